@@ -1,0 +1,40 @@
+# Helpers shared by every module.
+
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VELMORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# velmora_module(name [DEPS targets...] [PRIVATE_DEPS targets...])
+# One static library per folder under src/, built from every source in it.
+function(velmora_module name)
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  velmora_warnings(${name})
+endfunction()
+
+# velmora_tests(module [DEPS targets...] [GUI])
+# One test program per folder under tests/, discovered by ctest.
+function(velmora_tests module)
+  cmake_parse_arguments(T "GUI" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(exe test_${module})
+  add_executable(${exe} ${sources})
+  if(T_GUI)
+    target_link_libraries(${exe} PRIVATE velmora_testmain_gui)
+  else()
+    target_link_libraries(${exe} PRIVATE velmora_testmain)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  velmora_warnings(${exe})
+  gtest_discover_tests(${exe}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_TEST_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything the suite needs to build, run and test on Debian 12.
+# Safe to run again; needs root (or sudo) and no terminal.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # formats and media
+  libjsoncpp-dev libxml2-dev libsdl2-dev
+  libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
+  # tests, fixtures and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update </dev/null
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+fi

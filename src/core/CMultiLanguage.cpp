@@ -1,0 +1,63 @@
+#include "core/CMultiLanguage.h"
+
+#include "platform/IniProfile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <mutex>
+
+namespace {
+std::mutex g_instanceMutex; // guards g_instance
+std::shared_ptr<CMultiLanguage> g_instance;
+} // namespace
+
+CMultiLanguage::CMultiLanguage()
+    : languageCode_(QStringLiteral("en")), fileName_(QStringLiteral("1English.ini"))
+{
+}
+
+bool CMultiLanguage::InitLanguageFolder()
+{
+    return InitLanguageFolder(QCoreApplication::applicationFilePath());
+}
+
+bool CMultiLanguage::InitLanguageFolder(const QString& programPath)
+{
+    const qsizetype slash = programPath.lastIndexOf(u'/');
+    if (slash <= 0)
+        return false;
+    languageFolder_ = programPath.left(slash) + QStringLiteral("/Languages");
+    filePath_ = languageFolder_ + u'/' + fileName_;
+    return true;
+}
+
+void CMultiLanguage::FinishStartup(const QString& fileName)
+{
+    languageCode_ = QStringLiteral("en");
+    fileName_ = fileName;
+    filePath_ = languageFolder_ + u'/' + fileName_;
+}
+
+QString CMultiLanguage::GetString(const QString& section, const QString& key, const QString& defaultText) const
+{
+    return platform::IniProfile::getString(filePath_, section, key, defaultText);
+}
+
+std::shared_ptr<CMultiLanguage> CMultiLanguage::Instance()
+{
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    return g_instance;
+}
+
+void CMultiLanguage::SetInstance(std::shared_ptr<CMultiLanguage> instance)
+{
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    g_instance = std::move(instance);
+}
+
+QString LoadLangString(const QString& section, const QString& key, const QString& defaultText)
+{
+    if (auto lang = CMultiLanguage::Instance())
+        return lang->GetString(section, key, defaultText);
+    return platform::truncateText(defaultText, platform::IniProfile::kDefaultBufferChars - 1);
+}

@@ -1,0 +1,38 @@
+#include "platform/Trace.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::atomic<TraceSink> g_sink{nullptr};
+std::mutex g_writeMutex; // guards stderr so lines from threads do not interleave
+}
+
+bool traceEnabled()
+{
+    static const bool enabled = qEnvironmentVariableIsSet("VELMORA_TRACE");
+    return enabled;
+}
+
+void trace(const QString& text)
+{
+    if (TraceSink sink = g_sink.load())
+        sink(text);
+    if (!traceEnabled())
+        return;
+    const QByteArray bytes = text.toUtf8();
+    std::lock_guard<std::mutex> lock(g_writeMutex);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    if (!text.endsWith(u'\n'))
+        std::fputc('\n', stderr);
+}
+
+void setTraceSink(TraceSink sink)
+{
+    g_sink.store(sink);
+}
+
+} // namespace platform
