@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pimage/CDIB.h"
+
+#include <QString>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace pimage {
+
+struct DIBRegistration {
+    CDIBRef dib;
+    std::int64_t size;
+};
+
+// The process-wide allocator of images and registry of the memory blocks that
+// live images occupy, so that images sharing one block (views) stay valid
+// until the last of them goes.
+class CDIBFactory {
+public:
+    CDIBFactory();
+    ~CDIBFactory();
+
+    CDIBRef GetDIB(int width, int height, int bitsPerPixel, int colors = 0, const RGBQUAD* table = nullptr,
+                   void* bits = nullptr, bool grey16 = false, int userFlags = 0);
+    CDIBRef GetDIBView(int width, int height, int bitsPerPixel, int colors, const RGBQUAD* table, bool grey16,
+                       const CDIBRef& parent, std::ptrdiff_t offset);
+    CDIBRef GetGreyDIB(int width, int height, void* bits = nullptr);
+    CDIBRef GetDIBFromHeaderAndBits(std::vector<std::uint8_t> header, void* bits);
+    CDIBRef CopyDIB(const CDIBRef& dib);
+    CDIBRef Register(CDIB* dib);
+    void Unregister(const void* address, std::int64_t size, const CDIB* dib = nullptr);
+    QString ReportDIBs();
+
+    bool StripsAllowed() const { return stripsAllowed_.load(); }
+    void SetStripsAllowed(bool allowed) { stripsAllowed_.store(allowed); }
+
+    // Registered images (for tests and the report).
+    int RegistrationCount();
+
+    std::recursive_mutex& Lock() { return lock_; }
+
+private:
+    static bool sameGeometry(const CDIB& registered, int width, int height, int bitsPerPixel,
+                             std::int64_t stride, bool grey16);
+    CDIBRef findOrView(std::list<DIBRegistration>& list, int width, int height, int bitsPerPixel,
+                       std::int64_t stride, bool grey16, int colors, const RGBQUAD* table);
+
+    std::recursive_mutex lock_; // guards registry_ and every handle count change
+    std::map<const void*, std::list<DIBRegistration>> registry_;
+    std::atomic<bool> stripsAllowed_{false};
+};
+
+using CDIBFactoryHandle = std::shared_ptr<CDIBFactory>;
+
+bool CreateDIBFactory();
+bool DestroyDIBFactory();
+CDIBFactoryHandle GetDIBFactoryHandle();
+
+// Keeps the factory's strips setting off for a scope and puts it back.
+class ContiguousAllocationScope {
+public:
+    ContiguousAllocationScope();
+    ~ContiguousAllocationScope();
+    ContiguousAllocationScope(const ContiguousAllocationScope&) = delete;
+    ContiguousAllocationScope& operator=(const ContiguousAllocationScope&) = delete;
+
+private:
+    CDIBFactoryHandle factory_;
+    bool saved_ = false;
+};
+
+CDIBRef MakeContiguousDIB(const CDIBRef& dib);
+
+} // namespace pimage

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "pimage/CDIBFactory.h"
+
+#include <gtest/gtest.h>
+
+// Every test of the image core runs with a fresh factory and checks that the
+// registry is empty again afterwards (no image leaked by the code under test).
+class DIBTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pimage::CreateDIBFactory();
+        factory = pimage::GetDIBFactoryHandle();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(factory->RegistrationCount(), 0) << factory->ReportDIBs().toStdString();
+        factory.reset();
+        pimage::DestroyDIBFactory();
+    }
+    pimage::CDIBRef make(int w, int h, int bpp, bool grey16 = false)
+    {
+        return factory->GetDIB(w, h, bpp, 0, nullptr, nullptr, grey16);
+    }
+    pimage::CDIBFactoryHandle factory;
+};
