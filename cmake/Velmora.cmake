@@ -36,5 +36,6 @@ function(velmora_tests module)
   velmora_warnings(${exe})
   gtest_discover_tests(${exe}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_TEST_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  target_compile_definitions(${exe} PRIVATE VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 endfunction()

@@ -1,0 +1,74 @@
+#include "core/CCommandLineManager.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const char* const kPictureList = "JPG;JPEG;PNG;BMP;GIF;HEIC";
+const char* const kAudioList = "WMA;MP3;WAV;AAC;AC3;OGG;M4A";
+const char* const kVideoList = "AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;WEBM;ASF;M4V";
+
+bool listHas(QString list, const QString& extension)
+{
+    for (const QString& token : list.split(u';', Qt::SkipEmptyParts))
+        if (token.compare(extension, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString extensionOf(const QString& path)
+{
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+bool IsSupportedMediaExtension(const QString& extension)
+{
+    if (extension.isEmpty())
+        return false;
+    QString video = QString::fromLatin1(kVideoList);
+    // WebM stands in the video list but is not taken from the command line.
+    video.remove(QStringLiteral("WEBM;"));
+    return listHas(QString::fromLatin1(kPictureList), extension) || listHas(QString::fromLatin1(kAudioList), extension)
+        || listHas(video, extension);
+}
+
+void CCommandLineManager::Classify(CParameterInfo& request, const QString& commandLineText, const QStringList& arguments)
+{
+    if (commandLineText.isEmpty())
+        return;
+    QStringList packs;
+    QStringList media;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& path = arguments[i];
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        const QString ext = extensionOf(path).toLower();
+        if (ext == QStringLiteral(".vmpx") || ext == QStringLiteral(".mtrpx") || ext == QStringLiteral(".mtrp")) {
+            request.SetProjectIfEmpty(path);
+        } else if (ext == QStringLiteral(".vmcp")) {
+            packs << path;
+        } else if (!ext.isEmpty() && IsSupportedMediaExtension(ext.mid(1))) {
+            media << path;
+        }
+    }
+    request.contentPacks = packs;
+    request.mediaFiles = media;
+    const bool hasProject = !request.projectPath.isEmpty();
+    if (!packs.isEmpty())
+        request.kind = CParameterInfo::InstallPacks;
+    else if (hasProject && !media.isEmpty())
+        request.kind = CParameterInfo::OpenProjectAndImport;
+    else if (hasProject)
+        request.kind = CParameterInfo::OpenProject;
+    else if (!media.isEmpty())
+        request.kind = CParameterInfo::ImportMedia;
+    else
+        request.kind = CParameterInfo::Nothing;
+}

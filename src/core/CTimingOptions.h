@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/COptions.h"
+
+// Default durations of new timeline items, in seconds.
+class CTimingOptions : public COptionsGroup<CTimingOptions> {
+public:
+    static constexpr OptionGroup kGroup = OptionGroup::Timing;
+
+    explicit CTimingOptions(QString subkey) : COptionsGroup(std::move(subkey)) {}
+
+    void Load() override;
+    bool Save() override;
+    void SetDefaults() override;
+
+    double ReadDuration(const QString& name, double defaultSeconds) const;
+
+    double transitionDuration = 2;
+    double imageDuration = 5;
+    double captionDuration = 4;
+    double animationDuration = 1;
+    double freezeFrameDuration = 1;
+    double annotationDuration = 5;
+    double textDuration = 5;
+};
+
+// A duration as stored: whole microseconds in 32 bits, clamped rather than
+// wrapped for durations beyond the range.
+std::uint32_t DurationToStored(double seconds);
+
+// Replaces a duration by a whole number of frames at the current project
+// frame rate; never less than one frame.
+void SnapTimeToFrame(double& seconds);
+void SnapTimeToFrame(double& seconds, double fps);

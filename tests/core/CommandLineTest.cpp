@@ -1,0 +1,74 @@
+#include "common/TempDir.h"
+#include "core/CCommandLineManager.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CommandLineFixture : ::testing::Test {
+    TempHome home;
+    QString make(const QString& name)
+    {
+        const QString path = home.file(name);
+        EXPECT_TRUE(writeTestFile(path, "x"));
+        return path;
+    }
+    CParameterInfo classify(const QStringList& paths)
+    {
+        CParameterInfo request;
+        CCommandLineManager::Classify(request, paths.join(u' '), QStringList{"velmora-editor"} + paths);
+        return request;
+    }
+};
+
+} // namespace
+
+TEST_F(CommandLineFixture, SortsPathsIntoOneRequest)
+{
+    const QString first = make("a.vmpx"), second = make("b.mtrpx");
+    const QString clip = make("clip.MP4"), song = make("song.mp3"), pic = make("pic.heic");
+    const QString webm = make("web.webm"), text = make("notes.txt"), pack = make("pack.VMCP");
+
+    CParameterInfo r = classify({first, second});
+    EXPECT_EQ(r.kind, CParameterInfo::OpenProject);
+    EXPECT_EQ(r.projectPath, first); // the first project wins
+
+    r = classify({clip, webm, text, song, pic});
+    EXPECT_EQ(r.kind, CParameterInfo::ImportMedia);
+    EXPECT_EQ(r.mediaFiles, (QStringList{clip, song, pic}));
+
+    r = classify({clip, first});
+    EXPECT_EQ(r.kind, CParameterInfo::OpenProjectAndImport);
+
+    r = classify({first, clip, pack});
+    EXPECT_EQ(r.kind, CParameterInfo::InstallPacks);
+    EXPECT_EQ(r.projectPath, first);
+    EXPECT_EQ(r.mediaFiles, QStringList{clip});
+    EXPECT_EQ(r.contentPacks, QStringList{pack});
+
+    r = classify({home.file("missing.vmpx"), home.file("missing.mp4")});
+    EXPECT_EQ(r.kind, CParameterInfo::Nothing);
+    EXPECT_TRUE(r.projectPath.isEmpty());
+    EXPECT_TRUE(r.mediaFiles.isEmpty());
+
+    ASSERT_TRUE(QDir().mkpath(home.file("folder.vmpx")));
+    r = classify({home.file("folder.vmpx")});
+    EXPECT_EQ(r.kind, CParameterInfo::OpenProject); // existence is all that is tested
+}
+
+TEST_F(CommandLineFixture, EmptyCommandLineChangesNothing)
+{
+    CParameterInfo request;
+    CCommandLineManager::Classify(request, "", {"velmora-editor", make("a.vmpx")});
+    EXPECT_EQ(request.kind, CParameterInfo::Nothing);
+    EXPECT_TRUE(request.projectPath.isEmpty());
+}
+
+TEST(CommandLine, MediaExtensions)
+{
+    for (const char* yes : {"jpg", "JPEG", "Png", "heic", "wav", "M4A", "mp4", "m2ts", "MOV"})
+        EXPECT_TRUE(IsSupportedMediaExtension(QString::fromLatin1(yes))) << yes;
+    for (const char* no : {"", "webm", "WEBM", "txt", "mp", "vmpx"})
+        EXPECT_FALSE(IsSupportedMediaExtension(QString::fromLatin1(no))) << no;
+}

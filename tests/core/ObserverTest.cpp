@@ -1,0 +1,156 @@
+#include "core/CObservable.h"
+#include "core/WaitObject.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+class CTElement {
+public:
+    explicit CTElement(int* alive) : alive_(alive) { ++*alive_; }
+    ~CTElement() { --*alive_; }
+
+private:
+    int* alive_;
+};
+
+namespace {
+
+struct Recorder : CObserver {
+    std::vector<int> codes;
+    std::function<void(CObservable*)> onNotify;
+    bool throws = false;
+    void Notify(CObservable* subject, CObserverNotificationData* data) override
+    {
+        codes.push_back(data->code);
+        if (onNotify)
+            onNotify(subject);
+        if (throws)
+            throw std::runtime_error("observer failed");
+    }
+};
+
+} // namespace
+
+TEST(WaitObject, CountsAndMaximum)
+{
+    WaitObject w; // initial 0, maximum 1
+    EXPECT_FALSE(w.WaitFor(0));
+    EXPECT_TRUE(w.Signal());
+    EXPECT_FALSE(w.Signal()); // already at its maximum
+    EXPECT_TRUE(w.Wait());
+    EXPECT_FALSE(w.WaitFor(0));
+
+    WaitObject free(1, 1);
+    EXPECT_TRUE(free.WaitFor(0));
+
+    WaitObject done;
+    std::thread worker([&] { done.Signal(); });
+    EXPECT_TRUE(done.Wait()); // one thread signals, another waits
+    worker.join();
+}
+
+TEST(Observer, DuplicatesDetachAndEmptySubject)
+{
+    CObservable subject;
+    Recorder a;
+    CObserverNotificationData data(7);
+    subject.Notify(&data); // nobody attached
+
+    subject.Attach(&a);
+    subject.Attach(&a);
+    subject.Notify(&data);
+    EXPECT_EQ(a.codes, (std::vector<int>{7, 7}));
+
+    subject.Detach(&a); // removes both entries
+    Recorder never;
+    subject.Detach(&never);
+    subject.Notify(&data);
+    EXPECT_EQ(a.codes.size(), 2u);
+    EXPECT_EQ(subject.ObserverCount(), 0);
+}
+
+TEST(Observer, FirstExceptionEndsThePass)
+{
+    CObservable subject;
+    Recorder first, second, third;
+    second.throws = true;
+    subject.Attach(&first);
+    subject.Attach(&second);
+    subject.Attach(&third);
+    int alive = 0;
+    {
+        CObserverNotificationData data(3);
+        data.elements.push_back(std::make_shared<CTElement>(&alive));
+        EXPECT_NO_THROW(subject.Notify(&data));
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0); // the record released its elements though an observer threw
+    EXPECT_EQ(first.codes.size(), 1u);
+    EXPECT_EQ(second.codes.size(), 1u);
+    EXPECT_TRUE(third.codes.empty());
+}
+
+TEST(Observer, ObserversMayChangeTheListDuringAPass)
+{
+    CObservable subject;
+    Recorder self, other, later;
+    // Detaching itself and the next one from inside Notify neither deadlocks
+    // nor calls the detached observer afterwards.
+    self.onNotify = [&](CObservable* s) {
+        s->Detach(&self);
+        s->Detach(&other);
+        s->Attach(&later);
+    };
+    subject.Attach(&self);
+    subject.Attach(&other);
+    CObserverNotificationData data(1);
+    subject.Notify(&data);
+    EXPECT_EQ(self.codes.size(), 1u);
+    EXPECT_TRUE(other.codes.empty());
+    EXPECT_TRUE(later.codes.empty()); // attached during the pass: from the next one on
+    subject.Notify(&data);
+    EXPECT_EQ(later.codes.size(), 1u);
+    EXPECT_EQ(self.codes.size(), 1u);
+
+    // A nested notification from inside Notify is allowed too.
+    Recorder nester;
+    int depth = 0;
+    nester.onNotify = [&](CObservable* s) {
+        if (depth++ == 0) {
+            CObserverNotificationData inner(2);
+            s->Notify(&inner);
+        }
+    };
+    subject.Attach(&nester);
+    subject.Notify(&data);
+    EXPECT_EQ(nester.codes, (std::vector<int>{1, 2}));
+}
+
+TEST(Observer, DetachFromAnotherThreadWaitsForTheRunningCall)
+{
+    CObservable subject;
+    Recorder slow;
+    WaitObject entered, release;
+    std::atomic<bool> callEnded{false};
+    slow.onNotify = [&](CObservable*) {
+        entered.Signal();
+        release.Wait();
+        callEnded = true;
+    };
+    subject.Attach(&slow);
+    std::thread notifier([&] {
+        CObserverNotificationData data(5);
+        subject.Notify(&data);
+    });
+    entered.Wait();
+    std::thread detacher([&] {
+        subject.Detach(&slow);
+        EXPECT_TRUE(callEnded.load()); // returned only after the call was over
+    });
+    release.Signal();
+    detacher.join();
+    notifier.join();
+}
