@@ -1,0 +1,23 @@
+#pragma once
+
+#include "pimage/CDIB.h"
+#include "platform/Colorref.h"
+
+namespace pimage {
+
+using platform::COLORREF;
+
+int FillDIB(const CDIBRef& dib, COLORREF color, std::uint16_t alpha);
+bool SetDIBAlpha(const CDIBRef& dib, float level);
+int CopyAlphaChannel(const CDIBRef& source, const CDIBRef& destination);
+CDIBRef ExtractAlphaChannel(const CDIBRef& dib);
+bool SetAlphaFromMask(const CDIBRef& mask, const CDIBRef& dib);
+CDIBRef PremultiplyDIBAlpha(const CDIBRef& dib);
+CDIBRef UnpremultiplyDIBAlpha(const CDIBRef& dib);
+int IsDIBOpaque(const CDIBRef& dib);
+int GetAverageGrey24(const CDIBRef& dib, const CDIBRef& mask = CDIBRef());
+int GetAverageGrey64(const CDIBRef& dib, const CDIBRef& mask = CDIBRef());
+int CopyDIBRows(const CDIBRef& source, const CDIBRef& destination, int first, int end, int sourceFirst);
+CDIBRef MakeCheckerboardDIB(int size, COLORREF first, COLORREF second);
+
+} // namespace pimage
