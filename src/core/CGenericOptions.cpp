@@ -65,11 +65,7 @@ void CGenericOptions::Load()
     for (const DwordField& f : kDwordFields)
         this->*f.field = int(key.QueryDword(QString::fromLatin1(f.name), std::uint32_t(f.defaultValue)));
 
-    outputFolder = key.QueryString(kOutputFolder).value_or(QString());
-    if (outputFolder.isEmpty())
-        outputFolder = GetDefaultDocumentsFolder();
-    if (!QFileInfo(outputFolder).isDir() && !CreateDirectoryRecursive(outputFolder))
-        outputFolder = GetDefaultDocumentsFolder();
+    outputFolder = FolderOrFallback(key.QueryString(kOutputFolder).value_or(QString()), GetDefaultDocumentsFolder());
 
     recentProjects.clear();
     if (const auto stored = key.Query(kHistory)) {

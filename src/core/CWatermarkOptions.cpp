@@ -58,11 +58,7 @@ void CSnapshotOptions::Load()
 {
     DualRegistryKey key;
     key.Open(GetRootKey(), GetSubKey());
-    folder = key.QueryString(QStringLiteral("SnapshotFolder")).value_or(QString());
-    if (folder.isEmpty())
-        folder = GetDefaultSnapshotFolder();
-    if (!QFileInfo(folder).isDir() && !CreateDirectoryRecursive(folder))
-        folder = GetDefaultSnapshotFolder();
+    folder = FolderOrFallback(key.QueryString(QStringLiteral("SnapshotFolder")).value_or(QString()), GetDefaultSnapshotFolder());
     addToMediaBin = int(key.QueryDword(QStringLiteral("SnapshotAddFilesToMediaBin"), 1));
     showMessage = int(key.QueryDword(QStringLiteral("SnapshotShowMessage"), 1));
     key.Close();

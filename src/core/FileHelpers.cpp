@@ -42,6 +42,14 @@ bool CreateDirectoryRecursive(const QString& path)
     return fs::is_directory(current, ec);
 }
 
+QString FolderOrFallback(const QString& folder, const QString& fallback)
+{
+    const QString wanted = folder.isEmpty() ? fallback : folder;
+    if (QFileInfo(wanted).isDir() || CreateDirectoryRecursive(wanted))
+        return wanted;
+    return fallback;
+}
+
 bool DeleteDirectoryTree(const QString& path)
 {
     const fs::path root = toPath(path);

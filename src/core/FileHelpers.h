@@ -14,6 +14,10 @@ class Value;
 // false as soon as a part cannot be made or is not a folder.
 bool CreateDirectoryRecursive(const QString& path);
 
+// The folder when it exists or can be made, else the fallback (not made).
+// An empty folder counts as the fallback.
+QString FolderOrFallback(const QString& folder, const QString& fallback);
+
 // Deletes a folder with everything in it.  Links are removed, never
 // followed.  True for a path that does not exist; false when anything stays.
 bool DeleteDirectoryTree(const QString& path);
