@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QPainter>
 #include <QWidget>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QEnterEvent>
 
 #include <cstdlib>
 
@@ -83,4 +86,67 @@ bool holdsImage(const QImage& image, QPoint at, const QImage& expected, const QS
             }
         }
     return true;
+}
+
+QImage makeStrip(const std::vector<QColor>& colours, QSize frame, bool horizontal)
+{
+    const int n = int(colours.size());
+    QImage strip(horizontal ? QSize(frame.width() * n, frame.height()) : QSize(frame.width(), frame.height() * n),
+                 QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&strip);
+    for (int i = 0; i < n; ++i) {
+        const QPoint at = horizontal ? QPoint(i * frame.width(), 0) : QPoint(0, i * frame.height());
+        p.fillRect(QRect(at, frame), colours[size_t(i)]);
+    }
+    return strip;
+}
+
+namespace {
+
+void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(w.mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+} // namespace
+
+void sendEnter(QWidget& w)
+{
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(w.mapToGlobal(QPoint(1, 1))));
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+void sendLeave(QWidget& w)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+void sendPress(QWidget& w, QPoint at)
+{
+    sendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+}
+
+void sendRelease(QWidget& w, QPoint at)
+{
+    sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+void sendDoubleClick(QWidget& w, QPoint at)
+{
+    sendMouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+}
+
+void sendMove(QWidget& w, QPoint at, Qt::MouseButtons buttons)
+{
+    sendMouse(w, QEvent::MouseMove, at, Qt::NoButton, buttons);
+}
+
+void sendKey(QWidget& w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &release);
 }

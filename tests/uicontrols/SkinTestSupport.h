@@ -4,6 +4,12 @@
 #include <QImage>
 #include <QString>
 
+#include <QObject>
+
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
 class QWidget;
 
 // Loads the skin built beside the test program at the given DPI (and puts
@@ -36,3 +42,27 @@ bool holdsImage(const QImage& image, QPoint at, const QImage& expected, const QS
 
 // Folder for pictures the tests leave for reviewers (inside the build tree).
 QString testArtifactFolder();
+
+// A strip of `colours.size()` opaque frames of `frame` size, each one colour.
+QImage makeStrip(const std::vector<QColor>& colours, QSize frame, bool horizontal);
+
+// Synthetic pointer input, delivered at once.
+void sendEnter(QWidget& w);
+void sendLeave(QWidget& w);
+void sendPress(QWidget& w, QPoint at);
+void sendRelease(QWidget& w, QPoint at);
+void sendDoubleClick(QWidget& w, QPoint at);
+void sendMove(QWidget& w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton);
+void sendKey(QWidget& w, int key);
+
+// Records the arguments of every emission of a signal.
+template <typename Sender, typename... Args>
+class SignalRecorder {
+public:
+    SignalRecorder(Sender* sender, void (Sender::*signal)(Args...))
+    {
+        QObject::connect(sender, signal, sender, [this](Args... args) { calls.emplace_back(args...); });
+    }
+    int count() const { return int(calls.size()); }
+    std::vector<std::tuple<std::decay_t<Args>...>> calls;
+};
