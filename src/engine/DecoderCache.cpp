@@ -1,0 +1,81 @@
+#include "engine/DecoderCache.h"
+
+#include "platform/Trace.h"
+
+#include <QString>
+
+namespace KerboVE {
+
+std::shared_ptr<DecoderCache::Entry> DecoderCache::acquire(const std::u16string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if ((*it)->path == path) {
+            auto e = *it;
+            entries_.splice(entries_.begin(), entries_, it);
+            return e;
+        }
+    }
+    auto e = std::make_shared<Entry>();
+    e->path = path;
+    entries_.push_front(e);
+    // Drop the least recently used; a decoder in use elsewhere stays alive
+    // through its caller's shared pointer.
+    while (entries_.size() > capacity_)
+        entries_.pop_back();
+    return e;
+}
+
+void DecoderCache::forget(const std::shared_ptr<Entry>& entry)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.remove(entry);
+}
+
+KerboVEMediaSample* DecoderCache::sampleAt(const std::u16string& path, double t, int32_t format, int32_t* width,
+                                           int32_t* height)
+{
+    std::shared_ptr<Entry> e = acquire(path);
+    KerboVEMediaSample* s = nullptr;
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> lock(e->mutex);
+        if (!e->reader) {
+            auto reader = std::make_unique<VideoFrameReader>();
+            std::string error;
+            if (reader->open(path, &error)) {
+                e->reader = std::move(reader);
+            } else {
+                platform::trace(QString::fromStdString("engine: " + error));
+                failed = true;
+            }
+        }
+        if (e->reader) {
+            s = e->reader->sampleAt(t, format, width ? *width : 0, height ? *height : 0, 0, true);
+            failed = !s;
+        }
+    }
+    if (failed) {
+        forget(e); // a changed or broken file is opened afresh next time
+        return nullptr;
+    }
+    if (width)
+        *width = s->GetWidth();
+    if (height)
+        *height = s->GetHeight();
+    return s;
+}
+
+void DecoderCache::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+}
+
+size_t DecoderCache::size() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.size();
+}
+
+} // namespace KerboVE

@@ -1,0 +1,251 @@
+#include "engine/FfmpegSupport.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+}
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace KerboVE::ff {
+
+std::string toUtf8(const std::u16string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string fromUtf8(const char* text)
+{
+    std::u16string out;
+    if (!text)
+        return out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        char32_t c = *s;
+        int extra = 0;
+        if (c >= 0xF0) { c &= 0x07; extra = 3; }
+        else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
+        else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
+        else if (c >= 0x80) { c = 0xFFFD; }
+        ++s;
+        for (int i = 0; i < extra; ++i) {
+            if ((*s & 0xC0) != 0x80) { c = 0xFFFD; break; }
+            c = (c << 6) | (*s++ & 0x3F);
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::string errorText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+void quietLogs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!std::getenv("VELMORA_TRACE"))
+            av_log_set_level(AV_LOG_QUIET);
+    });
+}
+
+int InputFile::interrupted(void* self)
+{
+    auto* f = static_cast<InputFile*>(self);
+    return f->hasDeadline_ && std::chrono::steady_clock::now() > f->deadline_ ? 1 : 0;
+}
+
+bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::string* error)
+{
+    quietLogs();
+    ctx_.reset();
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        if (error)
+            *error = "out of memory";
+        return false;
+    }
+    hasDeadline_ = limits.timeout.count() > 0;
+    deadline_ = std::chrono::steady_clock::now() + limits.timeout;
+    ctx->interrupt_callback.callback = &InputFile::interrupted;
+    ctx->interrupt_callback.opaque = this;
+    AVDictionary* opts = nullptr;
+    if (limits.quick) {
+        av_dict_set(&opts, "probesize", "2000000", 0);
+        av_dict_set(&opts, "analyzeduration", "2000000", 0);
+    }
+    const std::string utf8 = toUtf8(path);
+    int rc = avformat_open_input(&ctx, utf8.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (rc < 0) {
+        if (error)
+            *error = "cannot open " + utf8 + ": " + errorText(rc);
+        return false; // avformat_open_input frees ctx on failure
+    }
+    ctx_.reset(ctx);
+    if (limits.quick)
+        ctx->max_analyze_duration = 2 * AV_TIME_BASE;
+    rc = avformat_find_stream_info(ctx, nullptr);
+    if (rc < 0) {
+        if (error)
+            *error = "cannot read the streams of " + utf8 + ": " + errorText(rc);
+        ctx_.reset();
+        return false;
+    }
+    // The deadline covers opening only; decodes after it run unbounded.
+    hasDeadline_ = false;
+    return true;
+}
+
+int findVideoStream(AVFormatContext* ctx)
+{
+    int best = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (best < 0 || (st->disposition & AV_DISPOSITION_DEFAULT))
+            best = int(i);
+        if (st->disposition & AV_DISPOSITION_DEFAULT)
+            break;
+    }
+    return best;
+}
+
+int findAudioStream(AVFormatContext* ctx)
+{
+    const int i = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    return i >= 0 ? i : -1;
+}
+
+CodecPtr openDecoder(const AVStream* stream, std::string* error)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        if (error)
+            *error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
+        return nullptr;
+    }
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0) {
+        if (error)
+            *error = "cannot set up the decoder";
+        return nullptr;
+    }
+    ctx->pkt_timebase = stream->time_base;
+    ctx->thread_count = 0;
+    const int rc = avcodec_open2(ctx.get(), codec, nullptr);
+    if (rc < 0) {
+        if (error)
+            *error = "cannot open the decoder: " + errorText(rc);
+        return nullptr;
+    }
+    return ctx;
+}
+
+namespace {
+int normaliseDegrees(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0;
+    long d = std::lround(degrees) % 360;
+    if (d < 0)
+        d += 360;
+    // Snap to the nearest quarter turn.
+    return static_cast<int>(((d + 45) / 90) % 4 * 90);
+}
+
+const uint8_t* displayMatrix(const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* m = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return (m && size >= 9 * sizeof(int32_t)) ? m : nullptr;
+}
+} // namespace
+
+int streamRotation(const AVStream* stream)
+{
+    if (const AVDictionaryEntry* e = av_dict_get(stream->metadata, "rotate", nullptr, 0))
+        return normaliseDegrees(std::strtod(e->value, nullptr));
+    if (const uint8_t* m = displayMatrix(stream)) {
+        // av_display_rotation_get is counter-clockwise.
+        return normaliseDegrees(-av_display_rotation_get(reinterpret_cast<const int32_t*>(m)));
+    }
+    return 0;
+}
+
+std::string rotationTagText(const AVStream* stream)
+{
+    if (av_dict_get(stream->metadata, "rotate", nullptr, 0) || displayMatrix(stream))
+        return std::to_string(streamRotation(stream));
+    return {};
+}
+
+double toSeconds(int64_t ts, AVRational base)
+{
+    if (ts == AV_NOPTS_VALUE)
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(ts) * av_q2d(base);
+}
+
+int64_t fromSeconds(double seconds, AVRational base)
+{
+    if (!std::isfinite(seconds))
+        return AV_NOPTS_VALUE;
+    return static_cast<int64_t>(std::floor(seconds / av_q2d(base) + 1e-6));
+}
+
+double frameSeconds(const AVFrame* frame, AVRational base)
+{
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        ts = frame->pts;
+    return toSeconds(ts, base);
+}
+
+AVChannelLayout defaultLayout(int channels)
+{
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels > 0 ? channels : 2);
+    return layout;
+}
+
+} // namespace KerboVE::ff

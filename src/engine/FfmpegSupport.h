@@ -1,0 +1,111 @@
+#pragma once
+
+// Small owners and helpers over the FFmpeg C interfaces, for the engine's
+// own sources only (callers never see FFmpeg types).
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace KerboVE::ff {
+
+struct FormatInputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FilterGraphDeleter {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct FifoDeleter {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+
+using InputPtr = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using FifoPtr = std::unique_ptr<AVAudioFifo, FifoDeleter>;
+
+inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+
+std::string toUtf8(const std::u16string& text);
+std::u16string fromUtf8(const char* text);
+std::string errorText(int code);
+void quietLogs();
+
+// Input opening. A deadline makes a stuck read (a dead network share, a
+// pipe) give up; quick opens also bound how much is probed.
+struct OpenLimits {
+    bool quick = false;
+    std::chrono::milliseconds timeout{0}; // 0: none
+};
+class InputFile {
+public:
+    InputFile() = default;
+    // The interrupt callback points at this object: it stays in place.
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    bool open(const std::u16string& path, const OpenLimits& limits, std::string* error);
+    AVFormatContext* get() const { return ctx_.get(); }
+    AVFormatContext* operator->() const { return ctx_.get(); }
+    explicit operator bool() const { return bool(ctx_); }
+
+private:
+    static int interrupted(void* self);
+    InputPtr ctx_;
+    std::chrono::steady_clock::time_point deadline_{};
+    bool hasDeadline_ = false;
+};
+
+// The main video stream (cover pictures of sound files do not count), or -1.
+int findVideoStream(AVFormatContext* ctx);
+int findAudioStream(AVFormatContext* ctx);
+
+// A decoder for one stream of an input, threads on.
+CodecPtr openDecoder(const AVStream* stream, std::string* error);
+
+// Clockwise degrees from the "rotate" tag or the display matrix, 0 when none.
+int streamRotation(const AVStream* stream);
+// That rotation as decimal text when the stream has a "rotate" tag or a
+// display matrix; empty when it has neither.
+std::string rotationTagText(const AVStream* stream);
+
+// Seconds of a stream timestamp (NaN for AV_NOPTS_VALUE).
+double toSeconds(int64_t ts, AVRational base);
+int64_t fromSeconds(double seconds, AVRational base);
+
+// The frame's best timestamp in seconds, or NaN.
+double frameSeconds(const AVFrame* frame, AVRational base);
+
+AVChannelLayout defaultLayout(int channels);
+
+} // namespace KerboVE::ff

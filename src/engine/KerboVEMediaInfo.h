@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/KerboVEObject.h"
+
+#include <cstdint>
+#include <string>
+
+namespace KerboVE {
+
+// A decoded picture owned by the stream that made it: 32-bit BGRA, memory
+// row 0 the bottom picture row.
+class KerboVEVideoFrame {
+public:
+    virtual const uint8_t* GetData() const = 0;
+    virtual int32_t GetWidth() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    virtual int32_t GetStride() const = 0;
+    virtual int32_t GetBitsPerPixel() const = 0;
+
+protected:
+    ~KerboVEVideoFrame() = default;
+};
+
+// Stream objects belong to their media information and die with it.
+class KerboVEMediaVideoStream {
+public:
+    virtual double GetDuration() const = 0;
+    virtual int32_t GetBitRate() const = 0;
+    virtual std::u16string GetCodecName() const = 0;
+    // Before rotation.
+    virtual int32_t GetWidth() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    virtual double GetFrameRate() const = 0;
+    // The first decodable frame at full size, or null.
+    virtual const KerboVEVideoFrame* GetFirstFrame() = 0;
+    // Clockwise degrees the picture is meant to be turned: 0, 90, 180, 270.
+    virtual int32_t GetRotation() const = 0;
+
+protected:
+    ~KerboVEMediaVideoStream() = default;
+};
+
+class KerboVEMediaAudioStream {
+public:
+    virtual double GetDuration() const = 0;
+    virtual int32_t GetBitRate() const = 0;
+    virtual std::u16string GetCodecName() const = 0;
+    virtual int32_t GetChannels() const = 0;
+    virtual int32_t GetSampleRate() const = 0;
+
+protected:
+    ~KerboVEMediaAudioStream() = default;
+};
+
+// What an opened media file holds.
+class KerboVEMediaInfo : public KerboVEObject {
+public:
+    virtual KerboVEMediaVideoStream* GetVideoStream() = 0;
+    virtual KerboVEMediaAudioStream* GetAudioStream() = 0;
+    // Short container name ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", ...).
+    virtual std::u16string GetContainerName() const = 0;
+    virtual double GetDuration() const = 0;
+};
+
+} // namespace KerboVE

@@ -1,0 +1,95 @@
+#include "engine/KerboVEMediaSample.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace KerboVE {
+
+namespace {
+// Large enough for 8K frames, small enough that a bad size cannot ask for
+// gigabytes.
+constexpr int32_t kMaxSide = 16384;
+constexpr int64_t kMaxBytes = int64_t(1) << 30;
+} // namespace
+
+void KerboVEMediaSample::SetLength(int64_t bytes)
+{
+    length_ = std::clamp<int64_t>(bytes, 0, static_cast<int64_t>(data_.size()));
+}
+
+void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool)
+{
+    if (count <= 0 || !bytes) {
+        length_ = 0;
+        return;
+    }
+    count = std::min(count, kMaxBytes);
+    if (static_cast<int64_t>(data_.size()) < count)
+        data_.resize(static_cast<size_t>(count));
+    std::memcpy(data_.data(), bytes, static_cast<size_t>(count));
+    length_ = count;
+}
+
+KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
+{
+    auto* s = new KerboVEMediaSample;
+    s->kind_ = kind_;
+    s->data_ = data_;
+    s->length_ = length_;
+    s->time_ = time_;
+    s->width_ = width_;
+    s->height_ = height_;
+    s->stride_ = stride_;
+    s->bitsPerPixel_ = bitsPerPixel_;
+    s->pixelFormat_ = pixelFormat_;
+    s->bottomUp_ = bottomUp_;
+    s->sampleRate_ = sampleRate_;
+    s->channels_ = channels_;
+    s->bitsPerSample_ = bitsPerSample_;
+    return s;
+}
+
+KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return nullptr;
+    if (bits != 8 && bits != 24 && bits != 32)
+        return nullptr;
+    auto* s = new KerboVEMediaSample;
+    s->kind_ = SampleKind::Video;
+    s->width_ = width;
+    s->height_ = height;
+    s->bitsPerPixel_ = bits;
+    // 32-bit rows are packed (callers copy width × 4 per row); others are
+    // padded to 4 bytes like DIB rows.
+    s->stride_ = bits == 32 ? width * 4 : ((width * bits / 8) + 3) & ~3;
+    s->pixelFormat_ = bits == 32 ? PixelFormat::BGRA32 : bits == 8 ? PixelFormat::Gray8 : 0;
+    s->bottomUp_ = bottomUp;
+    s->data_.assign(static_cast<size_t>(s->stride_) * height, 0);
+    s->length_ = static_cast<int64_t>(s->data_.size());
+    return s;
+}
+
+KerboVEMediaSample* KerboVEMediaSample::makeSound(int32_t sampleRate, int32_t channels, int32_t bitsPerSample,
+                                                  int64_t bytes)
+{
+    if (sampleRate <= 0 || channels <= 0 || bitsPerSample <= 0 || bytes < 0 || bytes > kMaxBytes)
+        return nullptr;
+    auto* s = new KerboVEMediaSample;
+    s->kind_ = SampleKind::Audio;
+    s->sampleRate_ = sampleRate;
+    s->channels_ = channels;
+    s->bitsPerSample_ = bitsPerSample;
+    s->data_.assign(static_cast<size_t>(bytes), 0);
+    s->length_ = bytes;
+    return s;
+}
+
+KerboVEMediaSample* CreateVideoSample(int32_t width, int32_t height, int32_t bitsPerPixel, EngineModel::Enum)
+{
+    if (bitsPerPixel != 32)
+        return nullptr;
+    return KerboVEMediaSample::makePicture(width, height, 32, false);
+}
+
+} // namespace KerboVE

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/KerboVEObject.h"
+#include "engine/KerboVETypes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace KerboVE {
+
+namespace SampleKind {
+enum Enum { Video = 1, Audio = 2 };
+}
+
+// A picture or a block of sound with its time. Read-only queries are safe
+// from several threads at once; writers own the sample alone.
+class KerboVEMediaSample final : public KerboVEObject {
+public:
+    int32_t GetKind() const { return kind_; }
+    uint8_t* GetBuffer() { return data_.data(); }
+    const uint8_t* GetBuffer() const { return data_.data(); }
+    // Bytes in use (at most the buffer's size).
+    int64_t GetLength() const { return length_; }
+    void SetLength(int64_t bytes);
+    // Copies bytes into the buffer (growing it) and sets the length; the
+    // copy flag is kept for callers that pass it: data are always copied.
+    void SetData(const void* bytes, int64_t count, bool copy = true);
+    int64_t GetCapacity() const { return static_cast<int64_t>(data_.size()); }
+
+    double GetTime() const { return time_; }
+    void SetTime(double seconds) { time_ = seconds; }
+    const double* GetTimePointer() const { return &time_; }
+
+    // Pictures.
+    int32_t GetWidth() const { return width_; }
+    int32_t GetHeight() const { return height_; }
+    int32_t GetStride() const { return stride_; }
+    int32_t GetBitsPerPixel() const { return bitsPerPixel_; }
+    int32_t GetPixelFormat() const { return pixelFormat_; }
+    // Memory row 0 is the bottom picture row (as the engine's decoded
+    // frames), else the top row (as frames made by CreateVideoSample).
+    bool IsBottomUp() const { return bottomUp_; }
+    void SetBottomUp(bool bottomUp) { bottomUp_ = bottomUp; }
+    uint8_t* Row(int32_t memoryRow) { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
+    const uint8_t* Row(int32_t memoryRow) const { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
+
+    // Sound: interleaved samples.
+    int32_t GetSampleRate() const { return sampleRate_; }
+    int32_t GetChannels() const { return channels_; }
+    int32_t GetBitsPerSample() const { return bitsPerSample_; }
+
+    // An owned copy (one reference, for the caller).
+    KerboVEMediaSample* Duplicate() const;
+
+    // A picture of the given size; bits 8 (grey), 24 or 32; null for a
+    // size that is not positive or too large.
+    static KerboVEMediaSample* makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp);
+    static KerboVEMediaSample* makeSound(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, int64_t bytes);
+
+private:
+    KerboVEMediaSample() = default;
+    int32_t kind_ = SampleKind::Video;
+    std::vector<uint8_t> data_;
+    int64_t length_ = 0;
+    double time_ = 0;
+    int32_t width_ = 0, height_ = 0, stride_ = 0, bitsPerPixel_ = 0, pixelFormat_ = 0;
+    bool bottomUp_ = false;
+    int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
+};
+
+// A 32-bit BGRA frame, top row first, row pitch width × 4, for callers
+// that hand pictures to the engine (composed frames, recorded frames).
+KerboVEMediaSample* CreateVideoSample(int32_t width, int32_t height, int32_t bitsPerPixel,
+                                      EngineModel::Enum model);
+
+} // namespace KerboVE

@@ -1,0 +1,231 @@
+#include "engine/JobContext.h"
+#include "engine/KerboVEOptions.h"
+#include "engine/OutputFile.h"
+#include "engine/TimelineAudioMixer.h"
+#include "engine/VideoFrameReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace KerboVE {
+
+namespace {
+
+// A cell's own decoder: cells are read forward frame after frame, so each
+// keeps its position.
+struct CellPictures {
+    VideoFrameReader reader;
+    bool opened = false;
+    bool failed = false;
+    KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
+};
+
+class LayerDecoder {
+public:
+    LayerDecoder(int boxW, int boxH) : boxW_(boxW), boxH_(boxH) {}
+
+    // The picture of a cell at a timeline time, or null (a file that will
+    // not decode shows nothing rather than stopping the produce).
+    KerboVERef<KerboVEMediaSample> picture(KerboVECell* cell, double t, bool mask)
+    {
+        auto& slot = cells_[cell];
+        if (!slot)
+            slot = std::make_unique<CellPictures>();
+        CellPictures& p = *slot;
+        if (p.failed)
+            return {};
+        if (!p.opened) {
+            p.opened = true;
+            if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr)) {
+                p.failed = true;
+                return {};
+            }
+        }
+        const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
+        const int32_t rotation = mask ? 0 : cell->GetRotation();
+        if (cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture) {
+            if (!p.still)
+                p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, boxW_, boxH_, rotation, true));
+            return p.still;
+        }
+        // 100 ns into the frame, as every caller of single frames does.
+        const double source = cell->SourceTimeAt(t) + 1e-7;
+        return KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(source, format, boxW_, boxH_, rotation, true));
+    }
+
+    // Frees the decoders of cells that ended before t.
+    void dropEnded(double t)
+    {
+        for (auto it = cells_.begin(); it != cells_.end();)
+            if (it->first->GetBegin() + it->first->GetDuration() < t)
+                it = cells_.erase(it);
+            else
+                ++it;
+    }
+
+private:
+    int boxW_, boxH_;
+    std::map<const KerboVECell*, std::unique_ptr<CellPictures>> cells_;
+};
+
+double timelineEnd(const KerboVELayerList& layers)
+{
+    double end = 0;
+    for (const auto& l : layers.GetLayers()) {
+        end = std::max(end, l->GetDuration());
+        for (const auto& c : l->GetCells())
+            end = std::max(end, c->GetBegin() + c->GetDuration());
+    }
+    return end;
+}
+
+} // namespace
+
+JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
+{
+    KerboVEVideoStreamInfo* vinfo = option.GetVideoInfo();
+    KerboVEAudioStreamInfo* ainfo = option.GetAudioInfo();
+    if (!vinfo && !ainfo)
+        return job.fail("the produce has neither a picture nor sound");
+    const double start = std::max(0.0, std::isfinite(option.GetStart()) ? option.GetStart() : 0.0);
+    double length = std::isfinite(option.GetLength()) ? option.GetLength() : 0.0;
+    if (length <= 0)
+        length = (option.GetDuration() > 0 ? option.GetDuration() : timelineEnd(option)) - start;
+    if (!(length > 0))
+        return job.fail("the produce range is empty");
+
+    VideoOutputSettings vs;
+    if (vinfo) {
+        vs.codecId = vinfo->GetCodec();
+        vs.width = vinfo->GetDisplayWidth() > 0 ? vinfo->GetDisplayWidth()
+                   : vinfo->GetWidth() > 0      ? vinfo->GetWidth()
+                                                : option.GetWidth();
+        vs.height = vinfo->GetDisplayHeight() > 0 ? vinfo->GetDisplayHeight()
+                    : vinfo->GetHeight() > 0      ? vinfo->GetHeight()
+                                                  : option.GetHeight();
+        vs.frameRate = vinfo->GetFrameRate() > 0 ? vinfo->GetFrameRate() : option.GetFrameRate();
+        if (!(vs.frameRate >= 1 && vs.frameRate <= 240))
+            vs.frameRate = 30;
+        vs.bitRate = vinfo->GetBitRate();
+        vs.parameter = vinfo->GetCodecParameter();
+        vs.useGpu = option.GetUseGpu();
+        vs.gpuType = option.GetGpuType();
+    }
+    AudioOutputSettings as;
+    if (ainfo) {
+        as.codecId = ainfo->GetCodec();
+        as.sampleRate = ainfo->GetSampleRate();
+        as.channels = ainfo->GetChannels();
+        as.bitRate = ainfo->GetBitRate();
+    }
+    OutputFile out;
+    if (!out.open(option.GetOutputPath(), vinfo ? &vs : nullptr, ainfo ? &as : nullptr, &job.error))
+        return JobStatus::Failed;
+
+    const int composeW = option.GetWidth() > 0 ? option.GetWidth() : out.videoWidth();
+    const int composeH = option.GetHeight() > 0 ? option.GetHeight() : out.videoHeight();
+    const AVRational rate = out.frameRate();
+    const double fps = av_q2d(rate);
+    const int64_t frames = out.hasVideo() ? std::max<int64_t>(1, int64_t(std::ceil(length * fps - 1e-6))) : 0;
+    const int audioRate = out.audioRate();
+    const int64_t audioTotal = out.hasAudio() ? int64_t(std::llround(length * audioRate)) : 0;
+    std::unique_ptr<TimelineAudioMixer> mixer;
+    if (out.hasAudio())
+        mixer = std::make_unique<TimelineAudioMixer>(option, audioRate, out.audioChannels(), start);
+    int64_t audioDone = 0;
+    std::vector<float> mixed;
+    auto writeAudioUpTo = [&](int64_t until) {
+        until = std::min(until, audioTotal);
+        while (audioDone < until) {
+            const int n = int(std::min<int64_t>(4096, until - audioDone));
+            mixer->mix(audioDone, n, &mixed);
+            if (!out.writeAudio(mixed.data(), n, &job.error))
+                return false;
+            audioDone += n;
+        }
+        return true;
+    };
+
+    const auto& layers = option.GetLayers();
+    const KerboVEFrameCallback& cb = option.GetFrameCallback();
+    LayerDecoder decoder(composeW, composeH);
+    KerboVERef<KerboVEMediaSample> black;
+    KerboVEFrameInput input;
+    for (int64_t n = 0; n < frames; ++n) {
+        if (job.shouldStop())
+            return JobStatus::Cancelled;
+        const double t = start + double(n) / fps;
+        std::vector<KerboVERef<KerboVEMediaSample>> held;
+        input.samples.assign(layers.size(), nullptr);
+        input.masks.assign(layers.size(), nullptr);
+        input.time = t;
+        bool any = false;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            KerboVECell* cell = layers[i]->PictureCellAt(t);
+            if (!cell)
+                continue;
+            KerboVERef<KerboVEMediaSample> s = decoder.picture(cell, t, false);
+            if (s) {
+                input.samples[i] = s.get();
+                held.push_back(std::move(s));
+                any = true;
+            }
+            if (KerboVECell* maskCell = cell->GetMaskCell()) {
+                if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture()) {
+                    KerboVERef<KerboVEMediaSample> m = decoder.picture(maskCell, t, true);
+                    if (m) {
+                        input.masks[i] = m.get();
+                        held.push_back(std::move(m));
+                    }
+                }
+            }
+        }
+        KerboVERef<KerboVEMediaSample> composed;
+        if (cb.function) {
+            KerboVEMediaSample* produced = nullptr;
+            const int rc = cb.function(job.model, &produced, &input, composeW, composeH, cb.context);
+            composed = KerboVERef<KerboVEMediaSample>::adopt(produced);
+            if (rc != 0 || !composed)
+                return job.fail("composing frame " + std::to_string(n) + " failed");
+        } else {
+            // Without a compositor the top picture is the frame.
+            for (size_t i = layers.size(); i-- > 0 && !composed;)
+                if (input.samples[i])
+                    composed = KerboVERef<KerboVEMediaSample>::share(input.samples[i]);
+            if (!any || !composed) {
+                if (!black) {
+                    black = KerboVERef<KerboVEMediaSample>::adopt(
+                        KerboVEMediaSample::makePicture(composeW, composeH, 32, false));
+                    if (!black)
+                        return job.fail("out of memory");
+                }
+                composed = black;
+            }
+        }
+        if (!out.writeVideo(*composed, n, &job.error))
+            return JobStatus::Failed;
+        if (mixer && !writeAudioUpTo(int64_t(std::llround(double(n + 1) / fps * audioRate))))
+            return JobStatus::Failed;
+        decoder.dropEnded(t);
+        job.progress(double(n + 1), double(frames));
+    }
+    if (mixer) {
+        while (audioDone < audioTotal) {
+            if (job.shouldStop())
+                return JobStatus::Cancelled;
+            if (!writeAudioUpTo(audioDone + audioRate / 2))
+                return JobStatus::Failed;
+            if (!out.hasVideo())
+                job.progress(double(audioDone), double(audioTotal));
+        }
+    }
+    if (job.shouldStop())
+        return JobStatus::Cancelled;
+    if (!out.finish(&job.error))
+        return JobStatus::Failed;
+    return JobStatus::Finished;
+}
+
+} // namespace KerboVE

@@ -1,0 +1,604 @@
+#include "engine/OutputFile.h"
+
+#include "engine/HardwareEncoders.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+}
+
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace KerboVE {
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct SoundFile {
+    const char* extension;
+    const char* muxer;
+    const char* encoder;
+};
+// Sound-only outputs: the extension fixes the codec.
+const SoundFile kSoundFiles[] = {
+    {"mp3", "mp3", "libmp3lame"}, {"wav", "wav", "pcm_s16le"}, {"aac", "adts", "aac"},
+    {"ac3", "ac3", "ac3"},        {"ogg", "ogg", "libvorbis"}, {"m4a", "ipod", "aac"},
+    {"wma", "asf", "wmav2"},
+};
+
+const char* videoEncoderFor(int32_t id, const ContainerChoice& c)
+{
+    switch (id) {
+    case codecs::H264: return "libx264";
+    case codecs::H265: return "libx265";
+    case codecs::MPEG4: return "mpeg4";
+    case codecs::VP8: return "libvpx";
+    case 0: return c.extension == "webm" ? "libvpx" : "libx264";
+    default: return nullptr;
+    }
+}
+
+const char* audioEncoderFor(int32_t id, const ContainerChoice& c)
+{
+    switch (id) {
+    case codecs::AAC: return "aac";
+    case codecs::AC3: return "ac3";
+    case codecs::Vorbis: return "libvorbis";
+    case codecs::MP3: return "libmp3lame";
+    case 0: return c.extension == "webm" ? "libvorbis" : "aac";
+    default: return nullptr;
+    }
+}
+
+AVRational rateOf(double fps)
+{
+    if (!std::isfinite(fps) || fps <= 0)
+        fps = 30;
+    for (int base : {24, 30, 60}) // the NTSC rates
+        if (std::fabs(fps - base * 1000.0 / 1001.0) < 0.005)
+            return AVRational{base * 1000, 1001};
+    return av_d2q(fps, 100000);
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+} // namespace
+
+void TemporaryOutput::begin(const std::u16string& target)
+{
+    discard();
+    target_ = ff::toUtf8(target);
+    const size_t slash = target_.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    temp_ = dir + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++g_tempCounter) + ".part";
+    committed_ = false;
+}
+
+bool TemporaryOutput::commit(std::string* error)
+{
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        if (error)
+            *error = "cannot move the finished file to " + target_ + ": " + std::strerror(errno);
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+void TemporaryOutput::discard()
+{
+    if (!temp_.empty() && !committed_)
+        std::remove(temp_.c_str());
+    temp_.clear();
+}
+
+bool chooseContainer(const std::u16string& target, ContainerChoice* c, std::string* error)
+{
+    const std::string path = ff::toUtf8(target);
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) {
+        *error = "the output file " + path + " has no extension to choose its format by";
+        return false;
+    }
+    c->extension = path.substr(dot + 1);
+    for (char& ch : c->extension)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    c->soundOnly = false;
+    c->gif = c->extension == "gif";
+    c->format = nullptr;
+    for (const SoundFile& s : kSoundFiles)
+        if (c->extension == s.extension) {
+            c->soundOnly = true;
+            c->format = av_guess_format(s.muxer, nullptr, nullptr);
+        }
+    if (!c->format)
+        c->format = av_guess_format(nullptr, ("x." + c->extension).c_str(), nullptr);
+    if (!c->format || (c->format->flags & AVFMT_NOFILE)) {
+        *error = "no file format is known for ." + c->extension + " files";
+        return false;
+    }
+    return true;
+}
+
+bool checkCodecFits(const ContainerChoice& c, AVCodecID codec, std::string* error)
+{
+    if (avformat_query_codec(c.format, codec, FF_COMPLIANCE_NORMAL) == 1)
+        return true;
+    const AVCodecDescriptor* d = avcodec_descriptor_get(codec);
+    *error = upper(d ? d->name : "this codec") + " cannot be stored in a " + upper(c.extension) + " file";
+    return false;
+}
+
+OutputFile::~OutputFile()
+{
+    abandon();
+}
+
+bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& v, std::string* error)
+{
+    if (c.soundOnly) {
+        *error = "a ." + c.extension + " file cannot hold a picture";
+        return false;
+    }
+    const char* name = nullptr;
+    if (c.gif) {
+        name = "gif";
+    } else if (v.codecId == codecs::GIFV) {
+        *error = "animated GIF pictures can only be written to .gif files";
+        return false;
+    } else {
+        name = videoEncoderFor(v.codecId, c);
+        if (!name) {
+            *error = "unknown video codec id " + std::to_string(v.codecId);
+            return false;
+        }
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        *error = std::string("the ") + name + " encoder is not available";
+        return false;
+    }
+    if (!checkCodecFits(c, codec->id, error))
+        return false;
+    if (v.width <= 0 || v.height <= 0 || v.width > 16384 || v.height > 16384) {
+        *error = "the picture size " + std::to_string(v.width) + "x" + std::to_string(v.height) + " is not valid";
+        return false;
+    }
+    frameRate_ = rateOf(v.frameRate);
+    // Hardware encoders take system-memory frames; when one will not open,
+    // the software encoder does the work.
+    const AVCodec* hw = nullptr;
+    if (v.useGpu && !c.gif && v.gpuType != 3)
+        for (const HardwareDeviceInfo& d : hardwareEncoders())
+            if (d.kind == v.gpuType)
+                if (const char* hwName = hardwareEncoderName(d.kind, v.codecId ? v.codecId : codecs::H264))
+                    hw = avcodec_find_encoder_by_name(hwName);
+    for (const AVCodec* candidate : {hw, codec}) {
+        if (!candidate)
+            continue;
+        ff::CodecPtr enc(avcodec_alloc_context3(candidate));
+        if (!enc)
+            continue;
+        const bool evenOnly = !c.gif;
+        enc->width = evenOnly ? (v.width + 1) & ~1 : v.width;
+        enc->height = evenOnly ? (v.height + 1) & ~1 : v.height;
+        enc->time_base = av_inv_q(frameRate_);
+        enc->framerate = frameRate_;
+        enc->sample_aspect_ratio = AVRational{1, 1};
+        enc->thread_count = 0;
+        if (c.gif)
+            enc->pix_fmt = AV_PIX_FMT_PAL8;
+        else if (candidate->pix_fmts && candidate->id != AV_CODEC_ID_H264 && candidate->id != AV_CODEC_ID_HEVC)
+            enc->pix_fmt = candidate->pix_fmts[0];
+        else
+            enc->pix_fmt = (std::strstr(candidate->name, "qsv") ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
+        AVDictionary* opts = nullptr;
+        const std::string cn = candidate->name;
+        if (v.bitRate > 0) {
+            enc->bit_rate = v.bitRate;
+        } else if (cn == "libx264" || cn == "libx265") {
+            av_dict_set_int(&opts, "crf", v.parameter > 0 && v.parameter <= 51 ? v.parameter : 23, 0);
+        } else if (cn == "mpeg4") {
+            enc->flags |= AV_CODEC_FLAG_QSCALE;
+            enc->global_quality = FF_QP2LAMBDA * 3;
+        } else if (cn == "libvpx") {
+            av_dict_set_int(&opts, "crf", 10, 0);
+            enc->bit_rate = std::max<int64_t>(500000, int64_t(enc->width) * enc->height * av_q2d(frameRate_) / 5);
+        } else if (!c.gif) {
+            enc->bit_rate = std::max<int64_t>(1000000, int64_t(enc->width) * enc->height * av_q2d(frameRate_) / 8);
+        }
+        if (cn == "libx264" || cn == "libx265")
+            av_dict_set(&opts, "preset", "medium", 0);
+        if (cn == "libx265")
+            av_dict_set(&opts, "x265-params", "log-level=error", 0);
+        if (cn == "libvpx") {
+            av_dict_set(&opts, "deadline", "good", 0);
+            av_dict_set(&opts, "cpu-used", "4", 0);
+        }
+        if (cn == "mpeg4")
+            enc->gop_size = 12;
+        if (c.format->flags & AVFMT_GLOBALHEADER)
+            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        const int rc = avcodec_open2(enc.get(), candidate, &opts);
+        av_dict_free(&opts);
+        if (rc >= 0) {
+            venc_ = std::move(enc);
+            break;
+        }
+        *error = std::string("cannot open the ") + candidate->name + " encoder: " + ff::errorText(rc);
+    }
+    if (!venc_)
+        return false;
+    gif_ = c.gif;
+    // Plays L times: the muxer counts repeats (0 forever, -1 once).
+    gifLoop_ = v.parameter <= 0 ? 0 : v.parameter == 1 ? -1 : v.parameter - 1;
+    vframe_ = ff::makeFrame();
+    vframe_->format = gif_ ? AV_PIX_FMT_BGRA : venc_->pix_fmt;
+    vframe_->width = venc_->width;
+    vframe_->height = venc_->height;
+    if (av_frame_get_buffer(vframe_.get(), 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    return !gif_ || setUpGifGraph(error);
+}
+
+bool OutputFile::setUpGifGraph(std::string* error)
+{
+    graph_.reset(avfilter_graph_alloc());
+    if (!graph_) {
+        *error = "out of memory";
+        return false;
+    }
+    char args[256];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", venc_->width,
+                  venc_->height, int(AV_PIX_FMT_BGRA), venc_->time_base.num, venc_->time_base.den);
+    int rc = avfilter_graph_create_filter(&graphIn_, avfilter_get_by_name("buffer"), "in", args, nullptr,
+                                          graph_.get());
+    if (rc >= 0)
+        rc = avfilter_graph_create_filter(&graphOut_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                          graph_.get());
+    if (rc >= 0) {
+        const enum AVPixelFormat fmts[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
+        rc = av_opt_set_int_list(graphOut_, "pix_fmts", fmts, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    }
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (rc >= 0 && outputs && inputs) {
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = graphIn_;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = graphOut_;
+        // A palette of its own for every frame keeps colours right when
+        // scenes change.
+        rc = avfilter_graph_parse_ptr(graph_.get(),
+                                      "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1",
+                                      &inputs, &outputs, nullptr);
+        if (rc >= 0)
+            rc = avfilter_graph_config(graph_.get(), nullptr);
+    } else if (rc >= 0) {
+        rc = AVERROR(ENOMEM);
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (rc < 0) {
+        *error = "cannot set up the GIF palette: " + ff::errorText(rc);
+        return false;
+    }
+    gifFrame_ = ff::makeFrame();
+    return true;
+}
+
+bool OutputFile::openAudio(const ContainerChoice& c, const AudioOutputSettings& a, std::string* error)
+{
+    const char* name = nullptr;
+    for (const SoundFile& s : kSoundFiles)
+        if (c.extension == s.extension)
+            name = s.encoder;
+    if (!name)
+        name = audioEncoderFor(a.codecId, c);
+    if (!name) {
+        *error = "unknown audio codec id " + std::to_string(a.codecId);
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        *error = std::string("the ") + name + " encoder is not available";
+        return false;
+    }
+    if (!checkCodecFits(c, codec->id, error))
+        return false;
+    ff::CodecPtr enc(avcodec_alloc_context3(codec));
+    if (!enc) {
+        *error = "out of memory";
+        return false;
+    }
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    int rate = a.sampleRate > 0 && a.sampleRate <= 192000 ? a.sampleRate : 48000;
+    if (codec->supported_samplerates) {
+        int best = codec->supported_samplerates[0];
+        for (const int* r = codec->supported_samplerates; *r; ++r)
+            if (std::abs(*r - rate) < std::abs(best - rate))
+                best = *r;
+        rate = best;
+    }
+    enc->sample_rate = rate;
+    int channels = a.channels > 0 && a.channels <= 8 ? a.channels : 2;
+    AVChannelLayout layout = ff::defaultLayout(channels);
+    if (codec->ch_layouts) {
+        bool supported = false;
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+            if (av_channel_layout_compare(l, &layout) == 0)
+                supported = true;
+        if (!supported) {
+            av_channel_layout_uninit(&layout);
+            layout = ff::defaultLayout(2);
+        }
+    }
+    av_channel_layout_copy(&enc->ch_layout, &layout);
+    av_channel_layout_uninit(&layout);
+    if (codec->id != AV_CODEC_ID_PCM_S16LE)
+        enc->bit_rate = a.bitRate > 0 ? a.bitRate : 128000;
+    enc->time_base = AVRational{1, rate};
+    if (c.format->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(enc.get(), codec, nullptr);
+    if (rc < 0) {
+        *error = std::string("cannot open the ") + name + " encoder: " + ff::errorText(rc);
+        return false;
+    }
+    audioFrameSize_ = enc->frame_size > 0 ? enc->frame_size : 1024;
+    SwrContext* s = nullptr;
+    if (swr_alloc_set_opts2(&s, &enc->ch_layout, enc->sample_fmt, rate, &enc->ch_layout, AV_SAMPLE_FMT_FLT, rate,
+                            0, nullptr) < 0 ||
+        swr_init(s) < 0) {
+        swr_free(&s);
+        *error = "cannot set up the sound conversion";
+        return false;
+    }
+    swr_.reset(s);
+    aenc_ = std::move(enc);
+    return true;
+}
+
+bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* video,
+                      const AudioOutputSettings* audio, std::string* error)
+{
+    ff::quietLogs();
+    ContainerChoice c;
+    if (!chooseContainer(target, &c, error))
+        return false;
+    if (c.gif)
+        audio = nullptr; // GIF pictures have no sound
+    if (!video && !audio) {
+        *error = "the job has neither a picture nor sound to write";
+        return false;
+    }
+    if (video && !openVideo(c, *video, error))
+        return false;
+    if (audio && !openAudio(c, *audio, error))
+        return false;
+    temp_.begin(target);
+    int rc = avformat_alloc_output_context2(&out_, c.format, nullptr, temp_.path().c_str());
+    if (rc < 0 || !out_) {
+        *error = "cannot set up the output file: " + ff::errorText(rc);
+        return false;
+    }
+    if (venc_) {
+        vst_ = avformat_new_stream(out_, nullptr);
+        if (!vst_ || avcodec_parameters_from_context(vst_->codecpar, venc_.get()) < 0) {
+            *error = "cannot add the video stream";
+            return false;
+        }
+        vst_->time_base = venc_->time_base;
+        vst_->avg_frame_rate = frameRate_;
+    }
+    if (aenc_) {
+        ast_ = avformat_new_stream(out_, nullptr);
+        if (!ast_ || avcodec_parameters_from_context(ast_->codecpar, aenc_.get()) < 0) {
+            *error = "cannot add the audio stream";
+            return false;
+        }
+        ast_->time_base = aenc_->time_base;
+    }
+    rc = avio_open(&out_->pb, temp_.path().c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        *error = "cannot write " + temp_.path() + ": " + ff::errorText(rc);
+        return false;
+    }
+    AVDictionary* opts = nullptr;
+    if (gif_)
+        av_dict_set_int(&opts, "loop", gifLoop_, 0);
+    if (c.extension == "mp4" || c.extension == "m4a" || c.extension == "mov")
+        av_dict_set(&opts, "movflags", "+faststart", 0);
+    rc = avformat_write_header(out_, &opts);
+    av_dict_free(&opts);
+    if (rc < 0) {
+        *error = "cannot start the output file: " + ff::errorText(rc);
+        return false;
+    }
+    headerWritten_ = true;
+    packet_ = ff::makePacket();
+    return bool(packet_);
+}
+
+bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error)
+{
+    int rc = avcodec_send_frame(enc, frame);
+    if (rc < 0 && rc != AVERROR_EOF) {
+        *error = "encoding failed: " + ff::errorText(rc);
+        return false;
+    }
+    for (;;) {
+        rc = avcodec_receive_packet(enc, packet_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0) {
+            *error = "encoding failed: " + ff::errorText(rc);
+            return false;
+        }
+        av_packet_rescale_ts(packet_.get(), enc->time_base, st->time_base);
+        packet_->stream_index = st->index;
+        rc = av_interleaved_write_frame(out_, packet_.get());
+        if (rc < 0) {
+            *error = "cannot write the output file: " + ff::errorText(rc);
+            return false;
+        }
+    }
+}
+
+bool OutputFile::encodeVideo(AVFrame* frame, std::string* error)
+{
+    if (!gif_)
+        return encode(venc_.get(), vst_, frame, error);
+    int rc = av_buffersrc_add_frame_flags(graphIn_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (rc < 0) {
+        *error = "GIF palette failed: " + ff::errorText(rc);
+        return false;
+    }
+    for (;;) {
+        rc = av_buffersink_get_frame(graphOut_, gifFrame_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            break;
+        if (rc < 0) {
+            *error = "GIF palette failed: " + ff::errorText(rc);
+            return false;
+        }
+        const bool ok = encode(venc_.get(), vst_, gifFrame_.get(), error);
+        av_frame_unref(gifFrame_.get());
+        if (!ok)
+            return false;
+    }
+    return frame ? true : encode(venc_.get(), vst_, nullptr, error);
+}
+
+bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, std::string* error)
+{
+    if (!venc_ || !headerWritten_)
+        return false;
+    if (picture.GetKind() != SampleKind::Video || picture.GetBitsPerPixel() != 32 || picture.GetWidth() <= 0 ||
+        picture.GetHeight() <= 0 || picture.GetStride() < picture.GetWidth() * 4 ||
+        picture.GetCapacity() < int64_t(picture.GetStride()) * picture.GetHeight()) {
+        *error = "a frame handed in is not a 32-bit picture";
+        return false;
+    }
+    if (av_frame_make_writable(vframe_.get()) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    const AVPixelFormat dst = AVPixelFormat(vframe_->format);
+    sws_.reset(sws_getCachedContext(sws_.release(), picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
+                                    vframe_->width, vframe_->height, dst, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!sws_) {
+        *error = "cannot convert the frame";
+        return false;
+    }
+    const uint8_t* src[4] = {picture.GetBuffer(), nullptr, nullptr, nullptr};
+    int srcStride[4] = {picture.GetStride(), 0, 0, 0};
+    if (picture.IsBottomUp()) {
+        src[0] = picture.Row(picture.GetHeight() - 1);
+        srcStride[0] = -picture.GetStride();
+    }
+    sws_scale(sws_.get(), src, srcStride, 0, picture.GetHeight(), vframe_->data, vframe_->linesize);
+    vframe_->pts = index;
+    return encodeVideo(vframe_.get(), error);
+}
+
+bool OutputFile::encodeAudioFrames(bool flushAll, std::string* error)
+{
+    const int channels = aenc_->ch_layout.nb_channels;
+    size_t used = 0;
+    for (;;) {
+        const int available = int((pendingAudio_.size() - used) / channels);
+        if (available <= 0 || (available < audioFrameSize_ && !flushAll))
+            break;
+        const int n = std::min(available, audioFrameSize_);
+        ff::FramePtr f = ff::makeFrame();
+        f->format = aenc_->sample_fmt;
+        f->sample_rate = aenc_->sample_rate;
+        f->nb_samples = n;
+        av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout);
+        if (av_frame_get_buffer(f.get(), 0) < 0) {
+            *error = "out of memory";
+            return false;
+        }
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(pendingAudio_.data() + used)};
+        if (swr_convert(swr_.get(), f->extended_data, n, in, n) < 0) {
+            *error = "cannot convert the sound";
+            return false;
+        }
+        f->pts = audioPts_;
+        audioPts_ += n;
+        used += size_t(n) * channels;
+        if (!encode(aenc_.get(), ast_, f.get(), error))
+            return false;
+    }
+    pendingAudio_.erase(pendingAudio_.begin(), pendingAudio_.begin() + long(used));
+    return true;
+}
+
+bool OutputFile::writeAudio(const float* samples, int frames, std::string* error)
+{
+    if (!aenc_ || !headerWritten_)
+        return false;
+    if (frames <= 0)
+        return true;
+    pendingAudio_.insert(pendingAudio_.end(), samples, samples + size_t(frames) * aenc_->ch_layout.nb_channels);
+    return encodeAudioFrames(false, error);
+}
+
+bool OutputFile::finish(std::string* error)
+{
+    if (!headerWritten_ || finished_)
+        return false;
+    if (venc_ && !(gif_ ? encodeVideo(nullptr, error) : encode(venc_.get(), vst_, nullptr, error)))
+        return false;
+    if (aenc_) {
+        if (!encodeAudioFrames(true, error) || !encode(aenc_.get(), ast_, nullptr, error))
+            return false;
+    }
+    int rc = av_write_trailer(out_);
+    if (rc < 0) {
+        *error = "cannot complete the output file: " + ff::errorText(rc);
+        return false;
+    }
+    rc = avio_closep(&out_->pb);
+    if (rc < 0) {
+        *error = "cannot close the output file: " + ff::errorText(rc);
+        return false;
+    }
+    if (!temp_.commit(error))
+        return false;
+    finished_ = true;
+    avformat_free_context(out_);
+    out_ = nullptr;
+    return true;
+}
+
+void OutputFile::abandon()
+{
+    if (out_) {
+        if (out_->pb)
+            avio_closep(&out_->pb);
+        avformat_free_context(out_);
+        out_ = nullptr;
+    }
+    if (!finished_)
+        temp_.discard();
+}
+
+} // namespace KerboVE

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/FfmpegSupport.h"
+#include "engine/KerboVEMediaSample.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KerboVE {
+
+struct VideoOutputSettings {
+    int32_t codecId = 0; // engine id; a hint checked against the container
+    int32_t width = 0, height = 0;
+    double frameRate = 30;
+    int64_t bitRate = 0;   // 0: constant quality
+    int32_t parameter = 0; // GIF loop count, or the quality value
+    bool useGpu = false;
+    int32_t gpuType = 0;
+};
+
+struct AudioOutputSettings {
+    int32_t codecId = 0;
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+    int64_t bitRate = 0;
+};
+
+// The file a job writes, under a temporary name beside the target until
+// finish() renames it; abandoned (and removed) otherwise.
+class TemporaryOutput {
+public:
+    ~TemporaryOutput() { discard(); }
+    // Picks a new temporary name beside the target.
+    void begin(const std::u16string& target);
+    const std::string& path() const { return temp_; }
+    bool commit(std::string* error);
+    void discard();
+
+private:
+    std::string target_, temp_;
+    bool committed_ = false;
+};
+
+// The container of an output file, from its extension.
+struct ContainerChoice {
+    const AVOutputFormat* format = nullptr;
+    std::string extension;  // lower case, without the dot
+    bool soundOnly = false; // a sound file: no picture possible
+    bool gif = false;
+};
+bool chooseContainer(const std::u16string& target, ContainerChoice* choice, std::string* error);
+// Whether the container can hold the codec; error names both otherwise.
+bool checkCodecFits(const ContainerChoice& c, AVCodecID codec, std::string* error);
+
+// Encodes pictures and sound into a new file.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Checks every choice before anything is written; null settings leave
+    // that stream out (a GIF never has sound).
+    bool open(const std::u16string& target, const VideoOutputSettings* video, const AudioOutputSettings* audio,
+              std::string* error);
+    bool hasVideo() const { return bool(venc_); }
+    bool hasAudio() const { return bool(aenc_); }
+    int videoWidth() const { return venc_ ? venc_->width : 0; }
+    int videoHeight() const { return venc_ ? venc_->height : 0; }
+    int audioRate() const { return aenc_ ? aenc_->sample_rate : 0; }
+    int audioChannels() const { return aenc_ ? aenc_->ch_layout.nb_channels : 0; }
+    AVRational frameRate() const { return frameRate_; }
+
+    // A 32-bit picture (any size; it is scaled) as frame number `index`.
+    bool writeVideo(const KerboVEMediaSample& picture, int64_t index, std::string* error);
+    // Interleaved float sound at audioRate() × audioChannels().
+    bool writeAudio(const float* samples, int frames, std::string* error);
+    // Flushes, closes and renames into place.
+    bool finish(std::string* error);
+    // Closes and removes what was written.
+    void abandon();
+
+private:
+    bool openVideo(const ContainerChoice& c, const VideoOutputSettings& v, std::string* error);
+    bool openAudio(const ContainerChoice& c, const AudioOutputSettings& a, std::string* error);
+    bool setUpGifGraph(std::string* error);
+    bool encodeVideo(AVFrame* frame, std::string* error);
+    bool encodeAudioFrames(bool flushAll, std::string* error);
+    bool encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error);
+
+    TemporaryOutput temp_;
+    AVFormatContext* out_ = nullptr;
+    bool headerWritten_ = false, finished_ = false;
+    ff::CodecPtr venc_, aenc_;
+    AVStream* vst_ = nullptr;
+    AVStream* ast_ = nullptr;
+    AVRational frameRate_{30, 1};
+    int gifLoop_ = 0;
+    bool gif_ = false;
+    ff::SwsPtr sws_;
+    ff::FramePtr vframe_;
+    ff::FilterGraphPtr graph_;
+    AVFilterContext* graphIn_ = nullptr;
+    AVFilterContext* graphOut_ = nullptr;
+    ff::FramePtr gifFrame_;
+    ff::SwrPtr swr_;
+    std::vector<float> pendingAudio_; // interleaved, not yet a whole frame
+    int64_t audioPts_ = 0;
+    int audioFrameSize_ = 1024;
+    ff::PacketPtr packet_;
+};
+
+} // namespace KerboVE

@@ -1,0 +1,288 @@
+#include "engine/VideoFrameReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace KerboVE {
+
+namespace {
+// Forward decoding beats seeking for targets this close after the current
+// frame (most files have key frames every few seconds).
+constexpr double kForwardWindow = 2.0;
+constexpr double kTimeEpsilon = 1e-6;
+} // namespace
+
+void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
+{
+    *outW = srcW;
+    *outH = srcH;
+    if (boxW <= 0 || boxH <= 0 || srcW <= 0 || srcH <= 0)
+        return;
+    if (srcW <= boxW && srcH <= boxH)
+        return;
+    const double scale = std::min(double(boxW) / srcW, double(boxH) / srcH);
+    *outW = std::max(1, int(std::lround(srcW * scale)));
+    *outH = std::max(1, int(std::lround(srcH * scale)));
+    *outW = std::min(*outW, boxW);
+    *outH = std::min(*outH, boxH);
+}
+
+bool VideoFrameReader::open(const std::u16string& path, std::string* error)
+{
+    path_ = path;
+    if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60)}, error))
+        return false;
+    streamIndex_ = ff::findVideoStream(input_.get());
+    if (streamIndex_ < 0) {
+        if (error)
+            *error = "no video stream";
+        return false;
+    }
+    AVStream* st = input_->streams[streamIndex_];
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    decoder_ = ff::openDecoder(st, error);
+    if (!decoder_)
+        return false;
+    startTime_ = st->start_time != AV_NOPTS_VALUE ? ff::toSeconds(st->start_time, st->time_base)
+                 : input_->start_time != AV_NOPTS_VALUE ? double(input_->start_time) / AV_TIME_BASE
+                                                       : 0.0;
+    current_ = ff::makeFrame();
+    ahead_ = ff::makeFrame();
+    packet_ = ff::makePacket();
+    return current_ && ahead_ && packet_;
+}
+
+const AVStream* VideoFrameReader::stream() const
+{
+    return streamIndex_ >= 0 ? input_->streams[streamIndex_] : nullptr;
+}
+
+int VideoFrameReader::width() const { return decoder_ ? decoder_->width : 0; }
+int VideoFrameReader::height() const { return decoder_ ? decoder_->height : 0; }
+int VideoFrameReader::rotation() const { return stream() ? ff::streamRotation(stream()) : 0; }
+
+double VideoFrameReader::frameRate() const
+{
+    const AVStream* st = stream();
+    if (!st)
+        return 0;
+    AVRational r = av_guess_frame_rate(input_.get(), const_cast<AVStream*>(st), nullptr);
+    return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
+}
+
+double VideoFrameReader::duration() const
+{
+    const AVStream* st = stream();
+    if (st && st->duration != AV_NOPTS_VALUE)
+        return ff::toSeconds(st->duration, st->time_base);
+    if (input_ && input_->duration != AV_NOPTS_VALUE)
+        return double(input_->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+double VideoFrameReader::timeOf(const AVFrame* f) const
+{
+    const double s = ff::frameSeconds(f, input_->streams[streamIndex_]->time_base);
+    return std::isnan(s) ? std::numeric_limits<double>::quiet_NaN() : s - startTime_;
+}
+
+int VideoFrameReader::decodeNext(AVFrame* into)
+{
+    for (;;) {
+        const int rc = avcodec_receive_frame(decoder_.get(), into);
+        if (rc == 0)
+            return 1;
+        if (rc == AVERROR_EOF) {
+            decoderDrained_ = true;
+            return 0;
+        }
+        if (rc != AVERROR(EAGAIN))
+            return rc;
+        if (inputDone_)
+            return 0;
+        for (;;) {
+            const int r = av_read_frame(input_.get(), packet_.get());
+            if (r < 0) {
+                inputDone_ = true;
+                avcodec_send_packet(decoder_.get(), nullptr);
+                break;
+            }
+            if (packet_->stream_index == streamIndex_) {
+                const int s = avcodec_send_packet(decoder_.get(), packet_.get());
+                av_packet_unref(packet_.get());
+                if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA)
+                    return s;
+                break;
+            }
+            av_packet_unref(packet_.get());
+        }
+    }
+}
+
+bool VideoFrameReader::seekTo(double t)
+{
+    AVStream* st = input_->streams[streamIndex_];
+    const int64_t ts = ff::fromSeconds(std::max(0.0, t) + startTime_, st->time_base);
+    int rc = av_seek_frame(input_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0)
+        rc = avformat_seek_file(input_.get(), streamIndex_, INT64_MIN, ts, ts, 0);
+    if (rc < 0 && t <= kTimeEpsilon) {
+        // Some demuxers (GIF) cannot seek at all: reopen from the start.
+        if (!input_.open(path_, ff::OpenLimits{false, std::chrono::seconds(60)}, nullptr))
+            return false;
+        for (unsigned i = 0; i < input_->nb_streams; ++i)
+            input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        rc = 0;
+    }
+    avcodec_flush_buffers(decoder_.get());
+    haveCurrent_ = haveAhead_ = false;
+    inputDone_ = decoderDrained_ = false;
+    return rc >= 0;
+}
+
+const AVFrame* VideoFrameReader::frameAt(double t)
+{
+    if (!decoder_)
+        return nullptr;
+    if (!std::isfinite(t))
+        t = 0;
+    const bool forward = haveCurrent_ && lastTime_ <= t + kTimeEpsilon && t - lastTime_ < kForwardWindow;
+    if (forward && haveAhead_ && timeOf(ahead_.get()) > t + kTimeEpsilon)
+        return current_.get(); // still the same frame
+    if (!forward) {
+        if (!seekTo(t) && t > kTimeEpsilon) {
+            // A file that cannot seek: decode from the start.
+            if (!seekTo(0))
+                return nullptr;
+        }
+    }
+    const double fallbackStep = frameRate() > 0 ? 1.0 / frameRate() : 0.04;
+    for (;;) {
+        if (!haveAhead_) {
+            const int rc = decodeNext(ahead_.get());
+            if (rc <= 0)
+                break;
+            haveAhead_ = true;
+        }
+        double at = timeOf(ahead_.get());
+        if (std::isnan(at))
+            at = haveCurrent_ ? lastTime_ + fallbackStep : 0.0;
+        if (haveCurrent_ && at > t + kTimeEpsilon)
+            break;
+        // Take it: it is at or before t, or the first frame after a seek
+        // that landed late (t before the first frame).
+        std::swap(current_, ahead_);
+        av_frame_unref(ahead_.get());
+        haveAhead_ = false;
+        haveCurrent_ = true;
+        lastTime_ = at;
+        if (at > t + kTimeEpsilon)
+            break;
+    }
+    return haveCurrent_ ? current_.get() : nullptr;
+}
+
+namespace {
+
+void rotateInto(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rotation)
+{
+    // Both top-down here; bytes per pixel 4 or 1.
+    const int bpp = src.GetBitsPerPixel() / 8;
+    const int w = src.GetWidth(), h = src.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src.Row(y);
+        for (int x = 0; x < w; ++x) {
+            int dx, dy;
+            if (rotation == 90) {
+                dx = h - 1 - y;
+                dy = x;
+            } else if (rotation == 180) {
+                dx = w - 1 - x;
+                dy = h - 1 - y;
+            } else {
+                dx = y;
+                dy = w - 1 - x;
+            }
+            std::memcpy(dst.Row(dy) + dx * bpp, s + x * bpp, bpp);
+        }
+    }
+}
+
+} // namespace
+
+KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t format, int32_t boxW, int32_t boxH,
+                                              int32_t rotation, bool bottomUp)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return nullptr;
+    rotation = ((rotation % 360) + 360) % 360;
+    if (rotation % 90)
+        rotation = 0;
+    const bool turned = rotation == 90 || rotation == 270;
+    int w = 0, h = 0;
+    if (turned)
+        fitIntoBox(frame->width, frame->height, boxH, boxW, &w, &h);
+    else
+        fitIntoBox(frame->width, frame->height, boxW, boxH, &w, &h);
+    const bool grey = format == PixelFormat::Gray8;
+    const int bits = grey ? 8 : 32;
+    const AVPixelFormat dstFmt = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGRA;
+    sws_.reset(sws_getCachedContext(sws_.release(), frame->width, frame->height, AVPixelFormat(frame->format), w, h,
+                                    dstFmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!sws_)
+        return nullptr;
+    KerboVERef<KerboVEMediaSample> out = KerboVERef<KerboVEMediaSample>::adopt(
+        KerboVEMediaSample::makePicture(w, h, bits, rotation == 0 && bottomUp));
+    if (!out)
+        return nullptr;
+    uint8_t* dst[4] = {out->GetBuffer(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {out->GetStride(), 0, 0, 0};
+    if (rotation == 0 && bottomUp) {
+        dst[0] = out->Row(h - 1);
+        dstStride[0] = -out->GetStride();
+    }
+    sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    if (!grey) {
+        // Decoded pictures are opaque; swscale leaves alpha to the source.
+        if (!(av_pix_fmt_desc_get(AVPixelFormat(frame->format))->flags & AV_PIX_FMT_FLAG_ALPHA)) {
+            for (int y = 0; y < h; ++y) {
+                uint8_t* row = out->Row(y);
+                for (int x = 0; x < w; ++x)
+                    row[x * 4 + 3] = 255;
+            }
+        }
+    }
+    if (rotation != 0) {
+        const int rw = turned ? h : w, rh = turned ? w : h;
+        KerboVERef<KerboVEMediaSample> turnedSample =
+            KerboVERef<KerboVEMediaSample>::adopt(KerboVEMediaSample::makePicture(rw, rh, bits, false));
+        if (!turnedSample)
+            return nullptr;
+        rotateInto(*out, *turnedSample, rotation);
+        if (bottomUp) {
+            // Flip the memory rows in place.
+            std::vector<uint8_t> tmp(turnedSample->GetStride());
+            for (int y = 0; y < rh / 2; ++y) {
+                std::memcpy(tmp.data(), turnedSample->Row(y), tmp.size());
+                std::memcpy(turnedSample->Row(y), turnedSample->Row(rh - 1 - y), tmp.size());
+                std::memcpy(turnedSample->Row(rh - 1 - y), tmp.data(), tmp.size());
+            }
+            turnedSample->SetBottomUp(true);
+        }
+        out = std::move(turnedSample);
+    }
+    const double at = timeOf(frame);
+    out->SetTime(std::isnan(at) ? 0.0 : at);
+    return out.detach();
+}
+
+KerboVEMediaSample* VideoFrameReader::sampleAt(double t, int32_t format, int32_t boxW, int32_t boxH,
+                                               int32_t rotation, bool bottomUp)
+{
+    const AVFrame* f = frameAt(t);
+    return f ? convert(f, format, boxW, boxH, rotation, bottomUp) : nullptr;
+}
+
+} // namespace KerboVE

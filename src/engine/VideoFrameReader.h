@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/FfmpegSupport.h"
+#include "engine/KerboVEMediaSample.h"
+
+#include <string>
+
+namespace KerboVE {
+
+// Decodes the video stream of one file frame-accurately: a time far from
+// the current position seeks to the key frame before it and decodes
+// forward; nearby later times just decode forward. One thread at a time.
+class VideoFrameReader {
+public:
+    bool open(const std::u16string& path, std::string* error);
+    bool isOpen() const { return bool(decoder_); }
+
+    // The frame shown at t seconds from the start of the file (the last
+    // frame whose time is <= t; the first frame for earlier times), or
+    // null. Valid until the next call.
+    const AVFrame* frameAt(double t);
+    const AVFrame* firstFrame() { return frameAt(0.0); }
+
+    // The frame at t converted into a new sample: format 21 (BGRA) or 72
+    // (grey), fitted into boxW × boxH (0: full size, never enlarged),
+    // turned clockwise by rotation (0/90/180/270) when asked, memory rows
+    // bottom-up when asked.
+    KerboVEMediaSample* sampleAt(double t, int32_t format, int32_t boxW, int32_t boxH, int32_t rotation,
+                                 bool bottomUp);
+    // Converts a decoded frame the same way.
+    KerboVEMediaSample* convert(const AVFrame* frame, int32_t format, int32_t boxW, int32_t boxH,
+                                int32_t rotation, bool bottomUp);
+
+    int width() const;
+    int height() const;
+    int rotation() const;
+    double frameRate() const;
+    double duration() const;
+    const AVStream* stream() const;
+    AVFormatContext* format() const { return input_.get(); }
+
+private:
+    bool seekTo(double t);
+    // 1 a frame, 0 end of stream, <0 error.
+    int decodeNext(AVFrame* into);
+    double timeOf(const AVFrame* f) const;
+
+    std::u16string path_;
+    ff::InputFile input_;
+    ff::CodecPtr decoder_;
+    int streamIndex_ = -1;
+    double startTime_ = 0;
+    ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
+    ff::FramePtr ahead_;    // decoded past the target, kept for the next call
+    ff::PacketPtr packet_;
+    bool haveCurrent_ = false;
+    bool haveAhead_ = false;
+    bool inputDone_ = false;
+    bool decoderDrained_ = false;
+    double lastTime_ = 0;
+    ff::SwsPtr sws_;
+};
+
+// Fits w × h into a box with its aspect kept, never enlarging; 0-sized box
+// keeps the size.
+void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH);
+
+} // namespace KerboVE

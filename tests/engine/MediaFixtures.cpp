@@ -1,0 +1,211 @@
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace fixtures {
+
+namespace {
+std::mutex g_mutex; // guards the fixture map
+
+QTemporaryDir& dir()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+QString folder()
+{
+    return dir().path();
+}
+
+QString make(const QString& name, const QStringList& args)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    static std::map<QString, QString> made;
+    auto it = made.find(name);
+    if (it != made.end())
+        return it->second;
+    const QString path = dir().filePath(name);
+    QStringList all{"-hide_banner", "-loglevel", "error", "-y"};
+    all << args << path;
+    if (!run("ffmpeg", all))
+        return {};
+    made[name] = path;
+    return path;
+}
+
+QString cfrWithSound()
+{
+    return make("cfr.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                            "-shortest"});
+}
+
+QString vfr()
+{
+    // Frames at 0, 0.1, 0.15, 0.5, ... : setpts bends the times.
+    return make("vfr.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=2", "-vf",
+                            "setpts='(N*0.1+if(gt(N,5),0.3,0))/TB'", "-fps_mode", "passthrough", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+QString rotated90()
+{
+    // The command turns a "rotate" value into a counter-clockwise display
+    // matrix: 270 there is a quarter turn clockwise.
+    const QString source = cfrWithSound();
+    return make("rotated.mp4", {"-i", source, "-t", "1", "-an", "-c", "copy", "-metadata:s:v:0", "rotate=270"});
+}
+
+QString veryShort()
+{
+    return make("short.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "1", "-c:v",
+                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+QString soundOnly()
+{
+    return make("sound.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
+}
+
+QString halfSilent()
+{
+    return make("half.wav", {"-f", "lavfi", "-i", "aevalsrc='if(gte(t,1),0.5*sin(2*PI*440*t),0)':s=44100:d=2",
+                             "-c:a", "pcm_s16le"});
+}
+
+QString stillPicture()
+{
+    return make("still.png", {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1"});
+}
+
+QString animatedGif()
+{
+    return make("anim.gif", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1"});
+}
+
+QString truncated()
+{
+    const QString src = cfrWithSound();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const QString path = dir().filePath("truncated.mp4");
+    if (!QFile::exists(path)) {
+        QFile in(src);
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = in.readAll();
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return {};
+        out.write(bytes.left(bytes.size() / 2));
+    }
+    return path;
+}
+
+QString notMedia()
+{
+    const QString path = dir().filePath("notes.mp4");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("This is not a video at all, only some words.\n");
+    return path;
+}
+
+std::u16string u16(const QString& s)
+{
+    return s.toStdU16String();
+}
+
+std::vector<uint8_t> referenceFrame(const QString& path, double t, int* width, int* height)
+{
+    QByteArray probeOut;
+    if (!run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
+                         "csv=p=0", path},
+             &probeOut))
+        return {};
+    const QStringList wh = QString::fromUtf8(probeOut).trimmed().split(',');
+    if (wh.size() < 2)
+        return {};
+    *width = wh[0].toInt();
+    *height = wh[1].toInt();
+    QByteArray raw;
+    const QString select = QString("select='lte(t\\,%1)'").arg(t, 0, 'f', 6);
+    if (!run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-vf", select, "-fps_mode", "passthrough",
+                        "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
+             &raw))
+        return {};
+    const int frameBytes = *width * *height * 4;
+    if (frameBytes <= 0 || raw.size() < frameBytes)
+        return {};
+    const char* last = raw.constData() + (raw.size() / frameBytes - 1) * frameBytes;
+    return std::vector<uint8_t>(last, last + frameBytes);
+}
+
+double psnr(const KerboVE::KerboVEMediaSample& s, const std::vector<uint8_t>& reference)
+{
+    const int w = s.GetWidth(), h = s.GetHeight();
+    if (reference.size() != size_t(w) * h * 4)
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = s.Row(s.IsBottomUp() ? h - 1 - y : y);
+        const uint8_t* ref = reference.data() + size_t(y) * w * 4;
+        for (int x = 0; x < w * 4; ++x) {
+            if (x % 4 == 3)
+                continue;
+            const double d = double(row[x]) - ref[x];
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (double(w) * h * 3);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+QJsonObject probe(const QString& path)
+{
+    QByteArray out;
+    if (!run("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                         "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate,channels:"
+                         "format=duration,format_name",
+                         "-of", "json", path},
+             &out))
+        return {};
+    return QJsonDocument::fromJson(out).object();
+}
+
+QJsonObject streamOf(const QJsonObject& probed, const QString& kind)
+{
+    for (const QJsonValue& v : probed.value("streams").toArray())
+        if (v.toObject().value("codec_type").toString() == kind)
+            return v.toObject();
+    return {};
+}
+
+QStringList filesIn(const QString& path)
+{
+    return QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace fixtures
