@@ -171,20 +171,7 @@ bool AudioReader::fill(int wanted)
             finished_ = true;
             break;
         }
-        for (;;) {
-            const int r = av_read_frame(input_.get(), packet_.get());
-            if (r < 0) {
-                inputDone_ = true;
-                avcodec_send_packet(decoder_.get(), nullptr);
-                break;
-            }
-            if (packet_->stream_index == streamIndex_) {
-                avcodec_send_packet(decoder_.get(), packet_.get()); // bad packets are skipped
-                av_packet_unref(packet_.get());
-                break;
-            }
-            av_packet_unref(packet_.get());
-        }
+        ff::sendNextPacket(input_.get(), decoder_.get(), packet_.get(), streamIndex_, &inputDone_);
     }
     return true;
 }

@@ -181,6 +181,23 @@ CodecPtr openDecoder(const AVStream* stream, std::string* error)
     return ctx;
 }
 
+int sendNextPacket(AVFormatContext* in, AVCodecContext* dec, AVPacket* pkt, int stream, bool* inputDone)
+{
+    for (;;) {
+        if (av_read_frame(in, pkt) < 0) {
+            *inputDone = true;
+            avcodec_send_packet(dec, nullptr);
+            return 0;
+        }
+        if (pkt->stream_index == stream) {
+            const int s = avcodec_send_packet(dec, pkt);
+            av_packet_unref(pkt);
+            return (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) ? s : 0;
+        }
+        av_packet_unref(pkt);
+    }
+}
+
 namespace {
 int normaliseDegrees(double degrees)
 {

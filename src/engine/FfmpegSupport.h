@@ -93,6 +93,11 @@ int findAudioStream(AVFormatContext* ctx);
 // A decoder for one stream of an input, threads on.
 CodecPtr openDecoder(const AVStream* stream, std::string* error);
 
+// Reads packets until one of the stream is sent to the decoder (bad
+// packets are skipped); at the end of the input sends the flush instead and
+// sets *inputDone. Returns a decoder error, else 0.
+int sendNextPacket(AVFormatContext* in, AVCodecContext* dec, AVPacket* pkt, int stream, bool* inputDone);
+
 // Clockwise degrees from the "rotate" tag or the display matrix, 0 when none.
 int streamRotation(const AVStream* stream);
 // That rotation as decimal text when the stream has a "rotate" tag or a

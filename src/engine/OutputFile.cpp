@@ -74,6 +74,22 @@ AVRational rateOf(double fps)
 
 std::atomic<unsigned> g_tempCounter{0};
 
+// The encoder of a name that the container can hold, or null with why.
+const AVCodec* encoderFitting(const ContainerChoice& c, const char* name, const char* kind, int32_t id,
+                              std::string* error)
+{
+    if (!name) {
+        *error = std::string("unknown ") + kind + " codec id " + std::to_string(id);
+        return nullptr;
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        *error = std::string("the ") + name + " encoder is not available";
+        return nullptr;
+    }
+    return checkCodecFits(c, codec->id, error) ? codec : nullptr;
+}
+
 } // namespace
 
 void TemporaryOutput::begin(const std::u16string& target)
@@ -162,17 +178,9 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         return false;
     } else {
         name = videoEncoderFor(v.codecId, c);
-        if (!name) {
-            *error = "unknown video codec id " + std::to_string(v.codecId);
-            return false;
-        }
     }
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) {
-        *error = std::string("the ") + name + " encoder is not available";
-        return false;
-    }
-    if (!checkCodecFits(c, codec->id, error))
+    const AVCodec* codec = encoderFitting(c, name, "video", v.codecId, error);
+    if (!codec)
         return false;
     if (v.width <= 0 || v.height <= 0 || v.width > 16384 || v.height > 16384) {
         *error = "the picture size " + std::to_string(v.width) + "x" + std::to_string(v.height) + " is not valid";
@@ -311,16 +319,8 @@ bool OutputFile::openAudio(const ContainerChoice& c, const AudioOutputSettings& 
             name = s.encoder;
     if (!name)
         name = audioEncoderFor(a.codecId, c);
-    if (!name) {
-        *error = "unknown audio codec id " + std::to_string(a.codecId);
-        return false;
-    }
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) {
-        *error = std::string("the ") + name + " encoder is not available";
-        return false;
-    }
-    if (!checkCodecFits(c, codec->id, error))
+    const AVCodec* codec = encoderFitting(c, name, "audio", a.codecId, error);
+    if (!codec)
         return false;
     ff::CodecPtr enc(avcodec_alloc_context3(codec));
     if (!enc) {

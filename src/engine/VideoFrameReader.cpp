@@ -102,22 +102,9 @@ int VideoFrameReader::decodeNext(AVFrame* into)
             return rc;
         if (inputDone_)
             return 0;
-        for (;;) {
-            const int r = av_read_frame(input_.get(), packet_.get());
-            if (r < 0) {
-                inputDone_ = true;
-                avcodec_send_packet(decoder_.get(), nullptr);
-                break;
-            }
-            if (packet_->stream_index == streamIndex_) {
-                const int s = avcodec_send_packet(decoder_.get(), packet_.get());
-                av_packet_unref(packet_.get());
-                if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA)
-                    return s;
-                break;
-            }
-            av_packet_unref(packet_.get());
-        }
+        const int s = ff::sendNextPacket(input_.get(), decoder_.get(), packet_.get(), streamIndex_, &inputDone_);
+        if (s < 0)
+            return s;
     }
 }
 
