@@ -1,0 +1,778 @@
+#include "gfx/Effect.h"
+
+#include "gfx/Parallel.h"
+#include "gfx/Pixels.h"
+
+#include <cmath>
+#include <vector>
+
+namespace gfx {
+
+Effect::Effect(int inputCount) : inputs_(std::size_t(inputCount)) {}
+Effect::~Effect() = default;
+
+void Effect::SetInput(int index, BitmapPtr bitmap, bool)
+{
+    if (index < 0 || index >= GetInputCount())
+        return;
+    inputs_[std::size_t(index)] = Input{std::move(bitmap), nullptr};
+}
+
+void Effect::SetInputEffect(int index, std::shared_ptr<Effect> effect, bool)
+{
+    if (index < 0 || index >= GetInputCount() || effect.get() == this)
+        return;
+    inputs_[std::size_t(index)] = Input{nullptr, std::move(effect)};
+}
+
+BitmapPtr Effect::GetInputBitmap(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? inputs_[std::size_t(index)].bitmap : nullptr;
+}
+
+HRESULT Effect::SetValue(std::uint32_t index, const void* data, std::uint32_t size)
+{
+    if (index >= properties_.size() || !data || size != properties_[index].size)
+        return E_INVALIDARG;
+    return properties_[index].set(data);
+}
+
+HRESULT Effect::GetValue(std::uint32_t index, void* data, std::uint32_t size, std::uint32_t* actual) const
+{
+    if (index >= properties_.size())
+        return E_INVALIDARG;
+    const Property& p = properties_[index];
+    if (actual)
+        *actual = p.size;
+    if (data && size) {
+        if (size < p.size)
+            return E_INSUFFICIENT_BUFFER;
+        p.get(data);
+    }
+    return S_OK;
+}
+
+void Effect::addFloat(float* slot, float lo, float hi)
+{
+    properties_.push_back(Property{4,
+                                   [=](const void* d) {
+                                       float v;
+                                       std::memcpy(&v, d, 4);
+                                       *slot = std::isnan(v) || v < lo ? lo : (v > hi ? hi : v);
+                                       return S_OK;
+                                   },
+                                   [=](void* d) { std::memcpy(d, slot, 4); }});
+}
+
+void Effect::addUInt(std::uint32_t* slot, std::uint32_t lo, std::uint32_t hi)
+{
+    properties_.push_back(Property{4,
+                                   [=](const void* d) {
+                                       std::uint32_t v;
+                                       std::memcpy(&v, d, 4);
+                                       *slot = std::clamp(v, lo, hi);
+                                       return S_OK;
+                                   },
+                                   [=](void* d) { std::memcpy(d, slot, 4); }});
+}
+
+void Effect::addVector2(float* slot)
+{
+    properties_.push_back(Property{8,
+                                   [=](const void* d) {
+                                       std::memcpy(slot, d, 8);
+                                       return S_OK;
+                                   },
+                                   [=](void* d) { std::memcpy(d, slot, 8); }});
+}
+
+BitmapPtr Effect::newSurface(SizeU size, DxgiFormat format)
+{
+    return Bitmap::Create(size, format, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
+}
+
+Surface Effect::Evaluate()
+{
+    std::vector<Surface> in;
+    for (const Input& i : inputs_) {
+        if (i.bitmap)
+            in.push_back(Surface{i.bitmap, false});
+        else if (i.effect)
+            in.push_back(i.effect->Evaluate());
+        else
+            return Surface{};
+        if (!in.back().bitmap)
+            return Surface{};
+    }
+    return Render(in);
+}
+
+// ---------------------------------------------------------------- blends
+
+namespace {
+
+inline float lum(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+
+inline void clipColor(float& r, float& g, float& b)
+{
+    const float l = lum(r, g, b);
+    const float n = std::min({r, g, b}), x = std::max({r, g, b});
+    if (n < 0) {
+        r = l + (r - l) * l / (l - n);
+        g = l + (g - l) * l / (l - n);
+        b = l + (b - l) * l / (l - n);
+    }
+    if (x > 1) {
+        r = l + (r - l) * (1 - l) / (x - l);
+        g = l + (g - l) * (1 - l) / (x - l);
+        b = l + (b - l) * (1 - l) / (x - l);
+    }
+}
+
+inline void setLum(float& r, float& g, float& b, float l)
+{
+    const float d = l - lum(r, g, b);
+    r += d;
+    g += d;
+    b += d;
+    clipColor(r, g, b);
+}
+
+inline float sat(float r, float g, float b) { return std::max({r, g, b}) - std::min({r, g, b}); }
+
+inline void setSat(float& r, float& g, float& b, float s)
+{
+    float* c[3] = {&r, &g, &b};
+    std::sort(c, c + 3, [](float* a, float* b2) { return *a < *b2; });
+    if (*c[2] > *c[0]) {
+        *c[1] = (*c[1] - *c[0]) * s / (*c[2] - *c[0]);
+        *c[2] = s;
+    } else {
+        *c[1] = *c[2] = 0;
+    }
+    *c[0] = 0;
+}
+
+inline float colorDodge(float cb, float cs) { return cb <= 0 ? 0 : (cs >= 1 ? 1 : std::min(1.0f, cb / (1 - cs))); }
+inline float colorBurn(float cb, float cs) { return cb >= 1 ? 1 : (cs <= 0 ? 0 : 1 - std::min(1.0f, (1 - cb) / cs)); }
+
+// Separable blend functions B(cb, cs) on straight colour (W3C compositing).
+inline float separable(std::uint32_t mode, float cb, float cs)
+{
+    switch (mode) {
+    case BLEND_MODE_MULTIPLY: return cb * cs;
+    case BLEND_MODE_SCREEN: return cb + cs - cb * cs;
+    case BLEND_MODE_DARKEN: return std::min(cb, cs);
+    case BLEND_MODE_LIGHTEN: return std::max(cb, cs);
+    case BLEND_MODE_COLOR_BURN: return colorBurn(cb, cs);
+    case BLEND_MODE_LINEAR_BURN: return std::max(cb + cs - 1, 0.0f);
+    case BLEND_MODE_COLOR_DODGE: return colorDodge(cb, cs);
+    case BLEND_MODE_LINEAR_DODGE: return std::min(cb + cs, 1.0f);
+    case BLEND_MODE_OVERLAY: return cb <= 0.5f ? 2 * cb * cs : 1 - 2 * (1 - cb) * (1 - cs);
+    case BLEND_MODE_SOFT_LIGHT: {
+        if (cs <= 0.5f)
+            return cb - (1 - 2 * cs) * cb * (1 - cb);
+        const float d = cb <= 0.25f ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+        return cb + (2 * cs - 1) * (d - cb);
+    }
+    case BLEND_MODE_HARD_LIGHT: return cs <= 0.5f ? 2 * cs * cb : 1 - 2 * (1 - cs) * (1 - cb);
+    case BLEND_MODE_VIVID_LIGHT: return cs <= 0.5f ? colorBurn(cb, 2 * cs) : colorDodge(cb, 2 * cs - 1);
+    case BLEND_MODE_LINEAR_LIGHT: return std::clamp(cb + 2 * cs - 1, 0.0f, 1.0f);
+    case BLEND_MODE_PIN_LIGHT: return cs <= 0.5f ? std::min(cb, 2 * cs) : std::max(cb, 2 * cs - 1);
+    case BLEND_MODE_HARD_MIX: return cb + cs >= 1 ? 1.0f : 0.0f;
+    case BLEND_MODE_DIFFERENCE: return std::fabs(cb - cs);
+    case BLEND_MODE_EXCLUSION: return cb + cs - 2 * cb * cs;
+    case BLEND_MODE_SUBTRACT: return std::max(cb - cs, 0.0f);
+    case BLEND_MODE_DIVISION: return cs <= 0 ? (cb > 0 ? 1.0f : 0.0f) : std::min(cb / cs, 1.0f);
+    default: return cs;
+    }
+}
+
+// Noise for Dissolve: a fixed hash of the pixel position, the same on every run.
+inline float dissolveNoise(int x, int y)
+{
+    std::uint32_t h = std::uint32_t(x) * 0x8DA6B343u ^ std::uint32_t(y) * 0xD8163841u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return float(h & 0xFFFFFF) * (1.0f / 16777216.0f);
+}
+
+} // namespace
+
+F4 BlendPixel(std::uint32_t mode, const F4& d, const F4& s, int x, int y)
+{
+    if (s.a <= 0)
+        return d;
+    if (mode == BLEND_MODE_DISSOLVE) {
+        // The source shows where the noise falls below its alpha, fully opaque.
+        if (dissolveNoise(x, y) < s.a) {
+            const float k = 1.0f / s.a;
+            return {s.r * k, s.g * k, s.b * k, 1.0f};
+        }
+        return d;
+    }
+    const float ao = s.a + d.a - s.a * d.a;
+    if (d.a <= 0)
+        return s;
+    const float ks = 1.0f / s.a, kd = 1.0f / d.a;
+    const float cs[3] = {std::min(s.r * ks, 1.0f), std::min(s.g * ks, 1.0f), std::min(s.b * ks, 1.0f)};
+    const float cb[3] = {std::min(d.r * kd, 1.0f), std::min(d.g * kd, 1.0f), std::min(d.b * kd, 1.0f)};
+    float b[3];
+    switch (mode) {
+    case BLEND_MODE_DARKER_COLOR:
+    case BLEND_MODE_LIGHTER_COLOR: {
+        const bool sourceDarker = lum(cs[0], cs[1], cs[2]) < lum(cb[0], cb[1], cb[2]);
+        const bool takeSource = (mode == BLEND_MODE_DARKER_COLOR) == sourceDarker;
+        for (int c = 0; c < 3; ++c)
+            b[c] = takeSource ? cs[c] : cb[c];
+        break;
+    }
+    case BLEND_MODE_HUE:
+        b[0] = cs[0]; b[1] = cs[1]; b[2] = cs[2];
+        setSat(b[0], b[1], b[2], sat(cb[0], cb[1], cb[2]));
+        setLum(b[0], b[1], b[2], lum(cb[0], cb[1], cb[2]));
+        break;
+    case BLEND_MODE_SATURATION:
+        b[0] = cb[0]; b[1] = cb[1]; b[2] = cb[2];
+        setSat(b[0], b[1], b[2], sat(cs[0], cs[1], cs[2]));
+        setLum(b[0], b[1], b[2], lum(cb[0], cb[1], cb[2]));
+        break;
+    case BLEND_MODE_COLOR:
+        b[0] = cs[0]; b[1] = cs[1]; b[2] = cs[2];
+        setLum(b[0], b[1], b[2], lum(cb[0], cb[1], cb[2]));
+        break;
+    case BLEND_MODE_LUMINOSITY:
+        b[0] = cb[0]; b[1] = cb[1]; b[2] = cb[2];
+        setLum(b[0], b[1], b[2], lum(cs[0], cs[1], cs[2]));
+        break;
+    default:
+        for (int c = 0; c < 3; ++c)
+            b[c] = separable(mode, cb[c], cs[c]);
+    }
+    const float sa_da = s.a * d.a;
+    return {(1 - d.a) * s.r + (1 - s.a) * d.r + sa_da * b[0], (1 - d.a) * s.g + (1 - s.a) * d.g + sa_da * b[1],
+            (1 - d.a) * s.b + (1 - s.a) * d.b + sa_da * b[2], ao};
+}
+
+namespace {
+
+DxgiFormat workingFormat(const Surface& a, const Surface& b)
+{
+    const bool wide = a.bitmap->GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        || b.bitmap->GetFormat() == DxgiFormat::R16G16B16A16_UNorm;
+    return wide ? DxgiFormat::R16G16B16A16_UNorm : DxgiFormat::B8G8R8A8_UNorm;
+}
+
+inline std::uint8_t mulDiv255(unsigned v, unsigned a)
+{
+    const unsigned t = v * a + 128;
+    return std::uint8_t((t + (t >> 8)) >> 8);
+}
+
+// Source-over of 8-bit premultiplied rows, in integers.
+void sourceOverRow8(const std::uint8_t* dst, const std::uint8_t* src, std::uint8_t* out, int n)
+{
+    for (int i = 0; i < 4 * n; i += 4) {
+        const unsigned inv = 255u - src[i + 3];
+        out[i] = std::uint8_t(std::min(255u, unsigned(src[i] + mulDiv255(dst[i], inv))));
+        out[i + 1] = std::uint8_t(std::min(255u, unsigned(src[i + 1] + mulDiv255(dst[i + 1], inv))));
+        out[i + 2] = std::uint8_t(std::min(255u, unsigned(src[i + 2] + mulDiv255(dst[i + 2], inv))));
+        out[i + 3] = std::uint8_t(std::min(255u, unsigned(src[i + 3] + mulDiv255(dst[i + 3], inv))));
+    }
+}
+
+// Two-input kernels: the output has input 0's size; input 1 is read where it
+// overlaps and counts as transparent elsewhere.
+template <typename PixelFn>
+Surface twoInputs(const std::vector<Surface>& in, bool sourceOver, PixelFn&& fn)
+{
+    const Bitmap& d = *in[0].bitmap;
+    const Bitmap& s = *in[1].bitmap;
+    const DxgiFormat format = workingFormat(in[0], in[1]);
+    BitmapPtr out = Bitmap::Create(d.GetPixelSize(), format, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
+    if (!out)
+        return {};
+    const int w = d.width(), h = d.height();
+    const int sw = std::min(w, s.width());
+    const bool fast8 = sourceOver && format == DxgiFormat::B8G8R8A8_UNorm && d.GetFormat() == format
+        && s.GetFormat() == format && d.GetAlphaMode() != AlphaMode::Ignore && s.GetAlphaMode() != AlphaMode::Ignore;
+    parallelRows(h, [&](int y) {
+        if (fast8) {
+            std::uint8_t* o = out->row(y);
+            if (y < s.height()) {
+                sourceOverRow8(d.row(y), s.row(y), o, sw);
+                std::memcpy(o + 4 * sw, d.row(y) + 4 * sw, std::size_t(4 * (w - sw)));
+            } else {
+                std::memcpy(o, d.row(y), std::size_t(4 * w));
+            }
+            return;
+        }
+        thread_local std::vector<F4> bd, bs;
+        bd.resize(std::size_t(w));
+        bs.assign(std::size_t(w), F4{0, 0, 0, 0});
+        loadRow(d, y, 0, w, bd.data());
+        if (y < s.height())
+            loadRow(s, y, 0, sw, bs.data());
+        for (int x = 0; x < w; ++x)
+            bd[std::size_t(x)] = fn(bd[std::size_t(x)], bs[std::size_t(x)], x, y);
+        storeRow(*out, y, 0, w, bd.data());
+    });
+    return {out, false};
+}
+
+class CompositeEffect : public Effect {
+public:
+    CompositeEffect() : Effect(2) { addUInt(&mode_, 0, 0); }
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        return twoInputs(in, true, [](const F4& d, const F4& s, int, int) {
+            const float k = 1 - s.a;
+            return F4{s.r + d.r * k, s.g + d.g * k, s.b + d.b * k, s.a + d.a * k};
+        });
+    }
+
+private:
+    std::uint32_t mode_ = 0;
+};
+
+class BlendEffect : public Effect {
+public:
+    BlendEffect() : Effect(2) { addUInt(&mode_, 0, BLEND_MODE_DIVISION); }
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        const std::uint32_t mode = mode_;
+        return twoInputs(in, false, [mode](const F4& d, const F4& s, int x, int y) { return BlendPixel(mode, d, s, x, y); });
+    }
+
+private:
+    std::uint32_t mode_ = BLEND_MODE_MULTIPLY;
+};
+
+// Single-input kernel over whole rows in the input's own format.
+template <typename RowFn>
+Surface mapRows(const Surface& in, RowFn&& fn)
+{
+    const Bitmap& s = *in.bitmap;
+    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        ? s.GetFormat()
+        : DxgiFormat::B8G8R8A8_UNorm;
+    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
+    if (!out)
+        return {};
+    const int w = s.width();
+    parallelRows(s.height(), [&](int y) {
+        thread_local std::vector<F4> buf;
+        buf.resize(std::size_t(w));
+        loadRow(s, y, 0, w, buf.data());
+        fn(buf.data(), w);
+        storeRow(*out, y, 0, w, buf.data());
+    });
+    return {out, in.clampEdges};
+}
+
+class PremultiplyEffect : public Effect {
+public:
+    PremultiplyEffect() : Effect(1) {}
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        return mapRows(in[0], [](F4* p, int n) {
+            for (int i = 0; i < n; ++i) {
+                p[i].r *= p[i].a;
+                p[i].g *= p[i].a;
+                p[i].b *= p[i].a;
+            }
+        });
+    }
+};
+
+// A row of source samples for one output position.
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights; // count per output, packed with a fixed width
+    int width = 0;
+};
+
+// Cubic (Catmull-Rom, a = -0.5) weights, widened when shrinking so that every
+// source pixel contributes.
+Taps cubicTaps(int srcSize, int dstSize, double scale)
+{
+    Taps t;
+    const double support = scale < 1 ? 2.0 / scale : 2.0;
+    const double stretch = scale < 1 ? scale : 1.0;
+    t.width = int(std::ceil(support)) * 2 + 1;
+    t.first.resize(std::size_t(dstSize));
+    t.count.resize(std::size_t(dstSize));
+    t.weights.assign(std::size_t(dstSize) * std::size_t(t.width), 0.0f);
+    auto cubic = [](double x) {
+        x = std::fabs(x);
+        if (x < 1)
+            return 1.5 * x * x * x - 2.5 * x * x + 1;
+        if (x < 2)
+            return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
+        return 0.0;
+    };
+    for (int o = 0; o < dstSize; ++o) {
+        const double center = (o + 0.5) / scale - 0.5;
+        int lo = int(std::floor(center - support)) + 1;
+        int hi = int(std::floor(center + support));
+        lo = std::max(lo, 0);
+        hi = std::min(hi, srcSize - 1);
+        double sum = 0;
+        const int n = std::min(hi - lo + 1, t.width);
+        for (int k = 0; k < n; ++k) {
+            const double w = cubic((lo + k - center) * stretch);
+            t.weights[std::size_t(o) * std::size_t(t.width) + std::size_t(k)] = float(w);
+            sum += w;
+        }
+        if (sum != 0)
+            for (int k = 0; k < n; ++k)
+                t.weights[std::size_t(o) * std::size_t(t.width) + std::size_t(k)] /= float(sum);
+        t.first[std::size_t(o)] = lo;
+        t.count[std::size_t(o)] = std::max(n, 0);
+    }
+    return t;
+}
+
+inline F4 clampPremultiplied(F4 p)
+{
+    p.a = std::clamp(p.a, 0.0f, 1.0f);
+    p.r = std::clamp(p.r, 0.0f, p.a);
+    p.g = std::clamp(p.g, 0.0f, p.a);
+    p.b = std::clamp(p.b, 0.0f, p.a);
+    return p;
+}
+
+class ScaleEffect : public Effect {
+public:
+    ScaleEffect() : Effect(1)
+    {
+        addVector2(scale_);
+        addVector2(center_);
+        addUInt(&interpolation_, 0, 5);
+        addUInt(&border_, 0, 1);
+        addFloat(&sharpness_, 0, 1);
+    }
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        const Bitmap& s = *in[0].bitmap;
+        if (!(scale_[0] > 0) || !(scale_[1] > 0))
+            return {};
+        const int ow = std::max(1, int(std::lround(s.width() * double(scale_[0]))));
+        const int oh = std::max(1, int(std::lround(s.height() * double(scale_[1]))));
+        const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+            ? s.GetFormat()
+            : DxgiFormat::B8G8R8A8_UNorm;
+        BitmapPtr out = newSurface(SizeU{std::uint32_t(ow), std::uint32_t(oh)}, f);
+        if (!out)
+            return {};
+        const Taps tx = cubicTaps(s.width(), ow, scale_[0]);
+        const Taps ty = cubicTaps(s.height(), oh, scale_[1]);
+        // Horizontal pass into float rows, then vertical.
+        std::vector<F4> mid(std::size_t(ow) * std::size_t(s.height()));
+        parallelRows(s.height(), [&](int y) {
+            thread_local std::vector<F4> row;
+            row.resize(std::size_t(s.width()));
+            loadRow(s, y, 0, s.width(), row.data());
+            F4* m = mid.data() + std::size_t(y) * std::size_t(ow);
+            for (int o = 0; o < ow; ++o) {
+                F4 acc{0, 0, 0, 0};
+                const float* w = tx.weights.data() + std::size_t(o) * std::size_t(tx.width);
+                const F4* p = row.data() + tx.first[std::size_t(o)];
+                for (int k = 0; k < tx.count[std::size_t(o)]; ++k) {
+                    acc.r += p[k].r * w[k]; acc.g += p[k].g * w[k]; acc.b += p[k].b * w[k]; acc.a += p[k].a * w[k];
+                }
+                m[o] = acc;
+            }
+        });
+        parallelRows(oh, [&](int y) {
+            thread_local std::vector<F4> row;
+            row.assign(std::size_t(ow), F4{0, 0, 0, 0});
+            const float* w = ty.weights.data() + std::size_t(y) * std::size_t(ty.width);
+            for (int k = 0; k < ty.count[std::size_t(y)]; ++k) {
+                const F4* m = mid.data() + std::size_t(ty.first[std::size_t(y)] + k) * std::size_t(ow);
+                for (int x = 0; x < ow; ++x) {
+                    row[std::size_t(x)].r += m[x].r * w[k]; row[std::size_t(x)].g += m[x].g * w[k];
+                    row[std::size_t(x)].b += m[x].b * w[k]; row[std::size_t(x)].a += m[x].a * w[k];
+                }
+            }
+            for (auto& p : row)
+                p = clampPremultiplied(p);
+            storeRow(*out, y, 0, ow, row.data());
+        });
+        return {out, in[0].clampEdges};
+    }
+
+private:
+    float scale_[2] = {1, 1};
+    float center_[2] = {0, 0};
+    std::uint32_t interpolation_ = 1;
+    std::uint32_t border_ = 0;
+    float sharpness_ = 0;
+};
+
+std::vector<float> gaussianKernel(float sigma, int* radius)
+{
+    *radius = std::max(1, int(std::ceil(3.0f * sigma)));
+    std::vector<float> k(std::size_t(2 * *radius + 1));
+    double sum = 0;
+    for (int i = -*radius; i <= *radius; ++i) {
+        const double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+        k[std::size_t(i + *radius)] = float(v);
+        sum += v;
+    }
+    for (auto& v : k)
+        v = float(v / sum);
+    return k;
+}
+
+// Separable convolution over a surface, transparent or clamped beyond its
+// edges; the output keeps the input's rectangle.
+Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
+{
+    const Bitmap& s = *in.bitmap;
+    const int w = s.width(), h = s.height();
+    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        ? s.GetFormat()
+        : DxgiFormat::B8G8R8A8_UNorm;
+    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
+    if (!out)
+        return {};
+    std::vector<F4> mid(std::size_t(w) * std::size_t(h));
+    const bool clamp = in.clampEdges;
+    parallelRows(h, [&](int y) {
+        thread_local std::vector<F4> row;
+        row.resize(std::size_t(w));
+        loadRow(s, y, 0, w, row.data());
+        F4* m = mid.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            F4 acc{0, 0, 0, 0};
+            for (int k = -rx; k <= rx; ++k) {
+                int xx = x + k;
+                if (xx < 0 || xx >= w) {
+                    if (!clamp)
+                        continue;
+                    xx = std::clamp(xx, 0, w - 1);
+                }
+                const float c = kx[std::size_t(k + rx)];
+                const F4& p = row[std::size_t(xx)];
+                acc.r += p.r * c; acc.g += p.g * c; acc.b += p.b * c; acc.a += p.a * c;
+            }
+            m[x] = acc;
+        }
+    });
+    parallelRows(h, [&](int y) {
+        thread_local std::vector<F4> row;
+        row.assign(std::size_t(w), F4{0, 0, 0, 0});
+        for (int k = -ry; k <= ry; ++k) {
+            int yy = y + k;
+            if (yy < 0 || yy >= h) {
+                if (!clamp)
+                    continue;
+                yy = std::clamp(yy, 0, h - 1);
+            }
+            const float c = ky[std::size_t(k + ry)];
+            const F4* m = mid.data() + std::size_t(yy) * std::size_t(w);
+            for (int x = 0; x < w; ++x) {
+                row[std::size_t(x)].r += m[x].r * c; row[std::size_t(x)].g += m[x].g * c;
+                row[std::size_t(x)].b += m[x].b * c; row[std::size_t(x)].a += m[x].a * c;
+            }
+        }
+        for (auto& p : row)
+            p = clampPremultiplied(p);
+        storeRow(*out, y, 0, w, row.data());
+    });
+    return {out, in.clampEdges};
+}
+
+class GaussianBlurEffect : public Effect {
+public:
+    GaussianBlurEffect() : Effect(1)
+    {
+        addFloat(&sigma_, 0, 250);
+        addUInt(&optimization_, 0, 2);
+        addUInt(&border_, 0, 1);
+    }
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        if (sigma_ <= 0)
+            return mapRows(in[0], [](F4*, int) {});
+        int r = 0;
+        const std::vector<float> k = gaussianKernel(sigma_, &r);
+        return separable(in[0], k, r, k, r);
+    }
+
+private:
+    float sigma_ = 3.0f;
+    std::uint32_t optimization_ = 1;
+    std::uint32_t border_ = BORDER_MODE_SOFT;
+};
+
+class DirectionalBlurEffect : public Effect {
+public:
+    DirectionalBlurEffect() : Effect(1)
+    {
+        addFloat(&sigma_, 0, 250);
+        addFloat(&angle_, -1e9f, 1e9f);
+        addUInt(&optimization_, 0, 2);
+        addUInt(&border_, 0, 1);
+    }
+
+protected:
+    // A Gaussian along one direction, sampled bilinearly.
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        if (sigma_ <= 0)
+            return mapRows(in[0], [](F4*, int) {});
+        const Bitmap& s = *in[0].bitmap;
+        const int w = s.width(), h = s.height();
+        std::vector<F4> src(std::size_t(w) * std::size_t(h));
+        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+        int r = 0;
+        const std::vector<float> k = gaussianKernel(sigma_, &r);
+        const float rad = angle_ * 3.14159265358979f / 180.0f;
+        const float dx = std::cos(rad), dy = -std::sin(rad);
+        const bool clamp = in[0].clampEdges;
+        auto at = [&](int x, int y) -> F4 {
+            if (x < 0 || y < 0 || x >= w || y >= h) {
+                if (!clamp)
+                    return F4{0, 0, 0, 0};
+                x = std::clamp(x, 0, w - 1);
+                y = std::clamp(y, 0, h - 1);
+            }
+            return src[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        };
+        const DxgiFormat f = s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm || s.GetFormat() == DxgiFormat::A8_UNorm
+            ? s.GetFormat()
+            : DxgiFormat::B8G8R8A8_UNorm;
+        BitmapPtr out = newSurface(s.GetPixelSize(), f);
+        if (!out)
+            return Surface{};
+        parallelRows(h, [&](int y) {
+            thread_local std::vector<F4> row;
+            row.resize(std::size_t(w));
+            for (int x = 0; x < w; ++x) {
+                F4 acc{0, 0, 0, 0};
+                for (int i = -r; i <= r; ++i) {
+                    const float fx = x + dx * i, fy = y + dy * i;
+                    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+                    const float ax = fx - x0, ay = fy - y0;
+                    const F4 p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
+                    const float c = k[std::size_t(i + r)];
+                    const float w00 = (1 - ax) * (1 - ay) * c, w10 = ax * (1 - ay) * c;
+                    const float w01 = (1 - ax) * ay * c, w11 = ax * ay * c;
+                    acc.r += p00.r * w00 + p10.r * w10 + p01.r * w01 + p11.r * w11;
+                    acc.g += p00.g * w00 + p10.g * w10 + p01.g * w01 + p11.g * w11;
+                    acc.b += p00.b * w00 + p10.b * w10 + p01.b * w01 + p11.b * w11;
+                    acc.a += p00.a * w00 + p10.a * w10 + p01.a * w01 + p11.a * w11;
+                }
+                row[std::size_t(x)] = clampPremultiplied(acc);
+            }
+            storeRow(*out, y, 0, w, row.data());
+        });
+        return Surface{out, clamp};
+    }
+
+private:
+    float sigma_ = 3.0f;
+    float angle_ = 0;
+    std::uint32_t optimization_ = 1;
+    std::uint32_t border_ = BORDER_MODE_SOFT;
+};
+
+class MorphologyEffect : public Effect {
+public:
+    MorphologyEffect() : Effect(1)
+    {
+        addUInt(&mode_, 0, 1);
+        addUInt(&width_, 1, 100);
+        addUInt(&height_, 1, 100);
+    }
+
+protected:
+    // Erode is a minimum (dilate a maximum) over a width x height window of
+    // each premultiplied channel; beyond the edges nothing counts.
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        const Bitmap& s = *in[0].bitmap;
+        const int w = s.width(), h = s.height();
+        const int rx = int(width_) / 2, ry = int(height_) / 2;
+        const bool erode = mode_ == 0;
+        auto pick = [erode](float a, float b) { return erode ? std::min(a, b) : std::max(a, b); };
+        std::vector<F4> src(std::size_t(w) * std::size_t(h)), mid(src.size());
+        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+        parallelRows(h, [&](int y) {
+            const F4* r = src.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x) {
+                F4 m = r[x];
+                for (int k = std::max(0, x - rx); k <= std::min(w - 1, x + rx); ++k)
+                    m = {pick(m.r, r[k].r), pick(m.g, r[k].g), pick(m.b, r[k].b), pick(m.a, r[k].a)};
+                mid[std::size_t(y) * std::size_t(w) + std::size_t(x)] = m;
+            }
+        });
+        BitmapPtr out = newSurface(s.GetPixelSize(), s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm ? s.GetFormat() : DxgiFormat::B8G8R8A8_UNorm);
+        if (!out)
+            return {};
+        parallelRows(h, [&](int y) {
+            thread_local std::vector<F4> row;
+            row.resize(std::size_t(w));
+            for (int x = 0; x < w; ++x) {
+                F4 m = mid[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                for (int k = std::max(0, y - ry); k <= std::min(h - 1, y + ry); ++k) {
+                    const F4& p = mid[std::size_t(k) * std::size_t(w) + std::size_t(x)];
+                    m = {pick(m.r, p.r), pick(m.g, p.g), pick(m.b, p.b), pick(m.a, p.a)};
+                }
+                row[std::size_t(x)] = m;
+            }
+            storeRow(*out, y, 0, w, row.data());
+        });
+        return {out, in[0].clampEdges};
+    }
+
+private:
+    std::uint32_t mode_ = 0;
+    std::uint32_t width_ = 1;
+    std::uint32_t height_ = 1;
+};
+
+class BorderEffect : public Effect {
+public:
+    BorderEffect() : Effect(1)
+    {
+        addUInt(&edgeX_, 0, 2);
+        addUInt(&edgeY_, 0, 2);
+    }
+
+protected:
+    // Only the clamp mode is used: the input then samples its edge pixels
+    // beyond its rectangle.
+    Surface Render(const std::vector<Surface>& in) override { return Surface{in[0].bitmap, true}; }
+
+private:
+    std::uint32_t edgeX_ = 0;
+    std::uint32_t edgeY_ = 0;
+};
+
+} // namespace
+
+EffectPtr CreateCompositeEffect() { return std::make_shared<CompositeEffect>(); }
+EffectPtr CreateBlendEffect() { return std::make_shared<BlendEffect>(); }
+EffectPtr CreatePremultiplyEffect() { return std::make_shared<PremultiplyEffect>(); }
+EffectPtr CreateScaleEffect() { return std::make_shared<ScaleEffect>(); }
+EffectPtr CreateGaussianBlurEffect() { return std::make_shared<GaussianBlurEffect>(); }
+EffectPtr CreateDirectionalBlurEffect() { return std::make_shared<DirectionalBlurEffect>(); }
+EffectPtr CreateMorphologyEffect() { return std::make_shared<MorphologyEffect>(); }
+EffectPtr CreateBorderEffect() { return std::make_shared<BorderEffect>(); }
+
+} // namespace gfx

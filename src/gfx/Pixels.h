@@ -1,0 +1,95 @@
+#pragma once
+
+#include "gfx/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+
+inline std::uint8_t to8(float v)
+{
+    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+inline std::uint16_t to16(float v)
+{
+    return std::uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+}
+
+// Reads pixels x0..x0+n-1 of row y into out.
+inline void loadRow(const Bitmap& b, int y, int x0, int n, F4* out)
+{
+    const std::uint8_t* p = b.row(y);
+    switch (b.GetFormat()) {
+    case DxgiFormat::B8G8R8A8_UNorm: {
+        const bool ignore = b.GetAlphaMode() == AlphaMode::Ignore;
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* q = p + 4 * (x0 + i);
+            out[i] = {q[2] * (1.0f / 255), q[1] * (1.0f / 255), q[0] * (1.0f / 255), ignore ? 1.0f : q[3] * (1.0f / 255)};
+        }
+        break;
+    }
+    case DxgiFormat::R8G8B8A8_UNorm:
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* q = p + 4 * (x0 + i);
+            out[i] = {q[0] * (1.0f / 255), q[1] * (1.0f / 255), q[2] * (1.0f / 255), q[3] * (1.0f / 255)};
+        }
+        break;
+    case DxgiFormat::R16G16B16A16_UNorm: {
+        const auto* w = reinterpret_cast<const std::uint16_t*>(p);
+        for (int i = 0; i < n; ++i) {
+            const std::uint16_t* q = w + 4 * (x0 + i);
+            out[i] = {q[0] * (1.0f / 65535), q[1] * (1.0f / 65535), q[2] * (1.0f / 65535), q[3] * (1.0f / 65535)};
+        }
+        break;
+    }
+    case DxgiFormat::A8_UNorm:
+        for (int i = 0; i < n; ++i)
+            out[i] = {0, 0, 0, p[x0 + i] * (1.0f / 255)};
+        break;
+    case DxgiFormat::R32G32B32A32_Float:
+        std::memcpy(out, p + 16 * x0, std::size_t(n) * 16);
+        break;
+    default:
+        std::memset(out, 0, std::size_t(n) * sizeof(F4));
+    }
+}
+
+inline void storeRow(Bitmap& b, int y, int x0, int n, const F4* in)
+{
+    std::uint8_t* p = b.row(y);
+    switch (b.GetFormat()) {
+    case DxgiFormat::B8G8R8A8_UNorm:
+        for (int i = 0; i < n; ++i) {
+            std::uint8_t* q = p + 4 * (x0 + i);
+            q[0] = to8(in[i].b); q[1] = to8(in[i].g); q[2] = to8(in[i].r); q[3] = to8(in[i].a);
+        }
+        break;
+    case DxgiFormat::R8G8B8A8_UNorm:
+        for (int i = 0; i < n; ++i) {
+            std::uint8_t* q = p + 4 * (x0 + i);
+            q[0] = to8(in[i].r); q[1] = to8(in[i].g); q[2] = to8(in[i].b); q[3] = to8(in[i].a);
+        }
+        break;
+    case DxgiFormat::R16G16B16A16_UNorm: {
+        auto* w = reinterpret_cast<std::uint16_t*>(p);
+        for (int i = 0; i < n; ++i) {
+            std::uint16_t* q = w + 4 * (x0 + i);
+            q[0] = to16(in[i].r); q[1] = to16(in[i].g); q[2] = to16(in[i].b); q[3] = to16(in[i].a);
+        }
+        break;
+    }
+    case DxgiFormat::A8_UNorm:
+        for (int i = 0; i < n; ++i)
+            p[x0 + i] = to8(in[i].a);
+        break;
+    case DxgiFormat::R32G32B32A32_Float:
+        std::memcpy(p + 16 * x0, in, std::size_t(n) * 16);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace gfx
