@@ -138,29 +138,59 @@ std::u16string u16(const QString& s)
     return s.toStdU16String();
 }
 
+namespace {
+struct DecodedFile {
+    int width = 0, height = 0;
+    std::vector<double> times;
+    QByteArray pixels; // top-down BGRA frames, one after the other
+};
+
+// Every frame of a file with its time, decoded once per process.
+const DecodedFile* decodeAll(const QString& path)
+{
+    static std::mutex m; // guards cache
+    static std::map<QString, DecodedFile> cache;
+    std::lock_guard<std::mutex> lock(m);
+    auto it = cache.find(path);
+    if (it != cache.end())
+        return &it->second;
+    DecodedFile d;
+    QByteArray out;
+    if (!run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                         "stream=width,height:frame=best_effort_timestamp_time", "-of", "json", path},
+             &out))
+        return nullptr;
+    const QJsonObject o = QJsonDocument::fromJson(out).object();
+    const QJsonObject st = o.value("streams").toArray().at(0).toObject();
+    d.width = st.value("width").toInt();
+    d.height = st.value("height").toInt();
+    for (const QJsonValue& f : o.value("frames").toArray())
+        d.times.push_back(f.toObject().value("best_effort_timestamp_time").toString().toDouble());
+    if (!run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough", "-f",
+                        "rawvideo", "-pix_fmt", "bgra", "-"},
+             &d.pixels))
+        return nullptr;
+    return &(cache[path] = std::move(d));
+}
+} // namespace
+
 std::vector<uint8_t> referenceFrame(const QString& path, double t, int* width, int* height)
 {
-    QByteArray probeOut;
-    if (!run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
-                         "csv=p=0", path},
-             &probeOut))
+    const DecodedFile* d = decodeAll(path);
+    if (!d || d->times.empty())
         return {};
-    const QStringList wh = QString::fromUtf8(probeOut).trimmed().split(',');
-    if (wh.size() < 2)
+    *width = d->width;
+    *height = d->height;
+    const qsizetype frameBytes = qsizetype(d->width) * d->height * 4;
+    // Times relative to the first frame, as the engine counts them.
+    size_t pick = 0;
+    for (size_t i = 0; i < d->times.size(); ++i)
+        if (d->times[i] - d->times[0] <= t + 1e-9)
+            pick = i;
+    if (frameBytes <= 0 || d->pixels.size() < qsizetype(pick + 1) * frameBytes)
         return {};
-    *width = wh[0].toInt();
-    *height = wh[1].toInt();
-    QByteArray raw;
-    const QString select = QString("select='lte(t\\,%1)'").arg(t, 0, 'f', 6);
-    if (!run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path, "-vf", select, "-fps_mode", "passthrough",
-                        "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
-             &raw))
-        return {};
-    const int frameBytes = *width * *height * 4;
-    if (frameBytes <= 0 || raw.size() < frameBytes)
-        return {};
-    const char* last = raw.constData() + (raw.size() / frameBytes - 1) * frameBytes;
-    return std::vector<uint8_t>(last, last + frameBytes);
+    const char* p = d->pixels.constData() + pick * frameBytes;
+    return std::vector<uint8_t>(p, p + frameBytes);
 }
 
 double psnr(const KerboVE::KerboVEMediaSample& s, const std::vector<uint8_t>& reference)

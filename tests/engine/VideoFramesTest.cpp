@@ -1,0 +1,160 @@
+// Frames at a time: frame-accurate, sized, in the sample layout callers copy.
+#include "MediaFixtures.h"
+
+#include "engine/IKerboVideoEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace KerboVE;
+using fixtures::u16;
+
+namespace {
+
+class VideoFramesTest : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownKerboVedioEngine(); }
+    IKerboVideoEngine* engine() { return GetKerboVedioEngine(EngineModel::Preview); }
+    KerboVERef<KerboVEMediaSample> frame(const QString& path, double t, int w = 0, int h = 0)
+    {
+        return KerboVERef<KerboVEMediaSample>::adopt(
+            engine()->GetVideoFrame(u16(path), t, PixelFormat::BGRA32, &w, &h));
+    }
+};
+
+// Times in any order (forward steps, jumps back, repeats), each carrying the
+// callers' 100 ns, compared with the command's own decode of that frame.
+TEST_F(VideoFramesTest, FrameAccurateAtChosenTimes)
+{
+    const QString path = fixtures::cfrWithSound();
+    const double times[] = {0.0, 0.04, 0.08, 0.52, 1.0, 0.48, 1.96, 0.0, 1.32, 1.36};
+    for (double t : times) {
+        const double at = t + 1e-7;
+        KerboVERef<KerboVEMediaSample> s = frame(path, at);
+        ASSERT_TRUE(s) << t;
+        EXPECT_EQ(s->GetWidth(), 160);
+        EXPECT_EQ(s->GetHeight(), 120);
+        EXPECT_TRUE(s->IsBottomUp());
+        int w = 0, h = 0;
+        const std::vector<uint8_t> ref = fixtures::referenceFrame(path, at, &w, &h);
+        EXPECT_GT(fixtures::psnr(*s, ref), 45.0) << "at " << t;
+    }
+}
+
+TEST_F(VideoFramesTest, TheNeighbourFrameDoesNotMatch)
+{
+    // Guards the comparison itself: adjacent frames of the source differ.
+    const QString path = fixtures::cfrWithSound();
+    KerboVERef<KerboVEMediaSample> s = frame(path, 0.52 + 1e-7);
+    ASSERT_TRUE(s);
+    int w = 0, h = 0;
+    EXPECT_LT(fixtures::psnr(*s, fixtures::referenceFrame(path, 0.56 + 1e-7, &w, &h)), 35.0);
+}
+
+TEST_F(VideoFramesTest, VariableFrameRateTakesTheLastFrameNotAfterT)
+{
+    const QString path = fixtures::vfr();
+    // Frames at 0.0 .. 0.5 every 0.1, then 0.9, 1.0, ... (a 0.3 s gap).
+    for (double t : {0.05, 0.55, 0.75, 0.85, 0.95, 1.5, 0.3}) {
+        KerboVERef<KerboVEMediaSample> s = frame(path, t);
+        ASSERT_TRUE(s) << t;
+        int w = 0, h = 0;
+        EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, t, &w, &h)), 45.0) << "at " << t;
+    }
+}
+
+TEST_F(VideoFramesTest, BeyondTheEndGivesTheLastFrame)
+{
+    const QString path = fixtures::cfrWithSound();
+    KerboVERef<KerboVEMediaSample> s = frame(path, 5.0);
+    ASSERT_TRUE(s);
+    int w = 0, h = 0;
+    EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, 5.0, &w, &h)), 45.0);
+    KerboVERef<KerboVEMediaSample> single = frame(fixtures::veryShort(), 0.7);
+    EXPECT_TRUE(single);
+}
+
+TEST_F(VideoFramesTest, FitsIntoTheWantedSizeAndReportsIt)
+{
+    struct Case {
+        int w, h, gotW, gotH;
+    };
+    const Case cases[] = {{120, 70, 93, 70}, {80, 200, 80, 60}, {0, 0, 160, 120}, {4096, 4096, 160, 120}};
+    for (const Case& c : cases) {
+        int w = c.w, h = c.h;
+        KerboVERef<KerboVEMediaSample> s = KerboVERef<KerboVEMediaSample>::adopt(
+            engine()->GetVideoFrame(u16(fixtures::cfrWithSound()), 1.0, PixelFormat::BGRA32, &w, &h));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(w, c.gotW) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.gotH) << c.w << "x" << c.h;
+        EXPECT_EQ(s->GetWidth(), w);
+        EXPECT_EQ(s->GetHeight(), h);
+        EXPECT_EQ(s->GetBitsPerPixel(), 32);
+        EXPECT_EQ(s->GetStride(), w * 4);
+    }
+}
+
+TEST_F(VideoFramesTest, RotationIsNotApplied)
+{
+    KerboVERef<KerboVEMediaSample> s = frame(fixtures::rotated90(), 0.5);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetWidth(), 160);
+    EXPECT_EQ(s->GetHeight(), 120);
+}
+
+TEST_F(VideoFramesTest, GreyMasksAndRefusedFormats)
+{
+    int w = 0, h = 0;
+    KerboVERef<KerboVEMediaSample> g = KerboVERef<KerboVEMediaSample>::adopt(
+        engine()->GetVideoFrame(u16(fixtures::cfrWithSound()), 0.5, PixelFormat::Gray8, &w, &h));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->GetBitsPerPixel(), 8);
+    EXPECT_EQ(g->GetStride() % 4, 0);
+    w = h = 0;
+    EXPECT_EQ(engine()->GetVideoFrame(u16(fixtures::cfrWithSound()), 0.5, 48, &w, &h), nullptr);
+    EXPECT_EQ(engine()->GetVideoFrame(u16(fixtures::notMedia()), 0.5, PixelFormat::BGRA32, &w, &h), nullptr);
+    EXPECT_EQ(engine()->GetVideoFrame(u16(fixtures::soundOnly()), 0.5, PixelFormat::BGRA32, &w, &h), nullptr);
+}
+
+TEST_F(VideoFramesTest, StillPicturesAndGifs)
+{
+    KerboVERef<KerboVEMediaSample> still = frame(fixtures::stillPicture(), 3.0);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->GetWidth(), 160);
+    for (double t : {0.55, 0.15, 0.95}) {
+        KerboVERef<KerboVEMediaSample> g = frame(fixtures::animatedGif(), t);
+        ASSERT_TRUE(g) << t;
+        int w = 0, h = 0;
+        EXPECT_GT(fixtures::psnr(*g, fixtures::referenceFrame(fixtures::animatedGif(), t, &w, &h)), 40.0) << t;
+    }
+}
+
+// Several threads on two files at once, as the frame-request workers,
+// the layer decode threads and the UI thread do.
+TEST_F(VideoFramesTest, ConcurrentCallersGetTheirOwnFrames)
+{
+    const QString a = fixtures::cfrWithSound();
+    const QString b = fixtures::vfr();
+    int w = 0, h = 0;
+    const std::vector<uint8_t> refA = fixtures::referenceFrame(a, 1.0 + 1e-7, &w, &h);
+    const std::vector<uint8_t> refB = fixtures::referenceFrame(b, 1.25, &w, &h);
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 4; ++k) {
+                const bool first = (i + k) % 2 == 0;
+                int ww = 0, hh = 0;
+                KerboVERef<KerboVEMediaSample> s = KerboVERef<KerboVEMediaSample>::adopt(engine()->GetVideoFrame(
+                    u16(first ? a : b), first ? 1.0 + 1e-7 : 1.25, PixelFormat::BGRA32, &ww, &hh));
+                if (s && fixtures::psnr(*s, first ? refA : refB) > 45.0)
+                    ++good;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 24);
+}
+
+} // namespace
