@@ -1,0 +1,267 @@
+#include "pimage/LayerComposition.h"
+
+namespace pimage {
+
+using namespace gfx;
+
+namespace {
+
+// Saves the context's target and puts it back at scope end.
+class TargetScope {
+public:
+    explicit TargetScope(DeviceContext& dc) : dc_(dc), saved_(dc.GetTarget()) {}
+    ~TargetScope() { dc_.SetTarget(saved_); }
+
+private:
+    DeviceContext& dc_;
+    BitmapPtr saved_;
+};
+
+} // namespace
+
+std::uint32_t D2DBlendModeFromBlendMode(int id)
+{
+    static const std::uint32_t table[] = {
+        BLEND_MODE_DARKEN, BLEND_MODE_SCREEN, BLEND_MODE_MULTIPLY, BLEND_MODE_LINEAR_DODGE, BLEND_MODE_LINEAR_BURN,
+        BLEND_MODE_OVERLAY, BLEND_MODE_DIFFERENCE, BLEND_MODE_DARKEN, BLEND_MODE_LIGHTEN, BLEND_MODE_HARD_LIGHT,
+        BLEND_MODE_SOFT_LIGHT, BLEND_MODE_HUE, BLEND_MODE_SATURATION, BLEND_MODE_COLOR, BLEND_MODE_LUMINOSITY,
+        BLEND_MODE_DISSOLVE, BLEND_MODE_EXCLUSION, BLEND_MODE_VIVID_LIGHT, BLEND_MODE_PIN_LIGHT,
+        BLEND_MODE_LINEAR_LIGHT, BLEND_MODE_HARD_MIX, BLEND_MODE_SUBTRACT, BLEND_MODE_DIVISION,
+        BLEND_MODE_DARKER_COLOR, BLEND_MODE_LIGHTER_COLOR};
+    if (id == 28)
+        return BLEND_MODE_SCREEN;
+    if (id >= 1 && id <= 24)
+        return table[id];
+    return BLEND_MODE_DARKEN; // 0 never asks; 27 and unknown ids fall here
+}
+
+BitmapPtr ApplyEffectChains(const BitmapPtr& input, const LayerCompositeParams& p, const EffectChainList* chains,
+                            const EffectPtr& extra, DxgiFormat format)
+{
+    if (!input || !p.wrapper || !p.wrapper->GetDeviceContext())
+        return nullptr;
+    DeviceContext& dc = *p.wrapper->GetDeviceContext();
+    TargetScope scope(dc);
+    if (!chains || chains->empty()) {
+        BitmapPtr out = p.wrapper->GetBlankD2DBitmap(input->GetPixelSize(), format, BITMAP_OPTIONS_TARGET, 0);
+        if (!out)
+            return nullptr;
+        dc.SetTarget(out);
+        dc.Clear();
+        if (extra) {
+            extra->SetInput(0, input);
+            dc.DrawImage(extra);
+        } else {
+            dc.DrawImage(Surface{input, false});
+        }
+        return out;
+    }
+    BitmapPtr current = input;
+    bool extraUsed = false;
+    for (const auto& chain : *chains) {
+        BitmapPtr out = p.wrapper->GetBlankD2DBitmap(input->GetPixelSize(), format, BITMAP_OPTIONS_TARGET, 0);
+        if (!out)
+            return nullptr;
+        dc.SetTarget(out);
+        dc.Clear();
+        const bool extraNow = extra && !extraUsed;
+        EffectPtr output;
+        if (chain) {
+            for (const auto& entry : chain->entries) {
+                if (entry && entry->effect && entry->inputIndex >= 0) {
+                    if (extraNow) {
+                        extra->SetInput(0, current);
+                        entry->effect->SetInputEffect(entry->inputIndex, extra);
+                    } else {
+                        entry->effect->SetInput(entry->inputIndex, current);
+                    }
+                    output = entry->effect;
+                    break;
+                }
+            }
+        }
+        if (!output && extraNow) {
+            extra->SetInput(0, current);
+            output = extra;
+        }
+        if (extraNow)
+            extraUsed = true;
+        if (output)
+            dc.DrawImage(output);
+        current = out;
+    }
+    return current;
+}
+
+BitmapPtr PrepareLayerMask(const BitmapPtr& mask, const LayerCompositeParams& p, int blur)
+{
+    if (!mask || !p.wrapper || !p.wrapper->GetDeviceContext())
+        return nullptr;
+    if (blur == 0)
+        return mask;
+    DeviceContext& dc = *p.wrapper->GetDeviceContext();
+    BitmapPtr out = p.wrapper->GetBlankD2DBitmap(mask->GetPixelSize(), DxgiFormat::A8_UNorm, BITMAP_OPTIONS_TARGET, 0);
+    if (!out)
+        return nullptr;
+    TargetScope scope(dc);
+    dc.SetTarget(out);
+    dc.Clear();
+    EffectPtr g = CreateGaussianBlurEffect();
+    g->SetInput(0, mask);
+    g->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, float(blur));
+    g->SetValue(GAUSSIANBLUR_PROP_BORDER_MODE, BORDER_MODE_HARD);
+    dc.DrawImage(g);
+    return out;
+}
+
+BitmapPtr DrawImageThroughMask(const BitmapPtr& image, const LayerCompositeParams& p, const BitmapPtr& maskIn,
+                               SizeU size, float opacity, const Matrix3x2F& transform, int premultiplied, float feather)
+{
+    if (!image || !p.wrapper || !p.wrapper->GetDeviceContext())
+        return nullptr;
+    DeviceContext& dc = *p.wrapper->GetDeviceContext();
+    BitmapPtr out = p.wrapper->GetBlankD2DBitmap(size, DxgiFormat::B8G8R8A8_UNorm, BITMAP_OPTIONS_TARGET, 0);
+    if (!out)
+        return nullptr;
+    TargetScope scope(dc);
+    dc.SetTarget(out);
+    dc.Clear();
+    BitmapPtr source = image;
+    float factor = 1;
+    if (maskIn) {
+        factor = float(maskIn->width()) / float(image->width());
+        if (factor < 1) {
+            EffectPtr scale = CreateScaleEffect();
+            scale->SetInput(0, image);
+            const float s[2] = {factor, factor};
+            scale->SetValue(SCALE_PROP_SCALE, s, 8);
+            source = scale->Evaluate().bitmap;
+        }
+    }
+    if (source && !premultiplied) {
+        EffectPtr pm = CreatePremultiplyEffect();
+        pm->SetInput(0, source);
+        source = pm->Evaluate().bitmap;
+    }
+    if (!source)
+        return nullptr;
+    Brush brush;
+    brush.image = source;
+    brush.sourceRect = RectF{0, 0, float(int(float(image->width()) * factor)), float(int(float(image->height()) * factor))};
+    brush.opacity = opacity;
+    const Matrix3x2F saved = dc.GetTransform();
+    dc.SetTransform(transform);
+    if (maskIn) {
+        BitmapPtr mask = feather > 0 ? PrepareLayerMask(maskIn, p, int(feather)) : maskIn;
+        dc.SetAntialiasMode(AntialiasMode::Aliased);
+        if (factor > 1) {
+            const RectF dst{0, 0, float(out->width()), float(out->height())};
+            const RectF src{0, 0, float(mask->width()), float(mask->height())};
+            dc.FillOpacityMask(mask, brush, &dst, &src);
+        } else {
+            dc.FillOpacityMask(mask, brush, nullptr, nullptr);
+        }
+        dc.SetAntialiasMode(AntialiasMode::PerPrimitive);
+    } else {
+        dc.FillRectangle(RectF{0, 0, float(size.width), float(size.height)}, brush);
+    }
+    dc.SetTransform(saved);
+    return out;
+}
+
+BitmapPtr RenderGeometryMask(const LayerCompositeParams& p, SizeF size, const QPainterPath& geometry)
+{
+    if (!p.wrapper || !p.wrapper->GetDeviceContext() || size.width == 0 || size.height == 0 || geometry.isEmpty())
+        return nullptr;
+    DeviceContext& dc = *p.wrapper->GetDeviceContext();
+    BitmapPtr out = p.wrapper->GetBlankD2DBitmap(SizeU{std::uint32_t(size.width), std::uint32_t(size.height)},
+                                                 DxgiFormat::A8_UNorm, BITMAP_OPTIONS_TARGET, 0);
+    if (!out)
+        return nullptr;
+    TargetScope scope(dc);
+    dc.SetTarget(out);
+    dc.Clear();
+    Brush black;
+    black.color = ColorF{0, 0, 0, 1};
+    dc.FillGeometry(geometry, black);
+    return out;
+}
+
+BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
+{
+    if (!p.wrapper || !p.background || !p.layer || !p.wrapper->GetDeviceContext())
+        return nullptr;
+    DeviceContext& dc = *p.wrapper->GetDeviceContext();
+    const int bw = p.background->width(), bh = p.background->height();
+    const int tw = p.targetRect.width(), th = p.targetRect.height();
+    const int lw = p.layer->width(), lh = p.layer->height();
+    const SizeU resultSize = p.scaled ? SizeU{std::uint32_t(tw), std::uint32_t(th)} : SizeU{std::uint32_t(bw), std::uint32_t(bh)};
+    const DxgiFormat format = p.background->GetFormat();
+    BitmapPtr intermediate = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, p.reuseIntermediate);
+    BitmapPtr result = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, 0);
+    if (!intermediate || !result) {
+        p.wrapper->ReturnReusableBitmap(intermediate);
+        return nullptr;
+    }
+    TargetScope scope(dc);
+    dc.SetTarget(intermediate);
+    dc.Clear();
+    EffectPtr backgroundScale;
+    if (p.scaled && bw != tw) {
+        const float factor = float(resultSize.width) / float(bw);
+        if (factor != 1.0f) {
+            backgroundScale = CreateScaleEffect();
+            backgroundScale->SetInput(0, p.background);
+            const float s[2] = {factor, factor};
+            backgroundScale->SetValue(SCALE_PROP_SCALE, s, 8);
+            backgroundScale->SetValue(SCALE_PROP_INTERPOLATION_MODE, std::uint32_t(Interpolation::HighQualityCubic));
+        }
+    }
+    EffectPtr extra = p.layerPremultiplied ? nullptr : CreatePremultiplyEffect();
+    BitmapPtr layer = ApplyEffectChains(p.layer, p, p.effectChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
+    if (layer && p.mask)
+        layer = DrawImageThroughMask(layer, p, p.mask, p.maskSize, 1.0f, Matrix3x2F::Identity(), 1, 0);
+    if (!layer) {
+        p.wrapper->ReturnReusableBitmap(intermediate);
+        return nullptr;
+    }
+    dc.SetTarget(intermediate);
+    RectF drawing{0, 0, float(lw), float(lh)};
+    const RectF& d = p.destinationRect;
+    if (int(d.left) != 0 || int(d.top) != 0 || int(d.right) != lw || int(d.bottom) != lh)
+        drawing = d;
+    if (p.underLayerChains && !p.underLayerChains->empty()) {
+        BitmapPtr under = ApplyEffectChains(layer, p, p.underLayerChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
+        dc.SetTarget(intermediate);
+        if (under)
+            dc.DrawBitmap(under, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.underLayerTransform);
+    }
+    dc.DrawBitmap(layer, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.layerTransform);
+
+    dc.SetTarget(result);
+    dc.Clear();
+    EffectPtr backgroundSource = backgroundScale;
+    if (!p.backgroundPremultiplied) {
+        EffectPtr pm = CreatePremultiplyEffect();
+        if (backgroundScale)
+            pm->SetInputEffect(0, backgroundScale);
+        else
+            pm->SetInput(0, p.background);
+        backgroundSource = pm;
+    }
+    EffectPtr merge = p.blendMode == 0 ? CreateCompositeEffect() : CreateBlendEffect();
+    if (p.blendMode != 0)
+        merge->SetValue(BLEND_PROP_MODE, D2DBlendModeFromBlendMode(p.blendMode));
+    if (backgroundSource)
+        merge->SetInputEffect(0, backgroundSource);
+    else
+        merge->SetInput(0, p.background);
+    merge->SetInput(1, intermediate);
+    const RectF imageRect = bw == tw ? RectF{0, 0, float(resultSize.width), float(resultSize.height)}
+                                     : RectF{0, 0, float(bw), float(bh)};
+    dc.DrawImage(merge, PointF{}, &imageRect);
+    p.wrapper->ReturnReusableBitmap(intermediate);
+    return result;
+}
+
+} // namespace pimage

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pimage/CAdjustmentLayerEffectChain.h"
+#include "pimage/CDirect2DContextWrapper.h"
+
+#include <QPainterPath>
+#include <QRect>
+
+namespace pimage {
+
+struct LayerCompositeParams {
+    CDirect2DContextWrapperPtr wrapper;
+    float opacity = 1.0f;
+    int blendMode = 0;
+    gfx::BitmapPtr background;
+    gfx::BitmapPtr layer;
+    gfx::BitmapPtr mask;
+    std::shared_ptr<EffectChainList> effectChains;
+    gfx::Matrix4x4F layerTransform;
+    int layerPremultiplied = 1;
+    int backgroundPremultiplied = 1;
+    int reuseIntermediate = 1;
+    QRect targetRect;
+    gfx::RectF destinationRect;
+    int scaled = 0;
+    gfx::SizeU maskSize;
+    std::shared_ptr<EffectChainList> underLayerChains;
+    gfx::Matrix4x4F underLayerTransform;
+};
+
+gfx::BitmapPtr ComposeLayerImage(const LayerCompositeParams& params);
+gfx::BitmapPtr ApplyEffectChains(const gfx::BitmapPtr& input, const LayerCompositeParams& params,
+                                 const EffectChainList* chains, const gfx::EffectPtr& extra, gfx::DxgiFormat format);
+gfx::BitmapPtr DrawImageThroughMask(const gfx::BitmapPtr& image, const LayerCompositeParams& params,
+                                    const gfx::BitmapPtr& mask, gfx::SizeU size, float opacity,
+                                    const gfx::Matrix3x2F& transform, int premultiplied, float feather);
+gfx::BitmapPtr PrepareLayerMask(const gfx::BitmapPtr& mask, const LayerCompositeParams& params, int blur);
+gfx::BitmapPtr RenderGeometryMask(const LayerCompositeParams& params, gfx::SizeF size, const QPainterPath& geometry);
+std::uint32_t D2DBlendModeFromBlendMode(int blendMode);
+
+} // namespace pimage
