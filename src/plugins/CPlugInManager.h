@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/DualRegistryKey.h"
+#include "plugins/DecodeJournal.h"
+#include "plugins/FileQuarantine.h"
+#include "plugins/PlugIn.h"
+#include "plugins/PlugInAbi.h"
+#include "plugins/STable.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+class ID_PlugIn;
+
+// The start-up record handed to CPlugInManager::Init.
+struct PlugInManagerSetup {
+    QString makerName;
+    QString productName;
+    QString versionText; // not read
+    std::int32_t hostFlag = 0;
+    std::int32_t quiet = 0;
+    std::int32_t noCacheWrite = 0;
+    std::uint64_t ownerValue = 0;
+};
+
+// The file names of our own plug-ins.
+extern const char* const kStandardDecoderFileName; // "ID_STD.kpl"
+extern const char* const kHeicDecoderFileName;     // "ID_HEIC.kpl"
+extern const char* const kStandardEncoderFileName; // "IE_STD.kpl"
+
+// Format id 1 means "no format".
+constexpr std::uint32_t kNoFormat = 1;
+
+// The one owner of everything the host knows about its image plug-ins.  The
+// editor uses the process object (CPlugInManager::Instance); tests may make
+// their own.  Table locks are taken one at a time and never around a call
+// into a plug-in.
+class CPlugInManager {
+public:
+    CPlugInManager();
+    ~CPlugInManager();
+    CPlugInManager(const CPlugInManager&) = delete;
+    CPlugInManager& operator=(const CPlugInManager&) = delete;
+
+    static CPlugInManager& Instance();
+
+    // Settings key under the current user; tests may use another.
+    static QString SettingsKeyPath() { return QStringLiteral("Software\\Kerbo Systems\\PlugIns\\V2"); }
+
+    void Init(const PlugInManagerSetup& setup, int showOwnFormat);
+    void SetQuarantineWithoutAsking() { initBlock_.quarantineWithoutAsking = 1; }
+    void SetFileFilter(std::function<bool(const QString& fileName)> filter) { fileFilter_ = std::move(filter); }
+    void Shutdown();
+
+    // Discovery and loading.
+    void AddFolder(const QString& folder);
+    std::vector<QString> Folders() const;
+    int ScanPlugIns(std::uint32_t kinds);
+    int LoadPlugInFile(std::uint32_t kinds, const QString& path);
+    int LoadPlugInByName(const QString& fileName);
+    void RenumberPriorities();
+    // Found files: file name to the chosen path, one per name.
+    void FindPlugInFiles(std::map<QString, QString>* found, const QString& pattern) const;
+
+    // Sorted copies of the tables.
+    void GetArchivePlugIns(Table<AM_PlugIn>& out) const { fill(PlugInKind::Archive, out); }
+    void GetCommandPlugIns(Table<CX_PlugIn>& out) const { fill(PlugInKind::Command, out); }
+    void GetCameraPlugIns(Table<DC_PlugIn>& out) const { fill(PlugInKind::Camera, out); }
+    void GetDecoderPlugIns(Table<ID_PlugIn>& out) const;
+    void GetEncoderPlugIns(Table<IE_PlugIn>& out) const { fill(PlugInKind::Encoder, out); }
+    void GetPanePlugIns(Table<PX_PlugIn>& out) const { fill(PlugInKind::Pane, out); }
+    void GetAllPlugIns(Table<PlugIn>& out) const;
+    std::vector<PlugIn*> SortedList(PlugInKind kind) const;
+
+    void SaveAllInfoToCache(std::uint32_t mask);
+
+    // Decoder lookups and opening.
+    bool GetIgnoreFileExtension() const { return initBlock_.ignoreFileExtension != 0; }
+    std::uint32_t GetFormatIdForPath(const QString& path) const;
+    std::uint32_t GetFormatIdForExtension(const QString& extension) const;
+    ID_PlugIn* FindDecoderForFormat(std::uint32_t formatId, int* entryIndex = nullptr) const;
+    ID_PlugIn* OpenImage(const ImageOpenRecord& request, ID_PlugIn* hint, std::uint64_t* handle, bool hasName) const;
+    // The encoder that writes a format (by short name, e.g. "PNG"), or null.
+    IE_PlugIn* FindEncoderForShortName(const QString& shortName, std::uint32_t* formatId = nullptr) const;
+
+    // Host settings the plug-ins read.
+    bool HandleExceptions() const { return initBlock_.handleExceptions != 0; }
+    bool Quiet() const { return initBlock_.quiet != 0; }
+    int QuarantineWithoutAsking() const { return initBlock_.quarantineWithoutAsking; }
+    const PlugInInitBlock* GetInitBlock() const { return &initBlock_; }
+    QString ProductName() const;
+    QString MakerName() const { return makerName_; }
+    FileQuarantine& Quarantine() { return quarantine_; }
+    DecodeJournal& Journal() { return journal_; }
+    // The cache key of a kind (valid after Init).
+    DualRegistryKey& CacheKey(PlugInKind kind) { return *cacheKeys_[size_t(kind)]; }
+    std::mutex& CacheMutex() { return cacheMutex_; }
+
+    // For tests: the settings the Init read.
+    void SetHandleExceptionsForTests(bool on) { initBlock_.handleExceptions = on ? 1 : 0; }
+    void SetIgnoreFileExtensionForTests(bool on) { initBlock_.ignoreFileExtension = on ? 1 : 0; }
+    void SetQuietForTests(bool on) { initBlock_.quiet = on ? 1 : 0; }
+    void SetQuarantineWithoutAskingForTests(int value) { initBlock_.quarantineWithoutAsking = value; }
+
+private:
+    template <typename T>
+    void fill(PlugInKind kind, Table<T>& out) const
+    {
+        out.RemoveAll();
+        for (PlugIn* p : SortedList(kind))
+            out.Add(static_cast<T*>(p));
+    }
+    bool knownInKind(PlugInKind kind, const QString& fileName) const;
+    void registerPlugIn(PlugIn* plugIn);
+    bool dependenciesChanged(const QString& path);
+    void flushCacheKeys();
+
+    std::array<STable<PlugIn>, kPlugInKindCount> tables_;
+    STable<PlugIn> all_{false};
+    mutable std::array<std::mutex, kPlugInKindCount> tableLocks_; // each guards tables_[kind]
+    mutable std::mutex allLock_;                                  // guards all_
+
+    std::unique_ptr<DualRegistryKey> settingsKey_;
+    std::array<std::unique_ptr<DualRegistryKey>, kPlugInKindCount> cacheKeys_;
+    std::mutex cacheMutex_; // guards writes through the cache keys and their flushes
+
+    PlugInInitBlock initBlock_{};
+    QString makerName_;
+    std::function<bool(const QString&)> fileFilter_;
+    int noCacheWrite_ = 0;
+    int showOwnFormat_ = 0;
+    bool initialised_ = false;
+    bool shutDown_ = false;
+    std::set<QString> folders_; // written during start-up only
+
+    FileQuarantine quarantine_;
+    DecodeJournal journal_;
+};
+
+// The HostCheckCallback of the init block: a checksum of the text keyed by
+// one of the maker name.  Not a protection (any library in the folder reads
+// the block); kept so that plug-ins that test it find an answer.
+extern "C" std::uint32_t HostCheckCallback(const char* text);

@@ -1,0 +1,106 @@
+#include "plugins/DecodeJournal.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Folders.h"
+#include "platform/Trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxJournalBytes = 1 << 20;
+constexpr int kMaxJournalEntries = 4096;
+
+QString ownFileName()
+{
+    return QString::number(qint64(::getpid())) + QStringLiteral(".journal");
+}
+
+bool processIsGone(qint64 pid)
+{
+    if (pid <= 0 || pid > 0x7fffffff)
+        return true;
+    if (::kill(pid_t(pid), 0) == 0)
+        return false;
+    return errno == ESRCH;
+}
+
+} // namespace
+
+DecodeJournal::~DecodeJournal()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!entries_.empty())
+        QFile::remove(QDir(Folder()).filePath(ownFileName()));
+}
+
+QString DecodeJournal::Folder()
+{
+    return platform::stateFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora/decoding");
+}
+
+int DecodeJournal::Begin(const QString& plugIn, const QString& path)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    const int id = nextId_++;
+    entries_[id] = Entry{plugIn, path};
+    write();
+    return id;
+}
+
+void DecodeJournal::End(int id)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (entries_.erase(id) == 0)
+        return;
+    if (entries_.empty())
+        QFile::remove(QDir(Folder()).filePath(ownFileName()));
+    else
+        write();
+}
+
+bool DecodeJournal::write()
+{
+    QByteArray text;
+    for (const auto& [id, e] : entries_)
+        text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' + e.path.toUtf8().toPercentEncoding() + '\n';
+    QString error;
+    if (!platform::writeFileAtomically(QDir(Folder()).filePath(ownFileName()), text, &error)) {
+        platform::trace(QStringLiteral("PIM: cannot write the decode journal: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+std::vector<DecodeJournal::Entry> DecodeJournal::Recover()
+{
+    std::vector<Entry> out;
+    QDir dir(Folder());
+    const QStringList files = dir.entryList({QStringLiteral("*.journal")}, QDir::Files);
+    for (const QString& name : files) {
+        bool ok = false;
+        const qint64 pid = name.left(name.size() - 8).toLongLong(&ok);
+        if (!ok || pid == qint64(::getpid()) || !processIsGone(pid))
+            continue;
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxJournalBytes) {
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            for (const QByteArray& line : lines) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() != 3 || parts[0] != "open" || int(out.size()) >= kMaxJournalEntries)
+                    continue;
+                Entry e{QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1])),
+                        QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))};
+                if (!e.path.isEmpty())
+                    out.push_back(e);
+            }
+        }
+        file.close();
+        QFile::remove(dir.filePath(name));
+    }
+    return out;
+}

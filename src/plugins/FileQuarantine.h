@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+
+class PlugIn;
+
+// Image files that made a decoder fail hard, kept in the settings store so
+// that the decoders refuse them on later runs.  Paths are stored and
+// compared as the file system has them: whole UTF-8, with case.
+class FileQuarantine {
+public:
+    FileQuarantine() = default;
+
+    static QString KeyPath() { return QStringLiteral("Software\\Kerbo Systems\\PlugIns\\V2\\Quarantine"); }
+
+    // Reads "enable" and "quarantinedfiles".
+    void Init();
+    bool IsEnabled() const;
+
+    // Adds the path (and writes the list back).  When asking, the question
+    // goes to the installed asker with no lock held; without one the answer
+    // is No, since no question can be shown off the UI thread here.
+    bool Add(const QString& path, bool withoutAsking);
+    bool IsQuarantined(const QString& path) const;
+    QStringList Paths() const;
+
+    // Images a decoder has open, by decoder and handle.
+    void RegisterOpenImage(const PlugIn* decoder, std::uint64_t handle, const QString& path);
+    void ForgetOpenImage(const PlugIn* decoder, std::uint64_t handle);
+    QString OpenImagePath(const PlugIn* decoder, std::uint64_t handle) const;
+    int OpenImageCount() const;
+
+    using Asker = std::function<bool(const QString& question)>;
+    void SetAsker(Asker asker);
+
+    void Shutdown();
+
+    // Registered only for paths of files (with a folder separator).
+    static bool IsFilePath(const QString& path) { return path.contains(u'/'); }
+
+private:
+    mutable std::mutex lock_; // guards every field below
+    bool enabled_ = true;
+    bool shutDown_ = false;
+    QStringList list_;
+    std::map<std::pair<const PlugIn*, std::uint64_t>, QString> openImages_;
+    Asker asker_;
+};

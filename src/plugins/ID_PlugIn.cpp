@@ -1,0 +1,218 @@
+#include "plugins/ID_PlugIn.h"
+
+#include "plugins/CPlugInManager.h"
+
+#include <cstring>
+
+ID_PlugIn::~ID_PlugIn()
+{
+    {
+        // Images still open when the program ends are closed first.
+        std::map<std::uint64_t, int> open;
+        {
+            std::lock_guard<std::mutex> lock(openMutex_);
+            open.swap(open_);
+        }
+        for (const auto& [handle, journalId] : open) {
+            if (IsLoaded())
+                GuardedCall<IDP_CloseImageFn>(IDX_CloseImage, true, handle, handle);
+            if (manager_)
+                manager_->Journal().End(journalId);
+        }
+    }
+    if (IsLoaded() && IsEnabled())
+        GuardedCall<PlugInFreeFn>(kExportFree, true, 0);
+}
+
+int ID_PlugIn::OpenImageCount() const
+{
+    std::lock_guard<std::mutex> lock(openMutex_);
+    return int(open_.size());
+}
+
+bool ID_PlugIn::CanUnloadNow() const
+{
+    return OpenImageCount() == 0 && opening_.load() == 0;
+}
+
+std::int32_t ID_PlugIn::callOpenImage(const ImageOpenRecord& request, std::uint64_t* handle, bool* faulted)
+{
+    *faulted = false;
+    std::shared_lock<std::shared_mutex> gate(callGate_);
+    if (!loaded_.load())
+        return kDecoderNotAvailable;
+    void* wide = entries_[IDX_OpenImageW];
+    void* narrow = entries_[IDX_OpenImage];
+    if (!wide && !narrow)
+        return kDecoderExportMissing;
+    QByteArray name;
+    ImageOpenRecordA copy{};
+    if (!wide) {
+        copy.flags = request.flags;
+        if (request.name) {
+            name = QString::fromUtf16(request.name).toUtf8();
+            copy.name = name.constData();
+        }
+        copy.data = request.data;
+        copy.dataSize = request.dataSize;
+        copy.readBytes = request.readBytes;
+        copy.source = request.source;
+    }
+    ++inFlight_;
+    std::int32_t r = kDecoderOpenFault;
+    auto call = [&] {
+        return wide ? reinterpret_cast<IDP_OpenImageWFn>(wide)(&request, handle)
+                    : reinterpret_cast<IDP_OpenImageFn>(narrow)(&copy, handle);
+    };
+    if (!GuardExceptions()) {
+        r = call();
+    } else {
+        try {
+            r = call();
+        } catch (...) {
+            *faulted = true;
+        }
+    }
+    --inFlight_;
+    return r;
+}
+
+std::int32_t ID_PlugIn::OpenImage(const ImageOpenRecord& request, std::uint64_t* handle)
+{
+    const QString path = request.name ? QString::fromUtf16(request.name) : QString();
+    if (manager_ && manager_->Quarantine().IsQuarantined(path))
+        return kDecoderQuarantined;
+    if (!IsEnabled() || (!IsLoaded() && Load() != PLR_OK))
+        return kDecoderNotAvailable;
+    std::uint64_t h = 0;
+    const int journalId =
+        manager_ && FileQuarantine::IsFilePath(path) ? manager_->Journal().Begin(Path(), path) : 0;
+    // Counted as open before the call, so that an unload meanwhile waits.
+    ++opening_;
+    bool faulted = false;
+    std::int32_t r = callOpenImage(request, &h, &faulted);
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        --opening_;
+        if (r == 0 && !faulted && h != 0)
+            open_[h] = journalId;
+    }
+    if (faulted) {
+        if (manager_)
+            manager_->Journal().End(journalId);
+        OnOpenException(path);
+        return kDecoderOpenFault;
+    }
+    if (r != 0 || h == 0) {
+        if (manager_)
+            manager_->Journal().End(journalId);
+        if (unloadPending_.load() && CanUnloadNow())
+            Unload();
+        return r != 0 ? r : -1;
+    }
+    if (manager_)
+        manager_->Quarantine().RegisterOpenImage(this, h, path);
+    if (handle)
+        *handle = h;
+    return 0;
+}
+
+std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle)
+{
+    int journalId = 0;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        const auto it = open_.find(handle);
+        if (it != open_.end()) {
+            known = true;
+            journalId = it->second;
+        }
+    }
+    // Closing is allowed on a disabled decoder too: the plug-in frees what
+    // it holds for the image before its library may go.
+    std::int32_t r = kDecoderNotAvailable;
+    if (known && IsLoaded())
+        r = GuardedCall<IDP_CloseImageFn>(IDX_CloseImage, true, handle, handle);
+    else if (!known)
+        r = -2;
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        open_.erase(handle);
+    }
+    if (manager_) {
+        manager_->Quarantine().ForgetOpenImage(this, handle);
+        manager_->Journal().End(journalId);
+    }
+    if ((unloadPending_.load() || !IsEnabled()) && CanUnloadNow() && IsLoaded())
+        Unload();
+    return r;
+}
+
+std::int32_t ID_PlugIn::GetImageInfo(std::uint64_t handle, ImageInfoRecord* info)
+{
+    return GuardedCall<IDP_GetImageInfoFn>(IDX_GetImageInfo, false, handle, handle, info);
+}
+
+std::int32_t ID_PlugIn::GetPageInfo(std::uint64_t handle, std::uint32_t page, PageInfoRecord* info)
+{
+    return GuardedCall<IDP_GetPageInfoFn>(IDX_GetPageInfo, false, handle, handle, page, info);
+}
+
+std::int32_t ID_PlugIn::IsAutoRotated(std::uint64_t handle)
+{
+    if (!EntryPoint(IDX_IsAutoRotated) && (IsLoaded() || !IsEnabled()))
+        return -1;
+    const std::int32_t r = GuardedCall<IDP_IsAutoRotatedFn>(IDX_IsAutoRotated, false, handle, handle);
+    return r == kDecoderExportMissing ? -1 : r;
+}
+
+std::int32_t ID_PlugIn::PageDecode(std::uint64_t handle, const PageDecodeRequest* request, PageDecodeResult* result)
+{
+    return GuardedCall<IDP_PageDecodeFn>(IDX_PageDecode, false, handle, handle, request, result);
+}
+
+std::int32_t ID_PlugIn::PageDecodeStart(std::uint64_t handle, const PageDecodeRequest* request,
+                                        DecodeStreamInfo* stream)
+{
+    return GuardedCall<IDP_PageDecodeStartFn>(IDX_PageDecodeStart, false, handle, handle, request, stream);
+}
+
+std::int32_t ID_PlugIn::PageDecodeStep(std::uint64_t handle, DecodeStepRecord* step)
+{
+    return GuardedCall<IDP_PageDecodeStepFn>(IDX_PageDecodeStep, false, handle, handle, step);
+}
+
+std::int32_t ID_PlugIn::PageDecodeStop(std::uint64_t handle)
+{
+    return GuardedCall<IDP_PageDecodeStopFn>(IDX_PageDecodeStop, false, handle, handle);
+}
+
+std::int32_t ID_PlugIn::ReadPlugInInfo()
+{
+    const void* record = nullptr;
+    std::int32_t r = GuardedCall<PlugInGetInfoFn>(IDX_GetPlugInInfo, true, 0, &record);
+    if (record && !CopyInfo(record))
+        return -1;
+    if (r != 0)
+        return r;
+    auto current = Info();
+    if (!current || current->formats.empty())
+        return 0;
+    auto info = std::make_shared<PlugInInfoCopy>(*current);
+    for (FormatEntryCopy& e : info->formats) {
+        if (!EntryPoint(IDX_GetSupportedMetadata))
+            break;
+        std::int32_t count = 0;
+        const void* items = nullptr;
+        r = GuardedCall<IDP_GetSupportedMetadataFn>(IDX_GetSupportedMetadata, true, 0, e.formatId, &count, &items);
+        if (r != 0)
+            return r;
+        if (count > 0 && count <= kMaxMetadataItems && items) {
+            e.supportedMetadata.resize(size_t(count));
+            std::memcpy(e.supportedMetadata.data(), items, size_t(count) * 16);
+        }
+    }
+    SetInfo(info);
+    return 0;
+}

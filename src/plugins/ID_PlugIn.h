@@ -1,0 +1,62 @@
+#pragma once
+
+#include "plugins/PlugIn.h"
+
+#include <map>
+
+// Indexes of the decoder entries in bind order.
+enum ID_Export {
+    IDX_Init = 0,
+    IDX_Free = 1,
+    IDX_GetPlugInInfo = 2,
+    IDX_OpenImage = 5,
+    IDX_OpenImageW = 6,
+    IDX_CloseImage = 7,
+    IDX_GetImageInfo = 8,
+    IDX_GetPageInfo = 9,
+    IDX_IsAutoRotated = 10,
+    IDX_PageDecode = 12,
+    IDX_PageDecodeStart = 13,
+    IDX_PageDecodeStep = 14,
+    IDX_PageDecodeStop = 15,
+    IDX_GetSupportedMetadata = 28,
+};
+
+// Result codes of the decoder's image calls beyond the guarded-call ones.
+constexpr std::int32_t kDecoderQuarantined = -7;
+constexpr std::int32_t kDecoderOpenFault = -12;
+constexpr std::int32_t kDecoderNotAvailable = -14;
+constexpr std::int32_t kDecoderExportMissing = -4;
+
+// An image decoder plug-in.  While an image of it is open its library stays
+// loaded (an unload asked for meanwhile waits for the last close), and the
+// decode journal names the file, so that a crash inside the decoder leads to
+// the file's quarantine on the next start.
+class ID_PlugIn : public PlugIn {
+public:
+    explicit ID_PlugIn(CPlugInManager* manager) : PlugIn(manager, PlugInKind::Decoder) {}
+    ~ID_PlugIn() override;
+
+    std::int32_t OpenImage(const ImageOpenRecord& request, std::uint64_t* handle);
+    std::int32_t CloseImage(std::uint64_t handle);
+    std::int32_t GetImageInfo(std::uint64_t handle, ImageInfoRecord* info);
+    std::int32_t GetPageInfo(std::uint64_t handle, std::uint32_t page, PageInfoRecord* info);
+    std::int32_t IsAutoRotated(std::uint64_t handle);
+    std::int32_t PageDecode(std::uint64_t handle, const PageDecodeRequest* request, PageDecodeResult* result);
+    std::int32_t PageDecodeStart(std::uint64_t handle, const PageDecodeRequest* request, DecodeStreamInfo* stream);
+    std::int32_t PageDecodeStep(std::uint64_t handle, DecodeStepRecord* step);
+    std::int32_t PageDecodeStop(std::uint64_t handle);
+
+    int OpenImageCount() const;
+
+protected:
+    std::int32_t ReadPlugInInfo() override;
+    bool CanUnloadNow() const override;
+
+private:
+    std::int32_t callOpenImage(const ImageOpenRecord& request, std::uint64_t* handle, bool* faulted);
+
+    mutable std::mutex openMutex_;         // guards open_
+    std::map<std::uint64_t, int> open_;    // open image handle to its journal id (0: none)
+    std::atomic<int> opening_{0};          // opens in progress
+};
