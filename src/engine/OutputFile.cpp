@@ -152,7 +152,10 @@ bool chooseContainer(const std::u16string& target, ContainerChoice* c, std::stri
 
 bool checkCodecFits(const ContainerChoice& c, AVCodecID codec, std::string* error)
 {
-    if (avformat_query_codec(c.format, codec, FF_COMPLIANCE_NORMAL) == 1)
+    // A muxer's own default codec always fits (the MP3 muxer's query
+    // answers no even for MP3).
+    if (avformat_query_codec(c.format, codec, FF_COMPLIANCE_NORMAL) == 1 || codec == c.format->audio_codec ||
+        codec == c.format->video_codec)
         return true;
     const AVCodecDescriptor* d = avcodec_descriptor_get(codec);
     *error = upper(d ? d->name : "this codec") + " cannot be stored in a " + upper(c.extension) + " file";

@@ -1,0 +1,471 @@
+// Merge, mix and mux jobs: outputs probed for codecs, sizes, counts and
+// durations; impossible pairs, cancelling and bad paths leave no file.
+#include "MediaFixtures.h"
+#include "RecordingCallback.h"
+
+#include "engine/IKerboVideoEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace KerboVE;
+using fixtures::u16;
+
+namespace {
+
+// A two-layer timeline of 2 s: layer 0 shows the test clip all along,
+// layer 1 a second clip from 1 s on; both clips carry sound.
+struct Timeline {
+    KerboVERef<KerboVELayer> base, top;
+    std::vector<KerboVELayer*> layers() const { return {base.get(), top.get()}; }
+};
+
+KerboVERef<KerboVECell> makeCell(const QString& path, int type, double begin, double duration, double sourceBegin)
+{
+    KerboVERef<KerboVECellMedia> media = KerboVERef<KerboVECellMedia>::adopt(CreateCellMedia());
+    media->SetMediaType(type);
+    media->SetPath(u16(path));
+    media->SetSourceBegin(sourceBegin);
+    media->SetSourceLength(duration);
+    KerboVERef<KerboVECell> cell = KerboVERef<KerboVECell>::adopt(CreateCell());
+    cell->SetBegin(begin);
+    cell->SetDuration(duration);
+    cell->SetCellMedia(media.get());
+    return cell;
+}
+
+Timeline twoLayers()
+{
+    Timeline t;
+    t.base = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    t.top = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> a = makeCell(fixtures::cfrWithSound(), CellMediaType::PictureAndSound, 0, 2, 0);
+    KerboVERef<KerboVECell> b = makeCell(fixtures::cfrWithSound(), CellMediaType::PictureAndSound, 1, 1, 0.5);
+    t.base->SetCells({a.get()});
+    t.top->SetCells({b.get()});
+    return t;
+}
+
+// The test compositor: averages the layers it is given (a cross-fade at
+// one half) and notes what each frame brought.
+struct Composer {
+    std::vector<double> times;
+    std::vector<int> present; // bit i set: layer i had a picture
+    int failAt = -1;
+};
+
+int composeFrame(EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* input, int32_t width,
+                 int32_t height, void* context)
+{
+    auto* c = static_cast<Composer*>(context);
+    if (int(c->times.size()) == c->failAt)
+        return -1;
+    c->times.push_back(input->time);
+    int bits = 0;
+    KerboVEMediaSample* frame = CreateVideoSample(width, height, 32, model);
+    if (!frame)
+        return -1;
+    std::vector<int> sum(size_t(width) * height * 4, 0);
+    int n = 0;
+    for (size_t i = 0; i < input->samples.size(); ++i) {
+        const KerboVEMediaSample* s = input->samples[i];
+        if (!s)
+            continue;
+        bits |= 1 << i;
+        ++n;
+        for (int y = 0; y < std::min(height, s->GetHeight()); ++y) {
+            const uint8_t* row = s->Row(s->IsBottomUp() ? s->GetHeight() - 1 - y : y);
+            for (int x = 0; x < std::min(width, s->GetWidth()) * 4; ++x)
+                sum[size_t(y) * width * 4 + x] += row[x];
+        }
+    }
+    c->present.push_back(bits);
+    for (size_t i = 0; i < sum.size(); ++i)
+        frame->GetBuffer()[i] = uint8_t(n ? sum[i] / n : 0);
+    *out = frame;
+    return 0;
+}
+
+class JobsTest : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownKerboVedioEngine(); }
+    KerboVERef<KerboVEJobRunner> runner(RecordingCallback* cb)
+    {
+        auto r = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Application)->GetJobRunner());
+        r->SetCallback(cb);
+        return r;
+    }
+    QString out(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+KerboVERef<KerboVELayerMergeOption> mergeOption(const QString& path, const Timeline& t, Composer* composer,
+                                                int32_t videoCodec, int32_t audioCodec, int32_t parameter = 0)
+{
+    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
+    option->SetOutputPath(u16(path));
+    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    v->SetCodec(videoCodec);
+    v->SetFrameRate(25);
+    v->SetBitRate(parameter ? 0 : 400000);
+    v->SetCodecParameter(parameter);
+    v->SetWidth(160);
+    v->SetHeight(120);
+    v->SetDisplayWidth(160);
+    v->SetDisplayHeight(120);
+    v->SetSampleFormat(PixelFormat::BGRA32);
+    option->SetVideoInfo(v.get());
+    if (audioCodec) {
+        auto a = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+        a->SetCodec(audioCodec);
+        a->SetSampleRate(44100);
+        a->SetChannels(2);
+        a->SetBitRate(96000);
+        option->SetAudioInfo(a.get());
+    }
+    option->SetStart(0);
+    option->SetLength(2);
+    option->SetWidth(160);
+    option->SetHeight(120);
+    option->SetFrameRate(25);
+    option->SetLayers(t.layers());
+    if (composer) {
+        KerboVEFrameCallback cb;
+        cb.function = &composeFrame;
+        cb.context = composer;
+        option->SetFrameCallback(cb);
+    }
+    return option;
+}
+
+struct OutputCase {
+    const char* name;
+    int32_t video, audio;
+    const char* videoCodec;
+    const char* audioCodec; // null: no sound stream
+};
+
+TEST_F(JobsTest, MergeTwoLayersIntoEachContainer)
+{
+    const OutputCase cases[] = {
+        {"out.mp4", codecs::H264, codecs::AAC, "h264", "aac"},
+        {"out.webm", codecs::VP8, codecs::Vorbis, "vp8", "vorbis"},
+        {"out.gif", codecs::GIFV, codecs::AAC, "gif", nullptr},
+    };
+    const Timeline t = twoLayers();
+    for (const OutputCase& c : cases) {
+        Composer composer;
+        RecordingCallback cb;
+        auto option = mergeOption(out(c.name), t, &composer, c.video, c.audio);
+        ASSERT_TRUE(runner(&cb)->Run(option.get())) << c.name;
+        EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Finished}) << c.name;
+        EXPECT_FALSE(cb.progressWentBack);
+        EXPECT_DOUBLE_EQ(cb.lastDone, 50);
+        EXPECT_DOUBLE_EQ(cb.lastTotal, 50);
+        // One call per frame, in time order; the top layer joins at 1 s.
+        ASSERT_EQ(composer.times.size(), 50u) << c.name;
+        EXPECT_NEAR(composer.times[25], 1.0, 1e-9);
+        EXPECT_EQ(composer.present[24], 1);
+        EXPECT_EQ(composer.present[25], 3);
+
+        const QJsonObject p = fixtures::probe(out(c.name));
+        const QJsonObject v = fixtures::streamOf(p, "video");
+        EXPECT_EQ(v.value("codec_name").toString(), c.videoCodec) << c.name;
+        EXPECT_EQ(v.value("width").toInt(), 160);
+        EXPECT_EQ(v.value("height").toInt(), 120);
+        EXPECT_EQ(v.value("nb_read_frames").toString().toInt(), 50) << c.name;
+        EXPECT_NEAR(p.value("format").toObject().value("duration").toString().toDouble(), 2.0, 0.15) << c.name;
+        const QJsonObject a = fixtures::streamOf(p, "audio");
+        if (c.audioCodec) {
+            EXPECT_EQ(a.value("codec_name").toString(), c.audioCodec) << c.name;
+            EXPECT_EQ(a.value("channels").toInt(), 2);
+        } else {
+            EXPECT_TRUE(a.isEmpty()) << c.name;
+        }
+    }
+    // Only the finished files remain: no temporary names beside them.
+    EXPECT_EQ(fixtures::filesIn(dir_.path()), (QStringList{"out.gif", "out.mp4", "out.webm"}));
+}
+
+TEST_F(JobsTest, MergedFramesShowTheComposedPictures)
+{
+    // A single layer and a compositor that passes it on: the output's
+    // frame at 1 s is the source's frame at 1 s.
+    Timeline t = twoLayers();
+    t.top->SetCells({});
+    Composer composer;
+    RecordingCallback cb;
+    auto option = mergeOption(out("same.mp4"), t, &composer, codecs::H264, 0, 12);
+    ASSERT_TRUE(runner(&cb)->Run(option.get()));
+    int w = 0, h = 0;
+    const std::vector<uint8_t> src = fixtures::referenceFrame(fixtures::cfrWithSound(), 1.0 + 1e-7, &w, &h);
+    KerboVERef<KerboVEMediaSample> produced = KerboVERef<KerboVEMediaSample>::adopt(
+        GetKerboVedioEngine(EngineModel::Preview)->GetVideoFrame(u16(out("same.mp4")), 1.0 + 1e-7, 21, &w, &h));
+    ASSERT_TRUE(produced);
+    EXPECT_GT(fixtures::psnr(*produced, src), 30.0);
+}
+
+TEST_F(JobsTest, SoundOnlyOutputs)
+{
+    const struct {
+        const char* name;
+        const char* codec;
+    } cases[] = {{"s.mp3", "mp3"}, {"s.wav", "pcm_s16le"}, {"s.m4a", "aac"}, {"s.ogg", "vorbis"}, {"s.ac3", "ac3"}};
+    const Timeline t = twoLayers();
+    for (const auto& c : cases) {
+        RecordingCallback cb;
+        auto option = mergeOption(out(c.name), t, nullptr, 0, codecs::MP3);
+        option->SetVideoInfo(nullptr);
+        auto r = runner(&cb);
+        ASSERT_TRUE(r->Run(option.get())) << c.name << ": " << r->GetLastError();
+        const QJsonObject p = fixtures::probe(out(c.name));
+        EXPECT_TRUE(fixtures::streamOf(p, "video").isEmpty()) << c.name;
+        EXPECT_EQ(fixtures::streamOf(p, "audio").value("codec_name").toString(), c.codec) << c.name;
+        EXPECT_NEAR(p.value("format").toObject().value("duration").toString().toDouble(), 2.0, 0.1) << c.name;
+    }
+}
+
+TEST_F(JobsTest, ImpossiblePairsFailBeforeWriting)
+{
+    const struct {
+        const char* name;
+        int32_t video, audio;
+    } cases[] = {
+        {"bad.webm", codecs::VP8, codecs::AAC},  // AAC in WebM
+        {"bad2.webm", codecs::H264, codecs::Vorbis},
+        {"bad.mp4", codecs::GIFV, codecs::AAC},  // GIF pictures outside a .gif
+        {"bad.mp3", codecs::H264, codecs::MP3},  // a picture in a sound file
+        {"noext", codecs::H264, codecs::AAC},
+        {"bad.xyz", codecs::H264, codecs::AAC},
+    };
+    const Timeline t = twoLayers();
+    for (const auto& c : cases) {
+        Composer composer;
+        RecordingCallback cb;
+        auto option = mergeOption(out(c.name), t, &composer, c.video, c.audio);
+        auto r = runner(&cb);
+        EXPECT_FALSE(r->Run(option.get())) << c.name;
+        EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Failed}) << c.name;
+        EXPECT_FALSE(r->GetLastError().empty());
+        EXPECT_TRUE(composer.times.empty()) << c.name;
+    }
+    EXPECT_TRUE(fixtures::filesIn(dir_.path()).isEmpty());
+}
+
+TEST_F(JobsTest, CancelLeavesTheTargetUntouched)
+{
+    const QString target = out("keep.mp4");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    Composer composer;
+    RecordingCallback cb(10);
+    auto option = mergeOption(target, twoLayers(), &composer, codecs::H264, codecs::AAC);
+    EXPECT_FALSE(runner(&cb)->Run(option.get()));
+    EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Cancelled});
+    EXPECT_LT(composer.times.size(), 50u);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(fixtures::filesIn(dir_.path()), QStringList{"keep.mp4"});
+}
+
+TEST_F(JobsTest, FailuresReportOnceAndLeaveNothing)
+{
+    const Timeline t = twoLayers();
+    {
+        RecordingCallback cb;
+        auto option = mergeOption(out("no/such/folder/x.mp4"), t, nullptr, codecs::H264, codecs::AAC);
+        EXPECT_FALSE(runner(&cb)->Run(option.get()));
+        EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Failed});
+    }
+    {
+        // The compositor fails at frame 5.
+        Composer composer;
+        composer.failAt = 5;
+        RecordingCallback cb;
+        auto option = mergeOption(out("broken.mp4"), t, &composer, codecs::H264, codecs::AAC);
+        EXPECT_FALSE(runner(&cb)->Run(option.get()));
+        EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Failed});
+    }
+    {
+        RecordingCallback cb;
+        EXPECT_FALSE(runner(&cb)->Run(nullptr));
+        EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Failed});
+    }
+    EXPECT_TRUE(fixtures::filesIn(dir_.path()).isEmpty());
+}
+
+TEST_F(JobsTest, CorruptInputShowsNothingButTheProduceGoesOn)
+{
+    Timeline t = twoLayers();
+    KerboVERef<KerboVECell> bad = makeCell(fixtures::notMedia(), CellMediaType::PictureAndSound, 0, 2, 0);
+    t.top->SetCells({bad.get()});
+    Composer composer;
+    RecordingCallback cb;
+    auto option = mergeOption(out("partly.mp4"), t, &composer, codecs::H264, codecs::AAC);
+    ASSERT_TRUE(runner(&cb)->Run(option.get()));
+    ASSERT_EQ(composer.present.size(), 50u);
+    EXPECT_EQ(composer.present[30], 1); // the unreadable layer has no picture
+}
+
+TEST_F(JobsTest, CellRulesReachTheFrames)
+{
+    // A rotated still picture and a speed-2 clip with a freeze frame.
+    auto layer = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> clip = makeCell(fixtures::cfrWithSound(), CellMediaType::Picture, 0, 1, 0);
+    clip->GetCellMedia()->SetSourceLength(2.0);
+    clip->SetSpeed(2.0);
+    clip->SetFreezeFrames({{0.4, 0.2}});
+    layer->SetCells({clip.get()});
+    auto stillLayer = KerboVERef<KerboVELayer>::adopt(CreateLayer());
+    KerboVERef<KerboVECell> still = makeCell(fixtures::stillPicture(), CellMediaType::StillPicture, 0, 1, 0);
+    still->SetRotation(90);
+    stillLayer->SetCells({still.get()});
+    struct Seen {
+        std::vector<KerboVERef<KerboVEMediaSample>> clip, still;
+    } seen;
+    auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
+    option->SetOutputPath(u16(out("rules.mp4")));
+    auto v = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    v->SetCodec(codecs::H264);
+    v->SetFrameRate(25);
+    v->SetWidth(160);
+    v->SetHeight(160);
+    option->SetVideoInfo(v.get());
+    option->SetLength(1);
+    option->SetWidth(160);
+    option->SetHeight(160);
+    option->SetLayers({layer.get(), stillLayer.get()});
+    KerboVEFrameCallback cb;
+    cb.context = &seen;
+    cb.function = [](EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* in, int32_t w,
+                     int32_t h, void* ctx) {
+        auto* s = static_cast<Seen*>(ctx);
+        s->clip.push_back(KerboVERef<KerboVEMediaSample>::share(in->samples[0]));
+        s->still.push_back(KerboVERef<KerboVEMediaSample>::share(in->samples[1]));
+        *out = CreateVideoSample(w, h, 32, model);
+        return 0;
+    };
+    option->SetFrameCallback(cb);
+    RecordingCallback rc;
+    ASSERT_TRUE(runner(&rc)->Run(option.get()));
+    ASSERT_EQ(seen.clip.size(), 25u);
+    // Turned a quarter: 120 x 160 fits the 160 x 160 frame.
+    ASSERT_TRUE(seen.still[0]);
+    EXPECT_EQ(seen.still[0]->GetWidth(), 120);
+    EXPECT_EQ(seen.still[0]->GetHeight(), 160);
+    // Frame 5 (0.2 s) shows the source at 0.4 s; frames 10..14 (the
+    // freeze) all show the source at 0.8 s; frame 15 (0.6 s) shows 0.8 s too
+    // (the freeze does not advance the source), frame 20 shows 1.2 s.
+    int w = 0, h = 0;
+    auto near = [&](int frame, double source) {
+        return fixtures::psnr(*seen.clip[frame], fixtures::referenceFrame(fixtures::cfrWithSound(), source + 1e-7, &w, &h));
+    };
+    EXPECT_GT(near(5, 0.4), 45.0);
+    EXPECT_GT(near(10, 0.8), 45.0);
+    EXPECT_GT(near(14, 0.8), 45.0);
+    EXPECT_GT(near(15, 0.8), 45.0);
+    EXPECT_GT(near(20, 1.2), 45.0);
+}
+
+TEST_F(JobsTest, MixAndMux)
+{
+    const QString shortTone = fixtures::make("tone1.wav", {"-f", "lavfi", "-i", "sine=frequency=500:duration=1"});
+    const QString longTone = fixtures::make("tone2.wav", {"-f", "lavfi", "-i", "sine=frequency=700:duration=2"});
+    RecordingCallback mixCb;
+    auto mix = KerboVERef<KerboVEMixAudioOption>::adopt(CreateMixAudioOption());
+    mix->SetOutputPath(u16(out("mixed.aac")));
+    mix->SetInputFiles({u16(shortTone), u16(longTone)});
+    auto a = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+    a->SetCodec(codecs::AAC);
+    a->SetSampleRate(48000);
+    a->SetBitRate(128000);
+    mix->SetAudioInfo(a.get());
+    mix->SetSourceCodec(codecs::MP3);
+    auto mixRunner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Preview)->GetJobRunner());
+    mixRunner->SetCallback(&mixCb);
+    ASSERT_TRUE(mixRunner->Run(mix.get()));
+    EXPECT_EQ(mixCb.statuses, std::vector<int32_t>{JobStatus::Finished});
+    const QJsonObject mixed = fixtures::probe(out("mixed.aac"));
+    EXPECT_EQ(fixtures::streamOf(mixed, "audio").value("codec_name").toString(), "aac");
+    EXPECT_EQ(fixtures::streamOf(mixed, "audio").value("sample_rate").toString(), "48000");
+
+    // The picture of the test clip without its sound, then muxed.
+    const QString silent = fixtures::make("silent.mp4", {"-i", fixtures::cfrWithSound(), "-an", "-c", "copy"});
+    RecordingCallback muxCb;
+    auto mux = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+    mux->SetOutputPath(u16(out("final.mp4")));
+    mux->SetVideoFile(u16(silent));
+    mux->SetVideoCodec(codecs::H264);
+    mux->SetAudioFile(u16(out("mixed.aac")));
+    mux->SetAudioCodec(codecs::AAC);
+    mux->SetContainer(codecs::MP4);
+    auto muxRunner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->GetJobRunner());
+    muxRunner->SetCallback(&muxCb);
+    ASSERT_TRUE(muxRunner->Run(mux.get()));
+    EXPECT_EQ(muxCb.statuses, std::vector<int32_t>{JobStatus::Finished});
+    const QJsonObject p = fixtures::probe(out("final.mp4"));
+    EXPECT_EQ(fixtures::streamOf(p, "video").value("codec_name").toString(), "h264");
+    EXPECT_EQ(fixtures::streamOf(p, "video").value("nb_read_frames").toString().toInt(), 50);
+    EXPECT_EQ(fixtures::streamOf(p, "audio").value("codec_name").toString(), "aac");
+    EXPECT_NEAR(p.value("format").toObject().value("duration").toString().toDouble(), 2.0, 0.1);
+
+    // Muxing sound that a WebM cannot hold fails without a file.
+    RecordingCallback badCb;
+    mux->SetOutputPath(u16(out("final.webm")));
+    muxRunner->SetCallback(&badCb);
+    EXPECT_FALSE(muxRunner->Run(mux.get()));
+    EXPECT_EQ(badCb.statuses, std::vector<int32_t>{JobStatus::Failed});
+    EXPECT_FALSE(QFile::exists(out("final.webm")));
+}
+
+TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
+{
+    auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+    auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+    option->SetOutputPath(u16(out("rec.mp4")));
+    auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    in->SetCodec(codecs::RawVideo32);
+    in->SetSampleFormat(PixelFormat::BGRA32);
+    in->SetWidth(64);
+    in->SetHeight(48);
+    auto outInfo = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    outInfo->SetCodec(codecs::H264);
+    outInfo->SetCodecParameter(13);
+    outInfo->SetWidth(64);
+    outInfo->SetHeight(48);
+    outInfo->SetFrameRate(10);
+    option->SetInputVideoInfo(in.get());
+    option->SetOutputVideoInfo(outInfo.get());
+    option->SetModeValue(0);
+    option->SetModeFlag(true);
+    ASSERT_TRUE(encoder->Initialize(option.get()));
+    EXPECT_FALSE(encoder->Initialize(option.get())); // once
+    for (int i = 0; i < 10; ++i) {
+        auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(64, 48, 32, EngineModel::Encoder));
+        std::memset(s->GetBuffer(), i * 20, size_t(s->GetLength()));
+        s->SetTime(i / 10.0);
+        ASSERT_TRUE(encoder->WriteSample(0, s.get()));
+    }
+    ASSERT_TRUE(encoder->Finish());
+    const QJsonObject p = fixtures::probe(out("rec.mp4"));
+    EXPECT_EQ(fixtures::streamOf(p, "video").value("nb_read_frames").toString().toInt(), 10);
+
+    // An encoder dropped before Finish leaves nothing behind.
+    auto dropped = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+    option->SetOutputPath(u16(out("dropped.mp4")));
+    ASSERT_TRUE(dropped->Initialize(option.get()));
+    dropped = {};
+    EXPECT_EQ(fixtures::filesIn(dir_.path()), QStringList{"rec.mp4"});
+}
+
+} // namespace
