@@ -1,0 +1,195 @@
+#include "pimage/ImageCaches.h"
+
+#include "gfx/Parallel.h"
+#include "pimage/CGaussianBlur.h"
+#include "pimage/ClassicFilterParams.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace pimage {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+
+std::uint64_t rowChecksum(const std::uint8_t* row, std::size_t bytes)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, row + i, 8);
+        h = mix(h, v);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, row + i, bytes - i);
+    return mix(h, tail ^ bytes);
+}
+
+} // namespace
+
+std::uint64_t ImageChecksum(const CDIBRef& image)
+{
+    if (image.IsEmpty())
+        return 0;
+    const int h = image->GetHeight();
+    const std::size_t bytes = std::size_t((std::int64_t(image->GetWidth()) * image->GetBitCount() + 7) / 8);
+    std::vector<std::uint64_t> rows(std::size_t(std::max(0, h)));
+    gfx::parallelRows(h, [&](int y) { rows[std::size_t(y)] = rowChecksum(image->GetRow(y), bytes); });
+    std::uint64_t sum = 0x84222325CBF29CE4ull;
+    for (std::uint64_t r : rows)
+        sum = mix(sum, r);
+    // The palette is part of what the pixels mean.
+    for (int i = 0; i < image->GetColorCount(); ++i) {
+        std::uint32_t entry;
+        std::memcpy(&entry, &image->GetColorTable()[i], 4);
+        sum = mix(sum, entry);
+    }
+    return sum;
+}
+
+CachedImageKey CachedImageKey::Of(const CDIBRef& image)
+{
+    CachedImageKey key;
+    if (image.IsEmpty())
+        return key;
+    key.address = image.Get();
+    key.width = image->GetWidth();
+    key.height = image->GetHeight();
+    key.format = image->GetPixelFormat();
+    key.checksum = ImageChecksum(image);
+    return key;
+}
+
+// ------------------------------------------------------------ blurred image
+
+bool CBlurredImageCache::IsValidFor(float radius) const
+{
+    return !image.IsEmpty() && std::fabs(radius - key) < 1e-5f;
+}
+
+bool CBlurredImageCache::IsValidFor(const CDIBRef& source, float radius, int alternateKernel) const
+{
+    return IsValidFor(radius) && alternateKernel == alternateKernel_ && !source.IsEmpty()
+           && source_ == CachedImageKey::Of(source);
+}
+
+void CBlurredImageCache::Clear()
+{
+    image.Reset();
+    key = kNoKey;
+    source_ = CachedImageKey();
+    alternateKernel_ = 0;
+}
+
+CDIBRef CBlurredImageCache::Get(const CDIBRef& source, float radius, int alternateKernel,
+                                FilterProgressCallback callback, void* context, double start, double end)
+{
+    if (source.IsEmpty())
+        return CDIBRef();
+    const CachedImageKey wanted = CachedImageKey::Of(source);
+    if (IsValidFor(radius) && alternateKernel == alternateKernel_ && wanted == source_)
+        return image;
+    Clear();
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.radius = radius;
+    params.alternateKernel = alternateKernel;
+    params.progressCallback = callback;
+    params.progressContext = context;
+    params.progressStart = start;
+    params.progressEnd = end;
+    image = blur.Apply(source, &params);
+    if (!image.IsEmpty()) {
+        key = radius;
+        source_ = wanted;
+        alternateKernel_ = alternateKernel;
+    }
+    return image;
+}
+
+// ------------------------------------------------------------ HSL buffer
+
+HSLTriple RgbToHslTriple(float r, float g, float b, float m)
+{
+    const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    HSLTriple t;
+    t.lightness = (mx + mn) / (2.0f * m);
+    if (mx == mn) {
+        t.hue = -1.0f;
+        t.saturation = 0.0f;
+        return t;
+    }
+    const float d = mx - mn;
+    t.saturation = t.lightness <= 0.5f ? d / (mx + mn) : d / (2.0f * m - mx - mn);
+    const float k = (1.0f / 6.0f) / d;
+    if (r == mx)
+        t.hue = g == mn ? 5.0f / 6.0f + (mx - b) * k : 1.0f / 6.0f - (mx - g) * k;
+    else if (g == mx)
+        t.hue = b == mn ? 1.0f / 6.0f + (mx - r) * k : 0.5f - (mx - b) * k;
+    else
+        t.hue = r == mn ? 0.5f + (mx - g) * k : 5.0f / 6.0f - (mx - r) * k;
+    return t;
+}
+
+void CHSLBuffer::Clear()
+{
+    triples_.reset();
+    source_ = CachedImageKey();
+}
+
+HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback callback, void* context)
+{
+    if (image.IsEmpty())
+        return nullptr;
+    const CachedImageKey wanted = CachedImageKey::Of(image);
+    if (triples_ && wanted == source_)
+        return triples_.get();
+    Clear();
+    const int w = image->GetWidth(), h = image->GetHeight();
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    std::unique_ptr<HSLTriple[]> triples(new (std::nothrow) HSLTriple[count]);
+    if (!triples)
+        return nullptr;
+    const int bpp = image->GetBitCount();
+    const bool bytes = bpp == 24 || bpp == 32;
+    if (!bytes && bpp != 64)
+        return nullptr; // no layout of three channels to read
+    const int step = bpp / 8;
+    std::atomic<int> done{0};
+    const bool go = gfx::parallelRowsWithProgress(
+        h,
+        [&](int, int total) { return !callback || callback(context, std::uint32_t(done.load()), std::uint32_t(total)); },
+        [&](int y) {
+            const std::uint8_t* row = image->GetRow(y);
+            HSLTriple* out = triples.get() + std::size_t(y) * std::size_t(w);
+            if (bytes) {
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* p = row + std::size_t(x) * std::size_t(step);
+                    out[x] = RgbToHslTriple(p[2], p[1], p[0], 255.0f);
+                }
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    std::uint16_t p[4];
+                    std::memcpy(p, row + std::size_t(x) * 8, 8);
+                    out[x] = RgbToHslTriple(p[0], p[1], p[2], 65535.0f);
+                }
+            }
+            done.fetch_add(1);
+        });
+    if (!go)
+        return nullptr;
+    triples_ = std::move(triples);
+    source_ = wanted;
+    return triples_.get();
+}
+
+} // namespace pimage
