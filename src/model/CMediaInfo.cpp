@@ -1,0 +1,75 @@
+#include "model/CMediaInfo.h"
+
+#include <QFileInfo>
+#include <json/value.h>
+
+namespace {
+std::atomic<std::int32_t> nextMediaId{0};
+
+std::shared_ptr<CMediaInfoManager>& instanceSlot()
+{
+    static std::shared_ptr<CMediaInfoManager> manager;
+    return manager;
+}
+} // namespace
+
+void CMediaInfoManager::Add(const MediaInfoPtr& item)
+{
+    if (!item)
+        return;
+    if (item->id < 0)
+        item->id = nextMediaId.fetch_add(1);
+    items_.push_back(item);
+}
+
+MediaInfoPtr CMediaInfoManager::FindByPath(const QString& path) const
+{
+    for (const MediaInfoPtr& item : items_)
+        if (item->fullPath == path)
+            return item;
+    return nullptr;
+}
+
+MediaInfoPtr CMediaInfoManager::FindById(std::int32_t id) const
+{
+    for (const MediaInfoPtr& item : items_)
+        if (item->id == id)
+            return item;
+    return nullptr;
+}
+
+int CMediaInfoManager::GetMediaKind(const QString& path)
+{
+    static const QStringList video = {"mp4", "mov", "avi", "mkv", "webm", "wmv", "m4v", "mpg", "mpeg", "flv", "3gp", "ts", "mts", "gif"};
+    static const QStringList audio = {"mp3", "wav", "m4a", "aac", "ogg", "flac", "wma", "opus"};
+    static const QStringList image = {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "heic", "dng", "cr2", "nef"};
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (video.contains(ext))
+        return MediaKind::Video;
+    if (audio.contains(ext))
+        return MediaKind::Audio;
+    if (image.contains(ext))
+        return MediaKind::Image;
+    return MediaKind::Other;
+}
+
+void CMediaInfoManager::WriteJson(Json::Value& root, bool) const
+{
+    Json::Value bin(Json::arrayValue);
+    for (const MediaInfoPtr& item : items_) {
+        Json::Value entry(Json::objectValue);
+        entry["path"] = item->fullPath.toStdString();
+        bin.append(entry);
+    }
+    root["mediabin"] = bin;
+}
+
+std::shared_ptr<CMediaInfoManager> CMediaInfoManager::Instance()
+{
+    return instanceSlot();
+}
+
+void CMediaInfoManager::SetInstance(std::shared_ptr<CMediaInfoManager> manager)
+{
+    instanceSlot() = std::move(manager);
+}

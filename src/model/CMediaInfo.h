@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Json {
+class Value;
+}
+
+namespace MediaKind {
+enum : int { Other = 0, Video = 1, Audio = 2, Image = 3 };
+}
+namespace MediaState {
+enum : int { Missing = 1, Decoded = 5 };
+}
+
+// One file of the media bin, as the timeline elements see it.  The media
+// module fills and refreshes these; elements hold them by shared pointer.
+class CMediaInfo {
+public:
+    virtual ~CMediaInfo() = default;
+
+    std::int32_t id = -1;
+    int kind = MediaKind::Other;
+    QString fullPath;
+    QString fileName;
+    int state = 0;
+    std::uint64_t fileSize = 0;
+    QDateTime modificationTime;
+    std::int32_t contentPackId = 0;
+    std::int32_t contentId = 0;
+    std::int32_t groupMark = -1;
+    double duration = 0;
+    int width = 0, height = 0;
+    int thumbnailWidth = 0, thumbnailHeight = 0;
+    double frameRate = 0;
+    int rotation = 0;
+    bool hasAudio = false;
+};
+using MediaInfoPtr = std::shared_ptr<CMediaInfo>;
+
+// The media bin's items of one document.
+class CMediaInfoManager {
+public:
+    // Gives the item an id when it has none.
+    void Add(const MediaInfoPtr& item);
+    MediaInfoPtr FindByPath(const QString& path) const;
+    MediaInfoPtr FindById(std::int32_t id) const;
+    const std::vector<MediaInfoPtr>& Items() const { return items_; }
+    // The kind a file's extension suggests.
+    static int GetMediaKind(const QString& path);
+    void WriteJson(Json::Value& root, bool flag) const;
+
+    // The application's manager, searched after a document's own.
+    static std::shared_ptr<CMediaInfoManager> Instance();
+    static void SetInstance(std::shared_ptr<CMediaInfoManager> manager);
+
+private:
+    std::vector<MediaInfoPtr> items_;
+};

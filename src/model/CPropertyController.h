@@ -1,0 +1,131 @@
+#pragma once
+
+#include "model/CImageProperty.h"
+#include "model/CPropertyLayer.h"
+
+#include <QPoint>
+#include <memory>
+#include <vector>
+
+class CTElement;
+class CClipSpeedProperty;
+class CFreezeFramePropertyController;
+
+// Everything an element carries besides its own times and name: the
+// property rows, the image property, the freeze frames, and the factory of
+// every property kind.  Owned by its element.
+class CPropertyController {
+public:
+    explicit CPropertyController(CTElement* owner);
+    CPropertyController(const CPropertyController&) = delete;
+    CPropertyController& operator=(const CPropertyController&) = delete;
+    virtual ~CPropertyController();
+
+    // The property of a type id (arg: the filter index for 3, the kind for
+    // the kinds that take one, else -1), or null for an unknown id and for
+    // the filter ids themselves (filters come through 3).
+    static PropertyPtr CreateProperty(CPropertyController* controller, int type, int arg = -1);
+
+    CTElement* GetOwnerElement() const { return owner_; }
+    const ControllerLinkPtr& GetLink() const { return link_; }
+
+    // Rows
+    LayerPtr MakeLayer(int layerType);
+    void AppendLayer(const LayerPtr& layer);
+    // A clip-speed row stays the last one.
+    void InsertLayer(const LayerPtr& layer, int index);
+    LayerPtr FindLayer(int layerType, int* rowIndex = nullptr) const;
+    bool AddLayerProperty(const LayerPropertyPtr& property, int index = -1);
+    void RemoveLayerProperty(const LayerPropertyPtr& property);
+    // kind 0 every row, 3 every filter row, 33 the clip-speed row, any
+    // other the first row of that type.
+    void RemoveLayerProperties(int kind);
+    bool HasRoomForFilter(int filterIndex) const;
+    CClipSpeedProperty* GetClipSpeedProperty() const;
+    double GetClipSpeed() const;
+    int GetFilterRowsHeight() const;
+    int GetLayerRowsHeight() const;
+    const std::vector<LayerPtr>& GetLayers() const { return layers_; }
+
+    // Collections, appended in row order.
+    void CollectLayers(std::vector<LayerPtr>& out, int kind) const;
+    void CollectAllLayerProperties(std::vector<LayerPropertyPtr>& out) const;
+    void CollectFilterProperties(std::vector<LayerPropertyPtr>& out) const;
+    void CollectPanelProperties(std::vector<PropertyPtr>& out) const;
+
+    void SelectAllProperties(bool selected);
+    void CopyFrom(const CPropertyController& other);
+
+    // "attributesLayers"
+    void WriteJson(Json::Value& object) const;
+    void ReadJson(const Json::Value& object);
+    void ReadJsonLegacy(const Json::Value& object);
+    void ReadJsonV3(const Json::Value& object);
+
+    // The owner's times changed: the rows take the new range and their
+    // docked properties follow.
+    void OnOwnerTimesChanged();
+    void RescaleForSpeed(double oldBegin, double oldEnd, double newBegin, double newEnd, double oldSpeed,
+                         double newSpeed, bool keepBegin);
+
+    // Values at a time
+    ImagePropertyPtr GetImagePropertyAt(double t) const;
+    ImagePropertyPtr GetBaseImageProperty() const;
+    PropertyPtr GetBaseProperty() const;
+    PropertyPtr GetAnimatedValueAt(double t) const;
+    PropertyPtr GetPlacedValueAt(double t) const;
+    PropertyPtr ApplyBehaviorsAt(const PropertyPtr& property, double t) const;
+    void SetBaseImageProperty(const CImageProperty* value);
+    void StoreImagePropertyAt(double t, const CImageProperty* value);
+    void StoreTransformAt(double t, const CImageProperty* value);
+    void SetImagePropertyAt(double t, const CImageProperty* value);
+    void ApplyImagePropertyAt(double t, const CImageProperty* value, std::vector<PropertyPtr>& removed,
+                              std::vector<PropertyPtr>& added);
+    void PasteImagePropertyAt(const CImageProperty* value, double t);
+    void SetBaseTransform(const CImageProperty* value);
+    void SetPreviewImageProperty(const CImageProperty* value);
+    ImagePropertyPtr GetPreviewImageProperty() const { return previewImageProperty_; }
+
+    // Rows on the timeline
+    CLayerProperty* LayerPropertyAtPoint(QPoint point) const;
+    int UpdateFilterDropPreview(int filterIndex, double t, int* previewCreated, int* layerCreated);
+    int UpdateClipSpeedDropPreview(int* previewCreated);
+    void ClearDropPreview(int dragKind);
+    const LayerPropertyPtr& GetDropPreview() const { return dropPreview_; }
+
+    CFreezeFramePropertyController* GetFreezeFrameController() const { return freezeFrameController_.get(); }
+    ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
+
+    int blendMode = 0;
+    int rowsShown = 0;
+    int rowsChanged = 0;
+    int splitRecorded = 0;
+
+private:
+    void dropLayerAt(size_t index);
+    void afterLayersRemoved();
+
+    CTElement* owner_;
+    ControllerLinkPtr link_;
+    std::vector<LayerPtr> layers_;
+    ImagePropertyPtr imageProperty_;
+    std::unique_ptr<CFreezeFramePropertyController> freezeFrameController_;
+    LayerPropertyPtr dropPreview_;
+    ImagePropertyPtr previewImageProperty_;
+};
+
+// One element's share of a batch image-property edit.
+class CImagePropertyActionData {
+public:
+    explicit CImagePropertyActionData(std::shared_ptr<CTElement> element) : element(std::move(element)) {}
+    virtual ~CImagePropertyActionData() = default;
+
+    // Gives the element its old (undo) or new value at t.
+    void Apply(bool undo, double t);
+
+    std::shared_ptr<CTElement> element;
+    PropertyPtr splitOriginal;
+    std::vector<PropertyPtr> splitParts;
+    ImagePropertyPtr newValue;
+    ImagePropertyPtr oldValue;
+};

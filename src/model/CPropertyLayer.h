@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/CLayerProperty.h"
+#include "model/TRect.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// One property row of an element: the layer properties of one type,
+// sorted by begin, with the free ranges between them.
+class CPropertyLayer : public std::enable_shared_from_this<CPropertyLayer> {
+public:
+    CPropertyLayer(CPropertyController* owner, int layerType);
+    virtual ~CPropertyLayer() = default;
+
+    int GetLayerType() const { return layerType_; }
+    CPropertyController* GetOwner() const { return link_ ? link_->controller : nullptr; }
+    double GetOwnerBegin() const { return ownerBegin_; }
+    double GetOwnerEnd() const { return ownerEnd_; }
+    void SetOwnerRange(double b, double e)
+    {
+        ownerBegin_ = b;
+        ownerEnd_ = e;
+    }
+    const std::vector<LayerPropertyPtr>& GetProperties() const { return properties_; }
+    const std::vector<std::pair<double, double>>& GetFreeRanges() const { return freeRanges_; }
+    const TRect& GetRowRect() const { return rowRect_; }
+    void SetRowRect(const TRect& r) { rowRect_ = r; }
+
+    void AddProperty(const LayerPropertyPtr& property);
+    // False when the property is not in the row.
+    bool RemoveProperty(const LayerPropertyPtr& property);
+    void CopyPropertiesFrom(const std::vector<LayerPropertyPtr>& properties);
+    // The property after (or, with previous set, before) the given one.
+    LayerPropertyPtr GetNeighbour(const CLayerProperty* property, bool previous) const;
+    // The free range holding t; both 0 when none does.
+    void FreeRangeAt(double t, double* begin, double* end) const;
+    void RebuildFreeRanges();
+    void SortProperties();
+
+    void WriteJson(Json::Value& object) const;
+    void ReadJson(const Json::Value& object);
+    void ReadJsonV4(const Json::Value& object);
+    void ReadJsonV3(const Json::Value& object);
+
+private:
+    void readEntries(const Json::Value& object, int version);
+
+    ControllerLinkPtr link_;
+    int layerType_ = 0;
+    double ownerBegin_ = 0;
+    double ownerEnd_ = 0;
+    std::vector<LayerPropertyPtr> properties_;
+    std::vector<std::pair<double, double>> freeRanges_;
+    TRect rowRect_;
+};
+using LayerPtr = std::shared_ptr<CPropertyLayer>;

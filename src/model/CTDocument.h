@@ -1,0 +1,242 @@
+#pragma once
+
+#include "model/CAlignmentManager.h"
+#include "model/CTContainer.h"
+#include "model/CTimelineMarkerItem.h"
+#include "model/CTTrack.h"
+
+#include "core/CObservable.h"
+#include "engine/KerboVEObject.h"
+
+#include <QSize>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class COptions;
+class CMediaInfo;
+class CMediaInfoManager;
+class IViewer;
+namespace KerboVE {
+class KerboVELayerPlayOption;
+class KerboVELayerMergeOption;
+class KerboVETranscoderCallback;
+struct KerboVEFrameCallback;
+} // namespace KerboVE
+
+// What the preview needs to play the timeline.  The preview controller
+// (above the model) implements it and registers itself with the document
+// class; the request crosses to its own thread as a shared option.
+class IPreviewPlayback {
+public:
+    struct PlayRequest {
+        KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> option;
+        std::int32_t selectedElementId = -1; // -1: none
+        int clearCache = 0;
+    };
+    virtual void QueuePlayRequest(PlayRequest request) = 0;
+    virtual void SetPlayLength(double seconds) = 0;
+    virtual void Play() = 0;
+    virtual void Stop(bool seek, double time) = 0;
+
+protected:
+    ~IPreviewPlayback() = default;
+};
+
+// The project values the timeline's engine composition reads; the project
+// settings (above the model) keep them current.
+struct ProjectCanvasValues {
+    int width = 1920;
+    int height = 1080;
+    float previewScale = 1.0f; // the proxy choice: 1, 0.5, 0.25, 0.125 or 0.0625
+};
+
+// What a produce run asks for; the produce wizard fills it.
+struct ProduceOutputSettings {
+    QString formatName;     // "MP4", "WEBM", "MP3", ...
+    QString audioCodecName;
+    QString videoCodecName;
+    QString frameRateText;
+    int integerSetting = 0;
+    int audioChannels = 2;
+    int audioBitRateKbps = 128;
+    int audioSampleRate = 44100;
+    int videoBitRateKbps = 8000;
+    int width = 1920;
+    int height = 1080;
+    QString outputPath;
+    bool useGpu = true; // the advanced options' "UseGPU"
+    int gpuType = 0;    // and "GPUType"
+};
+
+// The root of the timeline: a container of tracks (index 0 the topmost),
+// the markers of the ruler, and the one observable subject of the editor.
+class CTDocument : public CTContainer, public CObservable {
+    struct Private {};
+
+public:
+    // The full document of a project, and the light one that only holds
+    // copied elements.  Always made through these.
+    static std::shared_ptr<CTDocument> Create(COptions* options);
+    static std::shared_ptr<CTDocument> CreateLight();
+    CTDocument(Private, COptions* options, bool full);
+    ~CTDocument() override;
+
+    // The application's document, reached by the elements and windows.
+    static std::shared_ptr<CTDocument> GetAppDocument();
+    static void SetAppDocument(const std::shared_ptr<CTDocument>& document);
+    static void SetPreviewPlayback(std::weak_ptr<IPreviewPlayback> playback);
+    static ProjectCanvasValues GetProjectCanvasValues();
+    static void SetProjectCanvasValues(const ProjectCanvasValues& values);
+
+    void InitNew();
+    // A new track of the document with its default height (not added).
+    static TrackPtr CreateTrack(const std::shared_ptr<CTDocument>& document, bool isVirtual);
+    void RenumberTrackNames();
+
+    // CTElement
+    IViewer* GetViewer() const override { return viewer_; }
+    void SetWidth(int w) override;
+    void Layout(const TRect& client) override;
+    void ApplyDefaultDuration() override { MoveTo(0); }
+    double MoveTo(double t) override;
+    void SnapTimesToFrames(double fps, bool fromBackup) override;
+    void BackupTimes() override;
+    CTElement* HitTest(QPoint point) override;
+    void WriteJson(Json::Value& root, bool flag) const override;
+    void ReadJson(const Json::Value& root) override;
+    void ReadJsonV4(const Json::Value& root) override;
+    void ReadJsonV3(const Json::Value& root) override;
+    void Draw(QPainter& dc, QPoint origin) override;
+    bool OnLButtonDown(int keys, QPoint point) override;
+    bool OnLButtonUp(int keys, QPoint point) override;
+    bool OnRButtonUp(int keys, QPoint point) override;
+    void GetCursorHit(QPoint point, CursorHitInfo& hit) override;
+    void ClearDropPreview(int dragKind, double t, const CTElement* element) override;
+
+    // CTContainer
+    ElementPtr FindById(std::int32_t id) const override;
+    bool AddChild(const ElementPtr& child) override;
+    bool InsertChild(const ElementPtr& child, int index) override;
+    bool RemoveChildAt(int index) override;
+    bool RemoveChild(const ElementPtr& child) override;
+    double GetContentEnd(bool enabledOnly) const override;
+
+    virtual ElementPtr GetElementWithPropertyRows() const;
+
+    void SetViewer(IViewer* viewer) { viewer_ = viewer; }
+    int GetScrollX() const { return scrollX_; }
+    int GetScrollY() const { return scrollY_; }
+    void SetScroll(int x, int y)
+    {
+        scrollX_ = x;
+        scrollY_ = y;
+    }
+    int GetRequiredWidth(const TRect& client) const;
+    int GetRequiredHeight(const TRect& client) const;
+    TrackPtr TrackAtPoint(QPoint point) const;
+    void SetAllTrackHeights(int height);
+    int CountDragMarkedTracks() const;
+    bool IsOverTrackResizeEdge(QPoint point) const;
+    TrackPtr TrackResizeTargetAt(QPoint point) const;
+    bool HitTrackEnableButton(TrackPtr* track, QPoint point) const;
+    bool HitTrackLockButton(TrackPtr* track, QPoint point) const;
+    void ClearTrackEnableHover();
+    int GetTracksHeight() const;
+    TrackPtr GetVirtualTrack() const;
+    TrackPtr GetTrack(int index) const;
+
+    // Notifications
+    void SendNotification(int code);
+    void NotifyTrackAdded();
+    void NotifyTrackRemoved(int removedHeight);
+    void NotifyTimelineChanged() { SendNotification(28); }
+    void NotifyRedraw() { SendNotification(21); }
+    void NotifyElementsChanged();
+    void NotifyFilterLayersChanged(int refresh, int value1, int value2);
+    void NotifyBehaviorsChanged();
+
+    // Markers and the play range
+    CTimelinePlayheadItem* GetPlayheadItem() const { return playhead_.get(); }
+    CTimelineSelectionLeftItem* GetLeftMarker() const { return left_.get(); }
+    CTimelineSelectionRightItem* GetRightMarker() const { return right_.get(); }
+    int GetMarkerMode() const { return markerMode_; }
+    bool HasSelectionRange() const;
+    void UpdateMarkerMode();
+    void UpdateMarkerPositions();
+    bool SetPlayheadTime(double t);
+    void CollapseSelectionToPlayhead(TRect* out, bool setTime, double t);
+    bool OnMarkerMouse(QPoint point, TRect* out);
+    void MovePlayheadToViewX(bool unionRects, int viewX, TRect* out);
+    void GetPlayRange(double* start, double* end) const;
+    bool MovePlayheadToPlayStart(double* time);
+    void StartPlayback();
+    void StopPlayback();
+    void RebuildAlignments();
+    CAlignmentManager& GetAlignmentManager() { return alignment_; }
+
+    // Engine composition.  The options are snapshots: they hold copied
+    // values only, so the preview's and produce's threads never read the
+    // live tree.
+    KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption> BuildPlayOption(int* cellElementId = nullptr) const;
+    void BuildEngineComposition(int clearCache);
+    // The merge option of a produce, built on the UI thread.
+    KerboVE::KerboVERef<KerboVE::KerboVELayerMergeOption> BuildMergeOption(const ProduceOutputSettings& settings) const;
+    // Runs a merge option built by BuildMergeOption; any thread.
+    static bool RunMergeOption(KerboVE::KerboVELayerMergeOption* option, KerboVE::KerboVETranscoderCallback* callback);
+    // Both in one, for a caller on the UI thread.
+    bool ProduceToFile(const ProduceOutputSettings& settings, KerboVE::KerboVETranscoderCallback* callback,
+                       const KerboVE::KerboVEFrameCallback& frameCallback);
+    void GetEngineOutputParams(const ElementList& elements, QSize* size, int* frameRateFlag) const;
+
+    // Media bin
+    std::shared_ptr<CMediaInfoManager> GetMediaManager() const { return mediaManager_; }
+    void SetMediaManager(std::shared_ptr<CMediaInfoManager> manager) { mediaManager_ = std::move(manager); }
+    void SetZippedProject(bool zipped, const QString& folder)
+    {
+        zippedProject_ = zipped ? 1 : 0;
+        projectFolder_ = folder;
+    }
+    bool IsZippedProject() const { return zippedProject_ != 0; }
+    const QString& GetProjectFolder() const { return projectFolder_; }
+
+    std::uint32_t GetCreationStamp() const { return creationStamp_; }
+    int GetTrackHeightFactor() const { return trackHeightFactor_; }
+    void SetTrackHeightFactor(int f) { trackHeightFactor_ = f; }
+    void SetMinimumWidth(int w) { minimumWidth_ = w; }
+    void SetProduceRange(double start, double end)
+    {
+        produceStart_ = start;
+        produceEnd_ = end;
+    }
+    ElementList& DragPreviewElements() { return dragPreviews_; }
+    int dragPreviewFlag = 0;
+
+private:
+    void placeMarker(CTimelineMarkerItem* marker) const;
+    double extentEnd(bool* nothingBeyond) const;
+    void readTimeline(const Json::Value& root, int version);
+    template <class Option>
+    void fillLayers(Option* option, bool forPreview, double layerDuration, int* singleSelectedId,
+                    bool* anyAudioVisual) const;
+
+    IViewer* viewer_ = nullptr;
+    COptions* options_ = nullptr;
+    std::shared_ptr<CMediaInfoManager> mediaManager_;
+    std::uint32_t creationStamp_ = 0;
+    int trackHeightFactor_ = 0;
+    int scrollX_ = 0, scrollY_ = 0;
+    int markerMode_ = 0;
+    std::unique_ptr<CTimelineSelectionLeftItem> left_;
+    std::unique_ptr<CTimelineSelectionRightItem> right_;
+    std::unique_ptr<CTimelinePlayheadItem> playhead_;
+    ElementList dragPreviews_;
+    CAlignmentManager alignment_;
+    int zippedProject_ = 0;
+    QString projectFolder_;
+    ElementList pendingPaste_;
+    double produceStart_ = 0, produceEnd_ = 0;
+    int minimumWidth_ = 0;
+    std::map<std::int32_t, int> savedSelection_;
+};
+using DocumentPtr = std::shared_ptr<CTDocument>;

@@ -1,0 +1,7 @@
+#include "model/CTObject.h"
+
+IdCounters& GetIdCounters()
+{
+    static IdCounters counters;
+    return counters;
+}

@@ -1,0 +1,7 @@
+#include "model/DragImageInfo.h"
+
+DragImageInfo& GetDragImageInfo()
+{
+    static DragImageInfo info;
+    return info;
+}

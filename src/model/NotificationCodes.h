@@ -1,0 +1,89 @@
+#pragma once
+
+// The one numbering of the document's notifications.  The comment of each
+// code says what the record carries besides the code.
+namespace Notification {
+enum Code : int {
+    CaptionTextChanged = 1,          // elements: the caption; rect: its hit rectangle
+    CaptionAttributesChanged = 2,    // elements: every caption
+    AudioChanged = 3,                // rect: the element's hit rectangle, or empty
+    ImagePropertyChanged = 4,        // element; extra: the originating window
+    BlendModeChanged = 5,            // extra: the originating window
+    TextContentChanged = 6,          // elements, rect, value1, value2, extra
+    TextStyleChanged = 7,            // elements, flag, value1, value2, extra
+    TextEffectChanged = 8,           // elements: the text elements
+    DocumentReset = 9,
+    SelectedPropertiesChanged = 10,  // flag; element; elements
+    PlayheadMoved = 11,
+    ClipSpeedChanged = 12,           // element: the clip speed property
+    AnimationEasingChanged = 13,     // elements: the selected changed animations
+    BehaviorPropertiesChanged = 14,  // elements: the behavior properties
+    TransitionTypeChangedSecond = 15,// element: the transition
+    FilterSettingChanged = 16,       // value2; extra: the settings
+    CanvasToolChanged = 17,
+    ProjectSettingsApplied = 18,
+    SelectionChanged = 19,           // elements: the one selected element, or empty
+    Redraw = 21,
+    FrameForward = 22,
+    FrameBack = 23,
+    NextClipEdge = 24,
+    PreviousClipEdge = 25,
+    CaptionEditStarted = 26,
+    CurrentTimeSet = 27,             // time
+    TimelineChanged = 28,
+    PlayheadToStart = 29,
+    PlayheadToEnd = 30,
+    PlayheadToPlayStart = 31,
+    PlaybackQualityChanged = 32,     // value1: the quality index
+    PreviewRefresh = 33,
+    SelectionChangedSecond = 36,
+    PropertyRowsMoved = 37,          // value1: 1 closed, 2 opened, 3 moved
+    TrackAdded = 38,
+    TracksRemoved = 39,              // value2: their total height in pixels
+    TrackInsertedAbove = 40,         // value2: the new track's height
+    TrackInsertedBelow = 41,         // value2: the new track's height
+    TrackHeightChanged = 42,         // element: the track; value2: the change
+    AllTrackHeightsChanged = 43,
+    TrackEnableChanged = 44,         // rect, or empty for all
+    TrackLockChanged = 45,           // rect, or empty for all
+    VirtualTrackNameChanged = 46,    // rect
+    FrameForwardSecond = 47,
+    FrameBackSecond = 48,
+    NextClipEdgeSecond = 49,
+    PreviousClipEdgeSecond = 50,
+    PlayheadToStartSecond = 51,
+    PlayheadToEndSecond = 52,
+    PlayheadToPlayStartSecond = 53,
+    CaptionEditStartedSecond = 54,   // extra: the caption
+    PlayheadTime = 55,               // time
+    LibraryItemHover = 56,
+    FilterLayersChanged = 57,        // value1: 4 when the rows' height changed; value2: the change
+    FilterLayerTimingChanged = 58,
+    TransitionsAdded = 59,           // elements
+    TransitionRemoved = 60,
+    TransitionTimingChanged = 61,    // elements
+    TransitionTypeChanged = 62,
+    ClipSpeedAdded = 63,             // value1: 4; value2: the rows' height change
+    ClipSpeedsRemoved = 64,          // elements; value1: 4; value2
+    ClipSpeedLengthChanged = 65,     // element
+    FreezeFramesAdded = 66,          // elements
+    FreezeFramesRemoved = 67,        // elements
+    FreezeFrameDurationChanged = 68, // elements
+    ElementsChanged = 69,
+    ElementResized = 70,             // elements; flag: the edge
+    ElementsMoved = 71,              // elements; flag
+    ElementsSplit = 72,
+    TimeInserted = 73,
+    ElementsCut = 74,
+    RippleRemovalUndone = 75,        // elements
+    AllLayersRemoved = 76,           // elements; flag; value1; value2
+    AnimationsChanged = 77,
+    AnimationTimingChanged = 78,
+    ImagePropertyReset = 79,
+    BehaviorsChanged = 80,
+    BehaviorUpdated = 81,
+    TextLibraryChanged = 82,
+    TextEditRequested = 83,
+    BatchImagePropertyChanged = 84,
+};
+} // namespace Notification

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <cstdint>
+
+// A COLORREF value (0x00BBGGRR) as a colour.
+QColor ColorFromColorRef(std::uint32_t colorref);
+
+// The colours, pictures and fonts the timeline model paints with.  The
+// skin lives above the model, so the timeline window fills this record
+// from it; until then the dark theme's values stand and the pictures are
+// empty (an empty picture is not drawn).
+struct TimelineSkin {
+    QColor elementBorder = ColorFromColorRef(0x41372B);
+    QColor elementDisabled = ColorFromColorRef(0x3A332A);
+    QColor selectionFrame = ColorFromColorRef(0x00FFFF);
+    QColor propertyBar = ColorFromColorRef(0x332B23);
+    QColor propertyStrip = ColorFromColorRef(0x615344);
+    QColor dropTargetFrame = ColorFromColorRef(0x41DB70);
+    QColor dropCandidateFrame = ColorFromColorRef(0xFF1DC2);
+    QColor rowBack = ColorFromColorRef(0x181511);
+    QColor trackDisabledBack = ColorFromColorRef(0x0D0C09);
+    QColor trackSeparator = ColorFromColorRef(0x000000);
+    QColor trackTitleActiveBack = ColorFromColorRef(0x322C23);
+    QColor trackTitleBack = ColorFromColorRef(0x2B251E);
+    QColor paneSeparator = ColorFromColorRef(0x100D09);
+    QColor filterBar = ColorFromColorRef(0xC5681A);
+    QColor filterBarSelected = ColorFromColorRef(0x2EC8FF);
+    QColor advancedFilterBar = ColorFromColorRef(0x854612);
+    QColor clipSpeedBar = ColorFromColorRef(0x452509);
+    QColor clipSpeedBarSelected = ColorFromColorRef(0x2EC8FF);
+    QColor freezeFrameEdgeOuter = ColorFromColorRef(0x3B342D);
+    QColor freezeFrameEdgeInner = ColorFromColorRef(0x63584E);
+
+    QImage arrowUp;           // "Layer_Property_Arrow_Up.png": rows hidden
+    QImage arrowDown;         // "Layer_Property_Arrow_Down.png": rows shown
+    QImage missingMedia;      // "Missing_Media_Effect.png"
+    // Two frames side by side (normal, hot) unless only one fits.
+    QImage trackEnable, trackDisable, trackLock, trackUnlock;
+    QImage trackLockEffect;   // "Track_Lock_Effect.png"
+
+    QFont labelFont;          // the UI font of index 3
+
+    static const TimelineSkin& Current();
+    // UI thread, before painting.
+    static void SetCurrent(const TimelineSkin& skin);
+};

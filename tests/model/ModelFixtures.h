@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/CDpiHelper.h"
+#include "engine/KerboVECell.h"
+#include "model/CFreezeFrameProperty.h"
+#include "model/CPropertyController.h"
+#include "model/CTDocument.h"
+#include "model/CTMedia.h"
+#include "model/IViewer.h"
+
+#include <QPainter>
+#include <cmath>
+
+// A timeline window of fixed zoom: pixelsPerSecond, frames at fps.
+class FakeViewer : public IViewer {
+public:
+    double fps = 30;
+    double pixelsPerSecond = 100;
+    TRect client{0, 46, 1000, 446};
+    int invalidations = 0;
+
+    TRect GetClientArea() const override { return client; }
+    double GetFrameRate() const override { return fps; }
+    void Invalidate(const TRect&, bool) override { ++invalidations; }
+    double PixelsToTime(int pixels, bool nearest) const override
+    {
+        const double frames = pixels / pixelsPerSecond * fps;
+        return (nearest ? std::round(frames) : std::floor(frames)) / fps;
+    }
+    int TimeToPixels(double time, bool nearest, int) const override
+    {
+        const double frames = nearest ? std::round(time * fps) : std::floor(time * fps);
+        return int(std::lround(frames / fps * pixelsPerSecond));
+    }
+};
+
+// A media element as the video kind will be: source-bounded, a cell with
+// picture and sound, the clip speed and the freeze frames in it.
+class TestVideo : public CTMedia {
+public:
+    TestVideo(const ContainerPtr& parent, const DocumentPtr& document, MediaInfoPtr media, int type = ElementTypeCode::Video)
+        : CTMedia(parent, document, std::move(media))
+    {
+        SetTypeCode(type);
+        SetController(std::make_unique<CPropertyController>(this));
+    }
+    ElementPtr Clone() const override
+    {
+        auto copy = std::make_shared<TestVideo>(GetParent(), GetDocument(), media_, typeCode_);
+        copy->begin_ = begin_;
+        copy->end_ = end_;
+        copy->sourceBegin_ = sourceBegin_;
+        copy->sourceEnd_ = sourceEnd_;
+        copy->GetController()->CopyFrom(*GetController());
+        return copy;
+    }
+    bool HasFreeDuration() const override { return typeCode_ == ElementTypeCode::Image; }
+    void FillEngineCell(KerboVE::KerboVECell* cell) override
+    {
+        auto media = KerboVE::KerboVERef<KerboVE::KerboVECellMedia>::adopt(KerboVE::CreateCellMedia());
+        media->SetMediaType(typeCode_ == ElementTypeCode::Image ? KerboVE::CellMediaType::StillPicture
+                                                                 : KerboVE::CellMediaType::PictureAndSound);
+        cell->SetCellMedia(media.get());
+        cell->SetSpeed(GetController()->GetClipSpeed());
+        cell->SetRotation(rotation);
+        if (auto* frames = GetController()->GetFreezeFrameController())
+            frames->FillEngineCell(cell);
+        CTMedia::FillEngineCell(cell);
+    }
+    void Draw(QPainter& dc, QPoint origin) override
+    {
+        DrawBody(dc, origin);
+        DrawPropertyRows(dc, origin);
+        DrawPropertyStrip(dc, origin);
+        DrawPropertyToggle(dc, origin);
+        DrawSelectionFrame(dc, origin);
+    }
+    int rotation = 0;
+    using CTElement::SetTypeCode;
+};
+
+// An element of free duration without media (the text kind's place).
+class TestText : public CTElement {
+public:
+    TestText(const ContainerPtr& parent, const DocumentPtr& document) : CTElement(parent, document)
+    {
+        SetTypeCode(ElementTypeCode::Text);
+        SetController(std::make_unique<CPropertyController>(this));
+    }
+    bool HasFreeDuration() const override { return true; }
+    void Draw(QPainter& dc, QPoint origin) override { DrawBody(dc, origin); }
+};
+
+inline MediaInfoPtr MakeMedia(const QString& path, double duration, int kind = MediaKind::Video)
+{
+    auto m = std::make_shared<CMediaInfo>();
+    m->fullPath = path;
+    m->kind = kind;
+    m->state = MediaState::Decoded;
+    m->duration = duration;
+    m->thumbnailWidth = 160;
+    m->thumbnailHeight = 90;
+    return m;
+}
+
+inline std::shared_ptr<TestVideo> AddClip(const DocumentPtr& doc, const TrackPtr& track, double begin, double end,
+                                          double sourceBegin = 0, double mediaDuration = 100)
+{
+    auto media = MakeMedia(QStringLiteral("/media/clip%1.mp4").arg(int(begin * 1000)), mediaDuration);
+    if (doc->GetMediaManager())
+        doc->GetMediaManager()->Add(media);
+    auto clip = std::make_shared<TestVideo>(track, doc, media);
+    clip->SetBeginTime(begin);
+    clip->SetEndTime(end);
+    clip->SetSourceBegin(sourceBegin);
+    clip->SetSourceEnd(sourceBegin + (end - begin));
+    track->AddChild(clip);
+    return clip;
+}
+
+// A new document with a viewer at 96 DPI.
+struct DocumentFixture {
+    DocumentFixture()
+    {
+        CDpiHelper::SetDpiForTesting(96, 96);
+        doc = CTDocument::Create(nullptr);
+        doc->InitNew();
+        doc->SetViewer(&viewer);
+        CTDocument::SetAppDocument(doc);
+        track = doc->GetTrack(1);
+    }
+    ~DocumentFixture()
+    {
+        CTDocument::SetAppDocument(nullptr);
+        CTDocument::SetPreviewPlayback({});
+    }
+    FakeViewer viewer;
+    DocumentPtr doc;
+    TrackPtr track;
+};
