@@ -3,9 +3,12 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <mutex>
 
@@ -263,6 +266,74 @@ AVChannelLayout defaultLayout(int channels)
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, channels > 0 ? channels : 2);
     return layout;
+}
+
+namespace {
+void keepBuffer(void*, uint8_t*) {}
+
+int threadsFor(int w, int h)
+{
+    if (int64_t(w) * h < 640 * 360)
+        return 1;
+    const unsigned n = std::thread::hardware_concurrency();
+    return int(std::clamp(n, 1u, 8u));
+}
+
+// Frames over caller memory, for the threaded entry point.
+void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, int h, AVPixelFormat fmt)
+{
+    for (int i = 0; i < 4; ++i) {
+        f->data[i] = const_cast<uint8_t*>(data[i]);
+        f->linesize[i] = stride[i];
+    }
+    f->width = w;
+    f->height = h;
+    f->format = fmt;
+    f->buf[0] = av_buffer_create(f->data[0], 1, &keepBuffer, nullptr, 0);
+}
+} // namespace
+
+bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
+                          AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH,
+                          AVPixelFormat dstFmt)
+{
+    const int threads = threadsFor(dstW, dstH);
+    if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
+        dstFmt != dstFmt_ || threads != threads_) {
+        ctx_.reset(sws_alloc_context());
+        if (!ctx_)
+            return false;
+        SwsContext* c = ctx_.get();
+        av_opt_set_int(c, "srcw", srcW, 0);
+        av_opt_set_int(c, "srch", srcH, 0);
+        av_opt_set_int(c, "src_format", srcFmt, 0);
+        av_opt_set_int(c, "dstw", dstW, 0);
+        av_opt_set_int(c, "dsth", dstH, 0);
+        av_opt_set_int(c, "dst_format", dstFmt, 0);
+        av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(c, "threads", threads, 0);
+        if (sws_init_context(c, nullptr, nullptr) < 0) {
+            ctx_.reset();
+            return false;
+        }
+        srcW_ = srcW;
+        srcH_ = srcH;
+        srcFmt_ = srcFmt;
+        dstW_ = dstW;
+        dstH_ = dstH;
+        dstFmt_ = dstFmt;
+        threads_ = threads;
+    }
+    if (threads == 1)
+        return sws_scale(ctx_.get(), src, srcStride, 0, srcH, dst, dstStride) > 0;
+    FramePtr in = makeFrame(), out = makeFrame();
+    if (!in || !out)
+        return false;
+    wrap(in.get(), src, srcStride, srcW, srcH, srcFmt);
+    wrap(out.get(), dst, dstStride, dstW, dstH, dstFmt);
+    if (!in->buf[0] || !out->buf[0])
+        return false;
+    return sws_scale_frame(ctx_.get(), out.get(), in.get()) >= 0;
 }
 
 } // namespace KerboVE::ff

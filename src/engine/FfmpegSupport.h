@@ -113,4 +113,17 @@ double frameSeconds(const AVFrame* frame, AVRational base);
 
 AVChannelLayout defaultLayout(int channels);
 
+// Converts whole pictures, large ones with slice threads. Strides may be
+// negative (bottom-up rows). One thread at a time.
+class FrameScaler {
+public:
+    bool convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, AVPixelFormat srcFmt,
+                 uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt);
+
+private:
+    SwsPtr ctx_;
+    int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0;
+    AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
+};
+
 } // namespace KerboVE::ff

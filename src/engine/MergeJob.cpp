@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -153,34 +154,47 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     LayerDecoder decoder(composeW, composeH);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
+
+    // The pictures of one output frame, decoded on a helper thread one
+    // frame ahead while this thread composes and encodes the frame before.
+    struct FramePictures {
+        std::vector<KerboVERef<KerboVEMediaSample>> samples, masks;
+    };
+    auto decodeFrame = [&](int64_t n) {
+        const double t = start + double(n) / fps;
+        decoder.dropEnded(t);
+        FramePictures p;
+        p.samples.resize(layers.size());
+        p.masks.resize(layers.size());
+        for (size_t i = 0; i < layers.size(); ++i) {
+            KerboVECell* cell = layers[i]->PictureCellAt(t);
+            if (!cell)
+                continue;
+            p.samples[i] = decoder.picture(cell, t, false);
+            if (KerboVECell* maskCell = cell->GetMaskCell())
+                if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture())
+                    p.masks[i] = decoder.picture(maskCell, t, true);
+        }
+        return p;
+    };
+    std::future<FramePictures> ahead;
+    if (frames > 0)
+        ahead = std::async(std::launch::async, decodeFrame, 0);
     for (int64_t n = 0; n < frames; ++n) {
+        const double t = start + double(n) / fps;
+        FramePictures pictures = ahead.get();
+        if (n + 1 < frames)
+            ahead = std::async(std::launch::async, decodeFrame, n + 1);
         if (job.shouldStop())
             return JobStatus::Cancelled;
-        const double t = start + double(n) / fps;
-        std::vector<KerboVERef<KerboVEMediaSample>> held;
         input.samples.assign(layers.size(), nullptr);
         input.masks.assign(layers.size(), nullptr);
         input.time = t;
         bool any = false;
         for (size_t i = 0; i < layers.size(); ++i) {
-            KerboVECell* cell = layers[i]->PictureCellAt(t);
-            if (!cell)
-                continue;
-            KerboVERef<KerboVEMediaSample> s = decoder.picture(cell, t, false);
-            if (s) {
-                input.samples[i] = s.get();
-                held.push_back(std::move(s));
-                any = true;
-            }
-            if (KerboVECell* maskCell = cell->GetMaskCell()) {
-                if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture()) {
-                    KerboVERef<KerboVEMediaSample> m = decoder.picture(maskCell, t, true);
-                    if (m) {
-                        input.masks[i] = m.get();
-                        held.push_back(std::move(m));
-                    }
-                }
-            }
+            input.samples[i] = pictures.samples[i].get();
+            input.masks[i] = pictures.masks[i].get();
+            any = any || input.samples[i];
         }
         KerboVERef<KerboVEMediaSample> composed;
         if (cb.function) {
@@ -208,7 +222,6 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
             return JobStatus::Failed;
         if (mixer && !writeAudioUpTo(int64_t(std::llround(double(n + 1) / fps * audioRate))))
             return JobStatus::Failed;
-        decoder.dropEnded(t);
         job.progress(double(n + 1), double(frames));
     }
     if (mixer) {

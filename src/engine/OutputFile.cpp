@@ -504,19 +504,17 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         return false;
     }
     const AVPixelFormat dst = AVPixelFormat(vframe_->format);
-    sws_.reset(sws_getCachedContext(sws_.release(), picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
-                                    vframe_->width, vframe_->height, dst, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!sws_) {
-        *error = "cannot convert the frame";
-        return false;
-    }
     const uint8_t* src[4] = {picture.GetBuffer(), nullptr, nullptr, nullptr};
     int srcStride[4] = {picture.GetStride(), 0, 0, 0};
     if (picture.IsBottomUp()) {
         src[0] = picture.Row(picture.GetHeight() - 1);
         srcStride[0] = -picture.GetStride();
     }
-    sws_scale(sws_.get(), src, srcStride, 0, picture.GetHeight(), vframe_->data, vframe_->linesize);
+    if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA, vframe_->data,
+                         vframe_->linesize, vframe_->width, vframe_->height, dst)) {
+        *error = "cannot convert the frame";
+        return false;
+    }
     vframe_->pts = index;
     return encodeVideo(vframe_.get(), error);
 }

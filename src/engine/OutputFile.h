@@ -99,7 +99,7 @@ private:
     AVRational frameRate_{30, 1};
     int gifLoop_ = 0;
     bool gif_ = false;
-    ff::SwsPtr sws_;
+    ff::FrameScaler scaler_;
     ff::FramePtr vframe_;
     ff::FilterGraphPtr graph_;
     AVFilterContext* graphIn_ = nullptr;

@@ -216,10 +216,6 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     const bool grey = format == PixelFormat::Gray8;
     const int bits = grey ? 8 : 32;
     const AVPixelFormat dstFmt = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGRA;
-    sws_.reset(sws_getCachedContext(sws_.release(), frame->width, frame->height, AVPixelFormat(frame->format), w, h,
-                                    dstFmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!sws_)
-        return nullptr;
     KerboVERef<KerboVEMediaSample> out = KerboVERef<KerboVEMediaSample>::adopt(
         KerboVEMediaSample::makePicture(w, h, bits, rotation == 0 && bottomUp));
     if (!out)
@@ -230,17 +226,9 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
         dst[0] = out->Row(h - 1);
         dstStride[0] = -out->GetStride();
     }
-    sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    if (!grey) {
-        // Decoded pictures are opaque; swscale leaves alpha to the source.
-        if (!(av_pix_fmt_desc_get(AVPixelFormat(frame->format))->flags & AV_PIX_FMT_FLAG_ALPHA)) {
-            for (int y = 0; y < h; ++y) {
-                uint8_t* row = out->Row(y);
-                for (int x = 0; x < w; ++x)
-                    row[x * 4 + 3] = 255;
-            }
-        }
-    }
+    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format), dst,
+                         dstStride, w, h, dstFmt))
+        return nullptr;
     if (rotation != 0) {
         const int rw = turned ? h : w, rh = turned ? w : h;
         KerboVERef<KerboVEMediaSample> turnedSample =

@@ -58,7 +58,7 @@ private:
     bool inputDone_ = false;
     bool decoderDrained_ = false;
     double lastTime_ = 0;
-    ff::SwsPtr sws_;
+    ff::FrameScaler scaler_;
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box
