@@ -7,6 +7,7 @@
 
 #include "core/CObservable.h"
 #include "engine/KerboVEObject.h"
+#include "engine/KerboVEOptions.h"
 
 #include <QSize>
 #include <cstdint>
@@ -17,12 +18,6 @@ class COptions;
 class CMediaInfo;
 class CMediaInfoManager;
 class IViewer;
-namespace KerboVE {
-class KerboVELayerPlayOption;
-class KerboVELayerMergeOption;
-class KerboVETranscoderCallback;
-struct KerboVEFrameCallback;
-} // namespace KerboVE
 
 // What the preview needs to play the timeline.  The preview controller
 // (above the model) implements it and registers itself with the document
