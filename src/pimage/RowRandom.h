@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pimage {
+
+// Random numbers for filters that scatter noise or tiles: one generator per
+// row, started from a fixed formula of the run's seed and the row number,
+// so that a row gets the same numbers whichever thread or band computes it.
+// Values 0 .. 32767, as the C library's rand gives.
+class RowRandom {
+public:
+    RowRandom(std::uint32_t seed, int row)
+    {
+        std::uint64_t z = (std::uint64_t(seed) << 32 | std::uint32_t(row)) + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        state_ = std::uint32_t(z ^ (z >> 31));
+    }
+    int Next()
+    {
+        state_ = state_ * 214013u + 2531011u;
+        return int((state_ >> 16) & 0x7FFF);
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+} // namespace pimage
