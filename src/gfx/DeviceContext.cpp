@@ -170,6 +170,50 @@ struct Sampler {
     }
 };
 
+// Bilinear sampling of premultiplied BGRA 8-bit pixels in integers, weights
+// in 1/256 steps; texels outside [xmin, xmax] x [ymin, ymax] are transparent.
+// The channels come out scaled by the opacity (16.16) and rounded; colour
+// never exceeds alpha, as in the texels.
+struct Sampler8 {
+    const Bitmap* bitmap;
+    int xmin, ymin, xmax, ymax;
+
+    const std::uint8_t* texel(int x, int y) const
+    {
+        static const std::uint8_t kClear[4] = {0, 0, 0, 0};
+        if (x < xmin || y < ymin || x > xmax || y > ymax)
+            return kClear;
+        return bitmap->row(y) + 4 * x;
+    }
+
+    void operator()(float u, float v, std::uint32_t op16, std::uint32_t out[4]) const
+    {
+        const float fx = u - 0.5f, fy = v - 0.5f;
+        const float flx = std::floor(fx), fly = std::floor(fy);
+        const int x0 = int(flx), y0 = int(fly);
+        const std::uint32_t wx = std::uint32_t((fx - flx) * 256.0f + 0.5f);
+        const std::uint32_t wy = std::uint32_t((fy - fly) * 256.0f + 0.5f);
+        const std::uint8_t *p00, *p10, *p01, *p11;
+        if (x0 >= xmin && x0 < xmax && y0 >= ymin && y0 < ymax) {
+            p00 = bitmap->row(y0) + 4 * x0;
+            p10 = p00 + 4;
+            p01 = p00 + bitmap->stride();
+            p11 = p01 + 4;
+        } else {
+            p00 = texel(x0, y0);
+            p10 = texel(x0 + 1, y0);
+            p01 = texel(x0, y0 + 1);
+            p11 = texel(x0 + 1, y0 + 1);
+        }
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t top = p00[c] * (256 - wx) + p10[c] * wx;
+            const std::uint32_t bottom = p01[c] * (256 - wx) + p11[c] * wx;
+            const std::uint32_t value = (top * (256 - wy) + bottom * wy) >> 8; // 8.8
+            out[c] = (value * op16 + (1u << 23)) >> 24;
+        }
+    }
+};
+
 QTransform toQTransform(const Matrix3x2F& m)
 {
     return QTransform(m._11, m._12, m._21, m._22, m._31, m._32);
@@ -231,6 +275,14 @@ void DeviceContext::DrawImage(const Surface& image, PointF offset, const RectF* 
         if (x0 >= x1 || y0 >= y1)
             return;
         const int n = x1 - x0;
+        if (isPremultipliedBgra8(s) && isPremultipliedBgra8(t)) {
+            parallelRows(y1 - y0, [&](int i) {
+                const int y = y0 + i;
+                std::uint8_t* d = t.row(y) + 4 * x0;
+                sourceOverRow8(d, s.row(y - dy) + 4 * (x0 - dx), d, n);
+            });
+            return;
+        }
         parallelRows(y1 - y0, [&](int i) {
             const int y = y0 + i;
             thread_local std::vector<F4> src, dst;
@@ -255,6 +307,69 @@ void DeviceContext::DrawImage(const Surface& image, PointF offset, const RectF* 
     transform_ = saved;
 }
 
+void DeviceContext::drawBitmap8(const Bitmap& bitmap, const RectF& src, const QTransform& total, const QTransform& inv,
+                                float opacity, int x0, int y0, int x1, int y1)
+{
+    Bitmap& t = *target_;
+    const std::uint32_t op16 = opacity16(opacity);
+    if (op16 == 0)
+        return;
+    // Texels inside the source rectangle and the bitmap.
+    const int sx0 = std::max(0, int(std::ceil(src.left))), sy0 = std::max(0, int(std::ceil(src.top)));
+    const int sx1 = std::min(bitmap.width(), int(std::ceil(src.right))) - 1;
+    const int sy1 = std::min(bitmap.height(), int(std::ceil(src.bottom))) - 1;
+    if (sx0 > sx1 || sy0 > sy1)
+        return;
+    const bool integralShift = total.m11() == 1 && total.m12() == 0 && total.m13() == 0 && total.m21() == 0
+        && total.m22() == 1 && total.m23() == 0 && total.m33() == 1 && total.dx() == std::floor(total.dx())
+        && total.dy() == std::floor(total.dy()) && std::abs(total.dx()) < 1e9 && std::abs(total.dy()) < 1e9;
+    if (integralShift) {
+        // Every pixel centre falls on a texel centre: blend whole rows.
+        const int dx = int(total.dx()), dy = int(total.dy());
+        const int xa = std::max(x0, sx0 + dx), xb = std::min(x1, sx1 + 1 + dx);
+        const int ya = std::max(y0, sy0 + dy), yb = std::min(y1, sy1 + 1 + dy);
+        if (xa >= xb || ya >= yb)
+            return;
+        parallelRows(yb - ya, [&](int i) {
+            const int y = ya + i;
+            sourceOverRowOpacity8(t.row(y) + 4 * xa, bitmap.row(y - dy) + 4 * (xa - dx), xb - xa, op16);
+        });
+        return;
+    }
+    const Sampler8 sample{&bitmap, sx0, sy0, sx1, sy1};
+    const double m11 = inv.m11(), m12 = inv.m12(), m13 = inv.m13(), m21 = inv.m21(), m22 = inv.m22(), m23 = inv.m23(),
+                 m31 = inv.m31(), m32 = inv.m32(), m33 = inv.m33();
+    const bool affine = m13 == 0 && m23 == 0 && m33 == 1;
+    parallelRows(y1 - y0, [&](int i) {
+        const int y = y0 + i;
+        const double py = y + 0.5, px = x0 + 0.5;
+        // The mapping is linear along a row: step its numerators and divisor.
+        double mu = m11 * px + m21 * py + m31, mv = m12 * px + m22 * py + m32, mw = m13 * px + m23 * py + m33;
+        std::uint8_t* d = t.row(y) + 4 * x0;
+        for (int x = x0; x < x1; ++x, mu += m11, mv += m12, mw += m13, d += 4) {
+            float u, v;
+            if (affine) {
+                u = float(mu);
+                v = float(mv);
+            } else {
+                if (mw <= 0)
+                    continue;
+                u = float(mu / mw);
+                v = float(mv / mw);
+            }
+            if (!(u >= src.left - 1 && v >= src.top - 1 && u <= src.right + 1 && v <= src.bottom + 1))
+                continue;
+            std::uint32_t s[4];
+            sample(u, v, op16, s);
+            if (s[3] == 0)
+                continue;
+            const std::uint32_t keep = 255u - s[3];
+            for (int c = 0; c < 4; ++c)
+                d[c] = std::uint8_t(std::min(255u, s[c] + mulDiv255(d[c], keep)));
+        }
+    });
+}
+
 void DeviceContext::DrawBitmap(const BitmapPtr& bitmap, const RectF* destination, float opacity, Interpolation,
                                const RectF* source, const Matrix4x4F* perspective)
 {
@@ -276,6 +391,17 @@ void DeviceContext::DrawBitmap(const BitmapPtr& bitmap, const RectF* destination
         return;
     int x0, y0, x1, y1;
     boundsOf(total, src, &x0, &y0, &x1, &y1, target_->width(), target_->height());
+    Bitmap& t = *target_;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, t.width());
+    y1 = std::min(y1, t.height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    if (isPremultipliedBgra8(*bitmap) && isPremultipliedBgra8(t)) {
+        drawBitmap8(*bitmap, src, total, inv, opacity, x0, y0, x1, y1);
+        return;
+    }
     const Sampler sample{bitmap.get(), src.left, src.top, src.right, src.bottom, false};
     const double m11 = inv.m11(), m12 = inv.m12(), m13 = inv.m13(), m21 = inv.m21(), m22 = inv.m22(), m23 = inv.m23(),
                  m31 = inv.m31(), m32 = inv.m32(), m33 = inv.m33();

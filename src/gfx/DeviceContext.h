@@ -4,6 +4,7 @@
 #include "gfx/Effect.h"
 
 #include <QPainterPath>
+#include <QTransform>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -82,6 +83,10 @@ public:
 private:
     template <typename ColorAt>
     void paint(int x0, int y0, int x1, int y1, ColorAt&& colorAt);
+    // DrawBitmap between premultiplied BGRA 8-bit bitmaps, in integers, over
+    // the target box [x0, x1) x [y0, y1).
+    void drawBitmap8(const Bitmap& bitmap, const RectF& source, const QTransform& total, const QTransform& inverse,
+                     float opacity, int x0, int y0, int x1, int y1);
 
     std::shared_ptr<Factory> factory_;
     BitmapPtr target_;

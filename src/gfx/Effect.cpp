@@ -91,6 +91,16 @@ BitmapPtr Effect::newSurface(SizeU size, DxgiFormat format)
     return Bitmap::Create(size, format, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
 }
 
+BitmapPtr Effect::takeOutput(SizeU size, DxgiFormat format)
+{
+    BitmapPtr target = std::move(outputTarget_);
+    outputTarget_.reset();
+    if (target && target->GetPixelSize() == size && target->GetFormat() == format
+        && target->GetAlphaMode() == AlphaMode::Premultiplied)
+        return target;
+    return newSurface(size, format);
+}
+
 Surface Effect::Evaluate()
 {
     std::vector<Surface> in;
@@ -198,9 +208,10 @@ inline float dissolveNoise(int x, int y)
     return float(h & 0xFFFFFF) * (1.0f / 16777216.0f);
 }
 
-} // namespace
-
-F4 BlendPixel(std::uint32_t mode, const F4& d, const F4& s, int x, int y)
+// One blend with its mode fixed at compile time, so that row loops carry no
+// per-pixel dispatch.
+template <std::uint32_t mode>
+inline F4 blendPixelFor(const F4& d, const F4& s, int x, int y)
 {
     if (s.a <= 0)
         return d;
@@ -255,6 +266,51 @@ F4 BlendPixel(std::uint32_t mode, const F4& d, const F4& s, int x, int y)
             (1 - d.a) * s.b + (1 - s.a) * d.b + sa_da * b[2], ao};
 }
 
+// Calls fn with the mode as a compile-time constant (std::integral_constant).
+template <typename Fn>
+decltype(auto) withBlendMode(std::uint32_t mode, Fn&& fn)
+{
+    switch (mode) {
+#define VELMORA_BLEND_CASE(m) case m: return fn(std::integral_constant<std::uint32_t, m>{});
+        VELMORA_BLEND_CASE(0) VELMORA_BLEND_CASE(1) VELMORA_BLEND_CASE(2) VELMORA_BLEND_CASE(3)
+        VELMORA_BLEND_CASE(4) VELMORA_BLEND_CASE(5) VELMORA_BLEND_CASE(6) VELMORA_BLEND_CASE(7)
+        VELMORA_BLEND_CASE(8) VELMORA_BLEND_CASE(9) VELMORA_BLEND_CASE(10) VELMORA_BLEND_CASE(11)
+        VELMORA_BLEND_CASE(12) VELMORA_BLEND_CASE(13) VELMORA_BLEND_CASE(14) VELMORA_BLEND_CASE(15)
+        VELMORA_BLEND_CASE(16) VELMORA_BLEND_CASE(17) VELMORA_BLEND_CASE(18) VELMORA_BLEND_CASE(19)
+        VELMORA_BLEND_CASE(20) VELMORA_BLEND_CASE(21) VELMORA_BLEND_CASE(22) VELMORA_BLEND_CASE(23)
+        VELMORA_BLEND_CASE(24) VELMORA_BLEND_CASE(25)
+#undef VELMORA_BLEND_CASE
+    default: return fn(std::integral_constant<std::uint32_t, 26>{}); // unknown: the source as it is
+    }
+}
+
+// Screen and multiply on premultiplied 8-bit pixels have closed forms that
+// need no division: screen is s + d - s·d, multiply s(1 - Da) + d(1 - Sa) + s·d,
+// the same expression for colour and alpha.
+void screenRow8(const std::uint8_t* d, const std::uint8_t* s, std::uint8_t* out, int n)
+{
+    for (int i = 0; i < 4 * n; ++i)
+        out[i] = std::uint8_t(s[i] + mulDiv255(d[i], 255u - s[i]));
+}
+
+void multiplyRow8(const std::uint8_t* d, const std::uint8_t* s, std::uint8_t* out, int n)
+{
+    for (int i = 0; i < 4 * n; i += 4) {
+        const std::uint32_t da = d[i + 3], sa = s[i + 3];
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t t = s[i + c] * (255u - da) + d[i + c] * (255u - sa) + s[i + c] * d[i + c] + 128u;
+            out[i + c] = std::uint8_t(std::min(255u, (t + (t >> 8)) >> 8));
+        }
+    }
+}
+
+} // namespace
+
+F4 BlendPixel(std::uint32_t mode, const F4& d, const F4& s, int x, int y)
+{
+    return withBlendMode(mode, [&](auto m) { return blendPixelFor<decltype(m)::value>(d, s, x, y); });
+}
+
 namespace {
 
 DxgiFormat workingFormat(const Surface& a, const Surface& b)
@@ -264,44 +320,27 @@ DxgiFormat workingFormat(const Surface& a, const Surface& b)
     return wide ? DxgiFormat::R16G16B16A16_UNorm : DxgiFormat::B8G8R8A8_UNorm;
 }
 
-inline std::uint8_t mulDiv255(unsigned v, unsigned a)
-{
-    const unsigned t = v * a + 128;
-    return std::uint8_t((t + (t >> 8)) >> 8);
-}
-
-// Source-over of 8-bit premultiplied rows, in integers.
-void sourceOverRow8(const std::uint8_t* dst, const std::uint8_t* src, std::uint8_t* out, int n)
-{
-    for (int i = 0; i < 4 * n; i += 4) {
-        const unsigned inv = 255u - src[i + 3];
-        out[i] = std::uint8_t(std::min(255u, unsigned(src[i] + mulDiv255(dst[i], inv))));
-        out[i + 1] = std::uint8_t(std::min(255u, unsigned(src[i + 1] + mulDiv255(dst[i + 1], inv))));
-        out[i + 2] = std::uint8_t(std::min(255u, unsigned(src[i + 2] + mulDiv255(dst[i + 2], inv))));
-        out[i + 3] = std::uint8_t(std::min(255u, unsigned(src[i + 3] + mulDiv255(dst[i + 3], inv))));
-    }
-}
 
 // Two-input kernels: the output has input 0's size; input 1 is read where it
 // overlaps and counts as transparent elsewhere.
+// row8, when given, does the same on premultiplied BGRA 8-bit rows in
+// integers.  out has input 0's size in the working format.
+using Row8 = void (*)(const std::uint8_t* d, const std::uint8_t* s, std::uint8_t* out, int n);
 template <typename PixelFn>
-Surface twoInputs(const std::vector<Surface>& in, bool sourceOver, PixelFn&& fn)
+Surface twoInputs(const std::vector<Surface>& in, const BitmapPtr& out, Row8 row8, PixelFn&& fn)
 {
     const Bitmap& d = *in[0].bitmap;
     const Bitmap& s = *in[1].bitmap;
-    const DxgiFormat format = workingFormat(in[0], in[1]);
-    BitmapPtr out = Bitmap::Create(d.GetPixelSize(), format, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
     if (!out)
         return {};
     const int w = d.width(), h = d.height();
     const int sw = std::min(w, s.width());
-    const bool fast8 = sourceOver && format == DxgiFormat::B8G8R8A8_UNorm && d.GetFormat() == format
-        && s.GetFormat() == format && d.GetAlphaMode() != AlphaMode::Ignore && s.GetAlphaMode() != AlphaMode::Ignore;
+    const bool fast8 = row8 && isPremultipliedBgra8(*out) && isPremultipliedBgra8(d) && isPremultipliedBgra8(s);
     parallelRows(h, [&](int y) {
         if (fast8) {
             std::uint8_t* o = out->row(y);
             if (y < s.height()) {
-                sourceOverRow8(d.row(y), s.row(y), o, sw);
+                row8(d.row(y), s.row(y), o, sw);
                 std::memcpy(o + 4 * sw, d.row(y) + 4 * sw, std::size_t(4 * (w - sw)));
             } else {
                 std::memcpy(o, d.row(y), std::size_t(4 * w));
@@ -328,7 +367,8 @@ public:
 protected:
     Surface Render(const std::vector<Surface>& in) override
     {
-        return twoInputs(in, true, [](const F4& d, const F4& s, int, int) {
+        return twoInputs(in, takeOutput(in[0].bitmap->GetPixelSize(), workingFormat(in[0], in[1])), sourceOverRow8,
+                         [](const F4& d, const F4& s, int, int) {
             const float k = 1 - s.a;
             return F4{s.r + d.r * k, s.g + d.g * k, s.b + d.b * k, s.a + d.a * k};
         });
@@ -345,8 +385,13 @@ public:
 protected:
     Surface Render(const std::vector<Surface>& in) override
     {
-        const std::uint32_t mode = mode_;
-        return twoInputs(in, false, [mode](const F4& d, const F4& s, int x, int y) { return BlendPixel(mode, d, s, x, y); });
+        const BitmapPtr out = takeOutput(in[0].bitmap->GetPixelSize(), workingFormat(in[0], in[1]));
+        const Row8 row8 = mode_ == BLEND_MODE_SCREEN ? screenRow8 : mode_ == BLEND_MODE_MULTIPLY ? multiplyRow8 : nullptr;
+        return withBlendMode(mode_, [&](auto m) {
+            return twoInputs(in, out, row8, [](const F4& d, const F4& s, int x, int y) {
+                return blendPixelFor<decltype(m)::value>(d, s, x, y);
+            });
+        });
     }
 
 private:

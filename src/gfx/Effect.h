@@ -46,6 +46,12 @@ public:
     // Null bitmap when an input is missing or memory ran out.
     Surface Evaluate();
 
+    // Lets the next evaluation write its output into target, saving a copy,
+    // when the output has target's size and format (only the two-input
+    // kernels take it); the evaluation then returns target.  Every pixel of
+    // target is overwritten.
+    void SetOutputTarget(BitmapPtr target) { outputTarget_ = std::move(target); }
+
 protected:
     struct Property {
         std::uint32_t size;
@@ -61,6 +67,8 @@ protected:
     virtual Surface Render(const std::vector<Surface>& inputs) = 0;
 
     static BitmapPtr newSurface(SizeU size, DxgiFormat format);
+    // The output target when it fits, else a new surface.
+    BitmapPtr takeOutput(SizeU size, DxgiFormat format);
 
 private:
     struct Input {
@@ -69,6 +77,7 @@ private:
     };
     std::vector<Input> inputs_;
     std::vector<Property> properties_;
+    BitmapPtr outputTarget_;
 };
 
 using EffectPtr = std::shared_ptr<Effect>;

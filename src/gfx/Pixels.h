@@ -7,6 +7,54 @@
 
 namespace gfx {
 
+// (v * a) / 255 rounded, exact for every 8-bit v and a.
+inline std::uint32_t mulDiv255(std::uint32_t v, std::uint32_t a)
+{
+    const std::uint32_t t = v * a + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Source-over of premultiplied 8-bit pixels in integers: out = src + dst *
+// (255 - src alpha) / 255.  out may be dst.
+inline void sourceOverRow8(const std::uint8_t* dst, const std::uint8_t* src, std::uint8_t* out, int n)
+{
+    for (int i = 0; i < 4 * n; i += 4) {
+        const std::uint32_t inv = 255u - src[i + 3];
+        for (int c = 0; c < 4; ++c)
+            out[i + c] = std::uint8_t(std::min(255u, src[i + c] + mulDiv255(dst[i + c], inv)));
+    }
+}
+
+// Opacity as a 16.16 factor (65536 is 1).
+inline std::uint32_t opacity16(float opacity)
+{
+    return std::uint32_t(std::clamp(opacity, 0.0f, 1.0f) * 65536.0f + 0.5f);
+}
+
+// The same with the source scaled by an opacity first.
+inline void sourceOverRowOpacity8(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t op16)
+{
+    if (op16 >= 65536) {
+        sourceOverRow8(dst, src, dst, n);
+        return;
+    }
+    for (int i = 0; i < 4 * n; i += 4) {
+        std::uint32_t s[4];
+        for (int c = 0; c < 4; ++c)
+            s[c] = (src[i + c] * op16 + 32768u) >> 16;
+        const std::uint32_t inv = 255u - s[3];
+        for (int c = 0; c < 4; ++c)
+            dst[i + c] = std::uint8_t(std::min(255u, s[c] + mulDiv255(dst[i + c], inv)));
+    }
+}
+
+// Whether a bitmap holds premultiplied BGRA 8-bit pixels, the format of the
+// integer fast paths.
+inline bool isPremultipliedBgra8(const Bitmap& b)
+{
+    return b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm && b.GetAlphaMode() != AlphaMode::Ignore;
+}
+
 
 inline std::uint8_t to8(float v)
 {

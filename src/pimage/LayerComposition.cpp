@@ -1,5 +1,7 @@
 #include "pimage/LayerComposition.h"
 
+#include "gfx/Pixels.h"
+
 namespace pimage {
 
 using namespace gfx;
@@ -218,7 +220,12 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
         }
     }
     EffectPtr extra = p.layerPremultiplied ? nullptr : CreatePremultiplyEffect();
-    BitmapPtr layer = ApplyEffectChains(p.layer, p, p.effectChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
+    // Without chains or an extra effect the chain step would copy the layer
+    // unchanged (source-over on transparent black); the copy is only read
+    // here, so the layer itself serves.
+    const bool passThrough = !extra && (!p.effectChains || p.effectChains->empty()) && isPremultipliedBgra8(*p.layer);
+    BitmapPtr layer = passThrough ? p.layer
+                                  : ApplyEffectChains(p.layer, p, p.effectChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
     if (layer && p.mask)
         layer = DrawImageThroughMask(layer, p, p.mask, p.maskSize, 1.0f, Matrix3x2F::Identity(), 1, 0);
     if (!layer) {
@@ -238,8 +245,6 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
     }
     dc.DrawBitmap(layer, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.layerTransform);
 
-    dc.SetTarget(result);
-    dc.Clear();
     EffectPtr backgroundSource = backgroundScale;
     if (!p.backgroundPremultiplied) {
         EffectPtr pm = CreatePremultiplyEffect();
@@ -259,7 +264,16 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
     merge->SetInput(1, intermediate);
     const RectF imageRect = bw == tw ? RectF{0, 0, float(resultSize.width), float(resultSize.height)}
                                      : RectF{0, 0, float(bw), float(bh)};
-    dc.DrawImage(merge, PointF{}, &imageRect);
+    // Drawing the merge over the cleared result copies it whole when the
+    // image rectangle covers the result: let the merge write there itself.
+    if (imageRect.right >= float(resultSize.width) && imageRect.bottom >= float(resultSize.height))
+        merge->SetOutputTarget(result);
+    const Surface merged = merge->Evaluate();
+    if (merged.bitmap != result) {
+        dc.SetTarget(result);
+        dc.Clear();
+        dc.DrawImage(merged, PointF{}, &imageRect);
+    }
     p.wrapper->ReturnReusableBitmap(intermediate);
     return result;
 }
