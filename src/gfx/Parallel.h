@@ -1,25 +1,31 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <omp.h>
 
 namespace gfx {
 
-// Row loops: rows 0..count-1 split into one contiguous block per worker
-// (static schedule), as every pixel operation of the image core does.
+// Runs fn(y) for rows 0..count-1 on the render workers and the calling
+// thread, in chunks taken in turn.  The caller waits only for the rows, never
+// for a worker that has not woken: on a loaded machine an OpenMP team's join
+// waits for its slowest (descheduled) member, which made more workers slower
+// than one.  A call made while the workers are busy (from another thread, or
+// from inside a row) runs its rows on the calling thread.
+void runRows(int count, const std::function<void(int)>& fn);
+
 template <typename RowFn>
 void parallelRows(int count, RowFn&& fn)
 {
     if (count <= 0)
         return;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < count; ++y)
-        fn(y);
+    runRows(count, std::function<void(int)>(std::ref(fn)));
 }
 
-// The same with a progress callback that only the first worker calls; a zero
-// answer sets a shared stop flag that makes every worker skip its remaining
-// rows.  Returns false when stopped.
+// Rows split into one contiguous block per OpenMP worker, as the image core's
+// pixel operations with progress do: only the first worker calls progress,
+// and a zero answer sets a shared stop flag that makes every worker skip its
+// remaining rows.  Returns false when stopped.
 template <typename RowFn, typename Progress>
 bool parallelRowsWithProgress(int count, Progress&& progress, RowFn&& fn)
 {
@@ -45,7 +51,8 @@ bool parallelRowsWithProgress(int count, Progress&& progress, RowFn&& fn)
     return !stop.load();
 }
 
-// Number of workers the row loops use; 0 restores the default (all cores).
+// Number of workers both kinds of row loop use, the caller included; 0
+// restores the default (all cores).
 void setWorkerCount(int count);
 int workerCount();
 
