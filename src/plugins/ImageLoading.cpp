@@ -1,0 +1,198 @@
+#include "plugins/ImageLoading.h"
+
+#include "pimage/CDIBFactory.h"
+#include "pimage/PixelFormatConversion.h"
+#include "platform/AtomicFile.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/CRowScaler.h"
+#include "plugins/ID_PlugIn.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+using namespace pimage;
+
+bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* manager)
+{
+    out->Reset();
+    auto image = std::make_shared<IImage>(path, 0, manager);
+    if (!IsSupportedImageFile(image->Name(), manager))
+        return false;
+    return DecodeImageToDib(image, out);
+}
+
+bool IsSupportedImageFile(const QString& path, CPlugInManager* managerIn)
+{
+    CPlugInManager* manager = managerIn ? managerIn : &CPlugInManager::Instance();
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const int dot = int(name.lastIndexOf(u'.'));
+    if (dot >= 0 && name.mid(dot + 1).compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0)
+        return false;
+    const std::uint32_t formatId = manager->GetFormatIdForPath(path);
+    int entry = -1;
+    if (ID_PlugIn* decoder = manager->FindDecoderForFormat(formatId, &entry)) {
+        const auto info = decoder->Info();
+        if (info && entry >= 0 && entry < int(info->formats.size()) &&
+            (info->formats[size_t(entry)].flags & (kFormatNotForImport4 | kFormatNotForImport8)))
+            return false;
+    }
+    if (manager->GetIgnoreFileExtension()) {
+        IImage probe(path, 0, manager);
+        return probe.CheckReadable();
+    }
+    return formatId != kNoFormat;
+}
+
+bool DecodeImageToDib(const IImageRef& image, CDIBRef* out)
+{
+    out->Reset();
+    const DecodeRequest request; // the defaults are what this call asks for
+    int exception = 0;
+    if (RunImageDecode(image, request, &exception) == 0)
+        return false;
+    *out = image->GetPageDIB(-1);
+    return !out->IsEmpty();
+}
+
+int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* exceptionFlag)
+{
+    try {
+        if (image->GetFormatId() == FourCC("TIFF")) {
+            image->BeginProgressiveDecode(request);
+            const int h = image->GetPageHeight(-1);
+            const int calls = h / 100 + (h % 100 ? 1 : 0);
+            for (int i = 0; i < calls; ++i)
+                image->DecodeRows(100);
+            image->EndProgressiveDecode(true);
+            return 1;
+        }
+        return image->DecodePage(request) ? 1 : 0;
+    } catch (...) {
+        if (exceptionFlag)
+            *exceptionFlag = 1;
+        return 1;
+    }
+}
+
+CDIBRef ReduceDIB(const CDIBRef& imageIn, QSize size, bool sharpen)
+{
+    if (imageIn.IsEmpty() || size.width() <= 0 || size.height() <= 0)
+        return CDIBRef();
+    CDIBRef image = imageIn;
+    const int f = image->GetPixelFormat();
+    const bool grey = image->IsGreyscale();
+    const int bits = image->GetBitCount();
+    if (!(bits == 1 || bits == 4 || bits == 8 || bits == 24))
+        image = ConvertDIBPixelFormat(image, grey ? PF_GREY8 : PF_BGR24);
+    if (image.IsEmpty())
+        return CDIBRef();
+    (void)f;
+    const bool greyOut = grey && image->GetBitCount() <= 8;
+    const QSize target(std::min(size.width(), image->GetWidth()), std::min(size.height(), image->GetHeight()));
+    CRowScaler scaler;
+    scaler.Init(image->GetWidth(), image->GetHeight(), target.width(), target.height(), image->GetBitCount(), greyOut,
+                image->GetBitCount() <= 8 ? image->GetColorTable() : nullptr, sharpen);
+    CDIBFactoryHandle factory = GetDIBFactoryHandle();
+    if (!factory)
+        return CDIBRef();
+    std::vector<RGBQUAD> ramp;
+    for (int i = 0; greyOut && i < 256; ++i)
+        ramp.push_back(RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
+    CDIBRef out = factory->GetDIB(target.width(), target.height(), greyOut ? 8 : 24, int(ramp.size()),
+                                  ramp.empty() ? nullptr : ramp.data());
+    if (out.IsEmpty())
+        return out;
+    std::vector<std::uint8_t> row(std::size_t(scaler.DstStride()) + 16);
+    const std::size_t copy = std::min<std::size_t>(row.size(), std::size_t(out->GetStride()));
+    int written = 0;
+    const int h = image->GetHeight();
+    for (int y = 0, guard = 0; written < target.height() && guard < 4 * h + 16; ++guard) {
+        if (scaler.PushRow(image->GetRow(std::min(y, h - 1)), row.data())) {
+            std::memcpy(out->GetRow(written), row.data(), copy);
+            ++written;
+        }
+        if (y < h - 1)
+            ++y;
+    }
+    return out;
+}
+
+bool FitDibToSize(CDIBRef image, CDIBRef* out, QSize* size)
+{
+    out->Reset();
+    if (image.IsEmpty() || !size || size->width() <= 0 || size->height() <= 0)
+        return false;
+    const int w = image->GetWidth(), h = image->GetHeight();
+    if (w < size->width() && h < size->height()) {
+        *out = image;
+        return true;
+    }
+    const float scale = std::min(float(size->width()) / float(w), float(size->height()) / float(h));
+    *size = QSize(std::max(1, int(float(w) * scale + 0.5f)), std::max(1, int(float(h) * scale + 0.5f)));
+    *out = ReduceDIB(image, *size, false);
+    return !out->IsEmpty();
+}
+
+namespace {
+
+QByteArray packedFromDIB(const CDIBRef& dib)
+{
+    const int bpp = dib->GetBitCount(), w = dib->GetWidth(), h = dib->GetHeight();
+    const std::int64_t stride = DIBStride(w, bpp, false);
+    const int colors = bpp <= 8 ? dib->GetColorCount() : 0;
+    QByteArray out(qsizetype(40 + 4 * colors + stride * h), '\0');
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biPlanes = 1;
+    header.biBitCount = std::uint16_t(bpp);
+    header.biCompression = dib->GetPixelFormat() == PF_GREY16 ? kCompressionGrey16 : 0;
+    header.biClrUsed = std::uint32_t(colors);
+    std::memcpy(out.data(), &header, 40);
+    if (colors)
+        std::memcpy(out.data() + 40, dib->GetColorTable(), std::size_t(4 * colors));
+    char* rows = out.data() + 40 + 4 * colors;
+    const std::size_t length = std::size_t((std::int64_t(w) * bpp + 7) / 8);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rows + stride * y, dib->GetRow(y), length);
+    return out;
+}
+
+} // namespace
+
+bool SaveImageFile(const QString& path, const CDIBRef& image, const QString& shortName, int quality, QString* error,
+                   CPlugInManager* managerIn)
+{
+    CPlugInManager* manager = managerIn ? managerIn : &CPlugInManager::Instance();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (image.IsEmpty())
+        return fail(QStringLiteral("There is no picture to save."));
+    std::uint32_t formatId = 0;
+    IE_PlugIn* encoder = manager->FindEncoderForShortName(shortName, &formatId);
+    if (!encoder)
+        return fail(QStringLiteral("No encoder writes %1 files.").arg(shortName));
+    CDIBRef dib = image;
+    const int f = dib->GetPixelFormat();
+    if (f == PF_RGB555 || (dib->GetBitCount() == 4))
+        dib = ConvertDIBPixelFormat(dib, PF_BGR24);
+    if (dib.IsEmpty())
+        return fail(QStringLiteral("The picture could not be converted."));
+    const QByteArray packed = packedFromDIB(dib);
+    EncodeRequest request{};
+    request.size = sizeof request;
+    request.formatId = formatId;
+    request.packedDib = packed.constData();
+    request.packedDibSize = std::uint64_t(packed.size());
+    request.quality = quality;
+    std::vector<std::uint8_t> bytes;
+    const std::int32_t r = encoder->ImageEncodeToBuffer(request, &bytes);
+    if (r != 0)
+        return fail(QStringLiteral("The picture could not be encoded (%1).").arg(r));
+    return platform::writeFileAtomically(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                                         error);
+}

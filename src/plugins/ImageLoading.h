@@ -1,0 +1,26 @@
+#pragma once
+
+#include "pimage/CDIB.h"
+#include "plugins/IImage.h"
+
+#include <QSize>
+#include <QString>
+
+class CPlugInManager;
+
+// The picture file's first page at the decoder's size and depth.
+bool LoadImageFile(const QString& path, pimage::CDIBRef* out, CPlugInManager* manager = nullptr);
+bool IsSupportedImageFile(const QString& path, CPlugInManager* manager = nullptr);
+bool DecodeImageToDib(const IImageRef& image, pimage::CDIBRef* out);
+int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* exceptionFlag);
+// Shrinks the image to fit the size (never enlarges) and writes the size
+// it produced back.
+bool FitDibToSize(pimage::CDIBRef image, pimage::CDIBRef* out, QSize* size);
+// Reduces any image to a size by area averaging, into 24-bit colour or,
+// for grey sources, 8-bit grey.
+pimage::CDIBRef ReduceDIB(const pimage::CDIBRef& image, QSize size, bool sharpen);
+
+// Writes the image as a file of the format ("PNG", "JPG") through the
+// encoder plug-ins; the file is replaced atomically.
+bool SaveImageFile(const QString& path, const pimage::CDIBRef& image, const QString& shortName, int quality,
+                   QString* error, CPlugInManager* manager = nullptr);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pimage/CDIB.h"
+#include "plugins/CRowScaler.h"
+#include "plugins/PlugInAbi.h"
+
+#include <cstdint>
+#include <vector>
+
+class ID_PlugIn;
+
+// Decode flags of DecodeParams.
+constexpr std::uint32_t kDecodeTopDown = 0x1;
+constexpr std::uint32_t kDecodeRenderMetafile = 0x4;
+constexpr std::uint32_t kDecodeLargeMetafile = 0x10;
+constexpr std::uint32_t kDecodeUnpremultiply = 0x20;
+
+struct DecodeParams {
+    int pageIndex = 0;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    int maxBitsPerPixel = 24;
+    int ditherMode = 1;
+    double gamma = 1.0;
+    std::uint32_t flags = kDecodeLargeMetafile;
+    int mode = 1;
+    int reserved60 = 0;
+    std::uint64_t userValueA = 0;
+    std::uint64_t userValueB = 0;
+    int allowDeep = 0;
+    const char16_t* settingsText = nullptr; // not owned
+    int settingsLength = 0;
+    int reserved84 = 0;
+    int rawDecoder = 0;
+    int requestFlag8 = 0;
+};
+
+// A packed DIB from a plug-in as an image of ours (rows copied); empty when
+// the block does not hold what its header says.
+pimage::CDIBRef DIBFromPackedBlock(const void* block, std::uint64_t size);
+
+// One decode of one page through a decoder's page-decode calls, into an
+// image of the target size (reduced on the fly when the decoder's stream is
+// larger).  Vector pages and raw development are not part of this build.
+class PageDecoder {
+public:
+    PageDecoder(ID_PlugIn* decoder, std::uint64_t imageHandle);
+    ~PageDecoder();
+    PageDecoder(const PageDecoder&) = delete;
+    PageDecoder& operator=(const PageDecoder&) = delete;
+
+    int Start(const DecodeParams& params);
+    int Step(int n);
+    int DecodeWhole(const DecodeParams& params);
+    int GetProgress() const { return progress_; }
+    pimage::CDIBRef GetImage() const { return image_; }
+    pimage::CDIBRef GetDeepImage() const { return deepImage_; }
+    bool HasDeepImage() const { return hasDeepImage_; }
+    void Reset();
+
+private:
+    PageDecodeRequest buildRequest(bool whole) const;
+    int decodeForRows(const PageDecodeRequest& request);
+    int writeRows(const DecodeStepRecord& step);
+    int writeColumns(const DecodeStepRecord& step);
+    int writeScatteredRow(const DecodeStepRecord& step);
+    bool scaling() const;
+    std::size_t streamRowBytes() const;
+
+    ID_PlugIn* decoder_;
+    std::uint64_t imageHandle_;
+    DecodeStreamInfo stream_{};
+    DecodeParams params_;
+    pimage::CDIBRef image_;
+    pimage::CDIBRef wholeImage_;
+    bool incremental_ = false;
+    int rowsFed_ = 0;
+    std::vector<std::uint8_t> scaledRow_;
+    CRowScaler scaler_;
+    bool useScaler_ = false;
+    int rowsWritten_ = 0;
+    int progress_ = 0;
+    bool hasDeepImage_ = false;
+    pimage::CDIBRef deepImage_;
+    std::vector<char16_t> settingsCopy_;
+};

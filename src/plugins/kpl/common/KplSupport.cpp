@@ -1,0 +1,244 @@
+#include "plugins/kpl/common/KplSupport.h"
+
+#include <cstdlib>
+
+namespace kpl {
+
+namespace {
+
+#pragma pack(push, 1)
+struct DibHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(DibHeader) == 40);
+
+constexpr std::uint32_t kGrey16Marker = 1000;
+constexpr std::uint32_t kSixteenBpcMarker = 1001;
+
+std::size_t dibStride(int width, int bits)
+{
+    return ((std::size_t(width) * std::size_t(bits) + 31) / 32) * 4;
+}
+
+std::uint16_t read16(const std::uint8_t* p, bool intel)
+{
+    return intel ? std::uint16_t(p[0] | (p[1] << 8)) : std::uint16_t((p[0] << 8) | p[1]);
+}
+
+std::uint32_t read32(const std::uint8_t* p, bool intel)
+{
+    return intel ? std::uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24))
+                 : std::uint32_t((std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+}
+
+} // namespace
+
+int BitsPerPixel(PixelLayout layout)
+{
+    switch (layout) {
+    case PixelLayout::Mono1:
+        return 1;
+    case PixelLayout::Index8:
+    case PixelLayout::Grey8:
+        return 8;
+    case PixelLayout::Grey16:
+        return 16;
+    case PixelLayout::BGR24:
+        return 24;
+    case PixelLayout::BGRA32:
+        return 32;
+    case PixelLayout::RGBA64:
+        return 64;
+    }
+    return 0;
+}
+
+bool Picture::Allocate(int w, int h, PixelLayout l)
+{
+    if (!SizeIsSane(w, h))
+        return false;
+    width = w;
+    height = h;
+    layout = l;
+    try {
+        pixels.assign(RowBytes() * std::size_t(h), 0);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+int ExifOrientation(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const std::uint8_t* tiff = data + 6;
+    const std::size_t n = size - 6;
+    bool intel;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        intel = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        intel = false;
+    else
+        return 1;
+    const std::uint32_t ifd = read32(tiff + 4, intel);
+    if (ifd > n || n - ifd < 2)
+        return 1;
+    const std::uint16_t count = read16(tiff + ifd, intel);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+        if (at + 12 > n)
+            break;
+        if (read16(tiff + at, intel) == 0x0112) {
+            const int v = read16(tiff + at + 8, intel);
+            return v >= 1 && v <= 8 ? v : 1;
+        }
+    }
+    return 1;
+}
+
+Picture Orient(const Picture& in, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || in.layout == PixelLayout::Mono1)
+        return in;
+    const bool swap = orientation >= 5;
+    Picture out;
+    out.palette = in.palette;
+    out.samplesPerPixel = in.samplesPerPixel;
+    out.bitsPerSample = in.bitsPerSample;
+    if (!out.Allocate(swap ? in.height : in.width, swap ? in.width : in.height, in.layout))
+        return in;
+    const std::size_t bpp = std::size_t(BitsPerPixel(in.layout) / 8);
+    for (int y = 0; y < in.height; ++y) {
+        const std::uint8_t* src = in.Row(y);
+        for (int x = 0; x < in.width; ++x) {
+            // Where stored pixel (x, y) goes in the upright picture.
+            int ox = x, oy = y;
+            const int w = in.width, h = in.height;
+            switch (orientation) {
+            case 2: ox = w - 1 - x; break;
+            case 3: ox = w - 1 - x; oy = h - 1 - y; break;
+            case 4: oy = h - 1 - y; break;
+            case 5: ox = y; oy = x; break;
+            case 6: ox = h - 1 - y; oy = x; break;
+            case 7: ox = h - 1 - y; oy = w - 1 - x; break;
+            case 8: ox = y; oy = w - 1 - x; break;
+            default: break;
+            }
+            std::memcpy(out.Row(oy) + std::size_t(ox) * bpp, src + std::size_t(x) * bpp, bpp);
+        }
+    }
+    return out;
+}
+
+void* MakePackedDib(const Picture& p, std::uint64_t* size)
+{
+    const int bits = BitsPerPixel(p.layout);
+    int colors = 0;
+    std::vector<StreamPaletteEntry> table;
+    if (p.layout == PixelLayout::Mono1 || p.layout == PixelLayout::Index8) {
+        table = p.palette;
+        table.resize(p.layout == PixelLayout::Mono1 ? 2 : std::max<std::size_t>(1, std::min<std::size_t>(256, table.size())));
+        colors = int(table.size());
+    } else if (p.layout == PixelLayout::Grey8) {
+        for (int i = 0; i < 256; ++i)
+            table.push_back(StreamPaletteEntry{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
+        colors = 256;
+    }
+    const std::size_t stride = dibStride(p.width, bits);
+    const std::size_t bytes = 40 + std::size_t(colors) * 4 + stride * std::size_t(p.height);
+    auto* block = static_cast<std::uint8_t*>(std::calloc(1, bytes));
+    if (!block)
+        return nullptr;
+    DibHeader h{};
+    h.biSize = 40;
+    h.biWidth = p.width;
+    h.biHeight = p.height;
+    h.biPlanes = 1;
+    h.biBitCount = std::uint16_t(bits);
+    h.biCompression = p.layout == PixelLayout::Grey16 ? kGrey16Marker : p.layout == PixelLayout::RGBA64 ? kSixteenBpcMarker : 0;
+    h.biSizeImage = std::uint32_t(stride * std::size_t(p.height));
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 2835;
+    h.biClrUsed = h.biClrImportant = std::uint32_t(colors);
+    std::memcpy(block, &h, 40);
+    if (colors)
+        std::memcpy(block + 40, table.data(), std::size_t(colors) * 4);
+    std::uint8_t* rows = block + 40 + colors * 4;
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(rows + stride * std::size_t(p.height - 1 - y), p.Row(y), p.RowBytes());
+    *size = bytes;
+    return block;
+}
+
+bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out)
+{
+    if (!dib || size < 40)
+        return false;
+    DibHeader h;
+    std::memcpy(&h, dib, 40);
+    const std::int64_t width = h.biWidth, height = std::abs(std::int64_t(h.biHeight));
+    if (h.biSize < 40 || h.biSize > size || !SizeIsSane(width, height))
+        return false;
+    PixelLayout layout;
+    switch (h.biBitCount) {
+    case 1: layout = PixelLayout::Mono1; break;
+    case 8: layout = PixelLayout::Index8; break;
+    case 16:
+        if (h.biCompression != kGrey16Marker)
+            return false;
+        layout = PixelLayout::Grey16;
+        break;
+    case 24: layout = PixelLayout::BGR24; break;
+    case 32: layout = PixelLayout::BGRA32; break;
+    case 64: layout = PixelLayout::RGBA64; break;
+    default: return false;
+    }
+    const std::uint64_t colors = h.biBitCount <= 8 ? (h.biClrUsed ? std::min<std::uint32_t>(h.biClrUsed, 256) : (1u << h.biBitCount)) : 0;
+    const std::size_t stride = dibStride(int(width), h.biBitCount);
+    const std::uint64_t rowsAt = h.biSize + colors * 4;
+    if (rowsAt + std::uint64_t(stride) * std::uint64_t(height) > size)
+        return false;
+    if (!out->Allocate(int(width), int(height), layout))
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(dib);
+    out->palette.resize(colors);
+    if (colors)
+        std::memcpy(out->palette.data(), bytes + h.biSize, colors * 4);
+    if (layout == PixelLayout::Index8) {
+        bool grey = colors == 256;
+        for (std::uint64_t i = 0; grey && i < colors; ++i)
+            grey = out->palette[i].red == i && out->palette[i].green == i && out->palette[i].blue == i;
+        if (grey)
+            out->layout = PixelLayout::Grey8;
+    }
+    const bool topDown = h.biHeight < 0;
+    for (int y = 0; y < height; ++y) {
+        const int from = topDown ? y : int(height) - 1 - y;
+        std::memcpy(out->Row(y), bytes + rowsAt + stride * std::size_t(from), out->RowBytes());
+    }
+    return true;
+}
+
+void FillVersion(PlugInVersionInfo* info, std::uint16_t major, std::uint16_t minor, std::uint16_t build,
+                 std::uint16_t revision)
+{
+    std::memset(info, 0, sizeof *info);
+    info->major = major;
+    info->minor = minor;
+    info->build = build;
+    info->revision = revision;
+    std::strncpy(info->company, "Kerbo Systems", sizeof info->company - 1);
+}
+
+} // namespace kpl

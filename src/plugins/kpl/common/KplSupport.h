@@ -1,0 +1,111 @@
+#pragma once
+
+// What our own plug-ins share: the decoded-picture model, packed DIBs for
+// the host, the EXIF orientation, and a thread-safe table of open images.
+
+#include "plugins/PlugInAbi.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define KPL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace kpl {
+
+// Layouts of a decoded page, rows top-down, tightly packed.
+enum class PixelLayout {
+    Mono1,   // 1 bit per pixel, most significant first, with a 2-entry palette
+    Index8,  // palette indices
+    Grey8,
+    Grey16,  // native-endian 16-bit samples
+    BGR24,
+    BGRA32,  // straight (not premultiplied) alpha
+    RGBA64,  // 16-bit red, green, blue, alpha
+};
+
+int BitsPerPixel(PixelLayout layout);
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    PixelLayout layout = PixelLayout::BGR24;
+    std::vector<StreamPaletteEntry> palette; // Mono1 and Index8
+    std::vector<std::uint8_t> pixels;
+    int samplesPerPixel = 3; // what the file holds, for the page information
+    int bitsPerSample = 8;
+
+    std::size_t RowBytes() const { return (std::size_t(width) * std::size_t(BitsPerPixel(layout)) + 7) / 8; }
+    std::uint8_t* Row(int y) { return pixels.data() + std::size_t(y) * RowBytes(); }
+    const std::uint8_t* Row(int y) const { return pixels.data() + std::size_t(y) * RowBytes(); }
+    // Allocates zeroed rows; false when the size is out of bounds.
+    bool Allocate(int w, int h, PixelLayout l);
+};
+
+// Turns a picture stored with an EXIF orientation (2..8) upright.
+Picture Orient(const Picture& in, int orientation);
+// The orientation in an EXIF block (after "Exif\0\0"); 1 when none.
+int ExifOrientation(const std::uint8_t* data, std::size_t size);
+
+// The packed DIB (malloc'd) of a picture: bottom-up rows, 4-byte aligned.
+void* MakePackedDib(const Picture& picture, std::uint64_t* size);
+// A picture back from a packed DIB (for the encoders); false when malformed.
+bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out);
+
+// Bounds any size read from a file must pass.
+inline bool SizeIsSane(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
+void FillVersion(PlugInVersionInfo* info, std::uint16_t major, std::uint16_t minor, std::uint16_t build,
+                 std::uint16_t revision);
+
+// Open images by handle; each image serialises its own calls.
+template <typename Image>
+class HandleTable {
+public:
+    std::uint64_t Add(std::unique_ptr<Image> image)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::uint64_t h = next_++;
+        images_[h] = std::shared_ptr<Image>(std::move(image));
+        return h;
+    }
+    std::shared_ptr<Image> Find(std::uint64_t handle)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = images_.find(handle);
+        return it == images_.end() ? nullptr : it->second;
+    }
+    bool Remove(std::uint64_t handle)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return images_.erase(handle) != 0;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        images_.clear();
+    }
+
+private:
+    std::mutex mutex_; // guards images_ and next_
+    std::map<std::uint64_t, std::shared_ptr<Image>> images_;
+    std::uint64_t next_ = 1;
+};
+
+// Result codes our decoders give beside 0.
+constexpr std::int32_t kErrBadHandle = -2;
+constexpr std::int32_t kErrNotMine = -3;
+constexpr std::int32_t kErrCorrupt = -5;
+constexpr std::int32_t kErrNoMemory = -8;
+constexpr std::int32_t kErrBadPage = -9;
+constexpr std::int32_t kErrUnsupported = -11;
+
+} // namespace kpl

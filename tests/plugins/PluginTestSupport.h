@@ -1,0 +1,87 @@
+#pragma once
+
+#include "common/TempDir.h"
+#include "pimage/CDIBFactory.h"
+#include "plugins/CPlugInManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <memory>
+
+// A manager over its own settings and plug-in folders.
+struct PlugInHost {
+    TempHome home;
+    std::unique_ptr<CPlugInManager> manager;
+
+    PlugInHost()
+    {
+        pimage::CreateDIBFactory();
+        manager = std::make_unique<CPlugInManager>();
+    }
+    // A fresh manager over the same settings (the next start).
+    void Restart()
+    {
+        manager.reset();
+        manager = std::make_unique<CPlugInManager>();
+    }
+    // ours: also our own plug-ins from the folder beside the program.
+    void Init(const QStringList& folders, bool ours = false)
+    {
+        PlugInManagerSetup setup;
+        setup.makerName = QStringLiteral("Kerbo Systems");
+        setup.productName = QStringLiteral("Pixalto Velmora");
+        setup.quiet = 1;
+        manager->Init(setup, 0);
+        manager->SetQuarantineWithoutAsking();
+        if (!ours)
+            manager->SetFileFilter([](const QString& name) {
+                return name != QLatin1String(kStandardDecoderFileName) && name != QLatin1String(kHeicDecoderFileName) &&
+                       name != QLatin1String(kStandardEncoderFileName);
+            });
+        for (const QString& f : folders)
+            manager->AddFolder(f);
+    }
+    QString Folder(const QString& name) const
+    {
+        const QString path = home.file(name);
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+inline QString testPlugIn(const QString& variant, const QString& file)
+{
+    return QStringLiteral(VELMORA_TEST_PLUGIN_DIR) + u'/' + variant + u'/' + file;
+}
+
+inline QString ourPlugInFolder()
+{
+    return QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/PlugIns");
+}
+
+inline bool copyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// A picture of the test decoder's own format.
+inline QByteArray ktstFile(char mode, int width, int height)
+{
+    QByteArray b("KTST");
+    b.append(mode);
+    b.append(char(width & 0xFF)).append(char(width >> 8)).append(char(height & 0xFF)).append(char(height >> 8));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            b.append(char(x * 10)).append(char(y * 10)).append(char(100));
+    return b;
+}
+
+// The colour of a decoded pixel, y from the top.
+inline QRgb dibPixel(const pimage::CDIBRef& dib, int x, int y)
+{
+    std::uint8_t bgr[3];
+    dib->GetPixel(x, y, bgr, nullptr, nullptr);
+    return qRgb(bgr[2], bgr[1], bgr[0]);
+}

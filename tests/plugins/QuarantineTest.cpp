@@ -1,0 +1,152 @@
+#include "PluginTestSupport.h"
+#include "core/DualRegistryKey.h"
+#include "plugins/DecodeJournal.h"
+#include "plugins/ID_PlugIn.h"
+#include "plugins/IImage.h"
+#include "plugins/ImageLoading.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct QuarantineHost : PlugInHost {
+    QString folder;
+    explicit QuarantineHost(const char* file = "ID_TEST.kpl", const char* variant = "v1")
+    {
+        folder = Folder("plugins");
+        copyFile(testPlugIn(variant, file), folder + "/" + file);
+    }
+    void Start()
+    {
+        Init({folder});
+        manager->ScanPlugIns(PIK_DECODER);
+    }
+    ID_PlugIn* Decoder()
+    {
+        Table<ID_PlugIn> t;
+        manager->GetDecoderPlugIns(t);
+        return t.At(0);
+    }
+    QString Picture(const char* name, char mode)
+    {
+        const QString path = home.file(name);
+        writeTestFile(path, ktstFile(mode, 3, 3));
+        return path;
+    }
+};
+
+TEST(FileQuarantine, FaultWhileDecodingQuarantinesTheFileWithoutReport)
+{
+    QuarantineHost host;
+    host.Start();
+    const QString bad = host.Picture("Bad.ktst", 'T');
+    pimage::CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(bad, &dib, host.manager.get()));
+    EXPECT_TRUE(host.manager->Quarantine().IsQuarantined(bad));
+    EXPECT_TRUE(host.Decoder()->IsEnabled()); // the handler's answer is dropped
+    // A later open is refused without calling the decoder.
+    const std::u16string name = bad.toStdU16String();
+    QByteArray bytes = ktstFile('N', 3, 3);
+    ImageOpenRecord request{};
+    request.name = name.c_str();
+    request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    request.dataSize = std::uint64_t(bytes.size());
+    std::uint64_t handle = 0;
+    EXPECT_EQ(host.Decoder()->OpenImage(request, &handle), kDecoderQuarantined);
+    // Names compare as the file system has them: another case is another file.
+    const std::u16string other = host.home.file("bad.ktst").toStdU16String();
+    request.name = other.c_str();
+    const std::int32_t r = host.Decoder()->OpenImage(request, &handle);
+    EXPECT_EQ(r, 0) << bytes.left(4).constData() << " " << request.dataSize;
+    EXPECT_EQ(host.Decoder()->CloseImage(handle), 0);
+    // Stored for the next run.
+    DualRegistryKey key;
+    key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
+    QStringList stored;
+    key.QueryMultiString("quarantinedfiles", &stored);
+    EXPECT_EQ(stored, QStringList{bad});
+    EXPECT_EQ(host.manager->Quarantine().OpenImageCount(), 0);
+}
+
+TEST(FileQuarantine, DisabledQuarantineLeavesTheHandlerToAct)
+{
+    QuarantineHost host("ID_DISABLE.kpl", "misc");
+    {
+        DualRegistryKey key;
+        key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
+        key.SetDword("enable", 0);
+        key.Close();
+    }
+    host.Start();
+    const QString bad = host.Picture("bad.ktst", 'T');
+    pimage::CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(bad, &dib, host.manager.get()));
+    EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(bad));
+    ID_PlugIn* d = host.Decoder();
+    EXPECT_FALSE(d->IsEnabled()); // answer 6: disabled, unloaded, cache saved
+    EXPECT_FALSE(d->IsLoaded());
+    EXPECT_EQ(d->OpenImageCount(), 0);
+    // The disabled state survives into the next start through the cache.
+    host.manager->Shutdown();
+    host.Restart();
+    host.Start();
+    ASSERT_NE(host.Decoder(), nullptr);
+    EXPECT_FALSE(host.Decoder()->IsEnabled());
+    EXPECT_EQ(host.manager->FindDecoderForFormat(FourCC("KTST")), nullptr);
+    std::uint64_t handle = 0;
+    ImageOpenRecord request{};
+    EXPECT_EQ(host.Decoder()->OpenImage(request, &handle), kDecoderNotAvailable);
+}
+
+TEST(FileQuarantine, AskingWithoutAnAskerAddsNothing)
+{
+    QuarantineHost host;
+    host.Start();
+    FileQuarantine& q = host.manager->Quarantine();
+    EXPECT_FALSE(q.Add("/pictures/a.jpg", false));
+    QString asked;
+    q.SetAsker([&](const QString& question) {
+        asked = question;
+        return true;
+    });
+    EXPECT_TRUE(q.Add("/pictures/a.jpg", false));
+    EXPECT_TRUE(asked.contains("a.jpg"));
+    EXPECT_TRUE(q.Add("/pictures/b.jpg", true));
+    EXPECT_EQ(q.Paths(), (QStringList{"/pictures/a.jpg", "/pictures/b.jpg"}));
+    EXPECT_FALSE(q.IsQuarantined("memory-data")); // no folder: never a file
+}
+
+TEST(DecodeJournal, CrashInsideADecoderQuarantinesTheFileOnTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folders
+    QuarantineHost host;
+    host.Start();
+    const QString crashing = host.Picture("crash.ktst", 'A');
+    EXPECT_DEATH(
+        {
+            pimage::CDIBRef dib;
+            LoadImageFile(crashing, &dib, host.manager.get());
+        },
+        "");
+    EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(crashing));
+    // The next start reads what the dead process left.
+    host.manager->Shutdown();
+    host.Restart();
+    host.Start();
+    EXPECT_TRUE(host.manager->Quarantine().IsQuarantined(crashing));
+    EXPECT_TRUE(DecodeJournal::Recover().empty());
+    pimage::CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(crashing, &dib, host.manager.get()));
+}
+
+TEST(DecodeJournal, OwnEntriesAreClearedAndNeverRecovered)
+{
+    TempHome home;
+    DecodeJournal journal;
+    const int id = journal.Begin("ID_STD.kpl", "/pictures/with space\nand newline.png");
+    EXPECT_TRUE(DecodeJournal::Recover().empty()); // this process is alive
+    journal.End(id);
+    EXPECT_TRUE(QDir(DecodeJournal::Folder()).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
