@@ -70,15 +70,32 @@ Inputs& inputs()
 
 struct Fade {
     double length;
+    // Frames handed to the engine, rendered into again once it let them go.
+    KerboVERef<KerboVEMediaSample> frames[3];
 };
 
 // out = a × (1 − k) + b × k with k = t / length, rows in the layers' order.
 int crossFade(EngineModel::Enum model, KerboVEMediaSample** out, const KerboVEFrameInput* input, int32_t width,
               int32_t height, void* context)
 {
-    const double k = std::clamp(input->time / static_cast<Fade*>(context)->length, 0.0, 1.0);
+    auto* fade = static_cast<Fade*>(context);
+    const double k = std::clamp(input->time / fade->length, 0.0, 1.0);
     const int wb = int(k * 256), wa = 256 - wb;
-    KerboVEMediaSample* frame = CreateVideoSample(width, height, 32, model);
+    KerboVEMediaSample* frame = nullptr;
+    for (auto& f : fade->frames)
+        if (f && !f->IsShared() && f->GetWidth() == width && f->GetHeight() == height) {
+            frame = f.get();
+            frame->AddRef();
+            break;
+        }
+    if (!frame) {
+        frame = CreateVideoSample(width, height, 32, model);
+        for (auto& f : fade->frames)
+            if (!f || !f->IsShared()) {
+                f = KerboVERef<KerboVEMediaSample>::share(frame);
+                break;
+            }
+    }
     const KerboVEMediaSample* a = input->samples.size() > 0 ? input->samples[0] : nullptr;
     const KerboVEMediaSample* b = input->samples.size() > 1 ? input->samples[1] : nullptr;
     if (!frame || !a || !b || a->GetWidth() != width || b->GetWidth() != width || a->GetHeight() != height ||
@@ -156,7 +173,7 @@ void BM_EngineMerge(benchmark::State& state)
         option->SetHeight(1080);
         option->SetFrameRate(30);
         option->SetLayers({la.get(), lb.get()});
-        Fade fade{length};
+        Fade fade{length, {}};
         KerboVEFrameCallback cb;
         cb.function = &crossFade;
         cb.context = &fade;

@@ -70,6 +70,19 @@ KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t heigh
     return s;
 }
 
+KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, int32_t width, int32_t height,
+                                                    int32_t bits, bool bottomUp)
+{
+    if (old && !old->IsShared() && old->kind_ == SampleKind::Video && old->width_ == width &&
+        old->height_ == height && old->bitsPerPixel_ == bits) {
+        old->AddRef();
+        old->bottomUp_ = bottomUp;
+        old->length_ = static_cast<int64_t>(old->data_.size());
+        return old;
+    }
+    return makePicture(width, height, bits, bottomUp);
+}
+
 KerboVEMediaSample* KerboVEMediaSample::makeSound(int32_t sampleRate, int32_t channels, int32_t bitsPerSample,
                                                   int64_t bytes)
 {

@@ -55,6 +55,10 @@ public:
     // A picture of the given size; bits 8 (grey), 24 or 32; null for a
     // size that is not positive or too large.
     static KerboVEMediaSample* makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp);
+    // Reuses a picture nobody else holds when its size and depth match
+    // (rows left as they were), else makes a new one.
+    static KerboVEMediaSample* reusePicture(KerboVEMediaSample* old, int32_t width, int32_t height, int32_t bits,
+                                            bool bottomUp);
     static KerboVEMediaSample* makeSound(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, int64_t bytes);
 
 private:

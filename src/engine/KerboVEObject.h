@@ -14,6 +14,8 @@ public:
 
     virtual long AddRef();
     virtual long Release();
+    // Whether anyone but the caller holds a reference (for reusing buffers).
+    bool IsShared() const { return refs_.load(std::memory_order_acquire) > 1; }
 
 protected:
     KerboVEObject() = default;

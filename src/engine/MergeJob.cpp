@@ -21,6 +21,10 @@ struct CellPictures {
     bool opened = false;
     bool failed = false;
     KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
+    // Pictures handed out lately, reused once nobody holds them (one frame
+    // is composed while the next is decoded).
+    KerboVERef<KerboVEMediaSample> recent[3];
+    int next = 0;
 };
 
 class LayerDecoder {
@@ -53,7 +57,14 @@ public:
         }
         // 100 ns into the frame, as every caller of single frames does.
         const double source = cell->SourceTimeAt(t) + 1e-7;
-        return KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(source, format, boxW_, boxH_, rotation, true));
+        KerboVERef<KerboVEMediaSample>* into = &p.recent[p.next];
+        for (auto& r : p.recent)
+            if (!r || !r->IsShared())
+                into = &r;
+        p.next = (p.next + 1) % 3;
+        *into = KerboVERef<KerboVEMediaSample>::adopt(
+            p.reader.sampleAt(source, format, boxW_, boxH_, rotation, true, into->get()));
+        return *into;
     }
 
     // Frees the decoders of cells that ended before t.

@@ -200,7 +200,7 @@ void rotateInto(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rota
 } // namespace
 
 KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t format, int32_t boxW, int32_t boxH,
-                                              int32_t rotation, bool bottomUp)
+                                              int32_t rotation, bool bottomUp, KerboVEMediaSample* reuse)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return nullptr;
@@ -217,7 +217,8 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     const int bits = grey ? 8 : 32;
     const AVPixelFormat dstFmt = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGRA;
     KerboVERef<KerboVEMediaSample> out = KerboVERef<KerboVEMediaSample>::adopt(
-        KerboVEMediaSample::makePicture(w, h, bits, rotation == 0 && bottomUp));
+        rotation == 0 ? KerboVEMediaSample::reusePicture(reuse, w, h, bits, bottomUp)
+                      : KerboVEMediaSample::makePicture(w, h, bits, false));
     if (!out)
         return nullptr;
     uint8_t* dst[4] = {out->GetBuffer(), nullptr, nullptr, nullptr};
@@ -254,10 +255,10 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
 }
 
 KerboVEMediaSample* VideoFrameReader::sampleAt(double t, int32_t format, int32_t boxW, int32_t boxH,
-                                               int32_t rotation, bool bottomUp)
+                                               int32_t rotation, bool bottomUp, KerboVEMediaSample* reuse)
 {
     const AVFrame* f = frameAt(t);
-    return f ? convert(f, format, boxW, boxH, rotation, bottomUp) : nullptr;
+    return f ? convert(f, format, boxW, boxH, rotation, bottomUp, reuse) : nullptr;
 }
 
 } // namespace KerboVE

@@ -25,11 +25,13 @@ public:
     // (grey), fitted into boxW × boxH (0: full size, never enlarged),
     // turned clockwise by rotation (0/90/180/270) when asked, memory rows
     // bottom-up when asked.
+    // `reuse` (optional) is written into instead of a new sample when
+    // nobody else holds it and it has the right size.
     KerboVEMediaSample* sampleAt(double t, int32_t format, int32_t boxW, int32_t boxH, int32_t rotation,
-                                 bool bottomUp);
+                                 bool bottomUp, KerboVEMediaSample* reuse = nullptr);
     // Converts a decoded frame the same way.
     KerboVEMediaSample* convert(const AVFrame* frame, int32_t format, int32_t boxW, int32_t boxH,
-                                int32_t rotation, bool bottomUp);
+                                int32_t rotation, bool bottomUp, KerboVEMediaSample* reuse = nullptr);
 
     int width() const;
     int height() const;
