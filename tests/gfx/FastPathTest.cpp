@@ -1,0 +1,153 @@
+// The integer 8-bit paths against the float paths they stand in for.
+#include "gfx/DeviceContext.h"
+#include "gfx/Effect.h"
+#include "gfx/Parallel.h"
+#include "gfx/Pixels.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace gfx;
+
+namespace {
+
+// Premultiplied pixels of every kind: opaque, translucent, clear.
+BitmapPtr noise(int w, int h, DxgiFormat f, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0, 1);
+    BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (auto& p : row) {
+            const float kind = u(rng);
+            const float a = kind < 0.3f ? 1.0f : kind < 0.4f ? 0.0f : u(rng);
+            p = F4{u(rng) * a, u(rng) * a, u(rng) * a, a};
+        }
+        storeRow(*b, y, 0, w, row.data());
+    }
+    return b;
+}
+
+BitmapPtr copyAs(const Bitmap& src, DxgiFormat f)
+{
+    BitmapPtr b = Bitmap::Create(src.GetPixelSize(), f, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(std::size_t(src.width()));
+    for (int y = 0; y < src.height(); ++y) {
+        loadRow(src, y, 0, src.width(), row.data());
+        storeRow(*b, y, 0, src.width(), row.data());
+    }
+    return b;
+}
+
+// Largest channel difference between two bitmaps, in 8-bit units.
+float maxDifference(const Bitmap& a, const Bitmap& b)
+{
+    std::vector<F4> ra(std::size_t(a.width())), rb(ra.size());
+    float worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        loadRow(a, y, 0, a.width(), ra.data());
+        loadRow(b, y, 0, b.width(), rb.data());
+        for (std::size_t x = 0; x < ra.size(); ++x)
+            worst = std::max({worst, std::fabs(ra[x].r - rb[x].r), std::fabs(ra[x].g - rb[x].g),
+                              std::fabs(ra[x].b - rb[x].b), std::fabs(ra[x].a - rb[x].a)});
+    }
+    return worst * 255;
+}
+
+} // namespace
+
+TEST(GfxFastPaths, DrawBitmapIn8BitsMatchesTheFloatSampler)
+{
+    struct DrawCase {
+        const char* what;
+        Matrix4x4F m;
+        float opacity;
+    };
+    Matrix4x4F perspective = Matrix4x4FromMatrix3x2(Matrix3x2F::Translation(3.25f, -2.5f));
+    perspective._14 = 0.01f;
+    perspective._24 = -0.004f;
+    Matrix4x4F scaled = Matrix4x4FromMatrix3x2(Matrix3x2F{1.7f, 0.3f, -0.2f, 0.8f, 5.5f, 1.25f});
+    const DrawCase cases[] = {
+        {"shift", Matrix4x4FromMatrix3x2(Matrix3x2F::Translation(4, -3)), 0.7f},
+        {"half-shift", Matrix4x4FromMatrix3x2(Matrix3x2F::Translation(0.5f, 0.25f)), 1.0f},
+        {"affine", scaled, 0.45f},
+        {"perspective", perspective, 0.9f},
+    };
+    const BitmapPtr src8 = noise(23, 17, DxgiFormat::B8G8R8A8_UNorm, 1);
+    const BitmapPtr back8 = noise(40, 30, DxgiFormat::B8G8R8A8_UNorm, 2);
+    const RectF rect{1, 2, 20, 15}; // a part of the source, so its edges are inside the bitmap
+    for (const auto& c : cases) {
+        DeviceContext dc(std::make_shared<Factory>());
+        // The 16-bit target draws through the float sampler from identical pixels.
+        BitmapPtr fast = copyAs(*back8, DxgiFormat::B8G8R8A8_UNorm);
+        BitmapPtr reference = copyAs(*back8, DxgiFormat::R16G16B16A16_UNorm);
+        dc.SetTarget(fast);
+        dc.DrawBitmap(src8, &rect, c.opacity, Interpolation::Linear, &rect, &c.m);
+        dc.SetTarget(reference);
+        dc.DrawBitmap(copyAs(*src8, DxgiFormat::R16G16B16A16_UNorm), &rect, c.opacity, Interpolation::Linear, &rect,
+                      &c.m);
+        EXPECT_LE(maxDifference(*fast, *reference), 1.5f) << c.what;
+    }
+}
+
+TEST(GfxFastPaths, IntegerScreenAndMultiplyMatchTheFormulas)
+{
+    const BitmapPtr d = noise(64, 8, DxgiFormat::B8G8R8A8_UNorm, 3);
+    const BitmapPtr s = noise(64, 8, DxgiFormat::B8G8R8A8_UNorm, 4);
+    for (std::uint32_t mode : {BLEND_MODE_SCREEN, BLEND_MODE_MULTIPLY}) {
+        EffectPtr blend = CreateBlendEffect();
+        blend->SetValue(BLEND_PROP_MODE, mode);
+        blend->SetInput(0, d);
+        blend->SetInput(1, s);
+        const Surface out = blend->Evaluate();
+        ASSERT_TRUE(out.bitmap);
+        BitmapPtr want = Bitmap::Create(d->GetPixelSize(), DxgiFormat::R32G32B32A32_Float, AlphaMode::Premultiplied, 0);
+        std::vector<F4> rd(64), rs(64);
+        for (int y = 0; y < 8; ++y) {
+            loadRow(*d, y, 0, 64, rd.data());
+            loadRow(*s, y, 0, 64, rs.data());
+            for (int x = 0; x < 64; ++x)
+                rd[std::size_t(x)] = BlendPixel(mode, rd[std::size_t(x)], rs[std::size_t(x)], x, y);
+            storeRow(*want, y, 0, 64, rd.data());
+        }
+        EXPECT_LE(maxDifference(*out.bitmap, *want), 0.51f) << mode;
+    }
+}
+
+TEST(GfxFastPaths, MergeWritesIntoAFittingOutputTarget)
+{
+    const BitmapPtr d = noise(8, 8, DxgiFormat::B8G8R8A8_UNorm, 5);
+    const BitmapPtr s = noise(5, 5, DxgiFormat::B8G8R8A8_UNorm, 6);
+    EffectPtr comp = CreateCompositeEffect();
+    comp->SetInput(0, d);
+    comp->SetInput(1, s);
+    const BitmapPtr plain = comp->Evaluate().bitmap;
+    BitmapPtr target = noise(8, 8, DxgiFormat::B8G8R8A8_UNorm, 7); // old content must vanish
+    comp->SetOutputTarget(target);
+    EXPECT_EQ(comp->Evaluate().bitmap, target);
+    EXPECT_EQ(maxDifference(*target, *plain), 0.0f);
+    // The target serves once, and only when it fits.
+    EXPECT_NE(comp->Evaluate().bitmap, target);
+    comp->SetOutputTarget(noise(8, 7, DxgiFormat::B8G8R8A8_UNorm, 8));
+    EXPECT_EQ(comp->Evaluate().bitmap->height(), 8);
+}
+
+TEST(GfxFastPaths, RowPoolRunsEveryRowOnceAndNestsSerially)
+{
+    setWorkerCount(6);
+    for (int count : {1, 2, 7, 1000}) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+        parallelRows(count, [&](int y) {
+            hits[std::size_t(y)].fetch_add(1);
+            // A loop inside a row runs on that row's thread.
+            int inner = 0;
+            parallelRows(3, [&](int) { ++inner; });
+            EXPECT_EQ(inner, 3);
+        });
+        for (int y = 0; y < count; ++y)
+            ASSERT_EQ(hits[std::size_t(y)].load(), 1) << count << " row " << y;
+    }
+    EXPECT_EQ(workerCount(), 6);
+    setWorkerCount(0);
+}
