@@ -81,9 +81,16 @@ bool AudioReader::pushFrame(AVFrame* frame)
         else
             av_channel_layout_copy(&inLayout, &frame->ch_layout);
         SwrContext* s = nullptr;
-        const int rc = swr_alloc_set_opts2(&s, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
+        int rc = swr_alloc_set_opts2(&s, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
                                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&outLayout);
+        // A mono source plays at its own level on every speaker, not 3 dB
+        // down as a centre channel would.
+        std::vector<double> monoToFront(size_t(channels_), 0.0);
+        if (rc >= 0 && inLayout.nb_channels == 1 && channels_ >= 2) {
+            monoToFront[0] = monoToFront[1] = 1.0; // front left and right of the default layouts
+            rc = swr_set_matrix(s, monoToFront.data(), 1);
+        }
         if (rc < 0 || swr_init(s) < 0) {
             swr_free(&s);
             av_channel_layout_uninit(&inLayout);
@@ -190,6 +197,17 @@ int AudioReader::read(int frames, std::vector<float>* out)
     const int got = av_audio_fifo_read(fifo_.get(), planes, n);
     out->resize(at + size_t(std::max(0, got)) * channels_);
     return std::max(0, got);
+}
+
+int AudioReader::readS16(int frames, std::vector<int16_t>* out)
+{
+    std::vector<float> f;
+    const int got = read(frames, &f);
+    const size_t at = out->size();
+    out->resize(at + f.size());
+    for (size_t i = 0; i < f.size(); ++i)
+        (*out)[at + i] = static_cast<int16_t>(std::lround(std::clamp(f[i], -1.0f, 1.0f) * 32767.0f));
+    return got;
 }
 
 } // namespace KerboVE

@@ -22,6 +22,8 @@ public:
     bool seek(double t);
     // Appends up to `frames` sample frames to *out; fewer only at the end.
     int read(int frames, std::vector<float>* out);
+    // The same as signed 16-bit samples (the preview's format).
+    int readS16(int frames, std::vector<int16_t>* out);
     bool atEnd() const { return finished_ && av_audio_fifo_size(fifo_.get()) == 0; }
 
     int sampleRate() const { return rate_; }
