@@ -6,6 +6,11 @@
 
 namespace KerboVE {
 
+namespace {
+// Many decoders stay open at once; each keeps its threads.
+constexpr int kDecoderThreads = 2;
+} // namespace
+
 std::shared_ptr<DecoderCache::Entry> DecoderCache::acquire(const std::u16string& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -43,7 +48,7 @@ KerboVEMediaSample* DecoderCache::sampleAt(const std::u16string& path, double t,
         if (!e->reader) {
             auto reader = std::make_unique<VideoFrameReader>();
             std::string error;
-            if (reader->open(path, &error)) {
+            if (reader->open(path, &error, kDecoderThreads)) {
                 e->reader = std::move(reader);
             } else {
                 platform::trace(QString::fromStdString("engine: " + error));

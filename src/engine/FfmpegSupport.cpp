@@ -159,7 +159,7 @@ int findAudioStream(AVFormatContext* ctx)
     return i >= 0 ? i : -1;
 }
 
-CodecPtr openDecoder(const AVStream* stream, std::string* error)
+CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
@@ -174,7 +174,7 @@ CodecPtr openDecoder(const AVStream* stream, std::string* error)
         return nullptr;
     }
     ctx->pkt_timebase = stream->time_base;
-    ctx->thread_count = 0;
+    ctx->thread_count = threads;
     const int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) {
         if (error)

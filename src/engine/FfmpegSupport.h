@@ -90,8 +90,8 @@ private:
 int findVideoStream(AVFormatContext* ctx);
 int findAudioStream(AVFormatContext* ctx);
 
-// A decoder for one stream of an input, threads on.
-CodecPtr openDecoder(const AVStream* stream, std::string* error);
+// A decoder for one stream of an input; threads 0 lets FFmpeg choose.
+CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads = 0);
 
 // Reads packets until one of the stream is sent to the decoder (bad
 // packets are skipped); at the end of the input sends the flush instead and

@@ -78,7 +78,7 @@ public:
         if (!triedFrame_) {
             triedFrame_ = true;
             VideoFrameReader reader;
-            if (reader.open(path_, nullptr))
+            if (reader.open(path_, nullptr, 2))
                 if (KerboVEMediaSample* s = reader.sampleAt(0.0, PixelFormat::BGRA32, 0, 0, 0, true))
                     frame_ = std::make_unique<FrameImpl>(s);
         }

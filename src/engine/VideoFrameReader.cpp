@@ -28,7 +28,7 @@ void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
     *outH = std::min(*outH, boxH);
 }
 
-bool VideoFrameReader::open(const std::u16string& path, std::string* error)
+bool VideoFrameReader::open(const std::u16string& path, std::string* error, int threads)
 {
     path_ = path;
     if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60)}, error))
@@ -42,7 +42,7 @@ bool VideoFrameReader::open(const std::u16string& path, std::string* error)
     AVStream* st = input_->streams[streamIndex_];
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    decoder_ = ff::openDecoder(st, error);
+    decoder_ = ff::openDecoder(st, error, threads);
     if (!decoder_)
         return false;
     startTime_ = st->start_time != AV_NOPTS_VALUE ? ff::toSeconds(st->start_time, st->time_base)

@@ -12,7 +12,9 @@ namespace KerboVE {
 // forward; nearby later times just decode forward. One thread at a time.
 class VideoFrameReader {
 public:
-    bool open(const std::u16string& path, std::string* error);
+    // threads: decoder threads, 0 for as many as FFmpeg likes (long runs
+    // of frames); single frames do better with few, which buffer less.
+    bool open(const std::u16string& path, std::string* error, int threads = 0);
     bool isOpen() const { return bool(decoder_); }
 
     // The frame shown at t seconds from the start of the file (the last

@@ -157,6 +157,8 @@ TEST_F(JobsTest, MergeTwoLayersIntoEachContainer)
         {"out.mp4", codecs::H264, codecs::AAC, "h264", "aac"},
         {"out.webm", codecs::VP8, codecs::Vorbis, "vp8", "vorbis"},
         {"out.gif", codecs::GIFV, codecs::AAC, "gif", nullptr},
+        {"hevc.mp4", codecs::H265, codecs::AC3, "hevc", "ac3"},
+        {"part2.mkv", codecs::MPEG4, codecs::MP3, "mpeg4", "mp3"},
     };
     const Timeline t = twoLayers();
     for (const OutputCase& c : cases) {
@@ -190,7 +192,7 @@ TEST_F(JobsTest, MergeTwoLayersIntoEachContainer)
         }
     }
     // Only the finished files remain: no temporary names beside them.
-    EXPECT_EQ(fixtures::filesIn(dir_.path()), (QStringList{"out.gif", "out.mp4", "out.webm"}));
+    EXPECT_EQ(fixtures::filesIn(dir_.path()), (QStringList{"hevc.mp4", "out.gif", "out.mp4", "out.webm", "part2.mkv"}));
 }
 
 TEST_F(JobsTest, MergedFramesShowTheComposedPictures)
@@ -418,6 +420,15 @@ TEST_F(JobsTest, MixAndMux)
     EXPECT_EQ(fixtures::streamOf(p, "video").value("nb_read_frames").toString().toInt(), 50);
     EXPECT_EQ(fixtures::streamOf(p, "audio").value("codec_name").toString(), "aac");
     EXPECT_NEAR(p.value("format").toObject().value("duration").toString().toDouble(), 2.0, 0.1);
+
+    // A missing input fails the mix without a file.
+    RecordingCallback missingCb;
+    mix->SetInputFiles({u16(shortTone), u16(out("gone.wav"))});
+    mix->SetOutputPath(u16(out("mixed2.aac")));
+    mixRunner->SetCallback(&missingCb);
+    EXPECT_FALSE(mixRunner->Run(mix.get()));
+    EXPECT_EQ(missingCb.statuses, std::vector<int32_t>{JobStatus::Failed});
+    EXPECT_FALSE(QFile::exists(out("mixed2.aac")));
 
     // Muxing sound that a WebM cannot hold fails without a file.
     RecordingCallback badCb;
