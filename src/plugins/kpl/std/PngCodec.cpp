@@ -20,6 +20,10 @@ void readData(png_structp png, png_bytep out, png_size_t length)
 }
 
 void warning(png_structp, png_const_charp) {}
+[[noreturn]] void error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 struct Ihdr {
     int width = 0, height = 0, depth = 0, colour = 0;
@@ -33,7 +37,7 @@ std::uint32_t be32(const std::uint8_t* p)
 // Decodes the whole file; every C++ object lives in the caller.
 bool readPng(Bytes bytes, Picture* out, std::vector<png_bytep>* rows, std::vector<std::uint8_t>* work)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error, warning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
