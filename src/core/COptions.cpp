@@ -1,5 +1,7 @@
 #include "core/COptions.h"
 
+#include "core/CAdvancedOptions.h"
+#include "core/CCanvasOptions.h"
 #include "core/CGenericOptions.h"
 #include "core/CTimingOptions.h"
 #include "core/CWatermarkOptions.h"
@@ -15,6 +17,8 @@ COptions::COptions(QString subkey) : subkey_(std::move(subkey))
 {
     factories_[size_t(OptionGroup::Generic)] = [](const QString& s) { return std::make_unique<CGenericOptions>(s); };
     factories_[size_t(OptionGroup::Track)] = [](const QString& s) { return std::make_unique<CTrackOptions>(s); };
+    factories_[size_t(OptionGroup::Canvas)] = [](const QString& s) { return std::make_unique<CCanvasOptions>(s); };
+    factories_[size_t(OptionGroup::Advanced)] = [](const QString& s) { return std::make_unique<CAdvancedOptions>(s); };
     factories_[size_t(OptionGroup::Timing)] = [](const QString& s) { return std::make_unique<CTimingOptions>(s); };
     factories_[size_t(OptionGroup::Watermark)] = [](const QString& s) { return std::make_unique<CWatermarkOptions>(s); };
     factories_[size_t(OptionGroup::Snapshot)] = [](const QString& s) { return std::make_unique<CSnapshotOptions>(s); };

@@ -107,7 +107,7 @@ public:
         if (!holder_)
             return nullptr;
         Lock();
-        return static_cast<T*>(holder_->group());
+        return dynamic_cast<T*>(holder_->group());
     }
     T* operator->() { return Get(); }
     explicit operator bool() const { return holder_ != nullptr; }

@@ -48,6 +48,8 @@ constexpr unsigned WM_PICTURE_BUTTON_HOVER = 3024;
 constexpr unsigned WM_PICTURE_BUTTON_LEAVE = 3025;
 constexpr unsigned WM_ROUND_BUTTON_HOVER = 4024;
 constexpr unsigned WM_ROUND_BUTTON_LEAVE = 4025;
+// Main window
+constexpr unsigned WM_PROJECT_MODIFIED = 1284;   // wParam 1 modified, 0 saved
 // Fancy slider renderer
 constexpr unsigned WM_FANCYSLIDER_RENDERER_POS = 10450;
 

@@ -16,7 +16,7 @@ namespace {
 
 // A group of a higher module, as such modules register theirs.
 struct CountingOptions : COptionsGroup<CountingOptions> {
-    static constexpr OptionGroup kGroup = OptionGroup::Canvas;
+    static constexpr OptionGroup kGroup = OptionGroup::Produce;
     static std::atomic<int> constructed;
     static std::atomic<int> loads;
     explicit CountingOptions(QString subkey) : COptionsGroup(std::move(subkey)) { ++constructed; }

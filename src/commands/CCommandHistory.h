@@ -1,0 +1,52 @@
+#pragma once
+
+#include "commands/CCommand.h"
+
+#include <deque>
+
+// The one undo/redo history of the application.  UI thread only.
+class CCommandHistory {
+public:
+    static constexpr int kDefaultLimit = 200;
+
+    static CCommandHistory& GetInstance();
+    // Forgets every command; the next GetInstance makes a fresh history.
+    static void Release();
+
+    // Records a command that has just been executed: drops the oldest entry
+    // when the list is full, then merges into the last entry or appends.
+    void Push(const CommandPtr& command);
+    void Append(const CommandPtr& command);
+    void Undo();
+    void Redo();
+    void ClearRedoList();
+    void ClearUndoList();
+
+    int UndoCount() const { return int(undo_.size()); }
+    int RedoCount() const { return int(redo_.size()); }
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    CommandPtr LastUndo() const { return undo_.empty() ? nullptr : undo_.back(); }
+    CommandPtr LastRedo() const { return redo_.empty() ? nullptr : redo_.back(); }
+
+    int Limit() const { return limit_; }
+    void SetLimit(int limit) { limit_ = limit > 0 ? limit : 1; }
+
+private:
+    CCommandHistory() = default;
+    bool TryMerge(const CommandPtr& command);
+
+    std::deque<CommandPtr> undo_;   // oldest first
+    std::deque<CommandPtr> redo_;   // the command undone last stands last
+    int limit_ = kDefaultLimit;
+};
+
+// The run pattern of every recorded edit: empty the redo list, execute, and
+// record the command.  False (nothing recorded) when Execute refused.
+bool RunCommand(const CommandPtr& command);
+
+template <typename T, typename... Args>
+bool RunNewCommand(Args&&... args)
+{
+    return RunCommand(std::make_shared<T>(std::forward<Args>(args)...));
+}
