@@ -218,7 +218,8 @@ TEST_F(JobsTest, SoundOnlyOutputs)
     const struct {
         const char* name;
         const char* codec;
-    } cases[] = {{"s.mp3", "mp3"}, {"s.wav", "pcm_s16le"}, {"s.m4a", "aac"}, {"s.ogg", "vorbis"}, {"s.ac3", "ac3"}};
+    } cases[] = {{"s.mp3", "mp3"}, {"s.wav", "pcm_s16le"}, {"s.m4a", "aac"}, {"s.ogg", "vorbis"},
+                 {"s.ac3", "ac3"}, {"s.aac", "aac"},       {"s.wma", "wmav2"}};
     const Timeline t = twoLayers();
     for (const auto& c : cases) {
         RecordingCallback cb;
