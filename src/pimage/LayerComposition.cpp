@@ -175,6 +175,9 @@ BitmapPtr RenderGeometryMask(const LayerCompositeParams& p, SizeF size, const QP
 {
     if (!p.wrapper || !p.wrapper->GetDeviceContext() || size.width == 0 || size.height == 0 || geometry.isEmpty())
         return nullptr;
+    // A negative, NaN or huge size has no bitmap (and no defined conversion).
+    if (!(size.width >= 1 && size.height >= 1 && size.width < 65536 && size.height < 65536))
+        return nullptr;
     DeviceContext& dc = *p.wrapper->GetDeviceContext();
     BitmapPtr out = p.wrapper->GetBlankD2DBitmap(SizeU{std::uint32_t(size.width), std::uint32_t(size.height)},
                                                  DxgiFormat::A8_UNorm, BITMAP_OPTIONS_TARGET, 0);

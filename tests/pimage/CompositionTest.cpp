@@ -4,6 +4,7 @@
 #include "pimage/DIBOperations.h"
 #include "pimage/LayerComposition.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace pimage;
@@ -153,6 +154,8 @@ TEST_F(DIBTest, MasksAndGeometry)
     QPainterPath path;
     path.addRect(1, 1, 2, 2);
     EXPECT_FALSE(RenderGeometryMask(p, SizeF{0, 100}, path));
+    EXPECT_FALSE(RenderGeometryMask(p, SizeF{-5, 100}, path));
+    EXPECT_FALSE(RenderGeometryMask(p, SizeF{std::nanf(""), 100}, path));
     BitmapPtr mask = RenderGeometryMask(p, SizeF{4, 4}, path);
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->row(1)[1], 255);
