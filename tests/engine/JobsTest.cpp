@@ -213,6 +213,40 @@ TEST_F(JobsTest, MergedFramesShowTheComposedPictures)
     EXPECT_GT(fixtures::psnr(*produced, src), 30.0);
 }
 
+TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
+{
+    Timeline t = twoLayers();
+    t.top->SetCells({});
+    auto option = mergeOption(out("large.mp4"), t, nullptr, codecs::H264, 0, 20);
+    option->GetVideoInfo()->SetWidth(800);
+    option->GetVideoInfo()->SetHeight(600);
+    option->GetVideoInfo()->SetDisplayWidth(800);
+    option->GetVideoInfo()->SetDisplayHeight(600);
+    option->SetLength(0.4);
+    RecordingCallback cb;
+    ASSERT_TRUE(runner(&cb)->Run(option.get()));
+    // Without a compositor the layer's picture is scaled up to the frame.
+    int w = 0, h = 0;
+    KerboVERef<KerboVEMediaSample> produced = KerboVERef<KerboVEMediaSample>::adopt(
+        GetKerboVedioEngine(EngineModel::Preview)->GetVideoFrame(u16(out("large.mp4")), 0.2 + 1e-7, 21, &w, &h));
+    ASSERT_TRUE(produced);
+    EXPECT_EQ(w, 800);
+    KerboVERef<KerboVEMediaSample> source = KerboVERef<KerboVEMediaSample>::adopt(
+        GetKerboVedioEngine(EngineModel::Preview)->GetVideoFrame(u16(fixtures::cfrWithSound()), 0.2 + 1e-7, 21, &w, &h));
+    ASSERT_TRUE(source);
+    // Compare a shrunk copy of the produced frame with the source.
+    w = 160;
+    h = 120;
+    KerboVERef<KerboVEMediaSample> shrunk = KerboVERef<KerboVEMediaSample>::adopt(
+        GetKerboVedioEngine(EngineModel::Preview)->GetVideoFrame(u16(out("large.mp4")), 0.2 + 1e-7, 21, &w, &h));
+    ASSERT_TRUE(shrunk);
+    ASSERT_EQ(shrunk->GetWidth(), 160);
+    std::vector<uint8_t> ref(size_t(160) * 120 * 4);
+    for (int y = 0; y < 120; ++y)
+        std::memcpy(ref.data() + size_t(y) * 640, source->Row(119 - y), 640);
+    EXPECT_GT(fixtures::psnr(*shrunk, ref), 25.0);
+}
+
 TEST_F(JobsTest, SoundOnlyOutputs)
 {
     const struct {
@@ -327,6 +361,9 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
     KerboVERef<KerboVECell> clip = makeCell(fixtures::cfrWithSound(), CellMediaType::Picture, 0, 1, 0);
     clip->GetCellMedia()->SetSourceLength(2.0);
     clip->SetSpeed(2.0);
+    KerboVERef<KerboVECell> mask = makeCell(fixtures::cfrWithSound(), CellMediaType::Overlay, 0, 1, 0);
+    mask->SetMaskFlag(true);
+    clip->SetMaskCell(mask.get());
     clip->SetFreezeFrames({{0.4, 0.2}});
     layer->SetCells({clip.get()});
     auto stillLayer = KerboVERef<KerboVELayer>::adopt(CreateLayer());
@@ -334,7 +371,8 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
     still->SetRotation(90);
     stillLayer->SetCells({still.get()});
     struct Seen {
-        std::vector<KerboVERef<KerboVEMediaSample>> clip, still;
+        std::vector<KerboVERef<KerboVEMediaSample>> clip, still, mask;
+        size_t maskEntries = 0;
     } seen;
     auto option = KerboVERef<KerboVELayerMergeOption>::adopt(CreateLayerMergeOption());
     option->SetOutputPath(u16(out("rules.mp4")));
@@ -355,6 +393,8 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
         auto* s = static_cast<Seen*>(ctx);
         s->clip.push_back(KerboVERef<KerboVEMediaSample>::share(in->samples[0]));
         s->still.push_back(KerboVERef<KerboVEMediaSample>::share(in->samples[1]));
+        s->maskEntries = in->masks.size();
+        s->mask.push_back(KerboVERef<KerboVEMediaSample>::share(in->masks.empty() ? nullptr : in->masks[0]));
         *out = CreateVideoSample(w, h, 32, model);
         return 0;
     };
@@ -362,6 +402,11 @@ TEST_F(JobsTest, CellRulesReachTheFrames)
     RecordingCallback rc;
     ASSERT_TRUE(runner(&rc)->Run(option.get()));
     ASSERT_EQ(seen.clip.size(), 25u);
+    // The clip's mask comes as grey beside it; the still has none.
+    EXPECT_EQ(seen.maskEntries, 2u);
+    ASSERT_TRUE(seen.mask[3]);
+    EXPECT_EQ(seen.mask[3]->GetBitsPerPixel(), 8);
+    EXPECT_EQ(seen.mask[3]->GetPixelFormat(), PixelFormat::Gray8);
     // Turned a quarter: 120 x 160 fits the 160 x 160 frame.
     ASSERT_TRUE(seen.still[0]);
     EXPECT_EQ(seen.still[0]->GetWidth(), 120);

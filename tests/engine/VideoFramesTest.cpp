@@ -130,6 +130,20 @@ TEST_F(VideoFramesTest, StillPicturesAndGifs)
     }
 }
 
+// Pictures this large are converted with slice threads.
+TEST_F(VideoFramesTest, LargePicturesConvertTheSame)
+{
+    const QString path = fixtures::make("large.mp4", {"-f", "lavfi", "-i", "testsrc2=size=800x450:rate=25:duration=0.4",
+                                                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    for (double t : {0.0, 0.24}) {
+        KerboVERef<KerboVEMediaSample> s = frame(path, t + 1e-7);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetWidth(), 800);
+        int w = 0, h = 0;
+        EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, t + 1e-7, &w, &h)), 45.0) << t;
+    }
+}
+
 // Several threads on two files at once, as the frame-request workers,
 // the layer decode threads and the UI thread do.
 TEST_F(VideoFramesTest, ConcurrentCallersGetTheirOwnFrames)
