@@ -9,6 +9,9 @@
 #include <libheif/heif.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fixtures {
 
@@ -169,6 +172,10 @@ bool writeGif(const QString& path, int width, int height, int frames)
 
 bool writeHeic(const QString& path, const QImage& in)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The HEVC encoder keeps a block of its own for the process.
+    __lsan::ScopedDisabler noLeakChecks;
+#endif
     const QImage image = in.convertToFormat(QImage::Format_RGB888);
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;

@@ -7,7 +7,9 @@
 #include "plugins/STable.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <dlfcn.h>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -304,9 +306,83 @@ TEST(PlugInInitBlock, NamesAreCutSafely)
     EXPECT_LE(strnlen(b->makerName, 40), 39u);
     EXPECT_EQ(strnlen(b->makerName, 40) % 2, 0u); // whole two-byte characters only
     EXPECT_EQ(strnlen(b->productName, 16), 15u);
-    EXPECT_EQ(b->hostCheck, reinterpret_cast<std::uint64_t>(&HostCheckCallback));
+    const std::uint64_t check = b->hostCheck; // a packed field: read by value
+    EXPECT_EQ(check, reinterpret_cast<std::uint64_t>(&HostCheckCallback));
     EXPECT_EQ(HostCheckCallback("x"), HostCheckCallback("x"));
     EXPECT_NE(HostCheckCallback("x"), HostCheckCallback("y"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlugInUnload, WaitsForTheLastOpenImage)
+{
+    PlugInHost host;
+    const QString folder = host.Folder("plugins");
+    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
+    host.Init({folder});
+    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
+    Table<ID_PlugIn> decoders;
+    host.manager->GetDecoderPlugIns(decoders);
+    ID_PlugIn* d = decoders.At(0);
+    QByteArray bytes = ktstFile('N', 2, 2);
+    ImageOpenRecord request{};
+    request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    request.dataSize = std::uint64_t(bytes.size());
+    std::uint64_t handle = 0;
+    ASSERT_EQ(d->OpenImage(request, &handle), 0);
+    d->Unload();
+    EXPECT_TRUE(d->IsLoaded()); // the image is still open
+    ImageInfoRecord info{};
+    EXPECT_EQ(d->GetImageInfo(handle, &info), 0);
+    EXPECT_EQ(d->CloseImage(handle), 0);
+    EXPECT_FALSE(d->IsLoaded()); // and goes with the last close
+    // The auto-rotation entry is missing: -1, also when disabled.
+    d->Disable();
+    EXPECT_EQ(d->IsAutoRotated(0), -1);
+    EXPECT_EQ(d->GetImageInfo(handle, &info), kDecoderNotAvailable);
+}
+
+TEST(PlugInUnload, ConcurrentOpensAndUnloadsKeepTheLibraryWhileInUse)
+{
+    PlugInHost host;
+    const QString folder = host.Folder("plugins");
+    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
+    host.Init({folder});
+    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
+    Table<ID_PlugIn> decoders;
+    host.manager->GetDecoderPlugIns(decoders);
+    ID_PlugIn* d = decoders.At(0);
+    const QByteArray bytes = ktstFile('N', 8, 8);
+    std::atomic<bool> stop{false};
+    std::atomic<int> decoded{0};
+    auto worker = [&] {
+        while (!stop.load()) {
+            ImageOpenRecord request{};
+            request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+            request.dataSize = std::uint64_t(bytes.size());
+            std::uint64_t handle = 0;
+            if (d->OpenImage(request, &handle) != 0)
+                continue;
+            PageDecodeRequest r{};
+            PageDecodeResult result{};
+            if (d->PageDecode(handle, &r, &result) == 0)
+                ++decoded;
+            std::free(result.packedDib);
+            d->CloseImage(handle);
+        }
+    };
+    std::thread a(worker), b(worker);
+    for (int i = 0; i < 200; ++i)
+        d->Unload();
+    while (decoded.load() < 50)
+        std::this_thread::yield();
+    stop.store(true);
+    a.join();
+    b.join();
+    EXPECT_EQ(d->OpenImageCount(), 0);
+    EXPECT_EQ(d->CallsInProgress(), 0);
 }
 
 } // namespace
