@@ -481,7 +481,7 @@ std::int32_t IE_PlugIn::ImageEncodeToBuffer(const EncodeRequest& request, std::v
     bytes->clear();
     void* out = nullptr;
     std::uint64_t size = 0;
-    const int index = 10; // IEP_ImageEncodeToBuffer
+    const int index = 10; // IEP_ImageEncodeToBuffer in the encoder's bind order
     const std::int32_t r = GuardedCall<IEP_ImageEncodeToBufferFn>(index, false, 0, &request, &out, &size);
     if (r == 0 && out && size > 0 && size < (std::uint64_t(1) << 32))
         bytes->assign(static_cast<std::uint8_t*>(out), static_cast<std::uint8_t*>(out) + size);

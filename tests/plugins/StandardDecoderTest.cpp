@@ -3,6 +3,7 @@
 #include "plugins/ID_PlugIn.h"
 #include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
+#include "plugins/ImagePlugInStartup.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -16,13 +17,7 @@ namespace {
 
 // The editor's start: our plug-ins from the folder beside the program.
 struct OurPlugIns : PlugInHost {
-    OurPlugIns()
-    {
-        Init({}, true);
-        manager->ScanPlugIns(PIK_DECODER | PIK_ENCODER);
-        manager->LoadPlugInByName(kStandardDecoderFileName);
-        manager->LoadPlugInByName(kHeicDecoderFileName);
-    }
+    OurPlugIns() { StartImagePlugIns(*manager); }
     CDIBRef Load(const QString& path)
     {
         CDIBRef dib;

@@ -15,6 +15,33 @@
 
 #define KPL_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The entries every plug-in of ours has: its version, Init, Free (which
+// runs the given statement) and GetPlugInInfo over a static record.
+#define KPL_COMMON_ENTRIES(PREFIX, INFO, FREE_STATEMENT)                                                       \
+    KPL_EXPORT std::int32_t KPL_GetVersionInfo(PlugInVersionInfo* info)                                        \
+    {                                                                                                          \
+        if (!info)                                                                                             \
+            return -1;                                                                                         \
+        kpl::FillVersion(info, 1, 0, 0, 1);                                                                    \
+        return 0;                                                                                              \
+    }                                                                                                          \
+    KPL_EXPORT std::int32_t PREFIX##Free()                                                                     \
+    {                                                                                                          \
+        FREE_STATEMENT;                                                                                        \
+        return 0;                                                                                              \
+    }                                                                                                          \
+    KPL_EXPORT std::int32_t PREFIX##GetPlugInInfo(const void** info)                                           \
+    {                                                                                                          \
+        if (!info)                                                                                             \
+            return -1;                                                                                         \
+        *info = &(INFO);                                                                                       \
+        return 0;                                                                                              \
+    }                                                                                                          \
+    KPL_EXPORT std::int32_t PREFIX##ErrorHandler(const std::int32_t*)                                          \
+    {                                                                                                          \
+        return kErrorActionReport;                                                                             \
+    }
+
 namespace kpl {
 
 // Layouts of a decoded page, rows top-down, tightly packed.

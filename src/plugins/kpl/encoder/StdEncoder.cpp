@@ -186,29 +186,10 @@ std::int32_t encode(const EncodeRequest* request, Output* out)
 
 } // namespace
 
-KPL_EXPORT std::int32_t KPL_GetVersionInfo(PlugInVersionInfo* info)
-{
-    if (!info)
-        return -1;
-    FillVersion(info, 1, 0, 0, 1);
-    return 0;
-}
+KPL_COMMON_ENTRIES(IEP_, kInfo, (void)0)
 
 KPL_EXPORT std::int32_t IEP_Init(const PlugInInitBlock*)
 {
-    return 0;
-}
-
-KPL_EXPORT std::int32_t IEP_Free()
-{
-    return 0;
-}
-
-KPL_EXPORT std::int32_t IEP_GetPlugInInfo(const void** info)
-{
-    if (!info)
-        return -1;
-    *info = &kInfo;
     return 0;
 }
 
@@ -294,7 +275,3 @@ KPL_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeRequest* request, const cha
     return r;
 }
 
-KPL_EXPORT std::int32_t IEP_ErrorHandler(const std::int32_t*)
-{
-    return kErrorActionReport;
-}

@@ -60,30 +60,10 @@ bool openPage(HeicImage& image, std::uint32_t page, PageHandle* out)
 
 } // namespace
 
-KPL_EXPORT std::int32_t KPL_GetVersionInfo(PlugInVersionInfo* info)
-{
-    if (!info)
-        return -1;
-    FillVersion(info, 1, 0, 0, 1);
-    return 0;
-}
+KPL_COMMON_ENTRIES(IDP_, kInfo, images().Clear())
 
 KPL_EXPORT std::int32_t IDP_Init(const PlugInInitBlock*)
 {
-    return 0;
-}
-
-KPL_EXPORT std::int32_t IDP_Free()
-{
-    images().Clear();
-    return 0;
-}
-
-KPL_EXPORT std::int32_t IDP_GetPlugInInfo(const void** info)
-{
-    if (!info)
-        return -1;
-    *info = &kInfo;
     return 0;
 }
 
@@ -186,7 +166,3 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
     });
 }
 
-KPL_EXPORT std::int32_t IDP_ErrorHandler(const std::int32_t*)
-{
-    return kErrorActionReport;
-}

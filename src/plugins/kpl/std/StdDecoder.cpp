@@ -84,33 +84,13 @@ std::int32_t openFrom(const std::uint8_t* data, std::uint64_t size, ReadSourceBy
 
 using namespace kpl;
 
-KPL_EXPORT std::int32_t KPL_GetVersionInfo(PlugInVersionInfo* info)
-{
-    if (!info)
-        return -1;
-    FillVersion(info, 1, 0, 0, 1);
-    return 0;
-}
+KPL_COMMON_ENTRIES(IDP_, kInfo, images().Clear())
 
 KPL_EXPORT std::int32_t IDP_Init(const PlugInInitBlock*)
 {
     // libtiff would print to stderr otherwise.
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
-    return 0;
-}
-
-KPL_EXPORT std::int32_t IDP_Free()
-{
-    images().Clear();
-    return 0;
-}
-
-KPL_EXPORT std::int32_t IDP_GetPlugInInfo(const void** info)
-{
-    if (!info)
-        return -1;
-    *info = &kInfo;
     return 0;
 }
 
@@ -228,7 +208,3 @@ KPL_EXPORT std::int32_t IDP_PageDecodeStop(std::uint64_t handle)
     });
 }
 
-KPL_EXPORT std::int32_t IDP_ErrorHandler(const std::int32_t*)
-{
-    return kErrorActionReport;
-}

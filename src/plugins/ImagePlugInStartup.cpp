@@ -1,0 +1,20 @@
+#include "plugins/ImagePlugInStartup.h"
+
+#include "plugins/CPlugInManager.h"
+
+void StartImagePlugIns(CPlugInManager& manager)
+{
+    PlugInManagerSetup setup;
+    setup.makerName = QStringLiteral("Kerbo Systems");
+    setup.productName = QStringLiteral("Pixalto Velmora");
+    setup.versionText = QStringLiteral("5.0.0.1278");
+    setup.hostFlag = 0;
+    setup.quiet = 1;
+    setup.noCacheWrite = 0;
+    manager.Init(setup, 0);
+    manager.SetQuarantineWithoutAsking();
+    manager.SetFileFilter(nullptr);
+    manager.ScanPlugIns(PIK_DECODER | PIK_ENCODER);
+    manager.LoadPlugInByName(QString::fromLatin1(kStandardDecoderFileName));
+    manager.LoadPlugInByName(QString::fromLatin1(kHeicDecoderFileName));
+}
