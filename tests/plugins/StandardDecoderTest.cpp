@@ -392,3 +392,40 @@ TEST(ImageLoading, FitSizeWithinNeverEnlarges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DecoderLookup, UnnamedDataAndIgnoredExtensions)
+{
+    OurPlugIns host;
+    const QString png = host.home.file("picture.png");
+    ASSERT_TRUE(fixtures::pattern(5, 4, QImage::Format_RGB32).save(png, "PNG"));
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ImageOpenRecord request{};
+    request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    request.dataSize = std::uint64_t(bytes.size());
+    // No name: every loaded decoder is asked, the standard one accepts.
+    std::uint64_t handle = 0;
+    ID_PlugIn* d = host.manager->OpenImage(request, nullptr, &handle, false);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FileName(), kStandardDecoderFileName);
+    EXPECT_NE(handle, 0u);
+    d->CloseImage(handle);
+
+    // A PNG under a name no decoder lists: only read when extensions are ignored.
+    const QString odd = host.home.file("picture.data");
+    ASSERT_TRUE(writeTestFile(odd, bytes));
+    CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(odd, &dib, host.manager.get()));
+    host.manager->SetIgnoreFileExtensionForTests(true);
+    EXPECT_TRUE(LoadImageFile(odd, &dib, host.manager.get()));
+    EXPECT_EQ(dib->GetWidth(), 5);
+    // A folder is never offered.
+    const QString folder = host.Folder("looks.png");
+    IImage image(folder, 0, host.manager.get());
+    EXPECT_FALSE(image.CheckReadable());
+}
+
+} // namespace
