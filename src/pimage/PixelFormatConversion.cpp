@@ -2,10 +2,12 @@
 
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/ColourQuantizers.h"
 #include "pimage/RowConverters.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace pimage {
 
@@ -273,31 +275,33 @@ bool ConvertRows(int sf, const BITMAPINFOHEADER* sh, const std::uint8_t* sbits, 
     bool ok = true;
 
     auto twoPass = [&](int colors, bool useHistogram, int packBits) {
-        CTwoPassQuantizer q;
-        if (!q.Init(colors, true, width, useHistogram ? nullptr : ttable.data()))
+        auto q = std::make_unique<CTwoPassQuantizer>();
+        if (!q->Init(colors, true, width))
             return false;
+        if (!useHistogram)
+            q->SetPalette(ttable.data());
         if (useHistogram) {
             for (int y = 0; y < height; ++y) {
                 if (!expandTo24(sf, srow(y), row24.data(), width, stable))
                     return false;
-                q.CountRow(row24.data());
+                q->CountRow(row24.data());
                 if (!report(y, 2 * height))
                     return false;
             }
-            q.FinishHistogram();
+            q->FinishHistogram();
         }
         for (int y = 0; y < height; ++y) {
             if (!expandTo24(sf, srow(y), row24.data(), width, stable))
                 return false;
-            q.MapRow(row24.data(), idx.data(), width);
-            if (packBits == 1) PackRow8To1(idx.data(), trow(y), width);
-            else if (packBits == 4) PackRow8To4(idx.data(), trow(y), width);
+            q->MapRow(row24.data(), idx.data(), width);
+            if (packBits == 1) PackRow8To1Bit(idx.data(), trow(y), width);
+            else if (packBits == 4) PackRow8To4Bit(idx.data(), trow(y), width);
             else std::memcpy(trow(y), idx.data(), std::size_t(width));
             if (!report(useHistogram ? height + y : y, useHistogram ? 2 * height : height))
                 return false;
         }
         ttable.resize(256);
-        ttable.resize(std::size_t(q.GetPalette(ttable.data())));
+        ttable.resize(std::size_t(q->GetPalette(ttable.data())));
         return true;
     };
     auto copyRows = [&]() {
@@ -312,11 +316,11 @@ bool ConvertRows(int sf, const BITMAPINFOHEADER* sh, const std::uint8_t* sbits, 
             ttable.clear();
         } else {
             COnePassQuantizer q;
-            ok = q.Init(32878, 3, width, 24, nullptr) && sf != PF_BGRA32;
+            ok = q.Init(32878, 3, width, 24, nullptr, 0) && sf != PF_BGRA32;
             for (int y = 0; ok && y < height; ++y) {
                 ok = expandTo24(sf, srow(y), row24.data(), width, stable);
                 if (ok) {
-                    q.MapRow(row24.data(), trow(y), y, 0, -1);
+                    q.MapRow(row24.data(), trow(y), y);
                     ok = report(y, height);
                 }
             }
@@ -338,7 +342,7 @@ bool ConvertRows(int sf, const BITMAPINFOHEADER* sh, const std::uint8_t* sbits, 
         } else if (sf == PF_GREY1) {
             for (int y = 0; y < height; ++y) {
                 ConvertRow1BitTo8(srow(y), idx.data(), width, 0, 1);
-                PackRow8To4(idx.data(), trow(y), width);
+                PackRow8To4Bit(idx.data(), trow(y), width);
                 if (!(ok = report(y, height)))
                     break;
             }
@@ -382,7 +386,7 @@ bool ConvertRows(int sf, const BITMAPINFOHEADER* sh, const std::uint8_t* sbits, 
             for (int y = 0; y < height; ++y) {
                 if (bitsOf(sf) == 1) ConvertRow1BitTo8(srow(y), idx.data(), width, 0, 1);
                 else ExpandRow4BitTo8(srow(y), idx.data(), width);
-                if (target == PF_PAL4) PackRow8To4(idx.data(), trow(y), width);
+                if (target == PF_PAL4) PackRow8To4Bit(idx.data(), trow(y), width);
                 else std::memcpy(trow(y), idx.data(), std::size_t(width));
                 if (target == PF_PAL4 && !(ok = report(y, height)))
                     break;
@@ -517,44 +521,64 @@ CDIBRef QuantizeDIB(const CDIBRef& dib, int method, int bitsPerPixel, int colors
     if (!factory)
         return CDIBRef();
     const int width = dib->GetWidth(), height = dib->GetHeight();
+    const int sf = dib->GetPixelFormat();
+    std::vector<std::uint8_t> row24(std::size_t(width) * 3);
+    // Rows the one-pass reducer cannot read as they are go through 24-bit.
+    auto sourceRow = [&](int y, bool direct) -> const std::uint8_t* {
+        if (direct)
+            return dib->GetRow(y);
+        return expandTo24(sf, dib->GetRow(y), row24.data(), width, dib->GetColorTable()) ? row24.data() : nullptr;
+    };
     if (bitsPerPixel == 8) {
-        if (colors < 2 || colors > 256)
+        if (colors < 2 || colors > 256 || method < 0 || method > 3)
             return CDIBRef();
         std::vector<RGBQUAD> palette(256);
         CDIBRef out;
-        std::vector<std::uint8_t> row24(std::size_t(width) * 3);
         if (method == 3 || (method == 2 && table)) {
-            const int sf = dib->GetPixelFormat();
-            CTwoPassQuantizer q;
-            if (!q.Init(236, true, width, table))
+            auto q = std::make_unique<CTwoPassQuantizer>();
+            // A given table is read no further than the count it comes with.
+            if (!q->Init(table ? std::min(236, colors) : 236, true, width))
                 return CDIBRef();
-            if (!table) {
+            if (table) {
+                q->SetPalette(table);
+            } else {
                 for (int y = 0; y < height; ++y) {
-                    if (!expandTo24(sf, dib->GetRow(y), row24.data(), width, dib->GetColorTable()))
+                    const std::uint8_t* row = sourceRow(y, sf == PF_BGR24);
+                    if (!row)
                         return CDIBRef();
-                    q.CountRow(row24.data());
+                    q->CountRow(row);
                 }
-                q.FinishHistogram();
+                q->FinishHistogram();
             }
+            const int n = q->GetPalette(palette.data());
+            out = factory->GetDIB(width, height, 8, n, palette.data());
+            if (out.IsEmpty())
+                return out;
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* row = sourceRow(y, sf == PF_BGR24);
+                if (!row)
+                    return CDIBRef();
+                q->MapRow(row, out->GetRow(y), width);
+            }
+        } else {
+            // The dithering modes read index, 5-5-5 and 24-bit rows; the plain one 24-bit only.
+            const bool indexed = dib->GetBitCount() <= 8 && dib->GetColorTable() && dib->GetColorCount() > 0;
+            const bool direct = sf == PF_BGR24 || (method != 0 && (indexed || sf == PF_RGB555));
+            COnePassQuantizer q;
+            if (!q.Init(colors, method, width, direct ? dib->GetBitCount() : 24, dib->GetColorTable(),
+                        dib->GetColorCount()))
+                return CDIBRef();
             const int n = q.GetPalette(palette.data());
             out = factory->GetDIB(width, height, 8, n, palette.data());
             if (out.IsEmpty())
                 return out;
             for (int y = 0; y < height; ++y) {
-                if (!expandTo24(sf, dib->GetRow(y), row24.data(), width, dib->GetColorTable()))
+                const std::uint8_t* row = sourceRow(y, direct);
+                if (!row)
                     return CDIBRef();
-                q.MapRow(row24.data(), out->GetRow(y), width);
+                q.MapRow(row, out->GetRow(y), y);
             }
-        } else {
-            COnePassQuantizer q;
-            if (!q.Init(colors, method, width, dib->GetBitCount(), dib->GetColorTable()))
-                return CDIBRef();
-            const int n = q.GetPalette(palette.data());
-            out = factory->GetDIB(width, height, 8, n, palette.data());
-            if (out.IsEmpty())
-                return out;
-            for (int y = 0; y < height; ++y)
-                q.MapRow(dib->GetRow(y), out->GetRow(y), y, 0, -1);
+            q.Free();
         }
         return out;
     }
@@ -562,13 +586,18 @@ CDIBRef QuantizeDIB(const CDIBRef& dib, int method, int bitsPerPixel, int colors
         if (colors != 0)
             return CDIBRef();
         COnePassQuantizer q;
-        if (!q.Init(65536, method == 1 ? 3 : 0, width, dib->GetBitCount(), dib->GetColorTable()))
+        if (!q.Init(65536, method == 1 ? 3 : 0, width, 24, nullptr, 0))
             return CDIBRef();
         CDIBRef out = factory->GetDIB(width, height, 16);
         if (out.IsEmpty())
             return out;
-        for (int y = 0; y < height; ++y)
-            q.MapRow(dib->GetRow(y), out->GetRow(y), y, 0, -1);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = sourceRow(y, sf == PF_BGR24);
+            if (!row)
+                return CDIBRef();
+            q.MapRow(row, out->GetRow(y), y);
+        }
+        q.Free();
         return out;
     }
     return CDIBRef();

@@ -79,6 +79,7 @@ TEST_F(DIBTest, RowsAndPixels)
     EXPECT_EQ(raw, 0xFFFF9ABC56781234ull);
 
     CDIBRef p = make(9, 1, 1);
+    p->GetRow(0)[0] = 0x00; // new images are not cleared
     p->GetRow(0)[1] = 0x80; // pixel 8
     p->GetPixel(8, 0, bgr, nullptr, nullptr);
     EXPECT_EQ(bgr[0], 255);

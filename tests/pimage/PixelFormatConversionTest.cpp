@@ -197,3 +197,42 @@ TEST_F(DIBTest, QuantizeRules)
     direct->GetPixel(0, 2, bgr, nullptr, nullptr);
     EXPECT_EQ(bgr[2] & 0xF8, 248);
 }
+
+TEST_F(DIBTest, QuantizeOnePassColourCounts)
+{
+    CDIBRef src = makeSample(*factory, PF_BGR24);
+    // A cube needs at least two levels per channel: fewer than 8 colours is refused.
+    for (int method : {0, 1, 2})
+        for (int colours = 2; colours < 8; ++colours)
+            EXPECT_TRUE(QuantizeDIB(src, method, 8, colours, nullptr).IsEmpty()) << method << " " << colours;
+    EXPECT_TRUE(QuantizeDIB(src, 4, 8, 16, nullptr).IsEmpty()) << "no 8-bit output for method 4";
+    struct Case { int method, colours, palette; };
+    const Case cases[] = {{0, 8, 8}, {1, 256, 252}, {2, 240, 240}, {0, 212, 180}};
+    for (const auto& c : cases) {
+        CDIBRef out = QuantizeDIB(src, c.method, 8, c.colours, nullptr);
+        ASSERT_FALSE(out.IsEmpty()) << c.method << " " << c.colours;
+        EXPECT_EQ(out->GetColorCount(), c.palette) << c.method << " " << c.colours;
+    }
+    // Index and 5-5-5 rows read directly, and rows taken through 24-bit, give
+    // the same indices as the 24-bit form of the same picture.
+    for (int from : {PF_BGRA32, PF_PAL8, PF_PAL4, PF_PAL1, PF_RGB555, PF_GREY4})
+        for (int method : {0, 1, 2}) {
+            CDIBRef picture = makeSample(*factory, from);
+            CDIBRef out = QuantizeDIB(picture, method, 8, 64, nullptr);
+            CDIBRef reference = QuantizeDIB(ConvertDIBPixelFormat(picture, PF_BGR24), method, 8, 64, nullptr);
+            ASSERT_FALSE(out.IsEmpty()) << from << " " << method;
+            ASSERT_FALSE(reference.IsEmpty()) << from << " " << method;
+            for (int y = 0; y < 3; ++y)
+                EXPECT_EQ(std::memcmp(out->GetRow(y), reference->GetRow(y), 6), 0) << from << " " << method;
+        }
+    CDIBRef white24 = factory->GetDIB(3, 2, 24);
+    for (int y = 0; y < 2; ++y)
+        std::memset(white24->GetRow(y), 255, 9);
+    for (int method : {0, 1}) {
+        CDIBRef words = QuantizeDIB(ConvertDIBPixelFormat(white24, PF_BGRA32), method, 16, 0, nullptr);
+        ASSERT_FALSE(words.IsEmpty()) << method;
+        std::uint16_t w;
+        std::memcpy(&w, words->GetRow(0), 2);
+        EXPECT_EQ(w, 0x7FFF) << method;
+    }
+}

@@ -1,8 +1,9 @@
-#include "pimage/RowConverters.h"
+#include "pimage/ColourQuantizers.h"
 #include "pimage/RowRandom.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -36,8 +37,9 @@ TEST(RowRandom, ARowGetsTheSameNumbersOnAnyThread)
 
 TEST(Quantizers, AnEmptyHistogramGivesOneBlackColour)
 {
-    CTwoPassQuantizer q;
-    ASSERT_TRUE(q.Init(16, true, 4, nullptr));
+    auto quantizer = std::make_unique<CTwoPassQuantizer>();
+    CTwoPassQuantizer& q = *quantizer;
+    ASSERT_TRUE(q.Init(16, true, 4));
     q.FinishHistogram();
     RGBQUAD palette[256];
     ASSERT_EQ(q.GetPalette(palette), 1);
@@ -54,8 +56,9 @@ TEST(Quantizers, AnEmptyHistogramGivesOneBlackColour)
 
 TEST(Quantizers, FewColoursGiveOnePaletteEntryEach)
 {
-    CTwoPassQuantizer q;
-    ASSERT_TRUE(q.Init(8, false, 3, nullptr));
+    auto quantizer = std::make_unique<CTwoPassQuantizer>();
+    CTwoPassQuantizer& q = *quantizer;
+    ASSERT_TRUE(q.Init(8, false, 3));
     const std::uint8_t row[9] = {0, 0, 255, 0, 255, 0, 255, 0, 0}; // red, green, blue (B, G, R order)
     for (int i = 0; i < 5; ++i)
         q.CountRow(row);

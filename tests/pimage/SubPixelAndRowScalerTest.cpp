@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstring>
 #include <random>
@@ -208,11 +209,11 @@ TEST(RowConverters, PackingOrder)
 {
     const std::uint8_t bits[] = {1, 0, 1, 1, 0, 0, 0, 1, 1, 1};
     std::uint8_t packed[2];
-    PackRow8To1(bits, packed, 10);
+    PackRow8To1Bit(bits, packed, 10);
     EXPECT_EQ(packed[0], 0xB1);
     EXPECT_EQ(packed[1], 0xC0);
     const std::uint8_t nibbles[] = {1, 2, 3};
-    PackRow8To4(nibbles, packed, 3);
+    PackRow8To4Bit(nibbles, packed, 3);
     EXPECT_EQ(packed[0], 0x12);
     EXPECT_EQ(packed[1], 0x30);
     const std::uint8_t words[] = {0xFF, 0x7F, 0x00, 0x80};
@@ -222,4 +223,38 @@ TEST(RowConverters, PackingOrder)
     EXPECT_EQ(rgb[2], 248);
     EXPECT_EQ(rgb[3], 0);
     EXPECT_EQ(rgb[5], 0);
+}
+
+TEST(RowConverters, ExpandersWorkInPlace)
+{
+    const RGBQUAD table[16] = {{1, 2, 3, 0}, {200, 150, 100, 0}, {9, 8, 7, 0}};
+    for (int count : {1, 7, 8, 9, 13, 16}) {
+        std::vector<std::uint8_t> packed1((count + 7) / 8), packed4((count + 1) / 2), values(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            values[std::size_t(i)] = std::uint8_t((i * 5 + 3) % 3 == 0 ? 1 : 0);
+        PackRow8To1Bit(values.data(), packed1.data(), count);
+        std::vector<std::uint8_t> nibbles(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            nibbles[std::size_t(i)] = std::uint8_t((i * 7 + 2) % 16);
+        PackRow8To4Bit(nibbles.data(), packed4.data(), count);
+
+        std::vector<std::uint8_t> apart(std::size_t(count) * 3), inPlace(std::size_t(count) * 3, 0xEE);
+        ConvertRow1BitTo24(packed1.data(), apart.data(), count, table);
+        std::copy(packed1.begin(), packed1.end(), inPlace.begin());
+        ConvertRow1BitTo24(inPlace.data(), inPlace.data(), count, table);
+        EXPECT_EQ(inPlace, apart) << count;
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(apart[std::size_t(3 * i)], values[std::size_t(i)] ? 200 : 1) << count << " " << i;
+
+        std::vector<std::uint8_t> bytes(std::size_t(count), 0xEE);
+        std::copy(packed1.begin(), packed1.end(), bytes.begin());
+        ConvertRow1BitTo8(bytes.data(), bytes.data(), count, 10, 20);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(bytes[std::size_t(i)], values[std::size_t(i)] ? 20 : 10) << count << " " << i;
+
+        std::vector<std::uint8_t> indices(std::size_t(count), 0xEE);
+        std::copy(packed4.begin(), packed4.end(), indices.begin());
+        ExpandRow4BitTo8(indices.data(), indices.data(), count);
+        EXPECT_EQ(indices, nibbles) << count;
+    }
 }
