@@ -310,7 +310,9 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
         av_opt_set_int(c, "dstw", dstW, 0);
         av_opt_set_int(c, "dsth", dstH, 0);
         av_opt_set_int(c, "dst_format", dstFmt, 0);
-        av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
+        // Same-size conversions only resample chroma, where bilinear does.
+        const int flags = (srcW == dstW && srcH == dstH) ? SWS_BILINEAR : SWS_BICUBIC;
+        av_opt_set_int(c, "sws_flags", flags, 0);
         av_opt_set_int(c, "threads", threads, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) {
             ctx_.reset();
