@@ -298,7 +298,7 @@ TEST(OnePassQuantizer, FiveBitOrderedDither)
         }
     }
     // 100 = 8 x 12 + 4 rounds up where the blue matrix value is 36 or less: 37 of 64 cells.
-    std::vector<std::uint8_t> mid(8 * 3, 100);
+    std::vector<std::uint8_t> mid(16 * 3, 100); // the quantizer maps 16 pixels; the first 8 cover the matrix row
     int raised = 0;
     for (int y = 0; y < 8; ++y) {
         bytes.MapRow(mid.data(), out.data(), y);
