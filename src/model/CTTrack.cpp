@@ -19,6 +19,25 @@ CTTrack::ElementFactory& factorySlot()
     return factory;
 }
 
+// An item for a file the media bin does not have, carrying what the
+// element's entry says of it so that it is written back unchanged.
+MediaInfoPtr missingMediaFor(const QString& path, int typeCode, const Json::Value& file)
+{
+    auto media = std::make_shared<CMediaInfo>();
+    media->fullPath = path;
+    media->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    media->kind = typeCode == ElementTypeCode::Image ? MediaKind::Image
+        : typeCode == ElementTypeCode::Audio         ? MediaKind::Audio
+                                                     : MediaKind::Video;
+    media->state = MediaState::Missing;
+    if (file["size"].isUInt64())
+        media->fileSize = file["size"].asUInt64();
+    if (file["lastmodification"].isString())
+        media->modificationTime = QDateTime::fromString(QString::fromStdString(file["lastmodification"].asString()),
+                                                        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return media;
+}
+
 QImage frameOf(const QImage& picture, int frame)
 {
     if (picture.isNull())
@@ -318,8 +337,6 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
         media = document->GetMediaManager()->FindByPath(path);
     if (!media && version == 5 && CMediaInfoManager::Instance())
         media = CMediaInfoManager::Instance()->FindByPath(path);
-    if (!media || media->state != MediaState::Decoded)
-        return nullptr;
     if (type == QLatin1String("IMAGE"))
         code = ElementTypeCode::Image;
     else if (type == QLatin1String("VIDEO"))
@@ -328,6 +345,10 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
         code = ElementTypeCode::Audio;
     else
         return nullptr;
+    // A file that is gone or not decoded still has its element: it shows
+    // as missing media and is written back, so a save loses nothing.
+    if (!media)
+        media = missingMediaFor(path, code, file);
     return factorySlot()(document, self, code, media, entry);
 }
 
@@ -336,7 +357,8 @@ void CTTrack::readTrack(const Json::Value& o, int version)
     const bool enabled = !o.get("isdisable", false).asBool();
     const bool locked = o.get("islock", false).asBool();
     if (version == 5)
-        height_ = CDpiHelper::ScaleYStep(o.get("height", 0).asInt());
+        height_ = std::clamp(CDpiHelper::ScaleYStep(std::clamp(o.get("height", 0).asInt(), 0, 1000)), MinimumHeight(),
+                             MaximumHeight());
     else
         height_ = std::clamp(o.get("height", 0).asInt(), MinimumHeight(), MaximumHeight());
     name_ = QString::fromStdString(o.get("name", "").asString());

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/CMediaInfo.h"
+#include "model/CTDocument.h"
+#include "model/CTMedia.h"
+
+#include <QString>
+#include <memory>
+
+// What an overlay or annotation element is made from: the library item it
+// shows.  The libraries own the full descriptions; an element keeps this.
+struct OverlayDescription {
+    std::int32_t id = 0;
+    QString name;
+};
+struct AnnotationDescription {
+    std::int32_t id = 0;
+    QString name;
+};
+// The style a new text element starts with.
+struct TextStyleData {
+    QString styleName;
+};
+
+// The one place where new tracks and timeline elements are made: the
+// project readers, clones, paste, move and insert all come here.  Every
+// factory returns an owning pointer and inserts nothing.
+class CElementFactory {
+public:
+    static TrackPtr CreateTrack(const DocumentPtr& document, bool isVirtual);
+    // A video, audio or image element for the item's kind; null for any
+    // other kind.  An item that is not decoded makes a missing-media
+    // element, which keeps its place and its file entry.
+    static std::shared_ptr<CTMedia> CreateMediaElement(const DocumentPtr& document, const ContainerPtr& parent,
+                                                       const MediaInfoPtr& media);
+    // The sound of a video as an element of its own; null when the video
+    // has no sound (callers skip the element).
+    static std::shared_ptr<CTMedia> CreateSeparatedAudioElement(const DocumentPtr& document,
+                                                                const ContainerPtr& parent,
+                                                                const MediaInfoPtr& videoMedia);
+    // Null without a description.
+    static ElementPtr CreateOverlayElement(const DocumentPtr& document, const ContainerPtr& parent,
+                                           std::shared_ptr<const OverlayDescription> description);
+    static ElementPtr CreateAnnotationElement(const DocumentPtr& document, const ContainerPtr& parent,
+                                              std::shared_ptr<const AnnotationDescription> description);
+    static ElementPtr CreateTextElement(const DocumentPtr& document, const ContainerPtr& parent,
+                                        std::shared_ptr<TextStyleData> style);
+    static ElementPtr CreateCaptionElement(const DocumentPtr& document, const ContainerPtr& parent);
+
+    // Makes the track readers build their elements here.  Idempotent.
+    static void InstallTrackReaderFactory();
+
+    // The element a track reader makes for one file entry, or null when
+    // it is to be skipped.
+    static ElementPtr MakeForFileEntry(const DocumentPtr& document, const TrackPtr& track, int typeCode,
+                                       const MediaInfoPtr& media, const Json::Value& entry);
+};

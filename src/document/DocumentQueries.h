@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/CTDocument.h"
+
+#include <QString>
+
+// The small queries and housekeeping of a timeline document that the
+// views, menus, commands and media workers use.  None runs a command.
+namespace DocumentQueries {
+
+// Every track's elements in begin order (1e-6 apart counts as later).
+void SortTrackElements(CTDocument& document);
+void ClearTrackMarks(CTDocument& document);
+// The drop-target track of a drag in progress, or null.
+TrackPtr GetMarkedTrack(const CTDocument& document);
+int GetSelectedElementCount(const CTDocument& document);
+int GetElementCount(const CTDocument& document);
+// 1 when the selection markers are at least 1e-6 apart.
+int HasSelectionRange(const CTDocument& document);
+// Every element of an enabled, unlocked track that meets [left, right].
+void CollectElementsInRange(const CTDocument& document, ElementList& out);
+bool CanSplitAtPlayhead(const CTDocument& document);
+bool CanDeleteElements(const CTDocument& document);
+bool CanRippleDeleteElements(const CTDocument& document);
+bool IsTimelineEmpty(const CTDocument& document);
+bool HasSelectedAnimation(const CTDocument& document);
+// False (and nothing changes) for a locked element; null clears the
+// selection.
+bool SelectOnly(CTDocument& document, const ElementPtr& element);
+void DeselectAllProperties(CTDocument& document);
+// Both selection markers onto the playhead; repaints their columns.
+void ClearSelectionRange(CTDocument& document);
+double GetTimelineScale(const CTDocument& document);
+double GetFrameRate(const CTDocument& document);
+
+// The document's media bin first, then the application's.
+QString GetMediaPathById(const CTDocument& document, std::int32_t id);
+int GetMediaTypeById(const CTDocument& document, std::int32_t id);
+int GetMediaRotationById(const CTDocument& document, std::int32_t id);
+
+} // namespace DocumentQueries

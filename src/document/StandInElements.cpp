@@ -1,0 +1,149 @@
+#include "document/StandInElements.h"
+
+#include "model/CPropertyController.h"
+
+namespace {
+// Only a current-generation entry is kept whole: older generations name
+// and count things differently, and writing their keys into a current
+// file would be read back wrongly.
+void keepEntry(Json::Value& kept, const Json::Value& object)
+{
+    kept = object.isObject() ? object : Json::Value(Json::objectValue);
+}
+
+// The keys an older-generation entry shares with the current one.
+Json::Value keepCommonKeys(const Json::Value& object)
+{
+    Json::Value kept(Json::objectValue);
+    for (const char* key : {"id", "ID"})
+        if (object.isObject() && object[key].isInt())
+            kept[key] = object[key];
+    return kept;
+}
+
+void writeKept(const Json::Value& kept, Json::Value& object)
+{
+    if (!kept.isObject())
+        return;
+    for (const std::string& key : kept.getMemberNames())
+        object[key] = kept[key];
+}
+} // namespace
+
+CTStandInMedia::CTStandInMedia(const std::shared_ptr<CTContainer>& parent,
+                               const std::shared_ptr<CTDocument>& document, MediaInfoPtr media, int typeCode)
+    : CTMedia(parent, document, std::move(media))
+{
+    SetTypeCode(typeCode);
+    SetController(std::make_unique<CPropertyController>(this));
+    if (media_ && media_->state != MediaState::Decoded)
+        mediaMissing_ = 1;
+}
+
+ElementPtr CTStandInMedia::Clone() const
+{
+    auto copy = std::make_shared<CTStandInMedia>(GetParent(), GetDocument(), media_, typeCode_);
+    copy->begin_ = begin_;
+    copy->end_ = end_;
+    copy->sourceBegin_ = sourceBegin_;
+    copy->sourceEnd_ = sourceEnd_;
+    copy->name_ = name_;
+    copy->mediaMissing_ = mediaMissing_;
+    copy->separatedAudio = separatedAudio;
+    copy->kept_ = kept_;
+    copy->GetController()->CopyFrom(*GetController());
+    return copy;
+}
+
+void CTStandInMedia::WriteJson(Json::Value& object, bool flag) const
+{
+    writeKept(kept_, object);
+    CTMedia::WriteJson(object, flag);
+    GetController()->WriteJson(object);
+}
+
+void CTStandInMedia::ReadJson(const Json::Value& object)
+{
+    keepEntry(kept_, object);
+    CTMedia::ReadJson(object);
+    GetController()->ReadJson(object);
+}
+
+void CTStandInMedia::ReadJsonV4(const Json::Value& object)
+{
+    kept_ = keepCommonKeys(object);
+    if (separatedAudio)
+        kept_["seperatedFlag"] = true;
+    CTMedia::ReadJsonV4(object);
+    GetController()->ReadJsonLegacy(object);
+}
+
+void CTStandInMedia::ReadJsonV3(const Json::Value& object)
+{
+    kept_ = keepCommonKeys(object);
+    if (separatedAudio)
+        kept_["seperatedFlag"] = true;
+    CTMedia::ReadJsonV3(object);
+    GetController()->ReadJsonV3(object);
+}
+
+void CTStandInMedia::Draw(QPainter& dc, QPoint origin)
+{
+    DrawBody(dc, origin);
+    if (mediaMissing_)
+        DrawMissingMedia(dc, origin);
+    DrawSelectionFrame(dc, origin);
+}
+
+CTStandInElement::CTStandInElement(const std::shared_ptr<CTContainer>& parent,
+                                   const std::shared_ptr<CTDocument>& document, int typeCode)
+    : CTElement(parent, document)
+{
+    SetTypeCode(typeCode);
+    SetController(std::make_unique<CPropertyController>(this));
+}
+
+ElementPtr CTStandInElement::Clone() const
+{
+    auto copy = std::make_shared<CTStandInElement>(GetParent(), GetDocument(), typeCode_);
+    copy->begin_ = begin_;
+    copy->end_ = end_;
+    copy->name_ = name_;
+    copy->kept_ = kept_;
+    copy->GetController()->CopyFrom(*GetController());
+    return copy;
+}
+
+void CTStandInElement::WriteJson(Json::Value& object, bool flag) const
+{
+    writeKept(kept_, object);
+    CTElement::WriteJson(object, flag);
+    GetController()->WriteJson(object);
+}
+
+void CTStandInElement::ReadJson(const Json::Value& object)
+{
+    keepEntry(kept_, object);
+    CTElement::ReadJson(object);
+    GetController()->ReadJson(object);
+}
+
+void CTStandInElement::ReadJsonV4(const Json::Value& object)
+{
+    kept_ = keepCommonKeys(object);
+    CTElement::ReadJsonV4(object);
+    GetController()->ReadJsonLegacy(object);
+}
+
+void CTStandInElement::ReadJsonV3(const Json::Value& object)
+{
+    kept_ = keepCommonKeys(object);
+    CTElement::ReadJsonV3(object);
+    GetController()->ReadJsonV3(object);
+}
+
+void CTStandInElement::Draw(QPainter& dc, QPoint origin)
+{
+    DrawBody(dc, origin);
+    DrawSelectionFrame(dc, origin);
+}
