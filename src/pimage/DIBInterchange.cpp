@@ -247,14 +247,14 @@ bool DrawDIB(const CDIBRef& dib, QPainter& painter, const QRect& destination, bo
     const QImage image = QImageFromDIB(shown);
     if (image.isNull())
         return false;
-    if (destination.size() == image.size()) {
-        painter.drawImage(destination.topLeft(), image);
-    } else {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        painter.drawImage(destination, image);
-        painter.restore();
-    }
+    // The image's first memory row is the picture's bottom row; the painter
+    // draws top-down, so draw through a vertical flip to show it upright.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.translate(destination.left(), destination.top() + destination.height());
+    painter.scale(1.0, -1.0);
+    painter.drawImage(QRect(0, 0, destination.width(), destination.height()), image);
+    painter.restore();
     return true;
 }
 

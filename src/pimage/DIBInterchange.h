@@ -13,9 +13,10 @@ namespace pimage {
 
 using platform::COLORREF;
 
-// Interchange with Qt images.  Rows are copied straight: memory row 0 of the
-// image is scan line 0 of the QImage, the same rule as the render layer's
-// upload and readback.
+// Interchange with Qt images as raw memory.  Rows are copied straight:
+// memory row 0 of the image (the picture's bottom row) is scan line 0 of the
+// QImage, the same rule as the render layer's upload and readback; callers
+// that show or read a picture through Qt mirror it themselves.
 CDIBRef GetDIBFromQImage(const QImage& image);
 // A QImage over the image's own rows where the layouts agree (it keeps the
 // image alive), else a converted copy; a null QImage on failure.
@@ -32,7 +33,8 @@ QByteArray PackedDIBFromDIB(const CDIBRef& dib);
 // gamma is not 1.0; empty for deeper images.
 QVector<QRgb> CreateDIBPalette(const CDIBRef& dib, double gamma);
 
-// Draws into a painter; 32-bit images are first flattened on the background
+// Draws into a painter upright (the bottom-up rows are flipped on the way);
+// 32-bit images are first flattened on the background
 // colour, 48 and 80 reduced to 24 bits.  Smooth selects filtered stretching.
 bool DrawDIB(const CDIBRef& dib, QPainter& painter, const QRect& destination, bool smooth, const COLORREF* background);
 

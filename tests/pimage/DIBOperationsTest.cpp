@@ -252,3 +252,22 @@ TEST_F(DIBTest, PaletteAndDrawing)
     }
     EXPECT_EQ(target.pixel(1, 1), qRgb(0, 0, 255));
 }
+
+TEST_F(DIBTest, DrawingShowsTheBottomUpRowsUpright)
+{
+    CDIBRef d = make(1, 2, 24);
+    std::uint8_t* bottom = d->GetRow(0); // memory row 0 is the picture's bottom row
+    bottom[0] = 0; bottom[1] = 0; bottom[2] = 255;   // red (B, G, R)
+    std::uint8_t* top = d->GetRow(1);
+    top[0] = 255; top[1] = 0; top[2] = 0;            // blue
+    for (const QSize size : {QSize(1, 2), QSize(2, 4)}) {
+        QImage target(size, QImage::Format_RGB32);
+        target.fill(Qt::black);
+        {
+            QPainter p(&target);
+            EXPECT_TRUE(DrawDIB(d, p, QRect(QPoint(0, 0), size), false, nullptr));
+        }
+        EXPECT_EQ(target.pixel(0, 0), qRgb(0, 0, 255)) << size.height();
+        EXPECT_EQ(target.pixel(0, size.height() - 1), qRgb(255, 0, 0)) << size.height();
+    }
+}
