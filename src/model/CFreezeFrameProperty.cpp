@@ -3,12 +3,14 @@
 #include "core/CMultiLanguage.h"
 #include "engine/KerboVECell.h"
 #include "model/CPropertyController.h"
+#include "model/CTElement.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <json/value.h>
 
 QString CFreezeFrameProperty::GetDisplayName() const
@@ -17,9 +19,32 @@ QString CFreezeFrameProperty::GetDisplayName() const
                           QStringLiteral("Freeze Frame"));
 }
 
-void CFreezeFrameProperty::ReadJsonV4(const Json::Value& object)
+void CFreezeFrameProperty::UpdateOffset()
+{
+    CTElement* element = GetOwnerElement();
+    offset = begin_ - (element ? element->GetBeginTime() : 0.0);
+}
+
+void CFreezeFrameProperty::ReadJson(const Json::Value& object)
 {
     CTimeStampProperty::ReadJson(object);
+    UpdateOffset();
+}
+
+void CFreezeFrameProperty::ReadJsonV4(const Json::Value& object)
+{
+    begin_ = double(object.get("begintimestamp", 0).asInt64()) / 1000.0 / 30.0;
+    end_ = double(object.get("endtimestamp", 0).asInt64()) / 1000.0 / 30.0;
+    UpdateOffset();
+}
+
+void CFreezeFrameProperty::RescaleTimes(double s0, double, double s1, double, double newLength, double oldLength)
+{
+    if (!(oldLength > 0) || !std::isfinite(newLength / oldLength))
+        return;
+    const double r = newLength / oldLength;
+    SetTimes((begin_ - s0) * r + s1, (end_ - s0) * r + s1);
+    offset = begin_ - s1;
 }
 
 void CFreezeFrameProperty::CopyFrom(const CPropertyBase& other)
@@ -55,6 +80,11 @@ void CFreezeFramePropertyController::Add(const FreezeFramePtr& frame)
     if (!frame)
         return;
     frames_.push_back(frame);
+    sort();
+}
+
+void CFreezeFramePropertyController::sort()
+{
     std::stable_sort(frames_.begin(), frames_.end(),
                      [](const FreezeFramePtr& a, const FreezeFramePtr& b) { return CompareBeginTime(*a, *b); });
 }
@@ -109,4 +139,103 @@ void CFreezeFramePropertyController::FillEngineCell(KerboVE::KerboVECell* cell) 
     for (const FreezeFramePtr& f : frames_)
         list.push_back({f->GetBeginTime(), f->GetEndTime() - f->GetBeginTime()});
     cell->SetFreezeFrames(std::move(list));
+}
+
+void CFreezeFramePropertyController::WriteJson(Json::Value& object) const
+{
+    Json::Value list(Json::arrayValue);
+    for (const FreezeFramePtr& f : frames_) {
+        Json::Value entry(Json::objectValue);
+        f->WriteJson(entry);
+        list.append(entry);
+    }
+    object["attributesFreezeFrames"] = list;
+}
+
+void CFreezeFramePropertyController::read(const Json::Value& object, int version)
+{
+    const Json::Value& list = object["attributesFreezeFrames"];
+    if (!list.isArray())
+        return;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        auto f = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(owner_, PropertyTypeId::FreezeFrame, -1));
+        if (!f)
+            continue;
+        if (version == 5)
+            f->ReadJson(list[i]);
+        else
+            f->ReadJsonV4(list[i]);
+        // A range that does not go forward holds no frame.
+        if (!(f->GetEndTime() > f->GetBeginTime()) || !std::isfinite(f->GetEndTime()))
+            continue;
+        frames_.push_back(f);
+    }
+    sort();
+}
+
+void CFreezeFramePropertyController::ReadJson(const Json::Value& object)
+{
+    read(object, 5);
+}
+
+void CFreezeFramePropertyController::ReadJsonV4(const Json::Value& object)
+{
+    read(object, 4);
+}
+
+void CFreezeFramePropertyController::ShiftFollowingRanges(const CFreezeFrameProperty& frame, double delta)
+{
+    for (const FreezeFramePtr& f : frames_)
+        if (f.get() != &frame && IsStrictlyAfter(f->GetBeginTime(), frame.GetBeginTime())) {
+            f->ShiftBy(delta);
+            f->UpdateOffset();
+        }
+}
+
+double CFreezeFramePropertyController::GetFrozenTimeBefore(double t) const
+{
+    double total = 0;
+    for (const FreezeFramePtr& f : frames_)
+        if (!IsStrictlyAfter(f->offset, t))
+            total += f->GetEndTime() - f->GetBeginTime();
+    return total;
+}
+
+double CFreezeFramePropertyController::GetTotalDuration() const
+{
+    double total = 0;
+    for (const FreezeFramePtr& f : frames_)
+        total += f->GetEndTime() - f->GetBeginTime();
+    return total;
+}
+
+void CFreezeFramePropertyController::OnOwnerTimesChanged(double ownerBegin)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->offset = f->GetBeginTime() - ownerBegin;
+}
+
+void CFreezeFramePropertyController::OnOwnerMoved(double ownerBegin)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->ShiftBy(ownerBegin + f->offset - f->GetBeginTime());
+}
+
+void CFreezeFramePropertyController::RescaleTimes(double s0, double e0, double s1, double e1, double nl, double ol)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->RescaleTimes(s0, e0, s1, e1, nl, ol);
+}
+
+void CFreezeFramePropertyController::Layout(const TRect& row)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->Layout(row);
+}
+
+void CFreezeFramePropertyController::Draw(QPainter& dc, QPoint origin)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->Draw(dc, origin);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CAudioProperty.h"
 #include "model/CTimeStampProperty.h"
 
 #include <vector>
@@ -16,6 +17,8 @@ public:
 
     int GetPropertyType() const override { return PropertyTypeId::FreezeFrame; }
     QString GetDisplayName() const override;
+    void ReadJson(const Json::Value& object) override;
+    // Thousandths of a frame at 30 frames per second.
     void ReadJsonV4(const Json::Value& object) override;
     void ReadJsonV3(const Json::Value&) override {}
     void CopyFrom(const CPropertyBase& other) override;
@@ -24,9 +27,14 @@ public:
     bool Draw(QPainter& dc, QPoint origin) override;
     void DragEdge(int) override {}
     void DragMove(int) override {}
-    bool HitTestBar(QPoint point) override { return bar_.Contains(point); }
+    // A freeze frame never takes a drag.
+    bool HitTestBar(QPoint) override { return false; }
+    void RescaleTimes(double s0, double e0, double s1, double e1, double newLength, double oldLength) override;
+    void UpdateOffset();
 
     double offset = 0; // begin less the element's begin
+    // The envelope points the audio property made for this freeze frame.
+    ControlPointPtr startPoint, endPoint;
 };
 using FreezeFramePtr = std::shared_ptr<CFreezeFrameProperty>;
 
@@ -45,8 +53,23 @@ public:
     void CopyFrom(const CFreezeFramePropertyController& other);
     // The engine's list of {begin, length}, one per freeze frame in order.
     void FillEngineCell(KerboVE::KerboVECell* cell) const;
+    // "attributesFreezeFrames"
+    void WriteJson(Json::Value& object) const;
+    void ReadJson(const Json::Value& object);
+    void ReadJsonV4(const Json::Value& object);
+    void ShiftFollowingRanges(const CFreezeFrameProperty& frame, double delta);
+    // The total length of the freeze frames whose offset is not after t.
+    double GetFrozenTimeBefore(double t) const;
+    double GetTotalDuration() const;
+    void OnOwnerTimesChanged(double ownerBegin);
+    void OnOwnerMoved(double ownerBegin);
+    void RescaleTimes(double s0, double e0, double s1, double e1, double newLength, double oldLength);
+    void Layout(const TRect& row);
+    void Draw(QPainter& dc, QPoint origin);
 
 private:
+    void sort();
+    void read(const Json::Value& object, int version);
     struct Backup {
         double begin, end;
     };

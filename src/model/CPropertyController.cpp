@@ -1,6 +1,8 @@
 #include "model/CPropertyController.h"
 
 #include "core/CDpiHelper.h"
+#include "model/CAnimationProperty.h"
+#include "model/CAudioProperty.h"
 #include "model/CClipSpeedProperty.h"
 #include "model/CFilterProperty.h"
 #include "model/CFreezeFrameProperty.h"
@@ -19,6 +21,10 @@ CPropertyController::CPropertyController(CTElement* owner)
         imageProperty_ = std::static_pointer_cast<CImageProperty>(CreateProperty(this, PropertyTypeId::Image));
     if (type == ElementTypeCode::Video)
         freezeFrameController_ = std::make_unique<CFreezeFramePropertyController>(this);
+    if (type == ElementTypeCode::Image || type == ElementTypeCode::Video || type == ElementTypeCode::Text)
+        animationController_ = std::make_unique<CAnimationPropertyController>(this);
+    if (type == ElementTypeCode::Audio || (type == ElementTypeCode::Video && owner_->HasAudio()))
+        audioProperty_ = std::static_pointer_cast<CAudioProperty>(CreateProperty(this, PropertyTypeId::Audio));
 }
 
 CPropertyController::~CPropertyController()
@@ -37,6 +43,10 @@ PropertyPtr CPropertyController::CreateProperty(CPropertyController* controller,
         return std::make_shared<CClipSpeedProperty>(controller);
     case PropertyTypeId::FreezeFrame:
         return std::make_shared<CFreezeFrameProperty>(controller);
+    case PropertyTypeId::ImageAnimation:
+        return std::make_shared<CImageAnimationProperty>(controller, arg);
+    case PropertyTypeId::Audio:
+        return std::make_shared<CAudioProperty>(controller);
     default:
         // Transitions, animations, behaviors and the audio, annotation and
         // text properties come with the element kinds that carry them.
@@ -242,6 +252,10 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
     }
     if (freezeFrameController_ && other.freezeFrameController_)
         freezeFrameController_->CopyFrom(*other.freezeFrameController_);
+    if (animationController_ && other.animationController_)
+        animationController_->CopyFrom(*other.animationController_);
+    if (audioProperty_ && other.audioProperty_)
+        audioProperty_->CopyFrom(*other.audioProperty_);
 }
 
 void CPropertyController::WriteJson(Json::Value& object) const
@@ -302,15 +316,178 @@ void CPropertyController::OnOwnerTimesChanged()
             p->FollowElementRange(b, e);
         l->RebuildFreeRanges();
     }
+    if (animationController_)
+        animationController_->OnOwnerTimesChanged(b);
+    if (freezeFrameController_)
+        freezeFrameController_->OnOwnerTimesChanged(b);
+}
+
+void CPropertyController::OnOwnerMoved()
+{
+    if (!owner_)
+        return;
+    const double b = owner_->GetBeginTime(), e = owner_->GetEndTime();
+    for (const LayerPtr& l : layers_) {
+        const double d = b - l->GetOwnerBegin();
+        l->SetOwnerRange(b, e);
+        for (const LayerPropertyPtr& p : l->GetProperties())
+            p->ShiftBy(d);
+        l->RebuildFreeRanges();
+    }
+    if (animationController_)
+        animationController_->OnOwnerMoved(b);
+    if (freezeFrameController_)
+        freezeFrameController_->OnOwnerMoved(b);
 }
 
 void CPropertyController::RescaleForSpeed(double oldBegin, double oldEnd, double newBegin, double newEnd,
                                           double oldSpeed, double newSpeed, bool)
 {
+    // The pair (old speed, new speed) stands for (new length, old length).
     for (const LayerPtr& l : layers_)
         for (const LayerPropertyPtr& p : l->GetProperties())
-            p->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
+            if (p->GetPropertyType() != PropertyTypeId::ClipSpeed)
+                p->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
+    if (animationController_)
+        animationController_->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
+    if (freezeFrameController_)
+        freezeFrameController_->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
     OnOwnerTimesChanged();
+}
+
+CAudioProperty* CPropertyController::GetEnabledAudioProperty() const
+{
+    return audioProperty_ && audioProperty_->enabled ? audioProperty_.get() : nullptr;
+}
+
+void CPropertyController::RemoveAudioProperty()
+{
+    audioProperty_.reset();
+}
+
+void CPropertyController::DrawAudioEnvelope(QPainter& dc, QPoint origin)
+{
+    if (CAudioProperty* audio = GetEnabledAudioProperty(); audio && audio->envelopeShown)
+        audio->DrawEnvelope(dc, origin);
+}
+
+void CPropertyController::extendOwnerForFreeze(double d)
+{
+    if (!owner_)
+        return;
+    owner_->ExtendEnd(d);
+    const double b = owner_->GetBeginTime(), e = owner_->GetEndTime();
+    if (CClipSpeedProperty* speed = GetClipSpeedProperty(); speed && e - b > 0) {
+        speed->SetSpeed((owner_->GetSourceEnd() - owner_->GetSourceBegin()) / (e - b));
+        speed->SetEndTime(e);
+    }
+    for (const LayerPtr& l : layers_) {
+        l->SetOwnerRange(b, e);
+        for (const LayerPropertyPtr& p : l->GetProperties())
+            if (p->GetDockFlags() == (CLayerProperty::DockBegin | CLayerProperty::DockEnd))
+                p->SetTimes(b, e);
+        l->RebuildFreeRanges();
+    }
+}
+
+void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<PropertyPtr>& removedAnimations,
+                                            std::vector<PropertyPtr>& addedAnimations)
+{
+    const double d = frame.GetEndTime() - frame.GetBeginTime();
+    extendOwnerForFreeze(d);
+    if (freezeFrameController_)
+        freezeFrameController_->ShiftFollowingRanges(frame, d);
+    // An animation cut by the still range is split there so that each part
+    // keeps its own times.
+    if (animationController_ && owner_)
+        animationController_->SplitAt(frame.GetBeginTime(), removedAnimations, addedAnimations, nullptr);
+    if (CAudioProperty* audio = GetEnabledAudioProperty()) {
+        audio->InsertFreezeFrame(frame);
+        if (owner_)
+            owner_->AfterResize(1);
+    }
+}
+
+void CPropertyController::RemoveFreezeFrame(CFreezeFrameProperty& frame)
+{
+    const double d = -(frame.GetEndTime() - frame.GetBeginTime());
+    extendOwnerForFreeze(d);
+    if (freezeFrameController_)
+        freezeFrameController_->ShiftFollowingRanges(frame, d);
+    if (CAudioProperty* audio = GetEnabledAudioProperty()) {
+        audio->RemoveFreezeFrame(frame);
+        if (owner_)
+            owner_->AfterResize(1);
+    }
+}
+
+void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames)
+{
+    double sum = 0;
+    for (const auto& f : frames)
+        sum += f->GetEndTime() - f->GetBeginTime();
+    extendOwnerForFreeze(-sum);
+    CAudioProperty* audio = GetEnabledAudioProperty();
+    if (audio && owner_ && !frames.empty()) {
+        for (const auto& f : frames) {
+            if (f->startPoint)
+                audio->RemoveControlPoint(f->startPoint);
+            if (f->endPoint)
+                audio->RemoveControlPoint(f->endPoint);
+        }
+        const double from = owner_->GetSourceBegin()
+            + owner_->ConvertTimeBySpeed(frames.front()->GetBeginTime() - owner_->GetBeginTime(), 1);
+        audio->ShiftControlPointsAfter(from, owner_->ConvertTimeBySpeed(-sum, 1));
+        owner_->AfterResize(1);
+    }
+}
+
+void CPropertyController::AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd)
+{
+    const double d = frame.GetEndTime() - oldEnd;
+    extendOwnerForFreeze(d);
+    if (freezeFrameController_)
+        freezeFrameController_->ShiftFollowingRanges(frame, d);
+    if (CAudioProperty* audio = GetEnabledAudioProperty()) {
+        audio->ResizeFreezeFrame(frame, oldEnd);
+        if (owner_)
+            owner_->AfterResize(1);
+    }
+}
+
+void CPropertyController::ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, bool undo)
+{
+    const double d = frame.GetEndTime() - frame.GetBeginTime();
+    extendOwnerForFreeze(undo ? -d : d);
+    if (freezeFrameController_)
+        freezeFrameController_->ShiftFollowingRanges(frame, undo ? -d : d);
+}
+
+void CPropertyController::ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, bool undo)
+{
+    const double d = -(frame.GetEndTime() - frame.GetBeginTime());
+    extendOwnerForFreeze(undo ? -d : d);
+    if (freezeFrameController_)
+        freezeFrameController_->ShiftFollowingRanges(frame, undo ? -d : d);
+}
+
+void CPropertyController::ReapplyRemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                                                       bool undo)
+{
+    double sum = 0;
+    for (const auto& f : frames)
+        sum += f->GetEndTime() - f->GetBeginTime();
+    extendOwnerForFreeze(undo ? sum : -sum);
+}
+
+void CPropertyController::ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd)
+{
+    const double d = frame.GetEndTime() - otherEnd;
+    extendOwnerForFreeze(d);
+    if (freezeFrameController_)
+        freezeFrameController_->ShiftFollowingRanges(frame, d);
+    if (CAudioProperty* audio = GetEnabledAudioProperty())
+        audio->ResizeFreezeFrame(frame, otherEnd);
 }
 
 CLayerProperty* CPropertyController::LayerPropertyAtPoint(QPoint point) const
@@ -396,8 +573,10 @@ ImagePropertyPtr CPropertyController::GetBaseImageProperty() const
     return imageProperty_;
 }
 
-ImagePropertyPtr CPropertyController::GetImagePropertyAt(double) const
+ImagePropertyPtr CPropertyController::GetImagePropertyAt(double t) const
 {
+    if (auto animated = std::dynamic_pointer_cast<CImageProperty>(GetAnimatedValueAt(t)))
+        return animated;
     return imageProperty_;
 }
 
@@ -406,10 +585,9 @@ PropertyPtr CPropertyController::GetBaseProperty() const
     return imageProperty_;
 }
 
-PropertyPtr CPropertyController::GetAnimatedValueAt(double) const
+PropertyPtr CPropertyController::GetAnimatedValueAt(double t) const
 {
-    // Only elements with animations answer; those arrive with their kinds.
-    return nullptr;
+    return animationController_ ? animationController_->GetValueAt(t) : nullptr;
 }
 
 PropertyPtr CPropertyController::GetPlacedValueAt(double) const
@@ -428,9 +606,14 @@ void CPropertyController::SetBaseImageProperty(const CImageProperty* value)
         imageProperty_->CopyFrom(*value);
 }
 
-void CPropertyController::StoreImagePropertyAt(double, const CImageProperty* value)
+void CPropertyController::StoreImagePropertyAt(double t, const CImageProperty* value)
 {
-    SetBaseImageProperty(value);
+    // Before the first animation the value is the element's own; later it
+    // goes into the animations' states at t.
+    if (!animationController_ || animationController_->IsBeforeFirst(t))
+        SetBaseImageProperty(value);
+    if (animationController_)
+        animationController_->StoreValueAt(t, value);
 }
 
 void CPropertyController::StoreTransformAt(double t, const CImageProperty* value)
@@ -443,9 +626,12 @@ void CPropertyController::SetImagePropertyAt(double t, const CImageProperty* val
     StoreImagePropertyAt(t, value);
 }
 
-void CPropertyController::ApplyImagePropertyAt(double t, const CImageProperty* value, std::vector<PropertyPtr>&,
-                                               std::vector<PropertyPtr>&)
+void CPropertyController::ApplyImagePropertyAt(double t, const CImageProperty* value, std::vector<PropertyPtr>& removed,
+                                               std::vector<PropertyPtr>& added)
 {
+    // A value set inside an animation splits it there.
+    if (animationController_ && animationController_->SplitAt(t, removed, added, value))
+        return;
     StoreImagePropertyAt(t, value);
 }
 

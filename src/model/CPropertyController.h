@@ -7,9 +7,13 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class CTElement;
 class CClipSpeedProperty;
 class CFreezeFramePropertyController;
+class CFreezeFrameProperty;
+class CAnimationPropertyController;
+class CAudioProperty;
 
 // Everything an element carries besides its own times and name: the
 // property rows, the image property, the freeze frames, and the factory of
@@ -65,6 +69,8 @@ public:
     // The owner's times changed: the rows take the new range and their
     // docked properties follow.
     void OnOwnerTimesChanged();
+    // The owner moved as a whole: every property keeps its place in it.
+    void OnOwnerMoved();
     void RescaleForSpeed(double oldBegin, double oldEnd, double newBegin, double newEnd, double oldSpeed,
                          double newSpeed, bool keepBegin);
 
@@ -95,6 +101,25 @@ public:
 
     CFreezeFramePropertyController* GetFreezeFrameController() const { return freezeFrameController_.get(); }
     ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
+    CAnimationPropertyController* GetAnimationController() const { return animationController_.get(); }
+    const std::shared_ptr<CAudioProperty>& GetAudioProperty() const { return audioProperty_; }
+    // The enabled audio property, or null.
+    CAudioProperty* GetEnabledAudioProperty() const;
+    void RemoveAudioProperty();
+    void DrawAudioEnvelope(QPainter& dc, QPoint origin);
+
+    // Freeze-frame edits of a video (the freeze frame is already in or out
+    // of the freeze-frame controller).  The lists are appended to.
+    void InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<PropertyPtr>& removedAnimations,
+                           std::vector<PropertyPtr>& addedAnimations);
+    void RemoveFreezeFrame(CFreezeFrameProperty& frame);
+    void RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames);
+    void AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd);
+    // Undo (or redo) of the edits above after their first run.
+    void ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, bool undo);
+    void ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, bool undo);
+    void ReapplyRemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames, bool undo);
+    void ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd);
 
     int blendMode = 0;
     int rowsShown = 0;
@@ -104,12 +129,17 @@ public:
 private:
     void dropLayerAt(size_t index);
     void afterLayersRemoved();
+    // Lengthens the owner by d, refits the clip speed to its source range
+    // and lets every row take the new range.
+    void extendOwnerForFreeze(double d);
 
     CTElement* owner_;
     ControllerLinkPtr link_;
     std::vector<LayerPtr> layers_;
     ImagePropertyPtr imageProperty_;
     std::unique_ptr<CFreezeFramePropertyController> freezeFrameController_;
+    std::unique_ptr<CAnimationPropertyController> animationController_;
+    std::shared_ptr<CAudioProperty> audioProperty_;
     LayerPropertyPtr dropPreview_;
     ImagePropertyPtr previewImageProperty_;
 };

@@ -1,5 +1,7 @@
 #include "model/CTDocument.h"
 
+#include "model/CAudioWaveService.h"
+
 #include "core/CDpiHelper.h"
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
@@ -62,6 +64,7 @@ CTDocument::CTDocument(Private, COptions* options, bool full) : CTContainer(null
         return t;
     }();
     creationStamp_ = std::uint32_t(sinceStart.elapsed());
+    waveService_ = std::make_unique<CAudioWaveService>();
     trackHeightFactor_ = 30;
     if (options_) {
         COptionsGroupLock<CTrackOptions> track(options_->Get<CTrackOptions>());
@@ -73,7 +76,18 @@ CTDocument::CTDocument(Private, COptions* options, bool full) : CTContainer(null
     playhead_ = std::make_unique<CTimelinePlayheadItem>();
 }
 
-CTDocument::~CTDocument() = default;
+CTDocument::~CTDocument()
+{
+    StopWaveformService();
+}
+
+void CTDocument::StopWaveformService()
+{
+    if (!waveService_)
+        return;
+    waveService_->Stop();
+    waveService_.reset();
+}
 
 std::shared_ptr<CTDocument> CTDocument::GetAppDocument()
 {

@@ -15,6 +15,7 @@
 #include <memory>
 
 class COptions;
+class CAudioWaveService;
 class CMediaInfo;
 class CMediaInfoManager;
 class IViewer;
@@ -195,6 +196,12 @@ public:
     bool IsZippedProject() const { return zippedProject_ != 0; }
     const QString& GetProjectFolder() const { return projectFolder_; }
 
+    // The waveform worker of a full document (null for a light one, and
+    // after StopWaveformService).
+    CAudioWaveService* GetWaveformService() const { return waveService_.get(); }
+    // Stops and joins the worker; also run by the destructor.
+    void StopWaveformService();
+
     std::uint32_t GetCreationStamp() const { return creationStamp_; }
     int GetTrackHeightFactor() const { return trackHeightFactor_; }
     void SetTrackHeightFactor(int f) { trackHeightFactor_ = f; }
@@ -233,5 +240,6 @@ private:
     double produceStart_ = 0, produceEnd_ = 0;
     int minimumWidth_ = 0;
     std::map<std::int32_t, int> savedSelection_;
+    std::unique_ptr<CAudioWaveService> waveService_;
 };
 using DocumentPtr = std::shared_ptr<CTDocument>;

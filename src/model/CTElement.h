@@ -53,6 +53,8 @@ struct CursorHitInfo {
 struct TimeRange {
     double begin = 0;
     double end = 0;
+    int whole = 0;    // a copy takes the whole element
+    int closeGap = 1; // a cut moves the later piece back to begin
 };
 
 // Base of everything on the timeline.  Elements are always held by shared

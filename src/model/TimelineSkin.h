@@ -33,6 +33,15 @@ struct TimelineSkin {
     QColor clipSpeedBarSelected = ColorFromColorRef(0x2EC8FF);
     QColor freezeFrameEdgeOuter = ColorFromColorRef(0x3B342D);
     QColor freezeFrameEdgeInner = ColorFromColorRef(0x63584E);
+    QColor animationBar = ColorFromColorRef(0xC8C8C8);
+    QColor animationBarSelected = ColorFromColorRef(0x2EC8FF);
+    QColor animationHandle = ColorFromColorRef(0xFFFFFF);
+    QColor animationHandleCurrent = ColorFromColorRef(0x00D7FF);
+    QColor audioWaveform = ColorFromColorRef(0x99836C);
+    QColor audioEnvelopeArea = ColorFromColorRef(0x00FFF0);
+    QColor audioEnvelopeLine = ColorFromColorRef(0x10E8DB);
+    QColor audioControlPointRing = ColorFromColorRef(0x93F9F3);
+    QColor audioControlPointRingSelected = ColorFromColorRef(0xC7A203);
 
     QImage arrowUp;           // "Layer_Property_Arrow_Up.png": rows hidden
     QImage arrowDown;         // "Layer_Property_Arrow_Down.png": rows shown

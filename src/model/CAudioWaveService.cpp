@@ -1,0 +1,238 @@
+#include "model/CAudioWaveService.h"
+
+#include "core/CDpiHelper.h"
+#include "model/CFreezeFrameProperty.h"
+#include "model/CPropertyController.h"
+#include "model/CTAudioStream.h"
+#include "model/CTDocument.h"
+#include "model/IViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Guards the poster, which the window layer sets once.
+std::mutex& posterMutex()
+{
+    static std::mutex m;
+    return m;
+}
+CAudioWaveService::Poster& posterSlot()
+{
+    static CAudioWaveService::Poster poster;
+    return poster;
+}
+} // namespace
+
+void CAudioWaveService::SetPoster(Poster poster)
+{
+    std::lock_guard<std::mutex> lock(posterMutex());
+    posterSlot() = std::move(poster);
+}
+
+void CAudioWaveService::post(const WaveformJob& job)
+{
+    Poster poster;
+    {
+        std::lock_guard<std::mutex> lock(posterMutex());
+        poster = posterSlot();
+    }
+    if (poster)
+        poster(job.elementId, job.document);
+}
+
+CAudioWaveService::CAudioWaveService() : thread_([this] { run(); }) {}
+
+CAudioWaveService::~CAudioWaveService()
+{
+    Stop();
+}
+
+void CAudioWaveService::Stop()
+{
+    stopping_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    }
+    if (thread_.joinable())
+        thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.clear();
+}
+
+size_t CAudioWaveService::PendingJobs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_.size();
+}
+
+void CAudioWaveService::Enqueue(WaveformJob job, bool priority)
+{
+    if (stopping_)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto same = [&](const WaveformJob& j) { return j.elementId == job.elementId && j.outlineOnly == job.outlineOnly; };
+    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), same), jobs_.end());
+    if (priority)
+        jobs_.push_front(std::move(job));
+    else
+        jobs_.push_back(std::move(job));
+    wake_.notify_all();
+}
+
+void CAudioWaveService::AddJob(const std::shared_ptr<CTAudioStream>& element, bool priority)
+{
+    if (element)
+        Enqueue(MakeJob(*element), priority);
+}
+
+void CAudioWaveService::RebuildOutline(const std::shared_ptr<CTAudioStream>& element)
+{
+    if (!element)
+        return;
+    WaveformJob job = MakeJob(*element);
+    job.outlineOnly = true;
+    Enqueue(std::move(job), true);
+}
+
+WaveformJob CAudioWaveService::MakeJob(const CTAudioStream& element)
+{
+    WaveformJob job;
+    job.elementId = element.GetId();
+    job.document = element.GetDocument();
+    job.audio = element.GetAudioMediaInfo();
+    CPropertyController* c = element.GetController();
+    job.property = c ? c->GetAudioProperty() : nullptr;
+    job.height = element.GetBodyRect().Height();
+    job.scale = job.property ? job.property->GetEnvelopeScale() : 1.0;
+    job.speed = c ? c->GetClipSpeed() : 1.0;
+    if (!(job.speed > 0) || !std::isfinite(job.speed))
+        job.speed = 1.0;
+    job.samplesPerPixel = element.GetWaveformScale();
+    IViewer* viewer = element.GetViewer();
+    double from = 0, to = 0;
+    if (!viewer || !element.GetVisibleTimeRange(&from, &to))
+        return job;
+    const int e = viewer->TimeToPixels(from, true, 1), f = viewer->TimeToPixels(to, true, 1);
+    job.firstColumn = e;
+    // Freeze frames in source time: a column inside one shows no sound.
+    std::vector<std::pair<double, double>> frozen;
+    if (CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr)
+        for (const FreezeFramePtr& fr : frames->GetFreezeFrames())
+            frozen.push_back({element.GetSourceBegin() + element.ConvertTimeBySpeed(fr->GetBeginTime() - element.GetBeginTime(), 1),
+                              element.GetSourceBegin() + element.ConvertTimeBySpeed(fr->GetEndTime() - element.GetBeginTime(), 1)});
+    const int columns = std::clamp(f - e, 0, 1 << 20);
+    job.columnSourceTimes.reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i) {
+        const double t = viewer->PixelsToTime(i, true) + from;
+        const bool inFreeze = std::any_of(frozen.begin(), frozen.end(),
+                                          [&](const auto& r) { return t >= r.first && t < r.second; });
+        job.columnSourceTimes.push_back(inFreeze ? -1.0 : t);
+        job.columnEnvelopeTimes.push_back(viewer->PixelsToTime(int(i / job.speed), true) * job.speed);
+    }
+    return job;
+}
+
+void CAudioWaveService::BuildOutline(const WaveformJob& job)
+{
+    if (!job.property)
+        return;
+    const std::vector<std::uint16_t> samples = job.property->CopySamples();
+    const EnvelopeSnapshotPtr envelope = job.property->GetEnvelopeSnapshot();
+    std::vector<QPoint> outline{QPoint(0, job.height)}, displayed{QPoint(0, job.height)};
+    const double w = job.samplesPerPixel > 0 ? job.samplesPerPixel : 1.0;
+    int skip = 0;
+    for (size_t i = 0; i < job.columnSourceTimes.size(); ++i) {
+        const int x = int(i / job.speed);
+        if (job.columnSourceTimes[i] < 0) {
+            ++skip;
+            outline.push_back(QPoint(x, job.height));
+            displayed.push_back(QPoint(x, job.height));
+            continue;
+        }
+        const double l = (double(i) - skip) * w + job.firstColumn * w;
+        if (l >= double(samples.size()))
+            break;
+        const size_t hi = std::min(size_t(l), samples.size() - 1);
+        const size_t lo = size_t(std::max(1.0, std::trunc(l - w) + 1));
+        int h = 0;
+        for (size_t k = lo; k <= hi; ++k)
+            h = std::max(h, int(samples[k]));
+        const int u = envelope ? envelope->ValueAt(job.columnEnvelopeTimes[i]) : 100;
+        outline.push_back(QPoint(x, h));
+        displayed.push_back(QPoint(x, job.height - int(u * (h * job.scale) * 0.01)));
+    }
+    const int lastX = outline.back().x();
+    outline.push_back(QPoint(lastX, job.height));
+    displayed.push_back(QPoint(lastX, job.height));
+    job.property->StoreWaveformOutline(std::move(outline), std::move(displayed));
+}
+
+void CAudioWaveService::BuildWaveform(const WaveformJob& job, const std::function<bool()>& keepRunning,
+                                      const std::function<bool(std::chrono::milliseconds)>& waitForPeaks)
+{
+    if (!job.audio || !job.property || !job.property->enabled)
+        return;
+    if (job.outlineOnly || job.property->waveformComplete) {
+        BuildOutline(job);
+        post(job);
+        return;
+    }
+    size_t taken = 0, last = 0;
+    const int fullHeight = CDpiHelper::ScaleY(100);
+    const double s = job.audio->fullScalePeak > 0 ? double(fullHeight) / job.audio->fullScalePeak : 1.0;
+    std::vector<std::uint8_t> bytes;
+    while (keepRunning() && !job.property->waveformComplete) {
+        // Wait for the peaks, waking at once when asked to stop.
+        while (job.audio->peakState.load() != CAudioInfo::kPeaksReady) {
+            if (!waitForPeaks(std::chrono::milliseconds(10)))
+                return;
+        }
+        const size_t end = job.audio->CopyPeaks(taken, kPeaksPerPass, bytes);
+        if (!keepRunning())
+            return;
+        std::vector<std::uint16_t> samples;
+        samples.reserve(bytes.size());
+        for (std::uint8_t b : bytes)
+            samples.push_back(std::uint16_t(std::clamp(int(b * s), 0, fullHeight)));
+        job.property->AppendSamples(samples);
+        BuildOutline(job);
+        if (end == last) {
+            job.property->waveformComplete = 1;
+            break;
+        }
+        last = end;
+        if (!keepRunning())
+            return;
+        post(job);
+        taken = end;
+    }
+}
+
+void CAudioWaveService::run()
+{
+    auto keepRunning = [this] { return !stopping_.load(); };
+    auto waitForPeaks = [this](std::chrono::milliseconds d) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_for(lock, d, [this] { return stopping_.load(); });
+        return !stopping_.load();
+    };
+    for (;;) {
+        WaveformJob job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_.load() || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        try {
+            BuildWaveform(job, keepRunning, waitForPeaks);
+        } catch (...) {
+            // A damaged job must not end the worker; the element keeps the
+            // waveform it has.
+        }
+    }
+}

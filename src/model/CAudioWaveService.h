@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/CAudioInfo.h"
+#include "model/CAudioProperty.h"
+
+#include <QPoint>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CTAudioStream;
+class CTDocument;
+
+// What the waveform worker needs of one element, copied on the UI thread
+// when the job is queued: the worker never reads the element, its document
+// or the timeline window.
+struct WaveformJob {
+    std::int32_t elementId = -1;
+    std::weak_ptr<CTDocument> document;
+    AudioInfoPtr audio;
+    std::shared_ptr<CAudioProperty> property;
+    bool outlineOnly = false;
+    // The outline's columns: for each, the source time of its samples or a
+    // negative value inside a freeze frame, and the envelope's source time.
+    std::vector<double> columnSourceTimes;
+    std::vector<double> columnEnvelopeTimes;
+    int firstColumn = 0;
+    double samplesPerPixel = 1;
+    double scale = 1;
+    int height = 0;
+    double speed = 1;
+};
+
+// The document's waveform worker: builds the waveform samples and outline of
+// audio-stream elements on its own thread.  Stopped and joined by Stop (also
+// from the destructor); reports by element id through the poster.
+class CAudioWaveService {
+public:
+    CAudioWaveService();
+    ~CAudioWaveService();
+    CAudioWaveService(const CAudioWaveService&) = delete;
+    CAudioWaveService& operator=(const CAudioWaveService&) = delete;
+
+    // UI thread: queues the element's job (or moves it forward).
+    void AddJob(const std::shared_ptr<CTAudioStream>& element, bool priority);
+    // UI thread: rebuilds the outline from the samples already taken.
+    void RebuildOutline(const std::shared_ptr<CTAudioStream>& element);
+    void Enqueue(WaveformJob job, bool priority);
+    // Sets the stop flag, wakes the worker, joins it and drops the jobs.
+    void Stop();
+    size_t PendingJobs() const;
+
+    // The job of an element, its view parameters taken now (UI thread).
+    static WaveformJob MakeJob(const CTAudioStream& element);
+    // The worker's body for one job; keepRunning answers false once asked
+    // to stop.  Public for tests.
+    static void BuildWaveform(const WaveformJob& job, const std::function<bool()>& keepRunning,
+                              const std::function<bool(std::chrono::milliseconds)>& waitForPeaks);
+    static void BuildOutline(const WaveformJob& job);
+
+    // Where "the element's waveform changed" goes: the timeline window
+    // registers a poster that queues it to the UI thread.
+    using Poster = std::function<void(std::int32_t elementId, std::weak_ptr<CTDocument> document)>;
+    static void SetPoster(Poster poster);
+
+    static constexpr size_t kPeaksPerPass = 102400;
+
+private:
+    void run();
+    static void post(const WaveformJob& job);
+
+    mutable std::mutex mutex_; // guards jobs_
+    std::condition_variable wake_;
+    std::deque<WaveformJob> jobs_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};

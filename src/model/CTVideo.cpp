@@ -1,0 +1,390 @@
+#include "model/CTVideo.h"
+
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+#include "core/CTimingOptions.h"
+#include "engine/KerboVECell.h"
+#include "model/CAnimationProperty.h"
+#include "model/CFilterProperty.h"
+#include "model/CFreezeFrameProperty.h"
+#include "model/CPropertyController.h"
+#include "model/CTDocument.h"
+#include "model/ElementRangeEdits.h"
+#include "model/IViewer.h"
+#include "model/MediaTrim.h"
+#include "model/TimeCompare.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <json/value.h>
+
+std::shared_ptr<CTVideo> CTVideo::Create(const std::shared_ptr<CTContainer>& parent,
+                                         const std::shared_ptr<CTDocument>& document, MediaInfoPtr media)
+{
+    return std::make_shared<CTVideo>(Private{}, parent, document, std::move(media));
+}
+
+CTVideo::CTVideo(Private, const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
+                 MediaInfoPtr media)
+    : CTAudioStream(parent, document, std::move(media))
+{
+    SetTypeCode(ElementTypeCode::Video);
+    SetController(std::make_unique<CPropertyController>(this));
+}
+
+AudioInfoPtr CTVideo::GetAudioMediaInfo() const
+{
+    auto video = std::dynamic_pointer_cast<CVideoInfo>(media_);
+    return video ? video->audio : nullptr;
+}
+
+bool CTVideo::HasAudio() const
+{
+    return GetAudioMediaInfo() != nullptr || (media_ && media_->hasAudio);
+}
+
+void CTVideo::Select(int flag)
+{
+    CTAudioStream::Select(flag);
+    if (IsSelected())
+        return;
+    if (CAudioProperty* a = GetAudioProperty())
+        a->envelopeShown = 0;
+    if (controller_ && controller_->GetAnimationController()) {
+        auto& list = controller_->GetAnimationController()->selected;
+        list.erase(std::remove_if(list.begin(), list.end(), [](const AnimationPtr& a) { return !a->IsSelected(); }),
+                   list.end());
+    }
+}
+
+std::shared_ptr<CAnimationProperty> CTVideo::AnimationAtPoint(QPoint point)
+{
+    CAnimationPropertyController* a = controller_ ? controller_->GetAnimationController() : nullptr;
+    return a ? a->AnimationAtPoint(point) : nullptr;
+}
+
+QString CTVideo::GetTypeDisplayName() const
+{
+    return LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_ELEMENT_TYPE_VIDEO"), QStringLiteral("VIDEO"))
+        .left(511);
+}
+
+bool CTVideo::CanAcceptFilter(int filterIndex) const
+{
+    return IsEditable() && controller_ && IsKnownFilterIndex(filterIndex) && controller_->HasRoomForFilter(filterIndex);
+}
+
+bool CTVideo::CanAcceptAnimation() const
+{
+    if (!IsEditable())
+        return false;
+    double d = 1.0;
+    {
+        auto lock = LockOptions<CTimingOptions>();
+        if (CTimingOptions* timing = lock.Get())
+            d = timing->animationDuration;
+    }
+    SnapTimeToFrame(d, GetFrameRate());
+    return !IsStrictlyBefore(end_ - begin_, d);
+}
+
+void CTVideo::Layout(const TRect& row)
+{
+    CTAudioStream::Layout(row);
+    LayoutThumbnail();
+    const TRect body = GetBodyRect();
+    const int left = (thumbnailRect_.IsEmpty() ? x_ : thumbnailRect_.right) + CDpiHelper::ScaleXStep(10);
+    labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
+    if (!controller_)
+        return;
+    if (CFreezeFramePropertyController* frames = controller_->GetFreezeFrameController())
+        frames->Layout(body);
+    if (CAudioProperty* a = controller_->GetEnabledAudioProperty()) {
+        a->RebuildEnvelope();
+        if (controller_->rowsChanged) {
+            controller_->rowsChanged = 0;
+            a->ApplyEnvelopeToWaveform(a->GetEnvelopeScale());
+        }
+    }
+    if (CAnimationPropertyController* anim = controller_->GetAnimationController())
+        anim->Layout(body);
+}
+
+void CTVideo::ApplyDefaultDuration()
+{
+    const double fps = GetFrameRate();
+    const double d = media_ ? media_->duration : 0.0;
+    const double c = std::trunc(d * fps + 0.01);
+    const double lo = c / fps, hi = (c + 1) / fps;
+    // At least one frame, as every other kind gets.
+    const double end = std::max(hi - d <= d - lo ? hi : lo, 1 / fps);
+    SetBeginTime(0);
+    SetEndTime(end);
+    SetSourceBegin(0);
+    SetSourceEnd(end);
+}
+
+void CTVideo::BackupTimes()
+{
+    CTAudioStream::BackupTimes();
+    if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
+        for (const FreezeFramePtr& f : frames->GetFreezeFrames())
+            f->SetDragAnchor(true);
+}
+
+void CTVideo::FillEngineCell(KerboVE::KerboVECell* cell)
+{
+    if (!cell)
+        return;
+    auto media = KerboVE::KerboVERef<KerboVE::KerboVECellMedia>::adopt(KerboVE::CreateCellMedia());
+    cell->SetCellMedia(media.get());
+    CAudioProperty* a = controller_ ? controller_->GetEnabledAudioProperty() : nullptr;
+    if (HasAudio() && a) {
+        media->SetMediaType(KerboVE::CellMediaType::PictureAndSound);
+        FillGainCallback(cell);
+    } else {
+        media->SetMediaType(KerboVE::CellMediaType::Picture);
+    }
+    cell->SetRotation(GetRotation());
+    cell->SetSpeed(controller_ ? controller_->GetClipSpeed() : 1.0);
+    if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
+        frames->FillEngineCell(cell);
+    CTMedia::FillEngineCell(cell);
+}
+
+void CTVideo::WriteJson(Json::Value& object, bool flag) const
+{
+    CTMedia::WriteJson(object, flag);
+    object["internalbegintimestamp"] = sourceBegin_;
+    object["internalendtimestamp"] = sourceEnd_;
+    if (!controller_)
+        return;
+    controller_->WriteJson(object);
+    if (ImagePropertyPtr image = controller_->GetImageProperty()) {
+        object["blendmode"] = controller_->blendMode;
+        image->WriteJson(object);
+    }
+    if (CAnimationPropertyController* a = controller_->GetAnimationController())
+        a->WriteJson(object);
+    if (CFreezeFramePropertyController* frames = controller_->GetFreezeFrameController())
+        frames->WriteJson(object);
+    if (HasAudio()) {
+        CAudioProperty* audio = controller_->GetEnabledAudioProperty();
+        object["audioEnable"] = audio ? 1 : 0;
+        if (audio)
+            audio->WriteJson(object);
+    }
+}
+
+void CTVideo::readCommon(const Json::Value& object, int version)
+{
+    if (version == 5) {
+        sourceBegin_ = object.get("internalbegintimestamp", 0.0).asDouble();
+        sourceEnd_ = object.get("internalendtimestamp", 0.0).asDouble();
+    } else {
+        sourceBegin_ = object.get("internalbegintimestamp", 0).asInt() / 30.0;
+        sourceEnd_ = sourceBegin_ + object.get("internalduration", 0).asInt() / 30.0;
+    }
+    if (!controller_)
+        return;
+    if (version == 5)
+        controller_->ReadJson(object);
+    else if (version == 4)
+        controller_->ReadJsonLegacy(object);
+    else
+        controller_->ReadJsonV3(object);
+    if (ImagePropertyPtr image = controller_->GetImageProperty()) {
+        if (version >= 4)
+            controller_->blendMode = object.get("blendmode", 0).asInt();
+        if (version == 5)
+            image->ReadJson(object);
+        else if (version == 4)
+            image->ReadJsonV4(object);
+        else
+            image->ReadJsonV3(object);
+    }
+    if (version >= 4) {
+        if (CAnimationPropertyController* a = controller_->GetAnimationController())
+            version == 5 ? a->ReadJson(object) : a->ReadJsonV4(object);
+        if (CFreezeFramePropertyController* frames = controller_->GetFreezeFrameController())
+            version == 5 ? frames->ReadJson(object) : frames->ReadJsonV4(object);
+    }
+    if (const std::shared_ptr<CAudioProperty>& audio = controller_->GetAudioProperty()) {
+        const Json::Value& enable = object["audioEnable"];
+        if (!enable.isNull()) {
+            audio->enabled = enable.asBool() ? 1 : 0;
+            if (!audio->enabled) {
+                controller_->RemoveAudioProperty();
+                controller_->OnOwnerTimesChanged();
+                return;
+            }
+        }
+        if (version == 5)
+            audio->ReadJson(object);
+        else
+            audio->ReadJsonV3(object);
+    }
+    controller_->OnOwnerTimesChanged();
+}
+
+void CTVideo::ReadJson(const Json::Value& object)
+{
+    CTElement::ReadJson(object);
+    readCommon(object, 5);
+}
+
+void CTVideo::ReadJsonV4(const Json::Value& object)
+{
+    CTElement::ReadJsonV4(object);
+    readCommon(object, 4);
+}
+
+void CTVideo::ReadJsonV3(const Json::Value& object)
+{
+    CTElement::ReadJsonV4(object);
+    readCommon(object, 3);
+}
+
+namespace {
+const ElementRangeEdits::Options kVideoEdits{true, true, true};
+}
+
+ElementPtr CTVideo::CopyRange(const TimeRange& range)
+{
+    return ElementRangeEdits::CopyRange(*this, range, kVideoEdits);
+}
+
+void CTVideo::CutRange(const TimeRange& range, ElementList& pieces)
+{
+    ElementRangeEdits::CutRange(*this, range, pieces, false, kVideoEdits);
+}
+
+void CTVideo::CutRangeKeepSelection(const TimeRange& range, ElementList& pieces)
+{
+    ElementRangeEdits::CutRange(*this, range, pieces, true, kVideoEdits);
+}
+
+void CTVideo::SplitAt(ElementList& pieces, double t)
+{
+    ElementRangeEdits::SplitAt(*this, pieces, t, kVideoEdits);
+}
+
+void CTVideo::SplitAtAndMove(ElementList& pieces, double t, double newBegin)
+{
+    const size_t before = pieces.size();
+    SplitAt(pieces, t);
+    if (pieces.size() == before + 2)
+        pieces.back()->MoveTo(newBegin);
+}
+
+ElementPtr CTVideo::Clone() const
+{
+    auto copy = Create(GetParent(), GetDocument(), media_);
+    copy->name_ = name_;
+    copy->SetBeginTime(begin_);
+    copy->SetEndTime(end_);
+    copy->SetSourceBegin(sourceBegin_);
+    copy->SetSourceEnd(sourceEnd_);
+    if (!controller_->GetEnabledAudioProperty())
+        copy->GetController()->RemoveAudioProperty();
+    copy->GetController()->CopyFrom(*controller_);
+    copy->GetController()->OnOwnerTimesChanged();
+    return copy;
+}
+
+bool CTVideo::DragTrimHandle(QPoint point)
+{
+    double frozen = 0;
+    if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
+        frozen = frames->GetTotalDuration();
+    const double duration = media_ ? media_->duration : sourceEnd_;
+    return MediaTrim::DragTrimHandle(*this, point, duration + ConvertTimeBySpeed(frozen, 1), false);
+}
+
+void CTVideo::Draw(QPainter& dc, QPoint origin)
+{
+    if (IsMediaMissing())
+        DrawMissingMedia(dc, origin);
+    else
+        DrawBody(dc, origin);
+    if (CAudioProperty* a = controller_ ? controller_->GetEnabledAudioProperty() : nullptr)
+        a->DrawWaveform(dc, origin);
+    if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
+        frames->Draw(dc, origin);
+    DrawThumbnail(dc, origin);
+    DrawLabel(dc, origin);
+    DrawDragFrame(dc, origin);
+    DrawPropertyRows(dc, origin);
+    DrawPropertyStrip(dc, origin);
+    DrawTransitionDropZone(dc, origin);
+    DrawTransitions(dc, origin);
+    DrawPropertyToggle(dc, origin);
+    if (controller_ && IsSelected())
+        controller_->DrawAudioEnvelope(dc, origin);
+    if (controller_ && controller_->GetAnimationController())
+        controller_->GetAnimationController()->Draw(dc, origin);
+    DrawSelectionFrame(dc, origin);
+}
+
+bool CTVideo::rotatedSideways() const
+{
+    const int r = GetRotation();
+    return r % 90 == 0 && r % 180 != 0;
+}
+
+QSize CTVideo::GetMediaSize() const
+{
+    return media_ ? QSize(media_->width, media_->height) : QSize(0, 0);
+}
+
+QSize CTVideo::GetDisplaySize() const
+{
+    const QSize s = GetMediaSize();
+    return rotatedSideways() ? s.transposed() : s;
+}
+
+QSize CTVideo::GetPreviewSize(double scale) const
+{
+    const QSize m = GetMediaSize();
+    return CopyPasteHelpers::PreviewSizeOf(m.width(), m.height(), float(scale));
+}
+
+QSize CTVideo::GetContentSize() const
+{
+    const QSize s = GetPreviewSize(1.0);
+    return rotatedSideways() ? s.transposed() : s;
+}
+
+QSize CTVideo::GetCanvasBounds() const
+{
+    return CopyPasteHelpers::CanvasBoundsOf(*this, GetContentSize(), GetDisplaySize());
+}
+
+std::int64_t CTVideo::GetFrameKey() const
+{
+    if (!media_ || media_->id < 0)
+        return -1;
+    const std::uint64_t ticks = std::uint64_t(sourceBegin_ * 10000000.0);
+    return std::int64_t(std::uint64_t(std::uint32_t(media_->id)) | (ticks << 16));
+}
+
+void CTVideo::CopyImageProperties(std::shared_ptr<CImageProperty>& out, int& blendMode, double t)
+{
+    CopyPasteHelpers::CopyImageProperties(*this, out, blendMode, t);
+}
+
+void CTVideo::PasteImageProperties(const std::shared_ptr<CImageProperty>& value, int blendMode, double t)
+{
+    CopyPasteHelpers::PasteImageProperties(*this, value, blendMode, t);
+}
+
+void CTVideo::CopyFilters(std::vector<CopiedFilter>& clipboard)
+{
+    CopyPasteHelpers::CopyFilters(*this, clipboard);
+}
+
+void CTVideo::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
+{
+    CopyPasteHelpers::PasteFilters(*this, layers);
+}
