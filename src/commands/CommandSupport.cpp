@@ -1,0 +1,103 @@
+#include "commands/CommandSupport.h"
+
+#include "core/CDpiHelper.h"
+#include "model/TimeCompare.h"
+
+#include <algorithm>
+
+namespace CommandSupport {
+
+DocumentPtr AppDocument()
+{
+    return CTDocument::GetAppDocument();
+}
+
+void UpdateDuration(CTDocument& doc)
+{
+    doc.MoveTo(0);
+}
+
+void SortTrackElements(CTDocument& doc)
+{
+    for (const ElementPtr& child : doc.Children())
+        if (auto track = std::dynamic_pointer_cast<CTTrack>(child))
+            track->SortChildren();
+}
+
+int TrackHeightAtStep(int step)
+{
+    const int h = CDpiHelper::ScaleYStep(5) * (30 - step) + CDpiHelper::ScaleXStep(55);
+    const int h0 = CDpiHelper::ScaleYStep(5) * 30 + CDpiHelper::ScaleXStep(55);
+    return std::min(h, h0);
+}
+
+std::vector<ElementList> CollectTrackElementsAfter(const CTDocument& doc, double t, bool inclusive,
+                                                   const CTElement* leaveOut)
+{
+    std::vector<ElementList> out;
+    for (const ElementPtr& child : doc.Children()) {
+        auto track = std::dynamic_pointer_cast<CTTrack>(child);
+        if (!track || track->isVirtual || track->IsLocked())
+            continue;
+        ElementList sorted = track->Children();
+        std::stable_sort(sorted.begin(), sorted.end(), [](const ElementPtr& a, const ElementPtr& b) {
+            return IsStrictlyBefore(a->GetBeginTime(), b->GetBeginTime());
+        });
+        ElementList list;
+        for (const ElementPtr& e : sorted) {
+            if (leaveOut && e->GetId() == leaveOut->GetId())
+                continue;
+            const double b = e->GetBeginTime();
+            if (inclusive ? !IsStrictlyBefore(b, t) : IsStrictlyAfter(b, t))
+                list.push_back(e);
+        }
+        if (!list.empty())
+            out.push_back(std::move(list));
+    }
+    return out;
+}
+
+MarkerTimes TakeMarkerTimes(const CTDocument& doc)
+{
+    MarkerTimes m;
+    if (doc.GetLeftMarker())
+        m.left = doc.GetLeftMarker()->time;
+    if (doc.GetRightMarker())
+        m.right = doc.GetRightMarker()->time;
+    if (doc.GetPlayheadItem())
+        m.playhead = doc.GetPlayheadItem()->time;
+    return m;
+}
+
+void RestoreMarkerTimes(CTDocument& doc, const MarkerTimes& times)
+{
+    if (!doc.GetLeftMarker() || !doc.GetRightMarker() || !doc.GetPlayheadItem())
+        return;
+    doc.GetLeftMarker()->time = times.left;
+    doc.GetRightMarker()->time = times.right;
+    doc.GetPlayheadItem()->time = times.playhead;
+    doc.UpdateMarkerPositions();
+    doc.UpdateMarkerMode();
+}
+
+int TrackIndexOf(const CTDocument& doc, const CTElement& element)
+{
+    auto parent = element.GetParent();
+    return parent ? doc.IndexOfChild(parent.get()) : -1;
+}
+
+bool TakeOut(const ElementPtr& element)
+{
+    auto parent = element ? element->GetParent() : nullptr;
+    return parent && parent->RemoveChild(element);
+}
+
+bool PutBack(const ElementPtr& element)
+{
+    auto parent = element ? element->GetParent() : nullptr;
+    if (!parent || parent->IndexOfChild(element.get()) >= 0)
+        return false;
+    return parent->AddChild(element);
+}
+
+} // namespace CommandSupport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/CTDocument.h"
+
+#include <vector>
+
+// What the element commands share.  Commands reach the document through the
+// application's instance and refer to tracks and elements by shared
+// pointers, so an undo never leaves a command with a freed object.
+namespace CommandSupport {
+
+DocumentPtr AppDocument();
+
+// The document's length after elements came, went or moved.
+void UpdateDuration(CTDocument& doc);
+// Every track's elements back in time order.
+void SortTrackElements(CTDocument& doc);
+// The height of a new track at a track-height step, at most that of step 0.
+int TrackHeightAtStep(int step);
+
+// Per unlocked, non-virtual track, its elements (by begin) that begin after
+// t (inclusive: at t too), without the left-out element; empty lists are
+// not added.
+std::vector<ElementList> CollectTrackElementsAfter(const CTDocument& doc, double t, bool inclusive,
+                                                   const CTElement* leaveOut);
+
+// The markers as they were when a removal was built: times, x positions
+// and the marker mode.
+struct MarkerTimes {
+    double left = 0;
+    double right = 0;
+    double playhead = 0;
+};
+MarkerTimes TakeMarkerTimes(const CTDocument& doc);
+void RestoreMarkerTimes(CTDocument& doc, const MarkerTimes& times);
+
+// The document's track index of the element's track, -1 when none.
+int TrackIndexOf(const CTDocument& doc, const CTElement& element);
+
+// Takes the element off its track; false when it was on none.
+bool TakeOut(const ElementPtr& element);
+// Puts the element back on the track it came from.
+bool PutBack(const ElementPtr& element);
+
+} // namespace CommandSupport

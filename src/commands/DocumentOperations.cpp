@@ -1,0 +1,120 @@
+#include "commands/DocumentOperations.h"
+
+#include "commands/CCommandHistory.h"
+#include "commands/ElementCommands.h"
+#include "commands/TrackCommands.h"
+#include "model/CTMedia.h"
+#include "model/IViewer.h"
+#include "model/TimeCompare.h"
+
+namespace DocumentOperations {
+
+namespace {
+
+DocumentPtr shared(CTDocument& doc)
+{
+    return std::static_pointer_cast<CTDocument>(doc.shared_from_this());
+}
+
+} // namespace
+
+bool InsertTrack(CTDocument& doc, int index, int above)
+{
+    return RunNewCommand<CCommandTrackInsert>(CTDocument::CreateTrack(shared(doc), false), index, above);
+}
+
+bool RemoveEmptyTracks(CTDocument& doc)
+{
+    std::vector<TrackPtr> tracks;
+    std::vector<int> indexes;
+    for (int i = 0; i < doc.GetChildCount(); ++i) {
+        TrackPtr track = doc.GetTrack(i);
+        if (!track || track->isVirtual || track->GetChildCount() > 0)
+            continue;
+        tracks.push_back(track);
+        indexes.push_back(i);
+    }
+    if (tracks.empty())
+        return false;
+    // At least one track always stays: the lowest empty one is held back.
+    if (doc.GetChildCount() - int(tracks.size()) <= 1) {
+        tracks.pop_back();
+        indexes.pop_back();
+    }
+    if (tracks.empty())
+        return false;
+    return RunNewCommand<CCommandTracksRemove>(tracks, indexes);
+}
+
+bool SetTrackHeight(const TrackPtr& track, int height)
+{
+    if (!track)
+        return false;
+    CCommandAdjustTrackHeight command(track, track->GetHeight(), height);
+    return command.Execute();
+}
+
+bool SetTrackEnabled(const TrackPtr& track, int enabled)
+{
+    return track && RunNewCommand<CCommandSetTrackEnable>(track, enabled);
+}
+
+bool SetTrackLocked(const TrackPtr& track, int locked)
+{
+    return track && RunNewCommand<CCommandSetTrackLock>(track, locked);
+}
+
+bool AddMediaElements(CTDocument& doc, const TrackPtr& track, const ElementList& elements)
+{
+    if (!track || elements.empty())
+        return false;
+    doc.ShowPropertyRows(0);
+    // The audio of the new elements is queued for decoding by the media
+    // bin's service once that exists.
+    return RunNewCommand<CCommandAddMediaElement>(track, elements);
+}
+
+bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
+{
+    if (elements.empty())
+        return false;
+    doc.ShowPropertyRows(0);
+    return RunNewCommand<CCommandAddMediaElementWithAddTrack>(CTDocument::CreateTrack(shared(doc), false), elements);
+}
+
+bool ResizeElement(CTDocument&, const ElementPtr& element, int beginEdge, double edgeTimeAtStart,
+                   double sourceTimeAtStart)
+{
+    if (!element)
+        return false;
+    const double current = beginEdge ? element->GetBeginTime() : element->GetEndTime();
+    if (TimesEqual(current, edgeTimeAtStart))
+        return false;
+    return RunNewCommand<CCommandResizeElement>(element, beginEdge, edgeTimeAtStart, sourceTimeAtStart);
+}
+
+bool OnDeviceChange(CTDocument& doc)
+{
+    ElementList all;
+    doc.CollectElements(all);
+    bool changed = false;
+    for (const ElementPtr& e : all) {
+        auto* media = e->IsMediaElement() ? dynamic_cast<CTMedia*>(e.get()) : nullptr;
+        if (!media)
+            continue;
+        const MediaInfoPtr& info = media->GetMediaInfo();
+        const int missing = (!info || info->state == MediaState::Missing) ? 1 : 0;
+        if (media->IsMediaMissing() != missing) {
+            media->SetMediaMissing(missing);
+            changed = true;
+        }
+    }
+    if (changed) {
+        doc.BuildEngineComposition(0);
+        if (IViewer* viewer = doc.GetViewer())
+            viewer->Invalidate(TRect(), true);
+    }
+    return changed;
+}
+
+} // namespace DocumentOperations

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/CTDocument.h"
+
+// The document's edits of tracks and whole elements.  Each builds one
+// command and runs it through the history, apart from the track height,
+// which is executed alone and not recorded.  A precondition that fails
+// makes the operation a silent no-op (false).
+namespace DocumentOperations {
+
+bool InsertTrack(CTDocument& doc, int index, int above);
+bool RemoveEmptyTracks(CTDocument& doc);
+bool SetTrackHeight(const TrackPtr& track, int height);
+bool SetTrackEnabled(const TrackPtr& track, int enabled);
+bool SetTrackLocked(const TrackPtr& track, int locked);
+bool AddMediaElements(CTDocument& doc, const TrackPtr& track, const ElementList& elements);
+bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements);
+// Records a finished trim: the dragged edge (non-zero: the begin) with its
+// time and source time from when the drag started.
+bool ResizeElement(CTDocument& doc, const ElementPtr& element, int beginEdge, double edgeTimeAtStart,
+                   double sourceTimeAtStart);
+// Re-checks every media element's file; true when a missing flag changed
+// (the engine composition was then rebuilt).
+bool OnDeviceChange(CTDocument& doc);
+
+} // namespace DocumentOperations

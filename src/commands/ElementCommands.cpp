@@ -1,0 +1,535 @@
+#include "commands/ElementCommands.h"
+
+#include "document/DocumentNotifications.h"
+#include "model/CTransitionPropertyController.h"
+#include "model/TimeCompare.h"
+
+#include <algorithm>
+
+using namespace CommandSupport;
+
+namespace {
+
+// The last steps of most element edits.
+void announceElementsChanged(CTDocument& doc)
+{
+    UpdateDuration(doc);
+    doc.NotifyElementsChanged();
+    NotifySelectionChanged(doc, 1);
+    MarkProjectModified();
+}
+
+void putOn(const TrackPtr& track, const ElementPtr& element)
+{
+    if (track && element && track->IndexOfChild(element.get()) < 0)
+        track->AddChild(element);
+}
+
+} // namespace
+
+// Adding
+
+bool CCommandAddMediaElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !track_ || elements_.empty())
+        return false;
+    doc->Select(0);
+    for (const ElementPtr& e : elements_)
+        putOn(track_, e);
+    finish(*doc);
+    return true;
+}
+
+void CCommandAddMediaElement::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !track_)
+        return;
+    for (const ElementPtr& e : elements_)
+        track_->RemoveChild(e);
+    finish(*doc);
+}
+
+void CCommandAddMediaElement::Redo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !track_)
+        return;
+    for (const ElementPtr& e : elements_)
+        putOn(track_, e);
+    finish(*doc);
+}
+
+void CCommandAddMediaElement::finish(CTDocument& doc)
+{
+    announceElementsChanged(doc);
+}
+
+bool CCommandAddMediaElementWithAddTrack::add(bool deselect)
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !track_)
+        return false;
+    if (deselect)
+        doc->Select(0);
+    if (doc->IndexOfChild(track_.get()) >= 0 || !doc->InsertChild(track_, 1))
+        return false;
+    for (const ElementPtr& e : elements_)
+        putOn(track_, e);
+    announceElementsChanged(*doc);
+    return true;
+}
+
+void CCommandAddMediaElementWithAddTrack::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !track_)
+        return;
+    for (const ElementPtr& e : elements_)
+        track_->RemoveChild(e);
+    doc->RemoveChild(track_);
+    announceElementsChanged(*doc);
+}
+
+// Removing
+
+CCommandRemoveMediaElement::CCommandRemoveMediaElement(ElementList removed, ElementList pieces)
+    : removed_(std::move(removed)), pieces_(std::move(pieces))
+{
+    if (DocumentPtr doc = AppDocument())
+        markers_ = TakeMarkerTimes(*doc);
+}
+
+bool CCommandRemoveMediaElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || (removed_.empty() && pieces_.empty()))
+        return false;
+    for (const ElementPtr& e : removed_)
+        TakeOut(e);
+    for (const ElementPtr& p : pieces_)
+        PutBack(p);
+    doc->CollapseSelectionToPlayhead(nullptr, false, 0);
+    announceElementsChanged(*doc);
+    return true;
+}
+
+void CCommandRemoveMediaElement::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (const ElementPtr& p : pieces_)
+        TakeOut(p);
+    for (const ElementPtr& e : removed_)
+        PutBack(e);
+    RestoreMarkerTimes(*doc, markers_);
+    announceElementsChanged(*doc);
+}
+
+CCommandRippleRemoveMediaElementWithSelection::CCommandRippleRemoveMediaElementWithSelection(ElementList removed,
+                                                                                           ElementList pieces,
+                                                                                           ElementList shifted)
+    : removed_(std::move(removed)), pieces_(std::move(pieces)), shifted_(std::move(shifted))
+{
+    if (DocumentPtr doc = AppDocument())
+        markers_ = TakeMarkerTimes(*doc);
+}
+
+bool CCommandRippleRemoveMediaElementWithSelection::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return false;
+    const double d = markers_.right - markers_.left;
+    for (const ElementPtr& e : removed_)
+        TakeOut(e);
+    for (const ElementPtr& p : pieces_)
+        PutBack(p);
+    for (const ElementPtr& s : shifted_)
+        s->MoveTo(s->GetBeginTime() - d);
+    doc->CollapseSelectionToPlayhead(nullptr, true, markers_.left);
+    announceElementsChanged(*doc);
+    return true;
+}
+
+void CCommandRippleRemoveMediaElementWithSelection::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    const double d = markers_.right - markers_.left;
+    for (const ElementPtr& s : shifted_)
+        s->MoveTo(s->GetBeginTime() + d);
+    for (const ElementPtr& p : pieces_)
+        TakeOut(p);
+    for (const ElementPtr& e : removed_)
+        PutBack(e);
+    RestoreMarkerTimes(*doc, markers_);
+    announceElementsChanged(*doc);
+}
+
+namespace {
+
+// A merged range of the ripple: only begin, end and the element that
+// carries it (none for a merged one).
+struct RippleRange {
+    double begin = 0;
+    double end = 0;
+    ElementPtr element;
+};
+
+bool overlaps(const RippleRange& a, const RippleRange& b)
+{
+    return IsStrictlyBefore(a.begin, b.end) && IsStrictlyBefore(b.begin, a.end);
+}
+
+} // namespace
+
+CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaElementWithoutSelection(ElementList removed)
+    : removed_(std::move(removed))
+{
+    if (DocumentPtr doc = AppDocument()) {
+        ElementList all;
+        doc->CollectElements(all);
+        for (const ElementPtr& e : all)
+            snapshot_[e->GetId()] = {e->GetBeginTime(), e->GetEndTime()};
+    }
+}
+
+bool CCommandRippleRemoveMediaElementWithoutSelection::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || removed_.empty())
+        return false;
+    affected_.clear();
+
+    // Distinct ranges: an element with the same range as one already listed
+    // only leaves its track.
+    std::vector<RippleRange> ranges;
+    for (const ElementPtr& e : removed_) {
+        bool same = false;
+        for (const RippleRange& r : ranges)
+            if (TimesEqual(r.begin, e->GetBeginTime()) && TimesEqual(r.end, e->GetEndTime()))
+                same = true;
+        if (same) {
+            TakeOut(e);
+            affected_.insert(e->GetId());
+        } else {
+            ranges.push_back({e->GetBeginTime(), e->GetEndTime(), e});
+        }
+    }
+
+    // Neighbours that overlap or touch become one range.
+    for (size_t i = 1; i < ranges.size();) {
+        RippleRange& a = ranges[i - 1];
+        RippleRange& b = ranges[i];
+        if (overlaps(a, b) || std::abs(a.end - b.begin) < kModelTimeEpsilon) {
+            RippleRange merged;
+            merged.begin = IsStrictlyBefore(a.begin, b.begin) ? a.begin : b.begin;
+            merged.end = IsStrictlyAfter(a.end, b.end) ? a.end : b.end;
+            for (const ElementPtr& e : {a.element, b.element})
+                if (e && TakeOut(e))
+                    affected_.insert(e->GetId());
+            ranges[i - 1] = merged;
+            ranges.erase(ranges.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+
+    for (const RippleRange& c : ranges) {
+        const double len = c.end - c.begin;
+        std::vector<ElementList> lists = CollectTrackElementsAfter(*doc, c.begin, false, c.element.get());
+        if (c.element && TakeOut(c.element))
+            affected_.insert(c.element->GetId());
+        double room = 4294967295.0;
+        for (const ElementList& list : lists) {
+            const ElementPtr& first = list.front();
+            ElementPtr previous = first->GetPreviousSibling();
+            const double r = first->GetBeginTime() - (previous ? previous->GetEndTime() : 0.0);
+            if (!(r >= room + kModelTimeEpsilon))
+                room = r;
+        }
+        const double shift = room >= len + kModelTimeEpsilon ? len : room;
+        if (lists.empty() || !(shift > 0))
+            continue;
+        for (const ElementList& list : lists)
+            for (const ElementPtr& e : list) {
+                e->MoveTo(e->GetBeginTime() - shift);
+                affected_.insert(e->GetId());
+            }
+    }
+    announceElementsChanged(*doc);
+    return true;
+}
+
+void CCommandRippleRemoveMediaElementWithoutSelection::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (const ElementPtr& e : removed_)
+        PutBack(e);
+    ElementList all;
+    doc->CollectElements(all);
+    for (const ElementPtr& e : all) {
+        if (!affected_.count(e->GetId()))
+            continue;
+        auto it = snapshot_.find(e->GetId());
+        if (it != snapshot_.end())
+            e->MoveTo(it->second.first);
+    }
+    UpdateDuration(*doc);
+    NotifyRippleRemovalUndone(*doc, removed_);
+    NotifySelectionChanged(*doc, 1);
+    MarkProjectModified();
+}
+
+// Pasting
+
+bool CCommandPasteElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || elements_.empty())
+        return false;
+    if (newTracks_.empty())
+        for (int i = 0; i < newTrackCount_; ++i)
+            newTracks_.insert(newTracks_.begin(), CTDocument::CreateTrack(doc, false));
+    // Inserting bottom first at index 1 leaves newTracks_ standing from 1 on.
+    for (auto it = newTracks_.rbegin(); it != newTracks_.rend(); ++it)
+        if (doc->IndexOfChild(it->get()) < 0)
+            doc->InsertChild(*it, 1);
+    doc->Select(0);
+    if (targets_.empty()) {
+        targets_.resize(elements_.size());
+        for (size_t j = 0; j < elements_.size(); ++j) {
+            const int offset = j < offsets_.size() ? offsets_[j] : 0;
+            targets_[j] = doc->GetTrack(base_ + newTrackCount_ - offset);
+        }
+    }
+    for (size_t j = 0; j < elements_.size(); ++j) {
+        if (!targets_[j] || doc->IndexOfChild(targets_[j].get()) < 0)
+            continue;
+        elements_[j]->Select(1);
+        putOn(targets_[j], elements_[j]);
+    }
+    announceElementsChanged(*doc);
+    return true;
+}
+
+void CCommandPasteElement::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (const ElementPtr& e : elements_)
+        TakeOut(e);
+    for (const TrackPtr& t : newTracks_)
+        doc->RemoveChild(t);
+    announceElementsChanged(*doc);
+}
+
+// Moving
+
+CCommandMoveElement::CCommandMoveElement(ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
+                                         std::vector<double> oldBegins)
+    : elements_(std::move(elements)), oldIndexes_(std::move(oldTrackIndexes)), oldBegins_(std::move(oldBegins)),
+      newTrackCount_(newTrackCount > 0 ? newTrackCount : 0)
+{
+    oldIndexes_.resize(elements_.size(), 1);
+    oldBegins_.resize(elements_.size(), 0);
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (int i = 0; i < newTrackCount_; ++i)
+        if (TrackPtr t = doc->GetTrack(1 + i))
+            dragTracks_.push_back(t);
+    for (size_t j = 0; j < elements_.size(); ++j) {
+        const ElementPtr& e = elements_[j];
+        newBegins_.push_back(e->GetBeginTime());
+        newIndexes_.push_back(TrackIndexOf(*doc, *e));
+        newTracks_.push_back(std::dynamic_pointer_cast<CTTrack>(e->GetParent()));
+        // The old indexes count the tracks before the drag made its own.
+        oldTracks_.push_back(doc->GetTrack(newTrackCount_ + oldIndexes_[j]));
+    }
+}
+
+bool CCommandMoveElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || elements_.empty())
+        return false;
+    for (const ElementPtr& c : doc->Children())
+        if (auto t = std::dynamic_pointer_cast<CTTrack>(c))
+            t->dragMoveMark = 0;
+    finish(*doc);
+    return true;
+}
+
+void CCommandMoveElement::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (size_t j = 0; j < elements_.size(); ++j) {
+        const ElementPtr& e = elements_[j];
+        e->MoveTo(oldBegins_[j]);
+        TakeOut(e);
+        if (oldTracks_[j])
+            putOn(oldTracks_[j], e);
+    }
+    for (const TrackPtr& t : dragTracks_)
+        doc->RemoveChild(t);
+    finish(*doc);
+}
+
+void CCommandMoveElement::Redo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (auto it = dragTracks_.rbegin(); it != dragTracks_.rend(); ++it)
+        if (doc->IndexOfChild(it->get()) < 0)
+            doc->InsertChild(*it, 1);
+    for (size_t j = 0; j < elements_.size(); ++j) {
+        const ElementPtr& e = elements_[j];
+        e->MoveTo(newBegins_[j]);
+        TakeOut(e);
+        if (newTracks_[j])
+            putOn(newTracks_[j], e);
+    }
+    finish(*doc);
+}
+
+void CCommandMoveElement::finish(CTDocument& doc)
+{
+    SortTrackElements(doc);
+    UpdateDuration(doc);
+    NotifyElementMoved(doc, elements_, 1);
+    MarkProjectModified();
+}
+
+// Splitting
+
+bool CCommandSplitElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || wholes_.empty() || parts_.empty())
+        return false;
+    Redo();
+    return true;
+}
+
+namespace {
+
+// Takes one set of elements off and puts the other back, then gives the
+// recorded transitions the lengths of the state put back.
+void swapSplit(const ElementList& out, const ElementList& in, const std::vector<SyncTransitionPtr>& records,
+               bool after)
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    for (const ElementPtr& e : out) {
+        e->Select(0);
+        TakeOut(e);
+    }
+    for (const ElementPtr& e : in)
+        PutBack(e);
+    for (const auto& record : records)
+        if (record && record->partner)
+            record->partner->SetDuration(after ? record->lengthAfter : record->lengthBefore);
+    NotifyElementSplit(*doc);
+    MarkProjectModified();
+}
+
+} // namespace
+
+void CCommandSplitElement::Undo()
+{
+    swapSplit(parts_, wholes_, transitions_, false);
+}
+
+void CCommandSplitElement::Redo()
+{
+    swapSplit(wholes_, parts_, transitions_, true);
+}
+
+// Trimming
+
+bool CCommandResizeElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !element_)
+        return false;
+    UpdateDuration(*doc);
+    NotifyElementResized(*doc, {element_}, beginEdge_);
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandResizeElement::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || !element_)
+        return;
+    double edge, source;
+    if (beginEdge_) {
+        edge = element_->GetBeginTime();
+        source = element_->GetSourceBegin();
+        element_->SetBeginTime(edgeTime_);
+        element_->SetSourceBegin(sourceTime_);
+    } else {
+        edge = element_->GetEndTime();
+        source = element_->GetSourceEnd();
+        element_->SetEndTime(edgeTime_);
+        element_->SetSourceEnd(sourceTime_);
+    }
+    element_->AfterResize(1);
+    edgeTime_ = edge;
+    sourceTime_ = source;
+    UpdateDuration(*doc);
+    NotifyElementResized(*doc, {element_}, beginEdge_);
+    MarkProjectModified();
+}
+
+// Cutting
+
+bool CCommandCutElement::Execute()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc || cut_.empty())
+        return false;
+    const double d = right_ - left_;
+    for (const ElementPtr& e : cut_)
+        TakeOut(e);
+    for (const ElementPtr& p : pieces_)
+        PutBack(p);
+    for (const ElementPtr& e : later_)
+        e->MoveTo(e->GetBeginTime() - d);
+    doc->CollapseSelectionToPlayhead(nullptr, d > 0, left_);
+    UpdateDuration(*doc);
+    NotifyElementsCut(*doc);
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandCutElement::Undo()
+{
+    DocumentPtr doc = AppDocument();
+    if (!doc)
+        return;
+    const double d = right_ - left_;
+    for (const ElementPtr& e : later_)
+        e->MoveTo(e->GetBeginTime() + d);
+    for (const ElementPtr& p : pieces_)
+        TakeOut(p);
+    for (const ElementPtr& e : cut_)
+        PutBack(e);
+    RestoreMarkerTimes(*doc, {left_, right_, playhead_});
+    UpdateDuration(*doc);
+    NotifyElementsCut(*doc);
+    MarkProjectModified();
+}

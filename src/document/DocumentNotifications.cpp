@@ -1,0 +1,315 @@
+#include "document/DocumentNotifications.h"
+
+#include "model/NotificationCodes.h"
+
+namespace {
+
+void send(CTDocument& doc, int code)
+{
+    CObserverNotificationData data(code);
+    doc.Notify(&data);
+}
+
+void sendList(CTDocument& doc, int code, ElementList elements)
+{
+    CObserverNotificationData data(code);
+    data.elements = std::move(elements);
+    doc.Notify(&data);
+}
+
+} // namespace
+
+ElementList LookUpInDocument(const CTDocument& doc, const ElementList& elements)
+{
+    ElementList found;
+    for (const ElementPtr& e : elements)
+        if (e)
+            if (ElementPtr live = doc.FindById(e->GetId()))
+                found.push_back(live);
+    return found;
+}
+
+void NotifyAudioChanged(CTDocument& doc, const CTElement* element)
+{
+    CObserverNotificationData data(Notification::AudioChanged);
+    if (element)
+        data.rect = element->GetHitRect().ToQRect();
+    doc.Notify(&data);
+}
+
+void NotifyImagePropertyChanged(CTDocument& doc, CTObject* element, const void* origin)
+{
+    CObserverNotificationData data(Notification::ImagePropertyChanged);
+    data.element = element;
+    data.extra = origin;
+    doc.Notify(&data);
+}
+
+void NotifyBlendModeChanged(CTDocument& doc, const void* origin)
+{
+    CObserverNotificationData data(Notification::BlendModeChanged);
+    data.extra = origin;
+    doc.Notify(&data);
+}
+
+void NotifyDocumentReset(CTDocument& doc) { send(doc, Notification::DocumentReset); }
+void NotifyPlayheadMoved(CTDocument& doc) { send(doc, Notification::PlayheadMoved); }
+void NotifyPreviewRefresh(CTDocument& doc) { send(doc, Notification::PreviewRefresh); }
+void NotifyLibraryItemHover(CTDocument& doc) { send(doc, Notification::LibraryItemHover); }
+void NotifyElementSplit(CTDocument& doc) { send(doc, Notification::ElementsSplit); }
+void NotifyTextLibraryChanged(CTDocument& doc) { send(doc, Notification::TextLibraryChanged); }
+void NotifyTextEditRequested(CTDocument& doc) { send(doc, Notification::TextEditRequested); }
+void NotifyAllTrackHeightsChanged(CTDocument& doc) { send(doc, Notification::AllTrackHeightsChanged); }
+
+void NotifyPlaybackQualityChanged(CTDocument& doc, int quality)
+{
+    CObserverNotificationData data(Notification::PlaybackQualityChanged);
+    data.value1 = quality;
+    doc.Notify(&data);
+}
+
+void NotifyTrackHeightChanged(CTDocument& doc, CTTrack* track, int change)
+{
+    CObserverNotificationData data(Notification::TrackHeightChanged);
+    data.element = track;
+    data.value2 = change;
+    doc.Notify(&data);
+}
+
+void NotifyTrackEnableChanged(CTDocument& doc, const QRect& rect)
+{
+    CObserverNotificationData data(Notification::TrackEnableChanged);
+    data.rect = rect;
+    doc.Notify(&data);
+}
+
+void NotifyTrackLockChanged(CTDocument& doc, const QRect& rect)
+{
+    CObserverNotificationData data(Notification::TrackLockChanged);
+    data.rect = rect;
+    doc.Notify(&data);
+}
+
+void NotifyPlayheadTime(CTDocument& doc, double t)
+{
+    CObserverNotificationData data(Notification::PlayheadTime);
+    data.time = t;
+    doc.Notify(&data);
+}
+
+void NotifyFreezeFrameAdded(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::FreezeFramesAdded, LookUpInDocument(doc, elements));
+}
+
+void NotifyTrackInserted(CTDocument& doc, int above, int height)
+{
+    CObserverNotificationData data(above ? Notification::TrackInsertedAbove : Notification::TrackInsertedBelow);
+    data.value2 = height;
+    doc.Notify(&data);
+    doc.NotifyTimelineChanged();
+}
+
+void NotifyPlayheadToNextClip(CTDocument& doc)
+{
+    send(doc, Notification::NextClipEdge);
+    send(doc, Notification::NextClipEdgeSecond);
+    send(doc, Notification::PlayheadMoved);
+}
+
+void NotifyPlayheadToPreviousClip(CTDocument& doc)
+{
+    send(doc, Notification::PreviousClipEdge);
+    send(doc, Notification::PreviousClipEdgeSecond);
+    send(doc, Notification::PlayheadMoved);
+}
+
+void NotifyCurrentTimeChanged(CTDocument& doc)
+{
+    const double t = doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
+    CObserverNotificationData data(Notification::CurrentTimeSet);
+    data.time = t;
+    doc.Notify(&data);
+    NotifyPlayheadTime(doc, t);
+    send(doc, Notification::PlayheadMoved);
+    send(doc, Notification::PreviewRefresh);
+}
+
+void NotifyFilterLayerTimingChanged(CTDocument& doc)
+{
+    send(doc, Notification::FilterLayerTimingChanged);
+    doc.NotifyRedraw();
+}
+
+void NotifyFilterSettingChanged(CTDocument& doc, int value, const void* settings)
+{
+    CObserverNotificationData data(Notification::FilterSettingChanged);
+    data.value2 = value;
+    data.extra = settings;
+    doc.Notify(&data);
+    doc.NotifyRedraw();
+}
+
+void NotifyClipSpeedAdded(CTDocument& doc, int refresh, int heightChange)
+{
+    CObserverNotificationData data(Notification::ClipSpeedAdded);
+    data.value1 = 4;
+    data.value2 = heightChange;
+    doc.Notify(&data);
+    if (refresh)
+        NotifySelectedPropertiesChanged(doc, 0);
+}
+
+void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int heightChange)
+{
+    CObserverNotificationData data(Notification::ClipSpeedsRemoved);
+    data.elements = LookUpInDocument(doc, elements);
+    data.value1 = 4;
+    data.value2 = heightChange;
+    doc.Notify(&data);
+    doc.NotifyRedraw();
+    NotifySelectedPropertiesChanged(doc, 0);
+    doc.NotifyTimelineChanged();
+}
+
+void NotifyFreezeFrameRemoved(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::FreezeFramesRemoved, LookUpInDocument(doc, elements));
+    doc.NotifyRedraw();
+}
+
+void NotifyFreezeFrameDurationChanged(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::FreezeFrameDurationChanged, LookUpInDocument(doc, elements));
+    doc.NotifyRedraw();
+}
+
+void NotifyTransitionAdded(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::TransitionsAdded, elements);
+    doc.NotifyRedraw();
+}
+
+void NotifyTransitionRemoved(CTDocument& doc)
+{
+    send(doc, Notification::TransitionRemoved);
+    doc.NotifyRedraw();
+    NotifySelectedPropertiesChanged(doc, 0);
+}
+
+void NotifyTransitionTimingChanged(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::TransitionTimingChanged, LookUpInDocument(doc, elements));
+    doc.NotifyRedraw();
+}
+
+void NotifyTransitionTypeChanged(CTDocument& doc, CTObject* transition)
+{
+    send(doc, Notification::TransitionTypeChanged);
+    CObserverNotificationData data(Notification::TransitionTypeChangedSecond);
+    data.element = transition;
+    doc.Notify(&data);
+    doc.NotifyRedraw();
+}
+
+void NotifyAnimationsChanged(CTDocument& doc)
+{
+    send(doc, Notification::AnimationsChanged);
+    NotifySelectionChanged(doc, 0);
+    doc.NotifyRedraw();
+}
+
+void NotifyAnimationTimingChanged(CTDocument& doc)
+{
+    send(doc, Notification::AnimationTimingChanged);
+    doc.NotifyRedraw();
+}
+
+void NotifyImagePropertyReset(CTDocument& doc)
+{
+    send(doc, Notification::ImagePropertyReset);
+    doc.NotifyRedraw();
+    NotifySelectedPropertiesChanged(doc, 0);
+}
+
+void NotifyBatchImagePropertyChanged(CTDocument& doc)
+{
+    send(doc, Notification::BatchImagePropertyChanged);
+    NotifyImagePropertyChanged(doc, nullptr, nullptr);
+    NotifySelectedPropertiesChanged(doc, 0);
+}
+
+void NotifySelectionChanged(CTDocument& doc, int flag)
+{
+    ElementList selected;
+    doc.CollectSelected(selected);
+    CObserverNotificationData data(Notification::SelectionChanged);
+    if (selected.size() == 1)
+        data.elements = selected;
+    doc.Notify(&data);
+    send(doc, Notification::SelectionChangedSecond);
+    NotifySelectedPropertiesChanged(doc, flag);
+}
+
+void NotifySelectedPropertiesChanged(CTDocument& doc, int flag)
+{
+    ElementList selected;
+    doc.CollectSelected(selected);
+    CObserverNotificationData data(Notification::SelectedPropertiesChanged);
+    data.flag = flag;
+    // The properties at the playhead belong to the property panels' own
+    // query; the element alone tells them whose to show.
+    if (selected.size() == 1)
+        data.element = selected.front().get();
+    doc.Notify(&data);
+}
+
+void NotifyElementResized(CTDocument& doc, const ElementList& elements, int edge)
+{
+    CObserverNotificationData data(Notification::ElementResized);
+    data.elements = LookUpInDocument(doc, elements);
+    data.flag = edge;
+    doc.Notify(&data);
+    doc.NotifyTimelineChanged();
+}
+
+void NotifyElementMoved(CTDocument& doc, const ElementList& elements, int flag)
+{
+    CObserverNotificationData data(Notification::ElementsMoved);
+    data.elements = elements;
+    data.flag = flag;
+    doc.Notify(&data);
+    doc.NotifyTimelineChanged();
+}
+
+void NotifyTimeInserted(CTDocument& doc)
+{
+    send(doc, Notification::TimeInserted);
+    doc.NotifyTimelineChanged();
+}
+
+void NotifyElementsCut(CTDocument& doc)
+{
+    send(doc, Notification::ElementsCut);
+    doc.NotifyTimelineChanged();
+    NotifySelectedPropertiesChanged(doc, 1);
+}
+
+void NotifyRippleRemovalUndone(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::RippleRemovalUndone, elements);
+    doc.NotifyTimelineChanged();
+}
+
+void NotifyAllLayersRemoved(CTDocument& doc, const ElementList& elements, int flag, int value1, int value2)
+{
+    CObserverNotificationData data(Notification::AllLayersRemoved);
+    data.elements = elements;
+    data.flag = flag;
+    data.value1 = value1;
+    data.value2 = value2;
+    doc.Notify(&data);
+    doc.NotifyRedraw();
+    NotifySelectedPropertiesChanged(doc, 0);
+    doc.NotifyTimelineChanged();
+}

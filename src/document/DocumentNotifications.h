@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/CTDocument.h"
+
+#include <QRect>
+
+class CTTrack;
+
+// The document's notify operations: each builds the records of its code or
+// fixed sequence and hands them to the document's observers in order.
+// Elements that travel by id are looked up again in the document, so a
+// record never carries an element that has left it.
+
+// Single codes
+void NotifyAudioChanged(CTDocument& doc, const CTElement* element);
+void NotifyImagePropertyChanged(CTDocument& doc, CTObject* element, const void* origin);
+void NotifyBlendModeChanged(CTDocument& doc, const void* origin);
+void NotifyDocumentReset(CTDocument& doc);
+void NotifyPlayheadMoved(CTDocument& doc);
+void NotifyPlaybackQualityChanged(CTDocument& doc, int quality);
+void NotifyPreviewRefresh(CTDocument& doc);
+void NotifyTrackHeightChanged(CTDocument& doc, CTTrack* track, int change);
+void NotifyTrackEnableChanged(CTDocument& doc, const QRect& rect);
+void NotifyTrackLockChanged(CTDocument& doc, const QRect& rect);
+void NotifyPlayheadTime(CTDocument& doc, double t);
+void NotifyLibraryItemHover(CTDocument& doc);
+void NotifyFreezeFrameAdded(CTDocument& doc, const ElementList& elements);
+void NotifyElementSplit(CTDocument& doc);
+void NotifyTextLibraryChanged(CTDocument& doc);
+void NotifyTextEditRequested(CTDocument& doc);
+void NotifyAllTrackHeightsChanged(CTDocument& doc);
+
+// Sequences
+void NotifyTrackInserted(CTDocument& doc, int above, int height);
+void NotifyPlayheadToNextClip(CTDocument& doc);
+void NotifyPlayheadToPreviousClip(CTDocument& doc);
+void NotifyCurrentTimeChanged(CTDocument& doc);
+void NotifyFilterLayerTimingChanged(CTDocument& doc);
+void NotifyFilterSettingChanged(CTDocument& doc, int value, const void* settings);
+void NotifyClipSpeedAdded(CTDocument& doc, int refresh, int heightChange);
+void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int heightChange);
+void NotifyFreezeFrameRemoved(CTDocument& doc, const ElementList& elements);
+void NotifyFreezeFrameDurationChanged(CTDocument& doc, const ElementList& elements);
+void NotifyTransitionAdded(CTDocument& doc, const ElementList& elements);
+void NotifyTransitionRemoved(CTDocument& doc);
+void NotifyTransitionTimingChanged(CTDocument& doc, const ElementList& elements);
+void NotifyTransitionTypeChanged(CTDocument& doc, CTObject* transition);
+void NotifyAnimationsChanged(CTDocument& doc);
+void NotifyAnimationTimingChanged(CTDocument& doc);
+void NotifyImagePropertyReset(CTDocument& doc);
+void NotifyBatchImagePropertyChanged(CTDocument& doc);
+void NotifySelectionChanged(CTDocument& doc, int flag);
+void NotifySelectedPropertiesChanged(CTDocument& doc, int flag);
+void NotifyElementResized(CTDocument& doc, const ElementList& elements, int edge);
+void NotifyElementMoved(CTDocument& doc, const ElementList& elements, int flag);
+void NotifyTimeInserted(CTDocument& doc);
+void NotifyElementsCut(CTDocument& doc);
+void NotifyRippleRemovalUndone(CTDocument& doc, const ElementList& elements);
+void NotifyAllLayersRemoved(CTDocument& doc, const ElementList& elements, int flag, int value1, int value2);
+
+// The elements of the list that are still in the document, found by id.
+ElementList LookUpInDocument(const CTDocument& doc, const ElementList& elements);
