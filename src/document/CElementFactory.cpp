@@ -35,8 +35,9 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
                                                                       const ContainerPtr& parent,
                                                                       const MediaInfoPtr& videoMedia)
 {
-    // A video without sound has nothing to separate.
-    if (!videoMedia || videoMedia->kind != MediaKind::Video || !videoMedia->hasAudio)
+    // A decoded video without sound has nothing to separate.  One that is
+    // missing keeps its element (as missing media) until it is found again.
+    if (!videoMedia || (videoMedia->state == MediaState::Decoded && !videoMedia->hasAudio))
         return nullptr;
     auto element = std::make_shared<CTStandInMedia>(parent, document, videoMedia, ElementTypeCode::Audio);
     element->separatedAudio = true;
@@ -50,6 +51,7 @@ ElementPtr CElementFactory::CreateOverlayElement(const DocumentPtr& document, co
         return nullptr;
     auto element = std::make_shared<CTStandInElement>(parent, document, ElementTypeCode::Overlay);
     element->SetName(description->name);
+    element->SetKeptValue("id", description->id);
     return element;
 }
 

@@ -33,8 +33,8 @@ public:
     // element, which keeps its place and its file entry.
     static std::shared_ptr<CTMedia> CreateMediaElement(const DocumentPtr& document, const ContainerPtr& parent,
                                                        const MediaInfoPtr& media);
-    // The sound of a video as an element of its own; null when the video
-    // has no sound (callers skip the element).
+    // The sound of a video as an element of its own; null when the decoded
+    // video has no sound (callers skip the element).
     static std::shared_ptr<CTMedia> CreateSeparatedAudioElement(const DocumentPtr& document,
                                                                 const ContainerPtr& parent,
                                                                 const MediaInfoPtr& videoMedia);

@@ -58,6 +58,8 @@ ElementPtr CTStandInMedia::Clone() const
 void CTStandInMedia::WriteJson(Json::Value& object, bool flag) const
 {
     writeKept(kept_, object);
+    if (separatedAudio)
+        object["seperatedFlag"] = true;
     CTMedia::WriteJson(object, flag);
     GetController()->WriteJson(object);
 }
@@ -72,8 +74,6 @@ void CTStandInMedia::ReadJson(const Json::Value& object)
 void CTStandInMedia::ReadJsonV4(const Json::Value& object)
 {
     kept_ = keepCommonKeys(object);
-    if (separatedAudio)
-        kept_["seperatedFlag"] = true;
     CTMedia::ReadJsonV4(object);
     GetController()->ReadJsonLegacy(object);
 }
@@ -81,8 +81,6 @@ void CTStandInMedia::ReadJsonV4(const Json::Value& object)
 void CTStandInMedia::ReadJsonV3(const Json::Value& object)
 {
     kept_ = keepCommonKeys(object);
-    if (separatedAudio)
-        kept_["seperatedFlag"] = true;
     CTMedia::ReadJsonV3(object);
     GetController()->ReadJsonV3(object);
 }

@@ -40,6 +40,10 @@ public:
     void ReadJsonV3(const Json::Value& object) override;
     void Draw(QPainter& dc, QPoint origin) override;
 
+// A member of its file entry the kind's own class will own (a library
+    // item's "id", for one).
+    void SetKeptValue(const char* key, const Json::Value& value) { kept_[key] = value; }
+
 private:
     Json::Value kept_;
 };

@@ -7,6 +7,7 @@
 #include "model/TimelineSkin.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -17,6 +18,24 @@ CTTrack::ElementFactory& factorySlot()
 {
     static CTTrack::ElementFactory factory;
     return factory;
+}
+
+// A project made on Windows names its media by drive letter ("C:/...") or
+// share ("//server/..."), which mean nothing here.  A file of that name
+// beside the project is taken for it; otherwise the name stays as it was,
+// so the media shows as missing and is written back unchanged.
+QString windowsPathToLocal(const QString& path, const QString& projectFolder)
+{
+    const bool drive = path.size() >= 3 && path[0].isLetter() && path[1] == QLatin1Char(':')
+        && path[2] == QLatin1Char('/');
+    const bool share = path.startsWith(QLatin1String("//"));
+    if ((!drive && !share) || projectFolder.isEmpty())
+        return path;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        return path;
+    const QString local = QDir(projectFolder).filePath(name);
+    return QFileInfo::exists(local) ? local : path;
 }
 
 // An item for a file the media bin does not have, carrying what the
@@ -296,7 +315,7 @@ QString CTTrack::ResolveMediaPath(const QString& fileName, bool zipped, const QS
     QString name = fileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!zipped)
-        return name;
+        return windowsPathToLocal(name, projectFolder);
     // Zipped projects name their media inside the project folder; anything
     // that could reach elsewhere is no media of the project.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")

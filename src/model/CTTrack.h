@@ -80,7 +80,9 @@ public:
     static void SetElementFactory(ElementFactory factory);
     // The media file path a "filename" names: for a zipped project only a
     // plain name inside the project folder (empty when the name is not
-    // one), else the name as written with '\' read as '/'.
+    // one), else the name as written with '\' read as '/' (a Windows drive
+    // or share path: the file of that name beside the project when there
+    // is one).
     static QString ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder);
 
     static int MinimumHeight();

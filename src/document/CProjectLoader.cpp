@@ -1,0 +1,267 @@
+#include "document/CProjectLoader.h"
+
+#include "core/CMultiLanguage.h"
+#include "document/CElementFactory.h"
+#include "document/CProject.h"
+#include "document/ProjectFileKeys.h"
+#include "model/CMediaInfo.h"
+
+#include <cmath>
+
+namespace {
+namespace K = ProjectFileKeys;
+using namespace ProjectLoadCode;
+
+// The load was stopped from outside; unwinds to the end of the body.
+struct LoadCancelled {};
+
+bool timeOk(double t)
+{
+    return std::isfinite(t) && t >= -1e-6 && t <= ProjectFileReader::kMaxTime;
+}
+
+// Times a sound timeline can hold: nothing negative, endless or reversed.
+bool timesAreSound(const CTDocument& document)
+{
+    for (const CTimelineMarkerItem* m : {static_cast<const CTimelineMarkerItem*>(document.GetPlayheadItem()),
+                                         static_cast<const CTimelineMarkerItem*>(document.GetLeftMarker()),
+                                         static_cast<const CTimelineMarkerItem*>(document.GetRightMarker())})
+        if (m && !timeOk(m->time))
+            return false;
+    ElementList all;
+    document.CollectElements(all);
+    for (const ElementPtr& e : all) {
+        if (!timeOk(e->GetBeginTime()) || !timeOk(e->GetEndTime()) || e->GetEndTime() < e->GetBeginTime())
+            return false;
+        if (!std::isfinite(e->GetSourceBegin()) || !std::isfinite(e->GetSourceEnd()))
+            return false;
+    }
+    return true;
+}
+
+class Steps {
+public:
+    Steps(const CProjectLoader::Progress& progress, const std::function<bool(int)>& pause)
+        : progress_(progress), pause_(pause)
+    {
+    }
+    void report(int percent, const char* key, const char* fallback)
+    {
+        text_ = LoadLangString(QStringLiteral("Deserialization"), QString::fromLatin1(key), QString::fromLatin1(fallback));
+        report(percent);
+    }
+    void report(int percent, const QString& text)
+    {
+        text_ = text;
+        report(percent);
+    }
+    void report(int percent)
+    {
+        if (progress_)
+            progress_(percent, text_);
+    }
+    void wait(int ms)
+    {
+        if (pause_ && !pause_(ms))
+            throw LoadCancelled{};
+    }
+    void checkCancel() { wait(0); }
+
+private:
+    const CProjectLoader::Progress& progress_;
+    const std::function<bool(int)>& pause_;
+    QString text_;
+};
+
+ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
+{
+    ProjectLoadResult r;
+    const Json::Value& root = job.root;
+    steps.report(2, "IDS_LOAD_PROJECT_START", "Loading project file...");
+    steps.report(4, "IDS_LOAD_PROJECT_GLOBAL", "Loading global application information...");
+    int major = 0;
+    if (!job.document || !job.project || !job.captions || !ProjectFileReader::ReadProjectHeader(root, &major)) {
+        r.failure = Corrupted;
+        return r;
+    }
+    if (major > K::kCurrentMajorVersion) {
+        r.failure = NewerVersion;
+        return r;
+    }
+    if (!ProjectFileReader::CheckProjectStructure(root, major)) {
+        r.failure = Corrupted;
+        return r;
+    }
+    steps.checkCancel();
+    steps.report(6, "IDS_LOAD_PROJECT_CANVAS_SETTING", "Loading project settings...");
+    if (!job.project->ReadSettings(root, major)) {
+        r.failure = BadSettings;
+        return r;
+    }
+    steps.report(8, "IDS_LOAD_PROJECT_CAPTION_ATTR", "Loading caption attributes...");
+    if (!ProjectFileReader::ReadGlobalCaptionAttributes(root, job.captions.get())) {
+        r.failure = BadCaptions;
+        return r;
+    }
+    steps.report(10, "IDS_LOAD_PROJECT_IDENTIFY_TYPE", "Identifying project type...");
+    if (!ProjectFileReader::ReadProjectType(root, major, job.project.get())) {
+        r.failure = BadProjectType;
+        return r;
+    }
+    QStringList paths, missing;
+    const bool mediaOk = ProjectFileReader::CheckProjectMediaFiles(root, *job.project, &paths, &missing);
+    const bool effectsOk = ProjectFileReader::ReadProjectTimeline(root, job.libraries);
+    r.warning = !mediaOk && !effectsOk ? MediaAndEffectDataMissing : !mediaOk ? MediaMissing : !effectsOk ? EffectDataMissing : 0;
+    if (!job.document->GetMediaManager())
+        job.document->SetMediaManager(std::make_shared<CMediaInfoManager>());
+
+    int p = 10;
+    if (!ProjectFileReader::ReadUsedPacks(root, job.isPackInstalled).isEmpty())
+        r.warning = PackMissing;
+    steps.checkCancel();
+    if (!paths.isEmpty()) {
+        const int count = int(paths.size());
+        const QString decoding = LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
+                                                QStringLiteral("Decoding media file %s..."));
+        auto step = [&](int index) {
+            steps.checkCancel();
+            QString text = decoding;
+            text.replace(QLatin1String("%s"), paths[index].mid(paths[index].lastIndexOf(QLatin1Char('/')) + 1));
+            steps.report(p + (90 - p) * (index + 1) / count, text);
+            return true;
+        };
+        ProjectFileReader::ReadMediaBin(root, paths, job.document->GetMediaManager().get(), step);
+        p = 90;
+    } else {
+        do {
+            ++p;
+            steps.report(p);
+            steps.wait(10);
+        } while (p < 90);
+    }
+    steps.wait(100);
+    steps.report(95, "IDS_LOAD_PROJECT_DECODING_COMPLETED", "Decoding of media files has completed.");
+    steps.wait(500);
+    steps.report(96, "IDS_LOAD_PROJECT_RECOVER_LAYOUT", "Recovering document layout...");
+    try {
+        CElementFactory::InstallTrackReaderFactory();
+        CTDocument& doc = *job.document;
+        doc.SetZippedProject(job.project->zipped != 0, job.project->folder);
+        doc.AssignNewId();
+        if (major == 3)
+            doc.ReadJsonV3(root);
+        else if (major == 4)
+            doc.ReadJsonV4(root);
+        else
+            doc.ReadJson(root);
+        if (!timesAreSound(doc)) {
+            r.failure = Corrupted;
+            return r;
+        }
+        doc.CollapseSelectionToPlayhead(nullptr, false, 0);
+        doc.SetPlayheadTime(0);
+        doc.RebuildAlignments();
+        doc.MoveTo(0);
+    } catch (const LoadCancelled&) {
+        throw;
+    } catch (...) {
+        r.failure = TimelineFailed;
+        return r;
+    }
+    steps.wait(100);
+    steps.report(98, "IDS_LOAD_PROJECT_LAYOUT_START", "Loading document layout...");
+    steps.wait(100);
+    steps.report(100, "IDS_LOAD_PROJECT_COMPLETED", "Loading project has completed.");
+    steps.wait(500);
+    return r;
+}
+} // namespace
+
+ProjectLoadResult CProjectLoader::Run(ProjectLoadJob& job, const Progress& progress, const Completion& completion,
+                                      const std::function<bool(int)>& pause)
+{
+    ProjectLoadResult result;
+    try {
+        Steps steps(progress, pause);
+        result = runSteps(job, steps);
+    } catch (const LoadCancelled&) {
+        result = ProjectLoadResult{Cancelled, 0};
+    } catch (...) {
+        // A value of a type no check foresaw, or anything else: the file is
+        // refused like any other damaged one.
+        result = ProjectLoadResult{Corrupted, 0};
+    }
+    if (completion) {
+        try {
+            completion(result);
+        } catch (...) {
+            // Nothing may leave the loading thread.
+        }
+    }
+    return result;
+}
+
+CProjectLoader::~CProjectLoader()
+{
+    Cancel();
+    Join();
+}
+
+bool CProjectLoader::Start(ProjectLoadJob job, Progress progress, Completion completion)
+{
+    if (thread_.joinable())
+        return false;
+    job_ = std::move(job);
+    progress_ = std::move(progress);
+    completion_ = std::move(completion);
+    cancel_ = false;
+    result_ = ProjectLoadResult{};
+    thread_ = std::thread([this] {
+        result_ = Run(job_, progress_, completion_, [this](int ms) { return pause(job_.paced ? ms : 0); });
+    });
+    return true;
+}
+
+bool CProjectLoader::pause(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (ms > 0)
+        wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return cancel_.load(); });
+    return !cancel_.load();
+}
+
+void CProjectLoader::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancel_ = true;
+    }
+    wake_.notify_all();
+}
+
+void CProjectLoader::Join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+ProjectLoadResult CProjectLoader::GetResult() const
+{
+    return result_;
+}
+
+void InstallLoadedProject(const std::shared_ptr<CProject>& project, const DocumentPtr& document,
+                          const CaptionDefaults& loadedCaptions, CaptionDefaults& applicationCaptions)
+{
+    if (!project || !document)
+        return;
+    project->ApplyFrameRate();
+    CProject::SetCurrent(project);
+    ProjectCanvasValues canvas;
+    canvas.width = project->canvasWidth;
+    canvas.height = project->canvasHeight;
+    canvas.previewScale = project->proxyChoice.factor;
+    CTDocument::SetProjectCanvasValues(canvas);
+    CTDocument::SetAppDocument(document);
+    applicationCaptions.CopyValuesFrom(loadedCaptions);
+}

@@ -1,0 +1,400 @@
+#include "document/ProjectFileReader.h"
+
+#include "document/CProject.h"
+#include "document/ProjectFileKeys.h"
+#include "engine/MediaInfoReader.h"
+#include "model/CMediaInfo.h"
+#include "model/CTTrack.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <charconv>
+#include <json/reader.h>
+#include <memory>
+
+namespace ProjectFileReader {
+
+namespace K = ProjectFileKeys;
+
+namespace {
+const Json::Value& member(const Json::Value& object, const char* key)
+{
+    return object.isObject() ? object[key] : Json::Value::nullSingleton();
+}
+
+bool isIntMember(const Json::Value& object, const char* key)
+{
+    return member(object, key).isInt();
+}
+
+bool isColour(const Json::Value& v)
+{
+    return v.isObject() && isIntMember(v, K::kRed) && isIntMember(v, K::kGreen) && isIntMember(v, K::kBlue);
+}
+
+std::uint32_t colourOf(const Json::Value& v)
+{
+    return (std::uint32_t(v[K::kBlue].asInt() & 0xFF) << 16) | (std::uint32_t(v[K::kGreen].asInt() & 0xFF) << 8)
+        | std::uint32_t(v[K::kRed].asInt() & 0xFF);
+}
+
+// Every array or object the timeline readers walk, with the types they
+// convert without asking.
+bool checkTimeline(const Json::Value& timeline)
+{
+    const Json::Value& tracks = member(timeline, K::kTracks);
+    if (tracks.isNull())
+        return true;
+    if (!tracks.isArray() || tracks.size() > kMaxTracks)
+        return false;
+    Json::ArrayIndex total = 0;
+    for (const Json::Value& track : tracks) {
+        if (!track.isObject())
+            return false;
+        const Json::Value& elements = track[K::kElements];
+        if (elements.isNull())
+            continue;
+        if (!elements.isArray())
+            return false;
+        total += elements.size();
+        if (total > kMaxElements)
+            return false;
+        for (const Json::Value& element : elements) {
+            if (!element.isObject())
+                return false;
+            const Json::Value& layers = element[K::kLayers];
+            if (!layers.isNull() && (!layers.isArray() || layers.size() > kMaxLayersPerElement))
+                return false;
+            const Json::Value& id = element[K::kElementId];
+            if (!id.isNull() && !id.isInt())
+                return false;
+            const Json::Value& behaviors = element[K::kBehaviors];
+            if (behaviors.isNull())
+                continue;
+            if (!behaviors.isObject())
+                return false;
+            for (const char* phase : K::kBehaviorPhases) {
+                const Json::Value& p = behaviors[phase];
+                if (!p.isNull() && (!p.isObject() || !p[K::kBehaviorId].isInt()))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool checkMediaBin(const Json::Value& bin)
+{
+    if (!bin.isArray() || bin.size() > kMaxMediaBinItems)
+        return false;
+    for (const Json::Value& item : bin) {
+        if (!item.isObject())
+            return false;
+        const Json::Value& src = item[K::kMediaSource].isNull() ? item[K::kMediaPathFallback] : item[K::kMediaSource];
+        if (!src.isString())
+            return false;
+        const Json::Value& type = item[K::kMediaType];
+        if (!type.isNull() && !type.isInt())
+            return false;
+    }
+    return true;
+}
+
+bool checkUsedPacks(const Json::Value& packs)
+{
+    if (packs.isNull())
+        return true;
+    if (!packs.isObject() || packs.size() > 10000)
+        return false;
+    for (const std::string& key : packs.getMemberNames()) {
+        int id = 0;
+        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
+        if (ec != std::errc() || end != key.data() + key.size())
+            return false;
+        const Json::Value& pack = packs[key];
+        if (!pack.isObject())
+            return false;
+        const Json::Value& used = pack[K::kUsedContents];
+        if (used.isNull())
+            continue;
+        if (!used.isArray() || used.size() > kMaxElements)
+            return false;
+        for (const Json::Value& c : used)
+            if (!c.isInt())
+                return false;
+    }
+    return true;
+}
+
+void probe(CMediaInfo& item)
+{
+    if (!QFileInfo::exists(item.fullPath)) {
+        item.state = MediaState::Missing;
+        return;
+    }
+    const QFileInfo info(item.fullPath);
+    item.fileSize = std::uint64_t(info.size());
+    item.modificationTime = info.lastModified();
+    constexpr int kInvalid = 2; // a file that cannot be read as media
+    if (item.kind == MediaKind::Image) {
+        QImageReader reader(item.fullPath);
+        const QSize size = reader.size();
+        if (!size.isValid()) {
+            item.state = kInvalid;
+            return;
+        }
+        item.width = item.thumbnailWidth = size.width();
+        item.height = item.thumbnailHeight = size.height();
+        item.state = MediaState::Decoded;
+        return;
+    }
+    std::string error;
+    KerboVE::KerboVEMediaInfo* raw = KerboVE::openMediaInfo(item.fullPath.toStdU16String(), true, &error);
+    if (!raw) {
+        item.state = kInvalid;
+        return;
+    }
+    auto info2 = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>::adopt(raw);
+    item.duration = info2->GetDuration();
+    if (KerboVE::KerboVEMediaVideoStream* v = info2->GetVideoStream()) {
+        item.width = item.thumbnailWidth = v->GetWidth();
+        item.height = item.thumbnailHeight = v->GetHeight();
+        item.frameRate = v->GetFrameRate();
+        item.rotation = v->GetRotation();
+    }
+    item.hasAudio = info2->GetAudioStream() != nullptr;
+    item.state = MediaState::Decoded;
+}
+} // namespace
+
+bool ParseProjectText(const QByteArray& bytes, Json::Value* root)
+{
+    if (!root || bytes.size() > kMaxFileBytes)
+        return false;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["allowComments"] = true;
+    // Deeper than any project; keeps hostile nesting away from the
+    // recursive parts of the JSON library.
+    builder["stackLimit"] = 200;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value parsed;
+    std::string errors;
+    try {
+        if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!parsed.isObject())
+        return false;
+    for (const std::string& key : parsed.getMemberNames())
+        if (parsed[key].isNull())
+            return false;
+    *root = std::move(parsed);
+    return true;
+}
+
+bool ParseProjectFile(const QString& path, Json::Value* root)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return false;
+    return ParseProjectText(file.read(kMaxFileBytes + 1), root);
+}
+
+int ParseMajorVersion(const std::string& version)
+{
+    int major = 0;
+    const char* begin = version.data();
+    const char* end = begin + version.size();
+    const auto [stop, ec] = std::from_chars(begin, end, major);
+    if (ec != std::errc() || stop == begin || major < 0)
+        return 0;
+    if (stop != end && *stop != '.')
+        return 0;
+    return major;
+}
+
+bool ReadProjectHeader(const Json::Value& root, int* majorVersion)
+{
+    const Json::Value& app = member(root, K::kAppClient);
+    if (!app.isObject())
+        return false;
+    const Json::Value& name = app[K::kName];
+    if (!name.isString() || (name.asString() != K::kProductName && name.asString() != K::kFormerProductName))
+        return false;
+    if (!app[K::kPlatform].isString() || !app[K::kVersion].isString())
+        return false;
+    if (majorVersion)
+        *majorVersion = ParseMajorVersion(app[K::kVersion].asString());
+    return true;
+}
+
+bool CheckProjectStructure(const Json::Value& root, int majorVersion)
+{
+    if (!member(root, K::kCaptionAttributes).isObject() || !member(root, K::kTimeline).isObject())
+        return false;
+    if (!checkMediaBin(member(root, K::kMediaBin)) || !checkTimeline(root[K::kTimeline])
+        || !checkUsedPacks(root[K::kUsedPacks]))
+        return false;
+    if (majorVersion == 3 || majorVersion == 4)
+        return root[K::kCanvasSetting].isObject() && root[K::kProjectSetting].isObject();
+    if (majorVersion == 5)
+        return root[K::kProjectSettings].isObject() && root[K::kProjectType].isObject();
+    return true;
+}
+
+bool ReadGlobalCaptionAttributes(const Json::Value& root, CaptionDefaults* record)
+{
+    const Json::Value& c = member(root, K::kCaptionAttributes);
+    if (!c.isObject() || !c[K::kFontName].isString())
+        return false;
+    for (const char* key : {K::kFontSize, K::kAlignment, K::kOpacity, K::kPosition})
+        if (!c[key].isInt())
+            return false;
+    if (!isColour(c[K::kBackgroundColor]) || !isColour(c[K::kForegroundColor]))
+        return false;
+    if (!record)
+        return true;
+    const QString font = QString::fromStdString(c[K::kFontName].asString());
+    if (record->IsFontInstalled(font))
+        record->fontName = font;
+    record->fontSize = c[K::kFontSize].asInt();
+    record->alignment = c[K::kAlignment].asInt();
+    record->position = c[K::kPosition].asInt();
+    record->opacity = c[K::kOpacity].asInt();
+    record->backgroundColor = colourOf(c[K::kBackgroundColor]);
+    record->textColor = colourOf(c[K::kForegroundColor]);
+    return true;
+}
+
+bool ReadProjectType(const Json::Value& root, int majorVersion, CProject* project)
+{
+    const char* key = majorVersion == 5 ? K::kProjectType
+        : (majorVersion == 3 || majorVersion == 4) ? K::kProjectSetting
+                                                   : nullptr;
+    if (!key)
+        return false;
+    const Json::Value& type = member(root, key);
+    if (!isIntMember(type, K::kIsAutoSave) || !isIntMember(type, K::kIsZip))
+        return false;
+    if (project) {
+        project->openedFromAutoSave = type[K::kIsAutoSave].asInt() != 0 ? 1 : 0;
+        project->zipped = type[K::kIsZip].asInt() != 0 ? 1 : 0;
+    }
+    return true;
+}
+
+bool CheckProjectMediaFiles(const Json::Value& root, const CProject& project, QStringList* paths,
+                            QStringList* missing)
+{
+    const Json::Value& bin = member(root, K::kMediaBin);
+    if (!bin.isArray())
+        return true;
+    QStringList found;
+    for (const Json::Value& item : bin) {
+        if (!item.isObject())
+            continue;
+        const Json::Value& src = item[K::kMediaSource].isNull() ? item[K::kMediaPathFallback] : item[K::kMediaSource];
+        if (!src.isString())
+            continue;
+        // The same rule as the elements' own, so both name a file alike.
+        const QString path = CTTrack::ResolveMediaPath(QString::fromStdString(src.asString()), project.zipped != 0,
+                                                       project.folder);
+        found.append(path);
+    }
+    bool all = true;
+    for (const QString& path : found)
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            all = false;
+            if (missing)
+                missing->append(path);
+        }
+    if (paths)
+        *paths = found;
+    return all;
+}
+
+bool ReadProjectTimeline(const Json::Value& root, const ProjectLibraries& libraries)
+{
+    const Json::Value& tracks = member(member(root, K::kTimeline), K::kTracks);
+    if (!tracks.isArray())
+        return true;
+    for (const Json::Value& track : tracks) {
+        const Json::Value& elements = member(track, K::kElements);
+        if (!elements.isArray())
+            continue;
+        for (const Json::Value& element : elements) {
+            const Json::Value& typeValue = member(element, K::kElementType);
+            const QString type = typeValue.isString() ? QString::fromStdString(typeValue.asString()).toUpper() : QString();
+            if (type == QLatin1String("OVERLAY")) {
+                const Json::Value& id = element[K::kElementId];
+                if (!id.isInt() || !libraries.isOverlayInstalled || !libraries.isOverlayInstalled(id.asInt()))
+                    return false;
+            } else if (type == QLatin1String("IMAGE") || type == QLatin1String("VIDEO")
+                       || type == QLatin1String("TEXT")) {
+                const Json::Value& behaviors = element[K::kBehaviors];
+                if (!behaviors.isObject())
+                    continue;
+                for (const char* phase : K::kBehaviorPhases) {
+                    const Json::Value& p = behaviors[phase];
+                    if (p.isNull())
+                        continue;
+                    const Json::Value& id = member(p, K::kBehaviorId);
+                    if (!id.isInt() || !libraries.isBehaviorKnown || !libraries.isBehaviorKnown(id.asInt()))
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool ReadMediaBin(const Json::Value& root, const QStringList& paths, CMediaInfoManager* manager,
+                  const std::function<bool(int)>& step)
+{
+    const Json::Value& bin = member(root, K::kMediaBin);
+    if (!manager || !bin.isArray())
+        return true;
+    int index = 0;
+    for (const Json::Value& item : bin) {
+        if (index >= paths.size())
+            break;
+        const QString path = paths[index];
+        if (step && !step(index))
+            return false;
+        ++index;
+        if (path.isEmpty() || manager->FindByPath(path))
+            continue;
+        auto media = std::make_shared<CMediaInfo>();
+        media->fullPath = path;
+        media->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const Json::Value& type = member(item, K::kMediaType);
+        const int kind = type.isInt() ? type.asInt() : 0;
+        media->kind = kind >= MediaKind::Video && kind <= MediaKind::Image ? kind : CMediaInfoManager::GetMediaKind(path);
+        probe(*media);
+        manager->Add(media);
+    }
+    return true;
+}
+
+QList<int> ReadUsedPacks(const Json::Value& root, const std::function<bool(int)>& isInstalled)
+{
+    QList<int> missing;
+    const Json::Value& packs = member(root, K::kUsedPacks);
+    if (!packs.isObject())
+        return missing;
+    for (const std::string& key : packs.getMemberNames()) {
+        int id = 0;
+        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
+        if (ec != std::errc() || end != key.data() + key.size())
+            continue;
+        if (!isInstalled || !isInstalled(id))
+            missing.append(id);
+    }
+    return missing;
+}
+
+} // namespace ProjectFileReader

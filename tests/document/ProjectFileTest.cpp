@@ -1,0 +1,302 @@
+#include "ProjectFileFixtures.h"
+
+#include "document/ProjectContentPacks.h"
+#include "document/ProjectFileKeys.h"
+#include "model/CTMedia.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <json/writer.h>
+
+namespace {
+
+QString jsonText(const Json::Value& v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return QString::fromStdString(Json::writeString(b, v));
+}
+
+Json::Value parse(const QByteArray& bytes)
+{
+    Json::Value root;
+    EXPECT_TRUE(ProjectFileReader::ParseProjectText(bytes, &root));
+    return root;
+}
+
+struct Corpus : ProjectFilesFixture {
+    // A current-generation project with every element kind: an image whose
+    // file exists, a video and a sound whose files are gone, the separated
+    // sound of that video, text, caption, overlay and annotation.
+    QByteArray buildCurrentFixture()
+    {
+        const QString pic = makeImage(QStringLiteral("projects/media/pic.png"));
+        auto doc = CTDocument::Create(nullptr);
+        doc->InitNew();
+        Json::Value bin(Json::objectValue);
+        const QStringList paths = {pic, QStringLiteral("/nowhere/clip.mp4"), QStringLiteral("/nowhere/song.mp3")};
+        for (const QString& p : paths) {
+            Json::Value item(Json::objectValue);
+            item["src"] = p.toStdString();
+            bin["mediabin"].append(item);
+        }
+        auto media = doc->GetMediaManager();
+        ProjectFileReader::ReadMediaBin(bin, paths, media.get(), {});
+        EXPECT_EQ(media->FindByPath(pic)->state, MediaState::Decoded);
+        EXPECT_EQ(media->FindByPath(paths[1])->state, MediaState::Missing);
+
+        auto t1 = doc->GetTrack(1);
+        doc->AddChild(CElementFactory::CreateTrack(doc, false));
+        doc->AddChild(CElementFactory::CreateTrack(doc, false));
+        auto t2 = doc->GetTrack(2), t3 = doc->GetTrack(3);
+        t2->SetName(QStringLiteral("Voice over"));
+        t3->SetLocked(1);
+        auto place = [&](const ElementPtr& e, const TrackPtr& t, double b, double end) {
+            ASSERT_TRUE(e);
+            e->SetBeginTime(b);
+            e->SetEndTime(end);
+            t->AddChild(e);
+        };
+        place(CElementFactory::CreateMediaElement(doc, t1, media->FindByPath(pic)), t1, 0, 5);
+        place(CElementFactory::CreateMediaElement(doc, t1, media->FindByPath(paths[1])), t1, 5, 8.5);
+        place(CElementFactory::CreateTextElement(doc, t1, nullptr), t1, 8.5, 10.25);
+        place(CElementFactory::CreateMediaElement(doc, t2, media->FindByPath(paths[2])), t2, 0, 8);
+        place(CElementFactory::CreateSeparatedAudioElement(doc, t2, media->FindByPath(paths[1])), t2, 8, 9);
+        place(CElementFactory::CreateCaptionElement(doc, t3), t3, 1, 2);
+        place(CElementFactory::CreateOverlayElement(
+                  doc, t3, std::make_shared<OverlayDescription>(OverlayDescription{12, QStringLiteral("Frame")})),
+              t3, 2, 3);
+        place(CElementFactory::CreateAnnotationElement(doc, t3, nullptr), t3, 3.1, 4);
+        doc->MoveTo(0);
+
+        CProject project;
+        project.InitFromOptions(*options, false);
+        project.canvasWidth = 1280;
+        project.canvasHeight = 720;
+        CaptionDefaults captions;
+        captions.fontName = QStringLiteral("Liberation Sans");
+        captions.textColor = 0x00112233;
+        Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, captions, false, false);
+        // What the text kind will own; kept whole until then.
+        Json::Value& text = root["timeline"]["tracks"][1]["telements"][2];
+        EXPECT_EQ(text["_type"].asString(), "TEXT");
+        text["textStyleContent"] = "Hello";
+        text["textAlignment"] = 2;
+        return ProjectFileWriter::SerializeProjectJson(root);
+    }
+
+    QByteArray olderFixture(int major)
+    {
+        // Made on Windows: media named by drive letter, times in frames at 30.
+        makeImage(QStringLiteral("projects/beach.png"));
+        const char* version = major == 4 ? "4.2.0.77" : "3.0.0.1";
+        const QByteArray text = QByteArray(R"({
+  // written by an older version
+  "appclient": {"name": "Pixalto Montaro", "platform": "Windows", "version": ")") + version + R"("},
+  "canvassetting": {"width": 1920, "height": 1080, "lockratio": 0,
+     "backgroundcolor": {"r": 0, "g": 0, "b": 0},
+     "scale": {"scalefitchecked": 1, "scaletext": "100%", "scaletype": 8, "scalevalue": 100}},
+  "projectsetting": {"isautosave": 0, "iszip": 0},
+  "globalcaptionattributes": {"fontname": "Arial", "fontsize": 20, "alignment": 2, "opacity": 80,
+     "position": 1, "backgroundcolor": {"r": 1, "g": 2, "b": 3}, "foregroundcolor": {"r": 255, "g": 255, "b": 255}},
+  "mediabin": [{"src": "C:\\Users\\me\\Pictures\\beach.png", "type": 3},
+               {"src": "D:\\Footage\\take1.mp4", "type": 1}],
+  "timeline": {"duration": 240, "leftselection": 0, "rightselection": 0, "playhead": 15, "trackcount": 3,
+    "tracks": [
+      {"isvirtual": 1, "height": 55, "name": "", "defaultname": "", "islock": 0, "isdisable": 0, "count": 0, "telements": []},
+      {"isvirtual": 0, "height": 105, "name": "Pictures", "defaultname": "Track 2", "islock": 0, "isdisable": 0, "count": 2,
+       "telements": [
+         {"_type": "IMAGE", "begintimestamp": 0, "duration": 90,
+          "attributesMediaFile": {"filename": "C:\\Users\\me\\Pictures\\beach.png"}},
+         {"_type": "VIDEO", "begintimestamp": 90, "duration": 150,
+          "attributesMediaFile": {"filename": "D:\\Footage\\take1.mp4"}}]},
+      {"isvirtual": 0, "height": 80, "name": "Track 1", "defaultname": "Track 1", "islock": 1, "isdisable": 0, "count": 2,
+       "telements": [
+         {"_type": "CAPTION", "begintimestamp": 30, "duration": 60},
+         {"_type": "BLUR", "begintimestamp": 60, "duration": 30}]}]}
+})";
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(Corpus, WriterFormat)
+{
+    const QByteArray bytes = buildCurrentFixture();
+    ASSERT_TRUE(bytes.startsWith("{\r\n   \"appclient\" : {\r\n      \"name\" : \"Pixalto Velmora\",\r\n"));
+    EXPECT_TRUE(bytes.endsWith("}\r\n"));
+    EXPECT_FALSE(bytes.contains("\r\r"));
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n")) << "every line ends in CR LF";
+    const Json::Value root = parse(bytes);
+    const std::vector<std::string> top = root.getMemberNames();
+    EXPECT_EQ(top, (std::vector<std::string>{"appclient", "globalcaptionattributes", "mediabin", "projectsettings",
+                                             "projecttype", "timeline"}));
+    EXPECT_TRUE(root["projecttype"]["iszip"].isInt());
+    EXPECT_EQ(root["appclient"]["version"].asString(), "5.0.0.1278");
+    EXPECT_EQ(root["globalcaptionattributes"]["foregroundcolor"]["r"].asInt(), 0x33);
+    EXPECT_EQ(root["timeline"]["tracks"][1]["height"].asInt(), 55) << "heights at 96 DPI";
+    EXPECT_TRUE(bytes.contains("\"_type\" : \"IMAGE\",\r\n")) << "'_' sorts before lower-case keys";
+    EXPECT_TRUE(bytes.contains("\"endtimestamp\" : 10.25,")) << "reals as the styled writer writes them";
+
+    // An empty document still has its (empty) media bin; pack content adds "usedpacks" last.
+    auto empty = CTDocument::Create(nullptr);
+    CProject project;
+    Json::Value e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), true, true);
+    EXPECT_TRUE(e["mediabin"].isArray());
+    EXPECT_EQ(e["mediabin"].size(), 0u);
+    EXPECT_EQ(e["projecttype"]["isautosave"].asInt(), 1);
+    EXPECT_FALSE(e.isMember("usedpacks"));
+    ProjectContentPacks::Instance().MarkContentUsed(9, 1); // left by an earlier write
+    empty->InitNew();
+    for (int content : {30, 4, 30}) {
+        auto item = std::make_shared<CMediaInfo>();
+        item->kind = MediaKind::Image;
+        item->fullPath = QStringLiteral("/packs/7/%1.png").arg(content);
+        item->contentPackId = 7;
+        item->contentId = content;
+        empty->GetTrack(1)->AddChild(CElementFactory::CreateMediaElement(empty, empty->GetTrack(1), item));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), false, false);
+        EXPECT_EQ(e.getMemberNames().back(), "usedpacks");
+        EXPECT_EQ(jsonText(e["usedpacks"]), R"({"7":{"title":"","usedcontents":[4,30]}})") << pass;
+    }
+}
+
+TEST_F(Corpus, CurrentGenerationRoundTripsByteForByte)
+{
+    const QByteArray first = buildCurrentFixture();
+    LoadedProject a = load(first);
+    ASSERT_TRUE(a.parsed);
+    EXPECT_EQ(a.result.failure, 0);
+    EXPECT_EQ(a.result.warning, ProjectLoadCode::MediaAndEffectDataMissing) << "two files gone, overlay 12 unknown";
+    ASSERT_EQ(a.document->GetChildCount(), 4);
+    EXPECT_EQ(a.document->GetTrack(2)->GetName(), "Voice over");
+    EXPECT_TRUE(a.document->GetTrack(3)->IsLocked());
+    ElementList all;
+    a.document->CollectElements(all);
+    ASSERT_EQ(all.size(), 8u) << "no element is dropped, missing media included";
+    auto video = std::dynamic_pointer_cast<CTMedia>(a.document->GetTrack(1)->GetChild(1));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->GetTypeCode(), ElementTypeCode::Video);
+    EXPECT_EQ(video->IsMediaMissing(), 1);
+    EXPECT_EQ(a.captions->textColor, 0x00112233u);
+    EXPECT_EQ(a.project->canvasWidth, 1280);
+
+    const QByteArray second = save(a);
+    EXPECT_EQ(QString::fromUtf8(second), QString::fromUtf8(first));
+    LoadedProject b = load(second);
+    EXPECT_EQ(b.result.failure, 0);
+    EXPECT_EQ(save(b), second);
+}
+
+TEST_F(Corpus, OlderGenerationsLoadAndSettle)
+{
+    for (int major : {3, 4}) {
+        SCOPED_TRACE(major);
+        const QString path = home.file(QStringLiteral("projects/old.mtrpx"));
+        LoadedProject a = load(olderFixture(major), path);
+        ASSERT_TRUE(a.parsed);
+        ASSERT_EQ(a.result.failure, 0);
+        EXPECT_EQ(a.result.warning, ProjectLoadCode::MediaMissing) << "take1.mp4 is nowhere";
+        EXPECT_EQ(a.captions->fontSize, 20);
+        EXPECT_EQ(a.captions->backgroundColor, 0x030201u);
+        auto pictures = a.document->GetTrack(1);
+        ASSERT_EQ(pictures->GetChildCount(), 2);
+        auto image = std::dynamic_pointer_cast<CTMedia>(pictures->GetChild(0));
+        ASSERT_TRUE(image);
+        // The drive-letter path is found beside the project.
+        EXPECT_EQ(image->GetName(), home.file(QStringLiteral("projects/beach.png")));
+        EXPECT_EQ(image->IsMediaMissing(), 0);
+        EXPECT_DOUBLE_EQ(image->GetEndTime(), 3.0);
+        auto video = std::dynamic_pointer_cast<CTMedia>(pictures->GetChild(1));
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->IsMediaMissing(), 1);
+        EXPECT_EQ(video->GetName(), "D:/Footage/take1.mp4") << "kept, separators normalised";
+        EXPECT_DOUBLE_EQ(video->GetBeginTime(), 3.0);
+        EXPECT_DOUBLE_EQ(video->GetEndTime(), 8.0);
+        const int overlays = major >= 4 ? 2 : 1; // generation 3 has no annotations
+        EXPECT_EQ(a.document->GetTrack(2)->GetChildCount(), overlays);
+
+        const QByteArray saved = save(a);
+        const Json::Value first = parse(saved);
+        EXPECT_EQ(first["appclient"]["version"].asString(), "5.0.0.1278");
+        LoadedProject b = load(saved, path);
+        ASSERT_EQ(b.result.failure, 0);
+        const QByteArray again = save(b);
+        EXPECT_EQ(again, saved);
+        EXPECT_EQ(jsonText(parse(again)["timeline"]), jsonText(first["timeline"]));
+    }
+}
+
+TEST_F(Corpus, SeparatedSoundOfASilentVideoIsSkipped)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString silent = home.file(QStringLiteral("projects/silent.mp4"));
+    QDir().mkpath(QFileInfo(silent).absolutePath());
+    QProcess p;
+    p.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=0.2:s=32x24:r=10", "-pix_fmt", "yuv420p",
+                     silent});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0);
+
+    QByteArray text = buildCurrentFixture();
+    text.replace("/nowhere/clip.mp4", silent.toUtf8());
+    LoadedProject l = load(text);
+    ASSERT_EQ(l.result.failure, 0);
+    auto media = l.document->GetMediaManager()->FindByPath(silent);
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->state, MediaState::Decoded);
+    EXPECT_FALSE(media->hasAudio);
+    EXPECT_EQ(l.document->GetTrack(2)->GetChildCount(), 1) << "only the plain sound element stays";
+    EXPECT_EQ(l.document->GetTrack(1)->GetChildCount(), 3);
+}
+
+TEST_F(Corpus, HeaderAndVersionRules)
+{
+    struct Case {
+        const char* name;
+        const char* version;
+        int failure;
+    };
+    const Case cases[] = {
+        {"Pixalto Velmora", "5.0.0.1278", 0},
+        {"Pixalto Montaro", "5.1", 0},
+        {"Pixalto Velmora", "6.0.0.1", ProjectLoadCode::NewerVersion},
+        {"Pixalto Velmora", "10.0", ProjectLoadCode::NewerVersion}, // a number, not its first digit
+        {"Pixalto Velmora", "abc", ProjectLoadCode::BadSettings},   // major 0: no settings branch
+        {"Pixalto Velmora", "2.0", ProjectLoadCode::BadSettings},
+        {"Another Editor", "5.0", ProjectLoadCode::Corrupted},
+        {"pixalto velmora", "5.0", ProjectLoadCode::Corrupted},
+    };
+    const Json::Value good = parse(buildCurrentFixture());
+    for (const Case& c : cases) {
+        Json::Value root = good;
+        root["appclient"]["name"] = c.name;
+        root["appclient"]["version"] = c.version;
+        LoadedProject l = load(ProjectFileWriter::SerializeProjectJson(root));
+        EXPECT_EQ(l.result.failure, c.failure) << c.name << " " << c.version;
+    }
+    EXPECT_EQ(ProjectFileReader::ParseMajorVersion("5.0.0.1278"), 5);
+    EXPECT_EQ(ProjectFileReader::ParseMajorVersion("12"), 12);
+    EXPECT_EQ(ProjectFileReader::ParseMajorVersion("5x"), 0);
+    EXPECT_EQ(ProjectFileReader::ParseMajorVersion(""), 0);
+    EXPECT_EQ(ProjectFileReader::ParseMajorVersion("99999999999999.1"), 0);
+}
+
+TEST_F(Corpus, ReadingRules)
+{
+    Json::Value root;
+    EXPECT_TRUE(ProjectFileReader::ParseProjectText("/* note */ {\"a\": 1} // end", &root));
+    EXPECT_FALSE(ProjectFileReader::ParseProjectText("[1, 2]", &root));
+    EXPECT_FALSE(ProjectFileReader::ParseProjectText("{\"usedpacks\": null}", &root));
+    EXPECT_FALSE(ProjectFileReader::ParseProjectText("", &root));
+    const QString path = home.file(QStringLiteral("projects/UPPER.VMPX"));
+    ASSERT_TRUE(writeTestFile(path, buildCurrentFixture()));
+    EXPECT_TRUE(ProjectFileReader::ParseProjectFile(path, &root));
+    EXPECT_FALSE(ProjectFileReader::ParseProjectFile(home.file(QStringLiteral("none.vmpx")), &root));
+}
