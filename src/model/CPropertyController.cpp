@@ -393,6 +393,12 @@ void CPropertyController::extendOwnerForFreeze(double d)
 void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<PropertyPtr>& removedAnimations,
                                             std::vector<PropertyPtr>& addedAnimations)
 {
+    // A freeze frame where another one starts is refused and must not
+    // lengthen the clip.
+    if (freezeFrameController_)
+        for (const FreezeFramePtr& other : freezeFrameController_->GetFreezeFrames())
+            if (other.get() != &frame && TimesEqual(other->GetBeginTime(), frame.GetBeginTime()))
+                return;
     const double d = frame.GetEndTime() - frame.GetBeginTime();
     extendOwnerForFreeze(d);
     if (freezeFrameController_)

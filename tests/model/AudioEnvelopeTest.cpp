@@ -1,0 +1,165 @@
+#include "ModelFixtures.h"
+
+#include "model/CAudioInfo.h"
+#include "model/CAudioProperty.h"
+#include "model/CAudioWaveService.h"
+#include "model/CTAudio.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+namespace {
+struct SoundFixture {
+    SoundFixture()
+    {
+        media = std::make_shared<CAudioInfo>();
+        media->fullPath = QStringLiteral("/m/song.mp3");
+        media->state = MediaState::Decoded;
+        media->duration = 20;
+        // The tests run the waveform job themselves.
+        f.doc->StopWaveformService();
+        sound = CTAudio::Create(f.track, f.doc, media);
+        sound->SetEndTime(10);
+        sound->SetSourceEnd(10);
+        f.track->AddChild(sound);
+        audio = sound->GetController()->GetEnabledAudioProperty();
+    }
+    void points(std::initializer_list<std::pair<double, int>> list)
+    {
+        audio->ClearControlPoints();
+        std::vector<ControlPointPtr> made;
+        for (auto [t, p] : list)
+            made.push_back(audio->MakeControlPoint(t, p, made.empty(), false));
+        audio->AddControlPoints(made);
+    }
+    DocumentFixture f;
+    std::shared_ptr<CAudioInfo> media;
+    std::shared_ptr<CTAudio> sound;
+    CAudioProperty* audio = nullptr;
+};
+} // namespace
+
+TEST(VolumeEnvelope, GainAtAnyTime)
+{
+    SoundFixture s;
+    EXPECT_EQ(s.audio->EnvelopeValueAt(3.0), 100);
+    s.points({{0, 100}, {2, 50}});
+    const std::pair<double, int> cases[] = {{1.0, 75}, {0.5, 87}, {3.0, 50}, {2.0, 50}, {-1.0, 100}};
+    for (auto [t, v] : cases) {
+        EXPECT_EQ(s.audio->EnvelopeValueAt(t), v) << t;
+        EXPECT_EQ(s.audio->GetEnvelopeSnapshot()->ValueAt(t), v) << t;
+    }
+    // An empty envelope is 100 %, never undefined.
+    s.audio->ClearControlPoints();
+    EXPECT_EQ(s.audio->EnvelopeValueAt(1.0), 100);
+    EXPECT_EQ(EnvelopeSnapshot().ValueAt(1.0), 100);
+    // A point at a taken time is not added.
+    s.points({{0, 100}, {2, 50}});
+    s.audio->AddControlPoint(s.audio->MakeControlPoint(2.0, 10, 0, false));
+    EXPECT_EQ(s.audio->GetControlPoints().size(), 2u);
+}
+
+TEST(VolumeEnvelope, FadesInAndOut)
+{
+    SoundFixture s;
+    s.sound->SetSourceBegin(4);
+    s.sound->SetSourceEnd(14);
+    s.points({{0, 100}, {5, 80}, {9, 60}});
+    s.audio->ApplyFadeIn();
+    std::vector<double> times;
+    for (const auto& p : s.audio->GetControlPoints())
+        times.push_back(p->timestamp);
+    ASSERT_EQ(times.size(), 5u);
+    EXPECT_NEAR(times[1], 4 - 1 / 30.0, 1e-9);
+    EXPECT_EQ(s.audio->EnvelopeValueAt(4.0), 0);
+    EXPECT_EQ(s.audio->EnvelopeValueAt(7.0), 70);
+    EXPECT_TRUE(s.audio->GetControlPoints().front()->isDefault);
+
+    // A sound that plays its media to the end gets no point after it.
+    SoundFixture e;
+    e.sound->SetSourceEnd(20);
+    e.audio->ApplyFadeOut();
+    EXPECT_EQ(e.audio->EnvelopeValueAt(20.0), 0);
+    EXPECT_EQ(e.audio->GetControlPoints().back()->timestamp, 20.0);
+}
+
+TEST(VolumeEnvelope, ProjectKeys)
+{
+    SoundFixture s;
+    Json::Value out(Json::objectValue);
+    s.audio->WriteJson(out);
+    ASSERT_EQ(out["attributesAudioControlPoints"].size(), 1u);
+    EXPECT_EQ(out["attributesAudioControlPoints"][0]["percent"].asInt(), 100);
+    EXPECT_EQ(out["attributesAudioControlPoints"][0]["default"].asInt(), 1);
+    Json::Value v4;
+    Json::Reader().parse(R"({"attributesAudioControlPoints":[{"timestamp":90,"percent":40}]})", v4);
+    s.audio->ReadJsonV4(v4);
+    EXPECT_NEAR(s.audio->GetControlPoints()[0]->timestamp, 3.0, 1e-9);
+    // Without points the default point comes back.
+    s.audio->ReadJson(Json::Value(Json::objectValue));
+    ASSERT_EQ(s.audio->GetControlPoints().size(), 1u);
+    EXPECT_EQ(s.audio->EnvelopeValueAt(5.0), 100);
+}
+
+TEST(VolumeEnvelope, PercentAndPixels)
+{
+    const TRect body(0, 0, 100, 100);
+    const std::pair<int, int> cases[] = {{0, 100}, {50, 70}, {100, 40}, {300, 20}, {500, 0}};
+    for (auto [p, y] : cases)
+        EXPECT_EQ(CAudioProperty::PercentToY(body, p), y) << p;
+    SoundFixture s;
+    s.points({{0, 100}, {2, 50}});
+    // Two points on one pixel column: no division by zero.
+    for (const auto& p : s.audio->GetControlPoints())
+        p->position = QPoint(10, p->percent);
+    EXPECT_EQ(s.audio->EnvelopeYAtX(body, 5), 50);
+    EXPECT_EQ(s.audio->EnvelopeYAtX(body, 10), 50);
+}
+
+TEST(VolumeEnvelope, SelectingShowsTheEnvelope)
+{
+    SoundFixture s;
+    s.sound->Select(1);
+    EXPECT_EQ(s.audio->envelopeShown, 1);
+    s.sound->Select(0);
+    EXPECT_EQ(s.audio->envelopeShown, 0);
+    // 2.9999995 s counts as 3 s for an audio effect.
+    s.sound->SetEndTime(2.9999995);
+    EXPECT_TRUE(s.sound->CanAcceptAudioEffect());
+    s.sound->SetEndTime(2.99);
+    EXPECT_FALSE(s.sound->CanAcceptAudioEffect());
+}
+
+TEST(WaveformService, BuildsInChunksAndStopsPromptly)
+{
+    SoundFixture s;
+    std::vector<std::uint8_t> peaks(CAudioWaveService::kPeaksPerPass + 10, 50);
+    s.media->AppendPeaks(peaks);
+    s.media->peakState = CAudioInfo::kPeaksReady;
+    WaveformJob job = CAudioWaveService::MakeJob(*s.sound);
+    int posts = 0;
+    CAudioWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument>) {
+        EXPECT_EQ(id, s.sound->GetId());
+        ++posts;
+    });
+    CAudioWaveService::BuildWaveform(job, [] { return true; }, [](auto) { return true; });
+    EXPECT_EQ(posts, 2); // one per chunk
+    EXPECT_EQ(s.audio->CopySamples().size(), peaks.size());
+    EXPECT_TRUE(s.sound->IsWaveformComplete());
+
+    // Peaks that never arrive: the wait ends as soon as the stop comes.
+    SoundFixture never;
+    WaveformJob waiting = CAudioWaveService::MakeJob(*never.sound);
+    int waits = 0;
+    CAudioWaveService::BuildWaveform(waiting, [] { return true; }, [&](auto) { return ++waits < 3; });
+    EXPECT_EQ(waits, 3);
+    EXPECT_TRUE(never.audio->CopySamples().empty());
+    CAudioWaveService::SetPoster(nullptr);
+
+    // A running service with a stuck job is stopped and joined.
+    CAudioWaveService service;
+    service.Enqueue(waiting, true);
+    service.Stop();
+    EXPECT_EQ(service.PendingJobs(), 0u);
+    EXPECT_EQ(never.f.doc->GetWaveformService(), nullptr);
+}

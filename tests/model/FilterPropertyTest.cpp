@@ -1,0 +1,134 @@
+#include "ModelFixtures.h"
+
+#include "model/CFilterProperty.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+namespace {
+std::shared_ptr<CFilterPropertyKind> makeFilter(int typeId)
+{
+    return std::dynamic_pointer_cast<CFilterPropertyKind>(CreateFilterProperty(nullptr, typeId - 3));
+}
+const CFilterSettings* settingsOf(const CFilterPropertyKind& p)
+{
+    return p.KindSettings();
+}
+} // namespace
+
+TEST(FilterProperty, EveryKindExistsWithItsFlags)
+{
+    int kinds = 0;
+    for (int k = 0; k <= 31; ++k) {
+        auto p = CreateFilterProperty(nullptr, k);
+        EXPECT_EQ(p != nullptr, IsKnownFilterIndex(k)) << k;
+        if (p) {
+            ++kinds;
+            EXPECT_EQ(p->GetPropertyType(), k + 3);
+        }
+    }
+    EXPECT_EQ(kinds, 27);
+    EXPECT_EQ(makeFilter(29)->animatesOverTime, 1);
+    EXPECT_EQ(makeFilter(31)->appliesToBackground, 1);
+    EXPECT_EQ(makeFilter(28)->takesRenderScale, 1);
+    EXPECT_TRUE(makeFilter(9)->GetDisplayName().isEmpty()); // the library has not named it yet
+    SetFilterLibraryItemName(6, QStringLiteral("Blur"));
+    EXPECT_EQ(makeFilter(9)->GetDisplayName(), QStringLiteral("Blur"));
+    ClearFilterLibraryItemNames();
+}
+
+TEST(FilterProperty, ProjectKeys)
+{
+    // A missing key reads as 0, not as the kind's default.
+    auto bw = makeFilter(4);
+    Json::Value o;
+    Json::Reader().parse(R"({"begintimestamp":30,"endtimestamp":75,"red":10,"blue":2.7})", o);
+    bw->ReadJson(o);
+    EXPECT_DOUBLE_EQ(bw->GetBeginTime(), 30);
+    EXPECT_EQ(settingsOf(*bw)->GetInt("green"), 0);
+    EXPECT_EQ(settingsOf(*bw)->GetInt("blue"), 2);
+    EXPECT_TRUE(bw->committedSettings->IsEqual(bw->settings.get()));
+
+    auto reflection = makeFilter(16);
+    auto s = std::make_shared<CFilterSettings>(*settingsOf(*reflection));
+    s->SetReal("height", 0.45f);
+    reflection->SetAdjustmentSettings(s, 1);
+    Json::Value out;
+    reflection->WriteJson(out);
+    EXPECT_DOUBLE_EQ(out["height"].asDouble(), double(0.45f));
+    auto again = makeFilter(16);
+    again->ReadJson(out);
+    EXPECT_EQ(settingsOf(*again)->GetReal("height"), 0.45f);
+
+    for (const char* text : {R"({"horizontal":1})", R"({"horizontal":true})", R"({"horizontal":2.5})"}) {
+        Json::Value m;
+        Json::Reader().parse(text, m);
+        auto mirror = makeFilter(23);
+        mirror->ReadJson(m);
+        EXPECT_EQ(settingsOf(*mirror)->GetInt("horizontal"), 1) << text;
+    }
+
+    Json::Value v4;
+    Json::Reader().parse(R"({"begintimestamp":30,"entimestamp":75,"strength":5})", v4);
+    auto vignette = makeFilter(14);
+    vignette->ReadJsonV4(v4);
+    EXPECT_DOUBLE_EQ(vignette->GetBeginTime(), 1.0);
+    EXPECT_DOUBLE_EQ(vignette->GetEndTime(), 2.5);
+    // Kinds that generation 3 did not have read nothing from it.
+    auto tv = makeFilter(17);
+    tv->SetTimes(4, 5);
+    tv->ReadJsonV3(v4);
+    EXPECT_DOUBLE_EQ(tv->GetBeginTime(), 4);
+    auto pass = makeFilter(32);
+    pass->SetTimes(4, 5);
+    pass->ReadJsonV4(v4);
+    EXPECT_DOUBLE_EQ(pass->GetBeginTime(), 4);
+}
+
+TEST(FilterProperty, CommittedSettingsAndSharing)
+{
+    auto a = makeFilter(5), b = makeFilter(5);
+    auto shared = std::make_shared<CFilterSettings>(*settingsOf(*a));
+    shared->SetInt("brightness", 30);
+    a->SetAdjustmentSettings(shared, 1);
+    b->SetAdjustmentSettings(shared, 1);
+    EXPECT_EQ(a->settings, b->settings);
+    EXPECT_NE(a->committedSettings, b->committedSettings);
+    // Copying into one of them leaves the other alone.
+    auto c = makeFilter(5);
+    b->CopyFrom(*c);
+    EXPECT_EQ(settingsOf(*a)->GetInt("brightness"), 30);
+    EXPECT_EQ(settingsOf(*b)->GetInt("brightness"), 0);
+    a->SetAdjustmentSettings(nullptr, 1);
+    EXPECT_FALSE(a->settings);
+    EXPECT_FALSE(a->committedSettings);
+}
+
+TEST(FilterProperty, RescaleByDockFlags)
+{
+    struct Case {
+        int dock;
+        double b, e, nb, ne;
+    };
+    const Case cases[] = {{3, 2, 6, 2, 4}, {0, 3, 5, 2.5, 3.5}, {1, 2, 5, 2, 3.5}, {2, 3, 6, 2.5, 4}};
+    for (const auto& c : cases) {
+        auto f = makeFilter(14);
+        f->SetTimes(c.b, c.e);
+        f->SetDockFlags(c.dock);
+        f->RescaleTimes(2, 6, 2, 4, 2, 4);
+        EXPECT_DOUBLE_EQ(f->GetBeginTime(), c.nb) << c.dock;
+        EXPECT_DOUBLE_EQ(f->GetEndTime(), c.ne) << c.dock;
+    }
+}
+
+TEST(FilterProperty, FollowsItsElement)
+{
+    DocumentFixture fx;
+    auto clip = AddClip(fx.doc, fx.track, 2, 10);
+    auto filter = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(clip->GetController(), 3, 11));
+    filter->SetTimes(3, 5);
+    clip->GetController()->AddLayerProperty(filter);
+    clip->MoveTo(5);
+    clip->GetController()->OnOwnerMoved();
+    EXPECT_DOUBLE_EQ(filter->GetBeginTime(), 6);
+}
