@@ -3,6 +3,7 @@
 #include "commands/CCommandHistory.h"
 #include "commands/CommandSupport.h"
 #include "commands/ElementCommands.h"
+#include "document/DocumentQueries.h"
 #include "model/TimeCompare.h"
 
 #include <cstdlib>
@@ -18,16 +19,6 @@ void selectionRange(const CTDocument& doc, double* left, double* right)
 }
 
 } // namespace
-
-ElementList CollectElementsInRange(const CTDocument& doc, double begin, double end)
-{
-    ElementList all, inside;
-    doc.CollectElements(all);
-    for (const ElementPtr& e : all)
-        if (e->IntersectsTimeRange(begin, end, false))
-            inside.push_back(e);
-    return inside;
-}
 
 void CCopyPasteController::Reset()
 {
@@ -46,7 +37,7 @@ bool CCopyPasteController::CopySelection()
     const bool rangeMode = right - left >= kModelTimeEpsilon;
     ElementList chosen;
     if (rangeMode)
-        chosen = CollectElementsInRange(*doc, left, right);
+        DocumentQueries::CollectElementsInRange(*doc, chosen);
     else
         doc->CollectSelected(chosen);
     if (chosen.empty())

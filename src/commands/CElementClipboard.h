@@ -44,10 +44,6 @@ private:
     double rangeEnd_ = 0;
 };
 
-// The elements of the document that overlap [begin, end] (touching ends
-// do not count), track by track.
-ElementList CollectElementsInRange(const CTDocument& doc, double begin, double end);
-
 // Cuts the elements just copied: whole ones, or (range mode) the selection
 // range out of them with the later elements closing the gap.  False when
 // nothing was cut.

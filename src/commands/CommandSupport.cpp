@@ -17,13 +17,6 @@ void UpdateDuration(CTDocument& doc)
     doc.MoveTo(0);
 }
 
-void SortTrackElements(CTDocument& doc)
-{
-    for (const ElementPtr& child : doc.Children())
-        if (auto track = std::dynamic_pointer_cast<CTTrack>(child))
-            track->SortChildren();
-}
-
 int TrackHeightAtStep(int step)
 {
     const int h = CDpiHelper::ScaleYStep(5) * (30 - step) + CDpiHelper::ScaleXStep(55);

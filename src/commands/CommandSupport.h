@@ -13,8 +13,6 @@ DocumentPtr AppDocument();
 
 // The document's length after elements came, went or moved.
 void UpdateDuration(CTDocument& doc);
-// Every track's elements back in time order.
-void SortTrackElements(CTDocument& doc);
 // The height of a new track at a track-height step, at most that of step 0.
 int TrackHeightAtStep(int step);
 

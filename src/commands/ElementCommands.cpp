@@ -1,6 +1,7 @@
 #include "commands/ElementCommands.h"
 
 #include "document/DocumentNotifications.h"
+#include "document/DocumentQueries.h"
 #include "model/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
 
@@ -405,7 +406,7 @@ void CCommandMoveElement::Redo()
 
 void CCommandMoveElement::finish(CTDocument& doc)
 {
-    SortTrackElements(doc);
+    DocumentQueries::SortTrackElements(doc);
     UpdateDuration(doc);
     NotifyElementMoved(doc, elements_, 1);
     MarkProjectModified();
