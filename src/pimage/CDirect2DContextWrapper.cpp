@@ -45,7 +45,6 @@ BitmapPtr CDirect2DContextWrapper::GetBlankD2DBitmap(SizeU size, DxgiFormat form
         format = DxgiFormat::B8G8R8A8_UNorm;
     if (reuse) {
         auto range = pool_.equal_range(size);
-        // equal_range of an unordered multimap keeps insertion order within a key
         for (auto it = range.first; it != range.second; ++it) {
             Entry& e = it->second;
             if (e->bitmap && !e->inUse && e->bitmap->GetFormat() == format && e->bitmap->GetOptions() == options) {
@@ -177,7 +176,7 @@ void CDirect2DContextWrapper::RecycleReturnedBitmaps()
         e->inUse = 0;
     returned_.clear();
     // Age out: keep at most freeLimit_ free bitmaps of each size.
-    std::unordered_map<SizeU, int, SizeHash> freeCount;
+    std::map<SizeU, int, SizeLess> freeCount;
     for (auto it = pool_.begin(); it != pool_.end();) {
         if (!it->second->inUse && ++freeCount[it->first] > freeLimit_)
             it = pool_.erase(it);

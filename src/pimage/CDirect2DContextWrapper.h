@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <unordered_map>
+#include <map>
 
 namespace pimage {
 
@@ -39,15 +39,20 @@ public:
     int PoolSize();
 
 private:
-    struct SizeHash {
-        std::size_t operator()(const gfx::SizeU& s) const { return (std::size_t(s.width) << 32) ^ s.height; }
+    struct SizeLess {
+        bool operator()(const gfx::SizeU& a, const gfx::SizeU& b) const
+        {
+            return a.width != b.width ? a.width < b.width : a.height < b.height;
+        }
     };
     using Entry = std::shared_ptr<CDirect2DReusableBitmap>;
 
     std::mutex mutex_; // guards pool_ and returned_
     std::shared_ptr<gfx::Factory> factory_;
     std::shared_ptr<gfx::DeviceContext> context_;
-    std::unordered_multimap<gfx::SizeU, Entry, SizeHash> pool_;
+    // A multimap inserts at the end of its key's range, so entries of one
+    // size are searched in the order they were made.
+    std::multimap<gfx::SizeU, Entry, SizeLess> pool_;
     std::set<Entry> returned_;
     int freeLimit_ = 8;
 };
