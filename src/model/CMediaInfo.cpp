@@ -18,8 +18,13 @@ void CMediaInfoManager::Add(const MediaInfoPtr& item)
     if (!item)
         return;
     if (item->id < 0)
-        item->id = nextMediaId.fetch_add(1);
+        item->id = TakeMediaId();
     items_.push_back(item);
+}
+
+std::int32_t CMediaInfoManager::TakeMediaId()
+{
+    return nextMediaId.fetch_add(1);
 }
 
 MediaInfoPtr CMediaInfoManager::FindByPath(const QString& path) const

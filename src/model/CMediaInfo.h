@@ -28,7 +28,8 @@ public:
     int kind = MediaKind::Other;
     QString fullPath;
     QString fileName;
-    int state = 0;
+    // Written by the media module's decode worker while the UI thread reads.
+    std::atomic<int> state{0};
     std::uint64_t fileSize = 0;
     QDateTime modificationTime;
     std::int32_t contentPackId = 0;
@@ -46,19 +47,23 @@ using MediaInfoPtr = std::shared_ptr<CMediaInfo>;
 // The media bin's items of one document.
 class CMediaInfoManager {
 public:
+    virtual ~CMediaInfoManager() = default;
+
     // Gives the item an id when it has none.
     void Add(const MediaInfoPtr& item);
-    MediaInfoPtr FindByPath(const QString& path) const;
-    MediaInfoPtr FindById(std::int32_t id) const;
+    virtual MediaInfoPtr FindByPath(const QString& path) const;
+    virtual MediaInfoPtr FindById(std::int32_t id) const;
     const std::vector<MediaInfoPtr>& Items() const { return items_; }
     // The kind a file's extension suggests.
     static int GetMediaKind(const QString& path);
-    void WriteJson(Json::Value& root, bool flag) const;
+    virtual void WriteJson(Json::Value& root, bool flag) const;
+    // The next id of the process-wide counter that every manager shares.
+    static std::int32_t TakeMediaId();
 
     // The application's manager, searched after a document's own.
     static std::shared_ptr<CMediaInfoManager> Instance();
     static void SetInstance(std::shared_ptr<CMediaInfoManager> manager);
 
-private:
+protected:
     std::vector<MediaInfoPtr> items_;
 };

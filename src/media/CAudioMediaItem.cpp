@@ -1,0 +1,102 @@
+#include "media/CAudioMediaItem.h"
+
+#include "media/EngineMedia.h"
+
+#include <chrono>
+
+CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
+{
+    kind = MediaKind::Audio;
+    hasAudio = true;
+}
+
+void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaAudioStream& stream)
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    duration = stream.GetDuration();
+    sampleRate_ = stream.GetSampleRate();
+    bitRate_ = stream.GetBitRate();
+    channels_ = stream.GetChannels();
+    codecName_ = QString::fromStdU16String(stream.GetCodecName());
+}
+
+bool CAudioMediaItem::CheckFile()
+{
+    if (!CMediaItem::CheckFile()) {
+        SetProcessed(true);
+        return false;
+    }
+    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    KerboVE::KerboVEMediaAudioStream* stream = media ? media->GetAudioStream() : nullptr;
+    if (!stream)
+        return Fail(MediaItemState::Unsupported);
+    TakeStreamDetails(*stream);
+    return true;
+}
+
+bool CAudioMediaItem::Decode(bool probeFirst)
+{
+    // The probe first, or the mark of a decode in progress.
+    if (!CMediaItem::Decode(probeFirst))
+        return false;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    if (!media)
+        return Fail(VanishedOrUnsupported());
+    KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
+    if (!stream)
+        return Fail(MediaItemState::Unsupported);
+    if (probeFirst)
+        TakeStreamDetails(*stream);
+    SetState(MediaItemState::Decoded);
+    SetProcessed(true);
+    return true;
+}
+
+int CAudioMediaItem::GetSampleRate() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return sampleRate_;
+}
+
+int CAudioMediaItem::GetBitRate() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return bitRate_;
+}
+
+int CAudioMediaItem::GetChannels() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return channels_;
+}
+
+QString CAudioMediaItem::GetCodecName() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return codecName_;
+}
+
+void CAudioMediaItem::SetLevelState(int state)
+{
+    {
+        std::lock_guard<std::mutex> lock(levelStateMutex_);
+        levelState_.store(state);
+    }
+    levelStateChanged_.notify_all();
+}
+
+bool CAudioMediaItem::WaitForLevels(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(levelStateMutex_);
+    return levelStateChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                       [this] { return levelState_.load() == AudioLevelState::Finished; });
+}
+
+std::vector<std::uint8_t> CAudioMediaItem::CopyLevels(std::size_t from, std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(levelsMutex);
+    if (from >= levels.size())
+        return {};
+    const std::size_t n = std::min(count, levels.size() - from);
+    return std::vector<std::uint8_t>(levels.begin() + std::ptrdiff_t(from), levels.begin() + std::ptrdiff_t(from + n));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "media/CMediaItem.h"
+#include "plugins/IImage.h"
+
+// A still picture, read through the image plug-ins.  It keeps its own
+// thumbnail (not in the frame cache) and lasts 4 seconds on the timeline.
+class CImageMediaItem : public CMediaItem {
+public:
+    static constexpr double kDefaultDuration = 4.0;
+
+    explicit CImageMediaItem(const QString& path);
+
+    bool CheckFile() override;
+    bool Decode(bool probeFirst) override;
+    int GetThumbnailWidth() const override;
+    int GetThumbnailHeight() const override;
+
+    // The file's type name: the extension in upper case (the desktop's type
+    // names are localized prose, so the extension is what stays reliable).
+    QString GetTypeName() const;
+    QString GetTypeText() const;
+    int GetBitDepth() const;
+
+private:
+    bool readPageFacts(IImage& image);
+
+    IImageRef image_;
+    QString typeText_;
+    int bitDepth_ = 0;
+};

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "media/CAudioInfoDecodeService.h"
+#include "media/CMediaDecodeQueue.h"
+#include "media/CMediaFrameCacheManager.h"
+#include "media/CMediaFrameRequestQueue.h"
+#include "media/CMediaItem.h"
+#include "model/CMediaInfo.h"
+
+#include <QMimeData>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CTDocument;
+class QObject;
+
+namespace MediaSortKey {
+enum : int { Type = 0, Size = 1, Name = 2, ModificationDate = 3 };
+}
+
+// The clipboard format of media dragged from the bin: int32 kind (1 the
+// thumbnail view, 2 the list view), int32 count, count int32 media ids.
+inline constexpr const char* kMediaDragFormat = "application/x-velmora-Mo_DRAGDROP";
+
+// The full media bin manager: owns its items, their background workers
+// (decode queue, frame requests, audio levels) and a frame cache, keeps the
+// items sorted, adds and erases them for the undoable media commands, lays
+// the bin's views out and keeps its selection.  It fills the model's
+// CMediaInfoManager list, so the timeline finds items as before.
+//
+// Lock order: the manager's lock before a queue's lock.  Nothing calls out
+// to windows while holding it; messages carry the manager's serial and
+// media ids.
+class CMediaBinManager : public CMediaInfoManager, public std::enable_shared_from_this<CMediaBinManager> {
+public:
+    explicit CMediaBinManager(bool library = false);
+    ~CMediaBinManager() override;
+    CMediaBinManager(const CMediaBinManager&) = delete;
+    CMediaBinManager& operator=(const CMediaBinManager&) = delete;
+
+    // Tells this manager's messages apart from another's (wParam).
+    int Serial() const { return serial_; }
+    bool IsLibrary() const { return library_; }
+    // The library manager when one is installed (CMediaInfoManager::Instance).
+    static std::shared_ptr<CMediaBinManager> Library();
+
+    // Receivers of the bin's and the thumbnails' messages.  A receiver
+    // clears itself (null) before it is destroyed.
+    void SetOwnerWindow(QObject* window);
+    void SetMainWindow(QObject* window);
+    // Whether the timeline uses a path (the document's HasName); none: never.
+    void SetUsageQuery(std::function<bool(const QString& path)> query);
+    // Shows an item's tooltip text (the bin's hover); none: nothing shown.
+    void SetTooltipHandler(std::function<void(const QString& text)> handler);
+
+    // Media kind by extension; WebM only in the library.
+    int GetMediaKind(const QString& path) const;
+    MediaItemPtr CreateMediaItem(const QString& path);
+    // New checked items with ids; failed paths are those whose check fails.
+    void MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items, QStringList* failed);
+    // Makes the items and adds them through an undoable command; true when
+    // any was added.
+    bool ImportFiles(const QStringList& paths, QStringList* failed, int priority = 0);
+    void AddLibraryFiles(const QStringList& paths, QStringList* failed, const std::map<QString, QString>& captions,
+                         const std::map<QString, pimage::CDIBRef>& presets, const std::vector<int>& contentIds,
+                         int group);
+    void InsertItems(const std::vector<MediaItemPtr>& items);
+    void EraseItems(const std::vector<MediaItemPtr>& items);
+    void PromoteDecodeRequests(const std::vector<MediaItemPtr>& items);
+    // Removes the candidates the timeline does not use, undoably.
+    void RemoveMedia(bool selectedOnly, bool* someKept);
+    void CollectItemsByUse(std::vector<MediaItemPtr>* out, bool used, bool selectedOnly) const;
+
+    MediaInfoPtr FindByPath(const QString& path) const override;
+    MediaInfoPtr FindById(std::int32_t id) const override;
+    MediaItemPtr FindItemByPath(const QString& path) const;
+    MediaItemPtr FindItemById(std::int32_t id) const;
+    bool Contains(const QString& path) const;
+    MediaItemPtr GetItem(int index) const;
+    int Count() const;
+    std::vector<MediaItemPtr> GetItems() const;
+    void GetSelectedItems(std::vector<MediaItemPtr>* out) const;
+
+    // Takes the lock; false when not forced and nothing would change.
+    bool Sort(int key, bool descending, bool force);
+    static int CurrentSortKey();
+    static bool CurrentSortDescending();
+    // <0 puts a first; a strict weak order (missing items equal, last).
+    static int CompareItems(const CMediaItem* a, const CMediaItem* b, int key, bool descending);
+    bool OnDeviceChange(bool removed);
+    // Stops the workers in order; bounded by the engine's own time limits.
+    void StopWorkers();
+
+    // Project file ("mediabin").
+    void WriteJson(Json::Value& root, bool forExport) const override;
+    // Reads the entries for the paths the loader collected; false with a
+    // message for a damaged section (items made so far stay).
+    bool ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths, int startPercent,
+                  QString* error);
+    // The entries' "src": for a zipped project only the file name, beside
+    // the project file.  Non-text sources are skipped.
+    static QStringList SourcePaths(const Json::Value& root, bool zipped, const QString& projectFolder);
+    void DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress, int* percent,
+                         int endPercent);
+
+    // Views.
+    int filter = -1;
+    int columns = 0, rows = 0;
+    int anchor = -1;
+    std::vector<MediaItemPtr> GetVisibleItems() const;
+    int MeasureContent(bool listView, int width);
+    void LayoutItems(bool listView, QRect content);
+    void ClickSelect(QPoint point, bool listView);
+    void CtrlClickSelect(QPoint point, bool listView);
+    void ShiftClickSelect(QPoint point, bool listView);
+    void CtrlShiftClickSelect(QPoint point, bool listView);
+    bool OnThumbnailViewMouse(QPoint point, bool select);
+    bool OnListViewMouse(QPoint point, bool select);
+    void OnRightButtonUp(bool listView, QPoint point);
+    void SetAllSelected(bool selected);
+    void ClearHover();
+    // The drag payload of the selected items; null when none is selected.
+    std::unique_ptr<QMimeData> BeginDrag(bool listView) const;
+
+    CMediaDecodeQueue& DecodeQueue() { return *decodeQueue_; }
+    CMediaFrameRequestQueue& FrameRequests() { return *frameRequests_; }
+    const std::shared_ptr<CAudioInfoDecodeService>& AudioService() const { return audioService_; }
+    const MediaFrameCachePtr& FrameCache() const { return frameCache_; }
+
+private:
+    void post(unsigned message) const;
+    void sortLocked(int key, bool descending);
+    int hitTest(QPoint point, bool listView) const;
+    bool viewMouse(QPoint point, bool select, bool listView);
+    void clearSelectionLocked();
+    std::vector<MediaItemPtr> itemsCopy() const;
+    void syncModelListLocked();
+
+    const bool library_;
+    const int serial_;
+    mutable std::mutex mutex_; // guards list_, items_ and bulk flag changes
+    std::vector<MediaItemPtr> list_;
+
+    mutable std::mutex windowsMutex_; // guards the receivers and hooks; held while posting (never waits)
+    QObject* ownerWindow_ = nullptr;
+    std::function<bool(const QString&)> usageQuery_;
+    std::function<void(const QString&)> tooltip_;
+
+    MediaFrameCachePtr frameCache_;
+    std::unique_ptr<CMediaDecodeQueue> decodeQueue_;
+    std::shared_ptr<CAudioInfoDecodeService> audioService_;
+    std::unique_ptr<CMediaFrameRequestQueue> frameRequests_;
+    bool stopped_ = false;
+};
+using MediaBinManagerPtr = std::shared_ptr<CMediaBinManager>;
+
+// File names in logical order: runs of digits by value, case ignored; −1, 0, 1.
+int CompareLogical(const QString& a, const QString& b);

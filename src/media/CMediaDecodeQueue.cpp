@@ -1,0 +1,137 @@
+#include "media/CMediaDecodeQueue.h"
+
+#include "platform/Trace.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+bool holds(const std::deque<MediaDecodeRequest>& list, std::int32_t id)
+{
+    return std::any_of(list.begin(), list.end(), [id](const MediaDecodeRequest& r) { return r.mediaId == id; });
+}
+} // namespace
+
+CMediaDecodeQueue::CMediaDecodeQueue(Owner owner) : owner_(std::move(owner))
+{
+    thread_ = std::thread([this] { run(); });
+    accepting_.store(true);
+}
+
+CMediaDecodeQueue::~CMediaDecodeQueue()
+{
+    Stop();
+}
+
+void CMediaDecodeQueue::Enqueue(const std::vector<MediaItemPtr>& items)
+{
+    if (!accepting_.load())
+        return;
+    bool added = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const MediaItemPtr& item : items) {
+            if (!item || item->IsProcessed() || item->GetState() != MediaItemState::NotChecked)
+                continue;
+            if (holds(urgent_, item->id) || holds(normal_, item->id))
+                continue;
+            (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath});
+            added = true;
+        }
+    }
+    if (added)
+        wake_.notify_one();
+}
+
+void CMediaDecodeQueue::Promote(const std::vector<MediaItemPtr>& items)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const MediaItemPtr& item : items) {
+        if (!item)
+            continue;
+        auto found = std::find_if(normal_.begin(), normal_.end(),
+                                  [&](const MediaDecodeRequest& r) { return r.mediaId == item->id; });
+        if (found == normal_.end())
+            continue;
+        MediaDecodeRequest request = std::move(*found);
+        normal_.erase(found);
+        urgent_.push_front(std::move(request));
+    }
+}
+
+std::vector<std::int32_t> CMediaDecodeQueue::Remove(const std::vector<MediaItemPtr>& items)
+{
+    std::vector<std::int32_t> removed;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const MediaItemPtr& item : items) {
+        if (!item)
+            continue;
+        for (auto* list : {&urgent_, &normal_}) {
+            auto found = std::find_if(list->begin(), list->end(),
+                                      [&](const MediaDecodeRequest& r) { return r.mediaId == item->id; });
+            if (found != list->end()) {
+                list->erase(found);
+                removed.push_back(item->id);
+                break;
+            }
+        }
+    }
+    return removed;
+}
+
+bool CMediaDecodeQueue::IsQueued(std::int32_t mediaId) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return holds(urgent_, mediaId) || holds(normal_, mediaId);
+}
+
+int CMediaDecodeQueue::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(urgent_.size() + normal_.size());
+}
+
+void CMediaDecodeQueue::Stop()
+{
+    stop_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        urgent_.clear();
+        normal_.clear();
+        accepting_.store(false);
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return stop_.load() || !urgent_.empty() || !normal_.empty(); });
+    if (stop_.load())
+        return false;
+    auto& list = urgent_.empty() ? normal_ : urgent_;
+    *request = std::move(list.front());
+    list.pop_front();
+    return true;
+}
+
+void CMediaDecodeQueue::run()
+{
+    MediaDecodeRequest request;
+    while (takeNext(&request)) {
+        try {
+            MediaItemPtr item = owner_.find ? owner_.find(request.mediaId) : nullptr;
+            if (!item)
+                continue;
+            item->RunDecode(false);
+            if (stop_.load())
+                return;
+            if (owner_.decoded)
+                owner_.decoded(request.mediaId);
+        } catch (const std::exception& e) {
+            platform::trace(QStringLiteral("media decode: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+}

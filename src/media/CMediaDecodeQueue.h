@@ -1,0 +1,62 @@
+#pragma once
+
+#include "media/CMediaItem.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct MediaDecodeRequest {
+    std::int32_t mediaId = -1;
+    QString path;
+};
+
+// Decodes media items in the background, one at a time, urgent requests
+// first.  Requests carry media ids; the worker finds the item through its
+// owner when it takes a request, so an item that left the bin meanwhile is
+// simply skipped.
+class CMediaDecodeQueue {
+public:
+    struct Owner {
+        // The item of an id, or null (under the owner's own lock).
+        std::function<MediaItemPtr(std::int32_t mediaId)> find;
+        // After each decode unless stopping; on the worker thread.
+        std::function<void(std::int32_t mediaId)> decoded;
+    };
+
+    explicit CMediaDecodeQueue(Owner owner);
+    ~CMediaDecodeQueue();
+    CMediaDecodeQueue(const CMediaDecodeQueue&) = delete;
+    CMediaDecodeQueue& operator=(const CMediaDecodeQueue&) = delete;
+
+    // Queues the items in state 0 that are not processed and not queued yet:
+    // urgent when their decode priority is nonzero.
+    void Enqueue(const std::vector<MediaItemPtr>& items);
+    // Moves the items' normal requests to the front of the urgent list.
+    void Promote(const std::vector<MediaItemPtr>& items);
+    // Drops the items' pending requests; returns the ids that had one.
+    std::vector<std::int32_t> Remove(const std::vector<MediaItemPtr>& items);
+    bool IsQueued(std::int32_t mediaId) const;
+    int PendingCount() const;
+    // Ends the worker after the decode it is running (engine calls are
+    // bounded by the engine's own time limits); pending requests are dropped.
+    void Stop();
+    bool IsAccepting() const { return accepting_.load(); }
+
+private:
+    void run();
+    bool takeNext(MediaDecodeRequest* request);
+
+    Owner owner_;
+    mutable std::mutex mutex_; // guards urgent_ and normal_
+    std::condition_variable wake_;
+    std::deque<MediaDecodeRequest> urgent_;
+    std::deque<MediaDecodeRequest> normal_;
+    std::atomic<bool> accepting_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};

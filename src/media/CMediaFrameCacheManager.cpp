@@ -1,0 +1,243 @@
+#include "media/CMediaFrameCacheManager.h"
+
+#include "engine/IKerboVideoEngine.h"
+#include "media/MediaPictures.h"
+#include "media/MediaServices.h"
+#include "model/CMediaInfo.h"
+#include "plugins/ImageLoading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+using pimage::CDIBRef;
+
+MediaFrameKey MakeMediaFrameKey(std::int32_t mediaId, double seconds)
+{
+    if (mediaId < 0)
+        return MediaFrameKey();
+    if (!(seconds > 0))
+        seconds = 0;
+    // About 29,000 years in 100 ns units; beyond that no media exists.
+    const double units = std::min(seconds * 10000000.0, 9.0e18);
+    return MediaFrameKey{mediaId, std::int64_t(units)};
+}
+
+std::uint64_t PhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return std::uint64_t(1) << 30;
+    return std::uint64_t(pages) * std::uint64_t(pageSize);
+}
+
+MediaFrameCachePtr MakeMediaFrameCache()
+{
+    return MakeMediaFrameCache(PhysicalMemoryBytes());
+}
+
+MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes)
+{
+    const double total = double(std::max<std::uint64_t>(physicalBytes, 1 << 20));
+    const double mib = total / 1048576.0;
+    const double factor = std::clamp(2.4 / std::sqrt(mib), 0.07, 0.32);
+    const double budget = total * factor;
+    int buckets = 143719;
+    if (budget < 50000000.0)
+        buckets = 35933;
+    else if (budget < 65000000.0)
+        buckets = 50821;
+    else if (budget < 90000000.0)
+        buckets = 71861;
+    return std::make_shared<CMediaFrameCacheManager>(budget, buckets);
+}
+
+CMediaFrameCacheManager::CMediaFrameCacheManager(double budgetBytes, int initialCapacity)
+    : budget_(budgetBytes), capacity_(std::max(1, initialCapacity))
+{
+    map_.reserve(std::size_t(std::min(capacity_, 143719)));
+}
+
+CMediaFrameCacheManager::~CMediaFrameCacheManager()
+{
+    Clear();
+}
+
+void CMediaFrameCacheManager::SetMediaLookup(MediaLookup lookup)
+{
+    std::lock_guard<std::mutex> lock(lookupMutex_);
+    lookup_ = std::move(lookup);
+}
+
+bool CMediaFrameCacheManager::lookup(std::int32_t mediaId, MediaFrameSource* source) const
+{
+    MediaLookup copy;
+    {
+        std::lock_guard<std::mutex> lock(lookupMutex_);
+        copy = lookup_;
+    }
+    return copy && copy(mediaId, source);
+}
+
+double CMediaFrameCacheManager::SetFrameSize(int width, int height)
+{
+    const double perFrame = double(std::max(1, width)) * 4.0 * double(std::max(1, height));
+    const int capacity = int(std::max(1.0, std::min(budget_ / perFrame, 1.0e9)));
+    std::lock_guard<std::mutex> lock(mutex_);
+    frameSize_ = QSize(width, height);
+    while (int(recency_.size()) > capacity)
+        evictOldestLocked();
+    capacity_ = capacity;
+    return perFrame;
+}
+
+void CMediaFrameCacheManager::evictOldestLocked()
+{
+    if (recency_.empty())
+        return;
+    bytes_ -= recency_.front().bytes;
+    map_.erase(recency_.front().key);
+    recency_.pop_front();
+}
+
+bool CMediaFrameCacheManager::Put(const MediaFrameKey& key, const CDIBRef& image)
+{
+    if (!key.IsValid() || image.IsEmpty())
+        return false;
+    const std::int64_t bytes = std::max<std::int64_t>(1, image->GetImageSize());
+    // A frame larger than the whole budget would empty the cache for nothing.
+    if (double(bytes) > budget_)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto found = map_.find(key); found != map_.end()) {
+        bytes_ += bytes - found->second->bytes;
+        found->second->image = image;
+        found->second->bytes = bytes;
+        recency_.splice(recency_.end(), recency_, found->second);
+        while (double(bytes_) > budget_ && recency_.size() > 1)
+            evictOldestLocked();
+        return true;
+    }
+    while (!recency_.empty() && (int(recency_.size()) >= capacity_ || double(bytes_ + bytes) > budget_))
+        evictOldestLocked();
+    recency_.push_back(Item{key, image, bytes});
+    map_[key] = std::prev(recency_.end());
+    bytes_ += bytes;
+    return true;
+}
+
+bool CMediaFrameCacheManager::Get(const MediaFrameKey& key, CDIBRef* image, QSize* size, bool noDecode)
+{
+    QSize wanted;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto found = map_.find(key); found != map_.end()) {
+            recency_.splice(recency_.end(), recency_, found->second);
+            if (image)
+                *image = found->second->image;
+            if (size)
+                *size = found->second->image->GetSize();
+            return true;
+        }
+        wanted = size && !size->isEmpty() ? *size : frameSize_;
+    }
+    if (!noDecode) {
+        const int result = CacheFrame(key, &wanted);
+        if (result == 1 || result == 2)
+            return Get(key, image, size, true);
+    }
+    if (image)
+        image->Reset();
+    return false;
+}
+
+int CMediaFrameCacheManager::CacheFrame(const MediaFrameKey& key, QSize* size)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (map_.count(key))
+            return 1;
+    }
+    CDIBRef image;
+    if (!DecodeFrame(key, &image, size) || image.IsEmpty())
+        return 0;
+    return Put(key, image) ? 2 : 0;
+}
+
+bool CMediaFrameCacheManager::DecodeFrame(const MediaFrameKey& key, CDIBRef* out, QSize* size)
+{
+    if (out)
+        out->Reset();
+    if (!out || !size || !key.IsValid() || size->width() <= 0 || size->height() <= 0)
+        return false;
+    MediaFrameSource source;
+    if (!lookup(key.mediaId, &source) || source.path.isEmpty())
+        return false;
+    CDIBRef image;
+    if (source.kind == MediaKind::Video) {
+        KerboVE::IKerboVideoEngine* engine = MediaServices::FrameEngine();
+        if (!engine)
+            return false;
+        std::int32_t w = size->width(), h = size->height();
+        auto sample = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+            engine->GetVideoFrame(source.path.toStdU16String(), key.Seconds(), KerboVE::PixelFormat::BGRA32, &w, &h));
+        if (!sample)
+            return false;
+        image = MediaPictures::FromMediaSample(*sample);
+        if (image.IsEmpty())
+            return false;
+        if (w != size->width() && h != size->height()) {
+            CDIBRef fitted = MediaPictures::FitIntoBox(image, *size);
+            if (!fitted.IsEmpty())
+                image = fitted;
+        }
+        if (source.rotation)
+            image = MediaPictures::RotateClockwise(image, source.rotation);
+        image = MediaPictures::ToCompositorFormat(image);
+    } else if (source.kind == MediaKind::Image) {
+        CDIBRef picture;
+        if (!LoadImageFile(source.path, &picture, MediaServices::PlugIns()))
+            return false;
+        image = MediaPictures::ToCompositorFormat(MediaPictures::FitIntoBox(picture, *size));
+    } else {
+        return false;
+    }
+    if (image.IsEmpty())
+        return false;
+    *size = image->GetSize();
+    *out = image;
+    return true;
+}
+
+void CMediaFrameCacheManager::Clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    map_.clear();
+    recency_.clear();
+    bytes_ = 0;
+}
+
+int CMediaFrameCacheManager::Capacity() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return capacity_;
+}
+
+int CMediaFrameCacheManager::Count() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(recency_.size());
+}
+
+std::int64_t CMediaFrameCacheManager::BytesUsed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+}
+
+bool CMediaFrameCacheManager::Contains(const MediaFrameKey& key) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return map_.count(key) != 0;
+}

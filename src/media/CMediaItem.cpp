@@ -1,0 +1,202 @@
+#include "media/CMediaItem.h"
+
+#include "core/CMultiLanguage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <json/value.h>
+
+CMediaItem::CMediaItem(const QString& path)
+{
+    fullPath = path;
+    const int slash = path.lastIndexOf(u'/');
+    fileName = slash < 0 ? path : path.mid(slash + 1);
+    const int dot = fileName.lastIndexOf(u'.');
+    extension_ = (dot < 0 ? fileName : fileName.mid(dot + 1)).toUpper();
+}
+
+CMediaItem::~CMediaItem() = default;
+
+bool CMediaItem::CheckFile()
+{
+    if (IsProcessed())
+        return false;
+    const QFileInfo info(fullPath);
+    if (!info.exists()) {
+        SetState(MediaItemState::Missing);
+        return false;
+    }
+    if (info.isDir() || !info.isFile()) {
+        SetState(MediaItemState::Invalid);
+        return false;
+    }
+    // Readable now; the file is not kept open, so large bins do not run out
+    // of file descriptors (decoders open it on demand).
+    QFile file(fullPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetState(MediaItemState::Invalid);
+        return false;
+    }
+    file.close();
+    const QFileInfo opened(info.canonicalFilePath().isEmpty() ? fullPath : info.canonicalFilePath());
+    fileName = opened.fileName();
+    fileSize = std::uint64_t(std::max<qint64>(0, opened.size()));
+    modificationTime = opened.lastModified();
+    return true;
+}
+
+bool CMediaItem::Decode(bool probeFirst)
+{
+    if (probeFirst) {
+        CheckFile();
+        return !IsProcessed() && GetState() == MediaItemState::NotChecked;
+    }
+    if (IsProcessed())
+        return false;
+    SetState(MediaItemState::Decoding);
+    return true;
+}
+
+pimage::CDIBRef CMediaItem::GetThumbnail() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return thumbnail_;
+}
+
+QString CMediaItem::GetTooltipText() const
+{
+    return fileName;
+}
+
+double CMediaItem::GetDuration() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return duration;
+}
+
+int CMediaItem::GetWidth() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return width;
+}
+
+int CMediaItem::GetHeight() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return height;
+}
+
+void CMediaItem::SetLibrary(int group, int contentIdInGroup)
+{
+    groupMark = group;
+    contentPackId = group < 0 ? 0 : group;
+    contentId = contentIdInGroup;
+}
+
+void CMediaItem::ClearThumbnailRects()
+{
+    cellRect = paintCellRect = pictureRect = cellIconRect = cellNameRect = cellDragRect = QRect();
+}
+
+void CMediaItem::ClearListRects()
+{
+    rowRect = paintRowRect = rowIconRect = rowNameRect = rowDragRect = QRect();
+}
+
+bool CMediaItem::Fail(int newState)
+{
+    SetState(newState);
+    SetProcessed(true);
+    return false;
+}
+
+int CMediaItem::VanishedOrUnsupported() const
+{
+    return QFileInfo::exists(fullPath) ? MediaItemState::Unsupported : MediaItemState::Missing;
+}
+
+void CMediaItem::SetThumbnail(const pimage::CDIBRef& thumbnail)
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    thumbnail_ = thumbnail;
+    thumbnailWidth = thumbnail.IsEmpty() ? 0 : thumbnail->GetWidth();
+    thumbnailHeight = thumbnail.IsEmpty() ? 0 : thumbnail->GetHeight();
+}
+
+void CMediaItem::WriteJson(Json::Value& entry, bool fileNameOnly) const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    entry["type"] = kind;
+    entry["src"] = (fileNameOnly ? QFileInfo(fullPath).fileName() : fullPath).toStdString();
+    entry["width"] = width;
+    entry["height"] = height;
+    entry["size"] = Json::UInt64(fileSize);
+    entry["lastmodification"] =
+        modificationTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    entry["duration"] = duration;
+}
+
+namespace {
+
+// The informative values only need to convert to the types they are read
+// as; a project whose values do not is damaged.
+bool entryTypesHold(const Json::Value& entry, QString* error)
+{
+    if (entry.isNull())
+        return true;
+    if (!entry.isObject()) {
+        *error = QStringLiteral("a media bin entry is not an object");
+        return false;
+    }
+    struct Check {
+        const char* key;
+        Json::ValueType type;
+    };
+    static const Check checks[] = {{"type", Json::intValue},           {"width", Json::intValue},
+                                   {"height", Json::intValue},         {"size", Json::realValue},
+                                   {"lastmodification", Json::stringValue}, {"duration", Json::intValue}};
+    for (const Check& c : checks) {
+        const Json::Value& v = entry[c.key];
+        const bool ok = c.type == Json::realValue ? (v.isNull() || v.isIntegral() || v.isDouble())
+                                                  : v.isConvertibleTo(c.type);
+        if (!ok) {
+            *error = QStringLiteral("the media bin entry's \"%1\" has the wrong type").arg(QLatin1String(c.key));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CMediaItem::ReadJson(const Json::Value& entry, QString* error)
+{
+    return ReadJsonWithProgress(entry, MediaProgress(), -1, error);
+}
+
+bool CMediaItem::ReadJsonWithProgress(const Json::Value& entry, const MediaProgress& progress, int percent,
+                                      QString* error)
+{
+    QString message;
+    if (!entryTypesHold(entry, &message)) {
+        if (error)
+            *error = message;
+        return false;
+    }
+    if (progress && percent >= 0)
+        progress(FormatMediaText(LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
+                                                QStringLiteral("Decoding media file %s...")),
+                                 fullPath),
+                 percent);
+    Decode(true);
+    return true;
+}
+
+QString FormatMediaText(const QString& format, const QString& value)
+{
+    QString text = format;
+    const int at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, value);
+    return text;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "model/CMediaInfo.h"
+#include "pimage/CDIB.h"
+
+#include <QRect>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Json {
+class Value;
+}
+class CMediaFrameCacheManager;
+
+namespace MediaItemState {
+enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
+}
+
+// Progress of a long read: (text, percent 0..100).
+using MediaProgress = std::function<void(const QString& text, int percent)>;
+
+// One item of a media bin: the model's media facts plus the file check, the
+// probe and decode of its kind, its thumbnail and its project-file entry.
+// Library items keep their group in groupMark (−1 for the user's own media,
+// mirrored into contentPackId for the elements) and their id within the
+// group in contentId.
+//
+// The UI thread and one decode at a time touch an item.  The state and the
+// processed flag are atomics; what a decode writes after the probe (sizes,
+// stream details, thumbnail) is written under detailsMutex_, and readers on
+// other threads take it too.
+class CMediaItem : public CMediaInfo {
+public:
+    explicit CMediaItem(const QString& path);
+    ~CMediaItem() override;
+    CMediaItem(const CMediaItem&) = delete;
+    CMediaItem& operator=(const CMediaItem&) = delete;
+
+    // The file check; the kinds extend it into their probe.
+    virtual bool CheckFile();
+    // probeFirst: the kind's probe, then true when it left the item ready;
+    // otherwise false for a processed item, else the state becomes 3.
+    virtual bool Decode(bool probeFirst);
+    // Decode with one decode of the item at a time (workers and readers).
+    bool RunDecode(bool probeFirst)
+    {
+        std::lock_guard<std::mutex> lock(decodeMutex_);
+        return Decode(probeFirst);
+    }
+    virtual pimage::CDIBRef GetThumbnail() const;
+    virtual QString GetTooltipText() const;
+    virtual double GetDuration() const;
+    virtual int GetWidth() const;
+    virtual int GetHeight() const;
+    virtual int GetThumbnailWidth() const { return 0; }
+    virtual int GetThumbnailHeight() const { return 0; }
+
+    // The project file's entry ("type", "src", "width", ...).
+    void WriteJson(Json::Value& entry, bool fileNameOnly) const;
+    // Checks the entry's informative values and decodes the file again.
+    // False with a message when a value has the wrong type; nothing is
+    // decoded then.
+    bool ReadJson(const Json::Value& entry, QString* error);
+    bool ReadJsonWithProgress(const Json::Value& entry, const MediaProgress& progress, int percent, QString* error);
+
+    const QString& GetExtension() const { return extension_; }
+    bool IsProcessed() const { return processed_.load(); }
+    void SetProcessed(bool on) { processed_.store(on); }
+    int GetState() const { return state.load(); }
+    void SetState(int value) { state.store(value); }
+    int GetLibraryGroup() const { return groupMark; }
+    void SetLibrary(int group, int contentIdInGroup);
+    bool IsLargeGif() const { return largeGif_.load(); }
+
+    // Where a decoded first frame is stored (the owner manager's cache).
+    void SetFrameCache(std::weak_ptr<CMediaFrameCacheManager> cache) { frameCache_ = std::move(cache); }
+    std::shared_ptr<CMediaFrameCacheManager> GetFrameCache() const { return frameCache_.lock(); }
+
+    // Media bin view state (UI thread).
+    int decodePriority = 0;
+    bool selected = false;
+    bool hovered = false;
+    // Thumbnail view: layout cell, painting cell, picture, icon, name, drag.
+    QRect cellRect, paintCellRect, pictureRect, cellIconRect, cellNameRect, cellDragRect;
+    // List view: hit-test row, painting row, icon, name, drag.
+    QRect rowRect, paintRowRect, rowIconRect, rowNameRect, rowDragRect;
+    void ClearThumbnailRects();
+    void ClearListRects();
+
+protected:
+    // Ends a failed probe or decode: the state, and processed set.
+    bool Fail(int newState);
+    // 1 when the file is gone, else 4.
+    int VanishedOrUnsupported() const;
+    void SetThumbnail(const pimage::CDIBRef& thumbnail);
+
+    mutable std::mutex detailsMutex_; // guards what a decode writes after the probe and the thumbnail
+    pimage::CDIBRef thumbnail_;
+    std::atomic<bool> largeGif_{false};
+
+private:
+    QString extension_;
+    std::mutex decodeMutex_; // held for one whole decode, so two threads never decode the item at once
+    std::atomic<bool> processed_{false};
+    std::weak_ptr<CMediaFrameCacheManager> frameCache_;
+};
+using MediaItemPtr = std::shared_ptr<CMediaItem>;
+
+// The language text with its first "%s" replaced by the value.  Other "%"
+// sequences stay as they are, so a damaged translation cannot make the text
+// read arguments that are not there.
+QString FormatMediaText(const QString& format, const QString& value);

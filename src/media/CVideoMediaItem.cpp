@@ -1,0 +1,151 @@
+#include "media/CVideoMediaItem.h"
+
+#include "media/CMediaFrameCacheManager.h"
+#include "media/EngineMedia.h"
+#include "media/MediaPictures.h"
+#include "media/MediaServices.h"
+
+CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
+{
+    kind = MediaKind::Video;
+}
+
+void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream)
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    duration = stream.GetDuration();
+    width = stream.GetWidth();
+    height = stream.GetHeight();
+    frameRate = stream.GetFrameRate();
+    bitRate_ = stream.GetBitRate();
+    codecName_ = QString::fromStdU16String(stream.GetCodecName());
+}
+
+bool CVideoMediaItem::CheckFile()
+{
+    if (!CMediaItem::CheckFile()) {
+        SetProcessed(true);
+        return false;
+    }
+    if (GetExtension() == QLatin1String("GIF") && fileSize > kLargeGifBytes) {
+        largeGif_.store(true);
+        return true;
+    }
+    EngineMediaRef media = OpenEngineMedia(fullPath, false);
+    if (!media)
+        return Fail(MediaItemState::Unsupported);
+    KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
+    if (!video)
+        return Fail(MediaItemState::Unsupported);
+    takeStreamDetails(*video);
+    if (KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream()) {
+        // A probe run again keeps the earlier sound item, which level and
+        // waveform jobs may still hold; only its details are refreshed.
+        AudioMediaItemPtr audio = GetAudioItem();
+        if (!audio)
+            audio = std::make_shared<CAudioMediaItem>(fullPath);
+        audio->id = id;
+        audio->SetLibrary(GetLibraryGroup(), contentId);
+        audio->fileSize = fileSize;
+        audio->modificationTime = modificationTime;
+        audio->TakeStreamDetails(*sound);
+        std::lock_guard<std::mutex> lock(detailsMutex_);
+        audioItem_ = audio;
+        hasAudio = true;
+    }
+    return true;
+}
+
+bool CVideoMediaItem::Decode(bool probeFirst)
+{
+    // The probe first, or the mark of a decode in progress.
+    if (!CMediaItem::Decode(probeFirst))
+        return false;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    if (!media)
+        return Fail(VanishedOrUnsupported());
+    KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
+    const KerboVE::KerboVEVideoFrame* frame = video ? video->GetFirstFrame() : nullptr;
+    if (!frame)
+        return Fail(MediaItemState::Unsupported);
+    if (probeFirst || IsLargeGif())
+        takeStreamDetails(*video);
+
+    const QSize box = MediaServices::ThumbnailBox();
+    pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
+    if (thumbnail.IsEmpty())
+        return Fail(MediaItemState::Unsupported);
+
+    // Files of current muxers keep the turn as the stream's display matrix
+    // rather than as a "rotate" tag; the tag wins where there is one.
+    char16_t buffer[256] = {};
+    KerboVE::IKerboVideoEngine* engine = MediaServices::ProbeEngine();
+    const bool tagged = engine && engine->GetMetadata(fullPath.toStdU16String(), u"rotate", buffer, 255);
+    if (tagged || video->GetRotation() != 0) {
+        bool ok = false;
+        const int angle = tagged ? QString::fromUtf16(buffer).trimmed().toInt(&ok) : video->GetRotation();
+        const int turn = tagged && !ok ? 0 : angle;
+        pimage::CDIBRef turned = MediaPictures::FitIntoBox(MediaPictures::RotateClockwise(thumbnail, turn), box);
+        if (!turned.IsEmpty())
+            thumbnail = turned;
+        std::lock_guard<std::mutex> lock(detailsMutex_);
+        rotation = turn;
+    }
+    {
+        std::lock_guard<std::mutex> lock(detailsMutex_);
+        if (GetLibraryGroup() != -1 && !presetThumbnail_.IsEmpty())
+            thumbnail = presetThumbnail_;
+    }
+    SetThumbnail(thumbnail);
+    if (MediaFrameCachePtr cache = GetFrameCache())
+        cache->Put(MakeMediaFrameKey(id, 0.0), thumbnail);
+    if (AudioMediaItemPtr audio = GetAudioItem()) {
+        audio->SetState(MediaItemState::Decoded);
+        audio->SetProcessed(true);
+    }
+    SetState(MediaItemState::Decoded);
+    SetProcessed(true);
+    return true;
+}
+
+int CVideoMediaItem::GetThumbnailWidth() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return thumbnail_.IsEmpty() ? 0 : thumbnail_->GetWidth();
+}
+
+int CVideoMediaItem::GetThumbnailHeight() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return thumbnail_.IsEmpty() ? 0 : thumbnail_->GetHeight();
+}
+
+AudioMediaItemPtr CVideoMediaItem::GetAudioItem() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return audioItem_;
+}
+
+void CVideoMediaItem::SetPresetThumbnail(const pimage::CDIBRef& picture)
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    presetThumbnail_ = picture;
+}
+
+int CVideoMediaItem::GetBitRate() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return bitRate_;
+}
+
+QString CVideoMediaItem::GetCodecName() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return codecName_;
+}
+
+int CVideoMediaItem::GetRotation() const
+{
+    std::lock_guard<std::mutex> lock(detailsMutex_);
+    return rotation;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "media/CAudioMediaItem.h"
+#include "media/CMediaItem.h"
+
+namespace KerboVE {
+class KerboVEMediaVideoStream;
+}
+
+// A video file (GIF pictures too, which the engine plays).  The probe reads
+// the stream details and makes the item of the file's sound; the decode
+// makes the first-frame thumbnail, turned by the file's "rotate" tag, and
+// stores it in the owner's frame cache.
+class CVideoMediaItem : public CMediaItem {
+public:
+    // GIF files above this size are described by the decode, not the probe.
+    static constexpr std::uint64_t kLargeGifBytes = 100000000;
+
+    explicit CVideoMediaItem(const QString& path);
+
+    bool CheckFile() override;
+    bool Decode(bool probeFirst) override;
+    int GetThumbnailWidth() const override;
+    int GetThumbnailHeight() const override;
+
+    // The file's sound, or null; shared so that level jobs can hold it.
+    AudioMediaItemPtr GetAudioItem() const;
+    // A library picture shown in place of the first frame.
+    void SetPresetThumbnail(const pimage::CDIBRef& picture);
+    int GetBitRate() const;
+    QString GetCodecName() const;
+    int GetRotation() const;
+
+private:
+    void takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream);
+
+    AudioMediaItemPtr audioItem_;
+    pimage::CDIBRef presetThumbnail_;
+    int bitRate_ = 0;
+    QString codecName_;
+};

@@ -1,0 +1,151 @@
+// The media bin's member "mediabin" of the project file.
+#include "media/CMediaBinManager.h"
+
+#include "core/CGenericOptions.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+#include <json/value.h>
+
+namespace {
+
+bool exportIncludesMediaBin()
+{
+    COptions* options = COptions::Instance();
+    if (!options)
+        return true;
+    COptionsGroupLock<CGenericOptions> generic(options->GetGenericOptions());
+    CGenericOptions* g = generic.Get();
+    return !g || g->exportIncludeMediaBin != 0;
+}
+
+// Projects are read on the loader's thread; the bin can hold at most this
+// many entries (the capacity option's range is far below it).
+constexpr Json::ArrayIndex kMaxEntries = 100000;
+
+} // namespace
+
+void CMediaBinManager::WriteJson(Json::Value& root, bool forExport) const
+{
+    std::vector<MediaItemPtr> items = itemsCopy();
+    if (forExport && !exportIncludesMediaBin()) {
+        items.clear();
+        CollectItemsByUse(&items, true, false);
+    }
+    Json::Value bin(Json::arrayValue);
+    for (const MediaItemPtr& item : items) {
+        Json::Value entry(Json::objectValue);
+        item->WriteJson(entry, forExport);
+        bin.append(entry);
+    }
+    root["mediabin"] = bin;
+}
+
+QStringList CMediaBinManager::SourcePaths(const Json::Value& root, bool zipped, const QString& projectFolder)
+{
+    QStringList paths;
+    if (!root.isObject())
+        return paths;
+    const Json::Value& bin = root["mediabin"];
+    if (!bin.isArray())
+        return paths;
+    for (Json::ArrayIndex i = 0; i < std::min(bin.size(), kMaxEntries); ++i) {
+        const Json::Value& entry = bin[i];
+        if (!entry.isObject() || !entry["src"].isString())
+            continue;
+        const QString src = QString::fromStdString(entry["src"].asString());
+        if (!zipped) {
+            paths.append(src);
+            continue;
+        }
+        // A zipped project's media lie beside its file: only the name counts,
+        // whatever folders or ".." the entry carries.
+        const QString name = QFileInfo(QString(src).replace(u'\\', u'/')).fileName();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        paths.append(QDir(projectFolder).filePath(name));
+    }
+    return paths;
+}
+
+bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths,
+                                int startPercent, QString* error)
+{
+    // Every value comes from the file: any surprise of the JSON library ends
+    // in a message here, never in an exception on the loader's thread.
+    try {
+        const Json::Value bin = root.isObject() && root["mediabin"].isArray() ? root["mediabin"] : Json::Value();
+        std::vector<MediaItemPtr> made;
+        for (const QString& path : paths) {
+            MediaItemPtr item = CreateMediaItem(path);
+            if (!item)
+                continue;
+            item->id = TakeMediaId();
+            made.push_back(item);
+            std::lock_guard<std::mutex> lock(mutex_);
+            list_.push_back(item);
+            syncModelListLocked();
+        }
+        const double step = paths.isEmpty() ? 0.0 : (90.0 - startPercent) / double(paths.size());
+        double percent = startPercent;
+        const QString format = LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
+                                              QStringLiteral("Decoding media file %s..."));
+        bool ok = true;
+        for (size_t k = 0; k < made.size(); ++k) {
+            if (progress)
+                progress(FormatMediaText(format, made[k]->fullPath), int(percent));
+            const Json::Value entry = k < bin.size() ? bin[Json::ArrayIndex(k)] : Json::Value(Json::objectValue);
+            QString message;
+            if (ok && !made[k]->ReadJson(entry, &message)) {
+                if (error)
+                    *error = message;
+                ok = false;
+            }
+            percent += step;
+        }
+        if (progress)
+            progress(QStringLiteral("Reset the layout of media bin."), int(percent));
+        std::lock_guard<std::mutex> lock(mutex_);
+        sortLocked(CurrentSortKey(), CurrentSortDescending());
+        return ok;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QStringLiteral("The media bin of the project is damaged: %1").arg(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+void CMediaBinManager::DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress,
+                                       int* percent, int endPercent)
+{
+    const QString text = LoadLangString(QStringLiteral("Deserialization"), QStringLiteral("IDS_LOAD_PROJECT_LOADING_LIBRARY"),
+                                        QStringLiteral("Decoding Content Pack files..."));
+    std::vector<MediaItemPtr> collected;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [pack, contents] : used)
+            for (int content : contents)
+                for (const MediaItemPtr& item : list_)
+                    if (item->GetLibraryGroup() == pack && item->contentId == content) {
+                        collected.push_back(item);
+                        break;
+                    }
+    }
+    if (collected.empty() || !percent)
+        return;
+    // Decoded outside the lock: the decode worker may look items up meanwhile
+    // and skips those already processed.
+    double at = *percent;
+    const double step = (endPercent - at) / double(collected.size());
+    for (const MediaItemPtr& item : collected) {
+        if (!item->IsProcessed())
+            item->RunDecode(false);
+        at += step;
+        if (progress)
+            progress(text, int(at));
+    }
+    *percent = int(at);
+}

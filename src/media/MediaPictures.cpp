@@ -1,0 +1,79 @@
+#include "media/MediaPictures.h"
+
+#include "engine/KerboVEMediaInfo.h"
+#include "engine/KerboVEMediaSample.h"
+#include "pimage/DIBInterchange.h"
+#include "pimage/PixelFormatConversion.h"
+#include "plugins/ImageLoading.h"
+
+#include <QImage>
+#include <QTransform>
+#include <cstring>
+
+using pimage::CDIBRef;
+
+namespace MediaPictures {
+
+CDIBRef FromFrame(const std::uint8_t* rows, int width, int height, int stride, int bitsPerPixel, bool bottomUp)
+{
+    if (!rows || bitsPerPixel != 32 || width <= 0 || height <= 0 || width > 16384 || height > 16384
+        || stride < width * 4)
+        return CDIBRef();
+    // A DIB keeps its bottom picture row first; GetDIBFromQImage copies
+    // scan lines straight, so the QImage is built in memory-row order.
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return CDIBRef();
+    for (int y = 0; y < height; ++y) {
+        const int source = bottomUp ? y : height - 1 - y;
+        std::memcpy(image.scanLine(y), rows + std::size_t(source) * std::size_t(stride), std::size_t(width) * 4);
+    }
+    return pimage::GetDIBFromQImage(image);
+}
+
+CDIBRef FromVideoFrame(const KerboVE::KerboVEVideoFrame& frame)
+{
+    return FromFrame(frame.GetData(), frame.GetWidth(), frame.GetHeight(), frame.GetStride(), frame.GetBitsPerPixel(),
+                     true);
+}
+
+CDIBRef FromMediaSample(const KerboVE::KerboVEMediaSample& sample)
+{
+    if (sample.GetLength() < std::int64_t(sample.GetStride()) * sample.GetHeight())
+        return CDIBRef();
+    return FromFrame(sample.GetBuffer(), sample.GetWidth(), sample.GetHeight(), sample.GetStride(),
+                     sample.GetBitsPerPixel(), sample.IsBottomUp());
+}
+
+CDIBRef FitIntoBox(const CDIBRef& image, QSize box)
+{
+    CDIBRef fitted;
+    if (!FitDibToSize(image, &fitted, &box))
+        return CDIBRef();
+    return fitted;
+}
+
+CDIBRef RotateClockwise(const CDIBRef& image, int degrees)
+{
+    const int angle = ((degrees % 360) + 360) % 360;
+    if (image.IsEmpty() || angle == 0 || angle % 90 != 0)
+        return image;
+    // Picture orientation for the turn, memory-row order again afterwards.
+    const QImage picture = pimage::QImageFromDIB(image).mirrored(false, true);
+    if (picture.isNull())
+        return image;
+    const QImage turned = picture.transformed(QTransform().rotate(angle));
+    CDIBRef result = pimage::GetDIBFromQImage(turned.mirrored(false, true));
+    return result.IsEmpty() ? image : result;
+}
+
+CDIBRef ToCompositorFormat(const CDIBRef& image)
+{
+    if (image.IsEmpty())
+        return image;
+    if (image->GetBitCount() == 32 || image->GetBitCount() == 64)
+        return image;
+    return pimage::ConvertDIBToNearestFormat(image);
+}
+
+} // namespace MediaPictures
