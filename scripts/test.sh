@@ -15,5 +15,5 @@ ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
-"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON
+"$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
 ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
