@@ -21,8 +21,17 @@ class CAlignmentManager {
 public:
     std::vector<CAlignment>& Points() { return points_; }
     const std::vector<CAlignment>& Points() const { return points_; }
-    void Clear() { points_.clear(); }
+    void Clear()
+    {
+        points_.clear();
+        current_ = -1;
+    }
+    // Keeps as the current one the first point at the element's begin or
+    // end time (within 1e-6) that belongs to another element; -1 for none.
+    int FindAlignmentAt(const CTElement& element);
+    int GetCurrent() const { return current_; }
 
 private:
     std::vector<CAlignment> points_;
+    int current_ = -1;
 };

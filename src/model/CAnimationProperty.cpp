@@ -707,3 +707,19 @@ AnimationPtr CAnimationPropertyController::AnimationAtPoint(QPoint point) const
             return a;
     return nullptr;
 }
+
+void CAnimationPropertyController::UpdateSelection(const AnimationPtr& animation)
+{
+    selected.erase(std::remove_if(selected.begin(), selected.end(),
+                                  [&](const AnimationPtr& a) { return !a || !a->IsSelected() || a == animation; }),
+                   selected.end());
+    if (animation && animation->IsSelected())
+        selected.push_back(animation);
+}
+
+void CAnimationPropertyController::DeselectAll()
+{
+    for (const AnimationPtr& a : animations_)
+        a->Select(0);
+    selected.clear();
+}

@@ -77,6 +77,8 @@ public:
     }
     int previousEasingId = 0;
     int currentEnd = 0;
+    // The selection at the last button-down on the bar.
+    int selectedAtPress = 0;
     int startHandleHot = 0;
     int endHandleHot = 0;
     double timeAtPoint = 0, offsetAtPoint = 0, remainingAtPoint = 0;
@@ -164,6 +166,11 @@ public:
     void Layout(const TRect& row);
     void Draw(QPainter& dc, QPoint origin);
     AnimationPtr AnimationAtPoint(QPoint point) const;
+    // Drops from the selected list every entry no longer selected or equal
+    // to the given one, then appends the given one when it is selected.
+    void UpdateSelection(const AnimationPtr& animation);
+    // Deselects every animation and empties the selected list.
+    void DeselectAll();
 
     std::vector<AnimationPtr> selected;
     AnimationPtr pending;

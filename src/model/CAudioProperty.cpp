@@ -498,7 +498,9 @@ bool CAudioProperty::HitTestEnvelopeLine(QPoint point, bool begin)
     const TRect body = bodyRect();
     const int ex = point.x() + sourceBeginX() - body.left, ey = point.y() - body.top;
     if (points_.empty() || std::abs(ey - EnvelopeYAtX(body, ex)) > 5) {
-        lineDrag_ = LineDrag();
+        // A cursor test while a grab is held leaves the grab alone.
+        if (begin)
+            lineDrag_ = LineDrag();
         return false;
     }
     CTElement* e = element();

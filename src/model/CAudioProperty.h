@@ -117,6 +117,8 @@ public:
     bool EndEnvelopeDrag(int keys);
     void BeginPointDrag(const ControlPointPtr& point);
     void ResetDragState();
+    // A line grab is recorded (by HitTestEnvelopeLine with beginDrag set).
+    bool HasLineGrab() const { return lineDrag_.first != nullptr; }
     void DrawEnvelope(QPainter& dc, QPoint origin);
     void DrawWaveform(QPainter& dc, QPoint origin);
 

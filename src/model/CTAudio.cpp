@@ -5,6 +5,7 @@
 #include "engine/KerboVECell.h"
 #include "model/CPropertyController.h"
 #include "model/ElementRangeEdits.h"
+#include "model/MediaElementMouse.h"
 #include "model/MediaTrim.h"
 #include "model/TimeCompare.h"
 
@@ -82,8 +83,7 @@ void CTAudio::FillEngineCell(KerboVE::KerboVECell* cell)
 void CTAudio::WriteJson(Json::Value& object, bool flag) const
 {
     CTMedia::WriteJson(object, flag);
-    object["internalbegintimestamp"] = sourceBegin_;
-    object["internalendtimestamp"] = sourceEnd_;
+    WriteSourceTimes(object);
     object["seperatedFlag"] = separatedFlag;
     if (!controller_)
         return;
@@ -94,13 +94,7 @@ void CTAudio::WriteJson(Json::Value& object, bool flag) const
 
 void CTAudio::readCommon(const Json::Value& object, int version)
 {
-    if (version == 5) {
-        sourceBegin_ = object.get("internalbegintimestamp", 0.0).asDouble();
-        sourceEnd_ = object.get("internalendtimestamp", 0.0).asDouble();
-    } else {
-        sourceBegin_ = object.get("internalbegintimestamp", 0).asInt() / 30.0;
-        sourceEnd_ = sourceBegin_ + object.get("internalduration", 0).asInt() / 30.0;
-    }
+    ReadSourceTimes(object, version);
     if (!controller_)
         return;
     if (version == 5)
@@ -189,4 +183,29 @@ void CTAudio::Draw(QPainter& dc, QPoint origin)
         controller_->DrawAudioEnvelope(dc, origin);
     DrawPropertyToggle(dc, origin);
     DrawSelectionFrame(dc, origin);
+}
+
+bool CTAudio::OnLButtonDown(int keys, QPoint point)
+{
+    return MediaElementMouse::OnLButtonDown(*this, MediaElementMouse::kAudio, keys, point);
+}
+
+bool CTAudio::OnLButtonUp(int keys, QPoint point)
+{
+    return MediaElementMouse::OnLButtonUp(*this, MediaElementMouse::kAudio, keys, point);
+}
+
+bool CTAudio::OnRButtonDown(int keys, QPoint point)
+{
+    return MediaElementMouse::OnRButtonDown(*this, MediaElementMouse::kAudio, keys, point);
+}
+
+bool CTAudio::OnRButtonUp(int keys, QPoint point)
+{
+    return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::kAudio, keys, point);
+}
+
+void CTAudio::GetCursorHit(QPoint point, CursorHitInfo& hit)
+{
+    MediaElementMouse::GetCursorHit(*this, MediaElementMouse::kAudio, point, hit);
 }

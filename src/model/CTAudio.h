@@ -29,6 +29,11 @@ public:
     ElementPtr Clone() const override;
     void SplitAt(ElementList& pieces, double t) override;
     bool DragTrimHandle(QPoint point) override;
+    bool OnLButtonDown(int keys, QPoint point) override;
+    bool OnLButtonUp(int keys, QPoint point) override;
+    bool OnRButtonDown(int keys, QPoint point) override;
+    bool OnRButtonUp(int keys, QPoint point) override;
+    void GetCursorHit(QPoint point, CursorHitInfo& hit) override;
     void Draw(QPainter& dc, QPoint origin) override;
 
     int separatedFlag = 0;

@@ -8,6 +8,8 @@
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 
+#include <json/value.h>
+
 CAudioProperty* CTAudioStream::GetAudioProperty() const
 {
     return controller_ ? controller_->GetAudioProperty().get() : nullptr;
@@ -61,6 +63,18 @@ bool CTAudioStream::EndEnvelopeDrag(int keys)
 {
     CAudioProperty* a = GetAudioProperty();
     return a && a->enabled && a->envelopeShown && a->EndEnvelopeDrag(keys);
+}
+
+bool CTAudioStream::DragEnvelope(int keys, QPoint point)
+{
+    CAudioProperty* a = GetAudioProperty();
+    if (!a || !a->enabled || !a->envelopeShown)
+        return false;
+    if (a->pressed)
+        return a->DragControlPoint(keys, point);
+    if (a->HasLineGrab())
+        return a->DragControlLine(keys, point);
+    return false;
 }
 
 bool CTAudioStream::HitControlPoint(QPoint point)
@@ -183,4 +197,21 @@ bool CTAudioStream::IsWaveformComplete() const
 {
     CAudioProperty* a = GetAudioProperty();
     return a && a->waveformComplete.load();
+}
+
+void CTAudioStream::WriteSourceTimes(Json::Value& object) const
+{
+    object["internalbegintimestamp"] = sourceBegin_;
+    object["internalendtimestamp"] = sourceEnd_;
+}
+
+void CTAudioStream::ReadSourceTimes(const Json::Value& object, int version)
+{
+    if (version == 5) {
+        sourceBegin_ = object.get("internalbegintimestamp", 0.0).asDouble();
+        sourceEnd_ = object.get("internalendtimestamp", 0.0).asDouble();
+    } else {
+        sourceBegin_ = object.get("internalbegintimestamp", 0).asInt() / 30.0;
+        sourceEnd_ = sourceBegin_ + object.get("internalduration", 0).asInt() / 30.0;
+    }
 }

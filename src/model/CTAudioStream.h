@@ -19,6 +19,9 @@ public:
     virtual bool HasSelectedControlPointAt(QPoint point);
     virtual ControlPointPtr MakeControlPointAtClick();
     virtual void CopyAudioPropertyFrom(const CTElement& other);
+    // One mouse move of an envelope drag begun by BeginEnvelopeDrag or
+    // HitEnvelopeLine; false when no drag is under way.
+    virtual bool DragEnvelope(int keys, QPoint point);
 
     bool CanAcceptAudioEffect() const override;
     bool HasAudio() const override { return true; }
@@ -40,6 +43,10 @@ public:
     void FillGainCallback(KerboVE::KerboVECell* cell) const;
 
     CAudioProperty* GetAudioProperty() const;
+    // "internalbegintimestamp" and "internalendtimestamp" (seconds); the
+    // older generations hold frames at 30 per second and "internalduration".
+    void WriteSourceTimes(Json::Value& object) const;
+    void ReadSourceTimes(const Json::Value& object, int version);
     bool IsWaveformComplete() const;
     int clickX = 0;
 };

@@ -47,6 +47,7 @@ struct CursorHitInfo {
     int cursorKind = 0; // 2: a resize edge
     int overToggle = 0;
     int overRows = 0;
+    int overControlPoint = 0;
 };
 
 // The range a copy or cut takes from an element.

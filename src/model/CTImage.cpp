@@ -10,6 +10,7 @@
 #include "model/CTDocument.h"
 #include "model/ElementRangeEdits.h"
 #include "model/IViewer.h"
+#include "model/MediaElementMouse.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
 
@@ -27,114 +28,6 @@ double timingOption(double CTimingOptions::*field, double fallback)
 }
 } // namespace
 
-// Shared helpers
-
-namespace CopyPasteHelpers {
-
-void CopyImageProperties(const CTElement& element, std::shared_ptr<CImageProperty>& out, int& blendMode, double t)
-{
-    out = std::static_pointer_cast<CImageProperty>(CPropertyController::CreateProperty(nullptr, PropertyTypeId::Image));
-    CPropertyController* c = element.GetController();
-    blendMode = c ? c->blendMode : 0;
-    if (ImagePropertyPtr current = c ? c->GetImagePropertyAt(t) : nullptr)
-        out->CopyTransformFrom(current.get());
-}
-
-void PasteImageProperties(CTElement& element, const std::shared_ptr<CImageProperty>& value, int blendMode, double t)
-{
-    CPropertyController* c = element.GetController();
-    if (!c || !value)
-        return;
-    c->blendMode = blendMode;
-    c->PasteImagePropertyAt(value.get(), t);
-}
-
-void CopyFilters(const CTElement& element, std::vector<CopiedFilter>& clipboard)
-{
-    CPropertyController* c = element.GetController();
-    if (!c)
-        return;
-    std::vector<LayerPropertyPtr> filters;
-    c->CollectFilterProperties(filters);
-    for (const LayerPropertyPtr& p : filters) {
-        if (!element.IsSelected() && !p->IsSelected())
-            continue;
-        auto copy = std::dynamic_pointer_cast<CLayerProperty>(
-            CPropertyController::CreateProperty(c, PropertyTypeId::FilterSelector, FilterIndexOf(p->GetPropertyType())));
-        if (!copy)
-            continue;
-        copy->CopyFrom(*p);
-        clipboard.push_back({copy, p->GetLayer()});
-    }
-}
-
-void PasteFilters(CTElement& element, const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
-{
-    CPropertyController* c = element.GetController();
-    if (!c)
-        return;
-    int index = 0;
-    for (const auto& source : layers) {
-        if (!source)
-            continue;
-        int row = -1;
-        const bool replaces = c->FindLayer(source->GetLayerType(), &row) != nullptr;
-        if (replaces)
-            c->RemoveLayerProperties(source->GetLayerType());
-        LayerPtr layer = c->MakeLayer(source->GetLayerType());
-        c->InsertLayer(layer, replaces ? row : index);
-        for (const LayerPropertyPtr& p : source->GetProperties()) {
-            auto copy = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(
-                c, PropertyTypeId::FilterSelector, FilterIndexOf(p->GetPropertyType())));
-            if (!copy)
-                continue;
-            copy->CopyFrom(*p);
-            layer->AddProperty(copy);
-        }
-        layer->RebuildFreeRanges();
-        if (!replaces)
-            ++index;
-    }
-}
-
-QSize PreviewSizeOf(int w0, int h0, float scale)
-{
-    double w = w0, h = h0;
-    if (scale > 0 && scale < 1) {
-        w *= scale;
-        h *= scale;
-    }
-    if ((w > 4096 || h > 4096) && w0 > 0 && h0 > 0) {
-        const double k = std::min(4096.0 / w, 4096.0 / h);
-        w *= k;
-        h *= k;
-    }
-    return QSize(int(w + 0.5), int(h + 0.5));
-}
-
-QSize CanvasBoundsOf(const CTElement& element, QSize preview, QSize media)
-{
-    auto document = element.GetDocument();
-    const double t = document && document->GetPlayheadItem() ? document->GetPlayheadItem()->time : 0.0;
-    CPropertyController* c = element.GetController();
-    ImagePropertyPtr p = c ? c->GetImagePropertyAt(t) : nullptr;
-    if (!p)
-        return QSize(0, 0);
-    // Fit only when larger: the picture shrinks into the canvas, never grows.
-    const ProjectCanvasValues canvas = CTDocument::GetProjectCanvasValues();
-    double sx = 1, sy = 1;
-    if (preview.width() > 0 && preview.height() > 0 && media.width() > 0 && media.height() > 0
-        && (media.width() > canvas.width || media.height() > canvas.height)) {
-        const double k = std::min(double(canvas.width) / preview.width(), double(canvas.height) / preview.height());
-        sx = sy = k;
-    }
-    const ImageTransform& tr = p->transform;
-    return QSize(int((tr.cropRight - tr.cropLeft) * preview.width() * sx * tr.xScale + 0.5),
-                 int((tr.cropBottom - tr.cropTop) * preview.height() * sy * tr.yScale + 0.5));
-}
-
-} // namespace CopyPasteHelpers
-
 // CTImage
 
 std::shared_ptr<CTImage> CTImage::Create(const std::shared_ptr<CTContainer>& parent,
@@ -145,46 +38,16 @@ std::shared_ptr<CTImage> CTImage::Create(const std::shared_ptr<CTContainer>& par
 
 CTImage::CTImage(Private, const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
                  MediaInfoPtr media)
-    : CTMedia(parent, document, std::move(media))
+    : CImageElementBase<CTMedia>(parent, document, std::move(media))
 {
     SetTypeCode(ElementTypeCode::Image);
     SetController(std::make_unique<CPropertyController>(this));
-}
-
-void CTImage::Select(int flag)
-{
-    CTMedia::Select(flag);
-    if (!IsSelected() && controller_ && controller_->GetAnimationController()) {
-        auto& list = controller_->GetAnimationController()->selected;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const AnimationPtr& a) { return !a->IsSelected(); }),
-                   list.end());
-    }
-}
-
-std::shared_ptr<CAnimationProperty> CTImage::AnimationAtPoint(QPoint point)
-{
-    CAnimationPropertyController* a = controller_ ? controller_->GetAnimationController() : nullptr;
-    return a ? a->AnimationAtPoint(point) : nullptr;
 }
 
 QString CTImage::GetTypeDisplayName() const
 {
     return LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_ELEMENT_TYPE_IMAGE"), QStringLiteral("IMAGE"))
         .left(511);
-}
-
-bool CTImage::CanAcceptFilter(int filterIndex) const
-{
-    return IsEditable() && controller_ && IsKnownFilterIndex(filterIndex) && controller_->HasRoomForFilter(filterIndex);
-}
-
-bool CTImage::CanAcceptAnimation() const
-{
-    if (!IsEditable())
-        return false;
-    double d = timingOption(&CTimingOptions::animationDuration, 1.0);
-    SnapTimeToFrame(d, GetFrameRate());
-    return !IsStrictlyBefore(end_ - begin_, d);
 }
 
 void CTImage::Layout(const TRect& row)
@@ -246,44 +109,14 @@ void CTImage::FillEngineCell(KerboVE::KerboVECell* cell)
 void CTImage::WriteJson(Json::Value& object, bool flag) const
 {
     CTMedia::WriteJson(object, flag);
-    if (!controller_)
-        return;
-    controller_->WriteJson(object);
-    if (ImagePropertyPtr image = controller_->GetImageProperty()) {
-        object["blendmode"] = controller_->blendMode;
-        image->WriteJson(object);
-    }
-    if (CAnimationPropertyController* a = controller_->GetAnimationController())
-        a->WriteJson(object);
+    writePictureKeys(object);
 }
 
 void CTImage::readCommon(const Json::Value& object, int version)
 {
-    if (!controller_)
-        return;
-    if (version == 5)
-        controller_->ReadJson(object);
-    else if (version == 4)
-        controller_->ReadJsonLegacy(object);
-    else
-        controller_->ReadJsonV3(object);
-    if (ImagePropertyPtr image = controller_->GetImageProperty()) {
-        if (version >= 4)
-            controller_->blendMode = object.get("blendmode", 0).asInt();
-        if (version == 5)
-            image->ReadJson(object);
-        else if (version == 4)
-            image->ReadJsonV4(object);
-        else
-            image->ReadJsonV3(object);
-    }
-    if (CAnimationPropertyController* a = controller_->GetAnimationController()) {
-        if (version == 5)
-            a->ReadJson(object);
-        else if (version == 4)
-            a->ReadJsonV4(object);
-    }
-    controller_->OnOwnerTimesChanged();
+    readPictureKeys(object, version);
+    if (controller_)
+        controller_->OnOwnerTimesChanged();
 }
 
 void CTImage::ReadJson(const Json::Value& object)
@@ -427,33 +260,32 @@ QSize CTImage::GetMediaSize() const
     return media_ ? QSize(media_->width, media_->height) : QSize(0, 0);
 }
 
-QSize CTImage::GetPreviewSize(double scale) const
-{
-    const QSize m = GetMediaSize();
-    return CopyPasteHelpers::PreviewSizeOf(m.width(), m.height(), float(scale));
-}
-
 QSize CTImage::GetCanvasBounds() const
 {
     return CopyPasteHelpers::CanvasBoundsOf(*this, GetPreviewSize(1.0), GetMediaSize());
 }
 
-void CTImage::CopyImageProperties(std::shared_ptr<CImageProperty>& out, int& blendMode, double t)
+bool CTImage::OnLButtonDown(int keys, QPoint point)
 {
-    CopyPasteHelpers::CopyImageProperties(*this, out, blendMode, t);
+    return MediaElementMouse::OnLButtonDown(*this, MediaElementMouse::kImage, keys, point);
 }
 
-void CTImage::PasteImageProperties(const std::shared_ptr<CImageProperty>& value, int blendMode, double t)
+bool CTImage::OnLButtonUp(int keys, QPoint point)
 {
-    CopyPasteHelpers::PasteImageProperties(*this, value, blendMode, t);
+    return MediaElementMouse::OnLButtonUp(*this, MediaElementMouse::kImage, keys, point);
 }
 
-void CTImage::CopyFilters(std::vector<CopiedFilter>& clipboard)
+bool CTImage::OnRButtonDown(int keys, QPoint point)
 {
-    CopyPasteHelpers::CopyFilters(*this, clipboard);
+    return MediaElementMouse::OnRButtonDown(*this, MediaElementMouse::kImage, keys, point);
 }
 
-void CTImage::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
+bool CTImage::OnRButtonUp(int keys, QPoint point)
 {
-    CopyPasteHelpers::PasteFilters(*this, layers);
+    return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::kImage, keys, point);
+}
+
+void CTImage::GetCursorHit(QPoint point, CursorHitInfo& hit)
+{
+    MediaElementMouse::GetCursorHit(*this, MediaElementMouse::kImage, point, hit);
 }

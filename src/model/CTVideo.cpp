@@ -11,6 +11,7 @@
 #include "model/CTDocument.h"
 #include "model/ElementRangeEdits.h"
 #include "model/IViewer.h"
+#include "model/MediaElementMouse.h"
 #include "model/MediaTrim.h"
 #include "model/TimeCompare.h"
 
@@ -27,7 +28,7 @@ std::shared_ptr<CTVideo> CTVideo::Create(const std::shared_ptr<CTContainer>& par
 
 CTVideo::CTVideo(Private, const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
                  MediaInfoPtr media)
-    : CTAudioStream(parent, document, std::move(media))
+    : CImageElementBase<CTAudioStream>(parent, document, std::move(media))
 {
     SetTypeCode(ElementTypeCode::Video);
     SetController(std::make_unique<CPropertyController>(this));
@@ -46,47 +47,17 @@ bool CTVideo::HasAudio() const
 
 void CTVideo::Select(int flag)
 {
-    CTAudioStream::Select(flag);
+    CImageElementBase<CTAudioStream>::Select(flag);
     if (IsSelected())
         return;
     if (CAudioProperty* a = GetAudioProperty())
         a->envelopeShown = 0;
-    if (controller_ && controller_->GetAnimationController()) {
-        auto& list = controller_->GetAnimationController()->selected;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const AnimationPtr& a) { return !a->IsSelected(); }),
-                   list.end());
-    }
-}
-
-std::shared_ptr<CAnimationProperty> CTVideo::AnimationAtPoint(QPoint point)
-{
-    CAnimationPropertyController* a = controller_ ? controller_->GetAnimationController() : nullptr;
-    return a ? a->AnimationAtPoint(point) : nullptr;
 }
 
 QString CTVideo::GetTypeDisplayName() const
 {
     return LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_ELEMENT_TYPE_VIDEO"), QStringLiteral("VIDEO"))
         .left(511);
-}
-
-bool CTVideo::CanAcceptFilter(int filterIndex) const
-{
-    return IsEditable() && controller_ && IsKnownFilterIndex(filterIndex) && controller_->HasRoomForFilter(filterIndex);
-}
-
-bool CTVideo::CanAcceptAnimation() const
-{
-    if (!IsEditable())
-        return false;
-    double d = 1.0;
-    {
-        auto lock = LockOptions<CTimingOptions>();
-        if (CTimingOptions* timing = lock.Get())
-            d = timing->animationDuration;
-    }
-    SnapTimeToFrame(d, GetFrameRate());
-    return !IsStrictlyBefore(end_ - begin_, d);
 }
 
 void CTVideo::Layout(const TRect& row)
@@ -156,17 +127,10 @@ void CTVideo::FillEngineCell(KerboVE::KerboVECell* cell)
 void CTVideo::WriteJson(Json::Value& object, bool flag) const
 {
     CTMedia::WriteJson(object, flag);
-    object["internalbegintimestamp"] = sourceBegin_;
-    object["internalendtimestamp"] = sourceEnd_;
+    WriteSourceTimes(object);
+    writePictureKeys(object);
     if (!controller_)
         return;
-    controller_->WriteJson(object);
-    if (ImagePropertyPtr image = controller_->GetImageProperty()) {
-        object["blendmode"] = controller_->blendMode;
-        image->WriteJson(object);
-    }
-    if (CAnimationPropertyController* a = controller_->GetAnimationController())
-        a->WriteJson(object);
     if (CFreezeFramePropertyController* frames = controller_->GetFreezeFrameController())
         frames->WriteJson(object);
     if (HasAudio()) {
@@ -179,37 +143,13 @@ void CTVideo::WriteJson(Json::Value& object, bool flag) const
 
 void CTVideo::readCommon(const Json::Value& object, int version)
 {
-    if (version == 5) {
-        sourceBegin_ = object.get("internalbegintimestamp", 0.0).asDouble();
-        sourceEnd_ = object.get("internalendtimestamp", 0.0).asDouble();
-    } else {
-        sourceBegin_ = object.get("internalbegintimestamp", 0).asInt() / 30.0;
-        sourceEnd_ = sourceBegin_ + object.get("internalduration", 0).asInt() / 30.0;
-    }
+    ReadSourceTimes(object, version);
+    readPictureKeys(object, version);
     if (!controller_)
         return;
-    if (version == 5)
-        controller_->ReadJson(object);
-    else if (version == 4)
-        controller_->ReadJsonLegacy(object);
-    else
-        controller_->ReadJsonV3(object);
-    if (ImagePropertyPtr image = controller_->GetImageProperty()) {
-        if (version >= 4)
-            controller_->blendMode = object.get("blendmode", 0).asInt();
-        if (version == 5)
-            image->ReadJson(object);
-        else if (version == 4)
-            image->ReadJsonV4(object);
-        else
-            image->ReadJsonV3(object);
-    }
-    if (version >= 4) {
-        if (CAnimationPropertyController* a = controller_->GetAnimationController())
-            version == 5 ? a->ReadJson(object) : a->ReadJsonV4(object);
+    if (version >= 4)
         if (CFreezeFramePropertyController* frames = controller_->GetFreezeFrameController())
             version == 5 ? frames->ReadJson(object) : frames->ReadJsonV4(object);
-    }
     if (const std::shared_ptr<CAudioProperty>& audio = controller_->GetAudioProperty()) {
         const Json::Value& enable = object["audioEnable"];
         if (!enable.isNull()) {
@@ -344,12 +284,6 @@ QSize CTVideo::GetDisplaySize() const
     return rotatedSideways() ? s.transposed() : s;
 }
 
-QSize CTVideo::GetPreviewSize(double scale) const
-{
-    const QSize m = GetMediaSize();
-    return CopyPasteHelpers::PreviewSizeOf(m.width(), m.height(), float(scale));
-}
-
 QSize CTVideo::GetContentSize() const
 {
     const QSize s = GetPreviewSize(1.0);
@@ -369,22 +303,27 @@ std::int64_t CTVideo::GetFrameKey() const
     return std::int64_t(std::uint64_t(std::uint32_t(media_->id)) | (ticks << 16));
 }
 
-void CTVideo::CopyImageProperties(std::shared_ptr<CImageProperty>& out, int& blendMode, double t)
+bool CTVideo::OnLButtonDown(int keys, QPoint point)
 {
-    CopyPasteHelpers::CopyImageProperties(*this, out, blendMode, t);
+    return MediaElementMouse::OnLButtonDown(*this, MediaElementMouse::kVideo, keys, point);
 }
 
-void CTVideo::PasteImageProperties(const std::shared_ptr<CImageProperty>& value, int blendMode, double t)
+bool CTVideo::OnLButtonUp(int keys, QPoint point)
 {
-    CopyPasteHelpers::PasteImageProperties(*this, value, blendMode, t);
+    return MediaElementMouse::OnLButtonUp(*this, MediaElementMouse::kVideo, keys, point);
 }
 
-void CTVideo::CopyFilters(std::vector<CopiedFilter>& clipboard)
+bool CTVideo::OnRButtonDown(int keys, QPoint point)
 {
-    CopyPasteHelpers::CopyFilters(*this, clipboard);
+    return MediaElementMouse::OnRButtonDown(*this, MediaElementMouse::kVideo, keys, point);
 }
 
-void CTVideo::PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers)
+bool CTVideo::OnRButtonUp(int keys, QPoint point)
 {
-    CopyPasteHelpers::PasteFilters(*this, layers);
+    return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::kVideo, keys, point);
+}
+
+void CTVideo::GetCursorHit(QPoint point, CursorHitInfo& hit)
+{
+    MediaElementMouse::GetCursorHit(*this, MediaElementMouse::kVideo, point, hit);
 }

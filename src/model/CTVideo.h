@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/CTAudioStream.h"
-#include "model/CTImage.h"
+#include "model/CImageElementBase.h"
 
 // A stretch of a video file on a track: picture and, when the file has
 // one, sound; mapped onto its source through clip speed and freeze frames.
-class CTVideo : public CTAudioStream, public ICopyPasteImageProperties, public ICopyPasteFilters {
+class CTVideo : public CImageElementBase<CTAudioStream> {
     struct Private {};
 
 public:
@@ -15,14 +15,7 @@ public:
             MediaInfoPtr media);
 
     void Select(int flag) override;
-    std::shared_ptr<CAnimationProperty> AnimationAtPoint(QPoint point) override;
     QString GetTypeDisplayName() const override;
-    bool HasImageProperty() const override { return true; }
-    bool CanTakeFilters() const override { return IsEditable(); }
-    bool CanAcceptTransition() const override { return IsEditable(); }
-    bool CanAcceptFilter(int filterIndex) const override;
-    bool CanAcceptAnimation() const override;
-    bool SupportsAnimation() const override { return true; }
     bool HasAudio() const override;
     bool CanFreezeFrame() const override { return true; }
     void Layout(const TRect& row) override;
@@ -40,19 +33,18 @@ public:
     void SplitAt(ElementList& pieces, double t) override;
     void SplitAtAndMove(ElementList& pieces, double t, double newBegin) override;
     bool DragTrimHandle(QPoint point) override;
+    bool OnLButtonDown(int keys, QPoint point) override;
+    bool OnLButtonUp(int keys, QPoint point) override;
+    bool OnRButtonDown(int keys, QPoint point) override;
+    bool OnRButtonUp(int keys, QPoint point) override;
+    void GetCursorHit(QPoint point, CursorHitInfo& hit) override;
     void Draw(QPainter& dc, QPoint origin) override;
     QSize GetContentSize() const override;
     QSize GetCanvasBounds() const override;
     QSize GetMediaSize() const override;
     QSize GetDisplaySize() const override;
-    QSize GetPreviewSize(double scale) const override;
     int GetRotation() const override { return media_ ? media_->rotation : 0; }
     AudioInfoPtr GetAudioMediaInfo() const override;
-
-    void CopyImageProperties(std::shared_ptr<CImageProperty>& out, int& blendMode, double t) override;
-    void PasteImageProperties(const std::shared_ptr<CImageProperty>& value, int blendMode, double t) override;
-    void CopyFilters(std::vector<CopiedFilter>& clipboard) override;
-    void PasteFilters(const std::vector<std::shared_ptr<CPropertyLayer>>& layers) override;
 
     // The frame-cache key of the frame at the source begin; -1 for a media
     // item without an id.

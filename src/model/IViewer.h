@@ -2,6 +2,14 @@
 
 #include "model/TRect.h"
 
+#include <QPoint>
+#include <QString>
+#include <memory>
+
+class CTElement;
+class CLayerProperty;
+class CAnimationProperty;
+
 // What the document and its elements need of the timeline window.  The
 // window implements it and registers itself with its document; headless
 // users (tests, produce) may give their own.
@@ -24,6 +32,31 @@ public:
     virtual int SnapX(int x) const { return x; }
     // Frames per pixel of the ruler's current unit.
     virtual double GetTimelineScale() const { return 1.0; }
+
+    // The window's edit state that the elements' mouse handlers set and
+    // read; a headless viewer keeps none of it.
+    // 2 while an edge or a handle is being resized.
+    virtual void SetDragMode(int /*mode*/) {}
+    virtual int GetDragMode() const { return 0; }
+    // The layer property being moved or resized.
+    virtual void SetPropertyUnderEdit(const std::shared_ptr<CLayerProperty>& /*property*/) {}
+    // Starts moving an animation, or resizing it at its grabbed end.
+    virtual void BeginAnimationDrag(const std::shared_ptr<CAnimationProperty>& /*animation*/, bool /*resize*/) {}
+    // Starts moving the selected elements from an element and a document point.
+    virtual void BeginDragMove(const std::shared_ptr<CTElement>& /*element*/, QPoint /*point*/) {}
+    // Read at button-up: the mouse moved far enough to drag.
+    virtual bool IsInDrag() const { return false; }
+    // The last button-down point in client pixels.
+    virtual QPoint GetButtonDownPoint() const { return QPoint(); }
+    // Shows the shared tooltip near a document point while that tooltip
+    // window exists; nothing otherwise.
+    virtual void ShowTip(const QString& /*text*/, QPoint /*documentPoint*/) {}
+    // The context menus, at the cursor.
+    virtual void ShowSelectionContextMenu() {}
+    virtual void ShowAnimationContextMenu() {}
+    virtual void ShowControlPointContextMenu() {}
+    virtual void ShowPropertyContextMenu(const std::shared_ptr<CLayerProperty>& /*property*/) {}
+    virtual void ShowElementContextMenu() {}
 
 protected:
     ~IViewer() = default;
