@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 
+#include "commands/CCommandHistory.h"
 #include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
 #include "plugins/CPlugInManager.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,10 +70,36 @@ const MediaSet& Media()
     return set;
 }
 
+namespace {
+CPlugInManager* plugInManager = nullptr;
+TempHome* plugInHome = nullptr;
+
+// At the end, in order: the undo history lets the imported items go (their
+// pictures and open images), then the plug-ins are unloaded, all before the
+// picture allocator ends at exit.
+class ShutDownPlugIns : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        CCommandHistory::Release();
+        MediaServices::SetPlugIns(nullptr);
+        if (plugInManager)
+            plugInManager->Shutdown();
+        delete plugInManager;
+        plugInManager = nullptr;
+        delete plugInHome;
+        plugInHome = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const shutDownPlugIns = ::testing::AddGlobalTestEnvironment(new ShutDownPlugIns);
+} // namespace
+
 void UsePlugIns()
 {
-    static TempHome* home = new TempHome();
-    static CPlugInManager* manager = [] {
+    if (plugInManager)
+        return;
+    plugInHome = new TempHome();
+    plugInManager = [] {
         pimage::CreateDIBFactory();
         auto* m = new CPlugInManager();
         PlugInManagerSetup setup;
@@ -80,11 +108,9 @@ void UsePlugIns()
         setup.quiet = 1;
         m->Init(setup, 0);
         m->SetQuarantineWithoutAsking();
-        m->AddFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/PlugIns"));
         m->ScanPlugIns(PIK_DECODER);
         m->LoadPlugInByName(kStandardDecoderFileName);
         return m;
     }();
-    (void)home;
-    MediaServices::SetPlugIns(manager);
+    MediaServices::SetPlugIns(plugInManager);
 }

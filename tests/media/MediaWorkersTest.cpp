@@ -3,6 +3,7 @@
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "media/MediaMessages.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/DIBInterchange.h"
 
 #include <QDataStream>
@@ -136,6 +137,7 @@ TEST(MediaFrameRequests, UrgentRequestsJumpAndThumbnailsAreReported)
 
 pimage::CDIBRef Frame(int w, int h)
 {
+    pimage::CreateDIBFactory();
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::green);
     return pimage::GetDIBFromQImage(image);
