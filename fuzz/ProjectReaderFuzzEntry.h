@@ -1,0 +1,44 @@
+#pragma once
+
+#include "document/CElementFactory.h"
+#include "document/CProject.h"
+#include "document/CProjectLoader.h"
+#include "document/ProjectFileReader.h"
+#include "document/ProjectFileWriter.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+// One input of the project reader: parse, load into new objects and, when
+// that succeeds, check that what was loaded saves and loads back to the
+// same bytes.  Returns false only for such a mismatch.
+inline bool FuzzProjectReaderOnce(const std::uint8_t* data, std::size_t size)
+{
+    CElementFactory::InstallTrackReaderFactory();
+    auto loadBytes = [](const QByteArray& bytes, ProjectLoadJob* job) {
+        Json::Value root;
+        if (!ProjectFileReader::ParseProjectText(bytes, &root))
+            return false;
+        job->document = CTDocument::Create(nullptr);
+        job->project = std::make_shared<CProject>();
+        job->project->SetPath(QStringLiteral("/nonexistent/fuzz/project.vmpx"));
+        job->captions = std::make_shared<CaptionDefaults>();
+        job->root = std::move(root);
+        job->paced = false;
+        return CProjectLoader::Run(*job, {}, {}, {}).failure == 0;
+    };
+    auto save = [](const ProjectLoadJob& job) {
+        // As an installed project would be written, without installing it.
+        return ProjectFileWriter::SerializeProjectJson(
+            ProjectFileWriter::BuildProjectJson(*job.document, *job.project, *job.captions, false, false));
+    };
+    ProjectLoadJob first;
+    if (!loadBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), &first))
+        return true;
+    const QByteArray once = save(first);
+    ProjectLoadJob second;
+    if (!loadBytes(once, &second))
+        return false;
+    return save(second) == once;
+}

@@ -1,0 +1,98 @@
+#include "ProjectFileFixtures.h"
+
+#include "../../fuzz/ProjectReaderFuzzEntry.h"
+
+#include <random>
+
+namespace {
+// The current generation with one element of each kind, and an older one.
+QByteArray seedCurrent()
+{
+    auto doc = CTDocument::Create(nullptr);
+    doc->InitNew();
+    auto track = doc->GetTrack(1);
+    auto media = std::make_shared<CMediaInfo>();
+    media->kind = MediaKind::Video;
+    media->fullPath = QStringLiteral("C:/clips/a.mp4");
+    media->state = MediaState::Missing;
+    doc->GetMediaManager()->Add(media);
+    double t = 0;
+    for (const ElementPtr& e :
+         {ElementPtr(CElementFactory::CreateMediaElement(doc, track, media)),
+          ElementPtr(CElementFactory::CreateSeparatedAudioElement(doc, track, media)),
+          CElementFactory::CreateTextElement(doc, track, nullptr), CElementFactory::CreateCaptionElement(doc, track),
+          CElementFactory::CreateAnnotationElement(doc, track, nullptr),
+          CElementFactory::CreateOverlayElement(doc, track, std::make_shared<OverlayDescription>())}) {
+        e->SetBeginTime(t);
+        e->SetEndTime(t + 1.5);
+        t += 1.5;
+        track->AddChild(e);
+    }
+    doc->MoveTo(0);
+    CProject project;
+    return ProjectFileWriter::SerializeProjectJson(
+        ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), false, false));
+}
+
+const char kOlder[] = R"({"appclient": {"name": "Pixalto Montaro", "platform": "Windows", "version": "4.0"},
+ "canvassetting": {"width": 640, "height": 480, "lockratio": 0, "backgroundcolor": {"r": 0, "g": 0, "b": 0},
+   "scale": {"scalefitchecked": 1, "scaletext": "100%", "scaletype": 8, "scalevalue": 100}},
+ "projectsetting": {"isautosave": 0, "iszip": 1},
+ "globalcaptionattributes": {"fontname": "Arial", "fontsize": 20, "alignment": 2, "opacity": 80, "position": 1,
+   "backgroundcolor": {"r": 1, "g": 2, "b": 3}, "foregroundcolor": {"r": 4, "g": 5, "b": 6}},
+ "mediabin": [{"src": "a.mp4"}],
+ "timeline": {"duration": 90, "playhead": 3, "tracks": [{"isvirtual": 1, "height": 55, "count": 0},
+   {"height": 80, "count": 2, "telements": [{"_type": "VIDEO", "begintimestamp": 0, "duration": 30,
+     "attributesMediaFile": {"filename": "a.mp4"}}, {"_type": "CAPTION", "begintimestamp": 30, "duration": 30}]}]}})";
+} // namespace
+
+// The fuzz target's entry point over a fixed corpus made from the seeds by
+// byte flips, cuts, splices and number swaps; a crash or leak shows under
+// the sanitizer build, a save/load mismatch as a failure.
+TEST_F(ProjectFilesFixture, ReaderFuzzEntryOverAFixedCorpus)
+{
+    const std::vector<QByteArray> seeds = {seedCurrent(), QByteArray(kOlder)};
+    std::mt19937 random(20240611);
+    const char* const tokens[] = {"-1", "1e300", "0", "\"x\"", "{}", "[]", "null", "2147483648", "true", "-0.0",
+                                  "[[[[[[", "\"C:\\\\a\\\\b.mp4\""};
+    int mismatches = 0, loaded = 0;
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray input = seeds[size_t(i) % seeds.size()];
+        const int edits = 1 + int(random() % 4);
+        for (int k = 0; k < edits && !input.isEmpty(); ++k) {
+            const qsizetype at = qsizetype(random() % quint32(input.size()));
+            switch (random() % 4) {
+            case 0:
+                input[at] = char(random() % 256);
+                break;
+            case 1:
+                input.truncate(at);
+                break;
+            case 2: {
+                // A number or a value in place of the number or value at a colon.
+                const qsizetype colon = input.indexOf(':', at);
+                if (colon < 0)
+                    break;
+                qsizetype end = colon + 1;
+                while (end < input.size() && input[end] != ',' && input[end] != '}' && input[end] != '\n')
+                    ++end;
+                input.replace(colon + 1, end - colon - 1, tokens[random() % std::size(tokens)]);
+                break;
+            }
+            default:
+                input.insert(at, seeds[0].mid(qsizetype(random() % quint32(seeds[0].size())), 64));
+                break;
+            }
+        }
+        Json::Value root;
+        loaded += ProjectFileReader::ParseProjectText(input, &root) ? 1 : 0;
+        if (!FuzzProjectReaderOnce(reinterpret_cast<const std::uint8_t*>(input.constData()), size_t(input.size()))) {
+            ++mismatches;
+            ADD_FAILURE() << "saved and loaded back differently:\n" << input.toStdString();
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(loaded, 50) << "the corpus reaches the loader";
+    for (const QByteArray& seed : seeds)
+        EXPECT_TRUE(FuzzProjectReaderOnce(reinterpret_cast<const std::uint8_t*>(seed.constData()), size_t(seed.size())));
+}
