@@ -667,8 +667,30 @@ void CImagePropertyActionData::Apply(bool undo, double t)
 {
     if (!element || !element->GetController())
         return;
-    const ImagePropertyPtr& value = undo ? oldValue : newValue;
     CPropertyController* c = element->GetController();
+    if (splitOriginal) {
+        // The edit split an animation: undo puts the original back in place
+        // of its parts, redo the parts in place of the original.
+        CAnimationPropertyController* a = c->GetAnimationController();
+        auto original = std::dynamic_pointer_cast<CAnimationProperty>(splitOriginal);
+        if (!a || !original)
+            return;
+        std::vector<AnimationPtr> parts;
+        for (const PropertyPtr& p : splitParts)
+            if (auto part = std::dynamic_pointer_cast<CAnimationProperty>(p))
+                parts.push_back(part);
+        if (undo) {
+            for (const AnimationPtr& part : parts)
+                a->RemoveAnimation(part);
+            a->AddAnimation(original);
+        } else {
+            a->RemoveAnimation(original);
+            for (const AnimationPtr& part : parts)
+                a->AddAnimation(part);
+        }
+        return;
+    }
+    const ImagePropertyPtr& value = undo ? oldValue : newValue;
     c->SetPreviewImageProperty(value.get());
     c->StoreImagePropertyAt(t, value.get());
 }

@@ -150,12 +150,13 @@ public:
     explicit CImagePropertyActionData(std::shared_ptr<CTElement> element) : element(std::move(element)) {}
     virtual ~CImagePropertyActionData() = default;
 
-    // Gives the element its old (undo) or new value at t.
+    // Gives the element its old (undo) or new value at t; for an edit that
+    // split an animation, the original animation (undo) or its parts (redo).
     void Apply(bool undo, double t);
 
     std::shared_ptr<CTElement> element;
-    PropertyPtr splitOriginal;
-    std::vector<PropertyPtr> splitParts;
+    PropertyPtr splitOriginal;          // the split animation, or empty
+    std::vector<PropertyPtr> splitParts; // the animations that replaced it
     ImagePropertyPtr newValue;
     ImagePropertyPtr oldValue;
 };

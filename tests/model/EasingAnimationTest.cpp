@@ -162,3 +162,24 @@ TEST(Animation, StoringAValueInsideSplitsTheAnimation)
     EXPECT_NEAR(list[1]->GetBeginTime(), 3.0, 1e-9);
     EXPECT_FLOAT_EQ(std::dynamic_pointer_cast<CImageProperty>(list[1]->GetStartProperty())->opacity, 40);
 }
+
+TEST(ImageAnimation, BatchRecordOfASplitSwapsTheAnimations)
+{
+    AnimatedImage a;
+    CAnimationPropertyController* c = a.image->GetController()->GetAnimationController();
+    std::vector<PropertyPtr> removed, added;
+    ASSERT_EQ(c->SplitAt(3, removed, added, nullptr), 1);
+    CImagePropertyActionData record(a.image);
+    record.splitOriginal = removed[0];
+    record.splitParts = added;
+    record.Apply(true, 3);
+    ASSERT_EQ(c->GetAnimations().size(), 1u);
+    EXPECT_EQ(c->GetAnimations()[0], a.anim);
+    const float opacity = a.image->GetController()->GetImageProperty()->opacity;
+    record.Apply(false, 3);
+    ASSERT_EQ(c->GetAnimations().size(), 2u);
+    EXPECT_EQ(c->GetAnimations()[0], added[0]);
+    EXPECT_DOUBLE_EQ(c->GetAnimations()[1]->GetBeginTime(), 3);
+    // The base value is left alone by a split record.
+    EXPECT_FLOAT_EQ(a.image->GetController()->GetImageProperty()->opacity, opacity);
+}

@@ -132,3 +132,32 @@ TEST(FilterProperty, FollowsItsElement)
     clip->GetController()->OnOwnerMoved();
     EXPECT_DOUBLE_EQ(filter->GetBeginTime(), 6);
 }
+
+TEST(FilterProperty, NewFiltersHoldTheirKindsDefaults)
+{
+    struct DefaultCase { int typeId; const char* key; double value; };
+    const DefaultCase cases[] = {
+        {4, "red", 30}, {4, "green", 59}, {4, "blue", 11}, {9, "radius", 20}, {11, "brightening", 0.25},
+        {12, "strength", 70}, {12, "detail", 50}, {14, "shape", 50}, {16, "height", 0.5}, {17, "number", 2},
+        {18, "number", 3}, {19, "degree", 50}, {20, "weight", 15}, {21, "hue", 95}, {22, "width", 14},
+        {23, "horizontal", 1}, {24, "degree", 50}, {27, "green", 255}, {27, "tolerance", 10}, {27, "softness", 5},
+        {28, "left", 0.45}, {28, "degree", 20}, {29, "degree", 2}, {29, "frequency", 2000}, {30, "width", 50},
+        {31, "radius", 20}, {32, "red", 255}, {32, "similarity", 8}, {5, "contrast", 0},
+    };
+    for (const auto& c : cases) {
+        auto p = makeFilter(c.typeId);
+        ASSERT_TRUE(p) << c.typeId;
+        const CFilterSettings* s = settingsOf(*p);
+        const int i = s->IndexOf(c.key);
+        ASSERT_GE(i, 0) << c.typeId << c.key;
+        const FilterParamValue& v = s->ValueAt(i);
+        const double got = s->Definitions()[size_t(i)].type == FilterParamType::Real ? v.f : v.i;
+        EXPECT_NEAR(got, c.value, 1e-6) << c.typeId << " " << c.key;
+    }
+    // A file record without the key still reads 0, not the default.
+    auto bw = makeFilter(4);
+    Json::Value record;
+    record["red"] = 1;
+    bw->ReadJson(record);
+    EXPECT_EQ(settingsOf(*bw)->GetInt("green"), 0);
+}
