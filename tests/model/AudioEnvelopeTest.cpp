@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 struct SoundFixture {
     SoundFixture()
@@ -162,4 +166,53 @@ TEST(WaveformService, BuildsInChunksAndStopsPromptly)
     service.Stop();
     EXPECT_EQ(service.PendingJobs(), 0u);
     EXPECT_EQ(never.f.doc->GetWaveformService(), nullptr);
+}
+
+TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
+{
+    DocumentFixture f;
+    ASSERT_TRUE(f.doc->GetWaveformService());
+    std::mutex mutex; // guards posts
+    std::condition_variable posted;
+    std::vector<std::pair<std::int32_t, std::weak_ptr<CTDocument>>> posts;
+    CAudioWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument> document) {
+        std::lock_guard<std::mutex> lock(mutex);
+        posts.emplace_back(id, std::move(document));
+        posted.notify_all();
+    });
+    auto ready = std::make_shared<CAudioInfo>();
+    ready->duration = 10;
+    ready->AppendPeaks(std::vector<std::uint8_t>(250000, 50));
+    ready->peakState = CAudioInfo::kPeaksReady;
+    auto sound = CTAudio::Create(f.track, f.doc, ready);
+    sound->SetEndTime(10);
+    sound->SetSourceEnd(10);
+    f.track->AddChild(sound);
+    EXPECT_TRUE(sound->IsInAppDocument()); // queues the job
+    {
+        // One message per chunk of peaks: 102400, 204800 and 250000.
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(posted.wait_for(lock, std::chrono::seconds(20), [&] { return posts.size() >= 3; }));
+        for (const auto& [id, document] : posts) {
+            EXPECT_EQ(id, sound->GetId());
+            EXPECT_EQ(document.lock(), f.doc);
+        }
+    }
+    EXPECT_EQ(sound->GetAudioProperty()->CopySamples().size(), 250000u);
+
+    // A job whose peaks never come is waiting when the document stops its
+    // worker; the stop does not wait for the peaks.
+    auto never = std::make_shared<CAudioInfo>();
+    never->duration = 10;
+    auto silent = CTAudio::Create(f.track, f.doc, never);
+    silent->SetBeginTime(11);
+    silent->SetEndTime(20);
+    f.track->AddChild(silent);
+    silent->IsInAppDocument();
+    const auto start = std::chrono::steady_clock::now();
+    f.doc->StopWaveformService();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(f.doc->GetWaveformService(), nullptr);
+    EXPECT_TRUE(silent->GetAudioProperty()->CopySamples().empty());
+    CAudioWaveService::SetPoster({});
 }
