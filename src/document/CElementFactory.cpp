@@ -3,6 +3,7 @@
 #include "document/StandInElements.h"
 
 #include <json/value.h>
+#include <mutex>
 
 TrackPtr CElementFactory::CreateTrack(const DocumentPtr& document, bool isVirtual)
 {
@@ -113,5 +114,7 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
 
 void CElementFactory::InstallTrackReaderFactory()
 {
-    CTTrack::SetElementFactory(&CElementFactory::MakeForFileEntry);
+    // Once, from the UI thread, before any loading thread reads the slot.
+    static std::once_flag once;
+    std::call_once(once, [] { CTTrack::SetElementFactory(&CElementFactory::MakeForFileEntry); });
 }

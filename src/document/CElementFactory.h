@@ -47,7 +47,8 @@ public:
                                         std::shared_ptr<TextStyleData> style);
     static ElementPtr CreateCaptionElement(const DocumentPtr& document, const ContainerPtr& parent);
 
-    // Makes the track readers build their elements here.  Idempotent.
+    // Makes the track readers build their elements here; the first call
+    // counts.  UI thread, before a load starts.
     static void InstallTrackReaderFactory();
 
     // The element a track reader makes for one file entry, or null when

@@ -144,7 +144,6 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     steps.wait(500);
     steps.report(96, "IDS_LOAD_PROJECT_RECOVER_LAYOUT", "Recovering document layout...");
     try {
-        CElementFactory::InstallTrackReaderFactory();
         CTDocument& doc = *job.document;
         doc.SetZippedProject(job.project->zipped != 0, job.project->folder);
         doc.AssignNewId();
@@ -211,6 +210,7 @@ bool CProjectLoader::Start(ProjectLoadJob job, Progress progress, Completion com
 {
     if (thread_.joinable())
         return false;
+    CElementFactory::InstallTrackReaderFactory();
     job_ = std::move(job);
     progress_ = std::move(progress);
     completion_ = std::move(completion);

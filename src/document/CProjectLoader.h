@@ -73,8 +73,9 @@ public:
     ProjectLoadResult GetResult() const;
     ProjectLoadJob& GetJob() { return job_; }
 
-    // The body of the thread, also run directly by tests: every step of
-    // the load, with completion called exactly once.  Never throws.
+    // The body of the thread, also run directly by tests (after
+    // CElementFactory::InstallTrackReaderFactory): every step of the
+    // load, with completion called exactly once.  Never throws.
     static ProjectLoadResult Run(ProjectLoadJob& job, const Progress& progress, const Completion& completion,
                                  const std::function<bool(int ms)>& pause);
 

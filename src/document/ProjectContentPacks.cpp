@@ -51,6 +51,9 @@ QString ProjectContentPacks::Title(int packId) const
 
 void ProjectContentPacks::InstallRecorder()
 {
-    CTMedia::SetContentUsageRecorder(
-        [](int packId, int contentId) { ProjectContentPacks::Instance().MarkContentUsed(packId, contentId); });
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CTMedia::SetContentUsageRecorder(
+            [](int packId, int contentId) { ProjectContentPacks::Instance().MarkContentUsed(packId, contentId); });
+    });
 }
