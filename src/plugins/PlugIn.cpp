@@ -193,7 +193,11 @@ int PlugIn::Load()
     if (!module_) {
         DebugPrint(QStringLiteral("PIM: Loading %1").arg(FileName()));
         dlerror();
-        void* module = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
+        // The code stays mapped after an unload: the picture libraries a
+        // plug-in pulls in keep one-time tables and thread-local state that
+        // are not safe to unmap.  An unloaded plug-in is never called again
+        // (its entries are cleared under the call gate).
+        void* module = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!module) {
             const char* why = dlerror();
             DebugPrint(QStringLiteral("PIM: LoadLibrary failed on %1 : %2")

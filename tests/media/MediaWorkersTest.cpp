@@ -181,6 +181,7 @@ TEST(MediaFrameCache, KeysKeepWholeIdsAndDecodeMissingFrames)
     EXPECT_EQ(MakeMediaFrameKey(3, -5.0).time, 0);
     EXPECT_NEAR(MakeMediaFrameKey(3, 2.5).Seconds(), 2.5, 1e-6);
     ASSERT_TRUE(Media().ok);
+    pimage::CreateDIBFactory(); // ctest runs each test in a process of its own
     CMediaFrameCacheManager cache(1.0e8, 100);
     int lookups = 0;
     cache.SetMediaLookup([&](std::int32_t id, MediaFrameSource* source) {

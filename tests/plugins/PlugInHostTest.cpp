@@ -12,6 +12,8 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fcntl.h>
 
 namespace {
@@ -115,9 +117,19 @@ TEST(PlugInManager, UnchangedFileIsRestoredFromTheCacheWithoutLoading)
     const QString folder = host.Folder("plugins");
     const QString file = folder + "/ID_TEST.kpl";
     ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), file));
-    host.Init({folder});
-    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
-    host.manager->Shutdown();
+    // The first start runs in a process of its own: a library stays mapped
+    // once loaded, and the cache restore is what the next start does.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        host.Init({folder});
+        const bool scanned = host.manager->ScanPlugIns(PIK_DECODER) == 1;
+        host.manager->Shutdown();
+        _exit(scanned ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     // The same size and time, but no longer a library: only a cache restore
     // can register it.
