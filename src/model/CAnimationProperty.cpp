@@ -723,3 +723,84 @@ void CAnimationPropertyController::DeselectAll()
         a->Select(0);
     selected.clear();
 }
+
+void CAnimationPropertyController::retime(const AnimationPtr& a, double b, double e, std::vector<PropertyPtr>& removed,
+                                          std::vector<PropertyPtr>& added)
+{
+    // A copy made by this same edit changes in place.
+    if (std::find(added.begin(), added.end(), a) != added.end()) {
+        a->SetTimes(b, e);
+        a->UpdateOffsetsInElement();
+        return;
+    }
+    auto copy = std::dynamic_pointer_cast<CAnimationProperty>(
+        CPropertyController::CreateProperty(owner_, a->GetPropertyType(), a->GetAnimationType()));
+    if (!copy)
+        return;
+    copy->CopyFrom(*a);
+    copy->SetTimes(b, e);
+    copy->UpdateOffsetsInElement();
+    std::replace(animations_.begin(), animations_.end(), a, copy);
+    selected.erase(std::remove(selected.begin(), selected.end(), a), selected.end());
+    removed.push_back(a);
+    added.push_back(copy);
+}
+
+void CAnimationPropertyController::shiftFrom(double at, double d, bool stretchAcross, std::vector<PropertyPtr>& removed,
+                                             std::vector<PropertyPtr>& added)
+{
+    const std::vector<AnimationPtr> list = animations_;
+    for (const AnimationPtr& a : list) {
+        const double b = a->GetBeginTime(), e = a->GetEndTime();
+        if (!IsStrictlyBefore(b, at))
+            retime(a, b + d, e + d, removed, added);
+        else if (stretchAcross && IsStrictlyAfter(e, at))
+            retime(a, b, e + d, removed, added);
+    }
+}
+
+void CAnimationPropertyController::InsertFreezeFrame(const CTimeStampProperty& frame, std::vector<PropertyPtr>& removed,
+                                                     std::vector<PropertyPtr>& added)
+{
+    const double at = frame.GetBeginTime(), d = frame.GetEndTime() - frame.GetBeginTime();
+    if (AnimationPtr across = AnimationAt(at); across && IsStrictlyAfter(at, across->GetBeginTime())) {
+        const auto value = std::dynamic_pointer_cast<CImageProperty>(across->GetValueAt(at));
+        SplitAt(at, removed, added, value.get());
+    }
+    shiftFrom(at, d, false, removed, added);
+    SortAnimations();
+}
+
+void CAnimationPropertyController::RemoveFreezeRange(double from, double to, std::vector<PropertyPtr>& removed,
+                                                     std::vector<PropertyPtr>& added)
+{
+    const double d = to - from;
+    auto map = [&](double t) { return !IsStrictlyAfter(t, from) ? t : !IsStrictlyBefore(t, to) ? t - d : from; };
+    const std::vector<AnimationPtr> list = animations_;
+    for (const AnimationPtr& a : list) {
+        const double b = a->GetBeginTime(), e = a->GetEndTime();
+        const double nb = map(b), ne = map(e);
+        if (TimesEqual(nb, b) && TimesEqual(ne, e))
+            continue;
+        if (!IsStrictlyAfter(ne, nb)) {
+            RemoveAnimation(a);
+            if (auto it = std::find(added.begin(), added.end(), a); it != added.end())
+                added.erase(it);
+            else
+                removed.push_back(a);
+            continue;
+        }
+        retime(a, nb, ne, removed, added);
+    }
+    SortAnimations();
+}
+
+void CAnimationPropertyController::AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd,
+                                                     std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added)
+{
+    const double newEnd = frame.GetEndTime();
+    if (IsStrictlyAfter(newEnd, oldEnd))
+        shiftFrom(oldEnd, newEnd - oldEnd, true, removed, added);
+    else if (IsStrictlyBefore(newEnd, oldEnd))
+        RemoveFreezeRange(newEnd, oldEnd, removed, added);
+}

@@ -156,6 +156,17 @@ public:
     int SplitAt(double t, std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added,
                 const CImageProperty* value);
     void CopyFrom(const CAnimationPropertyController& other);
+    // Freeze-frame edits of the owner, as the property rows make them: an
+    // animation across the frozen range's begin is split there (both parts
+    // carry the value at the split), what follows moves; on removal what
+    // lies in the range goes and what crosses it is shortened.  Every
+    // animation whose times change is replaced by a copy, so that a command
+    // undoes the edit by swapping the two lists back.
+    void InsertFreezeFrame(const CTimeStampProperty& frame, std::vector<PropertyPtr>& removed,
+                           std::vector<PropertyPtr>& added);
+    void RemoveFreezeRange(double from, double to, std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added);
+    void AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd, std::vector<PropertyPtr>& removed,
+                           std::vector<PropertyPtr>& added);
     void WriteJson(Json::Value& object) const;
     void ReadJson(const Json::Value& object);
     void ReadJsonV4(const Json::Value& object);
@@ -177,6 +188,11 @@ public:
 
 private:
     void read(const Json::Value& object, int version);
+    // Replaces the animation by a copy with new times.
+    void retime(const AnimationPtr& a, double b, double e, std::vector<PropertyPtr>& removed,
+                std::vector<PropertyPtr>& added);
+    void shiftFrom(double at, double d, bool stretchAcross, std::vector<PropertyPtr>& removed,
+                   std::vector<PropertyPtr>& added);
 
     CPropertyController* owner_;
     std::vector<AnimationPtr> animations_;

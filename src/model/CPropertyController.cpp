@@ -381,6 +381,13 @@ void CPropertyController::extendOwnerForFreeze(double d)
         speed->SetSpeed((owner_->GetSourceEnd() - owner_->GetSourceBegin()) / (e - b));
         speed->SetEndTime(e);
     }
+}
+
+void CPropertyController::fitRowsToOwner()
+{
+    if (!owner_)
+        return;
+    const double b = owner_->GetBeginTime(), e = owner_->GetEndTime();
     for (const LayerPtr& l : layers_) {
         l->SetOwnerRange(b, e);
         for (const LayerPropertyPtr& p : l->GetProperties())
@@ -390,7 +397,16 @@ void CPropertyController::extendOwnerForFreeze(double d)
     }
 }
 
-void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<PropertyPtr>& removedAnimations,
+namespace {
+double durationOf(const CTimeStampProperty& p)
+{
+    return p.GetEndTime() - p.GetBeginTime();
+}
+} // namespace
+
+void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
+                                            std::vector<LayerPropertyPtr>& addedProperties,
+                                            std::vector<PropertyPtr>& removedAnimations,
                                             std::vector<PropertyPtr>& addedAnimations)
 {
     // A freeze frame where another one starts is refused and must not
@@ -399,42 +415,69 @@ void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::ve
         for (const FreezeFramePtr& other : freezeFrameController_->GetFreezeFrames())
             if (other.get() != &frame && TimesEqual(other->GetBeginTime(), frame.GetBeginTime()))
                 return;
-    const double d = frame.GetEndTime() - frame.GetBeginTime();
+    if (!owner_)
+        return;
+    const double d = durationOf(frame);
     extendOwnerForFreeze(d);
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, d);
-    // An animation cut by the still range is split there so that each part
-    // keeps its own times.
-    if (animationController_ && owner_)
-        animationController_->SplitAt(frame.GetBeginTime(), removedAnimations, addedAnimations, nullptr);
+    for (const LayerPtr& l : layers_)
+        l->InsertFreezeFrame(frame, removedProperties, addedProperties, owner_->GetBeginTime(), owner_->GetEndTime());
+    if (animationController_)
+        animationController_->InsertFreezeFrame(frame, removedAnimations, addedAnimations);
     if (CAudioProperty* audio = GetEnabledAudioProperty()) {
         audio->InsertFreezeFrame(frame);
-        if (owner_)
-            owner_->AfterResize(1);
+        owner_->AfterResize(1);
     }
 }
 
-void CPropertyController::RemoveFreezeFrame(CFreezeFrameProperty& frame)
+void CPropertyController::RemoveFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
+                                            std::vector<LayerPropertyPtr>& addedProperties,
+                                            std::vector<PropertyPtr>& removedAnimations,
+                                            std::vector<PropertyPtr>& addedAnimations)
 {
-    const double d = -(frame.GetEndTime() - frame.GetBeginTime());
+    if (!owner_)
+        return;
+    const double d = -durationOf(frame);
     extendOwnerForFreeze(d);
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, d);
+    for (const LayerPtr& l : layers_)
+        l->RemoveFreezeFrame(frame, removedProperties, addedProperties, owner_->GetBeginTime(), owner_->GetEndTime());
+    if (animationController_)
+        animationController_->RemoveFreezeRange(frame.GetBeginTime(), frame.GetEndTime(), removedAnimations,
+                                                addedAnimations);
     if (CAudioProperty* audio = GetEnabledAudioProperty()) {
         audio->RemoveFreezeFrame(frame);
-        if (owner_)
-            owner_->AfterResize(1);
+        owner_->AfterResize(1);
     }
 }
 
-void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames)
+void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                                                std::vector<LayerPropertyPtr>& removedProperties,
+                                                std::vector<LayerPropertyPtr>& addedProperties,
+                                                std::vector<PropertyPtr>& removedAnimations,
+                                                std::vector<PropertyPtr>& addedAnimations)
 {
+    if (!owner_)
+        return;
     double sum = 0;
     for (const auto& f : frames)
-        sum += f->GetEndTime() - f->GetBeginTime();
+        sum += durationOf(*f);
     extendOwnerForFreeze(-sum);
+    for (const LayerPtr& l : layers_)
+        l->RemoveAllFreezeFrames(frames, removedProperties, addedProperties, owner_->GetBeginTime(), owner_->GetEndTime());
+    if (animationController_) {
+        // The latest first, so that the earlier ranges keep their times.
+        std::vector<std::shared_ptr<CFreezeFrameProperty>> sorted = frames;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a->GetBeginTime() > b->GetBeginTime(); });
+        for (const auto& f : sorted)
+            animationController_->RemoveFreezeRange(f->GetBeginTime(), f->GetEndTime(), removedAnimations,
+                                                    addedAnimations);
+    }
     CAudioProperty* audio = GetEnabledAudioProperty();
-    if (audio && owner_ && !frames.empty()) {
+    if (audio && !frames.empty()) {
         for (const auto& f : frames) {
             if (f->startPoint)
                 audio->RemoveControlPoint(f->startPoint);
@@ -448,16 +491,26 @@ void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_pt
     }
 }
 
-void CPropertyController::AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd)
+void CPropertyController::AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd,
+                                                    std::vector<LayerPropertyPtr>& removedProperties,
+                                                    std::vector<LayerPropertyPtr>& addedProperties,
+                                                    std::vector<PropertyPtr>& removedAnimations,
+                                                    std::vector<PropertyPtr>& addedAnimations)
 {
+    if (!owner_)
+        return;
     const double d = frame.GetEndTime() - oldEnd;
     extendOwnerForFreeze(d);
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, d);
+    for (const LayerPtr& l : layers_)
+        l->AdjustFreezeFrame(frame, oldEnd, removedProperties, addedProperties, owner_->GetBeginTime(),
+                             owner_->GetEndTime());
+    if (animationController_)
+        animationController_->AdjustFreezeFrame(frame, oldEnd, removedAnimations, addedAnimations);
     if (CAudioProperty* audio = GetEnabledAudioProperty()) {
         audio->ResizeFreezeFrame(frame, oldEnd);
-        if (owner_)
-            owner_->AfterResize(1);
+        owner_->AfterResize(1);
     }
 }
 
@@ -465,6 +518,7 @@ void CPropertyController::ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, 
 {
     const double d = frame.GetEndTime() - frame.GetBeginTime();
     extendOwnerForFreeze(undo ? -d : d);
+    fitRowsToOwner();
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, undo ? -d : d);
 }
@@ -473,6 +527,7 @@ void CPropertyController::ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, 
 {
     const double d = -(frame.GetEndTime() - frame.GetBeginTime());
     extendOwnerForFreeze(undo ? -d : d);
+    fitRowsToOwner();
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, undo ? -d : d);
 }
@@ -484,12 +539,14 @@ void CPropertyController::ReapplyRemoveAllFreezeFrames(const std::vector<std::sh
     for (const auto& f : frames)
         sum += f->GetEndTime() - f->GetBeginTime();
     extendOwnerForFreeze(undo ? sum : -sum);
+    fitRowsToOwner();
 }
 
 void CPropertyController::ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd)
 {
     const double d = frame.GetEndTime() - otherEnd;
     extendOwnerForFreeze(d);
+    fitRowsToOwner();
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, d);
     if (CAudioProperty* audio = GetEnabledAudioProperty())

@@ -109,12 +109,22 @@ public:
     void DrawAudioEnvelope(QPainter& dc, QPoint origin);
 
     // Freeze-frame edits of a video (the freeze frame is already in or out
-    // of the freeze-frame controller).  The lists are appended to.
-    void InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<PropertyPtr>& removedAnimations,
+    // of the freeze-frame controller).  The rows and the animations report
+    // what they took out and put in; the lists are appended to.
+    void InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
+                           std::vector<LayerPropertyPtr>& addedProperties, std::vector<PropertyPtr>& removedAnimations,
                            std::vector<PropertyPtr>& addedAnimations);
-    void RemoveFreezeFrame(CFreezeFrameProperty& frame);
-    void RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames);
-    void AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd);
+    void RemoveFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
+                           std::vector<LayerPropertyPtr>& addedProperties, std::vector<PropertyPtr>& removedAnimations,
+                           std::vector<PropertyPtr>& addedAnimations);
+    void RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                               std::vector<LayerPropertyPtr>& removedProperties,
+                               std::vector<LayerPropertyPtr>& addedProperties,
+                               std::vector<PropertyPtr>& removedAnimations, std::vector<PropertyPtr>& addedAnimations);
+    void AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd,
+                                   std::vector<LayerPropertyPtr>& removedProperties,
+                                   std::vector<LayerPropertyPtr>& addedProperties,
+                                   std::vector<PropertyPtr>& removedAnimations, std::vector<PropertyPtr>& addedAnimations);
     // Undo (or redo) of the edits above after their first run.
     void ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, bool undo);
     void ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, bool undo);
@@ -129,9 +139,10 @@ public:
 private:
     void dropLayerAt(size_t index);
     void afterLayersRemoved();
-    // Lengthens the owner by d, refits the clip speed to its source range
-    // and lets every row take the new range.
+    // Lengthens the owner by d and refits the clip speed to its source range.
     void extendOwnerForFreeze(double d);
+    // The rows take the owner's range; what is docked at both edges follows.
+    void fitRowsToOwner();
 
     CTElement* owner_;
     ControllerLinkPtr link_;

@@ -1,11 +1,13 @@
 #include "model/CPropertyLayer.h"
 
 #include "model/CClipSpeedProperty.h"
+#include "model/CFreezeFrameProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTElement.h"
 #include "model/TimeCompare.h"
 
 #include <algorithm>
+#include <cmath>
 #include <json/value.h>
 
 CPropertyLayer::CPropertyLayer(CPropertyController* owner, int layerType)
@@ -171,4 +173,191 @@ void CPropertyLayer::ReadJsonV4(const Json::Value& object)
 void CPropertyLayer::ReadJsonV3(const Json::Value& object)
 {
     readEntries(object, 3);
+}
+
+// The row's properties while a freeze-frame edit works on them: the
+// originals, and the copies the edit made, which it may change in place.
+struct CPropertyLayer::FreezeEdit {
+    CPropertyController* owner = nullptr;
+    std::vector<LayerPropertyPtr> list;
+    std::vector<LayerPropertyPtr> made;
+
+    bool isCopy(const LayerPropertyPtr& p) const { return std::find(made.begin(), made.end(), p) != made.end(); }
+    LayerPropertyPtr copyOf(const LayerPropertyPtr& p)
+    {
+        auto copy = std::dynamic_pointer_cast<CLayerProperty>(
+            CPropertyController::CreateProperty(owner, PropertyTypeId::FilterSelector, FilterIndexOf(p->GetPropertyType())));
+        if (copy) {
+            copy->CopyFrom(*p);
+            made.push_back(copy);
+        }
+        return copy;
+    }
+    LayerPropertyPtr writable(size_t i)
+    {
+        if (isCopy(list[i]))
+            return list[i];
+        if (LayerPropertyPtr copy = copyOf(list[i]))
+            list[i] = copy;
+        return list[i];
+    }
+    static bool follows(const LayerPropertyPtr& p)
+    {
+        return p->GetPropertyType() != PropertyTypeId::ClipSpeed && !p->isDropPreview;
+    }
+    // Time after `at` moves by d; a property across `at` is split around
+    // the new range, or stretched over it.
+    void insertRange(double at, double d, bool split)
+    {
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            const LayerPropertyPtr p = list[i];
+            if (!follows(p))
+                continue;
+            const double b = p->GetBeginTime(), e = p->GetEndTime();
+            if (!IsStrictlyAfter(e, at))
+                continue;
+            if (!IsStrictlyBefore(b, at)) {
+                writable(i)->SetTimes(b + d, e + d);
+                continue;
+            }
+            LayerPropertyPtr w = writable(i);
+            if (!split) {
+                w->SetTimes(b, e + d);
+                continue;
+            }
+            w->SetTimes(b, at);
+            if (LayerPropertyPtr second = copyOf(p)) {
+                second->SetTimes(at + d, e + d);
+                list.push_back(second);
+            }
+        }
+    }
+    // The range [x0, x1] goes: what lies in it is dropped, what crosses it
+    // shortened, what follows it moved back.
+    void removeRange(double x0, double x1)
+    {
+        const double d = x1 - x0;
+        auto map = [&](double t) {
+            if (!IsStrictlyAfter(t, x0))
+                return t;
+            if (!IsStrictlyBefore(t, x1))
+                return t - d;
+            return x0;
+        };
+        for (size_t i = 0; i < list.size();) {
+            const LayerPropertyPtr p = list[i];
+            const double b = p->GetBeginTime(), e = p->GetEndTime();
+            const double nb = map(b), ne = map(e);
+            if (!follows(p) || (TimesEqual(nb, b) && TimesEqual(ne, e))) {
+                ++i;
+                continue;
+            }
+            if (!IsStrictlyAfter(ne, nb)) {
+                made.erase(std::remove(made.begin(), made.end(), p), made.end());
+                list.erase(list.begin() + long(i));
+                continue;
+            }
+            writable(i)->SetTimes(nb, ne);
+            ++i;
+        }
+    }
+    static bool sameSettings(const CLayerProperty& a, const CLayerProperty& b)
+    {
+        if (a.GetPropertyType() != b.GetPropertyType())
+            return false;
+        Json::Value ja(Json::objectValue), jb(Json::objectValue);
+        a.WriteJson(ja);
+        b.WriteJson(jb);
+        for (const char* key : {"begintimestamp", "endtimestamp", "leftdock", "rightdock"}) {
+            ja.removeMember(key);
+            jb.removeMember(key);
+        }
+        return ja == jb;
+    }
+    // Two pieces meeting at t with equal settings become one again.
+    void joinAt(double t)
+    {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!follows(list[i]) || !TimesEqual(list[i]->GetEndTime(), t))
+                continue;
+            for (size_t j = 0; j < list.size(); ++j) {
+                if (j == i || !follows(list[j]) || !TimesEqual(list[j]->GetBeginTime(), t)
+                    || !sameSettings(*list[i], *list[j]))
+                    continue;
+                const double end = list[j]->GetEndTime();
+                made.erase(std::remove(made.begin(), made.end(), list[j]), made.end());
+                list.erase(list.begin() + long(j));
+                if (j < i)
+                    --i;
+                LayerPropertyPtr w = writable(i);
+                w->SetTimes(w->GetBeginTime(), end);
+                return;
+            }
+        }
+    }
+};
+
+void CPropertyLayer::finishFreezeEdit(FreezeEdit& edit, std::vector<LayerPropertyPtr>& removed,
+                                      std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+{
+    for (const LayerPropertyPtr& p : properties_)
+        if (std::find(edit.list.begin(), edit.list.end(), p) == edit.list.end())
+            removed.push_back(p);
+    SetOwnerRange(ownerBegin, ownerEnd);
+    properties_ = edit.list;
+    SortProperties();
+    for (const LayerPropertyPtr& p : properties_) {
+        if (!edit.isCopy(p))
+            continue;
+        p->SetLayer(shared_from_this());
+        p->UpdateDockFlags();
+        added.push_back(p);
+    }
+    RebuildFreeRanges();
+}
+
+void CPropertyLayer::InsertFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
+                                       std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+{
+    FreezeEdit edit{GetOwner(), properties_, {}};
+    edit.insertRange(frame.GetBeginTime(), frame.GetEndTime() - frame.GetBeginTime(), true);
+    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+}
+
+void CPropertyLayer::RemoveFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
+                                       std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+{
+    FreezeEdit edit{GetOwner(), properties_, {}};
+    edit.removeRange(frame.GetBeginTime(), frame.GetEndTime());
+    edit.joinAt(frame.GetBeginTime());
+    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+}
+
+void CPropertyLayer::RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                                           std::vector<LayerPropertyPtr>& removed, std::vector<LayerPropertyPtr>& added,
+                                           double ownerBegin, double ownerEnd)
+{
+    FreezeEdit edit{GetOwner(), properties_, {}};
+    // The latest first, so that the earlier ranges keep their times.
+    std::vector<std::shared_ptr<CFreezeFrameProperty>> sorted = frames;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->GetBeginTime() > b->GetBeginTime(); });
+    for (const auto& f : sorted) {
+        edit.removeRange(f->GetBeginTime(), f->GetEndTime());
+        edit.joinAt(f->GetBeginTime());
+    }
+    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+}
+
+void CPropertyLayer::AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd,
+                                       std::vector<LayerPropertyPtr>& removed, std::vector<LayerPropertyPtr>& added,
+                                       double ownerBegin, double ownerEnd)
+{
+    FreezeEdit edit{GetOwner(), properties_, {}};
+    const double newEnd = frame.GetEndTime();
+    if (IsStrictlyAfter(newEnd, oldEnd))
+        edit.insertRange(oldEnd, newEnd - oldEnd, false);
+    else if (IsStrictlyBefore(newEnd, oldEnd))
+        edit.removeRange(newEnd, oldEnd);
+    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class CFreezeFrameProperty;
+
 // One property row of an element: the layer properties of one type,
 // sorted by begin, with the free ranges between them.
 class CPropertyLayer : public std::enable_shared_from_this<CPropertyLayer> {
@@ -39,12 +41,34 @@ public:
     void RebuildFreeRanges();
     void SortProperties();
 
+    // Freeze-frame edits, after the owner took its new range.  A property
+    // whose times change leaves the row (into removed) and a copy with the
+    // new times enters it (into added), so that a command undoes the edit by
+    // swapping the two lists back.  Inserting splits a property around the
+    // frozen range and moves what follows; removing shortens or drops what
+    // lies in the range and joins the two pieces of one split again.  The
+    // clip-speed property follows its owner through the controller instead.
+    void InsertFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
+                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+    void RemoveFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
+                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+    void RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                               std::vector<LayerPropertyPtr>& removed, std::vector<LayerPropertyPtr>& added,
+                               double ownerBegin, double ownerEnd);
+    // The frame already has its new end; a longer frame stretches what
+    // covers its old end, a shorter one cuts what lies beyond its new end.
+    void AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd, std::vector<LayerPropertyPtr>& removed,
+                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+
     void WriteJson(Json::Value& object) const;
     void ReadJson(const Json::Value& object);
     void ReadJsonV4(const Json::Value& object);
     void ReadJsonV3(const Json::Value& object);
 
 private:
+    struct FreezeEdit;
+    void finishFreezeEdit(FreezeEdit& edit, std::vector<LayerPropertyPtr>& removed,
+                          std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
     void readEntries(const Json::Value& object, int version);
 
     ControllerLinkPtr link_;

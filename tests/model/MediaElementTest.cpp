@@ -1,5 +1,6 @@
 #include "ModelFixtures.h"
 
+#include "model/CAnimationProperty.h"
 #include "model/CAudioInfo.h"
 #include "model/CAudioProperty.h"
 #include "model/CClipSpeedProperty.h"
@@ -309,8 +310,9 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(v->GetController(), 38));
     freeze->SetTimes(2, 4);
     v->GetController()->GetFreezeFrameController()->Add(freeze);
+    std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
-    v->GetController()->InsertFreezeFrame(*freeze, removed, added);
+    v->GetController()->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added);
     EXPECT_NEAR(v->GetEndTime(), 8, 1e-9);
     EXPECT_NEAR(v->GetSourceEnd(), 8, 1e-9);
     // The later point moved by the frozen length; the range is level.
@@ -322,7 +324,7 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     EXPECT_DOUBLE_EQ(cell->GetFreezeFrames()[0].begin, 2);
 
     v->GetController()->GetFreezeFrameController()->Remove(freeze);
-    v->GetController()->RemoveFreezeFrame(*freeze);
+    v->GetController()->RemoveFreezeFrame(*freeze, removedRows, addedRows, removed, added);
     EXPECT_NEAR(v->GetEndTime(), 6, 1e-9);
     EXPECT_EQ(audio->EnvelopeValueAt(4.0), 50);
 
@@ -334,4 +336,76 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     EXPECT_NEAR(scaled.GetEndTime(), 4, 1e-9);
     EXPECT_NEAR(scaled.offset, 2, 1e-9);
     EXPECT_FALSE(scaled.HitTestBar(QPoint(0, 0)));
+}
+
+TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
+{
+    DocumentFixture f;
+    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, false));
+    v->SetEndTime(10);
+    v->SetSourceEnd(10);
+    f.track->AddChild(v);
+    CPropertyController* c = v->GetController();
+    auto filterAt = [&](double b, double e) {
+        auto p = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(c, 3, 11));
+        p->SetTimes(b, e);
+        c->AddLayerProperty(p);
+        return p;
+    };
+    auto across = filterAt(3, 6);
+    auto later = filterAt(7, 8);
+    auto earlier = filterAt(0.5, 2);
+    auto anim = std::dynamic_pointer_cast<CImageAnimationProperty>(
+        CPropertyController::CreateProperty(c, PropertyTypeId::ImageAnimation, 0));
+    anim->SetTimes(2, 6);
+    anim->UpdateOffsetsInElement();
+    c->GetAnimationController()->AddAnimation(anim);
+    anim->EndState()->opacity = 0;
+    const float opacityAt4 = std::dynamic_pointer_cast<CImageProperty>(anim->GetValueAt(4))->opacity;
+
+    auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(c, 38));
+    freeze->SetTimes(4, 6);
+    c->GetFreezeFrameController()->Add(freeze);
+    std::vector<LayerPropertyPtr> removedRows, addedRows;
+    std::vector<PropertyPtr> removed, added;
+    c->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added);
+    EXPECT_NEAR(v->GetEndTime(), 12, 1e-9);
+    auto times = [&] {
+        std::vector<std::pair<double, double>> out;
+        for (const auto& p : c->GetLayers()[0]->GetProperties())
+            out.push_back({p->GetBeginTime(), p->GetEndTime()});
+        return out;
+    };
+    const std::vector<std::pair<double, double>> split{{0.5, 2}, {3, 4}, {6, 8}, {9, 10}};
+    EXPECT_EQ(times(), split);
+    // The untouched filter stays itself; the changed ones are copies.
+    EXPECT_EQ(c->GetLayers()[0]->GetProperties()[0], earlier);
+    EXPECT_EQ(removedRows.size(), 2u);
+    EXPECT_EQ(addedRows.size(), 3u);
+    EXPECT_EQ(across->GetBeginTime(), 3); // the originals keep their times for undo
+    EXPECT_EQ(later->GetBeginTime(), 7);
+    // The animation is split at the still range and carries its value there.
+    const auto& animations = c->GetAnimationController()->GetAnimations();
+    ASSERT_EQ(animations.size(), 2u);
+    EXPECT_DOUBLE_EQ(animations[0]->GetEndTime(), 4);
+    EXPECT_DOUBLE_EQ(animations[1]->GetBeginTime(), 6);
+    EXPECT_DOUBLE_EQ(animations[1]->GetEndTime(), 8);
+    auto held = std::dynamic_pointer_cast<CImageProperty>(c->GetAnimatedValueAt(5));
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(held->opacity, opacityAt4, 0.01);
+
+    // Removing the freeze frame joins the split filter again.
+    c->GetFreezeFrameController()->Remove(freeze);
+    std::vector<LayerPropertyPtr> removedRows2, addedRows2;
+    std::vector<PropertyPtr> removed2, added2;
+    c->RemoveFreezeFrame(*freeze, removedRows2, addedRows2, removed2, added2);
+    EXPECT_NEAR(v->GetEndTime(), 10, 1e-9);
+    const std::vector<std::pair<double, double>> joined{{0.5, 2}, {3, 6}, {7, 8}};
+    EXPECT_EQ(times(), joined);
+    // Undo the removal as a command would: the lists swap back.
+    for (const auto& p : addedRows2)
+        c->GetLayers()[0]->RemoveProperty(p);
+    for (const auto& p : removedRows2)
+        c->GetLayers()[0]->AddProperty(p);
+    EXPECT_EQ(times(), split);
 }
