@@ -1,6 +1,9 @@
 #include "document/CElementFactory.h"
 
 #include "document/StandInElements.h"
+#include "model/CTAudio.h"
+#include "model/CTImage.h"
+#include "model/CTVideo.h"
 
 #include <json/value.h>
 #include <mutex>
@@ -15,21 +18,22 @@ std::shared_ptr<CTMedia> CElementFactory::CreateMediaElement(const DocumentPtr& 
 {
     if (!media)
         return nullptr;
-    int code = 0;
+    std::shared_ptr<CTMedia> element;
     switch (media->kind) {
     case MediaKind::Video:
-        code = ElementTypeCode::Video;
+        element = CTVideo::Create(parent, document, media);
         break;
     case MediaKind::Audio:
-        code = ElementTypeCode::Audio;
+        element = CTAudio::Create(parent, document, media);
         break;
     case MediaKind::Image:
-        code = ElementTypeCode::Image;
+        element = CTImage::Create(parent, document, media);
         break;
     default:
         return nullptr;
     }
-    return std::make_shared<CTStandInMedia>(parent, document, media, code);
+    element->SetMediaMissing(media->state != MediaState::Decoded);
+    return element;
 }
 
 std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const DocumentPtr& document,
@@ -40,8 +44,9 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
     // missing keeps its element (as missing media) until it is found again.
     if (!videoMedia || (videoMedia->state == MediaState::Decoded && !videoMedia->hasAudio))
         return nullptr;
-    auto element = std::make_shared<CTStandInMedia>(parent, document, videoMedia, ElementTypeCode::Audio);
-    element->separatedAudio = true;
+    auto element = CTAudio::Create(parent, document, videoMedia);
+    element->separatedFlag = 1;
+    element->SetMediaMissing(videoMedia->state != MediaState::Decoded);
     return element;
 }
 
@@ -87,12 +92,21 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
     case ElementTypeCode::Video:
     case ElementTypeCode::Audio: {
         const Json::Value& flag = entry.isObject() ? entry["seperatedFlag"] : Json::Value::nullSingleton();
-        if (typeCode == ElementTypeCode::Audio && flag.isBool() && flag.asBool())
+        const bool separated = flag.isBool() ? flag.asBool() : flag.isInt() && flag.asInt() != 0;
+        if (typeCode == ElementTypeCode::Audio && separated)
             return CreateSeparatedAudioElement(document, track, media);
         auto element = CreateMediaElement(document, track, media);
         // The entry's kind decides; the item's kind may come from a guess.
-        if (element && element->GetTypeCode() != typeCode)
-            return std::make_shared<CTStandInMedia>(track, document, media, typeCode);
+        if (element && element->GetTypeCode() != typeCode && media) {
+            auto asEntry = std::make_shared<CMediaInfo>();
+            asEntry->fullPath = media->fullPath;
+            asEntry->fileName = media->fileName;
+            asEntry->state = MediaState::Missing;
+            asEntry->kind = typeCode == ElementTypeCode::Image ? MediaKind::Image
+                : typeCode == ElementTypeCode::Audio           ? MediaKind::Audio
+                                                               : MediaKind::Video;
+            return CreateMediaElement(document, track, asEntry);
+        }
         return element;
     }
     case ElementTypeCode::Overlay: {

@@ -30,69 +30,6 @@ void writeKept(const Json::Value& kept, Json::Value& object)
 }
 } // namespace
 
-CTStandInMedia::CTStandInMedia(const std::shared_ptr<CTContainer>& parent,
-                               const std::shared_ptr<CTDocument>& document, MediaInfoPtr media, int typeCode)
-    : CTMedia(parent, document, std::move(media))
-{
-    SetTypeCode(typeCode);
-    SetController(std::make_unique<CPropertyController>(this));
-    if (media_ && media_->state != MediaState::Decoded)
-        mediaMissing_ = 1;
-}
-
-ElementPtr CTStandInMedia::Clone() const
-{
-    auto copy = std::make_shared<CTStandInMedia>(GetParent(), GetDocument(), media_, typeCode_);
-    copy->begin_ = begin_;
-    copy->end_ = end_;
-    copy->sourceBegin_ = sourceBegin_;
-    copy->sourceEnd_ = sourceEnd_;
-    copy->name_ = name_;
-    copy->mediaMissing_ = mediaMissing_;
-    copy->separatedAudio = separatedAudio;
-    copy->kept_ = kept_;
-    copy->GetController()->CopyFrom(*GetController());
-    return copy;
-}
-
-void CTStandInMedia::WriteJson(Json::Value& object, bool flag) const
-{
-    writeKept(kept_, object);
-    if (separatedAudio)
-        object["seperatedFlag"] = true;
-    CTMedia::WriteJson(object, flag);
-    GetController()->WriteJson(object);
-}
-
-void CTStandInMedia::ReadJson(const Json::Value& object)
-{
-    keepEntry(kept_, object);
-    CTMedia::ReadJson(object);
-    GetController()->ReadJson(object);
-}
-
-void CTStandInMedia::ReadJsonV4(const Json::Value& object)
-{
-    kept_ = keepCommonKeys(object);
-    CTMedia::ReadJsonV4(object);
-    GetController()->ReadJsonLegacy(object);
-}
-
-void CTStandInMedia::ReadJsonV3(const Json::Value& object)
-{
-    kept_ = keepCommonKeys(object);
-    CTMedia::ReadJsonV3(object);
-    GetController()->ReadJsonV3(object);
-}
-
-void CTStandInMedia::Draw(QPainter& dc, QPoint origin)
-{
-    DrawBody(dc, origin);
-    if (mediaMissing_)
-        DrawMissingMedia(dc, origin);
-    DrawSelectionFrame(dc, origin);
-}
-
 CTStandInElement::CTStandInElement(const std::shared_ptr<CTContainer>& parent,
                                    const std::shared_ptr<CTDocument>& document, int typeCode)
     : CTElement(parent, document)

@@ -1,32 +1,12 @@
 #pragma once
 
-#include "model/CTMedia.h"
+#include "model/CTElement.h"
 
 #include <json/value.h>
 
 // Kinds whose own classes are not in the model yet.  They keep what they
 // cannot interpret of their project-file entry and write it back, so a
 // load and save never drops an element or its settings.
-class CTStandInMedia : public CTMedia {
-public:
-    CTStandInMedia(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
-                   MediaInfoPtr media, int typeCode);
-
-    bool HasFreeDuration() const override { return typeCode_ == ElementTypeCode::Image; }
-    ElementPtr Clone() const override;
-    void WriteJson(Json::Value& object, bool flag) const override;
-    void ReadJson(const Json::Value& object) override;
-    void ReadJsonV4(const Json::Value& object) override;
-    void ReadJsonV3(const Json::Value& object) override;
-    void Draw(QPainter& dc, QPoint origin) override;
-
-    // The separated sound of a video keeps its link in the file.
-    bool separatedAudio = false;
-
-private:
-    Json::Value kept_;
-};
-
 class CTStandInElement : public CTElement {
 public:
     CTStandInElement(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
