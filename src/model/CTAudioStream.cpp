@@ -1,7 +1,7 @@
 #include "model/CTAudioStream.h"
 
 #include "engine/KerboVECell.h"
-#include "model/CAudioWaveService.h"
+#include "model/CDocumentWaveService.h"
 #include "model/CClipSpeedProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTDocument.h"
@@ -121,7 +121,7 @@ bool CTAudioStream::IsInAppDocument() const
         return false;
     CAudioProperty* a = GetAudioProperty();
     if (a && a->enabled)
-        if (CAudioWaveService* service = document->GetWaveformService())
+        if (CDocumentWaveService* service = document->GetWaveformService())
             service->AddJob(std::const_pointer_cast<CTAudioStream>(
                                 std::static_pointer_cast<const CTAudioStream>(shared_from_this())),
                             true);
@@ -135,7 +135,7 @@ void CTAudioStream::AfterResize(int flag)
         return;
     if (flag) {
         if (auto document = GetDocument())
-            if (CAudioWaveService* service = document->GetWaveformService())
+            if (CDocumentWaveService* service = document->GetWaveformService())
                 service->RebuildOutline(std::const_pointer_cast<CTAudioStream>(
                     std::static_pointer_cast<const CTAudioStream>(shared_from_this())));
     } else {

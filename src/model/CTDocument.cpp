@@ -1,6 +1,6 @@
 #include "model/CTDocument.h"
 
-#include "model/CAudioWaveService.h"
+#include "model/CDocumentWaveService.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CGenericOptions.h"
@@ -64,7 +64,7 @@ CTDocument::CTDocument(Private, COptions* options, bool full) : CTContainer(null
         return t;
     }();
     creationStamp_ = std::uint32_t(sinceStart.elapsed());
-    waveService_ = std::make_unique<CAudioWaveService>();
+    waveService_ = std::make_unique<CDocumentWaveService>();
     trackHeightFactor_ = 30;
     if (options_) {
         COptionsGroupLock<CTrackOptions> track(options_->Get<CTrackOptions>());

@@ -15,7 +15,7 @@
 #include <memory>
 
 class COptions;
-class CAudioWaveService;
+class CDocumentWaveService;
 class CMediaInfo;
 class CMediaInfoManager;
 class IViewer;
@@ -198,7 +198,7 @@ public:
 
     // The waveform worker of a full document (null for a light one, and
     // after StopWaveformService).
-    CAudioWaveService* GetWaveformService() const { return waveService_.get(); }
+    CDocumentWaveService* GetWaveformService() const { return waveService_.get(); }
     // Stops and joins the worker; also run by the destructor.
     void StopWaveformService();
 
@@ -240,6 +240,6 @@ private:
     double produceStart_ = 0, produceEnd_ = 0;
     int minimumWidth_ = 0;
     std::map<std::int32_t, int> savedSelection_;
-    std::unique_ptr<CAudioWaveService> waveService_;
+    std::unique_ptr<CDocumentWaveService> waveService_;
 };
 using DocumentPtr = std::shared_ptr<CTDocument>;

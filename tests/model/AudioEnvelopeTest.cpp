@@ -2,7 +2,7 @@
 
 #include "model/CAudioInfo.h"
 #include "model/CAudioProperty.h"
-#include "model/CAudioWaveService.h"
+#include "model/CDocumentWaveService.h"
 #include "model/CTAudio.h"
 
 #include <gtest/gtest.h>
@@ -137,31 +137,31 @@ TEST(VolumeEnvelope, SelectingShowsTheEnvelope)
 TEST(WaveformService, BuildsInChunksAndStopsPromptly)
 {
     SoundFixture s;
-    std::vector<std::uint8_t> peaks(CAudioWaveService::kPeaksPerPass + 10, 50);
+    std::vector<std::uint8_t> peaks(CDocumentWaveService::kPeaksPerPass + 10, 50);
     s.media->AppendPeaks(peaks);
     s.media->peakState = CAudioInfo::kPeaksReady;
-    WaveformJob job = CAudioWaveService::MakeJob(*s.sound);
+    WaveformJob job = CDocumentWaveService::MakeJob(*s.sound);
     int posts = 0;
-    CAudioWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument>) {
+    CDocumentWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument>) {
         EXPECT_EQ(id, s.sound->GetId());
         ++posts;
     });
-    CAudioWaveService::BuildWaveform(job, [] { return true; }, [](auto) { return true; });
+    CDocumentWaveService::BuildWaveform(job, [] { return true; }, [](auto) { return true; });
     EXPECT_EQ(posts, 2); // one per chunk
     EXPECT_EQ(s.audio->CopySamples().size(), peaks.size());
     EXPECT_TRUE(s.sound->IsWaveformComplete());
 
     // Peaks that never arrive: the wait ends as soon as the stop comes.
     SoundFixture never;
-    WaveformJob waiting = CAudioWaveService::MakeJob(*never.sound);
+    WaveformJob waiting = CDocumentWaveService::MakeJob(*never.sound);
     int waits = 0;
-    CAudioWaveService::BuildWaveform(waiting, [] { return true; }, [&](auto) { return ++waits < 3; });
+    CDocumentWaveService::BuildWaveform(waiting, [] { return true; }, [&](auto) { return ++waits < 3; });
     EXPECT_EQ(waits, 3);
     EXPECT_TRUE(never.audio->CopySamples().empty());
-    CAudioWaveService::SetPoster(nullptr);
+    CDocumentWaveService::SetPoster(nullptr);
 
     // A running service with a stuck job is stopped and joined.
-    CAudioWaveService service;
+    CDocumentWaveService service;
     service.Enqueue(waiting, true);
     service.Stop();
     EXPECT_EQ(service.PendingJobs(), 0u);
@@ -175,7 +175,7 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     std::mutex mutex; // guards posts
     std::condition_variable posted;
     std::vector<std::pair<std::int32_t, std::weak_ptr<CTDocument>>> posts;
-    CAudioWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument> document) {
+    CDocumentWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument> document) {
         std::lock_guard<std::mutex> lock(mutex);
         posts.emplace_back(id, std::move(document));
         posted.notify_all();
@@ -214,5 +214,5 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(f.doc->GetWaveformService(), nullptr);
     EXPECT_TRUE(silent->GetAudioProperty()->CopySamples().empty());
-    CAudioWaveService::SetPoster({});
+    CDocumentWaveService::SetPoster({});
 }

@@ -1,4 +1,4 @@
-#include "model/CAudioWaveService.h"
+#include "model/CDocumentWaveService.h"
 
 #include "core/CDpiHelper.h"
 #include "model/CFreezeFrameProperty.h"
@@ -17,20 +17,20 @@ std::mutex& posterMutex()
     static std::mutex m;
     return m;
 }
-CAudioWaveService::Poster& posterSlot()
+CDocumentWaveService::Poster& posterSlot()
 {
-    static CAudioWaveService::Poster poster;
+    static CDocumentWaveService::Poster poster;
     return poster;
 }
 } // namespace
 
-void CAudioWaveService::SetPoster(Poster poster)
+void CDocumentWaveService::SetPoster(Poster poster)
 {
     std::lock_guard<std::mutex> lock(posterMutex());
     posterSlot() = std::move(poster);
 }
 
-void CAudioWaveService::post(const WaveformJob& job)
+void CDocumentWaveService::post(const WaveformJob& job)
 {
     Poster poster;
     {
@@ -41,14 +41,14 @@ void CAudioWaveService::post(const WaveformJob& job)
         poster(job.elementId, job.document);
 }
 
-CAudioWaveService::CAudioWaveService() : thread_([this] { run(); }) {}
+CDocumentWaveService::CDocumentWaveService() : thread_([this] { run(); }) {}
 
-CAudioWaveService::~CAudioWaveService()
+CDocumentWaveService::~CDocumentWaveService()
 {
     Stop();
 }
 
-void CAudioWaveService::Stop()
+void CDocumentWaveService::Stop()
 {
     stopping_ = true;
     {
@@ -61,13 +61,13 @@ void CAudioWaveService::Stop()
     jobs_.clear();
 }
 
-size_t CAudioWaveService::PendingJobs() const
+size_t CDocumentWaveService::PendingJobs() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return jobs_.size();
 }
 
-void CAudioWaveService::Enqueue(WaveformJob job, bool priority)
+void CDocumentWaveService::Enqueue(WaveformJob job, bool priority)
 {
     if (stopping_)
         return;
@@ -81,13 +81,13 @@ void CAudioWaveService::Enqueue(WaveformJob job, bool priority)
     wake_.notify_all();
 }
 
-void CAudioWaveService::AddJob(const std::shared_ptr<CTAudioStream>& element, bool priority)
+void CDocumentWaveService::AddJob(const std::shared_ptr<CTAudioStream>& element, bool priority)
 {
     if (element)
         Enqueue(MakeJob(*element), priority);
 }
 
-void CAudioWaveService::RebuildOutline(const std::shared_ptr<CTAudioStream>& element)
+void CDocumentWaveService::RebuildOutline(const std::shared_ptr<CTAudioStream>& element)
 {
     if (!element)
         return;
@@ -96,7 +96,7 @@ void CAudioWaveService::RebuildOutline(const std::shared_ptr<CTAudioStream>& ele
     Enqueue(std::move(job), true);
 }
 
-WaveformJob CAudioWaveService::MakeJob(const CTAudioStream& element)
+WaveformJob CDocumentWaveService::MakeJob(const CTAudioStream& element)
 {
     WaveformJob job;
     job.elementId = element.GetId();
@@ -134,7 +134,7 @@ WaveformJob CAudioWaveService::MakeJob(const CTAudioStream& element)
     return job;
 }
 
-void CAudioWaveService::BuildOutline(const WaveformJob& job)
+void CDocumentWaveService::BuildOutline(const WaveformJob& job)
 {
     if (!job.property)
         return;
@@ -169,7 +169,7 @@ void CAudioWaveService::BuildOutline(const WaveformJob& job)
     job.property->StoreWaveformOutline(std::move(outline), std::move(displayed));
 }
 
-void CAudioWaveService::BuildWaveform(const WaveformJob& job, const std::function<bool()>& keepRunning,
+void CDocumentWaveService::BuildWaveform(const WaveformJob& job, const std::function<bool()>& keepRunning,
                                       const std::function<bool(std::chrono::milliseconds)>& waitForPeaks)
 {
     if (!job.audio || !job.property || !job.property->enabled)
@@ -210,7 +210,7 @@ void CAudioWaveService::BuildWaveform(const WaveformJob& job, const std::functio
     }
 }
 
-void CAudioWaveService::run()
+void CDocumentWaveService::run()
 {
     auto keepRunning = [this] { return !stopping_.load(); };
     auto waitForPeaks = [this](std::chrono::milliseconds d) {

@@ -38,12 +38,12 @@ struct WaveformJob {
 // The document's waveform worker: builds the waveform samples and outline of
 // audio-stream elements on its own thread.  Stopped and joined by Stop (also
 // from the destructor); reports by element id through the poster.
-class CAudioWaveService {
+class CDocumentWaveService {
 public:
-    CAudioWaveService();
-    ~CAudioWaveService();
-    CAudioWaveService(const CAudioWaveService&) = delete;
-    CAudioWaveService& operator=(const CAudioWaveService&) = delete;
+    CDocumentWaveService();
+    ~CDocumentWaveService();
+    CDocumentWaveService(const CDocumentWaveService&) = delete;
+    CDocumentWaveService& operator=(const CDocumentWaveService&) = delete;
 
     // UI thread: queues the element's job (or moves it forward).
     void AddJob(const std::shared_ptr<CTAudioStream>& element, bool priority);
