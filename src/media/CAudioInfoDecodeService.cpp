@@ -85,11 +85,10 @@ void CAudioInfoDecodeService::run()
         AudioMediaItemPtr item = job.item.lock();
         if (item && item->GetLevelState() != AudioLevelState::Finished) {
             item->SetLevelState(AudioLevelState::Running);
-            if (item->levelCount.load() == 0)
-                item->levelCount.store(levelCountFor(item->GetDuration()));
+            if (item->referenceWidth.load() == 0)
+                item->referenceWidth.store(levelCountFor(item->GetDuration()));
             if (KerboVE::IKerboVideoEngine* engine = MediaServices::ProbeEngine())
-                engine->DecodeAudioLevels(item->fullPath.toStdU16String(), item->levelCount.load(), this,
-                                          &item->levelsMutex, &item->levels);
+                item->ComputeLevels(*engine, item->referenceWidth.load(), this);
             item->SetLevelState(AudioLevelState::Finished);
         }
         {

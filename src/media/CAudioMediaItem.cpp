@@ -1,5 +1,6 @@
 #include "media/CAudioMediaItem.h"
 
+#include "engine/IKerboVideoEngine.h"
 #include "media/EngineMedia.h"
 
 #include <chrono>
@@ -80,7 +81,7 @@ void CAudioMediaItem::SetLevelState(int state)
 {
     {
         std::lock_guard<std::mutex> lock(levelStateMutex_);
-        levelState_.store(state);
+        peakState.store(state);
     }
     levelStateChanged_.notify_all();
 }
@@ -89,14 +90,18 @@ bool CAudioMediaItem::WaitForLevels(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(levelStateMutex_);
     return levelStateChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                       [this] { return levelState_.load() == AudioLevelState::Finished; });
+                                       [this] { return peakState.load() == AudioLevelState::Finished; });
 }
 
 std::vector<std::uint8_t> CAudioMediaItem::CopyLevels(std::size_t from, std::size_t count)
 {
-    std::lock_guard<std::mutex> lock(levelsMutex);
-    if (from >= levels.size())
-        return {};
-    const std::size_t n = std::min(count, levels.size() - from);
-    return std::vector<std::uint8_t>(levels.begin() + std::ptrdiff_t(from), levels.begin() + std::ptrdiff_t(from + n));
+    std::vector<std::uint8_t> out;
+    CopyPeaks(from, count, out);
+    return out;
+}
+
+std::int32_t CAudioMediaItem::ComputeLevels(KerboVE::IKerboVideoEngine& engine, std::int32_t count,
+                                            KerboVE::KerboVETranscoderCallback* callback)
+{
+    return engine.DecodeAudioLevels(fullPath.toStdU16String(), count, callback, &peaksMutex, &peaks);
 }

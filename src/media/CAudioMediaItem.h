@@ -1,24 +1,31 @@
 #pragma once
 
 #include "media/CMediaItem.h"
+#include "model/CAudioInfo.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <vector>
 
 namespace KerboVE {
+class IKerboVideoEngine;
 class KerboVEMediaAudioStream;
+class KerboVETranscoderCallback;
 }
 
 namespace AudioLevelState {
 enum : int { NotStarted = 0, Running = 1, Finished = 2 };
+static_assert(Finished == CAudioInfo::kPeaksReady);
 }
 
 // An audio file, or the sound of a video file (made by its video item).
 // Besides the stream details it keeps the level bytes from which the
 // timeline draws waveforms: the audio information service fills them, the
-// waveform builders read them.
-class CAudioMediaItem : public CMediaItem {
+// waveform builders read them.  The levels are the model's peaks, the level
+// state its peak state and the level count (0 until the first level job
+// sets it) its reference width, so an element built on the item finds them
+// through CTAudioStream.
+class CAudioMediaItem : public CMediaItem, public CAudioInfo {
 public:
     explicit CAudioMediaItem(const QString& path);
 
@@ -33,13 +40,12 @@ public:
     int GetChannels() const;
     QString GetCodecName() const;
 
-    // Level store.
-    std::mutex levelsMutex; // guards levels; handed to the engine, which appends under it
-    std::vector<std::uint8_t> levels;
-    std::atomic<int> levelCount{0};
-    const int levelFullScale = 100;
+    // Has the engine append the count levels of the file's sound to the
+    // peaks; the callback can stop it early.  The engine's result.
+    std::int32_t ComputeLevels(KerboVE::IKerboVideoEngine& engine, std::int32_t count,
+                               KerboVE::KerboVETranscoderCallback* callback);
 
-    int GetLevelState() const { return levelState_.load(); }
+    int GetLevelState() const { return peakState.load(); }
     // Moves the level state on and wakes those who wait for it.
     void SetLevelState(int state);
     // Waits up to the time for the finished state; true when it is there.
@@ -56,8 +62,7 @@ private:
     int channels_ = 0;
     QString codecName_;
 
-    std::mutex levelStateMutex_; // guards the wait on levelState_
+    std::mutex levelStateMutex_; // guards the wait on the peak state
     std::condition_variable levelStateChanged_;
-    std::atomic<int> levelState_{AudioLevelState::NotStarted};
 };
 using AudioMediaItemPtr = std::shared_ptr<CAudioMediaItem>;

@@ -37,7 +37,7 @@ bool CAudioWaveformBuilder::Build(AudioWaveCallback& callback)
     if (!audio_ || !waitForLevels(callback))
         return false;
     const int fullHeight = CDpiHelper::ScaleY(100);
-    const int fullScale = std::max(1, audio_->levelFullScale);
+    const int fullScale = std::max(1, audio_->fullScalePeak);
     while (callback.ShouldContinue()) {
         const std::vector<std::uint8_t> levels = audio_->CopyLevels(copied_, kLevelsPerPass);
         if (levels.empty()) {

@@ -484,6 +484,20 @@ bool CMediaBinManager::OnDeviceChange(bool removed)
     return changed;
 }
 
+void CMediaBinManager::RequestAudioLevels(const MediaInfoPtr& media)
+{
+    AudioMediaItemPtr audio = std::dynamic_pointer_cast<CAudioMediaItem>(media);
+    if (auto video = std::dynamic_pointer_cast<CVideoMediaItem>(media))
+        audio = video->GetAudioItem();
+    if (audio)
+        audioService_->AddJob(audio);
+}
+
+void RegisterMediaBinManager()
+{
+    CMediaInfoManager::SetFactory([] { return std::make_shared<CMediaBinManager>(); });
+}
+
 void CMediaBinManager::StopWorkers()
 {
     if (stopped_)

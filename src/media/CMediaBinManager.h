@@ -96,6 +96,8 @@ public:
     bool OnDeviceChange(bool removed);
     // Stops the workers in order; bounded by the engine's own time limits.
     void StopWorkers();
+    // Queues the level job of an audio item, or of a video item's sound.
+    void RequestAudioLevels(const MediaInfoPtr& media) override;
 
     // Project file ("mediabin").
     void WriteJson(Json::Value& root, bool forExport) const override;
@@ -159,6 +161,10 @@ private:
     bool stopped_ = false;
 };
 using MediaBinManagerPtr = std::shared_ptr<CMediaBinManager>;
+
+// Makes new documents use the full media bin manager (called once by the
+// application at start, before the first document).
+void RegisterMediaBinManager();
 
 // File names in logical order: runs of digits by value, case ignored; −1, 0, 1.
 int CompareLogical(const QString& a, const QString& b);

@@ -32,7 +32,11 @@ using MediaProgress = std::function<void(const QString& text, int percent)>;
 // processed flag are atomics; what a decode writes after the probe (sizes,
 // stream details, thumbnail) is written under detailsMutex_, and readers on
 // other threads take it too.
-class CMediaItem : public CMediaInfo {
+//
+// The media facts are a virtual base: the audio and video items are also
+// the model's CAudioInfo and CVideoInfo, which the timeline's elements look
+// for.
+class CMediaItem : public virtual CMediaInfo {
 public:
     explicit CMediaItem(const QString& path);
     ~CMediaItem() override;

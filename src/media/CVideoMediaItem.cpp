@@ -50,7 +50,10 @@ bool CVideoMediaItem::CheckFile()
         audio->modificationTime = modificationTime;
         audio->TakeStreamDetails(*sound);
         std::lock_guard<std::mutex> lock(detailsMutex_);
-        audioItem_ = audio;
+        if (!audioItem_) {
+            audioItem_ = audio;
+            this->audio = audio;
+        }
         hasAudio = true;
     }
     return true;

@@ -10,8 +10,10 @@ class KerboVEMediaVideoStream;
 // A video file (GIF pictures too, which the engine plays).  The probe reads
 // the stream details and makes the item of the file's sound; the decode
 // makes the first-frame thumbnail, turned by the file's "rotate" tag, and
-// stores it in the owner's frame cache.
-class CVideoMediaItem : public CMediaItem {
+// stores it in the owner's frame cache.  As the model's CVideoInfo it shows
+// its sound item to the timeline's video elements (audio, set by the first
+// probe that finds sound, before the item is shown, and kept after).
+class CVideoMediaItem : public CMediaItem, public CVideoInfo {
 public:
     // GIF files above this size are described by the decode, not the probe.
     static constexpr std::uint64_t kLargeGifBytes = 100000000;

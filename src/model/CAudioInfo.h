@@ -5,8 +5,10 @@
 #include <mutex>
 
 // The audio information of a sound stream: its peak bytes, which the media
-// module's worker fills while the waveform worker reads them.
-class CAudioInfo : public CMediaInfo {
+// module's worker fills while the waveform worker reads them.  The media
+// module's items derive from both this and their own item base, so the
+// media facts are a virtual base.
+class CAudioInfo : public virtual CMediaInfo {
 public:
     CAudioInfo() { kind = MediaKind::Audio; }
 
@@ -33,7 +35,8 @@ public:
     int fullScalePeak = 100;
     std::atomic<std::int32_t> referenceWidth{0};
 
-private:
+protected:
+    // The media module hands both to the engine, which appends under the lock.
     mutable std::mutex peaksMutex;   // guards peaks
     std::vector<std::uint8_t> peaks;
 };
@@ -41,7 +44,7 @@ using AudioInfoPtr = std::shared_ptr<CAudioInfo>;
 
 // A video file of the media bin with the audio information of its sound
 // stream (empty when the file has none).
-class CVideoInfo : public CMediaInfo {
+class CVideoInfo : public virtual CMediaInfo {
 public:
     CVideoInfo() { kind = MediaKind::Video; }
     AudioInfoPtr audio;

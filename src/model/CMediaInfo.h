@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,15 @@ public:
     // The application's manager, searched after a document's own.
     static std::shared_ptr<CMediaInfoManager> Instance();
     static void SetInstance(std::shared_ptr<CMediaInfoManager> manager);
+
+    // A new document's manager: the registered factory's (the media bin's,
+    // with its workers), else a plain list.  Null resets to the plain list.
+    using Factory = std::function<std::shared_ptr<CMediaInfoManager>()>;
+    static void SetFactory(Factory factory);
+    static std::shared_ptr<CMediaInfoManager> Create();
+    // Queues the computation of the level bytes of the media's sound, which
+    // its elements' waveforms wait for; nothing for a plain list.
+    virtual void RequestAudioLevels(const MediaInfoPtr& media) { (void)media; }
 
 protected:
     std::vector<MediaInfoPtr> items_;

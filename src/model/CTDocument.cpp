@@ -122,7 +122,7 @@ void CTDocument::InitNew()
                            QStringLiteral("Untitled"))
         + QStringLiteral(".mtrpx");
     AssignNewId();
-    mediaManager_ = std::make_shared<CMediaInfoManager>();
+    mediaManager_ = CMediaInfoManager::Create();
     auto self = std::static_pointer_cast<CTDocument>(selfAsContainer());
     AddChild(CreateTrack(self, true));
     AddChild(CreateTrack(self, false));

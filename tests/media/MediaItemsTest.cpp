@@ -199,8 +199,8 @@ TEST(MediaItem, NamesExtensionsAndChecks)
     CAudioMediaItem item(QStringLiteral("/x/y/Song.final.mp3"));
     EXPECT_EQ(item.fileName, "Song.final.mp3");
     EXPECT_EQ(item.GetExtension(), "MP3");
-    EXPECT_EQ(item.levelFullScale, 100);
-    EXPECT_EQ(item.levelCount.load(), 0);
+    EXPECT_EQ(item.fullScalePeak, 100);
+    EXPECT_EQ(item.referenceWidth.load(), 0);
     EXPECT_EQ(item.GetLevelState(), AudioLevelState::NotStarted);
     EXPECT_EQ(FormatMediaText("Decoding %s... %n %d", "/a"), "Decoding /a... %n %d");
 }

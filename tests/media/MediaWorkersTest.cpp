@@ -229,7 +229,7 @@ TEST(MediaWaveforms, LevelsAndWaveformsArriveForAudioBearingItems)
     waves.AddJob(videoWave, true);
     ASSERT_TRUE(WaitUntil([&] { return videoWave->IsComplete() && wavWave->IsComplete(); }));
     EXPECT_EQ(wav->GetLevelState(), AudioLevelState::Finished);
-    EXPECT_EQ(wav->levelCount.load(), 50);
+    EXPECT_EQ(wav->referenceWidth.load(), 50);
     EXPECT_EQ(wavWave->Heights().size(), 50u);
     const auto heights = videoWave->Heights();
     ASSERT_FALSE(heights.empty());

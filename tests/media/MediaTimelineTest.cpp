@@ -1,0 +1,149 @@
+#include "MediaFixtures.h"
+
+#include "core/CDpiHelper.h"
+#include "media/CAudioMediaItem.h"
+#include "media/CMediaBinManager.h"
+#include "media/CVideoMediaItem.h"
+#include "model/CDocumentWaveService.h"
+#include "model/CPropertyController.h"
+#include "model/CTAudio.h"
+#include "model/CTDocument.h"
+#include "model/CTVideo.h"
+#include "pimage/CDIBFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+// A document made through the registered factory; forgets the factory and
+// stops the bin's workers on the way out.
+struct BinDocument {
+    BinDocument()
+    {
+        CDpiHelper::SetDpiForTesting(96, 96);
+        pimage::CreateDIBFactory(); // ctest runs each test in a process of its own
+        RegisterMediaBinManager();
+        doc = CTDocument::Create(nullptr);
+        doc->InitNew();
+        // The tests run the element's waveform job themselves.
+        doc->StopWaveformService();
+        bin = std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager());
+        track = doc->GetTrack(1);
+    }
+    ~BinDocument()
+    {
+        if (bin)
+            bin->StopWorkers();
+        CMediaInfoManager::SetFactory(nullptr);
+    }
+    std::shared_ptr<CTDocument> doc;
+    MediaBinManagerPtr bin;
+    TrackPtr track;
+};
+
+std::vector<std::uint8_t> allPeaks(const CAudioInfo& audio)
+{
+    std::vector<std::uint8_t> out;
+    audio.CopyPeaks(0, 1 << 20, out);
+    return out;
+}
+} // namespace
+
+TEST(MediaTimeline, ElementsOnImportedItemsSeeTheirLevelsAsPeaks)
+{
+    ASSERT_TRUE(Media().ok);
+    BinDocument d;
+    ASSERT_TRUE(d.bin);
+    d.bin->AudioService()->SetLevelCountFunction([](double seconds) { return int(seconds * 50); });
+    QStringList failed;
+    d.bin->ImportFiles({Media().audioWav, Media().videoWithSound, Media().videoSilent}, &failed);
+    ASSERT_TRUE(failed.isEmpty());
+    auto wav = std::dynamic_pointer_cast<CAudioMediaItem>(d.bin->FindItemByPath(Media().audioWav));
+    auto video = std::dynamic_pointer_cast<CVideoMediaItem>(d.bin->FindItemByPath(Media().videoWithSound));
+    auto silent = std::dynamic_pointer_cast<CVideoMediaItem>(d.bin->FindItemByPath(Media().videoSilent));
+    ASSERT_TRUE(wav && video && silent);
+
+    // The elements find the items themselves (the video its sound item)
+    // through the document's manager, as a project load would.
+    auto sound = CTAudio::Create(d.track, d.doc, d.doc->GetMediaManager()->FindById(wav->id));
+    auto clip = CTVideo::Create(d.track, d.doc, d.doc->GetMediaManager()->FindById(video->id));
+    auto quiet = CTVideo::Create(d.track, d.doc, silent);
+    ASSERT_EQ(sound->GetAudioMediaInfo().get(), static_cast<CAudioInfo*>(wav.get()));
+    ASSERT_TRUE(video->GetAudioItem());
+    ASSERT_EQ(clip->GetAudioMediaInfo().get(), static_cast<CAudioInfo*>(video->GetAudioItem().get()));
+    EXPECT_TRUE(clip->HasAudio());
+    EXPECT_FALSE(quiet->GetAudioMediaInfo());
+    EXPECT_NE(sound->GetAudioMediaInfo()->peakState.load(), CAudioInfo::kPeaksReady);
+
+    // Nothing to compute for media without sound.
+    d.bin->RequestAudioLevels(silent);
+    d.bin->RequestAudioLevels(std::make_shared<CMediaInfo>());
+    d.bin->RequestAudioLevels(nullptr);
+    EXPECT_EQ(d.bin->AudioService()->PendingCount(), 0);
+
+    d.bin->RequestAudioLevels(wav);
+    d.bin->RequestAudioLevels(video);
+    ASSERT_TRUE(WaitUntil([&] {
+        return wav->GetLevelState() == AudioLevelState::Finished
+            && video->GetAudioItem()->GetLevelState() == AudioLevelState::Finished;
+    }));
+    for (const AudioInfoPtr& audio : {sound->GetAudioMediaInfo(), clip->GetAudioMediaInfo()}) {
+        EXPECT_EQ(audio->peakState.load(), CAudioInfo::kPeaksReady);
+        const std::vector<std::uint8_t> peaks = allPeaks(*audio);
+        EXPECT_EQ(std::int32_t(peaks.size()), audio->referenceWidth.load());
+        ASSERT_FALSE(peaks.empty());
+        EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()), 0);
+        EXPECT_LE(*std::max_element(peaks.begin(), peaks.end()), audio->fullScalePeak);
+    }
+    EXPECT_EQ(allPeaks(*wav), wav->CopyLevels(0, 1 << 20));
+    EXPECT_EQ(wav->referenceWidth.load(), int(wav->GetDuration() * 50));
+
+    // The timeline's own waveform builder takes every peak of the item and
+    // finishes without waiting.
+    const WaveformJob job = CDocumentWaveService::MakeJob(*sound);
+    ASSERT_TRUE(job.property);
+    int waits = 0;
+    CDocumentWaveService::BuildWaveform(
+        job, [] { return true; }, [&](std::chrono::milliseconds) { return ++waits < 0; });
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(job.property->waveformComplete.load());
+    const std::vector<std::uint16_t> samples = job.property->CopySamples();
+    EXPECT_EQ(samples.size(), allPeaks(*wav).size());
+    EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
+}
+
+TEST(MediaTimeline, NewDocumentsUseTheRegisteredManager)
+{
+    struct Case {
+        const char* what;
+        CMediaInfoManager::Factory factory;
+        bool binManager;
+    };
+    const Case cases[] = {
+        {"none registered", nullptr, false},
+        {"factory without a manager", [] { return std::shared_ptr<CMediaInfoManager>(); }, false},
+        {"media bin", [] { return std::make_shared<CMediaBinManager>(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMediaInfoManager::SetFactory(c.factory);
+        auto a = CTDocument::Create(nullptr);
+        auto b = CTDocument::Create(nullptr);
+        a->InitNew();
+        b->InitNew();
+        ASSERT_TRUE(a->GetMediaManager() && b->GetMediaManager());
+        EXPECT_NE(a->GetMediaManager(), b->GetMediaManager());
+        auto bin = std::dynamic_pointer_cast<CMediaBinManager>(a->GetMediaManager());
+        EXPECT_EQ(bool(bin), c.binManager);
+        // A plain list has no level worker: asking does nothing.
+        a->GetMediaManager()->RequestAudioLevels(std::make_shared<CAudioMediaItem>(QStringLiteral("/none.wav")));
+        if (bin) {
+            EXPECT_NE(bin->Serial(), std::dynamic_pointer_cast<CMediaBinManager>(b->GetMediaManager())->Serial());
+        }
+    }
+    CMediaInfoManager::SetFactory(nullptr);
+    auto plain = CTDocument::Create(nullptr);
+    plain->InitNew();
+    EXPECT_FALSE(std::dynamic_pointer_cast<CMediaBinManager>(plain->GetMediaManager()));
+}
