@@ -113,7 +113,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     const bool effectsOk = ProjectFileReader::ReadProjectTimeline(root, job.libraries);
     r.warning = !mediaOk && !effectsOk ? MediaAndEffectDataMissing : !mediaOk ? MediaMissing : !effectsOk ? EffectDataMissing : 0;
     if (!job.document->GetMediaManager())
-        job.document->SetMediaManager(std::make_shared<CMediaInfoManager>());
+        job.document->SetMediaManager(CMediaInfoManager::Create());
 
     int p = 10;
     if (!ProjectFileReader::ReadUsedPacks(root, job.isPackInstalled).isEmpty())
