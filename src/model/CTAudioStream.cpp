@@ -120,11 +120,16 @@ bool CTAudioStream::IsInAppDocument() const
     if (!document || document != CTDocument::GetAppDocument())
         return false;
     CAudioProperty* a = GetAudioProperty();
-    if (a && a->enabled)
+    if (a && a->enabled) {
+        // The waveform waits for the item's sound levels: make sure they are
+        // on their way (the media bin's manager queues them once).
+        if (auto manager = document->GetMediaManager())
+            manager->RequestAudioLevels(GetMediaInfo());
         if (CDocumentWaveService* service = document->GetWaveformService())
             service->AddJob(std::const_pointer_cast<CTAudioStream>(
                                 std::static_pointer_cast<const CTAudioStream>(shared_from_this())),
                             true);
+    }
     return true;
 }
 
