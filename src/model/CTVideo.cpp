@@ -10,10 +10,12 @@
 #include "model/CPropertyController.h"
 #include "model/CTDocument.h"
 #include "model/ElementRangeEdits.h"
+#include "model/IVideoFrameSource.h"
 #include "model/IViewer.h"
 #include "model/MediaElementMouse.h"
 #include "model/MediaTrim.h"
 #include "model/TimeCompare.h"
+#include "pimage/DIBInterchange.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -102,6 +104,20 @@ void CTVideo::BackupTimes()
     if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
         for (const FreezeFramePtr& f : frames->GetFreezeFrames())
             f->SetDragAnchor(true);
+}
+
+void CTVideo::SetSourceBegin(double t)
+{
+    CImageElementBase<CTAudioStream>::SetSourceBegin(t);
+    refreshThumbnail();
+}
+
+bool CTVideo::IsInAppDocument() const
+{
+    if (!CImageElementBase<CTAudioStream>::IsInAppDocument())
+        return false;
+    refreshThumbnail();
+    return true;
 }
 
 void CTVideo::FillEngineCell(KerboVE::KerboVECell* cell)
@@ -267,6 +283,29 @@ void CTVideo::Draw(QPainter& dc, QPoint origin)
     DrawSelectionFrame(dc, origin);
 }
 
+void CTVideo::DrawThumbnail(QPainter& dc, QPoint origin)
+{
+    const QImage& picture = thumbnailImage();
+    if (picture.isNull() || thumbnailRect_.IsEmpty())
+        return;
+    const TRect r = ToViewRect(thumbnailRect_).Offset(-origin.x(), -origin.y());
+    const int available = GetViewRect().right - origin.x() - r.left - CDpiHelper::ScaleXStep(1);
+    if (available <= 0)
+        return;
+    int w = std::min(r.Width(), available);
+    QRect source = picture.rect();
+    if (media_->thumbnailWidth > 0 && media_->thumbnailHeight > 0) {
+        w = std::min(w, media_->thumbnailWidth);
+        source &= QRect(0, 0, media_->thumbnailWidth, media_->thumbnailHeight);
+    }
+    dc.save();
+    dc.setClipRect(QRect(r.left, r.top, w, r.Height()), Qt::IntersectClip);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    dc.setOpacity(ShowsDragGhost() && IsDragging() ? 0.34 : 1.0);
+    dc.drawImage(QRectF(r.ToQRect()), picture, QRectF(source));
+    dc.restore();
+}
+
 bool CTVideo::rotatedSideways() const
 {
     const int r = GetRotation();
@@ -301,6 +340,60 @@ std::int64_t CTVideo::GetFrameKey() const
         return -1;
     const std::uint64_t ticks = std::uint64_t(sourceBegin_ * 10000000.0);
     return std::int64_t(std::uint64_t(std::uint32_t(media_->id)) | (ticks << 16));
+}
+
+bool CTVideo::isLibraryMedia() const
+{
+    return media_ && media_->groupMark != -1;
+}
+
+bool CTVideo::UpdateThumbnail() const
+{
+    std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
+    if (!source || !media_ || media_->id < 0)
+        return false;
+    pimage::CDIBRef frame = source->FindCachedFrame(media_->id, isLibraryMedia(), sourceBegin_);
+    if (frame.IsEmpty())
+        return false;
+    ownThumbnail_ = std::move(frame);
+    return true;
+}
+
+void CTVideo::RequestThumbnail() const
+{
+    if (!media_ || media_->id < 0 || media_->state != MediaState::Decoded)
+        return;
+    if (std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource())
+        source->RequestFrame(media_->id, isLibraryMedia(), GetId(), sourceBegin_);
+}
+
+void CTVideo::refreshThumbnail() const
+{
+    if (!UpdateThumbnail())
+        RequestThumbnail();
+}
+
+pimage::CDIBRef CTVideo::GetThumbnailPicture() const
+{
+    if (!ownThumbnail_.IsEmpty())
+        return ownThumbnail_;
+    std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
+    if (!source || !media_ || media_->id < 0)
+        return {};
+    return source->GetMediaThumbnail(media_->id, isLibraryMedia());
+}
+
+const QImage& CTVideo::thumbnailImage() const
+{
+    pimage::CDIBRef picture = GetThumbnailPicture();
+    if (picture != drawnPicture_) {
+        // Rows lie bottom-up; alpha is dropped as the frame is drawn opaque.
+        thumbnailImage_ = picture.IsEmpty() ? QImage()
+                                            : pimage::QImageFromDIB(picture).mirrored().convertToFormat(
+                                                  QImage::Format_RGB32);
+        drawnPicture_ = std::move(picture);
+    }
+    return thumbnailImage_;
 }
 
 bool CTVideo::OnLButtonDown(int keys, QPoint point)

@@ -2,6 +2,9 @@
 
 #include "model/CTAudioStream.h"
 #include "model/CImageElementBase.h"
+#include "pimage/CDIB.h"
+
+#include <QImage>
 
 // A stretch of a video file on a track: picture and, when the file has
 // one, sound; mapped onto its source through clip speed and freeze frames.
@@ -21,6 +24,9 @@ public:
     void Layout(const TRect& row) override;
     void ApplyDefaultDuration() override;
     void BackupTimes() override;
+    // Refreshes the thumbnail, and asks for the frame when it is not cached.
+    void SetSourceBegin(double t) override;
+    bool IsInAppDocument() const override;
     void FillEngineCell(KerboVE::KerboVECell* cell) override;
     void WriteJson(Json::Value& object, bool flag) const override;
     void ReadJson(const Json::Value& object) override;
@@ -39,6 +45,7 @@ public:
     bool OnRButtonUp(int keys, QPoint point) override;
     void GetCursorHit(QPoint point, CursorHitInfo& hit) override;
     void Draw(QPainter& dc, QPoint origin) override;
+    void DrawThumbnail(QPainter& dc, QPoint origin) override;
     QSize GetContentSize() const override;
     QSize GetCanvasBounds() const override;
     QSize GetMediaSize() const override;
@@ -50,7 +57,28 @@ public:
     // item without an id.
     std::int64_t GetFrameKey() const;
 
+    // Takes the cached frame at the source begin as the thumbnail; false
+    // when it is not cached.  The thumbnail is only a view of the frame
+    // cache, so const elements refresh it too.
+    bool UpdateThumbnail() const;
+    // Asks for the frame at the source begin once the media item is decoded.
+    void RequestThumbnail() const;
+    // The picture shown: the frame taken last, else the media item's own.
+    pimage::CDIBRef GetThumbnailPicture() const;
+    bool HasOwnThumbnail() const { return !ownThumbnail_.IsEmpty(); }
+
 private:
+    void refreshThumbnail() const;
+    bool isLibraryMedia() const;
+    const QImage& thumbnailImage() const;
     void readCommon(const Json::Value& object, int version);
     bool rotatedSideways() const;
+
+    // A cached frame the element took; empty while it shows the media item's
+    // own thumbnail, which is looked up afresh so that a later decode shows.
+    mutable pimage::CDIBRef ownThumbnail_;
+    // The picture thumbnailImage_ was made from, and that picture upright
+    // and opaque, ready to draw.
+    mutable pimage::CDIBRef drawnPicture_;
+    mutable QImage thumbnailImage_;
 };

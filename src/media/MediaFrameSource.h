@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+class IVideoFrameSource;
+
+// The timeline's thumbnails over the media bin managers: the application
+// document's manager for the user's media, the library manager for library
+// items; frames come from the manager's frame cache and are asked of its
+// frame-request worker.
+std::shared_ptr<IVideoFrameSource> MakeMediaFrameSource();
+// Makes the process's video frame source; the application calls it once at
+// start-up.
+void RegisterMediaFrameSource();
