@@ -6,7 +6,9 @@
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "core/Timecode.h"
+#include "model/CPropertyController.h"
 #include "model/CTElement.h"
+#include "model/CTransitionPropertyController.h"
 #include "model/IViewer.h"
 
 #include <QPainter>
@@ -112,6 +114,14 @@ void CClipSpeedProperty::ResetDragAnchor()
     speedAtDragStart_ = speed_;
     const double fps = FrameRate();
     maximalSpeed_ = std::max(SnapToFrameBoundary((end_ - begin_) * speed_, fps) * fps, kMinimumSpeed);
+    CTElement* element = GetOwnerElement();
+    CPropertyController* controller = element ? element->GetController() : nullptr;
+    if (CTransitionPropertyController* t = controller ? controller->GetTransitionController() : nullptr) {
+        maximalSpeed_ = std::max(t->LimitClipSpeed(maximalSpeed_), kMinimumSpeed);
+        for (int which = 0; which < 2; ++which)
+            if (TransitionPtr transition = t->GetTransition(which))
+                transition->SetDragAnchor(false);
+    }
     SetDragAnchor(false);
 }
 

@@ -5,6 +5,7 @@
 #include "model/CFilterProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTAudioStream.h"
+#include "model/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
 
 #include <algorithm>
@@ -94,6 +95,8 @@ void CImageElementBase<Base>::writePictureKeys(Json::Value& object) const
         object["blendmode"] = c->blendMode;
         image->WriteJson(object);
     }
+    if (CTransitionPropertyController* t = c->GetTransitionController())
+        t->WriteJson(object);
     if (CAnimationPropertyController* a = c->GetAnimationController())
         a->WriteJson(object);
 }
@@ -119,6 +122,14 @@ void CImageElementBase<Base>::readPictureKeys(const Json::Value& object, int ver
             image->ReadJsonV4(object);
         else
             image->ReadJsonV3(object);
+    }
+    if (CTransitionPropertyController* t = c->GetTransitionController()) {
+        if (version == 5)
+            t->ReadJson(object);
+        else if (version == 4)
+            t->ReadJsonV4(object);
+        else
+            t->ReadJsonV3(object);
     }
     if (CAnimationPropertyController* a = c->GetAnimationController()) {
         if (version == 5)

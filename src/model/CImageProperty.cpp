@@ -3,6 +3,7 @@
 #include "model/CPropertyController.h"
 #include "model/CTElement.h"
 
+#include <cfloat>
 #include <cmath>
 #include <json/value.h>
 
@@ -26,6 +27,15 @@ float zoomOf(const Json::Value& internal)
     if (den <= 0)
         den = 1;
     return float(num) / float(den);
+}
+
+// A real number of the file as a float; one that a float cannot hold
+// (1e300, which would become endless and save as nothing readable) reads
+// as the missing value 0.
+float floatOf(const Json::Value& object, const char* key)
+{
+    const double d = object.get(key, 0.0).asDouble();
+    return std::isfinite(d) && std::fabs(d) <= double(FLT_MAX) ? float(d) : 0.0f;
 }
 } // namespace
 
@@ -162,22 +172,22 @@ void CImageProperty::WriteJson(Json::Value& object) const
 
 void CImageProperty::readCommon(const Json::Value& image, int version)
 {
-    opacity = version == 5 ? image.get("opacity", 0.0).asFloat() : float(image.get("opacity", 0).asInt());
+    opacity = version == 5 ? floatOf(image, "opacity") : float(image.get("opacity", 0).asInt());
     // A placement without its "transform" object keeps the defaults rather
     // than reading zero scales, which would hide the picture for good.
     const Json::Value& t = image["transform"];
     if (t.isObject()) {
-        transform.xRotate = t.get("xrotatevalue", 0.0).asFloat();
-        transform.yRotate = t.get("yrotatevalue", 0.0).asFloat();
-        transform.zRotate = t.get("zrotatevalue", 0.0).asFloat();
-        transform.xOffset = t.get("xoffset", 0.0).asFloat();
-        transform.yOffset = t.get("yoffset", 0.0).asFloat();
-        transform.xScale = t.get("xscale", 0.0).asFloat();
-        transform.yScale = t.get("yscale", 0.0).asFloat();
-        transform.cropLeft = t.get("cropleft", 0.0).asFloat();
-        transform.cropTop = t.get("croptop", 0.0).asFloat();
-        transform.cropRight = t.get("cropright", 0.0).asFloat();
-        transform.cropBottom = t.get("cropbottom", 0.0).asFloat();
+        transform.xRotate = floatOf(t, "xrotatevalue");
+        transform.yRotate = floatOf(t, "yrotatevalue");
+        transform.zRotate = floatOf(t, "zrotatevalue");
+        transform.xOffset = floatOf(t, "xoffset");
+        transform.yOffset = floatOf(t, "yoffset");
+        transform.xScale = floatOf(t, "xscale");
+        transform.yScale = floatOf(t, "yscale");
+        transform.cropLeft = floatOf(t, "cropleft");
+        transform.cropTop = floatOf(t, "croptop");
+        transform.cropRight = floatOf(t, "cropright");
+        transform.cropBottom = floatOf(t, "cropbottom");
         matrixWidth = t.get("szmatrixwidth", 0).asInt();
         matrixHeight = t.get("szmatrixheight", 0).asInt();
     } else {
@@ -185,8 +195,8 @@ void CImageProperty::readCommon(const Json::Value& image, int version)
     }
     const Json::Value& internal = image["internaldefault"];
     if (version == 5) {
-        internalScaleX = internal.get("internalscalex", 0.0).asFloat();
-        internalScaleY = internal.get("internalscaley", 0.0).asFloat();
+        internalScaleX = floatOf(internal, "internalscalex");
+        internalScaleY = floatOf(internal, "internalscaley");
     } else {
         internalScaleX = internalScaleY = zoomOf(internal);
     }
@@ -223,9 +233,9 @@ void CImageProperty::ReadJsonV3(const Json::Value& object)
     opacity = float(image.get("opacity", 0).asInt());
 
     const Json::Value& t = image["transform"];
-    const float m11 = t.get("matrix_11", 0.0).asFloat(), m12 = t.get("matrix_12", 0.0).asFloat();
-    const float m21 = t.get("matrix_21", 0.0).asFloat(), m22 = t.get("matrix_22", 0.0).asFloat();
-    const float m31 = t.get("matrix_31", 0.0).asFloat(), m32 = t.get("matrix_32", 0.0).asFloat();
+    const float m11 = floatOf(t, "matrix_11"), m12 = floatOf(t, "matrix_12");
+    const float m21 = floatOf(t, "matrix_21"), m22 = floatOf(t, "matrix_22");
+    const float m31 = floatOf(t, "matrix_31"), m32 = floatOf(t, "matrix_32");
     const int w = t.get("szmatrixwidth", 0).asInt();
     const int h = t.get("szmatrixheight", 0).asInt();
     struct P {
@@ -243,9 +253,9 @@ void CImageProperty::ReadJsonV3(const Json::Value& object)
     transform.yScale = fh > 0 ? dist(q0, q3) / fh : 1.0f;
     const P cq{(q0.x + q2.x) / 2, (q0.y + q2.y) / 2};
     const P cf{(f0.x + f2.x) / 2, (f0.y + f2.y) / 2};
-    transform.xOffset = cq.x - cf.x - internal.get("internaloffsetx", 0.0).asFloat();
-    transform.yOffset = cq.y - cf.y - internal.get("internaloffsety", 0.0).asFloat();
-    transform.zRotate = -image.get("rotation", 0.0).asFloat();
+    transform.xOffset = cq.x - cf.x - floatOf(internal, "internaloffsetx");
+    transform.yOffset = cq.y - cf.y - floatOf(internal, "internaloffsety");
+    transform.zRotate = -floatOf(image, "rotation");
     matrixWidth = w;
     matrixHeight = h;
 }

@@ -7,6 +7,7 @@
 #include "model/CFilterProperty.h"
 #include "model/CFreezeFrameProperty.h"
 #include "model/CTElement.h"
+#include "model/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ CPropertyController::CPropertyController(CTElement* owner)
     const int type = owner_ ? owner_->GetTypeCode() : 0;
     if (type == ElementTypeCode::Image || type == ElementTypeCode::Video)
         imageProperty_ = std::static_pointer_cast<CImageProperty>(CreateProperty(this, PropertyTypeId::Image));
+    if (type == ElementTypeCode::Image || type == ElementTypeCode::Video || type == ElementTypeCode::Text)
+        transitionController_ = std::make_unique<CTransitionPropertyController>(this);
     if (type == ElementTypeCode::Video)
         freezeFrameController_ = std::make_unique<CFreezeFramePropertyController>(this);
     if (type == ElementTypeCode::Image || type == ElementTypeCode::Video || type == ElementTypeCode::Text)
@@ -47,9 +50,11 @@ PropertyPtr CPropertyController::CreateProperty(CPropertyController* controller,
         return std::make_shared<CImageAnimationProperty>(controller, arg);
     case PropertyTypeId::Audio:
         return std::make_shared<CAudioProperty>(controller);
+    case PropertyTypeId::Transition:
+        return std::make_shared<CTransitionProperty>(controller, std::max(arg, 0));
     default:
-        // Transitions, animations, behaviors and the audio, annotation and
-        // text properties come with the element kinds that carry them.
+        // Animations, behaviors and the annotation and text properties come
+        // with the element kinds that carry them.
         return nullptr;
     }
 }
@@ -227,6 +232,8 @@ void CPropertyController::CollectPanelProperties(std::vector<PropertyPtr>& out) 
         out.push_back(imageProperty_);
     for (const LayerPtr& l : layers_)
         out.insert(out.end(), l->GetProperties().begin(), l->GetProperties().end());
+    if (transitionController_)
+        transitionController_->CollectTransitions(out, 0);
 }
 
 void CPropertyController::SelectAllProperties(bool selected)
@@ -234,6 +241,10 @@ void CPropertyController::SelectAllProperties(bool selected)
     for (const LayerPtr& l : layers_)
         for (const LayerPropertyPtr& p : l->GetProperties())
             p->Select(selected ? 1 : 0);
+    if (transitionController_)
+        for (int which = 0; which < 2; ++which)
+            if (TransitionPtr t = transitionController_->GetTransition(which))
+                t->Select(selected ? 1 : 0);
 }
 
 void CPropertyController::CopyFrom(const CPropertyController& other)
@@ -254,6 +265,8 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
         freezeFrameController_->CopyFrom(*other.freezeFrameController_);
     if (animationController_ && other.animationController_)
         animationController_->CopyFrom(*other.animationController_);
+    if (transitionController_ && other.transitionController_)
+        transitionController_->CopyFrom(*other.transitionController_);
     if (audioProperty_ && other.audioProperty_)
         audioProperty_->CopyFrom(*other.audioProperty_);
 }
@@ -307,6 +320,13 @@ void CPropertyController::ReadJsonV3(const Json::Value& object)
 
 void CPropertyController::OnOwnerTimesChanged()
 {
+    followOwnerTimes();
+    if (transitionController_)
+        transitionController_->FitToElement(1);
+}
+
+void CPropertyController::followOwnerTimes()
+{
     if (!owner_)
         return;
     const double b = owner_->GetBeginTime(), e = owner_->GetEndTime();
@@ -334,6 +354,8 @@ void CPropertyController::OnOwnerMoved()
             p->ShiftBy(d);
         l->RebuildFreeRanges();
     }
+    if (transitionController_)
+        transitionController_->FitToElement(0);
     if (animationController_)
         animationController_->OnOwnerMoved(b);
     if (freezeFrameController_)
@@ -341,18 +363,22 @@ void CPropertyController::OnOwnerMoved()
 }
 
 void CPropertyController::RescaleForSpeed(double oldBegin, double oldEnd, double newBegin, double newEnd,
-                                          double oldSpeed, double newSpeed, bool)
+                                          double oldSpeed, double newSpeed, bool keepBegin)
 {
     // The pair (old speed, new speed) stands for (new length, old length).
     for (const LayerPtr& l : layers_)
         for (const LayerPropertyPtr& p : l->GetProperties())
             if (p->GetPropertyType() != PropertyTypeId::ClipSpeed)
                 p->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
+    // The transitions' partners are left alone: only their own element's
+    // speed changed.
+    if (transitionController_)
+        transitionController_->OnSpeedChanged(newBegin, newEnd, keepBegin ? 1 : 0);
     if (animationController_)
         animationController_->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
     if (freezeFrameController_)
         freezeFrameController_->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
-    OnOwnerTimesChanged();
+    followOwnerTimes();
 }
 
 CAudioProperty* CPropertyController::GetEnabledAudioProperty() const
@@ -407,7 +433,8 @@ double durationOf(const CTimeStampProperty& p)
 void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
                                             std::vector<LayerPropertyPtr>& addedProperties,
                                             std::vector<PropertyPtr>& removedAnimations,
-                                            std::vector<PropertyPtr>& addedAnimations)
+                                            std::vector<PropertyPtr>& addedAnimations,
+                                            TransitionDurations& transitionDurations)
 {
     // A freeze frame where another one starts is refused and must not
     // lengthen the clip.
@@ -425,6 +452,8 @@ void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::ve
         l->InsertFreezeFrame(frame, removedProperties, addedProperties, owner_->GetBeginTime(), owner_->GetEndTime());
     if (animationController_)
         animationController_->InsertFreezeFrame(frame, removedAnimations, addedAnimations);
+    if (transitionController_)
+        transitionController_->OnFreezeFrameAdded(frame, transitionDurations);
     if (CAudioProperty* audio = GetEnabledAudioProperty()) {
         audio->InsertFreezeFrame(frame);
         owner_->AfterResize(1);
@@ -434,7 +463,8 @@ void CPropertyController::InsertFreezeFrame(CFreezeFrameProperty& frame, std::ve
 void CPropertyController::RemoveFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
                                             std::vector<LayerPropertyPtr>& addedProperties,
                                             std::vector<PropertyPtr>& removedAnimations,
-                                            std::vector<PropertyPtr>& addedAnimations)
+                                            std::vector<PropertyPtr>& addedAnimations,
+                                            TransitionDurations& transitionDurations)
 {
     if (!owner_)
         return;
@@ -447,6 +477,8 @@ void CPropertyController::RemoveFreezeFrame(CFreezeFrameProperty& frame, std::ve
     if (animationController_)
         animationController_->RemoveFreezeRange(frame.GetBeginTime(), frame.GetEndTime(), removedAnimations,
                                                 addedAnimations);
+    if (transitionController_)
+        transitionController_->OnFreezeFrameRemoved(frame, transitionDurations);
     if (CAudioProperty* audio = GetEnabledAudioProperty()) {
         audio->RemoveFreezeFrame(frame);
         owner_->AfterResize(1);
@@ -457,7 +489,8 @@ void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_pt
                                                 std::vector<LayerPropertyPtr>& removedProperties,
                                                 std::vector<LayerPropertyPtr>& addedProperties,
                                                 std::vector<PropertyPtr>& removedAnimations,
-                                                std::vector<PropertyPtr>& addedAnimations)
+                                                std::vector<PropertyPtr>& addedAnimations,
+                                                TransitionDurations& transitionDurations)
 {
     if (!owner_)
         return;
@@ -475,6 +508,12 @@ void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_pt
         for (const auto& f : sorted)
             animationController_->RemoveFreezeRange(f->GetBeginTime(), f->GetEndTime(), removedAnimations,
                                                     addedAnimations);
+    }
+    if (transitionController_) {
+        std::vector<std::shared_ptr<CFreezeFrameProperty>> inOrder = frames;
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [](const auto& a, const auto& b) { return a->GetBeginTime() < b->GetBeginTime(); });
+        transitionController_->OnAllFreezeFramesRemoved(inOrder, transitionDurations);
     }
     CAudioProperty* audio = GetEnabledAudioProperty();
     if (audio && !frames.empty()) {
@@ -495,7 +534,8 @@ void CPropertyController::AdjustFreezeFrameDuration(CFreezeFrameProperty& frame,
                                                     std::vector<LayerPropertyPtr>& removedProperties,
                                                     std::vector<LayerPropertyPtr>& addedProperties,
                                                     std::vector<PropertyPtr>& removedAnimations,
-                                                    std::vector<PropertyPtr>& addedAnimations)
+                                                    std::vector<PropertyPtr>& addedAnimations,
+                                                    TransitionDurations& transitionDurations)
 {
     if (!owner_)
         return;
@@ -508,49 +548,118 @@ void CPropertyController::AdjustFreezeFrameDuration(CFreezeFrameProperty& frame,
                              owner_->GetEndTime());
     if (animationController_)
         animationController_->AdjustFreezeFrame(frame, oldEnd, removedAnimations, addedAnimations);
+    if (transitionController_)
+        transitionController_->OnFreezeFrameResized(frame, oldEnd, transitionDurations);
     if (CAudioProperty* audio = GetEnabledAudioProperty()) {
         audio->ResizeFreezeFrame(frame, oldEnd);
         owner_->AfterResize(1);
     }
 }
 
-void CPropertyController::ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, bool undo)
+void CPropertyController::swapTransitionDurations(TransitionDurations& durations)
+{
+    if (transitionController_)
+        transitionController_->SwapLengths(durations);
+}
+
+void CPropertyController::ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, TransitionDurations& durations,
+                                                   bool undo)
 {
     const double d = frame.GetEndTime() - frame.GetBeginTime();
     extendOwnerForFreeze(undo ? -d : d);
     fitRowsToOwner();
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, undo ? -d : d);
+    swapTransitionDurations(durations);
 }
 
-void CPropertyController::ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, bool undo)
+void CPropertyController::ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, TransitionDurations& durations,
+                                                   bool undo)
 {
     const double d = -(frame.GetEndTime() - frame.GetBeginTime());
     extendOwnerForFreeze(undo ? -d : d);
     fitRowsToOwner();
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, undo ? -d : d);
+    swapTransitionDurations(durations);
 }
 
 void CPropertyController::ReapplyRemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
-                                                       bool undo)
+                                                       TransitionDurations& durations, bool undo)
 {
     double sum = 0;
     for (const auto& f : frames)
         sum += f->GetEndTime() - f->GetBeginTime();
     extendOwnerForFreeze(undo ? sum : -sum);
     fitRowsToOwner();
+    swapTransitionDurations(durations);
 }
 
-void CPropertyController::ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd)
+void CPropertyController::ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd,
+                                                   TransitionDurations& durations)
 {
     const double d = frame.GetEndTime() - otherEnd;
     extendOwnerForFreeze(d);
     fitRowsToOwner();
     if (freezeFrameController_)
         freezeFrameController_->ShiftFollowingRanges(frame, d);
+    swapTransitionDurations(durations);
     if (CAudioProperty* audio = GetEnabledAudioProperty())
         audio->ResizeFreezeFrame(frame, otherEnd);
+}
+
+void CPropertyController::RemoveTransition(int which)
+{
+    if (transitionController_ && (which == 0 || which == 1))
+        transitionController_->RemoveTransition(which);
+}
+
+double CPropertyController::GetTransitionsLength() const
+{
+    double length = 0;
+    if (transitionController_)
+        for (int which = 0; which < 2; ++which)
+            if (TransitionPtr t = transitionController_->GetTransition(which))
+                length += t->GetLength();
+    return length;
+}
+
+TransitionPtr CPropertyController::TransitionAtPoint(QPoint point) const
+{
+    if (transitionController_)
+        for (int which = 0; which < 2; ++which)
+            if (TransitionPtr t = transitionController_->GetTransition(which); t && t->GetBarRect().Contains(point))
+                return t;
+    return nullptr;
+}
+
+TransitionPtr CPropertyController::TransitionHandleAtPoint(QPoint point) const
+{
+    if (transitionController_)
+        for (int which = 0; which < 2; ++which)
+            if (TransitionPtr t = transitionController_->GetTransition(which); t && t->HitTestBar(point))
+                return t;
+    return nullptr;
+}
+
+void CPropertyController::LayoutTransitions()
+{
+    if (!transitionController_ || !owner_)
+        return;
+    const TRect body = owner_->GetBodyRect();
+    for (int which = 0; which < 2; ++which)
+        if (TransitionPtr t = transitionController_->GetTransition(which))
+            t->Layout(body);
+}
+
+void CPropertyController::DrawTransitions(QPainter& dc, QPoint origin)
+{
+    if (!transitionController_)
+        return;
+    for (const TransitionPtr& t : {transitionController_->GetTransition(0), transitionController_->GetTransition(1),
+                                   transitionController_->GetPreview(0), transitionController_->GetPreview(1)})
+        if (t)
+            t->Draw(dc, origin);
 }
 
 CLayerProperty* CPropertyController::LayerPropertyAtPoint(QPoint point) const
@@ -625,6 +734,8 @@ int CPropertyController::UpdateClipSpeedDropPreview(int* previewCreated)
 
 void CPropertyController::ClearDropPreview(int dragKind)
 {
+    if (dragKind == 3 && transitionController_)
+        transitionController_->ClearDropPreviews();
     if (dragKind == 4 || dragKind == 6) {
         RemoveLayerProperty(dropPreview_);
         dropPreview_.reset();

@@ -4,6 +4,7 @@
 #include "model/CPropertyLayer.h"
 
 #include <QPoint>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,12 @@ class CFreezeFramePropertyController;
 class CFreezeFrameProperty;
 class CAnimationPropertyController;
 class CAudioProperty;
+class CTransitionPropertyController;
+class CTransitionProperty;
+
+// The lengths of an element's start and end transitions (0 for an absent
+// one) that a freeze-frame edit replaced; undo and redo swap them back.
+using TransitionDurations = std::array<double, 2>;
 
 // Everything an element carries besides its own times and name: the
 // property rows, the image property, the freeze frames, and the factory of
@@ -100,6 +107,19 @@ public:
     const LayerPropertyPtr& GetDropPreview() const { return dropPreview_; }
 
     CFreezeFramePropertyController* GetFreezeFrameController() const { return freezeFrameController_.get(); }
+    // Image, video and text elements only.
+    CTransitionPropertyController* GetTransitionController() const { return transitionController_.get(); }
+    // which 0 empties the start slot, 1 the end slot.
+    void RemoveTransition(int which);
+    // The summed lengths of the placed transitions, 0 without any.
+    double GetTransitionsLength() const;
+    // The placed transition whose bar holds the point, start first.
+    std::shared_ptr<CTransitionProperty> TransitionAtPoint(QPoint point) const;
+    // The placed transition whose grip holds the point (the grip is recorded).
+    std::shared_ptr<CTransitionProperty> TransitionHandleAtPoint(QPoint point) const;
+    void LayoutTransitions();
+    // The placed transitions, then the drop previews.
+    void DrawTransitions(QPainter& dc, QPoint origin);
     ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
     CAnimationPropertyController* GetAnimationController() const { return animationController_.get(); }
     const std::shared_ptr<CAudioProperty>& GetAudioProperty() const { return audioProperty_; }
@@ -110,26 +130,31 @@ public:
 
     // Freeze-frame edits of a video (the freeze frame is already in or out
     // of the freeze-frame controller).  The rows and the animations report
-    // what they took out and put in; the lists are appended to.
+    // what they took out and put in; the lists are appended to.  The
+    // transitions' lengths before the edit go into transitionDurations.
     void InsertFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
                            std::vector<LayerPropertyPtr>& addedProperties, std::vector<PropertyPtr>& removedAnimations,
-                           std::vector<PropertyPtr>& addedAnimations);
+                           std::vector<PropertyPtr>& addedAnimations, TransitionDurations& transitionDurations);
     void RemoveFreezeFrame(CFreezeFrameProperty& frame, std::vector<LayerPropertyPtr>& removedProperties,
                            std::vector<LayerPropertyPtr>& addedProperties, std::vector<PropertyPtr>& removedAnimations,
-                           std::vector<PropertyPtr>& addedAnimations);
+                           std::vector<PropertyPtr>& addedAnimations, TransitionDurations& transitionDurations);
     void RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
                                std::vector<LayerPropertyPtr>& removedProperties,
                                std::vector<LayerPropertyPtr>& addedProperties,
-                               std::vector<PropertyPtr>& removedAnimations, std::vector<PropertyPtr>& addedAnimations);
+                               std::vector<PropertyPtr>& removedAnimations, std::vector<PropertyPtr>& addedAnimations,
+                               TransitionDurations& transitionDurations);
     void AdjustFreezeFrameDuration(CFreezeFrameProperty& frame, double oldEnd,
                                    std::vector<LayerPropertyPtr>& removedProperties,
                                    std::vector<LayerPropertyPtr>& addedProperties,
-                                   std::vector<PropertyPtr>& removedAnimations, std::vector<PropertyPtr>& addedAnimations);
-    // Undo (or redo) of the edits above after their first run.
-    void ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, bool undo);
-    void ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, bool undo);
-    void ReapplyRemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames, bool undo);
-    void ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd);
+                                   std::vector<PropertyPtr>& removedAnimations, std::vector<PropertyPtr>& addedAnimations,
+                                   TransitionDurations& transitionDurations);
+    // Undo (or redo) of the edits above after their first run; the
+    // transitions swap lengths with the recorded pair.
+    void ReapplyFreezeFrameInsert(CFreezeFrameProperty& frame, TransitionDurations& transitionDurations, bool undo);
+    void ReapplyFreezeFrameRemove(CFreezeFrameProperty& frame, TransitionDurations& transitionDurations, bool undo);
+    void ReapplyRemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                                      TransitionDurations& transitionDurations, bool undo);
+    void ReapplyFreezeFrameAdjust(CFreezeFrameProperty& frame, double otherEnd, TransitionDurations& transitionDurations);
 
     int blendMode = 0;
     int rowsShown = 0;
@@ -143,6 +168,9 @@ private:
     void extendOwnerForFreeze(double d);
     // The rows take the owner's range; what is docked at both edges follows.
     void fitRowsToOwner();
+    // The rows, animations and freeze frames follow the owner's new times.
+    void followOwnerTimes();
+    void swapTransitionDurations(TransitionDurations& durations);
 
     CTElement* owner_;
     ControllerLinkPtr link_;
@@ -150,6 +178,8 @@ private:
     ImagePropertyPtr imageProperty_;
     std::unique_ptr<CFreezeFramePropertyController> freezeFrameController_;
     std::unique_ptr<CAnimationPropertyController> animationController_;
+    // Declared last: destroyed first.
+    std::unique_ptr<CTransitionPropertyController> transitionController_;
     std::shared_ptr<CAudioProperty> audioProperty_;
     LayerPropertyPtr dropPreview_;
     ImagePropertyPtr previewImageProperty_;

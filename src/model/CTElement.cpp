@@ -8,6 +8,7 @@
 #include "model/CClipSpeedProperty.h"
 #include "model/CFreezeFrameProperty.h"
 #include "model/CPropertyController.h"
+#include "model/CTransitionPropertyController.h"
 #include "model/CTContainer.h"
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
@@ -312,9 +313,10 @@ void CTElement::ClearDropPreview(int dragKind, double, const CTElement*)
         controller_->ClearDropPreview(dragKind);
 }
 
-void CTElement::CollectTransitions(std::vector<std::shared_ptr<CPropertyBase>>&, int)
+void CTElement::CollectTransitions(std::vector<std::shared_ptr<CPropertyBase>>& list, int flags)
 {
-    // Only elements with a transition controller add transitions.
+    if (CTransitionPropertyController* t = controller_ ? controller_->GetTransitionController() : nullptr)
+        t->CollectTransitions(list, flags);
 }
 
 void CTElement::CollectAnimations(std::vector<std::shared_ptr<CPropertyBase>>&, int)

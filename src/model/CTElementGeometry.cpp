@@ -121,6 +121,8 @@ void CTElement::Layout(const TRect& row)
         leftHandle_.right = leftHandle_.left + width_ / 2;
         rightHandle_.left = rightHandle_.right - width_ / 2;
     }
+    if (controller_)
+        controller_->LayoutTransitions();
 }
 
 CTElement* CTElement::HitTest(QPoint point)
@@ -330,7 +332,8 @@ void CTElement::DrawDropHighlight(QPainter& dc, QPoint origin)
                    dropTarget_ ? skin.dropTargetFrame : skin.dropCandidateFrame, CDpiHelper::ScaleXStep(2));
 }
 
-void CTElement::DrawTransitions(QPainter&, QPoint)
+void CTElement::DrawTransitions(QPainter& dc, QPoint origin)
 {
-    // Only elements with a transition controller have bars to draw.
+    if (controller_)
+        controller_->DrawTransitions(dc, origin);
 }

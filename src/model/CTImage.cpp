@@ -174,6 +174,8 @@ bool CTImage::DragTrimHandle(QPoint point)
     if (!viewer)
         return false;
     const double fps = GetFrameRate();
+    // Shortening stops where the transitions would meet.
+    const double room = controller_ ? controller_->GetTransitionsLength() : 0.0;
     if (leftGrabbed_) {
         const int handle = x_ + grabOffset_;
         double b = begin_;
@@ -187,7 +189,7 @@ bool CTImage::DragTrimHandle(QPoint point)
             const double delta = viewer->PixelsToTime(point.x() - handle, true);
             if (int(delta * fps + 0.01) == 0)
                 return false;
-            b = std::min(begin_ + delta, end_);
+            b = std::min(begin_ + delta, end_ - room);
             if (!IsStrictlyBefore(b, end_))
                 b = end_ - 1 / fps;
         }
@@ -201,7 +203,7 @@ bool CTImage::DragTrimHandle(QPoint point)
             const double delta = viewer->PixelsToTime(handle - point.x(), true);
             if (int(delta * fps + 0.01) == 0)
                 return false;
-            e = std::max(end_ - delta, begin_);
+            e = std::max(end_ - delta, begin_ + room);
             if (!IsStrictlyAfter(e, begin_))
                 e = begin_ + 1 / fps;
         } else {

@@ -1,30 +1,15 @@
 #include "model/CTransitionPropertyController.h"
 
 #include "model/CClipSpeedProperty.h"
+#include "model/CFreezeFrameProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTElement.h"
 #include "model/TimeCompare.h"
 
 #include <cmath>
 #include <json/value.h>
-#include <map>
-#include <mutex>
 
 namespace {
-
-// Until every property controller owns its transition controller, the
-// controllers are found through their property controller here.
-std::mutex& registryMutex()
-{
-    static std::mutex m; // guards registry()
-    return m;
-}
-
-std::map<const CPropertyController*, CTransitionPropertyController*>& registry()
-{
-    static std::map<const CPropertyController*, CTransitionPropertyController*> map;
-    return map;
-}
 
 double limitTo(double x, double y)
 {
@@ -33,28 +18,14 @@ double limitTo(double x, double y)
 
 } // namespace
 
-CTransitionPropertyController::CTransitionPropertyController(CPropertyController* owner) : owner_(owner)
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    registry()[owner_] = this;
-}
+CTransitionPropertyController::CTransitionPropertyController(CPropertyController* owner) : owner_(owner) {}
 
-CTransitionPropertyController::~CTransitionPropertyController()
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    auto it = registry().find(owner_);
-    if (it != registry().end() && it->second == this)
-        registry().erase(it);
-}
+CTransitionPropertyController::~CTransitionPropertyController() = default;
 
 CTransitionPropertyController* CTransitionPropertyController::Of(const CTElement* element)
 {
     CPropertyController* owner = element ? element->GetController() : nullptr;
-    if (!owner)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(registryMutex());
-    auto it = registry().find(owner);
-    return it == registry().end() ? nullptr : it->second;
+    return owner ? owner->GetTransitionController() : nullptr;
 }
 
 CTElement* CTransitionPropertyController::GetOwnerElement() const
@@ -241,7 +212,7 @@ SyncTransitionPtr CTransitionPropertyController::MakeSplitSync(double t)
     return nullptr;
 }
 
-void CTransitionPropertyController::SwapLengths(double pair[2])
+void CTransitionPropertyController::SwapLengths(std::array<double, 2>& pair)
 {
     const TransitionPtr both[2] = {start_, end_};
     for (int i = 0; i < 2; ++i) {
@@ -250,4 +221,112 @@ void CTransitionPropertyController::SwapLengths(double pair[2])
             both[i]->SetDuration(pair[i]);
         pair[i] = current;
     }
+}
+
+double CTransitionPropertyController::snapToFrame(double t) const
+{
+    const double f = frameRate();
+    const double g = std::trunc(t * f + 0.01) / f;
+    const double h = g + 1 / f;
+    return h - t > t - g ? g : h;
+}
+
+void CTransitionPropertyController::saveLengths(std::array<double, 2>& saved) const
+{
+    saved[0] = start_ ? start_->GetLength() : 0.0;
+    saved[1] = end_ ? end_->GetLength() : 0.0;
+}
+
+namespace {
+// A freeze frame at the very edge of a transition would leave it without
+// length, which nothing can play; it keeps one frame instead.
+double atLeastOneFrame(double length, double f)
+{
+    return IsStrictlyBefore(length, 1 / f) ? 1 / f : length;
+}
+} // namespace
+
+void CTransitionPropertyController::OnFreezeFrameAdded(const CFreezeFrameProperty& frame, std::array<double, 2>& saved)
+{
+    saveLengths(saved);
+    const double f = frameRate();
+    const double t = snapToFrame(frame.GetBeginTime());
+    if (start_ && IsStrictlyAfter(start_->GetEndTime(), t))
+        start_->SetDuration(atLeastOneFrame(t - start_->GetBeginTime(), f));
+    if (end_) {
+        double v = end_->GetLength();
+        if (IsStrictlyAfter(t, end_->GetBeginTime()))
+            v -= t - end_->GetBeginTime();
+        end_->SetDuration(atLeastOneFrame(v, f));
+    }
+}
+
+void CTransitionPropertyController::OnFreezeFrameRemoved(const CFreezeFrameProperty& frame, std::array<double, 2>& saved)
+{
+    saveLengths(saved);
+    const double f = frameRate();
+    const double g = snapToFrame(frame.GetBeginTime()), a = snapToFrame(frame.GetEndTime());
+    if (start_ && IsStrictlyAfter(start_->GetEndTime(), g)) {
+        if (IsStrictlyBefore(start_->GetEndTime(), a))
+            start_->SetDuration(atLeastOneFrame(g - start_->GetBeginTime(), f));
+        else
+            start_->SetDuration(atLeastOneFrame(start_->GetLength() - (a - g), f));
+    }
+    if (end_) {
+        const double b = end_->GetBeginTime();
+        double v = end_->GetLength();
+        // Only the part of the removed stretch that the transition covered.
+        if (IsStrictlyAfter(a, b))
+            v -= IsStrictlyBefore(g, b) ? a - b : a - g;
+        end_->SetDuration(atLeastOneFrame(v, f));
+    }
+}
+
+void CTransitionPropertyController::OnAllFreezeFramesRemoved(
+    const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames, std::array<double, 2>& saved)
+{
+    saveLengths(saved);
+    CTElement* element = GetOwnerElement();
+    if (!element)
+        return;
+    // How much of the removed stretches lay before the edge time u, or -1
+    // when none did.
+    auto removedBefore = [&frames](double u) {
+        for (size_t i = frames.size(); i-- > 0;) {
+            const CFreezeFrameProperty& item = *frames[i];
+            const bool inside = !IsStrictlyAfter(u, item.GetEndTime());
+            if (inside && IsStrictlyAfter(item.GetBeginTime(), u))
+                continue;
+            double sum = 0;
+            for (size_t k = 0; k < i; ++k)
+                sum += frames[k]->GetEndTime() - frames[k]->GetBeginTime();
+            return sum + (inside ? u - item.GetBeginTime() : item.GetEndTime() - item.GetBeginTime());
+        }
+        return -1.0;
+    };
+    const double f = frameRate();
+    if (start_) {
+        const double l = removedBefore(start_->GetEndTime());
+        if (l >= 0)
+            start_->SetDuration(atLeastOneFrame(snapToFrame(start_->GetEndTime() - l) - start_->GetBeginTime(), f));
+    }
+    if (end_) {
+        const double l = removedBefore(end_->GetBeginTime());
+        if (l >= 0)
+            end_->SetDuration(atLeastOneFrame(element->GetEndTime() - snapToFrame(end_->GetBeginTime() - l), f));
+    }
+}
+
+void CTransitionPropertyController::OnFreezeFrameResized(const CFreezeFrameProperty& frame, double oldEnd,
+                                                         std::array<double, 2>& saved)
+{
+    saveLengths(saved);
+    CTElement* element = GetOwnerElement();
+    if (!end_ || !element)
+        return;
+    const double h = snapToFrame(frame.GetBeginTime()), u = snapToFrame(frame.GetEndTime());
+    double b = end_->GetBeginTime();
+    if (IsStrictlyAfter(b, h))
+        b = IsStrictlyAfter(b, oldEnd) ? b + (u - oldEnd) : u;
+    end_->SetDuration(atLeastOneFrame(element->GetEndTime() - b, frameRate()));
 }

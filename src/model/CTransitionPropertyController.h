@@ -2,8 +2,11 @@
 
 #include "model/CTransitionProperty.h"
 
+#include <array>
+
 class CPropertyController;
 class CTElement;
+class CFreezeFrameProperty;
 
 // What a split keeps of a connected transition it cuts: the partner and its
 // lengths before and after, for Undo and Redo.
@@ -30,7 +33,7 @@ public:
     CTransitionPropertyController& operator=(const CTransitionPropertyController&) = delete;
     virtual ~CTransitionPropertyController();
 
-    // The controller of an element, or null when it has none.
+    // The controller of an element (its property controller's), or null.
     static CTransitionPropertyController* Of(const CTElement* element);
 
     CTElement* GetOwnerElement() const;
@@ -58,7 +61,18 @@ public:
     // The record of a connected transition a split at t cuts, or empty.
     SyncTransitionPtr MakeSplitSync(double t);
     // Applies the stored pair of lengths and keeps the ones it replaced.
-    void SwapLengths(double pair[2]);
+    void SwapLengths(std::array<double, 2>& pair);
+
+    // Freeze-frame edits, after the element's length changed: each stores
+    // the lengths before the edit in saved, then keeps the transitions off
+    // the frozen stretch.
+    void OnFreezeFrameAdded(const CFreezeFrameProperty& frame, std::array<double, 2>& saved);
+    void OnFreezeFrameRemoved(const CFreezeFrameProperty& frame, std::array<double, 2>& saved);
+    // frames in begin order.
+    void OnAllFreezeFramesRemoved(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
+                                  std::array<double, 2>& saved);
+    // frame has its new end already.
+    void OnFreezeFrameResized(const CFreezeFrameProperty& frame, double oldEnd, std::array<double, 2>& saved);
 
     void ClearDropPreviews()
     {
@@ -70,6 +84,8 @@ private:
     TransitionPtr makeTransition(int kind, int direction) const;
     void readOld(const Json::Value& object, int version);
     double frameRate() const;
+    double snapToFrame(double t) const;
+    void saveLengths(std::array<double, 2>& saved) const;
 
     CPropertyController* owner_;
     TransitionPtr start_;

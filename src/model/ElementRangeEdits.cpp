@@ -1,5 +1,6 @@
 #include "model/ElementRangeEdits.h"
 
+#include "model/CPropertyController.h"
 #include "model/TimeCompare.h"
 
 namespace ElementRangeEdits {
@@ -22,6 +23,13 @@ void setEnd(const CTElement& from, CTElement& piece, double t, const Options& o)
         piece.SetSourceEnd(SourcePositionOf(from, t));
     piece.SetEndTime(t);
 }
+// No transition stays at a cut edge; which 0 is the begin's, 1 the end's.
+void dropTransition(CTElement& piece, int which, const Options& o)
+{
+    if (o.transitions)
+        if (CPropertyController* c = piece.GetController())
+            c->RemoveTransition(which);
+}
 } // namespace
 
 ElementPtr CopyRange(const CTElement& e, const TimeRange& r, const Options& o)
@@ -36,15 +44,19 @@ ElementPtr CopyRange(const CTElement& e, const TimeRange& r, const Options& o)
         return piece;
     if (fromStart) {
         setEnd(e, *piece, r.end, o);
+        dropTransition(*piece, 1, o);
         if (o.moveCopies)
             piece->MoveTo(piece->GetBeginTime());
     } else if (!toEnd) {
         setBegin(e, *piece, r.begin, o);
         setEnd(e, *piece, r.end, o);
+        dropTransition(*piece, 0, o);
+        dropTransition(*piece, 1, o);
         if (o.moveCopies)
             piece->MoveTo(r.begin);
     } else {
         setBegin(e, *piece, r.begin, o);
+        dropTransition(*piece, 0, o);
         if (o.moveCopies)
             piece->MoveTo(r.begin);
     }
@@ -64,6 +76,7 @@ void CutRange(const CTElement& e, const TimeRange& r, ElementList& pieces, bool 
         if (!piece)
             return;
         setBegin(e, *piece, r.end, o);
+        dropTransition(*piece, 0, o);
         if (moveBack)
             piece->MoveTo(r.begin);
         piece->Select(e.IsSelected());
@@ -73,7 +86,9 @@ void CutRange(const CTElement& e, const TimeRange& r, ElementList& pieces, bool 
         if (!first || !second)
             return;
         setEnd(e, *first, r.begin, o);
+        dropTransition(*first, 1, o);
         setBegin(e, *second, r.end, o);
+        dropTransition(*second, 0, o);
         if (moveBack)
             second->MoveTo(r.begin);
         if (keepSelection)
@@ -85,6 +100,7 @@ void CutRange(const CTElement& e, const TimeRange& r, ElementList& pieces, bool 
         if (!piece)
             return;
         setEnd(e, *piece, r.begin, o);
+        dropTransition(*piece, 1, o);
         piece->Select(e.IsSelected());
         pieces.push_back(piece);
     }
@@ -97,6 +113,13 @@ void SplitAt(const CTElement& e, ElementList& pieces, double t, const Options& o
         return;
     setEnd(e, *first, t, o);
     setBegin(e, *second, t, o);
+    dropTransition(*first, 1, o);
+    dropTransition(*second, 0, o);
+    // Each piece's remaining transition sits against its own edge again.
+    if (o.transitions) {
+        first->MoveTo(first->GetBeginTime());
+        second->MoveTo(second->GetBeginTime());
+    }
     pieces.push_back(first);
     pieces.push_back(second);
 }

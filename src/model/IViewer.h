@@ -9,6 +9,7 @@
 class CTElement;
 class CLayerProperty;
 class CAnimationProperty;
+class CTransitionProperty;
 
 // What the document and its elements need of the timeline window.  The
 // window implements it and registers itself with its document; headless
@@ -40,6 +41,8 @@ public:
     virtual int GetDragMode() const { return 0; }
     // The layer property being moved or resized.
     virtual void SetPropertyUnderEdit(const std::shared_ptr<CLayerProperty>& /*property*/) {}
+    // The transition being clicked, or resized when resize is set.
+    virtual void SetTransitionUnderEdit(const std::shared_ptr<CTransitionProperty>& /*transition*/, bool /*resize*/) {}
     // Starts moving an animation, or resizing it at its grabbed end.
     virtual void BeginAnimationDrag(const std::shared_ptr<CAnimationProperty>& /*animation*/, bool /*resize*/) {}
     // Starts moving the selected elements from an element and a document point.
@@ -54,6 +57,7 @@ public:
     // The context menus, at the cursor.
     virtual void ShowSelectionContextMenu() {}
     virtual void ShowAnimationContextMenu() {}
+    virtual void ShowTransitionContextMenu() {}
     virtual void ShowControlPointContextMenu() {}
     virtual void ShowPropertyContextMenu(const std::shared_ptr<CLayerProperty>& /*property*/) {}
     virtual void ShowElementContextMenu() {}

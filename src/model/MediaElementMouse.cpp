@@ -1,11 +1,13 @@
 #include "model/MediaElementMouse.h"
 
 #include "core/CDpiHelper.h"
+#include "core/Timecode.h"
 #include "model/CAnimationProperty.h"
 #include "model/CAudioProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTAudioStream.h"
 #include "model/CTDocument.h"
+#include "model/CTransitionProperty.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
 
@@ -40,6 +42,12 @@ CAnimationPropertyController* animations(const CTElement& element)
 AnimationPtr animationAt(CTMedia& element, const Kind& kind, QPoint point)
 {
     return kind.animations ? element.AnimationAtPoint(point) : nullptr;
+}
+
+TransitionPtr transitionAt(const CTElement& element, const Kind& kind, QPoint point)
+{
+    CPropertyController* c = element.GetController();
+    return kind.transitions && c ? c->TransitionAtPoint(point) : nullptr;
 }
 
 ElementList documentElements(const CTElement& element)
@@ -195,6 +203,37 @@ void pressElement(CTMedia& element, const Kind& kind, IViewer* viewer, int keys,
     }
 }
 
+// The transition becomes the only selection, with the element it joins.
+void selectTransition(const CTElement& element, CTransitionProperty& transition)
+{
+    DeselectDocument(element);
+    transition.Select(1);
+    if (CTElement* joined = transition.GetConnectedElement())
+        joined->Select(1);
+}
+
+// Steps 4 and 5 of the left button: a transition bar, resized at its grip.
+void pressTransition(CTMedia& element, IViewer* viewer, const TransitionPtr& t, QPoint point)
+{
+    CPropertyController* c = element.GetController();
+    TransitionPtr grabbed = c ? c->TransitionHandleAtPoint(point) : nullptr;
+    if (!grabbed) {
+        if (viewer)
+            viewer->SetTransitionUnderEdit(t, false);
+        return;
+    }
+    selectTransition(element, *grabbed);
+    if (!viewer)
+        return;
+    viewer->SetDragMode(2);
+    viewer->SetTransitionUnderEdit(grabbed, true);
+    const TRect& bar = grabbed->GetBarRect();
+    const int step = CDpiHelper::ScaleXStep(8);
+    const int x = grabbed->GetDirection() == TransitionDirection::Start ? bar.right - step : bar.left + step;
+    viewer->ShowTip(FormatTimecode(grabbed->GetLength(), element.GetFrameRate()),
+                    QPoint(x, bar.bottom + CDpiHelper::ScaleYStep(8)));
+}
+
 } // namespace
 
 void DeselectDocument(const CTElement& element)
@@ -227,6 +266,10 @@ bool OnLButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point)
     }
     if (inRows(element, point))
         return pressPropertyRow(element, kind, viewer, point);
+    if (TransitionPtr t = transitionAt(element, kind, point); t && !element.HitTrimHandle(point)) {
+        pressTransition(element, viewer, t, point);
+        return true;
+    }
     pressElement(element, kind, viewer, keys, point);
     return true;
 }
@@ -256,6 +299,12 @@ bool OnLButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point)
     AnimationPtr a = animationAt(element, kind, point);
     CAnimationPropertyController* controller = animations(element);
     if (!a) {
+        if (TransitionPtr t = transitionAt(element, kind, point); t && !element.HitTrimHandle(point)) {
+            // A click on the bar itself, not on its grip, selects it.
+            if (!t->HitTestBar(point) && viewer && buttonDownPoint(element, *viewer) == point)
+                selectTransition(element, *t);
+            return true;
+        }
         if (withShiftOrControl(keys)) {
             if (!element.GetDeselectOnRelease())
                 return false;
@@ -337,6 +386,10 @@ bool OnRButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point)
     }
     if (inRows(element, point))
         return rightPressRow(element, point);
+    if (TransitionPtr t = transitionAt(element, kind, point)) {
+        selectTransition(element, *t);
+        return true;
+    }
     if (element.IsSelected())
         return false;
     if (withShiftOrControl(keys))
@@ -366,6 +419,10 @@ bool OnRButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point)
             viewer->ShowControlPointContextMenu();
             return true;
         }
+    if (element.CanAcceptTransition() && transitionAt(element, kind, point)) {
+        viewer->ShowTransitionContextMenu();
+        return true;
+    }
     if (element.IsEditable() && inRows(element, point))
         if (LayerPropertyPtr p = layerPropertyAt(element, point)) {
             viewer->ShowPropertyContextMenu(p);
@@ -405,6 +462,12 @@ void GetCursorHit(CTMedia& element, const Kind& kind, QPoint point, CursorHitInf
         hit.animation = a;
         a->HitTestHandle(point);
         if (a->startHandleHot || a->endHandleHot)
+            hit.cursorKind = 2;
+        return;
+    }
+    if (TransitionPtr t = transitionAt(element, kind, point)) {
+        hit.transition = t;
+        if (t->HitTestBar(point))
             hit.cursorKind = 2;
         return;
     }

@@ -12,6 +12,7 @@ namespace MediaElementMouse {
 
 struct Kind {
     bool animations = false;      // animation bars take the mouse first
+    bool transitions = false;     // transition bars take the mouse before the element
     bool envelope = false;        // the volume envelope takes the mouse
     bool markCurrentEnd = false;  // a plain click marks the animation end at the playhead
     bool rowsFirst = false;       // image: the property rows before the animation bars
@@ -24,8 +25,12 @@ struct Kind {
     bool controlPointNeedsSelection = false;
 };
 
-inline constexpr Kind kImage{.animations = true, .markCurrentEnd = true, .rowsFirst = true};
-inline constexpr Kind kVideo{.animations = true, .envelope = true, .speedTooltip = true, .deselectAllProperties = true};
+inline constexpr Kind kImage{.animations = true, .transitions = true, .markCurrentEnd = true, .rowsFirst = true};
+inline constexpr Kind kVideo{.animations = true,
+                             .transitions = true,
+                             .envelope = true,
+                             .speedTooltip = true,
+                             .deselectAllProperties = true};
 inline constexpr Kind kAudio{.envelope = true, .speedTooltip = true, .deselectAllProperties = true,
                              .controlPointNeedsSelection = true};
 

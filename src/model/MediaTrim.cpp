@@ -1,5 +1,6 @@
 #include "model/MediaTrim.h"
 
+#include "model/CPropertyController.h"
 #include "model/CTElement.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
@@ -24,6 +25,9 @@ bool DragTrimHandle(CTElement& e, QPoint point, double sourceMaximum, bool audio
     const double fps = e.GetFrameRate();
     const TRect r = e.GetRect();
     const double begin = e.GetBeginTime(), end = e.GetEndTime();
+    // Shortening keeps room for the transitions; sound has none.
+    CPropertyController* controller = e.GetController();
+    const double room = !audio && controller ? controller->GetTransitionsLength() : 0.0;
     if (e.IsLeftHandleGrabbed()) {
         const int handle = r.left + e.GetGrabOffset();
         const int width = r.Width() + handle - point.x();
@@ -39,7 +43,7 @@ bool DragTrimHandle(CTElement& e, QPoint point, double sourceMaximum, bool audio
                 length = std::trunc(length * fps + 0.01) / fps;
             nb = std::max(end - length, low);
         } else {
-            const double high = end - 1 / fps;
+            const double high = end - 1 / fps - room;
             const double length = viewer->PixelsToTime(audio ? std::max(width, 1) : std::max(width, 0), true);
             nb = std::min(end - length, high);
         }
@@ -59,7 +63,7 @@ bool DragTrimHandle(CTElement& e, QPoint point, double sourceMaximum, bool audio
             return false;
         double ne = end;
         if (point.x() < handle) {
-            const double low = begin + 1 / fps;
+            const double low = begin + 1 / fps + room;
             ne = std::max(begin + viewer->PixelsToTime(audio ? std::max(width, 1) : std::max(width, 0), true), low);
         } else {
             ElementPtr next = e.GetNextSibling();

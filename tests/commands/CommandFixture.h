@@ -58,12 +58,11 @@ struct MainWindowStub : QObject {
     }
 };
 
-// A clip that takes transitions, as the image and video kinds will.
+// A clip that takes transitions, as the image and video kinds do.
 class TransitionClip : public TestVideo {
 public:
     TransitionClip(const ContainerPtr& parent, const DocumentPtr& document, MediaInfoPtr media)
-        : TestVideo(parent, document, std::move(media)),
-          transitions(std::make_unique<CTransitionPropertyController>(GetController()))
+        : TestVideo(parent, document, std::move(media)), transitions(GetController()->GetTransitionController())
     {
     }
     bool CanAcceptTransition() const override { return true; }
@@ -75,7 +74,7 @@ public:
         copy->SetSourceBegin(sourceBegin_);
         copy->SetSourceEnd(sourceEnd_);
         copy->SetName(name_);
-        copy->transitions->CopyFrom(*transitions);
+        copy->GetController()->CopyFrom(*GetController());
         return copy;
     }
     // A copy of the part inside the range.
@@ -103,7 +102,8 @@ public:
             pieces.push_back(right);
         }
     }
-    std::unique_ptr<CTransitionPropertyController> transitions;
+    // The controller's own.
+    CTransitionPropertyController* transitions;
 };
 
 inline std::shared_ptr<TransitionClip> AddTransitionClip(const DocumentPtr& doc, const TrackPtr& track, double begin,

@@ -312,7 +312,8 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     v->GetController()->GetFreezeFrameController()->Add(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
-    v->GetController()->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added);
+    TransitionDurations durations{};
+    v->GetController()->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added, durations);
     EXPECT_NEAR(v->GetEndTime(), 8, 1e-9);
     EXPECT_NEAR(v->GetSourceEnd(), 8, 1e-9);
     // The later point moved by the frozen length; the range is level.
@@ -324,7 +325,7 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     EXPECT_DOUBLE_EQ(cell->GetFreezeFrames()[0].begin, 2);
 
     v->GetController()->GetFreezeFrameController()->Remove(freeze);
-    v->GetController()->RemoveFreezeFrame(*freeze, removedRows, addedRows, removed, added);
+    v->GetController()->RemoveFreezeFrame(*freeze, removedRows, addedRows, removed, added, durations);
     EXPECT_NEAR(v->GetEndTime(), 6, 1e-9);
     EXPECT_EQ(audio->EnvelopeValueAt(4.0), 50);
 
@@ -368,7 +369,8 @@ TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
     c->GetFreezeFrameController()->Add(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
-    c->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added);
+    TransitionDurations durations{};
+    c->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added, durations);
     EXPECT_NEAR(v->GetEndTime(), 12, 1e-9);
     auto times = [&] {
         std::vector<std::pair<double, double>> out;
@@ -398,7 +400,7 @@ TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
     c->GetFreezeFrameController()->Remove(freeze);
     std::vector<LayerPropertyPtr> removedRows2, addedRows2;
     std::vector<PropertyPtr> removed2, added2;
-    c->RemoveFreezeFrame(*freeze, removedRows2, addedRows2, removed2, added2);
+    c->RemoveFreezeFrame(*freeze, removedRows2, addedRows2, removed2, added2, durations);
     EXPECT_NEAR(v->GetEndTime(), 10, 1e-9);
     const std::vector<std::pair<double, double>> joined{{0.5, 2}, {3, 6}, {7, 8}};
     EXPECT_EQ(times(), joined);
