@@ -12,23 +12,6 @@
 #include <json/json.h>
 
 namespace {
-std::shared_ptr<CVideoInfo> makeVideoInfo(double duration, bool withSound, int rotation = 0)
-{
-    auto v = std::make_shared<CVideoInfo>();
-    v->fullPath = QStringLiteral("/m/clip.mp4");
-    v->state = MediaState::Decoded;
-    v->duration = duration;
-    v->width = 1920;
-    v->height = 1080;
-    v->rotation = rotation;
-    v->id = 7;
-    if (withSound) {
-        v->audio = std::make_shared<CAudioInfo>();
-        v->audio->duration = duration;
-        v->hasAudio = true;
-    }
-    return v;
-}
 std::shared_ptr<CAudioInfo> makeAudioInfo(double duration)
 {
     auto a = std::make_shared<CAudioInfo>();
@@ -70,7 +53,7 @@ TEST(MediaElements, DefaultLengths)
         if (c.kind == ElementTypeCode::Image)
             e = CTImage::Create(f.track, f.doc, MakeMedia("/m/a.png", 0, MediaKind::Image));
         else if (c.kind == ElementTypeCode::Video)
-            e = CTVideo::Create(f.track, f.doc, makeVideoInfo(c.duration, false));
+            e = CTVideo::Create(f.track, f.doc, MakeVideoInfo(c.duration, false));
         else
             e = CTAudio::Create(f.track, f.doc, makeAudioInfo(c.duration));
         e->ApplyDefaultDuration();
@@ -92,12 +75,12 @@ TEST(MediaElements, SizesPreviewAndRotation)
     EXPECT_EQ(image->GetPreviewSize(1.0), QSize(4096, 1024));
     EXPECT_EQ(image->GetPreviewSize(0.5), QSize(4000, 1000));
     for (int rotation : {0, 90, 180, 270}) {
-        auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(5, false, rotation));
+        auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(5, false, rotation));
         const bool swapped = rotation == 90 || rotation == 270;
         EXPECT_EQ(v->GetDisplaySize(), swapped ? QSize(1080, 1920) : QSize(1920, 1080)) << rotation;
         EXPECT_EQ(v->GetContentSize(), swapped ? QSize(1080, 1920) : QSize(1920, 1080)) << rotation;
     }
-    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(5, false));
+    auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(5, false));
     v->SetSourceBegin(1.5);
     EXPECT_EQ(v->GetFrameKey(), std::int64_t(7 | (std::uint64_t(15000000) << 16)));
 }
@@ -105,7 +88,7 @@ TEST(MediaElements, SizesPreviewAndRotation)
 TEST(MediaElements, SplitAndCutKeepTheSourceContinuous)
 {
     DocumentFixture f;
-    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     v->SetBeginTime(2);
     v->SetEndTime(8);
     v->SetSourceBegin(1);
@@ -141,7 +124,7 @@ TEST(MediaElements, EngineCells)
     image->SetEndTime(3);
     EXPECT_EQ(cellOf(*image)->GetCellMedia()->GetMediaType(), KerboVE::CellMediaType::StillPicture);
 
-    auto withSound = CTVideo::Create(f.track, f.doc, makeVideoInfo(10, true, 90));
+    auto withSound = CTVideo::Create(f.track, f.doc, MakeVideoInfo(10, true, 90));
     withSound->SetEndTime(4);
     withSound->SetSourceEnd(4);
     auto cell = cellOf(*withSound);
@@ -153,7 +136,7 @@ TEST(MediaElements, EngineCells)
     audio->AddControlPoint(audio->MakeControlPoint(2.0, 50, 0, false));
     EXPECT_FLOAT_EQ(cell->GainAt(1.0), 0.75f);
 
-    auto silent = CTVideo::Create(f.track, f.doc, makeVideoInfo(10, false));
+    auto silent = CTVideo::Create(f.track, f.doc, MakeVideoInfo(10, false));
     EXPECT_EQ(cellOf(*silent)->GetCellMedia()->GetMediaType(), KerboVE::CellMediaType::Picture);
 
     auto sound = CTAudio::Create(f.track, f.doc, makeAudioInfo(10));
@@ -166,7 +149,7 @@ TEST(MediaElements, EngineCells)
 TEST(MediaElements, VideoProjectKeysInEveryGeneration)
 {
     DocumentFixture f;
-    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     v->SetBeginTime(1);
     v->SetEndTime(5);
     v->SetSourceBegin(2);
@@ -180,7 +163,7 @@ TEST(MediaElements, VideoProjectKeysInEveryGeneration)
     EXPECT_EQ(out["audioEnable"].asInt(), 1);
     EXPECT_DOUBLE_EQ(out["internalbegintimestamp"].asDouble(), 2);
 
-    auto back = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto back = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     back->ReadJson(out);
     EXPECT_NEAR(back->GetSourceEnd(), 6, 1e-9);
     EXPECT_EQ(back->GetController()->blendMode, 3);
@@ -190,7 +173,7 @@ TEST(MediaElements, VideoProjectKeysInEveryGeneration)
 
     // audioEnable 0 removes the sound; the cell is then picture only.
     out["audioEnable"] = 0;
-    auto mute = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto mute = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     mute->ReadJson(out);
     EXPECT_FALSE(mute->GetController()->GetAudioProperty());
     EXPECT_EQ(cellOf(*mute)->GetCellMedia()->GetMediaType(), KerboVE::CellMediaType::Picture);
@@ -202,7 +185,7 @@ TEST(MediaElements, VideoProjectKeysInEveryGeneration)
         "internalduration":90,"blendmode":2,
         "attributesFreezeFrames":[{"begintimestamp":45000,"endtimestamp":90000}],
         "attributesAudioControlPoints":[{"percent":50,"timestamp":90,"default":1}]})", v4);
-    auto old = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto old = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     old->ReadJsonV4(v4);
     EXPECT_NEAR(old->GetBeginTime(), 1, 1e-9);
     EXPECT_NEAR(old->GetSourceBegin(), 1.5, 1e-9);
@@ -215,7 +198,7 @@ TEST(MediaElements, VideoProjectKeysInEveryGeneration)
     EXPECT_NEAR(old->GetController()->GetAudioProperty()->GetControlPoints()[0]->timestamp, 3.0, 1e-9);
 
     // Generation 3: no blend mode, animations or freeze frames.
-    auto v3 = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto v3 = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     v3->ReadJsonV3(v4);
     EXPECT_EQ(v3->GetController()->blendMode, 0);
     EXPECT_TRUE(v3->GetController()->GetFreezeFrameController()->GetFreezeFrames().empty());
@@ -265,7 +248,7 @@ TEST(MediaElements, AudioAndImageProjectKeys)
 TEST(ClipSpeed, SettingASpeedSnapsTheLength)
 {
     DocumentFixture f;
-    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     v->SetEndTime(4);
     v->SetSourceEnd(4);
     f.track->AddChild(v);
@@ -301,7 +284,7 @@ TEST(ClipSpeed, SettingASpeedSnapsTheLength)
 TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
 {
     DocumentFixture f;
-    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, true));
+    auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, true));
     v->SetEndTime(6);
     v->SetSourceEnd(6);
     f.track->AddChild(v);
@@ -342,7 +325,7 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
 TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
 {
     DocumentFixture f;
-    auto v = CTVideo::Create(f.track, f.doc, makeVideoInfo(20, false));
+    auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, false));
     v->SetEndTime(10);
     v->SetSourceEnd(10);
     f.track->AddChild(v);

@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "engine/KerboVECell.h"
+#include "model/CAudioInfo.h"
 #include "model/CFreezeFrameProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTDocument.h"
@@ -101,6 +102,25 @@ inline MediaInfoPtr MakeMedia(const QString& path, double duration, int kind = M
     m->thumbnailWidth = 160;
     m->thumbnailHeight = 90;
     return m;
+}
+
+// A decoded full-HD video file, with a sound stream when asked.
+inline std::shared_ptr<CVideoInfo> MakeVideoInfo(double duration, bool withSound, int rotation = 0)
+{
+    auto v = std::make_shared<CVideoInfo>();
+    v->fullPath = QStringLiteral("/m/clip.mp4");
+    v->state = MediaState::Decoded;
+    v->duration = duration;
+    v->width = 1920;
+    v->height = 1080;
+    v->rotation = rotation;
+    v->id = 7;
+    if (withSound) {
+        v->audio = std::make_shared<CAudioInfo>();
+        v->audio->duration = duration;
+        v->hasAudio = true;
+    }
+    return v;
 }
 
 inline std::shared_ptr<TestVideo> AddClip(const DocumentPtr& doc, const TrackPtr& track, double begin, double end,
