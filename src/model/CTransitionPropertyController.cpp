@@ -4,6 +4,7 @@
 #include "model/CFreezeFrameProperty.h"
 #include "model/CPropertyController.h"
 #include "model/CTElement.h"
+#include "model/TRect.h"
 #include "model/TimeCompare.h"
 
 #include <cmath>
@@ -329,4 +330,175 @@ void CTransitionPropertyController::OnFreezeFrameResized(const CFreezeFramePrope
     if (IsStrictlyAfter(b, h))
         b = IsStrictlyAfter(b, oldEnd) ? b + (u - oldEnd) : u;
     end_->SetDuration(atLeastOneFrame(element->GetEndTime() - b, frameRate()));
+}
+
+// Drop previews
+
+CTransitionPropertyController* CTransitionPropertyController::neighbour(int direction) const
+{
+    CTElement* element = GetOwnerElement();
+    ElementPtr n = element ? element->GetAdjacentElement(direction == TransitionDirection::Start) : nullptr;
+    return n ? Of(n.get()) : nullptr;
+}
+
+CTransitionPropertyController::PreviewLength CTransitionPropertyController::computePreviewLength(int direction,
+                                                                                                 double r) const
+{
+    PreviewLength out;
+    CTElement* element = GetOwnerElement();
+    if (!element)
+        return out;
+    const TransitionPtr& own = direction ? end_ : start_;
+    const TransitionPtr& other = direction ? start_ : end_;
+    if (own) {
+        out.length = own->GetLength();
+        out.connected = own->GetConnectedPartner() ? 1 : 0;
+        return out;
+    }
+    const double length = element->GetDuration();
+    out.length = limitTo(r, length);
+    if (other)
+        out.length = limitTo(out.length, length - other->GetLength());
+    CTransitionPropertyController* n = neighbour(direction);
+    CTElement* ne = n ? n->GetOwnerElement() : nullptr;
+    // The neighbour's side facing this element must be free.
+    if (!ne || (direction ? n->start_ : n->end_))
+        return out;
+    const TransitionPtr& far = direction ? n->end_ : n->start_;
+    const double room = ne->GetDuration() - (far ? far->GetLength() : 0.0);
+    const double c = limitTo(r * 0.5, room);
+    if (std::trunc(frameRate() * c + 0.01) == 0)
+        return out;
+    out.connected = 1;
+    out.length = limitTo(c, out.length);
+    return out;
+}
+
+void CTransitionPropertyController::applyDropPreview(const TransitionPtr& preview, int direction, double length,
+                                                     int connected)
+{
+    CTElement* element = GetOwnerElement();
+    if (!preview || !element)
+        return;
+    preview->SetDirection(direction);
+    preview->SetDuration(length);
+    preview->SetConnected(connected);
+    TRect r = element->GetRect();
+    if (element->RowsShown())
+        r.bottom = element->GetRowsRect().top;
+    preview->Layout(r);
+}
+
+bool CTransitionPropertyController::previewOverCovering(int direction, int kind)
+{
+    CTElement* element = GetOwnerElement();
+    const TransitionPtr& other = direction ? start_ : end_;
+    if (!element || !other || !TimesEqual(other->GetLength(), element->GetDuration()))
+        return false;
+    const int side = direction ? TransitionDirection::Start : TransitionDirection::End;
+    TransitionPtr& slot = side ? endPreview_ : startPreview_;
+    slot = makeTransition(kind, side);
+    slot->SetPreview(1);
+    applyDropPreview(slot, side, element->GetDuration(), 0);
+    return true;
+}
+
+void CTransitionPropertyController::previewOneEnd(int direction, int kind, double r)
+{
+    TransitionPtr& slot = direction ? endPreview_ : startPreview_;
+    slot = makeTransition(kind, direction);
+    slot->SetPreview(1);
+    const PreviewLength p = computePreviewLength(direction, r);
+    applyDropPreview(slot, direction, p.length, p.connected);
+    if (!p.connected)
+        return;
+    if (CTransitionPropertyController* n = neighbour(direction)) {
+        const int facing = direction ? TransitionDirection::Start : TransitionDirection::End;
+        TransitionPtr& theirs = facing ? n->endPreview_ : n->startPreview_;
+        theirs = n->makeTransition(kind, facing);
+        theirs->SetPreview(1);
+        n->applyDropPreview(theirs, facing, p.length, 1);
+    }
+}
+
+void CTransitionPropertyController::PreviewAtStart(int kind, double r)
+{
+    if (!previewOverCovering(TransitionDirection::Start, kind))
+        previewOneEnd(TransitionDirection::Start, kind, r);
+}
+
+void CTransitionPropertyController::PreviewAtEnd(int kind, double r)
+{
+    if (!previewOverCovering(TransitionDirection::End, kind))
+        previewOneEnd(TransitionDirection::End, kind, r);
+}
+
+void CTransitionPropertyController::PreviewAtBothEnds(int kind, double r)
+{
+    if (previewOverCovering(TransitionDirection::Start, kind) || previewOverCovering(TransitionDirection::End, kind))
+        return;
+    previewOneEnd(TransitionDirection::Start, kind, r);
+    previewOneEnd(TransitionDirection::End, kind, r);
+}
+
+void CTransitionPropertyController::ReconcileDropPreviews()
+{
+    if (!startPreview_ || !endPreview_ || !IsStrictlyAfter(startPreview_->GetEndTime(), endPreview_->GetBeginTime()))
+        return;
+    const double s0 = startPreview_->GetBeginTime(), s1 = startPreview_->GetEndTime();
+    const double e0 = endPreview_->GetBeginTime(), e1 = endPreview_->GetEndTime();
+    CTransitionPropertyController* p = neighbour(TransitionDirection::Start);
+    CTransitionPropertyController* n = neighbour(TransitionDirection::End);
+    auto again = [](CTransitionPropertyController& c, const TransitionPtr& t, double length, int connected) {
+        c.applyDropPreview(t, t->GetDirection(), length, connected);
+    };
+    // Drops the end preview when the start preview covers the element, else
+    // lets it begin where the start preview ends; true when it stays.
+    auto fitEnd = [&](int connected) {
+        if (TimesEqual(s1, e1)) {
+            endPreview_.reset();
+            return false;
+        }
+        again(*this, endPreview_, e1 - s1, connected);
+        return true;
+    };
+    auto fitStart = [&](int connected) {
+        if (TimesEqual(s0, e0)) {
+            startPreview_.reset();
+            return false;
+        }
+        again(*this, startPreview_, e0 - s0, connected);
+        return true;
+    };
+    if (!p && n) {
+        fitStart(0);
+    } else if (!p && !n) {
+        if (TimesEqual(s0, e0))
+            endPreview_.reset();
+        else
+            again(*this, endPreview_, e1 - s1, 0);
+    } else if (p && !n) {
+        fitEnd(0);
+    } else if (p->end_ || !n->start_) {
+        // The neighbour's half of a cross pair follows; with the end preview
+        // gone it is left as proposed rather than given no length.
+        if (fitEnd(endPreview_->IsConnected()) && !n->start_ && n->startPreview_)
+            again(*n, n->startPreview_, e1 - s1, n->startPreview_->IsConnected());
+    } else if (fitStart(startPreview_->IsConnected()) && !p->end_ && p->endPreview_) {
+        again(*p, p->endPreview_, e0 - s0, p->endPreview_->IsConnected());
+    }
+}
+
+void CTransitionPropertyController::CommitDropPreviews(std::vector<TransitionPtr>& replaced,
+                                                       std::vector<TransitionPtr>& added)
+{
+    for (int which = 0; which < 2; ++which) {
+        TransitionPtr& preview = which ? endPreview_ : startPreview_;
+        if (!preview)
+            continue;
+        replaced.push_back(which ? end_ : start_);
+        preview->SetPreview(0);
+        added.push_back(preview);
+        preview.reset();
+    }
 }

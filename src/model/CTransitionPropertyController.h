@@ -74,6 +74,17 @@ public:
     // frame has its new end already.
     void OnFreezeFrameResized(const CFreezeFrameProperty& frame, double oldEnd, std::array<double, 2>& saved);
 
+    // Drop previews of a transition dragged from the library, r the
+    // requested length; the neighbour gets the other half of a cross pair.
+    void PreviewAtStart(int kind, double r);
+    void PreviewAtEnd(int kind, double r);
+    void PreviewAtBothEnds(int kind, double r);
+    // Once every target has its previews: two that overlap are made to meet.
+    void ReconcileDropPreviews();
+    // The previews become placed transitions for the add command: entry i
+    // of added replaces entry i of replaced (possibly empty).
+    void CommitDropPreviews(std::vector<TransitionPtr>& replaced, std::vector<TransitionPtr>& added);
+
     void ClearDropPreviews()
     {
         startPreview_.reset();
@@ -81,6 +92,18 @@ public:
     }
 
 private:
+    struct PreviewLength {
+        double length = 0;
+        int connected = 0;
+    };
+    PreviewLength computePreviewLength(int direction, double r) const;
+    void applyDropPreview(const TransitionPtr& preview, int direction, double length, int connected);
+    // Steps of a preview at one end: the preview and the neighbour's.
+    void previewOneEnd(int direction, int kind, double r);
+    // A full-length preview replacing the transition at the other end that
+    // covers the whole element; false when there is none.
+    bool previewOverCovering(int direction, int kind);
+    CTransitionPropertyController* neighbour(int direction) const;
     TransitionPtr makeTransition(int kind, int direction) const;
     void readOld(const Json::Value& object, int version);
     double frameRate() const;

@@ -6,6 +6,7 @@
 #include "model/CTImage.h"
 #include "model/CTVideo.h"
 #include "model/CTransitionPropertyController.h"
+#include "model/DragImageInfo.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -427,4 +428,72 @@ TEST(ElementTransitions, MouseFindsSelectsAndGrabsTransitions)
     a->GetCursorHit(QPoint(r.right - 1, y), edge);
     EXPECT_EQ(edge.cursorKind, 2);
     EXPECT_EQ(edge.transition, nullptr);
+}
+
+TEST(ElementTransitions, DropPreviewsProposeCrossPairsWithinTheRoomLeft)
+{
+    DocumentFixture f;
+    auto a = addVideo(f, 0, 3);
+    auto b = addImage(f, 3, 5);
+    auto c = addVideo(f, 5, 8);
+    auto previewRange = [](const CTElement& e, int which) {
+        TransitionPtr t = transitionsOf(e).GetPreview(which);
+        return t ? std::make_pair(t->GetBeginTime(), t->GetEndTime()) : kNone;
+    };
+
+    // Half the requested length on each side of the cut, connected.
+    transitionsOf(*b).PreviewAtStart(4, 2);
+    EXPECT_EQ(previewRange(*b, 0), std::make_pair(3.0, 4.0));
+    EXPECT_EQ(previewRange(*a, 1), std::make_pair(2.0, 3.0));
+    EXPECT_TRUE(transitionsOf(*a).GetPreview(1)->IsConnected());
+    EXPECT_TRUE(transitionsOf(*b).GetPreview(0)->IsPreview());
+    a->ClearDropPreview(LibraryDragKind::Transition, 0, nullptr);
+    b->ClearDropPreview(LibraryDragKind::Transition, 0, nullptr);
+    EXPECT_FALSE(transitionsOf(*b).GetPreview(0));
+
+    // A neighbour with its own end transition gets no half: the preview
+    // keeps to its element, less the element's other transition.
+    place(*a, 1, 0.5);
+    place(*b, 1, 0.5);
+    transitionsOf(*b).PreviewAtStart(4, 2);
+    EXPECT_EQ(previewRange(*b, 0), std::make_pair(3.0, 4.5));
+    EXPECT_FALSE(transitionsOf(*b).GetPreview(0)->IsConnected());
+    b->ClearDropPreview(LibraryDragKind::Transition, 0, nullptr);
+
+    // An end transition covering the element is only replaced.
+    place(*b, 1, 2);
+    transitionsOf(*b).PreviewAtStart(4, 2);
+    EXPECT_EQ(previewRange(*b, 0), kNone);
+    EXPECT_EQ(previewRange(*b, 1), std::make_pair(3.0, 5.0));
+
+    // Committing hands over the previews with what they replace.
+    std::vector<TransitionPtr> replaced, added;
+    TransitionPtr covering = transitionsOf(*b).GetTransition(1);
+    transitionsOf(*b).CommitDropPreviews(replaced, added);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(replaced[0], covering);
+    EXPECT_FALSE(added[0]->IsPreview());
+    EXPECT_FALSE(transitionsOf(*b).GetPreview(1));
+}
+
+TEST(ElementTransitions, OverlappingPreviewsOfAShortClipAreMadeToMeet)
+{
+    DocumentFixture f;
+    auto a = addVideo(f, 0, 3);
+    auto b = addImage(f, 3, 5);
+    auto c = addVideo(f, 5, 8);
+    transitionsOf(*b).PreviewAtBothEnds(1, 3);
+    ASSERT_TRUE(transitionsOf(*b).GetPreview(0) && transitionsOf(*b).GetPreview(1));
+    EXPECT_NEAR(transitionsOf(*b).GetPreview(0)->GetEndTime(), 4.5, 1e-9);
+    EXPECT_NEAR(transitionsOf(*b).GetPreview(1)->GetBeginTime(), 3.5, 1e-9);
+    transitionsOf(*b).ReconcileDropPreviews();
+    TransitionPtr end = transitionsOf(*b).GetPreview(1);
+    ASSERT_TRUE(end);
+    EXPECT_NEAR(end->GetBeginTime(), 4.5, 1e-9);
+    EXPECT_TRUE(end->IsConnected());
+    // The next clip's half follows.
+    TransitionPtr next = transitionsOf(*c).GetPreview(0);
+    ASSERT_TRUE(next);
+    EXPECT_NEAR(next->GetLength(), 0.5, 1e-9);
+    EXPECT_NEAR(transitionsOf(*a).GetPreview(1)->GetLength(), 1.5, 1e-9);
 }
