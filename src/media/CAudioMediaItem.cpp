@@ -2,6 +2,9 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "media/EngineMedia.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QPainter>
 
 #include <chrono>
 
@@ -104,4 +107,22 @@ std::int32_t CAudioMediaItem::ComputeLevels(KerboVE::IKerboVideoEngine& engine, 
                                             KerboVE::KerboVETranscoderCallback* callback)
 {
     return engine.DecodeAudioLevels(fullPath.toStdU16String(), count, callback, &peaksMutex, &peaks);
+}
+
+const SkinPicture* CAudioMediaItem::KindIcon() const
+{
+    return CSkinResources::ThumbnailAudio();
+}
+
+void CAudioMediaItem::PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const
+{
+    const SkinPicture* picture = CSkinResources::AudioThumnailDefault();
+    if (!picture || picture->bitmap.isNull())
+        return;
+    const QRect r = ThumbnailTarget(offset, dragLayout);
+    const QPoint at(r.left() + (r.width() - picture->width) / 2, r.top() + (r.height() - picture->height) / 2);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(at, picture->bitmap, QRect(QPoint(0, 0), picture->GetSize()));
+    painter.restore();
 }

@@ -31,6 +31,7 @@ public:
 
     bool CheckFile() override;
     bool Decode(bool probeFirst) override;
+    void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const override;
 
     // Copies the stream's details (duration, rate, bit rate, channels, codec).
     void TakeStreamDetails(KerboVE::KerboVEMediaAudioStream& stream);
@@ -55,6 +56,10 @@ public:
     std::atomic<bool> levelJobPending{false};
     // A copy of the level bytes from the index on, at most count of them.
     std::vector<std::uint8_t> CopyLevels(std::size_t from, std::size_t count);
+
+protected:
+    unsigned TooltipLines() const override { return TooltipSize | TooltipDuration; }
+    const SkinPicture* KindIcon() const override;
 
 private:
     int sampleRate_ = 0;

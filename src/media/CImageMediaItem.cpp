@@ -4,7 +4,12 @@
 #include "media/ImageTypeNames.h"
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
+#include "pimage/DIBInterchange.h"
 #include "plugins/ImageLoading.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QPainter>
 
 CImageMediaItem::CImageMediaItem(const QString& path)
     : CMediaItem(path), image_(std::make_shared<IImage>(path, 0, MediaServices::PlugIns()))
@@ -92,4 +97,21 @@ int CImageMediaItem::GetBitDepth() const
 {
     std::lock_guard<std::mutex> lock(detailsMutex_);
     return bitDepth_;
+}
+
+const SkinPicture* CImageMediaItem::KindIcon() const
+{
+    return CSkinResources::ThumbnailImage();
+}
+
+void CImageMediaItem::PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const
+{
+    const pimage::CDIBRef thumbnail = GetThumbnail();
+    if (thumbnail.IsEmpty())
+        return;
+    const int w = thumbnail->GetWidth(), h = thumbnail->GetHeight();
+    const QRect r = ThumbnailTarget(offset, dragLayout);
+    const platform::COLORREF back = CColorScheme::MediaItemBack();
+    pimage::DrawDIB(thumbnail, painter, QRect(r.left() + (r.width() - w) / 2, r.top() + (r.height() - h) / 2, w, h),
+                    false, &back);
 }

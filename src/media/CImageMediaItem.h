@@ -15,12 +15,17 @@ public:
     bool Decode(bool probeFirst) override;
     int GetThumbnailWidth() const override;
     int GetThumbnailHeight() const override;
+    void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const override;
 
     // The file's type name: the extension in upper case (the desktop's type
     // names are localized prose, so the extension is what stays reliable).
     QString GetTypeName() const;
     QString GetTypeText() const;
     int GetBitDepth() const;
+
+protected:
+    unsigned TooltipLines() const override { return TooltipSize | TooltipDimensions; }
+    const SkinPicture* KindIcon() const override;
 
 private:
     bool readPageFacts(IImage& image);

@@ -1,9 +1,16 @@
 #include "media/CMediaItem.h"
 
 #include "core/CMultiLanguage.h"
+#include "core/FileSizeText.h"
+#include "core/StringHelpers.h"
+#include "core/Timecode.h"
+#include "document/CProject.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
 #include <json/value.h>
 
 CMediaItem::CMediaItem(const QString& path)
@@ -65,7 +72,39 @@ pimage::CDIBRef CMediaItem::GetThumbnail() const
 
 QString CMediaItem::GetTooltipText() const
 {
-    return fileName;
+    const QString section = QStringLiteral("MediaInfo");
+    const QString nameLabel = LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_NAME"), QStringLiteral("Name:"));
+    const int state = GetState();
+    if (state == MediaItemState::Missing || state == MediaItemState::Invalid || state == MediaItemState::Unsupported) {
+        const QString note = state == MediaItemState::Missing
+            ? LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_MISSING"), QStringLiteral("File not found."))
+            : LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_UNSUPPORTED"),
+                             QStringLiteral("File not supported."));
+        return nameLabel + QStringLiteral("  ") + fileName + u'\n' + note;
+    }
+
+    struct Line {
+        QString label, value;
+    };
+    std::vector<Line> lines{{nameLabel, fileName}};
+    const unsigned shown = TooltipLines();
+    if (shown & TooltipSize)
+        lines.push_back({LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_SIZE"), QStringLiteral("File Size:")),
+                         FormatFileSize(fileSize, false)});
+    if (shown & TooltipDuration)
+        lines.push_back({LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_DURATION"), QStringLiteral("Duration:")),
+                         FormatTimecode(GetDuration(), GetProjectFrameRate())});
+    if (shown & TooltipDimensions)
+        lines.push_back({LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_DIMENSION"), QStringLiteral("Dimensions:")),
+                         QStringLiteral("%1x%2").arg(GetWidth()).arg(GetHeight())});
+
+    int column = 0;
+    for (const Line& line : lines)
+        column = std::max(column, MaxLabelColumnWidth({int(line.label.size())}));
+    QStringList text;
+    for (const Line& line : lines)
+        text << PadLabelToColumn(line.label, column) + line.value;
+    return text.join(u'\n');
 }
 
 double CMediaItem::GetDuration() const

@@ -14,6 +14,8 @@ namespace Json {
 class Value;
 }
 class CMediaFrameCacheManager;
+class QPainter;
+struct SkinPicture;
 
 namespace MediaItemState {
 enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
@@ -55,6 +57,8 @@ public:
         return Decode(probeFirst);
     }
     virtual pimage::CDIBRef GetThumbnail() const;
+    // The media bin's tooltip: the name and, unless the file is missing or
+    // unsupported, the kind's detail lines in a tab-aligned column.
     virtual QString GetTooltipText() const;
     virtual double GetDuration() const;
     virtual int GetWidth() const;
@@ -94,7 +98,37 @@ public:
     void ClearThumbnailRects();
     void ClearListRects();
 
+    // Media bin painting (UI thread), with the skin loaded: the cell of the
+    // thumbnail view and the row of the list view, every rectangle moved up
+    // by the view's scroll position.
+    virtual void DrawThumbnailView(QPainter& painter, int scroll) const;
+    virtual void DrawListView(QPainter& painter, int scroll) const;
+    // The kind's thumbnail in the picture area moved up by offset; with
+    // dragLayout in a rectangle of the picture area's size at the origin,
+    // shrunk by offset on every side.  Nothing in the base.
+    virtual void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const;
+
 protected:
+    // The detail lines of the tooltip after the name, in this order.
+    enum TooltipLine : unsigned { TooltipSize = 1, TooltipDuration = 2, TooltipDimensions = 4 };
+    virtual unsigned TooltipLines() const { return 0; }
+    // The kind's icon picture of the skin; none in the base.
+    virtual const SkinPicture* KindIcon() const { return nullptr; }
+    // Where PaintThumbnail paints (see there).
+    QRect ThumbnailTarget(int offset, bool dragLayout) const;
+
+    // The pieces the views are painted from.
+    void DrawCellBackground(QPainter& painter, int scroll) const;
+    void DrawCellIcon(QPainter& painter, int scroll, const SkinPicture* picture) const;
+    void DrawCellName(QPainter& painter, int scroll) const;
+    void DrawCellFrame(QPainter& painter, int scroll) const;
+    void DrawInvalidPicture(QPainter& painter, int offset, bool atOrigin) const;
+    void DrawMissingPicture(QPainter& painter, int scroll) const;
+    void DrawRowBackground(QPainter& painter, int scroll) const;
+    void DrawRowIcon(QPainter& painter, int scroll, const SkinPicture* picture) const;
+    void DrawRowName(QPainter& painter, int scroll) const;
+    void DrawRowHighlight(QPainter& painter, int scroll) const;
+
     // Ends a failed probe or decode: the state, and processed set.
     bool Fail(int newState);
     // 1 when the file is gone, else 4.

@@ -4,6 +4,11 @@
 #include "media/EngineMedia.h"
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
+#include "pimage/DIBInterchange.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QImage>
+#include <QPainter>
 
 CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
 {
@@ -151,4 +156,23 @@ int CVideoMediaItem::GetRotation() const
 {
     std::lock_guard<std::mutex> lock(detailsMutex_);
     return rotation;
+}
+
+const SkinPicture* CVideoMediaItem::KindIcon() const
+{
+    return CSkinResources::ThumbnailVideo();
+}
+
+void CVideoMediaItem::PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const
+{
+    // The first frame is copied as it is, its alpha byte not taken for
+    // transparency.
+    QImage frame = pimage::QImageFromDIB(GetThumbnail());
+    if (frame.isNull())
+        return;
+    frame = frame.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+    const QRect r = ThumbnailTarget(offset, dragLayout);
+    const int left = frame.width() < r.width() ? r.left() + (r.width() - frame.width()) / 2 : r.left();
+    const int top = frame.height() < r.height() ? r.top() + (r.height() - frame.height()) / 2 : r.top();
+    painter.drawImage(QPoint(left, top), frame);
 }

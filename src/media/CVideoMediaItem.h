@@ -24,6 +24,7 @@ public:
     bool Decode(bool probeFirst) override;
     int GetThumbnailWidth() const override;
     int GetThumbnailHeight() const override;
+    void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const override;
 
     // The file's sound, or null; shared so that level jobs can hold it.
     AudioMediaItemPtr GetAudioItem() const;
@@ -32,6 +33,10 @@ public:
     int GetBitRate() const;
     QString GetCodecName() const;
     int GetRotation() const;
+
+protected:
+    unsigned TooltipLines() const override { return TooltipSize | TooltipDuration | TooltipDimensions; }
+    const SkinPicture* KindIcon() const override;
 
 private:
     void takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream);

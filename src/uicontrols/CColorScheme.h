@@ -20,6 +20,11 @@ public:
     VELMORA_THEME_COLORS(VELMORA_COLOR_ACCESSOR)
 #undef VELMORA_COLOR_ACCESSOR
 
+    // The media bin's own names for entries of the record above.
+    static COLORREF ItemAccentText() { return ItemHighlightFrame(); } // 44: frame of a selected item, count badge
+    static COLORREF ItemSelectedFrame() { return LibraryMediaAccent(); } // 121: media accent band under a thumbnail
+    static COLORREF ListRowHoverBack() { return ThumbnailHoverBack(); } // 47: hovered media item
+
     // The entry by number; 0 for a number outside the record.
     static COLORREF Entry(int entry);
 
