@@ -67,7 +67,10 @@ void CMediaBinManager::LayoutItems(bool listView, QRect content)
         item->ClearThumbnailRects();
     const int cellW = CDpiHelper::ScaleXStep(120), cellH = CDpiHelper::ScaleYStep(90);
     const int gapY = CDpiHelper::ScaleYStep(10);
-    const int gap = std::max(0, (content.width() - cellW * columns) / 3);
+    // One gap at each side and one between neighbours: columns + 1 gaps, so
+    // the last cell never runs past the view (a fixed third did from three
+    // columns on).
+    const int gap = std::max(0, (content.width() - cellW * columns) / (columns + 1));
     const QRect inner = content.adjusted(gap, gapY, -gap, -gapY);
     for (size_t i = 0; i < visible.size(); ++i) {
         CMediaItem& item = *visible[i];

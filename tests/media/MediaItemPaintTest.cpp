@@ -99,8 +99,7 @@ protected:
         manager->InsertItems(fresh);
         const int height = manager->MeasureContent(listView, width);
         manager->LayoutItems(listView, QRect(0, 0, width, height));
-        // The grid's outer gaps are narrower than its inner ones, so the
-        // last column reaches past the content width.
+        // A margin past the content width shows that nothing is painted there.
         return render(listView, QSize(width + 40, height), items, scroll);
     }
     static QImage render(bool listView, QSize size, const std::vector<MediaItemPtr>& items, int scroll)

@@ -303,7 +303,9 @@ TEST(MediaBin, KindsSortingLayoutSelectionAndDrag)
     EXPECT_EQ(bin->columns, 4);
     EXPECT_EQ(bin->rows, 5);
     bin->LayoutItems(false, QRect(0, 0, 500, 510));
-    EXPECT_EQ(bin->GetItem(1)->paintCellRect, QRect(6 + 126, 10, 120, 90));
+    // Five gaps of (500 - 4 x 120) / 5 = 4: one at each side, three between.
+    EXPECT_EQ(bin->GetItem(1)->paintCellRect, QRect(4 + 124, 10, 120, 90));
+    EXPECT_LE(bin->GetItem(3)->paintCellRect.right(), 500 - 1 - 4); // the last column stays inside
     EXPECT_EQ(bin->MeasureContent(false, 50), 10 * 16 + 90 * 17 + 20); // one column at least
     auto cellCentre = [&](int i) { return bin->GetItem(i)->paintCellRect.center(); };
     bin->MeasureContent(false, 500);
