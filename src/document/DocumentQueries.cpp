@@ -1,7 +1,12 @@
 #include "document/DocumentQueries.h"
 
 #include "core/CFrameRateTable.h"
+#include "document/DocumentNotifications.h"
+#include "model/CDocumentWaveService.h"
 #include "model/CPropertyController.h"
+#include "model/CTAudioStream.h"
+#include "model/CTVideo.h"
+#include "model/CTransitionPropertyController.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
 #include "model/TimeCompare.h"
@@ -32,6 +37,26 @@ MediaInfoPtr findMedia(const CTDocument& document, std::int32_t id)
     if (auto app = CMediaInfoManager::Instance())
         return app->FindById(id);
     return nullptr;
+}
+
+// A video's sound is asked for by its stream's item where the video knows
+// one, else by the video's own item: the media bin's manager accepts both.
+void requestLevels(CMediaInfoManager& manager, const CTElement& element)
+{
+    const auto* stream = dynamic_cast<const CTAudioStream*>(&element);
+    if (!stream)
+        return;
+    MediaInfoPtr media = stream->GetAudioMediaInfo();
+    if (!media)
+        media = stream->GetMediaInfo();
+    if (media)
+        manager.RequestAudioLevels(media);
+}
+
+void refreshThumbnail(const CTVideo& video)
+{
+    if (!video.UpdateThumbnail())
+        video.RequestThumbnail();
 }
 } // namespace
 
@@ -195,6 +220,82 @@ int GetMediaRotationById(const CTDocument& document, std::int32_t id)
 {
     MediaInfoPtr item = findMedia(document, id);
     return item && item->kind == MediaKind::Video ? item->rotation : 0;
+}
+
+void RestoreSavedSelection(CTDocument& document, SavedSelection& saved)
+{
+    ElementList elements;
+    document.CollectElements(elements);
+    for (const ElementPtr& e : elements) {
+        auto it = saved.find(e->GetId());
+        if (it != saved.end())
+            e->Select(it->second);
+    }
+    NotifySelectionChanged(document, 0);
+    saved.clear();
+}
+
+void SyncTransitions(const ElementList& elements, int start, int end)
+{
+    for (const ElementPtr& e : elements)
+        if (CTransitionPropertyController* c = CTransitionPropertyController::Of(e.get()))
+            c->UpdateConnections(elements, start, end);
+}
+
+bool IsTextStyleInUse(const CTDocument& document, const QString& styleName)
+{
+    // Text elements do not carry a text property (and so no style) yet:
+    // none of them can hold a style, and a preset is always free to go.
+    (void)document;
+    (void)styleName;
+    return false;
+}
+
+void RequestAudioDecode(CTDocument& document, ElementList& elements)
+{
+    if (std::shared_ptr<CMediaInfoManager> manager = document.GetMediaManager())
+        for (const ElementPtr& e : elements)
+            if (e && e->HasAudio())
+                requestLevels(*manager, *e);
+    elements.clear();
+}
+
+bool OnMediaDecoded(CTDocument& document, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    ElementList found;
+    document.CollectByName(path, found);
+    for (const ElementPtr& e : found)
+        if (auto video = std::dynamic_pointer_cast<CTVideo>(e))
+            refreshThumbnail(*video);
+    if (found.empty())
+        return false;
+    if (IViewer* viewer = document.GetViewer())
+        viewer->Invalidate(TRect(), true);
+    return true;
+}
+
+void RequestMediaWorkAfterLoad(CTDocument& document)
+{
+    ElementList elements;
+    document.CollectByType(elements, ElementTypeCode::Video, false);
+    document.CollectByType(elements, ElementTypeCode::Audio, false);
+    // Videos whose item is not decoded yet are asked for by the decode's end.
+    for (const ElementPtr& e : elements)
+        if (auto video = std::dynamic_pointer_cast<CTVideo>(e))
+            video->RequestThumbnail();
+    std::shared_ptr<CMediaInfoManager> manager = document.GetMediaManager();
+    CDocumentWaveService* waves = document.GetWaveformService();
+    for (const ElementPtr& e : elements) {
+        CPropertyController* c = e->GetController();
+        if (!c || !c->GetEnabledAudioProperty())
+            continue;
+        if (manager)
+            requestLevels(*manager, *e);
+        if (auto stream = std::dynamic_pointer_cast<CTAudioStream>(e); waves && stream)
+            waves->AddJob(stream, false);
+    }
 }
 
 } // namespace DocumentQueries

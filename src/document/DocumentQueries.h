@@ -3,6 +3,8 @@
 #include "model/CTDocument.h"
 
 #include <QString>
+#include <cstdint>
+#include <map>
 
 // The small queries and housekeeping of a timeline document that the
 // views, menus, commands and media workers use.  None runs a command.
@@ -37,5 +39,27 @@ double GetFrameRate(const CTDocument& document);
 QString GetMediaPathById(const CTDocument& document, std::int32_t id);
 int GetMediaTypeById(const CTDocument& document, std::int32_t id);
 int GetMediaRotationById(const CTDocument& document, std::int32_t id);
+
+// Element id to selected flag, kept by the full-screen canvas while it is
+// open.
+using SavedSelection = std::map<std::int32_t, int>;
+// Gives the elements named in the map their stored flags (no other element
+// changes), tells the observers the selection changed and empties the map.
+void RestoreSavedSelection(CTDocument& document, SavedSelection& saved);
+// Each element's start and/or end transition re-checks its connection
+// against the list.
+void SyncTransitions(const ElementList& elements, int start, int end);
+// Whether a text element on the timeline uses the named style (any case).
+bool IsTextStyleInUse(const CTDocument& document, const QString& styleName);
+
+// Asks the document's media manager for the sound levels of each element
+// that carries sound, then empties the list.
+void RequestAudioDecode(CTDocument& document, ElementList& elements);
+// A media file finished decoding: its video elements take or ask for their
+// thumbnails and the timeline repaints.  False when no element shows it.
+bool OnMediaDecoded(CTDocument& document, const QString& path);
+// Once a loaded project is installed: thumbnails of the decoded videos,
+// then sound levels and waveforms of every element with active sound.
+void RequestMediaWorkAfterLoad(CTDocument& document);
 
 } // namespace DocumentQueries
