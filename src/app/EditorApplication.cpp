@@ -1,5 +1,7 @@
 #include "app/EditorApplication.h"
 
+#include "app/EditorServices.h"
+
 #include "core/AppPaths.h"
 #include "core/CDpiHelper.h"
 #include "core/CGenericOptions.h"
@@ -46,6 +48,7 @@ bool EditorApplication::Start(const QStringList& arguments)
     options_ = std::make_unique<COptions>(kProductSubKey);
     COptions::SetInstance(options_.get());
     AppPaths::SetThemeFolder(platform::programFolder() + QStringLiteral("/theme"));
+    StartEditorServices();
 
     // The skin reads the theme from the generic group, the first one made.
     {
@@ -60,6 +63,7 @@ bool EditorApplication::Start(const QStringList& arguments)
 int EditorApplication::Shutdown()
 {
     int code = 0;
+    StopEditorServices();
     if (options_ && !options_->SaveAll()) {
         platform::trace(QStringLiteral("editor: the settings could not be saved"));
         code = 0; // settings errors are never a reason to fail the exit

@@ -3,6 +3,8 @@
 #include "commands/CCommandHistory.h"
 #include "commands/ElementCommands.h"
 #include "commands/TrackCommands.h"
+#include "document/CElementFactory.h"
+#include "document/DocumentQueries.h"
 #include "model/CTMedia.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
@@ -69,9 +71,11 @@ bool AddMediaElements(CTDocument& doc, const TrackPtr& track, const ElementList&
     if (!track || elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    // The audio of the new elements is queued for decoding by the media
-    // bin's service once that exists.
-    return RunNewCommand<CCommandAddMediaElement>(track, elements);
+    if (!RunNewCommand<CCommandAddMediaElement>(track, elements))
+        return false;
+    ElementList withSound = elements;
+    DocumentQueries::RequestAudioDecode(doc, withSound);
+    return true;
 }
 
 bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
@@ -79,7 +83,11 @@ bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
     if (elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    return RunNewCommand<CCommandAddMediaElementWithAddTrack>(CTDocument::CreateTrack(shared(doc), false), elements);
+    if (!RunNewCommand<CCommandAddMediaElementWithAddTrack>(CTDocument::CreateTrack(shared(doc), false), elements))
+        return false;
+    ElementList withSound = elements;
+    DocumentQueries::RequestAudioDecode(doc, withSound);
+    return true;
 }
 
 bool ResizeElement(CTDocument&, const ElementPtr& element, int beginEdge, double edgeTimeAtStart,
@@ -91,6 +99,28 @@ bool ResizeElement(CTDocument&, const ElementPtr& element, int beginEdge, double
     if (TimesEqual(current, edgeTimeAtStart))
         return false;
     return RunNewCommand<CCommandResizeElement>(element, beginEdge, edgeTimeAtStart, sourceTimeAtStart);
+}
+
+bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePlayhead)
+{
+    ElementList captions;
+    doc.CollectByType(captions, ElementTypeCode::Caption, false);
+    for (const ElementPtr& c : captions) {
+        c->Select(false);
+        c->SetEditMode(0);
+    }
+    ElementPtr caption = CElementFactory::CreateCaptionElement(shared(doc), track);
+    if (!caption)
+        return false;
+    caption->ApplyDefaultDuration();
+    caption->MoveTo(time);
+    if (movePlayhead) {
+        doc.SetPlayheadTime(time);
+        doc.RebuildAlignments();
+    }
+    if (track && !track->IntersectsTimeRange(caption->GetBeginTime(), caption->GetEndTime(), false))
+        return AddMediaElements(doc, track, {caption});
+    return AddMediaElementsWithTrack(doc, {caption});
 }
 
 bool OnDeviceChange(CTDocument& doc)

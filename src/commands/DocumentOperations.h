@@ -19,6 +19,10 @@ bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements);
 // time and source time from when the drag started.
 bool ResizeElement(CTDocument& doc, const ElementPtr& element, int beginEdge, double edgeTimeAtStart,
                    double sourceTimeAtStart);
+// A new caption of the default length beginning at time: on the track when
+// its range there is free, else on a new track.  Every other caption is
+// deselected and leaves its editing first.
+bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePlayhead);
 // Re-checks every media element's file; true when a missing flag changed
 // (the engine composition was then rebuilt).
 bool OnDeviceChange(CTDocument& doc);

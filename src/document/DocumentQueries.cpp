@@ -298,4 +298,90 @@ void RequestMediaWorkAfterLoad(CTDocument& document)
     }
 }
 
+namespace {
+int trackIndexOf(const CTDocument& document, const CTElement& element)
+{
+    std::shared_ptr<CTContainer> track = element.GetParent();
+    return track ? document.IndexOfChild(track.get()) : -1;
+}
+
+// The captions of the enabled tracks above row k (row 0 never counts)
+// that meet [a, b].
+ElementList captionsAbove(const CTDocument& document, int k, double a, double b)
+{
+    ElementList found;
+    for (int i = 1; i < k; ++i) {
+        TrackPtr track = document.GetTrack(i);
+        if (!track || !track->IsEnabled())
+            continue;
+        ElementList captions;
+        track->CollectByType(captions, ElementTypeCode::Caption, false);
+        for (const ElementPtr& c : captions)
+            if (c->IntersectsTimeRange(a, b, false))
+                found.push_back(c);
+    }
+    return found;
+}
+} // namespace
+
+int IsCaptionShownAt(const CTDocument& document, const CTElement& element, double t)
+{
+    if (element.GetTypeCode() != ElementTypeCode::Caption || !element.IsEnabled())
+        return 0;
+    const int k = trackIndexOf(document, element);
+    if (k < 1)
+        return 0;
+    const double frame = 1.0 / GetFrameRate(document);
+    return captionsAbove(document, k, t, t + frame).empty() ? 1 : 0;
+}
+
+CaptionVisibility ComputeCaptionVisibility(const CTDocument& document, const CTElement& caption)
+{
+    const double b = caption.GetBeginTime();
+    const double e = caption.GetEndTime();
+    CaptionVisibility result;
+    result.firstVisibleTime = b;
+    ElementList covering = captionsAbove(document, trackIndexOf(document, caption), b, e);
+    if (covering.empty())
+        return result;
+    std::stable_sort(covering.begin(), covering.end(), [](const ElementPtr& x, const ElementPtr& y) {
+        return IsStrictlyBefore(x->GetBeginTime(), y->GetBeginTime());
+    });
+    constexpr double gap = kModelTimeEpsilon;
+    // The earliest uncovered part is all that is asked for: the first gap
+    // found in begin order is it.
+    if (covering.front()->GetBeginTime() - b >= gap)
+        return result;
+    double unionEnd = covering.front()->GetEndTime();
+    for (size_t i = 1; i < covering.size(); ++i) {
+        const double next = covering[i]->GetBeginTime();
+        if (next - unionEnd >= gap && unionEnd < e) {
+            result.firstVisibleTime = std::max(unionEnd, b);
+            return result;
+        }
+        unionEnd = std::max(unionEnd, covering[i]->GetEndTime());
+    }
+    if (e - unionEnd >= gap) {
+        result.firstVisibleTime = std::max(unionEnd, b);
+        return result;
+    }
+    result.visible = 0;
+    return result;
+}
+
+void UpdateCaptionVisibility(CTDocument& document)
+{
+    for (int i = 0; i < document.GetChildCount(); ++i) {
+        TrackPtr track = document.GetTrack(i);
+        if (!track || track->isVirtual)
+            continue;
+        ElementList captions;
+        track->CollectByType(captions, ElementTypeCode::Caption, false);
+        for (const ElementPtr& c : captions) {
+            const CaptionVisibility v = ComputeCaptionVisibility(document, *c);
+            c->SetCaptionVisibility(v.visible, v.firstVisibleTime);
+        }
+    }
+}
+
 } // namespace DocumentQueries

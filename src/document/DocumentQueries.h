@@ -62,4 +62,17 @@ bool OnMediaDecoded(CTDocument& document, const QString& path);
 // then sound levels and waveforms of every element with active sound.
 void RequestMediaWorkAfterLoad(CTDocument& document);
 
+// Captions on several tracks may overlap in time; only the one on the
+// track nearest the top is drawn.  1 when the caption is drawn at t.
+int IsCaptionShownAt(const CTDocument& document, const CTElement& element, double t);
+struct CaptionVisibility {
+    int visible = 1;
+    double firstVisibleTime = 0; // the start of its earliest uncovered part
+};
+// Which part of a caption the captions of higher enabled tracks leave
+// uncovered.
+CaptionVisibility ComputeCaptionVisibility(const CTDocument& document, const CTElement& caption);
+// Gives every caption its visible flag and first visible time.
+void UpdateCaptionVisibility(CTDocument& document);
+
 } // namespace DocumentQueries

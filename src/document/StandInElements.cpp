@@ -1,5 +1,7 @@
 #include "document/StandInElements.h"
 
+#include "core/COptions.h"
+#include "core/CTimingOptions.h"
 #include "model/CPropertyController.h"
 
 namespace {
@@ -81,4 +83,25 @@ void CTStandInElement::Draw(QPainter& dc, QPoint origin)
 {
     DrawBody(dc, origin);
     DrawSelectionFrame(dc, origin);
+}
+
+void CTStandInElement::ApplyDefaultDuration()
+{
+    if (GetTypeCode() != ElementTypeCode::Caption)
+        return;
+    double length = 4;
+    {
+        auto lock = LockOptions<CTimingOptions>();
+        if (CTimingOptions* timing = lock.Get())
+            length = timing->captionDuration;
+    }
+    SnapTimeToFrame(length, GetFrameRate());
+    SetBeginTime(0);
+    SetEndTime(length);
+}
+
+void CTStandInElement::SetCaptionVisibility(int visible, double firstVisibleTime)
+{
+    captionVisible_ = visible ? 1 : 0;
+    firstVisibleTime_ = firstVisibleTime;
 }

@@ -179,6 +179,8 @@ public:
     virtual void ApplySpeedChange(double oldSpeed, double newSpeed, bool keepBegin);
     virtual double ExtendEnd(double delta);
     virtual void SetEditMode(int /*flag*/) {}
+    // Captions: the part left uncovered by captions of higher tracks.
+    virtual void SetCaptionVisibility(int /*visible*/, double /*firstVisibleTime*/) {}
     virtual bool IsInEditMode() const { return false; }
     virtual QSize GetContentSize() const { return QSize(0, 0); }
     virtual QSize GetCanvasBounds() const { return QSize(0, 0); }

@@ -26,6 +26,8 @@ TEST(EditorStart, StartsWithEmptyConfigurationAndSavesAtomically)
 
     const QString folder = home.file("config/Kerbo Systems");
     EXPECT_TRUE(QFileInfo(folder + "/Pixalto Velmora.ini").isFile());
-    // Only the settings file: no temporary or lock file left behind.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Pixalto Velmora.ini"});
+    // Only settings files (the editor's and the picture plug-ins' cache):
+    // no temporary or lock file left behind.
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".ini"))) << name.toStdString();
 }

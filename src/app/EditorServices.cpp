@@ -1,0 +1,33 @@
+#include "app/EditorServices.h"
+
+#include "core/CAdvancedOptions.h"
+#include "engine/HardwareEncoders.h"
+#include "media/CMediaBinManager.h"
+#include "media/MediaFrameSource.h"
+#include "model/CMediaInfo.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/ImagePlugInStartup.h"
+
+void StartEditorServices()
+{
+    CAdvancedOptions::SetHardwareQuery([](QList<HardwareDeviceInfo>* devices) {
+        const auto& found = KerboVE::hardwareEncoders();
+        if (devices)
+            for (const auto& device : found)
+                devices->append({int(device.kind), QString::fromUtf16(device.name)});
+        return !found.empty();
+    });
+    RegisterMediaFrameSource();
+    RegisterMediaBinManager();
+    CMediaInfoManager::SetInstance(CMediaInfoManager::Create());
+    StartImagePlugIns(CPlugInManager::Instance());
+}
+
+void StopEditorServices()
+{
+    if (auto library = std::dynamic_pointer_cast<CMediaBinManager>(CMediaInfoManager::Instance()))
+        library->StopWorkers();
+    CMediaInfoManager::SetInstance(nullptr);
+    CPlugInManager::Instance().Shutdown();
+    CAdvancedOptions::SetHardwareQuery(nullptr);
+}

@@ -1,0 +1,119 @@
+#include "core/CDpiHelper.h"
+#include "document/CElementFactory.h"
+#include "document/DocumentQueries.h"
+#include "document/StandInElements.h"
+#include "model/IViewer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FixedRateViewer : public IViewer {
+public:
+    TRect GetClientArea() const override { return TRect(0, 46, 800, 400); }
+    double GetFrameRate() const override { return 30; }
+    void Invalidate(const TRect&, bool) override {}
+    double PixelsToTime(int pixels, bool) const override { return pixels / 100.0; }
+    int TimeToPixels(double t, bool, int) const override { return int(t * 100); }
+};
+
+// A document with the virtual row 0 and three real tracks below it.
+struct CaptionFixture : ::testing::Test {
+    void SetUp() override
+    {
+        CDpiHelper::SetDpiForTesting(96, 96);
+        doc = CTDocument::Create(nullptr);
+        doc->InitNew();
+        doc->SetViewer(&viewer);
+        while (doc->GetChildCount() < 4)
+            doc->AddChild(CTDocument::CreateTrack(doc, false));
+    }
+    std::shared_ptr<CTStandInElement> caption(int row, double b, double e)
+    {
+        TrackPtr track = doc->GetTrack(row);
+        auto c = std::static_pointer_cast<CTStandInElement>(CElementFactory::CreateCaptionElement(doc, track));
+        c->SetBeginTime(b);
+        c->SetEndTime(e);
+        track->AddChild(c);
+        return c;
+    }
+    FixedRateViewer viewer;
+    DocumentPtr doc;
+};
+
+} // namespace
+
+TEST_F(CaptionFixture, OnlyTheCaptionNearestTheTopIsShown)
+{
+    auto upper = caption(1, 0, 4);
+    auto lower = caption(2, 2, 6);
+    auto lowest = caption(3, 3, 5);
+
+    // Row 1 is never hidden; lower rows are hidden where a higher caption is.
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *upper, 3), 1);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *lower, 3), 0);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *lower, 4.5), 1);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *lowest, 4.5), 0);
+
+    // A disabled upper track no longer hides the captions below it.
+    doc->GetTrack(1)->SetEnabled(0);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *lower, 3), 1);
+
+    // A disabled caption and an element that is no caption are never shown.
+    lower->SetEnabled(0);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *lower, 4.5), 0);
+    auto notCaption = std::make_shared<CTStandInElement>(doc->GetTrack(1), doc, ElementTypeCode::Text);
+    doc->GetTrack(1)->AddChild(notCaption);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *notCaption, 1), 0);
+}
+
+TEST_F(CaptionFixture, CaptionOnTheTopRowIsNeverShown)
+{
+    auto onVirtual = caption(0, 0, 4);
+    EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *onVirtual, 1), 0);
+}
+
+TEST_F(CaptionFixture, VisiblePartIsTheFirstOneLeftUncovered)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> above; // captions on row 1
+        double begin, end;                            // the caption on row 2
+        int visible;
+        double first;
+    };
+    const Case cases[] = {
+        {"nothing above", {}, 2, 6, 1, 2},
+        {"covered whole", {{1, 7}}, 2, 6, 0, 2},
+        {"covered at its start", {{0, 3}}, 2, 6, 1, 3},
+        {"covered at its end only", {{5, 8}}, 2, 6, 1, 2},
+        {"a gap between two coverings", {{0, 3}, {4, 9}}, 2, 6, 1, 3},
+        {"touching coverings leave no gap", {{0, 3}, {3, 9}}, 2, 6, 0, 2},
+        {"coverings given out of order", {{4, 9}, {0, 3}}, 2, 6, 1, 3},
+        {"nested coverings, uncovered tail", {{0, 5}, {1, 2}}, 2, 6, 1, 5},
+        {"gap under a microsecond", {{0, 3}, {3.0000005, 9}}, 2, 6, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (auto [b, e] : c.above)
+            caption(1, b, e);
+        auto subject = caption(2, c.begin, c.end);
+        const auto v = DocumentQueries::ComputeCaptionVisibility(*doc, *subject);
+        EXPECT_EQ(v.visible, c.visible);
+        EXPECT_NEAR(v.firstVisibleTime, c.first, 1e-9);
+    }
+}
+
+TEST_F(CaptionFixture, UpdateGivesEveryCaptionItsVisibility)
+{
+    auto upper = caption(1, 0, 10);
+    auto hidden = caption(2, 2, 6);
+    auto partly = caption(3, 8, 12);
+    doc->GetTrack(2)->SetEnabled(0);
+    DocumentQueries::UpdateCaptionVisibility(*doc);
+    EXPECT_EQ(upper->IsCaptionVisible(), 1);
+    EXPECT_EQ(hidden->IsCaptionVisible(), 0);
+    EXPECT_EQ(partly->IsCaptionVisible(), 1);
+    EXPECT_DOUBLE_EQ(partly->GetFirstVisibleTime(), 10);
+}
