@@ -1,0 +1,83 @@
+#include "app/AutoSave.h"
+
+#include "app/ProjectPaths.h"
+#include "core/CAdvancedOptions.h"
+#include "core/FileHelpers.h"
+#include "document/CProject.h"
+#include "document/ProjectFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+struct AutoSaveSettings {
+    int enabled = 0;
+    int minutes = 2;
+    QString folder;
+};
+
+AutoSaveSettings readSettings()
+{
+    AutoSaveSettings s;
+    auto advanced = LockOptions<CAdvancedOptions>();
+    if (CAdvancedOptions* a = advanced.Get()) {
+        s.enabled = a->autoSaveEnable;
+        s.minutes = a->autoSaveInterval;
+        s.folder = a->autoSaveFolder;
+    }
+    return s;
+}
+} // namespace
+
+namespace AutoSave {
+
+int TimerInterval()
+{
+    const AutoSaveSettings s = readSettings();
+    if (s.enabled == 0)
+        return 0;
+    // The options keep the interval to 1..60 minutes; a zero period would
+    // make the timer fire continuously.
+    return std::max(s.minutes, 1) * 60000;
+}
+
+QString CopyPath(const CProject& project)
+{
+    return EnsureProjectExtension(CopyAndAppendPath(readSettings().folder, project.autoSaveFileName));
+}
+
+} // namespace AutoSave
+
+bool AutoSaveProject(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+                     QString* error)
+{
+    const AutoSaveSettings s = readSettings();
+    if (s.enabled == 0 || project.untouched)
+        return false;
+    if (s.folder.isEmpty() || !CreateDirectoryRecursive(s.folder)) {
+        if (error)
+            *error = QStringLiteral("The auto-save folder %1 cannot be made.").arg(s.folder);
+        return false;
+    }
+    const QString path = AutoSave::CopyPath(project);
+    if (!ProjectFileWriter::WriteProjectFile(path, document, project, captions, false, true, error))
+        return false;
+    // Named for the recovery only once a whole copy exists under that name.
+    auto advanced = LockOptions<CAdvancedOptions>();
+    if (CAdvancedOptions* a = advanced.Get())
+        a->SetAutoSaveFile(project.autoSaveFileName);
+    return true;
+}
+
+void DeleteAutoSaveFile(const CProject& project)
+{
+    const QString folder = readSettings().folder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QString path = CopyAndAppendPath(folder, project.autoSaveFileName);
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class CProject;
+class CTDocument;
+struct CaptionDefaults;
+
+// The auto-save copy of the open project: a current-generation project file
+// with the auto-save mark, in the "AutoSaveFolder" of the advanced options,
+// named after the project ("<base>.autosave.vmpx").
+namespace AutoSave {
+
+// The period of the auto-save timer in milliseconds; 0 while auto-save is
+// switched off.
+int TimerInterval();
+// Where the project's copy goes.
+QString CopyPath(const CProject& project);
+
+} // namespace AutoSave
+
+// One tick: writes the copy unless auto-save is off or the project is
+// untouched since it was made.  True only when the copy was written; a
+// failed write changes nothing and says why in *error.
+bool AutoSaveProject(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+                     QString* error = nullptr);
+// Deletes the copy of the project's current auto-save name; a missing
+// folder or file is no error.
+void DeleteAutoSaveFile(const CProject& project);

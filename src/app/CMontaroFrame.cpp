@@ -1,0 +1,182 @@
+#include "app/CMontaroFrame.h"
+
+#include "core/AppWindows.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "document/CProject.h"
+#include "document/DocumentNotifications.h"
+#include "model/CMediaInfo.h"
+#include "model/IViewer.h"
+#include "model/NotificationCodes.h"
+#include "platform/MessageEvent.h"
+#include "platform/WindowMessages.h"
+#include "uicontrols/CCustomMsgBox.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+
+#include <algorithm>
+
+CMontaroFrame::CMontaroFrame(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique<ProjectDialogs>())
+{
+    AppWindows::SetMainWindow(this);
+    autoSaveTimer_.setSingleShot(false);
+    connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnAutoSaveTimer(); });
+
+    recentMenu_ = new QMenu(LoadLangString(QStringLiteral("Menu"), QStringLiteral("IDS_FILE_RECENTPROJECTS"),
+                                           QStringLiteral("Recent Projects")),
+                            this);
+    recentMenu_->menuAction()->setData(kRecentProjectsId);
+    RefreshRecentProjects();
+
+    if (CProject::Current() && CTDocument::GetAppDocument()) {
+        document_ = CTDocument::GetAppDocument();
+        UpdateTitle();
+    } else {
+        installNewProject();
+    }
+}
+
+CMontaroFrame::~CMontaroFrame()
+{
+    autoSaveTimer_.stop();
+    // A load cannot be running here (LoadProject holds the frame until its
+    // loader has ended), but the loader must never outlive the frame.
+    loader_.Cancel();
+    loader_.Join();
+    if (document_)
+        for (CObserver* o : observers_)
+            document_->Detach(o);
+    if (AppWindows::MainWindow() == this)
+        AppWindows::SetMainWindow(nullptr);
+}
+
+void CMontaroFrame::SetProjectDialogs(std::unique_ptr<IProjectDialogs> dialogs)
+{
+    dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<ProjectDialogs>();
+}
+
+void CMontaroFrame::SetProjectLibraries(ProjectLibraries libraries, std::function<bool(int)> isPackInstalled)
+{
+    libraries_ = std::move(libraries);
+    isPackInstalled_ = std::move(isPackInstalled);
+}
+
+void CMontaroFrame::AddDocumentObserver(CObserver* observer)
+{
+    if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+        return;
+    observers_.push_back(observer);
+    if (document_)
+        document_->Attach(observer);
+}
+
+void CMontaroFrame::RemoveDocumentObserver(CObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    if (document_)
+        document_->Detach(observer);
+}
+
+std::shared_ptr<CProject> CMontaroFrame::project() const
+{
+    return CProject::Current();
+}
+
+bool CMontaroFrame::IsProjectModified() const
+{
+    const auto p = project();
+    return p && p->modified != 0;
+}
+
+int CMontaroFrame::showMessage(const QString& text, int buttonSet, MessagePicture picture, QWidget* owner)
+{
+    return dialogs_->ShowMessage(owner, ProjectMessage{text, buttonSet, picture});
+}
+
+void CMontaroFrame::UpdateTitle()
+{
+    const auto p = project();
+    setWindowTitle((p ? p->fileName : QString()) + QStringLiteral(" - Velmora"));
+}
+
+void CMontaroFrame::closeEvent(QCloseEvent* event)
+{
+    if (loading_) {
+        // The load ends first (the user's close stops it), then the close
+        // runs again over the project that is still open.
+        closeAfterLoad_ = true;
+        loader_.Cancel();
+        event->ignore();
+        return;
+    }
+    setFocus();
+    if (!QuerySaveProject()) {
+        event->ignore();
+        return;
+    }
+    KillAutoSaveTimer();
+    if (document_)
+        document_->StopWaveformService();
+    event->accept();
+}
+
+void CMontaroFrame::OnDocumentClosing()
+{
+    if (document_)
+        for (CObserver* o : observers_)
+            document_->Detach(o);
+}
+
+void CMontaroFrame::AttachDocumentObservers()
+{
+    if (document_)
+        for (CObserver* o : observers_)
+            document_->Attach(o);
+}
+
+void CMontaroFrame::OnDocumentOpened()
+{
+    const auto p = project();
+    if (!document_ || !p)
+        return;
+    UpdateTitle();
+    NotifyDocumentReset(*document_);
+    p->modified = 0;
+    platform::postMessage(AppWindows::MainWindow(), platform::msg::WM_PROJECT_MODIFIED, 0, 0);
+    document_->NotifyElementsChanged();
+    document_->BuildEngineComposition(1);
+    NotifyCurrentTimeChanged(*document_);
+    NotifyPlaybackQualityChanged(*document_, p->proxyChoice.id);
+
+    if (!p->zipped)
+        return;
+    const auto manager = document_->GetMediaManager();
+    const bool missing = manager && std::any_of(manager->Items().begin(), manager->Items().end(), [](const auto& m) {
+                             return m && m->state == MediaState::Missing;
+                         });
+    if (missing)
+        showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_PROJECT_OPEN_ZIP_FAILED"),
+                                   QStringLiteral("Cannot open projects located within zip files. Please unzip "
+                                                  "the project and try reloading it.")),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Help, nullptr);
+}
+
+void CMontaroFrame::ApplyProjectFrameRate(bool fromBackup)
+{
+    if (!document_)
+        return;
+    CTDocument& doc = *document_;
+    doc.SnapTimesToFrames(GetProjectFrameRate(), fromBackup);
+    IViewer* viewer = doc.GetViewer();
+    if (viewer)
+        doc.Layout(viewer->GetClientArea());
+    doc.UpdateMarkerPositions();
+    doc.RebuildAlignments();
+    doc.AfterResize(1);
+    doc.BuildEngineComposition(0);
+    if (viewer)
+        viewer->Invalidate(TRect(), true);
+    doc.NotifyTimelineChanged();
+    doc.SendNotification(Notification::ProjectSettingsApplied);
+}

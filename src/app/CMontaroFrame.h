@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/ProjectDialogs.h"
+#include "app/ReplaceCurrentDocument.h"
+#include "document/CaptionDefaults.h"
+#include "document/CProjectLoader.h"
+#include "document/ProjectFileReader.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CObserver;
+class CProject;
+class QMenu;
+
+// The editor's main window.  It owns the open document and runs the life
+// cycle of the one open project: new, open (on a loader thread behind a
+// progress dialog), save, the save-changes prompt, the recent list and the
+// auto-save timer.
+class CMontaroFrame : public QMainWindow, public IDocumentFrame {
+    Q_OBJECT
+public:
+    // The Recent Projects popup's command and the first of its entries.
+    static constexpr int kRecentProjectsId = 137;
+    static constexpr int kFirstRecentProjectId = 2900;
+    static constexpr int kMaxRecentEntries = 10;
+
+    // Takes over the application's document when there is one, else starts
+    // a new untitled project.
+    explicit CMontaroFrame(QWidget* parent = nullptr);
+    ~CMontaroFrame() override;
+
+    void SetProjectDialogs(std::unique_ptr<IProjectDialogs> dialogs);
+    IProjectDialogs& Dialogs() const { return *dialogs_; }
+    // What a load asks of the effect libraries and the installed packs.
+    void SetProjectLibraries(ProjectLibraries libraries, std::function<bool(int packId)> isPackInstalled);
+    // Off: loads skip the pauses that let the user read their progress.
+    void SetLoadPacing(bool paced) { pacedLoads_ = paced; }
+
+    const DocumentPtr& Document() const { return document_; }
+    CaptionDefaults& CaptionOptions() { return captions_; }
+    // Windows that follow the open document; attached to each new one.
+    void AddDocumentObserver(CObserver* observer);
+    void RemoveDocumentObserver(CObserver* observer);
+
+    // Commands of the File menu.
+    void OnNewProject();
+    void OnOpenProject();
+    void OnOpenRecentProject(int index);
+    bool OnSaveProject();
+    bool OnSaveProjectAs();
+
+    // True to go on, false when the user cancelled or the save failed.
+    bool QuerySaveProject();
+    // Parses the file into *root; shows the invalid-file message otherwise.
+    bool CheckProjectFile(const QString& path, Json::Value* root, bool converted);
+    // Loads the parsed file and installs it once the user accepts the
+    // result; true when installed.  `displayPath` (a converted file's own
+    // path) names the project when not empty.
+    bool LoadProject(const Json::Value& root, const QString& path, const QString& displayPath);
+    bool ConfirmLoadResult(const ProjectLoadResult& result);
+    // Writes the project and makes the path its name; false (the project as
+    // it was, the user told why) when the file could not be written.
+    bool SaveProjectTo(const QString& path);
+    bool IsProjectModified() const;
+    bool IsLoading() const { return loading_; }
+
+    void RefreshRecentProjects();
+    QMenu* RecentProjectsMenu() const { return recentMenu_; }
+    void UpdateTitle();
+    // After a change of the project's frame rate: every time snapped to it,
+    // from the times backed up before the change when asked.
+    void ApplyProjectFrameRate(bool fromBackup);
+
+    // Auto-save (the frame's timer 1400).
+    void RestartAutoSaveTimer();
+    void KillAutoSaveTimer();
+    const QTimer& AutoSaveTimer() const { return autoSaveTimer_; }
+    // The timer's tick; true when a copy was written.
+    bool OnAutoSaveTimer();
+
+    // IDocumentFrame
+    void OnDocumentClosing() override;
+    void AttachDocumentObservers() override;
+    void OnDocumentOpened() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::shared_ptr<CProject> project() const;
+    int showMessage(const QString& text, int buttonSet, MessagePicture picture, QWidget* owner);
+    // Save and Save as: the dialog when a name is needed (or asked for),
+    // the write, then the recent list and the title.
+    bool saveWithName(bool alwaysAsk);
+    void installNewProject();
+    void openFile(const QString& path);
+
+    DocumentPtr document_;
+    CaptionDefaults captions_;
+    std::unique_ptr<IProjectDialogs> dialogs_;
+    ProjectLibraries libraries_;
+    std::function<bool(int)> isPackInstalled_;
+    bool pacedLoads_ = true;
+    CProjectLoader loader_;
+    bool loading_ = false;
+    bool closeAfterLoad_ = false;
+    QTimer autoSaveTimer_;
+    QMenu* recentMenu_ = nullptr;
+    std::vector<CObserver*> observers_;
+};

@@ -1,0 +1,33 @@
+#include "app/AutoSave.h"
+#include "app/CMontaroFrame.h"
+#include "document/CProject.h"
+#include "platform/Trace.h"
+
+void CMontaroFrame::RestartAutoSaveTimer()
+{
+    autoSaveTimer_.stop();
+    const int interval = AutoSave::TimerInterval();
+    if (interval > 0)
+        autoSaveTimer_.start(interval);
+}
+
+void CMontaroFrame::KillAutoSaveTimer()
+{
+    autoSaveTimer_.stop();
+}
+
+bool CMontaroFrame::OnAutoSaveTimer()
+{
+    KillAutoSaveTimer();
+    bool written = false;
+    const auto p = project();
+    if (p && document_ && !loading_) {
+        QString error;
+        written = AutoSaveProject(*document_, *p, captions_, &error);
+        // Silent by design: the next tick tries again.
+        if (!written && !error.isEmpty())
+            platform::trace(QStringLiteral("auto-save: %1").arg(error));
+    }
+    RestartAutoSaveTimer();
+    return written;
+}

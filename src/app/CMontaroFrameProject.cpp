@@ -1,0 +1,371 @@
+#include "app/AutoSave.h"
+#include "app/CMontaroFrame.h"
+#include "app/ConvertOldProject.h"
+#include "app/ProjectPaths.h"
+#include "core/AppWindows.h"
+#include "core/CAdvancedOptions.h"
+#include "core/CGenericOptions.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "dialogs/CLoadProgressDlg.h"
+#include "document/CProject.h"
+#include "document/ProjectFileWriter.h"
+#include "platform/MessageEvent.h"
+#include "platform/WindowMessages.h"
+#include "uicontrols/CCustomMsgBox.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+using namespace dialogresult;
+
+namespace {
+QString montaroText(const char* key, const char* fallback)
+{
+    return LoadLangString(QStringLiteral("MontaroDlg"), QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+
+QString saveFolderOption()
+{
+    auto advanced = LockOptions<CAdvancedOptions>();
+    CAdvancedOptions* a = advanced.Get();
+    return a ? a->saveFolder : QString();
+}
+
+void setFolderOption(QString CAdvancedOptions::*member, const QString& folder)
+{
+    auto advanced = LockOptions<CAdvancedOptions>();
+    if (CAdvancedOptions* a = advanced.Get())
+        a->*member = folder;
+}
+
+void addRecentProject(const QString& path)
+{
+    auto generic = LockOptions<CGenericOptions>();
+    if (CGenericOptions* g = generic.Get())
+        g->AddRecentProject(path);
+}
+
+QStringList recentProjects()
+{
+    auto generic = LockOptions<CGenericOptions>();
+    CGenericOptions* g = generic.Get();
+    return g ? g->recentProjects : QStringList();
+}
+
+struct LoadMessage {
+    int warning;
+    const char* key;
+    const char* text;
+};
+const LoadMessage kWarnings[] = {
+    {ProjectLoadCode::MediaMissing, "IDS_LOAD_PROJECT_MEDIA_FILE_NOT_FOUND",
+     "One or more media files in this project are missing or have been moved. This may cause an error upon "
+     "opening. Do you wish to continue?"},
+    {ProjectLoadCode::EffectDataMissing, "IDS_LOAD_PROJECT_EFFECT_DATA_FILES_NOT_FOUND",
+     "One or more data files in this project cannot be found. This may be because they originated on another "
+     "computer or they have been moved. Opening the project may cause an error. Do you wish to continue?"},
+    {ProjectLoadCode::MediaAndEffectDataMissing, "IDS_LOAD_PROJECT_MEDIA_EFFECT_DATA_FILES_NOT_FOUND",
+     "Some media and data files in this project cannot be found. This may be because they are missing from this "
+     "computer or they have been moved. Opening the project may cause an error. Do you wish to continue?"},
+    {ProjectLoadCode::PackMissing, "IDS_LOAD_PROJECT_PACK_NOT_INSTALL",
+     "Some of the Content Packs included in this project cannot be found. They may have been moved or deleted by "
+     "another program. Opening this project may cause an error. Do you want to continue?"},
+};
+
+QString deserializationText(const char* key, const char* fallback)
+{
+    return LoadLangString(QStringLiteral("Deserialization"), QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+} // namespace
+
+void CMontaroFrame::installNewProject()
+{
+    COptions* options = COptions::Instance();
+    auto p = std::make_shared<CProject>();
+    if (options)
+        p->InitFromOptions(*options, false);
+    p->ResetToUntitled();
+    p->untouched = true;
+    auto doc = CTDocument::Create(options);
+    doc->InitNew();
+    const CaptionDefaults keep = captions_;
+    ReplaceCurrentDocument(document_, p, doc, keep, captions_, *this);
+}
+
+void CMontaroFrame::OnNewProject()
+{
+    if (!QuerySaveProject())
+        return;
+    installNewProject();
+}
+
+bool CMontaroFrame::QuerySaveProject()
+{
+    const auto p = project();
+    if (!p || (!p->modified && !p->openedFromAutoSave))
+        return true;
+    if (!isMinimized()) {
+        raise();
+        activateWindow();
+    }
+    const int answer = showMessage(montaroText("IDS_PROJECT_SAVE", "Do you want to save the current project?"),
+                                   CCustomMsgBox::MsgBoxYesNoCancel, MessagePicture::Warning, this);
+    if (answer == IDYES)
+        return saveWithName(false);
+    if (answer == IDNO) {
+        DeleteAutoSaveFile(*p);
+        return true;
+    }
+    return false;
+}
+
+bool CMontaroFrame::saveWithName(bool alwaysAsk)
+{
+    const auto p = project();
+    if (!p)
+        return false;
+    QString path = p->fullPath;
+    if (alwaysAsk || p->untitled || p->openedFromAutoSave || p->openedFromOlderFormat) {
+        const QString folder = p->openedFromAutoSave ? saveFolderOption() : p->folder;
+        if (!dialogs_->ShowSaveProjectDialog(folder, &path))
+            return false;
+    }
+    if (!SaveProjectTo(EnsureProjectExtension(path)))
+        return false;
+    addRecentProject(p->fullPath);
+    RefreshRecentProjects();
+    UpdateTitle();
+    return true;
+}
+
+bool CMontaroFrame::OnSaveProject()
+{
+    return IsProjectModified() && saveWithName(false);
+}
+
+bool CMontaroFrame::OnSaveProjectAs()
+{
+    return saveWithName(true);
+}
+
+bool CMontaroFrame::SaveProjectTo(const QString& path)
+{
+    const auto p = project();
+    if (!p || !document_)
+        return false;
+    KillAutoSaveTimer();
+    QString error;
+    const bool written = ProjectFileWriter::WriteProjectFile(path, *document_, *p, captions_, false, false, &error);
+    if (!written) {
+        RestartAutoSaveTimer();
+        // Nothing changed: the project keeps its name, flags and auto-save copy.
+        QString text = montaroText("IDS_PROJECT_SAVE_FAILED",
+                                   "The project could not be saved as %s. It stays open with its changes.");
+        text.replace(QLatin1String("%s"), path);
+        if (!error.isEmpty())
+            text += QLatin1Char('\n') + error;
+        showMessage(text, CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return false;
+    }
+    // The copy of the old name goes once the new file exists.
+    DeleteAutoSaveFile(*p);
+    const QString folder = ProjectPaths::FolderOf(path);
+    if (folder != p->folder)
+        setFolderOption(&CAdvancedOptions::saveFolder, folder);
+    p->SetPath(path);
+    p->openedFromAutoSave = 0;
+    p->openedFromOlderFormat = 0;
+    p->untitled = 0;
+    p->modified = 0;
+    platform::postMessage(AppWindows::MainWindow(), platform::msg::WM_PROJECT_MODIFIED, 0, 0);
+    RestartAutoSaveTimer();
+    return true;
+}
+
+bool CMontaroFrame::CheckProjectFile(const QString& path, Json::Value* root, bool converted)
+{
+    // A converted file is refused with the same words.
+    (void)converted;
+    if (ProjectFileReader::ParseProjectFile(path, root))
+        return true;
+    showMessage(montaroText("IDS_PROJECT_FILE_INVALID", "The project file cannot be opened. Make sure the selected "
+                                                        "file is a valid project file."),
+                CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+    return false;
+}
+
+void CMontaroFrame::OnOpenProject()
+{
+    QString path;
+    if (!dialogs_->ShowOpenProjectDialog(&path))
+        return;
+    openFile(path);
+}
+
+void CMontaroFrame::openFile(const QString& path)
+{
+    const QString ext = ProjectPaths::FileExtension(path);
+    Json::Value root;
+    if (ext == QLatin1String(ProjectPaths::kOldestProjectExtension)) {
+        QString converted;
+        ConvertOldProject(path, &converted);
+        if (!CheckProjectFile(converted, &root, true) || !QuerySaveProject())
+            return;
+        LoadProject(root, converted, path);
+        return;
+    }
+    const bool current = ext == QLatin1String(ProjectPaths::kProjectExtension);
+    if (!current && ext != QLatin1String(ProjectPaths::kOlderProjectExtension))
+        return;
+    if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
+        return;
+    LoadProject(root, path, current ? QString() : path);
+    setFolderOption(&CAdvancedOptions::openFolder, ProjectPaths::FolderOf(path));
+    if (current) {
+        addRecentProject(path);
+        RefreshRecentProjects();
+    }
+}
+
+void CMontaroFrame::OnOpenRecentProject(int index)
+{
+    if (index < 0 || index >= kMaxRecentEntries)
+        return;
+    const QStringList list = recentProjects();
+    if (index >= list.size())
+        return;
+    const QString path = list[index];
+    if (!QFileInfo(path).isFile()) {
+        showMessage(QStringLiteral("This file cannot be found:\n") + path, CCustomMsgBox::MsgBoxOk,
+                    MessagePicture::Warning, this);
+        return;
+    }
+    Json::Value root;
+    if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
+        return;
+    LoadProject(root, path, QString());
+    setFolderOption(&CAdvancedOptions::openFolder, ProjectPaths::FolderOf(path));
+}
+
+bool CMontaroFrame::LoadProject(const Json::Value& root, const QString& path, const QString& displayPath)
+{
+    if (loading_ || loader_.IsRunning())
+        return false;
+    COptions* options = COptions::Instance();
+    ProjectLoadJob job;
+    // The loader's own objects: nothing current changes until the result
+    // is accepted, and no window is reachable from its thread.
+    job.document = CTDocument::Create(options);
+    job.project = std::make_shared<CProject>();
+    if (options)
+        job.project->InitFromOptions(*options, false);
+    job.project->openedFromOlderFormat = displayPath.isEmpty() ? 0 : 1;
+    job.project->SetPath(displayPath.isEmpty() ? path : displayPath);
+    job.project->untouched = false;
+    job.captions = std::make_shared<CaptionDefaults>();
+    job.captions->fontName.clear();
+    job.root = root;
+    job.libraries = libraries_;
+    job.isPackInstalled = isPackInstalled_;
+    job.paced = pacedLoads_;
+
+    CLoadProgressDlg dialog(this);
+    connect(&dialog, &CLoadProgressDlg::cancelRequested, this, [this] { loader_.Cancel(); });
+    const std::shared_ptr<LoadProgressLink> link = dialog.WorkerLink();
+    const bool autoSaveWasOn = autoSaveTimer_.isActive();
+    KillAutoSaveTimer();
+    if (!loader_.Start(
+            std::move(job), [link](int percent, const QString& text) { link->SetProgress(text, percent); },
+            [link](const ProjectLoadResult&) { link->Close(); })) {
+        if (autoSaveWasOn)
+            RestartAutoSaveTimer();
+        return false;
+    }
+    loading_ = true;
+    dialog.DoModal();
+    // The completion was the loader's last call; after the join its job is
+    // ours again.
+    loader_.Join();
+    loading_ = false;
+    const ProjectLoadResult result = loader_.GetResult();
+    ProjectLoadJob loaded = std::move(loader_.GetJob());
+    loader_.GetJob() = ProjectLoadJob();
+
+    bool installed = false;
+    if (!closeAfterLoad_ && loaded.document && ConfirmLoadResult(result)) {
+        ReplaceCurrentDocument(document_, loaded.project, loaded.document, *loaded.captions, captions_, *this);
+        installed = true;
+    } else if (loaded.document) {
+        StopDocumentWorkers(*loaded.document);
+    }
+    loaded = ProjectLoadJob();
+    if (autoSaveWasOn)
+        RestartAutoSaveTimer();
+    if (closeAfterLoad_) {
+        closeAfterLoad_ = false;
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    }
+    return installed;
+}
+
+bool CMontaroFrame::ConfirmLoadResult(const ProjectLoadResult& result)
+{
+    using namespace ProjectLoadCode;
+    switch (result.failure) {
+    case None:
+        for (const LoadMessage& m : kWarnings)
+            if (m.warning == result.warning)
+                return showMessage(deserializationText(m.key, m.text), CCustomMsgBox::MsgBoxYesNo,
+                                   MessagePicture::Warning, this)
+                    == IDYES;
+        return true;
+    case Corrupted:
+    case BadSettings:
+    case BadCaptions:
+    case BadProjectType:
+        showMessage(deserializationText("IDS_LOAD_PROJECT_CORRUPTED",
+                                        "The contents of the project you are trying to open has become corrupted."),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return false;
+    case NewerVersion:
+        showMessage(deserializationText("IDS_LOAD_PROJECT_BACKWARD_COMPATIBLE",
+                                        "Project files are not backward compatible with earlier versions of Pixalto "
+                                        "Velmora."),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return false;
+    case TimelineFailed:
+        showMessage(deserializationText("IDS_LOAD_PROJECT_UNKNOW_ISSUE",
+                                        "An unknown error occurred while loading the project."),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return false;
+    default:
+        // Cancelled by the user, or a failure no code names: nothing of it
+        // is installed.
+        return false;
+    }
+}
+
+void CMontaroFrame::RefreshRecentProjects()
+{
+    const QStringList list = recentProjects();
+    recentMenu_->menuAction()->setEnabled(!list.isEmpty());
+    const int count = std::min(int(list.size()), kMaxRecentEntries);
+    for (int i = 0; i < count; ++i) {
+        const QString& path = list[i];
+        if (path.isEmpty() || !ProjectPaths::IsProjectFilePath(path))
+            continue;
+        const QString label = ProjectPaths::FileNameOf(path);
+        const int id = kFirstRecentProjectId + i;
+        const QList<QAction*> items = recentMenu_->actions();
+        if (items.size() <= i) {
+            QAction* item = recentMenu_->addAction(label);
+            item->setData(id);
+            connect(item, &QAction::triggered, this, [this, i] { OnOpenRecentProject(i); });
+            continue;
+        }
+        for (QAction* item : items)
+            if (item->data().toInt() == id)
+                item->setText(label);
+    }
+}

@@ -1,0 +1,92 @@
+#include "app/ProjectDialogs.h"
+
+#include "app/ProjectPaths.h"
+#include "core/CAdvancedOptions.h"
+#include "core/CMultiLanguage.h"
+#include "uicontrols/CCustomMsgBox.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QFileDialog>
+
+namespace {
+QString filterLabel()
+{
+    return LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_PROJECT_SAVE_FILTER"),
+                          QStringLiteral("All Projects"));
+}
+
+const QImage* pictureOf(MessagePicture picture)
+{
+    const SkinPicture* p = picture == MessagePicture::Warning ? CSkinResources::MsgWarning()
+                         : picture == MessagePicture::Help    ? CSkinResources::MsgHelp()
+                                                              : CSkinResources::MsgError();
+    return p != nullptr ? &p->bitmap : nullptr;
+}
+
+bool runFileDialog(QFileDialog& dialog, QString* path)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    *path = dialog.selectedFiles().front();
+    return true;
+}
+} // namespace
+
+QString ProjectOpenFilter()
+{
+    return filterLabel() + QStringLiteral(" (*.vmpx *.mtrpx *.mtrp)");
+}
+
+QString ProjectSaveFilter()
+{
+    return filterLabel() + QStringLiteral(" (*.vmpx)");
+}
+
+QString ProposedSaveName(const QString& path)
+{
+    QString name = ProjectPaths::FileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name + QLatin1String(ProjectPaths::kProjectExtension);
+}
+
+bool ProjectDialogs::ShowOpenProjectDialog(QString* path)
+{
+    QString folder;
+    {
+        auto advanced = LockOptions<CAdvancedOptions>();
+        if (CAdvancedOptions* a = advanced.Get())
+            folder = a->openFolder;
+    }
+    QFileDialog dialog(nullptr,
+                       LoadLangString(QStringLiteral("CommonDialog"), QStringLiteral("IDS_COMMON_DLG_OPEN_TITLE"),
+                                      QStringLiteral("Open")),
+                       folder, ProjectOpenFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog, path);
+}
+
+bool ProjectDialogs::ShowSaveProjectDialog(const QString& folder, QString* path)
+{
+    QFileDialog dialog(nullptr,
+                       LoadLangString(QStringLiteral("CommonDialog"), QStringLiteral("IDS_COMMON_DLG_SAVE_AS_TITLE"),
+                                      QStringLiteral("Save As")),
+                       folder, ProjectSaveFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("vmpx"));
+    dialog.selectFile(ProposedSaveName(*path));
+    return runFileDialog(dialog, path);
+}
+
+int ProjectDialogs::ShowMessage(QWidget* owner, const ProjectMessage& message)
+{
+    CCustomMsgBox box(owner);
+    box.caption = QStringLiteral("Velmora");
+    box.text = message.text;
+    box.buttonSet = message.buttonSet;
+    box.icon = pictureOf(message.picture);
+    return box.DoModal();
+}

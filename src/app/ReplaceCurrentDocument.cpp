@@ -1,0 +1,38 @@
+#include "app/ReplaceCurrentDocument.h"
+
+#include "commands/CCommandHistory.h"
+#include "document/CProjectLoader.h"
+#include "document/DocumentQueries.h"
+#include "media/CMediaBinManager.h"
+
+void StopDocumentWorkers(CTDocument& document)
+{
+    document.StopWaveformService();
+    if (auto bin = std::dynamic_pointer_cast<CMediaBinManager>(document.GetMediaManager()))
+        bin->StopWorkers();
+}
+
+void ReplaceCurrentDocument(DocumentPtr& current, const std::shared_ptr<CProject>& project,
+                            const DocumentPtr& document, const CaptionDefaults& captions,
+                            CaptionDefaults& applicationCaptions, IDocumentFrame& frame)
+{
+    if (!project || !document)
+        return;
+    DocumentPtr old = current ? current : CTDocument::GetAppDocument();
+    IViewer* viewer = old ? old->GetViewer() : nullptr;
+    if (old)
+        StopDocumentWorkers(*old);
+    CCommandHistory::Release();
+    frame.OnDocumentClosing();
+    if (old)
+        old->SetViewer(nullptr);
+    current.reset();
+    old.reset();
+
+    InstallLoadedProject(project, document, captions, applicationCaptions);
+    current = document;
+    document->SetViewer(viewer);
+    frame.AttachDocumentObservers();
+    frame.OnDocumentOpened();
+    DocumentQueries::RequestMediaWorkAfterLoad(*document);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/CMontaroFrame.h"
+#include "app/ProjectDialogs.h"
+#include "common/TempDir.h"
+#include "core/COptions.h"
+#include "uicontrols/SkinTestSupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CProject;
+
+// The file dialogs and message boxes of the flows, answered from scripts
+// and recorded.
+struct ScriptedDialogs : IProjectDialogs {
+    struct SaveCall {
+        QString folder;
+        QString proposedName;
+    };
+
+    std::deque<QString> openAnswers;          // an empty text cancels
+    std::deque<QString> saveAnswers;          // an empty text cancels
+    std::deque<int> messageAnswers;           // IDOK when none is left
+    std::vector<ProjectMessage> messages;
+    std::vector<QWidget*> messageOwners;
+    std::vector<SaveCall> saveCalls;
+    int openCalls = 0;
+    // Runs while a message is up, before it is answered.
+    std::function<void(const ProjectMessage&)> onMessage;
+
+    bool ShowOpenProjectDialog(QString* path) override;
+    bool ShowSaveProjectDialog(const QString& folder, QString* path) override;
+    int ShowMessage(QWidget* owner, const ProjectMessage& message) override;
+
+    QStringList texts() const;
+};
+
+// A frame over private settings and folders: the options store, the skin,
+// a save, open and auto-save folder in a temporary home, and scripted
+// dialogs.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the frame (after the options are in place).
+    CMontaroFrame& makeFrame();
+    CMontaroFrame& frame() { return *frame_; }
+    ScriptedDialogs& dialogs() { return *dialogs_; }
+
+    QString saveFolder() const { return home.file(QStringLiteral("save")); }
+    QString autoSaveFolder() const { return home.file(QStringLiteral("autosave")); }
+    QString projects() const { return home.file(QStringLiteral("projects")); }
+
+    // An edit through the history, as the user makes one.
+    void edit();
+    std::shared_ptr<CProject> current() const;
+    QStringList recentList() const;
+    void setRecentList(const QStringList& list);
+
+    TempHome home;
+    std::unique_ptr<COptions> options;
+    std::unique_ptr<SkinAtDpi> skin;
+
+private:
+    std::unique_ptr<CMontaroFrame> frame_;
+    ScriptedDialogs* dialogs_ = nullptr;
+};
+
+// Project files for the tests, as the writer makes them.
+namespace Fixtures {
+// A small current-generation project; `audioPath` adds an audio element on
+// that (missing) file.
+QByteArray ProjectBytes(const QString& audioPath = QString());
+// The same bytes after a change to the tree.
+QByteArray Mutated(const QByteArray& bytes, const std::function<void(Json::Value&)>& change);
+QString Write(const QString& path, const QByteArray& bytes);
+QByteArray Read(const QString& path);
+} // namespace Fixtures
+
+// Runs `step` on the UI thread (every 5 ms) until it answers true, while the
+// caller's modal loop runs.
+void pollUntil(QObject* context, std::function<bool()> step);
