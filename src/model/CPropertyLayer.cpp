@@ -90,14 +90,38 @@ LayerPropertyPtr CPropertyLayer::GetNeighbour(const CLayerProperty* property, bo
 
 void CPropertyLayer::FreeRangeAt(double t, double* begin, double* end) const
 {
-    *begin = 0;
-    *end = 0;
-    for (const auto& [b, e] : freeRanges_) {
-        if (!IsStrictlyBefore(t, b) && !IsStrictlyAfter(t, e)) {
-            *begin = b;
-            *end = e;
-            return;
+    if (freeRanges_.empty()) {
+        *begin = 0;
+        *end = 0;
+        return;
+    }
+    const std::pair<double, double>* found = freeRanges_.size() == 1 ? &freeRanges_.front() : nullptr;
+    for (size_t i = 0; !found && i < freeRanges_.size(); ++i)
+        if (!IsStrictlyBefore(t, freeRanges_[i].first) && !IsStrictlyAfter(t, freeRanges_[i].second))
+            found = &freeRanges_[i];
+    if (!found) {
+        // Outside every range: the nearer neighbour, the earlier one on a tie,
+        // and none that lies an element length away or more.
+        const double reach = ownerEnd_ - ownerBegin_;
+        const std::pair<double, double>* before = nullptr;
+        const std::pair<double, double>* after = nullptr;
+        for (const auto& r : freeRanges_) {
+            if (r.second < t)
+                before = &r;
+            else if (!after && r.first > t)
+                after = &r;
         }
+        if (before && !(t - before->second < reach))
+            before = nullptr;
+        if (after && !(after->first - t < reach))
+            after = nullptr;
+        found = before;
+        if (after && (!before || (t - before->second) - (after->first - t) >= kModelTimeEpsilon))
+            found = after;
+    }
+    if (found) {
+        *begin = found->first;
+        *end = found->second;
     }
 }
 
@@ -175,6 +199,179 @@ void CPropertyLayer::ReadJsonV3(const Json::Value& object)
     readEntries(object, 3);
 }
 
+namespace {
+// A new property of p's kind, owned by the controller, with p's values.
+LayerPropertyPtr copyOfProperty(CPropertyController* owner, const CLayerProperty& p)
+{
+    const int type = p.GetPropertyType();
+    const PropertyPtr made = type == PropertyTypeId::ClipSpeed
+        ? CPropertyController::CreateProperty(owner, PropertyTypeId::ClipSpeed, -1)
+        : CPropertyController::CreateProperty(owner, PropertyTypeId::FilterSelector, FilterIndexOf(type));
+    auto copy = std::dynamic_pointer_cast<CLayerProperty>(made);
+    if (copy)
+        copy->CopyFrom(p);
+    return copy;
+}
+
+// a <= b within the time tolerance.
+bool notAfter(double a, double b)
+{
+    return !IsStrictlyAfter(a, b);
+}
+} // namespace
+
+void CPropertyLayer::refreshOwnerRange()
+{
+    if (CPropertyController* owner = GetOwner())
+        if (CTElement* element = owner->GetOwnerElement())
+            SetOwnerRange(element->GetBeginTime(), element->GetEndTime());
+}
+
+void CPropertyLayer::MergePasted(const std::vector<LayerPropertyPtr>& pasted,
+                                 const std::shared_ptr<CPropertyLayer>& previous, double t)
+{
+    refreshOwnerRange();
+    std::vector<LayerPropertyPtr> list;
+    for (const LayerPropertyPtr& p : pasted)
+        if (p)
+            list.push_back(p);
+    if (list.empty())
+        return;
+    if (list.size() == 1) {
+        mergeSingle(list.front(), previous, t);
+        return;
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const LayerPropertyPtr& a, const LayerPropertyPtr& b) { return CompareBeginTime(*a, *b); });
+    for (const LayerPropertyPtr& p : list)
+        if (p->GetDockFlags() == (CLayerProperty::DockBegin | CLayerProperty::DockEnd))
+            return;
+    const double origin = list.front()->GetBeginTime();
+    const double length = ownerEnd_ - ownerBegin_;
+    std::vector<LayerPropertyPtr> used;
+    for (const LayerPropertyPtr& p : list)
+        if (IsStrictlyBefore(p->GetBeginTime() - origin, length))
+            used.push_back(p);
+    if (used.size() == 1)
+        mergeSingle(used.front(), previous, t);
+    else if (!used.empty())
+        mergeGroup(std::move(used), t);
+}
+
+void CPropertyLayer::mergeSingle(const LayerPropertyPtr& p, const std::shared_ptr<CPropertyLayer>& previous,
+                                 double t)
+{
+    const double B = ownerBegin_, E = ownerEnd_;
+    const double L = p->GetEndTime() - p->GetBeginTime();
+    const int flags = p->GetDockFlags();
+    const bool fills = flags == (CLayerProperty::DockBegin | CLayerProperty::DockEnd) || notAfter(E - B, L);
+    std::vector<LayerPropertyPtr> kept;
+    if (fills) {
+        p->SetTimes(B, E);
+    } else if (flags == CLayerProperty::DockBegin) {
+        double end = B + L;
+        if (IsStrictlyBefore(end, t))
+            end = std::min(t + 1.0, E);
+        p->SetTimes(B, end);
+    } else if (flags == CLayerProperty::DockEnd) {
+        double begin = E - L;
+        if (IsStrictlyBefore(t, begin))
+            begin = std::max(t - 1.0, B);
+        p->SetTimes(begin, E);
+    } else {
+        double begin = t;
+        if (IsStrictlyBefore(begin, B))
+            begin = B;
+        if (IsStrictlyAfter(begin + L, E))
+            begin = E - L;
+        p->SetTimes(begin, begin + L);
+    }
+    // The previous row's filters give way to the pasted one.
+    if (!fills && previous) {
+        const double pb = p->GetBeginTime(), pe = p->GetEndTime();
+        for (const LayerPropertyPtr& q : previous->GetProperties()) {
+            if (!q || q->isDropPreview)
+                continue;
+            double qb = q->GetBeginTime(), qe = q->GetEndTime();
+            if (flags == CLayerProperty::DockBegin) {
+                if (notAfter(qe, pe))
+                    continue;
+                if (IsStrictlyBefore(qb, pe))
+                    qb = pe;
+            } else if (flags == CLayerProperty::DockEnd) {
+                if (notAfter(pb, qb))
+                    continue;
+                if (IsStrictlyBefore(pb, qe))
+                    qe = pb;
+            } else if (IsStrictlyBefore(qb, pb)) {
+                if (IsStrictlyAfter(qe, pb))
+                    qe = pb;
+            } else if (notAfter(qe, pe)) {
+                continue;
+            } else if (IsStrictlyBefore(qb, pe)) {
+                qb = pe;
+            }
+            if (LayerPropertyPtr copy = copyOfProperty(GetOwner(), *q)) {
+                copy->SetTimes(qb, qe);
+                kept.push_back(copy);
+            }
+        }
+    }
+    AddProperty(p);
+    for (const LayerPropertyPtr& q : kept)
+        AddProperty(q);
+}
+
+void CPropertyLayer::mergeGroup(std::vector<LayerPropertyPtr> used, double t)
+{
+    const double B = ownerBegin_, E = ownerEnd_;
+    const double length = E - B;
+    const double origin = used.front()->GetBeginTime();
+    const double span = used.back()->GetEndTime() - origin;
+    const LayerPropertyPtr left = used.front()->GetDockFlags() == CLayerProperty::DockBegin ? used.front() : nullptr;
+    const LayerPropertyPtr right = used.back()->GetDockFlags() == CLayerProperty::DockEnd ? used.back() : nullptr;
+    auto lengthOf = [](const LayerPropertyPtr& p) { return p->GetEndTime() - p->GetBeginTime(); };
+    auto placeFrom = [&](double start) {
+        for (const LayerPropertyPtr& p : used) {
+            const double b = start + (p->GetBeginTime() - origin);
+            p->SetTimes(b, std::min(b + lengthOf(p), E));
+        }
+    };
+    if ((left && !right) || used.size() > 2) {
+        for (const LayerPropertyPtr& p : used) {
+            const double b = B + (p->GetBeginTime() - origin);
+            const double e = b + lengthOf(p);
+            if (IsStrictlyAfter(e, E))
+                p->SetTimes(b, E);
+            else if (p->GetDockFlags() == CLayerProperty::DockEnd)
+                p->SetTimes(E - lengthOf(p), E);
+            else
+                p->SetTimes(b, e);
+        }
+    } else if (left && right) {
+        const double gap = right->GetBeginTime() - left->GetEndTime();
+        const double leftEnd = IsStrictlyBefore(B, t) && IsStrictlyBefore(t, E) && IsStrictlyBefore(t + 1.0 + gap, E)
+            ? t + 1.0
+            : B + lengthOf(left);
+        left->SetTimes(B, leftEnd);
+        right->SetTimes(leftEnd + gap, E);
+    } else if (right) {
+        const double shift = E - right->GetEndTime();
+        for (auto it = used.rbegin(); it != used.rend(); ++it) {
+            const LayerPropertyPtr& p = *it;
+            const double b = p->GetBeginTime() + shift;
+            p->SetTimes(std::max(b, B), b + lengthOf(p));
+        }
+    } else {
+        double start = B;
+        if (IsStrictlyAfter(length, span) && IsStrictlyBefore(B, t))
+            start = IsStrictlyBefore(t, E) && !IsStrictlyBefore(E - t, span) ? t : E - span;
+        placeFrom(start);
+    }
+    for (const LayerPropertyPtr& p : used)
+        AddProperty(p);
+}
+
 // The row's properties while a freeze-frame edit works on them: the
 // originals, and the copies the edit made, which it may change in place.
 struct CPropertyLayer::FreezeEdit {
@@ -185,12 +382,9 @@ struct CPropertyLayer::FreezeEdit {
     bool isCopy(const LayerPropertyPtr& p) const { return std::find(made.begin(), made.end(), p) != made.end(); }
     LayerPropertyPtr copyOf(const LayerPropertyPtr& p)
     {
-        auto copy = std::dynamic_pointer_cast<CLayerProperty>(
-            CPropertyController::CreateProperty(owner, PropertyTypeId::FilterSelector, FilterIndexOf(p->GetPropertyType())));
-        if (copy) {
-            copy->CopyFrom(*p);
+        LayerPropertyPtr copy = copyOfProperty(owner, *p);
+        if (copy)
             made.push_back(copy);
-        }
         return copy;
     }
     LayerPropertyPtr writable(size_t i)

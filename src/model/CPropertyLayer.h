@@ -36,7 +36,9 @@ public:
     void CopyPropertiesFrom(const std::vector<LayerPropertyPtr>& properties);
     // The property after (or, with previous set, before) the given one.
     LayerPropertyPtr GetNeighbour(const CLayerProperty* property, bool previous) const;
-    // The free range holding t; both 0 when none does.
+    // The free range holding t, else the nearest one (the only one, when
+    // there is one); both 0 when the row has none, untouched when none is
+    // near enough.
     void FreeRangeAt(double t, double* begin, double* end) const;
     void RebuildFreeRanges();
     void SortProperties();
@@ -60,6 +62,14 @@ public:
     void AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd, std::vector<LayerPropertyPtr>& removed,
                            std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
 
+    // Places filters pasted at time t into this (new) row of the element.
+    // One filter keeps its docking and makes room among the filters of the
+    // row it replaces (previous, may be null), whose survivors enter this
+    // row as copies so that previous stays as it was for undo; several keep
+    // their spacing and leave the previous row out.
+    void MergePasted(const std::vector<LayerPropertyPtr>& pasted, const std::shared_ptr<CPropertyLayer>& previous,
+                     double t);
+
     void WriteJson(Json::Value& object) const;
     void ReadJson(const Json::Value& object);
     void ReadJsonV4(const Json::Value& object);
@@ -70,6 +80,9 @@ private:
     void finishFreezeEdit(FreezeEdit& edit, std::vector<LayerPropertyPtr>& removed,
                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
     void readEntries(const Json::Value& object, int version);
+    void refreshOwnerRange();
+    void mergeSingle(const LayerPropertyPtr& p, const std::shared_ptr<CPropertyLayer>& previous, double t);
+    void mergeGroup(std::vector<LayerPropertyPtr> used, double t);
 
     ControllerLinkPtr link_;
     int layerType_ = 0;
