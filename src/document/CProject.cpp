@@ -7,6 +7,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 #include "core/FileHelpers.h"
+#include "document/ProjectFileReader.h"
 
 #include <json/json.h>
 #include <array>
@@ -44,7 +45,7 @@ QString autoSaveWord()
 bool readInt(const Json::Value& obj, const char* key, int* out)
 {
     const Json::Value& v = obj[key];
-    if (!v.isInt())
+    if (!ProjectFileReader::IsFileInteger(v))
         return false;
     *out = v.asInt();
     return true;

@@ -25,7 +25,7 @@ const Json::Value& member(const Json::Value& object, const char* key)
 
 bool isIntMember(const Json::Value& object, const char* key)
 {
-    return member(object, key).isInt();
+    return IsFileInteger(member(object, key));
 }
 
 bool isColour(const Json::Value& v)
@@ -67,7 +67,7 @@ bool checkTimeline(const Json::Value& timeline)
             if (!layers.isNull() && (!layers.isArray() || layers.size() > kMaxLayersPerElement))
                 return false;
             const Json::Value& id = element[K::kElementId];
-            if (!id.isNull() && !id.isInt())
+            if (!id.isNull() && !IsFileInteger(id))
                 return false;
             const Json::Value& behaviors = element[K::kBehaviors];
             if (behaviors.isNull())
@@ -76,7 +76,7 @@ bool checkTimeline(const Json::Value& timeline)
                 return false;
             for (const char* phase : K::kBehaviorPhases) {
                 const Json::Value& p = behaviors[phase];
-                if (!p.isNull() && (!p.isObject() || !p[K::kBehaviorId].isInt()))
+                if (!p.isNull() && (!p.isObject() || !IsFileInteger(p[K::kBehaviorId])))
                     return false;
             }
         }
@@ -95,7 +95,7 @@ bool checkMediaBin(const Json::Value& bin)
         if (!src.isString())
             return false;
         const Json::Value& type = item[K::kMediaType];
-        if (!type.isNull() && !type.isInt())
+        if (!type.isNull() && !IsFileInteger(type))
             return false;
     }
     return true;
@@ -121,7 +121,7 @@ bool checkUsedPacks(const Json::Value& packs)
         if (!used.isArray() || used.size() > kMaxElements)
             return false;
         for (const Json::Value& c : used)
-            if (!c.isInt())
+            if (!IsFileInteger(c))
                 return false;
     }
     return true;
@@ -204,6 +204,11 @@ bool ParseProjectFile(const QString& path, Json::Value* root)
     return ParseProjectText(file.read(kMaxFileBytes + 1), root);
 }
 
+bool IsFileInteger(const Json::Value& value)
+{
+    return (value.type() == Json::intValue || value.type() == Json::uintValue) && value.isInt();
+}
+
 int ParseMajorVersion(const std::string& version)
 {
     int major = 0;
@@ -252,7 +257,7 @@ bool ReadGlobalCaptionAttributes(const Json::Value& root, CaptionDefaults* recor
     if (!c.isObject() || !c[K::kFontName].isString())
         return false;
     for (const char* key : {K::kFontSize, K::kAlignment, K::kOpacity, K::kPosition})
-        if (!c[key].isInt())
+        if (!IsFileInteger(c[key]))
             return false;
     if (!isColour(c[K::kBackgroundColor]) || !isColour(c[K::kForegroundColor]))
         return false;
@@ -331,7 +336,7 @@ bool ReadProjectTimeline(const Json::Value& root, const ProjectLibraries& librar
             const QString type = typeValue.isString() ? QString::fromStdString(typeValue.asString()).toUpper() : QString();
             if (type == QLatin1String("OVERLAY")) {
                 const Json::Value& id = element[K::kElementId];
-                if (!id.isInt() || !libraries.isOverlayInstalled || !libraries.isOverlayInstalled(id.asInt()))
+                if (!IsFileInteger(id) || !libraries.isOverlayInstalled || !libraries.isOverlayInstalled(id.asInt()))
                     return false;
             } else if (type == QLatin1String("IMAGE") || type == QLatin1String("VIDEO")
                        || type == QLatin1String("TEXT")) {
@@ -343,7 +348,7 @@ bool ReadProjectTimeline(const Json::Value& root, const ProjectLibraries& librar
                     if (p.isNull())
                         continue;
                     const Json::Value& id = member(p, K::kBehaviorId);
-                    if (!id.isInt() || !libraries.isBehaviorKnown || !libraries.isBehaviorKnown(id.asInt()))
+                    if (!IsFileInteger(id) || !libraries.isBehaviorKnown || !libraries.isBehaviorKnown(id.asInt()))
                         return false;
                 }
             }
@@ -372,7 +377,7 @@ bool ReadMediaBin(const Json::Value& root, const QStringList& paths, CMediaInfoM
         media->fullPath = path;
         media->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         const Json::Value& type = member(item, K::kMediaType);
-        const int kind = type.isInt() ? type.asInt() : 0;
+        const int kind = IsFileInteger(type) ? type.asInt() : 0;
         media->kind = kind >= MediaKind::Video && kind <= MediaKind::Image ? kind : CMediaInfoManager::GetMediaKind(path);
         probe(*media);
         manager->Add(media);

@@ -37,6 +37,11 @@ inline constexpr double kMaxTime = 360000.0;              // 100 hours
 bool ParseProjectText(const QByteArray& bytes, Json::Value* root);
 bool ParseProjectFile(const QString& path, Json::Value* root);
 
+// An integer member as the file must hold it: a whole number written
+// without fraction, exponent or quotes, within 32 bits.  (The JSON
+// library alone also takes 1920.0 or 1e3.)
+bool IsFileInteger(const Json::Value& value);
+
 // The major version of a "version" text: the number before the first dot;
 // 0 when the text does not start with a number.
 int ParseMajorVersion(const std::string& version);
