@@ -22,6 +22,26 @@ Json::Value colourObject(std::uint32_t bgr)
     return c;
 }
 
+// The code unit of the escape (backslash, u, four hex digits) at
+// text[at]; -1 when there is none.
+int hexUnit(const std::string& text, size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t k = at + 2; k < at + 6; ++k) {
+        const char h = text[k];
+        const int digit = h >= '0' && h <= '9' ? h - '0'
+            : h >= 'a' && h <= 'f'             ? h - 'a' + 10
+            : h >= 'A' && h <= 'F'             ? h - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
 void writeUsedPacks(Json::Value& root)
 {
     const ProjectContentPacks::UsedPacks used = ProjectContentPacks::Instance().TakeUsed();
@@ -30,7 +50,8 @@ void writeUsedPacks(Json::Value& root)
     Json::Value packs(Json::objectValue);
     for (const auto& [pack, contents] : used) {
         Json::Value entry(Json::objectValue);
-        entry[K::kPackTitle] = ProjectContentPacks::Instance().Title(pack).toStdString();
+        const ProjectContentPacks& library = ProjectContentPacks::Instance();
+        entry[K::kPackTitle] = (library.IsInstalled(pack) ? library.Title(pack) : QString()).toStdString();
         Json::Value list(Json::arrayValue);
         for (int id : contents)
             list.append(id);
@@ -87,12 +108,41 @@ QByteArray SerializeProjectJson(const Json::Value& root)
     const std::string text = writer.write(root);
     QByteArray bytes;
     bytes.reserve(qsizetype(text.size() + text.size() / 16));
-    // Line breaks only stand between tokens (a break inside a string is
-    // escaped), so each one becomes CR LF.
-    for (char c : text) {
-        if (c == '\n')
-            bytes.append('\r');
-        bytes.append(c);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // Line breaks only stand between tokens (a break inside a string is
+        // escaped), so each one becomes CR LF.
+        if (c == '\n') {
+            bytes.append("\r\n");
+            continue;
+        }
+        if (c != '\\') {
+            bytes.append(c);
+            continue;
+        }
+        // The writer escapes every character beyond ASCII; the file holds
+        // them as UTF-8.  Other escapes stay, a doubled backslash included.
+        char32_t code = 0;
+        size_t length = 0;
+        const int unit = hexUnit(text, i);
+        if (unit >= 0x80 && (unit < 0xD800 || unit > 0xDFFF)) {
+            code = char32_t(unit);
+            length = 6;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = hexUnit(text, i + 6);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+                length = 12;
+            }
+        }
+        if (length) {
+            bytes.append(QString::fromUcs4(&code, 1).toUtf8());
+            i += length - 1;
+        } else {
+            bytes.append(c);
+            if (i + 1 < text.size())
+                bytes.append(text[++i]);
+        }
     }
     return bytes;
 }

@@ -86,6 +86,26 @@ struct Corpus : ProjectFilesFixture {
         return ProjectFileWriter::SerializeProjectJson(root);
     }
 
+    // A new document whose bin holds the picture, shown for two seconds.
+    static DocumentPtr documentWithPicture(const QString& pic)
+    {
+        auto doc = CTDocument::Create(nullptr);
+        doc->InitNew();
+        Json::Value bin(Json::objectValue);
+        bin["mediabin"].append(Json::Value(Json::objectValue));
+        bin["mediabin"][0]["src"] = pic.toStdString();
+        ProjectFileReader::ReadMediaBin(bin, {pic}, doc->GetMediaManager().get(), {});
+        auto image = CElementFactory::CreateMediaElement(doc, doc->GetTrack(1), doc->GetMediaManager()->FindByPath(pic));
+        EXPECT_TRUE(image);
+        if (image) {
+            image->SetBeginTime(0);
+            image->SetEndTime(2);
+            doc->GetTrack(1)->AddChild(image);
+        }
+        doc->MoveTo(0);
+        return doc;
+    }
+
     QByteArray olderFixture(int major)
     {
         // Made on Windows: media named by drive letter, times in frames at 30.
@@ -163,6 +183,51 @@ TEST_F(Corpus, WriterFormat)
         EXPECT_EQ(e.getMemberNames().back(), "usedpacks");
         EXPECT_EQ(jsonText(e["usedpacks"]), R"({"7":{"title":"","usedcontents":[4,30]}})") << pass;
     }
+    // A title only for a pack that is installed here.
+    ProjectContentPacks::Instance().SetLibrary([](int pack) { return pack == 8; },
+                                               [](int pack) { return QStringLiteral("Pack %1").arg(pack); });
+    auto item = std::make_shared<CMediaInfo>();
+    item->kind = MediaKind::Image;
+    item->fullPath = QStringLiteral("/packs/8/2.png");
+    item->contentPackId = 8;
+    item->contentId = 2;
+    empty->GetTrack(1)->AddChild(CElementFactory::CreateMediaElement(empty, empty->GetTrack(1), item));
+    e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), false, false);
+    EXPECT_EQ(jsonText(e["usedpacks"]),
+              R"({"7":{"title":"","usedcontents":[4,30]},"8":{"title":"Pack 8","usedcontents":[2]}})");
+    ProjectContentPacks::Instance().SetLibrary({}, {});
+}
+
+TEST_F(Corpus, TextIsWrittenAsUtf8)
+{
+    // Beyond ASCII, beyond the basic plane, and escapes that must stay.
+    const QString font = QStringLiteral("微软雅黑 Ünï 😀");
+    const QString trackName = QStringLiteral("Piste é \\u00e9 \"q\" \x01");
+    const QString pic = makeImage(QStringLiteral("projects/médias/写真 😀.png"));
+    auto doc = documentWithPicture(pic);
+    doc->GetTrack(1)->SetName(trackName);
+    CProject project;
+    project.InitFromOptions(*options, false);
+    CaptionDefaults captions;
+    captions.fontName = font;
+    const QByteArray bytes =
+        ProjectFileWriter::SerializeProjectJson(ProjectFileWriter::BuildProjectJson(*doc, project, captions, false, false));
+
+    EXPECT_TRUE(bytes.contains("\"fontname\" : \"" + font.toUtf8() + "\""));
+    EXPECT_TRUE(bytes.contains(pic.toUtf8()));
+    EXPECT_TRUE(bytes.contains(R"("Piste é \\u00e9 \"q\" \u0001")")) << "ASCII escapes are kept";
+    EXPECT_FALSE(bytes.contains("\\u5fae"));
+
+    LoadedProject l = load(bytes);
+    ASSERT_EQ(l.result.failure, 0);
+    EXPECT_EQ(l.result.warning, 0);
+    EXPECT_EQ(l.captions->fontName, font);
+    EXPECT_EQ(l.document->GetTrack(1)->GetName(), trackName);
+    auto back = std::dynamic_pointer_cast<CTMedia>(l.document->GetTrack(1)->GetChild(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetName(), pic);
+    EXPECT_EQ(back->IsMediaMissing(), 0);
+    EXPECT_EQ(save(l), bytes);
 }
 
 TEST_F(Corpus, CurrentGenerationRoundTripsByteForByte)
@@ -299,4 +364,38 @@ TEST_F(Corpus, ReadingRules)
     ASSERT_TRUE(writeTestFile(path, buildCurrentFixture()));
     EXPECT_TRUE(ProjectFileReader::ParseProjectFile(path, &root));
     EXPECT_FALSE(ProjectFileReader::ParseProjectFile(home.file(QStringLiteral("none.vmpx")), &root));
+}
+
+TEST_F(Corpus, ZippedProjectFindsItsMediaBesideTheFile)
+{
+    // An unpacked zipped project: media named by file name only, beside it.
+    const QString pic = makeImage(QStringLiteral("unpacked/pic.png"));
+    auto doc = documentWithPicture(pic);
+    CProject project;
+    Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), true, false);
+    root["mediabin"] = Json::Value(Json::arrayValue);
+    root["mediabin"].append(Json::Value(Json::objectValue));
+    root["mediabin"][0]["src"] = "pic.png";
+    Json::Value& element = root["timeline"]["tracks"][1]["telements"][0];
+    ASSERT_EQ(element["_type"].asString(), "IMAGE");
+    element["attributesMediaFile"]["filename"] = "pic.png";
+
+    const QString beside = home.file(QStringLiteral("unpacked/film.vmpx"));
+    LoadedProject zipped = load(ProjectFileWriter::SerializeProjectJson(root), beside);
+    ASSERT_EQ(zipped.result.failure, 0);
+    EXPECT_EQ(zipped.result.warning, 0);
+    EXPECT_EQ(zipped.project->zipped, 1);
+    ASSERT_TRUE(zipped.document->GetMediaManager()->FindByPath(pic));
+    auto back = std::dynamic_pointer_cast<CTMedia>(zipped.document->GetTrack(1)->GetChild(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetName(), pic);
+    EXPECT_EQ(back->IsMediaMissing(), 0);
+
+    // The same names in a project that is not zipped point nowhere.
+    root["projecttype"]["iszip"] = 0;
+    root["mediabin"][0]["src"] = "/moved/away/pic.png";
+    LoadedProject plain = load(ProjectFileWriter::SerializeProjectJson(root), beside);
+    ASSERT_EQ(plain.result.failure, 0);
+    EXPECT_EQ(plain.result.warning, ProjectLoadCode::MediaMissing);
+    EXPECT_EQ(plain.project->zipped, 0);
 }
