@@ -255,10 +255,12 @@ int CDockingSnapper::SnapMove(const ElementList& moved, const std::vector<double
     std::optional<CAlignment> found;
     for (size_t i = 0; i < moved.size() && i < proposed.size(); ++i) {
         const ElementPtr& e = moved[i];
-        for (const double edge : {proposed[i], proposed[i] + e->GetDuration()}) {
-            for (const CAlignment& p : Points()) {
-                if (skipped(p, e.get()))
-                    continue;
+        // Point by point, its begin then its end: among equal distances the
+        // point added first wins.
+        for (const CAlignment& p : Points()) {
+            if (skipped(p, e.get()))
+                continue;
+            for (const double edge : {proposed[i], proposed[i] + e->GetDuration()}) {
                 const int d = pixels(p.time - edge);
                 if (d < best) {
                     best = d;

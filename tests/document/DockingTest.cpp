@@ -113,6 +113,31 @@ TEST_F(DockingFixture, FreeMoveSnapsToNearestPointFirstAddedWinsTies)
     EXPECT_EQ(HighlightCount(), 0);
 }
 
+TEST_F(DockingFixture, EqualDistancesGoToThePointListedFirstWhicheverEdgeMeetsIt)
+{
+    // Listed first: the upper clip's begin, 7 pixels after the moved clip's
+    // proposed end.  Listed later: the lower clip's begin, 7 pixels before
+    // its proposed begin.
+    AddClip(f.doc, f.track, 2.125, 3);
+    TrackPtr lower = CTDocument::CreateTrack(f.doc, false);
+    f.doc->AddChild(lower);
+    AddClip(f.doc, lower, 1.0, 1.5);
+    auto moved = AddClip(f.doc, lower, 10, 11);
+    f.doc->SetPlayheadTime(20);
+    Relayout();
+    double distance = 0;
+    int side = 1;
+    EXPECT_EQ(snapper.SnapMove({moved}, {1.0625}, 0, &distance, &side), 1);
+    EXPECT_DOUBLE_EQ(distance, 0.0625);
+    EXPECT_EQ(side, 0); // later, onto the upper clip's begin
+    ASSERT_EQ(HighlightCount(), 1);
+    for (const CAlignment& p : snapper.Points()) {
+        if (CDockingSnapper::IsHighlighted(p)) {
+            EXPECT_DOUBLE_EQ(p.time, 2.125);
+        }
+    }
+}
+
 TEST_F(DockingFixture, DocksSurviveARebuildAndForgetDeletedElements)
 {
     auto a = AddClip(f.doc, f.track, 0, 2);
