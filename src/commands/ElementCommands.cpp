@@ -240,9 +240,14 @@ bool CCommandRippleRemoveMediaElementWithoutSelection::Execute()
         }
     }
 
+    // Every range closed so far moved what follows it, later ranges'
+    // elements included: a range carried by an element is read from it
+    // again, and a merged one moves by the same amount.
+    double closed = 0;
     for (const RippleRange& c : ranges) {
-        const double len = c.end - c.begin;
-        std::vector<ElementList> lists = CollectTrackElementsAfter(*doc, c.begin, false, c.element.get());
+        const double begin = c.element ? c.element->GetBeginTime() : c.begin - closed;
+        const double len = c.element ? c.element->GetEndTime() - begin : c.end - c.begin;
+        std::vector<ElementList> lists = CollectTrackElementsAfter(*doc, begin, false, c.element.get());
         if (c.element && TakeOut(c.element))
             affected_.insert(c.element->GetId());
         double room = 4294967295.0;
@@ -256,6 +261,7 @@ bool CCommandRippleRemoveMediaElementWithoutSelection::Execute()
         const double shift = room >= len + kModelTimeEpsilon ? len : room;
         if (lists.empty() || !(shift > 0))
             continue;
+        closed += shift;
         for (const ElementList& list : lists)
             for (const ElementPtr& e : list) {
                 e->MoveTo(e->GetBeginTime() - shift);

@@ -133,6 +133,38 @@ TEST_F(CommandFixture, RippleWithoutSelectionMovesAsFarAsEveryTrackAllows)
     EXPECT_DOUBLE_EQ(a3->GetBeginTime(), 5);
 }
 
+TEST_F(CommandFixture, RippleWithoutSelectionClosesEachRangeWhereEarlierOnesLeftIt)
+{
+    // Track A loses 2..4 and then a later range: one clip (8..9), or two
+    // touching ones (8..9, 9..10) that close as one range.  The clip on
+    // track B begins where that later range ended, so it closes up against
+    // the time both ranges covered, as the last clip of track A does.
+    struct Case {
+        bool touchingPair;
+        double laterEnd;
+    };
+    for (const Case c : {Case{false, 9}, Case{true, 10}}) {
+        doc->Select(0);
+        while (doc->GetChildCount() > 1)
+            doc->RemoveChildAt(1);
+        TrackPtr a = AddTrack(), b = AddTrack();
+        ElementList removed{AddClip(doc, a, 2, 4), AddClip(doc, a, 8, 9)};
+        if (c.touchingPair)
+            removed.push_back(AddClip(doc, a, 9, 10));
+        auto last = AddClip(doc, a, 12, 13);
+        AddClip(doc, b, 0, 1);
+        auto follower = AddClip(doc, b, c.laterEnd, c.laterEnd + 0.5);
+        const double covered = 2 + (c.laterEnd - 8);
+        ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(removed));
+        EXPECT_DOUBLE_EQ(last->GetBeginTime(), 12 - covered) << c.touchingPair;
+        EXPECT_DOUBLE_EQ(follower->GetBeginTime(), c.laterEnd - covered) << c.touchingPair;
+        history.Undo();
+        EXPECT_DOUBLE_EQ(last->GetBeginTime(), 12);
+        EXPECT_DOUBLE_EQ(follower->GetBeginTime(), c.laterEnd);
+        EXPECT_EQ(a->GetChildCount(), int(removed.size()) + 1);
+    }
+}
+
 TEST_F(CommandFixture, RippleWithoutSelectionTreatsEqualRangesAsOne)
 {
     TrackPtr b = AddTrack();
