@@ -372,186 +372,240 @@ void CPropertyLayer::mergeGroup(std::vector<LayerPropertyPtr> used, double t)
         AddProperty(p);
 }
 
-// The row's properties while a freeze-frame edit works on them: the
-// originals, and the copies the edit made, which it may change in place.
-struct CPropertyLayer::FreezeEdit {
-    CPropertyController* owner = nullptr;
-    std::vector<LayerPropertyPtr> list;
-    std::vector<LayerPropertyPtr> made;
+namespace {
+// A length snapped to whole frames, the nearer count (the later on a tie);
+// a shortening snaps as the same lengthening would, so that what follows a
+// shortened freeze frame moves back as far as the element's end did.
+double snapLength(double x, double fps)
+{
+    if (x < 0)
+        return -snapLength(-x, fps);
+    const double d = std::trunc(x * fps + 0.01) / fps;
+    return d + 1 / fps - x <= x - d ? d + 1 / fps : d;
+}
 
-    bool isCopy(const LayerPropertyPtr& p) const { return std::find(made.begin(), made.end(), p) != made.end(); }
-    LayerPropertyPtr copyOf(const LayerPropertyPtr& p)
+// Times mapped from the clip speed before an edit to the speed after.
+struct SpeedMap {
+    SpeedMap(double b, double before, double after)
+        : origin(b), ratio(before > 0 && after > 0 ? before / after : 1.0)
     {
-        LayerPropertyPtr copy = copyOfProperty(owner, *p);
-        if (copy)
-            made.push_back(copy);
-        return copy;
     }
-    LayerPropertyPtr writable(size_t i)
-    {
-        if (isCopy(list[i]))
-            return list[i];
-        if (LayerPropertyPtr copy = copyOf(list[i]))
-            list[i] = copy;
-        return list[i];
-    }
-    static bool follows(const LayerPropertyPtr& p)
-    {
-        return p->GetPropertyType() != PropertyTypeId::ClipSpeed && !p->isDropPreview;
-    }
-    // Time after `at` moves by d; a property across `at` is split around
-    // the new range, or stretched over it.
-    void insertRange(double at, double d, bool split)
-    {
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            const LayerPropertyPtr p = list[i];
-            if (!follows(p))
-                continue;
-            const double b = p->GetBeginTime(), e = p->GetEndTime();
-            if (!IsStrictlyAfter(e, at))
-                continue;
-            if (!IsStrictlyBefore(b, at)) {
-                writable(i)->SetTimes(b + d, e + d);
-                continue;
-            }
-            LayerPropertyPtr w = writable(i);
-            if (!split) {
-                w->SetTimes(b, e + d);
-                continue;
-            }
-            w->SetTimes(b, at);
-            if (LayerPropertyPtr second = copyOf(p)) {
-                second->SetTimes(at + d, e + d);
-                list.push_back(second);
-            }
-        }
-    }
-    // The range [x0, x1] goes: what lies in it is dropped, what crosses it
-    // shortened, what follows it moved back.
-    void removeRange(double x0, double x1)
-    {
-        const double d = x1 - x0;
-        auto map = [&](double t) {
-            if (!IsStrictlyAfter(t, x0))
-                return t;
-            if (!IsStrictlyBefore(t, x1))
-                return t - d;
-            return x0;
-        };
-        for (size_t i = 0; i < list.size();) {
-            const LayerPropertyPtr p = list[i];
-            const double b = p->GetBeginTime(), e = p->GetEndTime();
-            const double nb = map(b), ne = map(e);
-            if (!follows(p) || (TimesEqual(nb, b) && TimesEqual(ne, e))) {
-                ++i;
-                continue;
-            }
-            if (!IsStrictlyAfter(ne, nb)) {
-                made.erase(std::remove(made.begin(), made.end(), p), made.end());
-                list.erase(list.begin() + long(i));
-                continue;
-            }
-            writable(i)->SetTimes(nb, ne);
-            ++i;
-        }
-    }
-    static bool sameSettings(const CLayerProperty& a, const CLayerProperty& b)
-    {
-        if (a.GetPropertyType() != b.GetPropertyType())
-            return false;
-        Json::Value ja(Json::objectValue), jb(Json::objectValue);
-        a.WriteJson(ja);
-        b.WriteJson(jb);
-        for (const char* key : {"begintimestamp", "endtimestamp", "leftdock", "rightdock"}) {
-            ja.removeMember(key);
-            jb.removeMember(key);
-        }
-        return ja == jb;
-    }
-    // Two pieces meeting at t with equal settings become one again.
-    void joinAt(double t)
-    {
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (!follows(list[i]) || !TimesEqual(list[i]->GetEndTime(), t))
-                continue;
-            for (size_t j = 0; j < list.size(); ++j) {
-                if (j == i || !follows(list[j]) || !TimesEqual(list[j]->GetBeginTime(), t)
-                    || !sameSettings(*list[i], *list[j]))
-                    continue;
-                const double end = list[j]->GetEndTime();
-                made.erase(std::remove(made.begin(), made.end(), list[j]), made.end());
-                list.erase(list.begin() + long(j));
-                if (j < i)
-                    --i;
-                LayerPropertyPtr w = writable(i);
-                w->SetTimes(w->GetBeginTime(), end);
-                return;
-            }
-        }
-    }
+    double operator()(double t) const { return (t - origin) * ratio + origin; }
+    double origin;
+    double ratio;
 };
 
-void CPropertyLayer::finishFreezeEdit(FreezeEdit& edit, std::vector<LayerPropertyPtr>& removed,
-                                      std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+bool atLeastOneFrame(double shift, double fps)
 {
-    for (const LayerPropertyPtr& p : properties_)
-        if (std::find(edit.list.begin(), edit.list.end(), p) == edit.list.end())
-            removed.push_back(p);
-    SetOwnerRange(ownerBegin, ownerEnd);
-    properties_ = edit.list;
-    SortProperties();
-    for (const LayerPropertyPtr& p : properties_) {
-        if (!edit.isCopy(p))
+    return std::trunc(std::fabs(shift) * fps + 0.01) != 0;
+}
+
+// Where x lies among the freeze frames (in time order) of a removal of
+// all of them: how much frozen time went before it.
+struct FrozenBefore {
+    bool found = false;
+    double time = 0;
+};
+FrozenBefore frozenBefore(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames, double x, double fps)
+{
+    FrozenBefore out;
+    for (size_t i = frames.size(); i-- > 0;) {
+        const CFreezeFrameProperty& f = *frames[i];
+        if (IsStrictlyAfter(f.GetBeginTime(), x))
             continue;
-        p->SetLayer(shared_from_this());
-        p->UpdateDockFlags();
-        added.push_back(p);
+        double sum = 0;
+        for (size_t k = 0; k < i; ++k)
+            sum += frames[k]->GetEndTime() - frames[k]->GetBeginTime();
+        const bool inside = notAfter(x, f.GetEndTime());
+        out.found = true;
+        out.time = snapLength(sum + (inside ? x - f.GetBeginTime() : f.GetEndTime() - f.GetBeginTime()), fps);
+        return out;
     }
+    return out;
+}
+} // namespace
+
+double CPropertyLayer::frameRate() const
+{
+    CPropertyController* owner = GetOwner();
+    CTElement* element = owner ? owner->GetOwnerElement() : nullptr;
+    return element ? element->GetFrameRate() : kFallbackFrameRate;
+}
+
+void CPropertyLayer::applyFreezeEdit(const FreezePlacement& place, std::vector<LayerPropertyPtr>& removed,
+                                     std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+{
+    SetOwnerRange(ownerBegin, ownerEnd);
+    std::vector<LayerPropertyPtr> out, in;
+    for (const LayerPropertyPtr& p : std::vector<LayerPropertyPtr>(properties_)) {
+        if (p->isDropPreview)
+            continue;
+        const int flags = p->GetDockFlags();
+        // The clip speed spans its element and follows it through the
+        // controller; taking it out would undo the speed.
+        if (p->GetPropertyType() == PropertyTypeId::ClipSpeed
+            || flags == (CLayerProperty::DockBegin | CLayerProperty::DockEnd)) {
+            p->SetTimes(ownerBegin, ownerEnd);
+            continue;
+        }
+        double b = p->GetBeginTime(), e = p->GetEndTime();
+        bool keep = place(flags, b, e);
+        b = std::max(b, ownerBegin);
+        e = std::min(e, ownerEnd);
+        // What the edit leaves without length goes, as a filter wholly in a
+        // removed still range does.
+        keep = keep && IsStrictlyAfter(e, b);
+        if (keep && TimesEqual(b, p->GetBeginTime()) && TimesEqual(e, p->GetEndTime()))
+            continue;
+        out.push_back(p);
+        if (!keep)
+            continue;
+        if (LayerPropertyPtr copy = copyOfProperty(GetOwner(), *p)) {
+            copy->SetTimes(b, e);
+            in.push_back(copy);
+        }
+    }
+    for (const LayerPropertyPtr& p : out)
+        RemoveProperty(p);
+    for (const LayerPropertyPtr& p : in)
+        AddProperty(p);
+    removed.insert(removed.end(), out.begin(), out.end());
+    added.insert(added.end(), in.begin(), in.end());
     RebuildFreeRanges();
 }
 
 void CPropertyLayer::InsertFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
-                                       std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+                                       std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd,
+                                       double speedBefore, double speedAfter)
 {
-    FreezeEdit edit{GetOwner(), properties_, {}};
-    edit.insertRange(frame.GetBeginTime(), frame.GetEndTime() - frame.GetBeginTime(), true);
-    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+    const double fps = frameRate();
+    const double F = frame.GetBeginTime();
+    const double D = snapLength(frame.GetEndTime() - F, fps);
+    const double B = ownerBegin, E = ownerEnd;
+    const SpeedMap R(B, speedBefore, speedAfter);
+    applyFreezeEdit(
+        [&](int flags, double& b, double& e) {
+            if (flags == CLayerProperty::DockBegin) {
+                const double shift = notAfter(F, e) ? D : 0;
+                if (atLeastOneFrame(shift, fps)) {
+                    b = B;
+                    e = R(e + shift);
+                }
+            } else if (flags == CLayerProperty::DockEnd) {
+                b = R(b + (notAfter(F, b) ? D : 0));
+                e = E;
+            } else if (notAfter(F, b)) {
+                b = R(b + D);
+                e = R(e + D);
+            } else if (!IsStrictlyAfter(F, e)) {
+                // The still range falls inside: the filter spans it too.
+                b = R(b);
+                e = R(e + D);
+            }
+            return true;
+        },
+        removed, added, ownerBegin, ownerEnd);
 }
 
 void CPropertyLayer::RemoveFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
-                                       std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd)
+                                       std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd,
+                                       double speedBefore, double speedAfter)
 {
-    FreezeEdit edit{GetOwner(), properties_, {}};
-    edit.removeRange(frame.GetBeginTime(), frame.GetEndTime());
-    edit.joinAt(frame.GetBeginTime());
-    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+    const double fps = frameRate();
+    const double F0 = frame.GetBeginTime(), F1 = frame.GetEndTime();
+    const double B = ownerBegin, E = ownerEnd;
+    const SpeedMap R(B, speedBefore, speedAfter);
+    // How much of the removed range lies before t.
+    auto removedBefore = [&](double t) {
+        return notAfter(F1, t) ? snapLength(F1 - F0, fps) : notAfter(F0, t) ? snapLength(t - F0, fps) : 0.0;
+    };
+    applyFreezeEdit(
+        [&](int flags, double& b, double& e) {
+            if (flags == CLayerProperty::DockBegin) {
+                const double shift = removedBefore(e);
+                if (atLeastOneFrame(shift, fps)) {
+                    b = B;
+                    e = R(e - shift);
+                }
+            } else if (flags == CLayerProperty::DockEnd) {
+                b = R(b - removedBefore(b));
+                e = E;
+            } else if (notAfter(F0, b) && notAfter(b, F1)) {
+                if (notAfter(e, F1))
+                    return false;
+                const double shift = snapLength(b - F0, fps);
+                b = R(b - shift);
+                e = R(e - shift);
+            } else if (IsStrictlyAfter(b, F1)) {
+                const double shift = snapLength(F1 - F0, fps);
+                b = R(b - shift);
+                e = R(e - shift);
+            } else if (notAfter(F0, e)) {
+                e = R(e - snapLength(std::min(e, F1) - F0, fps));
+            }
+            return true;
+        },
+        removed, added, ownerBegin, ownerEnd);
 }
 
 void CPropertyLayer::RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
                                            std::vector<LayerPropertyPtr>& removed, std::vector<LayerPropertyPtr>& added,
-                                           double ownerBegin, double ownerEnd)
+                                           double ownerBegin, double ownerEnd, double speedBefore, double speedAfter)
 {
-    FreezeEdit edit{GetOwner(), properties_, {}};
-    // The latest first, so that the earlier ranges keep their times.
-    std::vector<std::shared_ptr<CFreezeFrameProperty>> sorted = frames;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->GetBeginTime() > b->GetBeginTime(); });
-    for (const auto& f : sorted) {
-        edit.removeRange(f->GetBeginTime(), f->GetEndTime());
-        edit.joinAt(f->GetBeginTime());
-    }
-    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+    const double fps = frameRate();
+    std::vector<std::shared_ptr<CFreezeFrameProperty>> sorted;
+    for (const auto& f : frames)
+        if (f)
+            sorted.push_back(f);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return CompareBeginTime(*a, *b); });
+    const double B = ownerBegin, E = ownerEnd;
+    const SpeedMap R(B, speedBefore, speedAfter);
+    applyFreezeEdit(
+        [&](int flags, double& b, double& e) {
+            const FrozenBefore atBegin = frozenBefore(sorted, b, fps), atEnd = frozenBefore(sorted, e, fps);
+            if (flags == CLayerProperty::DockBegin) {
+                if (atEnd.found) {
+                    b = B;
+                    e = R(e - atEnd.time);
+                }
+            } else if (flags == CLayerProperty::DockEnd) {
+                b = R(b - atBegin.time);
+                e = E;
+            } else if (atBegin.found || atEnd.found) {
+                b = R(b - atBegin.time);
+                e = R(e - atEnd.time);
+            }
+            return true;
+        },
+        removed, added, ownerBegin, ownerEnd);
 }
 
 void CPropertyLayer::AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd,
                                        std::vector<LayerPropertyPtr>& removed, std::vector<LayerPropertyPtr>& added,
-                                       double ownerBegin, double ownerEnd)
+                                       double ownerBegin, double ownerEnd, double speedBefore, double speedAfter)
 {
-    FreezeEdit edit{GetOwner(), properties_, {}};
-    const double newEnd = frame.GetEndTime();
-    if (IsStrictlyAfter(newEnd, oldEnd))
-        edit.insertRange(oldEnd, newEnd - oldEnd, false);
-    else if (IsStrictlyBefore(newEnd, oldEnd))
-        edit.removeRange(newEnd, oldEnd);
-    finishFreezeEdit(edit, removed, added, ownerBegin, ownerEnd);
+    const double fps = frameRate();
+    const double P = oldEnd;
+    const double shift = snapLength(frame.GetEndTime() - P, fps);
+    const double B = ownerBegin, E = ownerEnd;
+    const SpeedMap R(B, speedBefore, speedAfter);
+    applyFreezeEdit(
+        [&](int flags, double& b, double& e) {
+            if (flags == CLayerProperty::DockBegin) {
+                b = B;
+                e = R(e + (notAfter(P, e) ? shift : 0));
+            } else if (flags == CLayerProperty::DockEnd) {
+                b = R(b + (notAfter(P, b) ? shift : 0));
+                e = E;
+            } else if (notAfter(P, e) && atLeastOneFrame(shift, fps)) {
+                // A filter that begins before the still range keeps its
+                // begin; only what follows the still range moves.
+                if (!IsStrictlyBefore(b, frame.GetBeginTime()))
+                    b = R(b + shift);
+                e = R(e + shift);
+            }
+            return true;
+        },
+        removed, added, ownerBegin, ownerEnd);
 }

@@ -3,6 +3,7 @@
 #include "model/CLayerProperty.h"
 #include "model/TRect.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,24 +44,26 @@ public:
     void RebuildFreeRanges();
     void SortProperties();
 
-    // Freeze-frame edits, after the owner took its new range.  A property
-    // whose times change leaves the row (into removed) and a copy with the
-    // new times enters it (into added), so that a command undoes the edit by
-    // swapping the two lists back.  Inserting splits a property around the
-    // frozen range and moves what follows; removing shortens or drops what
-    // lies in the range and joins the two pieces of one split again.  The
-    // clip-speed property follows its owner through the controller instead.
+    // Freeze-frame edits, after the owner took its new range: each filter
+    // is placed again by its docking (a free one across an inserted still
+    // range spans it; what follows moves by the frozen length, snapped to
+    // frames) and mapped from the speed before to the speed after (1
+    // without clip speed).  A property whose times change leaves the row
+    // (into removed) and a copy with the new times enters it (into added),
+    // so that a command undoes the edit by swapping the two lists back.
     void InsertFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
-                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd,
+                           double speedBefore = 1, double speedAfter = 1);
     void RemoveFreezeFrame(const CTimeStampProperty& frame, std::vector<LayerPropertyPtr>& removed,
-                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd,
+                           double speedBefore = 1, double speedAfter = 1);
     void RemoveAllFreezeFrames(const std::vector<std::shared_ptr<CFreezeFrameProperty>>& frames,
                                std::vector<LayerPropertyPtr>& removed, std::vector<LayerPropertyPtr>& added,
-                               double ownerBegin, double ownerEnd);
-    // The frame already has its new end; a longer frame stretches what
-    // covers its old end, a shorter one cuts what lies beyond its new end.
+                               double ownerBegin, double ownerEnd, double speedBefore = 1, double speedAfter = 1);
+    // The frame already has its new end.
     void AdjustFreezeFrame(const CTimeStampProperty& frame, double oldEnd, std::vector<LayerPropertyPtr>& removed,
-                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+                           std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd,
+                           double speedBefore = 1, double speedAfter = 1);
 
     // Places filters pasted at time t into this (new) row of the element.
     // One filter keeps its docking and makes room among the filters of the
@@ -76,9 +79,11 @@ public:
     void ReadJsonV3(const Json::Value& object);
 
 private:
-    struct FreezeEdit;
-    void finishFreezeEdit(FreezeEdit& edit, std::vector<LayerPropertyPtr>& removed,
-                          std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+    // New times for a property of the given dock flags; false drops it.
+    using FreezePlacement = std::function<bool(int flags, double& b, double& e)>;
+    void applyFreezeEdit(const FreezePlacement& place, std::vector<LayerPropertyPtr>& removed,
+                         std::vector<LayerPropertyPtr>& added, double ownerBegin, double ownerEnd);
+    double frameRate() const;
     void readEntries(const Json::Value& object, int version);
     void refreshOwnerRange();
     void mergeSingle(const LayerPropertyPtr& p, const std::shared_ptr<CPropertyLayer>& previous, double t);

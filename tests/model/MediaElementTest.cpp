@@ -322,7 +322,7 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     EXPECT_FALSE(scaled.HitTestBar(QPoint(0, 0)));
 }
 
-TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
+TEST(FreezeFrames, FiltersSpanAndAnimationsSplitAtTheStillRange)
 {
     DocumentFixture f;
     auto v = CTVideo::Create(f.track, f.doc, MakeVideoInfo(20, false));
@@ -361,12 +361,13 @@ TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
             out.push_back({p->GetBeginTime(), p->GetEndTime()});
         return out;
     };
-    const std::vector<std::pair<double, double>> split{{0.5, 2}, {3, 4}, {6, 8}, {9, 10}};
-    EXPECT_EQ(times(), split);
+    // A filter across the still range spans it; the later one moves on.
+    const std::vector<std::pair<double, double>> inserted{{0.5, 2}, {3, 8}, {9, 10}};
+    EXPECT_EQ(times(), inserted);
     // The untouched filter stays itself; the changed ones are copies.
     EXPECT_EQ(c->GetLayers()[0]->GetProperties()[0], earlier);
     EXPECT_EQ(removedRows.size(), 2u);
-    EXPECT_EQ(addedRows.size(), 3u);
+    EXPECT_EQ(addedRows.size(), 2u);
     EXPECT_EQ(across->GetBeginTime(), 3); // the originals keep their times for undo
     EXPECT_EQ(later->GetBeginTime(), 7);
     // The animation is split at the still range and carries its value there.
@@ -379,7 +380,7 @@ TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
     ASSERT_TRUE(held);
     EXPECT_NEAR(held->opacity, opacityAt4, 0.01);
 
-    // Removing the freeze frame joins the split filter again.
+    // Removing the freeze frame gives the filters their times back.
     c->GetFreezeFrameController()->Remove(freeze);
     std::vector<LayerPropertyPtr> removedRows2, addedRows2;
     std::vector<PropertyPtr> removed2, added2;
@@ -392,5 +393,5 @@ TEST(FreezeFrames, FiltersAndAnimationsSplitAroundTheStillRange)
         c->GetLayers()[0]->RemoveProperty(p);
     for (const auto& p : removedRows2)
         c->GetLayers()[0]->AddProperty(p);
-    EXPECT_EQ(times(), split);
+    EXPECT_EQ(times(), inserted);
 }

@@ -208,3 +208,94 @@ TEST(PropertyLayer, SeveralPastedFiltersKeepTheirSpacing)
         EXPECT_EQ(LayerFixture::times(*layer), c.expected) << c.what;
     }
 }
+
+TEST(PropertyLayer, FreezeFramesMoveFiltersByTheirDocking)
+{
+    LayerFixture f;
+    const double frame = 1.0 / 30;
+    auto freezeAt = [&](double b, double e) {
+        auto p = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(f.c, 38));
+        p->SetTimes(b, e);
+        return p;
+    };
+    auto still = freezeAt(4, 5.2);
+    auto longer = freezeAt(4, 6.2);
+    auto shorter = freezeAt(4, 5.2 - frame);
+    auto twoShorter = freezeAt(4, 5.2 - 2 * frame);
+    std::vector<std::shared_ptr<CFreezeFrameProperty>> all{freezeAt(5, 6), freezeAt(2, 3)};
+    using Edit = std::function<void(CPropertyLayer&, std::vector<LayerPropertyPtr>&, std::vector<LayerPropertyPtr>&)>;
+    const Edit insert = [&](CPropertyLayer& l, auto& out, auto& in) { l.InsertFreezeFrame(*still, out, in, 0, 11.2); };
+    const Edit remove = [&](CPropertyLayer& l, auto& out, auto& in) { l.RemoveFreezeFrame(*still, out, in, 0, 10); };
+    const Edit grow = [&](CPropertyLayer& l, auto& out, auto& in) { l.AdjustFreezeFrame(*longer, 5.2, out, in, 0, 12.2); };
+    const Edit shrink = [&](CPropertyLayer& l, auto& out, auto& in) {
+        l.AdjustFreezeFrame(*shorter, 5.2, out, in, 0, 11.2 - frame);
+    };
+    const Edit shrinkTwo = [&](CPropertyLayer& l, auto& out, auto& in) {
+        l.AdjustFreezeFrame(*twoShorter, 5.2, out, in, 0, 11.2 - 2 * frame);
+    };
+    const Edit removeAll = [&](CPropertyLayer& l, auto& out, auto& in) { l.RemoveAllFreezeFrames(all, out, in, 0, 10); };
+    const Range gone{-1, -1};
+    const Range whole{0, 10};
+    struct Case {
+        const char* what;
+        const Edit* edit;
+        Range rowRange; // the element before the edit
+        Range filter;
+        Range expected;
+    } cases[] = {
+        {"insert: a later filter moves on", &insert, {0, 10}, {5, 6}, {6.2, 7.2}},
+        {"insert: a filter across spans the still range", &insert, {0, 10}, {3, 5}, {3, 6.2}},
+        {"insert: an earlier filter stays", &insert, {0, 10}, {1, 2}, {1, 2}},
+        {"insert: left-docked grows", &insert, {0, 10}, {0, 5}, {0, 6.2}},
+        {"insert: left-docked before it stays", &insert, {0, 10}, {0, 3}, {0, 3}},
+        {"insert: right-docked after it moves", &insert, {0, 10}, {8, 10}, {9.2, 11.2}},
+        {"insert: right-docked across grows", &insert, {0, 10}, {3, 10}, {3, 11.2}},
+        {"insert: docked on both sides fills", &insert, {0, 10}, {0, 10}, {0, 11.2}},
+        {"remove: a later filter moves back", &remove, {0, 11.2}, {6.2, 7.2}, {5, 6}},
+        {"remove: a filter across shrinks", &remove, {0, 11.2}, {3, 6.2}, {3, 5}},
+        {"remove: a filter inside the still range goes", &remove, {0, 11.2}, {4.5, 5}, gone},
+        {"remove: a filter begun inside keeps its length", &remove, {0, 11.2}, {4.5, 7}, {4, 6.5}},
+        {"remove: left-docked shrinks", &remove, {0, 11.2}, {0, 6.2}, {0, 5}},
+        {"remove: right-docked after it moves back", &remove, {0, 11.2}, {9.2, 11.2}, {8, 10}},
+        {"remove: right-docked begun inside", &remove, {0, 11.2}, {4.6, 11.2}, {4, 10}},
+        {"grow: a later filter moves on", &grow, {0, 11.2}, {6.2, 7.2}, {7.2, 8.2}},
+        {"grow: a filter across keeps its begin", &grow, {0, 11.2}, {3, 6.2}, {3, 7.2}},
+        {"grow: an earlier filter stays", &grow, {0, 11.2}, {1, 2}, {1, 2}},
+        {"grow: left-docked grows", &grow, {0, 11.2}, {0, 6.2}, {0, 7.2}},
+        {"grow: right-docked after it moves", &grow, {0, 11.2}, {9.2, 11.2}, {10.2, 12.2}},
+        {"grow: right-docked across grows", &grow, {0, 11.2}, {3, 11.2}, {3, 12.2}},
+        {"shrink by a frame: a later filter follows", &shrink, {0, 11.2}, {6.2, 7.2}, {6.2 - frame, 7.2 - frame}},
+        {"shrink by two frames: two frames back", &shrinkTwo, {0, 11.2}, {9, 11.1}, {9 - 2 * frame, 11.1 - 2 * frame}},
+        {"remove all: after the first", &removeAll, {0, 12}, {4, 4.5}, {3, 3.5}},
+        {"remove all: after both", &removeAll, {0, 12}, {7, 8}, {5, 6}},
+        {"remove all: before both", &removeAll, {0, 12}, {0.5, 1}, {0.5, 1}},
+        {"remove all: begun inside the second", &removeAll, {0, 12}, {5.5, 7}, {4, 5}},
+        {"remove all: wholly inside one goes", &removeAll, {0, 12}, {5.2, 5.8}, gone},
+        {"remove all: left-docked", &removeAll, {0, 12}, {0, 7}, {0, 5}},
+        {"remove all: right-docked", &removeAll, {0, 12}, {8, 12}, {6, 10}},
+    };
+    for (const Case& c : cases) {
+        LayerPtr layer = f.c->MakeLayer(14);
+        layer->SetOwnerRange(c.rowRange.first, c.rowRange.second);
+        LayerPropertyPtr filter = f.filter(c.filter.first, c.filter.second);
+        layer->AddProperty(filter);
+        std::vector<LayerPropertyPtr> removed, added;
+        (*c.edit)(*layer, removed, added);
+        const Ranges now = LayerFixture::times(*layer);
+        if (c.expected == gone) {
+            EXPECT_TRUE(now.empty()) << c.what;
+            EXPECT_TRUE(added.empty()) << c.what;
+        } else {
+            ASSERT_EQ(now.size(), 1u) << c.what;
+            EXPECT_NEAR(now[0].first, c.expected.first, 1e-9) << c.what;
+            EXPECT_NEAR(now[0].second, c.expected.second, 1e-9) << c.what;
+        }
+        // Docked on both sides it fills the element in place.
+        const bool moved = c.expected != c.filter && c.filter != whole;
+        EXPECT_EQ(removed.size(), moved ? 1u : 0u) << c.what;
+        // The original keeps its times, so that undo can put it back.
+        EXPECT_EQ(Range(filter->GetBeginTime(), filter->GetEndTime()),
+                  c.filter == whole ? c.expected : c.filter)
+            << c.what;
+    }
+}
