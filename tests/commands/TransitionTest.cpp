@@ -99,3 +99,123 @@ TEST_F(CommandFixture, SpeedChangeMeetsInTheMiddleAndSpeedIsCapped)
     EXPECT_DOUBLE_EQ(single->transitions->LimitClipSpeed(2), 2);
     EXPECT_DOUBLE_EQ(single->transitions->LimitClipSpeed(8), 4);
 }
+
+namespace {
+
+// The row of a clip's bar in the test viewer's pixels (100 per second).
+TRect rowOf(const CTElement& clip)
+{
+    return TRect(int(clip.GetBeginTime() * 100), 100, int(clip.GetEndTime() * 100), 150);
+}
+
+// Grabs the grip in its middle and drags it to x.
+void dragGrip(CTransitionProperty& t, const CTElement& clip, int x)
+{
+    t.Layout(rowOf(clip));
+    const TRect grip = t.GetGripRect();
+    ASSERT_TRUE(t.HitTestBar(QPoint((grip.left + grip.right) / 2, grip.top + 5)));
+    t.DragEdge(x);
+}
+
+} // namespace
+
+TEST_F(CommandFixture, GripDragsKeepOneFrameAndTheRoomOfTheOtherTransitions)
+{
+    const double frame = 1.0 / 30;
+    auto clip = AddTransitionClip(doc, f.track, 10, 14);
+    TransitionPtr start = place(clip, 0, 1);
+    TransitionPtr end = place(clip, 1, 1);
+    dragGrip(*start, *clip, 5000);
+    EXPECT_DOUBLE_EQ(start->GetEndTime(), end->GetBeginTime());
+    dragGrip(*start, *clip, 0);
+    EXPECT_NEAR(start->GetLength(), frame, 1e-9);
+    EXPECT_DOUBLE_EQ(start->GetBeginTime(), 10);
+    dragGrip(*end, *clip, 0);
+    EXPECT_DOUBLE_EQ(end->GetBeginTime(), start->GetEndTime());
+    dragGrip(*end, *clip, 5000);
+    EXPECT_NEAR(end->GetLength(), frame, 1e-9);
+    EXPECT_DOUBLE_EQ(end->GetEndTime(), 14);
+
+    // Connected, the start transition grows no longer than the previous
+    // clip minus its own start transition, and the partner follows at once.
+    auto before = AddTransitionClip(doc, f.track, 8, 10);
+    TransitionPtr out = place(before, 1, 1);
+    TransitionPtr beforeStart = place(before, 0, 0.5);
+    start->SetDuration(1);
+    end->SetDuration(0.5);
+    out->SetConnected(1);
+    start->SetConnected(1);
+    dragGrip(*start, *clip, 5000);
+    EXPECT_DOUBLE_EQ(start->GetLength(), 1.5);
+    EXPECT_DOUBLE_EQ(out->GetLength(), 1.5);
+    EXPECT_DOUBLE_EQ(out->GetEndTime(), 10);
+    EXPECT_TRUE(start->IsConnected());
+    before->transitions->RemoveTransition(0);
+    dragGrip(*start, *clip, 5000);
+    EXPECT_DOUBLE_EQ(start->GetLength(), 2); // the previous clip's length
+    EXPECT_DOUBLE_EQ(out->GetLength(), 2);
+
+    // The end transition of the previous clip, dragged to the left, stops
+    // where the following clip's end transition leaves room.
+    dragGrip(*out, *before, -5000);
+    EXPECT_DOUBLE_EQ(out->GetLength(), 2);
+    EXPECT_DOUBLE_EQ(start->GetLength(), 2);
+    end->SetDuration(2.5);
+    out->SetDuration(1);
+    start->SetDuration(1);
+    dragGrip(*out, *before, -5000);
+    EXPECT_DOUBLE_EQ(out->GetLength(), 1.5); // 4 s clip minus its 2.5 s end
+    EXPECT_DOUBLE_EQ(start->GetLength(), 1.5);
+}
+
+TEST_F(CommandFixture, TransitionBarGripColoursAndTooltip)
+{
+    auto clip = AddTransitionClip(doc, f.track, 0, 4);
+    TransitionPtr start = place(clip, 0, 1);
+    start->Layout(rowOf(*clip));
+    EXPECT_EQ(start->GetBarRect(), TRect(0, 101, 100, 150));
+    EXPECT_EQ(start->GetGripRect(), TRect(90, 101, 100, 150));
+    TransitionPtr end = place(clip, 1, 2);
+    end->Layout(rowOf(*clip));
+    EXPECT_EQ(end->GetBarRect(), TRect(200, 101, 400, 150));
+    EXPECT_EQ(end->GetGripRect(), TRect(200, 101, 210, 150));
+
+    // One frame on a zoomed-out timeline: three pixels, all grip.
+    f.viewer.pixelsPerSecond = 10;
+    start->SetDuration(1.0 / 30);
+    start->Layout(rowOf(*clip));
+    EXPECT_EQ(start->GetBarRect().Width(), 3);
+    EXPECT_EQ(start->GetGripRect(), start->GetBarRect());
+    f.viewer.pixelsPerSecond = 100;
+
+    // A preview over a placed transition shows that it replaces it.
+    auto colourAt = [&](CTransitionProperty& t) {
+        QImage image(500, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter dc(&image);
+        t.Layout(rowOf(*clip));
+        const bool lines = t.Draw(dc, QPoint(0, 0));
+        dc.end();
+        const TRect view = clip->ToViewRect(t.GetBarRect());
+        return std::make_pair(image.pixelColor(view.left + 20, view.top + 3), lines);
+    };
+    auto preview = std::make_shared<CTransitionProperty>(clip->GetController(), 4);
+    preview->SetDirection(1);
+    preview->SetDuration(1);
+    auto [replacing, lines] = colourAt(*preview);
+    EXPECT_EQ(replacing, QColor(205, 112, 129, 255));
+    EXPECT_TRUE(lines);
+    clip->transitions->RemoveTransition(1);
+    const QColor plain = colourAt(*preview).first;
+    EXPECT_EQ(plain.alpha(), 190);
+    // Premultiplied pixels come back within a step of the colour.
+    EXPECT_NEAR(plain.red(), 98, 2);
+    EXPECT_NEAR(plain.green(), 226, 2);
+    EXPECT_NEAR(plain.blue(), 233, 2);
+    end->Select(1);
+    EXPECT_EQ(colourAt(*end).first, QColor(255, 200, 46, 255));
+
+    start->SetTimes(0, 1.5);
+    EXPECT_EQ(start->GetTooltipText(),
+              QStringLiteral("Name:\t\t\nStart time:\t0:00:00;00\nDuration:\t0:00:01;15\nMedia type:\tTransition"));
+}
