@@ -2,6 +2,7 @@
 
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
+#include "model/CTVideo.h"
 #include "model/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
 
@@ -471,6 +472,10 @@ bool CCommandResizeElement::Execute()
     DocumentPtr doc = AppDocument();
     if (!doc || !element_)
         return false;
+    // A trim that ended snapped onto a point set the source begin directly.
+    if (beginEdge_)
+        if (auto* video = dynamic_cast<CTVideo*>(element_.get()))
+            video->RequestThumbnail();
     UpdateDuration(*doc);
     NotifyElementResized(*doc, {element_}, beginEdge_);
     MarkProjectModified();

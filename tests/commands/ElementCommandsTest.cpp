@@ -3,6 +3,8 @@
 #include "commands/CElementClipboard.h"
 #include "commands/DocumentOperations.h"
 #include "commands/ElementCommands.h"
+#include "model/CTVideo.h"
+#include "model/IVideoFrameSource.h"
 #include "model/NotificationCodes.h"
 
 using namespace Notification;
@@ -227,6 +229,51 @@ TEST_F(CommandFixture, ResizeSwapsTheDraggedEdge)
         EXPECT_DOUBLE_EQ(clip->GetBeginTime(), 3);
         EXPECT_DOUBLE_EQ(clip->GetSourceBegin(), 2);
     }
+}
+
+namespace {
+
+// Which frames the elements asked for; none is ever cached.
+struct FrameRequests : IVideoFrameSource {
+    pimage::CDIBRef GetMediaThumbnail(std::int32_t, bool) const override { return {}; }
+    pimage::CDIBRef FindCachedFrame(std::int32_t, bool, double) const override { return {}; }
+    void RequestFrame(std::int32_t, bool, std::int32_t, double seconds) override { asked.push_back(seconds); }
+    std::vector<double> asked;
+};
+
+} // namespace
+
+TEST_F(CommandFixture, BeginTrimOfAVideoAsksForTheNewFirstFrame)
+{
+    auto frames = std::make_shared<FrameRequests>();
+    SetVideoFrameSource(frames);
+    auto video = CTVideo::Create(f.track, doc, MakeVideoInfo(20, false));
+    video->SetEndTime(10);
+    video->SetSourceEnd(10);
+    f.track->AddChild(video);
+    // The drag ended snapped onto a docking point: the edge was trimmed to
+    // it directly, from begin 0 and source begin 0.
+    video->TrimTo(1, 2);
+    ASSERT_DOUBLE_EQ(video->GetSourceBegin(), 2);
+    frames->asked.clear();
+    ASSERT_TRUE(DocumentOperations::ResizeElement(*doc, video, 1, 0, 0));
+    EXPECT_EQ(frames->asked, (std::vector<double>{2}));
+    frames->asked.clear();
+    history.Undo();
+    ASSERT_FALSE(frames->asked.empty());
+    EXPECT_DOUBLE_EQ(frames->asked.back(), 0);
+    frames->asked.clear();
+    history.Redo();
+    ASSERT_FALSE(frames->asked.empty());
+    EXPECT_DOUBLE_EQ(frames->asked.back(), 2);
+
+    // An end trim leaves the first frame as it was.
+    video->SetEndTime(8);
+    video->SetSourceEnd(10);
+    frames->asked.clear();
+    ASSERT_TRUE(DocumentOperations::ResizeElement(*doc, video, 0, 10, 12));
+    EXPECT_TRUE(frames->asked.empty());
+    SetVideoFrameSource(nullptr);
 }
 
 TEST_F(CommandFixture, SplitSwapsWholesAndPartsAndTheirTransitionLengths)
