@@ -116,10 +116,29 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         job.document->SetMediaManager(CMediaInfoManager::Create());
 
     int p = 10;
-    if (!ProjectFileReader::ReadUsedPacks(root, job.isPackInstalled).isEmpty())
-        r.warning = PackMissing;
+    if (root.isObject() && !root[K::kUsedPacks].isNull()) {
+        const QList<int> missingPacks = ProjectFileReader::ReadUsedPacks(root, job.isPackInstalled);
+        if (!missingPacks.isEmpty())
+            r.warning = PackMissing;
+        const auto used = ProjectFileReader::ReadUsedContents(root, missingPacks);
+        if (std::shared_ptr<CMediaInfoManager> library = CMediaInfoManager::Instance(); library && !used.empty())
+            library->DecodePackItems(used, [&](const QString& text, int percent) {
+                steps.checkCancel();
+                steps.report(percent, text);
+            }, &p, paths.isEmpty() ? 90 : 60);
+    }
     steps.checkCancel();
-    if (!paths.isEmpty()) {
+    std::shared_ptr<CMediaInfoManager> manager = job.document->GetMediaManager();
+    if (!paths.isEmpty() && manager->ReadsMediaBin()) {
+        // The bin reports its own progress; a damaged entry leaves the items
+        // made so far, and the elements of the others show as missing.
+        QString error;
+        manager->ReadJson(root, [&](const QString& text, int percent) {
+            steps.checkCancel();
+            steps.report(percent, text);
+        }, paths, p, &error);
+        p = 90;
+    } else if (!paths.isEmpty()) {
         const int count = int(paths.size());
         const QString decoding = LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
                                                 QStringLiteral("Decoding media file %s..."));
@@ -130,7 +149,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
             steps.report(p + (90 - p) * (index + 1) / count, text);
             return true;
         };
-        ProjectFileReader::ReadMediaBin(root, paths, job.document->GetMediaManager().get(), step);
+        ProjectFileReader::ReadMediaBin(root, paths, manager.get(), step);
         p = 90;
     } else {
         do {

@@ -402,4 +402,26 @@ QList<int> ReadUsedPacks(const Json::Value& root, const std::function<bool(int)>
     return missing;
 }
 
+std::map<int, std::vector<int>> ReadUsedContents(const Json::Value& root, const QList<int>& missingPacks)
+{
+    std::map<int, std::vector<int>> used;
+    const Json::Value& packs = member(root, K::kUsedPacks);
+    if (!packs.isObject())
+        return used;
+    for (const std::string& key : packs.getMemberNames()) {
+        int id = 0;
+        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
+        if (ec != std::errc() || end != key.data() + key.size() || missingPacks.contains(id))
+            continue;
+        const Json::Value& contents = member(packs[key], K::kUsedContents);
+        if (!contents.isArray())
+            continue;
+        std::vector<int>& list = used[id];
+        for (const Json::Value& content : contents)
+            if (IsFileInteger(content))
+                list.push_back(content.asInt());
+    }
+    return used;
+}
+
 } // namespace ProjectFileReader

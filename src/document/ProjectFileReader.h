@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <vector>
 #include <json/value.h>
 
 class CProject;
@@ -67,5 +69,8 @@ bool ReadMediaBin(const Json::Value& root, const QStringList& paths, CMediaInfoM
                   const std::function<bool(int index)>& step);
 // The pack ids of "usedpacks" that are not installed.
 QList<int> ReadUsedPacks(const Json::Value& root, const std::function<bool(int)>& isInstalled);
+// The contents the project uses of each installed pack: pack id to the
+// integers of its "usedcontents" (other values are skipped).
+std::map<int, std::vector<int>> ReadUsedContents(const Json::Value& root, const QList<int>& missingPacks);
 
 } // namespace ProjectFileReader

@@ -4,7 +4,9 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,9 @@ public:
 };
 using MediaInfoPtr = std::shared_ptr<CMediaInfo>;
 
+// A long media step's report: the text to show and the percentage reached.
+using MediaProgress = std::function<void(const QString& text, int percent)>;
+
 // The media bin's items of one document.
 class CMediaInfoManager {
 public:
@@ -73,6 +78,25 @@ public:
     // Queues the computation of the level bytes of the media's sound, which
     // its elements' waveforms wait for; nothing for a plain list.
     virtual void RequestAudioLevels(const MediaInfoPtr& media) { (void)media; }
+
+    // Whether the manager makes its items from a project file's "mediabin"
+    // itself; the plain list leaves that to the loader.
+    virtual bool ReadsMediaBin() const { return false; }
+    // Reads "mediabin" for the paths the loader collected, reporting from
+    // startPercent on; false with *error for a damaged section.
+    virtual bool ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths,
+                          int startPercent, QString* error)
+    {
+        (void)root, (void)progress, (void)paths, (void)startPercent, (void)error;
+        return true;
+    }
+    // Decodes the library items of the given contents (pack id to content
+    // ids), moving *percent towards endPercent; nothing for a plain list.
+    virtual void DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress,
+                                 int* percent, int endPercent)
+    {
+        (void)used, (void)progress, (void)percent, (void)endPercent;
+    }
 
 protected:
     std::vector<MediaInfoPtr> items_;
