@@ -385,6 +385,15 @@ bool ReadMediaBin(const Json::Value& root, const QStringList& paths, CMediaInfoM
     return true;
 }
 
+namespace {
+// A "usedpacks" key is the pack id in decimal, nothing else.
+bool packIdOf(const std::string& key, int* id)
+{
+    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), *id);
+    return ec == std::errc() && end == key.data() + key.size();
+}
+} // namespace
+
 QList<int> ReadUsedPacks(const Json::Value& root, const std::function<bool(int)>& isInstalled)
 {
     QList<int> missing;
@@ -393,8 +402,7 @@ QList<int> ReadUsedPacks(const Json::Value& root, const std::function<bool(int)>
         return missing;
     for (const std::string& key : packs.getMemberNames()) {
         int id = 0;
-        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
-        if (ec != std::errc() || end != key.data() + key.size())
+        if (!packIdOf(key, &id))
             continue;
         if (!isInstalled || !isInstalled(id))
             missing.append(id);
@@ -410,8 +418,7 @@ std::map<int, std::vector<int>> ReadUsedContents(const Json::Value& root, const 
         return used;
     for (const std::string& key : packs.getMemberNames()) {
         int id = 0;
-        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
-        if (ec != std::errc() || end != key.data() + key.size() || missingPacks.contains(id))
+        if (!packIdOf(key, &id) || missingPacks.contains(id))
             continue;
         const Json::Value& contents = member(packs[key], K::kUsedContents);
         if (!contents.isArray())
