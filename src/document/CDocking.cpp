@@ -23,16 +23,6 @@ bool samePoint(const CAlignment& a, const CAlignment& b)
     return idOf(a) >= 0 && idOf(a) == idOf(b);
 }
 
-CAlignment markerPoint(const CTimelineMarkerItem* marker)
-{
-    CAlignment p;
-    p.time = marker->time;
-    p.x = marker->x;
-    p.isBegin = 1;
-    p.value2 = 1;
-    return p;
-}
-
 } // namespace
 
 std::vector<CAlignment>* CDockingSnapper::list() const
@@ -54,12 +44,6 @@ void CDockingSnapper::Rebuild()
     if (!doc)
         return;
     doc->RebuildAlignments();
-    auto& points = doc->GetAlignmentManager().Points();
-    for (const CTimelineMarkerItem* m : {static_cast<const CTimelineMarkerItem*>(doc->GetPlayheadItem()),
-                                         static_cast<const CTimelineMarkerItem*>(doc->GetLeftMarker()),
-                                         static_cast<const CTimelineMarkerItem*>(doc->GetRightMarker())})
-        if (m)
-            points.push_back(markerPoint(m));
     // What referred to the old list is found again in the new one.
     if (trimPoint_)
         trimPoint_ = relocate(*trimPoint_);

@@ -185,4 +185,18 @@ void CTDocument::RebuildAlignments()
     alignment_.Clear();
     for (const ElementPtr& track : children_)
         track->AddAlignmentPoints(alignment_.Points());
+    // The playhead and the selection markers dock too, as begin points
+    // marked as markers.
+    for (const CTimelineMarkerItem* m : {static_cast<const CTimelineMarkerItem*>(playhead_.get()),
+                                         static_cast<const CTimelineMarkerItem*>(left_.get()),
+                                         static_cast<const CTimelineMarkerItem*>(right_.get())}) {
+        if (!m)
+            continue;
+        CAlignment p;
+        p.time = m->time;
+        p.x = m->x;
+        p.isBegin = 1;
+        p.value2 = 1;
+        alignment_.Points().push_back(p);
+    }
 }

@@ -46,6 +46,13 @@ TEST_F(DockingFixture, ListHoldsEdgesThenTheThreeMarkers)
     EXPECT_EQ(points[1].isBegin, 0);
     EXPECT_TRUE(CDockingSnapper::IsMarker(points[2]));
     EXPECT_DOUBLE_EQ(points[2].time, 5);
+
+    // The document's own rebuild (after a selection collapse, a new caption
+    // with the playhead moved) keeps the markers in the list as well.
+    f.doc->RebuildAlignments();
+    ASSERT_EQ(snapper.Points().size(), 5u);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(CDockingSnapper::IsMarker(snapper.Points()[i]));
 }
 
 TEST_F(DockingFixture, TouchingEdgeStaysUntilTwelvePixels)
