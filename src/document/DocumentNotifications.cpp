@@ -1,5 +1,7 @@
 #include "document/DocumentNotifications.h"
 
+#include "model/CClipSpeedProperty.h"
+#include "model/CPropertyController.h"
 #include "model/NotificationCodes.h"
 
 namespace {
@@ -17,6 +19,31 @@ void sendList(CTDocument& doc, int code, ElementList elements)
     doc.Notify(&data);
 }
 
+// The element found again by its id, as a list of one, with its hit
+// rectangle when asked.
+void fillOne(const CTDocument& doc, CObserverNotificationData& data, const ElementPtr& element, bool withRect)
+{
+    if (!element)
+        return;
+    data.elements = LookUpInDocument(doc, {element});
+    if (withRect && !data.elements.empty())
+        data.rect = data.elements.front()->GetHitRect().ToQRect();
+}
+
+void sendClipSpeedChanged(CTDocument& doc, CTObject* property)
+{
+    CObserverNotificationData data(Notification::ClipSpeedChanged);
+    data.element = property;
+    doc.Notify(&data);
+}
+
+void sendClipSpeedLength(CTDocument& doc, CTElement* element)
+{
+    CObserverNotificationData data(Notification::ClipSpeedLengthChanged);
+    data.element = element;
+    doc.Notify(&data);
+}
+
 } // namespace
 
 ElementList LookUpInDocument(const CTDocument& doc, const ElementList& elements)
@@ -27,6 +54,52 @@ ElementList LookUpInDocument(const CTDocument& doc, const ElementList& elements)
             if (ElementPtr live = doc.FindById(e->GetId()))
                 found.push_back(live);
     return found;
+}
+
+void NotifyCaptionTextChanged(CTDocument& doc, const ElementPtr& caption)
+{
+    CObserverNotificationData data(Notification::CaptionTextChanged);
+    fillOne(doc, data, caption, true);
+    doc.Notify(&data);
+}
+
+void NotifyCaptionAttributesChanged(CTDocument& doc)
+{
+    ElementList captions;
+    doc.CollectByType(captions, ElementTypeCode::Caption, false);
+    sendList(doc, Notification::CaptionAttributesChanged, std::move(captions));
+}
+
+void NotifyTextContentChanged(CTDocument& doc, const ElementPtr& text, int value2, int value1, const void* extra)
+{
+    CObserverNotificationData data(Notification::TextContentChanged);
+    fillOne(doc, data, text, true);
+    data.value2 = value2;
+    data.value1 = value1;
+    data.extra = extra;
+    doc.Notify(&data);
+}
+
+void NotifyTextStyleChanged(CTDocument& doc, const ElementPtr& text, int flag, int value2, int value1,
+                            const void* extra)
+{
+    CObserverNotificationData data(Notification::TextStyleChanged);
+    fillOne(doc, data, text, false);
+    data.flag = flag;
+    data.value2 = value2;
+    data.value1 = value1;
+    data.extra = extra;
+    doc.Notify(&data);
+}
+
+void NotifyTextEffectChanged(CTDocument& doc, const ElementList& texts)
+{
+    sendList(doc, Notification::TextEffectChanged, texts);
+}
+
+void NotifyTextEffectChangedFor(CTDocument& doc, const ElementPtr& text)
+{
+    NotifyTextEffectChanged(doc, text ? ElementList{text} : ElementList{});
 }
 
 void NotifyAudioChanged(CTDocument& doc, const CTElement* element)
@@ -124,6 +197,18 @@ void NotifyPlayheadToPreviousClip(CTDocument& doc)
     send(doc, Notification::PlayheadMoved);
 }
 
+void NotifyCaptionEditStarted(CTDocument& doc, const ElementPtr& caption)
+{
+    send(doc, Notification::CaptionEditStarted);
+    CObserverNotificationData second(Notification::CaptionEditStartedSecond);
+    second.extra = caption.get();
+    doc.Notify(&second);
+    CObserverNotificationData selection(Notification::SelectionChanged);
+    doc.CollectSelected(selection.elements);
+    selection.extra = caption.get();
+    doc.Notify(&selection);
+}
+
 void NotifyCurrentTimeChanged(CTDocument& doc)
 {
     const double t = doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
@@ -170,6 +255,27 @@ void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int he
     doc.NotifyRedraw();
     NotifySelectedPropertiesChanged(doc, 0);
     doc.NotifyTimelineChanged();
+}
+
+// No element carries a behavior yet, so the behavior record (14) of the
+// two clip speed sequences has nothing to tell.
+void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element)
+{
+    sendClipSpeedLength(doc, element);
+    doc.NotifyRedraw();
+    doc.NotifyTimelineChanged();
+    CPropertyController* c = element ? element->GetController() : nullptr;
+    sendClipSpeedChanged(doc, c ? c->GetClipSpeedProperty() : nullptr);
+}
+
+void NotifyClipSpeedResized(CTDocument& doc, CClipSpeedProperty* property, int lengthChanged)
+{
+    if (lengthChanged) {
+        sendClipSpeedLength(doc, property ? property->GetOwnerElement() : nullptr);
+        doc.NotifyTimelineChanged();
+    }
+    doc.NotifyRedraw();
+    sendClipSpeedChanged(doc, property);
 }
 
 void NotifyFreezeFrameRemoved(CTDocument& doc, const ElementList& elements)

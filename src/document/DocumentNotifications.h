@@ -5,6 +5,7 @@
 #include <QRect>
 
 class CTTrack;
+class CClipSpeedProperty;
 
 // The document's notify operations: each builds the records of its code or
 // fixed sequence and hands them to the document's observers in order.
@@ -12,6 +13,15 @@ class CTTrack;
 // record never carries an element that has left it.
 
 // Single codes
+void NotifyCaptionTextChanged(CTDocument& doc, const ElementPtr& caption);
+void NotifyCaptionAttributesChanged(CTDocument& doc);
+// The ints go to value2 and value1, in that order.
+void NotifyTextContentChanged(CTDocument& doc, const ElementPtr& text, int value2, int value1, const void* extra);
+// The ints go to flag, value2 and value1, in that order.
+void NotifyTextStyleChanged(CTDocument& doc, const ElementPtr& text, int flag, int value2, int value1,
+                            const void* extra);
+void NotifyTextEffectChanged(CTDocument& doc, const ElementList& texts);
+void NotifyTextEffectChangedFor(CTDocument& doc, const ElementPtr& text);
 void NotifyAudioChanged(CTDocument& doc, const CTElement* element);
 void NotifyImagePropertyChanged(CTDocument& doc, CTObject* element, const void* origin);
 void NotifyBlendModeChanged(CTDocument& doc, const void* origin);
@@ -34,11 +44,15 @@ void NotifyAllTrackHeightsChanged(CTDocument& doc);
 void NotifyTrackInserted(CTDocument& doc, int above, int height);
 void NotifyPlayheadToNextClip(CTDocument& doc);
 void NotifyPlayheadToPreviousClip(CTDocument& doc);
+void NotifyCaptionEditStarted(CTDocument& doc, const ElementPtr& caption);
 void NotifyCurrentTimeChanged(CTDocument& doc);
 void NotifyFilterLayerTimingChanged(CTDocument& doc);
 void NotifyFilterSettingChanged(CTDocument& doc, int value, const void* settings);
 void NotifyClipSpeedAdded(CTDocument& doc, int refresh, int heightChange);
 void NotifyClipSpeedRemoved(CTDocument& doc, const ElementList& elements, int heightChange);
+void NotifyClipSpeedUpdated(CTDocument& doc, CTElement* element);
+// The element's length changed too when lengthChanged is set.
+void NotifyClipSpeedResized(CTDocument& doc, CClipSpeedProperty* property, int lengthChanged);
 void NotifyFreezeFrameRemoved(CTDocument& doc, const ElementList& elements);
 void NotifyFreezeFrameDurationChanged(CTDocument& doc, const ElementList& elements);
 void NotifyTransitionAdded(CTDocument& doc, const ElementList& elements);

@@ -8,7 +8,6 @@
 #include "model/CTVideo.h"
 #include "model/CTransitionPropertyController.h"
 #include "model/IViewer.h"
-#include "model/NotificationCodes.h"
 #include "model/TimeCompare.h"
 
 #include <algorithm>
@@ -163,9 +162,7 @@ bool SelectOnly(CTDocument& document, const ElementPtr& element)
     document.Select(0);
     if (element)
         element->Select(1);
-    for (int code : {Notification::SelectionChanged, Notification::SelectionChangedSecond,
-                     Notification::SelectedPropertiesChanged})
-        document.SendNotification(code);
+    NotifySelectionChanged(document, 0);
     if (IViewer* viewer = document.GetViewer())
         viewer->Invalidate(TRect(), false);
     return true;

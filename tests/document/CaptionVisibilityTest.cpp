@@ -1,30 +1,18 @@
-#include "core/CDpiHelper.h"
+#include "DocumentTestFixtures.h"
+
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
 #include "document/StandInElements.h"
-#include "model/IViewer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class FixedRateViewer : public IViewer {
-public:
-    TRect GetClientArea() const override { return TRect(0, 46, 800, 400); }
-    double GetFrameRate() const override { return 30; }
-    void Invalidate(const TRect&, bool) override {}
-    double PixelsToTime(int pixels, bool) const override { return pixels / 100.0; }
-    int TimeToPixels(double t, bool, int) const override { return int(t * 100); }
-};
-
 // A document with the virtual row 0 and three real tracks below it.
-struct CaptionFixture : ::testing::Test {
+struct CaptionFixture : DocumentTest {
     void SetUp() override
     {
-        CDpiHelper::SetDpiForTesting(96, 96);
-        doc = CTDocument::Create(nullptr);
-        doc->InitNew();
-        doc->SetViewer(&viewer);
+        DocumentTest::SetUp();
         while (doc->GetChildCount() < 4)
             doc->AddChild(CTDocument::CreateTrack(doc, false));
     }
@@ -37,8 +25,6 @@ struct CaptionFixture : ::testing::Test {
         track->AddChild(c);
         return c;
     }
-    FixedRateViewer viewer;
-    DocumentPtr doc;
 };
 
 } // namespace

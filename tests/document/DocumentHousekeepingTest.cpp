@@ -1,4 +1,5 @@
-#include "core/CDpiHelper.h"
+#include "DocumentTestFixtures.h"
+
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
 #include "model/CAudioInfo.h"
@@ -7,27 +8,11 @@
 #include "model/CTransitionProperty.h"
 #include "model/CTransitionPropertyController.h"
 #include "model/IVideoFrameSource.h"
-#include "model/IViewer.h"
 #include "model/NotificationCodes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class StubViewer : public IViewer {
-public:
-    TRect GetClientArea() const override { return TRect(0, 46, 800, 400); }
-    double GetFrameRate() const override { return 30; }
-    void Invalidate(const TRect& rect, bool erase) override
-    {
-        ++invalidations;
-        lastWasWhole = rect.IsEmpty() && erase;
-    }
-    double PixelsToTime(int pixels, bool) const override { return pixels / 100.0; }
-    int TimeToPixels(double t, bool, int) const override { return int(t * 100); }
-    int invalidations = 0;
-    bool lastWasWhole = false;
-};
 
 // The media bin's side as the document sees it: which items were asked for.
 class RecordingManager : public CMediaInfoManager {
@@ -56,23 +41,13 @@ public:
 template <class Info = CMediaInfo>
 std::shared_ptr<Info> makeMedia(int kind, const QString& path, std::int32_t id, int state = MediaState::Decoded)
 {
-    auto m = std::make_shared<Info>();
-    m->kind = kind;
-    m->fullPath = path;
-    m->id = id;
-    m->state = state;
-    m->duration = 10;
-    return m;
+    return MakeTestMedia<Info>(kind, path, id, state);
 }
 
-struct HousekeepingFixture : ::testing::Test {
+struct HousekeepingFixture : DocumentTest {
     void SetUp() override
     {
-        CDpiHelper::SetDpiForTesting(96, 96);
-        doc = CTDocument::Create(nullptr);
-        doc->InitNew();
-        doc->SetViewer(&viewer);
-        track = doc->GetTrack(1);
+        DocumentTest::SetUp();
         SetVideoFrameSource(frames);
     }
     void TearDown() override
@@ -94,10 +69,7 @@ struct HousekeepingFixture : ::testing::Test {
         doc->SetMediaManager(m);
         return m;
     }
-    StubViewer viewer;
     std::shared_ptr<RecordingFrameSource> frames = std::make_shared<RecordingFrameSource>();
-    DocumentPtr doc;
-    TrackPtr track;
 };
 
 } // namespace

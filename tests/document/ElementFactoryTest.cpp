@@ -1,43 +1,21 @@
-#include "core/CDpiHelper.h"
+#include "DocumentTestFixtures.h"
+
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
-#include "model/IViewer.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
 namespace {
 
-class StubViewer : public IViewer {
-public:
-    TRect GetClientArea() const override { return TRect(0, 46, 800, 400); }
-    double GetFrameRate() const override { return 30; }
-    void Invalidate(const TRect&, bool) override { ++invalidations; }
-    double PixelsToTime(int pixels, bool) const override { return pixels / 100.0; }
-    int TimeToPixels(double t, bool, int) const override { return int(t * 100); }
-    int invalidations = 0;
-};
-
 MediaInfoPtr makeMedia(int kind, const QString& path, bool hasAudio = false)
 {
-    auto m = std::make_shared<CMediaInfo>();
-    m->kind = kind;
-    m->fullPath = path;
-    m->state = MediaState::Decoded;
+    MediaInfoPtr m = MakeTestMedia(kind, path);
     m->hasAudio = hasAudio;
-    m->duration = 10;
     return m;
 }
 
-struct FactoryFixture : ::testing::Test {
-    void SetUp() override
-    {
-        CDpiHelper::SetDpiForTesting(96, 96);
-        doc = CTDocument::Create(nullptr);
-        doc->InitNew();
-        doc->SetViewer(&viewer);
-        track = doc->GetTrack(1);
-    }
+struct FactoryFixture : DocumentTest {
     ElementPtr add(double b, double e, int kind = MediaKind::Video)
     {
         auto el = CElementFactory::CreateMediaElement(doc, track, makeMedia(kind, QStringLiteral("/m/a.mp4")));
@@ -46,9 +24,6 @@ struct FactoryFixture : ::testing::Test {
         track->AddChild(el);
         return el;
     }
-    StubViewer viewer;
-    DocumentPtr doc;
-    TrackPtr track;
 };
 
 } // namespace
