@@ -76,7 +76,9 @@ void CMediaInfoManager::WriteJson(Json::Value& root, bool) const
     Json::Value bin(Json::arrayValue);
     for (const MediaInfoPtr& item : items_) {
         Json::Value entry(Json::objectValue);
-        entry["path"] = item->fullPath.toStdString();
+        // The file's key for the source, as the media bin writes it.
+        entry["src"] = item->fullPath.toStdString();
+        entry["type"] = item->kind;
         bin.append(entry);
     }
     root["mediabin"] = bin;

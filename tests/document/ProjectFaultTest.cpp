@@ -114,7 +114,7 @@ const DamageCase kDamage[] = {
     {"version a number", [](Json::Value& r) { r["appclient"]["version"] = 5; }, 1},
     {"mediabin an object", [](Json::Value& r) { r["mediabin"] = Json::Value(Json::objectValue); }, 1},
     {"mediabin missing", [](Json::Value& r) { r.removeMember("mediabin"); }, 1},
-    {"src an object", [](Json::Value& r) { r["mediabin"][0]["path"] = Json::Value(Json::objectValue); }, 1},
+    {"src an object", [](Json::Value& r) { r["mediabin"][0]["src"] = Json::Value(Json::objectValue); }, 1},
     {"media type a string", [](Json::Value& r) { r["mediabin"][0]["type"] = "video"; }, 1},
     {"timeline an array", [](Json::Value& r) { r["timeline"] = Json::Value(Json::arrayValue); }, 1},
     {"tracks an object", [](Json::Value& r) { r["timeline"]["tracks"] = Json::Value(Json::objectValue); }, 1},
