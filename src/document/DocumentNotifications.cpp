@@ -359,15 +359,7 @@ void NotifySelectionChanged(CTDocument& doc, int flag)
 
 void NotifySelectedPropertiesChanged(CTDocument& doc, int flag)
 {
-    ElementList selected;
-    doc.CollectSelected(selected);
-    CObserverNotificationData data(Notification::SelectedPropertiesChanged);
-    data.flag = flag;
-    // The properties at the playhead belong to the property panels' own
-    // query; the element alone tells them whose to show.
-    if (selected.size() == 1)
-        data.element = selected.front().get();
-    doc.Notify(&data);
+    doc.NotifySelectedPropertiesChanged(flag);
 }
 
 void NotifyElementResized(CTDocument& doc, const ElementList& elements, int edge)

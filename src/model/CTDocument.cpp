@@ -535,14 +535,27 @@ void CTDocument::NotifyFilterLayersChanged(int refresh, int value1, int value2)
     Notify(&data);
     NotifyRedraw();
     if (refresh)
-        SendNotification(Notification::SelectedPropertiesChanged);
+        NotifySelectedPropertiesChanged(0);
 }
 
 void CTDocument::NotifyBehaviorsChanged()
 {
     SendNotification(Notification::BehaviorsChanged);
     NotifyRedraw();
-    SendNotification(Notification::SelectedPropertiesChanged);
+    NotifySelectedPropertiesChanged(0);
+}
+
+void CTDocument::NotifySelectedPropertiesChanged(int flag)
+{
+    ElementList selected;
+    CollectSelected(selected);
+    CObserverNotificationData data(Notification::SelectedPropertiesChanged);
+    data.flag = flag;
+    // The properties at the playhead belong to the property panels' own
+    // query; the element alone tells them whose to show.
+    if (selected.size() == 1)
+        data.element = selected.front().get();
+    Notify(&data);
 }
 
 // Project file

@@ -148,6 +148,8 @@ public:
     void NotifyTrackRemoved(int removedHeight);
     void NotifyTimelineChanged() { SendNotification(28); }
     void NotifyRedraw() { SendNotification(21); }
+    // Code 10, naming the selected element when exactly one is selected.
+    void NotifySelectedPropertiesChanged(int flag);
     void NotifyElementsChanged();
     void NotifyFilterLayersChanged(int refresh, int value1, int value2);
     void NotifyBehaviorsChanged();

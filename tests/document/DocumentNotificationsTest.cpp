@@ -91,6 +91,20 @@ TEST_F(NotificationFixture, SelectionRecordsNameTheOneSelectedElement)
     EXPECT_EQ(recorder.first(10).flag, 1);
 }
 
+TEST_F(NotificationFixture, FilterAndBehaviorChangesNameTheSelectedElement)
+{
+    video(0, 2);
+    ElementPtr b = video(3, 5);
+    b->Select(1);
+    doc->NotifyFilterLayersChanged(1, 4, 17);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{57, 21, 10}));
+    EXPECT_EQ(recorder.first(10).element, b.get());
+
+    recorder.records.clear();
+    doc->NotifyBehaviorsChanged();
+    EXPECT_EQ(recorder.first(10).element, b.get());
+}
+
 TEST_F(NotificationFixture, SequencesSendTheirCodesInOrder)
 {
     ElementPtr clip = video(0, 4);
