@@ -193,21 +193,21 @@ std::vector<QString> CPlugInManager::Folders() const
 void CPlugInManager::FindPlugInFiles(std::map<QString, QString>* found, const QString& pattern) const
 {
     for (const QString& folder : folders_) {
-        QDir dir(folder);
-        // Names match as the file system has them; the extension without case.
-        const QStringList names =
-            dir.entryList({pattern}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::CaseSensitive);
+        // A plug-in's name counts without case, as where the plug-ins come
+        // from: "*.kpl" takes X.KPL too, and one name is one plug-in.
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
             if (pattern.startsWith(u'*')) {
                 if (extensionOf(name).compare(extensionOf(pattern), Qt::CaseInsensitive) != 0)
                     continue;
-            } else if (name != pattern) {
+            } else if (name.compare(pattern, Qt::CaseInsensitive) != 0) {
                 continue;
             }
             const QString full = CopyAndAppendPath(folder, name);
-            auto it = found->find(name);
+            const QString key = name.toLower();
+            auto it = found->find(key);
             if (it == found->end())
-                found->emplace(name, full);
+                found->emplace(key, full);
             else if (ComparePlugInFileVersions(full, it->second) > 0)
                 it->second = full;
         }
@@ -236,7 +236,7 @@ bool CPlugInManager::knownInKind(PlugInKind kind, const QString& fileName) const
     std::lock_guard<std::mutex> lock(tableLocks_[size_t(kind)]);
     const STable<PlugIn>& t = tables_[size_t(kind)];
     for (int i = 0; i < t.Count(); ++i)
-        if (t.At(i)->FileName() == fileName)
+        if (t.At(i)->FileName().compare(fileName, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -267,7 +267,7 @@ int CPlugInManager::LoadPlugInFile(std::uint32_t kinds, const QString& pathIn)
     } else {
         std::map<QString, QString> found;
         FindPlugInFiles(&found, fileName);
-        const auto it = found.find(fileName);
+        const auto it = found.find(fileName.toLower());
         if (it != found.end())
             path = it->second;
     }
@@ -357,7 +357,7 @@ int CPlugInManager::LoadPlugInByName(const QString& fileName)
     GetAllPlugIns(all);
     for (int i = 0; i < all.Count(); ++i) {
         PlugIn* p = all.At(i);
-        if (p->FileName() != fileName)
+        if (p->FileName().compare(fileName, Qt::CaseInsensitive) != 0)
             continue;
         result = 0;
         if (p->Load() != PLR_OK)
@@ -550,7 +550,7 @@ ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* 
         if (info.exists() && info.isFile()) {
             const size_t first = candidates.size();
             for (PlugIn* p : decoders)
-                if (p->IsEnabled() && p->FileName() == QLatin1String(kStandardDecoderFileName) &&
+                if (p->IsEnabled() && p->FileName().compare(QLatin1String(kStandardDecoderFileName), Qt::CaseInsensitive) == 0 &&
                     p->HasRequiredExports() && !isCandidate(p))
                     candidates.push_back(static_cast<ID_PlugIn*>(p));
             tryFrom(first);

@@ -64,7 +64,7 @@ public:
     int LoadPlugInFile(std::uint32_t kinds, const QString& path);
     int LoadPlugInByName(const QString& fileName);
     void RenumberPriorities();
-    // Found files: file name to the chosen path, one per name.
+    // Found files: the lower-case file name to the chosen path, one per name.
     void FindPlugInFiles(std::map<QString, QString>* found, const QString& pattern) const;
 
     // Sorted copies of the tables.

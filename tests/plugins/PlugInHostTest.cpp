@@ -185,14 +185,41 @@ TEST(PlugInManager, DuplicateNamesAreResolvedByVersion)
         host.Init({b, a});
         std::map<QString, QString> found;
         host.manager->FindPlugInFiles(&found, "*.kpl");
-        ASSERT_EQ(found.count("ID_TEST.kpl"), 1u);
-        EXPECT_EQ(QFileInfo(found["ID_TEST.kpl"]).dir().dirName(), c.chosenFolder) << c.first << " " << c.second;
+        ASSERT_EQ(found.count("id_test.kpl"), 1u);
+        EXPECT_EQ(QFileInfo(found["id_test.kpl"]).dir().dirName(), c.chosenFolder) << c.first << " " << c.second;
     }
     PlugInVersionInfo v;
     ASSERT_TRUE(GetFixedFileVersion(testPlugIn("v2", "ID_TEST.kpl"), &v));
     EXPECT_EQ(v.major, 2);
     EXPECT_STREQ(v.company, "Test Company");
     EXPECT_FALSE(GetFixedFileVersion(testPlugIn("nover", "ID_TEST.kpl"), &v));
+}
+
+TEST(PlugInManager, FileNamesMatchWithoutCase)
+{
+    PlugInHost host;
+    const QString a = host.Folder("a"), b = host.Folder("b");
+    // An upper-case extension is a plug-in too, and one name counts once
+    // however its folders spell it.
+    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), a + "/ID_TEST.KPL"));
+    ASSERT_TRUE(copyFile(testPlugIn("v2", "ID_TEST.kpl"), b + "/id_test.kpl"));
+    ASSERT_TRUE(copyFile(testPlugIn("misc", "ID_NARROW.kpl"), b + "/ID_NARROW.kpl"));
+    host.Init({a, b});
+    std::map<QString, QString> found;
+    host.manager->FindPlugInFiles(&found, "*.KPL");
+    // Keyed by the lower-case name; the newer file wins.
+    EXPECT_EQ(found.count("ID_NARROW.kpl"), 0u);
+    EXPECT_EQ(found["id_narrow.kpl"], b + "/ID_NARROW.kpl");
+    EXPECT_EQ(found["id_test.kpl"], b + "/id_test.kpl");
+    EXPECT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 2);
+    // A file of a name already known in the kind is not made again.
+    EXPECT_EQ(host.manager->LoadPlugInFile(PIK_DECODER, a + "/ID_TEST.KPL"), 0);
+    Table<ID_PlugIn> decoders;
+    host.manager->GetDecoderPlugIns(decoders);
+    ASSERT_EQ(decoders.Count(), 2);
+    EXPECT_EQ(host.manager->LoadPlugInByName("ID_TEST.kpl"), 0);
+    EXPECT_TRUE(decoders.At(1)->IsLoaded());
+    EXPECT_EQ(decoders.At(1)->FileName(), "id_test.kpl");
 }
 
 TEST(PlugInManager, LibraryWithoutRequiredExportIsNotRegistered)
