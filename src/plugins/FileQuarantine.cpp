@@ -7,7 +7,14 @@
 
 namespace {
 constexpr int kMaxQuarantined = 10000;
+
+// At the bound the oldest entries make room: the file that faulted last is
+// the one to keep.
+QStringList newest(const QStringList& list)
+{
+    return list.size() > kMaxQuarantined ? list.mid(list.size() - kMaxQuarantined) : list;
 }
+} // namespace
 
 void FileQuarantine::Init()
 {
@@ -20,7 +27,7 @@ void FileQuarantine::Init()
     {
         std::lock_guard<std::mutex> lock(lock_);
         enabled_ = enabled;
-        list_ = list.mid(0, kMaxQuarantined);
+        list_ = newest(list);
         shutDown_ = false;
     }
     // Files that were open in a decoder when an earlier run ended abruptly.
@@ -68,9 +75,9 @@ bool FileQuarantine::Add(const QString& path, bool withoutAsking)
     // Read again first, so that another running instance's additions stay.
     QStringList stored;
     key.QueryMultiString(QStringLiteral("quarantinedfiles"), &stored);
-    list_ = stored.mid(0, kMaxQuarantined);
-    if (!list_.contains(path))
-        list_.append(path);
+    if (!stored.contains(path))
+        stored.append(path);
+    list_ = newest(stored);
     key.SetMultiString(QStringLiteral("quarantinedfiles"), list_);
     key.Close();
     return true;

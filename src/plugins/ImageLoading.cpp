@@ -2,6 +2,7 @@
 
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
+#include "pimage/ScaleDIB.h"
 #include "platform/AtomicFile.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/CRowScaler.h"
@@ -129,8 +130,8 @@ bool FitDibToSize(CDIBRef image, CDIBRef* out, QSize* size)
     }
     const float scale = std::min(float(size->width()) / float(w), float(size->height()) / float(h));
     *size = QSize(std::max(1, int(float(w) * scale + 0.5f)), std::max(1, int(float(h) * scale + 0.5f)));
-    *out = ReduceDIB(image, *size, false);
-    return !out->IsEmpty();
+    // BGRA is resampled (its alpha kept); every other format becomes 24-bit.
+    return ScaleDIB(image, *out, size->width(), size->height(), 1) != 0 && !out->IsEmpty();
 }
 
 namespace {

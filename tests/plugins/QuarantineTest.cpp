@@ -116,6 +116,38 @@ TEST(FileQuarantine, AskingWithoutAnAskerAddsNothing)
     EXPECT_FALSE(q.IsQuarantined("memory-data")); // no folder: never a file
 }
 
+TEST(FileQuarantine, AddingKeepsWhatIsStoredAndTheNewestAtTheBound)
+{
+    struct Case {
+        int stored;
+        int after; // entries after two more
+    };
+    for (const Case c : {Case{2, 4}, Case{10000, 10000}}) {
+        QuarantineHost host;
+        QStringList list;
+        for (int i = 0; i < c.stored; ++i)
+            list << QStringLiteral("/pictures/%1.jpg").arg(i);
+        {
+            DualRegistryKey key;
+            key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
+            key.SetMultiString("quarantinedfiles", list);
+            key.Close();
+        }
+        host.Start();
+        FileQuarantine& q = host.manager->Quarantine();
+        ASSERT_TRUE(q.Add("/pictures/new.jpg", true));
+        ASSERT_TRUE(q.Add("/pictures/newer.jpg", true));
+        DualRegistryKey key;
+        key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
+        QStringList stored;
+        key.QueryMultiString("quarantinedfiles", &stored);
+        ASSERT_EQ(stored.size(), c.after) << c.stored;
+        EXPECT_EQ(stored.mid(stored.size() - 2), (QStringList{"/pictures/new.jpg", "/pictures/newer.jpg"}));
+        EXPECT_TRUE(q.IsQuarantined("/pictures/new.jpg"));
+        EXPECT_TRUE(q.IsQuarantined("/pictures/newer.jpg"));
+    }
+}
+
 TEST(DecodeJournal, CrashInsideADecoderQuarantinesTheFileOnTheNextStart)
 {
     GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folders

@@ -381,6 +381,19 @@ TEST(ImageLoading, RefusesPdfAndUnknownNamesAndSavesThroughTheEncoder)
             EXPECT_EQ(size, f.expected);
         }
     }
+    // A picture with alpha keeps it when it is fitted.
+    const QString translucent = host.home.file("translucent.png");
+    QImage half(40, 20, QImage::Format_ARGB32);
+    half.fill(qRgba(200, 100, 50, 128));
+    ASSERT_TRUE(half.save(translucent, "PNG"));
+    const CDIBRef loaded = host.Load(translucent);
+    ASSERT_EQ(loaded->GetPixelFormat(), pimage::PF_BGRA32);
+    CDIBRef fitted;
+    QSize box(20, 20);
+    ASSERT_TRUE(FitDibToSize(loaded, &fitted, &box));
+    EXPECT_EQ(box, QSize(20, 10));
+    ASSERT_EQ(fitted->GetPixelFormat(), pimage::PF_BGRA32);
+    EXPECT_NEAR(alpha8(fitted, 10, 5), 128, 2);
 }
 
 TEST(ImageLoading, FitSizeWithinNeverEnlarges)
