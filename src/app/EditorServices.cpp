@@ -5,6 +5,7 @@
 #include "media/CMediaBinManager.h"
 #include "media/MediaFrameSource.h"
 #include "model/CMediaInfo.h"
+#include "pimage/CDIBFactory.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
 
@@ -17,6 +18,8 @@ void StartEditorServices()
                 devices->append({int(device.kind), QString::fromUtf16(device.name)});
         return !found.empty();
     });
+    // Every picture the media workers and the plug-ins make comes from it.
+    pimage::CreateDIBFactory();
     RegisterMediaFrameSource();
     RegisterMediaBinManager();
     CMediaInfoManager::SetInstance(CMediaInfoManager::Create());
@@ -30,4 +33,5 @@ void StopEditorServices()
     CMediaInfoManager::SetInstance(nullptr);
     CPlugInManager::Instance().Shutdown();
     CAdvancedOptions::SetHardwareQuery(nullptr);
+    pimage::DestroyDIBFactory();
 }

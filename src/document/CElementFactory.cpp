@@ -95,6 +95,14 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
         const bool separated = flag.isBool() ? flag.asBool() : flag.isInt() && flag.asInt() != 0;
         if (typeCode == ElementTypeCode::Audio && separated)
             return CreateSeparatedAudioElement(document, track, media);
+        // A video whose file is gone cannot show that it has sound, but its
+        // entry can ("audioEnable" is written for videos with sound only):
+        // without this its volume settings would be dropped by the next save
+        // and it would play silent once the file is back.  Library items are
+        // shared with the UI thread and are left alone.
+        if (typeCode == ElementTypeCode::Video && media && media->state != MediaState::Decoded
+            && media->groupMark < 0 && entry.isObject() && !entry["audioEnable"].isNull())
+            media->hasAudio = true;
         auto element = CreateMediaElement(document, track, media);
         // The entry's kind decides; the item's kind may come from a guess.
         if (element && element->GetTypeCode() != typeCode && media) {

@@ -2,12 +2,15 @@
 
 #include "document/ProjectContentPacks.h"
 #include "document/ProjectFileKeys.h"
+#include "model/CAudioProperty.h"
+#include "model/CPropertyController.h"
 #include "model/CTMedia.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <json/writer.h>
+#include <tuple>
 
 namespace {
 
@@ -319,6 +322,46 @@ TEST_F(Corpus, SeparatedSoundOfASilentVideoIsSkipped)
     EXPECT_FALSE(media->hasAudio);
     EXPECT_EQ(l.document->GetTrack(2)->GetChildCount(), 1) << "only the plain sound element stays";
     EXPECT_EQ(l.document->GetTrack(1)->GetChildCount(), 3);
+}
+
+TEST_F(Corpus, SoundSettingsOfAVideoWhoseFileIsGoneSurviveASave)
+{
+    // Saved while the file was there: the video's sound switched off, or on
+    // with a fade to 20 %.
+    Json::Value fade(Json::arrayValue);
+    for (const auto& [isDefault, percent, timestamp] : {std::tuple{1, 100, 0.0}, std::tuple{0, 20, 2.5}}) {
+        Json::Value point(Json::objectValue);
+        point["default"] = isDefault;
+        point["percent"] = percent;
+        point["timestamp"] = timestamp;
+        fade.append(point);
+    }
+    struct Case {
+        const char* what;
+        int enabled;
+        Json::Value points;
+        size_t pointsRead;
+    };
+    const Case cases[] = {{"off", 0, Json::Value(), 0}, {"faded", 1, fade, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json::Value root = parse(buildCurrentFixture());
+        Json::Value& video = root["timeline"]["tracks"][1]["telements"][1];
+        ASSERT_EQ(video["_type"].asString(), "VIDEO");
+        video["audioEnable"] = c.enabled;
+        if (!c.points.isNull())
+            video["attributesAudioControlPoints"] = c.points;
+        LoadedProject l = load(ProjectFileWriter::SerializeProjectJson(root));
+        ASSERT_EQ(l.result.failure, 0);
+        ElementPtr element = l.document->GetTrack(1)->GetChild(1);
+        ASSERT_TRUE(element && element->GetController());
+        CAudioProperty* sound = element->GetController()->GetEnabledAudioProperty();
+        EXPECT_EQ(sound ? sound->GetControlPoints().size() : 0u, c.pointsRead);
+
+        const Json::Value saved = parse(save(l))["timeline"]["tracks"][1]["telements"][1];
+        EXPECT_EQ(jsonText(saved["audioEnable"]), jsonText(video["audioEnable"]));
+        EXPECT_EQ(jsonText(saved["attributesAudioControlPoints"]), jsonText(video["attributesAudioControlPoints"]));
+    }
 }
 
 TEST_F(Corpus, HeaderAndVersionRules)
