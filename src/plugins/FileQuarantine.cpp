@@ -55,7 +55,9 @@ bool FileQuarantine::Add(const QString& path, bool withoutAsking)
     Asker asker;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        if (shutDown_ || !enabled_ || path.isEmpty())
+        // A name that is no file's path (data in memory) is never checked
+        // at open, so taking it would only swallow the handler's answer.
+        if (shutDown_ || !enabled_ || !IsFilePath(path))
             return false;
         asker = asker_;
     }

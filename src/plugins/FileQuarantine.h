@@ -23,7 +23,7 @@ public:
     void Init();
     bool IsEnabled() const;
 
-    // Adds the path (and writes the list back).  When asking, the question
+    // Adds a file's path (and writes the list back).  When asking, the question
     // goes to the installed asker with no lock held; without one the answer
     // is No, since no question can be shown off the UI thread here.
     bool Add(const QString& path, bool withoutAsking);

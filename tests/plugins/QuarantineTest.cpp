@@ -68,6 +68,31 @@ TEST(FileQuarantine, FaultWhileDecodingQuarantinesTheFileWithoutReport)
     EXPECT_EQ(host.manager->Quarantine().OpenImageCount(), 0);
 }
 
+TEST(FileQuarantine, FaultWhileOpeningQuarantinesFilesOnly)
+{
+    QuarantineHost host("ID_DISABLE.kpl", "misc");
+    host.Start();
+    QByteArray bytes = ktstFile('O', 3, 3);
+    ImageOpenRecord request{};
+    request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    request.dataSize = std::uint64_t(bytes.size());
+    std::uint64_t handle = 0;
+    // A file being opened is quarantined and the handler's answer dropped.
+    const QString file = host.Picture("open.ktst", 'O');
+    const std::u16string path = file.toStdU16String();
+    request.name = path.c_str();
+    EXPECT_EQ(host.Decoder()->OpenImage(request, &handle), kDecoderOpenFault);
+    EXPECT_EQ(host.manager->Quarantine().Paths(), QStringList{file});
+    EXPECT_TRUE(host.Decoder()->IsEnabled());
+    // Data in memory under a name that is no path is never quarantined:
+    // the handler's answer applies (here: disable).
+    const std::u16string memory = u"clipboard";
+    request.name = memory.c_str();
+    EXPECT_EQ(host.Decoder()->OpenImage(request, &handle), kDecoderOpenFault);
+    EXPECT_EQ(host.manager->Quarantine().Paths(), QStringList{file});
+    EXPECT_FALSE(host.Decoder()->IsEnabled());
+}
+
 TEST(FileQuarantine, DisabledQuarantineLeavesTheHandlerToAct)
 {
     QuarantineHost host("ID_DISABLE.kpl", "misc");

@@ -1,6 +1,7 @@
 // A decoder plug-in for the host's tests.  Its format "KTST": the magic,
 // a mode byte, 16-bit width and height, then rows of BGR bytes.  Mode 'T'
-// throws from the page decode, mode 'A' aborts the process there.
+// throws from the page decode, mode 'A' aborts the process there, mode 'O'
+// throws from the open.
 #include "plugins/PlugInAbi.h"
 
 #include <cstdlib>
@@ -46,6 +47,8 @@ std::int32_t open(const std::uint8_t* data, std::uint64_t size, std::uint64_t* h
         return -3;
     Image image;
     image.mode = char(data[4]);
+    if (image.mode == 'O')
+        throw std::runtime_error("broken header");
     image.width = data[5] | (data[6] << 8);
     image.height = data[7] | (data[8] << 8);
     image.pixels = data + 9;
