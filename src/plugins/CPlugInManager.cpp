@@ -105,6 +105,7 @@ QString CPlugInManager::ProductName() const
 void CPlugInManager::Init(const PlugInManagerSetup& setup, int showOwnFormat)
 {
     showOwnFormat_ = showOwnFormat;
+    initBlock_.showOwnFormat = showOwnFormat;
     noCacheWrite_ = setup.noCacheWrite;
     auto* bytes = reinterpret_cast<std::uint8_t*>(&initBlock_);
     for (int i = 4; i < 84; ++i)

@@ -111,6 +111,40 @@ TEST(PlugInManager, ScansLoadsAndOpensTestDecoder)
     EXPECT_EQ(d->OpenImageCount(), 0);
 }
 
+TEST(PlugInManager, DecoderWithoutIncrementalDecodeStreamsRowByRow)
+{
+    PlugInHost host;
+    const QString folder = host.Folder("plugins");
+    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
+    host.Init({folder});
+    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
+    const QString picture = host.home.file("rows.ktst");
+    ASSERT_TRUE(writeTestFile(picture, ktstFile('N', 4, 3)));
+    IImage image(picture, 0, host.manager.get());
+    ASSERT_TRUE(image.BeginProgressiveDecode(DecodeRequest()));
+    EXPECT_FALSE(image.BeginProgressiveDecode(DecodeRequest())); // one at a time
+    // One row per step, the bottom one first.
+    EXPECT_FALSE(image.DecodeRows(1));
+    const pimage::CDIBRef growing = image.GetPage(-1)->image;
+    ASSERT_FALSE(growing.IsEmpty());
+    EXPECT_EQ(dibPixel(growing, 2, 2), qRgb(100, 20, 20));
+    EXPECT_EQ(dibPixel(growing, 2, 1), qRgb(0, 0, 0));
+    EXPECT_FALSE(image.HasPageData());
+    EXPECT_EQ(image.EndProgressiveDecode(true), 1);
+    EXPECT_FALSE(image.HasPageData()); // ended early: incomplete, the rows kept
+    EXPECT_EQ(dibPixel(image.GetPageDIB(), 2, 2), qRgb(100, 20, 20));
+
+    ASSERT_TRUE(image.BeginProgressiveDecode(DecodeRequest()));
+    EXPECT_FALSE(image.DecodeRows(2));
+    EXPECT_TRUE(image.DecodeRows(1));
+    EXPECT_TRUE(image.HasPageData());
+    EXPECT_EQ(dibPixel(image.GetPageDIB(), 3, 0), qRgb(100, 0, 30));
+    EXPECT_EQ(image.EndProgressiveDecode(true), 1);
+    EXPECT_TRUE(image.HasPageData());
+    EXPECT_EQ(image.EndProgressiveDecode(true), kImageAlreadyOpen); // nothing started
+    EXPECT_EQ(host.manager->Quarantine().OpenImageCount(), 0);
+}
+
 TEST(PlugInManager, UnchangedFileIsRestoredFromTheCacheWithoutLoading)
 {
     PlugInHost host;
@@ -340,8 +374,14 @@ TEST(PlugInInitBlock, NamesAreCutSafely)
     PlugInManagerSetup setup;
     setup.makerName = QString(60, u'\u00e4');
     setup.productName = QStringLiteral("A product name far too long");
-    host.manager->Init(setup, 0);
+    setup.quiet = 0x101;
+    setup.ownerValue = 0x1234;
+    host.manager->Init(setup, 1);
     const PlugInInitBlock* b = host.manager->GetInitBlock();
+    EXPECT_EQ(b->quiet, 1); // the low byte
+    EXPECT_EQ(std::uint64_t(b->ownerValue), 0x1234u);
+    EXPECT_EQ(std::int32_t(b->showOwnFormat), 1);
+    EXPECT_EQ(b->handleExceptions, 1);
     EXPECT_LE(strnlen(b->makerName, 40), 39u);
     EXPECT_EQ(strnlen(b->makerName, 40) % 2, 0u); // whole two-byte characters only
     EXPECT_EQ(strnlen(b->productName, 16), 15u);
