@@ -114,10 +114,7 @@ TEST(PlugInManager, ScansLoadsAndOpensTestDecoder)
 TEST(PlugInManager, DecoderWithoutIncrementalDecodeStreamsRowByRow)
 {
     PlugInHost host;
-    const QString folder = host.Folder("plugins");
-    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
-    host.Init({folder});
-    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
+    ASSERT_NE(host.StartWithTestDecoder(), nullptr);
     const QString picture = host.home.file("rows.ktst");
     ASSERT_TRUE(writeTestFile(picture, ktstFile('N', 4, 3)));
     IImage image(picture, 0, host.manager.get());
@@ -398,13 +395,8 @@ namespace {
 TEST(PlugInUnload, WaitsForTheLastOpenImage)
 {
     PlugInHost host;
-    const QString folder = host.Folder("plugins");
-    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
-    host.Init({folder});
-    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
-    Table<ID_PlugIn> decoders;
-    host.manager->GetDecoderPlugIns(decoders);
-    ID_PlugIn* d = decoders.At(0);
+    ID_PlugIn* d = host.StartWithTestDecoder();
+    ASSERT_NE(d, nullptr);
     QByteArray bytes = ktstFile('N', 2, 2);
     ImageOpenRecord request{};
     request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
@@ -426,13 +418,8 @@ TEST(PlugInUnload, WaitsForTheLastOpenImage)
 TEST(PlugInUnload, ConcurrentOpensAndUnloadsKeepTheLibraryWhileInUse)
 {
     PlugInHost host;
-    const QString folder = host.Folder("plugins");
-    ASSERT_TRUE(copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"));
-    host.Init({folder});
-    ASSERT_EQ(host.manager->ScanPlugIns(PIK_DECODER), 1);
-    Table<ID_PlugIn> decoders;
-    host.manager->GetDecoderPlugIns(decoders);
-    ID_PlugIn* d = decoders.At(0);
+    ID_PlugIn* d = host.StartWithTestDecoder();
+    ASSERT_NE(d, nullptr);
     const QByteArray bytes = ktstFile('N', 8, 8);
     std::atomic<bool> stop{false};
     std::atomic<int> decoded{0};

@@ -3,11 +3,28 @@
 #include "common/TempDir.h"
 #include "pimage/CDIBFactory.h"
 #include "plugins/CPlugInManager.h"
+#include "plugins/ID_PlugIn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <memory>
+
+inline QString testPlugIn(const QString& variant, const QString& file)
+{
+    return QStringLiteral(VELMORA_TEST_PLUGIN_DIR) + u'/' + variant + u'/' + file;
+}
+
+inline QString ourPlugInFolder()
+{
+    return QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/PlugIns");
+}
+
+inline bool copyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
 
 // A manager over its own settings and plug-in folders.
 struct PlugInHost {
@@ -42,6 +59,19 @@ struct PlugInHost {
         for (const QString& f : folders)
             manager->AddFolder(f);
     }
+    // The test decoder alone in a plug-ins folder, scanned; its object.
+    ID_PlugIn* StartWithTestDecoder()
+    {
+        const QString folder = Folder("plugins");
+        if (!copyFile(testPlugIn("v1", "ID_TEST.kpl"), folder + "/ID_TEST.kpl"))
+            return nullptr;
+        Init({folder});
+        if (manager->ScanPlugIns(PIK_DECODER) != 1)
+            return nullptr;
+        Table<ID_PlugIn> decoders;
+        manager->GetDecoderPlugIns(decoders);
+        return decoders.At(0);
+    }
     QString Folder(const QString& name) const
     {
         const QString path = home.file(name);
@@ -50,21 +80,6 @@ struct PlugInHost {
     }
 };
 
-inline QString testPlugIn(const QString& variant, const QString& file)
-{
-    return QStringLiteral(VELMORA_TEST_PLUGIN_DIR) + u'/' + variant + u'/' + file;
-}
-
-inline QString ourPlugInFolder()
-{
-    return QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/PlugIns");
-}
-
-inline bool copyFile(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to);
-}
 
 // A picture of the test decoder's own format.
 inline QByteArray ktstFile(char mode, int width, int height)
