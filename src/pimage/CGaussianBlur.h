@@ -4,14 +4,16 @@
 
 namespace pimage {
 
-// Gaussian blur with a standard deviation of `radius` pixels, separable,
-// with the weights renormalised at the image border when normalizeEdges is
-// set and the border pixels repeated otherwise.
+// Gaussian blur by a radius in pixels (a standard deviation of a third of
+// it): 32- and 64-bit images through the render layer's Gaussian blur, all
+// four channels; 8-bit grey, 16-bit grey and 24-bit images on the CPU with
+// the tent kernels, the float or the integer family as the parameters say.
 class CGaussianBlur : public CImageFilter {
 public:
     CGaussianBlur();
     int GetFilterType() const override { return 10; }
     int GetNameStringID() const override { return 8152; }
+    CDIBRef ConvertToSupportedFormat(const CDIBRef& image, const CFilterParams* params) override;
 
 protected:
     CDIBRef Run(const CDIBRef& source, const CFilterParams* params) override;

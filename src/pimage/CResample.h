@@ -1,12 +1,16 @@
 #pragma once
 
 #include "pimage/CImageFilter.h"
+#include "pimage/FilteredRescale.h"
 
 namespace pimage {
 
-// The resampler: a separable filtered rescale with the Lanczos3 kernel to
-// the parameters' width x height.  (The GPU cubic path, method 9, is not
-// available here and falls back to the CPU rescale.)
+class CResampleParams;
+
+// The resampler: scales to the parameters' width x height by method (see
+// ResampleMethod): the render layer's high-quality cubic for 32- and 64-bit
+// images, nearest neighbour for 8-bit grey, the area method, or the
+// separable filtered rescale with one of seven kernels.
 class CResample : public CImageFilter {
 public:
     CResample();
@@ -18,8 +22,15 @@ public:
     bool HandlesAlpha(const CFilterParams* params) const override;
     int GetThreadCount() const override;
 
+    // The cubic of the render layer; empty when it cannot run.
+    CDIBRef IP_HighQualityCubicOnGPU(const CDIBRef& source, const CResampleParams& params);
+
 protected:
     CDIBRef Run(const CDIBRef& source, const CFilterParams* params) override;
 };
+
+// Nearest neighbour for 8-bit grey: source pixel round(x * source / target),
+// rounding half to even.  Empty on failure or a cancel.
+CDIBRef ResampleNearestGrey(const CDIBRef& source, const CResampleParams& params);
 
 } // namespace pimage

@@ -198,10 +198,10 @@ public:
 
     int width = 0;
     int height = 0;
-    int method = 5;
-    float areaFactor = 0.0f;
-    int areaOption = 0;
-    int allowVectorPath = 1;
+    int method = 5;              // a ResampleMethod
+    float areaFactor = 0.0f;     // area method: sharpness of its cubic, 0 (B-spline) .. 1.5 (Catmull-Rom)
+    int areaOption = 0;          // area method: nonzero guards skin tones from edge sharpening
+    int allowVectorPath = 1;     // nonzero: 64-bit images are filtered in single-precision floats
 };
 
 class CGaussianBlurParams : public CFilterParams {
@@ -209,9 +209,9 @@ public:
     bool IsEqual(const CFilterParams* other) const override;
     CFilterParams* Clone() const override;
 
-    float radius = 30.0f;
-    int alternateKernel = 0;
-    int normalizeEdges = 1;
+    float radius = 30.0f;        // pixels; negative gives no image
+    int alternateKernel = 0;     // nonzero: the integer tent instead of the float tent (CPU only)
+    int normalizeEdges = 1;      // nonzero: the tent is renormalised at the borders, else the border repeats
 };
 
 } // namespace pimage

@@ -229,17 +229,34 @@ TEST_F(FilterApplyTest, BlurKeepsFlatImagesAndTheInput)
         CDIBRef image = make(23, 17, bpp);
         for (int y = 0; y < 17; ++y)
             std::memset(image->GetRow(y), 0x5A, std::size_t(image->GetStride()));
+        // Opaque, so that premultiplied colour loses nothing on the way.
+        for (int y = 0; bpp == 32 && y < 17; ++y)
+            for (int x = 0; x < 23; ++x)
+                image->GetRow(y)[4 * x + 3] = 0xFF;
+        for (int y = 0; bpp == 64 && y < 17; ++y)
+            for (int x = 0; x < 23; ++x)
+                reinterpret_cast<std::uint16_t*>(image->GetRow(y))[4 * x + 3] = 0xFFFF;
         const std::uint64_t before = ImageChecksum(image);
-        for (int normalize : {0, 1}) {
-            CGaussianBlur blur;
-            CGaussianBlurParams params;
-            params.radius = 3.0f;
-            params.normalizeEdges = normalize;
-            CDIBRef out = blur.Apply(image, &params);
-            ASSERT_FALSE(out.IsEmpty()) << bpp;
-            EXPECT_EQ(out->GetPixelFormat(), image->GetPixelFormat());
-            EXPECT_LE(maxDifference(out, image), 1) << bpp << " normalize " << normalize;
-        }
+        for (int normalize : {0, 1})
+            for (int integer : {0, 1}) {
+                CGaussianBlur blur;
+                CGaussianBlurParams params;
+                params.radius = 3.0f;
+                params.normalizeEdges = normalize;
+                params.alternateKernel = integer;
+                CDIBRef out = blur.Apply(image, &params);
+                ASSERT_FALSE(out.IsEmpty()) << bpp;
+                EXPECT_EQ(out->GetPixelFormat(), image->GetPixelFormat());
+                if (bpp <= 24) {
+                    EXPECT_EQ(maxDifference(out, image), 0) << bpp << " normalize " << normalize;
+                } else {
+                    // The render layer's blur sees transparency beyond the
+                    // border: only the inside stays as it was.
+                    const int bytes = bpp / 8;
+                    for (int i = 0; i < bytes - bytes / 4; i += bytes / 4)
+                        EXPECT_NEAR(out->GetRow(8)[11 * bytes + i + bytes / 4 - 1], 0x5A, 1) << bpp;
+                }
+            }
         EXPECT_EQ(ImageChecksum(image), before);
     }
     CGaussianBlur blur;
@@ -248,22 +265,27 @@ TEST_F(FilterApplyTest, BlurKeepsFlatImagesAndTheInput)
     EXPECT_TRUE(blur.Apply(make(4, 4, 24), &negative).IsEmpty());
 }
 
-TEST_F(FilterApplyTest, BlurSpreadsAnImpulseAsAGaussian)
+TEST_F(FilterApplyTest, BlurSpreadsAnImpulseAsATent)
 {
-    CDIBRef image = make(41, 41, 8);
-    for (int y = 0; y < 41; ++y)
-        std::memset(image->GetRow(y), 0, std::size_t(image->GetStride()));
-    image->GetRow(20)[20] = 255;
-    CGaussianBlur blur;
-    CGaussianBlurParams params;
-    params.radius = 2.0f;
-    CDIBRef out = blur.Apply(image, &params);
-    ASSERT_FALSE(out.IsEmpty());
-    const double norm = 1.0 / (2 * M_PI * 4.0);
-    for (int d : {0, 1, 2, 3}) {
-        const double expected = 255 * norm * std::exp(-double(d * d) / 8.0);
-        EXPECT_NEAR(out->GetRow(20)[20 + d], expected, 1.0) << d;
-        EXPECT_EQ(out->GetRow(20 + d)[20], out->GetRow(20)[20 + d]) << "the same both ways";
+    // Radius 1: the float tent weighs 1.25, 0.25, 0.25 (sum 1.75), the
+    // integer tent 2, 1, 1 (sum 4); each pass truncates or rounds its own.
+    struct Case { int integer; int centre, side, corner; };
+    for (const Case c : {Case{0, 130, 26, 5}, Case{1, 64, 32, 16}}) {
+        CDIBRef image = make(41, 41, 8);
+        for (int y = 0; y < 41; ++y)
+            std::memset(image->GetRow(y), 0, std::size_t(image->GetStride()));
+        image->GetRow(20)[20] = 255;
+        CGaussianBlur blur;
+        CGaussianBlurParams params;
+        params.radius = 1.0f;
+        params.alternateKernel = c.integer;
+        CDIBRef out = blur.Apply(image, &params);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(out->GetRow(20)[20], c.centre) << c.integer;
+        EXPECT_EQ(out->GetRow(20)[21], c.side) << c.integer;
+        EXPECT_EQ(out->GetRow(21)[20], c.integer ? 32 : 25) << "each pass rounds its own";
+        EXPECT_EQ(out->GetRow(21)[21], c.corner) << c.integer;
+        EXPECT_EQ(out->GetRow(20)[22], 0) << "nothing beyond the tent";
     }
 }
 

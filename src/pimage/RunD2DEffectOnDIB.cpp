@@ -1,0 +1,47 @@
+#include "pimage/RunD2DEffectOnDIB.h"
+
+#include "gfx/DeviceContext.h"
+
+namespace pimage {
+
+CDIBRef RunD2DEffectOnDIB(CImageFilter*, CDIBRef source, int width, int height, D2DEffectFactory makeEffect)
+{
+    if (source.IsEmpty() || width <= 0 || height <= 0 || !makeEffect)
+        return CDIBRef();
+    CDIBRef result;
+    try {
+        CDirect2DContextWrapperPtr wrapper = CreateDirect2DDeviceContext();
+        std::shared_ptr<gfx::DeviceContext> dc = wrapper ? wrapper->GetDeviceContext() : nullptr;
+        if (!dc)
+            return CDIBRef();
+        const bool sixteen = source->GetPixelFormat() == PF_RGBA64;
+        if (sixteen && !dc->IsBufferPrecisionSupported(gfx::BufferPrecision::UNorm16))
+            return CDIBRef();
+        gfx::BitmapPtr input = wrapper->GetD2DBitmapFromDIB(source, 0, 0, 1);
+        gfx::BitmapPtr target = wrapper->GetBlankD2DBitmap(
+            gfx::SizeU{std::uint32_t(width), std::uint32_t(height)},
+            sixteen ? gfx::DxgiFormat::R16G16B16A16_UNorm : gfx::DxgiFormat::B8G8R8A8_UNorm,
+            gfx::BITMAP_OPTIONS_TARGET, 0);
+        if (!input || !target)
+            return CDIBRef();
+        wrapper->BeginDraw();
+        dc->SetTarget(target);
+        dc->Clear();
+        gfx::EffectPtr effect = makeEffect(wrapper, input);
+        if (!effect) {
+            dc->SetTarget(nullptr);
+            wrapper->EndDraw();
+            return CDIBRef();
+        }
+        dc->DrawImage(effect);
+        const gfx::HRESULT hr = wrapper->EndDraw();
+        dc->SetTarget(nullptr);
+        if (gfx::Succeeded(hr))
+            result = wrapper->GetDIBFromD2DBitmap(target, 1);
+    } catch (...) {
+        result.Reset();
+    }
+    return result;
+}
+
+} // namespace pimage

@@ -1,0 +1,278 @@
+#include "pimage/TentBlur.h"
+
+#include "pimage/ClassicFilterParams.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace pimage {
+
+namespace {
+
+// Half-widths beyond this (radii of about 350,000 pixels) are refused:
+// the sums of 16-bit samples would no longer be exact.
+constexpr double kMaxHalfWidth = double(1 << 18);
+
+} // namespace
+
+FloatTent FloatTentFor(float radius)
+{
+    const float b = std::sqrt(radius * radius * 0.5625f + 1.0f);
+    if (!(radius >= 0.0f) || !(double(b) <= kMaxHalfWidth))
+        return {-1, 0.0f, 0.0f};
+    const int f = int(std::floor(b));
+    const float L = b - float(f);
+    return {f, L, float(2 * f + 1) * L + float(f) * float(f)};
+}
+
+IntegerTent IntegerTentFor(float radius)
+{
+    const float t = radius * 0.75f + 0.5f;
+    if (!(radius >= 0.0f) || !(double(t) < kMaxHalfWidth))
+        return {-1, 0};
+    const int d = int(t) + 1;
+    return {d, std::int64_t(d) * d};
+}
+
+namespace {
+
+// The tent of either family as the line filter uses it: weights b - |k| for
+// |k| <= f, the two outermost weighing L.
+struct Tent {
+    bool integer;
+    int f;
+    double b;     // centre weight
+    float L;
+    float N;
+    std::int64_t Nint;
+};
+
+template <typename Sample, int C, bool Integer>
+struct LineFilter {
+    using Sum = std::conditional_t<Integer, std::int64_t, float>;
+    const Tent& tent;
+    bool renormalise;
+    bool roundHalf;
+
+    // Filters channel ch of line[0 .. n) (C samples a pixel) and hands every
+    // output to store(c, value).
+    template <typename Store>
+    void run(const Sample* line, int n, int ch, Store&& store) const
+    {
+        const std::int64_t f = tent.f;
+        auto p = [&](std::int64_t i) { return Sum(line[std::size_t(std::clamp<std::int64_t>(i, 0, n - 1)) * C + ch]); };
+        const Sum first = p(0), last = p(n - 1);
+        // Sum of p over [lo, hi], the padded positions counted in one step.
+        auto range = [&](std::int64_t lo, std::int64_t hi) {
+            double sum = 0.0;
+            if (hi < lo)
+                return sum;
+            if (lo < 0)
+                sum += double(std::min<std::int64_t>(hi, -1) - lo + 1) * double(first);
+            if (hi >= n)
+                sum += double(hi - std::max<std::int64_t>(lo, n) + 1) * double(last);
+            for (std::int64_t i = std::max<std::int64_t>(lo, 0); i <= std::min<std::int64_t>(hi, n - 1); ++i)
+                sum += double(p(i));
+            return sum;
+        };
+        // The tent sum at centre 0 and the first difference at centre 1.
+        const double b = tent.b;
+        double s0 = double(first) * (double(f) * b - double(f) * double(f + 1) / 2.0);
+        for (std::int64_t k = 0; k <= std::min<std::int64_t>(f, n - 1); ++k)
+            s0 += (b - double(k)) * double(p(k));
+        if (f >= n)
+            s0 += double(last) * (double(f - n + 1) * b - double(n + f) * double(f - n + 1) / 2.0);
+        Sum S = Sum(s0);
+        Sum D = Sum(range(1, f) - range(1 - f, 0));
+        const Sum L = Integer ? Sum(1) : Sum(tent.L);
+
+        for (int c = 0; c < n; ++c) {
+            if (c > 0) {
+                S += D + L * (p(c + f) - p(c - f - 1));
+                D += p(c + f) - 2 * p(c) + p(c - f);
+            }
+            store(c, value(S, c, n, first, last));
+        }
+    }
+
+    Sample value(Sum S, std::int64_t c, std::int64_t n, Sum first, Sum last) const
+    {
+        constexpr double top = sizeof(Sample) == 1 ? 255.0 : 65535.0;
+        if constexpr (Integer) {
+            const std::int64_t d = tent.f + 1;
+            std::int64_t numerator = S, weight = tent.Nint;
+            if (renormalise) {
+                const std::int64_t m = d - c, e = c + d - n;
+                const std::int64_t A0 = m > 0 ? m * (m - 1) / 2 : 0;
+                const std::int64_t A1 = e > 0 ? e * (e + 1) / 2 : 0;
+                numerator -= A0 * first + A1 * last;
+                weight -= A0 + A1;
+            }
+            return Sample(std::clamp<std::int64_t>((numerator + weight / 2) / weight, 0, std::int64_t(top)));
+        } else {
+            float v;
+            if (renormalise) {
+                const double f = tent.f, L = tent.L;
+                const double m = f - double(c), e = double(c) + f - double(n);
+                const std::int64_t A0 = m > 0 ? std::int64_t(m * (m - 1) / 2 + m * L) : 0;
+                const std::int64_t A1 = e >= 0 ? std::int64_t(e * (e + 1) / 2 + (e + 1) * L) : 0;
+                v = (S - float(A0 * std::int64_t(first)) - float(A1 * std::int64_t(last)))
+                    / (tent.N - float(A0) - float(A1));
+            } else {
+                v = S / tent.N;
+            }
+            if (roundHalf)
+                v += 0.5f;
+            return Sample(std::clamp(double(v), 0.0, top));
+        }
+    }
+};
+
+struct Shared {
+    std::atomic<int> goOn{1};
+    std::atomic<int> counter{0};
+    std::atomic<int> failed{0};
+};
+
+// Both passes over row tables; the one-block forms hand their rows in the
+// same way.
+template <typename Sample, int C, bool Integer>
+int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params, const Tent& tent, bool roundHalf)
+{
+    const int W = source.GetWidth(), H = source.GetHeight();
+    if (W <= 0 || H <= 0 || target.GetWidth() != W || target.GetHeight() != H)
+        return 0;
+    std::vector<const Sample*> in(std::size_t(H), nullptr);
+    std::vector<Sample*> out(std::size_t(H), nullptr);
+    for (int y = 0; y < H; ++y) {
+        in[std::size_t(y)] = reinterpret_cast<const Sample*>(source.GetRow(y));
+        out[std::size_t(y)] = reinterpret_cast<Sample*>(target.GetRow(y));
+        if (!in[std::size_t(y)] || !out[std::size_t(y)])
+            return 0;
+    }
+    const LineFilter<Sample, C, Integer> filter{tent, params.normalizeEdges != 0, roundHalf};
+    // Small images are not worth waking a team for.
+    const int T = std::int64_t(W) * H * C > (1 << 16) ? std::max(1, omp_get_max_threads()) : 1;
+    Shared shared;
+    const double total = double(W) + double(H);
+    // Every chunk counts its lines; chunk 0 alone reports them.
+    auto count = [&](int chunk) {
+        const int done = shared.counter.fetch_add(1) + 1;
+        if (chunk != 0 || !params.progressCallback)
+            return;
+        const double fraction = double(done) / total;
+        const int percent =
+            int((fraction * (params.progressEnd - params.progressStart) + params.progressStart) * 100.0);
+        if (!params.progressCallback(params.progressContext, std::uint32_t(std::max(0, percent)), 100))
+            shared.goOn.store(0, std::memory_order_relaxed);
+    };
+
+    // One pass: T chunks of whole lines, each with a line buffer of its own;
+    // filterLine(index, buffer) filters line `index`.
+    auto pass = [&](int lines, int length, auto&& filterLine) {
+#pragma omp parallel for schedule(static) num_threads(T)
+        for (int k = 0; k < T; ++k) {
+            const int first = int(std::int64_t(k) * lines / T), end = int(std::int64_t(k + 1) * lines / T);
+            if (first >= end)
+                continue;
+            std::vector<Sample> line;
+            try {
+                line.resize(std::size_t(length) * C);
+            } catch (...) {
+                shared.failed.store(1);
+                shared.goOn.store(0);
+                continue;
+            }
+            for (int i = first; i < end && shared.goOn.load(std::memory_order_relaxed); ++i) {
+                filterLine(i, line);
+                count(k);
+            }
+        }
+    };
+
+    // Pass 1: down the columns, source into target.
+    pass(W, H, [&](int x, std::vector<Sample>& line) {
+        for (int y = 0; y < H; ++y)
+            for (int ch = 0; ch < C; ++ch)
+                line[std::size_t(y) * C + ch] = in[std::size_t(y)][std::size_t(x) * C + ch];
+        for (int ch = 0; ch < C; ++ch)
+            filter.run(line.data(), H, ch, [&](int y, Sample v) { out[std::size_t(y)][std::size_t(x) * C + ch] = v; });
+    });
+    if (!shared.goOn.load())
+        return 0;
+    // Pass 2: along the rows of the target, in place.
+    pass(H, W, [&](int y, std::vector<Sample>& line) {
+        Sample* row = out[std::size_t(y)];
+        std::copy(row, row + std::size_t(W) * C, line.begin());
+        for (int ch = 0; ch < C; ++ch)
+            filter.run(line.data(), W, ch, [&](int x, Sample v) { row[std::size_t(x) * C + ch] = v; });
+    });
+    return shared.goOn.load() && !shared.failed.load() ? 1 : 0;
+}
+
+bool floatTent(float radius, Tent* tent)
+{
+    const FloatTent t = FloatTentFor(radius);
+    *tent = Tent{false, t.f, double(t.f) + double(t.L), t.L, t.N, 0};
+    return t.f >= 0;
+}
+
+bool integerTent(float radius, Tent* tent)
+{
+    const IntegerTent t = IntegerTentFor(radius);
+    *tent = Tent{true, t.d - 1, double(t.d), 1.0f, float(t.N), t.N};
+    return t.d >= 1;
+}
+
+template <bool Integer>
+int oneBlock(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    Tent tent;
+    if (!(Integer ? integerTent(params.radius, &tent) : floatTent(params.radius, &tent))
+        || target.GetBitCount() != source.GetBitCount())
+        return 0;
+    switch (source.GetBitCount()) {
+    case 8: return tentBlur<std::uint8_t, 1, Integer>(target, source, params, tent, false);
+    case 16: return tentBlur<std::uint16_t, 1, Integer>(target, source, params, tent, false);
+    case 24: return tentBlur<std::uint8_t, 3, Integer>(target, source, params, tent, !Integer);
+    default: return 0;
+    }
+}
+
+template <bool Integer>
+int rowTables(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    Tent tent;
+    if (!(Integer ? integerTent(params.radius, &tent) : floatTent(params.radius, &tent))
+        || source.GetBitCount() != 24 || target.GetBitCount() != 24)
+        return 0;
+    return tentBlur<std::uint8_t, 3, Integer>(target, source, params, tent, false);
+}
+
+} // namespace
+
+int FloatTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    return oneBlock<false>(target, source, params);
+}
+
+int FloatTentBlurRows(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    return rowTables<false>(target, source, params);
+}
+
+int IntegerTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    return oneBlock<true>(target, source, params);
+}
+
+int IntegerTentBlurRows(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    return rowTables<true>(target, source, params);
+}
+
+} // namespace pimage
