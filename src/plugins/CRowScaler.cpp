@@ -25,16 +25,18 @@ int strideOf(int bits, int width)
 int CRowScaler::Init(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcBitsPerPixel, bool greyOutput,
                      const pimage::RGBQUAD* palette, bool sharpen)
 {
-    srcWidth_ = std::max(1, srcWidth);
-    srcHeight_ = std::max(1, srcHeight);
-    dstWidth_ = std::max(1, dstWidth);
-    dstHeight_ = std::max(1, dstHeight);
+    // Sides beyond any image's keep the row sizes and strides in range.
+    const int side = int(pimage::kMaxDIBSide);
+    srcWidth_ = std::clamp(srcWidth, 1, side);
+    srcHeight_ = std::clamp(srcHeight, 1, side);
+    dstWidth_ = std::clamp(dstWidth, 1, side);
+    dstHeight_ = std::clamp(dstHeight, 1, side);
     srcBitsPerPixel_ = srcBitsPerPixel;
     greyOutput_ = greyOutput;
     outBitsPerPixel_ = greyOutput ? 8 : 24;
     sharpen_ = sharpen;
     palette_.clear();
-    if (srcBitsPerPixel <= 8) {
+    if (srcBitsPerPixel >= 1 && srcBitsPerPixel <= 8) {
         palette_.assign(std::size_t(1) << srcBitsPerPixel, pimage::RGBQUAD{0, 0, 0, 0});
         if (palette)
             std::copy(palette, palette + palette_.size(), palette_.begin());

@@ -107,4 +107,55 @@ TEST(RowScaler, SharpenedRowsAllArrive)
     EXPECT_EQ(out.size(), 10u);
 }
 
+TEST(RowScaler, SixteenBitRowsExpandByTheirOwnRule)
+{
+    // Pure blue 31: pushed rows spread 5 bits over 0..255, a row scaled on
+    // its own shifts them.
+    CRowScaler s;
+    s.Init(2, 1, 2, 1, 16, false, nullptr, false);
+    const std::vector<std::uint8_t> row = {0x1F, 0x00, 0x10, 0x00};
+    std::vector<std::uint8_t> out(size_t(s.DstStride()) + 8);
+    ASSERT_EQ(s.PushRow(row.data(), out.data()), 1);
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[3], (16 * 255 + 16) / 31);
+    s.ScaleRow(row.data(), out.data());
+    EXPECT_EQ(out[0], 248) << "equal widths copy the converted row";
+    EXPECT_EQ(out[3], 128);
+}
+
+TEST(RowScaler, SharpenedRowsComeOnePushLate)
+{
+    auto pushesWithRows = [](bool sharpen) {
+        CRowScaler s;
+        s.Init(12, 8, 6, 4, 24, false, nullptr, sharpen);
+        std::vector<std::uint8_t> row(12 * 3 + 4, 90), out(size_t(s.DstStride()) + 8);
+        std::vector<int> pushes;
+        for (int i = 0; i < 12; ++i)
+            if (s.PushRow(row.data(), out.data()))
+                pushes.push_back(i);
+        return pushes;
+    };
+    const std::vector<int> plain = pushesWithRows(false), sharp = pushesWithRows(true);
+    ASSERT_EQ(plain.size(), 4u);
+    ASSERT_EQ(sharp.size(), 4u);
+    EXPECT_EQ(sharp[0], plain[1]) << "the first row comes with the second completed one";
+    EXPECT_EQ(sharp[2], plain[3]);
+    EXPECT_EQ(sharp[3], plain[3] + 1) << "the last one on the push after the last completed row";
+}
+
+TEST(RowScaler, OddDepthsAndSizesStayInsideTheirRows)
+{
+    for (int bits : {-3, 0, 2, 32}) {
+        CRowScaler s;
+        s.Init(5, 2, 3, 1, bits, bits == 2, nullptr, false);
+        std::vector<std::uint8_t> row(64, 0xFF), out(size_t(s.DstStride()) + 8, 0x11);
+        const auto rows = run(s, {row, row}, 1);
+        ASSERT_EQ(rows.size(), 1u) << bits;
+        EXPECT_EQ(rows[0][0], 0) << "a depth the scaler cannot read adds nothing";
+    }
+    CRowScaler big;
+    big.Init(1 << 30, 4, 1 << 29, 2, 24, false, nullptr, false);
+    EXPECT_EQ(big.DstStride(), (24 * (int(pimage::kMaxDIBSide)) + 31) / 32 * 4) << "sides are bounded";
+}
+
 } // namespace
