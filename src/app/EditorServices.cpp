@@ -1,5 +1,8 @@
 #include "app/EditorServices.h"
 
+#include "app/ReplaceCurrentDocument.h"
+#include "commands/CCommandHistory.h"
+
 #include "core/CAdvancedOptions.h"
 #include "engine/HardwareEncoders.h"
 #include "media/CMediaBinManager.h"
@@ -28,6 +31,13 @@ void StartEditorServices()
 
 void StopEditorServices()
 {
+    // The open document's workers end before the plug-ins they decode with
+    // are unloaded; its commands go first, as they hold its elements and
+    // items.
+    CCommandHistory::Release();
+    if (DocumentPtr document = CTDocument::GetAppDocument())
+        StopDocumentWorkers(*document);
+    CTDocument::SetAppDocument(nullptr);
     if (auto library = std::dynamic_pointer_cast<CMediaBinManager>(CMediaInfoManager::Instance()))
         library->StopWorkers();
     CMediaInfoManager::SetInstance(nullptr);

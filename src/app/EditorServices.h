@@ -5,5 +5,7 @@
 // advanced options, the media bin manager and its frame source, the
 // application's media manager with its workers, and the picture plug-ins.
 void StartEditorServices();
-// Stops and joins the media workers and unloads the plug-ins.
+// Lets go of the undo history and the application's document, stops and
+// joins its workers and the application's media workers, and unloads the
+// plug-ins.
 void StopEditorServices();

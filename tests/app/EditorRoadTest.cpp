@@ -2,15 +2,29 @@
 
 #include "../media/MediaFixtures.h"
 
+#include "app/EditorServices.h"
+#include "app/ProjectPaths.h"
 #include "commands/CCommandHistory.h"
+#include "commands/CElementClipboard.h"
 #include "commands/DocumentOperations.h"
 #include "commands/ElementCommands.h"
+#include "core/CFrameRateTable.h"
 #include "document/CProject.h"
+#include "document/DocumentQueries.h"
 #include "document/ProjectFileReader.h"
+#include "media/MediaMessages.h"
+#include "model/CAudioProperty.h"
 #include "model/CPropertyController.h"
+#include "platform/MessageEvent.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
+#include <QCoreApplication>
 #include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -33,6 +47,20 @@ std::string withoutFileFacts(const QByteArray& bytes)
     return root.toStyledString();
 }
 
+// The element ids of the thumbnail messages that reach the main window.
+struct FrameMessages : QObject {
+    std::vector<std::intptr_t> thumbnailsReady;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == platform::MessageEvent::eventType()) {
+            auto* m = static_cast<platform::MessageEvent*>(e);
+            if (m->id() == media::msg::WM_THUMBNAIL_READY)
+                thumbnailsReady.push_back(m->wParam());
+        }
+        return false;
+    }
+};
+
 // Video on track 1 (0..1 s), the picture after it (1..3 s), the sound on
 // track 2 (0.5..1.5 s).
 struct ThreeElements {
@@ -41,6 +69,18 @@ struct ThreeElements {
 
 class EditorRoad : public EditorRoadTest {
 protected:
+    // Imports copies of a file and leaves them to the decode queue.
+    void importWithoutWaiting(const QString& file, int copies)
+    {
+        QStringList paths;
+        for (int i = 0; i < copies; ++i) {
+            const QString copy = home.file(QStringLiteral("media/copy %1 of %2").arg(i).arg(ProjectPaths::FileNameOf(file)));
+            ASSERT_TRUE(QFile::copy(file, copy));
+            paths << copy;
+        }
+        QStringList failed;
+        ASSERT_TRUE(bin()->ImportFiles(paths, &failed));
+    }
     ThreeElements addThree()
     {
         importAndDecode({videoFile(), pictureFile(), soundFile()});
@@ -87,6 +127,8 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
 
     const QString first = projects() + QStringLiteral("/road.vmpx");
     saveAs(first);
+    FrameMessages thumbnails;
+    frame().installEventFilter(&thumbnails);
     EXPECT_FALSE(frame().IsProjectModified());
     std::weak_ptr<CTDocument> before = frame().Document();
     open(first);
@@ -99,6 +141,19 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     // one that was saved.
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     EXPECT_EQ(PictureOf(doc()), edited);
+    // The video's first frame reaches the timeline's thumbnail.
+    ElementPtr video = doc().GetTrack(1)->GetChild(0);
+    ASSERT_TRUE(video && video->GetTypeCode() == ElementTypeCode::Video);
+    EXPECT_TRUE(WaitUntil([&] { return !thumbnails.thumbnailsReady.empty(); }, 10));
+    for (std::intptr_t id : thumbnails.thumbnailsReady)
+        EXPECT_EQ(id, video->GetId());
+    // Its sound gets its levels and its waveform.
+    CAudioProperty* sound = video->GetController()->GetEnabledAudioProperty();
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(WaitUntil([&] { return sound->waveformComplete.load() != 0; }, 10));
+    const std::vector<std::uint16_t> samples = sound->CopySamples();
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
 
     const QString again = projects() + QStringLiteral("/road again.vmpx");
     saveAs(again);
@@ -198,6 +253,151 @@ TEST_F(EditorRoad, TheAutoSaveCopyOfAnEditOpensAsTheProject)
     EXPECT_EQ(current()->openedFromAutoSave, 1);
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     EXPECT_EQ(PictureOf(doc()), edited);
+}
+
+TEST_F(EditorRoad, OpeningAnotherProjectStopsTheBusyWorkersOfTheFirst)
+{
+    importAndDecode({videoFile(), soundFile()});
+    // Levels and waveforms asked for by the added elements, and a queue of
+    // files still to decode.
+    addToTimeline(videoFile(), 1, 0, 1);
+    addToTimeline(soundFile(), 2, 0, 1);
+    importWithoutWaiting(videoFile(), 8);
+    for (const MediaItemPtr& i : bin()->GetItems())
+        bin()->RequestAudioLevels(i);
+    EXPECT_GT(bin()->DecodeQueue().PendingCount(), 0) << "the decode queue has already finished";
+    std::weak_ptr<CTDocument> first = frame().Document();
+    std::weak_ptr<CMediaBinManager> firstBin = bin();
+    std::weak_ptr<CMediaItem> firstItem = item(videoFile());
+
+    const QString other = Fixtures::Write(projects() + QStringLiteral("/other.vmpx"), Fixtures::ProjectBytes());
+    dialogs().messageAnswers = {dialogresult::IDNO};
+    open(other);
+    EXPECT_EQ(current()->fullPath, other);
+    // Nothing of the first project is held any more: its workers have
+    // ended and let go of their items.
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(firstBin.expired());
+    EXPECT_TRUE(firstItem.expired());
+    EXPECT_TRUE(bin());
+    EXPECT_EQ(bin()->Count(), 0);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(EditorRoad, PastedAndNewElementsOfAReopenedProjectTakeTheirOwnIds)
+{
+    ThreeElements t = addThree();
+    ASSERT_TRUE(t.video && t.picture && t.sound);
+    const QString path = projects() + QStringLiteral("/paste.vmpx");
+    saveAs(path);
+    open(path);
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+
+    ElementPtr picture = doc().GetTrack(1)->GetChild(1);
+    ASSERT_TRUE(picture && picture->GetTypeCode() == ElementTypeCode::Image);
+    CCopyPasteController clipboard(frame().Document());
+    ASSERT_TRUE(DocumentQueries::SelectOnly(doc(), picture));
+    ASSERT_TRUE(clipboard.CopySelection());
+    ASSERT_TRUE(clipboard.PasteAt(5.0, 1));
+    ElementPtr pasted = doc().GetTrack(1)->GetChild(2);
+    ASSERT_TRUE(pasted);
+    EXPECT_DOUBLE_EQ(pasted->GetBeginTime(), 5.0);
+    EXPECT_DOUBLE_EQ(pasted->GetEndTime(), 7.0);
+    auto pastedMedia = std::dynamic_pointer_cast<CTMedia>(pasted);
+    ASSERT_TRUE(pastedMedia);
+    EXPECT_EQ(pastedMedia->GetMediaInfo(), item(pictureFile()));
+    EXPECT_EQ(pastedMedia->IsMediaMissing(), 0);
+    auto added = addToTimeline(soundFile(), 2, 3, 4);
+    ASSERT_TRUE(added);
+
+    ElementList all;
+    doc().CollectElements(all);
+    std::set<std::int32_t> ids{doc().GetId()};
+    for (int i = 0; i < doc().GetChildCount(); ++i)
+        ids.insert(doc().GetTrack(i)->GetId());
+    for (const ElementPtr& e : all)
+        ids.insert(e->GetId());
+    EXPECT_EQ(ids.size(), all.size() + size_t(doc().GetChildCount()) + 1) << "ids collide";
+    EXPECT_EQ(doc().FindById(pasted->GetId()), pasted);
+    EXPECT_EQ(doc().FindById(added->GetId()), added);
+
+    // Saved and opened again, both are there on the bin's items.
+    const DocumentPicture edited = PictureOf(doc());
+    ASSERT_TRUE(frame().OnSaveProject());
+    open(path);
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    EXPECT_EQ(PictureOf(doc()), edited);
+}
+
+TEST_F(EditorRoad, AProjectsFrameRateIsAppliedWhenItIsInstalledAndUsedByNewElements)
+{
+    importAndDecode({pictureFile(), soundFile()});
+    CFrameRateTable::Instance().SetCurrentByFlag(16);
+    current()->frameRateFlag = 16;
+    addToTimeline(pictureFile(), 1, 1, 3);
+    addToTimeline(soundFile(), 2, 0, 1);
+    const QString path = projects() + QStringLiteral("/pal.vmpx");
+    saveAs(path);
+    Json::Value root;
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(path, &root));
+    EXPECT_EQ(root["projectsettings"]["framerate"].asInt(), 2500);
+
+    frame().OnNewProject();
+    ASSERT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 64);
+    ASSERT_TRUE(QFile::remove(soundFile()));
+
+    // While the user is asked about the missing file the open project's
+    // rate holds; a refused load leaves it.
+    std::vector<int> ratesWhileAsked;
+    dialogs().onMessage = [&](const ProjectMessage&) {
+        ratesWhileAsked.push_back(CFrameRateTable::Instance().GetCurrent().flag);
+    };
+    dialogs().messageAnswers = {dialogresult::IDNO};
+    open(path);
+    EXPECT_EQ(ratesWhileAsked, std::vector<int>{64});
+    EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 64);
+    EXPECT_EQ(current()->untitled, 1);
+
+    dialogs().messageAnswers = {IDYES};
+    open(path);
+    EXPECT_EQ(ratesWhileAsked, (std::vector<int>{64, 64}));
+    ASSERT_EQ(current()->fullPath, path);
+    EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 16);
+    ASSERT_TRUE(WaitUntil([&] { return item(pictureFile()) && item(pictureFile())->GetState() == MediaItemState::Decoded; }));
+    ElementPtr loaded = doc().GetTrack(1)->GetChild(0);
+    ASSERT_TRUE(loaded);
+    EXPECT_DOUBLE_EQ(loaded->GetBeginTime(), 1.0);
+    EXPECT_DOUBLE_EQ(loaded->GetEndTime(), 3.0);
+
+    // A new element is one frame of 25 at least.
+    auto picture = addToTimeline(pictureFile(), 1, 4, 6);
+    ASSERT_TRUE(picture);
+    picture->TrimTo(0, 4.0);
+    EXPECT_NEAR(picture->GetDuration(), 1.0 / 25, 1e-9);
+    ASSERT_TRUE(frame().OnSaveProject());
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(path, &root));
+    EXPECT_EQ(root["projectsettings"]["framerate"].asInt(), 2500);
+}
+
+TEST_F(EditorRoad, StoppingTheServicesStopsTheWorkersOfTheOpenDocument)
+{
+    // The main window is closed but not yet destroyed when the editor stops
+    // its services, with files of the open project still being decoded.
+    importWithoutWaiting(pictureFile(), 40);
+    MediaBinManagerPtr files = bin();
+    ASSERT_GT(files->DecodeQueue().PendingCount(), 0) << "the decode queue has already finished";
+    closeFrame();
+    StopEditorServices();
+    auto states = [&] {
+        std::vector<int> s;
+        for (const MediaItemPtr& i : files->GetItems())
+            s.push_back(i->GetState());
+        return s;
+    };
+    const std::vector<int> atStop = states();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(states(), atStop) << "a decode went on after the plug-ins were unloaded";
+    EXPECT_FALSE(CTDocument::GetAppDocument()) << "the document outlived the services";
 }
 
 } // namespace
