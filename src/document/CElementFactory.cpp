@@ -1,6 +1,7 @@
 #include "document/CElementFactory.h"
 
 #include "document/StandInElements.h"
+#include "model/CAudioInfo.h"
 #include "model/CTAudio.h"
 #include "model/CTImage.h"
 #include "model/CTVideo.h"
@@ -44,7 +45,12 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
     // missing keeps its element (as missing media) until it is found again.
     if (!videoMedia || (videoMedia->state == MediaState::Decoded && !videoMedia->hasAudio))
         return nullptr;
-    auto element = CTAudio::Create(parent, document, videoMedia);
+    // The element plays the video's sound stream, whose levels its waveform
+    // reads; it names the video's file all the same.
+    MediaInfoPtr sound = videoMedia;
+    if (auto video = std::dynamic_pointer_cast<CVideoInfo>(videoMedia); video && video->audio)
+        sound = video->audio;
+    auto element = CTAudio::Create(parent, document, sound);
     element->separatedFlag = 1;
     element->SetMediaMissing(videoMedia->state != MediaState::Decoded);
     return element;

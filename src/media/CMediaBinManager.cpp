@@ -472,6 +472,10 @@ bool CMediaBinManager::OnDeviceChange(bool removed)
         const bool exists = QFileInfo::exists(item->fullPath);
         if (removed && item->IsProcessed() && !exists) {
             item->SetState(MediaItemState::Missing);
+            // The separated sound of a video shows its stream's state.
+            if (auto video = std::dynamic_pointer_cast<CVideoMediaItem>(item))
+                if (AudioMediaItemPtr sound = video->GetAudioItem())
+                    sound->SetState(MediaItemState::Missing);
             changed = true;
         } else if (!removed && exists && item->GetState() == MediaItemState::Missing) {
             item->SetState(MediaItemState::NotChecked);

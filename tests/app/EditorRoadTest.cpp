@@ -9,12 +9,15 @@
 #include "commands/DocumentOperations.h"
 #include "commands/ElementCommands.h"
 #include "core/CFrameRateTable.h"
+#include "document/CElementFactory.h"
 #include "document/CProject.h"
 #include "document/DocumentQueries.h"
 #include "document/ProjectFileReader.h"
+#include "media/CVideoMediaItem.h"
 #include "media/MediaMessages.h"
 #include "model/CAudioProperty.h"
 #include "model/CPropertyController.h"
+#include "model/CTAudio.h"
 #include "platform/MessageEvent.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
@@ -125,6 +128,19 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     ASSERT_EQ(edited.elements.size(), 3u) << edited;
     ASSERT_EQ(edited.bin.size(), 3u) << edited;
 
+    // Everything undone, back to the new project; everything redone, back
+    // to the edits.
+    CCommandHistory& history = CCommandHistory::GetInstance();
+    while (history.CanUndo())
+        history.Undo();
+    const DocumentPicture undone = PictureOf(doc());
+    EXPECT_EQ(undone.trackCount, 2) << undone;
+    EXPECT_TRUE(undone.elements.empty()) << undone;
+    EXPECT_TRUE(undone.bin.empty()) << undone;
+    while (history.CanRedo())
+        history.Redo();
+    EXPECT_EQ(PictureOf(doc()), edited);
+
     const QString first = projects() + QStringLiteral("/road.vmpx");
     saveAs(first);
     FrameMessages thumbnails;
@@ -141,6 +157,7 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     // one that was saved.
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     EXPECT_EQ(PictureOf(doc()), edited);
+    EXPECT_FALSE(CCommandHistory::GetInstance().CanUndo()) << "the history of the old document is kept";
     // The video's first frame reaches the timeline's thumbnail.
     ElementPtr video = doc().GetTrack(1)->GetChild(0);
     ASSERT_TRUE(video && video->GetTypeCode() == ElementTypeCode::Video);
@@ -154,6 +171,9 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     const std::vector<std::uint16_t> samples = sound->CopySamples();
     ASSERT_FALSE(samples.empty());
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
+    // None of the media work counts as an edit.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame().IsProjectModified());
 
     const QString again = projects() + QStringLiteral("/road again.vmpx");
     saveAs(again);
@@ -398,6 +418,58 @@ TEST_F(EditorRoad, StoppingTheServicesStopsTheWorkersOfTheOpenDocument)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(states(), atStop) << "a decode went on after the plug-ins were unloaded";
     EXPECT_FALSE(CTDocument::GetAppDocument()) << "the document outlived the services";
+}
+
+TEST_F(EditorRoad, AVideosSoundOnATrackOfItsOwnReopensWithItsWaveform)
+{
+    importAndDecode({videoFile()});
+    auto video = addToTimeline(videoFile(), 1, 0, 1);
+    ASSERT_TRUE(video);
+    // The video's own sound off, its sound as an element below it.
+    video->GetController()->RemoveAudioProperty();
+    while (doc().GetChildCount() < 3)
+        ASSERT_TRUE(DocumentOperations::InsertTrack(doc(), doc().GetChildCount(), 0));
+    auto sound = CElementFactory::CreateSeparatedAudioElement(frame().Document(), doc().GetTrack(2), item(videoFile()));
+    ASSERT_TRUE(sound);
+    sound->SetBeginTime(0);
+    sound->SetEndTime(1);
+    sound->SetSourceEnd(1);
+    ASSERT_TRUE(DocumentOperations::AddMediaElements(doc(), doc().GetTrack(2), {sound}));
+    const DocumentPicture edited = PictureOf(doc());
+
+    const QString path = projects() + QStringLiteral("/separated.vmpx");
+    saveAs(path);
+    open(path);
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    EXPECT_EQ(PictureOf(doc()), edited);
+    ElementPtr loadedVideo = doc().GetTrack(1)->GetChild(0);
+    auto loadedSound = std::dynamic_pointer_cast<CTAudio>(doc().GetTrack(2)->GetChild(0));
+    ASSERT_TRUE(loadedVideo && loadedSound);
+    EXPECT_FALSE(loadedVideo->GetController()->GetEnabledAudioProperty()) << "the video's own sound came back";
+    EXPECT_EQ(loadedSound->separatedFlag, 1);
+    auto videoItem = std::dynamic_pointer_cast<CVideoMediaItem>(item(videoFile()));
+    ASSERT_TRUE(videoItem && videoItem->GetAudioItem());
+    EXPECT_EQ(loadedSound->GetAudioMediaInfo(), videoItem->GetAudioItem());
+    CAudioProperty* waveform = loadedSound->GetController()->GetEnabledAudioProperty();
+    ASSERT_TRUE(waveform);
+    EXPECT_TRUE(WaitUntil([&] { return waveform->waveformComplete.load() != 0; }, 10));
+    EXPECT_FALSE(waveform->CopySamples().empty());
+    saveAs(projects() + QStringLiteral("/separated again.vmpx"));
+    EXPECT_EQ(Fixtures::Read(projects() + QStringLiteral("/separated again.vmpx")), Fixtures::Read(path));
+
+    // The video's file goes away and comes back: both elements follow it.
+    const QString away = home.file(QStringLiteral("away.mp4"));
+    ASSERT_TRUE(QFile::rename(videoFile(), away));
+    EXPECT_TRUE(bin()->OnDeviceChange(true));
+    EXPECT_TRUE(DocumentOperations::OnDeviceChange(doc()));
+    for (const auto& e : PictureOf(doc()).elements)
+        EXPECT_EQ(e.missing, 1) << e.type;
+    ASSERT_TRUE(QFile::rename(away, videoFile()));
+    EXPECT_TRUE(bin()->OnDeviceChange(false));
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    EXPECT_TRUE(DocumentOperations::OnDeviceChange(doc()));
+    for (const auto& e : PictureOf(doc()).elements)
+        EXPECT_EQ(e.missing, 0) << e.type;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
+#include "model/CAudioInfo.h"
+#include "model/CTAudio.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -64,6 +66,22 @@ TEST_F(FactoryFixture, SeparatedAudioNeedsSoundInTheVideo)
     EXPECT_EQ(audio->GetTypeCode(), ElementTypeCode::Audio);
     EXPECT_FALSE(CElementFactory::CreateSeparatedAudioElement(doc, track, silent));
     EXPECT_FALSE(CElementFactory::CreateSeparatedAudioElement(doc, track, nullptr));
+
+    // A decoded video's sound is its stream's audio information, whose
+    // levels the waveform reads; the element still names the video's file.
+    auto video = std::make_shared<CVideoInfo>();
+    video->fullPath = QStringLiteral("/m/clip.mp4");
+    video->state = MediaState::Decoded;
+    video->hasAudio = true;
+    video->audio = std::make_shared<CAudioInfo>();
+    video->audio->fullPath = video->fullPath;
+    video->audio->state = MediaState::Decoded;
+    auto stream = std::dynamic_pointer_cast<CTAudio>(CElementFactory::CreateSeparatedAudioElement(doc, track, video));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetAudioMediaInfo(), video->audio);
+    EXPECT_EQ(stream->GetName(), video->fullPath);
+    EXPECT_EQ(stream->separatedFlag, 1);
+    EXPECT_EQ(stream->IsMediaMissing(), 0);
 
     // The track reader skips a separated sound of a silent video.
     Json::Value entry(Json::objectValue);
