@@ -9,6 +9,7 @@
 #include "media/CVideoMediaItem.h"
 #include "media/MediaMessages.h"
 #include "media/MediaServices.h"
+#include "model/CTDocument.h"
 #include "platform/MessageEvent.h"
 
 #include <QFileInfo>
@@ -281,6 +282,11 @@ void CMediaBinManager::CollectItemsByUse(std::vector<MediaItemPtr>* out, bool us
         std::lock_guard<std::mutex> lock(windowsMutex_);
         query = usageQuery_;
     }
+    // Without a hook the bin asks the timeline it belongs to, so a removal
+    // never takes a file from under the elements that show it.
+    if (DocumentPtr document = CTDocument::GetAppDocument();
+        !query && document && (library_ || document->GetMediaManager().get() == this))
+        query = [document](const QString& path) { return document->HasName(path); };
     for (const MediaItemPtr& item : itemsCopy()) {
         if (selectedOnly && !item->selected)
             continue;

@@ -54,7 +54,8 @@ public:
     // clears itself (null) before it is destroyed.
     void SetOwnerWindow(QObject* window);
     void SetMainWindow(QObject* window);
-    // Whether the timeline uses a path (the document's HasName); none: never.
+    // Whether the timeline uses a path; none: the application's document is
+    // asked (its HasName) when this is its manager or the library's.
     void SetUsageQuery(std::function<bool(const QString& path)> query);
     // Shows an item's tooltip text (the bin's hover); none: nothing shown.
     void SetTooltipHandler(std::function<void(const QString& text)> handler);

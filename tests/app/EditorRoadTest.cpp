@@ -102,8 +102,9 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     for (const auto& e : {t.video, t.picture, t.sound})
         EXPECT_EQ(e->IsMediaMissing(), 0);
 
-    // Split the picture at 2 s, move its second half to track 2, trim the
-    // video's end to 0.8 s, delete the sound; undo the delete, redo it.
+    // Split the picture at 2 s, move its second half to track 2, split the
+    // video at 0.5 s, trim its first part's begin to 0.1 s and its second
+    // part's end to 0.8 s, delete the sound; undo the delete, redo it.
     ElementList parts;
     t.picture->SplitAt(parts, 2.0);
     ASSERT_EQ(parts.size(), 2u);
@@ -115,8 +116,16 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     to->AddChild(second);
     ASSERT_TRUE(RunNewCommand<CCommandMoveElement>(ElementList{second}, 0, std::vector<int>{1},
                                                    std::vector<double>{2.0}));
-    t.video->TrimTo(0, 0.8);
-    ASSERT_TRUE(DocumentOperations::ResizeElement(doc(), t.video, 0, 1.0, 1.0));
+    ElementList clips;
+    t.video->SplitAt(clips, 0.5);
+    ASSERT_EQ(clips.size(), 2u);
+    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(ElementList{t.video}, clips));
+    EXPECT_DOUBLE_EQ(clips[1]->GetSourceBegin(), 0.5);
+    clips[0]->TrimTo(1, 0.1);
+    ASSERT_TRUE(DocumentOperations::ResizeElement(doc(), clips[0], 1, 0.0, 0.0));
+    EXPECT_DOUBLE_EQ(clips[0]->GetSourceBegin(), 0.1);
+    clips[1]->TrimTo(0, 0.8);
+    ASSERT_TRUE(DocumentOperations::ResizeElement(doc(), clips[1], 0, 1.0, 1.0));
     ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{t.sound}, ElementList{}));
     CCommandHistory::GetInstance().Undo();
     EXPECT_EQ(t.sound->GetParent(), to);
@@ -125,7 +134,7 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     EXPECT_TRUE(frame().IsProjectModified());
 
     const DocumentPicture edited = PictureOf(doc());
-    ASSERT_EQ(edited.elements.size(), 3u) << edited;
+    ASSERT_EQ(edited.elements.size(), 4u) << edited;
     ASSERT_EQ(edited.bin.size(), 3u) << edited;
 
     // Everything undone, back to the new project; everything redone, back
@@ -158,12 +167,15 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     EXPECT_EQ(PictureOf(doc()), edited);
     EXPECT_FALSE(CCommandHistory::GetInstance().CanUndo()) << "the history of the old document is kept";
-    // The video's first frame reaches the timeline's thumbnail.
-    ElementPtr video = doc().GetTrack(1)->GetChild(0);
+    // The first frames of both video parts reach the timeline's thumbnails.
+    ElementPtr video = doc().GetTrack(1)->GetChild(0), secondPart = doc().GetTrack(1)->GetChild(1);
     ASSERT_TRUE(video && video->GetTypeCode() == ElementTypeCode::Video);
-    EXPECT_TRUE(WaitUntil([&] { return !thumbnails.thumbnailsReady.empty(); }, 10));
-    for (std::intptr_t id : thumbnails.thumbnailsReady)
-        EXPECT_EQ(id, video->GetId());
+    ASSERT_TRUE(secondPart && secondPart->GetTypeCode() == ElementTypeCode::Video);
+    auto reported = [&](const ElementPtr& e) {
+        const auto& ids = thumbnails.thumbnailsReady;
+        return std::find(ids.begin(), ids.end(), e->GetId()) != ids.end();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return reported(video) && reported(secondPart); }, 10));
     // Its sound gets its levels and its waveform.
     CAudioProperty* sound = video->GetController()->GetEnabledAudioProperty();
     ASSERT_TRUE(sound);
@@ -354,8 +366,9 @@ TEST_F(EditorRoad, AProjectsFrameRateIsAppliedWhenItIsInstalledAndUsedByNewEleme
     importAndDecode({pictureFile(), soundFile()});
     CFrameRateTable::Instance().SetCurrentByFlag(16);
     current()->frameRateFlag = 16;
-    addToTimeline(pictureFile(), 1, 1, 3);
-    addToTimeline(soundFile(), 2, 0, 1);
+    // Times on frames of 25 that are none of 30.
+    addToTimeline(pictureFile(), 1, 1.04, 3.08);
+    addToTimeline(soundFile(), 2, 0.12, 1.16);
     const QString path = projects() + QStringLiteral("/pal.vmpx");
     saveAs(path);
     Json::Value root;
@@ -384,10 +397,12 @@ TEST_F(EditorRoad, AProjectsFrameRateIsAppliedWhenItIsInstalledAndUsedByNewEleme
     ASSERT_EQ(current()->fullPath, path);
     EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 16);
     ASSERT_TRUE(WaitUntil([&] { return item(pictureFile()) && item(pictureFile())->GetState() == MediaItemState::Decoded; }));
-    ElementPtr loaded = doc().GetTrack(1)->GetChild(0);
-    ASSERT_TRUE(loaded);
-    EXPECT_DOUBLE_EQ(loaded->GetBeginTime(), 1.0);
-    EXPECT_DOUBLE_EQ(loaded->GetEndTime(), 3.0);
+    ElementPtr loaded = doc().GetTrack(1)->GetChild(0), loadedSound = doc().GetTrack(2)->GetChild(0);
+    ASSERT_TRUE(loaded && loadedSound);
+    EXPECT_DOUBLE_EQ(loaded->GetBeginTime(), 1.04);
+    EXPECT_DOUBLE_EQ(loaded->GetEndTime(), 3.08);
+    EXPECT_DOUBLE_EQ(loadedSound->GetBeginTime(), 0.12);
+    EXPECT_DOUBLE_EQ(loadedSound->GetEndTime(), 1.16);
 
     // A new element is one frame of 25 at least.
     auto picture = addToTimeline(pictureFile(), 1, 4, 6);
@@ -470,6 +485,51 @@ TEST_F(EditorRoad, AVideosSoundOnATrackOfItsOwnReopensWithItsWaveform)
     EXPECT_TRUE(DocumentOperations::OnDeviceChange(doc()));
     for (const auto& e : PictureOf(doc()).elements)
         EXPECT_EQ(e.missing, 0) << e.type;
+}
+
+TEST_F(EditorRoad, FilesNamedBeyondAsciiAreFoundAgain)
+{
+    const QString video = home.file(QStringLiteral("media/Sommer \u00fcber \u65e5\u672c.mp4"));
+    const QString picture = home.file(QStringLiteral("media/caf\u00e9 \u00e0 midi.png"));
+    ASSERT_TRUE(QFile::copy(videoFile(), video));
+    ASSERT_TRUE(QFile::copy(pictureFile(), picture));
+    importAndDecode({video, picture});
+    addToTimeline(video, 1, 0, 1);
+    addToTimeline(picture, 1, 1, 2);
+    const DocumentPicture edited = PictureOf(doc());
+    const QString path = projects() + QStringLiteral("/\u00e9t\u00e9.vmpx");
+    saveAs(path);
+    open(path);
+    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    EXPECT_EQ(PictureOf(doc()), edited);
+}
+
+TEST_F(EditorRoad, RemovingMediaFromTheBinKeepsWhatTheTimelineUses)
+{
+    importAndDecode({pictureFile(), soundFile()});
+    addToTimeline(pictureFile(), 1, 0, 2);
+    bool someKept = false;
+    bin()->RemoveMedia(false, &someKept);
+    EXPECT_TRUE(someKept);
+    ASSERT_EQ(bin()->Count(), 1);
+    EXPECT_TRUE(item(pictureFile()));
+
+    const QString path = projects() + QStringLiteral("/kept media.vmpx");
+    saveAs(path);
+    open(path);
+    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    const DocumentPicture reopened = PictureOf(doc());
+    ASSERT_EQ(reopened.elements.size(), 1u) << reopened;
+    EXPECT_EQ(reopened.elements[0].missing, 0);
+    ASSERT_EQ(reopened.bin.size(), 1u) << reopened;
+    EXPECT_EQ(reopened.bin[0].path, pictureFile());
+
+    // The reopened project's bin asks its own timeline.
+    bin()->RemoveMedia(false, &someKept);
+    EXPECT_TRUE(someKept);
+    EXPECT_EQ(bin()->Count(), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "model/CPropertyController.h"
 #include "model/CTAudio.h"
 #include "model/CTDocument.h"
+#include "model/CTImage.h"
 #include "model/CTVideo.h"
 #include "pimage/CDIBFactory.h"
 
@@ -146,4 +147,31 @@ TEST(MediaTimeline, NewDocumentsUseTheRegisteredManager)
     auto plain = CTDocument::Create(nullptr);
     plain->InitNew();
     EXPECT_FALSE(std::dynamic_pointer_cast<CMediaBinManager>(plain->GetMediaManager()));
+}
+
+TEST(MediaTimeline, RemovalWithoutAHookAsksTheTimelineOfItsOwnDocument)
+{
+    ASSERT_TRUE(Media().ok);
+    UsePlugIns();
+    BinDocument d;
+    ASSERT_TRUE(d.bin);
+    QStringList failed;
+    ASSERT_TRUE(d.bin->ImportFiles({Media().png, Media().audioWav}, &failed));
+    auto picture = CTImage::Create(d.track, d.doc, d.bin->FindByPath(Media().png));
+    d.track->AddChild(picture);
+
+    // Another document's bin never asks this timeline.
+    BinDocument other;
+    ASSERT_TRUE(other.bin->ImportFiles({Media().png}, &failed));
+    CTDocument::SetAppDocument(d.doc);
+    bool kept = true;
+    other.bin->RemoveMedia(false, &kept);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(other.bin->Count(), 0);
+
+    d.bin->RemoveMedia(false, &kept);
+    EXPECT_TRUE(kept);
+    ASSERT_EQ(d.bin->Count(), 1);
+    EXPECT_EQ(d.bin->GetItem(0)->fullPath, Media().png);
+    CTDocument::SetAppDocument(nullptr);
 }
