@@ -532,4 +532,41 @@ TEST_F(EditorRoad, RemovingMediaFromTheBinKeepsWhatTheTimelineUses)
     EXPECT_EQ(bin()->Count(), 1);
 }
 
+TEST_F(EditorRoad, ARangeCutAndItsPasteOfRealMediaReopenAsTheyWere)
+{
+    importAndDecode({videoFile(), pictureFile(), soundFile()});
+    addToTimeline(videoFile(), 1, 0, 1);
+    addToTimeline(pictureFile(), 1, 1, 3);
+    addToTimeline(soundFile(), 2, 0, 1);
+    // Cut 0.4 .. 0.6 out of the video and the sound, then paste the cut
+    // range at 4 s.
+    doc().GetLeftMarker()->time = 0.4;
+    doc().GetRightMarker()->time = 0.6;
+    CCopyPasteController clipboard(frame().Document());
+    ASSERT_TRUE(clipboard.CopySelection());
+    ElementList inRange;
+    DocumentQueries::CollectElementsInRange(doc(), inRange);
+    ASSERT_EQ(inRange.size(), 2u);
+    ASSERT_TRUE(RunCutElementsCommand(doc(), inRange, true));
+    DocumentPicture cut = PictureOf(doc());
+    ASSERT_EQ(cut.elements.size(), 5u) << cut;
+    // The pieces after the range took its place and kept their source.
+    const auto& rightOfVideo = cut.elements[1];
+    EXPECT_NEAR(rightOfVideo.begin, 0.4, 1e-9) << cut;
+    EXPECT_NEAR(rightOfVideo.sourceBegin, 0.6, 1e-9) << cut;
+    EXPECT_NEAR(cut.elements[2].begin, 0.8, 1e-9) << "the picture closed up: " << cut;
+    doc().GetLeftMarker()->time = doc().GetRightMarker()->time = 0;
+    ASSERT_TRUE(clipboard.PasteAt(4.0, 2));
+    const DocumentPicture edited = PictureOf(doc());
+    ASSERT_EQ(edited.elements.size(), 7u) << edited;
+
+    const QString path = projects() + QStringLiteral("/cut.vmpx");
+    saveAs(path);
+    open(path);
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    EXPECT_EQ(PictureOf(doc()), edited);
+    for (const auto& e : edited.elements)
+        EXPECT_EQ(e.missing, 0);
+}
+
 } // namespace
