@@ -569,4 +569,54 @@ TEST_F(EditorRoad, ARangeCutAndItsPasteOfRealMediaReopenAsTheyWere)
         EXPECT_EQ(e.missing, 0);
 }
 
+TEST_F(EditorRoad, AnOlderProjectFindsItsMediaBesideItAndIsSavedAsTheCurrentGeneration)
+{
+    // Written on another computer: media named by drive letter, times in
+    // frames at 30, the files now lying beside the project.
+    const QString folder = home.file(QStringLiteral("media"));
+    const QByteArray text = R"({
+  "appclient": {"name": "Pixalto Montaro", "platform": "Windows", "version": "4.2.0.77"},
+  "canvassetting": {"width": 1280, "height": 720, "lockratio": 0, "backgroundcolor": {"r": 0, "g": 0, "b": 0},
+     "scale": {"scalefitchecked": 1, "scaletext": "100%", "scaletype": 8, "scalevalue": 100}},
+  "projectsetting": {"isautosave": 0, "iszip": 0},
+  "globalcaptionattributes": {"fontname": "Arial", "fontsize": 20, "alignment": 2, "opacity": 80, "position": 1,
+     "backgroundcolor": {"r": 1, "g": 2, "b": 3}, "foregroundcolor": {"r": 255, "g": 255, "b": 255}},
+  "mediabin": [{"src": "C:\\Users\\me\\picture.png", "type": 3},
+               {"src": "D:\\Footage\\clip with sound.mp4", "type": 1}],
+  "timeline": {"duration": 90, "leftselection": 0, "rightselection": 0, "playhead": 0, "trackcount": 2,
+    "tracks": [
+      {"isvirtual": 1, "height": 55, "name": "", "defaultname": "", "islock": 0, "isdisable": 0, "count": 0, "telements": []},
+      {"isvirtual": 0, "height": 105, "name": "Track 1", "defaultname": "Track 1", "islock": 0, "isdisable": 0, "count": 2,
+       "telements": [
+         {"_type": "VIDEO", "begintimestamp": 0, "duration": 30, "internalbegintimestamp": 0, "internalduration": 30,
+          "attributesMediaFile": {"filename": "D:\\Footage\\clip with sound.mp4"}},
+         {"_type": "IMAGE", "begintimestamp": 30, "duration": 60,
+          "attributesMediaFile": {"filename": "C:\\Users\\me\\picture.png"}}]}]}
+})";
+    const QString old = Fixtures::Write(folder + QStringLiteral("/holiday.mtrpx"), text);
+    open(old);
+    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().join(u'\n').toStdString();
+    ASSERT_EQ(current()->fullPath, old);
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    const DocumentPicture loaded = PictureOf(doc());
+    ASSERT_EQ(loaded.bin.size(), 2u) << loaded;
+    ASSERT_EQ(loaded.elements.size(), 2u) << loaded;
+    EXPECT_EQ(loaded.elements[0].file, videoFile());
+    EXPECT_EQ(loaded.elements[1].file, pictureFile());
+    EXPECT_DOUBLE_EQ(loaded.elements[1].begin, 1.0);
+    EXPECT_DOUBLE_EQ(loaded.elements[1].end, 3.0);
+    for (const auto& e : loaded.elements)
+        EXPECT_EQ(e.missing, 0) << e.file.toStdString();
+
+    // Saved under a new name in the current generation, it opens the same.
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{doc().GetTrack(1)->GetChild(1)}, ElementList{}));
+    const DocumentPicture edited = PictureOf(doc());
+    dialogs().saveAnswers = {projects() + QStringLiteral("/holiday")};
+    ASSERT_TRUE(frame().OnSaveProject());
+    EXPECT_EQ(Fixtures::Read(old), text) << "the older file is left as it was";
+    open(projects() + QStringLiteral("/holiday.vmpx"));
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    EXPECT_EQ(PictureOf(doc()), edited);
+}
+
 } // namespace
