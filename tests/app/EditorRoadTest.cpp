@@ -290,10 +290,14 @@ TEST_F(EditorRoad, TheAutoSaveCopyOfAnEditOpensAsTheProject)
 TEST_F(EditorRoad, OpeningAnotherProjectStopsTheBusyWorkersOfTheFirst)
 {
     importAndDecode({videoFile(), soundFile()});
-    // Levels and waveforms asked for by the added elements, and a queue of
-    // files still to decode.
     addToTimeline(videoFile(), 1, 0, 1);
     addToTimeline(soundFile(), 2, 0, 1);
+    // Reopened, the project asks for its thumbnails, levels and waveforms;
+    // then more files wait to be decoded.
+    const QString path = projects() + QStringLiteral("/busy.vmpx");
+    saveAs(path);
+    open(path);
+    ASSERT_EQ(current()->fullPath, path);
     importWithoutWaiting(videoFile(), 8);
     for (const MediaItemPtr& i : bin()->GetItems())
         bin()->RequestAudioLevels(i);
