@@ -71,9 +71,10 @@ void CMediaFrameRequestQueue::report(std::int32_t elementId)
     // Posting only queues the event; holding the lock keeps the receiver
     // from going away between the check and the post.
     std::lock_guard<std::mutex> lock(receiverMutex_);
-    QObject* receiver = hasReceiver_ ? receiver_ : AppWindows::MainWindow();
-    if (receiver)
-        platform::postMessage(receiver, media::msg::WM_THUMBNAIL_READY, elementId, 0);
+    if (!hasReceiver_)
+        AppWindows::PostToMainWindow(media::msg::WM_THUMBNAIL_READY, elementId, 0);
+    else if (receiver_)
+        platform::postMessage(receiver_, media::msg::WM_THUMBNAIL_READY, elementId, 0);
 }
 
 void CMediaFrameRequestQueue::run()
