@@ -79,12 +79,16 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
     try {
         const Json::Value bin = root.isObject() && root["mediabin"].isArray() ? root["mediabin"] : Json::Value();
         std::vector<MediaItemPtr> made;
-        for (const QString& path : paths) {
-            MediaItemPtr item = CreateMediaItem(path);
+        // The entry each item came from: a path that makes no item must not
+        // shift the entries of the ones after it.
+        std::vector<Json::ArrayIndex> entryOf;
+        for (int i = 0; i < paths.size(); ++i) {
+            MediaItemPtr item = CreateMediaItem(paths[i]);
             if (!item)
                 continue;
             item->id = TakeMediaId();
             made.push_back(item);
+            entryOf.push_back(Json::ArrayIndex(i));
             std::lock_guard<std::mutex> lock(mutex_);
             list_.push_back(item);
             syncModelListLocked();
@@ -97,7 +101,7 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
         for (size_t k = 0; k < made.size(); ++k) {
             if (progress)
                 progress(FormatMediaText(format, made[k]->fullPath), int(percent));
-            const Json::Value entry = k < bin.size() ? bin[Json::ArrayIndex(k)] : Json::Value(Json::objectValue);
+            const Json::Value entry = entryOf[k] < bin.size() ? bin[entryOf[k]] : Json::Value(Json::objectValue);
             QString message;
             if (ok && !made[k]->ReadJson(entry, &message)) {
                 if (error)

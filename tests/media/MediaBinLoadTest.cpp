@@ -90,3 +90,28 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
     loaded->StopWorkers();
     job.document->StopWaveformService();
 }
+
+// A path that makes no item (a kind the bin does not take) must not shift
+// the entries the later items are read from.
+TEST(MediaBinLoad, EntriesPairWithTheirOwnPaths)
+{
+    ASSERT_TRUE(Media().ok);
+    Registered registered;
+    UsePlugIns();
+    auto bin = std::make_shared<CMediaBinManager>();
+    Json::Value root;
+    Json::Value odd;
+    odd["src"] = "/nowhere/notes.xyz";
+    odd["width"] = "not a number";
+    root["mediabin"].append(odd);
+    Json::Value picture;
+    picture["src"] = Media().png.toStdString();
+    picture["type"] = MediaKind::Image;
+    root["mediabin"].append(picture);
+
+    QString error;
+    EXPECT_TRUE(bin->ReadJson(root, {}, {QStringLiteral("/nowhere/notes.xyz"), Media().png}, 10, &error))
+        << error.toStdString();
+    EXPECT_TRUE(bin->FindByPath(Media().png));
+    bin->StopWorkers();
+}
