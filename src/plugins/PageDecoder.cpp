@@ -232,6 +232,9 @@ int PageDecoder::Start(const DecodeParams& params)
                              nullptr, grey16);
     if (image_.IsEmpty())
         return -1;
+    // Rows not decoded yet (or never, when the decode ends early) show black,
+    // not whatever the allocator handed out.
+    std::memset(image_->GetBits(), 0, std::size_t(image_->GetImageSize()));
     scaledRow_.assign(std::size_t(useScaler_ ? scaler_.DstStride() : 0) + 16, 0);
     rowsWritten_ = 0;
     progress_ = 0;
