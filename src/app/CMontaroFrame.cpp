@@ -8,7 +8,6 @@
 #include "model/CMediaInfo.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
-#include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomMsgBox.h"
 
@@ -143,7 +142,7 @@ void CMontaroFrame::OnDocumentOpened()
     UpdateTitle();
     NotifyDocumentReset(*document_);
     p->modified = 0;
-    platform::postMessage(AppWindows::MainWindow(), platform::msg::WM_PROJECT_MODIFIED, 0, 0);
+    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 0, 0);
     document_->NotifyElementsChanged();
     document_->BuildEngineComposition(1);
     NotifyCurrentTimeChanged(*document_);

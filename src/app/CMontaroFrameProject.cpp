@@ -10,7 +10,6 @@
 #include "dialogs/CLoadProgressDlg.h"
 #include "document/CProject.h"
 #include "document/ProjectFileWriter.h"
-#include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomMsgBox.h"
 
@@ -178,7 +177,7 @@ bool CMontaroFrame::SaveProjectTo(const QString& path)
     p->openedFromOlderFormat = 0;
     p->untitled = 0;
     p->modified = 0;
-    platform::postMessage(AppWindows::MainWindow(), platform::msg::WM_PROJECT_MODIFIED, 0, 0);
+    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 0, 0);
     RestartAutoSaveTimer();
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "core/AppWindows.h"
 #include "document/CProject.h"
-#include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -14,7 +13,7 @@ void MarkProjectModified()
 {
     if (auto project = CProject::Current())
         project->MarkModified();
-    platform::postMessage(AppWindows::MainWindow(), platform::msg::WM_PROJECT_MODIFIED, 1, 0);
+    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 1, 0);
 }
 
 CCommandHistory& CCommandHistory::GetInstance()

@@ -92,3 +92,10 @@ void SnapTimeToFrame(double& t)
 {
     SnapTimeToFrame(t, CFrameRateTable::Instance().GetCurrent().fps);
 }
+
+double TimingDuration(double CTimingOptions::*field, double fallback)
+{
+    auto lock = LockOptions<CTimingOptions>();
+    CTimingOptions* timing = lock.Get();
+    return timing ? timing->*field : fallback;
+}

@@ -24,6 +24,10 @@ public:
     double textDuration = 5;
 };
 
+// One default duration of the options in force, or the fallback when the
+// options are not there (tests, tools).
+double TimingDuration(double CTimingOptions::*field, double fallback);
+
 // A duration as stored: whole microseconds in 32 bits, clamped rather than
 // wrapped for durations beyond the range.
 std::uint32_t DurationToStored(double seconds);

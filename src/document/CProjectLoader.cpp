@@ -116,16 +116,18 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         job.document->SetMediaManager(CMediaInfoManager::Create());
 
     int p = 10;
+    // The media managers report their own steps; a cancel unwinds from them.
+    const MediaProgress mediaProgress = [&](const QString& text, int percent) {
+        steps.checkCancel();
+        steps.report(percent, text);
+    };
     if (root.isObject() && !root[K::kUsedPacks].isNull()) {
         const QList<int> missingPacks = ProjectFileReader::ReadUsedPacks(root, job.isPackInstalled);
         if (!missingPacks.isEmpty())
             r.warning = PackMissing;
         const auto used = ProjectFileReader::ReadUsedContents(root, missingPacks);
         if (std::shared_ptr<CMediaInfoManager> library = CMediaInfoManager::Instance(); library && !used.empty())
-            library->DecodePackItems(used, [&](const QString& text, int percent) {
-                steps.checkCancel();
-                steps.report(percent, text);
-            }, &p, paths.isEmpty() ? 90 : 60);
+            library->DecodePackItems(used, mediaProgress, &p, paths.isEmpty() ? 90 : 60);
     }
     steps.checkCancel();
     std::shared_ptr<CMediaInfoManager> manager = job.document->GetMediaManager();
@@ -133,10 +135,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         // The bin reports its own progress; a damaged entry leaves the items
         // made so far, and the elements of the others show as missing.
         QString error;
-        manager->ReadJson(root, [&](const QString& text, int percent) {
-            steps.checkCancel();
-            steps.report(percent, text);
-        }, paths, p, &error);
+        manager->ReadJson(root, mediaProgress, paths, p, &error);
         p = 90;
     } else if (!paths.isEmpty()) {
         const int count = int(paths.size());

@@ -1,6 +1,5 @@
 #include "document/StandInElements.h"
 
-#include "core/COptions.h"
 #include "core/CTimingOptions.h"
 #include "model/CPropertyController.h"
 
@@ -89,12 +88,7 @@ void CTStandInElement::ApplyDefaultDuration()
 {
     if (GetTypeCode() != ElementTypeCode::Caption)
         return;
-    double length = 4;
-    {
-        auto lock = LockOptions<CTimingOptions>();
-        if (CTimingOptions* timing = lock.Get())
-            length = timing->captionDuration;
-    }
+    double length = TimingDuration(&CTimingOptions::captionDuration, 4.0);
     SnapTimeToFrame(length, GetFrameRate());
     SetBeginTime(0);
     SetEndTime(length);

@@ -43,12 +43,7 @@ bool CImageElementBase<Base>::CanAcceptAnimation() const
 {
     if (!this->IsEditable())
         return false;
-    double d = 1.0;
-    {
-        auto lock = LockOptions<CTimingOptions>();
-        if (CTimingOptions* timing = lock.Get())
-            d = timing->animationDuration;
-    }
+    double d = TimingDuration(&CTimingOptions::animationDuration, 1.0);
     SnapTimeToFrame(d, this->GetFrameRate());
     return !IsStrictlyBefore(this->GetEndTime() - this->GetBeginTime(), d);
 }

@@ -19,15 +19,6 @@
 #include <cmath>
 #include <json/value.h>
 
-namespace {
-double timingOption(double CTimingOptions::*field, double fallback)
-{
-    auto lock = LockOptions<CTimingOptions>();
-    CTimingOptions* timing = lock.Get();
-    return timing ? timing->*field : fallback;
-}
-} // namespace
-
 // CTImage
 
 std::shared_ptr<CTImage> CTImage::Create(const std::shared_ptr<CTContainer>& parent,
@@ -64,7 +55,7 @@ void CTImage::Layout(const TRect& row)
 void CTImage::ApplyDefaultDuration()
 {
     const double fps = GetFrameRate();
-    double d = timingOption(&CTimingOptions::imageDuration, 5.0);
+    double d = TimingDuration(&CTimingOptions::imageDuration, 5.0);
     SnapTimeToFrame(d, fps);
     begin_ = 0;
     const double c = std::trunc(d * fps + 0.01) / fps;

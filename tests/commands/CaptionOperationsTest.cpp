@@ -3,9 +3,10 @@
 #include "commands/DocumentOperations.h"
 #include "document/CElementFactory.h"
 #include "model/CAudioInfo.h"
+#include "model/CAudioProperty.h"
+#include "model/CTAudioStream.h"
 #include "model/CTimelineMarkerItem.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -80,24 +81,26 @@ TEST_F(CommandFixture, AddedElementsWithSoundAskForTheirLevels)
     sound->duration = 10;
     auto picture = MakeMedia(QStringLiteral("/media/p.png"), 5, MediaKind::Image);
 
-    ElementPtr audio = CElementFactory::CreateMediaElement(doc, f.track, sound);
+    // An element with its sound switched off does not ask by itself when it
+    // joins the application's document, so what is asked here is the
+    // operation's own request.
+    auto muted = [&](const TrackPtr& track, double begin, double end) {
+        ElementPtr e = CElementFactory::CreateMediaElement(doc, track, sound);
+        e->SetBeginTime(begin);
+        e->SetEndTime(end);
+        if (auto* stream = dynamic_cast<CTAudioStream*>(e.get()); stream && stream->GetAudioProperty())
+            stream->GetAudioProperty()->enabled = 0;
+        return e;
+    };
+    ElementPtr audio = muted(f.track, 0, 2);
     ElementPtr image = CElementFactory::CreateMediaElement(doc, f.track, picture);
-    audio->SetEndTime(2);
     image->SetBeginTime(3);
     image->SetEndTime(4);
-    // The element asks again once it is in the application's document; the
-    // media bin's manager queues an item once, so repeats are harmless.
-    auto onlySound = [&] {
-        return !levels->asked.empty()
-            && std::all_of(levels->asked.begin(), levels->asked.end(), [&](auto& m) { return m == sound; });
-    };
     ASSERT_TRUE(DocumentOperations::AddMediaElements(*doc, f.track, {audio, image}));
-    EXPECT_TRUE(onlySound());
+    EXPECT_EQ(levels->asked, (std::vector<MediaInfoPtr>{sound}));
 
     levels->asked.clear();
-    ElementPtr another = CElementFactory::CreateMediaElement(doc, nullptr, sound);
-    another->SetEndTime(1);
-    ASSERT_TRUE(DocumentOperations::AddMediaElementsWithTrack(*doc, {another}));
-    EXPECT_TRUE(onlySound());
+    ASSERT_TRUE(DocumentOperations::AddMediaElementsWithTrack(*doc, {muted(nullptr, 0, 1)}));
+    EXPECT_EQ(levels->asked, (std::vector<MediaInfoPtr>{sound}));
     doc->SetMediaManager(nullptr);
 }
