@@ -5,7 +5,7 @@
 #include "commands/TrackCommands.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
-#include "model/CTMedia.h"
+#include "model/elements/CTMedia.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 

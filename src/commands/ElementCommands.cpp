@@ -2,8 +2,8 @@
 
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
-#include "model/CTVideo.h"
-#include "model/CTransitionPropertyController.h"
+#include "model/elements/CTVideo.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
 
 #include <algorithm>

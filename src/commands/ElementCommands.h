@@ -2,7 +2,7 @@
 
 #include "commands/CCommand.h"
 #include "commands/CommandSupport.h"
-#include "model/CTTrack.h"
+#include "model/elements/CTTrack.h"
 
 #include <map>
 #include <set>

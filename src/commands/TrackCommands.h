@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/CCommand.h"
-#include "model/CTTrack.h"
+#include "model/elements/CTTrack.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 
 #include "document/StandInElements.h"
 #include "model/CAudioInfo.h"
-#include "model/CTAudio.h"
-#include "model/CTImage.h"
-#include "model/CTVideo.h"
+#include "model/elements/CTAudio.h"
+#include "model/elements/CTImage.h"
+#include "model/elements/CTVideo.h"
 
 #include <json/value.h>
 #include <mutex>

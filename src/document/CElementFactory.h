@@ -2,7 +2,7 @@
 
 #include "model/CMediaInfo.h"
 #include "model/CTDocument.h"
-#include "model/CTMedia.h"
+#include "model/elements/CTMedia.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "document/DocumentNotifications.h"
 
-#include "model/CClipSpeedProperty.h"
-#include "model/CPropertyController.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/controllers/CPropertyController.h"
 #include "model/NotificationCodes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "document/ProjectContentPacks.h"
 
-#include "model/CTMedia.h"
+#include "model/elements/CTMedia.h"
 
 ProjectContentPacks& ProjectContentPacks::Instance()
 {

@@ -4,7 +4,7 @@
 #include "document/ProjectFileKeys.h"
 #include "engine/MediaInfoReader.h"
 #include "model/CMediaInfo.h"
-#include "model/CTTrack.h"
+#include "model/elements/CTTrack.h"
 
 #include <QFile>
 #include <QFileInfo>

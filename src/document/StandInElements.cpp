@@ -1,7 +1,7 @@
 #include "document/StandInElements.h"
 
 #include "core/CTimingOptions.h"
-#include "model/CPropertyController.h"
+#include "model/controllers/CPropertyController.h"
 
 namespace {
 // Only a current-generation entry is kept whole: older generations name

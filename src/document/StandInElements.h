@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CTElement.h"
+#include "model/elements/CTElement.h"
 
 #include <json/value.h>
 

@@ -3,7 +3,7 @@
 #include "core/AppWindows.h"
 #include "media/MediaMessages.h"
 #include "media/MediaServices.h"
-#include "model/CTElement.h"
+#include "model/elements/CTElement.h"
 #include "platform/MessageEvent.h"
 
 CMediaFrameRequestQueue::CMediaFrameRequestQueue(std::weak_ptr<CMediaFrameCacheManager> cache)

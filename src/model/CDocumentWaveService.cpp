@@ -1,9 +1,9 @@
 #include "model/CDocumentWaveService.h"
 
 #include "core/CDpiHelper.h"
-#include "model/CFreezeFrameProperty.h"
-#include "model/CPropertyController.h"
-#include "model/CTAudioStream.h"
+#include "model/properties/CFreezeFrameProperty.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTAudioStream.h"
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/CAudioInfo.h"
-#include "model/CAudioProperty.h"
+#include "model/properties/CAudioProperty.h"
 
 #include <QPoint>
 #include <condition_variable>

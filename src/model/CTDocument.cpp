@@ -7,7 +7,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 #include "model/CMediaInfo.h"
-#include "model/CPropertyController.h"
+#include "model/controllers/CPropertyController.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
 #include "model/TimeCompare.h"

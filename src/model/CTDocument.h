@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/CAlignmentManager.h"
-#include "model/CTContainer.h"
-#include "model/CTimelineMarkerItem.h"
-#include "model/CTTrack.h"
+#include "model/controllers/CAlignmentManager.h"
+#include "model/elements/CTContainer.h"
+#include "model/elements/CTimelineMarkerItem.h"
+#include "model/elements/CTTrack.h"
 
 #include "core/CObservable.h"
 #include "engine/KerboVEObject.h"

@@ -1,7 +1,7 @@
 #include "model/IVideoFrameSource.h"
 
 #include "model/CTDocument.h"
-#include "model/CTVideo.h"
+#include "model/elements/CTVideo.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #include "FrameFixture.h"
 
 #include "media/CMediaBinManager.h"
-#include "model/CTMedia.h"
+#include "model/elements/CTMedia.h"
 
 #include <QString>
 #include <QStringList>

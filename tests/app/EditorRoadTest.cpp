@@ -15,9 +15,9 @@
 #include "document/ProjectFileReader.h"
 #include "media/CVideoMediaItem.h"
 #include "media/MediaMessages.h"
-#include "model/CAudioProperty.h"
-#include "model/CPropertyController.h"
-#include "model/CTAudio.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTAudio.h"
 #include "platform/MessageEvent.h"
 #include "uicontrols/CCustomBaseDlg.h"
 

@@ -3,9 +3,9 @@
 #include "commands/DocumentOperations.h"
 #include "document/CElementFactory.h"
 #include "model/CAudioInfo.h"
-#include "model/CAudioProperty.h"
-#include "model/CTAudioStream.h"
-#include "model/CTimelineMarkerItem.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/elements/CTAudioStream.h"
+#include "model/elements/CTimelineMarkerItem.h"
 
 
 namespace {

@@ -5,7 +5,7 @@
 #include "commands/CCommandHistory.h"
 #include "core/AppWindows.h"
 #include "document/CProject.h"
-#include "model/CTransitionPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"

@@ -3,7 +3,7 @@
 #include "commands/CElementClipboard.h"
 #include "commands/DocumentOperations.h"
 #include "commands/ElementCommands.h"
-#include "model/CTVideo.h"
+#include "model/elements/CTVideo.h"
 #include "model/IVideoFrameSource.h"
 #include "model/NotificationCodes.h"
 

@@ -4,9 +4,9 @@
 #include "document/DocumentQueries.h"
 #include "model/CAudioInfo.h"
 #include "model/CDocumentWaveService.h"
-#include "model/CPropertyController.h"
-#include "model/CTransitionProperty.h"
-#include "model/CTransitionPropertyController.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/properties/CTransitionProperty.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/IVideoFrameSource.h"
 #include "model/NotificationCodes.h"
 

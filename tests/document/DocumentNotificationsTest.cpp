@@ -3,8 +3,8 @@
 #include "document/CElementFactory.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
-#include "model/CClipSpeedProperty.h"
-#include "model/CPropertyController.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/controllers/CPropertyController.h"
 #include "model/NotificationCodes.h"
 
 #include <gtest/gtest.h>

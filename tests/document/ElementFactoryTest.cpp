@@ -3,7 +3,7 @@
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
 #include "model/CAudioInfo.h"
-#include "model/CTAudio.h"
+#include "model/elements/CTAudio.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

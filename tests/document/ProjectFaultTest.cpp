@@ -1,7 +1,7 @@
 #include "ProjectFileFixtures.h"
 
 #include "document/ProjectFileKeys.h"
-#include "model/CPropertyController.h"
+#include "model/controllers/CPropertyController.h"
 
 #include <QFile>
 #include <atomic>

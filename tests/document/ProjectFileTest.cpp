@@ -2,9 +2,9 @@
 
 #include "document/ProjectContentPacks.h"
 #include "document/ProjectFileKeys.h"
-#include "model/CAudioProperty.h"
-#include "model/CPropertyController.h"
-#include "model/CTMedia.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTMedia.h"
 
 #include <QFile>
 #include <QProcess>

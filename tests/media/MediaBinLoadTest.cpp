@@ -7,7 +7,7 @@
 #include "document/ProjectFileWriter.h"
 #include "media/CMediaBinManager.h"
 #include "model/CTDocument.h"
-#include "model/CTMedia.h"
+#include "model/elements/CTMedia.h"
 #include "pimage/CDIBFactory.h"
 
 #include <gtest/gtest.h>

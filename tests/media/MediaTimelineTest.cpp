@@ -5,11 +5,11 @@
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "model/CDocumentWaveService.h"
-#include "model/CPropertyController.h"
-#include "model/CTAudio.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTAudio.h"
 #include "model/CTDocument.h"
-#include "model/CTImage.h"
-#include "model/CTVideo.h"
+#include "model/elements/CTImage.h"
+#include "model/elements/CTVideo.h"
 #include "pimage/CDIBFactory.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "media/CMediaBinManager.h"
 #include "media/MediaFrameSource.h"
 #include "media/MediaMessages.h"
-#include "model/CTVideo.h"
+#include "model/elements/CTVideo.h"
 #include "model/IVideoFrameSource.h"
 #include "model/ModelFixtures.h"
 #include "pimage/CDIBFactory.h"

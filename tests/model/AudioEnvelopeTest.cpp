@@ -1,9 +1,9 @@
 #include "ModelFixtures.h"
 
 #include "model/CAudioInfo.h"
-#include "model/CAudioProperty.h"
+#include "model/properties/CAudioProperty.h"
 #include "model/CDocumentWaveService.h"
-#include "model/CTAudio.h"
+#include "model/elements/CTAudio.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -1,7 +1,7 @@
 #include "ModelFixtures.h"
 
-#include "model/CAnimationProperty.h"
-#include "model/CTImage.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/elements/CTImage.h"
 #include "model/EasingCurves.h"
 
 #include <gtest/gtest.h>

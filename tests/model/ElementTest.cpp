@@ -1,6 +1,6 @@
 #include "ModelFixtures.h"
 
-#include "model/CClipSpeedProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
 #include "model/TimeCompare.h"
 
 #include <gtest/gtest.h>

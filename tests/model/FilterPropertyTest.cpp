@@ -1,6 +1,6 @@
 #include "ModelFixtures.h"
 
-#include "model/CFilterProperty.h"
+#include "model/properties/CFilterProperty.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -1,7 +1,7 @@
 #include "ModelFixtures.h"
 
 #include "engine/KerboVEOptions.h"
-#include "model/CClipSpeedProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
 #include "core/CFrameRateTable.h"
 #include "model/TimelineSkin.h"
 

@@ -1,12 +1,12 @@
 #include "ModelFixtures.h"
 
-#include "model/CAnimationProperty.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/CAudioInfo.h"
-#include "model/CAudioProperty.h"
-#include "model/CClipSpeedProperty.h"
-#include "model/CTAudio.h"
-#include "model/CTImage.h"
-#include "model/CTVideo.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/elements/CTAudio.h"
+#include "model/elements/CTImage.h"
+#include "model/elements/CTVideo.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -1,11 +1,11 @@
 #include "ModelFixtures.h"
 
-#include "model/CAnimationProperty.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/CAudioInfo.h"
-#include "model/CAudioProperty.h"
-#include "model/CTAudio.h"
-#include "model/CTImage.h"
-#include "model/CTVideo.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/elements/CTAudio.h"
+#include "model/elements/CTImage.h"
+#include "model/elements/CTVideo.h"
 #include "model/NotificationCodes.h"
 #include "model/TimelineSkin.h"
 

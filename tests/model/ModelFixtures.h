@@ -3,10 +3,10 @@
 #include "core/CDpiHelper.h"
 #include "engine/KerboVECell.h"
 #include "model/CAudioInfo.h"
-#include "model/CFreezeFrameProperty.h"
-#include "model/CPropertyController.h"
+#include "model/properties/CFreezeFrameProperty.h"
+#include "model/controllers/CPropertyController.h"
 #include "model/CTDocument.h"
-#include "model/CTMedia.h"
+#include "model/elements/CTMedia.h"
 #include "model/IViewer.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ModelFixtures.h"
 
-#include "model/CClipSpeedProperty.h"
-#include "model/CPropertyLayer.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CPropertyLayer.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

@@ -1,7 +1,7 @@
 #include "ModelFixtures.h"
 
-#include "model/CClipSpeedProperty.h"
-#include "model/CFilterProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CFilterProperty.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

@@ -1,11 +1,11 @@
 #include "ModelFixtures.h"
 
 #include "model/CAudioInfo.h"
-#include "model/CClipSpeedProperty.h"
-#include "model/CTAudio.h"
-#include "model/CTImage.h"
-#include "model/CTVideo.h"
-#include "model/CTransitionPropertyController.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/elements/CTAudio.h"
+#include "model/elements/CTImage.h"
+#include "model/elements/CTVideo.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/DragImageInfo.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,0 @@
-#include "model/CTObject.h"
-
-IdCounters& GetIdCounters()
-{
-    static IdCounters counters;
-    return counters;
-}

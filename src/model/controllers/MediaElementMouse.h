@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/elements/CTElement.h"
+
+#include <QPoint>
+
+class CTMedia;
+
+// The timeline mouse protocol of the media elements.  The image element's
+// is the full one; video and audio follow it with the steps below switched.
+namespace MediaElementMouse {
+
+struct Kind {
+    bool animations = false;      // animation bars take the mouse first
+    bool transitions = false;     // transition bars take the mouse before the element
+    bool envelope = false;        // the volume envelope takes the mouse
+    bool markCurrentEnd = false;  // a plain click marks the animation end at the playhead
+    bool rowsFirst = false;       // image: the property rows before the animation bars
+    bool speedTooltip = false;    // a grabbed clip-speed edge shows the speed text
+    // Right button on an unselected element with shift or control: every
+    // element's properties are deselected (otherwise only the unselected ones').
+    bool deselectAllProperties = false;
+    // Right button on a control point needs a selected element and leaves it
+    // the only selection.
+    bool controlPointNeedsSelection = false;
+};
+
+inline constexpr Kind kImage{.animations = true, .transitions = true, .markCurrentEnd = true, .rowsFirst = true};
+inline constexpr Kind kVideo{.animations = true,
+                             .transitions = true,
+                             .envelope = true,
+                             .speedTooltip = true,
+                             .deselectAllProperties = true};
+inline constexpr Kind kAudio{.envelope = true, .speedTooltip = true, .deselectAllProperties = true,
+                             .controlPointNeedsSelection = true};
+
+bool OnLButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point);
+bool OnLButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point);
+bool OnRButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point);
+bool OnRButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point);
+void GetCursorHit(CTMedia& element, const Kind& kind, QPoint point, CursorHitInfo& hit);
+
+// Deselects every element, property and animation of the element's document.
+void DeselectDocument(const CTElement& element);
+
+} // namespace MediaElementMouse

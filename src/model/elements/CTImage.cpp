@@ -1,0 +1,284 @@
+#include "model/elements/CTImage.h"
+
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+#include "core/CTimingOptions.h"
+#include "engine/KerboVECell.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CFilterProperty.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/CTDocument.h"
+#include "model/controllers/ElementRangeEdits.h"
+#include "model/IViewer.h"
+#include "model/controllers/MediaElementMouse.h"
+#include "model/TimeCompare.h"
+#include "model/TimelineSkin.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <json/value.h>
+
+// CTImage
+
+std::shared_ptr<CTImage> CTImage::Create(const std::shared_ptr<CTContainer>& parent,
+                                         const std::shared_ptr<CTDocument>& document, MediaInfoPtr media)
+{
+    return std::make_shared<CTImage>(Private{}, parent, document, std::move(media));
+}
+
+CTImage::CTImage(Private, const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
+                 MediaInfoPtr media)
+    : CImageElementBase<CTMedia>(parent, document, std::move(media))
+{
+    SetTypeCode(ElementTypeCode::Image);
+    SetController(std::make_unique<CPropertyController>(this));
+}
+
+QString CTImage::GetTypeDisplayName() const
+{
+    return LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_ELEMENT_TYPE_IMAGE"), QStringLiteral("IMAGE"))
+        .left(511);
+}
+
+void CTImage::Layout(const TRect& row)
+{
+    CTMedia::Layout(row);
+    LayoutThumbnail();
+    const TRect body = GetBodyRect();
+    const int left = (thumbnailRect_.IsEmpty() ? x_ : thumbnailRect_.right) + CDpiHelper::ScaleXStep(10);
+    labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
+    if (controller_ && controller_->GetAnimationController())
+        controller_->GetAnimationController()->Layout(body);
+}
+
+void CTImage::ApplyDefaultDuration()
+{
+    const double fps = GetFrameRate();
+    double d = TimingDuration(&CTimingOptions::imageDuration, 5.0);
+    SnapTimeToFrame(d, fps);
+    begin_ = 0;
+    const double c = std::trunc(d * fps + 0.01) / fps;
+    const double later = c + 1 / fps;
+    SetBeginTime(0);
+    SetEndTime(later - d <= d - c ? later : c);
+    sourceBegin_ = sourceEnd_ = 0;
+}
+
+double CTImage::MoveTo(double newBegin)
+{
+    CTElement::MoveTo(newBegin);
+    if (controller_)
+        controller_->OnOwnerMoved();
+    return end_;
+}
+
+void CTImage::SetBeginTime(double t)
+{
+    begin_ = t;
+    if (controller_)
+        controller_->OnOwnerTimesChanged();
+}
+
+void CTImage::SetEndTime(double t)
+{
+    end_ = t;
+    if (controller_)
+        controller_->OnOwnerTimesChanged();
+}
+
+void CTImage::FillEngineCell(KerboVE::KerboVECell* cell)
+{
+    if (!cell)
+        return;
+    auto media = KerboVE::KerboVERef<KerboVE::KerboVECellMedia>::adopt(KerboVE::CreateCellMedia());
+    cell->SetCellMedia(media.get());
+    media->SetMediaType(KerboVE::CellMediaType::StillPicture);
+    CTMedia::FillEngineCell(cell);
+}
+
+void CTImage::WriteJson(Json::Value& object, bool flag) const
+{
+    CTMedia::WriteJson(object, flag);
+    writePictureKeys(object);
+}
+
+void CTImage::readCommon(const Json::Value& object, int version)
+{
+    readPictureKeys(object, version);
+    if (controller_)
+        controller_->OnOwnerTimesChanged();
+}
+
+void CTImage::ReadJson(const Json::Value& object)
+{
+    CTElement::ReadJson(object);
+    readCommon(object, 5);
+}
+
+void CTImage::ReadJsonV4(const Json::Value& object)
+{
+    CTElement::ReadJsonV4(object);
+    readCommon(object, 4);
+}
+
+void CTImage::ReadJsonV3(const Json::Value& object)
+{
+    CTElement::ReadJsonV4(object);
+    readCommon(object, 3);
+}
+
+ElementPtr CTImage::CopyRange(const TimeRange& range)
+{
+    return ElementRangeEdits::CopyRange(*this, range, {});
+}
+
+void CTImage::CutRange(const TimeRange& range, ElementList& pieces)
+{
+    ElementRangeEdits::CutRange(*this, range, pieces, false, {});
+}
+
+void CTImage::CutRangeKeepSelection(const TimeRange& range, ElementList& pieces)
+{
+    ElementRangeEdits::CutRange(*this, range, pieces, true, {});
+}
+
+void CTImage::SplitAt(ElementList& pieces, double t)
+{
+    ElementRangeEdits::SplitAt(*this, pieces, t, {});
+}
+
+ElementPtr CTImage::Clone() const
+{
+    auto copy = Create(GetParent(), GetDocument(), media_);
+    copy->name_ = name_;
+    copy->SetBeginTime(begin_);
+    copy->SetEndTime(end_);
+    copy->GetController()->CopyFrom(*controller_);
+    copy->GetController()->OnOwnerTimesChanged();
+    return copy;
+}
+
+bool CTImage::DragTrimHandle(QPoint point)
+{
+    IViewer* viewer = GetViewer();
+    if (!viewer)
+        return false;
+    const double fps = GetFrameRate();
+    // Shortening stops where the transitions would meet.
+    const double room = controller_ ? controller_->GetTransitionsLength() : 0.0;
+    if (leftGrabbed_) {
+        const int handle = x_ + grabOffset_;
+        double b = begin_;
+        if (point.x() < handle) {
+            const double delta = viewer->PixelsToTime(handle - point.x(), true);
+            if (int(delta * fps + 0.01) == 0)
+                return false;
+            ElementPtr previous = GetPreviousSibling();
+            b = std::max(begin_ - delta, previous ? previous->GetEndTime() : 0.0);
+        } else {
+            const double delta = viewer->PixelsToTime(point.x() - handle, true);
+            if (int(delta * fps + 0.01) == 0)
+                return false;
+            b = std::min(begin_ + delta, end_ - room);
+            if (!IsStrictlyBefore(b, end_))
+                b = end_ - 1 / fps;
+        }
+        SetBeginTime(b);
+        return true;
+    }
+    if (rightGrabbed_) {
+        const int handle = x_ + width_ - grabOffset_;
+        double e = end_;
+        if (point.x() < handle) {
+            const double delta = viewer->PixelsToTime(handle - point.x(), true);
+            if (int(delta * fps + 0.01) == 0)
+                return false;
+            e = std::max(end_ - delta, begin_ + room);
+            if (!IsStrictlyAfter(e, begin_))
+                e = begin_ + 1 / fps;
+        } else {
+            const double delta = viewer->PixelsToTime(point.x() - handle, true);
+            if (int(delta * fps + 0.01) == 0)
+                return false;
+            ElementPtr next = GetNextSibling();
+            e = std::min(end_ + delta, next ? next->GetBeginTime() : 360000.0);
+        }
+        SetEndTime(e);
+        return true;
+    }
+    return false;
+}
+
+void CTImage::Draw(QPainter& dc, QPoint origin)
+{
+    if (IsMediaMissing())
+        DrawMissingMedia(dc, origin);
+    else
+        DrawBody(dc, origin);
+    DrawThumbnail(dc, origin);
+    DrawLabel(dc, origin);
+    DrawDragFrame(dc, origin);
+    DrawPropertyRows(dc, origin);
+    DrawPropertyStrip(dc, origin);
+    DrawTransitionDropZone(dc, origin);
+    DrawTransitions(dc, origin);
+    DrawPropertyToggle(dc, origin);
+    if (controller_ && controller_->GetAnimationController())
+        controller_->GetAnimationController()->Draw(dc, origin);
+    DrawSelectionFrame(dc, origin);
+}
+
+void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
+{
+    if (thumbnailRect_.IsEmpty())
+        return;
+    const TRect r = ToViewRect(thumbnailRect_).Offset(-origin.x(), -origin.y());
+    const int available = GetViewRect().right - origin.x() - r.left - CDpiHelper::ScaleXStep(1);
+    if (available <= 0)
+        return;
+    const int w = std::min(r.Width(), available);
+    dc.save();
+    dc.setClipRect(QRect(r.left, r.top, w, r.Height()));
+    dc.setOpacity(ShowsDragGhost() && IsDragging() ? 0.34 : 1.0);
+    dc.fillRect(QRect(r.left, r.top, w, r.Height()), IsEnabled() ? TimelineSkin::Current().elementBorder
+                                                                  : TimelineSkin::Current().rowBack);
+    if (!thumbnail.isNull())
+        dc.drawImage(r.ToQRect(), thumbnail);
+    dc.restore();
+}
+
+QSize CTImage::GetMediaSize() const
+{
+    return media_ ? QSize(media_->width, media_->height) : QSize(0, 0);
+}
+
+QSize CTImage::GetCanvasBounds() const
+{
+    return CopyPasteHelpers::CanvasBoundsOf(*this, GetPreviewSize(1.0), GetMediaSize());
+}
+
+bool CTImage::OnLButtonDown(int keys, QPoint point)
+{
+    return MediaElementMouse::OnLButtonDown(*this, MediaElementMouse::kImage, keys, point);
+}
+
+bool CTImage::OnLButtonUp(int keys, QPoint point)
+{
+    return MediaElementMouse::OnLButtonUp(*this, MediaElementMouse::kImage, keys, point);
+}
+
+bool CTImage::OnRButtonDown(int keys, QPoint point)
+{
+    return MediaElementMouse::OnRButtonDown(*this, MediaElementMouse::kImage, keys, point);
+}
+
+bool CTImage::OnRButtonUp(int keys, QPoint point)
+{
+    return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::kImage, keys, point);
+}
+
+void CTImage::GetCursorHit(QPoint point, CursorHitInfo& hit)
+{
+    MediaElementMouse::GetCursorHit(*this, MediaElementMouse::kImage, point, hit);
+}

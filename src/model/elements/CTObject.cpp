@@ -1,0 +1,7 @@
+#include "model/elements/CTObject.h"
+
+IdCounters& GetIdCounters()
+{
+    static IdCounters counters;
+    return counters;
+}

@@ -1,0 +1,467 @@
+#include "model/elements/CTTrack.h"
+
+#include "core/CDpiHelper.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/CTDocument.h"
+#include "model/TimeCompare.h"
+#include "model/TimelineSkin.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <json/value.h>
+
+namespace {
+CTTrack::ElementFactory& factorySlot()
+{
+    static CTTrack::ElementFactory factory;
+    return factory;
+}
+
+// A project made on Windows names its media by drive letter ("C:/...") or
+// share ("//server/..."), which mean nothing here.  A file of that name
+// beside the project is taken for it; otherwise the name stays as it was,
+// so the media shows as missing and is written back unchanged.
+QString windowsPathToLocal(const QString& path, const QString& projectFolder)
+{
+    const bool drive = path.size() >= 3 && path[0].isLetter() && path[1] == QLatin1Char(':')
+        && path[2] == QLatin1Char('/');
+    const bool share = path.startsWith(QLatin1String("//"));
+    if ((!drive && !share) || projectFolder.isEmpty())
+        return path;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        return path;
+    const QString local = QDir(projectFolder).filePath(name);
+    return QFileInfo::exists(local) ? local : path;
+}
+
+// An item for a file the media bin does not have, carrying what the
+// element's entry says of it so that it is written back unchanged.
+MediaInfoPtr missingMediaFor(const QString& path, int typeCode, const Json::Value& file)
+{
+    auto media = std::make_shared<CMediaInfo>();
+    media->fullPath = path;
+    media->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    media->kind = typeCode == ElementTypeCode::Image ? MediaKind::Image
+        : typeCode == ElementTypeCode::Audio         ? MediaKind::Audio
+                                                     : MediaKind::Video;
+    media->state = MediaState::Missing;
+    if (file["size"].isUInt64())
+        media->fileSize = file["size"].asUInt64();
+    if (file["lastmodification"].isString())
+        media->modificationTime = QDateTime::fromString(QString::fromStdString(file["lastmodification"].asString()),
+                                                        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return media;
+}
+
+QImage frameOf(const QImage& picture, int frame)
+{
+    if (picture.isNull())
+        return picture;
+    const int frames = picture.width() >= 2 * picture.height() ? 2 : 1;
+    const int w = picture.width() / frames;
+    return picture.copy(std::min(frame, frames - 1) * w, 0, w, picture.height());
+}
+} // namespace
+
+void CTTrack::SetElementFactory(ElementFactory factory)
+{
+    factorySlot() = std::move(factory);
+}
+
+int CTTrack::MinimumHeight()
+{
+    return CDpiHelper::ScaleXStep(55);
+}
+
+int CTTrack::MaximumHeight()
+{
+    return CDpiHelper::ScaleXStep(55) + 30 * CDpiHelper::ScaleYStep(5);
+}
+
+CTTrack::CTTrack(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document)
+    : CTContainer(parent, document), title_(std::make_unique<CTTrackTitle>(this))
+{
+    SetTypeCode(ElementTypeCode::Track);
+}
+
+CTTrack::~CTTrack() = default;
+
+void CTTrack::SetEnabled(int flag)
+{
+    CTContainer::SetEnabled(flag);
+    if (!flag)
+        for (const ElementPtr& c : children_)
+            c->ShowPropertyRows(0);
+}
+
+void CTTrack::SetLocked(int flag)
+{
+    CTContainer::SetLocked(flag);
+    if (flag)
+        for (const ElementPtr& c : children_)
+            c->ShowPropertyRows(0);
+}
+
+void CTTrack::Layout(const TRect& r)
+{
+    x_ = r.left;
+    y_ = r.top;
+    width_ = r.Width();
+    height_ = r.Height();
+    title_->Layout(r);
+    for (const ElementPtr& c : children_)
+        c->Layout(r);
+    auto document = GetDocument();
+    if (document && document->dragPreviewFlag && dragPreviewTrack)
+        for (const ElementPtr& e : document->DragPreviewElements())
+            e->Layout(r);
+}
+
+ElementPtr CTTrack::Clone() const
+{
+    return CTDocument::CreateTrack(GetDocument(), false);
+}
+
+void CTTrack::Draw(QPainter& dc, QPoint origin)
+{
+    const QPaintDevice* device = dc.device();
+    const TRect c(origin.x(), origin.y(), origin.x() + (device ? device->width() : 0),
+                  origin.y() + (device ? device->height() : 0));
+    const TimelineSkin& skin = TimelineSkin::Current();
+    auto document = GetDocument();
+    const TRect view = GetViewRect();
+    const TRect i = view.Intersected(c);
+    if (i.IsEmpty()) {
+        ElementPtr withRows = document ? document->GetElementWithPropertyRows() : nullptr;
+        if (!withRows || withRows->GetParent().get() != this || !withRows->GetViewRect().Intersects(c))
+            return;
+    }
+    const QRect local = i.Offset(-origin.x(), -origin.y()).ToQRect();
+    dc.fillRect(local, enabled_ ? skin.rowBack : skin.trackDisabledBack);
+    for (const ElementPtr& child : children_)
+        child->Draw(dc, origin);
+    if (document && document->dragPreviewFlag && dragPreviewTrack)
+        for (const ElementPtr& e : document->DragPreviewElements())
+            e->Draw(dc, origin);
+    if (!enabled_) {
+        QColor veil = skin.trackDisabledBack;
+        veil.setAlpha(160);
+        dc.fillRect(local, veil);
+    }
+    if (locked_ && !skin.trackLockEffect.isNull() && !local.isEmpty()) {
+        const int pw = skin.trackLockEffect.width();
+        const int phase = ((i.left + (document ? document->GetScrollX() : 0)) % pw + pw) % pw;
+        QBrush brush(skin.trackLockEffect);
+        brush.setTransform(QTransform::fromTranslate(local.left() - phase, local.top()));
+        dc.save();
+        dc.setOpacity(120 / 255.0);
+        dc.fillRect(local, brush);
+        dc.restore();
+    }
+    const int line = CDpiHelper::ScaleY(1);
+    const TRect bottomLine(view.left, view.bottom - line, view.right, view.bottom);
+    if (bottomLine.Intersects(c))
+        dc.fillRect(QRect(local.left(), bottomLine.top - origin.y(), local.width(), line), skin.trackSeparator);
+    if (isVirtual)
+        dc.fillRect(QRect(local.left(), view.top - origin.y(), local.width(), line), skin.trackSeparator);
+}
+
+bool CTTrack::OnLButtonDown(int keys, QPoint point)
+{
+    auto document = GetDocument();
+    return document ? document->OnLButtonDown(keys, point) : false;
+}
+
+bool CTTrack::OnLButtonUp(int keys, QPoint point)
+{
+    auto document = GetDocument();
+    return document ? document->OnLButtonUp(keys, point) : false;
+}
+
+bool CTTrack::OnRButtonUp(int keys, QPoint point)
+{
+    // Either the selection-range menu or, when that does not apply, the
+    // track's own menu: the window shows the one the element answers for.
+    CTElement::OnRButtonUp(keys, point);
+    return true;
+}
+
+void CTTrack::GetCursorHit(QPoint point, CursorHitInfo& hit)
+{
+    if (auto document = GetDocument())
+        document->GetCursorHit(point, hit);
+}
+
+ElementPtr CTTrack::FindById(std::int32_t id) const
+{
+    for (const ElementPtr& c : children_)
+        if (c->GetId() == id)
+            return c;
+    return nullptr;
+}
+
+void CTTrack::CollectElements(ElementList& list) const
+{
+    list.insert(list.end(), children_.begin(), children_.end());
+}
+
+void CTTrack::CollectWithTransitionPreview(ElementList&) const
+{
+    // Elements that take transitions arrive with their kinds.
+}
+
+void CTTrack::CollectWithTransitions(ElementList&) const
+{
+    // Elements that take transitions arrive with their kinds.
+}
+
+void CTTrack::CollectSplittableSelected(ElementList& list, double t, double m) const
+{
+    if (!locked_ && enabled_ && !isVirtual)
+        CTContainer::CollectSplittableSelected(list, t, m);
+}
+
+void CTTrack::SortChildren()
+{
+    std::stable_sort(children_.begin(), children_.end(), [](const ElementPtr& a, const ElementPtr& b) {
+        return IsStrictlyBefore(a->GetBeginTime(), b->GetBeginTime());
+    });
+}
+
+bool CTTrack::AddChild(const ElementPtr& child)
+{
+    if (!CTContainer::AddChild(child))
+        return false;
+    SortChildren();
+    child->IsInAppDocument();
+    return true;
+}
+
+bool CTTrack::InsertChild(const ElementPtr& child, int index)
+{
+    if (!CTContainer::InsertChild(child, index))
+        return false;
+    SortChildren();
+    return true;
+}
+
+bool CTTrack::RemoveChildAt(int index)
+{
+    if (!CTContainer::RemoveChildAt(index))
+        return false;
+    SortChildren();
+    return true;
+}
+
+bool CTTrack::RemoveChild(const ElementPtr& child)
+{
+    if (!CTContainer::RemoveChild(child))
+        return false;
+    SortChildren();
+    return true;
+}
+
+ElementPtr CTTrack::GetPreviousChild(const CTElement& e) const
+{
+    ElementPtr best;
+    for (const ElementPtr& c : children_) {
+        if (c.get() == &e || IsStrictlyAfter(c->GetEndTime(), e.GetBeginTime()))
+            continue;
+        if (!best || !IsStrictlyBefore(c->GetBeginTime(), best->GetBeginTime()))
+            best = c;
+    }
+    return best;
+}
+
+ElementPtr CTTrack::GetNextChild(const CTElement& e) const
+{
+    constexpr double kLatestEnd = 360000.0; // 100 hours
+    ElementPtr best;
+    for (const ElementPtr& c : children_) {
+        if (c.get() == &e || IsStrictlyBefore(c->GetBeginTime(), e.GetEndTime()))
+            continue;
+        if (IsStrictlyAfter(c->GetEndTime(), kLatestEnd))
+            continue;
+        if (!best || !IsStrictlyAfter(c->GetEndTime(), best->GetEndTime()))
+            best = c;
+    }
+    return best;
+}
+
+// Project file
+
+void CTTrack::WriteJson(Json::Value& object, bool flag) const
+{
+    auto parent = GetParent();
+    object["count"] = int(children_.size());
+    object["index"] = parent ? parent->IndexOfChild(this) : 0;
+    object["name"] = name_.toStdString();
+    object["defaultname"] = defaultName.toStdString();
+    object["islock"] = locked_;
+    object["isdisable"] = enabled_ ? 0 : 1;
+    object["isvirtual"] = isVirtual;
+    object["height"] = CDpiHelper::UnscaleYStep(height_);
+    Json::Value list(Json::arrayValue);
+    CTContainer::WriteJson(list, flag);
+    object["telements"] = list;
+}
+
+QString CTTrack::ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder)
+{
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!zipped)
+        return windowsPathToLocal(name, projectFolder);
+    // Zipped projects name their media inside the project folder; anything
+    // that could reach elsewhere is no media of the project.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+        || name == QLatin1String("..") || name.contains(QChar(0)))
+        return QString();
+    return QDir(projectFolder).filePath(name);
+}
+
+ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
+{
+    auto document = GetDocument();
+    auto self = std::static_pointer_cast<CTTrack>(selfAsContainer());
+    if (!entry.isObject() || !factorySlot())
+        return nullptr;
+    const QString type = QString::fromStdString(entry.get("_type", "").asString());
+    int code = 0;
+    if (type == QLatin1String("CAPTION"))
+        code = ElementTypeCode::Caption;
+    else if (type == QLatin1String("OVERLAY") && version >= 4)
+        code = ElementTypeCode::Overlay;
+    else if (type == QLatin1String("BLUR") && version >= 4)
+        code = ElementTypeCode::Annotation;
+    else if (type == QLatin1String("TEXT") && version == 5)
+        code = ElementTypeCode::Text;
+    if (code)
+        return factorySlot()(document, self, code, nullptr, entry);
+
+    const Json::Value& file = entry["attributesMediaFile"];
+    if (!file.isObject())
+        return nullptr;
+    const QString name = QString::fromStdString(file.get("filename", "").asString());
+    const QString path = ResolveMediaPath(name, document && document->IsZippedProject(),
+                                          document ? document->GetProjectFolder() : QString());
+    if (path.isEmpty())
+        return nullptr;
+    MediaInfoPtr media;
+    if (document && document->GetMediaManager())
+        media = document->GetMediaManager()->FindByPath(path);
+    if (!media && version == 5 && CMediaInfoManager::Instance())
+        media = CMediaInfoManager::Instance()->FindByPath(path);
+    if (type == QLatin1String("IMAGE"))
+        code = ElementTypeCode::Image;
+    else if (type == QLatin1String("VIDEO"))
+        code = ElementTypeCode::Video;
+    else if (type == QLatin1String("AUDIO"))
+        code = ElementTypeCode::Audio;
+    else
+        return nullptr;
+    // A file that is gone or not decoded still has its element: it shows
+    // as missing media and is written back, so a save loses nothing.
+    if (!media)
+        media = missingMediaFor(path, code, file);
+    return factorySlot()(document, self, code, media, entry);
+}
+
+void CTTrack::readTrack(const Json::Value& o, int version)
+{
+    const bool enabled = !o.get("isdisable", false).asBool();
+    const bool locked = o.get("islock", false).asBool();
+    if (version == 5)
+        height_ = std::clamp(CDpiHelper::ScaleYStep(std::clamp(o.get("height", 0).asInt(), 0, 1000)), MinimumHeight(),
+                             MaximumHeight());
+    else
+        height_ = std::clamp(o.get("height", 0).asInt(), MinimumHeight(), MaximumHeight());
+    name_ = QString::fromStdString(o.get("name", "").asString());
+    defaultName = QString::fromStdString(o.get("defaultname", "").asString());
+    const int count = o.get("count", 0).asInt();
+    const Json::Value& list = o["telements"];
+    // "count" is only trusted as far as the array goes.
+    const int available = list.isArray() ? int(list.size()) : 0;
+    for (int i = 0; i < std::min(count, available); ++i) {
+        const Json::Value& entry = list[Json::ArrayIndex(i)];
+        ElementPtr element = MakeElementFor(entry, version);
+        if (!element)
+            continue;
+        if (version == 5)
+            element->ReadJson(entry);
+        else if (version == 4)
+            element->ReadJsonV4(entry);
+        else
+            element->ReadJsonV3(entry);
+        AddChild(element);
+    }
+    SetLocked(locked);
+    SetEnabled(enabled);
+}
+
+void CTTrack::ReadJson(const Json::Value& o)
+{
+    readTrack(o, 5);
+}
+
+void CTTrack::ReadJsonV4(const Json::Value& o)
+{
+    readTrack(o, 4);
+}
+
+void CTTrack::ReadJsonV3(const Json::Value& o)
+{
+    readTrack(o, 3);
+}
+
+// Header
+
+void CTTrackTitle::Layout(const TRect& r)
+{
+    const TimelineSkin& skin = TimelineSkin::Current();
+    const QImage enable = frameOf(skin.trackEnable, 0);
+    const int fw = enable.isNull() ? CDpiHelper::ScaleXStep(16) : enable.width();
+    const int fh = enable.isNull() ? CDpiHelper::ScaleYStep(16) : enable.height();
+    header = TRect(0, r.top, CDpiHelper::ScaleXStep(105), r.bottom);
+    nameRect = TRect(header.left + CDpiHelper::ScaleXStep(8), header.top + CDpiHelper::ScaleYStep(10),
+                     header.Width() - CDpiHelper::ScaleXStep(30), header.bottom - CDpiHelper::ScaleYStep(10));
+    const int right = CDpiHelper::ScaleXStep(105) - (CDpiHelper::ScaleXStep(30) - fw) / 2;
+    const int left = right - fw;
+    const int m = r.top + (r.bottom - r.top) / 2;
+    enableIcon = TRect(left, m - fh - CDpiHelper::ScaleYStep(4), right, m - CDpiHelper::ScaleYStep(4));
+    lockIcon = TRect(left, m + CDpiHelper::ScaleYStep(4), right, m + fh + CDpiHelper::ScaleYStep(4));
+    topBand = TRect(header.left, header.top, header.right, header.top + CDpiHelper::ScaleYStep(6));
+    bottomBand = TRect(header.left, header.bottom - CDpiHelper::ScaleYStep(6), header.right, header.bottom);
+}
+
+void CTTrackTitle::Draw(QPainter& dc, int scrollY, bool isVirtual, const QString& name) const
+{
+    const TimelineSkin& skin = TimelineSkin::Current();
+    const bool placeholder = isVirtual && name.isEmpty();
+    const TRect h = header.Offset(0, -scrollY);
+    dc.fillRect(h.ToQRect(), placeholder ? skin.trackTitleBack : skin.trackTitleActiveBack);
+    const int line = CDpiHelper::ScaleY(1);
+    dc.fillRect(QRect(h.left, h.bottom - line, h.Width(), line), skin.paneSeparator);
+    if (placeholder)
+        dc.fillRect(QRect(h.left, h.top, h.Width(), line), skin.paneSeparator);
+    if (!name.isEmpty()) {
+        dc.save();
+        dc.setFont(skin.labelFont);
+        dc.setPen(Qt::white);
+        const QRect nr = nameRect.Offset(0, -scrollY).ToQRect();
+        dc.drawText(nr, Qt::AlignCenter | Qt::TextSingleLine, dc.fontMetrics().elidedText(name, Qt::ElideRight, nr.width()));
+        dc.restore();
+    }
+    if (placeholder || !track_)
+        return;
+    const QImage enable = frameOf(track_->IsEnabled() ? skin.trackEnable : skin.trackDisable, track_->enableIconHot);
+    const QImage lock = frameOf(track_->IsLocked() ? skin.trackLock : skin.trackUnlock, track_->lockIconHot);
+    if (!enable.isNull())
+        dc.drawImage(enableIcon.Offset(0, -scrollY).ToQRect(), enable);
+    if (!lock.isNull())
+        dc.drawImage(lockIcon.Offset(0, -scrollY).ToQRect(), lock);
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "model/properties/CPropertyBase.h"
+#include "model/TRect.h"
+
+#include <QPoint>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QPainter;
+class CAudioProperty;
+class CFreezeFrameProperty;
+
+// One point of the volume envelope: a volume in percent at a source time.
+class CAudioControlPoint {
+public:
+    explicit CAudioControlPoint(CAudioProperty* owner) : owner(owner) {}
+    virtual ~CAudioControlPoint() = default;
+
+    CAudioProperty* owner;
+    double timestamp = 0;
+    QPoint position;
+    std::int32_t percent = 100;
+    int selected = 0;
+    int isDefault = 0;
+    int freezePoint = 0;
+};
+using ControlPointPtr = std::shared_ptr<CAudioControlPoint>;
+bool CompareControlPointTime(const CAudioControlPoint& a, const CAudioControlPoint& b);
+
+// The envelope as other threads see it: copied values, never changed once
+// published.
+struct EnvelopeSnapshot {
+    struct Point {
+        double timestamp;
+        std::int32_t percent;
+    };
+    std::vector<Point> points;
+    // The percent at a source time: 100 without points, the first point's
+    // value before it, the last one's after it, straight lines between.
+    std::int32_t ValueAt(double t) const;
+};
+using EnvelopeSnapshotPtr = std::shared_ptr<const EnvelopeSnapshot>;
+
+// Where an engine cell's gain callback finds the envelope of its element:
+// one slot per element id, kept for the life of the process so that a cell
+// on an engine thread never holds a dangling pointer.
+class EnvelopeGainSlot {
+public:
+    void Publish(EnvelopeSnapshotPtr snapshot) { snapshot_.store(std::move(snapshot)); }
+    EnvelopeSnapshotPtr Load() const { return snapshot_.load(); }
+    static EnvelopeGainSlot* ForElement(std::int32_t elementId);
+    // The engine's gain callback: data is a slot; 1.0 without one.
+    static float GainAt(double sourceTime, void* data);
+
+private:
+    std::atomic<EnvelopeSnapshotPtr> snapshot_;
+};
+
+// The sound of an element: enabled or not, and the volume envelope with
+// its control points in source time.
+class CAudioProperty final : public CPropertyBase {
+public:
+    explicit CAudioProperty(CPropertyController* owner);
+
+    int GetPropertyType() const override { return PropertyTypeId::Audio; }
+    QString GetDisplayName() const override { return QString(); }
+    void WriteJson(Json::Value& object) const override;
+    void ReadJson(const Json::Value& object) override;
+    void ReadJsonV4(const Json::Value& object) override { ReadJsonV3(object); }
+    void ReadJsonV3(const Json::Value& object) override;
+    void CopyFrom(const CPropertyBase& other) override;
+
+    // Queries
+    std::int32_t EnvelopeValueAt(double t) const;
+    bool IsTimeFree(double t) const;
+    double TimelineToSourceTime(double t) const;
+    void CollectControlPoints(std::vector<ControlPointPtr>& out, bool selectedOnly, bool withoutDefault) const;
+    const std::vector<ControlPointPtr>& GetControlPoints() const { return points_; }
+    // The published copy of the points, for other threads.
+    EnvelopeSnapshotPtr GetEnvelopeSnapshot() const { return snapshot_.load(); }
+
+    // Points
+    ControlPointPtr MakeControlPoint(double t, std::int32_t percent, int isDefault, bool fromView);
+    void AddControlPoints(const std::vector<ControlPointPtr>& list);
+    void AddControlPoint(const ControlPointPtr& point);
+    void RemoveControlPoint(const ControlPointPtr& point);
+    void RemoveControlPoints(const std::vector<ControlPointPtr>& list);
+    void RemoveControlPointsInRange(double from, double to, std::vector<ControlPointPtr>& out);
+    void ShiftControlPointsAfter(double t, double delta);
+    void DeselectControlPoints();
+    void ClearControlPoints();
+    // After a change of a point's values in place: sort, publish, lay out.
+    void PointsChanged();
+
+    // Effects and freeze frames
+    void ApplyFadeIn();
+    void ApplyFadeOut();
+    void InsertFreezeFrame(CFreezeFrameProperty& freeze);
+    void RemoveFreezeFrame(CFreezeFrameProperty& freeze);
+    void ResizeFreezeFrame(CFreezeFrameProperty& freeze, double oldEnd);
+
+    // Display and editing
+    void RebuildEnvelope();
+    double GetEnvelopeScale() const;
+    int YToPercent(int y) const;
+    static int PercentToY(const TRect& rect, int percent);
+    int EnvelopeYAtX(const TRect& rect, int x) const;
+    ControlPointPtr ControlPointAtPoint(QPoint point) const;
+    bool HitTestEnvelopeLine(QPoint point, bool beginDrag);
+    bool DragControlPoint(int keys, QPoint point);
+    bool DragControlLine(int keys, QPoint point);
+    bool EndEnvelopeDrag(int keys);
+    void BeginPointDrag(const ControlPointPtr& point);
+    void ResetDragState();
+    // A line grab is recorded (by HitTestEnvelopeLine with beginDrag set).
+    bool HasLineGrab() const { return lineDrag_.first != nullptr; }
+    void DrawEnvelope(QPainter& dc, QPoint origin);
+    void DrawWaveform(QPainter& dc, QPoint origin);
+
+    // Waveform samples, written by the waveform worker.
+    void AppendSamples(const std::vector<std::uint16_t>& samples);
+    std::vector<std::uint16_t> CopySamples() const;
+    void StoreWaveformOutline(std::vector<QPoint> outline, std::vector<QPoint> displayed);
+    std::vector<QPoint> GetDisplayedOutline() const;
+    // Recomputes the displayed outline's heights from the envelope.
+    void ApplyEnvelopeToWaveform(double scale);
+
+    // An undoable edit of points; the command layer registers it.  old and
+    // new: {timestamp, percent} of each edited point.
+    struct EnvelopeEdit {
+        std::vector<ControlPointPtr> points;
+        std::vector<std::pair<double, std::int32_t>> before, after;
+    };
+    using EditRecorder = std::function<void(CAudioProperty& property, const EnvelopeEdit& edit)>;
+    static void SetEditRecorder(EditRecorder recorder);
+
+    int enabled = 1;
+    int envelopeShown = 0;
+    // Set by the waveform worker once every peak has been taken.
+    std::atomic<int> waveformComplete{0};
+    int pressed = 0, pointDragged = 0, lineDragged = 0;
+
+private:
+    void sortAndPublish();
+    CTElement* element() const;
+    TRect bodyRect() const;
+    int sourceBeginX() const;
+    double clipSpeed() const;
+    double frameRate() const;
+    int magnet(int keys, int percent) const;
+    double nearMiddleOfPixel(double t) const;
+    void readPoints(const Json::Value& object, int version);
+
+    std::vector<ControlPointPtr> points_;
+    std::atomic<EnvelopeSnapshotPtr> snapshot_;
+
+    struct PointDrag {
+        ControlPointPtr point;
+        double timestamp = 0;
+        std::int32_t percent = 0;
+        int selected = 0;
+    } pointDrag_;
+    struct LineDrag {
+        double grabTime = 0;
+        ControlPointPtr first, second;
+        std::int32_t firstPercent = 0, secondPercent = 0;
+    } lineDrag_;
+
+    mutable std::mutex samplesMutex_; // guards samples_
+    std::vector<std::uint16_t> samples_;
+    mutable std::mutex outlineMutex_; // guards outline_, displayed_, outlineEndX_
+    std::vector<QPoint> outline_, displayed_;
+    int outlineEndX_ = 0;
+};
+using AudioPropertyPtr = std::shared_ptr<CAudioProperty>;

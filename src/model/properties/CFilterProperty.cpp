@@ -1,0 +1,280 @@
+#include "model/properties/CFilterProperty.h"
+
+#include "core/CMultiLanguage.h"
+#include "model/TimelineSkin.h"
+
+#include <QPainter>
+#include <cmath>
+#include <json/value.h>
+#include <map>
+#include <mutex>
+
+namespace {
+using T = FilterParamType;
+
+const std::vector<FilterKindInfo>& kinds()
+{
+    static const std::vector<FilterKindInfo> table = {
+        {4, "LibraryFilter", "IDS_FILTER_BLACK_WHITE", "Black & White",
+         {{"red", T::Int, 30}, {"green", T::Int, 59}, {"blue", T::Int, 11}, {"brightness", T::Int, 0}}, true, true, 0, 0, 0, true},
+        {5, "LibraryFilter", "IDS_FILTER_EXPOSURE", "Exposure", {{"brightness", T::Int, 0}, {"contrast", T::Int, 0}}, true, true, 0, 0, 0, true},
+        {6, "LibraryFilter", "IDS_FILTER_RGB", "RGB", {{"red", T::Int, 0}, {"green", T::Int, 0}, {"blue", T::Int, 0}}, true, true, 0, 0, 0, true},
+        {7, "LibraryFilter", "IDS_FILTER_PHOTO_EFFECT", "Photo Effect", {{"filterindex", T::UInt, 0}}, true, true, 0, 0, 0, true},
+        {9, "LibraryFilter", "IDS_FILTER_BLUR", "Blur", {{"radius", T::Int, 20}, {"angle", T::Int, 0}, {"blurtype", T::Int, 0}}, true, true, 0, 0, 0, true},
+        {11, "LibraryFilter", "IDS_FILTER_TONVARI", "Tonvari", {{"brightening", T::Real, 0.25}, {"darkening", T::Real, 0}}, true, true, 0, 0, 0, true},
+        {12, "LibraryFilter", "IDS_FILTER_SHARPEN", "Sharpen",
+         {{"strength", T::Int, 70}, {"radius", T::Int, 3}, {"threshold", T::Int, 1}, {"detail", T::Int, 50}}, true, true, 0, 0, 0, true},
+        {13, "LibraryFilter", "IDS_FILTER_VIBRANCE", "Vibrance",
+         {{"hue", T::Int, 0}, {"saturation", T::Int, 0}, {"lightness", T::Int, 0}, {"vibrance", T::Int, 0}}, true, true, 0, 0, 0, true},
+        {14, "LibraryFilter", "IDS_FILTER_VIGNETTE", "Vignette",
+         {{"strength", T::Int, 50}, {"distance", T::Int, 50}, {"shape", T::Int, 50}}, true, true, 0, 0, 0, true},
+        {15, "LibraryFilter", "IDS_FILTER_WHITEBALANCE", "White Balance",
+         {{"temperatureoffset", T::Real, 0}, {"tintoffset", T::Real, 0}}, true, true, 0, 0, 0, true},
+        {16, "LibraryFilter", "IDS_FILTER_REFLECTION", "Reflection", {{"height", T::Real, 0.5}}, true, false, 0, 0, 0, true},
+        {17, "LibraryFilter", "IDS_FILTER_TV_WALL", "TV Wall", {{"number", T::Int, 2}}, true, false, 0, 0, 0, true},
+        {18, "LibraryFilter", "IDS_FILTER_VERTICAL_DIVIDE", "Vertical Divide", {{"number", T::Int, 3}}, true, false, 0, 0, 0, true},
+        {19, "LibraryFilter", "IDS_FILTER_PARTIAL_MOSAIC", "Partial Mosaic",
+         {{"width", T::Int, 25}, {"height", T::Int, 25}, {"degree", T::Int, 50}}, true, false, 0, 0, 0, true},
+        {20, "LibraryFilter", "IDS_FILTER_EMBOSS", "Emboss",
+         {{"elevation", T::Int, 15}, {"azimuth", T::Int, 0}, {"weight", T::Int, 15}}, true, false, 0, 0, 0, true},
+        {21, "LibraryFilter", "IDS_FILTER_HUE_SHIFT", "Hue Shift", {{"hue", T::Int, 95}}, true, false, 0, 0, 0, true},
+        {22, "LibraryFilter", "IDS_FILTER_MORPHOLOGY", "Morphology", {{"width", T::Int, 14}, {"height", T::Int, 1}}, true, false, 0, 0, 0, true},
+        {23, "LibraryFilter", "IDS_FILTER_MIRROR", "Mirror", {{"axis", T::Int, 0}, {"horizontal", T::Bool, 1}}, true, false, 0, 0, 0, true},
+        {24, "LibraryFilter", "IDS_FILTER_COLOR_FENCE", "Color Fence", {{"degree", T::Int, 50}}, true, false, 0, 0, 0, true},
+        {25, "LibraryFilter", "IDS_FILTER_SEASON", "Four Seasons", {{"vertical", T::Real, 0}}, true, false, 0, 0, 0, true},
+        {26, "LibraryAdvance", "IDS_ADVANCE_COLOR_LUT", "Color LUTs", {{"lutfile", T::String, 0}}, true, false, 0, 0, 0, false},
+        {27, "LibraryAdvance", "IDS_ADVANCE_REMOVE_COLOR", "Remove Color",
+         {{"red", T::Int, 0}, {"green", T::Int, 255}, {"blue", T::Int, 0}, {"tolerance", T::Int, 10}, {"softness", T::Int, 5}, {"invert", T::Bool, 0}},
+         true, false, 0, 0, 0, false},
+        {28, nullptr, nullptr, nullptr,
+         {{"left", T::Real, 0.45}, {"top", T::Real, 0.45}, {"width", T::Real, 0.2}, {"height", T::Real, 0.2}, {"degree", T::Int, 20}},
+         true, false, 0, 0, 1, false},
+        {29, "LibraryFilter", "IDS_FILTER_SHAKE", "Shake", {{"degree", T::Int, 2}, {"frequency", T::Int, 2000, false}}, true, false, 1, 0, 0, true},
+        {30, "LibraryFilter", "IDS_FILTER_PANE", "Pane", {{"width", T::Int, 50}, {"frequency", T::Int, 1000}}, true, false, 1, 0, 0, true},
+        {31, "LibraryFilter", "IDS_FILTER_BLURR", "Blur Background",
+         {{"radius", T::Int, 20}, {"angle", T::Int, 0}, {"blurtype", T::Int, 0}}, true, true, 0, 1, 0, true},
+        {32, "LibraryAdvance", "IDS_ADVANCE_COLOR_PASS", "Color Pass",
+         {{"red", T::Int, 255}, {"green", T::Int, 0}, {"blue", T::Int, 0}, {"similarity", T::Int, 8}, {"invert", T::Bool, 0}},
+         false, false, 0, 0, 0, false},
+    };
+    return table;
+}
+
+// Guards the filter library's item names, which the library pane fills.
+std::mutex& namesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<int, QString>& libraryNames()
+{
+    static std::map<int, QString> names;
+    return names;
+}
+
+// JSON numbers to the parameter types; a real is truncated toward zero.
+std::int32_t toInt(const Json::Value& v)
+{
+    if (v.isBool())
+        return v.asBool() ? 1 : 0;
+    return v.asInt();
+}
+bool toBool(const Json::Value& v)
+{
+    if (v.isNumeric())
+        return v.asDouble() != 0;
+    return v.asBool();
+}
+} // namespace
+
+const FilterKindInfo* FindFilterKind(int typeId)
+{
+    for (const FilterKindInfo& k : kinds())
+        if (k.typeId == typeId)
+            return &k;
+    return nullptr;
+}
+
+QColor CFilterProperty::GetBarColor() const
+{
+    const TimelineSkin& skin = TimelineSkin::Current();
+    if (IsSelected())
+        return skin.filterBarSelected;
+    switch (GetPropertyType()) {
+    case PropertyTypeId::ColorLUT:
+    case PropertyTypeId::RemoveColor:
+    case PropertyTypeId::PortionMosaic:
+    case PropertyTypeId::ColorPass:
+        return skin.advancedFilterBar;
+    default:
+        return skin.filterBar;
+    }
+}
+
+bool CFilterProperty::Draw(QPainter& dc, QPoint origin)
+{
+    if (!CLayerProperty::Draw(dc, origin))
+        return false;
+    FillBar(dc, origin, GetBarColor());
+    return true;
+}
+
+void CFilterProperty::RescaleTimes(double s0, double, double s1, double e1, double newLength, double oldLength)
+{
+    // A range that had no length cannot be scaled; the docked edges still land.
+    const double ratio = (oldLength > 0 && std::isfinite(newLength / oldLength)) ? newLength / oldLength : 1.0;
+    const double b = (begin_ - s0) * ratio + s1;
+    const double e = (end_ - s0) * ratio + s1;
+    switch (dockFlags_) {
+    case 0: SetTimes(b, e); break;
+    case DockBegin: SetTimes(s1, e); break;
+    case DockEnd: SetTimes(b, e1); break;
+    case DockBegin | DockEnd: SetTimes(s1, e1); break;
+    default: break;
+    }
+}
+
+void CFilterProperty::SetAdjustmentSettings(const pimage::CAdjustmentLayerSettingsPtr& s, int commit)
+{
+    settings = s;
+    if (commit)
+        committedSettings = s ? s->Clone() : nullptr;
+}
+
+CFilterPropertyKind::CFilterPropertyKind(CPropertyController* owner, const FilterKindInfo& kind)
+    : CFilterProperty(owner), kind_(&kind)
+{
+    settings = std::make_shared<CFilterSettings>(kind.typeId, &kind.params);
+    committedSettings = std::make_shared<CFilterSettings>(kind.typeId, &kind.params);
+    animatesOverTime = kind.animatesOverTime;
+    appliesToBackground = kind.appliesToBackground;
+    takesRenderScale = kind.takesRenderScale;
+}
+
+QString CFilterPropertyKind::GetDisplayName() const
+{
+    if (!kind_->languageSection)
+        return QString();
+    if (kind_->fromFilterLibrary) {
+        std::lock_guard<std::mutex> lock(namesMutex());
+        const auto it = libraryNames().find(FilterIndexOf(kind_->typeId));
+        return it == libraryNames().end() ? QString() : it->second;
+    }
+    return LoadLangString(QString::fromLatin1(kind_->languageSection), QString::fromLatin1(kind_->languageKey),
+                          QString::fromUtf8(kind_->englishName));
+}
+
+const CFilterSettings* CFilterPropertyKind::KindSettings() const
+{
+    auto* s = dynamic_cast<const CFilterSettings*>(settings.get());
+    return s && s->GetTypeId() == kind_->typeId ? s : nullptr;
+}
+
+void CFilterPropertyKind::WriteJson(Json::Value& object) const
+{
+    CLayerProperty::WriteJson(object);
+    const CFilterSettings* s = KindSettings();
+    if (!s)
+        return;
+    for (size_t i = 0; i < kind_->params.size(); ++i) {
+        const FilterParamDef& d = kind_->params[i];
+        if (!d.saved)
+            continue;
+        const FilterParamValue& v = s->ValueAt(int(i));
+        switch (d.type) {
+        case FilterParamType::Int:
+        case FilterParamType::Bool: object[d.key] = Json::Int(v.i); break;
+        case FilterParamType::UInt: object[d.key] = Json::UInt(v.u); break;
+        case FilterParamType::Real: object[d.key] = double(v.f); break;
+        case FilterParamType::String: object[d.key] = v.s; break;
+        }
+    }
+}
+
+void CFilterPropertyKind::readKeys(const Json::Value& object)
+{
+    const CFilterSettings* current = KindSettings();
+    if (!current)
+        return;
+    // The live object may be shared with a command or another filter: the
+    // values read go into a new one.
+    auto s = std::make_shared<CFilterSettings>(*current);
+    for (size_t i = 0; i < kind_->params.size(); ++i) {
+        const FilterParamDef& d = kind_->params[i];
+        if (!d.saved)
+            continue;
+        const Json::Value& j = object[d.key];
+        FilterParamValue& v = s->ValueAt(int(i));
+        switch (d.type) {
+        case FilterParamType::Int: v.i = toInt(j); break;
+        case FilterParamType::Bool: v.i = toBool(j) ? 1 : 0; break;
+        case FilterParamType::UInt: v.u = j.asUInt(); break;
+        case FilterParamType::Real: v.f = j.asFloat(); break;
+        case FilterParamType::String: v.s = j.asString(); break;
+        }
+    }
+    SetAdjustmentSettings(s, 1);
+}
+
+void CFilterPropertyKind::ReadJson(const Json::Value& object)
+{
+    CLayerProperty::ReadJson(object);
+    readKeys(object);
+}
+
+void CFilterPropertyKind::ReadJsonV4(const Json::Value& object)
+{
+    if (!kind_->readsV4)
+        return;
+    CLayerProperty::ReadJsonV4(object);
+    readKeys(object);
+}
+
+void CFilterPropertyKind::ReadJsonV3(const Json::Value& object)
+{
+    if (!kind_->readsV3)
+        return;
+    CLayerProperty::ReadJsonV4(object);
+    readKeys(object);
+}
+
+void CFilterPropertyKind::CopyFrom(const CPropertyBase& other)
+{
+    CLayerProperty::CopyFrom(other);
+    auto* o = dynamic_cast<const CFilterPropertyKind*>(&other);
+    const CFilterSettings* theirs = o ? o->KindSettings() : nullptr;
+    if (theirs && KindSettings()) {
+        // A new object rather than a write into the live one: after one
+        // command several filters share that object, and the copy must not
+        // change them too.
+        settings = theirs->Clone();
+    }
+    committedSettings = settings ? settings->Clone() : nullptr;
+}
+
+void SetFilterLibraryItemName(int filterIndex, const QString& name)
+{
+    std::lock_guard<std::mutex> lock(namesMutex());
+    libraryNames().emplace(filterIndex, name); // the first item of an index names it
+}
+
+void ClearFilterLibraryItemNames()
+{
+    std::lock_guard<std::mutex> lock(namesMutex());
+    libraryNames().clear();
+}
+
+bool IsKnownFilterIndex(int filterIndex)
+{
+    return filterIndex >= 1 && filterIndex <= 29 && filterIndex != 5 && filterIndex != 7;
+}
+
+std::shared_ptr<CPropertyBase> CreateFilterProperty(CPropertyController* owner, int filterIndex)
+{
+    if (!IsKnownFilterIndex(filterIndex))
+        return nullptr;
+    const FilterKindInfo* kind = FindFilterKind(filterIndex + 3);
+    if (!kind)
+        return nullptr;
+    return std::make_shared<CFilterPropertyKind>(owner, *kind);
+}

@@ -1,0 +1,241 @@
+#include "model/properties/CFreezeFrameProperty.h"
+
+#include "core/CMultiLanguage.h"
+#include "engine/KerboVECell.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTElement.h"
+#include "model/IViewer.h"
+#include "model/TimeCompare.h"
+#include "model/TimelineSkin.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <json/value.h>
+
+QString CFreezeFrameProperty::GetDisplayName() const
+{
+    return LoadLangString(QStringLiteral("PropertyFreezeFrame"), QStringLiteral("IDS_PROPERTY_FREEZE_FRAME"),
+                          QStringLiteral("Freeze Frame"));
+}
+
+void CFreezeFrameProperty::UpdateOffset()
+{
+    CTElement* element = GetOwnerElement();
+    offset = begin_ - (element ? element->GetBeginTime() : 0.0);
+}
+
+void CFreezeFrameProperty::ReadJson(const Json::Value& object)
+{
+    CTimeStampProperty::ReadJson(object);
+    UpdateOffset();
+}
+
+void CFreezeFrameProperty::ReadJsonV4(const Json::Value& object)
+{
+    begin_ = double(object.get("begintimestamp", 0).asInt64()) / 1000.0 / 30.0;
+    end_ = double(object.get("endtimestamp", 0).asInt64()) / 1000.0 / 30.0;
+    UpdateOffset();
+}
+
+void CFreezeFrameProperty::RescaleTimes(double s0, double, double s1, double, double newLength, double oldLength)
+{
+    if (!(oldLength > 0) || !std::isfinite(newLength / oldLength))
+        return;
+    const double r = newLength / oldLength;
+    SetTimes((begin_ - s0) * r + s1, (end_ - s0) * r + s1);
+    offset = begin_ - s1;
+}
+
+void CFreezeFrameProperty::CopyFrom(const CPropertyBase& other)
+{
+    CTimeStampProperty::CopyFrom(other);
+    if (auto* o = dynamic_cast<const CFreezeFrameProperty*>(&other))
+        offset = o->offset;
+}
+
+void CFreezeFrameProperty::Layout(const TRect& row)
+{
+    bar_ = row;
+    if (IViewer* viewer = Viewer()) {
+        bar_.left = viewer->TimeToPixels(begin_, true, 1);
+        bar_.right = viewer->TimeToPixels(end_, true, 1);
+    }
+}
+
+bool CFreezeFrameProperty::Draw(QPainter& dc, QPoint origin)
+{
+    const TRect view = GetViewRect().Offset(-origin.x(), -origin.y());
+    if (view.IsEmpty())
+        return false;
+    const TimelineSkin& skin = TimelineSkin::Current();
+    dc.fillRect(view.ToQRect(), skin.freezeFrameEdgeInner);
+    dc.setPen(skin.freezeFrameEdgeOuter);
+    dc.drawRect(view.ToQRect().adjusted(0, 0, -1, -1));
+    return true;
+}
+
+void CFreezeFramePropertyController::Add(const FreezeFramePtr& frame)
+{
+    if (!frame)
+        return;
+    frames_.push_back(frame);
+    sort();
+}
+
+void CFreezeFramePropertyController::sort()
+{
+    std::stable_sort(frames_.begin(), frames_.end(),
+                     [](const FreezeFramePtr& a, const FreezeFramePtr& b) { return CompareBeginTime(*a, *b); });
+}
+
+void CFreezeFramePropertyController::Remove(const FreezeFramePtr& frame)
+{
+    frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
+}
+
+FreezeFramePtr CFreezeFramePropertyController::FreezeFrameAt(double t) const
+{
+    for (const FreezeFramePtr& f : frames_)
+        if (!IsStrictlyBefore(t, f->GetBeginTime()) && IsStrictlyBefore(t, f->GetEndTime()))
+            return f;
+    return nullptr;
+}
+
+void CFreezeFramePropertyController::BackupTimes()
+{
+    backups_.clear();
+    for (const FreezeFramePtr& f : frames_)
+        backups_.push_back({f->GetBeginTime(), f->GetEndTime()});
+}
+
+void CFreezeFramePropertyController::SnapToFrames(double fps, bool fromBackup)
+{
+    const bool useBackup = fromBackup && backups_.size() == frames_.size();
+    for (size_t i = 0; i < frames_.size(); ++i) {
+        const double b = useBackup ? backups_[i].begin : frames_[i]->GetBeginTime();
+        const double e = useBackup ? backups_[i].end : frames_[i]->GetEndTime();
+        frames_[i]->SetTimes(SnapToFrameBoundary(b, fps), SnapToFrameBoundary(e, fps));
+    }
+}
+
+void CFreezeFramePropertyController::CopyFrom(const CFreezeFramePropertyController& other)
+{
+    for (const FreezeFramePtr& f : other.frames_) {
+        auto copy = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(owner_, PropertyTypeId::FreezeFrame, -1));
+        if (!copy)
+            continue;
+        copy->CopyFrom(*f);
+        frames_.push_back(copy);
+    }
+}
+
+void CFreezeFramePropertyController::FillEngineCell(KerboVE::KerboVECell* cell) const
+{
+    if (!cell)
+        return;
+    std::vector<KerboVE::KerboVEFreezeFrame> list;
+    for (const FreezeFramePtr& f : frames_)
+        list.push_back({f->GetBeginTime(), f->GetEndTime() - f->GetBeginTime()});
+    cell->SetFreezeFrames(std::move(list));
+}
+
+void CFreezeFramePropertyController::WriteJson(Json::Value& object) const
+{
+    Json::Value list(Json::arrayValue);
+    for (const FreezeFramePtr& f : frames_) {
+        Json::Value entry(Json::objectValue);
+        f->WriteJson(entry);
+        list.append(entry);
+    }
+    object["attributesFreezeFrames"] = list;
+}
+
+void CFreezeFramePropertyController::read(const Json::Value& object, int version)
+{
+    const Json::Value& list = object["attributesFreezeFrames"];
+    if (!list.isArray())
+        return;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        auto f = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(owner_, PropertyTypeId::FreezeFrame, -1));
+        if (!f)
+            continue;
+        if (version == 5)
+            f->ReadJson(list[i]);
+        else
+            f->ReadJsonV4(list[i]);
+        // A range that does not go forward holds no frame.
+        if (!(f->GetEndTime() > f->GetBeginTime()) || !std::isfinite(f->GetEndTime()))
+            continue;
+        frames_.push_back(f);
+    }
+    sort();
+}
+
+void CFreezeFramePropertyController::ReadJson(const Json::Value& object)
+{
+    read(object, 5);
+}
+
+void CFreezeFramePropertyController::ReadJsonV4(const Json::Value& object)
+{
+    read(object, 4);
+}
+
+void CFreezeFramePropertyController::ShiftFollowingRanges(const CFreezeFrameProperty& frame, double delta)
+{
+    for (const FreezeFramePtr& f : frames_)
+        if (f.get() != &frame && IsStrictlyAfter(f->GetBeginTime(), frame.GetBeginTime())) {
+            f->ShiftBy(delta);
+            f->UpdateOffset();
+        }
+}
+
+double CFreezeFramePropertyController::GetFrozenTimeBefore(double t) const
+{
+    double total = 0;
+    for (const FreezeFramePtr& f : frames_)
+        if (!IsStrictlyAfter(f->offset, t))
+            total += f->GetEndTime() - f->GetBeginTime();
+    return total;
+}
+
+double CFreezeFramePropertyController::GetTotalDuration() const
+{
+    double total = 0;
+    for (const FreezeFramePtr& f : frames_)
+        total += f->GetEndTime() - f->GetBeginTime();
+    return total;
+}
+
+void CFreezeFramePropertyController::OnOwnerTimesChanged(double ownerBegin)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->offset = f->GetBeginTime() - ownerBegin;
+}
+
+void CFreezeFramePropertyController::OnOwnerMoved(double ownerBegin)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->ShiftBy(ownerBegin + f->offset - f->GetBeginTime());
+}
+
+void CFreezeFramePropertyController::RescaleTimes(double s0, double e0, double s1, double e1, double nl, double ol)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->RescaleTimes(s0, e0, s1, e1, nl, ol);
+}
+
+void CFreezeFramePropertyController::Layout(const TRect& row)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->Layout(row);
+}
+
+void CFreezeFramePropertyController::Draw(QPainter& dc, QPoint origin)
+{
+    for (const FreezeFramePtr& f : frames_)
+        f->Draw(dc, origin);
+}

@@ -1,0 +1,280 @@
+#include "model/properties/CImageProperty.h"
+
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTElement.h"
+
+#include <cfloat>
+#include <cmath>
+#include <json/value.h>
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+
+Matrix4x4 product(std::initializer_list<Matrix4x4> ms)
+{
+    Matrix4x4 r = IdentityMatrix4x4();
+    for (const Matrix4x4& m : ms)
+        r = MultiplyMatrix4x4(r, m);
+    return r;
+}
+
+// Older projects give the fit as a fraction; a denominator that is not
+// positive (damaged files) counts as 1 rather than an endless scale.
+float zoomOf(const Json::Value& internal)
+{
+    const int num = internal.get("internalzoomnum", 0).asInt();
+    int den = internal.get("internalzoomden", 0).asInt();
+    if (den <= 0)
+        den = 1;
+    return float(num) / float(den);
+}
+
+// A real number of the file as a float; one that a float cannot hold
+// (1e300, which would become endless and save as nothing readable) reads
+// as the missing value 0.
+float floatOf(const Json::Value& object, const char* key)
+{
+    const double d = object.get(key, 0.0).asDouble();
+    return std::isfinite(d) && std::fabs(d) <= double(FLT_MAX) ? float(d) : 0.0f;
+}
+} // namespace
+
+Matrix4x4 IdentityMatrix4x4()
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+Matrix4x4 MultiplyMatrix4x4(const Matrix4x4& a, const Matrix4x4& b)
+{
+    Matrix4x4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j]
+                + a[i * 4 + 3] * b[3 * 4 + j];
+    return r;
+}
+
+Matrix4x4 TranslationMatrix(float x, float y)
+{
+    Matrix4x4 m = IdentityMatrix4x4();
+    m[12] = x;
+    m[13] = y;
+    return m;
+}
+
+Matrix4x4 ScaleMatrix(float sx, float sy)
+{
+    Matrix4x4 m = IdentityMatrix4x4();
+    m[0] = sx;
+    m[5] = sy;
+    return m;
+}
+
+Matrix4x4 RotationZMatrix(float degrees)
+{
+    const float s = std::sin(degrees * kDegToRad), c = std::cos(degrees * kDegToRad);
+    return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+Matrix4x4 RotationXMatrix(float degrees)
+{
+    const float s = std::sin(degrees * kDegToRad), c = std::cos(degrees * kDegToRad);
+    return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
+}
+
+Matrix4x4 RotationYMatrix(float degrees)
+{
+    const float s = std::sin(degrees * kDegToRad), c = std::cos(degrees * kDegToRad);
+    return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+}
+
+Matrix4x4 PerspectiveMatrix(float depth)
+{
+    Matrix4x4 m = IdentityMatrix4x4();
+    if (depth > 0)
+        m[11] = -1.0f / depth;
+    return m;
+}
+
+Matrix4x4 BuildLayerTransformMatrix(const ImageTransform& t, float cx, float cy, float depth)
+{
+    return product({TranslationMatrix(-cx, -cy), ScaleMatrix(t.xScale, t.yScale), RotationZMatrix(t.zRotate),
+                    RotationXMatrix(t.xRotate), RotationYMatrix(t.yRotate), PerspectiveMatrix(depth),
+                    TranslationMatrix(cx, cy), TranslationMatrix(t.xOffset, t.yOffset)});
+}
+
+Matrix4x4 BuildFlatLayerTransformMatrix(const ImageTransform& t, float cx, float cy)
+{
+    return product({TranslationMatrix(-cx, -cy), ScaleMatrix(t.xScale, t.yScale), RotationZMatrix(t.zRotate),
+                    TranslationMatrix(cx, cy), TranslationMatrix(t.xOffset, t.yOffset)});
+}
+
+QString CImageProperty::GetDisplayName() const
+{
+    // Annotation elements name it after their annotation property, which
+    // arrives with the annotation element.
+    CTElement* element = GetOwnerElement();
+    return element ? element->GetName() : QString();
+}
+
+void CImageProperty::CopyFrom(const CPropertyBase& other)
+{
+    auto* o = dynamic_cast<const CImageProperty*>(&other);
+    if (!o || o == this)
+        return;
+    opacity = o->opacity;
+    transform = o->transform;
+    matrixWidth = o->matrixWidth;
+    matrixHeight = o->matrixHeight;
+    internalScaleX = o->internalScaleX;
+    internalScaleY = o->internalScaleY;
+    internalOffsetX = o->internalOffsetX;
+    internalOffsetY = o->internalOffsetY;
+    fitCanvasWidth = o->fitCanvasWidth;
+    fitCanvasHeight = o->fitCanvasHeight;
+}
+
+void CImageProperty::CopyTransformFrom(const CImageProperty* other)
+{
+    if (!other)
+        return;
+    opacity = other->opacity;
+    transform = other->transform;
+}
+
+void CImageProperty::WriteJson(Json::Value& object) const
+{
+    Json::Value image(Json::objectValue);
+    image["opacity"] = double(opacity);
+    Json::Value t(Json::objectValue);
+    t["xrotatevalue"] = double(transform.xRotate);
+    t["yrotatevalue"] = double(transform.yRotate);
+    t["zrotatevalue"] = double(transform.zRotate);
+    t["xoffset"] = double(transform.xOffset);
+    t["yoffset"] = double(transform.yOffset);
+    t["xscale"] = double(transform.xScale);
+    t["yscale"] = double(transform.yScale);
+    t["cropleft"] = double(transform.cropLeft);
+    t["croptop"] = double(transform.cropTop);
+    t["cropright"] = double(transform.cropRight);
+    t["cropbottom"] = double(transform.cropBottom);
+    t["szmatrixwidth"] = matrixWidth;
+    t["szmatrixheight"] = matrixHeight;
+    image["transform"] = t;
+    Json::Value internal(Json::objectValue);
+    internal["internalscalex"] = double(internalScaleX);
+    internal["internalscaley"] = double(internalScaleY);
+    internal["internaloffsetx"] = internalOffsetX;
+    internal["internaloffsety"] = internalOffsetY;
+    image["internaldefault"] = internal;
+    object["attributesImage"] = image;
+}
+
+void CImageProperty::readCommon(const Json::Value& image, int version)
+{
+    opacity = version == 5 ? floatOf(image, "opacity") : float(image.get("opacity", 0).asInt());
+    // A placement without its "transform" object keeps the defaults rather
+    // than reading zero scales, which would hide the picture for good.
+    const Json::Value& t = image["transform"];
+    if (t.isObject()) {
+        transform.xRotate = floatOf(t, "xrotatevalue");
+        transform.yRotate = floatOf(t, "yrotatevalue");
+        transform.zRotate = floatOf(t, "zrotatevalue");
+        transform.xOffset = floatOf(t, "xoffset");
+        transform.yOffset = floatOf(t, "yoffset");
+        transform.xScale = floatOf(t, "xscale");
+        transform.yScale = floatOf(t, "yscale");
+        transform.cropLeft = floatOf(t, "cropleft");
+        transform.cropTop = floatOf(t, "croptop");
+        transform.cropRight = floatOf(t, "cropright");
+        transform.cropBottom = floatOf(t, "cropbottom");
+        matrixWidth = t.get("szmatrixwidth", 0).asInt();
+        matrixHeight = t.get("szmatrixheight", 0).asInt();
+    } else {
+        transform = ImageTransform();
+    }
+    const Json::Value& internal = image["internaldefault"];
+    if (version == 5) {
+        internalScaleX = floatOf(internal, "internalscalex");
+        internalScaleY = floatOf(internal, "internalscaley");
+    } else {
+        internalScaleX = internalScaleY = zoomOf(internal);
+    }
+    internalOffsetX = internal.get("internaloffsetx", 0).asInt();
+    internalOffsetY = internal.get("internaloffsety", 0).asInt();
+}
+
+void CImageProperty::ReadJson(const Json::Value& object)
+{
+    const Json::Value& image = object["attributesImage"];
+    if (image.isObject())
+        readCommon(image, 5);
+}
+
+void CImageProperty::ReadJsonV4(const Json::Value& object)
+{
+    const Json::Value& image = object["attributesImage"];
+    if (image.isObject())
+        readCommon(image, 4);
+}
+
+void CImageProperty::ReadJsonV3(const Json::Value& object)
+{
+    const Json::Value& image = object["attributesImage"];
+    if (!image.isObject())
+        return;
+    if (CPropertyController* owner = GetOwner())
+        owner->blendMode = image.get("blendmode", 0).asInt();
+    const Json::Value& internal = image["internaldefault"];
+    const float k = zoomOf(internal);
+    internalScaleX = internalScaleY = k;
+    internalOffsetX = internal.get("internaloffsetx", 0).asInt();
+    internalOffsetY = internal.get("internaloffsety", 0).asInt();
+    opacity = float(image.get("opacity", 0).asInt());
+
+    const Json::Value& t = image["transform"];
+    const float m11 = floatOf(t, "matrix_11"), m12 = floatOf(t, "matrix_12");
+    const float m21 = floatOf(t, "matrix_21"), m22 = floatOf(t, "matrix_22");
+    const float m31 = floatOf(t, "matrix_31"), m32 = floatOf(t, "matrix_32");
+    const int w = t.get("szmatrixwidth", 0).asInt();
+    const int h = t.get("szmatrixheight", 0).asInt();
+    struct P {
+        float x, y;
+    };
+    auto map = [&](float x, float y) { return P{x * m11 + y * m21 + m31, x * m12 + y * m22 + m32}; };
+    const float W = float(w), H = float(h);
+    const P q0 = map(0, H), q1 = map(W, H), q2 = map(W, 0), q3 = map(0, 0);
+    const P f0{0, k * H}, f1{k * W, k * H}, f2{k * W, 0}, f3{0, 0};
+    auto dist = [](P a, P b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); };
+    const float fw = dist(f0, f1), fh = dist(f0, f3);
+    transform = ImageTransform();
+    // A zero-sized frame has no scale to recover; keep 1 instead of dividing by 0.
+    transform.xScale = fw > 0 ? dist(q0, q1) / fw : 1.0f;
+    transform.yScale = fh > 0 ? dist(q0, q3) / fh : 1.0f;
+    const P cq{(q0.x + q2.x) / 2, (q0.y + q2.y) / 2};
+    const P cf{(f0.x + f2.x) / 2, (f0.y + f2.y) / 2};
+    transform.xOffset = cq.x - cf.x - floatOf(internal, "internaloffsetx");
+    transform.yOffset = cq.y - cf.y - floatOf(internal, "internaloffsety");
+    transform.zRotate = -floatOf(image, "rotation");
+    matrixWidth = w;
+    matrixHeight = h;
+}
+
+Matrix4x4 CImageProperty::ComputeFlatTransformMatrix(int canvasWidth, int canvasHeight) const
+{
+    return product({ScaleMatrix(internalScaleX, internalScaleY),
+                    TranslationMatrix(float(internalOffsetX), float(internalOffsetY)),
+                    BuildFlatLayerTransformMatrix(transform, float(canvasWidth) * 0.5f, float(canvasHeight) * 0.5f)});
+}
+
+Matrix4x4 CImageProperty::ComputeTransformMatrix(int w, int h, int canvasWidth, int canvasHeight) const
+{
+    float kx = internalScaleX, ky = internalScaleY;
+    if (w != 0 && h != 0 && matrixWidth != 0 && matrixHeight != 0 && w != matrixWidth && h != matrixHeight) {
+        kx = kx * (float(matrixWidth) / float(w));
+        ky = ky * (float(matrixHeight) / float(h));
+    }
+    const float depth = 2.0f * float(w) * kx * transform.xScale;
+    return product({ScaleMatrix(kx, ky), TranslationMatrix(float(internalOffsetX), float(internalOffsetY)),
+                    BuildLayerTransformMatrix(transform, float(canvasWidth) * 0.5f, float(canvasHeight) * 0.5f, depth)});
+}
