@@ -1,10 +1,67 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+QString reason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The permissions a new file gets from open(): mkstemp makes its file
+// private, so a new target would otherwise be unreadable to the group and
+// others the user's umask lets in. Read from /proc so no thread sees the
+// umask changed.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+                break;
+            }
+    }
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size, int* code)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *code = errno;
+            return false;
+        }
+        if (n == 0) {
+            *code = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -14,18 +71,56 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return false;
     };
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
+    if (info.fileName().isEmpty())
+        return fail(QStringLiteral("Cannot write %1: it names no file").arg(path));
+    // A link is written through, as an editor saving over it would.
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
+
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName()
+                                        + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("Cannot write in %1: %2").arg(folder, reason(errno)));
+    auto abandon = [&](const QString& what, int code) {
+        ::unlink(temp.constData());
+        return fail(QStringLiteral("Cannot write %1: %2 (%3)").arg(target, reason(code), what));
+    };
+
+    struct stat old {};
+    const QByteArray targetName = QFile::encodeName(target);
+    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    int code = 0;
+    if (::fchmod(fd, mode) != 0) {
+        code = errno;
+        ::close(fd);
+        return abandon(QStringLiteral("permissions"), code);
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!writeAll(fd, bytes.constData(), bytes.size(), &code)) {
+        ::close(fd);
+        return abandon(QStringLiteral("writing"), code);
+    }
+    if (::fsync(fd) != 0) {
+        code = errno;
+        ::close(fd);
+        return abandon(QStringLiteral("syncing"), code);
+    }
+    if (::close(fd) != 0)
+        return abandon(QStringLiteral("closing"), errno);
+    if (::rename(temp.constData(), targetName.constData()) != 0)
+        return abandon(QStringLiteral("replacing the file"), errno);
+
+    // The rename itself reaches the disk only with its folder.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+        code = errno;
+        ::close(dir);
+        if (!synced)
+            return fail(QStringLiteral("Cannot write %1: %2 (syncing the folder)").arg(target, reason(code)));
+    }
     return true;
 }
 

@@ -6,8 +6,10 @@
 namespace platform {
 
 // One way to write every file the program produces: the bytes go to a
-// temporary file beside the target, which then replaces it by rename, so the
-// old file survives any failure (a full disk, a crash half way).
+// temporary file beside the target, every write checked, synced and closed
+// with its result checked, then renamed over the target and the folder
+// synced. On any failure the temporary file is removed, the target is left
+// as it was and *error says why.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat s {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? (s.st_mode & 0777) : 0;
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheTargetKeepingItsPermissionsAndLinks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/a.txt"));
+    QString error;
+    ASSERT_TRUE(platform::writeFileAtomically(path, "first", &error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), "first");
+    // A new file is readable as one made by open() would be, not private
+    // like the temporary file it came from.
+    EXPECT_EQ(modeOf(path) & 0600, 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(platform::writeFileAtomically(path, QByteArray(100000, 'x'), &error));
+    EXPECT_EQ(readAll(path), QByteArray(100000, 'x'));
+    EXPECT_EQ(modeOf(path), 0640u);
+
+    // Through a link the file it names is written; the link stays a link.
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(platform::writeFileAtomically(link, "through", &error));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(path), "through");
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.txt")});
+}
+
+TEST(AtomicFile, AFailureLeavesNothingBehindAndSaysWhy)
+{
+    QTemporaryDir dir;
+    // A folder where the file should be: everything is written, the rename
+    // is refused.
+    const QString folder = dir.filePath(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    QString error;
+    EXPECT_FALSE(platform::writeFileAtomically(folder, "bytes", &error));
+    EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("taken")});
+    // A file where a folder should be.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    ASSERT_TRUE(platform::writeFileAtomically(blocker, "x", &error));
+    error.clear();
+    EXPECT_FALSE(platform::writeFileAtomically(blocker + QStringLiteral("/a.txt"), "bytes", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(blocker), "x");
+}
