@@ -1,5 +1,6 @@
 #include "document/CProjectLoader.h"
 
+#include "core/CFrameRateTable.h"
 #include "core/CMultiLanguage.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
@@ -7,6 +8,8 @@
 #include "model/CMediaInfo.h"
 
 #include <cmath>
+#include <exception>
+#include <json/value.h>
 
 namespace {
 namespace K = ProjectFileKeys;
@@ -15,19 +18,24 @@ using namespace ProjectLoadCode;
 // The load was stopped from outside; unwinds to the end of the body.
 struct LoadCancelled {};
 
+double frameRateOf(int flag)
+{
+    for (const FrameRateEntry& e : CFrameRateTable::AllRates())
+        if (e.flag == flag)
+            return e.fps;
+    return 30.0;
+}
+
 bool timeOk(double t)
 {
     return std::isfinite(t) && t >= -1e-6 && t <= ProjectFileReader::kMaxTime;
 }
 
 // Times a sound timeline can hold: nothing negative, endless or reversed.
+// The playhead and selection markers of the file are not among them: the
+// load puts them back to the start whatever the file says.
 bool timesAreSound(const CTDocument& document)
 {
-    for (const CTimelineMarkerItem* m : {static_cast<const CTimelineMarkerItem*>(document.GetPlayheadItem()),
-                                         static_cast<const CTimelineMarkerItem*>(document.GetLeftMarker()),
-                                         static_cast<const CTimelineMarkerItem*>(document.GetRightMarker())})
-        if (m && !timeOk(m->time))
-            return false;
     ElementList all;
     document.CollectElements(all);
     for (const ElementPtr& e : all) {
@@ -110,6 +118,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     }
     QStringList paths, missing;
     const bool mediaOk = ProjectFileReader::CheckProjectMediaFiles(root, *job.project, &paths, &missing);
+    r.missingMedia = missing;
     const bool effectsOk = ProjectFileReader::ReadProjectTimeline(root, job.libraries);
     r.warning = !mediaOk && !effectsOk ? MediaAndEffectDataMissing : !mediaOk ? MediaMissing : !effectsOk ? EffectDataMissing : 0;
     if (!job.document->GetMediaManager())
@@ -132,10 +141,16 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     steps.checkCancel();
     std::shared_ptr<CMediaInfoManager> manager = job.document->GetMediaManager();
     if (!paths.isEmpty() && manager->ReadsMediaBin()) {
-        // The bin reports its own progress; a damaged entry leaves the items
-        // made so far, and the elements of the others show as missing.
+        // The bin reports its own progress; a damaged entry is left out and
+        // named, the others load.
         QString error;
-        manager->ReadJson(root, mediaProgress, paths, p, &error);
+        if (!manager->ReadJson(root, mediaProgress, paths, p, &error)) {
+            r.damagedEntries = error.split(u'\n', Qt::SkipEmptyParts);
+            if (r.damagedEntries.isEmpty())
+                r.damagedEntries << QStringLiteral("the media bin of the project is damaged");
+            if (r.warning == 0)
+                r.warning = MediaBinDamaged;
+        }
         p = 90;
     } else if (!paths.isEmpty()) {
         const int count = int(paths.size());
@@ -165,12 +180,16 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         CTDocument& doc = *job.document;
         doc.SetZippedProject(job.project->zipped != 0, job.project->folder);
         doc.AssignNewId();
+        // Older generations count frames at the rate of the file being read,
+        // not the one of the project open before.
+        doc.SetFileFrameRate(frameRateOf(job.project->frameRateFlag));
         if (major == 3)
             doc.ReadJsonV3(root);
         else if (major == 4)
             doc.ReadJsonV4(root);
         else
             doc.ReadJson(root);
+        doc.SetFileFrameRate(0);
         if (!timesAreSound(doc)) {
             r.failure = Corrupted;
             return r;
@@ -181,6 +200,15 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         doc.MoveTo(0);
     } catch (const LoadCancelled&) {
         throw;
+    } catch (const Json::Exception& e) {
+        // A member of the wrong type: the file is damaged, and says where.
+        r.failure = Corrupted;
+        r.reason = QString::fromLocal8Bit(e.what());
+        return r;
+    } catch (const std::exception& e) {
+        r.failure = TimelineFailed;
+        r.reason = QString::fromLocal8Bit(e.what());
+        return r;
     } catch (...) {
         r.failure = TimelineFailed;
         return r;
@@ -202,11 +230,17 @@ ProjectLoadResult CProjectLoader::Run(ProjectLoadJob& job, const Progress& progr
         Steps steps(progress, pause);
         result = runSteps(job, steps);
     } catch (const LoadCancelled&) {
-        result = ProjectLoadResult{Cancelled, 0};
+        result = ProjectLoadResult();
+        result.failure = Cancelled;
+    } catch (const std::exception& e) {
+        // A value of a type no check foresaw: refused like any other
+        // damaged file, with the reason.
+        result = ProjectLoadResult();
+        result.failure = Corrupted;
+        result.reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        // A value of a type no check foresaw, or anything else: the file is
-        // refused like any other damaged one.
-        result = ProjectLoadResult{Corrupted, 0};
+        result = ProjectLoadResult();
+        result.failure = Corrupted;
     }
     if (completion) {
         try {

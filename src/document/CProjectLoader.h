@@ -5,6 +5,7 @@
 #include "model/CTDocument.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -28,12 +29,21 @@ enum Failure : int {
     TimelineFailed = 6,
     Cancelled = 7,         // the user stopped the load
 };
-enum Warning : int { MediaMissing = 1, EffectDataMissing = 2, MediaAndEffectDataMissing = 3, PackMissing = 4 };
+enum Warning : int {
+    MediaMissing = 1,
+    EffectDataMissing = 2,
+    MediaAndEffectDataMissing = 3,
+    PackMissing = 4,
+    MediaBinDamaged = 5, // entries of the bin were left out; the rest loaded
+};
 } // namespace ProjectLoadCode
 
 struct ProjectLoadResult {
     int failure = 0;
     int warning = 0;
+    QString reason;             // why the file was refused, when known
+    QStringList missingMedia;   // the media files the project names that are not there
+    QStringList damagedEntries; // what the media bin left out, and why
 };
 
 // Everything one load works on.  The new document, project and caption

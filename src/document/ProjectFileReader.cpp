@@ -298,23 +298,25 @@ bool CheckProjectMediaFiles(const Json::Value& root, const CProject& project, QS
     const Json::Value& bin = member(root, K::kMediaBin);
     if (!bin.isArray())
         return true;
+    // One path per entry, empty for an entry that names no file, so that the
+    // bin reader pairs every entry with its own path.
     QStringList found;
     for (const Json::Value& item : bin) {
-        if (!item.isObject())
-            continue;
-        const Json::Value& src = item[K::kMediaSource].isNull() ? item[K::kMediaPathFallback] : item[K::kMediaSource];
-        if (!src.isString())
-            continue;
-        // The same rule as the elements' own, so both name a file alike.
-        const QString path = CTTrack::ResolveMediaPath(QString::fromStdString(src.asString()), project.zipped != 0,
-                                                       project.folder);
+        QString path;
+        if (item.isObject()) {
+            const Json::Value& src = item[K::kMediaSource].isNull() ? item[K::kMediaPathFallback] : item[K::kMediaSource];
+            // The same rule as the elements' own, so both name a file alike.
+            if (src.isString())
+                path = CTTrack::ResolveMediaPath(QString::fromStdString(src.asString()), project.zipped != 0,
+                                                 project.folder);
+        }
         found.append(path);
     }
     bool all = true;
     for (const QString& path : found)
-        if (path.isEmpty() || !QFileInfo::exists(path)) {
+        if (!path.isEmpty() && !QFileInfo::exists(path)) {
             all = false;
-            if (missing)
+            if (missing && !missing->contains(path))
                 missing->append(path);
         }
     if (paths)

@@ -102,14 +102,12 @@ public:
 
     // Project file ("mediabin").
     void WriteJson(Json::Value& root, bool forExport) const override;
-    // Reads the entries for the paths the loader collected; false with a
-    // message for a damaged section (items made so far stay).
+    // Reads the entries for the paths the loader collected, paths[i] being
+    // what entry i names (empty when it names none). A damaged entry is left
+    // out; false then, with one line naming each in *error.
     bool ReadsMediaBin() const override { return true; }
     bool ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths, int startPercent,
                   QString* error) override;
-    // The entries' "src": for a zipped project only the file name, beside
-    // the project file.  Non-text sources are skipped.
-    static QStringList SourcePaths(const Json::Value& root, bool zipped, const QString& projectFolder);
     void DecodePackItems(const std::map<int, std::vector<int>>& used, const MediaProgress& progress, int* percent,
                          int endPercent) override;
 

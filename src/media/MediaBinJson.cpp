@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <json/value.h>
 
@@ -44,45 +45,29 @@ void CMediaBinManager::WriteJson(Json::Value& root, bool forExport) const
     root["mediabin"] = bin;
 }
 
-QStringList CMediaBinManager::SourcePaths(const Json::Value& root, bool zipped, const QString& projectFolder)
-{
-    QStringList paths;
-    if (!root.isObject())
-        return paths;
-    const Json::Value& bin = root["mediabin"];
-    if (!bin.isArray())
-        return paths;
-    for (Json::ArrayIndex i = 0; i < std::min(bin.size(), kMaxEntries); ++i) {
-        const Json::Value& entry = bin[i];
-        if (!entry.isObject() || !entry["src"].isString())
-            continue;
-        const QString src = QString::fromStdString(entry["src"].asString());
-        if (!zipped) {
-            paths.append(src);
-            continue;
-        }
-        // A zipped project's media lie beside its file: only the name counts,
-        // whatever folders or ".." the entry carries.
-        const QString name = QFileInfo(QString(src).replace(u'\\', u'/')).fileName();
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        paths.append(QDir(projectFolder).filePath(name));
-    }
-    return paths;
-}
-
 bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths,
                                 int startPercent, QString* error)
 {
     // Every value comes from the file: any surprise of the JSON library ends
-    // in a message here, never in an exception on the loader's thread.
+    // in a message here, never in an exception on the loader's thread. A
+    // damaged entry is left out and named; the others load and decode.
+    QStringList damaged;
+    auto finish = [&] {
+        if (error)
+            *error = damaged.join(u'\n');
+        return damaged.isEmpty();
+    };
     try {
         const Json::Value bin = root.isObject() && root["mediabin"].isArray() ? root["mediabin"] : Json::Value();
         std::vector<MediaItemPtr> made;
-        // The entry each item came from: a path that makes no item must not
-        // shift the entries of the ones after it.
+        // The entry each item came from: paths[i] is what entry i names, so a
+        // path that makes no item must not shift the entries after it.
         std::vector<Json::ArrayIndex> entryOf;
         for (int i = 0; i < paths.size(); ++i) {
+            if (paths[i].isEmpty()) {
+                damaged << QStringLiteral("entry %1 of the media bin names no file").arg(i + 1);
+                continue;
+            }
             MediaItemPtr item = CreateMediaItem(paths[i]);
             if (!item)
                 continue;
@@ -97,28 +82,33 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
         double percent = startPercent;
         const QString format = LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_DECODING_MEDIA"),
                                               QStringLiteral("Decoding media file %s..."));
-        bool ok = true;
         for (size_t k = 0; k < made.size(); ++k) {
             if (progress)
                 progress(FormatMediaText(format, made[k]->fullPath), int(percent));
-            const Json::Value entry = entryOf[k] < bin.size() ? bin[entryOf[k]] : Json::Value(Json::objectValue);
-            QString message;
-            if (ok && !made[k]->ReadJson(entry, &message)) {
-                if (error)
-                    *error = message;
-                ok = false;
-            }
             percent += step;
+            QString message;
+            bool ok = false;
+            try {
+                const Json::Value entry = entryOf[k] < bin.size() ? bin[entryOf[k]] : Json::Value(Json::objectValue);
+                ok = made[k]->ReadJson(entry, &message);
+            } catch (const std::exception& e) {
+                message = QString::fromLocal8Bit(e.what());
+            }
+            if (!ok) {
+                damaged << QStringLiteral("%1: %2").arg(made[k]->fullPath, message);
+                std::lock_guard<std::mutex> lock(mutex_);
+                list_.erase(std::remove(list_.begin(), list_.end(), made[k]), list_.end());
+                syncModelListLocked();
+            }
         }
         if (progress)
             progress(QStringLiteral("Reset the layout of media bin."), int(percent));
         std::lock_guard<std::mutex> lock(mutex_);
         sortLocked(CurrentSortKey(), CurrentSortDescending());
-        return ok;
+        return finish();
     } catch (const std::exception& e) {
-        if (error)
-            *error = QStringLiteral("The media bin of the project is damaged: %1").arg(QString::fromLocal8Bit(e.what()));
-        return false;
+        damaged << QStringLiteral("The media bin of the project is damaged: %1").arg(QString::fromLocal8Bit(e.what()));
+        return finish();
     }
 }
 

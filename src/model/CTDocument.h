@@ -121,6 +121,13 @@ public:
     virtual ElementPtr GetElementWithPropertyRows() const;
 
     void SetViewer(IViewer* viewer) { viewer_ = viewer; }
+    // The rate the older generations' readers turn whole frames into
+    // seconds with: the one of the file being read, set by the loader around
+    // the read (0 resets it). Never the current project's rate, which during
+    // a load is still the previous project's.
+    void SetFileFrameRate(double fps) { fileFrameRate_ = fps; }
+    double FileFrameRate() const { return fileFrameRate_ > 0 ? fileFrameRate_ : kOlderFileFrameRate; }
+    static constexpr double kOlderFileFrameRate = 30.0; // what generations 3 and 4 count in
     int GetScrollX() const { return scrollX_; }
     int GetScrollY() const { return scrollY_; }
     void SetScroll(int x, int y)
@@ -225,6 +232,7 @@ private:
                     bool* anyAudioVisual) const;
 
     IViewer* viewer_ = nullptr;
+    double fileFrameRate_ = 0;
     COptions* options_ = nullptr;
     std::shared_ptr<CMediaInfoManager> mediaManager_;
     std::uint32_t creationStamp_ = 0;

@@ -2,6 +2,7 @@
 
 #include "document/ProjectFileKeys.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
 
 #include <QFile>
 #include <atomic>
@@ -142,15 +143,16 @@ const DamageCase kDamage[] = {
     {"font size a string", [](Json::Value& r) { r["globalcaptionattributes"]["fontsize"] = "12"; }, 3},
     {"colour missing a part", [](Json::Value& r) { r["globalcaptionattributes"]["foregroundcolor"].removeMember("g"); }, 3},
     {"iszip a bool", [](Json::Value& r) { r["projecttype"]["iszip"] = true; }, 4},
-    {"begin a string", [](Json::Value& r) { firstElement(r)["begintimestamp"] = "0"; }, 6},
+    {"begin a string", [](Json::Value& r) { firstElement(r)["begintimestamp"] = "0"; }, 1},
     {"layers an object", [](Json::Value& r) { firstElement(r)["attributesLayers"] = Json::Value(Json::objectValue); }, 1},
-    {"layer type a string", [](Json::Value& r) { firstElement(r)["attributesLayers"][0]["layertype"] = "x"; }, 6},
-    {"track height a string", [](Json::Value& r) { r["timeline"]["tracks"][1]["height"] = "tall"; }, 6},
+    {"layer type a string", [](Json::Value& r) { firstElement(r)["attributesLayers"][0]["layertype"] = "x"; }, 1},
+    {"track height a string", [](Json::Value& r) { r["timeline"]["tracks"][1]["height"] = "tall"; }, 1},
     {"track height huge", [](Json::Value& r) { r["timeline"]["tracks"][1]["height"] = 2000000000; }, 0},
     {"negative length", [](Json::Value& r) { firstElement(r)["endtimestamp"] = -3.0; }, 1},
     {"endless", [](Json::Value& r) { firstElement(r)["endtimestamp"] = 1e300; }, 1},
     {"negative begin", [](Json::Value& r) { firstElement(r)["begintimestamp"] = -1.0; }, 1},
-    {"playhead endless", [](Json::Value& r) { r["timeline"]["playhead"] = 1e300; }, 1},
+    // The load puts the playhead and markers back to the start.
+    {"playhead endless", [](Json::Value& r) { r["timeline"]["playhead"] = 1e300; }, 0},
     {"speed zero",
      [](Json::Value& r) {
          Json::Value layer(Json::objectValue);
@@ -202,10 +204,96 @@ TEST_F(Faults, DamagedMembersEndInAResultAndLeaveTheOpenProject)
                     EXPECT_GT(e->GetController()->GetClipSpeed(), 0) << c.what;
                 }
             }
-            for (int i = 0; i < l.document->GetChildCount(); ++i)
-                EXPECT_LE(l.document->GetTrack(i)->GetHeight(), CTTrack::MaximumHeight()) << c.what;
+            for (int i = 0; i < l.document->GetChildCount(); ++i) {
+                EXPECT_GE(l.document->GetTrack(i)->GetHeight(), 0) << c.what;
+                EXPECT_LE(l.document->GetTrack(i)->GetHeight(), CDpiHelper::ScaleYStep(1000)) << c.what;
+            }
         }
     }
+}
+
+// The playhead and the selection markers of a file are put back to the
+// start by the load: whatever the file holds there does not refuse it.
+TEST_F(Faults, StaleMarkersDoNotRefuseASoundProject)
+{
+    const Json::Value good = parsed(goodFile(*this));
+    struct Case {
+        const char* key;
+        double time;
+    } cases[] = {{"leftselection", -0.5}, {"rightselection", -3}, {"playhead", 1e12}, {"leftselection", 1e300},
+                 {"playhead", -1e300}};
+    for (const Case& c : cases) {
+        Json::Value root = good;
+        root["timeline"][c.key] = c.time;
+        LoadedProject l = loadChecked(ProjectFileWriter::SerializeProjectJson(root));
+        ASSERT_TRUE(l.parsed);
+        EXPECT_EQ(l.result.failure, 0) << c.key << " " << c.time;
+        if (l.result.failure != 0)
+            continue;
+        EXPECT_EQ(l.document->GetPlayheadItem()->time, 0) << c.key;
+        EXPECT_EQ(l.document->GetLeftMarker()->time, 0) << c.key;
+        EXPECT_EQ(l.document->GetRightMarker()->time, 0) << c.key;
+    }
+}
+
+// A member of the wrong type is a damaged file, and the result says why.
+TEST_F(Faults, TypeErrorsAreDamageWithTheirReason)
+{
+    const Json::Value good = parsed(goodFile(*this));
+    const Mutate cases[] = {
+        [](Json::Value& r) { firstElement(r)["begintimestamp"] = "0"; },
+        [](Json::Value& r) { firstElement(r)["attributesLayers"][0]["layertype"] = "x"; },
+        [](Json::Value& r) { r["timeline"]["tracks"][1]["height"] = "tall"; },
+        [](Json::Value& r) { r["timeline"]["tracks"][1]["name"] = Json::Value(Json::arrayValue); },
+    };
+    int i = 0;
+    for (Mutate mutate : cases) {
+        Json::Value root = good;
+        mutate(root);
+        LoadedProject l = loadChecked(ProjectFileWriter::SerializeProjectJson(root));
+        ASSERT_TRUE(l.parsed);
+        EXPECT_EQ(l.result.failure, ProjectLoadCode::Corrupted) << i;
+        EXPECT_FALSE(l.result.reason.isEmpty()) << i;
+        ++i;
+    }
+}
+
+// Older files count animation frames at their own rate: the same file gives
+// the same times whatever project was open before it.
+TEST_F(Faults, OlderAnimationTimesDoNotDependOnTheProjectOpenBefore)
+{
+    const QByteArray text = R"({
+  "appclient": {"name": "Pixalto Montaro", "platform": "Windows", "version": "4.2.0.77"},
+  "canvassetting": {"width": 1280, "height": 720, "lockratio": 0, "backgroundcolor": {"r": 0, "g": 0, "b": 0},
+     "scale": {"scalefitchecked": 1, "scaletext": "100%", "scaletype": 8, "scalevalue": 100}},
+  "projectsetting": {"isautosave": 0, "iszip": 0},
+  "globalcaptionattributes": {"fontname": "Arial", "fontsize": 20, "alignment": 2, "opacity": 80, "position": 1,
+     "backgroundcolor": {"r": 1, "g": 2, "b": 3}, "foregroundcolor": {"r": 255, "g": 255, "b": 255}},
+  "mediabin": [{"src": "/nowhere/picture.png", "type": 3}],
+  "timeline": {"duration": 90, "leftselection": 0, "rightselection": 0, "playhead": 0, "trackcount": 2,
+    "tracks": [
+      {"isvirtual": 1, "height": 55, "name": "", "defaultname": "", "islock": 0, "isdisable": 0, "count": 0, "telements": []},
+      {"isvirtual": 0, "height": 105, "name": "Track 1", "defaultname": "Track 1", "islock": 0, "isdisable": 0, "count": 1,
+       "telements": [
+         {"_type": "IMAGE", "begintimestamp": 0, "duration": 90,
+          "attributesMediaFile": {"filename": "/nowhere/picture.png"},
+          "attributesAnimations": [{"begintimestamp": 30, "endtimestamp": 60, "type": 1, "easingfunc": 1}]}]}]}
+})";
+    for (int flag : {16, 8, 64, 256}) {
+        CFrameRateTable::Instance().SetCurrentByFlag(flag);
+        LoadedProject l = load(text);
+        ASSERT_TRUE(l.parsed);
+        ASSERT_EQ(l.result.failure, 0) << flag;
+        ASSERT_EQ(l.document->GetTrack(1)->GetChildCount(), 1);
+        CTElement* image = l.document->GetTrack(1)->GetChild(0).get();
+        ASSERT_TRUE(image->GetController() && image->GetController()->GetAnimationController());
+        const auto& animations = image->GetController()->GetAnimationController()->GetAnimations();
+        ASSERT_EQ(animations.size(), 1u);
+        EXPECT_NEAR(animations[0]->GetBeginTime(), 1.0, 1e-9) << flag;
+        EXPECT_NEAR(animations[0]->GetEndTime(), 2.0, 1e-9) << flag;
+        EXPECT_LE(animations[0]->GetEndTime(), image->GetEndTime());
+    }
+    CFrameRateTable::Instance().SetCurrentByFlag(16);
 }
 
 TEST_F(Faults, TruncatedAndDeepFilesNeverCrash)

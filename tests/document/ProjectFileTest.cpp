@@ -275,14 +275,18 @@ TEST_F(Corpus, OlderGenerationsLoadAndSettle)
         ASSERT_EQ(pictures->GetChildCount(), 2);
         auto image = std::dynamic_pointer_cast<CTMedia>(pictures->GetChild(0));
         ASSERT_TRUE(image);
-        // The drive-letter path is found beside the project.
-        EXPECT_EQ(image->GetName(), home.file(QStringLiteral("projects/beach.png")));
-        EXPECT_EQ(image->IsMediaMissing(), 0);
+        // A drive-letter path names no file here: it is missing, listed for
+        // the user, and kept; the file of that name beside the project is
+        // not taken for it.
+        EXPECT_EQ(image->GetName(), "C:\\Users\\me\\Pictures\\beach.png");
+        EXPECT_EQ(image->IsMediaMissing(), 1);
+        EXPECT_EQ(a.result.missingMedia,
+                  (QStringList{"C:\\Users\\me\\Pictures\\beach.png", "D:\\Footage\\take1.mp4"}));
         EXPECT_DOUBLE_EQ(image->GetEndTime(), 3.0);
         auto video = std::dynamic_pointer_cast<CTMedia>(pictures->GetChild(1));
         ASSERT_TRUE(video);
         EXPECT_EQ(video->IsMediaMissing(), 1);
-        EXPECT_EQ(video->GetName(), "D:/Footage/take1.mp4") << "kept, separators normalised";
+        EXPECT_EQ(video->GetName(), "D:\\Footage\\take1.mp4") << "kept as stored";
         EXPECT_DOUBLE_EQ(video->GetBeginTime(), 3.0);
         EXPECT_DOUBLE_EQ(video->GetEndTime(), 8.0);
         const int overlays = major >= 4 ? 2 : 1; // generation 3 has no annotations
@@ -291,6 +295,9 @@ TEST_F(Corpus, OlderGenerationsLoadAndSettle)
         const QByteArray saved = save(a);
         const Json::Value first = parse(saved);
         EXPECT_EQ(first["appclient"]["version"].asString(), "5.0.0.1278");
+        EXPECT_EQ(first["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"]["filename"].asString(),
+                  "C:\\Users\\me\\Pictures\\beach.png")
+            << "the reference is saved back unchanged";
         LoadedProject b = load(saved, path);
         ASSERT_EQ(b.result.failure, 0);
         const QByteArray again = save(b);
@@ -411,34 +418,47 @@ TEST_F(Corpus, ReadingRules)
 
 TEST_F(Corpus, ZippedProjectFindsItsMediaBesideTheFile)
 {
-    // An unpacked zipped project: media named by file name only, beside it.
+    // An unpacked zipped project: its media lie beside it, whatever folders
+    // the stored names carry.
     const QString pic = makeImage(QStringLiteral("unpacked/pic.png"));
     auto doc = documentWithPicture(pic);
     CProject project;
     Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), true, false);
-    root["mediabin"] = Json::Value(Json::arrayValue);
-    root["mediabin"].append(Json::Value(Json::objectValue));
-    root["mediabin"][0]["src"] = "pic.png";
-    Json::Value& element = root["timeline"]["tracks"][1]["telements"][0];
-    ASSERT_EQ(element["_type"].asString(), "IMAGE");
-    element["attributesMediaFile"]["filename"] = "pic.png";
-
     const QString beside = home.file(QStringLiteral("unpacked/film.vmpx"));
-    LoadedProject zipped = load(ProjectFileWriter::SerializeProjectJson(root), beside);
-    ASSERT_EQ(zipped.result.failure, 0);
-    EXPECT_EQ(zipped.result.warning, 0);
-    EXPECT_EQ(zipped.project->zipped, 1);
-    ASSERT_TRUE(zipped.document->GetMediaManager()->FindByPath(pic));
-    auto back = std::dynamic_pointer_cast<CTMedia>(zipped.document->GetTrack(1)->GetChild(0));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetName(), pic);
-    EXPECT_EQ(back->IsMediaMissing(), 0);
+    for (const char* stored : {"pic.png", "clips/pic.png", "C:\\media\\pic.png", "../pic.png", "..\\..\\pic.png"}) {
+        SCOPED_TRACE(stored);
+        root["mediabin"] = Json::Value(Json::arrayValue);
+        root["mediabin"].append(Json::Value(Json::objectValue));
+        root["mediabin"][0]["src"] = stored;
+        Json::Value& element = root["timeline"]["tracks"][1]["telements"][0];
+        ASSERT_EQ(element["_type"].asString(), "IMAGE");
+        element["attributesMediaFile"]["filename"] = stored;
+
+        LoadedProject zipped = load(ProjectFileWriter::SerializeProjectJson(root), beside);
+        ASSERT_EQ(zipped.result.failure, 0);
+        EXPECT_EQ(zipped.result.warning, 0);
+        EXPECT_TRUE(zipped.result.missingMedia.isEmpty());
+        EXPECT_EQ(zipped.project->zipped, 1);
+        ASSERT_TRUE(zipped.document->GetMediaManager()->FindByPath(pic));
+        ASSERT_EQ(zipped.document->GetTrack(1)->GetChildCount(), 1) << "the element is kept";
+        auto back = std::dynamic_pointer_cast<CTMedia>(zipped.document->GetTrack(1)->GetChild(0));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetName(), pic);
+        EXPECT_EQ(back->IsMediaMissing(), 0);
+    }
 
     // The same names in a project that is not zipped point nowhere.
     root["projecttype"]["iszip"] = 0;
     root["mediabin"][0]["src"] = "/moved/away/pic.png";
+    root["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"]["filename"] = "/moved/away/pic.png";
     LoadedProject plain = load(ProjectFileWriter::SerializeProjectJson(root), beside);
     ASSERT_EQ(plain.result.failure, 0);
     EXPECT_EQ(plain.result.warning, ProjectLoadCode::MediaMissing);
+    EXPECT_EQ(plain.result.missingMedia, QStringList{"/moved/away/pic.png"});
     EXPECT_EQ(plain.project->zipped, 0);
+    ASSERT_EQ(plain.document->GetTrack(1)->GetChildCount(), 1);
+    auto kept = std::dynamic_pointer_cast<CTMedia>(plain.document->GetTrack(1)->GetChild(0));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetName(), "/moved/away/pic.png");
+    EXPECT_EQ(kept->IsMediaMissing(), 1);
 }

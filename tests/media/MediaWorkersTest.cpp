@@ -1,4 +1,6 @@
 #include "MediaFixtures.h"
+#include "document/CProject.h"
+#include "document/ProjectFileReader.h"
 #include "media/CAudioWaveService.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
@@ -14,6 +16,17 @@
 #include <json/value.h>
 
 namespace {
+
+// What the loader hands the bin: one path per entry of "mediabin".
+QStringList binPaths(const Json::Value& root, bool zipped, const QString& folder)
+{
+    CProject project;
+    project.zipped = zipped ? 1 : 0;
+    project.folder = folder;
+    QStringList paths;
+    ProjectFileReader::CheckProjectMediaFiles(root, project, &paths, nullptr);
+    return paths;
+}
 
 // A gate the first worker call waits at until the test opens it.
 struct Gate {
@@ -381,7 +394,7 @@ TEST(MediaBinProject, RoundTripsThroughTheProjectFile)
     auto loaded = std::make_shared<CMediaBinManager>();
     std::vector<int> percents;
     QString error;
-    const QStringList paths = CMediaBinManager::SourcePaths(reread, false, QString());
+    const QStringList paths = binPaths(reread, false, QString());
     EXPECT_EQ(paths.size(), 4);
     EXPECT_TRUE(loaded->ReadJson(reread, [&](const QString&, int p) { percents.push_back(p); }, paths, 10, &error))
         << error.toStdString();
@@ -422,21 +435,73 @@ TEST(MediaBinProject, RoundTripsThroughTheProjectFile)
     loaded->StopWorkers();
 }
 
-TEST(MediaBinProject, DamagedSectionsAreReportedNotThrown)
+// A damaged entry is left out and named; the entries after it still load
+// and decode.
+TEST(MediaBinProject, ADamagedEntryIsLeftOutAndNamed)
 {
     ASSERT_TRUE(Media().ok);
+    UsePlugIns();
     Json::Value root(Json::objectValue);
+    auto add = [&](const Json::Value& entry) { root["mediabin"].append(entry); };
     Json::Value entry(Json::objectValue);
+    entry["src"] = Media().png.toStdString();
+    entry["type"] = MediaKind::Image;
+    add(entry);
+    entry = Json::Value(Json::objectValue);
     entry["src"] = Media().audioWav.toStdString();
     entry["width"] = "wide";
-    root["mediabin"].append(entry);
+    add(entry);
+    entry = Json::Value(Json::objectValue);
+    entry["src"] = 5;
+    add(entry);
+    add(Json::Value(7));
+    entry = Json::Value(Json::objectValue);
+    entry["src"] = Media().jpg.toStdString();
+    entry["type"] = MediaKind::Image;
+    add(entry);
+    entry = Json::Value(Json::objectValue);
+    entry["src"] = Media().audioMp3.toStdString();
+    entry["duration"] = Json::Value(Json::arrayValue);
+    add(entry);
+    entry = Json::Value(Json::objectValue);
+    entry["src"] = Media().videoWithSound.toStdString();
+    add(entry);
+
+    const QStringList paths = binPaths(root, false, {});
+    ASSERT_EQ(paths.size(), 7) << "one path per entry";
     auto bin = std::make_shared<CMediaBinManager>();
     QString error;
-    EXPECT_FALSE(bin->ReadJson(root, {}, CMediaBinManager::SourcePaths(root, false, {}), 0, &error));
-    EXPECT_TRUE(error.contains("width")) << error.toStdString();
+    EXPECT_FALSE(bin->ReadJson(root, {}, paths, 0, &error));
+    const QStringList lines = error.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << error.toStdString();
+    EXPECT_TRUE(lines[0].contains("entry 3")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("entry 4")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(Media().audioWav) && lines[2].contains("width")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(Media().audioMp3) && lines[3].contains("duration")) << lines[3].toStdString();
+    EXPECT_FALSE(bin->FindItemByPath(Media().audioWav));
+    EXPECT_FALSE(bin->FindItemByPath(Media().audioMp3));
+    EXPECT_EQ(bin->Count(), 3);
+    for (const QString& good : {Media().png, Media().jpg, Media().videoWithSound}) {
+        MediaItemPtr item = bin->FindItemByPath(good);
+        ASSERT_TRUE(item) << good.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return item->GetState() == MediaItemState::Decoded; })) << good.toStdString();
+    }
+    bin->StopWorkers();
 
+    Json::Value wrong(Json::objectValue);
+    wrong["mediabin"].append(Json::Value(7));
+    auto other = std::make_shared<CMediaBinManager>();
+    EXPECT_FALSE(other->ReadJson(wrong, {}, binPaths(wrong, false, {}), 0, &error));
+    EXPECT_EQ(other->Count(), 0);
+    other->StopWorkers();
+}
+
+// Stored names of a zipped project take their file-name component beside
+// the project, by the same rule as the elements'.
+TEST(MediaBinProject, ZippedNamesLieBesideTheProject)
+{
     Json::Value zipped(Json::objectValue);
-    for (const char* src : {"../../etc/passwd", "/abs/clip.mp4", "sub\\dir\\b.png", "..", ""}) {
+    for (const char* src : {"../../etc/passwd", "/abs/clip.mp4", "sub\\dir\\b.png", "clips/a.mp4", "..", ""}) {
         Json::Value e(Json::objectValue);
         e["src"] = src;
         zipped["mediabin"].append(e);
@@ -444,14 +509,9 @@ TEST(MediaBinProject, DamagedSectionsAreReportedNotThrown)
     Json::Value e(Json::objectValue);
     e["src"] = 5;
     zipped["mediabin"].append(e);
-    EXPECT_EQ(CMediaBinManager::SourcePaths(zipped, true, "/proj"),
-              (QStringList{"/proj/passwd", "/proj/clip.mp4", "/proj/b.png"}));
-    // Not an object at all.
-    EXPECT_TRUE(CMediaBinManager::SourcePaths(Json::Value(3), true, "/proj").isEmpty());
-    Json::Value wrong(Json::objectValue);
-    wrong["mediabin"].append(Json::Value(7));
-    EXPECT_FALSE(bin->ReadJson(wrong, {}, {Media().png}, 0, &error));
+    EXPECT_EQ(binPaths(zipped, true, "/proj"),
+              (QStringList{"/proj/passwd", "/proj/clip.mp4", "/proj/b.png", "/proj/a.mp4", "", "", ""}));
+    EXPECT_TRUE(binPaths(Json::Value(3), true, "/proj").isEmpty());
 }
 
 } // namespace
-

@@ -187,24 +187,63 @@ TEST(DocumentJson, OlderGenerations)
     EXPECT_DOUBLE_EQ(empty->GetEndTime(), 0);
 }
 
-TEST(TrackReader, ZippedProjectsTakeOnlyPlainNames)
+TEST(TrackReader, OneRuleForStoredMediaNames)
 {
     struct Case {
         const char* name;
         bool zipped;
         const char* expected;
     } cases[] = {
+        // A zipped project: the file-name component, beside the project.
         {"clip.mp4", true, "/proj/clip.mp4"},
-        {"../etc/passwd", true, ""},
-        {"/abs/clip.mp4", true, ""},
-        {"sub\\clip.mp4", true, ""},
+        {"clips/a.mp4", true, "/proj/a.mp4"},
+        {"../a.mp4", true, "/proj/a.mp4"},
+        {"../etc/passwd", true, "/proj/passwd"},
+        {"/abs/clip.mp4", true, "/proj/clip.mp4"},
+        {"sub\\clip.mp4", true, "/proj/clip.mp4"},
+        {"C:\\media\\clip.mp4", true, "/proj/clip.mp4"},
         {"..", true, ""},
-        {"C:\\media\\clip.mp4", false, "C:/media/clip.mp4"},
+        {"clips/", true, ""},
+        {"", true, ""},
+        // Otherwise the name as stored: a Windows path stays one (missing
+        // here), never swapped for a file of that name elsewhere.
+        {"C:\\media\\clip.mp4", false, "C:\\media\\clip.mp4"},
+        {"/home/me/clip.mp4", false, "/home/me/clip.mp4"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CTTrack::ResolveMediaPath(QString::fromUtf8(c.name), c.zipped, QStringLiteral("/proj")),
                   QString::fromUtf8(c.expected))
             << c.name;
+}
+
+// Generations 3 and 4 hold a track to the heights it can be dragged to; a
+// current file's height is taken as written.
+TEST(TrackReader, HeightsAreClampedOnlyInOlderGenerations)
+{
+    installFactory();
+    struct Case {
+        int version;
+        int stored;
+        int height; // at 96 DPI
+    } cases[] = {
+        {3, 20, 55}, {3, 300, 205}, {4, 20, 55}, {4, 300, 205}, {4, 120, 120},
+        {5, 20, 20}, {5, 300, 300}, {5, 120, 120},
+    };
+    for (const Case& c : cases) {
+        Json::Value root;
+        Json::Value track;
+        track["height"] = c.stored;
+        root["timeline"]["tracks"].append(track);
+        auto doc = CTDocument::Create(nullptr);
+        if (c.version == 5)
+            doc->ReadJson(root);
+        else if (c.version == 4)
+            doc->ReadJsonV4(root);
+        else
+            doc->ReadJsonV3(root);
+        ASSERT_EQ(doc->GetChildCount(), 1);
+        EXPECT_EQ(doc->GetTrack(0)->GetHeight(), c.height) << c.version << " " << c.stored;
+    }
 }
 
 TEST(Markers, ModeAndPlayheadFollowing)

@@ -1,5 +1,7 @@
 #include "ModelFixtures.h"
 
+#include "core/CFrameRateTable.h"
+
 #include "model/properties/CAnimationProperty.h"
 #include "model/elements/CTImage.h"
 #include "model/EasingCurves.h"
@@ -98,6 +100,9 @@ TEST(Animation, ProjectKeysAndDamagedValues)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["animationtype"].asInt(), 34);
     EXPECT_EQ(list[0]["easingfunc"].asUInt(), 1u);
+    // No behaviour is written as null, as the project format has it.
+    ASSERT_TRUE(out.isMember("attributesBehaviors"));
+    EXPECT_TRUE(out["attributesBehaviors"].isNull());
 
     auto back = CTImage::Create(a.f.track, a.f.doc, MakeMedia("/m/a.png", 0, MediaKind::Image));
     back->ReadJson(out);
@@ -107,25 +112,36 @@ TEST(Animation, ProjectKeysAndDamagedValues)
     auto end = std::dynamic_pointer_cast<CImageProperty>(anims[0]->GetEndProperty());
     EXPECT_FLOAT_EQ(end->transform.xOffset, 100);
 
-    // Generation 4 counts frames at the project rate; an easing id out of
-    // range becomes linear; a zero-length range lasts one frame.
+    // Generation 4 counts frames at the rate of the file being read, whatever
+    // the rate of the project open before; an easing id out of range becomes
+    // linear; a zero-length range lasts one frame of the file.
     a.f.viewer.fps = 25;
+    CFrameRateTable::Instance().SetCurrentByFlag(CFrameRateTable::Instance().FindNearest(24).flag);
     Json::Value v4 = Json::objectValue;
     Json::Value entry = Json::objectValue;
-    entry["begintimestamp"] = 50;
-    entry["endtimestamp"] = 50;
+    entry["begintimestamp"] = 60;
+    entry["endtimestamp"] = 60;
     entry["easingfunc"] = 77;
     v4["attributesAnimations"].append(entry);
-    auto old = CTImage::Create(a.f.track, a.f.doc, MakeMedia("/m/b.png", 0, MediaKind::Image));
-    old->GetController()->GetAnimationController()->ReadJsonV4(v4);
-    auto& o = old->GetController()->GetAnimationController()->GetAnimations();
-    ASSERT_EQ(o.size(), 1u);
-    EXPECT_NEAR(o[0]->GetBeginTime(), 2.0, 1e-9);
-    EXPECT_NEAR(o[0]->GetEndTime(), 2.04, 1e-9);
-    EXPECT_EQ(o[0]->GetEasingId(), EasingId::Linear);
-    auto mid = std::dynamic_pointer_cast<CImageProperty>(o[0]->GetValueAt(2.02));
-    ASSERT_TRUE(mid);
-    EXPECT_TRUE(std::isfinite(mid->opacity));
+    struct Case {
+        double fileRate; // 0: none set, the older generations' 30
+        double begin, end;
+    } cases[] = {{0, 2.0, 2.0 + 1 / 30.0}, {30, 2.0, 2.0 + 1 / 30.0}, {25, 2.4, 2.44}, {60, 1.0, 1.0 + 1 / 60.0}};
+    for (const Case& c : cases) {
+        a.f.doc->SetFileFrameRate(c.fileRate);
+        auto old = CTImage::Create(a.f.track, a.f.doc, MakeMedia("/m/b.png", 0, MediaKind::Image));
+        old->GetController()->GetAnimationController()->ReadJsonV4(v4);
+        auto& o = old->GetController()->GetAnimationController()->GetAnimations();
+        ASSERT_EQ(o.size(), 1u);
+        EXPECT_NEAR(o[0]->GetBeginTime(), c.begin, 1e-9) << c.fileRate;
+        EXPECT_NEAR(o[0]->GetEndTime(), c.end, 1e-9) << c.fileRate;
+        EXPECT_EQ(o[0]->GetEasingId(), EasingId::Linear);
+        auto mid = std::dynamic_pointer_cast<CImageProperty>(o[0]->GetValueAt((c.begin + c.end) / 2));
+        ASSERT_TRUE(mid);
+        EXPECT_TRUE(std::isfinite(mid->opacity));
+    }
+    a.f.doc->SetFileFrameRate(0);
+    CFrameRateTable::Instance().SetCurrentByFlag(CFrameRateTable::kDefaultFlag);
 }
 
 TEST(Animation, Presets)

@@ -94,6 +94,10 @@ void CImageElementBase<Base>::writePictureKeys(Json::Value& object) const
         t->WriteJson(object);
     if (CAnimationPropertyController* a = c->GetAnimationController())
         a->WriteJson(object);
+    // The behaviour controller's key, beside the animations': null for an
+    // element without a behaviour, which is every element until behaviours
+    // are modelled.
+    object["attributesBehaviors"] = Json::Value(Json::nullValue);
 }
 
 template <class Base>

@@ -7,7 +7,6 @@
 #include "model/TimelineSkin.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -18,24 +17,6 @@ CTTrack::ElementFactory& factorySlot()
 {
     static CTTrack::ElementFactory factory;
     return factory;
-}
-
-// A project made on Windows names its media by drive letter ("C:/...") or
-// share ("//server/..."), which mean nothing here.  A file of that name
-// beside the project is taken for it; otherwise the name stays as it was,
-// so the media shows as missing and is written back unchanged.
-QString windowsPathToLocal(const QString& path, const QString& projectFolder)
-{
-    const bool drive = path.size() >= 3 && path[0].isLetter() && path[1] == QLatin1Char(':')
-        && path[2] == QLatin1Char('/');
-    const bool share = path.startsWith(QLatin1String("//"));
-    if ((!drive && !share) || projectFolder.isEmpty())
-        return path;
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
-        return path;
-    const QString local = QDir(projectFolder).filePath(name);
-    return QFileInfo::exists(local) ? local : path;
 }
 
 // An item for a file the media bin does not have, carrying what the
@@ -312,14 +293,14 @@ void CTTrack::WriteJson(Json::Value& object, bool flag) const
 
 QString CTTrack::ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder)
 {
+    if (!zipped)
+        return fileName;
+    // A zipped project's media lie beside its file: only the file-name
+    // component counts, whatever folders, drive or ".." the name carries.
     QString name = fileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!zipped)
-        return windowsPathToLocal(name, projectFolder);
-    // Zipped projects name their media inside the project folder; anything
-    // that could reach elsewhere is no media of the project.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-        || name == QLatin1String("..") || name.contains(QChar(0)))
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0)))
         return QString();
     return QDir(projectFolder).filePath(name);
 }
@@ -375,9 +356,11 @@ void CTTrack::readTrack(const Json::Value& o, int version)
 {
     const bool enabled = !o.get("isdisable", false).asBool();
     const bool locked = o.get("islock", false).asBool();
+    // Only the older generations are held to the heights a track can be
+    // dragged to; a current file's height is taken as written (bounded
+    // against overflow only).
     if (version == 5)
-        height_ = std::clamp(CDpiHelper::ScaleYStep(std::clamp(o.get("height", 0).asInt(), 0, 1000)), MinimumHeight(),
-                             MaximumHeight());
+        height_ = CDpiHelper::ScaleYStep(std::clamp(o.get("height", 0).asInt(), 0, 1000));
     else
         height_ = std::clamp(o.get("height", 0).asInt(), MinimumHeight(), MaximumHeight());
     name_ = QString::fromStdString(o.get("name", "").asString());

@@ -78,11 +78,11 @@ public:
                                                     const std::shared_ptr<CTTrack>& track, int typeCode,
                                                     const MediaInfoPtr& media, const Json::Value& entry)>;
     static void SetElementFactory(ElementFactory factory);
-    // The media file path a "filename" names: for a zipped project only a
-    // plain name inside the project folder (empty when the name is not
-    // one), else the name as written with '\' read as '/' (a Windows drive
-    // or share path: the file of that name beside the project when there
-    // is one).
+    // The one rule for the media file a stored name ("filename" of an
+    // element, "src" of a bin entry) stands for. A zipped project: the
+    // name's file-name component joined to the project folder (empty when
+    // there is none). Otherwise the name exactly as stored: a path that does
+    // not exist here is missing media, never taken for another file.
     static QString ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder);
 
     static int MinimumHeight();

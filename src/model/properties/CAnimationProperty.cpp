@@ -17,6 +17,14 @@
 #include <cmath>
 #include <json/value.h>
 
+namespace {
+double fileFrameRate(const CTElement* element)
+{
+    const std::shared_ptr<CTDocument> document = element ? element->GetDocument() : nullptr;
+    return UsableFrameRate(document ? document->FileFrameRate() : CTDocument::kOlderFileFrameRate);
+}
+} // namespace
+
 bool CompareAnimationsByBegin(const CAnimationProperty& a, const CAnimationProperty& b)
 {
     return IsStrictlyBefore(a.GetBeginTime(), b.GetBeginTime());
@@ -56,8 +64,8 @@ void CAnimationProperty::readBase(const Json::Value& object, int version)
     if (version == 5) {
         CTimeStampProperty::ReadJson(object);
     } else {
-        // Generation 4 counts frames at the project rate in force.
-        const double fps = FrameRate();
+        // Generation 4 counts frames at the rate of the file being read.
+        const double fps = fileFrameRate(GetOwnerElement());
         begin_ = object.get("begintimestamp", 0).asInt() / fps;
         end_ = object.get("endtimestamp", 0).asInt() / fps;
     }
@@ -628,10 +636,10 @@ void CAnimationPropertyController::read(const Json::Value& object, int version)
         else
             a->ReadJsonV4(entry);
         // An animation without length would have no progress: it lasts
-        // at least one frame.
-        const double frame = 1.0 / UsableFrameRate(owner_ && owner_->GetOwnerElement()
-                                                       ? owner_->GetOwnerElement()->GetFrameRate()
-                                                       : kFallbackFrameRate);
+        // at least one frame (of the file, for an older one).
+        CTElement* element = owner_ ? owner_->GetOwnerElement() : nullptr;
+        const double frame = 1.0 / (version == 5 ? UsableFrameRate(element ? element->GetFrameRate() : kFallbackFrameRate)
+                                                 : fileFrameRate(element));
         if (!(a->GetEndTime() - a->GetBeginTime() >= frame - kModelTimeEpsilon)) {
             a->SetEndTime(a->GetBeginTime() + frame);
             a->UpdateOffsetsInElement();
