@@ -12,6 +12,7 @@
 #include "uicontrols/CCustomMsgBox.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QMenu>
 
 #include <algorithm>
@@ -19,6 +20,9 @@
 CMontaroFrame::CMontaroFrame(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique<ProjectDialogs>())
 {
     AppWindows::SetMainWindow(this);
+    // A project's caption font becomes the default only when this machine
+    // has it.
+    captions_.installedFonts = QFontDatabase::families();
     autoSaveTimer_.setSingleShot(false);
     connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnAutoSaveTimer(); });
 

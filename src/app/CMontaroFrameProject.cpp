@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
+
 using namespace dialogresult;
 
 namespace {
@@ -70,7 +72,36 @@ const LoadMessage kWarnings[] = {
     {ProjectLoadCode::PackMissing, "IDS_LOAD_PROJECT_PACK_NOT_INSTALL",
      "Some of the Content Packs included in this project cannot be found. They may have been moved or deleted by "
      "another program. Opening this project may cause an error. Do you want to continue?"},
+    {ProjectLoadCode::MediaBinDamaged, "IDS_LOAD_PROJECT_MEDIA_BIN_DAMAGED",
+     "Some entries of the media bin in this project are damaged and were left out. Do you wish to continue?"},
 };
+
+// At most this many names in a message; the rest are counted.
+constexpr int kListedNames = 10;
+
+QString listed(const QString& heading, const QStringList& names)
+{
+    if (names.isEmpty())
+        return QString();
+    QString text = QStringLiteral("\n\n") + heading;
+    for (int i = 0; i < std::min(int(names.size()), kListedNames); ++i)
+        text += QStringLiteral("\n") + names[i];
+    if (names.size() > kListedNames)
+        text += QStringLiteral("\n(%1 more)").arg(names.size() - kListedNames);
+    return text;
+}
+
+// What a warning of the load adds to its question: the files it is about.
+QString loadDetails(const ProjectLoadResult& result)
+{
+    return listed(QStringLiteral("Missing:"), result.missingMedia)
+        + listed(QStringLiteral("Left out of the media bin:"), result.damagedEntries);
+}
+
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
+}
 
 QString deserializationText(const char* key, const char* fallback)
 {
@@ -208,7 +239,15 @@ void CMontaroFrame::openFile(const QString& path)
     Json::Value root;
     if (ext == QLatin1String(ProjectPaths::kOldestProjectExtension)) {
         QString converted;
-        ConvertOldProject(path, &converted);
+        if (!ConvertOldProject(path, &converted)) {
+            // Not a damaged file: one of a generation this version cannot read.
+            QString text = montaroText("IDS_PROJECT_OLDEST_FORMAT",
+                                       "%s is a project of the oldest, binary format (.mtrp), which this version "
+                                       "cannot open yet.");
+            text.replace(QLatin1String("%s"), path);
+            showMessage(text, CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+            return;
+        }
         if (!CheckProjectFile(converted, &root, true) || !QuerySaveProject())
             return;
         LoadProject(root, converted, path);
@@ -264,6 +303,7 @@ bool CMontaroFrame::LoadProject(const Json::Value& root, const QString& path, co
     job.project->untouched = false;
     job.captions = std::make_shared<CaptionDefaults>();
     job.captions->fontName.clear();
+    job.captions->installedFonts = captions_.installedFonts;
     job.root = root;
     job.libraries = libraries_;
     job.isPackInstalled = isPackInstalled_;
@@ -315,16 +355,18 @@ bool CMontaroFrame::ConfirmLoadResult(const ProjectLoadResult& result)
     case None:
         for (const LoadMessage& m : kWarnings)
             if (m.warning == result.warning)
-                return showMessage(deserializationText(m.key, m.text), CCustomMsgBox::MsgBoxYesNo,
-                                   MessagePicture::Warning, this)
+                return showMessage(deserializationText(m.key, m.text) + loadDetails(result),
+                                   CCustomMsgBox::MsgBoxYesNo, MessagePicture::Warning, this)
                     == IDYES;
         return true;
     case Corrupted:
     case BadSettings:
     case BadCaptions:
     case BadProjectType:
-        showMessage(deserializationText("IDS_LOAD_PROJECT_CORRUPTED",
-                                        "The contents of the project you are trying to open has become corrupted."),
+        showMessage(withReason(deserializationText("IDS_LOAD_PROJECT_CORRUPTED",
+                                                   "The contents of the project you are trying to open has become "
+                                                   "corrupted."),
+                               result.reason),
                     CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
         return false;
     case NewerVersion:
@@ -334,8 +376,9 @@ bool CMontaroFrame::ConfirmLoadResult(const ProjectLoadResult& result)
                     CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
         return false;
     case TimelineFailed:
-        showMessage(deserializationText("IDS_LOAD_PROJECT_UNKNOW_ISSUE",
-                                        "An unknown error occurred while loading the project."),
+        showMessage(withReason(deserializationText("IDS_LOAD_PROJECT_UNKNOW_ISSUE",
+                                                   "An unknown error occurred while loading the project."),
+                               result.reason),
                     CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
         return false;
     default:

@@ -573,10 +573,12 @@ TEST_F(EditorRoad, ARangeCutAndItsPasteOfRealMediaReopenAsTheyWere)
         EXPECT_EQ(e.missing, 0);
 }
 
-TEST_F(EditorRoad, AnOlderProjectFindsItsMediaBesideItAndIsSavedAsTheCurrentGeneration)
+TEST_F(EditorRoad, AnOlderProjectKeepsMediaPathsItCannotFindAndSavesThemBack)
 {
     // Written on another computer: media named by drive letter, times in
-    // frames at 30, the files now lying beside the project.
+    // frames at 30. Files of those names lying beside the project are not
+    // taken for them: the user is told what is missing, and the references
+    // stay as they were.
     const QString folder = home.file(QStringLiteral("media"));
     const QByteArray text = R"({
   "appclient": {"name": "Pixalto Montaro", "platform": "Windows", "version": "4.2.0.77"},
@@ -597,30 +599,75 @@ TEST_F(EditorRoad, AnOlderProjectFindsItsMediaBesideItAndIsSavedAsTheCurrentGene
          {"_type": "IMAGE", "begintimestamp": 30, "duration": 60,
           "attributesMediaFile": {"filename": "C:\\Users\\me\\picture.png"}}]}]}
 })";
+    const QString picture = QStringLiteral("C:\\Users\\me\\picture.png");
+    const QString video = QStringLiteral("D:\\Footage\\clip with sound.mp4");
     const QString old = Fixtures::Write(folder + QStringLiteral("/holiday.mtrpx"), text);
+    dialogs().messageAnswers = {IDYES};
     open(old);
-    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().join(u'\n').toStdString();
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text,
+              QStringLiteral("One or more media files in this project are missing or have been moved. This may cause "
+                             "an error upon opening. Do you wish to continue?\n\nMissing:\n")
+                  + picture + u'\n' + video);
     ASSERT_EQ(current()->fullPath, old);
-    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
     const DocumentPicture loaded = PictureOf(doc());
-    ASSERT_EQ(loaded.bin.size(), 2u) << loaded;
     ASSERT_EQ(loaded.elements.size(), 2u) << loaded;
-    EXPECT_EQ(loaded.elements[0].file, videoFile());
-    EXPECT_EQ(loaded.elements[1].file, pictureFile());
+    EXPECT_EQ(loaded.elements[0].file, video);
+    EXPECT_EQ(loaded.elements[1].file, picture);
     EXPECT_DOUBLE_EQ(loaded.elements[1].begin, 1.0);
     EXPECT_DOUBLE_EQ(loaded.elements[1].end, 3.0);
     for (const auto& e : loaded.elements)
-        EXPECT_EQ(e.missing, 0) << e.file.toStdString();
+        EXPECT_EQ(e.missing, 1) << e.file.toStdString();
 
-    // Saved under a new name in the current generation, it opens the same.
+    // Saved under a new name in the current generation, the references are
+    // the ones the file had.
     ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{doc().GetTrack(1)->GetChild(1)}, ElementList{}));
-    const DocumentPicture edited = PictureOf(doc());
     dialogs().saveAnswers = {projects() + QStringLiteral("/holiday")};
     ASSERT_TRUE(frame().OnSaveProject());
     EXPECT_EQ(Fixtures::Read(old), text) << "the older file is left as it was";
-    open(projects() + QStringLiteral("/holiday.vmpx"));
+    Json::Value saved;
+    ASSERT_TRUE(ProjectFileReader::ParseProjectFile(projects() + QStringLiteral("/holiday.vmpx"), &saved));
+    EXPECT_EQ(saved["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"]["filename"].asString(),
+              video.toStdString());
+    QStringList sources;
+    for (const Json::Value& entry : saved["mediabin"])
+        sources << QString::fromStdString(entry["src"].asString());
+    sources.sort();
+    EXPECT_EQ(sources, (QStringList{picture, video}));
+}
+
+// A damaged entry of the bin is left out and named; the other items load
+// and decode, and their elements are not missing.
+TEST_F(EditorRoad, ADamagedBinEntryIsNamedAndTheOthersDecode)
+{
+    importAndDecode({videoFile(), pictureFile(), soundFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 1));
+    ASSERT_TRUE(addToTimeline(pictureFile(), 1, 1, 3));
+    ASSERT_TRUE(addToTimeline(soundFile(), 2, 0, 1));
+    const QString path = projects() + QStringLiteral("/bin.vmpx");
+    saveAs(path);
+    Fixtures::Write(path, Fixtures::Mutated(Fixtures::Read(path), [&](Json::Value& r) {
+                        for (Json::Value& entry : r["mediabin"])
+                            if (entry["src"].asString() == pictureFile().toStdString())
+                                entry["width"] = "wide";
+                    }));
+    dialogs().messageAnswers = {IDYES};
+    open(path);
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    const QString& text = dialogs().messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Some entries of the media bin in this project are damaged")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Left out of the media bin:\n") + pictureFile())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("width"))) << text.toStdString();
+    ASSERT_EQ(current()->fullPath, path);
     ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
-    EXPECT_EQ(PictureOf(doc()), edited);
+    const DocumentPicture loaded = PictureOf(doc());
+    ASSERT_EQ(loaded.bin.size(), 2u) << loaded;
+    EXPECT_TRUE(item(videoFile()));
+    EXPECT_TRUE(item(soundFile()));
+    ASSERT_EQ(loaded.elements.size(), 3u) << loaded;
+    for (const auto& e : loaded.elements)
+        EXPECT_EQ(e.missing, e.file == pictureFile() ? 1 : 0) << e.file.toStdString();
 }
 
 } // namespace
