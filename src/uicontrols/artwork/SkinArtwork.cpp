@@ -4,8 +4,10 @@
 // program.  Everything is drawn here from geometry, so the pictures of one
 // class are the pictures of another at a larger size, never resampled.
 
+#include "platform/AtomicFile.h"
 #include "uicontrols/SkinPictureTable.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 #include <QtMath>
@@ -1266,16 +1267,19 @@ QImage watermarkPicture(QSize size)
 
 bool save(const QImage& img, const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const bool jpeg = path.endsWith(".jpg");
     const QImage out = jpeg ? img.convertToFormat(QImage::Format_RGB32)
                             : (img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_ARGB32) : img);
-    if (!out.save(&f, jpeg ? "JPEG" : "PNG", jpeg ? 92 : -1))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !out.save(&buffer, jpeg ? "JPEG" : "PNG", jpeg ? 92 : -1))
         return false;
-    return f.commit();
+    QString error;
+    if (!platform::writeFileAtomically(path, bytes, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 struct Entry {
