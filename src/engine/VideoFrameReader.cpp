@@ -221,15 +221,30 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
                       : KerboVEMediaSample::makePicture(w, h, bits, false));
     if (!out)
         return nullptr;
-    uint8_t* dst[4] = {out->GetBuffer(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {out->GetStride(), 0, 0, 0};
-    if (rotation == 0 && bottomUp) {
-        dst[0] = out->Row(h - 1);
-        dstStride[0] = -out->GetStride();
+    // swscale stores whole vector blocks (8 pixels and more) at the end of
+    // a row, past a packed row's last byte: it writes into a frame of its
+    // own alignment and padding, and the rows are copied out.
+    if (!scratch_ || scratch_->width != w || scratch_->height != h || scratch_->format != dstFmt) {
+        scratch_ = ff::makeFrame();
+        if (!scratch_)
+            return nullptr;
+        scratch_->width = w;
+        scratch_->height = h;
+        scratch_->format = dstFmt;
+        if (av_frame_get_buffer(scratch_.get(), 0) < 0) {
+            scratch_.reset();
+            return nullptr;
+        }
     }
-    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format), dst,
-                         dstStride, w, h, dstFmt))
+    if (av_frame_make_writable(scratch_.get()) < 0)
         return nullptr;
+    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
+                         scratch_->data, scratch_->linesize, w, h, dstFmt))
+        return nullptr;
+    const size_t rowBytes = size_t(w) * (bits / 8);
+    const bool flip = rotation == 0 && bottomUp;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->Row(flip ? h - 1 - y : y), scratch_->data[0] + size_t(y) * scratch_->linesize[0], rowBytes);
     if (rotation != 0) {
         const int rw = turned ? h : w, rh = turned ? w : h;
         KerboVERef<KerboVEMediaSample> turnedSample =

@@ -63,6 +63,7 @@ private:
     bool decoderDrained_ = false;
     double lastTime_ = 0;
     ff::FrameScaler scaler_;
+    ff::FramePtr scratch_; // what swscale writes into, with its own row padding
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box
