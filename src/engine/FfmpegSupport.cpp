@@ -159,9 +159,40 @@ int findAudioStream(AVFormatContext* ctx)
     return i >= 0 ? i : -1;
 }
 
+bool streamHasAlpha(const AVStream* stream)
+{
+    if (const AVDictionaryEntry* e = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0))
+        if (std::strtol(e->value, nullptr, 10) > 0)
+            return true;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(stream->codecpar->format));
+    return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+double commonStart(const AVFormatContext* ctx)
+{
+    double earliest = std::numeric_limits<double>::infinity();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const double s = toSeconds(st->start_time, st->time_base);
+        if (std::isfinite(s))
+            earliest = std::min(earliest, s);
+    }
+    if (std::isfinite(earliest))
+        return earliest;
+    return ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : 0.0;
+}
+
 CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodecID id = stream->codecpar->codec_id;
+    const AVCodec* codec = nullptr;
+    if ((id == AV_CODEC_ID_VP9 || id == AV_CODEC_ID_VP8) && streamHasAlpha(stream))
+        codec = avcodec_find_decoder_by_name(id == AV_CODEC_ID_VP9 ? "libvpx-vp9" : "libvpx");
+    if (!codec)
+        codec = avcodec_find_decoder(id);
     if (!codec) {
         if (error)
             *error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
