@@ -136,12 +136,11 @@ void probe(CMediaInfo& item)
     const QFileInfo info(item.fullPath);
     item.fileSize = std::uint64_t(info.size());
     item.modificationTime = info.lastModified();
-    constexpr int kInvalid = 2; // a file that cannot be read as media
     if (item.kind == MediaKind::Image) {
         QImageReader reader(item.fullPath);
         const QSize size = reader.size();
         if (!size.isValid()) {
-            item.state = kInvalid;
+            item.state = MediaState::Invalid;
             return;
         }
         item.width = item.thumbnailWidth = size.width();
@@ -152,7 +151,7 @@ void probe(CMediaInfo& item)
     std::string error;
     KerboVE::KerboVEMediaInfo* raw = KerboVE::openMediaInfo(item.fullPath.toStdU16String(), true, &error);
     if (!raw) {
-        item.state = kInvalid;
+        item.state = MediaState::Invalid;
         return;
     }
     auto info2 = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>::adopt(raw);

@@ -75,6 +75,8 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     bool open(const std::u16string& path, const OpenLimits& limits, std::string* error);
+    // Why the last open failed: a MediaOpenFailure value.
+    int failure() const { return failure_; }
     AVFormatContext* get() const { return ctx_.get(); }
     AVFormatContext* operator->() const { return ctx_.get(); }
     explicit operator bool() const { return bool(ctx_); }
@@ -82,6 +84,7 @@ public:
 private:
     static int interrupted(void* self);
     InputPtr ctx_;
+    int failure_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
 };

@@ -7,6 +7,16 @@
 
 namespace KerboVE {
 
+// Why a file gives no media information.
+namespace MediaOpenFailure {
+enum Enum {
+    None = 0,
+    NotMedia = 1,   // no format knows the bytes (a text file named .mp4)
+    Damaged = 2,    // a known format whose content does not read (truncated)
+    Unreadable = 3, // the file itself cannot be read (rights, a dead share)
+};
+}
+
 // What GetDuration answers when the file does not say how long a stream is
 // (a picture under a video's name, a raw stream without an index).
 constexpr double kUnknownDuration = -1.0;

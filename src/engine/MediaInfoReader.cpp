@@ -231,11 +231,17 @@ const char* findTag(const AVDictionary* dict, const std::string& name)
 
 } // namespace
 
-KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error)
+KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error,
+                                MediaOpenFailure::Enum* failure)
 {
     ff::InputFile in;
-    if (!in.open(path, ff::OpenLimits{quick, quick ? kQuickTimeout : kFullTimeout}, error))
+    if (failure)
+        *failure = MediaOpenFailure::None;
+    if (!in.open(path, ff::OpenLimits{quick, quick ? kQuickTimeout : kFullTimeout}, error)) {
+        if (failure)
+            *failure = MediaOpenFailure::Enum(in.failure());
         return nullptr;
+    }
     return new MediaInfoImpl(path, in.get());
 }
 

@@ -33,7 +33,7 @@ bool CAudioMediaItem::CheckFile()
     EngineMediaRef media = OpenEngineMedia(fullPath, true);
     KerboVE::KerboVEMediaAudioStream* stream = media ? media->GetAudioStream() : nullptr;
     if (!stream)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
     TakeStreamDetails(*stream);
     return true;
 }
@@ -48,10 +48,10 @@ bool CAudioMediaItem::Decode(bool probeFirst)
         return Fail(VanishedOrUnsupported());
     KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
     if (!stream)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
     if (probeFirst)
         TakeStreamDetails(*stream);
-    SetState(MediaItemState::Decoded);
+    SetState(MediaState::Decoded);
     SetProcessed(true);
     return true;
 }

@@ -50,7 +50,7 @@ bool CImageMediaItem::CheckFile()
     }
     IImage probe(fullPath, 0, MediaServices::PlugIns());
     if (!readPageFacts(probe))
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
     return true;
 }
 
@@ -68,7 +68,7 @@ bool CImageMediaItem::Decode(bool probeFirst)
     if (probeFirst)
         readPageFacts(*image_);
     SetThumbnail(thumbnail);
-    SetState(MediaItemState::Decoded);
+    SetState(MediaState::Decoded);
     SetProcessed(true);
     if (image_->HasPageData(-1))
         image_->ReleaseDecodedData(false);

@@ -262,7 +262,7 @@ void CMediaBinManager::EraseItems(const std::vector<MediaItemPtr>& items)
         for (std::int32_t id : decodeQueue_->Remove(items))
             for (const MediaItemPtr& item : items)
                 if (item && item->id == id)
-                    item->SetState(MediaItemState::NotChecked);
+                    item->SetState(MediaState::NotChecked);
         for (const MediaItemPtr& item : items)
             list_.erase(std::remove(list_.begin(), list_.end(), item), list_.end());
         sortLocked(sortKey.load(), sortDescending.load());
@@ -477,14 +477,14 @@ bool CMediaBinManager::OnDeviceChange(bool removed)
     for (const MediaItemPtr& item : items) {
         const bool exists = QFileInfo::exists(item->fullPath);
         if (removed && item->IsProcessed() && !exists) {
-            item->SetState(MediaItemState::Missing);
+            item->SetState(MediaState::Missing);
             // The separated sound of a video shows its stream's state.
             if (auto video = std::dynamic_pointer_cast<CVideoMediaItem>(item))
                 if (AudioMediaItemPtr sound = video->GetAudioItem())
-                    sound->SetState(MediaItemState::Missing);
+                    sound->SetState(MediaState::Missing);
             changed = true;
-        } else if (!removed && exists && item->GetState() == MediaItemState::Missing) {
-            item->SetState(MediaItemState::NotChecked);
+        } else if (!removed && exists && item->GetState() == MediaState::Missing) {
+            item->SetState(MediaState::NotChecked);
             item->SetProcessed(false);
             changed = true;
         }

@@ -17,10 +17,6 @@ class CMediaFrameCacheManager;
 class QPainter;
 struct SkinPicture;
 
-namespace MediaItemState {
-enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
-}
-
 // One item of a media bin: the model's media facts plus the file check, the
 // probe and decode of its kind, its thumbnail and its project-file entry.
 // Library items keep their group in groupMark (−1 for the user's own media,

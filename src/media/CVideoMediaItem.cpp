@@ -38,10 +38,10 @@ bool CVideoMediaItem::CheckFile()
     }
     EngineMediaRef media = OpenEngineMedia(fullPath, false);
     if (!media)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
     if (!video)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
     takeStreamDetails(*video);
     if (KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream()) {
         // A probe run again keeps the earlier sound item, which level and
@@ -75,14 +75,14 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
     const KerboVE::KerboVEVideoFrame* frame = video ? video->GetFirstFrame() : nullptr;
     if (!frame)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
     if (probeFirst || IsLargeGif())
         takeStreamDetails(*video);
 
     const QSize box = MediaServices::ThumbnailBox();
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
     if (thumbnail.IsEmpty())
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
 
     // Files of current muxers keep the turn as the stream's display matrix
     // rather than as a "rotate" tag; the tag wins where there is one.
@@ -108,10 +108,10 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     if (MediaFrameCachePtr cache = GetFrameCache())
         cache->Put(MakeMediaFrameKey(id, 0.0), thumbnail);
     if (AudioMediaItemPtr audio = GetAudioItem()) {
-        audio->SetState(MediaItemState::Decoded);
+        audio->SetState(MediaState::Decoded);
         audio->SetProcessed(true);
     }
-    SetState(MediaItemState::Decoded);
+    SetState(MediaState::Decoded);
     SetProcessed(true);
     return true;
 }

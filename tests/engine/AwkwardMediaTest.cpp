@@ -202,3 +202,34 @@ TEST_F(AwkwardMediaTest, APictureUnderAVideoNameIsNoVideo)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AwkwardMediaTest, FailuresSayWhy)
+{
+    const struct {
+        QString path;
+        MediaOpenFailure::Enum why;
+    } cases[] = {
+        {fixtures::notMedia(), MediaOpenFailure::NotMedia},
+        {fixtures::truncated(), MediaOpenFailure::Damaged},
+        {fixtures::folder() + "/missing.mp4", MediaOpenFailure::Unreadable},
+        {fixtures::folder(), MediaOpenFailure::Unreadable},
+    };
+    for (const auto& c : cases) {
+        for (bool full : {false, true}) {
+            MediaOpenFailure::Enum why = MediaOpenFailure::None;
+            KerboVERef<KerboVEMediaInfo> i =
+                KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(c.path), full, &why));
+            EXPECT_FALSE(i) << c.path.toStdString();
+            EXPECT_EQ(why, c.why) << c.path.toStdString();
+        }
+    }
+    MediaOpenFailure::Enum why = MediaOpenFailure::Damaged;
+    KerboVERef<KerboVEMediaInfo> good =
+        KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(fixtures::cfrWithSound()), true, &why));
+    EXPECT_TRUE(good);
+    EXPECT_EQ(why, MediaOpenFailure::None);
+}
+
+} // namespace
