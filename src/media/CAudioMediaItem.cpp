@@ -30,10 +30,16 @@ bool CAudioMediaItem::CheckFile()
         SetProcessed(true);
         return false;
     }
-    EngineMediaRef media = OpenEngineMedia(fullPath, true);
-    KerboVE::KerboVEMediaAudioStream* stream = media ? media->GetAudioStream() : nullptr;
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
+    if (!media)
+        return Fail(MediaState::Unsupported, why);
+    KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
     if (!stream)
-        return Fail(MediaState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::NoSound);
+    // Sound that does not say how long it is cannot be placed.
+    if (!(stream->GetDuration() >= 0))
+        return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
     TakeStreamDetails(*stream);
     return true;
 }
@@ -43,12 +49,15 @@ bool CAudioMediaItem::Decode(bool probeFirst)
     // The probe first, or the mark of a decode in progress.
     if (!CMediaItem::Decode(probeFirst))
         return false;
-    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
     if (!media)
-        return Fail(VanishedOrUnsupported());
+        return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
     if (!stream)
-        return Fail(MediaState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::NoSound);
+    if (!(stream->GetDuration() >= 0))
+        return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
     if (probeFirst)
         TakeStreamDetails(*stream);
     SetState(MediaState::Decoded);

@@ -182,16 +182,21 @@ MediaItemPtr CMediaBinManager::CreateMediaItem(const QString& path)
 }
 
 void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items,
-                                 QStringList* failed)
+                                 QStringList* failed, MediaImportReport* report)
 {
     for (const QString& path : paths) {
         MediaItemPtr item = CreateMediaItem(path);
-        if (!item)
+        if (!item) {
+            if (report)
+                report->notTaken.append(path);
             continue;
+        }
         item->id = TakeMediaId();
         if (!item->CheckFile()) {
             if (failed)
                 failed->append(path);
+            if (report)
+                report->refused.push_back({path, item->GetFailure()});
             continue;
         }
         item->decodePriority = priority;
@@ -200,10 +205,11 @@ void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::ve
     }
 }
 
-bool CMediaBinManager::ImportFiles(const QStringList& paths, QStringList* failed, int priority)
+bool CMediaBinManager::ImportFiles(const QStringList& paths, QStringList* failed, int priority,
+                                   MediaImportReport* report)
 {
     std::vector<MediaItemPtr> items;
-    MakeItems(paths, priority, &items, failed);
+    MakeItems(paths, priority, &items, failed, report);
     if (items.empty())
         return false;
     post(media::msg::WM_MEDIA_FILES_IMPORTED);

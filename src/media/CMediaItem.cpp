@@ -5,6 +5,7 @@
 #include "core/StringHelpers.h"
 #include "core/Timecode.h"
 #include "document/CProject.h"
+#include "media/MediaImportReport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +32,12 @@ bool CMediaItem::CheckFile()
     const QFileInfo info(fullPath);
     if (!info.exists()) {
         SetState(MediaState::Missing);
+        failure_.store(MediaFailure::Missing);
         return false;
     }
     if (info.isDir() || !info.isFile()) {
         SetState(MediaState::Invalid);
+        failure_.store(MediaFailure::Unreadable);
         return false;
     }
     // Readable now; the file is not kept open, so large bins do not run out
@@ -42,6 +45,7 @@ bool CMediaItem::CheckFile()
     QFile file(fullPath);
     if (!file.open(QIODevice::ReadOnly)) {
         SetState(MediaState::Invalid);
+        failure_.store(MediaFailure::Unreadable);
         return false;
     }
     file.close();
@@ -142,8 +146,13 @@ void CMediaItem::ClearListRects()
     rowRect = paintRowRect = rowIconRect = rowNameRect = rowDragRect = QRect();
 }
 
-bool CMediaItem::Fail(int newState)
+bool CMediaItem::Fail(int newState, int failure)
 {
+    if (failure < 0)
+        failure = newState == MediaState::Missing   ? MediaFailure::Missing
+                  : newState == MediaState::Invalid ? MediaFailure::Unreadable
+                                                    : MediaFailure::None;
+    failure_.store(newState == MediaState::Missing ? MediaFailure::Missing : failure);
     SetState(newState);
     SetProcessed(true);
     return false;

@@ -15,6 +15,17 @@ CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
     kind = MediaKind::Video;
 }
 
+int CVideoMediaItem::unusable(const KerboVE::KerboVEMediaVideoStream* video)
+{
+    // A single picture under a video's name is no video; a video that does
+    // not say how long it is cannot be placed on the timeline.
+    if (!video || video->IsStillPicture())
+        return MediaFailure::NoVideo;
+    if (video->GetDuration() == KerboVE::kUnknownDuration || !(video->GetDuration() >= 0))
+        return MediaFailure::UnknownLength;
+    return MediaFailure::None;
+}
+
 void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream)
 {
     std::lock_guard<std::mutex> lock(detailsMutex_);
@@ -36,12 +47,14 @@ bool CVideoMediaItem::CheckFile()
         largeGif_.store(true);
         return true;
     }
-    EngineMediaRef media = OpenEngineMedia(fullPath, false);
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, false, &why);
     if (!media)
-        return Fail(MediaState::Unsupported);
+        return Fail(MediaState::Unsupported, why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    if (!video)
-        return Fail(MediaState::Unsupported);
+    why = unusable(video);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
     takeStreamDetails(*video);
     if (KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream()) {
         // A probe run again keeps the earlier sound item, which level and
@@ -69,13 +82,18 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     // The probe first, or the mark of a decode in progress.
     if (!CMediaItem::Decode(probeFirst))
         return false;
-    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
     if (!media)
-        return Fail(VanishedOrUnsupported());
+        return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    const KerboVE::KerboVEVideoFrame* frame = video ? video->GetFirstFrame() : nullptr;
+    why = unusable(video);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
+    // It opened but not one picture decodes.
+    const KerboVE::KerboVEVideoFrame* frame = video->GetFirstFrame();
     if (!frame)
-        return Fail(MediaState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
     if (probeFirst || IsLargeGif())
         takeStreamDetails(*video);
 

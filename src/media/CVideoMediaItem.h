@@ -40,6 +40,8 @@ protected:
 
 private:
     void takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream);
+    // Why a probed stream makes no video item (a MediaFailure), or None.
+    static int unusable(const KerboVE::KerboVEMediaVideoStream* video);
 
     AudioMediaItemPtr audioItem_;
     pimage::CDIBRef presetThumbnail_;
