@@ -155,14 +155,20 @@ void probe(CMediaInfo& item)
         return;
     }
     auto info2 = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>::adopt(raw);
-    item.duration = info2->GetDuration();
-    if (KerboVE::KerboVEMediaVideoStream* v = info2->GetVideoStream()) {
-        item.width = item.thumbnailWidth = v->GetWidth();
-        item.height = item.thumbnailHeight = v->GetHeight();
-        item.frameRate = v->GetFrameRate();
-        item.rotation = v->GetRotation();
+    // The engine's one probe, as the media bin's items read it.
+    const KerboVE::MediaFacts facts = KerboVE::describeMedia(*info2);
+    if (facts.hasVideo) {
+        item.width = item.thumbnailWidth = facts.width;
+        item.height = item.thumbnailHeight = facts.height;
+        item.frameRate = facts.frameRate;
+        item.rotation = facts.rotation;
     }
-    item.hasAudio = info2->GetAudioStream() != nullptr;
+    item.hasAudio = facts.hasAudio;
+    if (!(facts.Duration() >= 0)) {
+        item.state = MediaState::Unsupported; // no length to place it by
+        return;
+    }
+    item.duration = facts.Duration();
     item.state = MediaState::Decoded;
 }
 } // namespace

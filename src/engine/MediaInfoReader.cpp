@@ -245,6 +245,25 @@ KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::str
     return new MediaInfoImpl(path, in.get());
 }
 
+MediaFacts describeMedia(KerboVEMediaInfo& info)
+{
+    MediaFacts f;
+    if (KerboVEMediaVideoStream* v = info.GetVideoStream(); v && !v->IsStillPicture()) {
+        f.hasVideo = true;
+        f.videoDuration = v->GetDuration();
+        f.width = v->GetWidth();
+        f.height = v->GetHeight();
+        f.frameRate = v->GetFrameRate();
+        f.variableFrameRate = v->IsVariableFrameRate();
+        f.rotation = v->GetRotation();
+    }
+    if (KerboVEMediaAudioStream* a = info.GetAudioStream()) {
+        f.hasAudio = true;
+        f.audioDuration = a->GetDuration();
+    }
+    return f;
+}
+
 bool readMediaTag(const std::u16string& path, const std::u16string& tag, std::u16string* value)
 {
     ff::InputFile in;

@@ -1,11 +1,13 @@
 #include "media/CAudioMediaItem.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/MediaInfoReader.h"
 #include "media/EngineMedia.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 
 CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
@@ -14,10 +16,11 @@ CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
     hasAudio = true;
 }
 
-void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaAudioStream& stream)
+void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaAudioStream& stream)
 {
+    const KerboVE::MediaFacts facts = KerboVE::describeMedia(media);
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = stream.GetDuration();
+    duration = std::max(0.0, facts.audioDuration);
     sampleRate_ = stream.GetSampleRate();
     bitRate_ = stream.GetBitRate();
     channels_ = stream.GetChannels();
@@ -40,7 +43,7 @@ bool CAudioMediaItem::CheckFile()
     // Sound that does not say how long it is cannot be placed.
     if (!(stream->GetDuration() >= 0))
         return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
-    TakeStreamDetails(*stream);
+    TakeStreamDetails(*media, *stream);
     return true;
 }
 
@@ -59,7 +62,7 @@ bool CAudioMediaItem::Decode(bool probeFirst)
     if (!(stream->GetDuration() >= 0))
         return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
     if (probeFirst)
-        TakeStreamDetails(*stream);
+        TakeStreamDetails(*media, *stream);
     SetState(MediaState::Decoded);
     SetProcessed(true);
     return true;

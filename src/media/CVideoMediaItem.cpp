@@ -1,5 +1,6 @@
 #include "media/CVideoMediaItem.h"
 
+#include "engine/MediaInfoReader.h"
 #include "media/CMediaFrameCacheManager.h"
 #include "media/EngineMedia.h"
 #include "media/MediaPictures.h"
@@ -26,13 +27,14 @@ int CVideoMediaItem::unusable(const KerboVE::KerboVEMediaVideoStream* video)
     return MediaFailure::None;
 }
 
-void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream)
+void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaVideoStream& stream)
 {
+    const KerboVE::MediaFacts facts = KerboVE::describeMedia(media);
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = stream.GetDuration();
-    width = stream.GetWidth();
-    height = stream.GetHeight();
-    frameRate = stream.GetFrameRate();
+    duration = std::max(0.0, facts.videoDuration);
+    width = facts.width;
+    height = facts.height;
+    frameRate = facts.frameRate;
     bitRate_ = stream.GetBitRate();
     codecName_ = QString::fromStdU16String(stream.GetCodecName());
 }
@@ -55,7 +57,7 @@ bool CVideoMediaItem::CheckFile()
     why = unusable(video);
     if (why != MediaFailure::None)
         return Fail(MediaState::Unsupported, why);
-    takeStreamDetails(*video);
+    takeStreamDetails(*media, *video);
     if (KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream()) {
         // A probe run again keeps the earlier sound item, which level and
         // waveform jobs may still hold; only its details are refreshed.
@@ -66,7 +68,7 @@ bool CVideoMediaItem::CheckFile()
         audio->SetLibrary(GetLibraryGroup(), contentId);
         audio->fileSize = fileSize;
         audio->modificationTime = modificationTime;
-        audio->TakeStreamDetails(*sound);
+        audio->TakeStreamDetails(*media, *sound);
         std::lock_guard<std::mutex> lock(detailsMutex_);
         if (!audioItem_) {
             audioItem_ = audio;
@@ -95,7 +97,7 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     if (!frame)
         return Fail(MediaState::Unsupported, MediaFailure::Damaged);
     if (probeFirst || IsLargeGif())
-        takeStreamDetails(*video);
+        takeStreamDetails(*media, *video);
 
     const QSize box = MediaServices::ThumbnailBox();
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);

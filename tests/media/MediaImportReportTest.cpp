@@ -120,3 +120,42 @@ TEST_F(MediaImportReasons, APictureNamedMp4IsAnUnsupportedVideoNotOneOfNoLength)
 }
 
 } // namespace
+
+#include "document/ProjectFileReader.h"
+
+#include <json/value.h>
+
+namespace {
+
+// The bin's items and the project reader's plain list read a file's facts
+// through one probe: a clip whose sound outlasts its picture is as long as
+// its picture in both.
+TEST_F(MediaImportReasons, TheBinAndTheProjectReaderReadOneLength)
+{
+    const QString path = Media().dir + "/long sound.mp4";
+    if (!QFile::exists(path)) {
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:d=1:r=10", "-f", "lavfi", "-i",
+                           "sine=d=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                           path});
+        ASSERT_TRUE(p.waitForFinished(60000));
+    }
+    CVideoMediaItem item(path);
+    item.id = CMediaInfoManager::TakeMediaId();
+    ASSERT_TRUE(item.CheckFile());
+    EXPECT_NEAR(item.GetDuration(), 1.0, 0.05);
+
+    Json::Value root;
+    root["mediabin"][0]["type"] = MediaKind::Video;
+    CMediaInfoManager plain;
+    ASSERT_TRUE(ProjectFileReader::ReadMediaBin(root, {path}, &plain, {}));
+    const MediaInfoPtr read = plain.FindByPath(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->state, MediaState::Decoded);
+    EXPECT_NEAR(read->duration, item.GetDuration(), 1e-9);
+    EXPECT_EQ(read->width, item.GetWidth());
+    EXPECT_NEAR(read->frameRate, 10.0, 0.01);
+    EXPECT_TRUE(read->hasAudio);
+}
+
+} // namespace
