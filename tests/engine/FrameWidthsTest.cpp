@@ -6,11 +6,13 @@
 #include "engine/IKerboVideoEngine.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -125,6 +127,52 @@ TEST_F(FrameWidths, FittedIntoABoxAndGreyMasks)
         for (int y = 0; y < gh; ++y)
             worst = std::max(worst, std::abs(int(g->Row(y)[0]) - int(g->Row(y)[1])));
         EXPECT_LT(worst, 100) << width;
+    }
+}
+
+// The other way: packed pictures of such widths handed to the encoder.
+TEST_F(FrameWidths, PackedPicturesOfEveryWidthEncode)
+{
+    QTemporaryDir dir;
+    for (int width : {90, 102, 450}) {
+        const QString path = dir.filePath(QString("enc-%1.mp4").arg(width));
+        auto encoder =
+            KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+        auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+        option->SetOutputPath(u16(path));
+        auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+        in->SetCodec(codecs::RawVideo32);
+        in->SetSampleFormat(PixelFormat::BGRA32);
+        in->SetWidth(width);
+        in->SetHeight(30);
+        auto outInfo = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+        outInfo->SetCodec(codecs::H264);
+        outInfo->SetCodecParameter(10);
+        outInfo->SetWidth(width);
+        outInfo->SetHeight(30);
+        outInfo->SetFrameRate(10);
+        option->SetInputVideoInfo(in.get());
+        option->SetOutputVideoInfo(outInfo.get());
+        option->SetModeValue(0);
+        option->SetModeFlag(true);
+        ASSERT_TRUE(encoder->Initialize(option.get())) << width;
+        for (int i = 0; i < 3; ++i) {
+            auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(width, 30, 32, EngineModel::Encoder));
+            ASSERT_TRUE(s);
+            // Grey left half, white right half: a shifted row shows.
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < width; ++x)
+                    std::memset(s->Row(y) + x * 4, x < width / 2 ? 0x80 : 0xff, 4);
+            s->SetTime(i / 10.0);
+            ASSERT_TRUE(encoder->WriteSample(0, s.get()));
+        }
+        ASSERT_TRUE(encoder->Finish()) << width;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> decoded = fixtures::referenceFrame(path, 0.0, &w, &h);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(decoded.size(), size_t(width) * 30 * 4);
+        EXPECT_NEAR(decoded[size_t(15 * width + 2) * 4], 0x80, 12) << width;
+        EXPECT_NEAR(decoded[size_t(15 * width + width - 3) * 4], 0xff, 12) << width;
     }
 }
 
