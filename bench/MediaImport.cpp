@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     bin->StopWorkers();
     int decoded = 0;
     for (const MediaItemPtr& item : bin->GetItems())
-        decoded += item->GetState() == MediaItemState::Decoded;
+        decoded += item->GetState() == MediaState::Decoded;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -14,6 +14,8 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth
+  # the frame-conversion test runs under memcheck
+  valgrind
   # the optional fuzz targets (-DVELMORA_FUZZ=ON with clang++)
   clang
   # fonts the skin draws with (Tahoma and Arial metrics)

@@ -136,12 +136,11 @@ void probe(CMediaInfo& item)
     const QFileInfo info(item.fullPath);
     item.fileSize = std::uint64_t(info.size());
     item.modificationTime = info.lastModified();
-    constexpr int kInvalid = 2; // a file that cannot be read as media
     if (item.kind == MediaKind::Image) {
         QImageReader reader(item.fullPath);
         const QSize size = reader.size();
         if (!size.isValid()) {
-            item.state = kInvalid;
+            item.state = MediaState::Invalid;
             return;
         }
         item.width = item.thumbnailWidth = size.width();
@@ -152,18 +151,24 @@ void probe(CMediaInfo& item)
     std::string error;
     KerboVE::KerboVEMediaInfo* raw = KerboVE::openMediaInfo(item.fullPath.toStdU16String(), true, &error);
     if (!raw) {
-        item.state = kInvalid;
+        item.state = MediaState::Invalid;
         return;
     }
     auto info2 = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>::adopt(raw);
-    item.duration = info2->GetDuration();
-    if (KerboVE::KerboVEMediaVideoStream* v = info2->GetVideoStream()) {
-        item.width = item.thumbnailWidth = v->GetWidth();
-        item.height = item.thumbnailHeight = v->GetHeight();
-        item.frameRate = v->GetFrameRate();
-        item.rotation = v->GetRotation();
+    // The engine's one probe, as the media bin's items read it.
+    const KerboVE::MediaFacts facts = KerboVE::describeMedia(*info2);
+    if (facts.hasVideo) {
+        item.width = item.thumbnailWidth = facts.width;
+        item.height = item.thumbnailHeight = facts.height;
+        item.frameRate = facts.frameRate;
+        item.rotation = facts.rotation;
     }
-    item.hasAudio = info2->GetAudioStream() != nullptr;
+    item.hasAudio = facts.hasAudio;
+    if (!(facts.Duration() >= 0)) {
+        item.state = MediaState::Unsupported; // no length to place it by
+        return;
+    }
+    item.duration = facts.Duration();
     item.state = MediaState::Decoded;
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include "engine/OutputFile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -99,6 +101,72 @@ struct OutputContext {
     }
 };
 
+std::string upperName(const char* name)
+{
+    std::string s = name ? name : "";
+    for (char& ch : s)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// "the sound of a.mp3 (MP3, 8000 Hz)" and the like, for messages.
+std::string describeStream(const std::u16string& path, const AVStream* st)
+{
+    const AVCodecParameters* p = st->codecpar;
+    std::string name = ff::toUtf8(path);
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    std::string what = p->codec_type == AVMEDIA_TYPE_VIDEO ? "the picture of " : "the sound of ";
+    what += name + " (" + upperName(avcodec_get_name(p->codec_id));
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO)
+        what += ", " + std::to_string(p->width) + "x" + std::to_string(p->height);
+    else
+        what += ", " + std::to_string(p->sample_rate) + " Hz";
+    return what + ")";
+}
+
+// Asks the muxer itself whether it takes the stream, by writing a header
+// for it alone into memory: some pairs pass avformat_query_codec and are
+// refused only when the file is started (MP3 below 16 kHz in MP4).
+bool muxerTakes(const ContainerChoice& c, const AVStream* src, std::string* why)
+{
+    AVFormatContext* ctx = nullptr;
+    if (avformat_alloc_output_context2(&ctx, c.format, nullptr, nullptr) < 0 || !ctx)
+        return true; // nothing to ask: the real start reports
+    bool fits = true;
+    AVStream* st = avformat_new_stream(ctx, nullptr);
+    if (st && avcodec_parameters_copy(st->codecpar, src->codecpar) >= 0 && avio_open_dyn_buf(&ctx->pb) >= 0) {
+        st->codecpar->codec_tag = 0;
+        st->time_base = src->time_base;
+        const int rc = avformat_write_header(ctx, nullptr);
+        if (rc < 0) {
+            fits = false;
+            *why = ff::errorText(rc);
+        }
+        uint8_t* bytes = nullptr;
+        avio_close_dyn_buf(ctx->pb, &bytes);
+        av_free(bytes);
+        ctx->pb = nullptr;
+    }
+    avformat_free_context(ctx);
+    return fits;
+}
+
+// The turn of the picture travels as the stream's display matrix.
+bool copyDisplayMatrix(const AVStream* src, AVStream* dst)
+{
+    size_t size = 0;
+    const uint8_t* m = av_stream_get_side_data(src, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!m || size == 0)
+        return true;
+    uint8_t* copy = av_stream_new_side_data(dst, AV_PKT_DATA_DISPLAYMATRIX, size);
+    if (!copy)
+        return false;
+    std::memcpy(copy, m, size);
+    return true;
+}
+
 } // namespace
 
 JobStatus::Enum runMuxJob(KerboVEMuxVideoAudioOption& option, JobContext& job)
@@ -113,9 +181,17 @@ JobStatus::Enum runMuxJob(KerboVEMuxVideoAudioOption& option, JobContext& job)
     if (!openCopyInput(option.GetVideoFile(), AVMEDIA_TYPE_VIDEO, &video, &job.error) ||
         !openCopyInput(option.GetAudioFile(), AVMEDIA_TYPE_AUDIO, &audio, &job.error))
         return JobStatus::Failed;
-    if (!checkCodecFits(c, video.file->streams[video.stream]->codecpar->codec_id, &job.error) ||
-        !checkCodecFits(c, audio.file->streams[audio.stream]->codecpar->codec_id, &job.error))
-        return JobStatus::Failed;
+    const std::string container = upperName(c.extension.c_str());
+    for (CopyInput* in : {&video, &audio}) {
+        const AVStream* st = in->file->streams[in->stream];
+        const std::u16string& path = in == &video ? option.GetVideoFile() : option.GetAudioFile();
+        std::string why;
+        const std::string refused = describeStream(path, st) + " cannot be stored in a " + container + " file";
+        if (!checkCodecFits(c, st->codecpar->codec_id, &why))
+            return job.fail(refused);
+        if (!muxerTakes(c, st, &why))
+            return job.fail(refused + " (" + why + ")");
+    }
     TemporaryOutput temp;
     temp.begin(option.GetOutputPath());
     OutputContext out;
@@ -132,6 +208,8 @@ JobStatus::Enum runMuxJob(KerboVEMuxVideoAudioOption& option, JobContext& job)
         if (in == &video) {
             in->out->avg_frame_rate = src->avg_frame_rate;
             av_dict_copy(&in->out->metadata, src->metadata, 0);
+            if (!copyDisplayMatrix(src, in->out))
+                return job.fail("out of memory");
         }
         for (unsigned i = 0; i < in->file->nb_streams; ++i)
             in->file->streams[i]->discard = int(i) == in->stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;

@@ -30,7 +30,10 @@ bool AudioReader::open(const std::u16string& path, int sampleRate, int channels,
     decoder_ = ff::openDecoder(st, error);
     if (!decoder_)
         return false;
-    startTime_ = st->start_time != AV_NOPTS_VALUE ? ff::toSeconds(st->start_time, st->time_base) : 0.0;
+    // Time counts from the file's common start, so sound that begins after
+    // the picture is placed after silence, as it plays.
+    startTime_ = ff::commonStart(input_.get());
+    seekTarget_ = 0;
     rate_ = sampleRate;
     channels_ = channels;
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, channels_, 4096));

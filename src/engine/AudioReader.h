@@ -17,8 +17,9 @@ public:
     AudioReader& operator=(const AudioReader&) = delete;
 
     bool open(const std::u16string& path, int sampleRate, int channels, std::string* error);
-    // Positions at t seconds from the start of the file; samples before
-    // the file's first sound are silence.
+    // Positions at t seconds from the start of the file (the earliest of
+    // its streams' starts); samples before the file's first sound are
+    // silence.
     bool seek(double t);
     // Appends up to `frames` sample frames to *out; fewer only at the end.
     int read(int frames, std::vector<float>* out);

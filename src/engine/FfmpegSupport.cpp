@@ -1,5 +1,7 @@
 #include "engine/FfmpegSupport.h"
 
+#include "engine/KerboVEMediaInfo.h"
+
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/error.h>
@@ -11,6 +13,7 @@ extern "C" {
 #include <thread>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace KerboVE::ff {
 
@@ -96,10 +99,42 @@ int InputFile::interrupted(void* self)
     return f->hasDeadline_ && std::chrono::steady_clock::now() > f->deadline_ ? 1 : 0;
 }
 
+namespace {
+// Whether some format knows the file's first bytes well enough to claim
+// it (a damaged file of a known kind), as opposed to bytes no format
+// knows (not media at all).
+bool knownByContent(const std::string& utf8)
+{
+    AVIOContext* io = nullptr;
+    if (avio_open(&io, utf8.c_str(), AVIO_FLAG_READ) < 0)
+        return false;
+    constexpr int kProbeBytes = 1 << 16;
+    std::vector<uint8_t> buf(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    const int got = avio_read(io, buf.data(), kProbeBytes);
+    avio_closep(&io);
+    if (got <= 0)
+        return false;
+    AVProbeData pd{};
+    pd.filename = ""; // the name's extension proves nothing
+    pd.buf = buf.data();
+    pd.buf_size = got;
+    int score = 0;
+    return av_probe_input_format3(&pd, 1, &score) && score > AVPROBE_SCORE_RETRY;
+}
+
+int failureOf(int rc, const std::string& utf8)
+{
+    if (rc == AVERROR_INVALIDDATA || rc == AVERROR_EOF)
+        return knownByContent(utf8) ? MediaOpenFailure::Damaged : MediaOpenFailure::NotMedia;
+    return MediaOpenFailure::Unreadable;
+}
+} // namespace
+
 bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::string* error)
 {
     quietLogs();
     ctx_.reset();
+    failure_ = 0;
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {
         if (error)
@@ -121,6 +156,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     if (rc < 0) {
         if (error)
             *error = "cannot open " + utf8 + ": " + errorText(rc);
+        failure_ = failureOf(rc, utf8);
         return false; // avformat_open_input frees ctx on failure
     }
     ctx_.reset(ctx);
@@ -130,6 +166,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     if (rc < 0) {
         if (error)
             *error = "cannot read the streams of " + utf8 + ": " + errorText(rc);
+        failure_ = rc == AVERROR_EXIT ? MediaOpenFailure::Unreadable : MediaOpenFailure::Damaged;
         ctx_.reset();
         return false;
     }
@@ -159,9 +196,40 @@ int findAudioStream(AVFormatContext* ctx)
     return i >= 0 ? i : -1;
 }
 
+bool streamHasAlpha(const AVStream* stream)
+{
+    if (const AVDictionaryEntry* e = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0))
+        if (std::strtol(e->value, nullptr, 10) > 0)
+            return true;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(stream->codecpar->format));
+    return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+double commonStart(const AVFormatContext* ctx)
+{
+    double earliest = std::numeric_limits<double>::infinity();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const double s = toSeconds(st->start_time, st->time_base);
+        if (std::isfinite(s))
+            earliest = std::min(earliest, s);
+    }
+    if (std::isfinite(earliest))
+        return earliest;
+    return ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : 0.0;
+}
+
 CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodecID id = stream->codecpar->codec_id;
+    const AVCodec* codec = nullptr;
+    if ((id == AV_CODEC_ID_VP9 || id == AV_CODEC_ID_VP8) && streamHasAlpha(stream))
+        codec = avcodec_find_decoder_by_name(id == AV_CODEC_ID_VP9 ? "libvpx-vp9" : "libvpx");
+    if (!codec)
+        codec = avcodec_find_decoder(id);
     if (!codec) {
         if (error)
             *error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);

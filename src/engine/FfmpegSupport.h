@@ -75,6 +75,8 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     bool open(const std::u16string& path, const OpenLimits& limits, std::string* error);
+    // Why the last open failed: a MediaOpenFailure value.
+    int failure() const { return failure_; }
     AVFormatContext* get() const { return ctx_.get(); }
     AVFormatContext* operator->() const { return ctx_.get(); }
     explicit operator bool() const { return bool(ctx_); }
@@ -82,6 +84,7 @@ public:
 private:
     static int interrupted(void* self);
     InputPtr ctx_;
+    int failure_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
 };
@@ -91,7 +94,18 @@ int findVideoStream(AVFormatContext* ctx);
 int findAudioStream(AVFormatContext* ctx);
 
 // A decoder for one stream of an input; threads 0 lets FFmpeg choose.
+// VP8 and VP9 streams with alpha get libvpx, which decodes the alpha side
+// stream that FFmpeg's own decoders skip.
 CodecPtr openDecoder(const AVStream* stream, std::string* error, int threads = 0);
+
+// The stream carries transparency: an "alpha_mode" tag (VP8/VP9 in WebM)
+// or a pixel format with an alpha plane.
+bool streamHasAlpha(const AVStream* stream);
+
+// Seconds where the file's time starts: the earliest start of its sound
+// and picture streams (cover pictures aside), as players count. Readers
+// of each stream count from it, so the streams keep their offset.
+double commonStart(const AVFormatContext* ctx);
 
 // Reads packets until one of the stream is sent to the decoder (bad
 // packets are skipped); at the end of the input sends the flush instead and

@@ -42,8 +42,10 @@ public:
     // nothing appended) when there are none.
     virtual bool GetHardwareDevices(std::vector<HardwareDeviceInfo>* devices) = 0;
     // full false: a bounded, quick open for the UI thread; true: a full
-    // probe. Null when the file cannot be read.
-    virtual KerboVEMediaInfo* OpenMediaInfo(const std::u16string& path, bool full) = 0;
+    // probe. Null when the file cannot be read, and then *failure
+    // (optional) says why, for the message the user sees.
+    virtual KerboVEMediaInfo* OpenMediaInfo(const std::u16string& path, bool full,
+                                            MediaOpenFailure::Enum* failure = nullptr) = 0;
     // The frame shown at a time (the last frame with pts <= time), fitted
     // into *width × *height with its aspect kept (0 × 0: source size), in
     // pixel format 21 (BGRA) or 72 (grey); memory row 0 is the bottom

@@ -7,6 +7,20 @@
 
 namespace KerboVE {
 
+// Why a file gives no media information.
+namespace MediaOpenFailure {
+enum Enum {
+    None = 0,
+    NotMedia = 1,   // no format knows the bytes (a text file named .mp4)
+    Damaged = 2,    // a known format whose content does not read (truncated)
+    Unreadable = 3, // the file itself cannot be read (rights, a dead share)
+};
+}
+
+// What GetDuration answers when the file does not say how long a stream is
+// (a picture under a video's name, a raw stream without an index).
+constexpr double kUnknownDuration = -1.0;
+
 // A decoded picture owned by the stream that made it: 32-bit BGRA, memory
 // row 0 the bottom picture row.
 class KerboVEVideoFrame {
@@ -30,7 +44,17 @@ public:
     // Before rotation.
     virtual int32_t GetWidth() const = 0;
     virtual int32_t GetHeight() const = 0;
+    // The average rate for a stream of variable rate (frames over time),
+    // else its nominal rate.
     virtual double GetFrameRate() const = 0;
+    // Frames of the stream come at uneven intervals.
+    virtual bool IsVariableFrameRate() const = 0;
+    // The stream carries transparency (VP9 with its alpha side stream,
+    // pixel formats with an alpha plane).
+    virtual bool HasAlpha() const = 0;
+    // One frame and no stored length: a picture, whatever the file's name
+    // says, and no video.
+    virtual bool IsStillPicture() const = 0;
     // The first decodable frame at full size, or null.
     virtual const KerboVEVideoFrame* GetFirstFrame() = 0;
     // Clockwise degrees the picture is meant to be turned: 0, 90, 180, 270.

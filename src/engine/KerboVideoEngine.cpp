@@ -29,10 +29,12 @@ public:
         return !found.empty();
     }
 
-    KerboVEMediaInfo* OpenMediaInfo(const std::u16string& path, bool full) override
+    KerboVEMediaInfo* OpenMediaInfo(const std::u16string& path, bool full, MediaOpenFailure::Enum* failure) override
     {
         std::string error;
-        KerboVEMediaInfo* info = openMediaInfo(path, !full, &error);
+        if (failure)
+            *failure = MediaOpenFailure::None;
+        KerboVEMediaInfo* info = openMediaInfo(path, !full, &error, failure);
         if (!info)
             platform::trace(QString::fromStdString("engine: " + error));
         return info;

@@ -4,6 +4,7 @@
 #include "engine/VideoFrameReader.h"
 
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -22,13 +23,62 @@ std::u16string codecName(AVCodecID id)
     return ff::fromUtf8(name.c_str());
 }
 
+// The stream's own length, else the file's; unknown rather than 0 when
+// neither is stored.
 double streamDuration(const AVFormatContext* ctx, const AVStream* st)
 {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         return ff::toSeconds(st->duration, st->time_base);
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
         return double(ctx->duration) / AV_TIME_BASE;
-    return 0;
+    return kUnknownDuration;
+}
+
+bool knownDuration(const AVFormatContext* ctx, const AVStream* st)
+{
+    return (st->duration != AV_NOPTS_VALUE && st->duration > 0) || (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0);
+}
+
+// Whether a stream holds more than one frame, reading at most a few
+// packets from where the probe left the file.
+bool moreThanOneFrame(AVFormatContext* ctx, int stream)
+{
+    constexpr int kMostPackets = 64;
+    ff::PacketPtr pkt = ff::makePacket();
+    int frames = 0;
+    for (int i = 0; pkt && i < kMostPackets && frames < 2; ++i) {
+        if (av_read_frame(ctx, pkt.get()) < 0)
+            break;
+        if (pkt->stream_index == stream)
+            ++frames;
+        av_packet_unref(pkt.get());
+    }
+    return frames != 1;
+}
+
+// A rate from the stream's average when it is variable: the nominal rate
+// of such files is that of their fastest stretch.
+struct Rate {
+    double fps = 0;
+    bool variable = false;
+};
+Rate frameRateOf(AVFormatContext* ctx, AVStream* st, double duration)
+{
+    Rate r;
+    const AVRational guess = av_guess_frame_rate(ctx, st, nullptr);
+    r.fps = guess.num > 0 && guess.den > 0 ? av_q2d(guess) : 0;
+    double average = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? av_q2d(st->avg_frame_rate) : 0;
+    if (average <= 0 && st->nb_frames > 0 && duration > 0)
+        average = double(st->nb_frames) / duration;
+    // Rounding of the last frame's length stays well within this.
+    constexpr double kTolerance = 0.015;
+    if (average > 0 && r.fps > 0 && std::fabs(average - r.fps) > kTolerance * r.fps) {
+        r.fps = average;
+        r.variable = true;
+    } else if (r.fps <= 0) {
+        r.fps = average;
+    }
+    return r;
 }
 
 int clampBitRate(int64_t v)
@@ -51,8 +101,8 @@ private:
 
 class VideoStreamImpl final : public KerboVEMediaVideoStream {
 public:
-    VideoStreamImpl(const std::u16string& path, const AVFormatContext* ctx, const AVStream* st)
-        : path_(path)
+    VideoStreamImpl(const std::u16string& path, const AVFormatContext* ctx, const AVStream* st, bool still)
+        : path_(path), still_(still)
     {
         duration_ = streamDuration(ctx, st);
         bitRate_ = clampBitRate(st->codecpar->bit_rate);
@@ -61,8 +111,10 @@ public:
         codec_ = codecName(st->codecpar->codec_id);
         width_ = st->codecpar->width;
         height_ = st->codecpar->height;
-        AVRational r = av_guess_frame_rate(const_cast<AVFormatContext*>(ctx), const_cast<AVStream*>(st), nullptr);
-        frameRate_ = r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
+        const Rate r = frameRateOf(const_cast<AVFormatContext*>(ctx), const_cast<AVStream*>(st), duration_);
+        frameRate_ = r.fps;
+        variable_ = r.variable;
+        alpha_ = ff::streamHasAlpha(st);
         rotation_ = ff::streamRotation(st);
     }
     double GetDuration() const override { return duration_; }
@@ -71,6 +123,9 @@ public:
     int32_t GetWidth() const override { return width_; }
     int32_t GetHeight() const override { return height_; }
     double GetFrameRate() const override { return frameRate_; }
+    bool IsVariableFrameRate() const override { return variable_; }
+    bool HasAlpha() const override { return alpha_; }
+    bool IsStillPicture() const override { return still_; }
     int32_t GetRotation() const override { return rotation_; }
     const KerboVEVideoFrame* GetFirstFrame() override
     {
@@ -87,11 +142,14 @@ public:
 
 private:
     std::u16string path_;
+    bool still_ = false;
     double duration_ = 0;
     int32_t bitRate_ = 0;
     std::u16string codec_;
     int32_t width_ = 0, height_ = 0;
     double frameRate_ = 0;
+    bool variable_ = false;
+    bool alpha_ = false;
     int32_t rotation_ = 0;
     std::mutex mutex_; // guards the first frame's lazy decode
     bool triedFrame_ = false;
@@ -125,13 +183,18 @@ private:
 
 class MediaInfoImpl final : public KerboVEMediaInfo {
 public:
-    MediaInfoImpl(const std::u16string& path, const AVFormatContext* ctx)
+    MediaInfoImpl(const std::u16string& path, AVFormatContext* ctx)
     {
         container_ = ff::fromUtf8(ctx->iformat ? ctx->iformat->name : "");
-        duration_ = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE : 0;
-        const int v = ff::findVideoStream(const_cast<AVFormatContext*>(ctx));
-        if (v >= 0 && ctx->streams[v]->codecpar->width > 0)
-            video_ = std::make_unique<VideoStreamImpl>(path, ctx, ctx->streams[v]);
+        duration_ = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE
+                                                                           : kUnknownDuration;
+        const int v = ff::findVideoStream(ctx);
+        if (v >= 0 && ctx->streams[v]->codecpar->width > 0) {
+            // One frame and no length is a picture (a JPEG named .mp4), not
+            // a video of no length.
+            const bool still = !knownDuration(ctx, ctx->streams[v]) && !moreThanOneFrame(ctx, v);
+            video_ = std::make_unique<VideoStreamImpl>(path, ctx, ctx->streams[v], still);
+        }
         const int a = ff::findAudioStream(const_cast<AVFormatContext*>(ctx));
         if (a >= 0)
             audio_ = std::make_unique<AudioStreamImpl>(ctx, ctx->streams[a]);
@@ -168,12 +231,37 @@ const char* findTag(const AVDictionary* dict, const std::string& name)
 
 } // namespace
 
-KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error)
+KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error,
+                                MediaOpenFailure::Enum* failure)
 {
     ff::InputFile in;
-    if (!in.open(path, ff::OpenLimits{quick, quick ? kQuickTimeout : kFullTimeout}, error))
+    if (failure)
+        *failure = MediaOpenFailure::None;
+    if (!in.open(path, ff::OpenLimits{quick, quick ? kQuickTimeout : kFullTimeout}, error)) {
+        if (failure)
+            *failure = MediaOpenFailure::Enum(in.failure());
         return nullptr;
+    }
     return new MediaInfoImpl(path, in.get());
+}
+
+MediaFacts describeMedia(KerboVEMediaInfo& info)
+{
+    MediaFacts f;
+    if (KerboVEMediaVideoStream* v = info.GetVideoStream(); v && !v->IsStillPicture()) {
+        f.hasVideo = true;
+        f.videoDuration = v->GetDuration();
+        f.width = v->GetWidth();
+        f.height = v->GetHeight();
+        f.frameRate = v->GetFrameRate();
+        f.variableFrameRate = v->IsVariableFrameRate();
+        f.rotation = v->GetRotation();
+    }
+    if (KerboVEMediaAudioStream* a = info.GetAudioStream()) {
+        f.hasAudio = true;
+        f.audioDuration = a->GetDuration();
+    }
+    return f;
 }
 
 bool readMediaTag(const std::u16string& path, const std::u16string& tag, std::u16string* value)

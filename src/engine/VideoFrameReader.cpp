@@ -11,6 +11,8 @@ namespace {
 // frame (most files have key frames every few seconds).
 constexpr double kForwardWindow = 2.0;
 constexpr double kTimeEpsilon = 1e-6;
+// Seeking back further than this reads from the start instead.
+constexpr double kLongestSeekBack = 32.0;
 } // namespace
 
 void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
@@ -45,9 +47,10 @@ bool VideoFrameReader::open(const std::u16string& path, std::string* error, int 
     decoder_ = ff::openDecoder(st, error, threads);
     if (!decoder_)
         return false;
-    startTime_ = st->start_time != AV_NOPTS_VALUE ? ff::toSeconds(st->start_time, st->time_base)
-                 : input_->start_time != AV_NOPTS_VALUE ? double(input_->start_time) / AV_TIME_BASE
-                                                       : 0.0;
+    startTime_ = ff::commonStart(input_.get());
+    // Frames before this are the stream's first, shown for earlier times.
+    const double streamStart = ff::toSeconds(st->start_time, st->time_base);
+    firstFrameTime_ = std::isfinite(streamStart) ? std::max(0.0, streamStart - startTime_) : 0.0;
     current_ = ff::makeFrame();
     ahead_ = ff::makeFrame();
     packet_ = ff::makePacket();
@@ -108,43 +111,39 @@ int VideoFrameReader::decodeNext(AVFrame* into)
     }
 }
 
-bool VideoFrameReader::seekTo(double t)
+bool VideoFrameReader::restart()
 {
-    AVStream* st = input_->streams[streamIndex_];
-    const int64_t ts = ff::fromSeconds(std::max(0.0, t) + startTime_, st->time_base);
-    int rc = av_seek_frame(input_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0)
-        rc = avformat_seek_file(input_.get(), streamIndex_, INT64_MIN, ts, ts, 0);
-    if (rc < 0 && t <= kTimeEpsilon) {
-        // Some demuxers (GIF) cannot seek at all: reopen from the start.
-        if (!input_.open(path_, ff::OpenLimits{false, std::chrono::seconds(60)}, nullptr))
-            return false;
-        for (unsigned i = 0; i < input_->nb_streams; ++i)
-            input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        rc = 0;
-    }
+    // Reopening is the one sure way back to the first packet: some
+    // demuxers cannot seek at all (GIF), others land past it.
+    if (!input_.open(path_, ff::OpenLimits{false, std::chrono::seconds(60)}, nullptr))
+        return false;
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     avcodec_flush_buffers(decoder_.get());
     haveCurrent_ = haveAhead_ = false;
     inputDone_ = decoderDrained_ = false;
+    fromStart_ = true;
+    decodedSinceStart_ = 0;
+    return true;
+}
+
+bool VideoFrameReader::seekTo(double t)
+{
+    AVStream* st = input_->streams[streamIndex_];
+    const int64_t ts = ff::fromSeconds(t + startTime_, st->time_base);
+    int rc = av_seek_frame(input_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0)
+        rc = avformat_seek_file(input_.get(), streamIndex_, INT64_MIN, ts, ts, 0);
+    avcodec_flush_buffers(decoder_.get());
+    haveCurrent_ = haveAhead_ = false;
+    inputDone_ = decoderDrained_ = false;
+    fromStart_ = false;
+    decodedSinceStart_ = 0;
     return rc >= 0;
 }
 
-const AVFrame* VideoFrameReader::frameAt(double t)
+void VideoFrameReader::decodeUpTo(double t)
 {
-    if (!decoder_)
-        return nullptr;
-    if (!std::isfinite(t))
-        t = 0;
-    const bool forward = haveCurrent_ && lastTime_ <= t + kTimeEpsilon && t - lastTime_ < kForwardWindow;
-    if (forward && haveAhead_ && timeOf(ahead_.get()) > t + kTimeEpsilon)
-        return current_.get(); // still the same frame
-    if (!forward) {
-        if (!seekTo(t) && t > kTimeEpsilon) {
-            // A file that cannot seek: decode from the start.
-            if (!seekTo(0))
-                return nullptr;
-        }
-    }
     const double fallbackStep = frameRate() > 0 ? 1.0 / frameRate() : 0.04;
     for (;;) {
         if (!haveAhead_) {
@@ -152,14 +151,17 @@ const AVFrame* VideoFrameReader::frameAt(double t)
             if (rc <= 0)
                 break;
             haveAhead_ = true;
+            ++decodedSinceStart_;
         }
         double at = timeOf(ahead_.get());
         if (std::isnan(at))
             at = haveCurrent_ ? lastTime_ + fallbackStep : 0.0;
+        if (fromStart_ && decodedSinceStart_ == 1 && !haveCurrent_)
+            firstFrameTime_ = at; // what the stream really shows first
         if (haveCurrent_ && at > t + kTimeEpsilon)
             break;
         // Take it: it is at or before t, or the first frame after a seek
-        // that landed late (t before the first frame).
+        // that landed late (checked by the caller).
         std::swap(current_, ahead_);
         av_frame_unref(ahead_.get());
         haveAhead_ = false;
@@ -168,6 +170,46 @@ const AVFrame* VideoFrameReader::frameAt(double t)
         if (at > t + kTimeEpsilon)
             break;
     }
+}
+
+const AVFrame* VideoFrameReader::frameAt(double t)
+{
+    if (!decoder_)
+        return nullptr;
+    if (!std::isfinite(t))
+        t = 0;
+    if (singlePicture_ && haveCurrent_)
+        return current_.get();
+    const bool forward = haveCurrent_ && lastTime_ <= t + kTimeEpsilon && t - lastTime_ < kForwardWindow;
+    if (forward && haveAhead_ && timeOf(ahead_.get()) > t + kTimeEpsilon)
+        return current_.get(); // still the same frame
+    if (forward) {
+        decodeUpTo(t);
+        return haveCurrent_ ? current_.get() : nullptr;
+    }
+    // A frame later than t is right only when it is the stream's first;
+    // otherwise the seek landed past the frame shown at t (transport
+    // streams seek by bytes, picture demuxers to their end): go further
+    // back, and in the end read from the start.
+    double back = 0;
+    for (int attempt = 0;; ++attempt) {
+        const double from = t - back;
+        const bool fromTheStart = attempt > 0 && (from <= kTimeEpsilon || back > kLongestSeekBack);
+        if (fromTheStart ? !restart() : !seekTo(std::max(0.0, from))) {
+            if (fromTheStart)
+                return nullptr;
+            back = from <= kTimeEpsilon ? t + 1 : std::max(1.0, back * 2);
+            continue;
+        }
+        decodeUpTo(t);
+        const bool late = !haveCurrent_ || (lastTime_ > t + kTimeEpsilon && lastTime_ > firstFrameTime_ + kTimeEpsilon);
+        if (!late || fromStart_)
+            break;
+        back = std::max(1.0, back * 2);
+    }
+    // One picture and the end of the file: every time shows it.
+    if (fromStart_ && haveCurrent_ && !haveAhead_ && decodedSinceStart_ == 1 && (inputDone_ || decoderDrained_))
+        singlePicture_ = true;
     return haveCurrent_ ? current_.get() : nullptr;
 }
 
@@ -221,15 +263,30 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
                       : KerboVEMediaSample::makePicture(w, h, bits, false));
     if (!out)
         return nullptr;
-    uint8_t* dst[4] = {out->GetBuffer(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {out->GetStride(), 0, 0, 0};
-    if (rotation == 0 && bottomUp) {
-        dst[0] = out->Row(h - 1);
-        dstStride[0] = -out->GetStride();
+    // swscale stores whole vector blocks (8 pixels and more) at the end of
+    // a row, past a packed row's last byte: it writes into a frame of its
+    // own alignment and padding, and the rows are copied out.
+    if (!scratch_ || scratch_->width != w || scratch_->height != h || scratch_->format != dstFmt) {
+        scratch_ = ff::makeFrame();
+        if (!scratch_)
+            return nullptr;
+        scratch_->width = w;
+        scratch_->height = h;
+        scratch_->format = dstFmt;
+        if (av_frame_get_buffer(scratch_.get(), 0) < 0) {
+            scratch_.reset();
+            return nullptr;
+        }
     }
-    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format), dst,
-                         dstStride, w, h, dstFmt))
+    if (av_frame_make_writable(scratch_.get()) < 0)
         return nullptr;
+    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
+                         scratch_->data, scratch_->linesize, w, h, dstFmt))
+        return nullptr;
+    const size_t rowBytes = size_t(w) * (bits / 8);
+    const bool flip = rotation == 0 && bottomUp;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->Row(flip ? h - 1 - y : y), scratch_->data[0] + size_t(y) * scratch_->linesize[0], rowBytes);
     if (rotation != 0) {
         const int rw = turned ? h : w, rh = turned ? w : h;
         KerboVERef<KerboVEMediaSample> turnedSample =

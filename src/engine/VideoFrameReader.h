@@ -19,7 +19,8 @@ public:
 
     // The frame shown at t seconds from the start of the file (the last
     // frame whose time is <= t; the first frame for earlier times), or
-    // null. Valid until the next call.
+    // null. The file's start is the earliest of its streams', so a picture
+    // that starts after the sound keeps its place. Valid until the next call.
     const AVFrame* frameAt(double t);
     const AVFrame* firstFrame() { return frameAt(0.0); }
 
@@ -45,6 +46,11 @@ public:
 
 private:
     bool seekTo(double t);
+    // Opens the file again at its first packet.
+    bool restart();
+    // Decodes forward to the last frame at or before t (or the first frame
+    // when all are later).
+    void decodeUpTo(double t);
     // 1 a frame, 0 end of stream, <0 error.
     int decodeNext(AVFrame* into);
     double timeOf(const AVFrame* f) const;
@@ -53,7 +59,11 @@ private:
     ff::InputFile input_;
     ff::CodecPtr decoder_;
     int streamIndex_ = -1;
-    double startTime_ = 0;
+    double startTime_ = 0;     // the file's common start, seconds in stream time
+    double firstFrameTime_ = 0; // the stream's first frame, from the common start
+    bool fromStart_ = false;    // decoding has gone on from the first packet
+    int decodedSinceStart_ = 0;
+    bool singlePicture_ = false; // the file holds one frame
     ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
     ff::FramePtr ahead_;    // decoded past the target, kept for the next call
     ff::PacketPtr packet_;
@@ -63,6 +73,7 @@ private:
     bool decoderDrained_ = false;
     double lastTime_ = 0;
     ff::FrameScaler scaler_;
+    ff::FramePtr scratch_; // what swscale writes into, with its own row padding
 };
 
 // Fits w × h into a box with its aspect kept, never enlarging; 0-sized box

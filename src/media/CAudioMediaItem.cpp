@@ -1,11 +1,13 @@
 #include "media/CAudioMediaItem.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/MediaInfoReader.h"
 #include "media/EngineMedia.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 
 CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
@@ -14,10 +16,11 @@ CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
     hasAudio = true;
 }
 
-void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaAudioStream& stream)
+void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaAudioStream& stream)
 {
+    const KerboVE::MediaFacts facts = KerboVE::describeMedia(media);
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = stream.GetDuration();
+    duration = std::max(0.0, facts.audioDuration);
     sampleRate_ = stream.GetSampleRate();
     bitRate_ = stream.GetBitRate();
     channels_ = stream.GetChannels();
@@ -30,11 +33,17 @@ bool CAudioMediaItem::CheckFile()
         SetProcessed(true);
         return false;
     }
-    EngineMediaRef media = OpenEngineMedia(fullPath, true);
-    KerboVE::KerboVEMediaAudioStream* stream = media ? media->GetAudioStream() : nullptr;
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
+    if (!media)
+        return Fail(MediaState::Unsupported, why);
+    KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
     if (!stream)
-        return Fail(MediaItemState::Unsupported);
-    TakeStreamDetails(*stream);
+        return Fail(MediaState::Unsupported, MediaFailure::NoSound);
+    // Sound that does not say how long it is cannot be placed.
+    if (!(stream->GetDuration() >= 0))
+        return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
+    TakeStreamDetails(*media, *stream);
     return true;
 }
 
@@ -43,15 +52,18 @@ bool CAudioMediaItem::Decode(bool probeFirst)
     // The probe first, or the mark of a decode in progress.
     if (!CMediaItem::Decode(probeFirst))
         return false;
-    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
     if (!media)
-        return Fail(VanishedOrUnsupported());
+        return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
     if (!stream)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::NoSound);
+    if (!(stream->GetDuration() >= 0))
+        return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
     if (probeFirst)
-        TakeStreamDetails(*stream);
-    SetState(MediaItemState::Decoded);
+        TakeStreamDetails(*media, *stream);
+    SetState(MediaState::Decoded);
     SetProcessed(true);
     return true;
 }

@@ -10,6 +10,7 @@
 namespace KerboVE {
 class IKerboVideoEngine;
 class KerboVEMediaAudioStream;
+class KerboVEMediaInfo;
 class KerboVETranscoderCallback;
 }
 
@@ -33,8 +34,9 @@ public:
     bool Decode(bool probeFirst) override;
     void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const override;
 
-    // Copies the stream's details (duration, rate, bit rate, channels, codec).
-    void TakeStreamDetails(KerboVE::KerboVEMediaAudioStream& stream);
+    // Copies the sound's details: the length as the engine's one probe
+    // reads it, and the stream's rate, bit rate, channels and codec.
+    void TakeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaAudioStream& stream);
 
     int GetSampleRate() const;
     int GetBitRate() const;

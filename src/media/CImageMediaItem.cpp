@@ -2,6 +2,7 @@
 
 #include "core/CMultiLanguage.h"
 #include "media/ImageTypeNames.h"
+#include "media/MediaImportReport.h"
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
 #include "pimage/DIBInterchange.h"
@@ -50,7 +51,7 @@ bool CImageMediaItem::CheckFile()
     }
     IImage probe(fullPath, 0, MediaServices::PlugIns());
     if (!readPageFacts(probe))
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::PictureUnreadable);
     return true;
 }
 
@@ -68,7 +69,7 @@ bool CImageMediaItem::Decode(bool probeFirst)
     if (probeFirst)
         readPageFacts(*image_);
     SetThumbnail(thumbnail);
-    SetState(MediaItemState::Decoded);
+    SetState(MediaState::Decoded);
     SetProcessed(true);
     if (image_->HasPageData(-1))
         image_->ReleaseDecodedData(false);

@@ -182,16 +182,21 @@ MediaItemPtr CMediaBinManager::CreateMediaItem(const QString& path)
 }
 
 void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items,
-                                 QStringList* failed)
+                                 QStringList* failed, MediaImportReport* report)
 {
     for (const QString& path : paths) {
         MediaItemPtr item = CreateMediaItem(path);
-        if (!item)
+        if (!item) {
+            if (report)
+                report->notTaken.append(path);
             continue;
+        }
         item->id = TakeMediaId();
         if (!item->CheckFile()) {
             if (failed)
                 failed->append(path);
+            if (report)
+                report->refused.push_back({path, item->GetFailure()});
             continue;
         }
         item->decodePriority = priority;
@@ -200,10 +205,11 @@ void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::ve
     }
 }
 
-bool CMediaBinManager::ImportFiles(const QStringList& paths, QStringList* failed, int priority)
+bool CMediaBinManager::ImportFiles(const QStringList& paths, QStringList* failed, int priority,
+                                   MediaImportReport* report)
 {
     std::vector<MediaItemPtr> items;
-    MakeItems(paths, priority, &items, failed);
+    MakeItems(paths, priority, &items, failed, report);
     if (items.empty())
         return false;
     post(media::msg::WM_MEDIA_FILES_IMPORTED);
@@ -262,7 +268,7 @@ void CMediaBinManager::EraseItems(const std::vector<MediaItemPtr>& items)
         for (std::int32_t id : decodeQueue_->Remove(items))
             for (const MediaItemPtr& item : items)
                 if (item && item->id == id)
-                    item->SetState(MediaItemState::NotChecked);
+                    item->SetState(MediaState::NotChecked);
         for (const MediaItemPtr& item : items)
             list_.erase(std::remove(list_.begin(), list_.end(), item), list_.end());
         sortLocked(sortKey.load(), sortDescending.load());
@@ -477,14 +483,14 @@ bool CMediaBinManager::OnDeviceChange(bool removed)
     for (const MediaItemPtr& item : items) {
         const bool exists = QFileInfo::exists(item->fullPath);
         if (removed && item->IsProcessed() && !exists) {
-            item->SetState(MediaItemState::Missing);
+            item->SetState(MediaState::Missing);
             // The separated sound of a video shows its stream's state.
             if (auto video = std::dynamic_pointer_cast<CVideoMediaItem>(item))
                 if (AudioMediaItemPtr sound = video->GetAudioItem())
-                    sound->SetState(MediaItemState::Missing);
+                    sound->SetState(MediaState::Missing);
             changed = true;
-        } else if (!removed && exists && item->GetState() == MediaItemState::Missing) {
-            item->SetState(MediaItemState::NotChecked);
+        } else if (!removed && exists && item->GetState() == MediaState::Missing) {
+            item->SetState(MediaState::NotChecked);
             item->SetProcessed(false);
             changed = true;
         }

@@ -5,6 +5,7 @@
 #include "media/CMediaFrameCacheManager.h"
 #include "media/CMediaFrameRequestQueue.h"
 #include "media/CMediaItem.h"
+#include "media/MediaImportReport.h"
 #include "model/CMediaInfo.h"
 
 #include <QMimeData>
@@ -64,10 +65,14 @@ public:
     int GetMediaKind(const QString& path) const;
     MediaItemPtr CreateMediaItem(const QString& path);
     // New checked items with ids; failed paths are those whose check fails.
-    void MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items, QStringList* failed);
+    // The report (optional) also gets each failure's reason and the paths
+    // of kinds the bin does not take, which are otherwise skipped unsaid.
+    void MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items, QStringList* failed,
+                   MediaImportReport* report = nullptr);
     // Makes the items and adds them through an undoable command; true when
     // any was added.
-    bool ImportFiles(const QStringList& paths, QStringList* failed, int priority = 0);
+    bool ImportFiles(const QStringList& paths, QStringList* failed, int priority = 0,
+                     MediaImportReport* report = nullptr);
     void AddLibraryFiles(const QStringList& paths, QStringList* failed, const std::map<QString, QString>& captions,
                          const std::map<QString, pimage::CDIBRef>& presets, const std::vector<int>& contentIds,
                          int group);

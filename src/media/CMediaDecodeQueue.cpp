@@ -31,7 +31,7 @@ void CMediaDecodeQueue::Enqueue(const std::vector<MediaItemPtr>& items)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const MediaItemPtr& item : items) {
-            if (!item || item->IsProcessed() || item->GetState() != MediaItemState::NotChecked)
+            if (!item || item->IsProcessed() || item->GetState() != MediaState::NotChecked)
                 continue;
             if (holds(urgent_, item->id) || holds(normal_, item->id))
                 continue;

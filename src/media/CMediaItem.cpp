@@ -5,6 +5,7 @@
 #include "core/StringHelpers.h"
 #include "core/Timecode.h"
 #include "document/CProject.h"
+#include "media/MediaImportReport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,18 +31,21 @@ bool CMediaItem::CheckFile()
         return false;
     const QFileInfo info(fullPath);
     if (!info.exists()) {
-        SetState(MediaItemState::Missing);
+        SetState(MediaState::Missing);
+        failure_.store(MediaFailure::Missing);
         return false;
     }
     if (info.isDir() || !info.isFile()) {
-        SetState(MediaItemState::Invalid);
+        SetState(MediaState::Invalid);
+        failure_.store(MediaFailure::Unreadable);
         return false;
     }
     // Readable now; the file is not kept open, so large bins do not run out
     // of file descriptors (decoders open it on demand).
     QFile file(fullPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        SetState(MediaItemState::Invalid);
+        SetState(MediaState::Invalid);
+        failure_.store(MediaFailure::Unreadable);
         return false;
     }
     file.close();
@@ -56,11 +60,11 @@ bool CMediaItem::Decode(bool probeFirst)
 {
     if (probeFirst) {
         CheckFile();
-        return !IsProcessed() && GetState() == MediaItemState::NotChecked;
+        return !IsProcessed() && GetState() == MediaState::NotChecked;
     }
     if (IsProcessed())
         return false;
-    SetState(MediaItemState::Decoding);
+    SetState(MediaState::Decoding);
     return true;
 }
 
@@ -75,8 +79,8 @@ QString CMediaItem::GetTooltipText() const
     const QString section = QStringLiteral("MediaInfo");
     const QString nameLabel = LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_NAME"), QStringLiteral("Name:"));
     const int state = GetState();
-    if (state == MediaItemState::Missing || state == MediaItemState::Invalid || state == MediaItemState::Unsupported) {
-        const QString note = state == MediaItemState::Missing
+    if (state == MediaState::Missing || state == MediaState::Invalid || state == MediaState::Unsupported) {
+        const QString note = state == MediaState::Missing
             ? LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_MISSING"), QStringLiteral("File not found."))
             : LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_FILE_UNSUPPORTED"),
                              QStringLiteral("File not supported."));
@@ -142,8 +146,13 @@ void CMediaItem::ClearListRects()
     rowRect = paintRowRect = rowIconRect = rowNameRect = rowDragRect = QRect();
 }
 
-bool CMediaItem::Fail(int newState)
+bool CMediaItem::Fail(int newState, int failure)
 {
+    if (failure < 0)
+        failure = newState == MediaState::Missing   ? MediaFailure::Missing
+                  : newState == MediaState::Invalid ? MediaFailure::Unreadable
+                                                    : MediaFailure::None;
+    failure_.store(newState == MediaState::Missing ? MediaFailure::Missing : failure);
     SetState(newState);
     SetProcessed(true);
     return false;
@@ -151,7 +160,7 @@ bool CMediaItem::Fail(int newState)
 
 int CMediaItem::VanishedOrUnsupported() const
 {
-    return QFileInfo::exists(fullPath) ? MediaItemState::Unsupported : MediaItemState::Missing;
+    return QFileInfo::exists(fullPath) ? MediaState::Unsupported : MediaState::Missing;
 }
 
 void CMediaItem::SetThumbnail(const pimage::CDIBRef& thumbnail)

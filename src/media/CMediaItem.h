@@ -17,10 +17,6 @@ class CMediaFrameCacheManager;
 class QPainter;
 struct SkinPicture;
 
-namespace MediaItemState {
-enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
-}
-
 // One item of a media bin: the model's media facts plus the file check, the
 // probe and decode of its kind, its thumbnail and its project-file entry.
 // Library items keep their group in groupMark (−1 for the user's own media,
@@ -75,6 +71,9 @@ public:
     bool IsProcessed() const { return processed_.load(); }
     void SetProcessed(bool on) { processed_.store(on); }
     int GetState() const { return state.load(); }
+    // Why the last check or decode failed (MediaFailure), for the import's
+    // message; None while nothing failed.
+    int GetFailure() const { return failure_.load(); }
     void SetState(int value) { state.store(value); }
     int GetLibraryGroup() const { return groupMark; }
     void SetLibrary(int group, int contentIdInGroup);
@@ -126,8 +125,9 @@ protected:
     void DrawRowName(QPainter& painter, int scroll) const;
     void DrawRowHighlight(QPainter& painter, int scroll) const;
 
-    // Ends a failed probe or decode: the state, and processed set.
-    bool Fail(int newState);
+    // Ends a failed probe or decode: the state, the reason, and processed
+    // set.  Without a reason, the state's own (missing, unreadable).
+    bool Fail(int newState, int failure = -1);
     // 1 when the file is gone, else 4.
     int VanishedOrUnsupported() const;
     void SetThumbnail(const pimage::CDIBRef& thumbnail);
@@ -135,6 +135,7 @@ protected:
     mutable std::mutex detailsMutex_; // guards what a decode writes after the probe and the thumbnail
     pimage::CDIBRef thumbnail_;
     std::atomic<bool> largeGif_{false};
+    std::atomic<int> failure_{0};
 
 private:
     QString extension_;

@@ -1,5 +1,6 @@
 #include "media/CVideoMediaItem.h"
 
+#include "engine/MediaInfoReader.h"
 #include "media/CMediaFrameCacheManager.h"
 #include "media/EngineMedia.h"
 #include "media/MediaPictures.h"
@@ -15,13 +16,25 @@ CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
     kind = MediaKind::Video;
 }
 
-void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream)
+int CVideoMediaItem::unusable(const KerboVE::KerboVEMediaVideoStream* video)
 {
+    // A single picture under a video's name is no video; a video that does
+    // not say how long it is cannot be placed on the timeline.
+    if (!video || video->IsStillPicture())
+        return MediaFailure::NoVideo;
+    if (video->GetDuration() == KerboVE::kUnknownDuration || !(video->GetDuration() >= 0))
+        return MediaFailure::UnknownLength;
+    return MediaFailure::None;
+}
+
+void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaVideoStream& stream)
+{
+    const KerboVE::MediaFacts facts = KerboVE::describeMedia(media);
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = stream.GetDuration();
-    width = stream.GetWidth();
-    height = stream.GetHeight();
-    frameRate = stream.GetFrameRate();
+    duration = std::max(0.0, facts.videoDuration);
+    width = facts.width;
+    height = facts.height;
+    frameRate = facts.frameRate;
     bitRate_ = stream.GetBitRate();
     codecName_ = QString::fromStdU16String(stream.GetCodecName());
 }
@@ -36,13 +49,15 @@ bool CVideoMediaItem::CheckFile()
         largeGif_.store(true);
         return true;
     }
-    EngineMediaRef media = OpenEngineMedia(fullPath, false);
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, false, &why);
     if (!media)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported, why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    if (!video)
-        return Fail(MediaItemState::Unsupported);
-    takeStreamDetails(*video);
+    why = unusable(video);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
+    takeStreamDetails(*media, *video);
     if (KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream()) {
         // A probe run again keeps the earlier sound item, which level and
         // waveform jobs may still hold; only its details are refreshed.
@@ -53,7 +68,7 @@ bool CVideoMediaItem::CheckFile()
         audio->SetLibrary(GetLibraryGroup(), contentId);
         audio->fileSize = fileSize;
         audio->modificationTime = modificationTime;
-        audio->TakeStreamDetails(*sound);
+        audio->TakeStreamDetails(*media, *sound);
         std::lock_guard<std::mutex> lock(detailsMutex_);
         if (!audioItem_) {
             audioItem_ = audio;
@@ -69,20 +84,25 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     // The probe first, or the mark of a decode in progress.
     if (!CMediaItem::Decode(probeFirst))
         return false;
-    EngineMediaRef media = OpenEngineMedia(fullPath, true);
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
     if (!media)
-        return Fail(VanishedOrUnsupported());
+        return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    const KerboVE::KerboVEVideoFrame* frame = video ? video->GetFirstFrame() : nullptr;
+    why = unusable(video);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
+    // It opened but not one picture decodes.
+    const KerboVE::KerboVEVideoFrame* frame = video->GetFirstFrame();
     if (!frame)
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
     if (probeFirst || IsLargeGif())
-        takeStreamDetails(*video);
+        takeStreamDetails(*media, *video);
 
     const QSize box = MediaServices::ThumbnailBox();
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
     if (thumbnail.IsEmpty())
-        return Fail(MediaItemState::Unsupported);
+        return Fail(MediaState::Unsupported);
 
     // Files of current muxers keep the turn as the stream's display matrix
     // rather than as a "rotate" tag; the tag wins where there is one.
@@ -108,10 +128,10 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     if (MediaFrameCachePtr cache = GetFrameCache())
         cache->Put(MakeMediaFrameKey(id, 0.0), thumbnail);
     if (AudioMediaItemPtr audio = GetAudioItem()) {
-        audio->SetState(MediaItemState::Decoded);
+        audio->SetState(MediaState::Decoded);
         audio->SetProcessed(true);
     }
-    SetState(MediaItemState::Decoded);
+    SetState(MediaState::Decoded);
     SetProcessed(true);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "media/CMediaItem.h"
 
 namespace KerboVE {
+class KerboVEMediaInfo;
 class KerboVEMediaVideoStream;
 }
 
@@ -39,7 +40,11 @@ protected:
     const SkinPicture* KindIcon() const override;
 
 private:
-    void takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream);
+    // The picture's details: size, length and rate as the engine's one
+    // probe reads them, bit rate and codec from the stream.
+    void takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaVideoStream& stream);
+    // Why a probed stream makes no video item (a MediaFailure), or None.
+    static int unusable(const KerboVE::KerboVEMediaVideoStream* video);
 
     AudioMediaItemPtr audioItem_;
     pimage::CDIBRef presetThumbnail_;

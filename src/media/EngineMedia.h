@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/IKerboVideoEngine.h"
+#include "media/MediaImportReport.h"
 #include "media/MediaServices.h"
 
 #include <QString>
@@ -9,8 +10,17 @@
 // path that obtained one releases it before returning.
 using EngineMediaRef = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>;
 
-inline EngineMediaRef OpenEngineMedia(const QString& path, bool full)
+// *failure (optional) says why a file did not open, as a MediaFailure.
+inline EngineMediaRef OpenEngineMedia(const QString& path, bool full, int* failure = nullptr)
 {
     KerboVE::IKerboVideoEngine* engine = MediaServices::ProbeEngine();
-    return EngineMediaRef::adopt(engine ? engine->OpenMediaInfo(path.toStdU16String(), full) : nullptr);
+    KerboVE::MediaOpenFailure::Enum why = KerboVE::MediaOpenFailure::None;
+    EngineMediaRef media =
+        EngineMediaRef::adopt(engine ? engine->OpenMediaInfo(path.toStdU16String(), full, &why) : nullptr);
+    if (failure)
+        *failure = media                                      ? MediaFailure::None
+                   : why == KerboVE::MediaOpenFailure::NotMedia ? MediaFailure::NotMedia
+                   : why == KerboVE::MediaOpenFailure::Damaged  ? MediaFailure::Damaged
+                                                                : MediaFailure::Unreadable;
+    return media;
 }

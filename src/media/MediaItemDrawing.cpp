@@ -94,10 +94,10 @@ void CMediaItem::DrawThumbnailView(QPainter& painter, int scroll) const
     // complete once it is seen.
     if (IsProcessed()) {
         switch (GetState()) {
-        case MediaItemState::Missing:
-        case MediaItemState::Unsupported: DrawMissingPicture(painter, scroll); break;
-        case MediaItemState::Invalid: DrawInvalidPicture(painter, scroll, false); break;
-        case MediaItemState::Decoded: PaintThumbnail(painter, scroll, false); break;
+        case MediaState::Missing:
+        case MediaState::Unsupported: DrawMissingPicture(painter, scroll); break;
+        case MediaState::Invalid: DrawInvalidPicture(painter, scroll, false); break;
+        case MediaState::Decoded: PaintThumbnail(painter, scroll, false); break;
         default: break;
         }
     }
@@ -169,7 +169,7 @@ void CMediaItem::DrawMissingPicture(QPainter& painter, int scroll) const
     const QRect area = movedUp(pictureRect, scroll);
     drawCentred(painter, area, CSkinResources::MissingMedia());
     const QString section = QStringLiteral("MediaInfo");
-    const QString label = GetState() == MediaItemState::Missing
+    const QString label = GetState() == MediaState::Missing
         ? LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_MISSING"), QStringLiteral("Missing"))
         : LoadLangString(section, QStringLiteral("IDS_MEDIA_INFO_INVALID"), QStringLiteral("Invalid"));
     drawItemText(painter, area, label, CSkinResources::FontTahoma15,

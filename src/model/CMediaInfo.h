@@ -17,8 +17,12 @@ class Value;
 namespace MediaKind {
 enum : int { Other = 0, Video = 1, Audio = 2, Image = 3 };
 }
+// The one numbering of a media file's state, for the model, the media bin
+// and the project readers: 0 not checked, 1 the file does not exist, 2 the
+// path is no readable file, 3 being decoded, 4 the media could not be
+// probed or decoded, 5 decoded.
 namespace MediaState {
-enum : int { Missing = 1, Decoded = 5 };
+enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
 }
 
 // One file of the media bin, as the timeline elements see it.  The media

@@ -93,7 +93,7 @@ void EditorRoadTest::importAndDecode(const QStringList& paths)
     ASSERT_TRUE(WaitUntil([&] {
         for (const QString& path : paths) {
             MediaItemPtr i = manager->FindItemByPath(path);
-            if (!i || i->GetState() != MediaItemState::Decoded)
+            if (!i || i->GetState() != MediaState::Decoded)
                 return false;
         }
         return true;
@@ -105,7 +105,7 @@ bool EditorRoadTest::waitUntilBinDecoded()
     return WaitUntil([&] {
         const DocumentPicture p = PictureOf(doc());
         return std::all_of(p.bin.begin(), p.bin.end(),
-                           [](const auto& b) { return b.state == MediaItemState::Decoded; });
+                           [](const auto& b) { return b.state == MediaState::Decoded; });
     });
 }
 

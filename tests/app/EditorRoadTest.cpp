@@ -222,7 +222,7 @@ TEST_F(EditorRoad, MissingMediaIsWarnedAboutKeptAndWrittenBack)
     open(path);
     ASSERT_EQ(dialogs().messages.size(), 1u);
     ASSERT_TRUE(open1.expired());
-    ASSERT_TRUE(WaitUntil([&] { return item(soundFile()) && item(soundFile())->GetState() == MediaItemState::Decoded; }));
+    ASSERT_TRUE(WaitUntil([&] { return item(soundFile()) && item(soundFile())->GetState() == MediaState::Decoded; }));
     DocumentPicture loaded = PictureOf(doc());
     ASSERT_EQ(loaded.elements.size(), saved.elements.size()) << loaded;
     for (size_t i = 0; i < loaded.elements.size(); ++i) {
@@ -234,7 +234,7 @@ TEST_F(EditorRoad, MissingMediaIsWarnedAboutKeptAndWrittenBack)
     }
     ASSERT_EQ(loaded.bin.size(), 3u) << loaded;
     for (const auto& b : loaded.bin)
-        EXPECT_EQ(b.state, b.path == soundFile() ? MediaItemState::Decoded : MediaItemState::Missing)
+        EXPECT_EQ(b.state, b.path == soundFile() ? MediaState::Decoded : MediaState::Missing)
             << b.path.toStdString();
 
     // Saved as it is, the file still names every file and keeps every
@@ -400,7 +400,7 @@ TEST_F(EditorRoad, AProjectsFrameRateIsAppliedWhenItIsInstalledAndUsedByNewEleme
     EXPECT_EQ(ratesWhileAsked, (std::vector<int>{64, 64}));
     ASSERT_EQ(current()->fullPath, path);
     EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 16);
-    ASSERT_TRUE(WaitUntil([&] { return item(pictureFile()) && item(pictureFile())->GetState() == MediaItemState::Decoded; }));
+    ASSERT_TRUE(WaitUntil([&] { return item(pictureFile()) && item(pictureFile())->GetState() == MediaState::Decoded; }));
     ElementPtr loaded = doc().GetTrack(1)->GetChild(0), loadedSound = doc().GetTrack(2)->GetChild(0);
     ASSERT_TRUE(loaded && loadedSound);
     EXPECT_DOUBLE_EQ(loaded->GetBeginTime(), 1.04);

@@ -491,6 +491,51 @@ TEST_F(JobsTest, MixAndMux)
     EXPECT_FALSE(QFile::exists(out("final.webm")));
 }
 
+// Pairs the container's codec list allows but its muxer refuses are found
+// before anything is written, and the message names the stream.
+TEST_F(JobsTest, MuxRefusesAnImpossiblePairByName)
+{
+    const QString silent = fixtures::make("silent.mp4", {"-i", fixtures::cfrWithSound(), "-an", "-c", "copy"});
+    const QString lowMp3 = fixtures::make("low.mp3", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1", "-c:a",
+                                                      "libmp3lame"});
+    ASSERT_FALSE(lowMp3.isEmpty());
+    RecordingCallback cb;
+    auto mux = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+    mux->SetOutputPath(u16(out("low.mp4")));
+    mux->SetVideoFile(u16(silent));
+    mux->SetVideoCodec(codecs::H264);
+    mux->SetAudioFile(u16(lowMp3));
+    mux->SetAudioCodec(codecs::MP3);
+    mux->SetContainer(codecs::MP4);
+    auto r = runner(&cb);
+    EXPECT_FALSE(r->Run(mux.get()));
+    EXPECT_EQ(cb.statuses, std::vector<int32_t>{JobStatus::Failed});
+    const std::string why = r->GetLastError();
+    EXPECT_NE(why.find("the sound of low.mp3 (MP3, 8000 Hz) cannot be stored in a MP4 file"), std::string::npos)
+        << why;
+    EXPECT_TRUE(fixtures::filesIn(dir_.path()).isEmpty());
+}
+
+TEST_F(JobsTest, MuxKeepsTheTurnOfThePicture)
+{
+    RecordingCallback cb;
+    auto mux = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+    mux->SetVideoFile(u16(fixtures::rotated90()));
+    mux->SetVideoCodec(codecs::H264);
+    mux->SetAudioFile(u16(fixtures::soundOnly()));
+    mux->SetAudioCodec(codecs::AAC);
+    mux->SetContainer(codecs::MP4);
+    for (const char* name : {"turned.mp4", "turned.mov"}) {
+        mux->SetOutputPath(u16(out(name)));
+        auto r = runner(&cb);
+        ASSERT_TRUE(r->Run(mux.get())) << name << ": " << r->GetLastError();
+        char16_t buf[255] = {};
+        ASSERT_TRUE(GetKerboVedioEngine(EngineModel::Application)->GetMetadata(u16(out(name)), u"rotate", buf, 255))
+            << name;
+        EXPECT_EQ(std::u16string(buf), u"90") << name;
+    }
+}
+
 TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
 {
     auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());

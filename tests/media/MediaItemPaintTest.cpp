@@ -86,7 +86,7 @@ protected:
         MediaItemPtr item = manager->CreateMediaItem(path);
         item->id = CMediaInfoManager::TakeMediaId();
         EXPECT_TRUE(item->RunDecode(true)) << path.toStdString();
-        EXPECT_EQ(item->GetState(), MediaItemState::Decoded) << path.toStdString();
+        EXPECT_EQ(item->GetState(), MediaState::Decoded) << path.toStdString();
         return item;
     }
 
@@ -254,9 +254,9 @@ TEST_F(MediaItemPaint, OnlyProcessedItemsShowAPictureAndFailuresShowTheirMark)
     EXPECT_FALSE(missing->CheckFile());
     EXPECT_FALSE(folder->CheckFile());
     EXPECT_FALSE(garbage->CheckFile());
-    ASSERT_EQ(missing->GetState(), MediaItemState::Missing);
-    ASSERT_EQ(folder->GetState(), MediaItemState::Invalid);
-    ASSERT_EQ(garbage->GetState(), MediaItemState::Unsupported);
+    ASSERT_EQ(missing->GetState(), MediaState::Missing);
+    ASSERT_EQ(folder->GetState(), MediaState::Invalid);
+    ASSERT_EQ(garbage->GetState(), MediaState::Unsupported);
     const QImage image = paint(false, 380, {missing, folder, garbage});
     keepForReview(image, "states");
     const QColor back = role(CColorScheme::MediaItemBack());
@@ -326,7 +326,7 @@ TEST_F(MediaItemPaint, TooltipsAlignTheValuesOfEachKindsLines)
 
     // While decoding, the lines show what the probe found so far.
     auto probing = std::make_shared<CImageMediaItem>(Media().png);
-    probing->SetState(MediaItemState::Decoding);
+    probing->SetState(MediaState::Decoding);
     EXPECT_EQ(probing->GetTooltipText(), "Name:\t\tpic.png\nFile Size:\t0 bytes\nDimensions:\t0x0");
 }
 

@@ -97,7 +97,7 @@ TEST_F(MediaImport, EveryKindEndsInItsStateWithDetailsAndThumbnail)
             EXPECT_TRUE(manager->FrameCache()->Contains(MakeMediaFrameKey(item->id, 0.0)));
             if (video->GetAudioItem()) {
                 EXPECT_EQ(video->GetAudioItem()->id, item->id);
-                EXPECT_EQ(video->GetAudioItem()->GetState(), MediaItemState::Decoded);
+                EXPECT_EQ(video->GetAudioItem()->GetState(), MediaState::Decoded);
             }
         }
         if (auto* audio = dynamic_cast<CAudioMediaItem*>(item.get())) {
@@ -146,21 +146,21 @@ TEST_F(MediaImport, FileThatChangesOrVanishesAfterImport)
     ASSERT_TRUE(writeTestFile(changed, QByteArray(2048, 'z')));
     ASSERT_TRUE(QFile::remove(gone));
     EXPECT_FALSE(items[0]->RunDecode(false));
-    EXPECT_EQ(items[0]->GetState(), MediaItemState::Unsupported);
+    EXPECT_EQ(items[0]->GetState(), MediaState::Unsupported);
     EXPECT_FALSE(items[1]->RunDecode(false));
-    EXPECT_EQ(items[1]->GetState(), MediaItemState::Missing);
+    EXPECT_EQ(items[1]->GetState(), MediaState::Missing);
     // Processed items are left alone until a device change brings them back.
     EXPECT_FALSE(items[1]->RunDecode(false));
     manager->InsertItems(items);
     EXPECT_FALSE(manager->OnDeviceChange(false));
     ASSERT_TRUE(QFile::copy(Media().png, gone));
     EXPECT_TRUE(manager->OnDeviceChange(false));
-    EXPECT_EQ(items[1]->GetState(), MediaItemState::NotChecked);
+    EXPECT_EQ(items[1]->GetState(), MediaState::NotChecked);
     EXPECT_TRUE(items[1]->RunDecode(false));
-    EXPECT_EQ(items[1]->GetState(), MediaItemState::Decoded);
+    EXPECT_EQ(items[1]->GetState(), MediaState::Decoded);
     ASSERT_TRUE(QFile::remove(gone));
     EXPECT_TRUE(manager->OnDeviceChange(true));
-    EXPECT_EQ(items[1]->GetState(), MediaItemState::Missing);
+    EXPECT_EQ(items[1]->GetState(), MediaState::Missing);
 }
 
 TEST_F(MediaImport, RotateTagTurnsTheThumbnail)

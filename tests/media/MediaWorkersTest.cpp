@@ -98,7 +98,7 @@ TEST(MediaDecodeQueue, UrgentRequestsJumpTheQueueAndErasedOnesAreDropped)
     }));
     queue.Stop();
     EXPECT_EQ(order, (std::vector<std::int32_t>{items[0]->id, items[4]->id, items[3]->id, items[1]->id}));
-    EXPECT_EQ(items[2]->GetState(), MediaItemState::NotChecked);
+    EXPECT_EQ(items[2]->GetState(), MediaState::NotChecked);
     queue.Enqueue({items[2]});
     EXPECT_EQ(queue.PendingCount(), 0); // stopped queues take nothing
 }
@@ -404,7 +404,7 @@ TEST(MediaBinProject, RoundTripsThroughTheProjectFile)
         MediaItemPtr back = loaded->FindItemByPath(item->fullPath);
         ASSERT_TRUE(back) << item->fullPath.toStdString();
         EXPECT_EQ(back->kind, item->kind);
-        EXPECT_EQ(back->GetState(), MediaItemState::Decoded);
+        EXPECT_EQ(back->GetState(), MediaState::Decoded);
         EXPECT_EQ(back->GetWidth(), item->GetWidth());
         EXPECT_EQ(back->fileSize, item->fileSize);
         EXPECT_NE(back->id, item->id);

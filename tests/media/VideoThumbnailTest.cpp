@@ -190,7 +190,7 @@ protected:
         ASSERT_TRUE(manager->ImportFiles({clip}, &failed));
         item = manager->FindItemByPath(clip);
         ASSERT_TRUE(item);
-        ASSERT_TRUE(WaitUntil([&] { return item->GetState() == MediaItemState::Decoded; }));
+        ASSERT_TRUE(WaitUntil([&] { return item->GetState() == MediaState::Decoded; }));
         ASSERT_FALSE(item->GetThumbnail().IsEmpty());
     }
     void TearDown() override

@@ -1,0 +1,235 @@
+// Media that is legal but unusual: single pictures, transport streams,
+// streams that start apart, alpha, variable rates, pictures under a video
+// name.
+#include "MediaFixtures.h"
+
+#include "engine/AudioReader.h"
+#include "engine/IKerboVideoEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace KerboVE;
+using fixtures::u16;
+
+namespace {
+
+class AwkwardMediaTest : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownKerboVedioEngine(); }
+    IKerboVideoEngine* engine() { return GetKerboVedioEngine(EngineModel::Preview); }
+    KerboVERef<KerboVEMediaSample> frame(const QString& path, double t)
+    {
+        int w = 0, h = 0;
+        return KerboVERef<KerboVEMediaSample>::adopt(
+            engine()->GetVideoFrame(u16(path), t, PixelFormat::BGRA32, &w, &h));
+    }
+    KerboVERef<KerboVEMediaInfo> info(const QString& path, bool full = true)
+    {
+        return KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(path), full));
+    }
+};
+
+QString jpegStill()
+{
+    return fixtures::make("still.jpg", {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1"});
+}
+
+// A JPEG picture under a video file's name (the picture demuxer reads it
+// by its content and knows no duration).
+QString pictureNamedMp4()
+{
+    return fixtures::make("picture.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", "-c:v",
+                                          "mjpeg", "-f", "image2"});
+}
+
+TEST_F(AwkwardMediaTest, SinglePicturesDecodeAtEveryTime)
+{
+    for (const QString& path : {jpegStill(), fixtures::stillPicture(), pictureNamedMp4()}) {
+        ASSERT_FALSE(path.isEmpty());
+        int w = 0, h = 0;
+        const std::vector<uint8_t> ref = fixtures::referenceFrame(path, 0.0, &w, &h);
+        // Later times first: a decoder that was never read must not seek
+        // itself to the end.
+        for (double t : {3.0, 0.0, 1e-7, 0.5, 10.0, 0.0}) {
+            KerboVERef<KerboVEMediaSample> s = frame(path, t);
+            ASSERT_TRUE(s) << path.toStdString() << " at " << t;
+            EXPECT_GT(fixtures::psnr(*s, ref), 40.0) << path.toStdString() << " at " << t;
+        }
+        ShutdownKerboVedioEngine(); // a fresh decoder for the next file and the first-frame probe
+        KerboVERef<KerboVEMediaInfo> probed = info(path);
+        ASSERT_TRUE(probed) << path.toStdString();
+        if (KerboVEMediaVideoStream* v = probed->GetVideoStream()) {
+            EXPECT_NE(v->GetFirstFrame(), nullptr) << path.toStdString();
+        }
+    }
+}
+
+// Transport streams start late (1.4 s in) and key frames are far apart:
+// seeking to a time lands after the frame shown there.
+TEST_F(AwkwardMediaTest, TransportStreamsNeverShowALaterFrame)
+{
+    const QString path = fixtures::make(
+        "start.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-g", "50", "-bf", "2", "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    ASSERT_FALSE(path.isEmpty());
+    for (double t : {0.0, 0.2, 0.48, 0.04, 1.96, 1.0, 0.0, 2.5, 0.6}) {
+        ShutdownKerboVedioEngine(); // every time a fresh decoder, so each one seeks
+        KerboVERef<KerboVEMediaSample> s = frame(path, t + 1e-7);
+        ASSERT_TRUE(s) << t;
+        int w = 0, h = 0;
+        EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(path, t + 1e-7, &w, &h)), 45.0) << "at " << t;
+    }
+}
+
+// The first sample louder than a whisper, in seconds.
+double firstSound(const QString& path)
+{
+    AudioReader r;
+    std::string why;
+    if (!r.open(u16(path), 44100, 2, &why))
+        return -1;
+    std::vector<float> all;
+    while (r.read(4096, &all) > 0) {
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+        if (std::fabs(all[i]) > 0.1f)
+            return double(i / 2) / 44100.0;
+    return -1;
+}
+
+// Both readers count from the file's common start, the earliest stream's.
+TEST_F(AwkwardMediaTest, SoundAndPictureKeepTheirOffset)
+{
+    const QString lateSound = fixtures::make(
+        "late-sound.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-itsoffset", "0.48", "-f",
+                           "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1.5", "-c:v", "libx264",
+                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(lateSound.isEmpty());
+    EXPECT_NEAR(firstSound(lateSound), 0.48, 0.03);
+
+    const QString latePicture = fixtures::make(
+        "late-picture.mkv", {"-itsoffset", "0.48", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2",
+                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(latePicture.isEmpty());
+    EXPECT_NEAR(firstSound(latePicture), 0.0, 0.03);
+    // The picture at 1.0 in the file is the clip's frame 0.52 into the
+    // picture stream (the reference counts from the picture's first frame).
+    for (double t : {1.0, 0.6, 1.8}) {
+        KerboVERef<KerboVEMediaSample> s = frame(latePicture, t + 1e-7);
+        ASSERT_TRUE(s) << t;
+        int w = 0, h = 0;
+        EXPECT_GT(fixtures::psnr(*s, fixtures::referenceFrame(latePicture, t - 0.48 + 1e-7, &w, &h)), 45.0) << t;
+    }
+}
+
+TEST_F(AwkwardMediaTest, VariableRatesReportTheirAverage)
+{
+    // 160 frames over 10 s at uneven times, in a container that stores a
+    // nominal rate of 30.
+    const QString path = fixtures::make(
+        "variable.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=10", "-vf",
+                         "select='lt(mod(n\\,30)\\,15)+eq(mod(n\\,30)\\,20)'",
+                         "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    const int frames = fixtures::streamOf(fixtures::probe(path), "video").value("nb_read_frames").toString().toInt();
+    ASSERT_GT(frames, 100);
+    for (bool full : {false, true}) {
+        KerboVERef<KerboVEMediaInfo> i = info(path, full);
+        ASSERT_TRUE(i);
+        KerboVEMediaVideoStream* v = i->GetVideoStream();
+        ASSERT_NE(v, nullptr);
+        EXPECT_NEAR(v->GetFrameRate(), frames / v->GetDuration(), 0.3) << frames;
+        EXPECT_TRUE(v->IsVariableFrameRate());
+    }
+    KerboVERef<KerboVEMediaInfo> constant = info(fixtures::cfrWithSound());
+    ASSERT_TRUE(constant);
+    EXPECT_NEAR(constant->GetVideoStream()->GetFrameRate(), 25.0, 0.01);
+    EXPECT_FALSE(constant->GetVideoStream()->IsVariableFrameRate());
+}
+
+TEST_F(AwkwardMediaTest, Vp9AlphaIsDecoded)
+{
+    const QString path = fixtures::make(
+        "alpha.webm", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.5,format=yuva420p,"
+                                            "geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='if(lt(X,32),255,64)'",
+                       "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-b:v", "0", "-crf", "20"});
+    ASSERT_FALSE(path.isEmpty());
+    KerboVERef<KerboVEMediaSample> s = frame(path, 0.2);
+    ASSERT_TRUE(s);
+    const uint8_t* row = s->Row(20);
+    EXPECT_GT(row[10 * 4 + 3], 230);
+    EXPECT_NEAR(row[50 * 4 + 3], 64, 12);
+    KerboVERef<KerboVEMediaInfo> i = info(path);
+    ASSERT_TRUE(i);
+    EXPECT_TRUE(i->GetVideoStream()->HasAlpha());
+    KerboVERef<KerboVEMediaInfo> opaque = info(fixtures::cfrWithSound());
+    ASSERT_TRUE(opaque);
+    EXPECT_FALSE(opaque->GetVideoStream()->HasAlpha());
+}
+
+TEST_F(AwkwardMediaTest, APictureUnderAVideoNameIsNoVideo)
+{
+    KerboVERef<KerboVEMediaInfo> i = info(pictureNamedMp4());
+    ASSERT_TRUE(i);
+    ASSERT_NE(i->GetVideoStream(), nullptr);
+    EXPECT_TRUE(i->GetVideoStream()->IsStillPicture());
+    EXPECT_EQ(i->GetVideoStream()->GetDuration(), kUnknownDuration);
+    EXPECT_EQ(i->GetDuration(), kUnknownDuration);
+    EXPECT_NE(i->GetVideoStream()->GetFirstFrame(), nullptr);
+    // A picture whose demuxer gives it a length (a .jpg) keeps that length;
+    // one-frame videos are videos.
+    for (const QString& path : {jpegStill(), fixtures::veryShort()}) {
+        KerboVERef<KerboVEMediaInfo> known = info(path);
+        ASSERT_TRUE(known);
+        ASSERT_NE(known->GetVideoStream(), nullptr);
+        EXPECT_GT(known->GetVideoStream()->GetDuration(), 0.0) << path.toStdString();
+        EXPECT_FALSE(known->GetVideoStream()->IsStillPicture()) << path.toStdString();
+    }
+    KerboVERef<KerboVEMediaInfo> video = info(fixtures::cfrWithSound());
+    ASSERT_TRUE(video);
+    EXPECT_FALSE(video->GetVideoStream()->IsStillPicture());
+    // A sound stream whose length is unknown says so rather than 0.
+    const QString rawSound = fixtures::make("sound.aac", {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac",
+                                                          "-f", "adts"});
+    KerboVERef<KerboVEMediaInfo> adts = info(rawSound);
+    ASSERT_TRUE(adts);
+    ASSERT_NE(adts->GetAudioStream(), nullptr);
+    const double d = adts->GetAudioStream()->GetDuration();
+    EXPECT_TRUE(d == kUnknownDuration || std::fabs(d - 1.0) < 0.2) << d;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AwkwardMediaTest, FailuresSayWhy)
+{
+    const struct {
+        QString path;
+        MediaOpenFailure::Enum why;
+    } cases[] = {
+        {fixtures::notMedia(), MediaOpenFailure::NotMedia},
+        {fixtures::truncated(), MediaOpenFailure::Damaged},
+        {fixtures::folder() + "/missing.mp4", MediaOpenFailure::Unreadable},
+        {fixtures::folder(), MediaOpenFailure::Unreadable},
+    };
+    for (const auto& c : cases) {
+        for (bool full : {false, true}) {
+            MediaOpenFailure::Enum why = MediaOpenFailure::None;
+            KerboVERef<KerboVEMediaInfo> i =
+                KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(c.path), full, &why));
+            EXPECT_FALSE(i) << c.path.toStdString();
+            EXPECT_EQ(why, c.why) << c.path.toStdString();
+        }
+    }
+    MediaOpenFailure::Enum why = MediaOpenFailure::Damaged;
+    KerboVERef<KerboVEMediaInfo> good =
+        KerboVERef<KerboVEMediaInfo>::adopt(engine()->OpenMediaInfo(u16(fixtures::cfrWithSound()), true, &why));
+    EXPECT_TRUE(good);
+    EXPECT_EQ(why, MediaOpenFailure::None);
+}
+
+} // namespace

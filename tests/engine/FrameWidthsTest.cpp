@@ -1,0 +1,179 @@
+// Frames of every width come out whole: the conversion never writes past a
+// row (this test also runs under memcheck) and every column matches the
+// command's own decode.
+#include "MediaFixtures.h"
+
+#include "engine/IKerboVideoEngine.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace KerboVE;
+using fixtures::u16;
+
+namespace {
+
+// Lossless and odd sizes allowed (testsrc2 rounds widths to even), so the
+// reference is the same picture.
+QString clipOfWidth(int width, int height)
+{
+    const QString size = QString("%1x%2").arg(width).arg(height);
+    return fixtures::make(QString("width-%1.mkv").arg(size),
+                          {"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10:duration=0.3", "-c:v", "ffv1",
+                           "-pix_fmt", "yuv420p"});
+}
+
+// The frame at t scaled by the command (bicubic, as the engine fits into a
+// box), top-down BGRA.
+QByteArray commandFrame(const QString& path, double t, int w, int h)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-ss", QString::number(t), "-i", path, "-frames:v", "1",
+                       "-vf", QString("scale=%1:%2:flags=bicubic").arg(w).arg(h), "-f", "rawvideo", "-pix_fmt",
+                       "bgra", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+// The largest channel difference, and the first column where it exceeds the
+// bound (-1 when none does).
+struct Difference {
+    int largest = 0;
+    int firstBadColumn = -1;
+};
+Difference compare(const KerboVEMediaSample& s, const uint8_t* reference, int bound)
+{
+    Difference d;
+    const int w = s.GetWidth(), h = s.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = s.Row(s.IsBottomUp() ? h - 1 - y : y);
+        const uint8_t* ref = reference + size_t(y) * w * 4;
+        for (int x = 0; x < w * 4; ++x) {
+            if (x % 4 == 3)
+                continue;
+            const int diff = std::abs(int(row[x]) - int(ref[x]));
+            d.largest = std::max(d.largest, diff);
+            if (diff > bound && (d.firstBadColumn < 0 || x / 4 < d.firstBadColumn))
+                d.firstBadColumn = x / 4;
+        }
+    }
+    return d;
+}
+
+class FrameWidths : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownKerboVedioEngine(); }
+    IKerboVideoEngine* engine() { return GetKerboVedioEngine(EngineModel::Preview); }
+};
+
+TEST_F(FrameWidths, EveryWidthMatchesTheCommandsDecode)
+{
+    const int widths[] = {2, 88, 90, 92, 100, 101, 450, 641, 1920};
+    for (int width : widths) {
+        const QString path = clipOfWidth(width, 30);
+        ASSERT_FALSE(path.isEmpty()) << width;
+        for (double t : {0.0, 0.2}) {
+            int w = 0, h = 0;
+            KerboVERef<KerboVEMediaSample> s = KerboVERef<KerboVEMediaSample>::adopt(
+                engine()->GetVideoFrame(u16(path), t + 1e-7, PixelFormat::BGRA32, &w, &h));
+            ASSERT_TRUE(s) << width;
+            ASSERT_EQ(s->GetWidth(), width);
+            ASSERT_EQ(s->GetHeight(), 30);
+            EXPECT_EQ(s->GetStride(), width * 4);
+            int rw = 0, rh = 0;
+            const std::vector<uint8_t> ref = fixtures::referenceFrame(path, t + 1e-7, &rw, &rh);
+            ASSERT_EQ(ref.size(), size_t(width) * 30 * 4) << width;
+            // Same-size conversions only resample chroma; the command's
+            // filter rounds a little differently.
+            const Difference d = compare(*s, ref.data(), 6);
+            EXPECT_EQ(d.firstBadColumn, -1) << "width " << width << " at " << t << ": largest difference "
+                                            << d.largest;
+        }
+    }
+}
+
+TEST_F(FrameWidths, FittedIntoABoxAndGreyMasks)
+{
+    // A 4:3 source fitted into 450 × 360, as merges do.
+    const QString path = clipOfWidth(640, 480);
+    int w = 450, h = 360;
+    KerboVERef<KerboVEMediaSample> s = KerboVERef<KerboVEMediaSample>::adopt(
+        engine()->GetVideoFrame(u16(path), 0.1 + 1e-7, PixelFormat::BGRA32, &w, &h));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(w, 450);
+    ASSERT_EQ(h, 338);
+    const QByteArray ref = commandFrame(path, 0.1, 450, 338);
+    ASSERT_EQ(ref.size(), 450 * 338 * 4);
+    const Difference d = compare(*s, reinterpret_cast<const uint8_t*>(ref.constData()), 12);
+    EXPECT_EQ(d.firstBadColumn, -1) << "largest difference " << d.largest;
+
+    for (int width : {90, 101}) {
+        int gw = 0, gh = 0;
+        KerboVERef<KerboVEMediaSample> g = KerboVERef<KerboVEMediaSample>::adopt(
+            engine()->GetVideoFrame(u16(clipOfWidth(width, 30)), 0.0, PixelFormat::Gray8, &gw, &gh));
+        ASSERT_TRUE(g) << width;
+        EXPECT_EQ(g->GetWidth(), width);
+        EXPECT_EQ(g->GetStride() % 4, 0);
+        // The grey of a column is that of its neighbours in the picture:
+        // no leftover bytes from the row before at the start of a row.
+        int worst = 0;
+        for (int y = 0; y < gh; ++y)
+            worst = std::max(worst, std::abs(int(g->Row(y)[0]) - int(g->Row(y)[1])));
+        EXPECT_LT(worst, 100) << width;
+    }
+}
+
+// The other way: packed pictures of such widths handed to the encoder.
+TEST_F(FrameWidths, PackedPicturesOfEveryWidthEncode)
+{
+    QTemporaryDir dir;
+    for (int width : {90, 102, 450}) {
+        const QString path = dir.filePath(QString("enc-%1.mp4").arg(width));
+        auto encoder =
+            KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+        auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+        option->SetOutputPath(u16(path));
+        auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+        in->SetCodec(codecs::RawVideo32);
+        in->SetSampleFormat(PixelFormat::BGRA32);
+        in->SetWidth(width);
+        in->SetHeight(30);
+        auto outInfo = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+        outInfo->SetCodec(codecs::H264);
+        outInfo->SetCodecParameter(10);
+        outInfo->SetWidth(width);
+        outInfo->SetHeight(30);
+        outInfo->SetFrameRate(10);
+        option->SetInputVideoInfo(in.get());
+        option->SetOutputVideoInfo(outInfo.get());
+        option->SetModeValue(0);
+        option->SetModeFlag(true);
+        ASSERT_TRUE(encoder->Initialize(option.get())) << width;
+        for (int i = 0; i < 3; ++i) {
+            auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(width, 30, 32, EngineModel::Encoder));
+            ASSERT_TRUE(s);
+            // Grey left half, white right half: a shifted row shows.
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < width; ++x)
+                    std::memset(s->Row(y) + x * 4, x < width / 2 ? 0x80 : 0xff, 4);
+            s->SetTime(i / 10.0);
+            ASSERT_TRUE(encoder->WriteSample(0, s.get()));
+        }
+        ASSERT_TRUE(encoder->Finish()) << width;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> decoded = fixtures::referenceFrame(path, 0.0, &w, &h);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(decoded.size(), size_t(width) * 30 * 4);
+        EXPECT_NEAR(decoded[size_t(15 * width + 2) * 4], 0x80, 12) << width;
+        EXPECT_NEAR(decoded[size_t(15 * width + width - 3) * 4], 0xff, 12) << width;
+    }
+}
+
+} // namespace
