@@ -10,13 +10,20 @@
 
 #include <QFileInfo>
 #include <cstring>
+#include <optional>
 
 using namespace pimage;
 
-bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* manager)
+bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* managerIn)
 {
     out->Reset();
+    CPlugInManager* manager = managerIn ? managerIn : &CPlugInManager::Instance();
+    // The probe and the decode each open the decoder: one journal entry
+    // covers both, and it outlives the image.
+    std::optional<DecodeJournal::LoadScope> journal;
     auto image = std::make_shared<IImage>(path, 0, manager);
+    if (FileQuarantine::IsFilePath(image->Name()))
+        journal.emplace(manager->Journal(), image->Name());
     if (!IsSupportedImageFile(image->Name(), manager))
         return false;
     return DecodeImageToDib(image, out);

@@ -90,6 +90,28 @@ inline bool SizeIsSane(std::int64_t width, std::int64_t height)
            width * height <= kMaxPicturePixels;
 }
 
+// A canvas this small is always allowed: a few megabytes whatever the file.
+constexpr std::int64_t kSmallCanvasPixels = std::int64_t(1) << 20;
+
+// Whether a canvas of the declared size can come out of a file: pixels at
+// most what the file's data can make (mostPixels), or a small canvas.
+inline bool CanvasHeldBy(std::int64_t width, std::int64_t height, std::int64_t mostPixels)
+{
+    return SizeIsSane(width, height) && (width * height <= kSmallCanvasPixels || width * height <= mostPixels);
+}
+
+// Whether the bytes left hold enough uncompressed rows for the declared
+// height: a file cut short decodes with its missing rows black, but one
+// that holds no row, or (past a few megabytes) less than a quarter of its
+// rows, is refused before its canvas is made.
+inline bool UncompressedRowsHeld(std::int64_t height, std::uint64_t rowBytes, std::uint64_t bytesLeft)
+{
+    if (rowBytes == 0 || height <= 0)
+        return false;
+    const std::uint64_t rows = bytesLeft / rowBytes;
+    return rows > 0 && (rows * 4 >= std::uint64_t(height) || rowBytes * std::uint64_t(height) <= (4u << 20));
+}
+
 void FillVersion(PlugInVersionInfo* info, std::uint16_t major, std::uint16_t minor, std::uint16_t build,
                  std::uint16_t revision);
 

@@ -178,6 +178,9 @@ std::unique_ptr<Document> OpenBmp(Bytes bytes)
     h.rowsAt = offset;
     if (h.rowsAt >= bytes.size)
         return nullptr;
+    const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bits) + 31) / 32) * 4;
+    if (!UncompressedRowsHeld(h.height, stride, bytes.size - h.rowsAt))
+        return nullptr;
     return std::make_unique<BmpDocument>(bytes, std::move(h));
 }
 

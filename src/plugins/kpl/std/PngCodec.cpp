@@ -175,6 +175,19 @@ std::unique_ptr<Document> OpenPng(Bytes bytes)
     h.colour = bytes.data[25];
     if (!SizeIsSane(h.width, h.height) || (h.depth != 1 && h.depth != 2 && h.depth != 4 && h.depth != 8 && h.depth != 16))
         return nullptr;
+    // The rows are deflated, which makes at most 1032 bytes of each byte:
+    // a file cannot hold a canvas whose filtered rows need more.
+    int channels = 1;
+    switch (h.colour) {
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: break;
+    }
+    const std::uint64_t filtered = (std::uint64_t(h.width) * std::uint64_t(channels * h.depth) + 7) / 8 + 1;
+    constexpr std::uint64_t kDeflateMostRatio = 1032;
+    if (filtered * std::uint64_t(h.height) > kDeflateMostRatio * std::uint64_t(bytes.size) + 4096)
+        return nullptr;
     return std::make_unique<PngDocument>(bytes, h);
 }
 

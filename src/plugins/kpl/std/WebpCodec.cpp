@@ -36,6 +36,38 @@ private:
     WebPBitstreamFeatures features_;
 };
 
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// The picture's coded data is all in the file: its chunk is whole and, for a
+// lossy picture, so is the first partition, which codes every macroblock's
+// modes.  Entropy coding lets a small file make a large flat picture, so
+// this is what bounds the canvas: a header alone, or one cut short, makes
+// none.
+bool codedDataPresent(Bytes bytes)
+{
+    std::uint64_t at = 12;
+    while (at + 8 <= bytes.size) {
+        const std::uint8_t* chunk = bytes.data + at;
+        const std::uint64_t size = le32(chunk + 4);
+        if (size > bytes.size - at - 8)
+            return false;
+        if (std::memcmp(chunk, "VP8L", 4) == 0)
+            return size >= 5;
+        if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+            if (size < 10)
+                return false;
+            const std::uint32_t tag = std::uint32_t(chunk[8]) | (std::uint32_t(chunk[9]) << 8) | (std::uint32_t(chunk[10]) << 16);
+            const std::uint64_t firstPartition = tag >> 5;
+            return firstPartition > 0 && 10 + firstPartition <= size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<Document> OpenWebp(Bytes bytes)
@@ -44,7 +76,7 @@ std::unique_ptr<Document> OpenWebp(Bytes bytes)
         return nullptr;
     WebPBitstreamFeatures f;
     if (WebPGetFeatures(bytes.data, bytes.size, &f) != VP8_STATUS_OK || !SizeIsSane(f.width, f.height) ||
-        f.has_animation)
+        f.has_animation || !codedDataPresent(bytes))
         return nullptr;
     return std::make_unique<WebpDocument>(bytes, f);
 }
