@@ -175,7 +175,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
                         d[3] = s[3];
                 }
             }
-            result->packedDib = MakePackedDib(p, &result->packedDibSize);
+            result->packedDib = p.Release(&result->packedDibSize);
             r = result->packedDib ? 0 : kErrNoMemory;
         }
         heif_image_release(decoded);

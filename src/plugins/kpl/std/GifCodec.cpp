@@ -149,14 +149,14 @@ public:
             GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
             DGifSavedExtensionToGCB(gif_, i, &gcb);
             if (i < page && gcb.DisposalMode == DISPOSE_PREVIOUS)
-                saved = out->pixels;
+                saved.assign(out->Bits(), out->Bits() + out->BitsSize());
             Draw(frame, gcb, out);
             if (i == page)
                 break;
             if (gcb.DisposalMode == DISPOSE_BACKGROUND)
                 Clear(frame, out);
             else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !saved.empty())
-                out->pixels = saved;
+                std::memcpy(out->Bits(), saved.data(), saved.size());
         }
         out->samplesPerPixel = 1;
         out->bitsPerSample = 8;

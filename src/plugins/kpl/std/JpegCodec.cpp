@@ -136,7 +136,10 @@ public:
         if (!readJpeg(bytes_, &h, &stored, &row))
             return kErrCorrupt;
         stored.samplesPerPixel = h.space == JCS_GRAYSCALE ? 1 : 3;
-        *out = Orient(stored, header_.orientation);
+        if (header_.orientation >= 2 && header_.orientation <= 8)
+            *out = Orient(stored, header_.orientation);
+        else
+            *out = std::move(stored);
         return 0;
     }
 

@@ -95,7 +95,7 @@ public:
             return kErrBadPage;
         PixelLayout layout;
         if (shape_.Direct(&layout)) {
-            if (!out->Allocate(int(shape_.width), int(shape_.height), layout))
+            if (!out->Allocate(int(shape_.width), int(shape_.height), layout, 256))
                 return kErrNoMemory;
             SetPalette(out);
             for (std::uint32_t y = 0; y < shape_.height; ++y)

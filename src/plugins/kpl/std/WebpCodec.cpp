@@ -23,12 +23,16 @@ public:
         const bool alpha = features_.has_alpha != 0;
         if (!out->Allocate(features_.width, features_.height, alpha ? PixelLayout::BGRA32 : PixelLayout::BGR24))
             return kErrNoMemory;
-        const int stride = int(out->RowBytes());
-        const std::size_t size = out->pixels.size();
-        const uint8_t* r = alpha ? WebPDecodeBGRAInto(bytes_.data, bytes_.size, out->pixels.data(), size, stride)
-                                 : WebPDecodeBGRInto(bytes_.data, bytes_.size, out->pixels.data(), size, stride);
+        // libwebp writes top-down; the rows are turned over after.
+        const int stride = int(out->Stride());
+        const std::size_t size = out->BitsSize();
+        const uint8_t* r = alpha ? WebPDecodeBGRAInto(bytes_.data, bytes_.size, out->Bits(), size, stride)
+                                 : WebPDecodeBGRInto(bytes_.data, bytes_.size, out->Bits(), size, stride);
         out->samplesPerPixel = alpha ? 4 : 3;
-        return r ? 0 : kErrCorrupt;
+        if (!r)
+            return kErrCorrupt;
+        out->FlipRows();
+        return 0;
     }
 
 private:
