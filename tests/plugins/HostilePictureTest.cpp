@@ -16,6 +16,21 @@
 
 namespace {
 
+// The sanitizers' allocator writes shadow memory for every block it hands
+// out, touched or not, and keeps freed blocks aside: peak sizes under it
+// say nothing about the decoders, so only the results are checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakMemoryIsMeaningful = false;
+#else
+constexpr bool kPeakMemoryIsMeaningful = true;
+#endif
+#else
+constexpr bool kPeakMemoryIsMeaningful = true;
+#endif
+
 struct OurPlugIns : PlugInHost {
     OurPlugIns() { StartImagePlugIns(*manager); }
 };
@@ -258,7 +273,9 @@ TEST(HostilePictures, HeadersDeclaringHugeCanvasesFailWithoutTheMemory)
         ASSERT_GE(out.peakGrowthKb, 0) << c.name << ": the child did not report";
         EXPECT_FALSE(out.loaded) << c.name << " loaded as " << out.width << "x" << out.height;
         // The declared canvas alone would be 256 MB or more.
-        EXPECT_LT(out.peakGrowthKb, 48 * 1024) << c.name;
+        if (kPeakMemoryIsMeaningful) {
+            EXPECT_LT(out.peakGrowthKb, 48 * 1024) << c.name;
+        }
     }
 }
 
@@ -285,7 +302,9 @@ TEST(HostilePictures, ADecodedPageReachesTheHostWithoutFurtherCopies)
         EXPECT_EQ(out.height, h) << c.name;
         // One page in memory beside the file's bytes; each extra copy would
         // add another canvas.
-        EXPECT_LT(out.peakGrowthKb, fileKb + canvasKb * 3 / 2) << c.name << ", canvas " << canvasKb << " KB";
+        if (kPeakMemoryIsMeaningful) {
+            EXPECT_LT(out.peakGrowthKb, fileKb + canvasKb * 3 / 2) << c.name << ", canvas " << canvasKb << " KB";
+        }
     }
 }
 
