@@ -293,13 +293,15 @@ CDIB::CDIB(std::vector<std::uint8_t> header, void* bits)
         padded_ = (4 * std::int64_t(GetWidth())) % 16 != 0;
 }
 
-CDIB::CDIB(std::unique_ptr<std::uint8_t[]> packed, std::size_t packedSize, std::size_t rowsOffset)
+CDIB::CDIB(void* packed, std::size_t packedSize, std::size_t rowsOffset)
 {
-    if (!packed || packedSize < 40 || rowsOffset > packedSize)
+    packed_.reset(static_cast<std::uint8_t*>(packed));
+    if (!packed_ || packedSize < 40 || rowsOffset > packedSize)
         throw DIBAllocationError();
-    packed_ = std::move(packed);
     header_ = reinterpret_cast<BITMAPINFOHEADER*>(packed_.get());
     bits_ = packed_.get() + rowsOffset;
+    if (header_->biBitCount == 32)
+        padded_ = (4 * std::int64_t(GetWidth())) % 16 != 0;
     if (GetImageSize() < 0 || std::int64_t(rowsOffset) + GetImageSize() > std::int64_t(packedSize)) {
         // The block was taken over: it goes with this failed image.
         header_ = nullptr;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -133,8 +134,9 @@ public:
     CDIB(std::vector<std::uint8_t> header, const CDIBRef& parent);
     // Header and bits (from AllocateDIBBits), both taken over.
     CDIB(std::vector<std::uint8_t> header, void* bits);
-    // A packed DIB adopted as it lies: header, table and rows inside one block.
-    CDIB(std::unique_ptr<std::uint8_t[]> packed, std::size_t packedSize, std::size_t rowsOffset);
+    // A packed DIB adopted as it lies: header, table and rows inside one
+    // block from malloc, freed with the image (also when this throws).
+    CDIB(void* packed, std::size_t packedSize, std::size_t rowsOffset);
     ~CDIB();
 
     CDIB(const CDIB&) = delete;
@@ -178,7 +180,10 @@ private:
     void allocateStrips();
     void freeMemory();
 
-    std::unique_ptr<std::uint8_t[]> packed_;
+    struct FreeBlock {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, FreeBlock> packed_;
     std::vector<std::uint8_t> headerStore_;
     BITMAPINFOHEADER* header_ = nullptr;
     std::uint8_t* bits_ = nullptr;

@@ -47,24 +47,83 @@ int DecodeJournal::Begin(const QString& plugIn, const QString& path)
 {
     std::lock_guard<std::mutex> lock(lock_);
     const int id = nextId_++;
-    entries_[id] = Entry{plugIn, path};
-    write();
+    const auto load = loads_.find(path);
+    if (load == loads_.end()) {
+        entries_[id] = Entry{plugIn, path};
+        write();
+        return id;
+    }
+    covered_[id] = Entry{plugIn, path};
+    if (load->second.entryId == 0) {
+        load->second.entryId = nextId_++;
+        entries_[load->second.entryId] = Entry{plugIn, path};
+        write();
+    }
     return id;
 }
 
 void DecodeJournal::End(int id)
 {
     std::lock_guard<std::mutex> lock(lock_);
+    if (covered_.erase(id) != 0)
+        return; // the load's entry stays until the load ends
     if (entries_.erase(id) == 0)
         return;
-    if (entries_.empty())
-        QFile::remove(QDir(Folder()).filePath(ownFileName()));
-    else
+    write();
+}
+
+DecodeJournal::LoadScope::LoadScope(DecodeJournal& journal, const QString& path) : journal_(journal), path_(path)
+{
+    journal_.beginLoad(path_);
+}
+
+DecodeJournal::LoadScope::~LoadScope()
+{
+    journal_.endLoad(path_);
+}
+
+void DecodeJournal::beginLoad(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    ++loads_[path].depth;
+}
+
+void DecodeJournal::endLoad(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto load = loads_.find(path);
+    if (load == loads_.end() || --load->second.depth > 0)
+        return;
+    const int entryId = load->second.entryId;
+    loads_.erase(load);
+    // An image still open after its load keeps an entry of its own.
+    bool changed = entryId != 0 && entries_.erase(entryId) != 0;
+    for (auto it = covered_.begin(); it != covered_.end();) {
+        if (it->second.path == path) {
+            entries_[it->first] = it->second;
+            it = covered_.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed)
         write();
+}
+
+int DecodeJournal::WriteCount() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return writes_;
 }
 
 bool DecodeJournal::write()
 {
+    if (entries_.empty()) {
+        QFile::remove(QDir(Folder()).filePath(ownFileName()));
+        return true;
+    }
+    ++writes_;
     QByteArray text;
     for (const auto& [id, e] : entries_)
         text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' + e.path.toUtf8().toPercentEncoding() + '\n';

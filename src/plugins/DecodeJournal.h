@@ -28,14 +28,44 @@ public:
     int Begin(const QString& plugIn, const QString& path);
     void End(int id);
 
+    // One load of a file (probe, then decode, each opening the decoder)
+    // makes one entry: the first open under the scope writes it, the closes
+    // inside leave it, and the scope's end clears it.  Each synced write
+    // costs milliseconds, so a load pays for one.
+    class LoadScope {
+    public:
+        LoadScope(DecodeJournal& journal, const QString& path);
+        ~LoadScope();
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+
+    private:
+        DecodeJournal& journal_;
+        QString path_;
+    };
+
+    // How often the record was written (for tests).
+    int WriteCount() const;
+
     // Entries left by processes that ended without clearing them; their
     // files are removed.  This process's own file is never read.
     static std::vector<Entry> Recover();
 
 private:
+    struct Load {
+        int depth = 0;
+        int entryId = 0; // the entry written for the load, 0 until the first open
+    };
+
+    void beginLoad(const QString& path);
+    void endLoad(const QString& path);
+    // Writes the record, or removes it when nothing is open.
     bool write();
 
-    std::mutex lock_; // guards entries_, nextId_ and the file
+    mutable std::mutex lock_; // guards entries_, loads_, covered_, nextId_, writes_ and the file
     std::map<int, Entry> entries_;
+    std::map<QString, Load> loads_;   // loads under way, by path
+    std::map<int, Entry> covered_;    // opens inside a load: in its entry, not written
     int nextId_ = 1;
+    int writes_ = 0;
 };

@@ -387,15 +387,22 @@ bool IImage::DecodeRows(int n)
         lastError_ = kImageAlreadyOpen;
         return false;
     }
+    // A failed step keeps its reason: the caller decides whether the rows
+    // decoded before it are worth keeping.
     lastError_ = decoderSession_->Step(n);
     if (decoderSession_->GetProgress() != 10000)
-        return lastError_ = 0, false;
+        return false;
     Page* page = GetPage(-1);
     if (page) {
         takeResults(page);
         page->flags |= kPageComplete;
     }
     return true;
+}
+
+int IImage::GetDecodeProgress() const
+{
+    return decoderSession_ ? decoderSession_->GetProgress() : 0;
 }
 
 int IImage::EndProgressiveDecode(bool markIncomplete)

@@ -92,6 +92,8 @@ public:
     bool IsRawDecoder() const;
 
     int LastError() const { return lastError_; }
+    // Of the progressive decode under way: 0..10000.
+    int GetDecodeProgress() const;
     int CurrentPage() const { return currentPage_; }
     void SetCurrentPage(int page) { currentPage_ = page; }
     ID_PlugIn* Decoder() const { return decoder_; }

@@ -10,13 +10,20 @@
 
 #include <QFileInfo>
 #include <cstring>
+#include <optional>
 
 using namespace pimage;
 
-bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* manager)
+bool LoadImageFile(const QString& path, CDIBRef* out, CPlugInManager* managerIn)
 {
     out->Reset();
+    CPlugInManager* manager = managerIn ? managerIn : &CPlugInManager::Instance();
+    // The probe and the decode each open the decoder: one journal entry
+    // covers both, and it outlives the image.
+    std::optional<DecodeJournal::LoadScope> journal;
     auto image = std::make_shared<IImage>(path, 0, manager);
+    if (FileQuarantine::IsFilePath(image->Name()))
+        journal.emplace(manager->Journal(), image->Name());
     if (!IsSupportedImageFile(image->Name(), manager))
         return false;
     return DecodeImageToDib(image, out);
@@ -59,13 +66,17 @@ int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* ex
 {
     try {
         if (image->GetFormatId() == FourCC("TIFF")) {
-            image->BeginProgressiveDecode(request);
+            if (!image->BeginProgressiveDecode(request))
+                return 0;
             const int h = image->GetPageHeight(-1);
             const int calls = h / 100 + (h % 100 ? 1 : 0);
             for (int i = 0; i < calls; ++i)
-                image->DecodeRows(100);
+                if (!image->DecodeRows(100) && image->LastError() < 0)
+                    break; // the rows before a damaged one are kept
+            // A page of which not one row decoded holds no picture.
+            const bool anyRow = image->GetDecodeProgress() > 0;
             image->EndProgressiveDecode(true);
-            return 1;
+            return anyRow ? 1 : 0;
         }
         return image->DecodePage(request) ? 1 : 0;
     } catch (...) {

@@ -55,11 +55,12 @@ CDIBRef DIBFromPackedBlock(const void* block, std::uint64_t size)
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
         return CDIBRef();
     const bool grey16 = h.biCompression == kCompressionGrey16;
-    if (h.biCompression != 0 && !grey16 && h.biCompression != kCompressionSixteenBpc)
+    const bool aligned32 = bpp == 32 && h.biCompression == kCompressionAligned32;
+    if (h.biCompression != 0 && !grey16 && !aligned32 && h.biCompression != kCompressionSixteenBpc)
         return CDIBRef();
     const std::int64_t colors = bpp <= 8 ? (h.biClrUsed ? std::min<std::int64_t>(h.biClrUsed, 256) : (1 << bpp)) : 0;
     const std::int64_t rowsAt = std::int64_t(h.biSize) + colors * 4;
-    const std::int64_t stride = DIBStride(width, bpp, false);
+    const std::int64_t stride = DIBStride(width, bpp, aligned32);
     if (stride < 0 || std::uint64_t(rowsAt + stride * height) > size)
         return CDIBRef();
     const auto* bytes = static_cast<const std::uint8_t*>(block);
@@ -77,6 +78,61 @@ CDIBRef DIBFromPackedBlock(const void* block, std::uint64_t size)
         std::memcpy(dib->GetRow(y), bytes + rowsAt + stride * from, length);
     }
     return dib;
+}
+
+namespace {
+
+// Where the rows of a block start when it lies exactly as an image of ours
+// keeps its memory (header of 40 bytes, the colour table, bottom-up rows of
+// our stride); -1 when it does not.
+std::int64_t adoptableRowsAt(const void* block, std::uint64_t size)
+{
+    if (!block || size < 40)
+        return -1;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, block, 40);
+    const int bpp = h.biBitCount;
+    if (h.biSize != 40 || h.biWidth <= 0 || h.biWidth > kMaxDIBSide || h.biHeight <= 0 || h.biHeight > kMaxDIBSide ||
+        h.biClrUsed > 256)
+        return -1;
+    bool known = false;
+    switch (bpp) {
+    case 1: case 4: case 8: case 24: known = h.biCompression == 0; break;
+    case 16: known = h.biCompression == 0 || h.biCompression == kCompressionGrey16; break;
+    case 32: known = h.biCompression == kCompressionAligned32 || (h.biCompression == 0 && h.biWidth % 4 == 0); break;
+    case 64: known = h.biCompression == kCompressionSixteenBpc; break;
+    default: break;
+    }
+    if (!known)
+        return -1;
+    const std::int64_t colors = bpp <= 8 ? (h.biClrUsed ? std::int64_t(h.biClrUsed) : (1 << bpp)) : 0;
+    const std::int64_t rowsAt = 40 + 4 * colors;
+    const std::int64_t stride = DIBStride(h.biWidth, bpp, bpp == 32);
+    if (stride <= 0 || std::uint64_t(rowsAt + stride * std::int64_t(h.biHeight)) > size)
+        return -1;
+    return rowsAt;
+}
+
+} // namespace
+
+CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size)
+{
+    if (!block)
+        return CDIBRef();
+    CDIBFactoryHandle factory = GetDIBFactoryHandle();
+    const std::int64_t rowsAt = adoptableRowsAt(block, size);
+    if (factory && rowsAt >= 0) {
+        // Our own plug-ins lay their pages out so: the decoded rows become the
+        // image's without another copy of the page.
+        try {
+            return factory->Register(new CDIB(block, std::size_t(size), std::size_t(rowsAt)));
+        } catch (...) {
+            return CDIBRef(); // the image took the block and freed it
+        }
+    }
+    CDIBRef copy = DIBFromPackedBlock(block, size);
+    std::free(block);
+    return copy;
 }
 
 PageDecoder::PageDecoder(ID_PlugIn* decoder, std::uint64_t imageHandle) : decoder_(decoder), imageHandle_(imageHandle)
@@ -132,9 +188,11 @@ int PageDecoder::decodeForRows(const PageDecodeRequest& request)
     PageDecodeResult result{};
     const int r = decoder_->PageDecode(imageHandle_, &request, &result);
     CDIBRef whole;
-    if (r == 0 && result.packedDib)
-        whole = DIBFromPackedBlock(result.packedDib, result.packedDibSize);
-    std::free(result.packedDib); // the host frees every block it was given
+    // The host frees every block it was given, or takes it over.
+    if (r == 0)
+        whole = DIBFromPlugInBlock(result.packedDib, result.packedDibSize);
+    else
+        std::free(result.packedDib);
     if (r != 0)
         return r;
     if (whole.IsEmpty())
@@ -360,9 +418,10 @@ int PageDecoder::DecodeWhole(const DecodeParams& params)
     PageDecodeResult result{};
     const int r = decoder_->PageDecode(imageHandle_, &request, &result);
     CDIBRef work;
-    if (r == 0 && result.packedDib)
-        work = DIBFromPackedBlock(result.packedDib, result.packedDibSize);
-    std::free(result.packedDib);
+    if (r == 0)
+        work = DIBFromPlugInBlock(result.packedDib, result.packedDibSize);
+    else
+        std::free(result.packedDib);
     if (r != 0 || work.IsEmpty())
         return r == -11 ? -11 : r != 0 ? r : -1;
     if ((params_.flags & kDecodeUnpremultiply) && work->HasAlpha() && (result.flags & kResultPremultiplied))

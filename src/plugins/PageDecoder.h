@@ -38,6 +38,10 @@ struct DecodeParams {
 // A packed DIB from a plug-in as an image of ours (rows copied); empty when
 // the block does not hold what its header says.
 pimage::CDIBRef DIBFromPackedBlock(const void* block, std::uint64_t size);
+// The image of a block a plug-in handed over (malloc'd), which it takes:
+// adopted as it lies when its layout is the host's own, else copied and
+// freed.
+pimage::CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size);
 
 // One decode of one page through a decoder's page-decode calls, into an
 // image of the target size (reduced on the fly when the decoder's stream is

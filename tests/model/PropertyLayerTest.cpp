@@ -61,7 +61,7 @@ TEST(TimeStampProperty, OlderFilesCountFramesAndSpellTheEndKeyShort)
     misspelt["begintimestamp"] = 45;
     misspelt["endtimestamp"] = 90;
     p->ReadJsonV4(misspelt);
-    EXPECT_DOUBLE_EQ(p->GetEndTime(), 0.0);
+    EXPECT_DOUBLE_EQ(p->GetEndTime(), 1.5); // no end before the begin is kept
 
     Json::Value current(Json::objectValue);
     current["endtimestamp"] = 2.25;

@@ -206,4 +206,45 @@ TEST(DecodeJournal, OwnEntriesAreClearedAndNeverRecovered)
     EXPECT_TRUE(QDir(DecodeJournal::Folder()).entryList(QDir::Files).isEmpty());
 }
 
+// A load probes the file and then decodes it, each through an open of the
+// decoder: the journal is written once for the two, and is gone after.
+TEST(DecodeJournal, OneSyncedEntryPerLoad)
+{
+    QuarantineHost host;
+    host.Start();
+    host.manager->SetIgnoreFileExtensionForTests(true); // the probe opens the decoder too
+    const QString picture = host.Picture("fine.ktst", 'N');
+    for (int load = 1; load <= 3; ++load) {
+        pimage::CDIBRef dib;
+        EXPECT_TRUE(LoadImageFile(picture, &dib, host.manager.get()));
+        EXPECT_EQ(host.manager->Journal().WriteCount(), load);
+        EXPECT_TRUE(QDir(DecodeJournal::Folder()).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST(DecodeJournal, ALoadKeepsItsEntryBetweenItsOpensAndHandsOverWhatStaysOpen)
+{
+    TempHome home;
+    DecodeJournal journal;
+    const QString path = "/pictures/a.png";
+    auto files = [] { return QDir(DecodeJournal::Folder()).entryList(QDir::Files).size(); };
+    int stillOpen = 0;
+    {
+        DecodeJournal::LoadScope load(journal, path);
+        EXPECT_EQ(files(), 0); // nothing is written before a decoder opens the file
+        const int probe = journal.Begin("ID_STD.kpl", path);
+        journal.End(probe);
+        EXPECT_EQ(files(), 1); // the entry covers the time between the probe and the decode
+        stillOpen = journal.Begin("ID_STD.kpl", path);
+        // Another file meanwhile has its own entry.
+        const int other = journal.Begin("ID_STD.kpl", "/pictures/b.png");
+        journal.End(other);
+        EXPECT_EQ(journal.WriteCount(), 3);
+    }
+    // The image left open keeps the file named.
+    EXPECT_EQ(files(), 1);
+    journal.End(stillOpen);
+    EXPECT_EQ(files(), 0);
+}
+
 } // namespace

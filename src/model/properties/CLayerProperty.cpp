@@ -21,6 +21,7 @@ void CLayerProperty::WriteJson(Json::Value& object) const
 void CLayerProperty::ReadJson(const Json::Value& object)
 {
     CTimeStampProperty::ReadJson(object);
+    repairReadRange();
     ReadDockFlags(object);
 }
 
@@ -30,7 +31,19 @@ void CLayerProperty::ReadJsonV4(const Json::Value& object)
     // spelled so in them.
     begin_ = object.get("begintimestamp", 0).asInt() / 30.0;
     end_ = object.get("entimestamp", 0).asInt() / 30.0;
+    repairReadRange();
     ReadDockFlags(object);
+}
+
+void CLayerProperty::repairReadRange()
+{
+    // A damaged entry must not be written back as it was read: a time that is
+    // no number takes the other one, and an end before the begin (a lost or
+    // misspelt end) closes on the begin rather than inventing a range.
+    if (!std::isfinite(begin_))
+        begin_ = std::isfinite(end_) ? end_ : 0.0;
+    if (!std::isfinite(end_) || end_ < begin_)
+        end_ = begin_;
 }
 
 void CLayerProperty::CopyFrom(const CPropertyBase& other)
@@ -89,13 +102,19 @@ void CLayerProperty::FollowElementRange(double b, double e)
         break;
     case DockBegin:
         begin_ = b;
-        if (IsStrictlyAfter(begin_, end_))
+        if (IsStrictlyAfter(begin_, end_)) {
+            // Clamped, the entry no longer reaches the element's edge: its
+            // docking is what a reload would find, not what it was.
             begin_ = end_;
+            UpdateDockFlags();
+        }
         break;
     case DockEnd:
         end_ = e;
-        if (IsStrictlyAfter(begin_, end_))
+        if (IsStrictlyAfter(begin_, end_)) {
             end_ = begin_;
+            UpdateDockFlags();
+        }
         break;
     default:
         break;

@@ -51,6 +51,8 @@ protected:
     int TimeToX(double t) const;
     // Fills the bar in the colour, moved by minus the origin into view pixels.
     void FillBar(QPainter& dc, QPoint origin, const QColor& color) const;
+    // After reading: finite times, begin not after end.
+    void repairReadRange();
 
     std::weak_ptr<CPropertyLayer> layer_;
     int dockFlags_ = 0;

@@ -64,19 +64,119 @@ int BitsPerPixel(PixelLayout layout)
     return 0;
 }
 
-bool Picture::Allocate(int w, int h, PixelLayout l)
+namespace {
+// Our biCompression codes the host knows: 16-bit grey, 16 bits per channel,
+// and 32-bit rows padded to 16 bytes.
+constexpr std::uint32_t kAligned32Marker = 1002;
+
+int tableEntriesFor(PixelLayout l, int colors)
 {
+    switch (l) {
+    case PixelLayout::Mono1: return 2;
+    case PixelLayout::Grey8: return 256;
+    case PixelLayout::Index8: return colors > 0 && colors <= 256 ? colors : 256;
+    default: return 0;
+    }
+}
+} // namespace
+
+std::size_t Picture::Stride() const
+{
+    const std::size_t stride = dibStride(width, BitsPerPixel(layout));
+    return layout == PixelLayout::BGRA32 ? (stride + 15) & ~std::size_t(15) : stride;
+}
+
+Picture::Picture(const Picture& other)
+{
+    *this = other;
+}
+
+Picture& Picture::operator=(const Picture& other)
+{
+    if (this == &other)
+        return *this;
+    block_.reset();
+    blockSize_ = 0;
+    width = other.width;
+    height = other.height;
+    layout = other.layout;
+    palette = other.palette;
+    samplesPerPixel = other.samplesPerPixel;
+    bitsPerSample = other.bitsPerSample;
+    tableEntries_ = other.tableEntries_;
+    if (other.block_) {
+        block_.reset(static_cast<std::uint8_t*>(std::malloc(other.blockSize_)));
+        if (block_) {
+            std::memcpy(block_.get(), other.block_.get(), other.blockSize_);
+            blockSize_ = other.blockSize_;
+        } else {
+            width = height = 0;
+        }
+    }
+    return *this;
+}
+
+bool Picture::Allocate(int w, int h, PixelLayout l, int colors)
+{
+    block_.reset();
+    blockSize_ = 0;
     if (!SizeIsSane(w, h))
         return false;
     width = w;
     height = h;
     layout = l;
-    try {
-        pixels.assign(RowBytes() * std::size_t(h), 0);
-    } catch (...) {
+    tableEntries_ = tableEntriesFor(l, colors);
+    const std::size_t bytes = 40 + 4 * std::size_t(tableEntries_) + Stride() * std::size_t(h);
+    block_.reset(static_cast<std::uint8_t*>(std::calloc(1, bytes)));
+    if (!block_) {
+        width = height = 0;
         return false;
     }
+    blockSize_ = bytes;
     return true;
+}
+
+void Picture::FlipRows()
+{
+    const std::size_t stride = Stride();
+    std::vector<std::uint8_t> row(stride);
+    std::uint8_t* bits = rows();
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), bits + stride * std::size_t(top), stride);
+        std::memcpy(bits + stride * std::size_t(top), bits + stride * std::size_t(bottom), stride);
+        std::memcpy(bits + stride * std::size_t(bottom), row.data(), stride);
+    }
+}
+
+void* Picture::Release(std::uint64_t* size)
+{
+    if (!block_)
+        return nullptr;
+    DibHeader h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = std::uint16_t(BitsPerPixel(layout));
+    h.biCompression = layout == PixelLayout::Grey16   ? kGrey16Marker
+                      : layout == PixelLayout::RGBA64 ? kSixteenBpcMarker
+                      : layout == PixelLayout::BGRA32 ? kAligned32Marker
+                                                      : 0;
+    h.biSizeImage = std::uint32_t(std::min<std::size_t>(BitsSize(), 0xFFFFFFFFu));
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 2835;
+    h.biClrUsed = h.biClrImportant = std::uint32_t(tableEntries_);
+    std::memcpy(block_.get(), &h, 40);
+    auto* table = reinterpret_cast<StreamPaletteEntry*>(block_.get() + 40);
+    for (int i = 0; i < tableEntries_; ++i) {
+        if (layout == PixelLayout::Grey8)
+            table[i] = StreamPaletteEntry{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+        else
+            table[i] = std::size_t(i) < palette.size() ? palette[std::size_t(i)] : StreamPaletteEntry{0, 0, 0, 0};
+    }
+    *size = blockSize_;
+    blockSize_ = 0;
+    width = height = 0;
+    return block_.release();
 }
 
 int ExifOrientation(const std::uint8_t* data, std::size_t size)
@@ -117,7 +217,7 @@ Picture Orient(const Picture& in, int orientation)
     out.palette = in.palette;
     out.samplesPerPixel = in.samplesPerPixel;
     out.bitsPerSample = in.bitsPerSample;
-    if (!out.Allocate(swap ? in.height : in.width, swap ? in.width : in.height, in.layout))
+    if (!out.Allocate(swap ? in.height : in.width, swap ? in.width : in.height, in.layout, int(in.palette.size())))
         return in;
     const std::size_t bpp = std::size_t(BitsPerPixel(in.layout) / 8);
     for (int y = 0; y < in.height; ++y) {
@@ -142,43 +242,9 @@ Picture Orient(const Picture& in, int orientation)
     return out;
 }
 
-void* MakePackedDib(const Picture& p, std::uint64_t* size)
+void* MakePackedDib(Picture&& p, std::uint64_t* size)
 {
-    const int bits = BitsPerPixel(p.layout);
-    int colors = 0;
-    std::vector<StreamPaletteEntry> table;
-    if (p.layout == PixelLayout::Mono1 || p.layout == PixelLayout::Index8) {
-        table = p.palette;
-        table.resize(p.layout == PixelLayout::Mono1 ? 2 : std::max<std::size_t>(1, std::min<std::size_t>(256, table.size())));
-        colors = int(table.size());
-    } else if (p.layout == PixelLayout::Grey8) {
-        for (int i = 0; i < 256; ++i)
-            table.push_back(StreamPaletteEntry{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
-        colors = 256;
-    }
-    const std::size_t stride = dibStride(p.width, bits);
-    const std::size_t bytes = 40 + std::size_t(colors) * 4 + stride * std::size_t(p.height);
-    auto* block = static_cast<std::uint8_t*>(std::calloc(1, bytes));
-    if (!block)
-        return nullptr;
-    DibHeader h{};
-    h.biSize = 40;
-    h.biWidth = p.width;
-    h.biHeight = p.height;
-    h.biPlanes = 1;
-    h.biBitCount = std::uint16_t(bits);
-    h.biCompression = p.layout == PixelLayout::Grey16 ? kGrey16Marker : p.layout == PixelLayout::RGBA64 ? kSixteenBpcMarker : 0;
-    h.biSizeImage = std::uint32_t(stride * std::size_t(p.height));
-    h.biXPelsPerMeter = h.biYPelsPerMeter = 2835;
-    h.biClrUsed = h.biClrImportant = std::uint32_t(colors);
-    std::memcpy(block, &h, 40);
-    if (colors)
-        std::memcpy(block + 40, table.data(), std::size_t(colors) * 4);
-    std::uint8_t* rows = block + 40 + colors * 4;
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(rows + stride * std::size_t(p.height - 1 - y), p.Row(y), p.RowBytes());
-    *size = bytes;
-    return block;
+    return p.Release(size);
 }
 
 bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out)
@@ -209,7 +275,7 @@ bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out)
     const std::uint64_t rowsAt = h.biSize + colors * 4;
     if (rowsAt + std::uint64_t(stride) * std::uint64_t(height) > size)
         return false;
-    if (!out->Allocate(int(width), int(height), layout))
+    if (!out->Allocate(int(width), int(height), layout, int(colors)))
         return false;
     const auto* bytes = static_cast<const std::uint8_t*>(dib);
     out->palette.resize(colors);

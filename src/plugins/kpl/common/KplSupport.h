@@ -6,6 +6,7 @@
 #include "plugins/PlugInAbi.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,20 +58,55 @@ enum class PixelLayout {
 
 int BitsPerPixel(PixelLayout layout);
 
-struct Picture {
+// A decoded page, held in the block the host takes over as it lies: a
+// packed DIB (header, colour table, bottom-up rows, each row 4-byte aligned
+// and 16-byte aligned at 32 bits, as the host keeps its images).  The block
+// comes from calloc, so pages nothing was decoded into cost no memory.
+class Picture {
+public:
     int width = 0;
     int height = 0;
     PixelLayout layout = PixelLayout::BGR24;
     std::vector<StreamPaletteEntry> palette; // Mono1 and Index8
-    std::vector<std::uint8_t> pixels;
     int samplesPerPixel = 3; // what the file holds, for the page information
     int bitsPerSample = 8;
 
+    Picture() = default;
+    Picture(const Picture& other);
+    Picture& operator=(const Picture& other);
+    Picture(Picture&& other) noexcept = default;
+    Picture& operator=(Picture&& other) noexcept = default;
+
+    // The bytes of a row's pixels, and the distance between rows.
     std::size_t RowBytes() const { return (std::size_t(width) * std::size_t(BitsPerPixel(layout)) + 7) / 8; }
-    std::uint8_t* Row(int y) { return pixels.data() + std::size_t(y) * RowBytes(); }
-    const std::uint8_t* Row(int y) const { return pixels.data() + std::size_t(y) * RowBytes(); }
-    // Allocates zeroed rows; false when the size is out of bounds.
-    bool Allocate(int w, int h, PixelLayout l);
+    std::size_t Stride() const;
+    // y counts from the top.
+    std::uint8_t* Row(int y) { return rows() + Stride() * std::size_t(height - 1 - y); }
+    const std::uint8_t* Row(int y) const { return rows() + Stride() * std::size_t(height - 1 - y); }
+    // Every row, bottom row first.
+    std::uint8_t* Bits() { return rows(); }
+    std::size_t BitsSize() const { return Stride() * std::size_t(height); }
+    // Rows written top-down from Bits() (by a library that cannot be given a
+    // bottom-up stride) are put the right way up.
+    void FlipRows();
+
+    // Allocates zeroed rows (and room for the colour table: colors entries
+    // for Index8, 0 meaning 256); false when the size is out of bounds or
+    // memory is short.
+    bool Allocate(int w, int h, PixelLayout l, int colors = 0);
+    // Hands the block over as a packed DIB for the host (which frees it);
+    // the picture is empty after.
+    void* Release(std::uint64_t* size);
+
+private:
+    struct FreeBlock {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::uint8_t* rows() const { return block_.get() + 40 + 4 * std::size_t(tableEntries_); }
+
+    std::unique_ptr<std::uint8_t, FreeBlock> block_;
+    std::size_t blockSize_ = 0;
+    int tableEntries_ = 0;
 };
 
 // Turns a picture stored with an EXIF orientation (2..8) upright.
@@ -78,8 +114,8 @@ Picture Orient(const Picture& in, int orientation);
 // The orientation in an EXIF block (after "Exif\0\0"); 1 when none.
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
 
-// The packed DIB (malloc'd) of a picture: bottom-up rows, 4-byte aligned.
-void* MakePackedDib(const Picture& picture, std::uint64_t* size);
+// The packed DIB of a picture (its block, handed over): bottom-up rows.
+void* MakePackedDib(Picture&& picture, std::uint64_t* size);
 // A picture back from a packed DIB (for the encoders); false when malformed.
 bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out);
 
@@ -88,6 +124,28 @@ inline bool SizeIsSane(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
            width * height <= kMaxPicturePixels;
+}
+
+// A canvas this small is always allowed: a few megabytes whatever the file.
+constexpr std::int64_t kSmallCanvasPixels = std::int64_t(1) << 20;
+
+// Whether a canvas of the declared size can come out of a file: pixels at
+// most what the file's data can make (mostPixels), or a small canvas.
+inline bool CanvasHeldBy(std::int64_t width, std::int64_t height, std::int64_t mostPixels)
+{
+    return SizeIsSane(width, height) && (width * height <= kSmallCanvasPixels || width * height <= mostPixels);
+}
+
+// Whether the bytes left hold enough uncompressed rows for the declared
+// height: a file cut short decodes with its missing rows black, but one
+// that holds no row, or (past a few megabytes) less than a quarter of its
+// rows, is refused before its canvas is made.
+inline bool UncompressedRowsHeld(std::int64_t height, std::uint64_t rowBytes, std::uint64_t bytesLeft)
+{
+    if (rowBytes == 0 || height <= 0)
+        return false;
+    const std::uint64_t rows = bytesLeft / rowBytes;
+    return rows > 0 && (rows * 4 >= std::uint64_t(height) || rowBytes * std::uint64_t(height) <= (4u << 20));
 }
 
 void FillVersion(PlugInVersionInfo* info, std::uint16_t major, std::uint16_t minor, std::uint16_t build,

@@ -9,6 +9,15 @@ namespace {
 
 constexpr int kMaxPages = 1024;
 
+// The square root of the one pixel limit: libheif refuses a side of this
+// or more.
+constexpr std::int64_t kMaxHeifSide = [] {
+    std::int64_t side = 1;
+    while ((side + 1) * (side + 1) <= kMaxPicturePixels)
+        ++side;
+    return side;
+}();
+
 struct HeicImage {
     std::mutex mutex; // serialises the calls on one image
     heif_context* context = nullptr;
@@ -81,8 +90,13 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
         return kErrNotMine;
     auto image = std::make_unique<HeicImage>();
     image->context = heif_context_alloc();
-    if (!image->context ||
-        heif_context_read_from_memory_without_copy(image->context, data, size_t(size), nullptr).code != heif_error_Ok)
+    if (!image->context)
+        return kErrNoMemory;
+    // libheif checks every image it reads (grids, tiles, alpha) against its
+    // limit before it allocates; it knows sides only, so the side is that of
+    // the largest square within the one pixel limit.
+    heif_context_set_maximum_image_size_limit(image->context, int(kMaxHeifSide) + 1);
+    if (heif_context_read_from_memory_without_copy(image->context, data, size_t(size), nullptr).code != heif_error_Ok)
         return kErrCorrupt;
     const int count = std::min(heif_context_get_number_of_top_level_images(image->context), kMaxPages);
     if (count <= 0)
@@ -135,6 +149,9 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         PageHandle h;
         if (!openPage(image, request->page, &h))
             return kErrBadPage;
+        // What a grid declares is decoded in one block: bound it before.
+        if (!SizeIsSane(heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle)))
+            return kErrCorrupt;
         const bool alpha = heif_image_handle_has_alpha_channel(h.handle) != 0;
         heif_image* decoded = nullptr;
         if (heif_decode_image(h.handle, &decoded, heif_colorspace_RGB,
@@ -158,7 +175,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
                         d[3] = s[3];
                 }
             }
-            result->packedDib = MakePackedDib(p, &result->packedDibSize);
+            result->packedDib = p.Release(&result->packedDibSize);
             r = result->packedDib ? 0 : kErrNoMemory;
         }
         heif_image_release(decoded);

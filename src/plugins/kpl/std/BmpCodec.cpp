@@ -55,7 +55,7 @@ public:
                                    : h_.bits <= 8 ? PixelLayout::Index8
                                    : h_.bits == 32 ? PixelLayout::BGRA32
                                                    : PixelLayout::BGR24;
-        if (!out->Allocate(int(h_.width), int(h_.height), layout))
+        if (!out->Allocate(int(h_.width), int(h_.height), layout, int(h_.palette.size())))
             return kErrNoMemory;
         out->palette = h_.palette;
         const std::uint64_t stride = ((std::uint64_t(h_.width) * std::uint64_t(h_.bits) + 31) / 32) * 4;
@@ -96,14 +96,17 @@ public:
                 break;
             }
         }
-        if (h_.bits <= 8)
-            for (std::uint8_t& index : out->pixels)
-                if (h_.bits == 8 && index >= out->palette.size())
-                    index = 0;
-        // Many writers leave the fourth byte zero: such a file is opaque.
-        if (h_.bits == 32 && !anyAlpha)
-            for (std::size_t i = 3; i < out->pixels.size(); i += 4)
-                out->pixels[i] = 255;
+        for (int y = 0; y < out->height; ++y) {
+            std::uint8_t* d = out->Row(y);
+            if (h_.bits == 8)
+                for (int x = 0; x < out->width; ++x)
+                    if (d[x] >= out->palette.size())
+                        d[x] = 0;
+            // Many writers leave the fourth byte zero: such a file is opaque.
+            if (h_.bits == 32 && !anyAlpha)
+                for (int x = 0; x < out->width; ++x)
+                    d[4 * x + 3] = 255;
+        }
         out->samplesPerPixel = h_.bits <= 8 ? 1 : h_.bits == 32 ? 4 : 3;
         out->bitsPerSample = h_.bits <= 8 ? h_.bits : 8;
         return 0;
@@ -177,6 +180,9 @@ std::unique_ptr<Document> OpenBmp(Bytes bytes)
     }
     h.rowsAt = offset;
     if (h.rowsAt >= bytes.size)
+        return nullptr;
+    const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bits) + 31) / 32) * 4;
+    if (!UncompressedRowsHeld(h.height, stride, bytes.size - h.rowsAt))
         return nullptr;
     return std::make_unique<BmpDocument>(bytes, std::move(h));
 }

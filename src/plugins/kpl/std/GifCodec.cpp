@@ -1,5 +1,6 @@
 #include "plugins/kpl/std/Codecs.h"
 
+#include <algorithm>
 #include <gif_lib.h>
 
 namespace kpl {
@@ -23,6 +24,80 @@ int readGif(GifFileType* gif, GifByteType* out, int length)
     return int(n);
 }
 
+// The most pixels n LZW codes make: each code after a clear adds one entry
+// one pixel longer than an earlier one, and no entry is longer than 4096.
+std::int64_t mostPixelsOfCodes(std::int64_t codes)
+{
+    constexpr std::int64_t kLongest = 4096;
+    if (codes <= kLongest)
+        return codes * (codes + 1) / 2;
+    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
+// What walking the blocks found before any is decoded.
+struct GifLayout {
+    std::size_t usable = 0; // bytes up to the first frame the file cannot hold
+    std::int64_t largestFrame = 0;
+};
+
+// Walks the GIF's blocks: every frame's raster is checked against what its
+// coded data can make before giflib allocates it.
+GifLayout walkGif(Bytes bytes)
+{
+    GifLayout out;
+    const std::uint8_t* p = bytes.data;
+    const std::size_t n = bytes.size;
+    std::size_t at = 13;
+    if (p[10] & 0x80)
+        at += 3u << ((p[10] & 7) + 1);
+    auto skipSubBlocks = [&](std::size_t* pos, std::uint64_t* total) {
+        while (*pos < n) {
+            const std::size_t length = p[*pos];
+            ++*pos;
+            if (length == 0)
+                return true;
+            *pos += length;
+            *total += length;
+        }
+        return false;
+    };
+    out.usable = n;
+    while (at < n) {
+        const std::uint8_t kind = p[at];
+        if (kind == 0x21) {
+            std::size_t pos = at + 2;
+            std::uint64_t ignored = 0;
+            if (!skipSubBlocks(&pos, &ignored))
+                break;
+            at = pos;
+        } else if (kind == 0x2C) {
+            if (at + 11 > n)
+                break;
+            const std::int64_t w = p[at + 5] | (p[at + 6] << 8), h = p[at + 7] | (p[at + 8] << 8);
+            std::size_t pos = at + 10;
+            if (p[at + 9] & 0x80)
+                pos += 3u << ((p[at + 9] & 7) + 1);
+            if (pos >= n)
+                break;
+            const int codeBits = std::clamp(int(p[pos]), 2, 11) + 1;
+            ++pos;
+            std::uint64_t coded = 0;
+            const bool whole = skipSubBlocks(&pos, &coded);
+            if (w * h > std::max(kSmallCanvasPixels, mostPixelsOfCodes(std::int64_t(coded * 8 / std::uint64_t(codeBits))))) {
+                out.usable = at; // giflib reads no further
+                return out;
+            }
+            out.largestFrame = std::max(out.largestFrame, w * h);
+            if (!whole)
+                break;
+            at = pos;
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
 class GifDocument : public Document {
 public:
     GifDocument(Bytes bytes) : memory_{bytes, 0} {}
@@ -35,13 +110,22 @@ public:
     }
     bool Open()
     {
+        const GifLayout layout = walkGif(memory_.bytes);
+        memory_.bytes.size = layout.usable;
         int error = 0;
         gif_ = DGifOpen(&memory_, readGif, &error);
-        if (!gif_ || !SizeIsSane(gif_->SWidth, gif_->SHeight))
+        // The screen may be larger than its frames, but not without bound.
+        if (!gif_ || !CanvasHeldBy(gif_->SWidth, gif_->SHeight, 4 * layout.largestFrame))
             return false;
-        // A damaged tail still leaves the frames read so far.
-        DGifSlurp(gif_);
-        frames_ = std::min(gif_->ImageCount, kMaxFrames);
+        // A damaged tail still leaves the frames read so far.  The frame
+        // giflib was reading when it failed is left out: the rest of its
+        // raster is unset memory.
+        int count = 0;
+        if (DGifSlurp(gif_) == GIF_OK)
+            count = gif_->ImageCount;
+        else
+            count = std::max(0, gif_->ImageCount - 1);
+        frames_ = std::min(count, kMaxFrames);
         return frames_ > 0 && gif_->SavedImages;
     }
     std::uint32_t FormatId() const override { return FourCC("GIF"); }
@@ -65,14 +149,14 @@ public:
             GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
             DGifSavedExtensionToGCB(gif_, i, &gcb);
             if (i < page && gcb.DisposalMode == DISPOSE_PREVIOUS)
-                saved = out->pixels;
+                saved.assign(out->Bits(), out->Bits() + out->BitsSize());
             Draw(frame, gcb, out);
             if (i == page)
                 break;
             if (gcb.DisposalMode == DISPOSE_BACKGROUND)
                 Clear(frame, out);
             else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !saved.empty())
-                out->pixels = saved;
+                std::memcpy(out->Bits(), saved.data(), saved.size());
         }
         out->samplesPerPixel = 1;
         out->bitsPerSample = 8;

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace kpl {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    bool endedEmpty = false; // the data ran out before the first row was complete
 };
 
 void errorExit(j_common_ptr info)
@@ -17,7 +19,17 @@ void errorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void silence(j_common_ptr, int) {}
+void silence(j_common_ptr info, int level)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    if (level < 0 && err->base.msg_code == JWRN_JPEG_EOF && info->is_decompressor) {
+        // libjpeg makes up the rest of a file cut short; when nothing of the
+        // first scan's first row of blocks was there, nothing is real.
+        auto* d = reinterpret_cast<j_decompress_ptr>(info);
+        if (d->input_scan_number <= 1 && d->input_iMCU_row == 0)
+            err->endedEmpty = true;
+    }
+}
 void silenceMessage(j_common_ptr) {}
 
 struct Header {
@@ -54,7 +66,11 @@ bool readJpeg(Bytes bytes, Header* header, Picture* out, std::vector<std::uint8_
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && header->orientation == 1)
             header->orientation = ExifOrientation(m->data, m->data_length);
-    if (!SizeIsSane(header->width, header->height)) {
+    // Every 8x8 block costs at least a bit of entropy-coded data, and a
+    // block of a subsampled component covers at most 32x32 pixels: a file
+    // cannot make more pixels than that, with room to spare.
+    constexpr std::int64_t kMostPixelsPerByte = 2048;
+    if (!CanvasHeldBy(header->width, header->height, kMostPixelsPerByte * std::int64_t(bytes.size))) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -87,10 +103,11 @@ bool readJpeg(Bytes bytes, Header* header, Picture* out, std::vector<std::uint8_
             }
         }
     }
-    // A file cut short leaves the missing rows grey-black; it still reads.
+    // A file cut short leaves the missing rows grey-black; it still reads,
+    // unless not one row of it was there.
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return !err.endedEmpty;
 }
 
 class JpegDocument : public Document {
@@ -119,7 +136,10 @@ public:
         if (!readJpeg(bytes_, &h, &stored, &row))
             return kErrCorrupt;
         stored.samplesPerPixel = h.space == JCS_GRAYSCALE ? 1 : 3;
-        *out = Orient(stored, header_.orientation);
+        if (header_.orientation >= 2 && header_.orientation <= 8)
+            *out = Orient(stored, header_.orientation);
+        else
+            *out = std::move(stored);
         return 0;
     }
 

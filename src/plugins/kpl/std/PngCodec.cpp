@@ -1,5 +1,6 @@
 #include "plugins/kpl/std/Codecs.h"
 
+#include <algorithm>
 #include <png.h>
 
 namespace kpl {
@@ -95,34 +96,40 @@ bool readPng(Bytes bytes, Picture* out, std::vector<png_bytep>* rows, std::vecto
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (!out->Allocate(width, height, layout) || png_get_rowbytes(png, info) > out->RowBytes() + 8) {
+    png_colorp palette = nullptr;
+    int paletteCount = 0;
+    if (layout == PixelLayout::Index8)
+        png_get_PLTE(png, info, &palette, &paletteCount);
+    paletteCount = std::clamp(paletteCount, 0, 256);
+    if (!out->Allocate(width, height, layout, paletteCount) || png_get_rowbytes(png, info) > out->RowBytes() + 8) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     out->bitsPerSample = depth;
     out->samplesPerPixel = png_get_channels(png, info);
     if (layout == PixelLayout::Index8) {
-        png_colorp palette = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &palette, &count);
-        for (int i = 0; i < count && i < 256; ++i)
+        for (int i = 0; i < paletteCount; ++i)
             out->palette.push_back(StreamPaletteEntry{palette[i].blue, palette[i].green, palette[i].red, 0});
         out->samplesPerPixel = 1;
         out->bitsPerSample = 8;
     } else if (layout == PixelLayout::Mono1) {
         out->palette = {StreamPaletteEntry{0, 0, 0, 0}, StreamPaletteEntry{255, 255, 255, 0}};
     }
-    // libpng may write a few bytes beyond our packed row length; read into
-    // its own rows, then copy.
+    // Rows go straight into the picture when libpng's fit in its stride
+    // (which has the padding libpng may write into); otherwise through
+    // rows of libpng's length.
     const std::size_t rowBytes = png_get_rowbytes(png, info);
-    work->assign(rowBytes * std::size_t(height), 0);
+    const bool direct = rowBytes <= out->Stride();
+    if (!direct)
+        work->assign(rowBytes * std::size_t(height), 0);
     rows->resize(std::size_t(height));
     for (int y = 0; y < height; ++y)
-        (*rows)[std::size_t(y)] = work->data() + rowBytes * std::size_t(y);
+        (*rows)[std::size_t(y)] = direct ? out->Row(y) : work->data() + rowBytes * std::size_t(y);
     png_read_image(png, rows->data());
     png_destroy_read_struct(&png, &info, nullptr);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out->Row(y), work->data() + rowBytes * std::size_t(y), std::min(rowBytes, out->RowBytes()));
+    if (!direct)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out->Row(y), work->data() + rowBytes * std::size_t(y), std::min(rowBytes, out->RowBytes()));
     return true;
 }
 
@@ -174,6 +181,19 @@ std::unique_ptr<Document> OpenPng(Bytes bytes)
     h.depth = bytes.data[24];
     h.colour = bytes.data[25];
     if (!SizeIsSane(h.width, h.height) || (h.depth != 1 && h.depth != 2 && h.depth != 4 && h.depth != 8 && h.depth != 16))
+        return nullptr;
+    // The rows are deflated, which makes at most 1032 bytes of each byte:
+    // a file cannot hold a canvas whose filtered rows need more.
+    int channels = 1;
+    switch (h.colour) {
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: break;
+    }
+    const std::uint64_t filtered = (std::uint64_t(h.width) * std::uint64_t(channels * h.depth) + 7) / 8 + 1;
+    constexpr std::uint64_t kDeflateMostRatio = 1032;
+    if (filtered * std::uint64_t(h.height) > kDeflateMostRatio * std::uint64_t(bytes.size) + 4096)
         return nullptr;
     return std::make_unique<PngDocument>(bytes, h);
 }

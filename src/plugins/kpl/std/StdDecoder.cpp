@@ -168,7 +168,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
             }
             picture = std::move(reduced);
         }
-        result->packedDib = MakePackedDib(picture, &result->packedDibSize);
+        result->packedDib = picture.Release(&result->packedDibSize);
         return result->packedDib ? 0 : kErrNoMemory;
     });
 }

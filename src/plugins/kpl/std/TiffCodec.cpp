@@ -95,7 +95,7 @@ public:
             return kErrBadPage;
         PixelLayout layout;
         if (shape_.Direct(&layout)) {
-            if (!out->Allocate(int(shape_.width), int(shape_.height), layout))
+            if (!out->Allocate(int(shape_.width), int(shape_.height), layout, 256))
                 return kErrNoMemory;
             SetPalette(out);
             for (std::uint32_t y = 0; y < shape_.height; ++y)
@@ -195,11 +195,48 @@ private:
             s.photometric = s.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
         s.tiled = TIFFIsTiled(tiff_) != 0;
         shape_ = s;
-        if (!SizeIsSane(s.width, s.height) || s.spp == 0 || s.spp > 8) {
+        if (!SizeIsSane(s.width, s.height) || s.spp == 0 || s.spp > 8 || !DataHoldsPage()) {
             current_ = -1;
             return false;
         }
         return true;
+    }
+
+    // Whether the page's strips (or tiles) as they lie in the file can make
+    // its rows: uncompressed ones against the bytes present, compressed ones
+    // through the most each scheme can expand.  A header that names a huge
+    // page over a few bytes is refused before anything is allocated.
+    bool DataHoldsPage()
+    {
+        const std::uint32_t count = TIFFIsTiled(tiff_) ? TIFFNumberOfTiles(tiff_) : TIFFNumberOfStrips(tiff_);
+        if (count == 0 || count > (1u << 22))
+            return false;
+        const std::uint64_t fileSize = memory_.bytes.size;
+        std::uint64_t present = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            int error = 0;
+            const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, i, &error);
+            const std::uint64_t length = error ? 0 : TIFFGetStrileByteCountWithErr(tiff_, i, &error);
+            if (!error && offset < fileSize)
+                present += std::min(length, fileSize - offset);
+        }
+        const std::uint64_t rowBytes = std::max<std::uint64_t>(TIFFScanlineSize64(tiff_), 1) *
+                                       (shape_.planar == PLANARCONFIG_SEPARATE ? shape_.spp : 1);
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
+        if (compression == COMPRESSION_NONE)
+            return UncompressedRowsHeld(shape_.height, rowBytes, present);
+        std::uint64_t ratio;
+        switch (compression) {
+        case COMPRESSION_PACKBITS: ratio = 64; break;       // two bytes repeat one 128 times
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: ratio = 1032; break;
+        case COMPRESSION_LZW: ratio = 3641; break;          // a 9-bit code makes at most 4096 bytes
+        case COMPRESSION_JPEG:
+        case COMPRESSION_OJPEG: ratio = 8192; break;
+        default: ratio = 1 << 16; break;                    // fax codes a blank row in a few bits
+        }
+        return present > 0 && rowBytes * std::uint64_t(shape_.height) <= ratio * present + (4u << 20);
     }
 
     void SetPalette(Picture* p)

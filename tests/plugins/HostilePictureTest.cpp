@@ -1,0 +1,357 @@
+// Pictures whose headers declare far more than their bytes hold: each load
+// fails, and the memory it takes stays near what the file really holds.
+// A real picture is handed to the host without further copies of it.
+// Peak memory is measured in a child process (its peak resident size).
+#include "FormatFixtures.h"
+#include "PluginTestSupport.h"
+#include "plugins/ImageLoading.h"
+#include "plugins/ImagePlugInStartup.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The sanitizers' allocator writes shadow memory for every block it hands
+// out, touched or not, and keeps freed blocks aside: peak sizes under it
+// say nothing about the decoders, so only the results are checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakMemoryIsMeaningful = false;
+#else
+constexpr bool kPeakMemoryIsMeaningful = true;
+#endif
+#else
+constexpr bool kPeakMemoryIsMeaningful = true;
+#endif
+
+struct OurPlugIns : PlugInHost {
+    OurPlugIns() { StartImagePlugIns(*manager); }
+};
+
+struct LoadOutcome {
+    bool loaded = false;
+    long peakGrowthKb = -1; // of the child's peak resident size over the load
+    int width = 0, height = 0;
+};
+
+// Loads the file in a child process, which reports back what it saw.
+LoadOutcome loadInChild(OurPlugIns& host, const QString& path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        long report[4] = {0, 0, 0, 0};
+        {
+            pimage::CDIBRef dib;
+            report[0] = LoadImageFile(path, &dib, host.manager.get()) ? 1 : 0;
+            if (!dib.IsEmpty()) {
+                report[2] = dib->GetWidth();
+                report[3] = dib->GetHeight();
+            }
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            report[1] = after.ru_maxrss - before.ru_maxrss;
+        }
+        const ssize_t written = write(fds[1], report, sizeof report);
+        _exit(written == ssize_t(sizeof report) ? 0 : 1);
+    }
+    close(fds[1]);
+    long report[4] = {0, -1, 0, 0};
+    const ssize_t got = child > 0 ? read(fds[0], report, sizeof report) : -1;
+    close(fds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    if (got != ssize_t(sizeof report) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return LoadOutcome{report[0] != 0, report[1], int(report[2]), int(report[3])};
+}
+
+void put16le(QByteArray& b, int at, std::uint32_t v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+void put32le(QByteArray& b, int at, std::uint32_t v)
+{
+    put16le(b, at, v & 0xFFFF);
+    put16le(b, at + 2, v >> 16);
+}
+void put16be(QByteArray& b, int at, std::uint32_t v)
+{
+    b[at] = char((v >> 8) & 0xFF);
+    b[at + 1] = char(v & 0xFF);
+}
+void put32be(QByteArray& b, int at, std::uint32_t v)
+{
+    put16be(b, at, v >> 16);
+    put16be(b, at + 2, v & 0xFFFF);
+}
+
+std::uint32_t crc32(const QByteArray& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= std::uint8_t(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+constexpr int kSide = 16384;
+
+QByteArray hostileBmp()
+{
+    QByteArray b(54 + 16, '\x40');
+    b[0] = 'B', b[1] = 'M';
+    put32le(b, 2, std::uint32_t(b.size()));
+    put32le(b, 10, 54);
+    put32le(b, 14, 40);
+    put32le(b, 18, kSide);
+    put32le(b, 22, kSide);
+    put16le(b, 26, 1);
+    put16le(b, 28, 24);
+    put32le(b, 30, 0);
+    return b;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray c(4, '\0');
+    put32be(c, 0, std::uint32_t(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    put32be(crc, 0, crc32(body));
+    return c + body + crc;
+}
+
+QByteArray hostilePng()
+{
+    QByteArray ihdr(13, '\0');
+    put32be(ihdr, 0, kSide);
+    put32be(ihdr, 4, kSide);
+    ihdr[8] = 8;  // bits
+    ihdr[9] = 2;  // RGB
+    const QByteArray idat = QByteArray::fromHex("789c010000ffff00000001"); // a deflate stream of nothing
+    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat) +
+           pngChunk("IEND", QByteArray());
+}
+
+QByteArray hostileGif()
+{
+    QByteArray b("GIF89a");
+    QByteArray screen(7, '\0');
+    put16le(screen, 0, kSide);
+    put16le(screen, 2, kSide);
+    screen[4] = char(0x80); // a two-entry global table
+    b += screen + QByteArray::fromHex("000000ffffff");
+    QByteArray desc(10, '\0');
+    desc[0] = ',';
+    put16le(desc, 5, kSide);
+    put16le(desc, 7, kSide);
+    b += desc + QByteArray::fromHex("0202044c003b"); // code size 2, one block of two bytes, end
+    return b;
+}
+
+QByteArray hostileTiff()
+{
+    // One uncompressed grey strip that would need 256 MB, over 8 bytes.
+    struct Tag {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    const Tag tags[] = {{256, 4, 1, kSide}, {257, 4, 1, kSide}, {258, 3, 1, 8},   {259, 3, 1, 1},
+                        {262, 3, 1, 1},     {273, 4, 1, 8},     {277, 3, 1, 1},   {278, 4, 1, kSide},
+                        {279, 4, 1, std::uint32_t(kSide) * kSide}};
+    QByteArray b("II*\0", 4);
+    b += QByteArray(4, '\0');
+    b += QByteArray(8, '\x7f'); // the strip's few real bytes
+    put32le(b, 4, std::uint32_t(b.size()));
+    QByteArray ifd(2 + 12 * int(std::size(tags)) + 4, '\0');
+    put16le(ifd, 0, std::uint32_t(std::size(tags)));
+    for (size_t i = 0; i < std::size(tags); ++i) {
+        const int at = 2 + 12 * int(i);
+        put16le(ifd, at, tags[i].tag);
+        put16le(ifd, at + 2, tags[i].type);
+        put32le(ifd, at + 4, tags[i].count);
+        if (tags[i].type == 3)
+            put16le(ifd, at + 8, tags[i].value);
+        else
+            put32le(ifd, at + 8, tags[i].value);
+    }
+    return b + ifd;
+}
+
+QByteArray hostileJpeg()
+{
+    // A real small JPEG whose frame header then declares the large size.
+    QByteArray b;
+    QBuffer buffer(&b);
+    buffer.open(QIODevice::WriteOnly);
+    fixtures::blocks(16, 16).save(&buffer, "JPG", 50);
+    for (int i = 2; i + 9 < b.size(); ++i)
+        if (std::uint8_t(b[i]) == 0xFF && (std::uint8_t(b[i + 1]) == 0xC0 || std::uint8_t(b[i + 1]) == 0xC2)) {
+            put16be(b, i + 5, kSide);
+            put16be(b, i + 7, kSide);
+            break;
+        }
+    return b;
+}
+
+QByteArray hostileWebp(const QString& scratch)
+{
+    // A real lossless WebP whose header then declares the large size.
+    if (!fixtures::writeWebpLossless(scratch, fixtures::pattern(16, 16, QImage::Format_ARGB32)))
+        return {};
+    QFile f(scratch);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray b = f.readAll();
+    const int at = b.indexOf("VP8L");
+    if (at < 0)
+        return {};
+    const std::uint32_t bits = std::uint8_t(b[at + 9]) | (std::uint8_t(b[at + 10]) << 8) |
+                               (std::uint8_t(b[at + 11]) << 16) | (std::uint32_t(std::uint8_t(b[at + 12])) << 24);
+    const std::uint32_t dims = (bits & 0xF0000000u) | std::uint32_t(kSide - 1) | (std::uint32_t(kSide - 1) << 14);
+    put32le(b, at + 9, dims);
+    return b;
+}
+
+QByteArray hostileHeic(const QString& scratch)
+{
+    // A real HEIC whose image declares the large size.
+    if (!fixtures::writeHeic(scratch, fixtures::blocks(64, 64)))
+        return {};
+    QFile f(scratch);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray b = f.readAll();
+    const int at = b.indexOf("ispe");
+    if (at < 0)
+        return {};
+    put32be(b, at + 8, 26661);
+    put32be(b, at + 12, 26979);
+    return b;
+}
+
+} // namespace
+
+TEST(HostilePictures, HeadersDeclaringHugeCanvasesFailWithoutTheMemory)
+{
+    OurPlugIns host;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases = {
+        {"huge.bmp", hostileBmp()},   {"huge.png", hostilePng()},   {"huge.gif", hostileGif()},
+        {"huge.tif", hostileTiff()},  {"huge.jpg", hostileJpeg()},
+        {"huge.webp", hostileWebp(host.home.file("scratch.webp"))},
+    };
+    const QByteArray heic = hostileHeic(host.home.file("scratch.heic"));
+    if (!heic.isEmpty())
+        cases.push_back({"huge.heic", heic}); // needs an HEVC encoder for the fixture
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        ASSERT_LT(c.bytes.size(), 2048) << c.name;
+        const QString path = host.home.file(c.name);
+        ASSERT_TRUE(writeTestFile(path, c.bytes));
+        const LoadOutcome out = loadInChild(host, path);
+        ASSERT_GE(out.peakGrowthKb, 0) << c.name << ": the child did not report";
+        EXPECT_FALSE(out.loaded) << c.name << " loaded as " << out.width << "x" << out.height;
+        // The declared canvas alone would be 256 MB or more.
+        if (kPeakMemoryIsMeaningful) {
+            EXPECT_LT(out.peakGrowthKb, 48 * 1024) << c.name;
+        }
+    }
+}
+
+TEST(HostilePictures, ADecodedPageReachesTheHostWithoutFurtherCopies)
+{
+    OurPlugIns host;
+    // 36 MB of pixels: the file, the decoded page and little else.
+    const int w = 4000, h = 3000;
+    QImage picture = fixtures::blocks(w, h).convertToFormat(QImage::Format_RGB32);
+    struct Case {
+        const char* name;
+        const char* format;
+    };
+    const Case cases[] = {{"big.bmp", "BMP"}, {"big.png", "PNG"}};
+    const long canvasKb = long(w) * h * 3 / 1024;
+    for (const Case& c : cases) {
+        const QString path = host.home.file(c.name);
+        ASSERT_TRUE(picture.save(path, c.format)) << c.name;
+        const long fileKb = long(QFileInfo(path).size() / 1024);
+        const LoadOutcome out = loadInChild(host, path);
+        ASSERT_GE(out.peakGrowthKb, 0) << c.name << ": the child did not report";
+        EXPECT_TRUE(out.loaded) << c.name;
+        EXPECT_EQ(out.width, w) << c.name;
+        EXPECT_EQ(out.height, h) << c.name;
+        // One page in memory beside the file's bytes; each extra copy would
+        // add another canvas.
+        if (kPeakMemoryIsMeaningful) {
+            EXPECT_LT(out.peakGrowthKb, fileKb + canvasKb * 3 / 2) << c.name << ", canvas " << canvasKb << " KB";
+        }
+    }
+}
+
+TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
+{
+    OurPlugIns host;
+    QImage picture = fixtures::blocks(64, 64).convertToFormat(QImage::Format_RGB32);
+    QByteArray bmp, jpeg;
+    {
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        picture.save(&b, "BMP");
+        QBuffer j(&jpeg);
+        j.open(QIODevice::WriteOnly);
+        picture.save(&j, "JPG", 90);
+    }
+    const int headerEnd = 54; // Qt writes a plain 24-bit file
+    const int bmpRow = 64 * 3;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool loads;
+    };
+    const int sos = jpeg.indexOf(QByteArray::fromHex("ffda"));
+    ASSERT_GT(sos, 0);
+    const Case cases[] = {
+        {"half.bmp", bmp.left(headerEnd + 32 * bmpRow), true},
+        {"header.bmp", bmp.left(headerEnd + bmpRow / 2), false},
+        {"half.jpg", jpeg.left(sos + (jpeg.size() - sos) / 2), true},
+        {"header.jpg", jpeg.left(sos + 14), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = host.home.file(c.name);
+        ASSERT_TRUE(writeTestFile(path, c.bytes));
+        pimage::CDIBRef dib;
+        EXPECT_EQ(LoadImageFile(path, &dib, host.manager.get()), c.loads) << c.name;
+        if (c.loads) {
+            ASSERT_FALSE(dib.IsEmpty()) << c.name;
+            EXPECT_EQ(dib->GetWidth(), 64) << c.name;
+            // The rows the file holds are the picture's own (BMP keeps the
+            // bottom rows first, JPEG the top ones).
+            const int y = c.name[5] == 'b' ? 60 : 2;
+            const QRgb got = dibPixel(dib, 5, y), want = picture.pixel(5, y);
+            EXPECT_LE(std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                std::abs(qBlue(got) - qBlue(want))}),
+                      16)
+                << c.name;
+        }
+    }
+}
