@@ -107,10 +107,11 @@ bool RunCommand(const CommandPtr& command)
 {
     if (!command)
         return false;
-    CCommandHistory& history = CCommandHistory::GetInstance();
-    history.ClearRedoList();
+    // A refused command changed nothing, so what can be redone still stands.
     if (!command->Execute())
         return false;
+    CCommandHistory& history = CCommandHistory::GetInstance();
+    history.ClearRedoList();
     history.Push(command);
     return true;
 }

@@ -41,8 +41,9 @@ private:
     int limit_ = kDefaultLimit;
 };
 
-// The run pattern of every recorded edit: empty the redo list, execute, and
-// record the command.  False (nothing recorded) when Execute refused.
+// The run pattern of every recorded edit: execute, then empty the redo list
+// and record the command.  False when Execute refused: nothing is recorded
+// and the redo list stays as it was.
 bool RunCommand(const CommandPtr& command);
 
 template <typename T, typename... Args>

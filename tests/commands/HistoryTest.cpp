@@ -142,16 +142,24 @@ TEST_F(HistoryFixture, MergesOnlyMatchingKeysOfTheSameElement)
     EXPECT_EQ(doc.value, 0);
 }
 
-TEST_F(HistoryFixture, RefusedCommandsAreNotRecordedButStillClearRedo)
+TEST_F(HistoryFixture, RefusedCommandsLeaveBothListsAlone)
 {
     RunNewCommand<AddCommand>(&doc, 1);
+    RunNewCommand<AddCommand>(&doc, 2);
     history.Undo();
     auto refused = std::make_shared<AddCommand>(&doc, 5);
     refused->refuse = true;
     EXPECT_FALSE(RunCommand(refused));
-    EXPECT_EQ(history.UndoCount(), 0);
+    EXPECT_EQ(history.UndoCount(), 1);
+    EXPECT_EQ(history.RedoCount(), 1); // what was undone can still be redone
+    EXPECT_EQ(doc.value, 1);
+    history.Redo();
+    EXPECT_EQ(doc.value, 3);
+    // A command that runs does empty it.
+    history.Undo();
+    RunNewCommand<AddCommand>(&doc, 10);
     EXPECT_EQ(history.RedoCount(), 0);
-    EXPECT_EQ(doc.value, 0);
+    EXPECT_EQ(doc.value, 11);
 }
 
 TEST_F(HistoryFixture, EveryStepMarksTheProjectAndPostsToTheMainWindow)
