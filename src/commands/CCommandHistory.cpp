@@ -73,6 +73,7 @@ void CCommandHistory::Undo()
     command->Undo();
     redo_.push_back(command);
     undo_.pop_back();
+    AfterStep("undo", *command);
 }
 
 void CCommandHistory::Redo()
@@ -85,6 +86,7 @@ void CCommandHistory::Redo()
     command->Redo();
     redo_.pop_back();
     Push(command);
+    AfterStep("redo", *command);
 }
 
 void CCommandHistory::ClearRedoList()
@@ -107,11 +109,14 @@ bool RunCommand(const CommandPtr& command)
 {
     if (!command)
         return false;
-    // A refused command changed nothing, so what can be redone still stands.
-    if (!command->Execute())
-        return false;
     CCommandHistory& history = CCommandHistory::GetInstance();
+    // A refused command changed nothing, so what can be redone still stands.
+    if (!command->Execute()) {
+        history.AfterStep("refused command", *command);
+        return false;
+    }
     history.ClearRedoList();
     history.Push(command);
+    history.AfterStep("command", *command);
     return true;
 }

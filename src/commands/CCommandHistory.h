@@ -3,6 +3,7 @@
 #include "commands/CCommand.h"
 
 #include <deque>
+#include <functional>
 
 // The one undo/redo history of the application.  UI thread only.
 class CCommandHistory {
@@ -29,6 +30,16 @@ public:
     CommandPtr LastUndo() const { return undo_.empty() ? nullptr : undo_.back(); }
     CommandPtr LastRedo() const { return redo_.empty() ? nullptr : redo_.back(); }
 
+    // Called after every step that may have changed the document: a command
+    // run (or refused), an undo, a redo.  The tests check the timeline here.
+    using StepCheck = std::function<void(const char* step, const CCommand& command)>;
+    void SetStepCheck(StepCheck check) { stepCheck_ = std::move(check); }
+    void AfterStep(const char* step, const CCommand& command) const
+    {
+        if (stepCheck_)
+            stepCheck_(step, command);
+    }
+
     int Limit() const { return limit_; }
     void SetLimit(int limit) { limit_ = limit > 0 ? limit : 1; }
 
@@ -39,6 +50,7 @@ private:
     std::deque<CommandPtr> undo_;   // oldest first
     std::deque<CommandPtr> redo_;   // the command undone last stands last
     int limit_ = kDefaultLimit;
+    StepCheck stepCheck_;
 };
 
 // The run pattern of every recorded edit: execute, then empty the redo list
