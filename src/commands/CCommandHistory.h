@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 // The one undo/redo history of the application.  UI thread only.
 class CCommandHistory {
@@ -45,7 +46,14 @@ public:
 
 private:
     CCommandHistory() = default;
-    bool TryMerge(const CommandPtr& command);
+    // Each folds the command into the last undo entry when both carry its
+    // key and the rule of that command class holds; true when it did.
+    bool TryMergeCaptionInfo(const CommandPtr& command);
+    bool TryMergeTextContent(const CommandPtr& command);
+    bool TryMergeImageProperty(const CommandPtr& command);
+    // The last undo entry and the command as T when both carry the key.
+    template <class T>
+    std::pair<T*, const T*> mergePair(const CommandPtr& command, const QString& key) const;
 
     std::deque<CommandPtr> undo_;   // oldest first
     std::deque<CommandPtr> redo_;   // the command undone last stands last
