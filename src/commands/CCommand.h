@@ -16,12 +16,6 @@ public:
     virtual void Redo() = 0;
     virtual QString GetName() const = 0;
 
-    // Asked of the last undo entry when the next command carries the same
-    // merge key: true when this entry takes the next one's result (and the
-    // next one is then dropped).  Only commands of the same element (and
-    // editor) may merge.
-    virtual bool AbsorbFollowing(const CCommand& /*next*/) { return false; }
-
 protected:
     CCommand() = default;
 };
@@ -29,7 +23,7 @@ protected:
 using CommandPtr = std::shared_ptr<CCommand>;
 
 // The names whose runs of edits fold into one undo step, in the order the
-// history tries them.
+// history tries them; each names one command class.
 inline const QString kMergeKeyCaptionInfo = QStringLiteral("EditCaptionInfo");
 inline const QString kMergeKeyTextContent = QStringLiteral("EditTextContent");
 inline const QString kMergeKeyImageProperty = QStringLiteral("COMMAND: UPDATE_IMAGE_PROPERTY");

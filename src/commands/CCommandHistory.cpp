@@ -1,5 +1,8 @@
 #include "commands/CCommandHistory.h"
 
+#include "commands/ImagePropertyCommands.h"
+#include "commands/TypedTextEdit.h"
+
 #include "core/AppWindows.h"
 #include "document/CProject.h"
 #include "platform/WindowMessages.h"
@@ -32,17 +35,45 @@ void CCommandHistory::Release()
     g_history.reset();
 }
 
-bool CCommandHistory::TryMerge(const CommandPtr& command)
+template <class T>
+std::pair<T*, const T*> CCommandHistory::mergePair(const CommandPtr& command, const QString& key) const
 {
-    if (undo_.empty() || !command)
-        return false;
-    const QString name = command->GetName();
-    if (name != kMergeKeyCaptionInfo && name != kMergeKeyTextContent && name != kMergeKeyImageProperty)
-        return false;
+    if (undo_.empty() || !command || command->GetName() != key)
+        return {};
     const CommandPtr& last = undo_.back();
-    if (!last || last->GetName() != name)
+    if (!last || last->GetName() != key)
+        return {};
+    auto* older = dynamic_cast<T*>(last.get());
+    auto* newer = dynamic_cast<const T*>(command.get());
+    if (!older || !newer || older == newer)
+        return {};
+    return {older, newer};
+}
+
+bool CCommandHistory::TryMergeCaptionInfo(const CommandPtr& command)
+{
+    auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyCaptionInfo);
+    if (!last || !TypingMerge::CaptionEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
+                                                 next->AfterText()))
         return false;
-    return last->AbsorbFollowing(*command);
+    last->TakeAfterState(*next);
+    return true;
+}
+
+bool CCommandHistory::TryMergeTextContent(const CommandPtr& command)
+{
+    auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyTextContent);
+    if (!last || !TypingMerge::TextEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
+                                              next->AfterText()))
+        return false;
+    last->TakeAfterState(*next);
+    return true;
+}
+
+bool CCommandHistory::TryMergeImageProperty(const CommandPtr& command)
+{
+    auto [last, next] = mergePair<CCommandUpdateImageProperty>(command, kMergeKeyImageProperty);
+    return last && last->Merge(*next);
 }
 
 void CCommandHistory::Push(const CommandPtr& command)
@@ -52,7 +83,7 @@ void CCommandHistory::Push(const CommandPtr& command)
     // A full list loses its oldest entry even when the new command merges.
     if (int(undo_.size()) >= limit_)
         undo_.pop_front();
-    if (TryMerge(command))
+    if (TryMergeCaptionInfo(command) || TryMergeTextContent(command) || TryMergeImageProperty(command))
         return;
     undo_.push_back(command);
 }
@@ -73,6 +104,7 @@ void CCommandHistory::Undo()
     command->Undo();
     redo_.push_back(command);
     undo_.pop_back();
+    AfterStep("undo", *command);
 }
 
 void CCommandHistory::Redo()
@@ -85,6 +117,7 @@ void CCommandHistory::Redo()
     command->Redo();
     redo_.pop_back();
     Push(command);
+    AfterStep("redo", *command);
 }
 
 void CCommandHistory::ClearRedoList()
@@ -108,9 +141,13 @@ bool RunCommand(const CommandPtr& command)
     if (!command)
         return false;
     CCommandHistory& history = CCommandHistory::GetInstance();
-    history.ClearRedoList();
-    if (!command->Execute())
+    // A refused command changed nothing, so what can be redone still stands.
+    if (!command->Execute()) {
+        history.AfterStep("refused command", *command);
         return false;
+    }
+    history.ClearRedoList();
     history.Push(command);
+    history.AfterStep("command", *command);
     return true;
 }

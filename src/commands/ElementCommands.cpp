@@ -278,8 +278,9 @@ void CCommandRippleRemoveMediaElementWithoutSelection::Undo()
     DocumentPtr doc = AppDocument();
     if (!doc)
         return;
-    for (const ElementPtr& e : removed_)
-        PutBack(e);
+    // The elements that moved go back first: a removed element put back
+    // earlier would be sorted in among them where they stood after the
+    // ripple, and their move back would leave the track out of order.
     ElementList all;
     doc->CollectElements(all);
     for (const ElementPtr& e : all) {
@@ -289,6 +290,8 @@ void CCommandRippleRemoveMediaElementWithoutSelection::Undo()
         if (it != snapshot_.end())
             e->MoveTo(it->second.first);
     }
+    for (const ElementPtr& e : removed_)
+        PutBack(e);
     UpdateDuration(*doc);
     NotifyRippleRemovalUndone(*doc, removed_);
     NotifySelectionChanged(*doc, 1);

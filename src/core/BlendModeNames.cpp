@@ -23,3 +23,14 @@ const std::unordered_map<QString, int>& BlendModeNameMap()
     }();
     return map;
 }
+
+QString BlendModeNameOf(int id)
+{
+    static const QHash<int, QString> names = [] {
+        QHash<int, QString> m;
+        for (const auto& [name, mode] : BlendModeNameMap())
+            m.insert(mode, name);
+        return m;
+    }();
+    return names.value(id);
+}

@@ -1,4 +1,5 @@
 #include "model/CTDocument.h"
+#include "model/TimelineRepairs.h"
 
 #include "model/CDocumentWaveService.h"
 
@@ -606,6 +607,7 @@ void CTDocument::readTimeline(const Json::Value& root, int version)
             track->ReadJsonV3(entry);
         AddChild(track);
     }
+    SeparateOverlappingElements(*this);
 }
 
 void CTDocument::ReadJson(const Json::Value& root)

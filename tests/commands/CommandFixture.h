@@ -6,7 +6,9 @@
 #include "core/AppWindows.h"
 #include "document/CProject.h"
 #include "model/controllers/CTransitionPropertyController.h"
+#include "model/controllers/ElementRangeEdits.h"
 #include "model/TimeCompare.h"
+#include "model/TimelineInvariants.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 
@@ -66,6 +68,26 @@ public:
     {
     }
     bool CanAcceptTransition() const override { return true; }
+    // As the video kind does: a new begin or end refits what the clip holds,
+    // its transitions too.
+    void SetBeginTime(double t) override
+    {
+        const bool changed = !TimesEqual(t, begin_);
+        begin_ = t;
+        if (changed)
+            GetController()->OnOwnerTimesChanged();
+    }
+    void SetEndTime(double t) override
+    {
+        const bool changed = !TimesEqual(t, end_);
+        end_ = t;
+        if (changed)
+            GetController()->OnOwnerTimesChanged();
+    }
+    void SplitAt(ElementList& pieces, double t) override
+    {
+        ElementRangeEdits::SplitAt(*this, pieces, t, ElementRangeEdits::Options{true, true, true});
+    }
     ElementPtr Clone() const override
     {
         auto copy = std::make_shared<TransitionClip>(GetParent(), GetDocument(), media_);
@@ -132,9 +154,13 @@ struct CommandFixture : ::testing::Test {
         CProject::SetCurrent(project);
         AppWindows::SetMainWindow(&window);
         doc->Attach(&recorder);
+        history.SetStepCheck([this](const char* step, const CCommand& command) {
+            ExpectConsistent((QStringLiteral("after the %1 %2").arg(QLatin1String(step), command.GetName())));
+        });
     }
     void TearDown() override
     {
+        ExpectConsistent(QStringLiteral("at the end of the test"));
         doc->Detach(&recorder);
         CCommandHistory::Release();
         AppWindows::SetMainWindow(nullptr);
@@ -145,6 +171,12 @@ struct CommandFixture : ::testing::Test {
         TrackPtr t = CTDocument::CreateTrack(doc, false);
         doc->AddChild(t);
         return t;
+    }
+    // The timeline is consistent (every run, undo and redo checks it).
+    void ExpectConsistent(const QString& when)
+    {
+        const QStringList problems = CheckTimelineInvariants(*doc);
+        EXPECT_TRUE(problems.isEmpty()) << when.toStdString() << ": " << problems.join(QStringLiteral("; ")).toStdString();
     }
     // Clears what a step left: notifications, modified flag and posts.
     void Reset()

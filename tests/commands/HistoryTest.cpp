@@ -15,8 +15,10 @@ struct Target {
 };
 
 struct AddCommand : CCommand {
-    AddCommand(Target* t, int delta, QString name = QStringLiteral("COMMAND: ADD"), int element = 1, int flag = 0)
-        : target(t), delta(delta), name(std::move(name)), element(element), flag(flag) {}
+    AddCommand(Target* t, int delta, QString name = QStringLiteral("COMMAND: ADD"))
+        : target(t), delta(delta), name(std::move(name))
+    {
+    }
     bool Execute() override
     {
         if (refuse)
@@ -28,19 +30,9 @@ struct AddCommand : CCommand {
     void Undo() override { target->value -= delta; MarkProjectModified(); }
     void Redo() override { target->value += delta; MarkProjectModified(); }
     QString GetName() const override { return name; }
-    bool AbsorbFollowing(const CCommand& next) override
-    {
-        const auto* other = dynamic_cast<const AddCommand*>(&next);
-        if (!other || other->element != element || !flag || other->flag != flag)
-            return false;
-        delta += other->delta;
-        return true;
-    }
     Target* target;
     int delta;
     QString name;
-    int element;
-    int flag;
     bool refuse = false;
 };
 
@@ -113,45 +105,39 @@ TEST_F(HistoryFixture, TheLimitDropsTheOldest)
     for (int i = 0; i < 200; ++i)
         history.Undo();
     EXPECT_EQ(doc.value, 1); // the first edit can no longer be undone
-
-    // A full list loses its oldest entry even when the new command merges.
-    CCommandHistory::Release();
-    CCommandHistory& h = CCommandHistory::GetInstance();
-    for (int i = 0; i < 199; ++i)
-        RunNewCommand<AddCommand>(&doc, 1);
-    RunNewCommand<AddCommand>(&doc, 1, kMergeKeyImageProperty, 7, 1);
-    ASSERT_EQ(h.UndoCount(), 200);
-    RunNewCommand<AddCommand>(&doc, 1, kMergeKeyImageProperty, 7, 1);
-    EXPECT_EQ(h.UndoCount(), 199);
 }
 
-TEST_F(HistoryFixture, MergesOnlyMatchingKeysOfTheSameElement)
+TEST_F(HistoryFixture, AMergeKeyAloneMergesNothing)
 {
-    RunNewCommand<AddCommand>(&doc, 1, kMergeKeyImageProperty, 7, 1);
-    RunNewCommand<AddCommand>(&doc, 2, kMergeKeyImageProperty, 7, 1);   // same axis, same element: merged
-    EXPECT_EQ(history.UndoCount(), 1);
-    RunNewCommand<AddCommand>(&doc, 4, kMergeKeyImageProperty, 8, 1);   // another element
-    RunNewCommand<AddCommand>(&doc, 8, kMergeKeyImageProperty, 8, 2);   // another axis
-    RunNewCommand<AddCommand>(&doc, 16, QStringLiteral("COMMAND: ADD"), 8, 2); // not a merge key
-    RunNewCommand<AddCommand>(&doc, 32, QStringLiteral("COMMAND: ADD"), 8, 2);
-    EXPECT_EQ(history.UndoCount(), 5);
-    for (int i = 0; i < 4; ++i)
-        history.Undo();
-    EXPECT_EQ(doc.value, 3); // the merged entry undoes as one step
+    // The key names a command class; a command of another class that
+    // carries it is appended like any other.
+    RunNewCommand<AddCommand>(&doc, 1, kMergeKeyImageProperty);
+    RunNewCommand<AddCommand>(&doc, 2, kMergeKeyImageProperty);
+    RunNewCommand<AddCommand>(&doc, 4, kMergeKeyCaptionInfo);
+    RunNewCommand<AddCommand>(&doc, 8, kMergeKeyCaptionInfo);
+    EXPECT_EQ(history.UndoCount(), 4);
     history.Undo();
-    EXPECT_EQ(doc.value, 0);
+    EXPECT_EQ(doc.value, 7);
 }
 
-TEST_F(HistoryFixture, RefusedCommandsAreNotRecordedButStillClearRedo)
+TEST_F(HistoryFixture, RefusedCommandsLeaveBothListsAlone)
 {
     RunNewCommand<AddCommand>(&doc, 1);
+    RunNewCommand<AddCommand>(&doc, 2);
     history.Undo();
     auto refused = std::make_shared<AddCommand>(&doc, 5);
     refused->refuse = true;
     EXPECT_FALSE(RunCommand(refused));
-    EXPECT_EQ(history.UndoCount(), 0);
+    EXPECT_EQ(history.UndoCount(), 1);
+    EXPECT_EQ(history.RedoCount(), 1); // what was undone can still be redone
+    EXPECT_EQ(doc.value, 1);
+    history.Redo();
+    EXPECT_EQ(doc.value, 3);
+    // A command that runs does empty it.
+    history.Undo();
+    RunNewCommand<AddCommand>(&doc, 10);
     EXPECT_EQ(history.RedoCount(), 0);
-    EXPECT_EQ(doc.value, 0);
+    EXPECT_EQ(doc.value, 11);
 }
 
 TEST_F(HistoryFixture, EveryStepMarksTheProjectAndPostsToTheMainWindow)

@@ -17,21 +17,26 @@ TransitionPtr place(const std::shared_ptr<TransitionClip>& clip, int which, doub
 TEST_F(CommandFixture, TransitionTimesAreRelativeToTheElement)
 {
     auto clip = AddTransitionClip(doc, f.track, 10, 16);
-    TransitionPtr t = place(clip, 0, 2);
-    t->SetTimes(12, 14);
+    place(clip, 0, 2);
+    place(clip, 1, 1.5);
     Json::Value object;
     clip->transitions->WriteJson(object);
-    const Json::Value& item = object["attributesTransitions"][0];
-    EXPECT_DOUBLE_EQ(item["begintimestamp"].asDouble(), 2.0);
-    EXPECT_DOUBLE_EQ(item["endtimestamp"].asDouble(), 4.0);
+    const Json::Value& first = object["attributesTransitions"][0];
+    EXPECT_DOUBLE_EQ(first["begintimestamp"].asDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(first["endtimestamp"].asDouble(), 2.0);
+    const Json::Value& second = object["attributesTransitions"][1];
+    EXPECT_DOUBLE_EQ(second["begintimestamp"].asDouble(), 4.5);
+    EXPECT_DOUBLE_EQ(second["endtimestamp"].asDouble(), 6.0);
 
-    auto later = AddTransitionClip(doc, f.track, 20, 30);
+    auto later = AddTransitionClip(doc, f.track, 20, 26);
     later->transitions->ReadJson(object);
     TransitionPtr read = later->transitions->GetTransition(0);
     ASSERT_TRUE(read);
-    EXPECT_DOUBLE_EQ(read->GetBeginTime(), 22.0);
-    EXPECT_DOUBLE_EQ(read->GetEndTime(), 24.0);
+    EXPECT_DOUBLE_EQ(read->GetBeginTime(), 20.0);
+    EXPECT_DOUBLE_EQ(read->GetEndTime(), 22.0);
     EXPECT_FALSE(read->IsPreview());
+    ASSERT_TRUE(later->transitions->GetTransition(1));
+    EXPECT_DOUBLE_EQ(later->transitions->GetTransition(1)->GetBeginTime(), 24.5);
 
     // Format 4: whole frames at 30 per second; any connection key connects.
     Json::Value old;
@@ -43,6 +48,7 @@ TEST_F(CommandFixture, TransitionTimesAreRelativeToTheElement)
     TransitionPtr end = later->transitions->GetTransition(1);
     ASSERT_TRUE(end);
     EXPECT_DOUBLE_EQ(end->GetLength(), 2.0);
+    EXPECT_DOUBLE_EQ(end->GetEndTime(), 26.0); // against the element's end, where it was stored at its begin
     EXPECT_TRUE(end->IsConnected());
 
     // Wrong types read nothing rather than failing.
@@ -51,6 +57,54 @@ TEST_F(CommandFixture, TransitionTimesAreRelativeToTheElement)
     auto third = AddTransitionClip(doc, f.track, 40, 41);
     third->transitions->ReadJson(wrong);
     EXPECT_FALSE(third->transitions->GetTransition(0));
+}
+
+TEST_F(CommandFixture, DamagedTransitionRangesArePlacedAgainstTheirEnd)
+{
+    // Ranges relative to a 6 s clip at 20 s: {direction, begin, end} as
+    // stored, then where each transition stands after the read.
+    struct Stored {
+        int direction;
+        double begin, end;
+    };
+    struct Case {
+        std::vector<Stored> stored;
+        double startBegin, startEnd, endBegin, endEnd; // -1: no such transition
+    };
+    const Case cases[] = {
+        {{{0, 2, 4}}, 20, 22, -1, -1},                 // a start away from the begin
+        {{{1, 0, 2}}, -1, -1, 24, 26},                 // an end away from the end
+        {{{0, 0, 9}}, 20, 26, -1, -1},                 // longer than the clip
+        {{{0, 3, 1}}, 20, 20, -1, -1},                 // ends before it begins
+        {{{0, 0, 1e300}, {1, -1e300, 6}}, 20, 26, 26, 26}, // huge lengths, then no room left
+        {{{0, 0, 4}, {1, 3, 6}}, 20, 24, 24, 26},      // overlapping: the end gives way
+        {{{0, 0, 1}, {1, 4, 6}}, 20, 21, 24, 26},      // sound ranges stay as read
+    };
+    for (const Case& c : cases) {
+        auto clip = AddTransitionClip(doc, AddTrack(), 20, 26);
+        Json::Value object;
+        for (const Stored& s : c.stored) {
+            Json::Value item;
+            item["direction"] = s.direction;
+            item["begintimestamp"] = s.begin;
+            item["endtimestamp"] = s.end;
+            object["attributesTransitions"].append(item);
+        }
+        clip->transitions->ReadJson(object);
+        const std::string what = Json::Value(object).toStyledString();
+        TransitionPtr start = clip->transitions->GetTransition(0), end = clip->transitions->GetTransition(1);
+        ASSERT_EQ(bool(start), c.startBegin >= 0) << what;
+        ASSERT_EQ(bool(end), c.endBegin >= 0) << what;
+        if (start) {
+            EXPECT_NEAR(start->GetBeginTime(), c.startBegin, 1e-9) << what;
+            EXPECT_NEAR(start->GetEndTime(), c.startEnd, 1e-9) << what;
+        }
+        if (end) {
+            EXPECT_NEAR(end->GetBeginTime(), c.endBegin, 1e-9) << what;
+            EXPECT_NEAR(end->GetEndTime(), c.endEnd, 1e-9) << what;
+        }
+        ExpectConsistent(QString::fromStdString(what));
+    }
 }
 
 TEST_F(CommandFixture, ConnectionHoldsOnlyWhileThePairAgrees)

@@ -5,6 +5,7 @@
 #include "model/properties/CAudioProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTMedia.h"
+#include "model/TimelineInvariants.h"
 
 #include <QFile>
 #include <QProcess>
@@ -289,8 +290,20 @@ TEST_F(Corpus, OlderGenerationsLoadAndSettle)
         EXPECT_EQ(video->GetName(), "D:\\Footage\\take1.mp4") << "kept as stored";
         EXPECT_DOUBLE_EQ(video->GetBeginTime(), 3.0);
         EXPECT_DOUBLE_EQ(video->GetEndTime(), 8.0);
-        const int overlays = major >= 4 ? 2 : 1; // generation 3 has no annotations
-        EXPECT_EQ(a.document->GetTrack(2)->GetChildCount(), overlays);
+        // Generation 3 has no annotations.  The blur overlaps the caption on
+        // its track, which the editor never makes: it moves to a track of its
+        // own right below, in the same times and as locked as its track.
+        EXPECT_EQ(a.document->GetTrack(2)->GetChildCount(), 1);
+        if (major >= 4) {
+            ASSERT_EQ(a.document->GetChildCount(), 4);
+            TrackPtr below = a.document->GetTrack(3);
+            ASSERT_EQ(below->GetChildCount(), 1);
+            EXPECT_EQ(below->GetChild(0)->GetTypeCode(), ElementTypeCode::Annotation);
+            EXPECT_DOUBLE_EQ(below->GetChild(0)->GetBeginTime(), 2.0);
+            EXPECT_DOUBLE_EQ(below->GetChild(0)->GetEndTime(), 3.0);
+            EXPECT_TRUE(below->IsLocked());
+        }
+        EXPECT_TRUE(CheckTimelineInvariants(*a.document).isEmpty());
 
         const QByteArray saved = save(a);
         const Json::Value first = parse(saved);

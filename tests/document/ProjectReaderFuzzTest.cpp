@@ -48,7 +48,8 @@ const char kOlder[] = R"({"appclient": {"name": "Pixalto Montaro", "platform": "
 
 // The fuzz target's entry point over a fixed corpus made from the seeds by
 // byte flips, cuts, splices and number swaps; a crash or leak shows under
-// the sanitizer build, a save/load mismatch as a failure.
+// the sanitizer build, a broken timeline or a save/load mismatch as a
+// failure.
 TEST_F(ProjectFilesFixture, ReaderFuzzEntryOverAFixedCorpus)
 {
     const std::vector<QByteArray> seeds = {seedCurrent(), QByteArray(kOlder)};
@@ -86,9 +87,11 @@ TEST_F(ProjectFilesFixture, ReaderFuzzEntryOverAFixedCorpus)
         }
         Json::Value root;
         loaded += ProjectFileReader::ParseProjectText(input, &root) ? 1 : 0;
-        if (!FuzzProjectReaderOnce(reinterpret_cast<const std::uint8_t*>(input.constData()), size_t(input.size()))) {
+        QString why;
+        if (!FuzzProjectReaderOnce(reinterpret_cast<const std::uint8_t*>(input.constData()), size_t(input.size()),
+                                   &why)) {
             ++mismatches;
-            ADD_FAILURE() << "saved and loaded back differently:\n" << input.toStdString();
+            ADD_FAILURE() << why.toStdString() << ":\n" << input.toStdString();
         }
     }
     EXPECT_EQ(mismatches, 0);

@@ -106,13 +106,14 @@ QString animatedGif()
     return make("anim.gif", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1"});
 }
 
-QString truncated()
+namespace {
+// The first half of a file's bytes, written once.
+QString firstHalfOf(const QString& source, const QString& name)
 {
-    const QString src = cfrWithSound();
     std::lock_guard<std::mutex> lock(g_mutex);
-    const QString path = dir().filePath("truncated.mp4");
+    const QString path = dir().filePath(name);
     if (!QFile::exists(path)) {
-        QFile in(src);
+        QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             return {};
         const QByteArray bytes = in.readAll();
@@ -122,6 +123,18 @@ QString truncated()
         out.write(bytes.left(bytes.size() / 2));
     }
     return path;
+}
+} // namespace
+
+QString truncated()
+{
+    return firstHalfOf(cfrWithSound(), QStringLiteral("truncated.mp4"));
+}
+
+QString truncatedIndexFirst()
+{
+    const QString whole = make("indexfirst.mp4", {"-i", cfrWithSound(), "-c", "copy", "-movflags", "+faststart"});
+    return firstHalfOf(whole, QStringLiteral("truncated-indexfirst.mp4"));
 }
 
 QString notMedia()

@@ -26,7 +26,8 @@ QString soundOnly();         // 2 s sine, m4a
 QString halfSilent();        // 1 s silence then 1 s tone at 0.5, wav
 QString stillPicture();      // png
 QString animatedGif();       // 1 s, 10 fps
-QString truncated();         // the first half of cfrWithSound's bytes
+QString truncated();         // the first half of cfrWithSound's bytes (its index is at the end)
+QString truncatedIndexFirst(); // the first half of the same video written with its index first
 QString notMedia();          // text
 
 std::u16string u16(const QString& s);

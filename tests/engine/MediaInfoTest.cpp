@@ -105,17 +105,47 @@ TEST_F(MediaInfoTest, KindsOfFiles)
     }
 }
 
-TEST_F(MediaInfoTest, TruncatedFileDoesNotCrash)
+TEST_F(MediaInfoTest, TruncatedFiles)
 {
-    KerboVERef<KerboVEMediaInfo> info = open(fixtures::truncated(), true);
-    // An mp4 cut in half loses its index at the end: it may not open at
-    // all; when it does, what it reports must be usable.
-    if (info && info->GetVideoStream())
-        (void)info->GetVideoStream()->GetFirstFrame();
-    int w = 160, h = 120;
-    KerboVERef<KerboVEMediaSample> s = KerboVERef<KerboVEMediaSample>::adopt(
-        engine()->GetVideoFrame(u16(fixtures::truncated()), 1.5, PixelFormat::BGRA32, &w, &h));
-    SUCCEED();
+    // Cut in half, an mp4 whose index stands at the end has no index left:
+    // it is not media, and no frame comes from it.  One whose index stands
+    // first still describes the whole video; the pictures before the cut
+    // decode as they are, and a time past the cut gets at most a picture
+    // of the file from before that time, never a made-up one.
+    for (bool full : {false, true}) {
+        EXPECT_FALSE(open(fixtures::truncated(), full)) << full;
+        KerboVERef<KerboVEMediaInfo> info = open(fixtures::truncatedIndexFirst(), full);
+        ASSERT_TRUE(info) << full;
+        KerboVEMediaVideoStream* v = info->GetVideoStream();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetWidth(), 160);
+        EXPECT_EQ(v->GetHeight(), 120);
+        EXPECT_NEAR(v->GetDuration(), 2.0, 0.1);
+        EXPECT_NE(v->GetFirstFrame(), nullptr);
+    }
+    const QString whole = fixtures::cfrWithSound();
+    auto frameAt = [&](const QString& path, double t) {
+        int w = 160, h = 120;
+        return KerboVERef<KerboVEMediaSample>::adopt(
+            engine()->GetVideoFrame(u16(path), t, PixelFormat::BGRA32, &w, &h));
+    };
+    auto reference = [&](double t) {
+        int w = 0, h = 0;
+        return fixtures::referenceFrame(whole, t, &w, &h);
+    };
+    for (double t : {0.0, 0.2, 0.6, 1.0, 1.5, 1.9}) {
+        EXPECT_FALSE(frameAt(fixtures::truncated(), t)) << t;
+        KerboVERef<KerboVEMediaSample> s = frameAt(fixtures::truncatedIndexFirst(), t);
+        if (t < 0.7) {
+            ASSERT_TRUE(s) << t;
+            EXPECT_GT(fixtures::psnr(*s, reference(t)), 40.0) << t;
+        } else if (s) {
+            bool earlier = false;
+            for (int frame = 0; !earlier && frame / 25.0 <= t + 1e-9; ++frame)
+                earlier = fixtures::psnr(*s, reference(frame / 25.0)) > 40.0;
+            EXPECT_TRUE(earlier) << t;
+        }
+    }
 }
 
 TEST_F(MediaInfoTest, RotationFromTheTag)

@@ -271,7 +271,7 @@ TEST(PropertyValues, WithoutAnimationsTheBaseTakesEveryEdit)
     c->PasteImagePropertyAt(&edit, 2);
     EXPECT_FLOAT_EQ(c->GetImageProperty()->transform.xOffset, 40);
     EXPECT_FLOAT_EQ(c->GetImageProperty()->internalScaleX, 1); // paste keeps the fit
-    c->SetImagePropertyAt(6, &edit);
+    c->SetImagePropertyAt(6, &edit, {});
     EXPECT_FLOAT_EQ(c->GetImageProperty()->internalScaleX, 5);
     c->SetPreviewImageProperty(&edit);
     ASSERT_TRUE(c->GetPreviewImageProperty());

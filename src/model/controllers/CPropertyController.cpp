@@ -245,6 +245,13 @@ void CPropertyController::SelectAllProperties(bool selected)
         for (int which = 0; which < 2; ++which)
             if (TransitionPtr t = transitionController_->GetTransition(which))
                 t->Select(selected ? 1 : 0);
+    if (animationController_) {
+        for (const AnimationPtr& a : animationController_->GetAnimations())
+            a->Select(selected ? 1 : 0);
+        animationController_->UpdateSelection(nullptr);
+    }
+    if (!selected && audioProperty_)
+        audioProperty_->DeselectControlPoints();
 }
 
 void CPropertyController::CopyFrom(const CPropertyController& other)
@@ -267,7 +274,8 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
         animationController_->CopyFrom(*other.animationController_);
     if (transitionController_ && other.transitionController_)
         transitionController_->CopyFrom(*other.transitionController_);
-    if (audioProperty_ && other.audioProperty_)
+    // A switched-off sound is not carried over: the copy keeps its own.
+    if (audioProperty_ && other.audioProperty_ && other.audioProperty_->enabled)
         audioProperty_->CopyFrom(*other.audioProperty_);
 }
 
@@ -759,18 +767,36 @@ PropertyPtr CPropertyController::GetBaseProperty() const
     return imageProperty_;
 }
 
-PropertyPtr CPropertyController::GetAnimatedValueAt(double t) const
+bool CPropertyController::isAnimated() const
 {
-    return animationController_ ? animationController_->GetValueAt(t) : nullptr;
+    return animationController_ && !animationController_->GetAnimations().empty();
 }
 
-PropertyPtr CPropertyController::GetPlacedValueAt(double) const
+PropertyPtr CPropertyController::GetAnimatedValueAt(double t) const
 {
-    return GetBaseImageProperty();
+    if (!animationController_)
+        return nullptr;
+    if (!isAnimated())
+        return GetBaseProperty();
+    PropertyPtr value = animationController_->GetValueAt(t);
+    return value ? value : GetBaseProperty();
+}
+
+PropertyPtr CPropertyController::GetPlacedValueAt(double t) const
+{
+    if (!isAnimated())
+        return animationController_ ? GetBaseProperty() : GetBaseImageProperty();
+    // Before the first animation no animation answers: the base holds.
+    PropertyPtr value = animationController_->GetPlacedValueAt(t);
+    return value ? value : GetBaseProperty();
 }
 
 PropertyPtr CPropertyController::ApplyBehaviorsAt(const PropertyPtr& property, double) const
 {
+    // Behaviours are the last step of an element's look at t.  No element
+    // carries one yet (the behaviour property and its controller come with
+    // their own element kinds), so the value at t is the property itself;
+    // the behaviour controller's ApplyAt goes here.
     return property;
 }
 
@@ -795,8 +821,20 @@ void CPropertyController::StoreTransformAt(double t, const CImageProperty* value
     StoreImagePropertyAt(t, value);
 }
 
-void CPropertyController::SetImagePropertyAt(double t, const CImageProperty* value)
+void CPropertyController::SetImagePropertyAt(double t, const CImageProperty* value,
+                                             const AnimationSplitRecorder& recordSplit)
 {
+    // The first value of an edit inside an animation splits it there, as an
+    // undo step of its own; the rest of the edit stores at the new boundary.
+    if (isAnimated() && !splitRecorded && value) {
+        std::vector<PropertyPtr> removed, added;
+        splitRecorded = animationController_->SplitAt(t, removed, added, value);
+        if (splitRecorded) {
+            if (recordSplit)
+                recordSplit(*this, std::move(removed), std::move(added));
+            return;
+        }
+    }
     StoreImagePropertyAt(t, value);
 }
 
@@ -809,9 +847,21 @@ void CPropertyController::ApplyImagePropertyAt(double t, const CImageProperty* v
     StoreImagePropertyAt(t, value);
 }
 
-void CPropertyController::PasteImagePropertyAt(const CImageProperty* value, double)
+void CPropertyController::PasteImagePropertyAt(const CImageProperty* value, double t)
 {
-    SetBaseTransform(value);
+    if (!value)
+        return;
+    if (!isAnimated()) {
+        SetBaseTransform(value);
+        return;
+    }
+    // A copy of its own, so that the clipboard's value never becomes an
+    // animation's state.
+    CImageProperty copy(value->GetOwner());
+    copy.CopyFrom(*value);
+    if (animationController_->IsBeforeFirst(t))
+        SetBaseTransform(&copy);
+    animationController_->PasteTransformAt(t, &copy);
 }
 
 void CPropertyController::SetBaseTransform(const CImageProperty* value)

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,7 +92,17 @@ public:
     void SetBaseImageProperty(const CImageProperty* value);
     void StoreImagePropertyAt(double t, const CImageProperty* value);
     void StoreTransformAt(double t, const CImageProperty* value);
-    void SetImagePropertyAt(double t, const CImageProperty* value);
+    // Records an animation split that an edit made (the removed animation
+    // and its two parts) as an undo step of its own; the commands give one.
+    using AnimationSplitRecorder =
+        std::function<void(CPropertyController& controller, std::vector<PropertyPtr> removed,
+                           std::vector<PropertyPtr> added)>;
+    // Stores an edit's value at t.  When t lies strictly inside an animation
+    // and the edit has not split one yet, that animation is split at t
+    // instead (both parts carry the value there), splitRecorded is set and
+    // the split goes to recordSplit; the document clears the flag when the
+    // edit is committed.
+    void SetImagePropertyAt(double t, const CImageProperty* value, const AnimationSplitRecorder& recordSplit);
     void ApplyImagePropertyAt(double t, const CImageProperty* value, std::vector<PropertyPtr>& removed,
                               std::vector<PropertyPtr>& added);
     void PasteImagePropertyAt(const CImageProperty* value, double t);
@@ -162,6 +173,8 @@ public:
     int splitRecorded = 0;
 
 private:
+    // The element has an animation controller holding an animation.
+    bool isAnimated() const;
     void dropLayerAt(size_t index);
     void afterLayersRemoved();
     // Lengthens the owner by d and refits the clip speed to its source range.

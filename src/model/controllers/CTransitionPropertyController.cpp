@@ -90,6 +90,7 @@ void CTransitionPropertyController::ReadJson(const Json::Value& object)
         (direction ? end_ : start_) = t;
         t->ReadJson(item);
     }
+    placeReadTransitions();
 }
 
 void CTransitionPropertyController::readOld(const Json::Value& object, int version)
@@ -109,6 +110,36 @@ void CTransitionPropertyController::readOld(const Json::Value& object, int versi
         else
             t->ReadJsonV3(item);
     }
+    placeReadTransitions();
+}
+
+void CTransitionPropertyController::placeReadTransitions()
+{
+    // A transition stands against its own end of the element, inside it,
+    // beside the other one.  A range read from a damaged file that does not
+    // is put there with what of its length fits; a sound range stays as
+    // read, so a project saves back as it was.
+    CTElement* element = GetOwnerElement();
+    if (!element)
+        return;
+    const double b = element->GetBeginTime(), e = element->GetEndTime();
+    const double room = std::isfinite(e - b) && e > b ? e - b : 0.0;
+    auto inPlace = [&](const CTransitionProperty& t) {
+        const double tb = t.GetBeginTime(), te = t.GetEndTime();
+        if (!std::isfinite(tb) || !std::isfinite(te) || IsStrictlyBefore(te, tb) || IsStrictlyBefore(tb, b)
+            || IsStrictlyAfter(te, e))
+            return false;
+        return t.GetDirection() == TransitionDirection::Start ? TimesEqual(tb, b) : TimesEqual(te, e);
+    };
+    auto lengthOf = [&](const CTransitionProperty& t) {
+        const double length = t.GetLength();
+        return std::isfinite(length) && length > 0 ? std::min(length, room) : 0.0;
+    };
+    for (const TransitionPtr& t : {start_, end_})
+        if (t && !inPlace(*t))
+            t->SetDuration(lengthOf(*t));
+    if (start_ && end_ && IsStrictlyAfter(start_->GetEndTime(), end_->GetBeginTime()))
+        end_->SetDuration(std::max(0.0, room - start_->GetLength()));
 }
 
 void CTransitionPropertyController::CopyFrom(const CTransitionPropertyController& other)

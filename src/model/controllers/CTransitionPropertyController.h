@@ -106,6 +106,7 @@ private:
     CTransitionPropertyController* neighbour(int direction) const;
     TransitionPtr makeTransition(int kind, int direction) const;
     void readOld(const Json::Value& object, int version);
+    void placeReadTransitions();
     double frameRate() const;
     double snapToFrame(double t) const;
     void saveLengths(std::array<double, 2>& saved) const;

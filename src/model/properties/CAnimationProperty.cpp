@@ -516,6 +516,11 @@ AnimationPtr CAnimationPropertyController::AnimationAt(double t) const
 
 PropertyPtr CAnimationPropertyController::GetValueAt(double t) const
 {
+    return GetPlacedValueAt(t);
+}
+
+PropertyPtr CAnimationPropertyController::GetPlacedValueAt(double t) const
+{
     if (animations_.empty())
         return nullptr;
     if (AnimationPtr a = AnimationAt(t))
@@ -533,27 +538,45 @@ bool CAnimationPropertyController::IsBeforeFirst(double t) const
     return animations_.empty() || !IsStrictlyAfter(t, animations_.front()->GetBeginTime());
 }
 
-void CAnimationPropertyController::StoreValueAt(double t, const CImageProperty* value)
+template <class SetStart, class SetEnd>
+void CAnimationPropertyController::placeAt(double t, SetStart setStart, SetEnd setEnd)
 {
-    if (animations_.empty() || !value)
+    if (animations_.empty())
         return;
     if (!IsStrictlyAfter(t, animations_.front()->GetBeginTime())) {
-        animations_.front()->SetStartState(value);
+        setStart(*animations_.front());
         return;
     }
     if (!IsStrictlyBefore(t, animations_.back()->GetEndTime())) {
-        animations_.back()->SetEndState(value);
+        setEnd(*animations_.back());
         return;
     }
     for (size_t i = 0; i + 1 < animations_.size(); ++i) {
         const AnimationPtr& a = animations_[i];
         const AnimationPtr& b = animations_[i + 1];
         if (!IsStrictlyBefore(t, a->GetEndTime()) && !IsStrictlyAfter(t, b->GetBeginTime())) {
-            a->SetEndState(value);
-            b->SetStartState(value);
+            setEnd(*a);
+            setStart(*b);
             return;
         }
     }
+}
+
+void CAnimationPropertyController::StoreValueAt(double t, const CImageProperty* value)
+{
+    if (!value)
+        return;
+    placeAt(
+        t, [&](CAnimationProperty& a) { a.SetStartState(value); }, [&](CAnimationProperty& a) { a.SetEndState(value); });
+}
+
+void CAnimationPropertyController::PasteTransformAt(double t, const CImageProperty* value)
+{
+    if (!value)
+        return;
+    placeAt(
+        t, [&](CAnimationProperty& a) { a.SetStartTransform(value); },
+        [&](CAnimationProperty& a) { a.SetEndTransform(value); });
 }
 
 int CAnimationPropertyController::SplitAt(double t, std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added,

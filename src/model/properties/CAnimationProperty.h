@@ -150,8 +150,15 @@ public:
     // The element's value at t from the animations, or null when none
     // covers t and none lies before it.
     PropertyPtr GetValueAt(double t) const;
+    // The same from the placed animations only, never the pending one.
+    PropertyPtr GetPlacedValueAt(double t) const;
     bool IsBeforeFirst(double t) const;
+    // Where t stands: at or before the first begin the first start state
+    // takes the value, at or after the last end the last end state, in a gap
+    // the states on both sides; strictly inside an animation nothing does.
     void StoreValueAt(double t, const CImageProperty* value);
+    // The same placement with opacity and the transform block only.
+    void PasteTransformAt(double t, const CImageProperty* value);
     // Splits the animation strictly holding t into two meeting at t.
     int SplitAt(double t, std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added,
                 const CImageProperty* value);
@@ -188,6 +195,8 @@ public:
 
 private:
     void read(const Json::Value& object, int version);
+    template <class SetStart, class SetEnd>
+    void placeAt(double t, SetStart setStart, SetEnd setEnd);
     // Replaces the animation by a copy with new times.
     void retime(const AnimationPtr& a, double b, double e, std::vector<PropertyPtr>& removed,
                 std::vector<PropertyPtr>& added);

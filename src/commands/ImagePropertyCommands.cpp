@@ -1,0 +1,91 @@
+#include "commands/ImagePropertyCommands.h"
+
+#include "document/CProject.h"
+#include "document/DocumentNotifications.h"
+#include "model/CTDocument.h"
+#include "model/TimeCompare.h"
+#include "model/elements/CTMedia.h"
+
+namespace {
+
+ImagePropertyPtr copyFor(CPropertyController* controller, const CImageProperty& value)
+{
+    auto copy = std::static_pointer_cast<CImageProperty>(
+        CPropertyController::CreateProperty(controller, PropertyTypeId::Image));
+    copy->CopyFrom(value);
+    return copy;
+}
+
+} // namespace
+
+CCommandUpdateImageProperty::CCommandUpdateImageProperty(ElementPtr element, double time, RotationFlags flags,
+                                                         const CImageProperty& before, const CImageProperty& after)
+    : element_(std::move(element)), time_(time), flags_(flags)
+{
+    CPropertyController* controller = element_ ? element_->GetController() : nullptr;
+    before_ = copyFor(controller, before);
+    after_ = copyFor(controller, after);
+}
+
+bool CCommandUpdateImageProperty::Execute()
+{
+    if (!element_ || !element_->GetController())
+        return false;
+    MarkProjectModified();
+    return true;
+}
+
+bool CCommandUpdateImageProperty::Merge(const CCommandUpdateImageProperty& newer)
+{
+    if (newer.element_ != element_ || !TimesEqual(newer.time_, time_))
+        return false;
+    for (size_t axis = 0; axis < flags_.size(); ++axis)
+        if (flags_[axis] && newer.flags_[axis]) {
+            after_->CopyFrom(*newer.after_);
+            return true;
+        }
+    return false;
+}
+
+ImagePropertyPtr CCommandUpdateImageProperty::FitToProject(const CTElement& element, const ImagePropertyPtr& value)
+{
+    const auto* media = dynamic_cast<const CTMedia*>(&element);
+    if (!value || !media
+        || (element.GetTypeCode() != ElementTypeCode::Image && element.GetTypeCode() != ElementTypeCode::Video))
+        return value;
+    ProjectCanvasValues canvas = CTDocument::GetProjectCanvasValues();
+    float factor = canvas.previewScale;
+    if (auto project = CProject::Current()) {
+        canvas.width = project->canvasWidth;
+        canvas.height = project->canvasHeight;
+        factor = project->scaleChoice.factor;
+    }
+    auto fitted = copyFor(value->GetOwner(), *value);
+    const QSize preview = media->GetPreviewSize(factor);
+    // The picture keeps its size in pixels and is centred on the canvas.
+    const int p = int(float(fitted->matrixWidth) * fitted->internalScaleX);
+    const int q = int(float(fitted->matrixHeight) * fitted->internalScaleY);
+    if (preview.width() != 0 && preview.height() != 0) {
+        fitted->internalScaleX = float(p) / float(preview.width());
+        fitted->internalScaleY = float(q) / float(preview.height());
+        fitted->matrixWidth = preview.width();
+        fitted->matrixHeight = preview.height();
+    }
+    fitted->internalOffsetX = (canvas.width - p) / 2;
+    fitted->internalOffsetY = (canvas.height - q) / 2;
+    fitted->fitCanvasWidth = canvas.width;
+    fitted->fitCanvasHeight = canvas.height;
+    return fitted;
+}
+
+void CCommandUpdateImageProperty::store(const ImagePropertyPtr& value)
+{
+    CPropertyController* controller = element_ ? element_->GetController() : nullptr;
+    if (!controller)
+        return;
+    controller->SetPreviewImageProperty(nullptr);
+    controller->StoreImagePropertyAt(time_, FitToProject(*element_, value).get());
+    if (DocumentPtr doc = element_->GetDocument())
+        NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
+    MarkProjectModified();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "commands/CCommand.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTElement.h"
+
+#include <array>
+
+// Records an edit of an element's image property that is already on
+// screen: Execute only marks the project; Undo and Redo store the value
+// before or after at the time of the edit.
+class CCommandUpdateImageProperty : public CCommand {
+public:
+    // Which rotation spin button made the edit: z, y, x; all 0 for every
+    // other edit (sliders, typed values, the canvas tools).
+    using RotationFlags = std::array<int, 3>;
+
+    CCommandUpdateImageProperty(ElementPtr element, double time, RotationFlags flags, const CImageProperty& before,
+                                const CImageProperty& after);
+    bool Execute() override;
+    void Undo() override { store(before_); }
+    void Redo() override { store(after_); }
+    QString GetName() const override { return kMergeKeyImageProperty; }
+
+    // Takes a newer edit of the same rotation axis into this one, so that a
+    // run of spin-button steps is one undo step; false leaves both alone.
+    // Only an edit of the same element at the same time merges: taking
+    // another element's value would write it into this one on redo.
+    bool Merge(const CCommandUpdateImageProperty& newer);
+
+    // The value refitted to the current canvas for image and video
+    // elements (the user's own transform untouched), the value itself for
+    // the others.
+    static ImagePropertyPtr FitToProject(const CTElement& element, const ImagePropertyPtr& value);
+
+    const ImagePropertyPtr& Before() const { return before_; }
+    const ImagePropertyPtr& After() const { return after_; }
+
+private:
+    void store(const ImagePropertyPtr& value);
+
+    ElementPtr element_;
+    double time_;
+    RotationFlags flags_;
+    ImagePropertyPtr before_;
+    ImagePropertyPtr after_;
+};
