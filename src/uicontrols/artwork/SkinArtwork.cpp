@@ -95,7 +95,7 @@ QSize baseFrameSize(const QString& base, int frames)
         {"AudioRecorder_Stop", 48, 48}, {"Behaviors_", 120, 68}, {"Msg_", 64, 64},
         {"Property_Switch", 32, 16}, {"App_Banner", 300, 60}, {"AboutDlg_Banner", 420, 120},
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
-        {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
+        {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
         {"ComboBox_Arrow", 16, 16}, {"Vertical_Scroll", 8, 24}, {"Horizontal_Scroll", 24, 8},
         {"Text_Effect_", 16, 16}, {"Media_Bin_Import", 32, 32},
@@ -1096,6 +1096,25 @@ QImage specialPicture(const QString& base, QSize size, double scale, bool* handl
         Pen t = g;
         t.r = g.box(0.25, 0.25, 0.5, 0.5);
         t.text(k.contains("zorder") ? "Z" : k.contains("yorder") ? "Y" : "X", 0.9, true);
+        return img;
+    }
+    if (k == "color_picker_eyedropper") {
+        // The eyedropper cursor: its tip, the hot spot, one pixel in from
+        // the bottom-left corner; a dark rim keeps it visible on light pictures.
+        const double u = r.width() / 16.0;
+        QPainterPath body;
+        body.moveTo(1.5 * u, 14.5 * u);
+        body.lineTo(2.5 * u, 11.5 * u);
+        body.lineTo(9.5 * u, 4.5 * u);
+        body.lineTo(11.5 * u, 6.5 * u);
+        body.lineTo(4.5 * u, 13.5 * u);
+        body.closeSubpath();
+        p.setPen(QPen(QColor(0x10, 0x0D, 0x09), std::max(1.0, 1.2 * scale)));
+        p.setBrush(Qt::white);
+        p.drawPath(body);
+        p.setBrush(QColor(0xC8, 0xC2, 0xBA));
+        p.drawEllipse(QPointF(12.0 * u, 4.0 * u), 2.6 * u, 2.6 * u);
+        p.drawLine(QPointF(8.0 * u, 3.0 * u), QPointF(13.0 * u, 8.0 * u));
         return img;
     }
     if (k == "color_picker_hue_slider_header") {
