@@ -247,4 +247,5 @@
     X(TextEditSave, "TextEdit_Save.png", 4, false) \
     X(TextEffectQuestion, "Text_Effect_Question.png", 4, false) \
     X(TextEffectReset, "Text_Effect_Reset.png", 4, false) \
+    X(ColorPickerEyedropper, "Color_Picker_Eyedropper.png", 1, true) \
 

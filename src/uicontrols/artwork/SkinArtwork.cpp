@@ -96,7 +96,7 @@ QSize baseFrameSize(const QString& base, int frames)
         {"AudioRecorder_Stop", 48, 48}, {"Behaviors_", 120, 68}, {"Msg_", 64, 64},
         {"Property_Switch", 32, 16}, {"App_Banner", 300, 60}, {"AboutDlg_Banner", 420, 120},
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
-        {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
+        {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
         {"ComboBox_Arrow", 16, 16}, {"Vertical_Scroll", 8, 24}, {"Horizontal_Scroll", 24, 8},
         {"Text_Effect_", 16, 16}, {"Media_Bin_Import", 32, 32},
@@ -1099,6 +1099,25 @@ QImage specialPicture(const QString& base, QSize size, double scale, bool* handl
         t.text(k.contains("zorder") ? "Z" : k.contains("yorder") ? "Y" : "X", 0.9, true);
         return img;
     }
+    if (k == "color_picker_eyedropper") {
+        // The eyedropper cursor: its tip, the hot spot, one pixel in from
+        // the bottom-left corner; a dark rim keeps it visible on light pictures.
+        const double u = r.width() / 16.0;
+        QPainterPath body;
+        body.moveTo(1.5 * u, 14.5 * u);
+        body.lineTo(2.5 * u, 11.5 * u);
+        body.lineTo(9.5 * u, 4.5 * u);
+        body.lineTo(11.5 * u, 6.5 * u);
+        body.lineTo(4.5 * u, 13.5 * u);
+        body.closeSubpath();
+        p.setPen(QPen(QColor(0x10, 0x0D, 0x09), std::max(1.0, 1.2 * scale)));
+        p.setBrush(Qt::white);
+        p.drawPath(body);
+        p.setBrush(QColor(0xC8, 0xC2, 0xBA));
+        p.drawEllipse(QPointF(12.0 * u, 4.0 * u), 2.6 * u, 2.6 * u);
+        p.drawLine(QPointF(8.0 * u, 3.0 * u), QPointF(13.0 * u, 8.0 * u));
+        return img;
+    }
     if (k == "color_picker_hue_slider_header") {
         p.setPen(QPen(QColor(0x10, 0x0D, 0x09), std::max(1.0, scale)));
         p.setBrush(Qt::white);
@@ -1191,9 +1210,60 @@ QImage thumbnailPicture(const QString& file, QSize size)
     return framedThumb(k, size);
 }
 
+// The scroll-bar strips: each frame is a row of slices along the bar, cut
+// by the scroll control at fixed offsets (first arrow 0..17, channel 17..26,
+// thumb 26..54 with caps, body and grip, channel 54..63, second arrow
+// 63..80, in 96-DPI pixels).  Frames: disabled, pressed, hover, normal.
+QImage scrollStrip(bool vertical, double scale)
+{
+    auto at = [scale](int n) { return int(n * scale); };
+    const int along = at(80), across = std::max(4, int(std::lround(14 * scale)));
+    const State states[4] = {State::Disabled, State::Pressed, State::Hover, State::Normal};
+    QImage sheet(along, across * 4, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int f = 0; f < 4; ++f) {
+        const State st = states[f];
+        const double top = f * across;
+        const QColor channel(0x1E, 0x1A, 0x16);
+        const QColor thumb = st == State::Disabled ? QColor(0x3A, 0x35, 0x30)
+                             : st == State::Pressed ? kAccent
+                             : st == State::Hover   ? QColor(0x7A, 0x72, 0x69)
+                                                    : QColor(0x5A, 0x53, 0x4B);
+        p.fillRect(QRectF(0, top, along, across), channel);
+        // Arrows: a small triangle in each end slice.
+        const QColor glyph = glyphColor(st);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glyph);
+        const double cy = top + across / 2.0, h = across * 0.22;
+        const double a1 = at(17) / 2.0, a2 = at(63) + (at(80) - at(63)) / 2.0;
+        p.drawPolygon(QPolygonF({QPointF(a1 - h, cy), QPointF(a1 + h * 0.8, cy - h), QPointF(a1 + h * 0.8, cy + h)}));
+        p.drawPolygon(QPolygonF({QPointF(a2 + h, cy), QPointF(a2 - h * 0.8, cy - h), QPointF(a2 - h * 0.8, cy + h)}));
+        // Thumb slices: rounded start cap, flat body, grip, flat body, rounded end cap.
+        const double inset = across * 0.2;
+        const QRectF pill(at(26), top + inset, at(54) - at(26), across - 2 * inset);
+        p.setBrush(thumb);
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        p.setPen(QPen(channel, std::max(1.0, scale)));
+        for (int i = 0; i < 3; ++i) {
+            const double x = at(26) + at(8) + (at(12) * (i + 1)) / 4.0;
+            p.drawLine(QPointF(x, pill.top() + pill.height() * 0.25), QPointF(x, pill.bottom() - pill.height() * 0.25));
+        }
+        p.setPen(Qt::NoPen);
+    }
+    p.end();
+    if (!vertical)
+        return sheet;
+    // The vertical strip is the horizontal one transposed, frames side by side.
+    return sheet.transformed(QTransform(0, 1, 1, 0, 0, 0));
+}
+
 QImage stripPicture(const QString& file, int frames, bool horizontal, double scale)
 {
     const QString base = QFileInfo(file).completeBaseName();
+    if (base == "Horizontal_Scroll" || base == "Vertical_Scroll")
+        return scrollStrip(base == "Vertical_Scroll", scale);
     const QSize frame100 = file.endsWith(".jpg") ? QSize(120, 68) : baseFrameSize(base, frames);
     const QSize frame(std::max(1, int(std::lround(frame100.width() * scale))),
                       std::max(1, int(std::lround(frame100.height() * scale))));

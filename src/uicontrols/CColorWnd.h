@@ -1,0 +1,67 @@
+#pragma once
+
+#include "uicontrols/HsvColor.h"
+
+#include <QImage>
+#include <QWidget>
+
+// The colour picker's saturation/value field for one hue, with the ring
+// that marks the chosen point.
+class CColorWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CColorWnd(QWidget* parent = nullptr);
+
+    void SetCallbacks(ColorPickerCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    // Shows the colour: its hue in the field, the ring at its point.
+    void SetColor(const HsvColor& colour);
+    HsvColor color() const { return hsv_; }
+    QPoint ringCentre() const { return ring_; }
+    QRect fieldRect() const;
+    void TrackPoint(QPoint point);
+    QImage RenderField() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    HsvColor hsv_;
+    QPoint ring_{-1, -1};
+    bool tracking_ = false;
+    ColorPickerCallbacks callbacks_;
+};
+
+// The vertical hue bar beside the field: red at the top through magenta,
+// blue, cyan, green and yellow to red again, with a marker picture.
+class CHueSliderWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CHueSliderWnd(QWidget* parent = nullptr);
+
+    void SetCallbacks(ColorPickerCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    void SetColor(const HsvColor& colour);
+    HsvColor color() const { return hsv_; }
+    QPoint marker() const { return marker_; }
+    // Top and bottom as the design writes rectangles: the bottom is one past.
+    QRect barRect() const;
+    int barTop() const;
+    int barBottom() const;
+    void TrackPoint(QPoint point);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    HsvColor hsv_;
+    QPoint marker_{-1, -1};
+    bool tracking_ = false;
+    ColorPickerCallbacks callbacks_;
+};
