@@ -1,6 +1,7 @@
 #include "pimage/CDirect2DContextWrapper.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/CDirect2DManager.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/Direct2DUtilities.h"
 #include "pimage/PixelFormatConversion.h"
@@ -205,9 +206,7 @@ void RegisterBuiltInEffects(Factory& factory)
 
 CDirect2DContextWrapperPtr CreateDirect2DDeviceContext()
 {
-    auto factory = std::make_shared<Factory>();
-    RegisterBuiltInEffects(*factory);
-    return std::make_shared<CDirect2DContextWrapper>(factory, std::make_shared<DeviceContext>(factory));
+    return CDirect2DManager().CreateDirect2DDeviceContext(0);
 }
 
 } // namespace pimage

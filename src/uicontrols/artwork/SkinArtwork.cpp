@@ -1278,6 +1278,35 @@ bool save(const QImage& img, const QString& path)
     return f.commit();
 }
 
+// The value slider's two patterns: 200 x 200 diagonal black and white
+// stripes, 12 pixels wide, and a 200 x 50 field of grey noise from a fixed
+// hash of the position, so every build paints the same pixels.
+QImage stripesPattern()
+{
+    QImage img(200, 200, QImage::Format_RGB888);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int v = ((x + y) / 12) % 2 ? 255 : 0;
+            img.setPixel(x, y, qRgb(v, v, v));
+        }
+    return img;
+}
+
+QImage noisePattern()
+{
+    QImage img(200, 50, QImage::Format_RGB888);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 200; ++x) {
+            std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+            h ^= h >> 15;
+            h *= 0x2C1B3C6Du;
+            h ^= h >> 12;
+            const int v = 64 + int(h % 129);
+            img.setPixel(x, y, qRgb(v, v, v));
+        }
+    return img;
+}
+
 struct Entry {
     const char* file;
     int frames;
@@ -1341,6 +1370,8 @@ int main(int argc, char** argv)
             drawWordmark(p, QRectF(8, 0, 413, 151), 64, true);
         }
         failures += !save(logo, root + "/Product_Logo.png");
+        failures += !save(stripesPattern(), root + "/Patterns/Pattern_8832.png");
+        failures += !save(noisePattern(), root + "/Patterns/Pattern_8896.png");
     }
     return failures == 0 ? 0 : 1;
 }
