@@ -202,6 +202,7 @@ void RegisterBuiltInEffects(Factory& factory)
     factory.RegisterEffect("directionalblur", CreateDirectionalBlurEffect);
     factory.RegisterEffect("morphology", CreateMorphologyEffect);
     factory.RegisterEffect("border", CreateBorderEffect);
+    factory.RegisterEffect("affinetransform", CreateAffineTransformEffect);
 }
 
 CDirect2DContextWrapperPtr CreateDirect2DDeviceContext()
