@@ -1,4 +1,5 @@
 #include "gfx/AdjustmentEffects.h"
+#include "gfx/TextEffects.h"
 #include "gfx/TransitionEffects.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ struct Registry {
     {
         EXPECT_EQ(RegisterTransitionEffects(factory), S_OK);
         EXPECT_EQ(RegisterAdjustmentEffects(factory), S_OK);
+        EXPECT_EQ(RegisterTextEffects(factory), S_OK);
     }
     std::shared_ptr<CustomEffect> make(const std::string& id)
     {
@@ -52,6 +54,7 @@ const Initial kInitial[] = {
     {"Vignette", {0, 0, 0}}, {"Reflection", {0.5f}}, {"TVWall", {0}}, {"VerticalDivide", {0}},
     {"PartialMosaic", {0, 0, 0}}, {"HueShift", {0}}, {"ColorFence", {0}}, {"Season", {0}}, {"Shake", {0, 5}},
     {"Pane", {0, 0.5f}}, {"RemoveColor", {0, 0, 0, 0, 0, 0}},
+    {"AdjustAlpha", {0}}, {"AlphaThreshold", {0, 1}}, {"BumpMapBlend", {0.5f}}, {"Emboss", {0, 0, 0}},
     {"Fade", {0}}, {"Cube", {0, 0}}, {"Stretch", {0, 0}}, {"Pixelate", {0}}, {"ZigZag", {0}},
 };
 
@@ -128,6 +131,8 @@ const SetCase kSetCases[] = {
     {"RGB", 0, -5.0f, -1.0f}, {"Exposure", 0, 3.0f, 2.0f}, {"Exposure", 0, -3.0f, -2.0f},
     {"Exposure", 1, 3.0f, 1.0f}, {"HueShift", 0, 150.0f, 100.0f}, {"PartialMosaic", 0, 0.7f, 0.5f},
     {"Shake", 1, 0.0f, 1.0f}, {"Shake", 1, 11.0f, 10.0f}, {"Pane", 1, 2.0f, 1.0f},
+    {"Emboss", 0, -0.5f, -0.5f}, {"Emboss", 0, -3.0f, -1.0f}, {"Emboss", 0, 2.0f, 1.0f},
+    {"Emboss", 2, kNaN, -1.0f}, {"AlphaThreshold", 0, 500.0f, 1.0f}, {"AdjustAlpha", 0, 2.0f, 1.0f},
     {"BlackAndWhite", 4, -2.0f, -1.0f}, {"BlackAndWhite", 3, 2.0f, 1.0f}, {"Season", 0, 4.0f, 1.0f},
 };
 

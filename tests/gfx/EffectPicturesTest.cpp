@@ -7,6 +7,7 @@
 
 #include "gfx/AdjustmentEffects.h"
 #include "gfx/Parallel.h"
+#include "gfx/TextEffects.h"
 #include "gfx/TransitionEffects.h"
 
 #include <QCoreApplication>
@@ -136,6 +137,16 @@ std::vector<Case> allCases()
     }
     Case vertical{"Mirror_vertical", "Mirror", {{0, 0.3f}}, false, 0};
     cases.push_back(vertical);
+    const Case text[] = {
+        {"AdjustAlpha_half", "AdjustAlpha", {{0, 0.5f}}, false},
+        {"AlphaThreshold_cut", "AlphaThreshold", {{0, 0.6f}, {1, 0.8f}}, false},
+        {"Emboss_defaults", "Emboss", {}, false},
+        {"Emboss_lit", "Emboss", {{0, 0.25f}, {1, 0.3f}, {2, 0.8f}}, false},
+        {"Emboss_low", "Emboss", {{0, -1.0f}, {1, -1.0f}, {2, -1.0f}}, false},
+        {"BumpMapBlend_defaults", "BumpMapBlend", {}, false},
+        {"BumpMapBlend_high", "BumpMapBlend", {{0, 1.0f}}, false},
+    };
+    cases.insert(cases.end(), std::begin(text), std::end(text));
     return cases;
 }
 
@@ -145,6 +156,7 @@ protected:
     {
         RegisterTransitionEffects(factory);
         RegisterAdjustmentEffects(factory);
+        RegisterTextEffects(factory);
     }
     BitmapPtr run(const Case& c, const BitmapPtr& input)
     {
@@ -156,6 +168,8 @@ protected:
         if (c.id == "Mirror")
             e->SetValue(1, c.mirrorHorizontal);
         e->SetInput(0, input);
+        if (c.id == "BumpMapBlend")
+            e->SetInput(1, picture(input->GetFormat(), frameB, input->width(), input->height()));
         return e->Evaluate().bitmap;
     }
     // What a reference shows: a transition's image over frame B, an
@@ -355,7 +369,7 @@ TEST_F(EffectPictures, ColourKernelsKeepAlphaAndEveryKernelKeepsTheRange)
     const BitmapPtr a = picture(DxgiFormat::B8G8R8A8_UNorm, frameA);
     const std::set<std::string> keepsAlpha = {"RGB", "BlackAndWhite", "Exposure", "Vibrance", "Vignette", "HueShift",
                                               "ColorFence", "Season", "ColorPass", "FadeThroughBlack",
-                                              "FadeThroughWhite", "Fold"};
+                                              "FadeThroughWhite", "Fold", "Emboss", "BumpMapBlend"};
     for (const Case& c : allCases()) {
         const BitmapPtr out = run(c, a);
         for (int y = 0; y < kH; ++y)
