@@ -445,27 +445,42 @@ struct Taps {
     int width = 0;
 };
 
-// Cubic (Catmull-Rom, a = -0.5) weights, widened when shrinking so that every
-// source pixel contributes.
-Taps cubicTaps(int srcSize, int dstSize, double scale)
+// Resampling weights by interpolation mode: nearest neighbour (one tap),
+// linear (the triangle), cubic (Catmull-Rom, a = -0.5) and, for the
+// high-quality cubic, Catmull-Rom widened when shrinking so that every
+// source pixel contributes.  Other modes take the linear weights.
+Taps scaleTaps(int srcSize, int dstSize, double scale, std::uint32_t mode)
 {
     Taps t;
-    const double support = scale < 1 ? 2.0 / scale : 2.0;
-    const double stretch = scale < 1 ? scale : 1.0;
+    const bool nearest = mode == 0;
+    const bool cubicKernel = mode == 2 || mode == 5;
+    const bool widen = mode == 5 && scale < 1;
+    const double reach = nearest ? 0.5 : (cubicKernel ? 2.0 : 1.0);
+    const double support = widen ? reach / scale : reach;
+    const double stretch = widen ? scale : 1.0;
     t.width = int(std::ceil(support)) * 2 + 1;
     t.first.resize(std::size_t(dstSize));
     t.count.resize(std::size_t(dstSize));
     t.weights.assign(std::size_t(dstSize) * std::size_t(t.width), 0.0f);
-    auto cubic = [](double x) {
+    auto weight = [&](double x) {
         x = std::fabs(x);
-        if (x < 1)
-            return 1.5 * x * x * x - 2.5 * x * x + 1;
-        if (x < 2)
-            return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
-        return 0.0;
+        if (cubicKernel) {
+            if (x < 1)
+                return 1.5 * x * x * x - 2.5 * x * x + 1;
+            if (x < 2)
+                return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
+            return 0.0;
+        }
+        return x < 1 ? 1 - x : 0.0;
     };
     for (int o = 0; o < dstSize; ++o) {
         const double center = (o + 0.5) / scale - 0.5;
+        if (nearest) {
+            t.first[std::size_t(o)] = std::clamp(int(std::floor(center + 0.5)), 0, srcSize - 1);
+            t.count[std::size_t(o)] = 1;
+            t.weights[std::size_t(o) * std::size_t(t.width)] = 1.0f;
+            continue;
+        }
         int lo = int(std::floor(center - support)) + 1;
         int hi = int(std::floor(center + support));
         lo = std::max(lo, 0);
@@ -473,7 +488,7 @@ Taps cubicTaps(int srcSize, int dstSize, double scale)
         double sum = 0;
         const int n = std::min(hi - lo + 1, t.width);
         for (int k = 0; k < n; ++k) {
-            const double w = cubic((lo + k - center) * stretch);
+            const double w = weight((lo + k - center) * stretch);
             t.weights[std::size_t(o) * std::size_t(t.width) + std::size_t(k)] = float(w);
             sum += w;
         }
@@ -520,8 +535,8 @@ protected:
         BitmapPtr out = newSurface(SizeU{std::uint32_t(ow), std::uint32_t(oh)}, f);
         if (!out)
             return {};
-        const Taps tx = cubicTaps(s.width(), ow, scale_[0]);
-        const Taps ty = cubicTaps(s.height(), oh, scale_[1]);
+        const Taps tx = scaleTaps(s.width(), ow, scale_[0], interpolation_);
+        const Taps ty = scaleTaps(s.height(), oh, scale_[1], interpolation_);
         // Horizontal pass into float rows, then vertical.
         std::vector<F4> mid(std::size_t(ow) * std::size_t(s.height()));
         parallelRows(s.height(), [&](int y) {
@@ -641,9 +656,14 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
 
 class GaussianBlurEffect : public Effect {
 public:
+    // The deviation has no upper bound of its own (blur radii times a render
+    // scale pass 250); the kernel is bounded by the image instead.  Beyond the
+    // input counts as transparent, or as its edge after a border effect, and
+    // the output keeps the input's rectangle: that is the hard border, and on
+    // surfaces of the input's size the soft border's pixels are the same.
     GaussianBlurEffect() : Effect(1)
     {
-        addFloat(&sigma_, 0, 250);
+        addFloat(&sigma_, 0, 1e6f);
         addUInt(&optimization_, 0, 2);
         addUInt(&border_, 0, 1);
     }
@@ -653,8 +673,10 @@ protected:
     {
         if (sigma_ <= 0)
             return mapRows(in[0], [](F4*, int) {});
+        const Bitmap& b = *in[0].bitmap;
+        const float limit = float(std::max(b.width(), b.height()));
         int r = 0;
-        const std::vector<float> k = gaussianKernel(sigma_, &r);
+        const std::vector<float> k = gaussianKernel(std::min(sigma_, limit), &r);
         return separable(in[0], k, r, k, r);
     }
 
@@ -668,7 +690,7 @@ class DirectionalBlurEffect : public Effect {
 public:
     DirectionalBlurEffect() : Effect(1)
     {
-        addFloat(&sigma_, 0, 250);
+        addFloat(&sigma_, 0, 1e6f);
         addFloat(&angle_, -1e9f, 1e9f);
         addUInt(&optimization_, 0, 2);
         addUInt(&border_, 0, 1);
@@ -685,7 +707,7 @@ protected:
         std::vector<F4> src(std::size_t(w) * std::size_t(h));
         parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         int r = 0;
-        const std::vector<float> k = gaussianKernel(sigma_, &r);
+        const std::vector<float> k = gaussianKernel(std::min(sigma_, float(std::max(w, h))), &r);
         const float rad = angle_ * 3.14159265358979f / 180.0f;
         const float dx = std::cos(rad), dy = -std::sin(rad);
         const bool clamp = in[0].clampEdges;
@@ -809,8 +831,80 @@ private:
     std::uint32_t edgeY_ = 0;
 };
 
+// The 2-D affine transform: the input drawn through a 3x2 matrix onto a
+// surface of its own size (what moves beyond it is cut off), sampled by
+// nearest neighbour (mode 0) or bilinearly (any other mode); outside the
+// input is transparent.
+class AffineTransformEffect : public Effect {
+public:
+    AffineTransformEffect() : Effect(1)
+    {
+        addUInt(&interpolation_, 0, 5);
+        addUInt(&border_, 0, 1);
+        addProperty(Property{24,
+                             [this](const void* d) {
+                                 std::memcpy(&matrix_, d, 24);
+                                 return S_OK;
+                             },
+                             [this](void* d) { std::memcpy(d, &matrix_, 24); }});
+        addFloat(&sharpness_, 0, 1);
+    }
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        const Bitmap& s = *in[0].bitmap;
+        const int w = s.width(), h = s.height();
+        const Matrix3x2F& m = matrix_;
+        const float det = m._11 * m._22 - m._12 * m._21;
+        BitmapPtr out = newSurface(s.GetPixelSize(), s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+                                                         ? DxgiFormat::R16G16B16A16_UNorm
+                                                         : DxgiFormat::B8G8R8A8_UNorm);
+        if (!out)
+            return {};
+        std::vector<F4> src(std::size_t(w) * std::size_t(h));
+        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+        auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= w || y >= h ? F4{0, 0, 0, 0} : src[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        };
+        const bool nearest = interpolation_ == 0;
+        parallelRows(h, [&](int y) {
+            thread_local std::vector<F4> row;
+            row.assign(std::size_t(w), F4{0, 0, 0, 0});
+            if (std::fabs(det) > 1e-12f)
+                for (int x = 0; x < w; ++x) {
+                    // The inverse maps an output pixel centre into the input.
+                    const float ox = float(x) + 0.5f - m._31, oy = float(y) + 0.5f - m._32;
+                    const float ix = (ox * m._22 - oy * m._21) / det, iy = (oy * m._11 - ox * m._12) / det;
+                    if (nearest) {
+                        row[std::size_t(x)] = at(int(std::floor(ix)), int(std::floor(iy)));
+                        continue;
+                    }
+                    const float fx = ix - 0.5f, fy = iy - 0.5f;
+                    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+                    const float ax = fx - float(x0), ay = fy - float(y0);
+                    const F4 a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+                    auto mix = [&](float p, float q, float r, float t) {
+                        return (p * (1 - ax) + q * ax) * (1 - ay) + (r * (1 - ax) + t * ax) * ay;
+                    };
+                    row[std::size_t(x)] = {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+                                           mix(a.a, b.a, c.a, d.a)};
+                }
+            storeRow(*out, y, 0, w, row.data());
+        });
+        return {out, false};
+    }
+
+private:
+    std::uint32_t interpolation_ = 1;
+    std::uint32_t border_ = 0;
+    Matrix3x2F matrix_;
+    float sharpness_ = 0;
+};
+
 } // namespace
 
+EffectPtr CreateAffineTransformEffect() { return std::make_shared<AffineTransformEffect>(); }
 EffectPtr CreateCompositeEffect() { return std::make_shared<CompositeEffect>(); }
 EffectPtr CreateBlendEffect() { return std::make_shared<BlendEffect>(); }
 EffectPtr CreatePremultiplyEffect() { return std::make_shared<PremultiplyEffect>(); }

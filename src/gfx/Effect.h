@@ -106,6 +106,7 @@ EffectPtr CreateGaussianBlurEffect();              // 0: deviation, 1: optimisat
 EffectPtr CreateDirectionalBlurEffect();           // 0: deviation, 1: angle in degrees, 2: optimisation, 3: border
 EffectPtr CreateMorphologyEffect();                // 0: mode (0 erode, 1 dilate), 1: width, 2: height (1..100)
 EffectPtr CreateBorderEffect();                    // 0: edge mode x, 1: edge mode y (0 clamp)
+EffectPtr CreateAffineTransformEffect();           // 0: interpolation, 1: border, 2: matrix (3x2), 3: sharpness
 
 constexpr std::uint32_t GAUSSIANBLUR_PROP_STANDARD_DEVIATION = 0;
 constexpr std::uint32_t GAUSSIANBLUR_PROP_OPTIMIZATION = 1;
@@ -115,5 +116,7 @@ constexpr std::uint32_t BORDER_MODE_HARD = 1;
 constexpr std::uint32_t SCALE_PROP_SCALE = 0;
 constexpr std::uint32_t SCALE_PROP_INTERPOLATION_MODE = 2;
 constexpr std::uint32_t BLEND_PROP_MODE = 0;
+constexpr std::uint32_t AFFINETRANSFORM_PROP_INTERPOLATION_MODE = 0;
+constexpr std::uint32_t AFFINETRANSFORM_PROP_TRANSFORM_MATRIX = 2;
 
 } // namespace gfx

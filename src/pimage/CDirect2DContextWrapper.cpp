@@ -1,6 +1,7 @@
 #include "pimage/CDirect2DContextWrapper.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/CDirect2DManager.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/Direct2DUtilities.h"
 #include "pimage/PixelFormatConversion.h"
@@ -201,13 +202,12 @@ void RegisterBuiltInEffects(Factory& factory)
     factory.RegisterEffect("directionalblur", CreateDirectionalBlurEffect);
     factory.RegisterEffect("morphology", CreateMorphologyEffect);
     factory.RegisterEffect("border", CreateBorderEffect);
+    factory.RegisterEffect("affinetransform", CreateAffineTransformEffect);
 }
 
 CDirect2DContextWrapperPtr CreateDirect2DDeviceContext()
 {
-    auto factory = std::make_shared<Factory>();
-    RegisterBuiltInEffects(*factory);
-    return std::make_shared<CDirect2DContextWrapper>(factory, std::make_shared<DeviceContext>(factory));
+    return CDirect2DManager().CreateDirect2DDeviceContext(0);
 }
 
 } // namespace pimage

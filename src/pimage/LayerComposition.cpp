@@ -137,6 +137,7 @@ BitmapPtr DrawImageThroughMask(const BitmapPtr& image, const LayerCompositeParam
             scale->SetInput(0, image);
             const float s[2] = {factor, factor};
             scale->SetValue(SCALE_PROP_SCALE, s, 8);
+            scale->SetValue(SCALE_PROP_INTERPOLATION_MODE, std::uint32_t(Interpolation::HighQualityCubic));
             source = scale->Evaluate().bitmap;
         }
     }

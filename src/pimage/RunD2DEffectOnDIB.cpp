@@ -1,6 +1,7 @@
 #include "pimage/RunD2DEffectOnDIB.h"
 
 #include "gfx/DeviceContext.h"
+#include "pimage/CDirect2DManager.h"
 
 namespace pimage {
 
@@ -8,14 +9,15 @@ CDIBRef RunD2DEffectOnDIB(CImageFilter*, CDIBRef source, int width, int height, 
 {
     if (source.IsEmpty() || width <= 0 || height <= 0 || !makeEffect)
         return CDIBRef();
+    CDirect2DManagerHandle manager = GetDirect2DManagerHandle();
+    if (!manager)
+        return CDIBRef();
     CDIBRef result;
     try {
-        CDirect2DContextWrapperPtr wrapper = CreateDirect2DDeviceContext();
-        std::shared_ptr<gfx::DeviceContext> dc = wrapper ? wrapper->GetDeviceContext() : nullptr;
-        if (!dc)
-            return CDIBRef();
+        CDirect2DContextWrapperPtr wrapper;
+        std::shared_ptr<gfx::DeviceContext> dc;
         const bool sixteen = source->GetPixelFormat() == PF_RGBA64;
-        if (sixteen && !dc->IsBufferPrecisionSupported(gfx::BufferPrecision::UNorm16))
+        if (!CreateOffscreenDeviceContext(&wrapper, &dc, sixteen ? 1 : 0))
             return CDIBRef();
         gfx::BitmapPtr input = wrapper->GetD2DBitmapFromDIB(source, 0, 0, 1);
         gfx::BitmapPtr target = wrapper->GetBlankD2DBitmap(

@@ -315,3 +315,85 @@ TEST(GfxContext, EffectsNeedRegistration)
     EXPECT_EQ(dc.CreateEffect("blend", &e), S_OK);
     EXPECT_TRUE(e);
 }
+
+namespace {
+
+TEST(BuiltInEffects, ScaleFollowsItsInterpolationMode)
+{
+    // A 4 x 1 ramp doubled: nearest repeats pixels, linear and cubic blend.
+    BitmapPtr ramp = Bitmap::Create(SizeU{4, 1}, DxgiFormat::B8G8R8A8_UNorm, AlphaMode::Premultiplied, 0);
+    const F4 px[4] = {{0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}, {1, 1, 1, 1}};
+    storeRow(*ramp, 0, 0, 4, px);
+    auto scaled = [&](std::uint32_t mode) {
+        EffectPtr e = CreateScaleEffect();
+        const float s[2] = {2, 1};
+        e->SetValue(SCALE_PROP_SCALE, s, 8);
+        e->SetValue(SCALE_PROP_INTERPOLATION_MODE, mode);
+        e->SetInput(0, ramp);
+        BitmapPtr out = e->Evaluate().bitmap;
+        std::vector<F4> row(8);
+        loadRow(*out, 0, 0, 8, row.data());
+        return row;
+    };
+    const std::vector<F4> nearest = scaled(0), linear = scaled(1), cubic = scaled(5);
+    EXPECT_NEAR(nearest[2].r, 0.2f, 0.003f);
+    EXPECT_NEAR(nearest[3].r, 0.2f, 0.003f);
+    // Output pixel 3 sits at source 1.25: linear gives 0.2 + 0.25 x 0.6.
+    EXPECT_NEAR(linear[3].r, 0.35f, 0.003f);
+    EXPECT_GT(std::fabs(cubic[3].r - linear[3].r), 0.004f) << "the cubic differs from the triangle";
+}
+
+TEST(BuiltInEffects, GaussianBlurTakesDeviationsBeyondTwoHundredFifty)
+{
+    // A white left half and a black right half, edges clamped: 300 pixels
+    // right of the step a deviation of 400 leaves about 0.23 of white, 250
+    // about 0.12.
+    const int n = 1201;
+    BitmapPtr step = Bitmap::Create(SizeU{std::uint32_t(n), 1}, DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(static_cast<std::size_t>(n), F4{0, 0, 0, 1});
+    for (int x = 0; x < 600; ++x)
+        row[std::size_t(x)] = F4{1, 1, 1, 1};
+    storeRow(*step, 0, 0, n, row.data());
+    auto at900 = [&](float sigma) {
+        EffectPtr border = CreateBorderEffect();
+        border->SetInput(0, step);
+        EffectPtr e = CreateGaussianBlurEffect();
+        e->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma);
+        e->SetInputEffect(0, border);
+        BitmapPtr out = e->Evaluate().bitmap;
+        std::vector<F4> r(static_cast<std::size_t>(n));
+        loadRow(*out, 0, 0, n, r.data());
+        return r[900].r;
+    };
+    float stored = 0;
+    EffectPtr e = CreateGaussianBlurEffect();
+    e->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 400.0f);
+    e->GetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, &stored, 4);
+    EXPECT_EQ(stored, 400.0f);
+    EXPECT_NEAR(at900(250), 0.115f, 0.01f);
+    EXPECT_NEAR(at900(400), 0.227f, 0.01f);
+}
+
+TEST(BuiltInEffects, AffineTransformMovesTheImageAndCutsWhatLeaves)
+{
+    BitmapPtr img = Bitmap::Create(SizeU{8, 4}, DxgiFormat::B8G8R8A8_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(8);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            row[std::size_t(x)] = F4{x / 7.0f, 0, 0, 1};
+        storeRow(*img, y, 0, 8, row.data());
+    }
+    EffectPtr e = CreateAffineTransformEffect();
+    const Matrix3x2F m = Matrix3x2F::Translation(3, 0);
+    ASSERT_EQ(e->SetValue(AFFINETRANSFORM_PROP_TRANSFORM_MATRIX, &m, 24), S_OK);
+    EXPECT_EQ(e->SetValue(AFFINETRANSFORM_PROP_TRANSFORM_MATRIX, &m, 8), E_INVALIDARG);
+    e->SetInput(0, img);
+    BitmapPtr out = e->Evaluate().bitmap;
+    ASSERT_TRUE(out);
+    loadRow(*out, 2, 0, 8, row.data());
+    EXPECT_EQ(row[1].a, 0.0f) << "uncovered on the left";
+    EXPECT_NEAR(row[3].r, 0.0f, 0.003f);
+    EXPECT_NEAR(row[7].r, 4 / 7.0f, 0.003f);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/CDirect2DManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,14 @@ protected:
     void SetUp() override
     {
         pimage::CreateDIBFactory();
+        pimage::CreateDirect2DManager();
         factory = pimage::GetDIBFactoryHandle();
     }
     void TearDown() override
     {
         EXPECT_EQ(factory->RegistrationCount(), 0) << factory->ReportDIBs().toStdString();
         factory.reset();
+        pimage::DestroyDirect2DManager();
         pimage::DestroyDIBFactory();
     }
     pimage::CDIBRef make(int w, int h, int bpp, bool grey16 = false)

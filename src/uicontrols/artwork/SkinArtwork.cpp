@@ -1352,6 +1352,105 @@ bool save(const QImage& img, const QString& path)
     return true;
 }
 
+// The value slider's two patterns: 200 x 200 diagonal black and white
+// stripes, 12 pixels wide, and a 200 x 50 field of grey noise from a fixed
+// hash of the position, so every build paints the same pixels.
+QImage stripesPattern()
+{
+    QImage img(200, 200, QImage::Format_RGB888);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int v = ((x + y) / 12) % 2 ? 255 : 0;
+            img.setPixel(x, y, qRgb(v, v, v));
+        }
+    return img;
+}
+
+QImage noisePattern()
+{
+    QImage img(200, 50, QImage::Format_RGB888);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 200; ++x) {
+            std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+            h ^= h >> 15;
+            h *= 0x2C1B3C6Du;
+            h ^= h >> 12;
+            const int v = 64 + int(h % 129);
+            img.setPixel(x, y, qRgb(v, v, v));
+        }
+    return img;
+}
+
+// The 21 photo looks, each a colour function painted as a tiled 3-D table of
+// 64 entries per axis: picture pixel (c 64 + r, w 64 + g), counted from the
+// top, holds the look of red r, green g and blue slice w 8 + c.
+struct Rgb {
+    double r, g, b;
+};
+
+double clamp1(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+double lumaOf(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+Rgb mixRgb(const Rgb& a, const Rgb& b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb saturate(const Rgb& c, double k)
+{
+    const double y = lumaOf(c);
+    return {y + (c.r - y) * k, y + (c.g - y) * k, y + (c.b - y) * k};
+}
+double contrast(double v, double k) { return (v - 0.5) * k + 0.5; }
+Rgb contrastRgb(const Rgb& c, double k) { return {contrast(c.r, k), contrast(c.g, k), contrast(c.b, k)}; }
+Rgb tint(const Rgb& c, const Rgb& t, double amount)
+{
+    return mixRgb(c, {c.r * t.r, c.g * t.g, c.b * t.b}, amount);
+}
+Rgb lift(const Rgb& c, double black) { return {black + c.r * (1 - black), black + c.g * (1 - black), black + c.b * (1 - black)}; }
+double sCurve(double v) { return v * v * (3 - 2 * v); }
+Rgb grey(double y) { return {y, y, y}; }
+
+struct Look {
+    int picture;
+    Rgb (*apply)(const Rgb&);
+};
+
+const Look kLooks[] = {
+    {8852, [](const Rgb& c) { return tint(lift(saturate(c, 0.85), 0.04), {1.08, 1.0, 0.9}, 1.0); }},          // Sophia
+    {8863, [](const Rgb& c) { return contrastRgb(saturate({c.r * 0.9, c.g * 0.9, c.b * 0.95}, 0.45), 1.1); }}, // Somber
+    {8847, [](const Rgb& c) { return lift(contrastRgb(saturate(c, 0.8), 0.8), 0.08); }},                      // Fade
+    {8850, [](const Rgb& c) { return Rgb{sCurve(c.r), c.g, c.b * 0.85 + 0.1}; }},                             // Transfer
+    {8848, [](const Rgb& c) { return contrastRgb(saturate(c, 1.35), 1.15); }},                                // Chrome
+    {8853, [](const Rgb& c) { return tint(lift(c, 0.05), {1.1, 0.95, 1.0}, 1.0); }},                          // Madison
+    {8855, [](const Rgb& c) { return mixRgb(c, {c.r * 0.9, c.g * 1.05, c.b * 1.12}, 1 - lumaOf(c)); }},       // Chloe
+    {8856, [](const Rgb& c) { return tint(saturate(c, 1.1), {1.1, 1.03, 0.82}, 1.0); }},                      // Evelyn
+    {8857, [](const Rgb& c) { return lift(saturate(c, 0.7), 0.1); }},                                         // Mila
+    {8858, [](const Rgb& c) { return tint(saturate(c, 1.25), {0.95, 1.0, 1.1}, 1.0); }},                      // Riley
+    {8851, [](const Rgb& c) { return tint(lift(contrastRgb(c, 0.9), 0.06), {1.08, 1.02, 0.88}, 1.0); }},      // Instant
+    {8860, [](const Rgb& c) { return tint(saturate(c, 0.5), {0.85, 0.97, 1.2}, 1.0); }},                      // Blue Steel
+    {8861, [](const Rgb& c) { return tint(c, {1.08, 0.85, 1.15}, 1.0); }},                                    // Purple Haze
+    {8862, [](const Rgb& c) { return lift(tint(saturate(c, 0.8), {1.12, 1.0, 0.75}, 1.0), 0.06); }},          // Seventies
+    {8849, [](const Rgb& c) { return Rgb{contrast(c.r, 1.2), c.g * 1.05 + 0.03, c.b * 0.75 + 0.12}; }},       // Process
+    {8854, [](const Rgb& c) { return lift(saturate({c.r * 1.05, c.g * 1.05, c.b * 1.05}, 0.9), 0.03); }},     // Avery
+    {8859, [](const Rgb& c) { const double y = lumaOf(c); return Rgb{y * 1.07, y * 0.9, y * 0.7}; }},         // Sepia
+    {8844, [](const Rgb& c) { return grey(lumaOf(c)); }},                                                     // Mono
+    {8864, [](const Rgb& c) { return grey(contrast(lumaOf(c), 1.35)); }},                                     // Mono Pro
+    {8845, [](const Rgb& c) { return grey(0.08 + 0.84 * lumaOf(c)); }},                                       // Tonal
+    {8846, [](const Rgb& c) { return grey(sCurve(sCurve(lumaOf(c)))); }},                                     // Noir
+};
+
+QImage lookPicture(const Look& look)
+{
+    QImage img(512, 512, QImage::Format_RGB888);
+    for (int y = 0; y < 512; ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < 512; ++x) {
+            const int r = x % 64, g = y % 64, b = (y / 64) * 8 + x / 64;
+            const Rgb out = look.apply({r / 63.0, g / 63.0, b / 63.0});
+            row[3 * x] = uchar(std::lround(clamp1(out.r) * 255));
+            row[3 * x + 1] = uchar(std::lround(clamp1(out.g) * 255));
+            row[3 * x + 2] = uchar(std::lround(clamp1(out.b) * 255));
+        }
+    }
+    return img;
+}
+
 struct Entry {
     const char* file;
     int frames;
@@ -1415,6 +1514,10 @@ int main(int argc, char** argv)
             drawWordmark(p, QRectF(8, 0, 413, 151), 64, true);
         }
         failures += !save(logo, root + "/Product_Logo.png");
+        failures += !save(stripesPattern(), root + "/Patterns/Pattern_8832.png");
+        failures += !save(noisePattern(), root + "/Patterns/Pattern_8896.png");
+        for (const Look& look : kLooks)
+            failures += !save(lookPicture(look), root + QStringLiteral("/PhotoLooks/Look_%1.png").arg(look.picture));
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,184 @@
+#include "gfx/ToneMapEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace gfx;
+
+namespace {
+
+BitmapPtr scene(int w, int h, DxgiFormat f = DxgiFormat::B8G8R8A8_UNorm)
+{
+    BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // A dark left half and a bright right half with fine texture.
+            const float base = x < w / 2 ? 0.15f : 0.75f;
+            const float v = base + 0.05f * float((x + y) % 3 - 1);
+            row[std::size_t(x)] = {v, v * 0.9f, v * 0.8f, 1};
+        }
+        storeRow(*b, y, 0, w, row.data());
+    }
+    return b;
+}
+
+F4 at(const Bitmap& b, int x, int y)
+{
+    F4 p;
+    loadRow(b, y, x, 1, &p);
+    return p;
+}
+
+void expectFloats(const std::vector<float>& got, const std::vector<float>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], want[i] * 1e-5f) << i;
+}
+
+TEST(LocalToneMap, LevelRadiiDeviationsAndScale)
+{
+    CD2DEffectLocalToneMap e;
+    e.BuildGraph();
+    expectFloats(e.GetLevelRadii(), {4.096f, 10.24f, 25.6f, 64.0f});
+    expectFloats(e.GetLevelBlurDeviations(), {1.024f, 2.56f, 6.4f, 16.0f});
+    EXPECT_EQ(e.GetDownScale(), 1.0f);
+    e.SetValue(0, 250.0f);
+    e.BuildGraph();
+    EXPECT_FLOAT_EQ(e.GetDownScale(), 0.4f);
+    expectFloats(e.GetLevelRadii(), {6.4f, 16.0f, 40.0f, 100.0f});
+    // L = 3, R = 5: level 0 stores its minimum 1 while its blur takes 0.2.
+    e.SetValue(0, 5.0f);
+    e.SetValue(2, std::uint32_t(3));
+    e.BuildGraph();
+    expectFloats(e.GetLevelRadii(), {1.0f, 2.0f, 5.0f});
+    expectFloats(e.GetLevelBlurDeviations(), {0.2f, 0.5f, 1.25f});
+    e.SetValue(2, std::uint32_t(1));
+    e.BuildGraph();
+    expectFloats(e.GetLevelRadii(), {5.0f});
+}
+
+TEST(LocalToneMap, SettersAndOneBuildPerSetting)
+{
+    CD2DEffectLocalToneMap e;
+    EXPECT_EQ(e.SetValue(2, std::uint32_t(0)), E_INVALIDARG);
+    std::uint32_t levels = 0;
+    e.GetValue(2, &levels, 4);
+    EXPECT_EQ(levels, 4u);
+    e.SetValue(0, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(e.GetRadius(), 1.0f);
+    e.SetValue(0, 0.3f);
+    EXPECT_EQ(e.GetRadius(), 1.0f);
+    e.SetValue(0, 12.0f);
+    const BitmapPtr in = scene(48, 24);
+    e.SetInput(0, in);
+    ASSERT_TRUE(e.Evaluate().bitmap);
+    e.Evaluate();
+    e.Evaluate();
+    EXPECT_EQ(e.GetBuildCount(), 1) << "frames do not add to the graph";
+    e.SetValue(0, 20.0f);
+    e.Evaluate();
+    EXPECT_EQ(e.GetBuildCount(), 2);
+    EXPECT_EQ(e.GetLevelRadii().size(), 4u) << "a rebuild replaces the earlier levels";
+}
+
+TEST(LocalToneMap, SmoothsTextureButKeepsTheEdgeAndTheSize)
+{
+    const BitmapPtr in = scene(360, 40);
+    CD2DEffectLocalToneMap e;
+    e.SetValue(0, 150.0f); // reduced by 2/3 and enlarged again
+    e.SetInput(0, in);
+    const BitmapPtr out = e.Evaluate().bitmap;
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetPixelSize(), in->GetPixelSize());
+    // Inside each half the texture is flattened; the halves stay apart.
+    const float dark = at(*out, 60, 20).r, bright = at(*out, 300, 20).r;
+    EXPECT_NEAR(dark, 0.15f, 0.04f);
+    EXPECT_NEAR(bright, 0.75f, 0.05f);
+    EXPECT_LT(std::fabs(at(*out, 60, 20).r - at(*out, 61, 20).r), 0.03f);
+}
+
+TEST(HybridSmooth, InputRegionGrowsByTheCeilingOfTheRadius)
+{
+    CD2DTransformHybridSmooth t;
+    EXPECT_EQ(t.GetRadius(), 40.0f);
+    EXPECT_EQ(t.GetLuminanceMode(), 1);
+    EXPECT_EQ(t.GetInputNames(), (std::vector<std::string>{"Source", "Blurred"}));
+    t.SetRadius(4.2f);
+    EXPECT_EQ(t.MapOutputRectToInputRect(1, RectL{10, 10, 20, 20}), (RectL{5, 5, 25, 25}));
+    EXPECT_EQ(t.MapOutputRectToInputRect(0, RectL{10, 10, 20, 20}), (RectL{10, 10, 20, 20}));
+    t.SetRadius(0.2f);
+    EXPECT_EQ(t.GetRadius(), 1.0f);
+}
+
+TEST(LCE, CurveValues)
+{
+    EXPECT_EQ(CD2DEffectLCE::Curve(0.5f, 0, 1, 0), 1.0f);  // 1.5 clamped
+    EXPECT_EQ(CD2DEffectLCE::Curve(0.5f, 1, 1, 0), 0.5f);
+    EXPECT_EQ(CD2DEffectLCE::Curve(0.5f, 1, 0, 1), 0.0f);  // -0.25 clamped
+    EXPECT_EQ(CD2DEffectLCE::Curve(0.5f, 0, 0, 1), 0.5f);
+    for (float x : {0.0f, 0.1f, 0.37f, 1.0f})
+        for (float y : {0.0f, 0.5f, 1.0f})
+            EXPECT_EQ(CD2DEffectLCE::Curve(x, y, 0, 0), x);
+    // The float formula in its order.
+    const float x = 0.3f, y = 0.6f, b = 0.7f, d = 0.4f;
+    float a = x + (1 - std::sqrt(y)) * b * 4 * (1 - (1 - x) * (1 - x) - x);
+    a = a + y * y * d * 3 * (a * a - a);
+    EXPECT_EQ(CD2DEffectLCE::Curve(x, y, b, d), a);
+}
+
+TEST(LCE, PropertiesRadiusAndTexture)
+{
+    Factory f;
+    ASSERT_EQ(CD2DEffectLCE::Register(f), S_OK);
+    EXPECT_TRUE(f.IsRegistered("LocalToneMap"));
+    EffectPtr made;
+    ASSERT_EQ(f.CreateEffect("LCE", &made), S_OK);
+    auto e = std::dynamic_pointer_cast<CD2DEffectLCE>(made);
+    EXPECT_EQ(e->GetPropertyCount(), 8u);
+    e->SetValue(4, 3.0f);
+    float eq = 0;
+    e->GetValue(4, &eq, 4);
+    EXPECT_EQ(eq, 1.0f);
+    const float size4 = 5;
+    EXPECT_EQ(e->SetValue(7, &size4, 4), E_INVALIDARG);
+    float size[2] = {0, 0};
+    e->GetValue(7, size, 8);
+    EXPECT_EQ(size[0], 1000.0f);
+    e->Prepare();
+    EXPECT_NEAR(e->GetToneMap()->GetRadius(), std::sqrt(2.0f) * 50, 1e-3);
+    const float hd[2] = {1920, 1080};
+    ASSERT_EQ(e->SetValue(7, hd, 8), S_OK);
+    e->Prepare();
+    EXPECT_NEAR(e->GetToneMap()->GetRadius(), 110.14f, 0.01f);
+    e->GetToneMap()->BuildGraph();
+    EXPECT_NEAR(e->GetToneMap()->GetDownScale(), 0.908f, 0.001f);
+    const ResourceTexturePtr curve = e->GetResourceTexture(2);
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->GetSize(), (SizeU{256, 16}));
+    EXPECT_EQ(curve->Texel(128, 7).r, CD2DEffectLCE::Curve(128 * (1.0f / 255), 7 * (1.0f / 15), 0, 0));
+}
+
+TEST(LCE, BrighteningLiftsTheDarkSideAndTheEqualizerChangesNothing)
+{
+    const BitmapPtr in = scene(80, 30);
+    CD2DEffectLCE e;
+    const float small[2] = {80, 30};
+    e.SetValue(7, small, 8);
+    e.SetInput(0, in);
+    const BitmapPtr same = e.Evaluate().bitmap;
+    ASSERT_TRUE(same);
+    EXPECT_NEAR(at(*same, 10, 10).r, at(*in, 10, 10).r, 2.0f / 255) << "both 0: the identity curve";
+    e.SetValue(0, 0.8f);
+    const BitmapPtr lifted = e.Evaluate().bitmap;
+    EXPECT_GT(at(*lifted, 10, 10).r, at(*in, 10, 10).r + 0.05f);
+    EXPECT_EQ(at(*lifted, 10, 10).a, 1.0f);
+    e.SetValue(4, 0.9f);
+    const BitmapPtr again = e.Evaluate().bitmap;
+    EXPECT_EQ(std::memcmp(again->row(10), lifted->row(10), 320), 0);
+}
+
+} // namespace
