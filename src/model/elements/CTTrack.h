@@ -71,13 +71,6 @@ public:
     // cannot be resolved in that file generation.
     ElementPtr MakeElementFor(const Json::Value& entry, int version);
 
-    // Makes the element of a type code for a track being read, with the
-    // media item found for it (null for kinds without media).  The element
-    // kinds live above the track, so the document operations install it.
-    using ElementFactory = std::function<ElementPtr(const std::shared_ptr<CTDocument>& document,
-                                                    const std::shared_ptr<CTTrack>& track, int typeCode,
-                                                    const MediaInfoPtr& media, const Json::Value& entry)>;
-    static void SetElementFactory(ElementFactory factory);
     // The media file path a "filename" names: for a zipped project only a
     // plain name inside the project folder (empty when the name is not
     // one), else the name as written with '\' read as '/' (a Windows drive

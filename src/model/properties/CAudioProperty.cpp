@@ -39,12 +39,6 @@ std::int32_t valueAt(const List& list, double t, Time time, Percent percent)
     // Before the first point the first point's value holds.
     return percent(list[0]);
 }
-
-CAudioProperty::EditRecorder& recorderSlot()
-{
-    static CAudioProperty::EditRecorder recorder;
-    return recorder;
-}
 } // namespace
 
 bool CompareControlPointTime(const CAudioControlPoint& a, const CAudioControlPoint& b)
@@ -76,11 +70,6 @@ float EnvelopeGainSlot::GainAt(double sourceTime, void* data)
         return 1.0f;
     EnvelopeSnapshotPtr s = slot->Load();
     return s ? float(s->ValueAt(sourceTime)) / 100.0f : 1.0f;
-}
-
-void CAudioProperty::SetEditRecorder(EditRecorder recorder)
-{
-    recorderSlot() = std::move(recorder);
 }
 
 CAudioProperty::CAudioProperty(CPropertyController* owner) : CPropertyBase(owner)
@@ -644,8 +633,11 @@ bool CAudioProperty::EndEnvelopeDrag(int keys)
     pointDragged = lineDragged = 0;
     pressed = 0;
     ResetDragState();
-    if (!edit.points.empty() && recorderSlot())
-        recorderSlot()(*this, edit);
+    if (edit.points.empty())
+        return result;
+    CTElement* e = element();
+    if (DocumentPtr document = e ? e->GetDocument() : nullptr; document && document->Services().editRecorder)
+        document->Services().editRecorder(*this, edit);
     return result;
 }
 
@@ -658,7 +650,7 @@ void CAudioProperty::DrawEnvelope(QPainter& dc, QPoint origin)
     const TRect view = e->ToViewRect(body).Offset(-origin.x(), -origin.y());
     if (view.IsEmpty())
         return;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
     const int x0 = sourceBeginX();
     QPolygon line;
     line << QPoint(view.left, view.top + EnvelopeYAtX(body, x0));
@@ -708,7 +700,7 @@ void CAudioProperty::DrawWaveform(QPainter& dc, QPoint origin)
     dc.save();
     dc.setClipRect(view.ToQRect());
     dc.setPen(Qt::NoPen);
-    dc.setBrush(TimelineSkin::Current().audioWaveform);
+    dc.setBrush(TimelineSkin::Of(GetOwnerElement()).audioWaveform);
     dc.drawPolygon(poly);
     dc.restore();
 }

@@ -130,14 +130,14 @@ public:
     // Recomputes the displayed outline's heights from the envelope.
     void ApplyEnvelopeToWaveform(double scale);
 
-    // An undoable edit of points; the command layer registers it.  old and
-    // new: {timestamp, percent} of each edited point.
+    // An edit of points at the end of a drag, handed to the document's edit
+    // recorder (DocumentServices) to become an undo entry.  before and
+    // after: {timestamp, percent} of each edited point.
     struct EnvelopeEdit {
         std::vector<ControlPointPtr> points;
         std::vector<std::pair<double, std::int32_t>> before, after;
     };
     using EditRecorder = std::function<void(CAudioProperty& property, const EnvelopeEdit& edit)>;
-    static void SetEditRecorder(EditRecorder recorder);
 
     int enabled = 1;
     int envelopeShown = 0;
