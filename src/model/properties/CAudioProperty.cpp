@@ -51,18 +51,6 @@ std::int32_t EnvelopeSnapshot::ValueAt(double t) const
     return valueAt(points, t, [](const Point& p) { return p.timestamp; }, [](const Point& p) { return p.percent; });
 }
 
-EnvelopeGainSlot* EnvelopeGainSlot::ForElement(std::int32_t elementId)
-{
-    // Guards the slot map; the slots themselves are never freed.
-    static std::mutex mutex;
-    static std::map<std::int32_t, std::unique_ptr<EnvelopeGainSlot>> slotMap;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = slotMap[elementId];
-    if (!slot)
-        slot = std::make_unique<EnvelopeGainSlot>();
-    return slot.get();
-}
-
 float EnvelopeGainSlot::GainAt(double sourceTime, void* data)
 {
     auto* slot = static_cast<EnvelopeGainSlot*>(data);
@@ -108,8 +96,7 @@ void CAudioProperty::sortAndPublish()
         snapshot->points.push_back({p->timestamp, p->percent});
     EnvelopeSnapshotPtr published = snapshot;
     snapshot_.store(published);
-    if (CTElement* e = element(); e && e->GetId() >= 0)
-        EnvelopeGainSlot::ForElement(e->GetId())->Publish(published);
+    gainSlot_->Publish(published);
 }
 
 void CAudioProperty::PointsChanged()
