@@ -17,12 +17,11 @@
 // or such a mismatch, with the reason in why when given.
 inline bool FuzzProjectReaderOnce(const std::uint8_t* data, std::size_t size, QString* why = nullptr)
 {
-    CElementFactory::InstallTrackReaderFactory();
     auto loadBytes = [](const QByteArray& bytes, ProjectLoadJob* job) {
         Json::Value root;
         if (!ProjectFileReader::ParseProjectText(bytes, &root))
             return false;
-        job->document = CTDocument::Create(nullptr);
+        job->document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         job->project = std::make_shared<CProject>();
         job->project->SetPath(QStringLiteral("/nonexistent/fuzz/project.vmpx"));
         job->captions = std::make_shared<CaptionDefaults>();

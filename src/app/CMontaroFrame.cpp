@@ -17,7 +17,8 @@
 
 #include <algorithm>
 
-CMontaroFrame::CMontaroFrame(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique<ProjectDialogs>())
+CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)), dialogs_(std::make_unique<ProjectDialogs>())
 {
     AppWindows::SetMainWindow(this);
     // A project's caption font becomes the default only when this machine

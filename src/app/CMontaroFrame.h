@@ -30,8 +30,9 @@ public:
     static constexpr int kMaxRecentEntries = 10;
 
     // Takes over the application's document when there is one, else starts
-    // a new untitled project.
-    explicit CMontaroFrame(QWidget* parent = nullptr);
+    // a new untitled project.  Every document it makes gets the services
+    // (the application's EditorDocumentServices).
+    explicit CMontaroFrame(DocumentServices services, QWidget* parent = nullptr);
     ~CMontaroFrame() override;
 
     void SetProjectDialogs(std::unique_ptr<IProjectDialogs> dialogs);
@@ -102,6 +103,7 @@ private:
 
     DocumentPtr document_;
     CaptionDefaults captions_;
+    const DocumentServices services_;
     std::unique_ptr<IProjectDialogs> dialogs_;
     ProjectLibraries libraries_;
     std::function<bool(int)> isPackInstalled_;

@@ -117,7 +117,7 @@ void CMontaroFrame::installNewProject()
         p->InitFromOptions(*options, false);
     p->ResetToUntitled();
     p->untouched = true;
-    auto doc = CTDocument::Create(options);
+    auto doc = CTDocument::Create(options, services_);
     doc->InitNew();
     const CaptionDefaults keep = captions_;
     ReplaceCurrentDocument(document_, p, doc, keep, captions_, *this);
@@ -294,7 +294,7 @@ bool CMontaroFrame::LoadProject(const Json::Value& root, const QString& path, co
     ProjectLoadJob job;
     // The loader's own objects: nothing current changes until the result
     // is accepted, and no window is reachable from its thread.
-    job.document = CTDocument::Create(options);
+    job.document = CTDocument::Create(options, services_);
     job.project = std::make_shared<CProject>();
     if (options)
         job.project->InitFromOptions(*options, false);

@@ -1,7 +1,15 @@
 #include "app/EditorServices.h"
 
+#include "app/PreviewPlaybackQueue.h"
 #include "app/ReplaceCurrentDocument.h"
 #include "commands/CCommandHistory.h"
+#include "commands/EnvelopeCommands.h"
+#include "core/AppWindows.h"
+#include "document/CElementFactory.h"
+#include "media/MediaMessages.h"
+#include "model/TimelineSkin.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/SkinPicture.h"
 
 #include "core/CAdvancedOptions.h"
 #include "engine/HardwareEncoders.h"
@@ -12,6 +20,51 @@
 #include "pimage/CDirect2DManager.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
+
+namespace {
+DocumentServices g_services;
+std::shared_ptr<CPreviewPlaybackQueue> g_preview;
+
+QImage pictureOf(SkinPicture* picture)
+{
+    return picture ? picture->bitmap : QImage();
+}
+
+// The timeline's colours with the skin's pictures, once the skin is loaded.
+std::shared_ptr<const TimelineSkin> makeTimelineSkin()
+{
+    auto skin = std::make_shared<TimelineSkin>();
+    if (CSkinResources::IsInitialized()) {
+        skin->arrowUp = pictureOf(CSkinResources::LayerPropertyArrowUp());
+        skin->arrowDown = pictureOf(CSkinResources::LayerPropertyArrowDown());
+        skin->missingMedia = pictureOf(CSkinResources::MissingMediaEffect());
+        skin->trackEnable = pictureOf(CSkinResources::TrackEnable());
+        skin->trackDisable = pictureOf(CSkinResources::TrackDisable());
+        skin->trackLock = pictureOf(CSkinResources::TrackLock());
+        skin->trackUnlock = pictureOf(CSkinResources::TrackUnlock());
+        skin->trackLockEffect = pictureOf(CSkinResources::TrackLockEffect());
+    }
+    return skin;
+}
+
+DocumentServices makeDocumentServices()
+{
+    DocumentServices services = CElementFactory::WithTrackReaders();
+    services.editRecorder = MakeEnvelopeEditRecorder();
+    services.waveformPoster = [](std::int32_t elementId, std::weak_ptr<CTDocument>) {
+        AppWindows::PostToMainWindow(media::msg::WM_WAVEFORM_PROGRESS, 0, elementId);
+    };
+    g_preview = std::make_shared<CPreviewPlaybackQueue>();
+    services.preview = g_preview;
+    services.skin = makeTimelineSkin();
+    return services;
+}
+} // namespace
+
+const DocumentServices& EditorDocumentServices()
+{
+    return g_services;
+}
 
 void StartEditorServices()
 {
@@ -29,6 +82,7 @@ void StartEditorServices()
     RegisterMediaBinManager();
     CMediaInfoManager::SetInstance(CMediaInfoManager::Create());
     StartImagePlugIns(CPlugInManager::Instance());
+    g_services = makeDocumentServices();
 }
 
 void StopEditorServices()
@@ -43,6 +97,8 @@ void StopEditorServices()
     if (auto library = std::dynamic_pointer_cast<CMediaBinManager>(CMediaInfoManager::Instance()))
         library->StopWorkers();
     CMediaInfoManager::SetInstance(nullptr);
+    g_services = DocumentServices{};
+    g_preview.reset();
     CPlugInManager::Instance().Shutdown();
     CAdvancedOptions::SetHardwareQuery(nullptr);
     pimage::DestroyDirect2DManager();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/DocumentServices.h"
+
 // The process-wide services the editor's documents rely on, started after
 // the options and stopped before they are saved: the hardware query of the
 // advanced options, the media bin manager and its frame source, the
@@ -9,3 +11,7 @@ void StartEditorServices();
 // joins its workers and the application's media workers, and unloads the
 // plug-ins.
 void StopEditorServices();
+
+// The services every document of the editor is made with: filled by
+// StartEditorServices, emptied by StopEditorServices.  UI thread.
+const DocumentServices& EditorDocumentServices();

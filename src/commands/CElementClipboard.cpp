@@ -136,7 +136,7 @@ bool CCopyPasteController::PasteAt(double t, int b)
     }
     if (clones.empty())
         return false;
-    return RunNewCommand<CCommandPasteElement>(clones, offsets, b, newTracks);
+    return RunNewCommand<CCommandPasteElement>(doc, clones, offsets, b, newTracks);
 }
 
 bool RunCutElementsCommand(const CTDocument& doc, const ElementList& elements, bool rangeMode)
@@ -165,5 +165,6 @@ bool RunCutElementsCommand(const CTDocument& doc, const ElementList& elements, b
         left = doc.GetLeftMarker() ? doc.GetLeftMarker()->time : 0.0;
         right = left;
     }
-    return RunNewCommand<CCommandCutElement>(cut, pieces, later, left, right, playhead);
+    return RunNewCommand<CCommandCutElement>(
+        std::const_pointer_cast<CTDocument>(std::static_pointer_cast<const CTDocument>(doc.shared_from_this())), cut, pieces, later, left, right, playhead);
 }

@@ -7,11 +7,6 @@
 
 namespace CommandSupport {
 
-DocumentPtr AppDocument()
-{
-    return CTDocument::GetAppDocument();
-}
-
 void UpdateDuration(CTDocument& doc)
 {
     doc.MoveTo(0);

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "commands/CCommand.h"
 #include "model/CTDocument.h"
 
 #include <vector>
 
-// What the element commands share.  Commands reach the document through the
-// application's instance and refer to tracks and elements by shared
-// pointers, so an undo never leaves a command with a freed object.
-namespace CommandSupport {
+// A command of one document: it keeps the document it was made for, so
+// that it never acts on another one that became current since.  It holds
+// the document weakly; once that is gone the command does nothing.
+class CDocumentCommand : public CCommand {
+public:
+    DocumentPtr Document() const { return document_.lock(); }
 
-DocumentPtr AppDocument();
+protected:
+    explicit CDocumentCommand(const DocumentPtr& document) : document_(document) {}
+
+private:
+    std::weak_ptr<CTDocument> document_;
+};
+
+// What the element commands share.  Commands refer to tracks and elements
+// by shared pointers, so an undo never leaves a command with a freed object.
+namespace CommandSupport {
 
 // The document's length after elements came, went or moved.
 void UpdateDuration(CTDocument& doc);

@@ -22,7 +22,7 @@ DocumentPtr shared(CTDocument& doc)
 
 bool InsertTrack(CTDocument& doc, int index, int above)
 {
-    return RunNewCommand<CCommandTrackInsert>(CTDocument::CreateTrack(shared(doc), false), index, above);
+    return RunNewCommand<CCommandTrackInsert>(shared(doc), CTDocument::CreateTrack(shared(doc), false), index, above);
 }
 
 bool RemoveEmptyTracks(CTDocument& doc)
@@ -45,25 +45,25 @@ bool RemoveEmptyTracks(CTDocument& doc)
     }
     if (tracks.empty())
         return false;
-    return RunNewCommand<CCommandTracksRemove>(tracks, indexes);
+    return RunNewCommand<CCommandTracksRemove>(shared(doc), tracks, indexes);
 }
 
 bool SetTrackHeight(const TrackPtr& track, int height)
 {
     if (!track)
         return false;
-    CCommandAdjustTrackHeight command(track, track->GetHeight(), height);
+    CCommandAdjustTrackHeight command(track->GetDocument(), track, track->GetHeight(), height);
     return command.Execute();
 }
 
 bool SetTrackEnabled(const TrackPtr& track, int enabled)
 {
-    return track && RunNewCommand<CCommandSetTrackEnable>(track, enabled);
+    return track && RunNewCommand<CCommandSetTrackEnable>(track->GetDocument(), track, enabled);
 }
 
 bool SetTrackLocked(const TrackPtr& track, int locked)
 {
-    return track && RunNewCommand<CCommandSetTrackLock>(track, locked);
+    return track && RunNewCommand<CCommandSetTrackLock>(track->GetDocument(), track, locked);
 }
 
 bool AddMediaElements(CTDocument& doc, const TrackPtr& track, const ElementList& elements)
@@ -71,7 +71,7 @@ bool AddMediaElements(CTDocument& doc, const TrackPtr& track, const ElementList&
     if (!track || elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    if (!RunNewCommand<CCommandAddMediaElement>(track, elements))
+    if (!RunNewCommand<CCommandAddMediaElement>(shared(doc), track, elements))
         return false;
     ElementList withSound = elements;
     DocumentQueries::RequestAudioDecode(doc, withSound);
@@ -83,14 +83,14 @@ bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
     if (elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    if (!RunNewCommand<CCommandAddMediaElementWithAddTrack>(CTDocument::CreateTrack(shared(doc), false), elements))
+    if (!RunNewCommand<CCommandAddMediaElementWithAddTrack>(shared(doc), CTDocument::CreateTrack(shared(doc), false), elements))
         return false;
     ElementList withSound = elements;
     DocumentQueries::RequestAudioDecode(doc, withSound);
     return true;
 }
 
-bool ResizeElement(CTDocument&, const ElementPtr& element, int beginEdge, double edgeTimeAtStart,
+bool ResizeElement(CTDocument& doc, const ElementPtr& element, int beginEdge, double edgeTimeAtStart,
                    double sourceTimeAtStart)
 {
     if (!element)
@@ -98,7 +98,7 @@ bool ResizeElement(CTDocument&, const ElementPtr& element, int beginEdge, double
     const double current = beginEdge ? element->GetBeginTime() : element->GetEndTime();
     if (TimesEqual(current, edgeTimeAtStart))
         return false;
-    return RunNewCommand<CCommandResizeElement>(element, beginEdge, edgeTimeAtStart, sourceTimeAtStart);
+    return RunNewCommand<CCommandResizeElement>(shared(doc), element, beginEdge, edgeTimeAtStart, sourceTimeAtStart);
 }
 
 bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePlayhead)

@@ -33,7 +33,7 @@ void putOn(const TrackPtr& track, const ElementPtr& element)
 
 bool CCommandAddMediaElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_ || elements_.empty())
         return false;
     doc->Select(0);
@@ -45,7 +45,7 @@ bool CCommandAddMediaElement::Execute()
 
 void CCommandAddMediaElement::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_)
         return;
     for (const ElementPtr& e : elements_)
@@ -55,7 +55,7 @@ void CCommandAddMediaElement::Undo()
 
 void CCommandAddMediaElement::Redo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_)
         return;
     for (const ElementPtr& e : elements_)
@@ -70,7 +70,7 @@ void CCommandAddMediaElement::finish(CTDocument& doc)
 
 bool CCommandAddMediaElementWithAddTrack::add(bool deselect)
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_)
         return false;
     if (deselect)
@@ -85,7 +85,7 @@ bool CCommandAddMediaElementWithAddTrack::add(bool deselect)
 
 void CCommandAddMediaElementWithAddTrack::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_)
         return;
     for (const ElementPtr& e : elements_)
@@ -96,16 +96,16 @@ void CCommandAddMediaElementWithAddTrack::Undo()
 
 // Removing
 
-CCommandRemoveMediaElement::CCommandRemoveMediaElement(ElementList removed, ElementList pieces)
-    : removed_(std::move(removed)), pieces_(std::move(pieces))
+CCommandRemoveMediaElement::CCommandRemoveMediaElement(DocumentPtr document, ElementList removed, ElementList pieces)
+    : CDocumentCommand(std::move(document)), removed_(std::move(removed)), pieces_(std::move(pieces))
 {
-    if (DocumentPtr doc = AppDocument())
+    if (DocumentPtr doc = Document())
         markers_ = TakeMarkerTimes(*doc);
 }
 
 bool CCommandRemoveMediaElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || (removed_.empty() && pieces_.empty()))
         return false;
     for (const ElementPtr& e : removed_)
@@ -119,7 +119,7 @@ bool CCommandRemoveMediaElement::Execute()
 
 void CCommandRemoveMediaElement::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     for (const ElementPtr& p : pieces_)
@@ -130,18 +130,18 @@ void CCommandRemoveMediaElement::Undo()
     announceElementsChanged(*doc);
 }
 
-CCommandRippleRemoveMediaElementWithSelection::CCommandRippleRemoveMediaElementWithSelection(ElementList removed,
+CCommandRippleRemoveMediaElementWithSelection::CCommandRippleRemoveMediaElementWithSelection(DocumentPtr document, ElementList removed,
                                                                                            ElementList pieces,
                                                                                            ElementList shifted)
-    : removed_(std::move(removed)), pieces_(std::move(pieces)), shifted_(std::move(shifted))
+    : CDocumentCommand(std::move(document)), removed_(std::move(removed)), pieces_(std::move(pieces)), shifted_(std::move(shifted))
 {
-    if (DocumentPtr doc = AppDocument())
+    if (DocumentPtr doc = Document())
         markers_ = TakeMarkerTimes(*doc);
 }
 
 bool CCommandRippleRemoveMediaElementWithSelection::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return false;
     const double d = markers_.right - markers_.left;
@@ -158,7 +158,7 @@ bool CCommandRippleRemoveMediaElementWithSelection::Execute()
 
 void CCommandRippleRemoveMediaElementWithSelection::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     const double d = markers_.right - markers_.left;
@@ -189,10 +189,10 @@ bool overlaps(const RippleRange& a, const RippleRange& b)
 
 } // namespace
 
-CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaElementWithoutSelection(ElementList removed)
-    : removed_(std::move(removed))
+CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaElementWithoutSelection(DocumentPtr document, ElementList removed)
+    : CDocumentCommand(std::move(document)), removed_(std::move(removed))
 {
-    if (DocumentPtr doc = AppDocument()) {
+    if (DocumentPtr doc = Document()) {
         ElementList all;
         doc->CollectElements(all);
         for (const ElementPtr& e : all)
@@ -202,7 +202,7 @@ CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaEleme
 
 bool CCommandRippleRemoveMediaElementWithoutSelection::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || removed_.empty())
         return false;
     affected_.clear();
@@ -275,7 +275,7 @@ bool CCommandRippleRemoveMediaElementWithoutSelection::Execute()
 
 void CCommandRippleRemoveMediaElementWithoutSelection::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     // The elements that moved go back first: a removed element put back
@@ -302,7 +302,7 @@ void CCommandRippleRemoveMediaElementWithoutSelection::Undo()
 
 bool CCommandPasteElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || elements_.empty())
         return false;
     if (newTracks_.empty())
@@ -332,7 +332,7 @@ bool CCommandPasteElement::Execute()
 
 void CCommandPasteElement::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     for (const ElementPtr& e : elements_)
@@ -344,14 +344,14 @@ void CCommandPasteElement::Undo()
 
 // Moving
 
-CCommandMoveElement::CCommandMoveElement(ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
+CCommandMoveElement::CCommandMoveElement(DocumentPtr document, ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
                                          std::vector<double> oldBegins)
-    : elements_(std::move(elements)), oldIndexes_(std::move(oldTrackIndexes)), oldBegins_(std::move(oldBegins)),
+    : CDocumentCommand(std::move(document)), elements_(std::move(elements)), oldIndexes_(std::move(oldTrackIndexes)), oldBegins_(std::move(oldBegins)),
       newTrackCount_(newTrackCount > 0 ? newTrackCount : 0)
 {
     oldIndexes_.resize(elements_.size(), 1);
     oldBegins_.resize(elements_.size(), 0);
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     for (int i = 0; i < newTrackCount_; ++i)
@@ -369,7 +369,7 @@ CCommandMoveElement::CCommandMoveElement(ElementList elements, int newTrackCount
 
 bool CCommandMoveElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || elements_.empty())
         return false;
     for (const ElementPtr& c : doc->Children())
@@ -381,7 +381,7 @@ bool CCommandMoveElement::Execute()
 
 void CCommandMoveElement::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     for (size_t j = 0; j < elements_.size(); ++j) {
@@ -398,7 +398,7 @@ void CCommandMoveElement::Undo()
 
 void CCommandMoveElement::Redo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     for (auto it = dragTracks_.rbegin(); it != dragTracks_.rend(); ++it)
@@ -426,7 +426,7 @@ void CCommandMoveElement::finish(CTDocument& doc)
 
 bool CCommandSplitElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || wholes_.empty() || parts_.empty())
         return false;
     Redo();
@@ -437,10 +437,9 @@ namespace {
 
 // Takes one set of elements off and puts the other back, then gives the
 // recorded transitions the lengths of the state put back.
-void swapSplit(const ElementList& out, const ElementList& in, const std::vector<SyncTransitionPtr>& records,
-               bool after)
+void swapSplit(const DocumentPtr& doc, const ElementList& out, const ElementList& in,
+               const std::vector<SyncTransitionPtr>& records, bool after)
 {
-    DocumentPtr doc = AppDocument();
     if (!doc)
         return;
     for (const ElementPtr& e : out) {
@@ -460,19 +459,19 @@ void swapSplit(const ElementList& out, const ElementList& in, const std::vector<
 
 void CCommandSplitElement::Undo()
 {
-    swapSplit(parts_, wholes_, transitions_, false);
+    swapSplit(Document(), parts_, wholes_, transitions_, false);
 }
 
 void CCommandSplitElement::Redo()
 {
-    swapSplit(wholes_, parts_, transitions_, true);
+    swapSplit(Document(), wholes_, parts_, transitions_, true);
 }
 
 // Trimming
 
 bool CCommandResizeElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !element_)
         return false;
     // A trim that ended snapped onto a point set the source begin directly.
@@ -487,7 +486,7 @@ bool CCommandResizeElement::Execute()
 
 void CCommandResizeElement::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !element_)
         return;
     double edge, source;
@@ -514,7 +513,7 @@ void CCommandResizeElement::Undo()
 
 bool CCommandCutElement::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || cut_.empty())
         return false;
     const double d = right_ - left_;
@@ -533,7 +532,7 @@ bool CCommandCutElement::Execute()
 
 void CCommandCutElement::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     const double d = right_ - left_;

@@ -12,10 +12,10 @@
 class CCommandSyncTransition;
 
 // Puts elements on a track of the document.
-class CCommandAddMediaElement : public CCommand {
+class CCommandAddMediaElement : public CDocumentCommand {
 public:
-    CCommandAddMediaElement(TrackPtr track, ElementList elements)
-        : track_(std::move(track)), elements_(std::move(elements))
+    CCommandAddMediaElement(DocumentPtr document, TrackPtr track, ElementList elements)
+        : CDocumentCommand(std::move(document)), track_(std::move(track)), elements_(std::move(elements))
     {
     }
     bool Execute() override;
@@ -31,10 +31,10 @@ private:
 };
 
 // Puts elements on a new track inserted at index 1.
-class CCommandAddMediaElementWithAddTrack : public CCommand {
+class CCommandAddMediaElementWithAddTrack : public CDocumentCommand {
 public:
-    CCommandAddMediaElementWithAddTrack(TrackPtr track, ElementList elements)
-        : track_(std::move(track)), elements_(std::move(elements))
+    CCommandAddMediaElementWithAddTrack(DocumentPtr document, TrackPtr track, ElementList elements)
+        : CDocumentCommand(std::move(document)), track_(std::move(track)), elements_(std::move(elements))
     {
     }
     bool Execute() override { return add(true); }
@@ -51,9 +51,9 @@ private:
 
 // Takes elements off the timeline, putting the pieces that stay outside a
 // removed range in their place.
-class CCommandRemoveMediaElement : public CCommand {
+class CCommandRemoveMediaElement : public CDocumentCommand {
 public:
-    CCommandRemoveMediaElement(ElementList removed, ElementList pieces);
+    CCommandRemoveMediaElement(DocumentPtr document, ElementList removed, ElementList pieces);
     bool Execute() override;
     void Undo() override;
     void Redo() override { Execute(); }
@@ -66,9 +66,9 @@ protected:
 };
 
 // Removes the selection range and closes the gap it leaves.
-class CCommandRippleRemoveMediaElementWithSelection : public CCommand {
+class CCommandRippleRemoveMediaElementWithSelection : public CDocumentCommand {
 public:
-    CCommandRippleRemoveMediaElementWithSelection(ElementList removed, ElementList pieces, ElementList shifted);
+    CCommandRippleRemoveMediaElementWithSelection(DocumentPtr document, ElementList removed, ElementList pieces, ElementList shifted);
     bool Execute() override;
     void Undo() override;
     void Redo() override { Execute(); }
@@ -86,9 +86,9 @@ private:
 
 // Removes the selected elements (sorted by begin) and closes, on every
 // unlocked track, the time they covered as far as each track has room.
-class CCommandRippleRemoveMediaElementWithoutSelection : public CCommand {
+class CCommandRippleRemoveMediaElementWithoutSelection : public CDocumentCommand {
 public:
-    explicit CCommandRippleRemoveMediaElementWithoutSelection(ElementList removed);
+    CCommandRippleRemoveMediaElementWithoutSelection(DocumentPtr document, ElementList removed);
     bool Execute() override;
     void Undo() override;
     void Redo() override { Execute(); }
@@ -107,10 +107,10 @@ private:
 // when the block needs them.  The rows made by the first Execute are kept
 // and the same ones come back on Redo, so later commands that hold them
 // stay valid.
-class CCommandPasteElement : public CCommand {
+class CCommandPasteElement : public CDocumentCommand {
 public:
-    CCommandPasteElement(ElementList elements, std::vector<int> rowOffsets, int baseTrackIndex, int newTrackCount)
-        : elements_(std::move(elements)), offsets_(std::move(rowOffsets)), base_(baseTrackIndex),
+    CCommandPasteElement(DocumentPtr document, ElementList elements, std::vector<int> rowOffsets, int baseTrackIndex, int newTrackCount)
+        : CDocumentCommand(std::move(document)), elements_(std::move(elements)), offsets_(std::move(rowOffsets)), base_(baseTrackIndex),
           newTrackCount_(newTrackCount > 0 ? newTrackCount : 0)
     {
     }
@@ -133,9 +133,9 @@ private:
 // Records a finished drag of elements, which may have made new tracks at
 // index 1.  Undo and Redo move the elements between the very tracks they
 // came from and went to; Redo puts back the drag's own tracks.
-class CCommandMoveElement : public CCommand {
+class CCommandMoveElement : public CDocumentCommand {
 public:
-    CCommandMoveElement(ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
+    CCommandMoveElement(DocumentPtr document, ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
                         std::vector<double> oldBegins);
     bool Execute() override;
     void Undo() override;
@@ -157,11 +157,11 @@ private:
 };
 
 // Swaps whole elements for the parts a split made of them.
-class CCommandSplitElement : public CCommand {
+class CCommandSplitElement : public CDocumentCommand {
 public:
-    CCommandSplitElement(ElementList wholes, ElementList parts,
+    CCommandSplitElement(DocumentPtr document, ElementList wholes, ElementList parts,
                          std::vector<std::shared_ptr<CCommandSyncTransition>> transitions = {})
-        : wholes_(std::move(wholes)), parts_(std::move(parts)), transitions_(std::move(transitions))
+        : CDocumentCommand(std::move(document)), wholes_(std::move(wholes)), parts_(std::move(parts)), transitions_(std::move(transitions))
     {
     }
     bool Execute() override;
@@ -177,10 +177,10 @@ private:
 
 // Records a finished trim: Undo and Redo swap the dragged edge's time and
 // source time with the stored pair.
-class CCommandResizeElement : public CCommand {
+class CCommandResizeElement : public CDocumentCommand {
 public:
-    CCommandResizeElement(ElementPtr element, int beginEdge, double edgeTime, double sourceTime)
-        : element_(std::move(element)), beginEdge_(beginEdge ? 1 : 0), edgeTime_(edgeTime), sourceTime_(sourceTime)
+    CCommandResizeElement(DocumentPtr document, ElementPtr element, int beginEdge, double edgeTime, double sourceTime)
+        : CDocumentCommand(std::move(document)), element_(std::move(element)), beginEdge_(beginEdge ? 1 : 0), edgeTime_(edgeTime), sourceTime_(sourceTime)
     {
     }
     bool Execute() override;
@@ -197,11 +197,11 @@ private:
 
 // Cuts elements out of the timeline (or a range out of them) and closes the
 // range: the later elements move left by its length.
-class CCommandCutElement : public CCommand {
+class CCommandCutElement : public CDocumentCommand {
 public:
-    CCommandCutElement(ElementList cut, ElementList pieces, ElementList later, double left, double right,
+    CCommandCutElement(DocumentPtr document, ElementList cut, ElementList pieces, ElementList later, double left, double right,
                        double playhead)
-        : cut_(std::move(cut)), pieces_(std::move(pieces)), later_(std::move(later)), left_(left), right_(right),
+        : CDocumentCommand(std::move(document)), cut_(std::move(cut)), pieces_(std::move(pieces)), later_(std::move(later)), left_(left), right_(right),
           playhead_(playhead)
     {
     }

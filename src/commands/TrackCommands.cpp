@@ -16,7 +16,7 @@ bool onTrack(const CTDocument& doc, const CTTrack& track, const CTElement* eleme
 
 bool CCommandTrackAdd::insertTrack()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     // A track already in the document is not inserted twice.
     if (!doc || !track_ || doc->IndexOfChild(track_.get()) >= 0 || !doc->InsertChild(track_, index_))
         return false;
@@ -27,7 +27,7 @@ bool CCommandTrackAdd::insertTrack()
 
 bool CCommandTrackAdd::removeTrack()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_ || !doc->RemoveChild(track_))
         return false;
     doc->NotifyTrackRemoved(track_->GetHeight());
@@ -37,7 +37,7 @@ bool CCommandTrackAdd::removeTrack()
 
 bool CCommandTrackInsert::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_ || doc->IndexOfChild(track_.get()) >= 0 || !doc->InsertChild(track_, index_))
         return false;
     NotifyTrackInserted(*doc, above_, TrackHeightAtStep(doc->GetTrackHeightFactor()));
@@ -47,7 +47,7 @@ bool CCommandTrackInsert::Execute()
 
 bool CCommandTracksRemove::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return false;
     removed_.assign(tracks_.size(), 0);
@@ -74,7 +74,7 @@ bool CCommandTracksRemove::Execute()
 
 void CCommandTracksRemove::Undo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return;
     // The indexes were taken with every track present and ascend, so putting
@@ -88,7 +88,7 @@ void CCommandTracksRemove::Undo()
 
 bool CCommandAdjustTrackHeight::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_)
         return false;
     track_->SetHeight(newHeight_);
@@ -107,7 +107,7 @@ void CCommandAdjustTrackHeight::Undo()
 
 void CCommandAdjustTrackHeight::Redo()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc || !track_)
         return;
     const int current = track_->GetHeight();
@@ -118,7 +118,7 @@ void CCommandAdjustTrackHeight::Redo()
 
 bool CCommandAdjustAllTrackHeights::Execute()
 {
-    DocumentPtr doc = AppDocument();
+    DocumentPtr doc = Document();
     if (!doc)
         return false;
     doc->SetAllTrackHeights(height_);
@@ -132,9 +132,8 @@ namespace {
 // The enable and lock switches: set the flag, deselect the track when it
 // is now off or locked, announce it and the selection.
 template <class Set, class Off, class Announce>
-bool switchTrack(const TrackPtr& track, bool fromExecute, Set set, Off off, Announce announce)
+bool switchTrack(const DocumentPtr& doc, const TrackPtr& track, bool fromExecute, Set set, Off off, Announce announce)
 {
-    DocumentPtr doc = AppDocument();
     if (!doc || !track)
         return false;
     QRect rect;
@@ -158,27 +157,27 @@ bool switchTrack(const TrackPtr& track, bool fromExecute, Set set, Off off, Anno
 bool CCommandSetTrackEnable::Execute()
 {
     return switchTrack(
-        track_, true, [this](CTTrack& t) { t.SetEnabled(value_); }, [](CTTrack& t) { return !t.IsEnabled(); },
+        Document(), track_, true, [this](CTTrack& t) { t.SetEnabled(value_); }, [](CTTrack& t) { return !t.IsEnabled(); },
         NotifyTrackEnableChanged);
 }
 
 void CCommandSetTrackEnable::apply(int enabled)
 {
     switchTrack(
-        track_, false, [enabled](CTTrack& t) { t.SetEnabled(enabled); }, [](CTTrack& t) { return !t.IsEnabled(); },
+        Document(), track_, false, [enabled](CTTrack& t) { t.SetEnabled(enabled); }, [](CTTrack& t) { return !t.IsEnabled(); },
         NotifyTrackEnableChanged);
 }
 
 bool CCommandSetTrackLock::Execute()
 {
     return switchTrack(
-        track_, true, [this](CTTrack& t) { t.SetLocked(value_); }, [](CTTrack& t) { return t.IsLocked() != 0; },
+        Document(), track_, true, [this](CTTrack& t) { t.SetLocked(value_); }, [](CTTrack& t) { return t.IsLocked() != 0; },
         NotifyTrackLockChanged);
 }
 
 void CCommandSetTrackLock::apply(int locked)
 {
     switchTrack(
-        track_, false, [locked](CTTrack& t) { t.SetLocked(locked); }, [](CTTrack& t) { return t.IsLocked() != 0; },
+        Document(), track_, false, [locked](CTTrack& t) { t.SetLocked(locked); }, [](CTTrack& t) { return t.IsLocked() != 0; },
         NotifyTrackLockChanged);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "commands/CCommand.h"
+#include "commands/CommandSupport.h"
 #include "model/elements/CTTrack.h"
 
 #include <vector>
 
 // Adds a track at an index (the track header's add command).
-class CCommandTrackAdd : public CCommand {
+class CCommandTrackAdd : public CDocumentCommand {
 public:
-    CCommandTrackAdd(TrackPtr track, int index = 1) : track_(std::move(track)), index_(index) {}
+    CCommandTrackAdd(DocumentPtr document, TrackPtr track, int index = 1) : CDocumentCommand(std::move(document)), track_(std::move(track)), index_(index) {}
     bool Execute() override { return insertTrack(); }
     void Undo() override { removeTrack(); }
     void Redo() override { insertTrack(); }
@@ -25,7 +25,7 @@ protected:
 // Inserts a new track above or below a clicked one.
 class CCommandTrackInsert : public CCommandTrackAdd {
 public:
-    CCommandTrackInsert(TrackPtr track, int index, int above) : CCommandTrackAdd(std::move(track), index), above_(above) {}
+    CCommandTrackInsert(DocumentPtr document, TrackPtr track, int index, int above) : CCommandTrackAdd(std::move(document), std::move(track), index), above_(above) {}
     bool Execute() override;
     void Redo() override { Execute(); }
     QString GetName() const override { return QStringLiteral("COMMAND:TRACK_INSERT"); }
@@ -37,7 +37,7 @@ private:
 // Removes one track with its elements; Undo puts the same track back.
 class CCommandTrackRemove : public CCommandTrackAdd {
 public:
-    CCommandTrackRemove(TrackPtr track, int index) : CCommandTrackAdd(std::move(track), index) {}
+    CCommandTrackRemove(DocumentPtr document, TrackPtr track, int index) : CCommandTrackAdd(std::move(document), std::move(track), index) {}
     bool Execute() override { return removeTrack(); }
     void Undo() override { insertTrack(); }
     void Redo() override { removeTrack(); }
@@ -46,10 +46,10 @@ public:
 
 // Removes several tracks.  Undo puts back only those the document actually
 // gave up, so a refused removal never doubles a track.
-class CCommandTracksRemove : public CCommand {
+class CCommandTracksRemove : public CDocumentCommand {
 public:
-    CCommandTracksRemove(std::vector<TrackPtr> tracks, std::vector<int> indexes)
-        : tracks_(std::move(tracks)), indexes_(std::move(indexes))
+    CCommandTracksRemove(DocumentPtr document, std::vector<TrackPtr> tracks, std::vector<int> indexes)
+        : CDocumentCommand(std::move(document)), tracks_(std::move(tracks)), indexes_(std::move(indexes))
     {
     }
     bool Execute() override;
@@ -64,10 +64,10 @@ private:
 };
 
 // A track height change; executed once, outside the history.
-class CCommandAdjustTrackHeight : public CCommand {
+class CCommandAdjustTrackHeight : public CDocumentCommand {
 public:
-    CCommandAdjustTrackHeight(TrackPtr track, int oldHeight, int newHeight)
-        : track_(std::move(track)), oldHeight_(oldHeight), newHeight_(newHeight)
+    CCommandAdjustTrackHeight(DocumentPtr document, TrackPtr track, int oldHeight, int newHeight)
+        : CDocumentCommand(std::move(document)), track_(std::move(track)), oldHeight_(oldHeight), newHeight_(newHeight)
     {
     }
     bool Execute() override;
@@ -82,9 +82,9 @@ private:
 };
 
 // Every track's height at once; executed once, outside the history.
-class CCommandAdjustAllTrackHeights : public CCommand {
+class CCommandAdjustAllTrackHeights : public CDocumentCommand {
 public:
-    explicit CCommandAdjustAllTrackHeights(int height) : height_(height) {}
+    CCommandAdjustAllTrackHeights(DocumentPtr document, int height) : CDocumentCommand(std::move(document)), height_(height) {}
     bool Execute() override;
     void Undo() override {}
     void Redo() override {}
@@ -94,9 +94,9 @@ private:
     int height_;
 };
 
-class CCommandSetTrackEnable : public CCommand {
+class CCommandSetTrackEnable : public CDocumentCommand {
 public:
-    CCommandSetTrackEnable(TrackPtr track, int enabled) : track_(std::move(track)), value_(enabled ? 1 : 0) {}
+    CCommandSetTrackEnable(DocumentPtr document, TrackPtr track, int enabled) : CDocumentCommand(std::move(document)), track_(std::move(track)), value_(enabled ? 1 : 0) {}
     bool Execute() override;
     void Undo() override { apply(!value_); }
     void Redo() override { apply(value_); }
@@ -109,9 +109,9 @@ private:
     int value_;
 };
 
-class CCommandSetTrackLock : public CCommand {
+class CCommandSetTrackLock : public CDocumentCommand {
 public:
-    CCommandSetTrackLock(TrackPtr track, int locked) : track_(std::move(track)), value_(locked ? 1 : 0) {}
+    CCommandSetTrackLock(DocumentPtr document, TrackPtr track, int locked) : CDocumentCommand(std::move(document)), track_(std::move(track)), value_(locked ? 1 : 0) {}
     bool Execute() override;
     void Undo() override { apply(!value_); }
     void Redo() override { apply(value_); }

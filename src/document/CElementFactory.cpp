@@ -140,9 +140,8 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
     }
 }
 
-void CElementFactory::InstallTrackReaderFactory()
+DocumentServices CElementFactory::WithTrackReaders(DocumentServices services)
 {
-    // Once, from the UI thread, before any loading thread reads the slot.
-    static std::once_flag once;
-    std::call_once(once, [] { CTTrack::SetElementFactory(&CElementFactory::MakeForFileEntry); });
+    services.elementFactory = &CElementFactory::MakeForFileEntry;
+    return services;
 }

@@ -47,9 +47,9 @@ public:
                                         std::shared_ptr<TextStyleData> style);
     static ElementPtr CreateCaptionElement(const DocumentPtr& document, const ContainerPtr& parent);
 
-    // Makes the track readers build their elements here; the first call
-    // counts.  UI thread, before a load starts.
-    static void InstallTrackReaderFactory();
+    // The services with the element factory the track readers build with
+    // added: a document that reads project files is made with them.
+    static DocumentServices WithTrackReaders(DocumentServices services = {});
 
     // The element a track reader makes for one file entry, or null when
     // it is to be skipped.

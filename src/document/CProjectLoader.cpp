@@ -260,9 +260,9 @@ CProjectLoader::~CProjectLoader()
 
 bool CProjectLoader::Start(ProjectLoadJob job, Progress progress, Completion completion)
 {
-    if (thread_.joinable())
+    // A document that cannot make elements would open as an empty timeline.
+    if (thread_.joinable() || !job.document || !job.document->Services().elementFactory)
         return false;
-    CElementFactory::InstallTrackReaderFactory();
     job_ = std::move(job);
     progress_ = std::move(progress);
     completion_ = std::move(completion);

@@ -73,7 +73,8 @@ public:
     CProjectLoader& operator=(const CProjectLoader&) = delete;
     ~CProjectLoader(); // cancels and joins
 
-    // False when a load is already running.
+    // False when a load is already running, or when the job's document has
+    // no element factory (CElementFactory::WithTrackReaders).
     bool Start(ProjectLoadJob job, Progress progress, Completion completion);
     // Asks the load to stop at its next step; it then ends as Cancelled.
     void Cancel();
@@ -83,9 +84,9 @@ public:
     ProjectLoadResult GetResult() const;
     ProjectLoadJob& GetJob() { return job_; }
 
-    // The body of the thread, also run directly by tests (after
-    // CElementFactory::InstallTrackReaderFactory): every step of the
-    // load, with completion called exactly once.  Never throws.
+    // The body of the thread, also run directly by tests (the job's
+    // document made with CElementFactory::WithTrackReaders): every step of
+    // the load, with completion called exactly once.  Never throws.
     static ProjectLoadResult Run(ProjectLoadJob& job, const Progress& progress, const Completion& completion,
                                  const std::function<bool(int ms)>& pause);
 

@@ -8,20 +8,6 @@ ProjectContentPacks& ProjectContentPacks::Instance()
     return packs;
 }
 
-void ProjectContentPacks::MarkContentUsed(int packId, int contentId)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    used_[packId].insert(contentId);
-}
-
-ProjectContentPacks::UsedPacks ProjectContentPacks::TakeUsed()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    UsedPacks out;
-    out.swap(used_);
-    return out;
-}
-
 void ProjectContentPacks::SetLibrary(std::function<bool(int)> isInstalled, std::function<QString(int)> title)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -49,11 +35,3 @@ QString ProjectContentPacks::Title(int packId) const
     return ask ? ask(packId) : QString();
 }
 
-void ProjectContentPacks::InstallRecorder()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        CTMedia::SetContentUsageRecorder(
-            [](int packId, int contentId) { ProjectContentPacks::Instance().MarkContentUsed(packId, contentId); });
-    });
-}

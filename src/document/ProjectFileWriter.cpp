@@ -4,6 +4,7 @@
 #include "document/ProjectContentPacks.h"
 #include "document/ProjectFileKeys.h"
 #include "model/CTDocument.h"
+#include "model/elements/CTMedia.h"
 #include "platform/AtomicFile.h"
 
 #include <json/writer.h>
@@ -42,9 +43,23 @@ int hexUnit(const std::string& text, size_t at)
     return unit;
 }
 
-void writeUsedPacks(Json::Value& root)
+// The content-pack content the document's media elements show, by pack.
+ProjectContentPacks::UsedPacks usedPacks(const CTDocument& document)
 {
-    const ProjectContentPacks::UsedPacks used = ProjectContentPacks::Instance().TakeUsed();
+    ProjectContentPacks::UsedPacks used;
+    ElementList elements;
+    document.CollectElements(elements);
+    for (const ElementPtr& element : elements) {
+        const auto* media = dynamic_cast<const CTMedia*>(element.get());
+        const MediaInfoPtr& info = media ? media->GetMediaInfo() : nullptr;
+        if (info && info->contentPackId > 2 && info->contentId != 0)
+            used[info->contentPackId].insert(info->contentId);
+    }
+    return used;
+}
+
+void writeUsedPacks(Json::Value& root, const ProjectContentPacks::UsedPacks& used)
+{
     if (used.empty())
         return;
     Json::Value packs(Json::objectValue);
@@ -89,16 +104,12 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     caption[K::kForegroundColor] = colourObject(captions.textColor);
     root[K::kCaptionAttributes] = caption;
 
-    // Records of pack content left by an earlier, failed write are no part
-    // of this one.
-    ProjectContentPacks::Instance().TakeUsed();
-    ProjectContentPacks::InstallRecorder();
     document.WriteJson(root, isZip);
     // A document without a media bin still has an (empty) one in the file:
     // the loader refuses a file without it.
     if (!root[K::kMediaBin].isArray())
         root[K::kMediaBin] = Json::Value(Json::arrayValue);
-    writeUsedPacks(root);
+    writeUsedPacks(root, usedPacks(document));
     return root;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVETypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,14 @@ public:
     int32_t GetRotation() const { return rotation_; }
     void SetSpeed(double factor) { speed_ = factor; }
     double GetSpeed() const { return speed_; }
-    void SetAudioGainCallback(KerboVEAudioGainCallback callback, void* data)
+    // keep: what data points into, held by the cell until it is released
+    // or given another callback, so a cell on an engine thread never reads
+    // freed memory.
+    void SetAudioGainCallback(KerboVEAudioGainCallback callback, void* data, std::shared_ptr<const void> keep = {})
     {
         gain_ = callback;
         gainData_ = data;
+        gainKeep_ = std::move(keep);
     }
     // The gain at a source time: 1 without a callback.
     float GainAt(double sourceTime) const;
@@ -81,6 +86,7 @@ private:
     double speed_ = 1.0;
     KerboVEAudioGainCallback gain_ = nullptr;
     void* gainData_ = nullptr;
+    std::shared_ptr<const void> gainKeep_;
     std::vector<KerboVEFreezeFrame> freezes_;
     KerboVERef<KerboVECell> mask_;
     bool isMask_ = false;

@@ -82,7 +82,7 @@ private:
 
 using EffectPtr = std::shared_ptr<Effect>;
 
-// Blend modes, numbered as the design numbers them.
+// Blend modes; the numbers are stored in project files, so they never change.
 enum BlendMode : std::uint32_t {
     BLEND_MODE_MULTIPLY = 0, BLEND_MODE_SCREEN = 1, BLEND_MODE_DARKEN = 2, BLEND_MODE_LIGHTEN = 3,
     BLEND_MODE_DISSOLVE = 4, BLEND_MODE_COLOR_BURN = 5, BLEND_MODE_LINEAR_BURN = 6, BLEND_MODE_DARKER_COLOR = 7,
@@ -97,7 +97,7 @@ enum BlendMode : std::uint32_t {
 // premultiplied; x and y seed Dissolve's fixed noise.
 F4 BlendPixel(std::uint32_t mode, const F4& destination, const F4& source, int x, int y);
 
-// Built-in effects.  Property indexes follow the design's.
+// Built-in effects.  Property indexes are fixed: callers set them by number.
 EffectPtr CreateCompositeEffect();                 // input 0 under input 1, source-over
 EffectPtr CreateBlendEffect();                     // 0: mode (uint32)
 EffectPtr CreatePremultiplyEffect();               // straight input made premultiplied

@@ -19,7 +19,7 @@ constexpr HRESULT D2DERR_RECREATE_TARGET = std::int32_t(0x8899000Cu);
 constexpr HRESULT D2DERR_WRONG_STATE = std::int32_t(0x88990001u);
 inline bool Succeeded(HRESULT hr) { return hr >= 0; }
 
-// Pixel formats, numbered as the design numbers them.
+// Pixel formats, with the DXGI numbers the effect code was written against.
 enum class DxgiFormat : int {
     Unknown = 0,
     R32G32B32A32_Float = 2,

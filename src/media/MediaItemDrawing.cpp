@@ -17,8 +17,9 @@ QRect movedUp(const QRect& r, int scroll)
     return r.translated(0, -scroll);
 }
 
-// An outline of the rectangle (left, top, width, height) with the pen on
-// its edges, as the design's pens draw it.
+// An outline of the rectangle (left, top, width, height): the pen centred on
+// its edges with square corners and no smoothing, so outlines of
+// neighbouring items meet on whole pixels.
 void outlineRect(QPainter& painter, const QRect& r, const QColor& colour, int width)
 {
     painter.save();

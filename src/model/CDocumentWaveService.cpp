@@ -10,35 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-// Guards the poster, which the window layer sets once.
-std::mutex& posterMutex()
-{
-    static std::mutex m;
-    return m;
-}
-CDocumentWaveService::Poster& posterSlot()
-{
-    static CDocumentWaveService::Poster poster;
-    return poster;
-}
-} // namespace
-
-void CDocumentWaveService::SetPoster(Poster poster)
-{
-    std::lock_guard<std::mutex> lock(posterMutex());
-    posterSlot() = std::move(poster);
-}
-
 void CDocumentWaveService::post(const WaveformJob& job)
 {
-    Poster poster;
-    {
-        std::lock_guard<std::mutex> lock(posterMutex());
-        poster = posterSlot();
-    }
-    if (poster)
-        poster(job.elementId, job.document);
+    if (job.poster)
+        job.poster(job.elementId, job.document);
 }
 
 CDocumentWaveService::CDocumentWaveService() : thread_([this] { run(); }) {}
@@ -100,7 +75,10 @@ WaveformJob CDocumentWaveService::MakeJob(const CTAudioStream& element)
 {
     WaveformJob job;
     job.elementId = element.GetId();
-    job.document = element.GetDocument();
+    const DocumentPtr document = element.GetDocument();
+    job.document = document;
+    if (document)
+        job.poster = document->Services().waveformPoster;
     job.audio = element.GetAudioMediaInfo();
     CPropertyController* c = element.GetController();
     job.property = c ? c->GetAudioProperty() : nullptr;

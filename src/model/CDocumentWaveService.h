@@ -33,11 +33,14 @@ struct WaveformJob {
     double scale = 1;
     int height = 0;
     double speed = 1;
+    // Where "the element's waveform changed" goes: the document's
+    // waveformPoster (DocumentServices), called on the worker.
+    std::function<void(std::int32_t elementId, std::weak_ptr<CTDocument> document)> poster;
 };
 
 // The document's waveform worker: builds the waveform samples and outline of
 // audio-stream elements on its own thread.  Stopped and joined by Stop (also
-// from the destructor); reports by element id through the poster.
+// from the destructor); reports by element id through the job's poster.
 class CDocumentWaveService {
 public:
     CDocumentWaveService();
@@ -61,11 +64,6 @@ public:
     static void BuildWaveform(const WaveformJob& job, const std::function<bool()>& keepRunning,
                               const std::function<bool(std::chrono::milliseconds)>& waitForPeaks);
     static void BuildOutline(const WaveformJob& job);
-
-    // Where "the element's waveform changed" goes: the timeline window
-    // registers a poster that queues it to the UI thread.
-    using Poster = std::function<void(std::int32_t elementId, std::weak_ptr<CTDocument> document)>;
-    static void SetPoster(Poster poster);
 
     static constexpr size_t kPeaksPerPass = 102400;
 

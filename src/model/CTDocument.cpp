@@ -37,23 +37,18 @@ ProjectCanvasValues& canvasValuesSlot()
 }
 } // namespace
 
-std::weak_ptr<IPreviewPlayback>& previewPlaybackSlot()
+std::shared_ptr<CTDocument> CTDocument::Create(COptions* options, DocumentServices services)
 {
-    static std::weak_ptr<IPreviewPlayback> playback;
-    return playback;
-}
-
-std::shared_ptr<CTDocument> CTDocument::Create(COptions* options)
-{
-    return std::make_shared<CTDocument>(Private{}, options, true);
+    return std::make_shared<CTDocument>(Private{}, options, true, std::move(services));
 }
 
 std::shared_ptr<CTDocument> CTDocument::CreateLight()
 {
-    return std::make_shared<CTDocument>(Private{}, nullptr, false);
+    return std::make_shared<CTDocument>(Private{}, nullptr, false, DocumentServices{});
 }
 
-CTDocument::CTDocument(Private, COptions* options, bool full) : CTContainer(nullptr, nullptr), options_(options)
+CTDocument::CTDocument(Private, COptions* options, bool full, DocumentServices services)
+    : CTContainer(nullptr, nullptr), options_(options), services_(std::move(services))
 {
     SetTypeCode(ElementTypeCode::Document);
     if (!full)
@@ -98,11 +93,6 @@ std::shared_ptr<CTDocument> CTDocument::GetAppDocument()
 void CTDocument::SetAppDocument(const std::shared_ptr<CTDocument>& document)
 {
     appDocumentSlot() = document;
-}
-
-void CTDocument::SetPreviewPlayback(std::weak_ptr<IPreviewPlayback> playback)
-{
-    previewPlaybackSlot() = std::move(playback);
 }
 
 ProjectCanvasValues CTDocument::GetProjectCanvasValues()

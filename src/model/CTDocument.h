@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DocumentServices.h"
 #include "model/controllers/CAlignmentManager.h"
 #include "model/elements/CTContainer.h"
 #include "model/elements/CTimelineMarkerItem.h"
@@ -21,8 +22,8 @@ class CMediaInfoManager;
 class IViewer;
 
 // What the preview needs to play the timeline.  The preview controller
-// (above the model) implements it and registers itself with the document
-// class; the request crosses to its own thread as a shared option.
+// (above the model) implements it and reaches the document through its
+// services; the request crosses to its own thread as a shared option.
 class IPreviewPlayback {
 public:
     struct PlayRequest {
@@ -72,16 +73,18 @@ class CTDocument : public CTContainer, public CObservable {
 
 public:
     // The full document of a project, and the light one that only holds
-    // copied elements.  Always made through these.
-    static std::shared_ptr<CTDocument> Create(COptions* options);
+    // copied elements (it has no services).  Always made through these.
+    static std::shared_ptr<CTDocument> Create(COptions* options, DocumentServices services = {});
     static std::shared_ptr<CTDocument> CreateLight();
-    CTDocument(Private, COptions* options, bool full);
+    CTDocument(Private, COptions* options, bool full, DocumentServices services);
+
+    // What the modules above reach the document through; fixed for its life.
+    const DocumentServices& Services() const { return services_; }
     ~CTDocument() override;
 
     // The application's document, reached by the elements and windows.
     static std::shared_ptr<CTDocument> GetAppDocument();
     static void SetAppDocument(const std::shared_ptr<CTDocument>& document);
-    static void SetPreviewPlayback(std::weak_ptr<IPreviewPlayback> playback);
     static ProjectCanvasValues GetProjectCanvasValues();
     static void SetProjectCanvasValues(const ProjectCanvasValues& values);
 
@@ -234,6 +237,7 @@ private:
     IViewer* viewer_ = nullptr;
     double fileFrameRate_ = 0;
     COptions* options_ = nullptr;
+    const DocumentServices services_;
     std::shared_ptr<CMediaInfoManager> mediaManager_;
     std::uint32_t creationStamp_ = 0;
     int trackHeightFactor_ = 0;

@@ -5,8 +5,6 @@
 #include "model/NotificationCodes.h"
 #include "model/TimeCompare.h"
 
-std::weak_ptr<IPreviewPlayback>& previewPlaybackSlot();
-
 void CTDocument::placeMarker(CTimelineMarkerItem* marker) const
 {
     if (!marker)
@@ -163,7 +161,7 @@ bool CTDocument::MovePlayheadToPlayStart(double* time)
 
 void CTDocument::StartPlayback()
 {
-    auto playback = previewPlaybackSlot().lock();
+    auto playback = services_.preview.lock();
     if (!playback || end_ - begin_ < kModelTimeEpsilon)
         return;
     const double r = right_ ? right_->time : 0.0;
@@ -176,7 +174,7 @@ void CTDocument::StartPlayback()
 
 void CTDocument::StopPlayback()
 {
-    if (auto playback = previewPlaybackSlot().lock())
+    if (auto playback = services_.preview.lock())
         playback->Stop(false, 0.0);
 }
 

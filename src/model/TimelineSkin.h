@@ -8,10 +8,13 @@
 // A COLORREF value (0x00BBGGRR) as a colour.
 QColor ColorFromColorRef(std::uint32_t colorref);
 
+class CTElement;
+
 // The colours, pictures and fonts the timeline model paints with.  The
-// skin lives above the model, so the timeline window fills this record
-// from it; until then the dark theme's values stand and the pictures are
-// empty (an empty picture is not drawn).
+// skin lives above the model, so the application fills this record from it
+// and hands it to each document (DocumentServices); a document without one
+// paints with the dark theme's values and no pictures (an empty picture is
+// not drawn).
 struct TimelineSkin {
     QColor elementBorder = ColorFromColorRef(0x41372B);
     QColor elementDisabled = ColorFromColorRef(0x3A332A);
@@ -52,7 +55,6 @@ struct TimelineSkin {
 
     QFont labelFont;          // the UI font of index 3
 
-    static const TimelineSkin& Current();
-    // UI thread, before painting.
-    static void SetCurrent(const TimelineSkin& skin);
+    // The skin of the element's document, or the default one.
+    static const TimelineSkin& Of(const CTElement* element);
 };

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// Colours in the design are 0x00BBGGRR words; these are the only two
+// Colours in skins and project files are 0x00BBGGRR words; these are the only two
 // conversions between that form and QColor.
 using COLORREF = std::uint32_t;
 

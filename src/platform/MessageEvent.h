@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// A window message {id, wParam, lParam} as a Qt event, for what the design
-// looks up by number (the catalogue is WindowMessages.h).  Posting is queued
+// A window message {id, wParam, lParam} as a Qt event, for handlers that
+// dispatch by number (the catalogue is WindowMessages.h).  Posting is queued
 // on the receiver's thread; sending runs the receiver's handler at once on
 // the caller's thread and must only be used there.
 class MessageEvent : public QEvent {

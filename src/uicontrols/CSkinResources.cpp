@@ -106,7 +106,7 @@ const FontSpec kFonts[] = {
     {&CSkinResources::FontArial18, false, 18, false},
 };
 
-// Debian ships free fonts with the metrics of the design's faces; loading
+// Debian ships free fonts with the metrics of the skins' faces; loading
 // them by file keeps text sizes the same on every machine.
 const char* const kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
 const char* const kArialFiles[] = {
@@ -235,7 +235,7 @@ QString CSkinResources::ArialFace()
 
 QFont CSkinResources::MakeFont(const QString& face, int cellHeight, bool italic, int weight)
 {
-    // The design gives cell heights (ascent plus descent); Qt sizes by em.
+    // The skins give cell heights (ascent plus descent); Qt sizes by em.
     static std::map<QString, double> cellPerEm;
     auto it = cellPerEm.find(face);
     if (it == cellPerEm.end()) {

@@ -66,8 +66,8 @@ public:
     static QFont* FontArial17;
     static QFont* FontArial18;
 
-    // The installed faces that stand in for the design's "Tahoma" and
-    // "Arial"; registers the fonts on the first call.
+    // The installed faces that stand in for "Tahoma" and "Arial", the
+    // faces the skins are laid out for; registers the fonts on the first call.
     static QString TahomaFace();
     static QString ArialFace();
     // A font of the face with the given cell height (ascent plus descent)

@@ -28,7 +28,8 @@ void postNotification(QObject* object, Emitter&& emitter)
     QMetaObject::invokeMethod(object, std::forward<Emitter>(emitter), Qt::QueuedConnection);
 }
 
-// Text layout flags as the design writes them for DrawText.
+// Text layout flags for DrawText, with the bit values the skins and
+// stored layouts use.
 namespace dt {
 constexpr unsigned LEFT = 0x0;
 constexpr unsigned CENTER = 0x1;

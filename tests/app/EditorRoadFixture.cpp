@@ -66,7 +66,7 @@ void EditorRoadTest::SetUp()
                                    std::pair{Media().audioWav, soundFile()}})
         ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
     StartEditorServices();
-    makeFrame();
+    makeFrame(EditorDocumentServices());
 }
 
 void EditorRoadTest::TearDown()

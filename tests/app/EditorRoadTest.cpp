@@ -1,4 +1,5 @@
 #include "EditorRoadFixture.h"
+#include "model/ModelFixtures.h"
 
 #include "../media/MediaFixtures.h"
 
@@ -108,25 +109,25 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     ElementList parts;
     t.picture->SplitAt(parts, 2.0);
     ASSERT_EQ(parts.size(), 2u);
-    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(ElementList{t.picture}, parts));
+    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(frame().Document(), ElementList{t.picture}, parts));
     ElementPtr second = parts[1];
     TrackPtr from = doc().GetTrack(1), to = doc().GetTrack(2);
     from->RemoveChild(second);
     second->MoveTo(2.5);
     to->AddChild(second);
-    ASSERT_TRUE(RunNewCommand<CCommandMoveElement>(ElementList{second}, 0, std::vector<int>{1},
+    ASSERT_TRUE(RunNewCommand<CCommandMoveElement>(frame().Document(), ElementList{second}, 0, std::vector<int>{1},
                                                    std::vector<double>{2.0}));
     ElementList clips;
     t.video->SplitAt(clips, 0.5);
     ASSERT_EQ(clips.size(), 2u);
-    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(ElementList{t.video}, clips));
+    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(frame().Document(), ElementList{t.video}, clips));
     EXPECT_DOUBLE_EQ(clips[1]->GetSourceBegin(), 0.5);
     clips[0]->TrimTo(1, 0.1);
     ASSERT_TRUE(DocumentOperations::ResizeElement(doc(), clips[0], 1, 0.0, 0.0));
     EXPECT_DOUBLE_EQ(clips[0]->GetSourceBegin(), 0.1);
     clips[1]->TrimTo(0, 0.8);
     ASSERT_TRUE(DocumentOperations::ResizeElement(doc(), clips[1], 0, 1.0, 1.0));
-    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{t.sound}, ElementList{}));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(frame().Document(), ElementList{t.sound}, ElementList{}));
     CCommandHistory::GetInstance().Undo();
     EXPECT_EQ(t.sound->GetParent(), to);
     CCommandHistory::GetInstance().Redo();
@@ -271,7 +272,7 @@ TEST_F(EditorRoad, TheAutoSaveCopyOfAnEditOpensAsTheProject)
     ThreeElements t = addThree();
     ASSERT_TRUE(t.video && t.picture && t.sound);
     saveAs(projects() + QStringLiteral("/kept.vmpx"));
-    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{t.sound}, ElementList{}));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(frame().Document(), ElementList{t.sound}, ElementList{}));
     const DocumentPicture edited = PictureOf(doc());
     ASSERT_TRUE(frame().OnAutoSaveTimer());
     const QString copy = autoSaveFolder() + QStringLiteral("/kept.autosave.vmpx");
@@ -621,7 +622,7 @@ TEST_F(EditorRoad, AnOlderProjectKeepsMediaPathsItCannotFindAndSavesThemBack)
 
     // Saved under a new name in the current generation, the references are
     // the ones the file had.
-    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{doc().GetTrack(1)->GetChild(1)}, ElementList{}));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(frame().Document(), ElementList{doc().GetTrack(1)->GetChild(1)}, ElementList{}));
     dialogs().saveAnswers = {projects() + QStringLiteral("/holiday")};
     ASSERT_TRUE(frame().OnSaveProject());
     EXPECT_EQ(Fixtures::Read(old), text) << "the older file is left as it was";
@@ -671,3 +672,51 @@ TEST_F(EditorRoad, ADamagedBinEntryIsNamedAndTheOthersDecode)
 }
 
 } // namespace
+
+// The services the editor hands its documents are all there, and they
+// work: a volume-envelope drag on a document of the running editor becomes
+// an undo entry that undoes and redoes the drag.
+TEST_F(EditorRoadTest, DocumentsGetEveryServiceAndEnvelopeDragsAreUndoable)
+{
+    EXPECT_EQ(EditorDocumentServices().Missing(), QStringList()) << EditorDocumentServices().Missing().join(u' ').toStdString();
+    EXPECT_EQ(doc().Services().Missing(), QStringList());
+
+    importAndDecode({soundFile()});
+    auto sound = std::dynamic_pointer_cast<CTAudio>(addToTimeline(soundFile(), 1, 0, 1));
+    ASSERT_TRUE(sound);
+    FakeViewer viewer;
+    viewer.pixelsPerSecond = 600;
+    doc().SetViewer(&viewer);
+    CAudioProperty* audio = sound->GetAudioProperty();
+    ASSERT_TRUE(audio);
+    audio->AddControlPoint(audio->MakeControlPoint(0.5, 100, 0, false));
+    sound->Select(1);
+    ASSERT_TRUE(audio->envelopeShown);
+    doc().Layout(viewer.client);
+
+    ControlPointPtr point;
+    for (const ControlPointPtr& p : audio->GetControlPoints())
+        if (!p->isDefault)
+            point = p;
+    ASSERT_TRUE(point);
+    const TRect body = sound->GetBodyRect();
+    const QPoint at(point->position.x() - sound->GetSourceBeginX() + body.left, point->position.y() + body.top);
+    const QPoint lower(at.x(), body.bottom - body.Height() / 6);
+    CCommandHistory& history = CCommandHistory::GetInstance();
+    const int undoBefore = history.UndoCount();
+    ASSERT_TRUE(sound->OnLButtonDown(0, at));
+    ASSERT_TRUE(sound->DragEnvelope(0, lower));
+    ASSERT_TRUE(sound->OnLButtonUp(0, lower));
+    const std::int32_t dragged = point->percent;
+    ASSERT_LT(dragged, 100);
+    ASSERT_EQ(history.UndoCount(), undoBefore + 1);
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND: EDIT_AUDIO_ENVELOPE"));
+
+    history.Undo();
+    EXPECT_EQ(point->percent, 100);
+    EXPECT_EQ(audio->GetEnvelopeSnapshot()->ValueAt(0.5), 100); // what the engine plays
+    history.Redo();
+    EXPECT_EQ(point->percent, dragged);
+    EXPECT_EQ(audio->GetEnvelopeSnapshot()->ValueAt(0.5), dragged);
+    doc().SetViewer(nullptr);
+}

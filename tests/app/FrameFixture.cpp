@@ -73,7 +73,6 @@ void FrameTest::SetUp()
     options = std::make_unique<COptions>();
     COptions::SetInstance(options.get());
     CFrameRateTable::Instance().SetCurrentByFlag(64);
-    CElementFactory::InstallTrackReaderFactory();
     QDir().mkpath(saveFolder());
     QDir().mkpath(projects());
     auto advanced = LockOptions<CAdvancedOptions>();
@@ -97,9 +96,9 @@ void FrameTest::TearDown()
     CFrameRateTable::Instance().SetCurrentByFlag(64);
 }
 
-CMontaroFrame& FrameTest::makeFrame()
+CMontaroFrame& FrameTest::makeFrame(DocumentServices services)
 {
-    frame_ = std::make_unique<CMontaroFrame>();
+    frame_ = std::make_unique<CMontaroFrame>(std::move(services));
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs_ = scripted.get();
     frame_->SetProjectDialogs(std::move(scripted));
@@ -132,7 +131,7 @@ namespace Fixtures {
 
 QByteArray ProjectBytes(const QString& audioPath)
 {
-    auto doc = CTDocument::Create(nullptr);
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     doc->InitNew();
     if (!audioPath.isEmpty()) {
         auto track = doc->GetTrack(1);

@@ -2,6 +2,7 @@
 
 #include "app/CMontaroFrame.h"
 #include "app/ProjectDialogs.h"
+#include "document/CElementFactory.h"
 #include "common/TempDir.h"
 #include "core/COptions.h"
 #include "uicontrols/SkinTestSupport.h"
@@ -50,7 +51,9 @@ protected:
     void TearDown() override;
 
     // Makes the frame (after the options are in place).
-    CMontaroFrame& makeFrame();
+    // A frame whose documents get the services (by default only what a load
+    // needs).
+    CMontaroFrame& makeFrame(DocumentServices services = CElementFactory::WithTrackReaders());
     CMontaroFrame& frame() { return *frame_; }
     ScriptedDialogs& dialogs() { return *dialogs_; }
 

@@ -68,7 +68,7 @@ TEST_F(CommandFixture, RemoveWithPiecesRestoresMarkersOnUndo)
     ASSERT_EQ(doc->GetMarkerMode(), 7);
     auto piece = std::make_shared<TestVideo>(f.track, doc, clip->GetMediaInfo());
     piece->SetEndTime(3);
-    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(ElementList{clip}, ElementList{piece}));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(doc, ElementList{clip}, ElementList{piece}));
     EXPECT_EQ(f.track->Children(), (ElementList{piece}));
     doc->SetPlayheadTime(8);
     doc->UpdateMarkerMode();
@@ -87,7 +87,7 @@ TEST_F(CommandFixture, RippleWithSelectionClosesTheRange)
     auto after = AddClip(doc, f.track, 6, 8);
     doc->GetLeftMarker()->time = 4;
     doc->GetRightMarker()->time = 6;
-    ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithSelection>(ElementList{}, ElementList{},
+    ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithSelection>(doc, ElementList{}, ElementList{},
                                                                              ElementList{after}));
     EXPECT_DOUBLE_EQ(after->GetBeginTime(), 4);
     EXPECT_DOUBLE_EQ(doc->GetPlayheadItem()->time, 4);
@@ -113,7 +113,7 @@ TEST_F(CommandFixture, RippleWithoutSelectionMovesAsFarAsEveryTrackAllows)
     auto l1 = AddClip(doc, locked, 7, 8);
     locked->SetLocked(1);
     Reset();
-    ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(ElementList{a1, a2}));
+    ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(doc, ElementList{a1, a2}));
     EXPECT_EQ(f.track->Children(), (ElementList{a3}));
     // The merged range is 4 s long, but track B has 3 s of room.
     EXPECT_DOUBLE_EQ(a3->GetBeginTime(), 5);
@@ -157,7 +157,7 @@ TEST_F(CommandFixture, RippleWithoutSelectionClosesEachRangeWhereEarlierOnesLeft
         AddClip(doc, b, 0, 1);
         auto follower = AddClip(doc, b, c.laterEnd, c.laterEnd + 0.5);
         const double covered = 2 + (c.laterEnd - 8);
-        ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(removed));
+        ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(doc, removed));
         EXPECT_DOUBLE_EQ(last->GetBeginTime(), 12 - covered) << c.touchingPair;
         EXPECT_DOUBLE_EQ(follower->GetBeginTime(), c.laterEnd - covered) << c.touchingPair;
         history.Undo();
@@ -174,7 +174,7 @@ TEST_F(CommandFixture, RippleWithoutSelectionTreatsEqualRangesAsOne)
     auto a2 = AddClip(doc, f.track, 5, 6);
     auto b1 = AddClip(doc, b, 0, 2);
     auto b2 = AddClip(doc, b, 3, 4);
-    ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(ElementList{a1, b1}));
+    ASSERT_TRUE(RunNewCommand<CCommandRippleRemoveMediaElementWithoutSelection>(doc, ElementList{a1, b1}));
     EXPECT_EQ(f.track->Children(), (ElementList{a2}));
     EXPECT_EQ(b->Children(), (ElementList{b2}));
     EXPECT_DOUBLE_EQ(a2->GetBeginTime(), 3); // moved once, by 2 s
@@ -194,7 +194,7 @@ TEST_F(CommandFixture, MoveUndoAndRedoUseTheDragsOwnTracks)
     f.track->RemoveChild(clip);
     clip->MoveTo(5);
     dragLow->AddChild(clip);
-    ASSERT_TRUE(RunNewCommand<CCommandMoveElement>(ElementList{clip}, 2, std::vector<int>{1}, std::vector<double>{0}));
+    ASSERT_TRUE(RunNewCommand<CCommandMoveElement>(doc, ElementList{clip}, 2, std::vector<int>{1}, std::vector<double>{0}));
     Reset();
     history.Undo();
     EXPECT_EQ(clip->GetParent(), f.track);
@@ -303,7 +303,7 @@ TEST_F(CommandFixture, SplitSwapsWholesAndPartsAndTheirTransitionLengths)
     for (const ElementPtr& p : parts)
         p->SetParent(f.track);
     Reset();
-    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(ElementList{right}, parts, std::vector<SyncTransitionPtr>{record}));
+    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(doc, ElementList{right}, parts, std::vector<SyncTransitionPtr>{record}));
     EXPECT_EQ(f.track->GetChildCount(), 3);
     EXPECT_EQ(f.track->IndexOfChild(right.get()), -1);
     EXPECT_DOUBLE_EQ(end->GetLength(), 0.5);

@@ -35,9 +35,9 @@ TEST_F(CommandFixture, RefusedTrackCommandIsNotRecordedAndMarksNothing)
 {
     Reset();
     // The track is already in the document: inserting it again is refused.
-    EXPECT_FALSE(RunNewCommand<CCommandTrackAdd>(f.track, 1));
+    EXPECT_FALSE(RunNewCommand<CCommandTrackAdd>(doc, f.track, 1));
     // A track that is not in the document cannot be removed.
-    EXPECT_FALSE(RunNewCommand<CCommandTrackRemove>(CTDocument::CreateTrack(doc, false), 1));
+    EXPECT_FALSE(RunNewCommand<CCommandTrackRemove>(doc, CTDocument::CreateTrack(doc, false), 1));
     EXPECT_EQ(history.UndoCount(), 0);
     EXPECT_TRUE(recorder.codes.empty());
     EXPECT_EQ(project->modified, 0);
@@ -50,7 +50,7 @@ TEST_F(CommandFixture, TracksRemoveUndoPutsBackOnlyWhatItRemoved)
     TrackPtr stranger = CTDocument::CreateTrack(doc, false);
     stranger->SetParent(doc); // claims the document but is not in it
     const int count = doc->GetChildCount();
-    ASSERT_TRUE(RunNewCommand<CCommandTracksRemove>(std::vector<TrackPtr>{a, stranger, b}, std::vector<int>{2, 3, 4}));
+    ASSERT_TRUE(RunNewCommand<CCommandTracksRemove>(doc, std::vector<TrackPtr>{a, stranger, b}, std::vector<int>{2, 3, 4}));
     EXPECT_EQ(doc->GetChildCount(), count - 2);
     Reset();
     history.Undo();
@@ -145,4 +145,26 @@ TEST_F(CommandFixture, HistoryKeepsTwoHundredRealCommands)
     // The first lock can no longer be undone.
     EXPECT_TRUE(f.track->IsLocked());
     EXPECT_FALSE(history.CanUndo());
+}
+
+TEST_F(CommandFixture, CommandsActOnTheDocumentTheyWereMadeFor)
+{
+    // Another document becomes the application's after the command is made.
+    DocumentFixture other;
+    const int count = doc->GetChildCount(), otherCount = other.doc->GetChildCount();
+    auto command = std::make_shared<CCommandTrackInsert>(doc, CTDocument::CreateTrack(doc, false), 1, 1);
+    CTDocument::SetAppDocument(other.doc);
+    ASSERT_TRUE(RunCommand(command));
+    EXPECT_EQ(doc->GetChildCount(), count + 1);
+    EXPECT_EQ(other.doc->GetChildCount(), otherCount);
+    history.Undo();
+    EXPECT_EQ(doc->GetChildCount(), count);
+    EXPECT_EQ(other.doc->GetChildCount(), otherCount);
+    // Once its document is gone a command refuses to run.
+    auto gone = CTDocument::Create(nullptr);
+    gone->InitNew();
+    auto orphan = std::make_shared<CCommandTrackInsert>(gone, CTDocument::CreateTrack(gone, false), 1, 1);
+    gone.reset();
+    EXPECT_FALSE(RunCommand(orphan));
+    CTDocument::SetAppDocument(doc);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CDpiHelper.h"
+#include "document/CElementFactory.h"
 #include "model/CMediaInfo.h"
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
@@ -44,7 +45,7 @@ struct DocumentTest : ::testing::Test {
     void SetUp() override
     {
         CDpiHelper::SetDpiForTesting(96, 96);
-        doc = CTDocument::Create(nullptr);
+        doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         doc->InitNew();
         doc->SetViewer(&viewer);
         track = doc->GetTrack(1);

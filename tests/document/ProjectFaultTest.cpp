@@ -1,4 +1,5 @@
 #include "ProjectFileFixtures.h"
+#include "document/CElementFactory.h"
 
 #include "document/ProjectFileKeys.h"
 #include "model/controllers/CPropertyController.h"
@@ -15,7 +16,7 @@ namespace {
 // A small current-generation file with one element of each built kind.
 QByteArray goodFile(const ProjectFilesFixture& f)
 {
-    auto doc = CTDocument::Create(nullptr);
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     doc->InitNew();
     auto track = doc->GetTrack(1);
     auto media = std::make_shared<CMediaInfo>();
@@ -80,7 +81,7 @@ struct Faults : ProjectFilesFixture {
         CFrameRateTable::Instance().SetCurrentByFlag(16);
         auto project = std::make_shared<CProject>();
         project->frameRateFlag = 16;
-        auto doc = CTDocument::Create(nullptr);
+        auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         doc->InitNew();
         CProject::SetCurrent(project);
         CTDocument::SetAppDocument(doc);
@@ -415,7 +416,7 @@ TEST_F(Faults, LoaderThreadReportsCompletesOnceAndCancels)
     root["mediabin"] = Json::Value(Json::arrayValue); // no media: the paced steps
     auto makeJob = [&](bool paced) {
         ProjectLoadJob job;
-        job.document = CTDocument::Create(nullptr);
+        job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         job.project = std::make_shared<CProject>();
         job.project->InitFromOptions(*options, false);
         job.captions = std::make_shared<CaptionDefaults>();

@@ -33,7 +33,6 @@ struct ProjectFilesFixture : ::testing::Test {
         COptions::SetInstance(options.get());
         CFrameRateTable::Instance().SetCurrentByFlag(64);
         CDpiHelper::SetDpiForTesting(96, 96);
-        CElementFactory::InstallTrackReaderFactory();
     }
     void TearDown() override
     {
@@ -53,7 +52,7 @@ struct ProjectFilesFixture : ::testing::Test {
         if (!l.parsed)
             return l;
         ProjectLoadJob job;
-        job.document = CTDocument::Create(nullptr);
+        job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         job.project = std::make_shared<CProject>();
         job.project->InitFromOptions(*options, false);
         job.project->SetPath(path.isEmpty() ? projectPath() : path);

@@ -1,4 +1,5 @@
 #include "ProjectFileFixtures.h"
+#include "document/CElementFactory.h"
 
 #include "document/ProjectContentPacks.h"
 #include "document/ProjectFileKeys.h"
@@ -36,7 +37,7 @@ struct Corpus : ProjectFilesFixture {
     QByteArray buildCurrentFixture()
     {
         const QString pic = makeImage(QStringLiteral("projects/media/pic.png"));
-        auto doc = CTDocument::Create(nullptr);
+        auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         doc->InitNew();
         Json::Value bin(Json::objectValue);
         const QStringList paths = {pic, QStringLiteral("/nowhere/clip.mp4"), QStringLiteral("/nowhere/song.mp3")};
@@ -93,7 +94,7 @@ struct Corpus : ProjectFilesFixture {
     // A new document whose bin holds the picture, shown for two seconds.
     static DocumentPtr documentWithPicture(const QString& pic)
     {
-        auto doc = CTDocument::Create(nullptr);
+        auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         doc->InitNew();
         Json::Value bin(Json::objectValue);
         bin["mediabin"].append(Json::Value(Json::objectValue));
@@ -165,14 +166,13 @@ TEST_F(Corpus, WriterFormat)
     EXPECT_TRUE(bytes.contains("\"endtimestamp\" : 10.25,")) << "reals as the styled writer writes them";
 
     // An empty document still has its (empty) media bin; pack content adds "usedpacks" last.
-    auto empty = CTDocument::Create(nullptr);
+    auto empty = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     CProject project;
     Json::Value e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), true, true);
     EXPECT_TRUE(e["mediabin"].isArray());
     EXPECT_EQ(e["mediabin"].size(), 0u);
     EXPECT_EQ(e["projecttype"]["isautosave"].asInt(), 1);
     EXPECT_FALSE(e.isMember("usedpacks"));
-    ProjectContentPacks::Instance().MarkContentUsed(9, 1); // left by an earlier write
     empty->InitNew();
     for (int content : {30, 4, 30}) {
         auto item = std::make_shared<CMediaInfo>();

@@ -1,4 +1,5 @@
 #include "ProjectFileFixtures.h"
+#include "document/CElementFactory.h"
 
 namespace {
 // The application's manager as the loader sees it: which pack contents it
@@ -28,7 +29,7 @@ TEST_F(PackDecode, ContentsOfInstalledPacksAreDecodedByTheApplicationsManager)
 {
     auto recorder = std::make_shared<PackRecorder>();
     CMediaInfoManager::SetInstance(recorder);
-    auto doc = CTDocument::Create(nullptr);
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     doc->InitNew();
     CProject project;
     Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), false, false);
@@ -37,7 +38,7 @@ TEST_F(PackDecode, ContentsOfInstalledPacksAreDecodedByTheApplicationsManager)
     root["usedpacks"]["9"]["usedcontents"].append(1);
 
     ProjectLoadJob job;
-    job.document = CTDocument::Create(nullptr);
+    job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     job.project = std::make_shared<CProject>();
     job.project->SetPath(projectPath());
     job.captions = std::make_shared<CaptionDefaults>();

@@ -1,4 +1,5 @@
 #include "ProjectFileFixtures.h"
+#include "document/CElementFactory.h"
 
 #include "../../fuzz/ProjectReaderFuzzEntry.h"
 
@@ -8,7 +9,7 @@ namespace {
 // The current generation with one element of each kind, and an older one.
 QByteArray seedCurrent()
 {
-    auto doc = CTDocument::Create(nullptr);
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     doc->InitNew();
     auto track = doc->GetTrack(1);
     auto media = std::make_shared<CMediaInfo>();

@@ -19,7 +19,6 @@ struct Registered {
         CDpiHelper::SetDpiForTesting(96, 96);
         pimage::CreateDIBFactory();
         RegisterMediaBinManager();
-        CElementFactory::InstallTrackReaderFactory();
     }
     ~Registered() { CMediaInfoManager::SetFactory(nullptr); }
 };
@@ -38,7 +37,7 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
     ASSERT_TRUE(Media().ok);
     Registered registered;
     UsePlugIns();
-    auto source = CTDocument::Create(nullptr);
+    auto source = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     source->InitNew();
     source->StopWaveformService();
     MediaBinManagerPtr bin = binOf(source);
@@ -60,7 +59,7 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
     bin->StopWorkers();
 
     ProjectLoadJob job;
-    job.document = CTDocument::Create(nullptr);
+    job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     job.project = std::make_shared<CProject>();
     job.project->SetPath(project.fullPath);
     job.captions = std::make_shared<CaptionDefaults>();

@@ -1,7 +1,6 @@
 #include "MediaFixtures.h"
 #include "document/CProject.h"
 #include "document/ProjectFileReader.h"
-#include "media/CAudioWaveService.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "media/MediaMessages.h"
@@ -215,7 +214,7 @@ TEST(MediaFrameCache, KeysKeepWholeIdsAndDecodeMissingFrames)
     EXPECT_EQ(lookups, 2);
 }
 
-TEST(MediaWaveforms, LevelsAndWaveformsArriveForAudioBearingItems)
+TEST(MediaLevels, LevelsArriveOncePerItemForAudioBearingItems)
 {
     ASSERT_TRUE(Media().ok);
     auto manager = std::make_shared<CMediaBinManager>();
@@ -231,47 +230,16 @@ TEST(MediaWaveforms, LevelsAndWaveformsArriveForAudioBearingItems)
     manager->AudioService()->AddJob(wav);
     manager->AudioService()->AddJob(wav); // one job per media id
     EXPECT_LE(manager->AudioService()->PendingCount(), 1);
-
-    CAudioWaveService waves;
-    std::atomic<int> progress{0};
-    // The video's waveform queues its own level job.
-    auto videoWave = std::make_shared<CAudioWaveformBuilder>(7, video->GetAudioItem(), manager->AudioService(),
-                                                             [&](std::int32_t id) { progress += id == 7; });
-    auto wavWave = std::make_shared<CAudioWaveformBuilder>(8, wav, manager->AudioService());
-    waves.AddJob(wavWave, false);
-    waves.AddJob(videoWave, true);
-    ASSERT_TRUE(WaitUntil([&] { return videoWave->IsComplete() && wavWave->IsComplete(); }));
-    EXPECT_EQ(wav->GetLevelState(), AudioLevelState::Finished);
+    manager->AudioService()->AddJob(video->GetAudioItem());
+    ASSERT_TRUE(WaitUntil([&] {
+        return wav->GetLevelState() == AudioLevelState::Finished
+            && video->GetAudioItem()->GetLevelState() == AudioLevelState::Finished;
+    }));
     EXPECT_EQ(wav->referenceWidth.load(), 50);
-    EXPECT_EQ(wavWave->Heights().size(), 50u);
-    const auto heights = videoWave->Heights();
-    ASSERT_FALSE(heights.empty());
-    EXPECT_GT(*std::max_element(heights.begin(), heights.end()), 0);
-    EXPECT_GT(progress.load(), 0);
-    waves.AddJob(videoWave, true); // complete: not queued
-    EXPECT_EQ(waves.PendingCount(), 0);
-    waves.Stop();
+    const std::vector<std::uint8_t> levels = video->GetAudioItem()->CopyLevels(0, 1 << 20);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0);
     manager->StopWorkers();
-}
-
-TEST(MediaWaveforms, BuilderGivesUpWhenNoLevelJobCanCome)
-{
-    ASSERT_TRUE(Media().ok);
-    auto manager = std::make_shared<CMediaBinManager>();
-    auto wav = std::dynamic_pointer_cast<CAudioMediaItem>(ProbedItem(*manager, Media().audioWav));
-    manager->StopWorkers();
-    CAudioWaveService waves;
-    auto builder = std::make_shared<CAudioWaveformBuilder>(9, wav, manager->AudioService());
-    waves.AddJob(builder, true);
-    ASSERT_TRUE(WaitUntil([&] { return waves.PendingCount() == 0; }, 10));
-    EXPECT_FALSE(builder->IsComplete());
-    // Urgency moves a queued job forward, and can be taken away again.
-    waves.Stop();
-    CAudioWaveService idle;
-    idle.Stop();
-    idle.AddJob(builder, true);
-    EXPECT_EQ(idle.PendingCount(), 0);
-    EXPECT_FALSE(idle.ShouldContinue());
 }
 
 TEST(MediaBin, KindsSortingLayoutSelectionAndDrag)

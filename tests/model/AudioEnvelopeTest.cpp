@@ -142,10 +142,10 @@ TEST(WaveformService, BuildsInChunksAndStopsPromptly)
     s.media->peakState = CAudioInfo::kPeaksReady;
     WaveformJob job = CDocumentWaveService::MakeJob(*s.sound);
     int posts = 0;
-    CDocumentWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument>) {
+    job.poster = [&](std::int32_t id, std::weak_ptr<CTDocument>) {
         EXPECT_EQ(id, s.sound->GetId());
         ++posts;
-    });
+    };
     CDocumentWaveService::BuildWaveform(job, [] { return true; }, [](auto) { return true; });
     EXPECT_EQ(posts, 2); // one per chunk
     EXPECT_EQ(s.audio->CopySamples().size(), peaks.size());
@@ -158,7 +158,6 @@ TEST(WaveformService, BuildsInChunksAndStopsPromptly)
     CDocumentWaveService::BuildWaveform(waiting, [] { return true; }, [&](auto) { return ++waits < 3; });
     EXPECT_EQ(waits, 3);
     EXPECT_TRUE(never.audio->CopySamples().empty());
-    CDocumentWaveService::SetPoster(nullptr);
 
     // A running service with a stuck job is stopped and joined.
     CDocumentWaveService service;
@@ -170,16 +169,18 @@ TEST(WaveformService, BuildsInChunksAndStopsPromptly)
 
 TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
 {
-    DocumentFixture f;
-    ASSERT_TRUE(f.doc->GetWaveformService());
     std::mutex mutex; // guards posts
     std::condition_variable posted;
     std::vector<std::pair<std::int32_t, std::weak_ptr<CTDocument>>> posts;
-    CDocumentWaveService::SetPoster([&](std::int32_t id, std::weak_ptr<CTDocument> document) {
+    // The worker posts through the document's own poster.
+    DocumentServices services;
+    services.waveformPoster = [&](std::int32_t id, std::weak_ptr<CTDocument> document) {
         std::lock_guard<std::mutex> lock(mutex);
         posts.emplace_back(id, std::move(document));
         posted.notify_all();
-    });
+    };
+    DocumentFixture f(services);
+    ASSERT_TRUE(f.doc->GetWaveformService());
     auto ready = std::make_shared<CAudioInfo>();
     ready->duration = 10;
     ready->AppendPeaks(std::vector<std::uint8_t>(250000, 50));
@@ -214,5 +215,4 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(f.doc->GetWaveformService(), nullptr);
     EXPECT_TRUE(silent->GetAudioProperty()->CopySamples().empty());
-    CDocumentWaveService::SetPoster({});
 }

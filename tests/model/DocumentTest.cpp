@@ -16,17 +16,20 @@ struct Recorder : CObserver {
     }
 };
 
-// Makes the kinds the track reader asks for out of the test kinds.
-void installFactory()
+// Services whose factory makes the kinds the track reader asks for out of
+// the test kinds.
+DocumentServices readerServices()
 {
-    CTTrack::SetElementFactory([](const DocumentPtr& doc, const TrackPtr& track, int type, const MediaInfoPtr& media,
-                                  const Json::Value&) -> ElementPtr {
+    DocumentServices services;
+    services.elementFactory = [](const DocumentPtr& doc, const TrackPtr& track, int type, const MediaInfoPtr& media,
+                                 const Json::Value&) -> ElementPtr {
         if (type == ElementTypeCode::Text)
             return std::make_shared<TestText>(track, doc);
         if (media)
             return std::make_shared<TestVideo>(track, doc, media, type);
         return nullptr;
-    });
+    };
+    return services;
 }
 } // namespace
 
@@ -121,8 +124,7 @@ TEST(Container, DraggingAndSelectionReachTheLeaves)
 
 TEST(DocumentJson, TracksAndElementsRoundTrip)
 {
-    installFactory();
-    DocumentFixture f;
+    DocumentFixture f(readerServices());
     auto a = AddClip(f.doc, f.track, 3, 5, 1);
     AddClip(f.doc, f.track, 0, 2);
     f.track->SetName(QStringLiteral("Voice"));
@@ -135,7 +137,7 @@ TEST(DocumentJson, TracksAndElementsRoundTrip)
     EXPECT_DOUBLE_EQ(timeline["playhead"].asDouble(), 2.5);
     EXPECT_EQ(timeline["trackcount"].asInt(), 2);
 
-    auto copy = CTDocument::Create(nullptr);
+    auto copy = CTDocument::Create(nullptr, readerServices());
     copy->SetMediaManager(f.doc->GetMediaManager());
     copy->ReadJson(root);
     ASSERT_EQ(copy->GetChildCount(), 2);
@@ -154,8 +156,7 @@ TEST(DocumentJson, TracksAndElementsRoundTrip)
 
 TEST(DocumentJson, OlderGenerations)
 {
-    installFactory();
-    DocumentFixture f;
+    DocumentFixture f(readerServices());
     Json::Value root;
     Json::Value& t = root["timeline"];
     t["duration"] = 90;
@@ -315,9 +316,10 @@ struct FakePlayback : IPreviewPlayback {
 
 TEST(Markers, PlaybackLengthAndPlayStart)
 {
-    DocumentFixture f;
     auto playback = std::make_shared<FakePlayback>();
-    CTDocument::SetPreviewPlayback(playback);
+    DocumentServices services;
+    services.preview = playback;
+    DocumentFixture f(services);
     f.doc->StartPlayback();
     EXPECT_EQ(playback->plays, 0); // empty timeline
     AddClip(f.doc, f.track, 0, 10);

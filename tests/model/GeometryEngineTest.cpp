@@ -105,7 +105,7 @@ TEST(ElementDrawing, BodyAndStripPaintIntoAnImage)
         QPainter dc(&image);
         f.doc->Draw(dc, QPoint(0, 0));
     }
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(clip.get());
     const TRect body = clip->ToViewRect(clip->GetBodyRect());
     const TRect strip = clip->ToViewRect(clip->GetStripRect());
     const TRect row = clip->ToViewRect(clip->GetController()->GetLayers()[0]->GetRowRect());

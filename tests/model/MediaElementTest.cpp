@@ -117,6 +117,39 @@ TEST(MediaElements, SplitAndCutKeepTheSourceContinuous)
     EXPECT_NEAR(a->CopyRange({TimeRange{0, 10}})->GetEndTime(), 10, 1e-9);
 }
 
+// The envelope a cell reads lives as long as the element or the cell,
+// whichever lasts longer, and no longer: making and dropping elements over
+// and over leaves nothing behind.
+TEST(MediaElements, EnvelopeSlotsLiveWithTheirElementsAndCells)
+{
+    DocumentFixture f;
+    // Waveform jobs hold the property until their peaks come; these never do.
+    f.doc->StopWaveformService();
+    const long before = EnvelopeGainSlot::LiveCount();
+    for (int i = 0; i < 500; ++i) {
+        auto sound = CTVideo::Create(f.track, f.doc, MakeVideoInfo(10, true));
+        sound->SetEndTime(4);
+        sound->SetSourceEnd(4);
+        f.track->AddChild(sound);
+        cellOf(*sound);
+        f.track->RemoveChild(sound);
+    }
+    EXPECT_EQ(EnvelopeGainSlot::LiveCount(), before);
+
+    // A cell still on an engine thread keeps reading after its element went.
+    auto sound = CTVideo::Create(f.track, f.doc, MakeVideoInfo(10, true));
+    sound->SetEndTime(4);
+    sound->SetSourceEnd(4);
+    CAudioProperty* audio = sound->GetController()->GetEnabledAudioProperty();
+    audio->AddControlPoint(audio->MakeControlPoint(2.0, 50, 0, false));
+    auto cell = cellOf(*sound);
+    sound.reset();
+    EXPECT_EQ(EnvelopeGainSlot::LiveCount(), before + 1);
+    EXPECT_FLOAT_EQ(cell->GainAt(1.0), 0.75f);
+    cell = {};
+    EXPECT_EQ(EnvelopeGainSlot::LiveCount(), before);
+}
+
 TEST(MediaElements, EngineCells)
 {
     DocumentFixture f;

@@ -60,7 +60,7 @@ struct Notifications : CObserver {
 constexpr int kShift = 0x4;
 
 struct MouseFixture {
-    MouseFixture()
+    explicit MouseFixture(DocumentServices services = {}) : f(std::move(services))
     {
         f.doc->SetViewer(&viewer);
         f.doc->StopWaveformService();
@@ -289,15 +289,20 @@ TEST(ElementMouse, AnimationBars)
 
 TEST(ElementMouse, EnvelopePointAndLineDragsAreRecorded)
 {
-    MouseFixture m;
+    // The edits go to the document's recorder; it paints with its own skin.
+    std::vector<CAudioProperty::EnvelopeEdit> edits;
+    DocumentServices services;
+    services.editRecorder = [&](CAudioProperty&, const CAudioProperty::EnvelopeEdit& e) { edits.push_back(e); };
+    auto skin = std::make_shared<TimelineSkin>();
+    skin->audioEnvelopeLine = QColor(250, 20, 120);
+    services.skin = skin;
+    MouseFixture m(services);
     auto s = addSound(m, 0, 8);
     CAudioProperty* audio = s->GetAudioProperty();
     audio->AddControlPoints({audio->MakeControlPoint(2.0, 100, 0, false), audio->MakeControlPoint(5.0, 100, 0, false)});
     s->Select(1);
     ASSERT_TRUE(audio->envelopeShown);
     m.layout();
-    std::vector<CAudioProperty::EnvelopeEdit> edits;
-    CAudioProperty::SetEditRecorder([&](CAudioProperty&, const CAudioProperty::EnvelopeEdit& e) { edits.push_back(e); });
 
     // The drawn envelope puts its line colour where the hit test finds the point.
     ControlPointPtr p = audio->GetControlPoints()[1];
@@ -310,7 +315,7 @@ TEST(ElementMouse, EnvelopePointAndLineDragsAreRecorded)
         dc.end();
         const QPoint view = at - QPoint(m.f.doc->GetScrollX(), m.f.doc->GetScrollY()) + QPoint(0, 46);
         const QColor drawn = image.pixelColor(view);
-        const QColor line = TimelineSkin::Current().audioEnvelopeLine;
+        const QColor line = skin->audioEnvelopeLine;
         EXPECT_LE(std::abs(drawn.red() - line.red()) + std::abs(drawn.green() - line.green())
                       + std::abs(drawn.blue() - line.blue()),
                   6)
@@ -364,7 +369,6 @@ TEST(ElementMouse, EnvelopePointAndLineDragsAreRecorded)
     ASSERT_EQ(edits[1].points.size(), 2u);
     EXPECT_EQ(edits[1].before[0].second, before1);
     EXPECT_EQ(edits[1].after[1].second, before2 + d);
-    CAudioProperty::SetEditRecorder({});
 }
 
 TEST(ElementMouse, EnvelopeRightButtonAndVideoEdges)

@@ -138,12 +138,12 @@ inline std::shared_ptr<TestVideo> AddClip(const DocumentPtr& doc, const TrackPtr
     return clip;
 }
 
-// A new document with a viewer at 96 DPI.
+// A new document with a viewer at 96 DPI, and the services it is given.
 struct DocumentFixture {
-    DocumentFixture()
+    explicit DocumentFixture(DocumentServices services = {})
     {
         CDpiHelper::SetDpiForTesting(96, 96);
-        doc = CTDocument::Create(nullptr);
+        doc = CTDocument::Create(nullptr, std::move(services));
         doc->InitNew();
         doc->SetViewer(&viewer);
         CTDocument::SetAppDocument(doc);
@@ -152,7 +152,6 @@ struct DocumentFixture {
     ~DocumentFixture()
     {
         CTDocument::SetAppDocument(nullptr);
-        CTDocument::SetPreviewPlayback({});
     }
     FakeViewer viewer;
     DocumentPtr doc;

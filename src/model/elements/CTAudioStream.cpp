@@ -193,9 +193,9 @@ void CTAudioStream::FillGainCallback(KerboVE::KerboVECell* cell) const
     CAudioProperty* a = GetAudioProperty();
     if (!cell || !a)
         return;
-    EnvelopeGainSlot* slot = EnvelopeGainSlot::ForElement(id_);
+    const std::shared_ptr<EnvelopeGainSlot>& slot = a->GetGainSlot();
     slot->Publish(a->GetEnvelopeSnapshot());
-    cell->SetAudioGainCallback(&CTAudioStream::VolumeAtTime, slot);
+    cell->SetAudioGainCallback(&CTAudioStream::VolumeAtTime, slot.get(), slot);
 }
 
 bool CTAudioStream::IsWaveformComplete() const

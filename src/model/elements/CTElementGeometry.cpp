@@ -206,7 +206,7 @@ void CTElement::FillClippedRoundedBar(QPainter& dc, const TRect& view, QPoint or
 
 void CTElement::DrawBody(QPainter& dc, QPoint origin)
 {
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(this);
     FillClippedRoundedBar(dc, GetViewRect(), origin, enabled_ ? skin.elementBorder : skin.elementDisabled, 0);
 }
 
@@ -220,7 +220,7 @@ void CTElement::DrawDragFrame(QPainter& dc, QPoint origin)
         rx = CDpiHelper::ScaleXStep(2);
         ry = CDpiHelper::ScaleYStep(2);
     }
-    QColor c = TimelineSkin::Current().elementBorder;
+    QColor c = TimelineSkin::Of(this).elementBorder;
     c.setAlpha(120);
     fillRounded(dc, r.ToQRect(), rx, ry, c);
 }
@@ -229,7 +229,7 @@ void CTElement::DrawPropertyRows(QPainter& dc, QPoint origin)
 {
     if (PropertyLayerCount() < 1 || !RowsShown())
         return;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(this);
     for (const LayerPtr& layer : controller_->GetLayers()) {
         dc.fillRect(ToViewRect(layer->GetRowRect()).Offset(-origin.x(), -origin.y()).ToQRect(), skin.propertyBar);
         for (const LayerPropertyPtr& p : layer->GetProperties())
@@ -241,7 +241,7 @@ void CTElement::DrawPropertyStrip(QPainter& dc, QPoint origin)
 {
     if (PropertyLayerCount() < 1)
         return;
-    FillClippedRoundedBar(dc, ToViewRect(stripRect_), origin, TimelineSkin::Current().propertyStrip, 8);
+    FillClippedRoundedBar(dc, ToViewRect(stripRect_), origin, TimelineSkin::Of(this).propertyStrip, 8);
 }
 
 void CTElement::DrawPropertyToggle(QPainter& dc, QPoint origin)
@@ -251,7 +251,7 @@ void CTElement::DrawPropertyToggle(QPainter& dc, QPoint origin)
     const TRect view = ToViewRect(toggleRect_);
     if (IViewer* viewer = GetViewer(); viewer && !view.Intersects(viewer->GetClientArea()))
         return;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(this);
     const TRect r = view.Offset(-origin.x(), -origin.y());
     dc.save();
     dc.setRenderHint(QPainter::Antialiasing, true);
@@ -275,7 +275,7 @@ void CTElement::DrawSelectionFrame(QPainter& dc, QPoint origin)
         rx = CDpiHelper::ScaleXStep(1);
         ry = CDpiHelper::ScaleYStep(1);
     }
-    outlineRounded(dc, r, rx, ry, TimelineSkin::Current().selectionFrame, CDpiHelper::ScaleXStep(1));
+    outlineRounded(dc, r, rx, ry, TimelineSkin::Of(this).selectionFrame, CDpiHelper::ScaleXStep(1));
 }
 
 void CTElement::DrawTransitionDropZone(QPainter& dc, QPoint origin)
@@ -326,7 +326,7 @@ void CTElement::DrawDropHighlight(QPainter& dc, QPoint origin)
     }
     if (!accepts)
         return;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(this);
     const int radius = width_ > CDpiHelper::ScaleXStep(6) ? CDpiHelper::ScaleXStep(3) : CDpiHelper::ScaleXStep(3) / 2;
     outlineRounded(dc, GetViewRect().Offset(-origin.x(), -origin.y()), radius, radius,
                    dropTarget_ ? skin.dropTargetFrame : skin.dropCandidateFrame, CDpiHelper::ScaleXStep(2));

@@ -241,8 +241,8 @@ void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
     dc.save();
     dc.setClipRect(QRect(r.left, r.top, w, r.Height()));
     dc.setOpacity(ShowsDragGhost() && IsDragging() ? 0.34 : 1.0);
-    dc.fillRect(QRect(r.left, r.top, w, r.Height()), IsEnabled() ? TimelineSkin::Current().elementBorder
-                                                                  : TimelineSkin::Current().rowBack);
+    dc.fillRect(QRect(r.left, r.top, w, r.Height()), IsEnabled() ? TimelineSkin::Of(this).elementBorder
+                                                                  : TimelineSkin::Of(this).rowBack);
     if (!thumbnail.isNull())
         dc.drawImage(r.ToQRect(), thumbnail);
     dc.restore();

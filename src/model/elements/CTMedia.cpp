@@ -16,23 +16,12 @@
 #include <json/value.h>
 
 namespace {
-CTMedia::ContentUsageRecorder& recorderSlot()
-{
-    static CTMedia::ContentUsageRecorder recorder;
-    return recorder;
-}
-
 QString lastPathPart(const QString& path)
 {
     const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);
 }
 } // namespace
-
-void CTMedia::SetContentUsageRecorder(ContentUsageRecorder recorder)
-{
-    recorderSlot() = std::move(recorder);
-}
 
 CTMedia::CTMedia(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
                  MediaInfoPtr media)
@@ -109,8 +98,6 @@ void CTMedia::FillEngineCell(KerboVE::KerboVECell* cell)
 
 void CTMedia::WriteJson(Json::Value& object, bool flag) const
 {
-    if (media_ && media_->contentPackId > 2 && media_->contentId != 0 && recorderSlot())
-        recorderSlot()(media_->contentPackId, media_->contentId);
     CTElement::WriteJson(object, flag);
     Json::Value file(Json::objectValue);
     const bool nameOnly = flag && media_ && media_->contentPackId < 2;
@@ -143,7 +130,7 @@ void CTMedia::DrawLabel(QPainter& dc, QPoint origin)
 {
     const TRect r = ToViewRect(labelRect_).Offset(-origin.x(), -origin.y());
     dc.save();
-    dc.setFont(TimelineSkin::Current().labelFont);
+    dc.setFont(TimelineSkin::Of(this).labelFont);
     dc.setPen(ColorFromColorRef(0xC8C8C8));
     dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fileName_);
     dc.restore();
@@ -178,7 +165,7 @@ void CTMedia::LayoutThumbnail()
 
 void CTMedia::DrawMissingMedia(QPainter& dc, QPoint origin)
 {
-    const QImage& picture = TimelineSkin::Current().missingMedia;
+    const QImage& picture = TimelineSkin::Of(this).missingMedia;
     TRect r = GetViewRect();
     auto document = GetDocument();
     if (IViewer* viewer = GetViewer(); viewer && !picture.isNull()) {
@@ -201,7 +188,7 @@ void CTMedia::DrawMissingMedia(QPainter& dc, QPoint origin)
     dc.setRenderHint(QPainter::Antialiasing, true);
     dc.setOpacity(100 / 255.0);
     if (picture.isNull()) {
-        dc.fillPath(path, TimelineSkin::Current().elementDisabled);
+        dc.fillPath(path, TimelineSkin::Of(this).elementDisabled);
     } else {
         QBrush brush(picture);
         brush.setTransform(QTransform::fromTranslate(r.left, r.top));

@@ -38,11 +38,6 @@ public:
     int IsMediaMissing() const { return mediaMissing_; }
     void SetMediaMissing(int flag) { mediaMissing_ = flag ? 1 : 0; }
 
-    // Who records that a project uses content of a content pack; the
-    // content-pack library registers itself.
-    using ContentUsageRecorder = std::function<void(int packId, int contentId)>;
-    static void SetContentUsageRecorder(ContentUsageRecorder recorder);
-
 protected:
     MediaInfoPtr media_;
     QString fileName_;

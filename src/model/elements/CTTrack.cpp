@@ -13,12 +13,6 @@
 #include <json/value.h>
 
 namespace {
-CTTrack::ElementFactory& factorySlot()
-{
-    static CTTrack::ElementFactory factory;
-    return factory;
-}
-
 // An item for a file the media bin does not have, carrying what the
 // element's entry says of it so that it is written back unchanged.
 MediaInfoPtr missingMediaFor(const QString& path, int typeCode, const Json::Value& file)
@@ -47,11 +41,6 @@ QImage frameOf(const QImage& picture, int frame)
     return picture.copy(std::min(frame, frames - 1) * w, 0, w, picture.height());
 }
 } // namespace
-
-void CTTrack::SetElementFactory(ElementFactory factory)
-{
-    factorySlot() = std::move(factory);
-}
 
 int CTTrack::MinimumHeight()
 {
@@ -112,7 +101,7 @@ void CTTrack::Draw(QPainter& dc, QPoint origin)
     const QPaintDevice* device = dc.device();
     const TRect c(origin.x(), origin.y(), origin.x() + (device ? device->width() : 0),
                   origin.y() + (device ? device->height() : 0));
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(this);
     auto document = GetDocument();
     const TRect view = GetViewRect();
     const TRect i = view.Intersected(c);
@@ -309,7 +298,9 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
 {
     auto document = GetDocument();
     auto self = std::static_pointer_cast<CTTrack>(selfAsContainer());
-    if (!entry.isObject() || !factorySlot())
+    // Without a factory (a document made with no services) nothing is read.
+    const DocumentServices::ElementFactory factory = document ? document->Services().elementFactory : nullptr;
+    if (!entry.isObject() || !factory)
         return nullptr;
     const QString type = QString::fromStdString(entry.get("_type", "").asString());
     int code = 0;
@@ -322,7 +313,7 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
     else if (type == QLatin1String("TEXT") && version == 5)
         code = ElementTypeCode::Text;
     if (code)
-        return factorySlot()(document, self, code, nullptr, entry);
+        return factory(document, self, code, nullptr, entry);
 
     const Json::Value& file = entry["attributesMediaFile"];
     if (!file.isObject())
@@ -349,7 +340,7 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
     // as missing media and is written back, so a save loses nothing.
     if (!media)
         media = missingMediaFor(path, code, file);
-    return factorySlot()(document, self, code, media, entry);
+    return factory(document, self, code, media, entry);
 }
 
 void CTTrack::readTrack(const Json::Value& o, int version)
@@ -405,7 +396,7 @@ void CTTrack::ReadJsonV3(const Json::Value& o)
 
 void CTTrackTitle::Layout(const TRect& r)
 {
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(track_);
     const QImage enable = frameOf(skin.trackEnable, 0);
     const int fw = enable.isNull() ? CDpiHelper::ScaleXStep(16) : enable.width();
     const int fh = enable.isNull() ? CDpiHelper::ScaleYStep(16) : enable.height();
@@ -423,7 +414,7 @@ void CTTrackTitle::Layout(const TRect& r)
 
 void CTTrackTitle::Draw(QPainter& dc, int scrollY, bool isVirtual, const QString& name) const
 {
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(track_);
     const bool placeholder = isVirtual && name.isEmpty();
     const TRect h = header.Offset(0, -scrollY);
     dc.fillRect(h.ToQRect(), placeholder ? skin.trackTitleBack : skin.trackTitleActiveBack);

@@ -71,13 +71,6 @@ public:
     // cannot be resolved in that file generation.
     ElementPtr MakeElementFor(const Json::Value& entry, int version);
 
-    // Makes the element of a type code for a track being read, with the
-    // media item found for it (null for kinds without media).  The element
-    // kinds live above the track, so the document operations install it.
-    using ElementFactory = std::function<ElementPtr(const std::shared_ptr<CTDocument>& document,
-                                                    const std::shared_ptr<CTTrack>& track, int typeCode,
-                                                    const MediaInfoPtr& media, const Json::Value& entry)>;
-    static void SetElementFactory(ElementFactory factory);
     // The one rule for the media file a stored name ("filename" of an
     // element, "src" of a bin entry) stands for. A zipped project: the
     // name's file-name component joined to the project folder (empty when

@@ -19,8 +19,6 @@
 
 using namespace KerboVE;
 
-std::weak_ptr<IPreviewPlayback>& previewPlaybackSlot();
-
 namespace {
 int roundUpToEven(int v)
 {
@@ -113,7 +111,7 @@ void CTDocument::BuildEngineComposition(int clearCache)
 {
     int selectedId = -1;
     auto option = BuildPlayOption(&selectedId);
-    auto playback = previewPlaybackSlot().lock();
+    auto playback = services_.preview.lock();
     if (!playback)
         return;
     IPreviewPlayback::PlayRequest request;

@@ -230,7 +230,7 @@ bool CAnimationProperty::Draw(QPainter& dc, QPoint origin)
     const TRect view = GetViewRect().Offset(-origin.x(), -origin.y());
     if (view.IsEmpty())
         return false;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
     QColor fill = IsSelected() ? skin.animationBarSelected : skin.animationBar;
     fill.setAlpha(179);
     QColor handle = currentEnd ? skin.animationHandleCurrent : skin.animationHandle;

@@ -39,12 +39,6 @@ std::int32_t valueAt(const List& list, double t, Time time, Percent percent)
     // Before the first point the first point's value holds.
     return percent(list[0]);
 }
-
-CAudioProperty::EditRecorder& recorderSlot()
-{
-    static CAudioProperty::EditRecorder recorder;
-    return recorder;
-}
 } // namespace
 
 bool CompareControlPointTime(const CAudioControlPoint& a, const CAudioControlPoint& b)
@@ -57,18 +51,6 @@ std::int32_t EnvelopeSnapshot::ValueAt(double t) const
     return valueAt(points, t, [](const Point& p) { return p.timestamp; }, [](const Point& p) { return p.percent; });
 }
 
-EnvelopeGainSlot* EnvelopeGainSlot::ForElement(std::int32_t elementId)
-{
-    // Guards the slot map; the slots themselves are never freed.
-    static std::mutex mutex;
-    static std::map<std::int32_t, std::unique_ptr<EnvelopeGainSlot>> slotMap;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = slotMap[elementId];
-    if (!slot)
-        slot = std::make_unique<EnvelopeGainSlot>();
-    return slot.get();
-}
-
 float EnvelopeGainSlot::GainAt(double sourceTime, void* data)
 {
     auto* slot = static_cast<EnvelopeGainSlot*>(data);
@@ -76,11 +58,6 @@ float EnvelopeGainSlot::GainAt(double sourceTime, void* data)
         return 1.0f;
     EnvelopeSnapshotPtr s = slot->Load();
     return s ? float(s->ValueAt(sourceTime)) / 100.0f : 1.0f;
-}
-
-void CAudioProperty::SetEditRecorder(EditRecorder recorder)
-{
-    recorderSlot() = std::move(recorder);
 }
 
 CAudioProperty::CAudioProperty(CPropertyController* owner) : CPropertyBase(owner)
@@ -119,8 +96,7 @@ void CAudioProperty::sortAndPublish()
         snapshot->points.push_back({p->timestamp, p->percent});
     EnvelopeSnapshotPtr published = snapshot;
     snapshot_.store(published);
-    if (CTElement* e = element(); e && e->GetId() >= 0)
-        EnvelopeGainSlot::ForElement(e->GetId())->Publish(published);
+    gainSlot_->Publish(published);
 }
 
 void CAudioProperty::PointsChanged()
@@ -644,8 +620,11 @@ bool CAudioProperty::EndEnvelopeDrag(int keys)
     pointDragged = lineDragged = 0;
     pressed = 0;
     ResetDragState();
-    if (!edit.points.empty() && recorderSlot())
-        recorderSlot()(*this, edit);
+    if (edit.points.empty())
+        return result;
+    CTElement* e = element();
+    if (DocumentPtr document = e ? e->GetDocument() : nullptr; document && document->Services().editRecorder)
+        document->Services().editRecorder(*this, edit);
     return result;
 }
 
@@ -658,7 +637,7 @@ void CAudioProperty::DrawEnvelope(QPainter& dc, QPoint origin)
     const TRect view = e->ToViewRect(body).Offset(-origin.x(), -origin.y());
     if (view.IsEmpty())
         return;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
     const int x0 = sourceBeginX();
     QPolygon line;
     line << QPoint(view.left, view.top + EnvelopeYAtX(body, x0));
@@ -708,7 +687,7 @@ void CAudioProperty::DrawWaveform(QPainter& dc, QPoint origin)
     dc.save();
     dc.setClipRect(view.ToQRect());
     dc.setPen(Qt::NoPen);
-    dc.setBrush(TimelineSkin::Current().audioWaveform);
+    dc.setBrush(TimelineSkin::Of(GetOwnerElement()).audioWaveform);
     dc.drawPolygon(poly);
     dc.restore();
 }

@@ -46,18 +46,25 @@ struct EnvelopeSnapshot {
 };
 using EnvelopeSnapshotPtr = std::shared_ptr<const EnvelopeSnapshot>;
 
-// Where an engine cell's gain callback finds the envelope of its element:
-// one slot per element id, kept for the life of the process so that a cell
-// on an engine thread never holds a dangling pointer.
+// Where an engine cell's gain callback finds the envelope of its element.
+// The element's audio property owns one; each cell made from it holds a
+// shared reference, so the slot lives as long as the longer of the two.
 class EnvelopeGainSlot {
 public:
+    EnvelopeGainSlot() { ++live_; }
+    ~EnvelopeGainSlot() { --live_; }
+    EnvelopeGainSlot(const EnvelopeGainSlot&) = delete;
+    EnvelopeGainSlot& operator=(const EnvelopeGainSlot&) = delete;
+
     void Publish(EnvelopeSnapshotPtr snapshot) { snapshot_.store(std::move(snapshot)); }
     EnvelopeSnapshotPtr Load() const { return snapshot_.load(); }
-    static EnvelopeGainSlot* ForElement(std::int32_t elementId);
     // The engine's gain callback: data is a slot; 1.0 without one.
     static float GainAt(double sourceTime, void* data);
+    // How many slots exist in the process.
+    static long LiveCount() { return live_.load(); }
 
 private:
+    static inline std::atomic<long> live_{0};
     std::atomic<EnvelopeSnapshotPtr> snapshot_;
 };
 
@@ -83,6 +90,8 @@ public:
     const std::vector<ControlPointPtr>& GetControlPoints() const { return points_; }
     // The published copy of the points, for other threads.
     EnvelopeSnapshotPtr GetEnvelopeSnapshot() const { return snapshot_.load(); }
+    // The slot the engine cells of the element read the envelope from.
+    const std::shared_ptr<EnvelopeGainSlot>& GetGainSlot() const { return gainSlot_; }
 
     // Points
     ControlPointPtr MakeControlPoint(double t, std::int32_t percent, int isDefault, bool fromView);
@@ -130,14 +139,14 @@ public:
     // Recomputes the displayed outline's heights from the envelope.
     void ApplyEnvelopeToWaveform(double scale);
 
-    // An undoable edit of points; the command layer registers it.  old and
-    // new: {timestamp, percent} of each edited point.
+    // An edit of points at the end of a drag, handed to the document's edit
+    // recorder (DocumentServices) to become an undo entry.  before and
+    // after: {timestamp, percent} of each edited point.
     struct EnvelopeEdit {
         std::vector<ControlPointPtr> points;
         std::vector<std::pair<double, std::int32_t>> before, after;
     };
     using EditRecorder = std::function<void(CAudioProperty& property, const EnvelopeEdit& edit)>;
-    static void SetEditRecorder(EditRecorder recorder);
 
     int enabled = 1;
     int envelopeShown = 0;
@@ -147,6 +156,7 @@ public:
 
 private:
     void sortAndPublish();
+    const std::shared_ptr<EnvelopeGainSlot> gainSlot_ = std::make_shared<EnvelopeGainSlot>();
     CTElement* element() const;
     TRect bodyRect() const;
     int sourceBeginX() const;

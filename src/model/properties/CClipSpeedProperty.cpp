@@ -185,7 +185,7 @@ void CClipSpeedProperty::CopyFrom(const CPropertyBase& other)
 
 QColor CClipSpeedProperty::GetBarColor() const
 {
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
     return IsSelected() ? skin.clipSpeedBarSelected : skin.clipSpeedBar;
 }
 

@@ -97,7 +97,7 @@ const FilterKindInfo* FindFilterKind(int typeId)
 
 QColor CFilterProperty::GetBarColor() const
 {
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
     if (IsSelected())
         return skin.filterBarSelected;
     switch (GetPropertyType()) {

@@ -68,7 +68,7 @@ bool CFreezeFrameProperty::Draw(QPainter& dc, QPoint origin)
     const TRect view = GetViewRect().Offset(-origin.x(), -origin.y());
     if (view.IsEmpty())
         return false;
-    const TimelineSkin& skin = TimelineSkin::Current();
+    const TimelineSkin& skin = TimelineSkin::Of(GetOwnerElement());
     dc.fillRect(view.ToQRect(), skin.freezeFrameEdgeInner);
     dc.setPen(skin.freezeFrameEdgeOuter);
     dc.drawRect(view.ToQRect().adjusted(0, 0, -1, -1));

@@ -1,0 +1,17 @@
+#include "model/DocumentServices.h"
+
+QStringList DocumentServices::Missing() const
+{
+    QStringList missing;
+    if (!editRecorder)
+        missing << QStringLiteral("editRecorder");
+    if (!waveformPoster)
+        missing << QStringLiteral("waveformPoster");
+    if (preview.expired())
+        missing << QStringLiteral("preview");
+    if (!skin)
+        missing << QStringLiteral("skin");
+    if (!elementFactory)
+        missing << QStringLiteral("elementFactory");
+    return missing;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/properties/CAudioProperty.h"
+#include "model/CMediaInfo.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Json {
+class Value;
+}
+class CTDocument;
+class CTElement;
+class CTTrack;
+class IPreviewPlayback;
+struct TimelineSkin;
+
+// What a document needs from the modules above the model, handed to it when
+// it is made.  The application fills every member at start-up; a test fills
+// what it needs.  An empty member means the service is absent: the document
+// works without it, and Missing() names it.
+struct DocumentServices {
+    // Turns an envelope drag into an undo entry (the commands module).
+    CAudioProperty::EditRecorder editRecorder;
+    // "The element's waveform changed", queued to the UI thread; called on
+    // the waveform worker.
+    std::function<void(std::int32_t elementId, std::weak_ptr<CTDocument> document)> waveformPoster;
+    // The preview that plays the timeline.
+    std::weak_ptr<IPreviewPlayback> preview;
+    // The colours, pictures and fonts the timeline paints with.
+    std::shared_ptr<const TimelineSkin> skin;
+    // Makes the element of a project-file entry: its kind code and the
+    // media item found for it (null for kinds without media).  The element
+    // kinds live above the model (the document module).
+    using ElementFactory = std::function<std::shared_ptr<CTElement>(
+        const std::shared_ptr<CTDocument>& document, const std::shared_ptr<CTTrack>& track, int typeCode,
+        const MediaInfoPtr& media, const Json::Value& entry)>;
+    ElementFactory elementFactory;
+
+    // The names of the members left empty, in the order above.
+    QStringList Missing() const;
+};
