@@ -9,6 +9,7 @@
 #include "media/MediaFrameSource.h"
 #include "model/CMediaInfo.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/CDirect2DManager.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
 
@@ -23,6 +24,8 @@ void StartEditorServices()
     });
     // Every picture the media workers and the plug-ins make comes from it.
     pimage::CreateDIBFactory();
+    // The GPU runs of image filters make their contexts only while it lives.
+    pimage::CreateDirect2DManager();
     RegisterMediaFrameSource();
     RegisterMediaBinManager();
     CMediaInfoManager::SetInstance(CMediaInfoManager::Create());
@@ -43,5 +46,6 @@ void StopEditorServices()
     CMediaInfoManager::SetInstance(nullptr);
     CPlugInManager::Instance().Shutdown();
     CAdvancedOptions::SetHardwareQuery(nullptr);
+    pimage::DestroyDirect2DManager();
     pimage::DestroyDIBFactory();
 }

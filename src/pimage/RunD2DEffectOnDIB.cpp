@@ -1,12 +1,18 @@
 #include "pimage/RunD2DEffectOnDIB.h"
 
 #include "gfx/DeviceContext.h"
+#include "pimage/CDirect2DManager.h"
 
 namespace pimage {
 
 CDIBRef RunD2DEffectOnDIB(CImageFilter*, CDIBRef source, int width, int height, D2DEffectFactory makeEffect)
 {
     if (source.IsEmpty() || width <= 0 || height <= 0 || !makeEffect)
+        return CDIBRef();
+    // Outside the manager's life no context may be made; callers then run
+    // their CPU code.
+    CDirect2DManagerHandle manager = GetDirect2DManagerHandle();
+    if (!manager)
         return CDIBRef();
     CDIBRef result;
     try {
