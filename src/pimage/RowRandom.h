@@ -27,4 +27,20 @@ private:
     std::uint32_t state_;
 };
 
+// The C library's generator as its documented formula, with its state held
+// by the caller: CrtRandom(1) gives what srand(1) followed by rand() gives
+// (41, 18467, 6334, ...).
+class CrtRandom {
+public:
+    explicit CrtRandom(std::uint32_t seed) : state_(seed) {}
+    int Next()
+    {
+        state_ = state_ * 214013u + 2531011u;
+        return int((state_ >> 16) & 0x7FFF);
+    }
+
+private:
+    std::uint32_t state_;
+};
+
 } // namespace pimage
