@@ -10,12 +10,14 @@ namespace pimage {
 // Values 0 .. 32767, as the C library's rand gives.
 class RowRandom {
 public:
-    RowRandom(std::uint32_t seed, int row)
+    RowRandom(std::uint32_t seed, int row) : state_(RowSeed(seed, row)) {}
+    // The generator state a row starts from.
+    static std::uint32_t RowSeed(std::uint32_t seed, int row)
     {
         std::uint64_t z = (std::uint64_t(seed) << 32 | std::uint32_t(row)) + 0x9E3779B97F4A7C15ull;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        state_ = std::uint32_t(z ^ (z >> 31));
+        return std::uint32_t(z ^ (z >> 31));
     }
     int Next()
     {
