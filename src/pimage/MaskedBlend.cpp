@@ -3,9 +3,8 @@
 #include "pimage/BlendModes.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
+#include "pimage/RowBlocks.h"
 #include "pimage/RowRandom.h"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,31 +14,6 @@
 namespace pimage {
 
 namespace {
-
-// Rows first .. end - 1 in one contiguous block per worker; fn(row) returns
-// false to stop every worker at its next row.
-template <typename Fn>
-bool rowBlocks(int first, int end, Fn&& fn)
-{
-    const int count = end - first;
-    if (count <= 0)
-        return true;
-    std::atomic<int> run{1};
-#pragma omp parallel if (count > 16)
-    {
-        const int threads = omp_get_num_threads(), id = omp_get_thread_num();
-        const int per = count / threads, extra = count % threads;
-        const int begin = first + id * per + std::min(id, extra);
-        const int stop = begin + per + (id < extra ? 1 : 0);
-        for (int r = begin; r < stop; ++r) {
-            if (!run.load(std::memory_order_relaxed))
-                break;
-            if (!fn(r, id))
-                run.store(0, std::memory_order_relaxed);
-        }
-    }
-    return run.load() != 0;
-}
 
 bool isSixteen(const CDIB& d)
 {
@@ -127,7 +101,7 @@ int BlendDIBWithMaskCore(const CDIBRef& dstRef, const CDIBRef& dstMaskRef, const
     // Plain copy.
     if (!dm && !sm && mode == BlendNormal && O == M && am != AlphaComposite
         && (bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64)) {
-        rowBlocks(T, B, [&](int r, int) {
+        ForEachRowBlock(T, B, [&](int r, int) {
             std::memcpy(dst.GetRow(r) + std::size_t(L) * bytes, src.GetRow(r - rowOff) + std::size_t(L - x0) * bytes,
                         std::size_t(R - L) * bytes);
             return true;
@@ -137,7 +111,7 @@ int BlendDIBWithMaskCore(const CDIBRef& dstRef, const CDIBRef& dstMaskRef, const
     // Source mask only, full opacity.
     if (opacity == 100 && mode == BlendNormal && !dm && sm && bits != 1 && bits != 4) {
         const int mbits = sm->GetBitCount();
-        rowBlocks(T, B, [&](int r, int) {
+        ForEachRowBlock(T, B, [&](int r, int) {
             std::uint8_t* d = dst.GetRow(r);
             const std::uint8_t* s = src.GetRow(r - rowOff);
             const std::uint8_t* mr = sm->GetRow(r - rowOff);
@@ -188,7 +162,7 @@ int BlendDIBWithMaskCore(const CDIBRef& dstRef, const CDIBRef& dstMaskRef, const
     const int mbits = dm ? dm->GetBitCount() : sm ? sm->GetBitCount() : 8;
     const bool noMask = !dm && !sm;
     const int span = B - T;
-    return rowBlocks(T, B, [&](int r, int thread) {
+    return ForEachRowBlock(T, B, [&](int r, int thread) {
         // The Dissolve pattern of a row depends on the row alone.
         CrtRandom dissolve(RowRandom::RowSeed(1, r));
         if (mode == BlendDissolve)
