@@ -1,6 +1,7 @@
 #include "pimage/FilterClassTable.h"
 
 #include "pimage/CImageFilter.h"
+#include "pimage/CHybridNoiseRemoval.h"
 #include "pimage/ConvolutionFilters.h"
 
 #include <map>
@@ -85,6 +86,8 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
         return std::make_unique<CSobel>();
     case 4:
         return std::make_unique<CConvolve>();
+    case 9:
+        return std::make_unique<CHybridNoiseRemoval>();
     case 12:
         return std::make_unique<CCrosshatch>();
     case 13:
