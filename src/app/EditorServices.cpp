@@ -77,6 +77,7 @@ void StartEditorServices()
     });
     // Every picture the media workers and the plug-ins make comes from it.
     pimage::CreateDIBFactory();
+    // The GPU runs of image filters make their contexts only while it lives.
     pimage::CreateDirect2DManager();
     RegisterMediaFrameSource();
     RegisterMediaBinManager();

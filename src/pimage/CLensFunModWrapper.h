@@ -4,10 +4,21 @@ namespace pimage {
 
 // The lens-profile object of the outside lens-correction library.  The
 // develop engine makes one and hands it over; the lens distortion correction
-// uses it through its virtual operations (added with that filter).
+// uses it through these virtual operations.  The defaults describe a lens
+// without a usable map.
 class CLensFunModWrapper {
 public:
     virtual ~CLensFunModWrapper() = default;
+    // Once per run with the whole picture's size; 0: no map this run.
+    virtual int Prepare(int /*height*/, int /*width*/) { return 0; }
+    // Source positions (whole picture, y from the bottom row) of `count`
+    // pixels from (x, y) along one row: two floats per pixel, or six (red,
+    // green, blue pairs) in per-channel mode.  Called from several threads
+    // at once, each with its own buffer.
+    virtual void MapRow(float /*x*/, float /*y*/, int /*count*/, int /*rows*/, float* /*out*/) {}
+    virtual void Reserved() {}
+    virtual int IsPerChannel() { return 0; }
+    virtual void SetPerChannel(int /*perChannel*/) {}
 };
 
 } // namespace pimage

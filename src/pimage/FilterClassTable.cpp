@@ -1,6 +1,8 @@
 #include "pimage/FilterClassTable.h"
 
 #include "pimage/CImageFilter.h"
+#include "pimage/CHybridNoiseRemoval.h"
+#include "pimage/ConvolutionFilters.h"
 
 #include <map>
 #include <mutex>
@@ -62,6 +64,7 @@ const std::vector<FilterClassInfo> kClasses = {
     {"CThreshold", 14, 8170, "Threshold", false, false, 0, kAlphaFromList, false, {40, 72}, 0, -1},
     {"CUnsharpMask", 40, 8134, "Unknown", false, false, 0, 0, false, {72, 80, 40, 296, 48}, 0, -1},
     {"CVariableBlur", 49, 8152, "Gaussian Blur", false, false, 0, 1, false, {40, 48, 72, 80}, 0, -1},
+    {"CWeave", 35, 8193, "Weave", false, false, 0, kAlphaFromList, false, {40}, 0, -1},
 };
 
 std::mutex registryLock; // guards registry()
@@ -76,9 +79,24 @@ std::map<int, FilterFactory>& registry()
 // 18 colorize, 19 swirl, 20 bulge, 24 shear, 29 saturation, 30 add noise,
 // 31 median, 32 antialias around circle, 33 posterize, 39 RGB).  Each class
 // gets its case here as it is built.
-std::unique_ptr<CImageFilter> createBuiltIn(int /*type*/)
+std::unique_ptr<CImageFilter> createBuiltIn(int type)
 {
-    return nullptr;
+    switch (type) {
+    case 2:
+        return std::make_unique<CSobel>();
+    case 4:
+        return std::make_unique<CConvolve>();
+    case 9:
+        return std::make_unique<CHybridNoiseRemoval>();
+    case 12:
+        return std::make_unique<CCrosshatch>();
+    case 13:
+        return std::make_unique<CEmboss>();
+    case 17:
+        return std::make_unique<COilPaint>();
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace

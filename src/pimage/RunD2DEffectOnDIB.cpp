@@ -9,6 +9,8 @@ CDIBRef RunD2DEffectOnDIB(CImageFilter*, CDIBRef source, int width, int height, 
 {
     if (source.IsEmpty() || width <= 0 || height <= 0 || !makeEffect)
         return CDIBRef();
+    // Outside the manager's life no context may be made; callers then run
+    // their CPU code.
     CDirect2DManagerHandle manager = GetDirect2DManagerHandle();
     if (!manager)
         return CDIBRef();

@@ -17,7 +17,8 @@ using D2DEffectFactory = std::function<gfx::EffectPtr(const CDirect2DContextWrap
 // Runs an effect of the render layer over an image on a context of its own:
 // uploads the source, draws the effect's output at the origin into a blank
 // target of the given size (cleared to transparent black) and reads it back,
-// 64-bit for a 64-bit source and 32-bit otherwise.  Empty on any failure.
+// 64-bit for a 64-bit source and 32-bit otherwise.  Empty on any failure,
+// and without the process's Direct2D manager (the factory is then not called).
 CDIBRef RunD2DEffectOnDIB(CImageFilter* filter, CDIBRef source, int width, int height, D2DEffectFactory makeEffect);
 
 } // namespace pimage

@@ -52,3 +52,57 @@ protected:
         return worst;
     }
 };
+
+#include <QProcess>
+#include <functional>
+#include <omp.h>
+
+// Detailed pictures from ffmpeg's lavfi sources ("testsrc2", "mandelbrot",
+// ...), read back as raw BGR rows; empty when ffmpeg cannot make one.
+inline pimage::CDIBRef LavfiPicture(const QString& source, int w, int h)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("%1=s=%2x%3").arg(source).arg(w).arg(h),
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("bgr24"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return pimage::CDIBRef();
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    if (bytes.size() != qsizetype(w) * h * 3)
+        return pimage::CDIBRef();
+    pimage::CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(d->GetRow(h - 1 - y), bytes.constData() + qsizetype(y) * w * 3, std::size_t(w) * 3);
+    return d;
+}
+
+// Runs a filter with 1, 2, 3 and all processors (bands and parallel loops
+// alike) and checks that every run gives the pixels of the first; returns
+// that first result.
+inline pimage::CDIBRef ExpectSameForAnyThreadCount(const std::function<pimage::CDIBRef()>& run, const char* what)
+{
+    pimage::CDIBRef first;
+    const int all = std::max(4, omp_get_num_procs());
+    for (int threads : {1, 2, 3, all}) {
+        pimage::CImageFilter::SetProcessorCountForTests(threads);
+        omp_set_num_threads(threads);
+        pimage::CDIBRef out = run();
+        EXPECT_FALSE(out.IsEmpty()) << what << ", " << threads << " threads";
+        if (out.IsEmpty())
+            continue;
+        if (first.IsEmpty()) {
+            first = out;
+            continue;
+        }
+        bool same = out->GetSize() == first->GetSize() && out->GetBitCount() == first->GetBitCount();
+        const std::size_t bytes = std::size_t((first->GetWidth() * first->GetBitCount() + 7) / 8);
+        for (int y = 0; same && y < first->GetHeight(); ++y)
+            same = std::memcmp(out->GetRow(y), first->GetRow(y), bytes) == 0;
+        EXPECT_TRUE(same) << what << ": " << threads << " threads differ from one";
+    }
+    pimage::CImageFilter::SetProcessorCountForTests(0);
+    omp_set_num_threads(omp_get_num_procs());
+    return first;
+}

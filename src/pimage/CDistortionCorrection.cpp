@@ -1,0 +1,501 @@
+#include "pimage/CDistortionCorrection.h"
+
+#include "pimage/BlendModes.h"
+#include "pimage/CDIBFactory.h"
+#include "pimage/CEdgeDetect.h"
+#include "pimage/CFreeAngleRotate.h"
+#include "pimage/CGaussianBlur.h"
+#include "pimage/DevelopFilterParams.h"
+#include "pimage/PerChannelBilinear.h"
+#include "pimage/PixelFormatConversion.h"
+#include "pimage/RowBlocks.h"
+#include "pimage/SubPixelInterpolation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pimage {
+
+namespace {
+
+double distortionK(int amount, int type)
+{
+    switch (type) {
+    case 0:
+        return amount * 0.01;
+    case 1:
+        return -amount * 0.01;
+    case 2:
+        return amount * 0.0314159265;
+    default:
+        return 0.0;
+    }
+}
+
+double signedCbrt(double v)
+{
+    return v < 0 ? -std::pow(-v, 1.0 / 3.0) : std::pow(v, 1.0 / 3.0);
+}
+
+// Round-down for the rows of one thread, restored when the row ends.
+class RoundDownScope {
+public:
+    RoundDownScope() : saved_(std::fegetround()) { std::fesetround(FE_DOWNWARD); }
+    ~RoundDownScope() { std::fesetround(saved_); }
+    RoundDownScope(const RoundDownScope&) = delete;
+    RoundDownScope& operator=(const RoundDownScope&) = delete;
+
+private:
+    int saved_;
+};
+
+} // namespace
+
+double SolveCubic(double k, double u)
+{
+    const double p = 1.0 / k, q = -u / k;
+    const double D = p * p * p * 0.037037037037037035 + q * q / 4.0;
+    if (D > 0)
+        return signedCbrt(-q / 2 + std::sqrt(D)) + signedCbrt(-q / 2 - std::sqrt(D));
+    const double m = std::sqrt(-p * p * p * 0.037037037037037035);
+    const double g = std::pow(m, 1.0 / 3.0);
+    const double theta = std::acos(std::clamp(-q / (2 * m), -1.0, 1.0));
+    return -g * (std::cos(theta / 3) - 1.7320508075688772 * std::sin(theta / 3));
+}
+
+CDistortionCorrection::CDistortionCorrection() : CTableFilter("CDistortionCorrection")
+{
+    // A Gaussian of spread 8 entries, peak 1 at the middle.
+    for (int i = 0; i < 256; ++i)
+        hueWeights_[std::size_t(i)] = float(std::exp(-(i - 128.0) * (i - 128.0) / (2.0 * 8.0 * 8.0)));
+}
+
+int CDistortionCorrection::BuildEdgeMask(const CDIBRef& source, SIZE size, RECT rect, float radius)
+{
+    // The source's identity and content are part of the key: a different
+    // picture of the same size must not get the last picture's fringe mask.
+    const CachedImageKey key = CachedImageKey::Of(source);
+    if (!edgeMask_.IsEmpty() && size == maskSize_ && rect == maskRect_ && std::fabs(maskRadius_ - radius) < 1e-5f
+        && key == maskSource_)
+        return 1;
+    CEdgeDetect edges;
+    CEdgeDetectParams edgeParams;
+    CDIBRef e = edges.Apply(source, &edgeParams);
+    if (!e.IsEmpty())
+        e = ConvertDIBPixelFormat(e, PF_GREY8);
+    if (e.IsEmpty())
+        return 0;
+    CGaussianBlur blur;
+    CGaussianBlurParams blurParams;
+    blurParams.radius = radius;
+    CDIBRef blurred = blur.Apply(e, &blurParams);
+    if (blurred.IsEmpty())
+        return 0;
+    edgeMask_ = blurred;
+    maskSize_ = size;
+    maskRect_ = rect;
+    maskRadius_ = radius;
+    maskSource_ = key;
+    ++edgeMaskBuilds_;
+    return 1;
+}
+
+int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, CDistortionCorrectionParams& p)
+{
+    const int bits = source.GetBitCount();
+    if ((bits != 8 && bits != 24 && bits != 32 && bits != 64) || output.GetBitCount() != bits
+        || output.GetSize() != source.GetSize())
+        return 0;
+    const std::uint8_t* block = source.GetBits();
+    if (!block)
+        return 0;
+    const bool D = p.amount != 0;
+    bool M = p.useLensMap != 0 && p.lensModel;
+    bool P = p.perChannelLensMap != 0 && p.lensModel;
+    bool C = p.blueShift != 0 || p.redShift != 0;
+    bool F = p.defringeAmount > 0;
+    if (source.IsGreyscale()) {
+        P = C = F = false;
+        if (p.lensModel)
+            p.lensModel->SetPerChannel(0);
+    }
+    float fringe = float(p.defringeAmount) * 0.1f;
+    if (F)
+        fringe *= (std::max(1.0f, float(p.defringeRadius) * p.scale + 0.5f) - 1.0f) * 0.1f + 1.0f;
+    const int ws = source.GetWidth(), hs = source.GetHeight();
+    const int W = p.useSourceFrame ? p.sourceSize.cx : ws;
+    const int H = p.useSourceFrame ? p.sourceSize.cy : hs;
+    if (W <= 0 || H <= 0)
+        return 0;
+    RECT R{0, 0, W, H};
+    if (p.useSourceFrame) {
+        R = p.sourceRect;
+        R.right = std::clamp(R.right, 0, W - 1);
+        R.bottom = std::clamp(R.bottom, 0, H - 1);
+    }
+    const double cx = W * p.centerX * 0.001, cy = H * p.centerY * 0.001;
+    // In 64 bits: W^2 + H^2 leaves 32 bits from 46341 pixels on.
+    const double d = std::sqrt(double(std::int64_t(H) * H + std::int64_t(W) * W));
+    const double z = p.scalePercent != 0 ? 100.0 / p.scalePercent : 1.0;
+    const double cxr = cx - R.left, cyr = cy - (H - R.bottom);
+    const double k = distortionK(p.amount, p.distortionType);
+    const double sR = 1.0 - p.redShift * 0.00008, sB = 1.0 + p.blueShift * 0.00008;
+    const int N = int(std::min(d, 1e7)) * 10;
+    std::vector<float> table;
+    std::vector<const std::uint8_t*> rows;
+    try {
+        table.assign(std::size_t(N) + 1, 0.0f);
+        rows.resize(std::size_t(hs));
+    } catch (...) {
+        return 0;
+    }
+    if (D && p.distortionType != 2)
+        for (int i = 0; i <= N; ++i)
+            table[std::size_t(i)] = float(SolveCubic(k, N ? double(i) / N : 0.0));
+    for (int y = 0; y < hs; ++y)
+        rows[std::size_t(y)] = source.GetRow(y);
+    if (M && !p.lensModel->Prepare(H, W))
+        M = false;
+    const BackgroundFill fill = MakeBackgroundFill(p.backgroundColor, p.transparentBackground != 0);
+    const bool E = p.smoothEdges != 0 && p.keepEdges == 0;
+    const bool perChannel = C || P;
+    const int bpp = bits / 8;
+    const int stride = source.GetStride();
+    const CDIB* mask = F && !edgeMask_.IsEmpty() && edgeMask_->GetSize() == source.GetSize() ? edgeMask_.Get() : nullptr;
+    const double target = 0.8 + (p.defringeHue - 50) * 0.005;
+    CLensFunModWrapper* lens = M ? p.lensModel.get() : nullptr;
+    std::atomic<int> done{0};
+
+    auto radial = [&](double r) { // f(r)
+        if (!(r > 0))
+            return 1.0;
+        const int index = std::clamp(int(std::floor(N * r)), 0, N);
+        return double(table[std::size_t(index)]) / r;
+    };
+    auto defringe = [&](std::uint8_t* px, double xg, double yg) {
+        if (!mask)
+            return;
+        const int mx = std::clamp(int(std::floor(xg)), 0, ws - 1), my = std::clamp(int(std::floor(yg)), 0, hs - 1);
+        const int m = mask->GetRow(my)[mx];
+        const int w = p.useChannelMultipliers ? m * 16 : m * 2;
+        if (w == 0)
+            return;
+        float h, s, l;
+        double mr = 1, mg = 1, mb = 1;
+        int r16 = 0, g16 = 0, b16 = 0;
+        auto* words = reinterpret_cast<std::uint16_t*>(px);
+        if (bits == 64) {
+            if (p.useChannelMultipliers && p.channelMultipliers.size() >= 3)
+                mr = p.channelMultipliers[0], mg = p.channelMultipliers[1], mb = p.channelMultipliers[2];
+            r16 = int(std::floor(float(words[0] * mr)));
+            g16 = int(std::floor(float(words[1] * mg)));
+            b16 = int(std::floor(float(words[2] * mb)));
+            RgbToHsl16(std::clamp(r16, 0, 65535), std::clamp(g16, 0, 65535), std::clamp(b16, 0, 65535), &h, &s, &l);
+        } else {
+            RgbToHsl8(px[2], px[1], px[0], &h, &s, &l);
+        }
+        // A grey has no hue to be near the fringe's.
+        if (h < 0)
+            return;
+        const int index = std::clamp(int(128.0 - std::fabs(h - target) * 128.0), 0, 255);
+        const float t = hueWeights_[std::size_t(index)];
+        if (t <= 0.1f)
+            return;
+        const float s2 = std::max(0.0f, std::min(1.0f, (1.0f - float(w) * t * fringe / 256.0f) * s));
+        if (bits != 64) {
+            HslToRgb8(h, s2, l, &px[2], &px[1], &px[0]);
+            return;
+        }
+        const std::uint16_t g0 = words[1], r0 = words[0], b0 = words[2];
+        std::uint16_t rn, gn, bn;
+        HslToRgb16(h, s2, l, &rn, &gn, &bn);
+        if (!p.useChannelMultipliers) {
+            words[0] = rn, words[1] = gn, words[2] = bn;
+            return;
+        }
+        words[1] = g0;
+        // Zero channels or a zero new green leave the pixel as it was.
+        if (r16 <= 0 || g16 <= 0 || b16 <= 0 || gn == 0)
+            return;
+        const double greenRatio = double(gn) / g16;
+        words[0] = std::uint16_t(std::clamp(std::trunc(r0 * (double(rn) / r16) / greenRatio), 0.0, 65535.0));
+        words[2] = std::uint16_t(std::clamp(std::trunc(b0 * (double(bn) / b16) / greenRatio), 0.0, 65535.0));
+    };
+
+    const bool ok = ForEachRowBlock(0, hs, [&](int i, int worker) {
+        RoundDownScope roundDown;
+        thread_local std::vector<float> mapBuffer;
+        if (lens) {
+            mapBuffer.resize(std::size_t(ws) * (P ? 6 : 2));
+            lens->MapRow(float(R.left), float(H - R.bottom + i), ws, 1, mapBuffer.data());
+        }
+        const float* m = lens ? mapBuffer.data() : nullptr;
+        std::uint8_t* out = output.GetRow(i);
+        for (int j = 0; j < ws; ++j) {
+            double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
+            if (m) {
+                auto place = [&](int c, float vx, float vy) {
+                    px[c] = vx >= 0 ? vx - R.left : 0.0;
+                    py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
+                };
+                if (P) {
+                    place(0, m[0], m[1]);
+                    place(1, m[2], m[3]);
+                    place(2, m[4], m[5]);
+                    m += 6;
+                } else {
+                    place(0, m[0], m[1]);
+                    place(1, m[0], m[1]);
+                    place(2, m[0], m[1]);
+                    m += 2;
+                }
+            }
+            double dx[3], dy[3];
+            for (int c = 0; c < 3; ++c) {
+                dx[c] = (R.left + px[c] - cx) * z;
+                dy[c] = (H - R.bottom + py[c] - cy) * z;
+            }
+            double ox[3], oy[3];
+            if (p.distortionType == 2) {
+                const double gx = z * dx[1], gy = z * dy[1];
+                const double s = std::hypot(gx, gy) * k / W;
+                const double factor = s != 0 ? std::atan(s) / s : 1.0;
+                for (int c = 0; c < 3; ++c)
+                    ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
+            } else {
+                const double rG = std::hypot(dx[1], dy[1]) / d;
+                const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
+                const double g1 = std::min(rG, 1.0);
+                double r1 = sR * rR, b1 = sB * rB;
+                if (r1 > 1)
+                    r1 = g1;
+                if (b1 > 1)
+                    b1 = g1;
+                const double fR = D ? radial(r1) : 1.0, fG = D ? radial(g1) : 1.0, fB = D ? radial(b1) : 1.0;
+                ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
+                ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
+                ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+            }
+            bool outside = false;
+            auto inX = [&](double v) { return v >= 0 && v < ws; };
+            auto inY = [&](double v) { return v >= 0 && v < hs; };
+            if (!inX(ox[0]) || !inX(ox[1]) || !inX(ox[2])) {
+                if (p.keepEdges)
+                    ox[0] = ox[1] = ox[2] = j;
+                else
+                    outside = true;
+            }
+            if (!inY(oy[0]) || !inY(oy[1]) || !inY(oy[2])) {
+                if (p.keepEdges)
+                    oy[0] = oy[1] = oy[2] = i;
+                else
+                    outside = true;
+            }
+            std::uint8_t* dst = out + std::size_t(j) * bpp;
+            if (outside && !(p.interpolation >= 2 && E)) {
+                WriteBackground(dst, bits, fill);
+                continue;
+            }
+            // Positions just outside (smooth edges) are held near the image
+            // for the samplers, whose outside taps take the background.
+            for (int c = 0; c < 3; ++c) {
+                ox[c] = std::clamp(ox[c], -2.0, ws + 1.0);
+                oy[c] = std::clamp(oy[c], -2.0, hs + 1.0);
+            }
+            auto nearestOf = [&](int c) {
+                const int x = std::clamp(int(std::floor(ox[c])), 0, ws - 1), y = std::clamp(int(std::floor(oy[c])), 0, hs - 1);
+                return rows[std::size_t(y)] + std::size_t(x) * bpp;
+            };
+            if (p.interpolation == 0 || (outside && p.interpolation < 2)) {
+                if (!perChannel || bits == 8) {
+                    std::memcpy(dst, nearestOf(1), std::size_t(bpp));
+                } else if (bits == 64) {
+                    auto* w16 = reinterpret_cast<std::uint16_t*>(dst);
+                    w16[0] = reinterpret_cast<const std::uint16_t*>(nearestOf(0))[0];
+                    w16[1] = reinterpret_cast<const std::uint16_t*>(nearestOf(1))[1];
+                    w16[2] = reinterpret_cast<const std::uint16_t*>(nearestOf(2))[2];
+                    w16[3] = reinterpret_cast<const std::uint16_t*>(nearestOf(1))[3];
+                } else {
+                    dst[2] = nearestOf(0)[2];
+                    dst[1] = nearestOf(1)[1];
+                    dst[0] = nearestOf(2)[0];
+                    if (bits == 32)
+                        dst[3] = nearestOf(1)[3];
+                }
+            } else if (p.interpolation == 1) {
+                const double gx = std::clamp(ox[1], 0.0, ws - 1.0), gy = std::clamp(oy[1], 0.0, hs - 1.0);
+                if (bits == 32)
+                    BilinearPerChannelBGRA32(rows.data(), dst, ws, hs, ox[0], oy[0], ox[2], oy[2], ox[1], oy[1]);
+                else if (bits == 64)
+                    BilinearPerChannelRGBA64(rows.data(), dst, ws, hs, ox[0], oy[0], ox[2], oy[2], ox[1], oy[1]);
+                else if (bits == 24 && perChannel)
+                    BilinearPerChannelRGB24(rows.data(), dst, ws, hs, ox[0], oy[0], ox[2], oy[2], ox[1], oy[1]);
+                else if (bits == 24)
+                    InterpolateQuarterPelRGB24(block, stride, dst, ws, hs, gx, gy);
+                else
+                    InterpolateQuarterPel8(block, stride, dst, ws, hs, gx, gy);
+            } else if (perChannel && bits != 8) {
+                if (bits == 24)
+                    InterpolateBicubicPerChannelRGB24(block, stride, dst, ws, hs, ox[1], oy[1], ox[0], oy[0], ox[2],
+                                                      oy[2], E, p.backgroundColor);
+                else if (bits == 32)
+                    InterpolateBicubicPerChannelBGRA32(rows.data(), dst, ws, hs, ox[1], oy[1], ox[0], oy[0], ox[2],
+                                                       oy[2], E, p.backgroundColor);
+                else
+                    InterpolateBicubicPerChannelRGBA64(rows.data(), dst, ws, hs, ox[1], oy[1], ox[0], oy[0], ox[2],
+                                                       oy[2], E, p.backgroundColor);
+            } else if (bits == 32 || bits == 64) {
+                const int y0 = int(std::floor(oy[1]));
+                const std::uint8_t* taps[4];
+                for (int t = 0; t < 4; ++t)
+                    taps[t] = rows[std::size_t(std::clamp(y0 - 1 + t, 0, hs - 1))];
+                const bool sampled =
+                    bits == 32 ? InterpolateBicubicBGRA32(taps, dst, ws, hs, ox[1], oy[1], y0, E, fill.packed32, 0)
+                               : InterpolateBicubicRGBA64(taps, dst, ws, hs, ox[1], oy[1], y0, E, fill.packed64, 0);
+                if (!sampled)
+                    std::memcpy(dst, nearestOf(1), std::size_t(bpp));
+            } else if (bits == 24) {
+                InterpolateBicubicRGB24(block, stride, dst, ws, hs, ox[1], oy[1], E, p.backgroundColor);
+            } else {
+                InterpolateBicubic8(block, stride, dst, ws, hs, ox[1], oy[1], E, fill.grey);
+            }
+            if (F && !outside && bits != 8)
+                defringe(dst, ox[1], oy[1]);
+        }
+        const int rowsDone = done.fetch_add(1) + 1;
+        if (worker == 0 && p.progressCallback)
+            return p.progressCallback(p.progressContext, std::uint32_t(rowsDone), std::uint32_t(hs)) != 0;
+        return true;
+    });
+    return ok ? 1 : 0;
+}
+
+CDIBRef CDistortionCorrection::Run(const CDIBRef& source, const CFilterParams* params)
+{
+    const auto* given = ParamsAs<CDistortionCorrectionParams>(params);
+    if (!given || source.IsEmpty() || !source->GetHeader())
+        return CDIBRef();
+    // The lens object may be told to drop its per-channel mode; the rest of
+    // the parameters stay the caller's.
+    auto* p = const_cast<CDistortionCorrectionParams*>(given);
+    CDIBFactoryHandle factory = GetDIBFactoryHandle();
+    if (!factory)
+        return CDIBRef();
+    if (p->amount == 0 && p->useLensMap == 0 && p->blueShift == 0 && p->redShift == 0 && p->defringeAmount == 0)
+        return factory->CopyDIB(source);
+    if (p->defringeAmount > 0 && !source->IsGreyscale()) {
+        const RECT rect = p->useSourceFrame ? p->sourceRect : RECT{0, 0, source->GetWidth(), source->GetHeight()};
+        const float radius = std::max(1.0f, float(p->defringeRadius) * p->scale + 0.5f);
+        if (!BuildEdgeMask(source, p->sourceSize, rect, radius))
+            return CDIBRef();
+    }
+    currentInput = source;
+    CDIBRef work = source->GetBits() ? source : MakeContiguousDIB(source);
+    CDIBRef out = p->destination;
+    if (out.IsEmpty())
+        out = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount(), source->GetColorCount(),
+                              source->GetColorTable());
+    if (!out.IsEmpty() && (work.IsEmpty() || !CorrectDistortion(*out, *work, *p)))
+        out.Reset();
+    ReleaseInput();
+    return out;
+}
+
+namespace {
+
+// The lens map's position of one point; false when the map has none.
+bool lensPoint(CLensFunModWrapper* lens, float x, float y, float* ex, float* ey)
+{
+    if (!lens)
+        return false;
+    const bool per = lens->IsPerChannel() != 0;
+    float buffer[6] = {};
+    lens->MapRow(x, y, 1, 1, buffer);
+    *ex = per ? buffer[2] : buffer[0];
+    *ey = per ? buffer[3] : buffer[1];
+    return true;
+}
+
+int toInt(double v)
+{
+    return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
+}
+
+} // namespace
+
+void UnmapPointsByDistortion(SIZE size, int amount, int type, int scalePercent, POINT* points, int count,
+                             std::shared_ptr<CLensFunModWrapper> lens)
+{
+    if (!points)
+        return;
+    const double k = distortionK(amount, type);
+    const int w = size.cx, h = size.cy;
+    const double hw = w / 2, hh = h / 2;
+    const double d = std::sqrt(double(std::int64_t(h) * h + std::int64_t(w) * w));
+    const double z = scalePercent != 0 ? 100.0 / scalePercent : 1.0;
+    for (int i = 0; i < count; ++i) {
+        POINT& pt = points[i];
+        double e = pt.x, f = pt.y;
+        float ex, ey;
+        if (lensPoint(lens.get(), float(pt.x), float(pt.y), &ex, &ey)) {
+            pt.x = int(std::lround(ex));
+            pt.y = int(std::lround(ey));
+            e = ex, f = ey;
+        }
+        const double dx = (e - hw) * z, dy = (f - hh) * z;
+        if (k == 0 || d <= 0)
+            continue;
+        if (type == 0 || type == 1) {
+            const double u = SolveCubic(k, std::hypot(dx, dy) / d) * d, phi = std::atan2(dy, dx);
+            pt.x = toInt(std::cos(phi) * u + hw + 0.5);
+            pt.y = toInt(std::sin(phi) * u + hh + 0.5);
+        } else if (type == 2 && w != 0) {
+            const double s = std::hypot(z * dx, z * dy) * k / w;
+            const double factor = s != 0 ? std::atan(s) / s : 1.0;
+            pt.x = toInt(factor * z * dx + hw + 0.5);
+            pt.y = toInt(factor * z * dy + hh + 0.5);
+        }
+    }
+    lens.reset();
+}
+
+void MapPointsByDistortion(SIZE size, int amount, int type, int scalePercent, POINT* points, int count,
+                           std::shared_ptr<CLensFunModWrapper> lens)
+{
+    if (!points)
+        return;
+    const double k = distortionK(amount, type);
+    const int w = size.cx, h = size.cy;
+    const double hw = w / 2, hh = h / 2;
+    const double d = std::sqrt(double(std::int64_t(h) * h + std::int64_t(w) * w));
+    const double l = scalePercent * 0.01;
+    for (int i = 0; i < count; ++i) {
+        POINT& pt = points[i];
+        if (k != 0 && d > 0) {
+            const double dx = pt.x - hw, dy = pt.y - hh;
+            if (type == 0 || type == 1) {
+                const double rho = std::hypot(dx, dy) / d;
+                const double u = (k * rho * rho + 1) * rho * d, phi = std::atan2(dy, dx);
+                pt.x = toInt(std::cos(phi) * u * l + hw + 0.5);
+                pt.y = toInt(std::sin(phi) * u * l + hh + 0.5);
+            } else if (type == 2 && w != 0) {
+                const double s = std::hypot(dx, dy) * k / w;
+                const double factor = s != 0 ? std::tan(s) / s : 1.0;
+                pt.x = toInt(factor * dx * l + hw + 0.5);
+                pt.y = toInt(factor * dy * l + hh + 0.5);
+            }
+        }
+        float ex, ey;
+        if (lensPoint(lens.get(), float(pt.x), float(pt.y), &ex, &ey)) {
+            pt.x = toInt(ex);
+            pt.y = toInt(ey);
+        }
+    }
+    lens.reset();
+}
+
+} // namespace pimage

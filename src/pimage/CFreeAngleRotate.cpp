@@ -1,0 +1,210 @@
+#include "pimage/CFreeAngleRotate.h"
+
+#include "pimage/CDIBFactory.h"
+#include "pimage/RowBlocks.h"
+#include "pimage/SubPixelInterpolation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pimage {
+
+BackgroundFill MakeBackgroundFill(COLORREF colour, bool transparent)
+{
+    BackgroundFill f;
+    const int r = int(colour & 0xFF), g = int((colour >> 8) & 0xFF), b = int((colour >> 16) & 0xFF);
+    f.grey = std::uint8_t((r + g + b) / 3);
+    f.bgra[0] = std::uint8_t(b), f.bgra[1] = std::uint8_t(g), f.bgra[2] = std::uint8_t(r);
+    f.bgra[3] = transparent ? 0 : 255;
+    f.rgba64[0] = std::uint16_t(r * 256), f.rgba64[1] = std::uint16_t(g * 256), f.rgba64[2] = std::uint16_t(b * 256);
+    f.rgba64[3] = transparent ? 0 : 65535;
+    std::memcpy(&f.packed32, f.bgra, 4);
+    std::memcpy(&f.packed64, f.rgba64, 8);
+    return f;
+}
+
+void WriteBackground(std::uint8_t* p, int bits, const BackgroundFill& f)
+{
+    switch (bits) {
+    case 8:
+        *p = f.grey;
+        break;
+    case 24:
+        std::memcpy(p, f.bgra, 3);
+        break;
+    case 32:
+        std::memcpy(p, f.bgra, 4);
+        break;
+    case 64:
+        std::memcpy(p, f.rgba64, 8);
+        break;
+    default:
+        break;
+    }
+}
+
+SIZE GetRotatedBoundingSize(SIZE size, double a)
+{
+    if (a < 0)
+        a += 360.0;
+    if (a > 90.0 && a < 180.0)
+        a = 180.0 - a;
+    else if (a >= 270.0)
+        a = 360.0 - a;
+    const double s = std::sin(a * 0.017453292519943295), c = std::cos(a * 0.017453292519943295);
+    const double w = std::trunc(size.cx * c + size.cy * s), h = std::trunc(size.cy * c + size.cx * s);
+    // Sizes are held to what an image can have; NaN angles give nothing.
+    auto side = [](double v) { return std::isfinite(v) ? int(std::min(std::fabs(v), 2147483647.0)) : 0; };
+    return SIZE{side(w), side(h)};
+}
+
+void MapPointsByRotation(SIZE size, double a, POINT* points, int count)
+{
+    if (!points)
+        return;
+    const double turned = a > 0 ? 360.0 - a : -a;
+    const double s = std::sin(turned * 0.017453292519943295), c = std::cos(turned * 0.017453292519943295);
+    // The centres the picture turns about: half the width, and half the
+    // height counted in stored rows, seen from the top.  Whole-number centres
+    // put the points up to two pixels off the picture near half a turn.
+    const SIZE r = GetRotatedBoundingSize(size, turned);
+    const double cx = size.cx * 0.5, cy = size.cy * 0.5 - 1.0;
+    const double ccx = r.cx * 0.5, ccy = r.cy * 0.5 - 1.0;
+    for (int i = 0; i < count; ++i) {
+        const double dx = points[i].x - cx, dy = points[i].y - cy;
+        const double x = std::floor(dx * c + dy * s + ccx + 0.5), y = std::floor(dy * c - dx * s + ccy + 0.5);
+        points[i].x = int(std::clamp(x, -2147483647.0, 2147483647.0));
+        points[i].y = int(std::clamp(y, -2147483647.0, 2147483647.0));
+    }
+}
+
+QSize CFreeAngleRotate::GetOutputSize(const CDIBRef& source, const CFilterParams* params) const
+{
+    const auto* p = dynamic_cast<const CFreeAngleRotateParams*>(params);
+    if (source.IsEmpty() || !p)
+        return CImageFilter::GetOutputSize(source, params);
+    const SIZE s = GetRotatedBoundingSize({source->GetWidth(), source->GetHeight()}, p->angle);
+    return QSize(s.cx, s.cy);
+}
+
+int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeAngleRotateParams& p)
+{
+    const int bits = source.GetBitCount();
+    if ((bits != 8 && bits != 24 && bits != 32 && bits != 64) || output.GetBitCount() != bits)
+        return 0;
+    const int W = p.useSourceFrame ? p.sourceSize.cx : source.GetWidth();
+    const int H = p.useSourceFrame ? p.sourceSize.cy : source.GetHeight();
+    const SIZE turned = GetRotatedBoundingSize({W, H}, p.angle);
+    const int Wr = turned.cx, Hr = turned.cy;
+    const RECT S = p.useSourceFrame ? p.sourceRect : RECT{0, 0, W, H};
+    const RECT O = p.useOutputRect ? p.outputRect : RECT{0, 0, Wr, Hr};
+    const int ws = source.GetWidth(), hs = source.GetHeight();
+    const int wo = output.GetWidth(), ho = output.GetHeight();
+    const std::uint8_t* block = source.GetBits();
+    if (!block || ws <= 0 || hs <= 0)
+        return 0;
+    const int stride = source.GetStride();
+    const BackgroundFill fill = MakeBackgroundFill(p.backgroundColor, p.transparentBackground != 0);
+    const bool edges = p.smoothEdges != 0 && p.interpolation == 2;
+    const float t = -float(p.angle * 0.0174532925);
+    const float sinA = -std::sin(t), cosA = std::cos(t);
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(hs));
+    for (int y = 0; y < hs; ++y)
+        rows[std::size_t(y)] = source.GetRow(y);
+    const int bpp = bits / 8;
+    std::atomic<int> done{0};
+    const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
+    const float offX = halfW - float(S.left), offY = halfH - float(H - S.bottom);
+    const bool ok = ForEachRowBlock(0, ho, [&](int i, int worker) {
+        std::uint8_t* out = output.GetRow(i);
+        const float Y = float(Hr - O.bottom + i) - float(Hr) * 0.5f;
+        float X = float(O.left) - float(Wr) * 0.5f;
+        for (int j = 0; j < wo; ++j, X += 1.0f) {
+            std::uint8_t* dst = out + std::size_t(j) * bpp;
+            const float xs = cosA * X - sinA * Y + offX;
+            const float ys = sinA * X + cosA * Y + offY;
+            const long rx = std::lrintf(xs), ry = std::lrintf(ys);
+            const bool inside = rx >= 0 && rx < ws && ry >= 0 && ry < hs;
+            if (!inside && !edges) {
+                WriteBackground(dst, bits, fill);
+                continue;
+            }
+            // The nearest source pixel, held to the image for sampling just outside it.
+            const int nx = int(std::clamp<long>(rx, 0, ws - 1)), ny = int(std::clamp<long>(ry, 0, hs - 1));
+            const std::uint8_t* nearest = rows[std::size_t(ny)] + std::size_t(nx) * bpp;
+            if (p.interpolation == 0) {
+                std::memcpy(dst, nearest, std::size_t(bpp));
+                continue;
+            }
+            // Positions in the half-pixel margin are held to the edge.
+            const double x = std::clamp(double(xs), edges ? -2.0 : 0.0, edges ? ws + 1.0 : ws - 1.0);
+            const double y = std::clamp(double(ys), edges ? -2.0 : 0.0, edges ? hs + 1.0 : hs - 1.0);
+            const int y0 = int(std::floor(y));
+            if (p.interpolation == 1) {
+                const int yb = std::clamp(y0, 0, hs - 1);
+                const int y1 = yb + 1 >= hs ? yb : yb + 1;
+                if (bits == 32)
+                    InterpolateBilinearBGRA32(rows[std::size_t(yb)], rows[std::size_t(y1)], ws, dst, x, y, yb);
+                else if (bits == 64)
+                    InterpolateBilinearRGBA64(rows[std::size_t(yb)], rows[std::size_t(y1)], ws, dst, x, y, yb);
+                else if (bits == 8)
+                    InterpolateQuarterPel8(block, stride, dst, ws, hs, x, y);
+                else
+                    InterpolateQuarterPelRGB24(block, stride, dst, ws, hs, x, y);
+                continue;
+            }
+            if (bits == 32 || bits == 64) {
+                const std::uint8_t* taps[4];
+                for (int k = 0; k < 4; ++k)
+                    taps[k] = rows[std::size_t(std::clamp(y0 - 1 + k, 0, hs - 1))];
+                const bool sampled =
+                    bits == 32 ? InterpolateBicubicBGRA32(taps, dst, ws, hs, x, y, y0, p.smoothEdges, fill.packed32,
+                                                          p.skipTransparentTaps)
+                               : InterpolateBicubicRGBA64(taps, dst, ws, hs, x, y, y0, p.smoothEdges, fill.packed64,
+                                                          p.skipTransparentTaps);
+                if (!sampled)
+                    std::memcpy(dst, nearest, std::size_t(bpp));
+            } else if (bits == 8) {
+                InterpolateBicubic8(block, stride, dst, ws, hs, x, y, p.smoothEdges, fill.grey);
+            } else {
+                InterpolateBicubicRGB24(block, stride, dst, ws, hs, x, y, p.smoothEdges, p.backgroundColor);
+            }
+        }
+        const int rowsDone = done.fetch_add(1) + 1;
+        if (worker == 0 && p.progressCallback)
+            return p.progressCallback(p.progressContext, std::uint32_t(rowsDone), std::uint32_t(ho)) != 0;
+        return true;
+    });
+    return ok ? 1 : 0;
+}
+
+CDIBRef CFreeAngleRotate::Run(const CDIBRef& source, const CFilterParams* params)
+{
+    const auto* p = ParamsAs<CFreeAngleRotateParams>(params);
+    if (!p || source.IsEmpty() || !source->GetHeader())
+        return CDIBRef();
+    currentInput = source;
+    CDIBRef work = source->GetBits() ? source : MakeContiguousDIB(source);
+    const SIZE logical =
+        p->useSourceFrame ? p->sourceSize : SIZE{source->GetWidth(), source->GetHeight()};
+    const SIZE turned = GetRotatedBoundingSize(logical, p->angle);
+    const SIZE size = p->useOutputRect ? SIZE{p->outputRect.right - p->outputRect.left,
+                                              p->outputRect.bottom - p->outputRect.top}
+                                       : turned;
+    CDIBRef out = p->destination;
+    if (out.IsEmpty()) {
+        CDIBFactoryHandle factory = GetDIBFactoryHandle();
+        if (factory && size.cx > 0 && size.cy > 0 && size.cx <= kMaxDIBSide && size.cy <= kMaxDIBSide)
+            out = factory->GetDIB(size.cx, size.cy, source->GetBitCount(), source->GetColorCount(),
+                                  source->GetColorTable());
+    }
+    if (!out.IsEmpty() && (work.IsEmpty() || !RotateImage(*out, *work, *p)))
+        out.Reset();
+    ReleaseInput();
+    return out;
+}
+
+} // namespace pimage

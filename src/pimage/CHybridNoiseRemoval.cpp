@@ -1,0 +1,190 @@
+#include "pimage/CHybridNoiseRemoval.h"
+
+#include "pimage/YCbCrConverters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace pimage {
+
+bool CHybridNoiseRemovalParams::IsEqual(const CFilterParams* other) const
+{
+    const auto* o = dynamic_cast<const CHybridNoiseRemovalParams*>(other);
+    return o && size == o->size && lumaStrength == o->lumaStrength && chromaStrength == o->chromaStrength;
+}
+
+CFilterParams* CHybridNoiseRemovalParams::Clone() const
+{
+    return CloneFilterParams(*this);
+}
+
+int CHybridNoiseRemoval::BandOverlapRows(int, const CFilterParams* params) const
+{
+    const auto* p = dynamic_cast<const CHybridNoiseRemovalParams*>(params);
+    if (!p || p->size == 0)
+        return 0;
+    return std::max(0, p->size / 2 + 1);
+}
+
+namespace {
+
+// One channel's row r, from rows around it (row(k) is row r + k).
+template <typename T, typename RowOf>
+void filterRow(RowOf&& row, int r, int width, int height, const HybridScaleSet& set, T* out)
+{
+    const T* own = row(0);
+    for (int c = 0; c < width; ++c) {
+        const T v = own[c];
+        T result = v;
+        for (int k = 0; k < set.count; ++k) {
+            const int d = set.distance[k];
+            if (d <= 0)
+                continue;
+            T candidate = v;
+            if (c >= d && c < width - d && r >= d && r < height - d)
+                candidate = HybridMedian<T>(row, c, d);
+            const std::int64_t diff = std::int64_t(candidate) - std::int64_t(v);
+            if (candidate != v && std::llabs(diff) < set.threshold[k]) {
+                result = candidate;
+                break;
+            }
+        }
+        out[c] = result;
+    }
+}
+
+bool report(const CFilterParams& p, int k, int height)
+{
+    if (!p.progressCallback)
+        return true;
+    const double v = ((double(k) / height) * (p.progressEnd - p.progressStart) + p.progressStart) * 100.0;
+    return p.progressCallback(p.progressContext, std::uint32_t(std::clamp(v, 0.0, 4294967295.0)), 100) != 0;
+}
+
+int maxDistance(const HybridScaleSet& a, const HybridScaleSet& b)
+{
+    int m = 1;
+    for (int k = 0; k < a.count; ++k)
+        m = std::max(m, a.distance[k]);
+    for (int k = 0; k < b.count; ++k)
+        m = std::max(m, b.distance[k]);
+    return m;
+}
+
+template <typename T>
+bool removeGrey(const CDIB& src, CDIB& dst, const HybridScaleSet& set, const CFilterParams& p)
+{
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const int dmax = maxDistance(set, set);
+    for (int k = 0; k < dmax + h; ++k) {
+        if (k >= dmax) {
+            const int r = k - dmax;
+            auto row = [&](int off) {
+                return reinterpret_cast<const T*>(src.GetRow(std::clamp(r + off, 0, h - 1)));
+            };
+            filterRow<T>(row, r, w, h, set, reinterpret_cast<T*>(dst.GetRow(r)));
+        }
+        if (!report(p, k, h))
+            return false;
+    }
+    return true;
+}
+
+template <typename T, typename ToYCbCr, typename FromYCbCr>
+bool removeColour(const CDIB& src, CDIB& dst, const HybridScaleSet& luma, const HybridScaleSet& chroma,
+                  const CFilterParams& p, int step)
+{
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const int dmax = maxDistance(luma, chroma);
+    const int ringRows = 2 * dmax + 1;
+    std::vector<T> planes[3];
+    for (auto& plane : planes)
+        plane.assign(std::size_t(ringRows) * std::size_t(w), 0);
+    std::vector<T> filtered[3];
+    for (auto& f : filtered)
+        f.assign(std::size_t(w), 0);
+    std::vector<int> slot(static_cast<std::size_t>(ringRows));
+    for (int i = 0; i < ringRows; ++i)
+        slot[std::size_t(i)] = i;
+    const ToYCbCr to;
+    const FromYCbCr from;
+    auto ringRow = [&](int plane, int index) {
+        return planes[plane].data() + std::size_t(slot[std::size_t(index)]) * std::size_t(w);
+    };
+    for (int k = 0; k < dmax + h; ++k) {
+        if (k < h)
+            to.ConvertRow(reinterpret_cast<const T*>(src.GetRow(k)), ringRow(0, ringRows - 1),
+                          ringRow(1, ringRows - 1), ringRow(2, ringRows - 1), w, step);
+        if (k >= dmax) {
+            const int r = k - dmax;
+            for (int c = 0; c < 3; ++c) {
+                auto row = [&](int off) { return static_cast<const T*>(ringRow(c, std::clamp(dmax + off, 0, ringRows - 1))); };
+                filterRow<T>(row, r, w, h, c == 0 ? luma : chroma, filtered[c].data());
+            }
+            from.ConvertRow(filtered[0].data(), filtered[1].data(), filtered[2].data(),
+                            reinterpret_cast<T*>(dst.GetRow(r)), w, step);
+        }
+        std::rotate(slot.begin(), slot.begin() + 1, slot.end());
+        if (!report(p, k, h))
+            return false;
+    }
+    return true;
+}
+
+std::int64_t strength(double s, int bits)
+{
+    const double v = std::isfinite(s) ? std::clamp(s * 100.0 + 0.5, -1e9, 1e9) : 0.0;
+    const std::int64_t n = std::int64_t(v);
+    return bits == 16 || bits == 64 ? n * 256 : n;
+}
+
+} // namespace
+
+bool CHybridNoiseRemoval::ApplyHybridNoiseRemoval(CDIB& dst, const CDIB& src, const CHybridNoiseRemovalParams& p)
+{
+    const int bits = src.GetBitCount();
+    if (!src.GetHeader() || !dst.GetHeader() || dst.GetBitCount() != bits || dst.GetSize() != src.GetSize())
+        return false;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 64)
+        return false;
+    const std::int64_t sL = strength(p.lumaStrength, bits), sC = strength(p.chromaStrength, bits);
+    // Distances beyond the image never pass the bounds test; holding them to
+    // its size keeps the row rings small for huge sizes.
+    const int reach = std::max(src.GetWidth(), src.GetHeight());
+    const int distances[4] = {std::clamp(p.size / 2, -1, reach), std::clamp(p.size / 5, -1, reach),
+                              std::clamp(p.size / 9, -1, reach), 1};
+    HybridScaleSet luma, chroma;
+    luma.count = chroma.count = 4;
+    const std::int64_t lt[4] = {sL / 3, sL / 2, 2 * sL, 10 * sL}, ct[4] = {sC / 3, sC / 2, 2 * sC, 10 * sC};
+    for (int k = 0; k < 4; ++k) {
+        luma.distance[k] = chroma.distance[k] = distances[k];
+        luma.threshold[k] = lt[k];
+        chroma.threshold[k] = ct[k];
+    }
+    switch (bits) {
+    case 8:
+        return removeGrey<std::uint8_t>(src, dst, luma, p);
+    case 16:
+        return removeGrey<std::uint16_t>(src, dst, luma, p);
+    case 24:
+        return removeColour<std::uint8_t, CRGBToYCbCr, CYCbCrToRGB>(src, dst, luma, chroma, p, 3);
+    default:
+        return removeColour<std::uint16_t, CRGBToYCbCr16, CYCbCrToRGB16>(src, dst, luma, chroma, p, 4);
+    }
+}
+
+CDIBRef CHybridNoiseRemoval::Run(const CDIBRef& source, const CFilterParams* params)
+{
+    const auto* p = ParamsAs<CHybridNoiseRemovalParams>(params);
+    if (!p || source.IsEmpty())
+        return CDIBRef();
+    currentInput = source;
+    CDIBRef out = MakeLike(source);
+    if (!out.IsEmpty() && !ApplyHybridNoiseRemoval(*out, *source, *p))
+        out.Reset();
+    ReleaseInput();
+    return out;
+}
+
+} // namespace pimage

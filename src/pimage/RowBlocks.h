@@ -1,0 +1,36 @@
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace pimage {
+
+// Rows first .. end - 1 split into one contiguous block per OpenMP worker;
+// fn(row, worker) returns false to stop, and every worker then skips its
+// remaining rows.  False when stopped.  The team is joined before return.
+template <typename Fn>
+bool ForEachRowBlock(int first, int end, Fn&& fn, int minimumRows = 16)
+{
+    const int count = end - first;
+    if (count <= 0)
+        return true;
+    std::atomic<int> run{1};
+#pragma omp parallel if (count >= minimumRows)
+    {
+        const int threads = omp_get_num_threads(), id = omp_get_thread_num();
+        const int per = count / threads, extra = count % threads;
+        const int begin = first + id * per + std::min(id, extra);
+        const int stop = begin + per + (id < extra ? 1 : 0);
+        for (int r = begin; r < stop; ++r) {
+            if (!run.load(std::memory_order_relaxed))
+                break;
+            if (!fn(r, id))
+                run.store(0, std::memory_order_relaxed);
+        }
+    }
+    return run.load() != 0;
+}
+
+} // namespace pimage

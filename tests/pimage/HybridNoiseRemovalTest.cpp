@@ -1,0 +1,165 @@
+#include "FilterTestSupport.h"
+#include "pimage/CHybridNoiseRemoval.h"
+#include "pimage/YCbCrConverters.h"
+
+#include <algorithm>
+#include <random>
+
+using namespace pimage;
+
+namespace {
+
+TEST(YCbCr, FixedPointNumbers)
+{
+    CRGBToYCbCr to;
+    CYCbCrToRGB from;
+    struct Case { int b, g, r; };
+    const Case cases[] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 255}, {255, 0, 0}, {12, 200, 99}, {1, 2, 3}};
+    for (const Case& c : cases) {
+        const std::uint8_t px[3] = {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r)};
+        std::uint8_t y, cb, cr;
+        to.ConvertRow(px, &y, &cb, &cr, 1, 3);
+        EXPECT_EQ(y, (4899 * c.r + 9617 * c.g + 1868 * c.b + 8192) >> 14);
+        EXPECT_EQ(cb, (-2765 * c.r - 5427 * c.g + 8192 * c.b + 2105343) >> 14);
+        EXPECT_EQ(cr, (8192 * c.r - 6860 * c.g - 1332 * c.b + 2105343) >> 14);
+        std::uint8_t back[4] = {0, 0, 0, 77};
+        from.ConvertRow(&y, &cb, &cr, back, 1, 4);
+        EXPECT_NEAR(back[0], c.b, 2);
+        EXPECT_NEAR(back[1], c.g, 2);
+        EXPECT_NEAR(back[2], c.r, 2);
+        EXPECT_EQ(back[3], 77) << "a fourth byte stays";
+        const std::uint16_t wide[4] = {std::uint16_t(c.r * 257), std::uint16_t(c.g * 257), std::uint16_t(c.b * 257), 9};
+        std::uint16_t Y, Cb, Cr, out[4];
+        CRGBToYCbCr16().ConvertRow(wide, &Y, &Cb, &Cr, 1, 4);
+        EXPECT_EQ(Y, (4899 * wide[0] + 9617 * wide[1] + 1868 * wide[2] + 8192) >> 14);
+        CYCbCrToRGB16().ConvertRow(&Y, &Cb, &Cr, out, 1, 4);
+        EXPECT_NEAR(out[0], wide[0], 8);
+        EXPECT_NEAR(out[2], wide[2], 8);
+        EXPECT_EQ(out[3], 0);
+    }
+    std::uint8_t y = 0, cb = 0, cr = 255, rgb[3];
+    from.ConvertRow(&y, &cb, &cr, rgb, 1, 3);
+    EXPECT_EQ(rgb[0], 0) << "the range table clamps below";
+    EXPECT_EQ(rgb[2], 178);
+}
+
+TEST(Median, FiveValues)
+{
+    std::mt19937 gen(3);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint8_t v[5];
+        for (auto& x : v)
+            x = std::uint8_t(gen() % 6);
+        std::uint8_t s[5];
+        std::copy(v, v + 5, s);
+        std::sort(s, s + 5);
+        ASSERT_EQ(Median5(v[0], v[1], v[2], v[3], v[4]), s[2]);
+        ASSERT_EQ(Median5U16(v[0] * 1000, v[1] * 1000, v[2] * 1000, v[3] * 1000, v[4] * 1000), s[2] * 1000);
+    }
+}
+
+class HybridTest : public FilterTest {
+protected:
+    CDIBRef run(const CDIBRef& image, int size, double luma, double chroma, int convert = 1)
+    {
+        CHybridNoiseRemoval filter;
+        CHybridNoiseRemovalParams p;
+        p.size = size;
+        p.lumaStrength = luma;
+        p.chromaStrength = chroma;
+        p.convertFormat = convert;
+        return filter.Apply(image, &p);
+    }
+    CDIBRef flatGrey(int w, int h, std::uint8_t v)
+    {
+        CDIBRef d = make(w, h, 8);
+        for (int y = 0; y < h; ++y)
+            std::memset(d->GetRow(y), v, std::size_t(d->GetStride()));
+        return d;
+    }
+};
+
+TEST_F(HybridTest, IsolatedNoiseGoesAndEdgesStay)
+{
+    CDIBRef image = flatGrey(20, 20, 100);
+    image->GetRow(10)[10] = 120;        // a speck 20 above
+    image->GetRow(0)[5] = 120;          // on the outer ring
+    CDIBRef out = run(image, 1, 0.5, 0.5, 0);
+    ASSERT_FALSE(out.IsEmpty());
+    // Distance 1, threshold 10 x 50 = 500: the speck goes.
+    EXPECT_EQ(out->GetRow(10)[10], 100);
+    EXPECT_EQ(out->GetRow(0)[5], 120) << "the outermost ring never changes";
+    // A threshold equal to the difference is refused: strength 0.02 gives s = 2, 10 s = 20.
+    CDIBRef strict = run(image, 1, 0.02, 0.5, 0);
+    EXPECT_EQ(strict->GetRow(10)[10], 120);
+    CDIBRef wider = run(image, 1, 0.03, 0.5, 0);
+    EXPECT_EQ(wider->GetRow(10)[10], 100);
+    // Strength 0: nothing changes, though the result is a new image.
+    CDIBRef none = run(image, 9, 0.0, 0.0, 0);
+    EXPECT_NE(none, image);
+    EXPECT_TRUE(samePixels(none, image));
+    // A straight line survives the hybrid median.
+    CDIBRef line = flatGrey(20, 20, 100);
+    for (int x = 0; x < 20; ++x)
+        line->GetRow(8)[x] = 140;
+    EXPECT_TRUE(samePixels(run(line, 1, 1.0, 1.0, 0), line));
+}
+
+TEST_F(HybridTest, OverlapAndUnconvertedFormats)
+{
+    CHybridNoiseRemoval filter;
+    CHybridNoiseRemovalParams p;
+    struct Case { int size, overlap; };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{9, 5}, Case{-4, 0}})
+    {
+        p.size = c.size;
+        EXPECT_EQ(filter.BandOverlapRows(100, &p), c.overlap) << c.size;
+    }
+    EXPECT_TRUE(run(noise(20, 20, 1), 5, 0.5, 0.5, 0).IsEmpty());
+    EXPECT_TRUE(run(noise(20, 20, 32), 5, 0.5, 0.5, 0).IsEmpty());
+    CDIBRef palette = noise(20, 20, 8);
+    palette->GetColorTable()[3] = RGBQUAD{9, 8, 7, 0};
+    CDIBRef kept = run(palette, 5, 0.5, 0.5, 0);
+    ASSERT_FALSE(kept.IsEmpty());
+    EXPECT_EQ(kept->GetColorTable()[3].rgbGreen, 8);
+    CDIBRef grey16 = noise(30, 30, 16, 4, true);
+    EXPECT_FALSE(run(grey16, 5, 0.5, 0.5, 0).IsEmpty());
+}
+
+TEST_F(HybridTest, SameForAnyThreadCountInEveryFormat)
+{
+    CDIBRef picture = LavfiPicture(QStringLiteral("testsrc2"), 160, 120);
+    ASSERT_FALSE(picture.IsEmpty());
+    // Noise on the picture so that there is something to remove.
+    std::mt19937 gen(5);
+    for (int y = 0; y < 120; ++y)
+        for (int i = 0; i < 480; ++i)
+            picture->GetRow(y)[i] = std::uint8_t(std::clamp(int(picture->GetRow(y)[i]) + int(gen() % 21) - 10, 0, 255));
+    CDIBRef before = factory->CopyDIB(picture);
+    CDIBRef out = ExpectSameForAnyThreadCount([&] { return run(picture, 7, 0.4, 0.6); }, "hybrid 24");
+    EXPECT_FALSE(samePixels(out, picture));
+    EXPECT_TRUE(samePixels(picture, before));
+    CDIBRef wide = noise(90, 70, 64, 6);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x)
+            reinterpret_cast<std::uint16_t*>(wide->GetRow(y))[4 * x + 3] = 4321;
+    CDIBRef w = ExpectSameForAnyThreadCount([&] { return run(wide, 5, 0.3, 0.3); }, "hybrid 64");
+    ASSERT_FALSE(w.IsEmpty());
+    EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(w->GetRow(3))[4 * 7 + 3], 4321) << "alpha comes back";
+    ExpectSameForAnyThreadCount([&] { return run(noise(50, 60, 32, 2), 5, 0.5, 0.5); }, "hybrid 32");
+    // Damaged sizes and strengths stay defined.
+    EXPECT_FALSE(run(picture, 1 << 30, 1e300, -5.0).IsEmpty());
+}
+
+int stop(void*, std::uint32_t, std::uint32_t) { return 0; }
+
+TEST_F(HybridTest, Stops)
+{
+    CHybridNoiseRemoval filter;
+    CHybridNoiseRemovalParams p;
+    p.progressCallback = stop;
+    CImageFilter::SetProcessorCountForTests(1);
+    EXPECT_TRUE(filter.Apply(noise(30, 30, 24), &p).IsEmpty());
+}
+
+} // namespace
