@@ -55,6 +55,9 @@ void CTStandInElement::WriteJson(Json::Value& object, bool flag) const
     writeKept(kept_, object);
     CTElement::WriteJson(object, flag);
     GetController()->WriteJson(object);
+    // A text without a behaviour of its file says so, as images and videos do.
+    if (typeCode_ == ElementTypeCode::Text && !object.isMember("attributesBehaviors"))
+        object["attributesBehaviors"] = Json::Value(Json::nullValue);
 }
 
 void CTStandInElement::ReadJson(const Json::Value& object)

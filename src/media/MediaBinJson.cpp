@@ -5,8 +5,6 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <exception>
 #include <json/value.h>
@@ -22,10 +20,6 @@ bool exportIncludesMediaBin()
     CGenericOptions* g = generic.Get();
     return !g || g->exportIncludeMediaBin != 0;
 }
-
-// Projects are read on the loader's thread; the bin can hold at most this
-// many entries (the capacity option's range is far below it).
-constexpr Json::ArrayIndex kMaxEntries = 100000;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@ namespace {
 // or root is needed: what the child saw of the frame comes back as text.
 struct ChildSave {
     bool ran = false;
+    bool unavailable = false; // the child could not make its writes fail
     bool saved = true;
     int modified = -1;
     int untitled = -1;
@@ -79,6 +81,8 @@ protected:
         ::close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+            result.unavailable = true;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return result;
         const QList<QByteArray> lines = in.split('\n');
@@ -133,6 +137,10 @@ TEST_F(SaveFailure, AFailedWriteKeepsTheOldFileAndTheProjectsChanges)
 
         const ChildSave child = saveInChild(c.failure, folder, rlim_t(old.size() / 2));
         chmod(QFile::encodeName(folder).constData(), 0777);
+        if (child.unavailable) {
+            std::printf("[ NOTE     ] %s: writes cannot be made to fail here\n", c.name);
+            continue;
+        }
         ASSERT_TRUE(child.ran);
         EXPECT_FALSE(child.saved);
         EXPECT_EQ(child.modified, 1);

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <json/writer.h>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -232,6 +233,35 @@ TEST_F(Corpus, TextIsWrittenAsUtf8)
     EXPECT_EQ(back->GetName(), pic);
     EXPECT_EQ(back->IsMediaMissing(), 0);
     EXPECT_EQ(save(l), bytes);
+}
+
+// Elements that can carry a behaviour write "attributesBehaviors", null when
+// they have none; a behaviour a text entry of the file carries is kept.
+TEST_F(Corpus, ElementsWithoutABehaviourWriteItAsNull)
+{
+    const Json::Value root = parse(buildCurrentFixture());
+    std::map<std::string, int> withNull, without;
+    for (const Json::Value& track : root["timeline"]["tracks"])
+        for (const Json::Value& element : track["telements"]) {
+            const std::string type = element["_type"].asString();
+            if (element.isMember("attributesBehaviors") && element["attributesBehaviors"].isNull())
+                ++withNull[type];
+            else if (!element.isMember("attributesBehaviors"))
+                ++without[type];
+        }
+    EXPECT_EQ(withNull, (std::map<std::string, int>{{"IMAGE", 1}, {"TEXT", 1}, {"VIDEO", 1}}));
+    for (const char* type : {"IMAGE", "VIDEO", "TEXT"})
+        EXPECT_EQ(without.count(type), 0u) << type;
+    EXPECT_EQ(without.count("AUDIO"), 1u) << "sound carries no behaviour";
+
+    Json::Value changed = root;
+    Json::Value& text = changed["timeline"]["tracks"][1]["telements"][2];
+    ASSERT_EQ(text["_type"].asString(), "TEXT");
+    text["attributesBehaviors"]["attributesInBehavior"]["ID"] = 4;
+    LoadedProject l = load(ProjectFileWriter::SerializeProjectJson(changed));
+    ASSERT_EQ(l.result.failure, 0);
+    const Json::Value saved = parse(save(l));
+    EXPECT_EQ(saved["timeline"]["tracks"][1]["telements"][2]["attributesBehaviors"]["attributesInBehavior"]["ID"].asInt(), 4);
 }
 
 TEST_F(Corpus, CurrentGenerationRoundTripsByteForByte)
