@@ -164,11 +164,12 @@ void probe(CMediaInfo& item)
         item.rotation = facts.rotation;
     }
     item.hasAudio = facts.hasAudio;
-    if (!(facts.Duration() >= 0)) {
-        item.state = MediaState::Unsupported; // no length to place it by
+    const double length = facts.LengthAs(item.kind == MediaKind::Video);
+    if (!(length >= 0)) {
+        item.state = MediaState::Unsupported; // no stream of its kind, or no length to place it by
         return;
     }
-    item.duration = facts.Duration();
+    item.duration = length;
     item.state = MediaState::Decoded;
 }
 } // namespace

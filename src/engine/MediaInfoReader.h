@@ -24,8 +24,9 @@ struct MediaFacts {
     double frameRate = 0;          // the average for variable rates
     bool variableFrameRate = false;
     int32_t rotation = 0;
-    // The length of the record: the picture's for a video, else the sound's.
-    double Duration() const { return hasVideo ? videoDuration : audioDuration; }
+    // The length of a video record (unknown when there is no video) or of
+    // a sound record.
+    double LengthAs(bool video) const { return video ? (hasVideo ? videoDuration : kUnknownDuration) : audioDuration; }
 };
 MediaFacts describeMedia(KerboVEMediaInfo& info);
 

@@ -219,6 +219,23 @@ TEST_F(JobsTest, MergedFramesShowTheComposedPictures)
     EXPECT_GT(fixtures::psnr(*produced, src), 30.0);
 }
 
+// A JPEG placed on the timeline shows in every frame it covers.
+TEST_F(JobsTest, JpegStillsReachTheFrames)
+{
+    const QString jpeg = fixtures::make("still.jpg", {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1"});
+    ASSERT_FALSE(jpeg.isEmpty());
+    Timeline t = twoLayers();
+    KerboVERef<KerboVECell> still = makeCell(jpeg, CellMediaType::StillPicture, 1, 1, 0);
+    t.top->SetCells({still.get()});
+    Composer composer;
+    RecordingCallback cb;
+    auto option = mergeOption(out("still.mp4"), t, &composer, codecs::H264, 0, 12);
+    ASSERT_TRUE(runner(&cb)->Run(option.get()));
+    ASSERT_EQ(composer.present.size(), 50u);
+    for (size_t n = 0; n < composer.present.size(); ++n)
+        EXPECT_EQ(composer.present[n], n < 25 ? 1 : 3) << "frame " << n;
+}
+
 TEST_F(JobsTest, LargeFramesEncodeThroughTheThreadedPath)
 {
     Timeline t = twoLayers();

@@ -156,6 +156,15 @@ TEST_F(MediaImportReasons, TheBinAndTheProjectReaderReadOneLength)
     EXPECT_EQ(read->width, item.GetWidth());
     EXPECT_NEAR(read->frameRate, 10.0, 0.01);
     EXPECT_TRUE(read->hasAudio);
+
+    // A video entry whose file holds only sound is unsupported in both.
+    CVideoMediaItem soundOnly(Media().soundOnlyMp4);
+    soundOnly.id = CMediaInfoManager::TakeMediaId();
+    EXPECT_FALSE(soundOnly.CheckFile());
+    EXPECT_EQ(soundOnly.GetState(), MediaState::Unsupported);
+    ASSERT_TRUE(ProjectFileReader::ReadMediaBin(root, {Media().soundOnlyMp4}, &plain, {}));
+    ASSERT_TRUE(plain.FindByPath(Media().soundOnlyMp4));
+    EXPECT_EQ(plain.FindByPath(Media().soundOnlyMp4)->state, MediaState::Unsupported);
 }
 
 } // namespace
