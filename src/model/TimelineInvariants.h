@@ -10,10 +10,11 @@ class CTDocument;
 //   than it begins;
 // - the elements of a track stand in the order of their begins and do not
 //   overlap;
-// - an element's layer properties, animations, freeze frames and envelope
-//   points lie inside the element;
-// - a transition touches its own end of its element, and the start and
-//   end transitions of one element do not overlap;
+// - the animations of an element stand in order and do not overlap;
+// - a transition lies inside its element against its own end, and the
+//   start and end transitions of one element do not overlap (layer
+//   properties, animations and freeze frames may lie outside: a trim or a
+//   split leaves them where they were, showing nothing there);
 // - no two elements, and no two properties, share an id.
 // Returns one line per broken rule, empty when all hold.  Reads only.
 QStringList CheckTimelineInvariants(const CTDocument& document);
