@@ -22,6 +22,14 @@ public:
     void checkDocument(const CTDocument& doc)
     {
         claimElementId(doc, QStringLiteral("the document"));
+        if (!finite(doc.GetBeginTime()) || !finite(doc.GetEndTime()))
+            fail(QStringLiteral("the document's length is not finite"));
+        const double markers[] = {doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0,
+                                  doc.GetLeftMarker() ? doc.GetLeftMarker()->time : 0.0,
+                                  doc.GetRightMarker() ? doc.GetRightMarker()->time : 0.0};
+        for (double t : markers)
+            if (!finite(t))
+                fail(QStringLiteral("a marker's time is not finite"));
         for (int i = 0; i < doc.GetChildCount(); ++i) {
             auto track = std::dynamic_pointer_cast<CTTrack>(doc.GetChild(i));
             if (!track) {

@@ -6,8 +6,8 @@ class CTDocument;
 
 // What must hold of every timeline between two edits, whatever made it (an
 // edit, its undo or redo, a project load):
-// - every time is finite, and every element and property ends no earlier
-//   than it begins;
+// - every time is finite (the document's length and its markers too), and
+//   every element and property ends no earlier than it begins;
 // - the elements of a track stand in the order of their begins and do not
 //   overlap;
 // - the animations of an element stand in order and do not overlap;

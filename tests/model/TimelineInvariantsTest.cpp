@@ -48,6 +48,11 @@ TEST(TimelineInvariants, NameEveryBrokenRule)
         {"sound", [](auto&, auto& a, auto&) { addFilter(a, 1, 3); addAnimation(a, 0, 2); }, nullptr},
         {"time not finite",
          [](auto&, auto& a, auto&) { a->SetEndTime(std::numeric_limits<double>::quiet_NaN()); }, "not finite"},
+        {"marker not finite",
+         [](DocumentFixture& f, auto&, auto&) {
+             f.doc->GetPlayheadItem()->time = std::numeric_limits<double>::infinity();
+         },
+         "marker"},
         {"ends before it begins", [](auto&, auto& a, auto&) { a->SetEndTime(-1); }, "ends before"},
         {"overlap", [](auto&, auto& a, auto&) { a->SetEndTime(7); }, "overlaps"},
         {"order", [](auto&, auto& a, auto&) { a->MoveTo(20); }, "begins later"},
