@@ -22,6 +22,14 @@ public:
     void checkDocument(const CTDocument& doc)
     {
         claimElementId(doc, QStringLiteral("the document"));
+        if (!finite(doc.GetBeginTime()) || !finite(doc.GetEndTime()))
+            fail(QStringLiteral("the document's length is not finite"));
+        const double markers[] = {doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0,
+                                  doc.GetLeftMarker() ? doc.GetLeftMarker()->time : 0.0,
+                                  doc.GetRightMarker() ? doc.GetRightMarker()->time : 0.0};
+        for (double t : markers)
+            if (!finite(t))
+                fail(QStringLiteral("a marker's time is not finite"));
         for (int i = 0; i < doc.GetChildCount(); ++i) {
             auto track = std::dynamic_pointer_cast<CTTrack>(doc.GetChild(i));
             if (!track) {
@@ -97,16 +105,29 @@ private:
         }
     }
 
-    // A time-ranged property must lie inside [begin, end] of its element.
-    void checkInside(const CTElement& e, const CTimeStampProperty& p, const QString& what)
+    // A time-ranged property has a finite range that does not end before it
+    // begins.  Layer properties, animations and freeze frames may lie
+    // partly or wholly outside their element: a trim or a split leaves them
+    // where they were and they show nothing there.
+    bool checkRange(const CTimeStampProperty& p, const QString& what)
     {
         claimPropertyId(p, what);
         if (!finite(p.GetBeginTime()) || !finite(p.GetEndTime())) {
             fail(what + QStringLiteral(" has a time that is not finite"));
-            return;
+            return false;
         }
-        if (IsStrictlyBefore(p.GetEndTime(), p.GetBeginTime()))
+        if (IsStrictlyBefore(p.GetEndTime(), p.GetBeginTime())) {
             fail(what + QStringLiteral(" ends before it begins"));
+            return false;
+        }
+        return true;
+    }
+
+    // Transitions stay inside their element.
+    void checkInside(const CTElement& e, const CTimeStampProperty& p, const QString& what)
+    {
+        if (!checkRange(p, what))
+            return;
         if (IsStrictlyBefore(p.GetBeginTime(), e.GetBeginTime()) || IsStrictlyAfter(p.GetEndTime(), e.GetEndTime()))
             fail(QStringLiteral("%1 (%2..%3) lies outside its element")
                      .arg(what)
@@ -119,12 +140,12 @@ private:
         for (const LayerPtr& layer : c.GetLayers())
             for (const LayerPropertyPtr& p : layer->GetProperties())
                 if (p && !p->isDropPreview)
-                    checkInside(e, *p, QStringLiteral("a property of type %1 of %2").arg(p->GetPropertyType()).arg(name));
+                    checkRange(*p, QStringLiteral("a property of type %1 of %2").arg(p->GetPropertyType()).arg(name));
         if (const CAnimationPropertyController* a = c.GetAnimationController()) {
             const CAnimationProperty* previous = nullptr;
             for (const AnimationPtr& animation : a->GetAnimations()) {
                 const QString what = QStringLiteral("an animation of ") + name;
-                checkInside(e, *animation, what);
+                checkRange(*animation, what);
                 if (previous && IsStrictlyBefore(animation->GetBeginTime(), previous->GetEndTime()))
                     fail(what + QStringLiteral(" overlaps the one before it"));
                 previous = animation.get();
@@ -133,7 +154,7 @@ private:
         if (const CFreezeFramePropertyController* f = c.GetFreezeFrameController())
             for (const FreezeFramePtr& frame : f->GetFreezeFrames())
                 if (frame)
-                    checkInside(e, *frame, QStringLiteral("a freeze frame of ") + name);
+                    checkRange(*frame, QStringLiteral("a freeze frame of ") + name);
         if (const CTransitionPropertyController* t = c.GetTransitionController()) {
             const TransitionPtr start = t->GetTransition(TransitionDirection::Start);
             const TransitionPtr end = t->GetTransition(TransitionDirection::End);

@@ -2,6 +2,11 @@
 #include "document/CElementFactory.h"
 
 #include "../../fuzz/ProjectReaderFuzzEntry.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CLayerProperty.h"
+#include "model/properties/CTransitionProperty.h"
 
 #include <random>
 
@@ -29,6 +34,26 @@ QByteArray seedCurrent()
         t += 1.5;
         track->AddChild(e);
     }
+    // The video carries a transition at each end, an animation and a filter,
+    // so that damaged times reach them too.
+    CPropertyController* video = track->GetChild(0)->GetController();
+    if (CTransitionPropertyController* transitions = video->GetTransitionController()) {
+        for (int which : {0, 1}) {
+            auto transition = std::make_shared<CTransitionProperty>(video, 3);
+            transitions->SetTransition(which, transition);
+            transition->SetDuration(0.5);
+        }
+    }
+    if (CAnimationPropertyController* animations = video->GetAnimationController()) {
+        auto animation = std::static_pointer_cast<CAnimationProperty>(
+            CPropertyController::CreateProperty(video, PropertyTypeId::ImageAnimation, 0));
+        animation->SetTimes(0.25, 1.0);
+        animations->AddAnimation(animation);
+    }
+    auto filter = std::dynamic_pointer_cast<CLayerProperty>(
+        CPropertyController::CreateProperty(video, PropertyTypeId::FilterSelector, 1));
+    filter->SetTimes(0.5, 1.5);
+    video->AddLayerProperty(filter);
     doc->MoveTo(0);
     CProject project;
     return ProjectFileWriter::SerializeProjectJson(

@@ -8,6 +8,7 @@
 #include "model/properties/CTransitionProperty.h"
 
 #include <functional>
+#include <json/value.h>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -47,11 +48,21 @@ TEST(TimelineInvariants, NameEveryBrokenRule)
         {"sound", [](auto&, auto& a, auto&) { addFilter(a, 1, 3); addAnimation(a, 0, 2); }, nullptr},
         {"time not finite",
          [](auto&, auto& a, auto&) { a->SetEndTime(std::numeric_limits<double>::quiet_NaN()); }, "not finite"},
+        {"marker not finite",
+         [](DocumentFixture& f, auto&, auto&) {
+             f.doc->GetPlayheadItem()->time = std::numeric_limits<double>::infinity();
+         },
+         "marker"},
         {"ends before it begins", [](auto&, auto& a, auto&) { a->SetEndTime(-1); }, "ends before"},
         {"overlap", [](auto&, auto& a, auto&) { a->SetEndTime(7); }, "overlaps"},
         {"order", [](auto&, auto& a, auto&) { a->MoveTo(20); }, "begins later"},
-        {"filter outside", [](auto&, auto& a, auto&) { addFilter(a, 3, 5); }, "outside its element"},
-        {"animation outside", [](auto&, auto&, auto& b) { addAnimation(b, 2, 7); }, "outside its element"},
+        {"filter and animation left outside by a trim", [](auto&, auto& a, auto&) {
+             addFilter(a, 3, 5);
+             addAnimation(a, 2, 7);
+         }, nullptr},
+        {"filter reversed", [](auto&, auto& a, auto&) { addFilter(a, 1, 3)->SetTimes(3, 1); }, "ends before"},
+        {"animation not finite",
+         [](auto&, auto&, auto& b) { addAnimation(b, 6, std::numeric_limits<double>::infinity()); }, "not finite"},
         {"animations overlap",
          [](auto&, auto& a, auto&) { addAnimation(a, 0, 3); addAnimation(a, 2, 4); }, "overlaps the one before"},
         {"start transition away from the begin",
@@ -74,7 +85,6 @@ TEST(TimelineInvariants, NameEveryBrokenRule)
          "overlap"},
         {"a property in two elements",
          [](auto&, auto& a, auto& b) {
-             // Outside b too, but the id is what tells the two apart.
              b->GetController()->GetAnimationController()->AddAnimation(addAnimation(a, 0, 1));
          },
          "has the id of"},
@@ -120,4 +130,38 @@ TEST(TimelineRepairs, OverlappingElementsMoveToTracksBelow)
     EXPECT_TRUE(second->IsLocked());
     EXPECT_TRUE(CheckTimelineInvariants(*f.doc).isEmpty()) << CheckTimelineInvariants(*f.doc).join("; ").toStdString();
     EXPECT_EQ(SeparateOverlappingElements(*f.doc), 0);
+}
+
+TEST(TimelineRepairs, DamagedPropertyTimesAreRepairedOnRead)
+{
+    DocumentFixture f;
+    auto source = AddClip(f.doc, f.track, 0, 10);
+    addFilter(source, 1, 3);
+    addFilter(source, 5, 6);
+    addAnimation(source, 1, 4);
+    addAnimation(source, 5, 8);
+    Json::Value object;
+    source->GetController()->WriteJson(object);
+    source->GetController()->GetAnimationController()->WriteJson(object);
+    // The first filter ends before it begins; the second animation begins
+    // inside the first.
+    Json::Value& filter = object["attributesLayers"][0]["layerproperties"][0];
+    filter["begintimestamp"] = 3.0;
+    filter["endtimestamp"] = 1.0;
+    object["attributesAnimations"][1]["begintimestamp"] = 3.0;
+
+    auto target = AddClip(f.doc, CTDocument::CreateTrack(f.doc, false), 0, 10);
+    f.doc->AddChild(target->GetParent());
+    target->GetController()->ReadJson(object);
+    target->GetController()->GetAnimationController()->ReadJson(object);
+    std::vector<LayerPropertyPtr> filters;
+    target->GetController()->CollectFilterProperties(filters);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_DOUBLE_EQ(filters[0]->GetBeginTime(), 5);
+    const auto& animations = target->GetController()->GetAnimationController()->GetAnimations();
+    ASSERT_EQ(animations.size(), 2u);
+    EXPECT_DOUBLE_EQ(animations[1]->GetBeginTime(), 4); // where the one before ends
+    EXPECT_DOUBLE_EQ(animations[1]->GetEndTime(), 8);
+    EXPECT_DOUBLE_EQ(animations[1]->GetBeginOffset(), 4);
+    EXPECT_TRUE(CheckTimelineInvariants(*f.doc).isEmpty()) << CheckTimelineInvariants(*f.doc).join("; ").toStdString();
 }

@@ -11,6 +11,7 @@
 #include "model/TimeCompare.h"
 
 #include <algorithm>
+#include <cmath>
 #include <json/value.h>
 
 CPropertyController::CPropertyController(CTElement* owner)
@@ -314,16 +315,52 @@ void readLayers(CPropertyController& c, const Json::Value& object, int typeShift
 void CPropertyController::ReadJson(const Json::Value& object)
 {
     readLayers(*this, object, 0, false, [](CPropertyLayer& l, const Json::Value& e) { l.ReadJson(e); });
+    fitReadLayersToOwner();
 }
 
 void CPropertyController::ReadJsonLegacy(const Json::Value& object)
 {
     readLayers(*this, object, 0, true, [](CPropertyLayer& l, const Json::Value& e) { l.ReadJsonV4(e); });
+    fitReadLayersToOwner();
 }
 
 void CPropertyController::ReadJsonV3(const Json::Value& object)
 {
     readLayers(*this, object, 101, false, [](CPropertyLayer& l, const Json::Value& e) { l.ReadJsonV3(e); });
+    fitReadLayersToOwner();
+}
+
+void CPropertyController::fitReadLayersToOwner()
+{
+    // A damaged file can give a property a time that is not finite or an
+    // end before its begin.  Such a filter goes; the clip speed (whose row
+    // would change the element's length) is laid over the element.
+    if (!owner_)
+        return;
+    const double b = owner_->GetBeginTime(), e = owner_->GetEndTime();
+    for (size_t i = layers_.size(); i-- > 0;) {
+        const LayerPtr layer = layers_[i];
+        bool changed = false;
+        for (const LayerPropertyPtr& p : std::vector<LayerPropertyPtr>(layer->GetProperties())) {
+            const double pb = p->GetBeginTime(), pe = p->GetEndTime();
+            if (std::isfinite(pb) && std::isfinite(pe) && !IsStrictlyBefore(pe, pb))
+                continue;
+            changed = true;
+            if (p->GetPropertyType() != PropertyTypeId::ClipSpeed || !std::isfinite(b) || !std::isfinite(e)) {
+                layer->RemoveProperty(p);
+                continue;
+            }
+            p->SetTimes(b, std::max(b, e));
+            p->UpdateDockFlags();
+        }
+        if (!changed)
+            continue;
+        layer->SortProperties();
+        layer->RebuildFreeRanges();
+        if (layer->GetProperties().empty())
+            dropLayerAt(i);
+    }
+    afterLayersRemoved();
 }
 
 void CPropertyController::OnOwnerTimesChanged()

@@ -175,6 +175,9 @@ public:
 private:
     // The element has an animation controller holding an animation.
     bool isAnimated() const;
+    // After a read: no layer property with a time that is not finite or an
+    // end before its begin.
+    void fitReadLayersToOwner();
     void dropLayerAt(size_t index);
     void afterLayersRemoved();
     // Lengthens the owner by d and refits the clip speed to its source range.

@@ -671,6 +671,31 @@ void CAnimationPropertyController::read(const Json::Value& object, int version)
     }
     std::stable_sort(animations_.begin(), animations_.end(),
                      [](const AnimationPtr& a, const AnimationPtr& b) { return CompareAnimationsByBegin(*a, *b); });
+    fitReadAnimationsToOwner();
+}
+
+void CAnimationPropertyController::fitReadAnimationsToOwner()
+{
+    // A damaged file can give an animation a time that is not finite, or
+    // lay it across the one before (the editor never does).  The first goes;
+    // the second begins where the one before ends, and goes when less than
+    // a frame is left.
+    const CTElement* element = owner_ ? owner_->GetOwnerElement() : nullptr;
+    const double frame = 1.0 / UsableFrameRate(element ? element->GetFrameRate() : kFallbackFrameRate);
+    std::vector<AnimationPtr> kept;
+    for (const AnimationPtr& a : animations_) {
+        if (!std::isfinite(a->GetBeginTime()) || !std::isfinite(a->GetEndTime()))
+            continue;
+        if (!kept.empty() && IsStrictlyBefore(a->GetBeginTime(), kept.back()->GetEndTime())) {
+            const double from = kept.back()->GetEndTime();
+            if (!(a->GetEndTime() - from >= frame - kModelTimeEpsilon))
+                continue;
+            a->SetBeginTime(from);
+            a->UpdateOffsetsInElement();
+        }
+        kept.push_back(a);
+    }
+    animations_ = std::move(kept);
 }
 
 void CAnimationPropertyController::ReadJson(const Json::Value& object)

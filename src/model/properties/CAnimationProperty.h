@@ -195,6 +195,9 @@ public:
 
 private:
     void read(const Json::Value& object, int version);
+    // After a read: no animation with a time that is not finite or across
+    // the one before.
+    void fitReadAnimationsToOwner();
     template <class SetStart, class SetEnd>
     void placeAt(double t, SetStart setStart, SetEnd setEnd);
     // Replaces the animation by a copy with new times.
