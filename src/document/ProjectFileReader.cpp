@@ -144,8 +144,10 @@ void probe(CMediaInfo& item)
             item.state = kInvalid;
             return;
         }
-        item.width = item.thumbnailWidth = size.width();
-        item.height = item.thumbnailHeight = size.height();
+        item.UpdateFacts([&](MediaFacts& f) {
+            f.width = f.thumbnailWidth = size.width();
+            f.height = f.thumbnailHeight = size.height();
+        });
         item.state = MediaState::Decoded;
         return;
     }
@@ -156,14 +158,16 @@ void probe(CMediaInfo& item)
         return;
     }
     auto info2 = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>::adopt(raw);
-    item.duration = info2->GetDuration();
+    MediaFacts facts = *item.Facts();
+    facts.duration = info2->GetDuration();
     if (KerboVE::KerboVEMediaVideoStream* v = info2->GetVideoStream()) {
-        item.width = item.thumbnailWidth = v->GetWidth();
-        item.height = item.thumbnailHeight = v->GetHeight();
-        item.frameRate = v->GetFrameRate();
-        item.rotation = v->GetRotation();
+        facts.width = facts.thumbnailWidth = v->GetWidth();
+        facts.height = facts.thumbnailHeight = v->GetHeight();
+        facts.frameRate = v->GetFrameRate();
+        facts.rotation = v->GetRotation();
     }
-    item.hasAudio = info2->GetAudioStream() != nullptr;
+    facts.hasAudio = info2->GetAudioStream() != nullptr;
+    item.SetFacts(facts);
     item.state = MediaState::Decoded;
 }
 } // namespace

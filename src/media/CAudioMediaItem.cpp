@@ -11,13 +11,13 @@
 CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
 {
     kind = MediaKind::Audio;
-    hasAudio = true;
+    UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
 }
 
 void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaAudioStream& stream)
 {
+    SetDuration(stream.GetDuration());
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = stream.GetDuration();
     sampleRate_ = stream.GetSampleRate();
     bitRate_ = stream.GetBitRate();
     channels_ = stream.GetChannels();

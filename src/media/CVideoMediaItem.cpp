@@ -17,11 +17,13 @@ CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
 
 void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream)
 {
+    UpdateFacts([&stream](MediaFacts& f) {
+        f.duration = stream.GetDuration();
+        f.width = stream.GetWidth();
+        f.height = stream.GetHeight();
+        f.frameRate = stream.GetFrameRate();
+    });
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = stream.GetDuration();
-    width = stream.GetWidth();
-    height = stream.GetHeight();
-    frameRate = stream.GetFrameRate();
     bitRate_ = stream.GetBitRate();
     codecName_ = QString::fromStdU16String(stream.GetCodecName());
 }
@@ -54,12 +56,14 @@ bool CVideoMediaItem::CheckFile()
         audio->fileSize = fileSize;
         audio->modificationTime = modificationTime;
         audio->TakeStreamDetails(*sound);
-        std::lock_guard<std::mutex> lock(detailsMutex_);
-        if (!audioItem_) {
-            audioItem_ = audio;
-            this->audio = audio;
+        {
+            std::lock_guard<std::mutex> lock(detailsMutex_);
+            if (!audioItem_) {
+                audioItem_ = audio;
+                this->audio = audio;
+            }
         }
-        hasAudio = true;
+        UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
     }
     return true;
 }
@@ -96,8 +100,7 @@ bool CVideoMediaItem::Decode(bool probeFirst)
         pimage::CDIBRef turned = MediaPictures::FitIntoBox(MediaPictures::RotateClockwise(thumbnail, turn), box);
         if (!turned.IsEmpty())
             thumbnail = turned;
-        std::lock_guard<std::mutex> lock(detailsMutex_);
-        rotation = turn;
+        UpdateFacts([turn](MediaFacts& f) { f.rotation = turn; });
     }
     {
         std::lock_guard<std::mutex> lock(detailsMutex_);
@@ -154,8 +157,7 @@ QString CVideoMediaItem::GetCodecName() const
 
 int CVideoMediaItem::GetRotation() const
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
-    return rotation;
+    return Facts()->rotation;
 }
 
 const SkinPicture* CVideoMediaItem::KindIcon() const

@@ -26,6 +26,32 @@ CMediaInfoManager::Factory& factorySlot()
 }
 } // namespace
 
+void CMediaInfo::UpdateFacts(const std::function<void(MediaFacts&)>& edit)
+{
+    MediaFactsPtr current = facts_.load();
+    for (;;) {
+        auto next = std::make_shared<MediaFacts>(*current);
+        edit(*next);
+        // On failure current holds the newer snapshot and the edit is made
+        // again on it.
+        if (facts_.compare_exchange_weak(current, MediaFactsPtr(std::move(next))))
+            return;
+    }
+}
+
+void CMediaInfo::SetDuration(double seconds)
+{
+    UpdateFacts([seconds](MediaFacts& f) { f.duration = seconds; });
+}
+
+void CMediaInfo::SetSize(int w, int h)
+{
+    UpdateFacts([w, h](MediaFacts& f) {
+        f.width = w;
+        f.height = h;
+    });
+}
+
 void CMediaInfoManager::Add(const MediaInfoPtr& item)
 {
     if (!item)

@@ -140,7 +140,7 @@ QByteArray ProjectBytes(const QString& audioPath)
         media->fullPath = audioPath;
         media->fileName = ProjectPaths::FileNameOf(audioPath);
         media->state = MediaState::Missing;
-        media->duration = 4;
+        media->SetDuration(4);
         doc->GetMediaManager()->Add(media);
         auto audio = CElementFactory::CreateMediaElement(doc, track, media);
         audio->SetBeginTime(0);

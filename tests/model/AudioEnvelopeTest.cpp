@@ -22,7 +22,7 @@ struct SoundFixture {
         media = std::make_shared<CAudioInfo>();
         media->fullPath = QStringLiteral("/m/song.mp3");
         media->state = MediaState::Decoded;
-        media->duration = 20;
+        media->SetDuration(20);
         // The tests run the waveform job themselves.
         f.doc->StopWaveformService();
         sound = CTAudio::Create(f.track, f.doc, media);
@@ -229,7 +229,7 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     DocumentFixture f(services);
     ASSERT_TRUE(f.doc->GetWaveformService());
     auto ready = std::make_shared<CAudioInfo>();
-    ready->duration = 10;
+    ready->SetDuration(10);
     ready->AppendPeaks(std::vector<std::uint8_t>(250000, 50));
     ready->peakState = CAudioInfo::kPeaksReady;
     auto sound = CTAudio::Create(f.track, f.doc, ready);
@@ -251,7 +251,7 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     // A job whose peaks never come is waiting when the document stops its
     // worker; the stop does not wait for the peaks.
     auto never = std::make_shared<CAudioInfo>();
-    never->duration = 10;
+    never->SetDuration(10);
     auto silent = CTAudio::Create(f.track, f.doc, never);
     silent->SetBeginTime(11);
     silent->SetEndTime(20);
