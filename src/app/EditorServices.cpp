@@ -56,6 +56,7 @@ DocumentServices makeDocumentServices()
     g_preview = std::make_shared<CPreviewPlaybackQueue>();
     services.preview = g_preview;
     services.skin = makeTimelineSkin();
+    services.mediaManagerFactory = &MakeMediaBinManager;
     return services;
 }
 } // namespace
@@ -77,8 +78,7 @@ void StartEditorServices()
     // Every picture the media workers and the plug-ins make comes from it.
     pimage::CreateDIBFactory();
     RegisterMediaFrameSource();
-    RegisterMediaBinManager();
-    CMediaInfoManager::SetInstance(CMediaInfoManager::Create());
+    CMediaInfoManager::SetInstance(MakeMediaBinManager());
     StartImagePlugIns(CPlugInManager::Instance());
     g_services = makeDocumentServices();
 }

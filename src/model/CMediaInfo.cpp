@@ -12,18 +12,6 @@ std::shared_ptr<CMediaInfoManager>& instanceSlot()
     static std::shared_ptr<CMediaInfoManager> manager;
     return manager;
 }
-
-// Guards the factory: documents are made on the UI thread and the loader's.
-std::mutex& factoryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-CMediaInfoManager::Factory& factorySlot()
-{
-    static CMediaInfoManager::Factory factory;
-    return factory;
-}
 } // namespace
 
 void CMediaInfo::UpdateFacts(const std::function<void(MediaFacts&)>& edit)
@@ -120,19 +108,3 @@ void CMediaInfoManager::SetInstance(std::shared_ptr<CMediaInfoManager> manager)
     instanceSlot() = std::move(manager);
 }
 
-void CMediaInfoManager::SetFactory(Factory factory)
-{
-    std::lock_guard<std::mutex> lock(factoryMutex());
-    factorySlot() = std::move(factory);
-}
-
-std::shared_ptr<CMediaInfoManager> CMediaInfoManager::Create()
-{
-    Factory factory;
-    {
-        std::lock_guard<std::mutex> lock(factoryMutex());
-        factory = factorySlot();
-    }
-    std::shared_ptr<CMediaInfoManager> manager = factory ? factory() : nullptr;
-    return manager ? manager : std::make_shared<CMediaInfoManager>();
-}

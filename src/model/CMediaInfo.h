@@ -96,11 +96,6 @@ public:
     static std::shared_ptr<CMediaInfoManager> Instance();
     static void SetInstance(std::shared_ptr<CMediaInfoManager> manager);
 
-    // A new document's manager: the registered factory's (the media bin's,
-    // with its workers), else a plain list.  Null resets to the plain list.
-    using Factory = std::function<std::shared_ptr<CMediaInfoManager>()>;
-    static void SetFactory(Factory factory);
-    static std::shared_ptr<CMediaInfoManager> Create();
     // Queues the computation of the level bytes of the media's sound, which
     // its elements' waveforms wait for; nothing for a plain list.
     virtual void RequestAudioLevels(const MediaInfoPtr& media) { (void)media; }

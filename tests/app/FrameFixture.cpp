@@ -89,7 +89,6 @@ void FrameTest::TearDown()
     CCommandHistory::Release();
     CTDocument::SetAppDocument(nullptr);
     CProject::SetCurrent(nullptr);
-    CMediaInfoManager::SetFactory(nullptr);
     COptions::SetInstance(nullptr);
     options.reset();
     skin.reset();
