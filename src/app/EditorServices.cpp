@@ -57,6 +57,7 @@ DocumentServices makeDocumentServices()
     g_preview = std::make_shared<CPreviewPlaybackQueue>();
     services.preview = g_preview;
     services.skin = makeTimelineSkin();
+    services.mediaManagerFactory = &MakeMediaBinManager;
     return services;
 }
 } // namespace
@@ -80,8 +81,7 @@ void StartEditorServices()
     // The GPU runs of image filters make their contexts only while it lives.
     pimage::CreateDirect2DManager();
     RegisterMediaFrameSource();
-    RegisterMediaBinManager();
-    CMediaInfoManager::SetInstance(CMediaInfoManager::Create());
+    CMediaInfoManager::SetInstance(MakeMediaBinManager());
     StartImagePlugIns(CPlugInManager::Instance());
     g_services = makeDocumentServices();
 }

@@ -1,4 +1,5 @@
 #include "core/CObservable.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 
@@ -48,6 +49,7 @@ void CObservable::Notify(CObserverNotificationData* data)
         try {
             observer->Notify(this, data);
         } catch (...) {
+            platform::traceException(QStringLiteral("observer of notification %1").arg(data ? data->code : -1));
             threw = true;
         }
         {

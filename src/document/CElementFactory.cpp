@@ -43,7 +43,7 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
 {
     // A decoded video without sound has nothing to separate.  One that is
     // missing keeps its element (as missing media) until it is found again.
-    if (!videoMedia || (videoMedia->state == MediaState::Decoded && !videoMedia->hasAudio))
+    if (!videoMedia || (videoMedia->state == MediaState::Decoded && !videoMedia->Facts()->hasAudio))
         return nullptr;
     // The element plays the video's sound stream, whose levels its waveform
     // reads; it names the video's file all the same.
@@ -108,7 +108,7 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
         // shared with the UI thread and are left alone.
         if (typeCode == ElementTypeCode::Video && media && media->state != MediaState::Decoded
             && media->groupMark < 0 && entry.isObject() && !entry["audioEnable"].isNull())
-            media->hasAudio = true;
+            media->UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
         auto element = CreateMediaElement(document, track, media);
         // The entry's kind decides; the item's kind may come from a guess.
         if (element && element->GetTypeCode() != typeCode && media) {

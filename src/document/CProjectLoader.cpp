@@ -122,7 +122,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     const bool effectsOk = ProjectFileReader::ReadProjectTimeline(root, job.libraries);
     r.warning = !mediaOk && !effectsOk ? MediaAndEffectDataMissing : !mediaOk ? MediaMissing : !effectsOk ? EffectDataMissing : 0;
     if (!job.document->GetMediaManager())
-        job.document->SetMediaManager(CMediaInfoManager::Create());
+        job.document->SetMediaManager(job.document->CreateMediaManager());
 
     int p = 10;
     // The media managers report their own steps; a cancel unwinds from them.

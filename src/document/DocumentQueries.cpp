@@ -216,7 +216,7 @@ int GetMediaTypeById(const CTDocument& document, std::int32_t id)
 int GetMediaRotationById(const CTDocument& document, std::int32_t id)
 {
     MediaInfoPtr item = findMedia(document, id);
-    return item && item->kind == MediaKind::Video ? item->rotation : 0;
+    return item && item->kind == MediaKind::Video ? item->Facts()->rotation : 0;
 }
 
 void RestoreSavedSelection(CTDocument& document, SavedSelection& saved)

@@ -143,8 +143,10 @@ void probe(CMediaInfo& item)
             item.state = MediaState::Invalid;
             return;
         }
-        item.width = item.thumbnailWidth = size.width();
-        item.height = item.thumbnailHeight = size.height();
+        item.UpdateFacts([&](MediaFacts& f) {
+            f.width = f.thumbnailWidth = size.width();
+            f.height = f.thumbnailHeight = size.height();
+        });
         item.state = MediaState::Decoded;
         return;
     }
@@ -156,20 +158,22 @@ void probe(CMediaInfo& item)
     }
     auto info2 = KerboVE::KerboVERef<KerboVE::KerboVEMediaInfo>::adopt(raw);
     // The engine's one probe, as the media bin's items read it.
-    const KerboVE::MediaFacts facts = KerboVE::describeMedia(*info2);
-    if (facts.hasVideo) {
-        item.width = item.thumbnailWidth = facts.width;
-        item.height = item.thumbnailHeight = facts.height;
-        item.frameRate = facts.frameRate;
-        item.rotation = facts.rotation;
-    }
-    item.hasAudio = facts.hasAudio;
-    const double length = facts.LengthAs(item.kind == MediaKind::Video);
+    const KerboVE::MediaFacts probed = KerboVE::describeMedia(*info2);
+    item.UpdateFacts([&](MediaFacts& f) {
+        if (probed.hasVideo) {
+            f.width = f.thumbnailWidth = probed.width;
+            f.height = f.thumbnailHeight = probed.height;
+            f.frameRate = probed.frameRate;
+            f.rotation = probed.rotation;
+        }
+        f.hasAudio = probed.hasAudio;
+    });
+    const double length = probed.LengthAs(item.kind == MediaKind::Video);
     if (!(length >= 0)) {
         item.state = MediaState::Unsupported; // no stream of its kind, or no length to place it by
         return;
     }
-    item.duration = length;
+    item.UpdateFacts([length](MediaFacts& f) { f.duration = length; });
     item.state = MediaState::Decoded;
 }
 } // namespace

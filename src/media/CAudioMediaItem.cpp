@@ -13,14 +13,14 @@
 CAudioMediaItem::CAudioMediaItem(const QString& path) : CMediaItem(path)
 {
     kind = MediaKind::Audio;
-    hasAudio = true;
+    UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
 }
 
 void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaAudioStream& stream)
 {
     const KerboVE::MediaFacts facts = KerboVE::describeMedia(media);
+    SetDuration(std::max(0.0, facts.audioDuration));
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = std::max(0.0, facts.audioDuration);
     sampleRate_ = stream.GetSampleRate();
     bitRate_ = stream.GetBitRate();
     channels_ = stream.GetChannels();

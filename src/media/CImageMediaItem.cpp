@@ -30,10 +30,12 @@ bool CImageMediaItem::readPageFacts(IImage& image)
         return false;
     const QString type = GetImageFormatName(ImageFormatCodeFromTypeName(GetTypeName())) + u' '
         + LoadLangString(QStringLiteral("MediaInfo"), QStringLiteral("IDS_MEDIA_INFO_IMAGE"), QStringLiteral("Image"));
+    UpdateFacts([w, h](MediaFacts& f) {
+        f.duration = kDefaultDuration;
+        f.width = w;
+        f.height = h;
+    });
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = kDefaultDuration;
-    width = w;
-    height = h;
     bitDepth_ = depth;
     typeText_ = type;
     return true;
@@ -45,10 +47,7 @@ bool CImageMediaItem::CheckFile()
         SetProcessed(true);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(detailsMutex_);
-        duration = kDefaultDuration;
-    }
+    SetDuration(kDefaultDuration);
     IImage probe(fullPath, 0, MediaServices::PlugIns());
     if (!readPageFacts(probe))
         return Fail(MediaState::Unsupported, MediaFailure::PictureUnreadable);

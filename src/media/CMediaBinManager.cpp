@@ -509,9 +509,9 @@ void CMediaBinManager::RequestAudioLevels(const MediaInfoPtr& media)
         audioService_->AddJob(audio);
 }
 
-void RegisterMediaBinManager()
+std::shared_ptr<CMediaInfoManager> MakeMediaBinManager()
 {
-    CMediaInfoManager::SetFactory([] { return std::make_shared<CMediaBinManager>(); });
+    return std::make_shared<CMediaBinManager>();
 }
 
 void CMediaBinManager::StopWorkers()

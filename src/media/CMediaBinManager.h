@@ -167,9 +167,9 @@ private:
 };
 using MediaBinManagerPtr = std::shared_ptr<CMediaBinManager>;
 
-// Makes new documents use the full media bin manager (called once by the
-// application at start, before the first document).
-void RegisterMediaBinManager();
+// A new full media bin manager: the mediaManagerFactory the application
+// hands its documents (DocumentServices).
+std::shared_ptr<CMediaInfoManager> MakeMediaBinManager();
 
 // File names in logical order: runs of digits by value, case ignored; −1, 0, 1.
 int CompareLogical(const QString& a, const QString& b);

@@ -113,20 +113,17 @@ QString CMediaItem::GetTooltipText() const
 
 double CMediaItem::GetDuration() const
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
-    return duration;
+    return Facts()->duration;
 }
 
 int CMediaItem::GetWidth() const
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
-    return width;
+    return Facts()->width;
 }
 
 int CMediaItem::GetHeight() const
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
-    return height;
+    return Facts()->height;
 }
 
 void CMediaItem::SetLibrary(int group, int contentIdInGroup)
@@ -165,23 +162,28 @@ int CMediaItem::VanishedOrUnsupported() const
 
 void CMediaItem::SetThumbnail(const pimage::CDIBRef& thumbnail)
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
-    thumbnail_ = thumbnail;
-    thumbnailWidth = thumbnail.IsEmpty() ? 0 : thumbnail->GetWidth();
-    thumbnailHeight = thumbnail.IsEmpty() ? 0 : thumbnail->GetHeight();
+    {
+        std::lock_guard<std::mutex> lock(detailsMutex_);
+        thumbnail_ = thumbnail;
+    }
+    const int w = thumbnail.IsEmpty() ? 0 : thumbnail->GetWidth(), h = thumbnail.IsEmpty() ? 0 : thumbnail->GetHeight();
+    UpdateFacts([w, h](MediaFacts& f) {
+        f.thumbnailWidth = w;
+        f.thumbnailHeight = h;
+    });
 }
 
 void CMediaItem::WriteJson(Json::Value& entry, bool fileNameOnly) const
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
+    const MediaFactsPtr facts = Facts();
     entry["type"] = kind;
     entry["src"] = (fileNameOnly ? QFileInfo(fullPath).fileName() : fullPath).toStdString();
-    entry["width"] = width;
-    entry["height"] = height;
+    entry["width"] = facts->width;
+    entry["height"] = facts->height;
     entry["size"] = Json::UInt64(fileSize);
     entry["lastmodification"] =
         modificationTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    entry["duration"] = duration;
+    entry["duration"] = facts->duration;
 }
 
 namespace {

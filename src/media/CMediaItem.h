@@ -24,9 +24,10 @@ struct SkinPicture;
 // group in contentId.
 //
 // The UI thread and one decode at a time touch an item.  The state and the
-// processed flag are atomics; what a decode writes after the probe (sizes,
-// stream details, thumbnail) is written under detailsMutex_, and readers on
-// other threads take it too.
+// processed flag are atomics; the media facts (duration, sizes, rate,
+// rotation) are published as snapshots (CMediaInfo::Facts); the other
+// stream details and the thumbnail are written under detailsMutex_, and
+// readers on other threads take it too.
 //
 // The media facts are a virtual base: the audio and video items are also
 // the model's CAudioInfo and CVideoInfo, which the timeline's elements look
@@ -132,7 +133,7 @@ protected:
     int VanishedOrUnsupported() const;
     void SetThumbnail(const pimage::CDIBRef& thumbnail);
 
-    mutable std::mutex detailsMutex_; // guards what a decode writes after the probe and the thumbnail
+    mutable std::mutex detailsMutex_; // guards the kinds' stream details and the thumbnail
     pimage::CDIBRef thumbnail_;
     std::atomic<bool> largeGif_{false};
     std::atomic<int> failure_{0};

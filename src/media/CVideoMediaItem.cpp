@@ -29,12 +29,14 @@ int CVideoMediaItem::unusable(const KerboVE::KerboVEMediaVideoStream* video)
 
 void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaVideoStream& stream)
 {
-    const KerboVE::MediaFacts facts = KerboVE::describeMedia(media);
+    const KerboVE::MediaFacts probed = KerboVE::describeMedia(media);
+    UpdateFacts([&probed](MediaFacts& f) {
+        f.duration = std::max(0.0, probed.videoDuration);
+        f.width = probed.width;
+        f.height = probed.height;
+        f.frameRate = probed.frameRate;
+    });
     std::lock_guard<std::mutex> lock(detailsMutex_);
-    duration = std::max(0.0, facts.videoDuration);
-    width = facts.width;
-    height = facts.height;
-    frameRate = facts.frameRate;
     bitRate_ = stream.GetBitRate();
     codecName_ = QString::fromStdU16String(stream.GetCodecName());
 }
@@ -69,12 +71,14 @@ bool CVideoMediaItem::CheckFile()
         audio->fileSize = fileSize;
         audio->modificationTime = modificationTime;
         audio->TakeStreamDetails(*media, *sound);
-        std::lock_guard<std::mutex> lock(detailsMutex_);
-        if (!audioItem_) {
-            audioItem_ = audio;
-            this->audio = audio;
+        {
+            std::lock_guard<std::mutex> lock(detailsMutex_);
+            if (!audioItem_) {
+                audioItem_ = audio;
+                this->audio = audio;
+            }
         }
-        hasAudio = true;
+        UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
     }
     return true;
 }
@@ -116,8 +120,7 @@ bool CVideoMediaItem::Decode(bool probeFirst)
         pimage::CDIBRef turned = MediaPictures::FitIntoBox(MediaPictures::RotateClockwise(thumbnail, turn), box);
         if (!turned.IsEmpty())
             thumbnail = turned;
-        std::lock_guard<std::mutex> lock(detailsMutex_);
-        rotation = turn;
+        UpdateFacts([turn](MediaFacts& f) { f.rotation = turn; });
     }
     {
         std::lock_guard<std::mutex> lock(detailsMutex_);
@@ -174,8 +177,7 @@ QString CVideoMediaItem::GetCodecName() const
 
 int CVideoMediaItem::GetRotation() const
 {
-    std::lock_guard<std::mutex> lock(detailsMutex_);
-    return rotation;
+    return Facts()->rotation;
 }
 
 const SkinPicture* CVideoMediaItem::KindIcon() const

@@ -6,6 +6,7 @@
 #include "model/elements/CTAudioStream.h"
 #include "model/CTDocument.h"
 #include "model/IViewer.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +211,8 @@ void CDocumentWaveService::run()
             BuildWaveform(job, keepRunning, waitForPeaks);
         } catch (...) {
             // A damaged job must not end the worker; the element keeps the
-            // waveform it has.
+            // waveform it has, and the reason is traced.
+            platform::traceException(QStringLiteral("waveform of element %1").arg(job.elementId));
         }
     }
 }

@@ -12,19 +12,33 @@ std::shared_ptr<CMediaInfoManager>& instanceSlot()
     static std::shared_ptr<CMediaInfoManager> manager;
     return manager;
 }
-
-// Guards the factory: documents are made on the UI thread and the loader's.
-std::mutex& factoryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-CMediaInfoManager::Factory& factorySlot()
-{
-    static CMediaInfoManager::Factory factory;
-    return factory;
-}
 } // namespace
+
+void CMediaInfo::UpdateFacts(const std::function<void(MediaFacts&)>& edit)
+{
+    MediaFactsPtr current = facts_.load();
+    for (;;) {
+        auto next = std::make_shared<MediaFacts>(*current);
+        edit(*next);
+        // On failure current holds the newer snapshot and the edit is made
+        // again on it.
+        if (facts_.compare_exchange_weak(current, MediaFactsPtr(std::move(next))))
+            return;
+    }
+}
+
+void CMediaInfo::SetDuration(double seconds)
+{
+    UpdateFacts([seconds](MediaFacts& f) { f.duration = seconds; });
+}
+
+void CMediaInfo::SetSize(int w, int h)
+{
+    UpdateFacts([w, h](MediaFacts& f) {
+        f.width = w;
+        f.height = h;
+    });
+}
 
 void CMediaInfoManager::Add(const MediaInfoPtr& item)
 {
@@ -94,19 +108,3 @@ void CMediaInfoManager::SetInstance(std::shared_ptr<CMediaInfoManager> manager)
     instanceSlot() = std::move(manager);
 }
 
-void CMediaInfoManager::SetFactory(Factory factory)
-{
-    std::lock_guard<std::mutex> lock(factoryMutex());
-    factorySlot() = std::move(factory);
-}
-
-std::shared_ptr<CMediaInfoManager> CMediaInfoManager::Create()
-{
-    Factory factory;
-    {
-        std::lock_guard<std::mutex> lock(factoryMutex());
-        factory = factorySlot();
-    }
-    std::shared_ptr<CMediaInfoManager> manager = factory ? factory() : nullptr;
-    return manager ? manager : std::make_shared<CMediaInfoManager>();
-}

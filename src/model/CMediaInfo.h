@@ -25,11 +25,40 @@ namespace MediaState {
 enum : int { NotChecked = 0, Missing = 1, Invalid = 2, Decoding = 3, Unsupported = 4, Decoded = 5 };
 }
 
+// What a probe and decode found out about a file.  Published whole as an
+// immutable snapshot: a reader holds one set of values that belong together.
+struct MediaFacts {
+    double duration = 0;
+    int width = 0, height = 0;
+    int thumbnailWidth = 0, thumbnailHeight = 0;
+    double frameRate = 0;
+    int rotation = 0;
+    bool hasAudio = false;
+    bool operator==(const MediaFacts&) const = default;
+};
+using MediaFactsPtr = std::shared_ptr<const MediaFacts>;
+
 // One file of the media bin, as the timeline elements see it.  The media
 // module fills and refreshes these; elements hold them by shared pointer.
+//
+// The media facts are written by the decode worker while the UI thread and
+// the engine read them: a writer builds a new snapshot and swaps it in
+// atomically, so readers take no lock and never see half an update.
 class CMediaInfo {
 public:
     virtual ~CMediaInfo() = default;
+
+    // The current facts; never null.  Read several values from one
+    // snapshot, not from one call each.
+    MediaFactsPtr Facts() const { return facts_.load(); }
+    // Publishes a copy of the current facts changed by edit.  Safe against
+    // a writer on another thread: an edit that raced one is made again on
+    // the newer snapshot.
+    void UpdateFacts(const std::function<void(MediaFacts&)>& edit);
+    void SetFacts(const MediaFacts& facts) { facts_.store(std::make_shared<const MediaFacts>(facts)); }
+    // One fact each, for the common single changes.
+    void SetDuration(double seconds);
+    void SetSize(int w, int h);
 
     std::int32_t id = -1;
     int kind = MediaKind::Other;
@@ -42,12 +71,9 @@ public:
     std::int32_t contentPackId = 0;
     std::int32_t contentId = 0;
     std::int32_t groupMark = -1;
-    double duration = 0;
-    int width = 0, height = 0;
-    int thumbnailWidth = 0, thumbnailHeight = 0;
-    double frameRate = 0;
-    int rotation = 0;
-    bool hasAudio = false;
+
+private:
+    std::atomic<MediaFactsPtr> facts_{std::make_shared<const MediaFacts>()};
 };
 using MediaInfoPtr = std::shared_ptr<CMediaInfo>;
 
@@ -74,11 +100,6 @@ public:
     static std::shared_ptr<CMediaInfoManager> Instance();
     static void SetInstance(std::shared_ptr<CMediaInfoManager> manager);
 
-    // A new document's manager: the registered factory's (the media bin's,
-    // with its workers), else a plain list.  Null resets to the plain list.
-    using Factory = std::function<std::shared_ptr<CMediaInfoManager>()>;
-    static void SetFactory(Factory factory);
-    static std::shared_ptr<CMediaInfoManager> Create();
     // Queues the computation of the level bytes of the media's sound, which
     // its elements' waveforms wait for; nothing for a plain list.
     virtual void RequestAudioLevels(const MediaInfoPtr& media) { (void)media; }

@@ -107,13 +107,19 @@ void CTDocument::SetProjectCanvasValues(const ProjectCanvasValues& values)
     canvasValuesSlot() = values;
 }
 
+std::shared_ptr<CMediaInfoManager> CTDocument::CreateMediaManager() const
+{
+    std::shared_ptr<CMediaInfoManager> manager = services_.mediaManagerFactory ? services_.mediaManagerFactory() : nullptr;
+    return manager ? manager : std::make_shared<CMediaInfoManager>();
+}
+
 void CTDocument::InitNew()
 {
     name_ = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_DOCUMENT_DEFAULT_NAME"),
                            QStringLiteral("Untitled"))
         + QStringLiteral(".mtrpx");
     AssignNewId();
-    mediaManager_ = CMediaInfoManager::Create();
+    mediaManager_ = CreateMediaManager();
     auto self = std::static_pointer_cast<CTDocument>(selfAsContainer());
     AddChild(CreateTrack(self, true));
     AddChild(CreateTrack(self, false));

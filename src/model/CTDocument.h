@@ -199,6 +199,8 @@ public:
 
     // Media bin
     std::shared_ptr<CMediaInfoManager> GetMediaManager() const { return mediaManager_; }
+    // A new manager from the services' factory, or a plain list of items.
+    std::shared_ptr<CMediaInfoManager> CreateMediaManager() const;
     void SetMediaManager(std::shared_ptr<CMediaInfoManager> manager) { mediaManager_ = std::move(manager); }
     void SetZippedProject(bool zipped, const QString& folder)
     {

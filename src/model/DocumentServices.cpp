@@ -13,5 +13,7 @@ QStringList DocumentServices::Missing() const
         missing << QStringLiteral("skin");
     if (!elementFactory)
         missing << QStringLiteral("elementFactory");
+    if (!mediaManagerFactory)
+        missing << QStringLiteral("mediaManagerFactory");
     return missing;
 }

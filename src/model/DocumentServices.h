@@ -38,6 +38,9 @@ struct DocumentServices {
         const std::shared_ptr<CTDocument>& document, const std::shared_ptr<CTTrack>& track, int typeCode,
         const MediaInfoPtr& media, const Json::Value& entry)>;
     ElementFactory elementFactory;
+    // The media bin manager of a new document (the media module's, with its
+    // workers); a plain list of items without it.
+    std::function<std::shared_ptr<CMediaInfoManager>()> mediaManagerFactory;
 
     // The names of the members left empty, in the order above.
     QStringList Missing() const;

@@ -1,4 +1,5 @@
 #include "pimage/AreaResample.h"
+#include "platform/Trace.h"
 
 #include "pimage/CDIB.h"
 
@@ -521,6 +522,7 @@ int AreaResample(const CDIB& source, CDIB& destination, float sharpness, int ski
         return bits == 64 ? run<true>(source, destination, sharpness, skinToneGuard, grows, callback, context)
                           : run<false>(source, destination, sharpness, skinToneGuard, grows, callback, context);
     } catch (...) {
+        platform::traceException(QStringLiteral("area resample %1 x %2 -> %3 x %4").arg(sw).arg(sh).arg(dw).arg(dh));
         return 0;
     }
 }

@@ -108,6 +108,7 @@ CDIBRef CDIBFactory::GetDIBView(int width, int height, int bitsPerPixel, int col
     try {
         return Register(new CDIB(width, height, bitsPerPixel, colors, table, grey16, parent, offset));
     } catch (...) {
+        platform::traceException(QStringLiteral("CDIBFactory::GetDIBView (%1 x %2)").arg(width).arg(height));
         return CDIBRef();
     }
 }
@@ -149,6 +150,7 @@ CDIBRef CDIBFactory::GetDIBFromHeaderAndBits(std::vector<std::uint8_t> header, v
         registry_[dib->GetAddress()].push_back(DIBRegistration{dib, dib->GetImageSize()});
         return dib;
     } catch (...) {
+        platform::traceException(QStringLiteral("CDIBFactory: taking over a DIB"));
         return CDIBRef();
     }
 }

@@ -5,6 +5,7 @@
 #include "pimage/DIBOperations.h"
 #include "pimage/FilterClassTable.h"
 #include "pimage/PixelFormatConversion.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -166,27 +167,53 @@ CDIBRef CImageFilter::runOnce(const CDIBRef& working, const CDIBRef& source, con
         result = callRun(work, params);
         if (converted) {
             work.Reset();
-            if (!result.IsEmpty())
+            if (!result.IsEmpty()) {
                 result = ConvertDIBPixelFormat(result, source->GetPixelFormat());
+                if (result.IsEmpty()) {
+                    fail(QStringLiteral("the result could not be converted back to the source's pixel format"));
+                    return CDIBRef();
+                }
+            }
         }
         if (!result.IsEmpty() && repair) {
+            bool repaired = true;
             switch (alphaMode) {
             case 0: CopyAlphaChannel(source, result); break;
-            case 2: FilterAlphaChannel(source, result, params); break;
+            case 2: repaired = FilterAlphaChannel(source, result, params); break;
             case 3: SetDIBAlpha(result, 1.0f); break;
             default: break;
             }
+            // Without its alpha channel the image is not finished.
+            if (!repaired) {
+                fail(QStringLiteral("the alpha channel could not be filtered"));
+                return CDIBRef();
+            }
         }
     } catch (...) {
-        // A fault of one run stays inside Apply; the result so far stands.
+        // Whatever the run made so far is not the filtered image.
+        fail(QStringLiteral("the filter failed: ") + platform::currentExceptionText());
+        return CDIBRef();
     }
     return result;
 }
 
+void CImageFilter::fail(const QString& reason)
+{
+    lastError_ = reason;
+    platform::trace(QStringLiteral("image filter %1: %2").arg(GetFilterType()).arg(reason));
+}
+
 CDIBRef CImageFilter::Apply(const CDIBRef& source, const CFilterParams* params)
 {
-    if (source.IsEmpty() || !params || !source->GetHeader())
+    lastError_.clear();
+    if (source.IsEmpty() || !source->GetHeader()) {
+        fail(QStringLiteral("there is no image to filter"));
         return CDIBRef();
+    }
+    if (!params) {
+        fail(QStringLiteral("the filter has no parameters"));
+        return CDIBRef();
+    }
     try {
         CDIBFactoryHandle factory = GetDIBFactoryHandle();
         const int flags = source->GetUserFlags();
@@ -195,8 +222,10 @@ CDIBRef CImageFilter::Apply(const CDIBRef& source, const CFilterParams* params)
         bool converted = false;
         if (params->convertFormat && !SupportsFormat(sourceFormat, params)) {
             work = ConvertToSupportedFormat(source, params);
-            if (work.IsEmpty())
+            if (work.IsEmpty()) {
+                fail(QStringLiteral("the image could not be converted to a pixel format the filter takes"));
                 return CDIBRef();
+            }
             converted = true;
         }
         const bool repair = source->HasAlpha() && (!HandlesAlpha(params) || (converted && !work->HasAlpha()));
@@ -205,14 +234,18 @@ CDIBRef CImageFilter::Apply(const CDIBRef& source, const CFilterParams* params)
         const int overlap = BandOverlapRows(h, params);
         const bool tooSmall = double(h - 2 * overlap) < 0.2 * double(h) || h < 20;
         CDIBRef result;
-        if (params->multithreaded && SupportsBands() && threads >= 2 && !tooSmall && !repair)
-            result = CImageFilterBands::Run(*this, work, converted, sourceFormat, threads, params);
-        else
+        if (params->multithreaded && SupportsBands() && threads >= 2 && !tooSmall && !repair) {
+            QString bandError;
+            result = CImageFilterBands::Run(*this, work, converted, sourceFormat, threads, params, &bandError);
+            if (result.IsEmpty() && !bandError.isEmpty())
+                fail(bandError);
+        } else
             result = runOnce(work, source, params, converted, repair);
         if (!result.IsEmpty())
             result->AddUserFlags(flags);
         return result;
     } catch (...) {
+        fail(QStringLiteral("the filter failed: ") + platform::currentExceptionText());
         return CDIBRef();
     }
 }

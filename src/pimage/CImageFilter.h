@@ -4,6 +4,7 @@
 #include "pimage/ImageCaches.h"
 
 #include <QSize>
+#include <QString>
 #include <vector>
 
 namespace pimage {
@@ -23,8 +24,12 @@ public:
 
     // The one way to run a filter.  Never changes the source (unless the
     // parameters allow inPlace) nor the parameter object; returns when every
-    // band thread has ended.  Empty on failure or cancellation.
+    // band thread has ended.  Empty on failure or cancellation; a result
+    // is only ever the whole image, never part of one.
     CDIBRef Apply(const CDIBRef& source, const CFilterParams* params);
+    // Why the last Apply gave no image (traced too); empty after a success
+    // and after a stop the caller asked for.
+    const QString& LastError() const { return lastError_; }
 
     virtual void SetCacheEnabled(bool enable);
     virtual bool SupportsFormat(int pixelFormat, const CFilterParams* params) const;
@@ -89,6 +94,8 @@ protected:
     int threadLimit = -1;
 
 private:
+    void fail(const QString& reason);
+    QString lastError_;
     // Run with the input held in currentInput for the duration.
     CDIBRef callRun(const CDIBRef& input, const CFilterParams* params);
     CDIBRef runOnce(const CDIBRef& working, const CDIBRef& source, const CFilterParams* params, bool converted,

@@ -3,6 +3,7 @@
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterClassTable.h"
 #include "pimage/PixelFormatConversion.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,12 +19,13 @@ namespace {
 class BandThreads {
 public:
     ~BandThreads() { Join(); }
-    bool Start(CImageFilterBand* band, void (*fn)(CImageFilterBand*))
+    bool Start(CImageFilterBand* band, void (*fn)(CImageFilterBand*), QString& error)
     {
         try {
             threads_.emplace_back(fn, band);
             return true;
         } catch (...) {
+            error = QStringLiteral("a band thread could not start: ") + platform::currentExceptionText();
             return false;
         }
     }
@@ -75,24 +77,36 @@ void CImageFilterBands::worker(CImageFilterBand* band)
         std::unique_ptr<CImageFilter> filter = CreateFilterOfType(band->type);
         if (filter)
             band->output = filter->callRun(band->input, band->parameters.get());
+        else
+            band->error = QStringLiteral("no filter of type %1 for a band").arg(band->type);
     } catch (...) {
         band->output.Reset();
+        band->error = QStringLiteral("a band failed: ") + platform::currentExceptionText();
     }
 }
 
 CDIBRef CImageFilterBands::Run(CImageFilter& filter, const CDIBRef& work, bool converted, int sourceFormat,
-                               int threads, const CFilterParams* params)
+                               int threads, const CFilterParams* params, QString* error)
 {
-    if (work.IsEmpty() || !params || threads < 2)
-        return CDIBRef();
-    std::atomic<int> go{1};
-    CDIBRef result = filter.BandsShareOutput() ? runShared(filter, work, threads, params, go)
-                                               : runSplit(filter, work, threads, params, go);
-    return convertBack(result, converted, sourceFormat);
+    QString reason;
+    CDIBRef result;
+    if (work.IsEmpty() || !params || threads < 2) {
+        reason = QStringLiteral("nothing to split into bands");
+    } else {
+        std::atomic<int> go{1};
+        result = filter.BandsShareOutput() ? runShared(filter, work, threads, params, go, reason)
+                                           : runSplit(filter, work, threads, params, go, reason);
+        result = convertBack(result, converted, sourceFormat);
+        if (result.IsEmpty() && reason.isEmpty() && converted)
+            reason = QStringLiteral("the result could not be converted back to the source's pixel format");
+    }
+    if (error)
+        *error = result.IsEmpty() ? reason : QString();
+    return result;
 }
 
 CDIBRef CImageFilterBands::runShared(CImageFilter& filter, const CDIBRef& work, int threads,
-                                     const CFilterParams* params, std::atomic<int>& go)
+                                     const CFilterParams* params, std::atomic<int>& go, QString& error)
 {
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
     const QSize size = filter.GetOutputSize(work, params);
@@ -123,6 +137,7 @@ CDIBRef CImageFilterBands::runShared(CImageFilter& filter, const CDIBRef& work, 
             band.input = work;
             band.parameters.reset(own->Clone());
             if (!band.parameters) {
+                error = QStringLiteral("the parameters could not be copied for a band");
                 started = false;
                 break;
             }
@@ -130,7 +145,7 @@ CDIBRef CImageFilterBands::runShared(CImageFilter& filter, const CDIBRef& work, 
             band.parameters->bandEndRow = end;
             prepareBand(band, filter, go);
             used[std::size_t(i)] = true;
-            started = running.Start(&band, &CImageFilterBands::worker);
+            started = running.Start(&band, &CImageFilterBands::worker, error);
         }
         if (started) {
             own->bandFirstRow = std::max(0, h - (h / threads + 1));
@@ -139,6 +154,7 @@ CDIBRef CImageFilterBands::runShared(CImageFilter& filter, const CDIBRef& work, 
                 mine = filter.callRun(work, own.get());
             } catch (...) {
                 mine.Reset();
+                error = QStringLiteral("the calling thread's band failed: ") + platform::currentExceptionText();
             }
         }
         if (mine.IsEmpty())
@@ -149,14 +165,17 @@ CDIBRef CImageFilterBands::runShared(CImageFilter& filter, const CDIBRef& work, 
     bool ok = started && !mine.IsEmpty();
     for (std::size_t i = 0; i < bands.size(); ++i) {
         bands[i].parameters.reset();
-        if (used[i] && bands[i].output.IsEmpty())
+        if (used[i] && bands[i].output.IsEmpty()) {
             ok = false;
+            if (error.isEmpty())
+                error = bands[i].error;
+        }
     }
     return ok ? mine : CDIBRef();
 }
 
 CDIBRef CImageFilterBands::runSplit(CImageFilter& filter, const CDIBRef& source, int threads,
-                                    const CFilterParams* params, std::atomic<int>& go)
+                                    const CFilterParams* params, std::atomic<int>& go, QString& error)
 {
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
     // Views need one block of rows.
@@ -203,18 +222,20 @@ CDIBRef CImageFilterBands::runSplit(CImageFilter& filter, const CDIBRef& source,
             band.input = views[std::size_t(i)];
             band.parameters.reset(params->Clone());
             if (!band.parameters) {
+                error = QStringLiteral("the parameters could not be copied for a band");
                 started = false;
                 break;
             }
             band.parameters->destination.Reset();
             prepareBand(band, filter, go);
-            started = running.Start(&band, &CImageFilterBands::worker);
+            started = running.Start(&band, &CImageFilterBands::worker, error);
         }
         if (started) {
             try {
                 last = filter.callRun(views.back(), params);
             } catch (...) {
                 last.Reset();
+                error = QStringLiteral("the calling thread's band failed: ") + platform::currentExceptionText();
             }
         }
         if (last.IsEmpty())
@@ -226,8 +247,11 @@ CDIBRef CImageFilterBands::runSplit(CImageFilter& filter, const CDIBRef& source,
     for (CImageFilterBand& band : bands) {
         band.input.Reset();
         band.parameters.reset();
-        if (band.output.IsEmpty())
+        if (band.output.IsEmpty()) {
             ok = false;
+            if (error.isEmpty())
+                error = band.error;
+        }
     }
     if (!ok)
         return CDIBRef();

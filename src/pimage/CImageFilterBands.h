@@ -14,6 +14,7 @@ struct CImageFilterBand {
     CDIBRef output;
     std::unique_ptr<CFilterParams> parameters;
     int type = 0;
+    QString error; // why the band has no output, when it failed
 };
 
 // Band-split execution of a filter run: T - 1 threads and the calling
@@ -21,9 +22,10 @@ struct CImageFilterBand {
 class CImageFilterBands {
 public:
     // Work is the (possibly converted) image; when converted, the result is
-    // converted back to sourceFormat.  Empty when any band fails.
+    // converted back to sourceFormat.  Empty when any band fails, with the
+    // first failure's reason in error (left empty after a stop).
     static CDIBRef Run(CImageFilter& filter, const CDIBRef& work, bool converted, int sourceFormat, int threads,
-                       const CFilterParams* params);
+                       const CFilterParams* params, QString* error = nullptr);
 
     // Rows of band i (of threads - 1 band threads) in shared-output mode:
     // first..end; the calling thread takes height - k .. height.  The band
@@ -36,9 +38,9 @@ public:
 
 private:
     static CDIBRef runShared(CImageFilter& filter, const CDIBRef& work, int threads, const CFilterParams* params,
-                             std::atomic<int>& go);
+                             std::atomic<int>& go, QString& error);
     static CDIBRef runSplit(CImageFilter& filter, const CDIBRef& work, int threads, const CFilterParams* params,
-                            std::atomic<int>& go);
+                            std::atomic<int>& go, QString& error);
     static void worker(CImageFilterBand* band);
 };
 

@@ -1,4 +1,5 @@
 #include "pimage/FilteredRescale.h"
+#include "platform/Trace.h"
 
 #include "pimage/CDIB.h"
 
@@ -251,6 +252,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     try {
         rowLists.resize(std::size_t(outRows));
     } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: contributions of %1 rows").arg(outRows));
         return false;
     }
 #pragma omp parallel for schedule(static) if (parallel)

@@ -1,4 +1,5 @@
 #include "pimage/RunD2DEffectOnDIB.h"
+#include "platform/Trace.h"
 
 #include "gfx/DeviceContext.h"
 #include "pimage/CDirect2DManager.h"
@@ -43,6 +44,7 @@ CDIBRef RunD2DEffectOnDIB(CImageFilter*, CDIBRef source, int width, int height, 
         if (gfx::Succeeded(hr))
             result = wrapper->GetDIBFromD2DBitmap(target, 1);
     } catch (...) {
+        platform::traceException(QStringLiteral("RunD2DEffectOnDIB"));
         result.Reset();
     }
     return result;

@@ -1,4 +1,5 @@
 #include "pimage/ScaleDIB.h"
+#include "platform/Trace.h"
 
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
@@ -33,6 +34,7 @@ int boxReduce(const CDIB& src, const CDIB& dst, bool oneBit, Sample&& sample, Si
         countsY = DealBoxCounts(sh, dh);
         startX.resize(std::size_t(dw));
     } catch (...) {
+        platform::traceException(QStringLiteral("ScaleDIB: box tables for %1 -> %2 columns").arg(sw).arg(dw));
         return 0;
     }
     for (int k = 0, x = 0; k < dw; x += countsX[std::size_t(k)], ++k)
@@ -162,6 +164,7 @@ int BoxReduceDIBTo24(const CDIBRef& sourceIn, const CDIBRef& target)
         try {
             xs.resize(std::size_t(target->GetWidth()));
         } catch (...) {
+            platform::traceException(QStringLiteral("ScaleDIB: column table of %1").arg(target->GetWidth()));
             return 0;
         }
         // x_k by repeated additions, as the columns are dealt.

@@ -1,4 +1,5 @@
 #include "pimage/TentBlur.h"
+#include "platform/Trace.h"
 
 #include "pimage/ClassicFilterParams.h"
 
@@ -183,6 +184,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             try {
                 line.resize(std::size_t(length) * C);
             } catch (...) {
+                platform::traceException(QStringLiteral("tent blur: a line buffer of %1 samples").arg(length));
                 shared.failed.store(1);
                 shared.goOn.store(0);
                 continue;

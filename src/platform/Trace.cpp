@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace platform {
@@ -33,6 +34,29 @@ void trace(const QString& text)
 void setTraceSink(TraceSink sink)
 {
     g_sink.store(sink);
+}
+
+} // namespace platform
+
+namespace platform {
+
+QString currentExceptionText()
+{
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return QStringLiteral("no exception");
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+void traceException(const QString& where)
+{
+    trace(where + QStringLiteral(": ") + currentExceptionText());
 }
 
 } // namespace platform

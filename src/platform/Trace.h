@@ -9,6 +9,14 @@ namespace platform {
 bool traceEnabled();
 void trace(const QString& text);
 
+// Inside a catch block: what the exception being handled says ("unknown
+// exception" for one that is no std::exception).
+QString currentExceptionText();
+
+// Traces "<where>: <the exception being handled>"; for catch blocks that
+// end a step and keep going.
+void traceException(const QString& where);
+
 // For tests: receives every traced line (also when tracing is off);
 // pass nullptr to remove.
 using TraceSink = void (*)(const QString& line);

@@ -1,4 +1,5 @@
 #include "plugins/ID_PlugIn.h"
+#include "platform/Trace.h"
 
 #include "plugins/CPlugInManager.h"
 
@@ -70,6 +71,7 @@ std::int32_t ID_PlugIn::callOpenImage(const ImageOpenRecord& request, std::uint6
         try {
             r = call();
         } catch (...) {
+            platform::traceException(QStringLiteral("picture plug-in call"));
             *faulted = true;
         }
     }

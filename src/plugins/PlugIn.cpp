@@ -1,4 +1,5 @@
 #include "plugins/PlugIn.h"
+#include "platform/Trace.h"
 
 #include "core/DebugTrace.h"
 #include "plugins/CPlugInManager.h"
@@ -393,6 +394,7 @@ std::int32_t PlugIn::CallErrorHandler()
     try {
         return reinterpret_cast<PlugInErrorHandlerFn>(entry)(&quiet);
     } catch (...) {
+        platform::traceException(QStringLiteral("plug-in error handler"));
         return kErrorActionReport;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/PlugInAbi.h"
+#include "platform/Trace.h"
 #include "plugins/PlugInInfoCopy.h"
 
 #include <QString>
@@ -186,6 +187,7 @@ std::int32_t PlugIn::GuardedCall(int exportIndex, bool loadMode, std::uint64_t h
             try {
                 result = reinterpret_cast<Fn>(entry)(args...);
             } catch (...) {
+                platform::traceException(QStringLiteral("plug-in call"));
                 faulted = true;
             }
         }

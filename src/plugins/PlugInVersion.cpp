@@ -1,4 +1,5 @@
 #include "plugins/PlugInVersion.h"
+#include "platform/Trace.h"
 
 #include <QFile>
 #include <cstring>
@@ -15,6 +16,7 @@ bool GetFixedFileVersion(const QString& path, PlugInVersionInfo* version)
         try {
             ok = fn(version) == 0;
         } catch (...) {
+            platform::traceException(QStringLiteral("plug-in version query"));
             ok = false;
         }
         version->company[sizeof version->company - 1] = '\0';

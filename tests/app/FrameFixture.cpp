@@ -89,7 +89,6 @@ void FrameTest::TearDown()
     CCommandHistory::Release();
     CTDocument::SetAppDocument(nullptr);
     CProject::SetCurrent(nullptr);
-    CMediaInfoManager::SetFactory(nullptr);
     COptions::SetInstance(nullptr);
     options.reset();
     skin.reset();
@@ -140,7 +139,7 @@ QByteArray ProjectBytes(const QString& audioPath)
         media->fullPath = audioPath;
         media->fileName = ProjectPaths::FileNameOf(audioPath);
         media->state = MediaState::Missing;
-        media->duration = 4;
+        media->SetDuration(4);
         doc->GetMediaManager()->Add(media);
         auto audio = CElementFactory::CreateMediaElement(doc, track, media);
         audio->SetBeginTime(0);

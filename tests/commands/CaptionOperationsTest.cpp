@@ -78,7 +78,7 @@ TEST_F(CommandFixture, AddedElementsWithSoundAskForTheirLevels)
     sound->kind = MediaKind::Audio;
     sound->fullPath = QStringLiteral("/media/s.wav");
     sound->state = MediaState::Decoded;
-    sound->duration = 10;
+    sound->SetDuration(10);
     auto picture = MakeMedia(QStringLiteral("/media/p.png"), 5, MediaKind::Image);
 
     // An element with its sound switched off does not ask by itself when it

@@ -17,7 +17,7 @@ struct EnvelopeFixture : CommandFixture {
         auto media = std::make_shared<CAudioInfo>();
         media->fullPath = QStringLiteral("/m/song.mp3");
         media->state = MediaState::Decoded;
-        media->duration = 30;
+        media->SetDuration(30);
         sound = CTAudio::Create(f.track, doc, media);
         sound->SetEndTime(8);
         sound->SetSourceEnd(8);

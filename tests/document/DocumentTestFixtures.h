@@ -35,7 +35,7 @@ std::shared_ptr<Info> MakeTestMedia(int kind, const QString& path, std::int32_t 
     m->fullPath = path;
     m->id = id;
     m->state = state;
-    m->duration = 10;
+    m->SetDuration(10);
     return m;
 }
 

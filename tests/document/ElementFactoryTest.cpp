@@ -13,7 +13,7 @@ namespace {
 MediaInfoPtr makeMedia(int kind, const QString& path, bool hasAudio = false)
 {
     MediaInfoPtr m = MakeTestMedia(kind, path);
-    m->hasAudio = hasAudio;
+    m->UpdateFacts([&](MediaFacts& facts) { facts.hasAudio = hasAudio; });
     return m;
 }
 
@@ -72,7 +72,7 @@ TEST_F(FactoryFixture, SeparatedAudioNeedsSoundInTheVideo)
     auto video = std::make_shared<CVideoInfo>();
     video->fullPath = QStringLiteral("/m/clip.mp4");
     video->state = MediaState::Decoded;
-    video->hasAudio = true;
+    video->UpdateFacts([&](MediaFacts& facts) { facts.hasAudio = true; });
     video->audio = std::make_shared<CAudioInfo>();
     video->audio->fullPath = video->fullPath;
     video->audio->state = MediaState::Decoded;
@@ -175,9 +175,9 @@ TEST_F(FactoryFixture, MarksSortingAndMediaLookups)
     EXPECT_FALSE(DocumentQueries::GetMarkedTrack(*doc));
 
     auto video = makeMedia(MediaKind::Video, QStringLiteral("/m/rot.mp4"));
-    video->rotation = 90;
+    video->UpdateFacts([&](MediaFacts& facts) { facts.rotation = 90; });
     auto image = makeMedia(MediaKind::Image, QStringLiteral("/m/p.png"));
-    image->rotation = 90;
+    image->UpdateFacts([&](MediaFacts& facts) { facts.rotation = 90; });
     doc->GetMediaManager()->Add(video);
     doc->GetMediaManager()->Add(image);
     EXPECT_EQ(DocumentQueries::GetMediaPathById(*doc, video->id), "/m/rot.mp4");

@@ -369,7 +369,7 @@ TEST_F(Corpus, SeparatedSoundOfASilentVideoIsSkipped)
     auto media = l.document->GetMediaManager()->FindByPath(silent);
     ASSERT_TRUE(media);
     EXPECT_EQ(media->state, MediaState::Decoded);
-    EXPECT_FALSE(media->hasAudio);
+    EXPECT_FALSE(media->Facts()->hasAudio);
     EXPECT_EQ(l.document->GetTrack(2)->GetChildCount(), 1) << "only the plain sound element stays";
     EXPECT_EQ(l.document->GetTrack(1)->GetChildCount(), 3);
 }

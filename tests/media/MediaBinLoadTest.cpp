@@ -18,10 +18,17 @@ struct Registered {
     {
         CDpiHelper::SetDpiForTesting(96, 96);
         pimage::CreateDIBFactory();
-        RegisterMediaBinManager();
     }
-    ~Registered() { CMediaInfoManager::SetFactory(nullptr); }
 };
+
+// What the application's documents get: the track readers and media bin
+// managers.
+DocumentServices binServices()
+{
+    DocumentServices services = CElementFactory::WithTrackReaders();
+    services.mediaManagerFactory = &MakeMediaBinManager;
+    return services;
+}
 
 MediaBinManagerPtr binOf(const DocumentPtr& doc)
 {
@@ -37,7 +44,7 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
     ASSERT_TRUE(Media().ok);
     Registered registered;
     UsePlugIns();
-    auto source = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
+    auto source = CTDocument::Create(nullptr, binServices());
     source->InitNew();
     source->StopWaveformService();
     MediaBinManagerPtr bin = binOf(source);
@@ -59,7 +66,7 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
     bin->StopWorkers();
 
     ProjectLoadJob job;
-    job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
+    job.document = CTDocument::Create(nullptr, binServices());
     job.project = std::make_shared<CProject>();
     job.project->SetPath(project.fullPath);
     job.captions = std::make_shared<CaptionDefaults>();

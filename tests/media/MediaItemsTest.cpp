@@ -90,7 +90,7 @@ TEST_F(MediaImport, EveryKindEndsInItsStateWithDetailsAndThumbnail)
             ASSERT_FALSE(thumb.IsEmpty()) << path.toStdString();
             EXPECT_LE(thumb->GetWidth(), box.width());
             EXPECT_LE(thumb->GetHeight(), box.height());
-            EXPECT_EQ(item->thumbnailWidth, thumb->GetWidth());
+            EXPECT_EQ(item->Facts()->thumbnailWidth, thumb->GetWidth());
         }
         if (auto* video = dynamic_cast<CVideoMediaItem*>(item.get())) {
             EXPECT_EQ(bool(video->GetAudioItem()), c.sound) << path.toStdString();

@@ -17,15 +17,16 @@
 #include <algorithm>
 
 namespace {
-// A document made through the registered factory; forgets the factory and
-// stops the bin's workers on the way out.
+// A document whose services make media bin managers; stops the bin's
+// workers on the way out.
 struct BinDocument {
     BinDocument()
     {
         CDpiHelper::SetDpiForTesting(96, 96);
         pimage::CreateDIBFactory(); // ctest runs each test in a process of its own
-        RegisterMediaBinManager();
-        doc = CTDocument::Create(nullptr);
+        DocumentServices services;
+        services.mediaManagerFactory = &MakeMediaBinManager;
+        doc = CTDocument::Create(nullptr, services);
         doc->InitNew();
         // The tests run the element's waveform job themselves.
         doc->StopWaveformService();
@@ -36,7 +37,6 @@ struct BinDocument {
     {
         if (bin)
             bin->StopWorkers();
-        CMediaInfoManager::SetFactory(nullptr);
     }
     std::shared_ptr<CTDocument> doc;
     MediaBinManagerPtr bin;
@@ -114,23 +114,24 @@ TEST(MediaTimeline, ElementsOnImportedItemsSeeTheirLevelsAsPeaks)
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
 }
 
-TEST(MediaTimeline, NewDocumentsUseTheRegisteredManager)
+TEST(MediaTimeline, NewDocumentsUseTheManagerTheirServicesMake)
 {
     struct Case {
         const char* what;
-        CMediaInfoManager::Factory factory;
+        std::function<std::shared_ptr<CMediaInfoManager>()> factory;
         bool binManager;
     };
     const Case cases[] = {
         {"none registered", nullptr, false},
         {"factory without a manager", [] { return std::shared_ptr<CMediaInfoManager>(); }, false},
-        {"media bin", [] { return std::make_shared<CMediaBinManager>(); }, true},
+        {"media bin", &MakeMediaBinManager, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CMediaInfoManager::SetFactory(c.factory);
-        auto a = CTDocument::Create(nullptr);
-        auto b = CTDocument::Create(nullptr);
+        DocumentServices services;
+        services.mediaManagerFactory = c.factory;
+        auto a = CTDocument::Create(nullptr, services);
+        auto b = CTDocument::Create(nullptr, services);
         a->InitNew();
         b->InitNew();
         ASSERT_TRUE(a->GetMediaManager() && b->GetMediaManager());
@@ -143,7 +144,6 @@ TEST(MediaTimeline, NewDocumentsUseTheRegisteredManager)
             EXPECT_NE(bin->Serial(), std::dynamic_pointer_cast<CMediaBinManager>(b->GetMediaManager())->Serial());
         }
     }
-    CMediaInfoManager::SetFactory(nullptr);
     auto plain = CTDocument::Create(nullptr);
     plain->InitNew();
     EXPECT_FALSE(std::dynamic_pointer_cast<CMediaBinManager>(plain->GetMediaManager()));

@@ -452,7 +452,7 @@ TEST(MediaBinProject, ADamagedEntryIsLeftOutAndNamed)
     for (const QString& good : {Media().png, Media().jpg, Media().videoWithSound}) {
         MediaItemPtr item = bin->FindItemByPath(good);
         ASSERT_TRUE(item) << good.toStdString();
-        EXPECT_TRUE(WaitUntil([&] { return item->GetState() == MediaItemState::Decoded; })) << good.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return item->GetState() == MediaState::Decoded; })) << good.toStdString();
     }
     bin->StopWorkers();
 

@@ -293,7 +293,7 @@ TEST_F(BinThumbnails, DrawingStopsAtTheElementsRightEdge)
         const TRect thumb = video->ToViewRect(video->GetThumbnailRect());
         ASSERT_FALSE(thumb.IsEmpty());
         const int available = video->GetViewRect().right - thumb.left - 1;
-        const int drawn = std::max(0, std::min({thumb.Width(), available, item->thumbnailWidth}));
+        const int drawn = std::max(0, std::min({thumb.Width(), available, item->Facts()->thumbnailWidth}));
         EXPECT_EQ(drawn < thumb.Width(), c.clipped) << c.end;
         const QImage image = draw(*video);
         const int y = thumb.top + thumb.Height() / 2;

@@ -4,6 +4,7 @@
 #include "model/properties/CAudioProperty.h"
 #include "model/CDocumentWaveService.h"
 #include "model/elements/CTAudio.h"
+#include "platform/Trace.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 struct SoundFixture {
@@ -19,7 +22,7 @@ struct SoundFixture {
         media = std::make_shared<CAudioInfo>();
         media->fullPath = QStringLiteral("/m/song.mp3");
         media->state = MediaState::Decoded;
-        media->duration = 20;
+        media->SetDuration(20);
         // The tests run the waveform job themselves.
         f.doc->StopWaveformService();
         sound = CTAudio::Create(f.track, f.doc, media);
@@ -167,6 +170,50 @@ TEST(WaveformService, BuildsInChunksAndStopsPromptly)
     EXPECT_EQ(never.f.doc->GetWaveformService(), nullptr);
 }
 
+namespace {
+std::mutex g_tracedMutex; // guards g_traced
+std::condition_variable g_tracedChanged;
+QStringList g_traced;
+void keepTraced(const QString& line)
+{
+    std::lock_guard<std::mutex> lock(g_tracedMutex);
+    g_traced << line;
+    g_tracedChanged.notify_all();
+}
+} // namespace
+
+TEST(WaveformService, AFailingJobIsTracedWithItsReasonAndTheWorkerGoesOn)
+{
+    SoundFixture s;
+    s.media->AppendPeaks(std::vector<std::uint8_t>(100, 50));
+    s.media->peakState = CAudioInfo::kPeaksReady;
+    {
+        std::lock_guard<std::mutex> lock(g_tracedMutex);
+        g_traced.clear();
+    }
+    platform::setTraceSink(&keepTraced);
+    std::atomic<int> posted{0};
+    WaveformJob failing = CDocumentWaveService::MakeJob(*s.sound);
+    failing.poster = [](std::int32_t, std::weak_ptr<CTDocument>) { throw std::runtime_error("poster fault"); };
+    WaveformJob fine = CDocumentWaveService::MakeJob(*s.sound);
+    fine.outlineOnly = true;
+    fine.poster = [&](std::int32_t, std::weak_ptr<CTDocument>) { ++posted; };
+    CDocumentWaveService service;
+    service.Enqueue(failing, false);
+    service.Enqueue(fine, false);
+    {
+        std::unique_lock<std::mutex> lock(g_tracedMutex);
+        const QString expected = QStringLiteral("waveform of element %1: poster fault").arg(s.sound->GetId());
+        EXPECT_TRUE(g_tracedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return g_traced.contains(expected); }))
+            << g_traced.join(u'|').toStdString();
+    }
+    for (int i = 0; i < 2000 && posted.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(posted.load(), 1); // the next job still ran
+    service.Stop();
+    platform::setTraceSink(nullptr);
+}
+
 TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
 {
     std::mutex mutex; // guards posts
@@ -182,7 +229,7 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     DocumentFixture f(services);
     ASSERT_TRUE(f.doc->GetWaveformService());
     auto ready = std::make_shared<CAudioInfo>();
-    ready->duration = 10;
+    ready->SetDuration(10);
     ready->AppendPeaks(std::vector<std::uint8_t>(250000, 50));
     ready->peakState = CAudioInfo::kPeaksReady;
     auto sound = CTAudio::Create(f.track, f.doc, ready);
@@ -204,7 +251,7 @@ TEST(WaveformService, LiveDocumentWorkerPostsIdsAndStopsPromptly)
     // A job whose peaks never come is waiting when the document stops its
     // worker; the stop does not wait for the peaks.
     auto never = std::make_shared<CAudioInfo>();
-    never->duration = 10;
+    never->SetDuration(10);
     auto silent = CTAudio::Create(f.track, f.doc, never);
     silent->SetBeginTime(11);
     silent->SetEndTime(20);

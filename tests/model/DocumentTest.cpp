@@ -221,7 +221,6 @@ TEST(TrackReader, OneRuleForStoredMediaNames)
 // current file's height is taken as written.
 TEST(TrackReader, HeightsAreClampedOnlyInOlderGenerations)
 {
-    installFactory();
     struct Case {
         int version;
         int stored;

@@ -76,14 +76,14 @@ TEST(MediaElement, ThumbnailBoxAndTooltip)
 {
     DocumentFixture f;
     auto clip = AddClip(f.doc, f.track, 0, 3);
-    clip->GetMediaInfo()->thumbnailWidth = 1920;
-    clip->GetMediaInfo()->thumbnailHeight = 1080;
+    clip->GetMediaInfo()->UpdateFacts([&](MediaFacts& facts) { facts.thumbnailWidth = 1920; });
+    clip->GetMediaInfo()->UpdateFacts([&](MediaFacts& facts) { facts.thumbnailHeight = 1080; });
     clip->Layout(TRect(0, 100, 1000, 155));
     clip->LayoutThumbnail();
     EXPECT_EQ(clip->GetThumbnailRect().Width(), 71);
     EXPECT_EQ(clip->GetThumbnailRect().Height(), 39);
-    clip->GetMediaInfo()->thumbnailWidth = 640;
-    clip->GetMediaInfo()->thumbnailHeight = 480;
+    clip->GetMediaInfo()->UpdateFacts([&](MediaFacts& facts) { facts.thumbnailWidth = 640; });
+    clip->GetMediaInfo()->UpdateFacts([&](MediaFacts& facts) { facts.thumbnailHeight = 480; });
     clip->LayoutThumbnail();
     EXPECT_EQ(clip->GetThumbnailRect().Width(), 53);
     EXPECT_TRUE(clip->GetTooltipText().startsWith(QStringLiteral("Name:\t\tclip0.mp4\nStart time:\t0:00:00;00\n")));
@@ -251,7 +251,7 @@ TEST(EngineComposition, OutputParamsFromTheFirstVideo)
 {
     DocumentFixture f;
     auto media = MakeMedia(QStringLiteral("/media/new.mp4"), 10);
-    media->frameRate = 25;
+    media->UpdateFacts([&](MediaFacts& facts) { facts.frameRate = 25; });
     auto video = std::make_shared<TestVideo>(nullptr, f.doc, media);
     QSize size;
     int flag = 0;

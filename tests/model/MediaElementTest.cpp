@@ -17,7 +17,7 @@ std::shared_ptr<CAudioInfo> makeAudioInfo(double duration)
     auto a = std::make_shared<CAudioInfo>();
     a->fullPath = QStringLiteral("/m/song.mp3");
     a->state = MediaState::Decoded;
-    a->duration = duration;
+    a->SetDuration(duration);
     return a;
 }
 KerboVE::KerboVERef<KerboVE::KerboVECell> cellOf(CTElement& e)
@@ -69,8 +69,8 @@ TEST(MediaElements, SizesPreviewAndRotation)
 {
     DocumentFixture f;
     auto wide = MakeMedia("/m/w.png", 0, MediaKind::Image);
-    wide->width = 8000;
-    wide->height = 2000;
+    wide->UpdateFacts([&](MediaFacts& facts) { facts.width = 8000; });
+    wide->UpdateFacts([&](MediaFacts& facts) { facts.height = 2000; });
     auto image = CTImage::Create(f.track, f.doc, wide);
     EXPECT_EQ(image->GetPreviewSize(1.0), QSize(4096, 1024));
     EXPECT_EQ(image->GetPreviewSize(0.5), QSize(4000, 1000));

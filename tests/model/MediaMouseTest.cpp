@@ -91,7 +91,7 @@ std::shared_ptr<CTAudio> addSound(MouseFixture& m, double b, double e)
     auto media = std::make_shared<CAudioInfo>();
     media->fullPath = QStringLiteral("/m/song.mp3");
     media->state = MediaState::Decoded;
-    media->duration = 30;
+    media->SetDuration(30);
     auto sound = CTAudio::Create(m.f.track, m.f.doc, media);
     sound->SetBeginTime(b);
     sound->SetEndTime(e);
@@ -400,7 +400,7 @@ TEST(ElementMouse, EnvelopeRightButtonAndVideoEdges)
     auto info = std::make_shared<CVideoInfo>();
     info->fullPath = QStringLiteral("/m/clip.mp4");
     info->state = MediaState::Decoded;
-    info->duration = 20;
+    info->SetDuration(20);
     auto v = CTVideo::Create(m.f.track, m.f.doc, info);
     v->SetBeginTime(14);
     v->SetEndTime(20);

@@ -98,9 +98,9 @@ inline MediaInfoPtr MakeMedia(const QString& path, double duration, int kind = M
     m->fullPath = path;
     m->kind = kind;
     m->state = MediaState::Decoded;
-    m->duration = duration;
-    m->thumbnailWidth = 160;
-    m->thumbnailHeight = 90;
+    m->SetDuration(duration);
+    m->UpdateFacts([&](MediaFacts& facts) { facts.thumbnailWidth = 160; });
+    m->UpdateFacts([&](MediaFacts& facts) { facts.thumbnailHeight = 90; });
     return m;
 }
 
@@ -110,15 +110,15 @@ inline std::shared_ptr<CVideoInfo> MakeVideoInfo(double duration, bool withSound
     auto v = std::make_shared<CVideoInfo>();
     v->fullPath = QStringLiteral("/m/clip.mp4");
     v->state = MediaState::Decoded;
-    v->duration = duration;
-    v->width = 1920;
-    v->height = 1080;
-    v->rotation = rotation;
+    v->SetDuration(duration);
+    v->UpdateFacts([&](MediaFacts& facts) { facts.width = 1920; });
+    v->UpdateFacts([&](MediaFacts& facts) { facts.height = 1080; });
+    v->UpdateFacts([&](MediaFacts& facts) { facts.rotation = rotation; });
     v->id = 7;
     if (withSound) {
         v->audio = std::make_shared<CAudioInfo>();
-        v->audio->duration = duration;
-        v->hasAudio = true;
+        v->audio->SetDuration(duration);
+        v->UpdateFacts([&](MediaFacts& facts) { facts.hasAudio = true; });
     }
     return v;
 }

@@ -226,6 +226,11 @@ TEST_F(BandSplitTest, ABandFailureEmptiesTheWholeResult)
         CImageFilter& filter = c.shared ? static_cast<CImageFilter&>(flip) : box;
         EXPECT_TRUE(runWith(4, filter, image, params).IsEmpty())
             << c.bandThread << c.mainThread << c.throws << c.shared;
+        // A throwing band says why; a band that gave nothing is a stop.
+        if (c.throws) {
+            EXPECT_TRUE(filter.LastError().contains(QStringLiteral("filter fault")))
+                << filter.LastError().toStdString();
+        }
     }
 }
 

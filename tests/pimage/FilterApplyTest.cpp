@@ -4,6 +4,7 @@
 #include "pimage/ClassicFilterParams.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/PixelFormatConversion.h"
+#include "platform/Trace.h"
 
 #include <cmath>
 #include <map>
@@ -171,6 +172,39 @@ TEST_F(FilterApplyTest, AlphaModeTwoRunsTheFilterOverTheAlphaChannel)
     ASSERT_FALSE(out.IsEmpty());
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(out->GetRow(1)[4 * x + 3], 255 - image->GetRow(1)[4 * x + 3]);
+}
+
+TEST_F(FilterApplyTest, AnImageWhoseAlphaCannotBeFilteredIsNoResult)
+{
+    // The colour channels are done, the alpha channel fails: the half-made
+    // image is not handed out as the filtered one, and the reason is traced.
+    struct NoAlpha : NoteFilter {
+        using NoteFilter::NoteFilter;
+        bool throws = false;
+        bool FilterAlphaChannel(const CDIBRef&, const CDIBRef&, const CFilterParams*) override
+        {
+            if (throws)
+                throw std::runtime_error("alpha fault");
+            return false;
+        }
+    };
+    static QStringList traced;
+    traced.clear();
+    platform::setTraceSink([](const QString& line) { traced << line; });
+    CDIBRef image = noise(5, 4, 32);
+    NoteParams params;
+    for (const bool throws : {false, true}) {
+        NoAlpha filter({40, 72}, 2);
+        filter.throws = throws;
+        EXPECT_TRUE(filter.Apply(image, &params).IsEmpty()) << throws;
+        const QString expected = throws ? QStringLiteral("alpha fault") : QStringLiteral("alpha channel");
+        EXPECT_TRUE(filter.LastError().contains(expected)) << filter.LastError().toStdString();
+        EXPECT_TRUE(!traced.isEmpty() && traced.back().contains(expected)) << throws;
+    }
+    platform::setTraceSink(nullptr);
+    NoteFilter fine({40, 72}, 2);
+    EXPECT_FALSE(fine.Apply(image, &params).IsEmpty());
+    EXPECT_TRUE(fine.LastError().isEmpty());
 }
 
 TEST_F(FilterApplyTest, GreyImagesGoThroughTwentyFourBitsAndBack)

@@ -59,7 +59,7 @@ void CTAudio::Layout(const TRect& row)
 void CTAudio::ApplyDefaultDuration()
 {
     const double fps = GetFrameRate();
-    const double d = media_ ? media_->duration : 0.0;
+    const double d = media_ ? media_->Facts()->duration : 0.0;
     // Truncated to whole frames, but never shorter than one.
     const double end = std::max(std::trunc(d * fps + 0.01) / fps, 1 / fps);
     SetBeginTime(0);
@@ -164,7 +164,7 @@ ElementPtr CTAudio::Clone() const
 
 bool CTAudio::DragTrimHandle(QPoint point)
 {
-    return MediaTrim::DragTrimHandle(*this, point, media_ ? media_->duration : sourceEnd_, true);
+    return MediaTrim::DragTrimHandle(*this, point, media_ ? media_->Facts()->duration : sourceEnd_, true);
 }
 
 void CTAudio::Draw(QPainter& dc, QPoint origin)

@@ -175,7 +175,7 @@ double CTAudioStream::MoveTo(double newBegin)
 double CTAudioStream::GetWaveformScale() const
 {
     IViewer* viewer = GetViewer();
-    const double duration = media_ ? media_->duration : 0;
+    const double duration = media_ ? media_->Facts()->duration : 0;
     if (!viewer || !(duration > 0))
         return 1.0;
     const int w1 = viewer->TimeToPixels(duration, true, 1);

@@ -250,7 +250,10 @@ void CTImage::DrawThumbnail(QPainter& dc, QPoint origin)
 
 QSize CTImage::GetMediaSize() const
 {
-    return media_ ? QSize(media_->width, media_->height) : QSize(0, 0);
+    if (!media_)
+        return QSize(0, 0);
+    const MediaFactsPtr facts = media_->Facts();
+    return QSize(facts->width, facts->height);
 }
 
 QSize CTImage::GetCanvasBounds() const

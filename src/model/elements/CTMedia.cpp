@@ -65,7 +65,7 @@ void CTMedia::TrimTo(int edge, double t)
         SetBeginTime(newBegin);
     } else {
         double newEnd = 0;
-        const double duration = media_ ? media_->duration : sourceEnd_;
+        const double duration = media_ ? media_->Facts()->duration : sourceEnd_;
         if (IsStrictlyAfter(t, end_)) {
             const double a = ConvertTimeBySpeed(duration - sourceEnd_, 0);
             const double d = t - end_;
@@ -143,14 +143,14 @@ void CTMedia::Draw(QPainter& dc, QPoint origin)
 
 void CTMedia::LayoutThumbnail()
 {
-    if (!media_ || media_->state != MediaState::Decoded || media_->thumbnailWidth <= 0
-        || media_->thumbnailHeight <= 0) {
+    const MediaFactsPtr facts = media_ ? media_->Facts() : nullptr;
+    if (!facts || media_->state != MediaState::Decoded || facts->thumbnailWidth <= 0 || facts->thumbnailHeight <= 0) {
         thumbnailRect_ = TRect();
         return;
     }
     const int H = CDpiHelper::ScaleXStep(55) - CDpiHelper::ScaleYStep(15);
     const int W = int(H / 9.0 * 16);
-    const double w = media_->thumbnailWidth, h = media_->thumbnailHeight;
+    const double w = facts->thumbnailWidth, h = facts->thumbnailHeight;
     const double s = std::min(W / w, H / h);
     const int tw = int(w * s), th = int(h * s);
     int b = height_;

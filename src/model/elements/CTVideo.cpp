@@ -44,7 +44,7 @@ AudioInfoPtr CTVideo::GetAudioMediaInfo() const
 
 bool CTVideo::HasAudio() const
 {
-    return GetAudioMediaInfo() != nullptr || (media_ && media_->hasAudio);
+    return GetAudioMediaInfo() != nullptr || (media_ && media_->Facts()->hasAudio);
 }
 
 void CTVideo::Select(int flag)
@@ -87,7 +87,7 @@ void CTVideo::Layout(const TRect& row)
 void CTVideo::ApplyDefaultDuration()
 {
     const double fps = GetFrameRate();
-    const double d = media_ ? media_->duration : 0.0;
+    const double d = media_ ? media_->Facts()->duration : 0.0;
     const double c = std::trunc(d * fps + 0.01);
     const double lo = c / fps, hi = (c + 1) / fps;
     // At least one frame, as every other kind gets.
@@ -254,7 +254,7 @@ bool CTVideo::DragTrimHandle(QPoint point)
     double frozen = 0;
     if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
         frozen = frames->GetTotalDuration();
-    const double duration = media_ ? media_->duration : sourceEnd_;
+    const double duration = media_ ? media_->Facts()->duration : sourceEnd_;
     return MediaTrim::DragTrimHandle(*this, point, duration + ConvertTimeBySpeed(frozen, 1), false);
 }
 
@@ -294,9 +294,9 @@ void CTVideo::DrawThumbnail(QPainter& dc, QPoint origin)
         return;
     int w = std::min(r.Width(), available);
     QRect source = picture.rect();
-    if (media_->thumbnailWidth > 0 && media_->thumbnailHeight > 0) {
-        w = std::min(w, media_->thumbnailWidth);
-        source &= QRect(0, 0, media_->thumbnailWidth, media_->thumbnailHeight);
+    if (const MediaFactsPtr facts = media_->Facts(); facts->thumbnailWidth > 0 && facts->thumbnailHeight > 0) {
+        w = std::min(w, facts->thumbnailWidth);
+        source &= QRect(0, 0, facts->thumbnailWidth, facts->thumbnailHeight);
     }
     dc.save();
     dc.setClipRect(QRect(r.left, r.top, w, r.Height()), Qt::IntersectClip);
@@ -314,7 +314,10 @@ bool CTVideo::rotatedSideways() const
 
 QSize CTVideo::GetMediaSize() const
 {
-    return media_ ? QSize(media_->width, media_->height) : QSize(0, 0);
+    if (!media_)
+        return QSize(0, 0);
+    const MediaFactsPtr facts = media_->Facts();
+    return QSize(facts->width, facts->height);
 }
 
 QSize CTVideo::GetDisplaySize() const

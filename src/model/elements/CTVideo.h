@@ -50,7 +50,7 @@ public:
     QSize GetCanvasBounds() const override;
     QSize GetMediaSize() const override;
     QSize GetDisplaySize() const override;
-    int GetRotation() const override { return media_ ? media_->rotation : 0; }
+    int GetRotation() const override { return media_ ? media_->Facts()->rotation : 0; }
     AudioInfoPtr GetAudioMediaInfo() const override;
 
     // The frame-cache key of the frame at the source begin; -1 for a media

@@ -205,5 +205,5 @@ void CTDocument::GetEngineOutputParams(const ElementList& elements, QSize* size,
         return;
     *size = video->GetDisplaySize();
     if (video->GetMediaInfo())
-        *frameRateFlag = CFrameRateTable::Instance().FindNearest(video->GetMediaInfo()->frameRate).flag;
+        *frameRateFlag = CFrameRateTable::Instance().FindNearest(video->GetMediaInfo()->Facts()->frameRate).flag;
 }

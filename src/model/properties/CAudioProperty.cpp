@@ -258,7 +258,7 @@ void CAudioProperty::ApplyFadeOut()
         return;
     auto* media = dynamic_cast<CTMedia*>(e);
     const double E = e->GetSourceEnd(), f = frameRate();
-    const double D = media && media->GetMediaInfo() ? media->GetMediaInfo()->duration : E;
+    const double D = media && media->GetMediaInfo() ? media->GetMediaInfo()->Facts()->duration : E;
     const std::int32_t l3 = EnvelopeValueAt(E - 3.0);
     ControlPointPtr after;
     if (IsStrictlyAfter(D, E))
@@ -538,7 +538,7 @@ bool CAudioProperty::DragControlPoint(int keys, QPoint mouse)
     const size_t k = size_t(it - points_.begin());
     if (k > 0) {
         auto* media = dynamic_cast<CTMedia*>(e);
-        const double duration = media && media->GetMediaInfo() ? media->GetMediaInfo()->duration : e->GetSourceEnd();
+        const double duration = media && media->GetMediaInfo() ? media->GetMediaInfo()->Facts()->duration : e->GetSourceEnd();
         const double f = frameRate();
         const double low = std::max(points_[k - 1]->timestamp, e->GetSourceBegin());
         const double high = k + 1 < points_.size() ? std::min(e->GetSourceEnd(), points_[k + 1]->timestamp)
