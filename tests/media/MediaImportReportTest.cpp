@@ -152,10 +152,10 @@ TEST_F(MediaImportReasons, TheBinAndTheProjectReaderReadOneLength)
     const MediaInfoPtr read = plain.FindByPath(path);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->state, MediaState::Decoded);
-    EXPECT_NEAR(read->duration, item.GetDuration(), 1e-9);
-    EXPECT_EQ(read->width, item.GetWidth());
-    EXPECT_NEAR(read->frameRate, 10.0, 0.01);
-    EXPECT_TRUE(read->hasAudio);
+    EXPECT_NEAR(read->Facts()->duration, item.GetDuration(), 1e-9);
+    EXPECT_EQ(read->Facts()->width, item.GetWidth());
+    EXPECT_NEAR(read->Facts()->frameRate, 10.0, 0.01);
+    EXPECT_TRUE(read->Facts()->hasAudio);
 
     // A video entry whose file holds only sound is unsupported in both.
     CVideoMediaItem soundOnly(Media().soundOnlyMp4);

@@ -156,8 +156,12 @@ TEST(TimelineRepairs, DamagedPropertyTimesAreRepairedOnRead)
     target->GetController()->GetAnimationController()->ReadJson(object);
     std::vector<LayerPropertyPtr> filters;
     target->GetController()->CollectFilterProperties(filters);
-    ASSERT_EQ(filters.size(), 1u);
-    EXPECT_DOUBLE_EQ(filters[0]->GetBeginTime(), 5);
+    // The reversed filter closes on its begin (an older file's lost end
+    // reads so), and is never written back reversed.
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_DOUBLE_EQ(filters[0]->GetBeginTime(), 3);
+    EXPECT_DOUBLE_EQ(filters[0]->GetEndTime(), 3);
+    EXPECT_DOUBLE_EQ(filters[1]->GetBeginTime(), 5);
     const auto& animations = target->GetController()->GetAnimationController()->GetAnimations();
     ASSERT_EQ(animations.size(), 2u);
     EXPECT_DOUBLE_EQ(animations[1]->GetBeginTime(), 4); // where the one before ends
