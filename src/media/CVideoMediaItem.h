@@ -37,6 +37,8 @@ public:
 protected:
     unsigned TooltipLines() const override { return TooltipSize | TooltipDuration | TooltipDimensions; }
     const SkinPicture* KindIcon() const override;
+    QPoint DragShift() const override;
+    int DragBorderWidth() const override;
 
 private:
     void takeStreamDetails(KerboVE::KerboVEMediaVideoStream& stream);

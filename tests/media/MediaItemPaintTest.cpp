@@ -355,3 +355,69 @@ TEST_F(MediaItemPaint, ALongTranslatedLabelMovesTheColumnAndFormatsStayText)
 }
 
 } // namespace
+
+namespace {
+
+QImage dragImage(const CMediaItem& item, bool tile, int count)
+{
+    QImage image(item.DragImageSize(tile), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kUntouched);
+    QPainter painter(&image);
+    item.DrawDragImage(painter, tile, count);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST_F(MediaItemPaint, TileDragImageShowsThumbnailIconNameBorderAndBadge)
+{
+    paint(false, 380, {picture, video, audio});
+    const QColor accent = role(CColorScheme::ItemAccentText());
+    const QColor back = role(CColorScheme::MediaItemBack());
+    for (const MediaItemPtr& item : {picture, video, audio}) {
+        SCOPED_TRACE(item->fileName.toStdString());
+        const QImage one = dragImage(*item, true, 1);
+        ASSERT_EQ(one.size(), item->cellDragRect.size());
+        EXPECT_EQ(pixelsUnlike(one, one.rect(), kUntouched, 0), one.width() * one.height()) << "every pixel painted";
+        const int border = item == video ? 2 : 1;
+        EXPECT_EQ(pixelsUnlike(one, QRect(0, 0, one.width(), border), accent, 0), 0);
+        EXPECT_NE(distance(one.pixel(one.width() / 2, border), accent.rgb()), 0) << "border width " << border;
+        const QRect icon = item->cellIconRect.translated(QPoint(1, 1) - item->paintCellRect.topLeft());
+        EXPECT_GT(pixelsUnlike(one, icon, back), 20);
+        const QImage three = dragImage(*item, true, 3);
+        const QRect badge(one.width() - 20, one.height() - 20, 20, 20);
+        EXPECT_EQ(distance(three.pixel(badge.left() + 2, badge.top() + 2), accent.rgb()), 0);
+        EXPECT_GT(pixelsUnlike(three, badge, accent), 5) << "the count is written";
+        EXPECT_NE(distance(one.pixel(badge.left() + 2, badge.top() + 2), accent.rgb()), 0) << "one item: no badge";
+    }
+    keepForReview(dragImage(*video, true, 3), "drag-tile-video-3");
+    const QImage many = dragImage(*picture, true, 1234);
+    keepForReview(many, "drag-tile-picture-1234");
+    EXPECT_EQ(distance(many.pixel(many.width() - 26, many.height() - 19), accent.rgb()), 0) << "27 wide above 999";
+}
+
+TEST_F(MediaItemPaint, ListDragImageAndTheVideoBorderAtHigherDpi)
+{
+    paint(true, 380, {picture, video, audio});
+    for (const MediaItemPtr& item : {picture, video, audio}) {
+        SCOPED_TRACE(item->fileName.toStdString());
+        const QImage row = dragImage(*item, false, 5);
+        ASSERT_EQ(row.size(), item->rowDragRect.size());
+        EXPECT_EQ(distance(row.pixel(0, 0), role(CColorScheme::LibraryGridBack()).rgb()), 0);
+        EXPECT_EQ(distance(row.pixel(row.width() / 2, 1), role(CColorScheme::ThumbnailBack()).rgb()), 0);
+        const QRect icon(QPoint(12, (row.height() - item->rowIconRect.height()) / 2), item->rowIconRect.size());
+        EXPECT_GT(pixelsUnlike(row, icon, role(CColorScheme::ThumbnailBack())), 10);
+        EXPECT_EQ(distance(row.pixel(row.width() - 3, row.height() - 3), role(CColorScheme::ItemAccentText()).rgb()), 0);
+    }
+    keepForReview(dragImage(*audio, false, 5), "drag-list-audio-5");
+    CDpiHelper::SetDpiForTesting(144, 144);
+    paint(false, 570, {picture, video, audio});
+    const QImage wide = dragImage(*video, true, 1);
+    const QColor accent = role(CColorScheme::ItemAccentText());
+    EXPECT_EQ(distance(wide.pixel(wide.width() / 2, 2), accent.rgb()), 0) << "3 pixels at 144 DPI";
+    EXPECT_NE(distance(wide.pixel(wide.width() / 2, 3), accent.rgb()), 0);
+    const QImage thin = dragImage(*audio, true, 1);
+    EXPECT_NE(distance(thin.pixel(thin.width() / 2, 1), accent.rgb()), 0) << "audio stays 1 pixel";
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
