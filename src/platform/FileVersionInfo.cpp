@@ -22,7 +22,9 @@ using VersionEntry = std::int32_t (*)(LibraryVersionRecord*);
 bool readVersionEntry(const QString& path, LibraryVersionRecord* out)
 {
     std::memset(out, 0, sizeof *out);
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+    // Kept mapped: a library's own start-up may hold memory its unloading
+    // would orphan, as the plug-in host keeps its modules too.
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (module == nullptr)
         return false;
     bool ok = false;
