@@ -7,7 +7,9 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # the window toolkit's own texts in the six languages of the program
+  qt6-translations-l10n
   # formats and media
   libjsoncpp-dev libxml2-dev libsdl2-dev
   libjpeg62-turbo-dev libpng-dev libwebp-dev libtiff-dev libgif-dev libheif-dev

@@ -9,6 +9,7 @@
 #include "core/COptions.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
+#include "uicontrols/PopupMouseHook.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,6 +50,8 @@ bool EditorApplication::Start(const QStringList& arguments)
     COptions::SetInstance(options_.get());
     AppPaths::SetThemeFolder(platform::programFolder() + QStringLiteral("/theme"));
     StartEditorServices();
+    // Popups may hook the mouse from now on.
+    EnablePopupMouseHook();
 
     // The skin reads the theme from the generic group, the first one made.
     {

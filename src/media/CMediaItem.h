@@ -104,6 +104,15 @@ public:
     // dragLayout in a rectangle of the picture area's size at the origin,
     // shrunk by offset on every side.  Nothing in the base.
     virtual void PaintThumbnail(QPainter& painter, int offset, bool dragLayout) const;
+    // The picture under the pointer while items are dragged, painted at the
+    // origin: the cell (tileLayout) or the row, with a count badge for more
+    // than one item.
+    virtual void DrawDragImage(QPainter& painter, bool tileLayout, int count) const;
+    // The size DrawDragImage paints for the layout.
+    QSize DragImageSize(bool tileLayout) const;
+    // The count at the bottom-right corner of a rectangle of the drag
+    // rectangle's size at the origin.
+    void DrawCountBadge(QPainter& painter, const QRect& dragRect, int count) const;
 
 protected:
     // The detail lines of the tooltip after the name, in this order.
@@ -111,6 +120,9 @@ protected:
     virtual unsigned TooltipLines() const { return 0; }
     // The kind's icon picture of the skin; none in the base.
     virtual const SkinPicture* KindIcon() const { return nullptr; }
+    // How far the drag image moves the icon and the name, and its border.
+    virtual QPoint DragShift() const { return {1, 1}; }
+    virtual int DragBorderWidth() const { return 1; }
     // Where PaintThumbnail paints (see there).
     QRect ThumbnailTarget(int offset, bool dragLayout) const;
 

@@ -38,6 +38,8 @@ public:
 protected:
     unsigned TooltipLines() const override { return TooltipSize | TooltipDuration | TooltipDimensions; }
     const SkinPicture* KindIcon() const override;
+    QPoint DragShift() const override;
+    int DragBorderWidth() const override;
 
 private:
     // The picture's details: size, length and rate as the engine's one

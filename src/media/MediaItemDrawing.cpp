@@ -1,5 +1,6 @@
 // How every media kind paints itself in the media bin's two views.
 #include "media/CMediaItem.h"
+#include "media/CVideoMediaItem.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -203,4 +204,74 @@ void CMediaItem::DrawRowHighlight(QPainter& painter, int scroll) const
         return;
     const QRect inner = movedUp(paintRowRect, scroll).adjusted(1, 1, -1, -1);
     painter.fillRect(inner, themeColor(selected ? CColorScheme::ThumbnailBack() : CColorScheme::ListRowHoverBack()));
+}
+
+QPoint CVideoMediaItem::DragShift() const
+{
+    return {CDpiHelper::ScaleXStep(1), CDpiHelper::ScaleYStep(1)};
+}
+
+int CVideoMediaItem::DragBorderWidth() const
+{
+    return CDpiHelper::ScaleXStep(2);
+}
+
+QSize CMediaItem::DragImageSize(bool tileLayout) const
+{
+    return tileLayout ? cellDragRect.size() : rowDragRect.size();
+}
+
+void CMediaItem::DrawDragImage(QPainter& painter, bool tileLayout, int count) const
+{
+    painter.save();
+    if (tileLayout) {
+        const int W = cellDragRect.width(), H = cellDragRect.height();
+        painter.fillRect(QRect(0, 0, W, H), themeColor(CColorScheme::MediaItemBack()));
+        if (IsProcessed()) {
+            const int state = GetState();
+            if (state == MediaItemState::Invalid || state == MediaItemState::Unsupported)
+                DrawInvalidPicture(painter, CDpiHelper::ScaleXStep(1), true);
+            else if (state == MediaItemState::Decoded)
+                PaintThumbnail(painter, CDpiHelper::ScaleXStep(1), true);
+        }
+        const QPoint cell = paintCellRect.topLeft(), shift = DragShift();
+        drawIcon(painter, cellIconRect.translated(shift - cell), KindIcon());
+        drawItemText(painter, cellNameRect.translated(shift - cell), fileName, CSkinResources::FontTahoma14, kNameFormat);
+        // The border lies inside the image: the image is all there is to see.
+        const int b = DragBorderWidth();
+        const QColor accent = themeColor(CColorScheme::ItemAccentText());
+        painter.fillRect(QRect(0, 0, W, b), accent);
+        painter.fillRect(QRect(0, H - b, W, b), accent);
+        painter.fillRect(QRect(0, b, b, H - 2 * b), accent);
+        painter.fillRect(QRect(W - b, b, b, H - 2 * b), accent);
+        if (count > 1)
+            DrawCountBadge(painter, cellDragRect, count);
+    } else {
+        const int W = paintRowRect.width(), H = paintRowRect.height();
+        painter.fillRect(QRect(0, 0, W, H), themeColor(CColorScheme::LibraryGridBack()));
+        painter.fillRect(QRect(1, 1, W - 2, H - 2), themeColor(CColorScheme::ThumbnailBack()));
+        const QRect icon(QPoint(CDpiHelper::ScaleX(12), (H - rowIconRect.height()) / 2), rowIconRect.size());
+        drawIcon(painter, icon, KindIcon());
+        const QRect name(icon.left() + icon.width() + CDpiHelper::ScaleX(8), 0, rowNameRect.width(), rowNameRect.height());
+        drawItemText(painter, name, fileName, CSkinResources::FontTahoma14, kNameFormat);
+        if (count > 1)
+            DrawCountBadge(painter, rowDragRect, count);
+    }
+    painter.restore();
+}
+
+void CMediaItem::DrawCountBadge(QPainter& painter, const QRect& dragRect, int count) const
+{
+    const int w = count > 999 ? CDpiHelper::ScaleX(27) : CDpiHelper::ScaleX(20);
+    const int h = CDpiHelper::ScaleX(20);
+    const QRect badge(dragRect.width() - w, dragRect.height() - h, w, h);
+    painter.fillRect(badge, themeColor(CColorScheme::ItemAccentText()));
+    painter.save();
+    if (CSkinResources::FontTahoma14 != nullptr)
+        painter.setFont(*CSkinResources::FontTahoma14);
+    painter.setPen(themeColor(CColorScheme::MediaItemBack()));
+    uicontrols::drawTextWithFormat(painter, badge, QString::number(count),
+                                   uicontrols::dt::CENTER | uicontrols::dt::VCENTER | uicontrols::dt::SINGLELINE
+                                       | uicontrols::dt::NOPREFIX);
+    painter.restore();
 }

@@ -17,7 +17,7 @@ class CHueSliderWnd;
 class CMoNumberEdit;
 class CMoStatic;
 class CRoundButton;
-class CTipWindow;
+#include "uicontrols/CTipWindow.h"
 
 struct ColorSwatch {
     QRect rect;                    // in picker coordinates

@@ -59,7 +59,8 @@ protected:
         }
         case QEvent::ApplicationStateChange:
             // A click in another program takes the activation away.
-            if (watched == qApp && QGuiApplication::applicationState() != Qt::ApplicationActive)
+            if (watched == qApp &&
+                static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
                 sendClick(QCursor::pos());
             return false;
         default:

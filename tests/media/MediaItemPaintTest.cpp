@@ -3,6 +3,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/FileSizeText.h"
 #include "core/Timecode.h"
+#include "core/CFrameRateTable.h"
 #include "media/CAudioMediaItem.h"
 #include "media/CImageMediaItem.h"
 #include "media/CMediaBinManager.h"
@@ -355,3 +356,194 @@ TEST_F(MediaItemPaint, ALongTranslatedLabelMovesTheColumnAndFormatsStayText)
 }
 
 } // namespace
+
+namespace {
+
+QImage dragImage(const CMediaItem& item, bool tile, int count)
+{
+    QImage image(item.DragImageSize(tile), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kUntouched);
+    QPainter painter(&image);
+    item.DrawDragImage(painter, tile, count);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST_F(MediaItemPaint, TileDragImageShowsThumbnailIconNameBorderAndBadge)
+{
+    paint(false, 380, {picture, video, audio});
+    const QColor accent = role(CColorScheme::ItemAccentText());
+    const QColor back = role(CColorScheme::MediaItemBack());
+    for (const MediaItemPtr& item : {picture, video, audio}) {
+        SCOPED_TRACE(item->fileName.toStdString());
+        const QImage one = dragImage(*item, true, 1);
+        ASSERT_EQ(one.size(), item->cellDragRect.size());
+        EXPECT_EQ(pixelsUnlike(one, one.rect(), kUntouched, 0), one.width() * one.height()) << "every pixel painted";
+        const int border = item == video ? 2 : 1;
+        EXPECT_EQ(pixelsUnlike(one, QRect(0, 0, one.width(), border), accent, 0), 0);
+        EXPECT_NE(distance(one.pixel(one.width() / 2, border), accent.rgb()), 0) << "border width " << border;
+        const QRect icon = item->cellIconRect.translated(QPoint(1, 1) - item->paintCellRect.topLeft());
+        EXPECT_GT(pixelsUnlike(one, icon, back), 20);
+        const QImage three = dragImage(*item, true, 3);
+        const QRect badge(one.width() - 20, one.height() - 20, 20, 20);
+        EXPECT_EQ(distance(three.pixel(badge.left() + 2, badge.top() + 2), accent.rgb()), 0);
+        EXPECT_GT(pixelsUnlike(three, badge, accent), 5) << "the count is written";
+        EXPECT_NE(distance(one.pixel(badge.left() + 2, badge.top() + 2), accent.rgb()), 0) << "one item: no badge";
+    }
+    keepForReview(dragImage(*video, true, 3), "drag-tile-video-3");
+    const QImage many = dragImage(*picture, true, 1234);
+    keepForReview(many, "drag-tile-picture-1234");
+    EXPECT_EQ(distance(many.pixel(many.width() - 26, many.height() - 19), accent.rgb()), 0) << "27 wide above 999";
+}
+
+TEST_F(MediaItemPaint, ListDragImageAndTheVideoBorderAtHigherDpi)
+{
+    paint(true, 380, {picture, video, audio});
+    for (const MediaItemPtr& item : {picture, video, audio}) {
+        SCOPED_TRACE(item->fileName.toStdString());
+        const QImage row = dragImage(*item, false, 5);
+        ASSERT_EQ(row.size(), item->rowDragRect.size());
+        EXPECT_EQ(distance(row.pixel(0, 0), role(CColorScheme::LibraryGridBack()).rgb()), 0);
+        EXPECT_EQ(distance(row.pixel(row.width() / 2, 1), role(CColorScheme::ThumbnailBack()).rgb()), 0);
+        const QRect icon(QPoint(12, (row.height() - item->rowIconRect.height()) / 2), item->rowIconRect.size());
+        EXPECT_GT(pixelsUnlike(row, icon, role(CColorScheme::ThumbnailBack())), 10);
+        EXPECT_EQ(distance(row.pixel(row.width() - 3, row.height() - 3), role(CColorScheme::ItemAccentText()).rgb()), 0);
+    }
+    keepForReview(dragImage(*audio, false, 5), "drag-list-audio-5");
+    CDpiHelper::SetDpiForTesting(144, 144);
+    paint(false, 570, {picture, video, audio});
+    const QImage wide = dragImage(*video, true, 1);
+    const QColor accent = role(CColorScheme::ItemAccentText());
+    EXPECT_EQ(distance(wide.pixel(wide.width() / 2, 2), accent.rgb()), 0) << "3 pixels at 144 DPI";
+    EXPECT_NE(distance(wide.pixel(wide.width() / 2, 3), accent.rgb()), 0);
+    const QImage thin = dragImage(*audio, true, 1);
+    EXPECT_NE(distance(thin.pixel(thin.width() / 2, 1), accent.rgb()), 0) << "audio stays 1 pixel";
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+#include "media/MediaDetailsDialogs.h"
+#include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <QPushButton>
+
+namespace {
+
+// The dialog's value texts by label, group by group.
+std::map<QString, QString> valuesOf(const CMediaDetailsDialog& dialog, int group)
+{
+    std::map<QString, QString> out;
+    const auto& rows = dialog.groups()[size_t(group)].rows;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].visible)
+            out[dialog.labelStatic(group, int(r))->GetText()] = dialog.valueStatic(group, int(r))->GetText();
+    return out;
+}
+
+template <typename Dialog>
+std::unique_ptr<Dialog> shown(const MediaItemPtr& item)
+{
+    auto d = std::make_unique<Dialog>();
+    d->SetItem(item.get());
+    d->show();
+    QCoreApplication::processEvents();
+    return d;
+}
+
+} // namespace
+
+TEST(MediaDetailsText, ValueFormats)
+{
+    EXPECT_EQ(CMediaDetailsDialog::FileSizeText(1000), QStringLiteral("1000 bytes"));
+    EXPECT_EQ(CMediaDetailsDialog::FileSizeText(1536), QStringLiteral("1.50 KB (1,536 bytes)"));
+    EXPECT_EQ(CMediaDetailsDialog::ChannelsText(1), QStringLiteral("1 (mono)"));
+    EXPECT_EQ(CMediaDetailsDialog::ChannelsText(2), QStringLiteral("2 (stereo)"));
+    EXPECT_EQ(CMediaDetailsDialog::ChannelsText(6), QStringLiteral("6"));
+    EXPECT_EQ(CMediaDetailsDialog::KbpsText(127999), QStringLiteral("127 kbps"));
+    const std::pair<int, const char*> colours[] = {{8, "256"}, {1, "2"}, {24, "24b"}, {32, "32b"}};
+    for (const auto& [depth, text] : colours)
+        EXPECT_EQ(CMediaDetailsDialog::ColorsText(depth), QString::fromLatin1(text)) << depth;
+}
+
+TEST_F(MediaItemPaint, VideoDetailsShowEveryGroupAndTheLayoutAt96Dpi)
+{
+    auto d = shown<CVideoDetailsDialog>(video);
+    ASSERT_EQ(d->groups().size(), 3u);
+    EXPECT_EQ(d->size(), QSize(480, 440));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Media Details"));
+    EXPECT_EQ(d->groupBox(0)->geometry(), QRect(QPoint(15, 40), QPoint(464, 144)));
+    const auto source = valuesOf(*d, 0);
+    EXPECT_EQ(source.at(QStringLiteral("Source File:")), video->fullPath);
+    EXPECT_EQ(source.at(QStringLiteral("Duration:")), FormatTimecode(video->duration, CFrameRateTable::Instance().GetCurrent().fps));
+    EXPECT_TRUE(source.at(QStringLiteral("Size:")).endsWith(QStringLiteral("bytes)")) ||
+                source.at(QStringLiteral("Size:")).endsWith(QStringLiteral(" bytes")));
+    const auto pictures = valuesOf(*d, 1);
+    EXPECT_EQ(pictures.at(QStringLiteral("Width:")), QStringLiteral("%1 pixels").arg(video->width));
+    EXPECT_TRUE(pictures.at(QStringLiteral("Rate:")).endsWith(QStringLiteral(" fps")));
+    const auto sound = valuesOf(*d, 2);
+    EXPECT_NE(sound.at(QStringLiteral("Format:")), QStringLiteral("N/A"));
+    EXPECT_TRUE(sound.at(QStringLiteral("Rate:")).endsWith(QStringLiteral(" Hz")));
+    EXPECT_EQ(d->okButton()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(d->okButton()->geometry(), QRect(QPoint(390, 405), QPoint(464, 427)));
+    keepForReview(d->grab().toImage(), "details-video");
+}
+
+TEST_F(MediaItemPaint, SilentVideoShowsNotAvailableAndALowBitRateHidesItsRow)
+{
+    MediaItemPtr silent = decoded(Media().videoSilent);
+    auto d = shown<CVideoDetailsDialog>(silent);
+    for (const char* label : {"Format:", "Rate:", "Bitrate:", "Channels:"})
+        EXPECT_EQ(valuesOf(*d, 2).at(QString::fromLatin1(label)), QStringLiteral("N/A")) << label;
+    const auto& rows = d->groups()[1].rows;
+    const auto* v = dynamic_cast<const CVideoMediaItem*>(silent.get());
+    ASSERT_NE(v, nullptr);
+    if (v->GetBitRate() < 1000) {
+        EXPECT_FALSE(rows[3].visible);
+        EXPECT_EQ(rows[4].top, 205) << "the rate row takes the bitrate row's place";
+    } else {
+        EXPECT_TRUE(rows[3].visible);
+        EXPECT_EQ(rows[4].top, 225);
+    }
+    keepForReview(d->grab().toImage(), "details-video-silent");
+}
+
+TEST_F(MediaItemPaint, AudioAndImageDetails)
+{
+    auto a = shown<CAudioDetailsDialog>(audio);
+    EXPECT_EQ(a->size(), QSize(480, 310));
+    const auto sound = valuesOf(*a, 1);
+    const auto* item = dynamic_cast<const CAudioMediaItem*>(audio.get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(sound.at(QStringLiteral("Channels:")), CMediaDetailsDialog::ChannelsText(item->GetChannels()));
+    EXPECT_EQ(sound.at(QStringLiteral("Rate:")), QStringLiteral("%1 Hz").arg(item->GetSampleRate()));
+    EXPECT_EQ(a->okButton()->geometry().top(), 270);
+    keepForReview(a->grab().toImage(), "details-audio");
+
+    auto i = shown<CImageDetailsDialog>(picture);
+    EXPECT_EQ(i->size(), QSize(480, 265));
+    ASSERT_EQ(i->groups().size(), 2u);
+    EXPECT_EQ(i->groups()[0].rows.size(), 3u) << "no duration for a picture";
+    const auto facts = valuesOf(*i, 1);
+    EXPECT_EQ(facts.at(QStringLiteral("Dimension:")), QStringLiteral("%1x%2").arg(picture->width).arg(picture->height));
+    EXPECT_FALSE(facts.at(QStringLiteral("Format:")).isEmpty());
+    keepForReview(i->grab().toImage(), "details-image");
+}
+
+TEST_F(MediaItemPaint, DetailsCutALongPathAndFollowTheLanguageAndDpi)
+{
+    const QString original = picture->fullPath;
+    picture->fullPath = QStringLiteral("/media/a/very/long/folder/name/that/goes/on/and/on/and/on/without/end/picture.png");
+    picture->fileSize = 5ull * 1024 * 1024 * 1024 + 123;
+    auto d = shown<CImageDetailsDialog>(picture);
+    const CMoStatic* path = d->valueStatic(0, 0);
+    EXPECT_LT(path->width(), QFontMetrics(path->font()).horizontalAdvance(picture->fullPath)) << "cut with an ellipsis";
+    EXPECT_EQ(valuesOf(*d, 0).at(QStringLiteral("Size:")), FormatFileSize(picture->fileSize, true));
+    picture->fullPath = original;
+
+    CDpiHelper::SetDpiForTesting(144, 144);
+    auto big = shown<CVideoDetailsDialog>(video);
+    EXPECT_EQ(big->groupBox(0)->geometry(), QRect(QPoint(22, 60), QPoint(696, 216)));
+    CDpiHelper::SetDpiForTesting(96, 96);
+}

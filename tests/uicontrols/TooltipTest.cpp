@@ -266,6 +266,19 @@ TEST_F(HookFixture, ForwardsLeftPressesOnceAndNotOtherButtons)
     EXPECT_EQ(target.clicks, 1);
 }
 
+TEST_F(HookFixture, LosingTheActivationCountsAsAClickElsewhere)
+{
+    HookTarget target;
+    popupHookState().target = &target;
+    ASSERT_TRUE(InstallPopupMouseHook());
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QApplication::sendEvent(qApp, &inactive);
+    EXPECT_EQ(target.clicks, 1);
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QApplication::sendEvent(qApp, &active);
+    EXPECT_EQ(target.clicks, 1) << "coming back is no click";
+}
+
 TEST_F(HookFixture, WheelIsSwallowedOnlyWhenTheTargetAnswers)
 {
     HookTarget target;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The sign-in host.  There is no embedded browser: a page is opened in the
+// user's own browser, and a one-shot listener on 127.0.0.1 receives the
+// redirect that ends a sign-in, reported as the navigation the owner
+// inspects.  Only http and https addresses are ever opened, and nothing is
+// handed to a shell.
+class CWebApp : public QObject {
+    Q_OBJECT
+public:
+    explicit CWebApp(int flags = 6, QObject* parent = nullptr);
+    ~CWebApp() override;
+
+    // False for anything but an http or https address.
+    bool Navigate(const QUrl& url);
+    void SetOpenLinksInside(bool inside);
+    int navState() const { return m_nNavState; }
+
+    // Starts the loopback listener for one request; the address to give
+    // the provider as redirect, empty when it cannot listen.
+    QUrl StartRedirectListener(const QString& path = QStringLiteral("/"));
+    bool isListening() const;
+    void StopRedirectListener();
+
+    // Stands in for opening the user's browser (tests, and owners that
+    // show the address themselves).  Empty: QDesktopServices::openUrl.
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { opener_ = std::move(opener); }
+
+    static bool IsWebAddress(const QUrl& url);
+
+signals:
+    void navigateComplete(const QUrl& url);
+
+protected:
+    virtual bool IsSilent() const { return false; }
+    virtual void OnTitleChange(const QString&) {}
+    // A navigation about to happen; set `cancel` to keep it from going on.
+    virtual void OnBeforeNavigate2(const QUrl& url, bool* cancel);
+    virtual void OnNavigateComplete2(const QUrl& url);
+    virtual void OnNavigateError(const QUrl&, int) {}
+
+private:
+    void onConnection();
+    void onReadable(QTcpSocket* socket);
+    bool openExternally(const QUrl& url);
+
+    int m_dwFlags;
+    int m_nNavState = 0;
+    QTcpServer* server_ = nullptr;
+    QString redirectPath_;
+    QPointer<QTcpSocket> client_;
+    QByteArray request_;
+    std::function<bool(const QUrl&)> opener_;
+};

@@ -1,0 +1,116 @@
+#include "uicontrols/CWebApp.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the addresses Qt would hand to the user's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Plays the browser: one request to the listener, then the reply.
+QByteArray playBrowser(quint16 port, const QByteArray& request, CWebApp& host, bool* completed)
+{
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s.waitForConnected(5000))
+        return {};
+    s.write(request);
+    s.flush();
+    QByteArray reply;
+    // Events both ways in one thread: let the host run while we wait.
+    for (int i = 0; i < 200 && !(*completed && s.state() == QAbstractSocket::UnconnectedState); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        s.waitForReadyRead(10);
+        reply += s.readAll();
+    }
+    (void)host;
+    return reply;
+}
+
+} // namespace
+
+TEST(WebApp, SignInRoundTripOnTheLoopbackListener)
+{
+    UrlCatcher catcher;
+    CWebApp host;
+    QList<QUrl> completed;
+    QObject::connect(&host, &CWebApp::navigateComplete, [&](const QUrl& u) { completed << u; });
+    const QUrl redirect = host.StartRedirectListener(QStringLiteral("/callback"));
+    ASSERT_TRUE(redirect.isValid());
+    EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(host.isListening());
+
+    QUrl signIn(QStringLiteral("https://accounts.example.test/authorize"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("redirect_uri"), redirect.toString());
+    signIn.setQuery(q);
+    ASSERT_TRUE(host.Navigate(signIn));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(catcher.opened.size(), 1) << "the sign-in page opens in the user's browser";
+    EXPECT_EQ(catcher.opened[0].host(), QStringLiteral("accounts.example.test"));
+
+    bool done = false;
+    QObject::connect(&host, &CWebApp::navigateComplete, [&] { done = true; });
+    const QByteArray reply =
+        playBrowser(quint16(redirect.port()), "GET /callback?code=abc123&state=xyz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", host, &done);
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed[0].path(), QStringLiteral("/callback"));
+    EXPECT_EQ(QUrlQuery(completed[0]).queryItemValue(QStringLiteral("code")), QStringLiteral("abc123"));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.constData();
+    EXPECT_FALSE(host.isListening()) << "closed after one request";
+    QTcpSocket again;
+    again.connectToHost(QStringLiteral("127.0.0.1"), quint16(redirect.port()));
+    EXPECT_FALSE(again.waitForConnected(1000));
+}
+
+TEST(WebApp, OnlyWebAddressesAreOpened)
+{
+    UrlCatcher catcher;
+    CWebApp host;
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:privacy", "/usr/bin/xterm",
+                            "ftp://example.test/x", "https://"})
+        EXPECT_FALSE(host.Navigate(QUrl(QString::fromLatin1(bad)))) << bad;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(CWebApp::IsWebAddress(QUrl(QStringLiteral("http://127.0.0.1:8080/x"))));
+}
+
+TEST(WebApp, NavigationStatesAndAMalformedRequest)
+{
+    CWebApp host;
+    QList<QUrl> opened;
+    host.SetUrlOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    EXPECT_TRUE(host.Navigate(QUrl(QStringLiteral("https://a.example.test/"))));
+    EXPECT_EQ(host.navState(), 1);
+    host.SetOpenLinksInside(false);
+    EXPECT_EQ(host.navState(), -1);
+    host.SetOpenLinksInside(true);
+    EXPECT_EQ(host.navState(), 0);
+
+    bool done = false;
+    const QUrl redirect = host.StartRedirectListener();
+    QObject::connect(&host, &CWebApp::navigateComplete, [&] { done = true; });
+    const QByteArray reply = playBrowser(quint16(redirect.port()), "POST /x HTTP/1.1\r\n\r\n", host, &done);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(host.isListening());
+}
+
+#include "WebAppTest.moc"

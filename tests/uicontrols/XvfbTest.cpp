@@ -1,0 +1,169 @@
+// What offscreen cannot show, on a real X server: the test starts Xvfb and
+// runs the XvfbChild tests of this program against it.
+#include "ControlInput.h"
+#include "SkinTestSupport.h"
+
+#include "uicontrols/CColorPickerTooltipDlg.h"
+#include "uicontrols/CCustomTooltipWnd.h"
+#include "uicontrols/CMoColorPicker.h"
+#include "uicontrols/CMoColorPickerButton.h"
+#include "uicontrols/CToolTipDlg.h"
+#include "uicontrols/PopupMouseHook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isChild()
+{
+    return qEnvironmentVariableIsSet("VELMORA_XVFB_CHILD");
+}
+
+// Lets the X server map and paint what was shown.
+void letXCatchUp()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+class ColourWindow : public QWidget {
+public:
+    explicit ColourWindow(QColor c) : colour_(c) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+} // namespace
+
+TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
+{
+    if (isChild())
+        GTEST_SKIP() << "inside the child";
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // A display number nobody uses.
+    int display = 90 + int(QCoreApplication::applicationPid() % 100);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        ++display;
+    QProcess server;
+    server.start(xvfb, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server.waitForStarted(5000))
+        GTEST_SKIP() << "Xvfb did not start";
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+    for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
+        QThread::msleep(50);
+    if (!QFile::exists(socket)) {
+        server.kill();
+        server.waitForFinished(2000);
+        GTEST_SKIP() << "Xvfb did not come up";
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("VELMORA_XVFB_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=XvfbChild.*")});
+    const bool finished = child.waitForFinished(120000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+    ASSERT_TRUE(finished) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.constData();
+}
+
+TEST(XvfbChild, TooltipsStayOnTopOnTheMonitorWithoutTakingTheFocus)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs under Xvfb only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    SkinAtDpi skin;
+    QWidget main;
+    main.setGeometry(100, 100, 300, 200);
+    main.show();
+    main.activateWindow();
+    letXCatchUp();
+    CToolTipDlg tip;
+    tip.SetTipText(QStringLiteral("Position: 0:00:12;05\nDuration: 0:00:03;00"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    tip.ShowAt(QPoint(screen.right() - 10, screen.bottom() - 10));
+    letXCatchUp();
+    EXPECT_TRUE(tip.isVisible());
+    EXPECT_TRUE(screen.contains(tip.frameGeometry())) << "kept on the monitor";
+    EXPECT_TRUE(tip.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(tip.isActiveWindow());
+
+    CCustomTooltipWnd callout;
+    callout.shaped = true;
+    callout.arrowVertical = true;
+    callout.arrowOffset = 7;
+    callout.arrowSizeX = 16;
+    callout.arrowSizeY = 11;
+    callout.title = QStringLiteral("Warning");
+    callout.text = QStringLiteral("Select a clip first.");
+    ResetPopupMouseHookForTesting();
+    EnablePopupMouseHook();
+    EXPECT_TRUE(callout.Popup(QRect(200, 150, 260, 100)));
+    letXCatchUp();
+    EXPECT_TRUE(callout.isVisible());
+    EXPECT_FALSE(callout.mask().isEmpty()) << "the callout outline is the window's shape";
+    // A click in another window of the program closes it.
+    controlinput::click(&main, QPoint(20, 20));
+    EXPECT_FALSE(callout.isVisible());
+    ResetPopupMouseHookForTesting();
+}
+
+TEST(XvfbChild, EyedropperSamplesTheScreenAndTheSampleTooltipFollows)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs under Xvfb only";
+    SkinAtDpi skin;
+    ResetPopupMouseHookForTesting();
+    EnablePopupMouseHook();
+    ColourWindow target(QColor(40, 160, 220));
+    target.setGeometry(500, 300, 200, 150);
+    target.show();
+    QWidget main;
+    main.setGeometry(50, 50, 400, 300);
+    auto* button = new CMoColorPickerButton(&main);
+    button->setGeometry(10, 10, 60, 24);
+    main.show();
+    letXCatchUp();
+    CMoColorPicker* picker = button->picker();
+    // On X11 the picker reads the screen itself, not its own window.
+    const QPoint at = target.mapToGlobal(QPoint(100, 75));
+    picker->SampleScreenColor(at);
+    letXCatchUp();
+    EXPECT_EQ(picker->sampleTooltip()->sampleColor(), platform::makeColorref(40, 160, 220));
+    EXPECT_EQ(button->GetColor(), platform::makeColorref(40, 160, 220));
+    EXPECT_TRUE(picker->sampleTooltip()->isVisible());
+    EXPECT_EQ(picker->sampleTooltip()->pos(), QPoint(at.x() + 20, at.y() - 10)) << "beside the cursor";
+    const QImage shown = picker->sampleTooltip()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 20), QColor(40, 160, 220)) << "the swatch shows the sample";
+    ResetPopupMouseHookForTesting();
+}
