@@ -83,7 +83,7 @@ CMediaDetailsDialog::Group CMediaDetailsDialog::SourceGroup(bool withDuration, i
     if (withDuration) {
         top += 20;
         g.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_DURATION", "Duration:"),
-                          FormatTimecode(item_->duration, CFrameRateTable::Instance().GetCurrent().fps), top});
+                          FormatTimecode(item_->Facts()->duration, CFrameRateTable::Instance().GetCurrent().fps), top});
     }
     top += 20;
     g.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_SIZE", "Size:"), FileSizeText(item_->fileSize), top});
@@ -107,8 +107,8 @@ std::vector<CMediaDetailsDialog::Group> CVideoDetailsDialog::FillGroups() const
     v.bottom = 250;
     const int kbps = video != nullptr ? video->GetBitRate() / 1000 : 0;
     v.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_FORMAT", "Format:"), video ? video->GetCodecName() : QString(), 145});
-    v.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_WIDTH", "Width:"), QStringLiteral("%1 pixels").arg(item_->width), 165});
-    v.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_HEIGHT", "Height:"), QStringLiteral("%1 pixels").arg(item_->height), 185});
+    v.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_WIDTH", "Width:"), QStringLiteral("%1 pixels").arg(item_->Facts()->width), 165});
+    v.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_HEIGHT", "Height:"), QStringLiteral("%1 pixels").arg(item_->Facts()->height), 185});
     Row bitrate{text("IDS_LIBRARY_MEDIA_MEDIA_BITRATE", "Bitrate:"), KbpsText(video ? video->GetBitRate() : 0), 205};
     if (kbps < 1) {
         // No bit rate to show: the rate row moves up into its place.
@@ -120,7 +120,7 @@ std::vector<CMediaDetailsDialog::Group> CVideoDetailsDialog::FillGroups() const
     const QString fps = LoadLangString(QStringLiteral("ProduceDetailedDlg"), QStringLiteral("IDS_FRAME_RATE_UNIT"),
                                        QStringLiteral("fps"));
     v.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_RATE", "Rate:"),
-                      QStringLiteral("%1 %2").arg(QString::number(item_->frameRate, 'f', 2), fps), kbps < 1 ? 205 : 225});
+                      QStringLiteral("%1 %2").arg(QString::number(item_->Facts()->frameRate, 'f', 2), fps), kbps < 1 ? 205 : 225});
     groups.push_back(v);
 
     Group a;
@@ -170,7 +170,7 @@ std::vector<CMediaDetailsDialog::Group> CImageDetailsDialog::FillGroups() const
     g.bottom = 190;
     g.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_FORMAT", "Format:"), image ? image->GetTypeText() : QString(), 125});
     g.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_DIMENSION", "Dimension:"),
-                      QStringLiteral("%1x%2").arg(item_->width).arg(item_->height), 145});
+                      QStringLiteral("%1x%2").arg(item_->Facts()->width).arg(item_->Facts()->height), 145});
     g.rows.push_back({text("IDS_LIBRARY_MEDIA_MEDIA_COLORS", "Colors:"), ColorsText(image ? image->GetBitDepth() : 0), 165});
     groups.push_back(g);
     return groups;

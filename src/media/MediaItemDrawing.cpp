@@ -229,9 +229,9 @@ void CMediaItem::DrawDragImage(QPainter& painter, bool tileLayout, int count) co
         painter.fillRect(QRect(0, 0, W, H), themeColor(CColorScheme::MediaItemBack()));
         if (IsProcessed()) {
             const int state = GetState();
-            if (state == MediaItemState::Invalid || state == MediaItemState::Unsupported)
+            if (state == MediaState::Invalid || state == MediaState::Unsupported)
                 DrawInvalidPicture(painter, CDpiHelper::ScaleXStep(1), true);
-            else if (state == MediaItemState::Decoded)
+            else if (state == MediaState::Decoded)
                 PaintThumbnail(painter, CDpiHelper::ScaleXStep(1), true);
         }
         const QPoint cell = paintCellRect.topLeft(), shift = DragShift();

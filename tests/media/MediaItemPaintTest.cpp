@@ -476,11 +476,11 @@ TEST_F(MediaItemPaint, VideoDetailsShowEveryGroupAndTheLayoutAt96Dpi)
     EXPECT_EQ(d->groupBox(0)->geometry(), QRect(QPoint(15, 40), QPoint(464, 144)));
     const auto source = valuesOf(*d, 0);
     EXPECT_EQ(source.at(QStringLiteral("Source File:")), video->fullPath);
-    EXPECT_EQ(source.at(QStringLiteral("Duration:")), FormatTimecode(video->duration, CFrameRateTable::Instance().GetCurrent().fps));
+    EXPECT_EQ(source.at(QStringLiteral("Duration:")), FormatTimecode(video->Facts()->duration, CFrameRateTable::Instance().GetCurrent().fps));
     EXPECT_TRUE(source.at(QStringLiteral("Size:")).endsWith(QStringLiteral("bytes)")) ||
                 source.at(QStringLiteral("Size:")).endsWith(QStringLiteral(" bytes")));
     const auto pictures = valuesOf(*d, 1);
-    EXPECT_EQ(pictures.at(QStringLiteral("Width:")), QStringLiteral("%1 pixels").arg(video->width));
+    EXPECT_EQ(pictures.at(QStringLiteral("Width:")), QStringLiteral("%1 pixels").arg(video->Facts()->width));
     EXPECT_TRUE(pictures.at(QStringLiteral("Rate:")).endsWith(QStringLiteral(" fps")));
     const auto sound = valuesOf(*d, 2);
     EXPECT_NE(sound.at(QStringLiteral("Format:")), QStringLiteral("N/A"));
@@ -526,7 +526,7 @@ TEST_F(MediaItemPaint, AudioAndImageDetails)
     ASSERT_EQ(i->groups().size(), 2u);
     EXPECT_EQ(i->groups()[0].rows.size(), 3u) << "no duration for a picture";
     const auto facts = valuesOf(*i, 1);
-    EXPECT_EQ(facts.at(QStringLiteral("Dimension:")), QStringLiteral("%1x%2").arg(picture->width).arg(picture->height));
+    EXPECT_EQ(facts.at(QStringLiteral("Dimension:")), QStringLiteral("%1x%2").arg(picture->Facts()->width).arg(picture->Facts()->height));
     EXPECT_FALSE(facts.at(QStringLiteral("Format:")).isEmpty());
     keepForReview(i->grab().toImage(), "details-image");
 }
