@@ -614,7 +614,8 @@ TEST_F(EditorRoad, AnOlderProjectFindsItsMediaBesideItAndIsSavedAsTheCurrentGene
         EXPECT_EQ(e.missing, 0) << e.file.toStdString();
 
     // Saved under a new name in the current generation, it opens the same.
-    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(frame().Document(), ElementList{doc().GetTrack(1)->GetChild(1)}, ElementList{}));
+    const ElementList second{doc().GetTrack(1)->GetChild(1)};
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(frame().Document(), second, ElementList{}));
     const DocumentPicture edited = PictureOf(doc());
     dialogs().saveAnswers = {projects() + QStringLiteral("/holiday")};
     ASSERT_TRUE(frame().OnSaveProject());
@@ -631,7 +632,8 @@ TEST_F(EditorRoad, AnOlderProjectFindsItsMediaBesideItAndIsSavedAsTheCurrentGene
 // an undo entry that undoes and redoes the drag.
 TEST_F(EditorRoadTest, DocumentsGetEveryServiceAndEnvelopeDragsAreUndoable)
 {
-    EXPECT_EQ(EditorDocumentServices().Missing(), QStringList()) << EditorDocumentServices().Missing().join(u' ').toStdString();
+    EXPECT_EQ(EditorDocumentServices().Missing(), QStringList())
+        << EditorDocumentServices().Missing().join(u' ').toStdString();
     EXPECT_EQ(doc().Services().Missing(), QStringList());
 
     importAndDecode({soundFile()});
