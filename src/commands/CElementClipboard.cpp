@@ -165,6 +165,7 @@ bool RunCutElementsCommand(const CTDocument& doc, const ElementList& elements, b
         left = doc.GetLeftMarker() ? doc.GetLeftMarker()->time : 0.0;
         right = left;
     }
-    return RunNewCommand<CCommandCutElement>(
-        std::const_pointer_cast<CTDocument>(std::static_pointer_cast<const CTDocument>(doc.shared_from_this())), cut, pieces, later, left, right, playhead);
+    auto document =
+        std::const_pointer_cast<CTDocument>(std::static_pointer_cast<const CTDocument>(doc.shared_from_this()));
+    return RunNewCommand<CCommandCutElement>(document, cut, pieces, later, left, right, playhead);
 }

@@ -83,7 +83,9 @@ bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
     if (elements.empty())
         return false;
     doc.ShowPropertyRows(0);
-    if (!RunNewCommand<CCommandAddMediaElementWithAddTrack>(shared(doc), CTDocument::CreateTrack(shared(doc), false), elements))
+    const DocumentPtr document = shared(doc);
+    TrackPtr track = CTDocument::CreateTrack(document, false);
+    if (!RunNewCommand<CCommandAddMediaElementWithAddTrack>(document, track, elements))
         return false;
     ElementList withSound = elements;
     DocumentQueries::RequestAudioDecode(doc, withSound);

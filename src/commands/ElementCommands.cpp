@@ -130,10 +130,12 @@ void CCommandRemoveMediaElement::Undo()
     announceElementsChanged(*doc);
 }
 
-CCommandRippleRemoveMediaElementWithSelection::CCommandRippleRemoveMediaElementWithSelection(DocumentPtr document, ElementList removed,
-                                                                                           ElementList pieces,
-                                                                                           ElementList shifted)
-    : CDocumentCommand(std::move(document)), removed_(std::move(removed)), pieces_(std::move(pieces)), shifted_(std::move(shifted))
+CCommandRippleRemoveMediaElementWithSelection::CCommandRippleRemoveMediaElementWithSelection(DocumentPtr document,
+                                                                                             ElementList removed,
+                                                                                             ElementList pieces,
+                                                                                             ElementList shifted)
+    : CDocumentCommand(std::move(document)),
+      removed_(std::move(removed)), pieces_(std::move(pieces)), shifted_(std::move(shifted))
 {
     if (DocumentPtr doc = Document())
         markers_ = TakeMarkerTimes(*doc);
@@ -189,7 +191,8 @@ bool overlaps(const RippleRange& a, const RippleRange& b)
 
 } // namespace
 
-CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaElementWithoutSelection(DocumentPtr document, ElementList removed)
+CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaElementWithoutSelection(DocumentPtr document,
+                                                                                                   ElementList removed)
     : CDocumentCommand(std::move(document)), removed_(std::move(removed))
 {
     if (DocumentPtr doc = Document()) {
@@ -344,9 +347,11 @@ void CCommandPasteElement::Undo()
 
 // Moving
 
-CCommandMoveElement::CCommandMoveElement(DocumentPtr document, ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
+CCommandMoveElement::CCommandMoveElement(DocumentPtr document,
+                                         ElementList elements, int newTrackCount, std::vector<int> oldTrackIndexes,
                                          std::vector<double> oldBegins)
-    : CDocumentCommand(std::move(document)), elements_(std::move(elements)), oldIndexes_(std::move(oldTrackIndexes)), oldBegins_(std::move(oldBegins)),
+    : CDocumentCommand(std::move(document)),
+      elements_(std::move(elements)), oldIndexes_(std::move(oldTrackIndexes)), oldBegins_(std::move(oldBegins)),
       newTrackCount_(newTrackCount > 0 ? newTrackCount : 0)
 {
     oldIndexes_.resize(elements_.size(), 1);

@@ -68,7 +68,8 @@ protected:
 // Removes the selection range and closes the gap it leaves.
 class CCommandRippleRemoveMediaElementWithSelection : public CDocumentCommand {
 public:
-    CCommandRippleRemoveMediaElementWithSelection(DocumentPtr document, ElementList removed, ElementList pieces, ElementList shifted);
+    CCommandRippleRemoveMediaElementWithSelection(DocumentPtr document,
+                                                  ElementList removed, ElementList pieces, ElementList shifted);
     bool Execute() override;
     void Undo() override;
     void Redo() override { Execute(); }
@@ -109,8 +110,10 @@ private:
 // stay valid.
 class CCommandPasteElement : public CDocumentCommand {
 public:
-    CCommandPasteElement(DocumentPtr document, ElementList elements, std::vector<int> rowOffsets, int baseTrackIndex, int newTrackCount)
-        : CDocumentCommand(std::move(document)), elements_(std::move(elements)), offsets_(std::move(rowOffsets)), base_(baseTrackIndex),
+    CCommandPasteElement(DocumentPtr document,
+                         ElementList elements, std::vector<int> rowOffsets, int baseTrackIndex, int newTrackCount)
+        : CDocumentCommand(std::move(document)),
+          elements_(std::move(elements)), offsets_(std::move(rowOffsets)), base_(baseTrackIndex),
           newTrackCount_(newTrackCount > 0 ? newTrackCount : 0)
     {
     }
@@ -161,7 +164,8 @@ class CCommandSplitElement : public CDocumentCommand {
 public:
     CCommandSplitElement(DocumentPtr document, ElementList wholes, ElementList parts,
                          std::vector<std::shared_ptr<CCommandSyncTransition>> transitions = {})
-        : CDocumentCommand(std::move(document)), wholes_(std::move(wholes)), parts_(std::move(parts)), transitions_(std::move(transitions))
+        : CDocumentCommand(std::move(document)),
+          wholes_(std::move(wholes)), parts_(std::move(parts)), transitions_(std::move(transitions))
     {
     }
     bool Execute() override;
@@ -180,7 +184,8 @@ private:
 class CCommandResizeElement : public CDocumentCommand {
 public:
     CCommandResizeElement(DocumentPtr document, ElementPtr element, int beginEdge, double edgeTime, double sourceTime)
-        : CDocumentCommand(std::move(document)), element_(std::move(element)), beginEdge_(beginEdge ? 1 : 0), edgeTime_(edgeTime), sourceTime_(sourceTime)
+        : CDocumentCommand(std::move(document)),
+          element_(std::move(element)), beginEdge_(beginEdge ? 1 : 0), edgeTime_(edgeTime), sourceTime_(sourceTime)
     {
     }
     bool Execute() override;
@@ -199,9 +204,11 @@ private:
 // range: the later elements move left by its length.
 class CCommandCutElement : public CDocumentCommand {
 public:
-    CCommandCutElement(DocumentPtr document, ElementList cut, ElementList pieces, ElementList later, double left, double right,
+    CCommandCutElement(DocumentPtr document,
+                       ElementList cut, ElementList pieces, ElementList later, double left, double right,
                        double playhead)
-        : CDocumentCommand(std::move(document)), cut_(std::move(cut)), pieces_(std::move(pieces)), later_(std::move(later)), left_(left), right_(right),
+        : CDocumentCommand(std::move(document)),
+          cut_(std::move(cut)), pieces_(std::move(pieces)), later_(std::move(later)), left_(left), right_(right),
           playhead_(playhead)
     {
     }

@@ -157,27 +157,31 @@ bool switchTrack(const DocumentPtr& doc, const TrackPtr& track, bool fromExecute
 bool CCommandSetTrackEnable::Execute()
 {
     return switchTrack(
-        Document(), track_, true, [this](CTTrack& t) { t.SetEnabled(value_); }, [](CTTrack& t) { return !t.IsEnabled(); },
+        Document(), track_,
+        true, [this](CTTrack& t) { t.SetEnabled(value_); }, [](CTTrack& t) { return !t.IsEnabled(); },
         NotifyTrackEnableChanged);
 }
 
 void CCommandSetTrackEnable::apply(int enabled)
 {
     switchTrack(
-        Document(), track_, false, [enabled](CTTrack& t) { t.SetEnabled(enabled); }, [](CTTrack& t) { return !t.IsEnabled(); },
+        Document(), track_,
+        false, [enabled](CTTrack& t) { t.SetEnabled(enabled); }, [](CTTrack& t) { return !t.IsEnabled(); },
         NotifyTrackEnableChanged);
 }
 
 bool CCommandSetTrackLock::Execute()
 {
     return switchTrack(
-        Document(), track_, true, [this](CTTrack& t) { t.SetLocked(value_); }, [](CTTrack& t) { return t.IsLocked() != 0; },
+        Document(), track_,
+        true, [this](CTTrack& t) { t.SetLocked(value_); }, [](CTTrack& t) { return t.IsLocked() != 0; },
         NotifyTrackLockChanged);
 }
 
 void CCommandSetTrackLock::apply(int locked)
 {
     switchTrack(
-        Document(), track_, false, [locked](CTTrack& t) { t.SetLocked(locked); }, [](CTTrack& t) { return t.IsLocked() != 0; },
+        Document(), track_,
+        false, [locked](CTTrack& t) { t.SetLocked(locked); }, [](CTTrack& t) { return t.IsLocked() != 0; },
         NotifyTrackLockChanged);
 }

@@ -8,7 +8,10 @@
 // Adds a track at an index (the track header's add command).
 class CCommandTrackAdd : public CDocumentCommand {
 public:
-    CCommandTrackAdd(DocumentPtr document, TrackPtr track, int index = 1) : CDocumentCommand(std::move(document)), track_(std::move(track)), index_(index) {}
+    CCommandTrackAdd(DocumentPtr document, TrackPtr track, int index = 1)
+        : CDocumentCommand(std::move(document)), track_(std::move(track)), index_(index)
+    {
+    }
     bool Execute() override { return insertTrack(); }
     void Undo() override { removeTrack(); }
     void Redo() override { insertTrack(); }
@@ -25,7 +28,10 @@ protected:
 // Inserts a new track above or below a clicked one.
 class CCommandTrackInsert : public CCommandTrackAdd {
 public:
-    CCommandTrackInsert(DocumentPtr document, TrackPtr track, int index, int above) : CCommandTrackAdd(std::move(document), std::move(track), index), above_(above) {}
+    CCommandTrackInsert(DocumentPtr document, TrackPtr track, int index, int above)
+        : CCommandTrackAdd(std::move(document), std::move(track), index), above_(above)
+    {
+    }
     bool Execute() override;
     void Redo() override { Execute(); }
     QString GetName() const override { return QStringLiteral("COMMAND:TRACK_INSERT"); }
@@ -37,7 +43,10 @@ private:
 // Removes one track with its elements; Undo puts the same track back.
 class CCommandTrackRemove : public CCommandTrackAdd {
 public:
-    CCommandTrackRemove(DocumentPtr document, TrackPtr track, int index) : CCommandTrackAdd(std::move(document), std::move(track), index) {}
+    CCommandTrackRemove(DocumentPtr document, TrackPtr track, int index)
+        : CCommandTrackAdd(std::move(document), std::move(track), index)
+    {
+    }
     bool Execute() override { return removeTrack(); }
     void Undo() override { insertTrack(); }
     void Redo() override { removeTrack(); }
@@ -84,7 +93,8 @@ private:
 // Every track's height at once; executed once, outside the history.
 class CCommandAdjustAllTrackHeights : public CDocumentCommand {
 public:
-    CCommandAdjustAllTrackHeights(DocumentPtr document, int height) : CDocumentCommand(std::move(document)), height_(height) {}
+    CCommandAdjustAllTrackHeights(DocumentPtr document,
+                                  int height) : CDocumentCommand(std::move(document)), height_(height) {}
     bool Execute() override;
     void Undo() override {}
     void Redo() override {}
@@ -96,7 +106,10 @@ private:
 
 class CCommandSetTrackEnable : public CDocumentCommand {
 public:
-    CCommandSetTrackEnable(DocumentPtr document, TrackPtr track, int enabled) : CDocumentCommand(std::move(document)), track_(std::move(track)), value_(enabled ? 1 : 0) {}
+    CCommandSetTrackEnable(DocumentPtr document, TrackPtr track, int enabled)
+        : CDocumentCommand(std::move(document)), track_(std::move(track)), value_(enabled ? 1 : 0)
+    {
+    }
     bool Execute() override;
     void Undo() override { apply(!value_); }
     void Redo() override { apply(value_); }
@@ -111,7 +124,10 @@ private:
 
 class CCommandSetTrackLock : public CDocumentCommand {
 public:
-    CCommandSetTrackLock(DocumentPtr document, TrackPtr track, int locked) : CDocumentCommand(std::move(document)), track_(std::move(track)), value_(locked ? 1 : 0) {}
+    CCommandSetTrackLock(DocumentPtr document, TrackPtr track, int locked)
+        : CDocumentCommand(std::move(document)), track_(std::move(track)), value_(locked ? 1 : 0)
+    {
+    }
     bool Execute() override;
     void Undo() override { apply(!value_); }
     void Redo() override { apply(value_); }

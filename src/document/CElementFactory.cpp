@@ -48,8 +48,8 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
     // The element plays the video's sound stream, whose levels its waveform
     // reads; it names the video's file all the same.
     MediaInfoPtr sound = videoMedia;
-    if (auto video = std::dynamic_pointer_cast<CVideoInfo>(videoMedia); video && video->audio)
-        sound = video->audio;
+    if (auto video = std::dynamic_pointer_cast<CVideoInfo>(videoMedia); video && video->GetAudio())
+        sound = video->GetAudio();
     auto element = CTAudio::Create(parent, document, sound);
     element->separatedFlag = 1;
     element->SetMediaMissing(videoMedia->state != MediaState::Decoded);

@@ -75,7 +75,7 @@ bool CVideoMediaItem::CheckFile()
             std::lock_guard<std::mutex> lock(detailsMutex_);
             if (!audioItem_) {
                 audioItem_ = audio;
-                this->audio = audio;
+                SetAudio(audio);
             }
         }
         UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });

@@ -43,9 +43,14 @@ protected:
 using AudioInfoPtr = std::shared_ptr<CAudioInfo>;
 
 // A video file of the media bin with the audio information of its sound
-// stream (empty when the file has none).
+// stream (empty when the file has none).  The decode worker sets the sound
+// item while the UI thread reads it, so it is swapped atomically too.
 class CVideoInfo : public virtual CMediaInfo {
 public:
     CVideoInfo() { kind = MediaKind::Video; }
-    AudioInfoPtr audio;
+    AudioInfoPtr GetAudio() const { return audio_.load(); }
+    void SetAudio(AudioInfoPtr audio) { audio_.store(std::move(audio)); }
+
+private:
+    std::atomic<AudioInfoPtr> audio_;
 };

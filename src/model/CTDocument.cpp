@@ -109,7 +109,8 @@ void CTDocument::SetProjectCanvasValues(const ProjectCanvasValues& values)
 
 std::shared_ptr<CMediaInfoManager> CTDocument::CreateMediaManager() const
 {
-    std::shared_ptr<CMediaInfoManager> manager = services_.mediaManagerFactory ? services_.mediaManagerFactory() : nullptr;
+    std::shared_ptr<CMediaInfoManager> manager =
+        services_.mediaManagerFactory ? services_.mediaManagerFactory() : nullptr;
     return manager ? manager : std::make_shared<CMediaInfoManager>();
 }
 

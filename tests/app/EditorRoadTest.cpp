@@ -678,7 +678,8 @@ TEST_F(EditorRoad, ADamagedBinEntryIsNamedAndTheOthersDecode)
 // an undo entry that undoes and redoes the drag.
 TEST_F(EditorRoadTest, DocumentsGetEveryServiceAndEnvelopeDragsAreUndoable)
 {
-    EXPECT_EQ(EditorDocumentServices().Missing(), QStringList()) << EditorDocumentServices().Missing().join(u' ').toStdString();
+    EXPECT_EQ(EditorDocumentServices().Missing(), QStringList())
+        << EditorDocumentServices().Missing().join(u' ').toStdString();
     EXPECT_EQ(doc().Services().Missing(), QStringList());
 
     importAndDecode({soundFile()});

@@ -194,7 +194,8 @@ TEST_F(CommandFixture, MoveUndoAndRedoUseTheDragsOwnTracks)
     f.track->RemoveChild(clip);
     clip->MoveTo(5);
     dragLow->AddChild(clip);
-    ASSERT_TRUE(RunNewCommand<CCommandMoveElement>(doc, ElementList{clip}, 2, std::vector<int>{1}, std::vector<double>{0}));
+    ASSERT_TRUE(
+        RunNewCommand<CCommandMoveElement>(doc, ElementList{clip}, 2, std::vector<int>{1}, std::vector<double>{0}));
     Reset();
     history.Undo();
     EXPECT_EQ(clip->GetParent(), f.track);
@@ -303,7 +304,8 @@ TEST_F(CommandFixture, SplitSwapsWholesAndPartsAndTheirTransitionLengths)
     for (const ElementPtr& p : parts)
         p->SetParent(f.track);
     Reset();
-    ASSERT_TRUE(RunNewCommand<CCommandSplitElement>(doc, ElementList{right}, parts, std::vector<SyncTransitionPtr>{record}));
+    ASSERT_TRUE(
+        RunNewCommand<CCommandSplitElement>(doc, ElementList{right}, parts, std::vector<SyncTransitionPtr>{record}));
     EXPECT_EQ(f.track->GetChildCount(), 3);
     EXPECT_EQ(f.track->IndexOfChild(right.get()), -1);
     EXPECT_DOUBLE_EQ(end->GetLength(), 0.5);

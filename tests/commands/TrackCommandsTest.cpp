@@ -50,7 +50,8 @@ TEST_F(CommandFixture, TracksRemoveUndoPutsBackOnlyWhatItRemoved)
     TrackPtr stranger = CTDocument::CreateTrack(doc, false);
     stranger->SetParent(doc); // claims the document but is not in it
     const int count = doc->GetChildCount();
-    ASSERT_TRUE(RunNewCommand<CCommandTracksRemove>(doc, std::vector<TrackPtr>{a, stranger, b}, std::vector<int>{2, 3, 4}));
+    ASSERT_TRUE(
+        RunNewCommand<CCommandTracksRemove>(doc, std::vector<TrackPtr>{a, stranger, b}, std::vector<int>{2, 3, 4}));
     EXPECT_EQ(doc->GetChildCount(), count - 2);
     Reset();
     history.Undo();

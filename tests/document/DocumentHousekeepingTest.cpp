@@ -161,7 +161,7 @@ TEST_F(HousekeepingFixture, AudioDecodeAsksForEveryElementThatCarriesSound)
     auto plainAudio = makeMedia(MediaKind::Audio, QStringLiteral("/m/t.wav"), 2);
     auto stream = makeMedia<CAudioInfo>(MediaKind::Audio, QStringLiteral("/m/v.mp4"), 3);
     auto video = makeMedia<CVideoInfo>(MediaKind::Video, QStringLiteral("/m/v.mp4"), 4);
-    video->audio = stream;
+    video->SetAudio(stream);
     auto mute = makeMedia(MediaKind::Video, QStringLiteral("/m/mute.mp4"), 5);
     auto image = makeMedia(MediaKind::Image, QStringLiteral("/m/i.png"), 6);
 
@@ -217,7 +217,7 @@ TEST_F(HousekeepingFixture, WorkAfterLoadQueuesThumbnailsThenSound)
     auto manager = useRecordingManager();
     auto stream = makeMedia<CAudioInfo>(MediaKind::Audio, QStringLiteral("/m/v.mp4"), 1);
     auto decoded = makeMedia<CVideoInfo>(MediaKind::Video, QStringLiteral("/m/v.mp4"), 2);
-    decoded->audio = stream;
+    decoded->SetAudio(stream);
     auto queued = makeMedia(MediaKind::Video, QStringLiteral("/m/q.mp4"), 3, 3);
     auto sound = makeMedia<CAudioInfo>(MediaKind::Audio, QStringLiteral("/m/s.wav"), 4);
     auto muted = makeMedia<CAudioInfo>(MediaKind::Audio, QStringLiteral("/m/m.wav"), 5);

@@ -73,12 +73,13 @@ TEST_F(FactoryFixture, SeparatedAudioNeedsSoundInTheVideo)
     video->fullPath = QStringLiteral("/m/clip.mp4");
     video->state = MediaState::Decoded;
     video->UpdateFacts([&](MediaFacts& facts) { facts.hasAudio = true; });
-    video->audio = std::make_shared<CAudioInfo>();
-    video->audio->fullPath = video->fullPath;
-    video->audio->state = MediaState::Decoded;
+    auto sound = std::make_shared<CAudioInfo>();
+    sound->fullPath = video->fullPath;
+    sound->state = MediaState::Decoded;
+    video->SetAudio(sound);
     auto stream = std::dynamic_pointer_cast<CTAudio>(CElementFactory::CreateSeparatedAudioElement(doc, track, video));
     ASSERT_TRUE(stream);
-    EXPECT_EQ(stream->GetAudioMediaInfo(), video->audio);
+    EXPECT_EQ(stream->GetAudioMediaInfo(), video->GetAudio());
     EXPECT_EQ(stream->GetName(), video->fullPath);
     EXPECT_EQ(stream->separatedFlag, 1);
     EXPECT_EQ(stream->IsMediaMissing(), 0);

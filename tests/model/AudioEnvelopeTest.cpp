@@ -204,7 +204,8 @@ TEST(WaveformService, AFailingJobIsTracedWithItsReasonAndTheWorkerGoesOn)
     {
         std::unique_lock<std::mutex> lock(g_tracedMutex);
         const QString expected = QStringLiteral("waveform of element %1: poster fault").arg(s.sound->GetId());
-        EXPECT_TRUE(g_tracedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return g_traced.contains(expected); }))
+        EXPECT_TRUE(
+            g_tracedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return g_traced.contains(expected); }))
             << g_traced.join(u'|').toStdString();
     }
     for (int i = 0; i < 2000 && posted.load() == 0; ++i)

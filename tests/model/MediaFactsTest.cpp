@@ -1,3 +1,4 @@
+#include "model/CAudioInfo.h"
 #include "model/CMediaInfo.h"
 
 #include <gtest/gtest.h>
@@ -62,4 +63,30 @@ TEST(MediaFacts, ConcurrentWritersLoseNoUpdate)
     EXPECT_EQ(before->width, 0);
     EXPECT_EQ(item.Facts()->width, 7);
     EXPECT_EQ(item.Facts()->height, 9);
+}
+
+// The sound item of a video is set by the worker while the timeline reads
+// it: a reader gets none or a whole item, never a torn pointer.
+TEST(MediaFacts, AVideosSoundItemIsSwappedWhole)
+{
+    CVideoInfo video;
+    constexpr int kSwaps = 5000;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 1; i <= kSwaps; ++i) {
+            auto sound = std::make_shared<CAudioInfo>();
+            sound->id = i;
+            sound->SetDuration(i);
+            video.SetAudio(sound);
+        }
+        done = true;
+    });
+    while (!done.load()) {
+        if (const AudioInfoPtr sound = video.GetAudio()) {
+            ASSERT_DOUBLE_EQ(sound->Facts()->duration, double(sound->id));
+        }
+    }
+    worker.join();
+    ASSERT_TRUE(video.GetAudio());
+    EXPECT_EQ(video.GetAudio()->id, kSwaps);
 }

@@ -116,8 +116,9 @@ inline std::shared_ptr<CVideoInfo> MakeVideoInfo(double duration, bool withSound
     v->UpdateFacts([&](MediaFacts& facts) { facts.rotation = rotation; });
     v->id = 7;
     if (withSound) {
-        v->audio = std::make_shared<CAudioInfo>();
-        v->audio->SetDuration(duration);
+        auto sound = std::make_shared<CAudioInfo>();
+        sound->SetDuration(duration);
+        v->SetAudio(sound);
         v->UpdateFacts([&](MediaFacts& facts) { facts.hasAudio = true; });
     }
     return v;

@@ -39,7 +39,7 @@ CTVideo::CTVideo(Private, const std::shared_ptr<CTContainer>& parent, const std:
 AudioInfoPtr CTVideo::GetAudioMediaInfo() const
 {
     auto video = std::dynamic_pointer_cast<CVideoInfo>(media_);
-    return video ? video->audio : nullptr;
+    return video ? video->GetAudio() : nullptr;
 }
 
 bool CTVideo::HasAudio() const

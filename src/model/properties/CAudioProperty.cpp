@@ -538,7 +538,8 @@ bool CAudioProperty::DragControlPoint(int keys, QPoint mouse)
     const size_t k = size_t(it - points_.begin());
     if (k > 0) {
         auto* media = dynamic_cast<CTMedia*>(e);
-        const double duration = media && media->GetMediaInfo() ? media->GetMediaInfo()->Facts()->duration : e->GetSourceEnd();
+        const double duration =
+            media && media->GetMediaInfo() ? media->GetMediaInfo()->Facts()->duration : e->GetSourceEnd();
         const double f = frameRate();
         const double low = std::max(points_[k - 1]->timestamp, e->GetSourceBegin());
         const double high = k + 1 < points_.size() ? std::min(e->GetSourceEnd(), points_[k + 1]->timestamp)
