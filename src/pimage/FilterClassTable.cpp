@@ -2,6 +2,7 @@
 
 #include "pimage/CImageFilter.h"
 #include "pimage/CHybridNoiseRemoval.h"
+#include "pimage/CUnsharpMask.h"
 #include "pimage/ConvolutionFilters.h"
 
 #include <map>
@@ -94,6 +95,8 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
         return std::make_unique<CEmboss>();
     case 17:
         return std::make_unique<COilPaint>();
+    case 40:
+        return std::make_unique<CUnsharpMask>();
     default:
         return nullptr;
     }
