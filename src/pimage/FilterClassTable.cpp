@@ -3,6 +3,7 @@
 #include "pimage/CImageFilter.h"
 #include "pimage/CHybridNoiseRemoval.h"
 #include "pimage/CUnsharpMask.h"
+#include "pimage/ColourFilters.h"
 #include "pimage/ConvolutionFilters.h"
 
 #include <map>
@@ -83,6 +84,18 @@ std::map<int, FilterFactory>& registry()
 std::unique_ptr<CImageFilter> createBuiltIn(int type)
 {
     switch (type) {
+    case 1:
+        return std::make_unique<CHSL>();
+    case 18:
+        return std::make_unique<CColorize>();
+    case 26:
+        return std::make_unique<CChannelMixer>();
+    case 29:
+        return std::make_unique<CSaturation>();
+    case 39:
+        return std::make_unique<CRGB>();
+    case 43:
+        return std::make_unique<CSplitTone>();
     case 2:
         return std::make_unique<CSobel>();
     case 4:
