@@ -5,6 +5,7 @@
 #include "pimage/CUnsharpMask.h"
 #include "pimage/ColourFilters.h"
 #include "pimage/ConvolutionFilters.h"
+#include "pimage/LevelFilters.h"
 
 #include <map>
 #include <mutex>
@@ -86,6 +87,14 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
     switch (type) {
     case 1:
         return std::make_unique<CHSL>();
+    case 11:
+        return std::make_unique<CSolarize>();
+    case 14:
+        return std::make_unique<CThreshold>();
+    case 30:
+        return std::make_unique<CAddNoise>();
+    case 33:
+        return std::make_unique<CPosterize>();
     case 18:
         return std::make_unique<CColorize>();
     case 26:
