@@ -2,6 +2,7 @@
 
 #include "pimage/CImageFilter.h"
 #include "pimage/CHybridNoiseRemoval.h"
+#include "pimage/CMedian.h"
 #include "pimage/CUnsharpMask.h"
 #include "pimage/ColourFilters.h"
 #include "pimage/ConvolutionFilters.h"
@@ -93,6 +94,8 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
         return std::make_unique<CThreshold>();
     case 30:
         return std::make_unique<CAddNoise>();
+    case 31:
+        return std::make_unique<CMedian>();
     case 33:
         return std::make_unique<CPosterize>();
     case 18:
