@@ -7,6 +7,7 @@
 #include "pimage/ColourFilters.h"
 #include "pimage/ConvolutionFilters.h"
 #include "pimage/LevelFilters.h"
+#include "pimage/WarpFilters.h"
 
 #include <map>
 #include <mutex>
@@ -88,6 +89,16 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
     switch (type) {
     case 1:
         return std::make_unique<CHSL>();
+    case 6:
+        return std::make_unique<CRipple>();
+    case 19:
+        return std::make_unique<CSwirl>();
+    case 20:
+        return std::make_unique<CBulge>();
+    case 23:
+        return std::make_unique<CRadialWaves>();
+    case 24:
+        return std::make_unique<CShear>();
     case 11:
         return std::make_unique<CSolarize>();
     case 14:
