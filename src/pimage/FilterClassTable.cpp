@@ -7,6 +7,7 @@
 #include "pimage/ColourFilters.h"
 #include "pimage/ConvolutionFilters.h"
 #include "pimage/LevelFilters.h"
+#include "pimage/TileFilters.h"
 #include "pimage/WarpFilters.h"
 
 #include <map>
@@ -79,11 +80,8 @@ std::map<int, FilterFactory>& registry()
     return factories;
 }
 
-// The band filters built into the library, by type (1 HSL, 2 Sobel, 9 hybrid
-// noise removal, 11 solarize, 12 crosshatch, 13 emboss, 17 oil paint,
-// 18 colorize, 19 swirl, 20 bulge, 24 shear, 29 saturation, 30 add noise,
-// 31 median, 32 antialias around circle, 33 posterize, 39 RGB).  Each class
-// gets its case here as it is built.
+// The filters built into the library that a band worker (or any caller
+// holding only a type number) builds by type.
 std::unique_ptr<CImageFilter> createBuiltIn(int type)
 {
     switch (type) {
@@ -107,6 +105,12 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
         return std::make_unique<CAddNoise>();
     case 31:
         return std::make_unique<CMedian>();
+    case 32:
+        return std::make_unique<CAntialiasAroundCircle>();
+    case 34:
+        return std::make_unique<CScatteredTiles>();
+    case 35:
+        return std::make_unique<CWeave>();
     case 33:
         return std::make_unique<CPosterize>();
     case 18:
