@@ -53,7 +53,7 @@ bool combine(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCallb
         for (int x = 0; x < w; ++x)
             store(fine, y, x, std::clamp(sample(fine, y, x) + sign * CImagePyramid::Expand(coarse, y, x), 0, z2));
         return worker != 0 || report(progress, context, start, end, double(y + 1) / h);
-    });
+    }, SerialBelowRows(w));
 }
 
 } // namespace
@@ -84,7 +84,7 @@ CDIBRef CImagePyramid::Reduce(const CDIBRef& image, FilterProgressCallback progr
             store(o, y, x, (sum + 200) / 400);
         }
         return worker != 0 || report(progress, context, start, end, double(y + 1) / oh);
-    });
+    }, SerialBelowRows(ow * 25));
     return ok ? out : CDIBRef();
 }
 

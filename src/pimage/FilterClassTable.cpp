@@ -2,7 +2,13 @@
 
 #include "pimage/CImageFilter.h"
 #include "pimage/CHybridNoiseRemoval.h"
+#include "pimage/CMedian.h"
+#include "pimage/CUnsharpMask.h"
+#include "pimage/ColourFilters.h"
 #include "pimage/ConvolutionFilters.h"
+#include "pimage/LevelFilters.h"
+#include "pimage/TileFilters.h"
+#include "pimage/WarpFilters.h"
 
 #include <map>
 #include <mutex>
@@ -74,14 +80,49 @@ std::map<int, FilterFactory>& registry()
     return factories;
 }
 
-// The band filters built into the library, by type (1 HSL, 2 Sobel, 9 hybrid
-// noise removal, 11 solarize, 12 crosshatch, 13 emboss, 17 oil paint,
-// 18 colorize, 19 swirl, 20 bulge, 24 shear, 29 saturation, 30 add noise,
-// 31 median, 32 antialias around circle, 33 posterize, 39 RGB).  Each class
-// gets its case here as it is built.
+// The filters built into the library that a band worker (or any caller
+// holding only a type number) builds by type.
 std::unique_ptr<CImageFilter> createBuiltIn(int type)
 {
     switch (type) {
+    case 1:
+        return std::make_unique<CHSL>();
+    case 6:
+        return std::make_unique<CRipple>();
+    case 19:
+        return std::make_unique<CSwirl>();
+    case 20:
+        return std::make_unique<CBulge>();
+    case 23:
+        return std::make_unique<CRadialWaves>();
+    case 24:
+        return std::make_unique<CShear>();
+    case 11:
+        return std::make_unique<CSolarize>();
+    case 14:
+        return std::make_unique<CThreshold>();
+    case 30:
+        return std::make_unique<CAddNoise>();
+    case 31:
+        return std::make_unique<CMedian>();
+    case 32:
+        return std::make_unique<CAntialiasAroundCircle>();
+    case 34:
+        return std::make_unique<CScatteredTiles>();
+    case 35:
+        return std::make_unique<CWeave>();
+    case 33:
+        return std::make_unique<CPosterize>();
+    case 18:
+        return std::make_unique<CColorize>();
+    case 26:
+        return std::make_unique<CChannelMixer>();
+    case 29:
+        return std::make_unique<CSaturation>();
+    case 39:
+        return std::make_unique<CRGB>();
+    case 43:
+        return std::make_unique<CSplitTone>();
     case 2:
         return std::make_unique<CSobel>();
     case 4:
@@ -94,6 +135,8 @@ std::unique_ptr<CImageFilter> createBuiltIn(int type)
         return std::make_unique<CEmboss>();
     case 17:
         return std::make_unique<COilPaint>();
+    case 40:
+        return std::make_unique<CUnsharpMask>();
     default:
         return nullptr;
     }

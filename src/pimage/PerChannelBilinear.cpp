@@ -52,3 +52,23 @@ void BilinearPerChannelRGB24(const std::uint8_t* const* rows, std::uint8_t* dst,
 }
 
 } // namespace pimage
+
+namespace pimage {
+
+void BilinearSampleRGB24(const std::uint8_t* block, int stride, std::uint8_t* dst, int width, int height, double x,
+                         double y)
+{
+    x = std::clamp(x, 0.0, double(width - 1));
+    y = std::clamp(y, 0.0, double(height - 1));
+    const int ix = int(x), iy = int(y);
+    const int rx = ix + 1 < width ? ix + 1 : ix, ry = iy + 1 < height ? iy + 1 : iy;
+    const double fx = x - ix, fy = y - iy;
+    const std::uint8_t* r0 = block + std::ptrdiff_t(iy) * stride;
+    const std::uint8_t* r1 = block + std::ptrdiff_t(ry) * stride;
+    for (int c = 0; c < 3; ++c) {
+        const double a = r0[3 * ix + c], b = r0[3 * rx + c], cc = r1[3 * ix + c], d = r1[3 * rx + c];
+        dst[c] = std::uint8_t(std::clamp((a * (1 - fx) + b * fx) * (1 - fy) + (cc * (1 - fx) + d * fx) * fy, 0.0, 255.0));
+    }
+}
+
+} // namespace pimage

@@ -15,3 +15,12 @@ void BilinearPerChannelRGB24(const std::uint8_t* const* rows, std::uint8_t* dst,
                              double ry, double bx, double by, double gx, double gy);
 
 } // namespace pimage
+
+namespace pimage {
+
+// Bilinear sample of a 24-bit pixel (x, y held to the image), each channel
+// truncated: the image core's 24-bit bilinear rule.
+void BilinearSampleRGB24(const std::uint8_t* block, int stride, std::uint8_t* dst, int width, int height, double x,
+                         double y);
+
+} // namespace pimage

@@ -33,4 +33,13 @@ bool ForEachRowBlock(int first, int end, Fn&& fn, int minimumRows = 16)
     return run.load() != 0;
 }
 
+// The row count below which a loop over rows of this width stays on the
+// calling thread: waking a team for a small image costs more than its rows
+// (a team's join waits for its slowest member on a loaded machine).
+inline int SerialBelowRows(int width)
+{
+    const long long pixels = 1 << 15;
+    return width <= 0 ? 1 << 30 : int(std::min<long long>(pixels / width + 1, 1 << 30));
+}
+
 } // namespace pimage

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pimage/DevelopFilterParams.h"
+#include "pimage/TableFilter.h"
+
+namespace pimage {
+
+class CPyramidNoiseRemovalParams : public CFilterParams {
+public:
+    CPyramidNoiseRemovalParams();
+    bool IsEqual(const CFilterParams* other) const override;
+    CFilterParams* Clone() const override;
+
+    double imageScale = 1.0;
+    double lumaNoiseFactor = 1.0;
+    double chromaNoiseFactor = 1.0;
+    double lumaAmountFactor = 1.0;
+    CPyramidLevelSettings lumaLevels[4];
+    CPyramidLevelSettings chromaLevels[4];
+};
+
+// Noise removal scale by scale on a Laplacian pyramid: coring, hybrid
+// median and range-weighted smoothing per level; colour images as Y, Cb, Cr.
+class CPyramidNoiseRemoval : public CTableFilter {
+public:
+    CPyramidNoiseRemoval() : CTableFilter("CPyramidNoiseRemoval") {}
+    bool SupportsBands() const override { return false; }
+
+protected:
+    CDIBRef Run(const CDIBRef& source, const CFilterParams* params) override;
+};
+
+// One 8- or 16-bit plane; the image itself when no level is active.
+CDIBRef PyramidDenoisePlane(const CDIBRef& image, const CPyramidLevelSettings* settings, int count,
+                            FilterProgressCallback callback, void* context, double start, double end, bool inPlace);
+// A 24- or 64-bit image through Y, Cb and Cr planes.
+CDIBRef PyramidDenoiseRGB(const CDIBRef& image, const CPyramidLevelSettings* luma, const CPyramidLevelSettings* chroma,
+                          int count, FilterProgressCallback callback, void* context, double start, double end,
+                          bool inPlace);
+
+} // namespace pimage
