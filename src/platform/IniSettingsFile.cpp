@@ -69,7 +69,8 @@ void appendEscapedString(const QString& text, QByteArray& out)
     // After a numeric escape a following hex digit would be read as part of
     // it, so it is escaped as well.
     bool escapeNextIfHex = false;
-    for (QChar qc : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar qc = text.at(i);
         const uint c = qc.unicode();
         if (c == ';' || c == ',' || c == '=')
             needsQuotes = true;
@@ -97,7 +98,10 @@ void appendEscapedString(const QString& text, QByteArray& out)
                 out += "\\x" + QByteArray::number(c, 16);
                 escapeNextIfHex = true;
             } else if (asUtf8) {
-                out += QString(qc).toUtf8();
+                // A character outside the basic plane is two units, encoded together.
+                const bool pair = qc.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+                out += text.mid(i, pair ? 2 : 1).toUtf8();
+                i += pair ? 1 : 0;
             } else {
                 out += char(c);
             }
@@ -127,7 +131,13 @@ QString variantToText(const QVariant& v)
         return QStringLiteral("@Invalid()");
     case QMetaType::QByteArray:
         return QLatin1String("@ByteArray(") + QString::fromLatin1(v.toByteArray()) + u')';
-    case QMetaType::QString:
+    case QMetaType::QString: {
+        // Text with NULs is marked, so that nothing cuts it short.
+        const QString text = v.toString();
+        if (text.contains(QChar::Null))
+            return QLatin1String("@String(") + text + u')';
+        return text.startsWith(u'@') ? u'@' + text : text;
+    }
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Int:
@@ -251,8 +261,12 @@ QString unescapeKey(QByteArrayView key)
             continue;
         }
         if (c != '%' || i == to - 1) {
-            out += QLatin1Char(c);
-            ++i;
+            // Unescaped text is UTF-8, as a person editing the file writes it.
+            qsizetype j = i + 1;
+            while (j < to && key.at(j) != '\\' && (key.at(j) != '%' || j == to - 1))
+                ++j;
+            out += QString::fromUtf8(key.sliced(i, j - i));
+            i = j;
             continue;
         }
         qsizetype first = i + 1;
@@ -392,6 +406,8 @@ QVariant textToVariant(const QString& s)
     if (s.endsWith(u')')) {
         if (s.startsWith(QLatin1String("@ByteArray(")))
             return QVariant(QStringView(s).mid(11, s.size() - 12).toLatin1());
+        if (s.startsWith(QLatin1String("@String(")))
+            return QVariant(s.mid(8, s.size() - 9));
         if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
             const bool dateTime = s.at(1) == u'D';
             QByteArray bytes = QStringView(s).mid(dateTime ? 10 : 9).toLatin1();
@@ -468,15 +484,16 @@ IniSettingsMap parseIniSettings(const QByteArray& text)
         qsizetype keyEnd = equals - start;
         while (keyEnd > 0 && (line.at(keyEnd - 1) == ' ' || line.at(keyEnd - 1) == '\t'))
             --keyEnd;
-        const QString key = unescapeKey(line.first(keyEnd));
-        if (key.isEmpty())
+        const QString key = section + unescapeKey(line.first(keyEnd));
+        // A key no group can reach ("A/", "/k", "A//k") is left out.
+        if (key.isEmpty() || key.startsWith(u'/') || key.endsWith(u'/') || key.contains(QStringLiteral("//")))
             continue;
         QString value;
         QStringList list;
         if (unescapeValue(line.sliced(equals - start + 1), value, list))
-            map.insert(section + key, listToVariant(list));
+            map.insert(key, listToVariant(list));
         else
-            map.insert(section + key, textToVariant(value));
+            map.insert(key, textToVariant(value));
     }
     return map;
 }
