@@ -418,8 +418,16 @@ long SettingsKey::flush()
         return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
     // The lock file QSettings takes for the same file.
     QLockFile lock(file_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
-        return fail(QStringLiteral("Cannot lock %1 (error %2)").arg(file_).arg(int(lock.error())));
+    if (!lock.tryLock(kLockWaitMs)) {
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            return fail(QStringLiteral("Cannot write %1: another program is writing it").arg(file_));
+        case QLockFile::PermissionError:
+            return fail(QStringLiteral("Cannot write %1: Permission denied (its lock file cannot be made)").arg(file_));
+        default:
+            return fail(QStringLiteral("Cannot write %1: its lock file cannot be made").arg(file_));
+        }
+    }
 
     // What another program wrote since this key read the file stays.
     QByteArray bytes;

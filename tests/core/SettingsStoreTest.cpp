@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::SettingsError::kCantWrite;
@@ -159,5 +164,143 @@ TEST(SettingsStore, UnsafeKeyPathsAreRefused)
         key.Open(HKEY_CURRENT_USER, QString::fromLatin1(bad));
         EXPECT_FALSE(key.HasWriteKey()) << bad;
         EXPECT_FALSE(key.HasReadKey()) << bad;
+    }
+}
+
+namespace {
+
+// Runs work in a child process and hands back what it returned; nothing
+// when the child did not finish.  Lets a test make writes really fail (a
+// file-size limit, a folder it cannot write) with no root or mount.
+std::optional<QByteArray> inChild(const std::function<QByteArray()>& work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const QByteArray out = work();
+        const char* at = out.constData();
+        for (ssize_t left = out.size(), n; left > 0; left -= n, at += n)
+            if ((n = ::write(fds[1], at, size_t(left))) <= 0)
+                break;
+        _exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        in.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return in;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesBeside(const QString& path)
+{
+    return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// Settings bigger than the disk takes, or a folder that became read-only:
+// the old file stays byte for byte, the failure reaches the caller with its
+// reason, and the changes stay pending so a later flush still writes them.
+TEST(SettingsStore, AFailedWriteKeepsTheOldFileAndSaysSo)
+{
+    enum class Failure { FileSizeLimit, ReadOnlyFolder };
+    struct Case {
+        Failure failure;
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Failure::FileSizeLimit, "full disk", "too large"},
+        {Failure::ReadOnlyFolder, "read-only folder", "ermission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        // Nobody may pass through the test's home when the child gives up root.
+        chmod(QFile::encodeName(home.path()).constData(), 0755);
+        const QString file = home.file("config/Kerbo Systems/Pixalto Velmora.ini");
+        {
+            DualRegistryKey key;
+            key.Open(HKEY_CURRENT_USER, kKey);
+            key.SetString("Kept", "the user's settings");
+            key.SetDword("Count", 7);
+            ASSERT_EQ(key.Close(), 0);
+        }
+        const QString folder = QFileInfo(file).absolutePath();
+        chmod(QFile::encodeName(home.file("config")).constData(), 0755);
+        chmod(QFile::encodeName(folder).constData(), 0777);
+        chmod(QFile::encodeName(file).constData(), 0666);
+        const QByteArray before = bytesOf(file);
+        ASSERT_FALSE(before.isEmpty());
+
+        const std::optional<QByteArray> report = inChild([&]() -> QByteArray {
+            auto key = platform::SettingsKey::open(platform::SettingsRoot::CurrentUser, kKey, true);
+            if (!key)
+                return "no key";
+            bool ready = true;
+            if (c.failure == Failure::FileSizeLimit) {
+                // Past the limit a write fails with EFBIG instead of killing
+                // the process; only the soft limit, so it can be lifted.
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit r{};
+                ready = getrlimit(RLIMIT_FSIZE, &r) == 0;
+                const rlim_t hard = r.rlim_max;
+                r.rlim_cur = 1000;
+                ready = ready && setrlimit(RLIMIT_FSIZE, &r) == 0;
+                key->setValue("Big", SettingsValue::fromString(QString(3000, u'x')));
+                key->setValue("Kept", SettingsValue::fromString("changed"));
+                const long failed = ready ? key->flush() : -1;
+                QByteArray out = QByteArray::number(failed) + '\n' + key->lastError().toUtf8() + '\n'
+                    + (bytesOf(file) == before ? "same" : "differs") + '\n';
+                r.rlim_cur = hard;
+                setrlimit(RLIMIT_FSIZE, &r);
+                out += QByteArray::number(key->flush()) + '\n';
+                return out;
+            }
+            ready = chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+            // Root writes anywhere; the child gives that up for good.
+            if (ready && geteuid() == 0)
+                ready = setgid(65534) == 0 && setuid(65534) == 0;
+            key->setValue("Kept", SettingsValue::fromString("changed"));
+            const long failed = ready ? key->flush() : -1;
+            return QByteArray::number(failed) + '\n' + key->lastError().toUtf8() + '\n'
+                + (bytesOf(file) == before ? "same" : "differs") + '\n';
+        });
+        chmod(QFile::encodeName(folder).constData(), 0700);
+        ASSERT_TRUE(report.has_value());
+        const QList<QByteArray> lines = report->split('\n');
+        ASSERT_GE(lines.size(), 3) << report->constData();
+        EXPECT_EQ(lines[0].toLong(), kCantWrite) << report->constData();
+        EXPECT_TRUE(lines[1].contains(c.why)) << lines[1].constData();
+        EXPECT_TRUE(lines[1].contains("Pixalto Velmora.ini")) << lines[1].constData();
+        EXPECT_EQ(lines[2], "same");
+        if (c.failure == Failure::FileSizeLimit) {
+            // Once the disk has room the pending changes are written after all.
+            ASSERT_GE(lines.size(), 4);
+            EXPECT_EQ(lines[3].toLong(), 0);
+            DualRegistryKey key;
+            key.Open(HKEY_CURRENT_USER, kKey);
+            EXPECT_EQ(key.QueryString("Big").value_or("?").size(), 3000);
+            EXPECT_EQ(key.QueryString("Kept").value_or("?"), "changed");
+            EXPECT_EQ(key.QueryDword("Count", 0), 7u);
+        } else {
+            EXPECT_EQ(bytesOf(file), before);
+        }
+        EXPECT_EQ(filesBeside(file), QStringList{"Pixalto Velmora.ini"});
     }
 }
