@@ -1,11 +1,13 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QLockFile>
 #include <QtEndian>
 
 namespace platform {
@@ -22,6 +24,45 @@ const QString kListTag = QStringLiteral("list:");
 // Bounds for values read back from a file that may have been edited by hand.
 constexpr qsizetype kMaxValueChars = 4 * 1024 * 1024;
 constexpr int kMaxListEntries = 100000;
+// A settings file is small; anything bigger is not read (nor overwritten).
+constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+// How long a flush waits for another program's write to the same file.
+constexpr int kLockWaitMs = 10000;
+
+// The file's text; a missing file is empty.  False when it exists but
+// cannot be read whole.
+bool readSettingsFile(const QString& path, QByteArray* bytes, QString* error)
+{
+    bytes->clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        *error = QStringLiteral("Cannot read %1: it is larger than a settings file can be").arg(path);
+        return false;
+    }
+    *bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes->size() > kMaxFileBytes) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+IniSettingsMap loadSettingsFile(const QString& path)
+{
+    QByteArray bytes;
+    QString error;
+    if (!readSettingsFile(path, &bytes, &error)) {
+        trace(QStringLiteral("settings: %1").arg(error));
+        return {};
+    }
+    return parseIniSettings(bytes);
+}
 
 QString escapeName(const QString& name)
 {
@@ -240,12 +281,9 @@ QString settingsFileFor(SettingsRoot root, const QString& subkey, QString* group
 }
 
 SettingsKey::SettingsKey(SettingsRoot root, QString file, QString group, bool writable)
-    : root_(root), group_(std::move(group)), writable_(writable),
-      settings_(std::make_unique<QSettings>(file, QSettings::IniFormat))
+    : root_(root), file_(std::move(file)), group_(std::move(group)), writable_(writable),
+      values_(loadSettingsFile(file_))
 {
-    settings_->setAtomicSyncRequired(true);
-    if (!group_.isEmpty())
-        settings_->beginGroup(group_);
 }
 
 SettingsKey::~SettingsKey()
@@ -291,22 +329,30 @@ std::unique_ptr<SettingsKey> SettingsKey::openChild(const QString& subkey, bool 
 
 QString SettingsKey::filePath() const
 {
-    return settings_->fileName();
+    return file_;
+}
+
+QString SettingsKey::fullKey(const QString& storedName) const
+{
+    return group_.isEmpty() ? storedName : group_ + u'/' + storedName;
 }
 
 std::optional<SettingsValue> SettingsKey::value(const QString& name) const
 {
-    const QString key = escapeName(name);
-    if (!settings_->contains(key))
+    const auto it = values_.constFind(fullKey(escapeName(name)));
+    if (it == values_.cend())
         return std::nullopt;
-    return decode(settings_->value(key));
+    return decode(it.value());
 }
 
 long SettingsKey::setValue(const QString& name, const SettingsValue& value)
 {
     if (!writable_)
         return SettingsError::kCantWrite;
-    settings_->setValue(escapeName(name), encode(value));
+    const QString key = fullKey(escapeName(name));
+    const QString text = encode(value);
+    values_.insert(key, text);
+    pending_.insert(key, text);
     return SettingsError::kOk;
 }
 
@@ -314,22 +360,43 @@ long SettingsKey::deleteValue(const QString& name)
 {
     if (!writable_)
         return SettingsError::kCantWrite;
-    const QString key = escapeName(name);
-    if (!settings_->contains(key))
+    const QString key = fullKey(escapeName(name));
+    if (!values_.contains(key))
         return SettingsError::kNotFound;
-    settings_->remove(key);
+    values_.remove(key);
+    pending_.insert(key, std::nullopt);
     return SettingsError::kOk;
+}
+
+QStringList SettingsKey::children(bool groups) const
+{
+    const QString prefix = group_.isEmpty() ? QString() : group_ + u'/';
+    QStringList names;
+    for (auto it = values_.lowerBound(prefix); it != values_.cend() && it.key().startsWith(prefix); ++it) {
+        const QStringView rest = QStringView(it.key()).mid(prefix.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        if (groups && slash > 0) {
+            const QString name = rest.left(slash).toString();
+            if (names.isEmpty() || names.back() != name)
+                names << name;
+        } else if (!groups && slash < 0 && !rest.isEmpty()) {
+            names << rest.toString();
+        }
+    }
+    if (groups)
+        names.removeDuplicates();
+    return names;
 }
 
 QStringList SettingsKey::subKeys() const
 {
-    return settings_->childGroups();
+    return children(true);
 }
 
 QStringList SettingsKey::valueNames() const
 {
     QStringList names;
-    for (const QString& k : settings_->childKeys())
+    for (const QString& k : children(false))
         names << unescapeName(k);
     return names;
 }
@@ -338,13 +405,46 @@ long SettingsKey::flush()
 {
     if (!writable_)
         return SettingsError::kCantWrite;
-    settings_->sync();
-    if (settings_->status() != QSettings::NoError) {
-        trace(QStringLiteral("settings: cannot write %1 (status %2)")
-                  .arg(settings_->fileName())
-                  .arg(int(settings_->status())));
+    lastError_.clear();
+    if (pending_.isEmpty())
+        return SettingsError::kOk;
+    auto fail = [&](const QString& why) {
+        lastError_ = why;
+        trace(QStringLiteral("settings: %1").arg(why));
         return SettingsError::kCantWrite;
+    };
+    const QString folder = QFileInfo(file_).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
+    // The lock file QSettings takes for the same file.
+    QLockFile lock(file_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            return fail(QStringLiteral("Cannot write %1: another program is writing it").arg(file_));
+        case QLockFile::PermissionError:
+            return fail(QStringLiteral("Cannot write %1: Permission denied (its lock file cannot be made)").arg(file_));
+        default:
+            return fail(QStringLiteral("Cannot write %1: its lock file cannot be made").arg(file_));
+        }
     }
+
+    // What another program wrote since this key read the file stays.
+    QByteArray bytes;
+    QString error;
+    if (!readSettingsFile(file_, &bytes, &error))
+        return fail(error);
+    IniSettingsMap merged = parseIniSettings(bytes);
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+        if (it.value())
+            merged.insert(it.key(), *it.value());
+        else
+            merged.remove(it.key());
+    }
+    if (!writeFileAtomically(file_, serialiseIniSettings(merged), &error))
+        return fail(error);
+    values_ = std::move(merged);
+    pending_.clear();
     return SettingsError::kOk;
 }
 

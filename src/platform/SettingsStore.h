@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/IniSettingsFile.h"
+
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-class QSettings;
 
 namespace platform {
 
@@ -46,8 +47,11 @@ enum class SettingsRoot { CurrentUser, LocalMachine };
 // An open key: a group in one INI file per product.  "Software\Maker\Product"
 // (either separator) selects $XDG_CONFIG_HOME/Maker/Product.ini; deeper
 // components are groups inside it.  Writes are kept until flush(), which
-// merges them into the file under its lock and replaces the file atomically,
-// so two programs writing the same file keep each other's values.
+// re-reads the file under its lock (the lock file QSettings uses, so a
+// program writing through QSettings waits too), merges them in and replaces
+// the file through the atomic writer: two programs writing the same file
+// keep each other's values, and a failed write leaves the old file whole.
+// A key sees what other keys flushed before it was opened.
 class SettingsKey {
 public:
     ~SettingsKey();
@@ -69,16 +73,25 @@ public:
     QStringList subKeys() const;
     QStringList valueNames() const;
 
-    // Writes what was set; kOk or kCantWrite (and traces why).
+    // Writes what was set; kOk or kCantWrite (and traces why).  After a
+    // failure the changes stay pending, so a later flush may still write them.
     long flush();
+    // Why the last flush failed; empty after a success.
+    QString lastError() const { return lastError_; }
 
 private:
     SettingsKey(SettingsRoot root, QString file, QString group, bool writable);
 
+    QString fullKey(const QString& storedName) const;
+    QStringList children(bool groups) const;
+
     SettingsRoot root_;
+    QString file_;
     QString group_;
     bool writable_;
-    std::unique_ptr<QSettings> settings_;
+    IniSettingsMap values_;                           // the file as last read or written, with what is pending
+    QMap<QString, std::optional<QString>> pending_;   // by full key: the stored text, or nothing when deleted
+    QString lastError_;
 };
 
 // The file that holds a subkey, or empty when the path is unusable.

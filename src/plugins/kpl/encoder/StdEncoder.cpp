@@ -1,9 +1,11 @@
 // The standard encoder plug-in: PNG (8 and 16 bits per channel) and JPEG.
 #include "plugins/kpl/common/KplSupport.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
@@ -226,7 +228,27 @@ KPL_EXPORT std::int32_t IEP_ImageEncodeToBuffer(const EncodeRequest* request, vo
     return 0;
 }
 
-// Writes the file through a temporary beside it, renamed over the target.
+namespace {
+
+// The rename reaches the disk only with the folder that holds the name.
+bool syncFolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+        : slash == 0                                      ? std::string("/")
+                                                          : path.substr(0, slash);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return true; // a folder that cannot be opened cannot be synced either; the rename stands
+    const bool synced = fsync(dir) == 0 || errno == EINVAL;
+    close(dir);
+    return synced;
+}
+
+} // namespace
+
+// Writes the file through a temporary beside it, renamed over the target,
+// and syncs the folder.
 KPL_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeRequest* request, const char16_t* path)
 {
     if (!path)
@@ -268,6 +290,8 @@ KPL_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeRequest* request, const cha
         if (!ok) {
             if (fd >= 0)
                 unlink(temp.c_str());
+            r = -6;
+        } else if (!syncFolderOf(target)) {
             r = -6;
         }
     }
