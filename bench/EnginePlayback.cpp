@@ -104,6 +104,7 @@ struct PlainSeeker {
         const AVCodec* codec = avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id);
         dec = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar);
+        dec->thread_count = 0; // as many threads as the player's decoders get
         return avcodec_open2(dec, codec, nullptr) >= 0;
     }
     ~PlainSeeker()
