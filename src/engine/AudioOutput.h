@@ -31,6 +31,7 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Before open: the sound thread reads them without a lock.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // Opens a device, paused. False (with *error) when sound cannot start
     // or no device opens.

@@ -1,10 +1,14 @@
 #include "MediaFixtures.h"
+#include "PlayerFixtures.h"
 
 #include "engine/KerboVEPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -279,4 +283,33 @@ TEST(SinglePlayer, HoverPreviewEndsLoopsStopsAndOpensAgain)
     std::thread b(drive, second.get());
     a.join();
     b.join();
+}
+
+TEST(SinglePlayer, StopInterruptsAReadThatStoppedAnswering)
+{
+    const QString clip = fixtures::make("singlefaststart.mp4",
+                                        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=4", "-c:v",
+                                         "libx264", "-preset", "ultrafast", "-g", "120", "-pix_fmt", "yuv420p",
+                                         "-movflags", "+faststart"});
+    playerfixtures::StallingServer server(clip, QFileInfo(clip).size() / 2);
+    auto player = newPlayer();
+    auto option = optionFor(server.url(), 640, 360, 30, 1);
+    ASSERT_TRUE(player->Open(option.get()));
+    ASSERT_TRUE(player->Seek(3.9));
+    std::atomic<int> result{-1};
+    std::thread fetch([&] {
+        KerboVESampleRecord rec;
+        result = player->NextVideoSample(&rec) ? 1 : 0;
+    });
+    ASSERT_TRUE(server.waitForStall(60));
+    const auto before = std::chrono::steady_clock::now();
+    player->Stop();
+    fetch.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(result.load(), 0);
+    // The player is free for another file.
+    auto other = optionFor(clipAt(25), 64, 48, 30, 1);
+    ASSERT_TRUE(player->Open(other.get()));
+    KerboVESampleRecord rec;
+    EXPECT_TRUE(player->NextVideoSample(&rec));
 }
