@@ -16,7 +16,7 @@ bool AudioReader::open(const std::u16string& path, int sampleRate, int channels,
             *error = "unsupported sound format asked";
         return false;
     }
-    if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60)}, error))
+    if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60), cancel_}, error))
         return false;
     streamIndex_ = ff::findAudioStream(input_.get());
     if (streamIndex_ < 0) {
@@ -147,6 +147,8 @@ bool AudioReader::pushFrame(AVFrame* frame)
 bool AudioReader::fill(int wanted)
 {
     while (av_audio_fifo_size(fifo_.get()) < wanted && !finished_) {
+        if (ff::raised(cancel_))
+            return false; // not finished: a seek resumes
         const int rc = avcodec_receive_frame(decoder_.get(), frame_.get());
         if (rc == 0) {
             const bool ok = pushFrame(frame_.get());

@@ -17,6 +17,9 @@ public:
     AudioReader& operator=(const AudioReader&) = delete;
 
     bool open(const std::u16string& path, int sampleRate, int channels, std::string* error);
+    // A flag (outliving the reader) that interrupts reads and decoding;
+    // set before open. After an interrupted read, seek before reading on.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
     // Positions at t seconds from the start of the file (the earliest of
     // its streams' starts); samples before the file's first sound are
     // silence.
@@ -37,6 +40,7 @@ private:
     bool fill(int wanted);
     bool pushFrame(AVFrame* frame);
 
+    const std::atomic<bool>* cancel_ = nullptr;
     ff::InputFile input_;
     ff::CodecPtr decoder_;
     ff::SwrPtr swr_;

@@ -96,6 +96,8 @@ void quietLogs()
 int InputFile::interrupted(void* self)
 {
     auto* f = static_cast<InputFile*>(self);
+    if (raised(f->cancel_))
+        return 1;
     return f->hasDeadline_ && std::chrono::steady_clock::now() > f->deadline_ ? 1 : 0;
 }
 
@@ -141,6 +143,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
             *error = "out of memory";
         return false;
     }
+    cancel_ = limits.cancel;
     hasDeadline_ = limits.timeout.count() > 0;
     deadline_ = std::chrono::steady_clock::now() + limits.timeout;
     ctx->interrupt_callback.callback = &InputFile::interrupted;
@@ -170,7 +173,8 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
         ctx_.reset();
         return false;
     }
-    // The deadline covers opening only; decodes after it run unbounded.
+    // The deadline covers opening only; the cancel flag stays bound to
+    // every later read, so a read that stops answering can be given up.
     hasDeadline_ = false;
     return true;
 }

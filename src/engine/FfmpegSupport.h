@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -64,9 +65,12 @@ void quietLogs();
 
 // Input opening. A deadline makes a stuck read (a dead network share, a
 // pipe) give up; quick opens also bound how much is probed.
+// A cancel flag (optional, owned by the caller, outliving the input)
+// interrupts opening and every later read as soon as it is raised.
 struct OpenLimits {
     bool quick = false;
     std::chrono::milliseconds timeout{0}; // 0: none
+    const std::atomic<bool>* cancel = nullptr;
 };
 class InputFile {
 public:
@@ -87,7 +91,10 @@ private:
     int failure_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
+
+inline bool raised(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_acquire); }
 
 // The main video stream (cover pictures of sound files do not count), or -1.
 int findVideoStream(AVFormatContext* ctx);

@@ -4,6 +4,7 @@
 #include "engine/KerboVEMediaSample.h"
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVEOptions.h"
+#include "engine/KerboVEPlayer.h"
 #include "engine/KerboVETypes.h"
 
 #include <mutex>
@@ -66,6 +67,11 @@ public:
     virtual KerboVEJobRunner* GetJobRunner() = 0;
     // A new encoder (one reference, for the caller).
     virtual KerboVEVideoEncoder* CreateVideoEncoder() = 0;
+    // The instance's timeline player, made on first use (one reference
+    // added for the caller).
+    virtual KerboVEPlayer* GetPlayer() = 0;
+    // A new single-file player (one reference, for the caller).
+    virtual KerboVESinglePlayer* CreatePlayer() = 0;
     virtual EngineModel::Enum GetModel() const = 0;
 };
 

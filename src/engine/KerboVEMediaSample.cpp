@@ -15,6 +15,22 @@ constexpr int64_t kMaxBytes = int64_t(1) << 30;
 void KerboVEMediaSample::SetLength(int64_t bytes)
 {
     length_ = std::clamp<int64_t>(bytes, 0, static_cast<int64_t>(data_.size()));
+    SetPosition(std::min(offset_, length_), length_ - std::min(offset_, length_));
+}
+
+void KerboVEMediaSample::SetTime(double seconds)
+{
+    time_ = seconds;
+    SetPosition(offset_, length_ - offset_);
+}
+
+void KerboVEMediaSample::SetPosition(int64_t offset, int64_t remaining)
+{
+    const int64_t capacity = static_cast<int64_t>(data_.size());
+    offset_ = std::clamp<int64_t>(offset, 0, capacity);
+    length_ = offset_ + std::clamp<int64_t>(remaining, 0, capacity - offset_);
+    const int64_t bytesPerSecond = int64_t(sampleRate_) * channels_ * (bitsPerSample_ / 8);
+    timeStamp_ = time_ + (kind_ == SampleKind::Audio && bytesPerSecond > 0 ? double(offset_) / bytesPerSecond : 0.0);
 }
 
 void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool)
@@ -28,6 +44,8 @@ void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool)
         data_.resize(static_cast<size_t>(count));
     std::memcpy(data_.data(), bytes, static_cast<size_t>(count));
     length_ = count;
+    offset_ = 0;
+    timeStamp_ = time_;
 }
 
 KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
@@ -36,7 +54,9 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
     s->kind_ = kind_;
     s->data_ = data_;
     s->length_ = length_;
+    s->offset_ = offset_;
     s->time_ = time_;
+    s->timeStamp_ = timeStamp_;
     s->width_ = width_;
     s->height_ = height_;
     s->stride_ = stride_;
@@ -78,6 +98,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->AddRef();
         old->bottomUp_ = bottomUp;
         old->length_ = static_cast<int64_t>(old->data_.size());
+        old->offset_ = 0;
         return old;
     }
     return makePicture(width, height, bits, bottomUp);

@@ -28,7 +28,7 @@ public:
     int64_t GetCapacity() const { return static_cast<int64_t>(data_.size()); }
 
     double GetTime() const { return time_; }
-    void SetTime(double seconds) { time_ = seconds; }
+    void SetTime(double seconds);
     const double* GetTimePointer() const { return &time_; }
 
     // Pictures.
@@ -49,6 +49,18 @@ public:
     int32_t GetChannels() const { return channels_; }
     int32_t GetBitsPerSample() const { return bitsPerSample_; }
 
+    // A block of sound read in parts (the audio output's queue): the bytes
+    // not yet used start at the offset.
+    uint8_t* GetData() { return data_.data() + offset_; }
+    const uint8_t* GetData() const { return data_.data() + offset_; }
+    int64_t GetOffset() const { return offset_; }
+    int64_t GetRemainingSize() const { return length_ - offset_; }
+    // Both are bounded by the buffer; the length becomes offset + remaining.
+    void SetPosition(int64_t offset, int64_t remaining);
+    // The time of the first unused sample (the block's time at offset 0).
+    double GetTimeStamp() const { return timeStamp_; }
+    const double* GetTimeStampPointer() const { return &timeStamp_; }
+
     // An owned copy (one reference, for the caller).
     KerboVEMediaSample* Duplicate() const;
 
@@ -66,7 +78,9 @@ private:
     int32_t kind_ = SampleKind::Video;
     std::vector<uint8_t> data_;
     int64_t length_ = 0;
+    int64_t offset_ = 0;
     double time_ = 0;
+    double timeStamp_ = 0;
     int32_t width_ = 0, height_ = 0, stride_ = 0, bitsPerPixel_ = 0, pixelFormat_ = 0;
     bool bottomUp_ = false;
     int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;

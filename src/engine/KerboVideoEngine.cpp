@@ -70,11 +70,22 @@ public:
 
     KerboVEJobRunner* GetJobRunner() override { return makeJobRunner(model_); }
     KerboVEVideoEncoder* CreateVideoEncoder() override { return makeVideoEncoder(model_); }
+    KerboVEPlayer* GetPlayer() override
+    {
+        std::lock_guard<std::mutex> lock(playerMutex_);
+        if (!player_)
+            player_ = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
+        player_->AddRef();
+        return player_.get();
+    }
+    KerboVESinglePlayer* CreatePlayer() override { return CreateSinglePlayer(); }
     EngineModel::Enum GetModel() const override { return model_; }
 
 private:
     const EngineModel::Enum model_;
     DecoderCache decoders_;
+    std::mutex playerMutex_; // guards player_
+    KerboVERef<KerboVEPlayer> player_;
 };
 
 std::mutex g_enginesMutex; // guards g_engines

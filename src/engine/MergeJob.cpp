@@ -1,3 +1,4 @@
+#include "engine/CellPictureDecoder.h"
 #include "engine/JobContext.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/OutputFile.h"
@@ -13,74 +14,6 @@
 namespace KerboVE {
 
 namespace {
-
-// A cell's own decoder: cells are read forward frame after frame, so each
-// keeps its position.
-struct CellPictures {
-    VideoFrameReader reader;
-    bool opened = false;
-    bool failed = false;
-    KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
-    // Pictures handed out lately, reused once nobody holds them (one frame
-    // is composed while the next is decoded).
-    KerboVERef<KerboVEMediaSample> recent[3];
-    int next = 0;
-};
-
-class LayerDecoder {
-public:
-    LayerDecoder(int boxW, int boxH) : boxW_(boxW), boxH_(boxH) {}
-
-    // The picture of a cell at a timeline time, or null (a file that will
-    // not decode shows nothing rather than stopping the produce).
-    KerboVERef<KerboVEMediaSample> picture(KerboVECell* cell, double t, bool mask)
-    {
-        auto& slot = cells_[cell];
-        if (!slot)
-            slot = std::make_unique<CellPictures>();
-        CellPictures& p = *slot;
-        if (p.failed)
-            return {};
-        if (!p.opened) {
-            p.opened = true;
-            if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr)) {
-                p.failed = true;
-                return {};
-            }
-        }
-        const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
-        const int32_t rotation = mask ? 0 : cell->GetRotation();
-        if (cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture) {
-            if (!p.still)
-                p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, boxW_, boxH_, rotation, true));
-            return p.still;
-        }
-        // 100 ns into the frame, as every caller of single frames does.
-        const double source = cell->SourceTimeAt(t) + 1e-7;
-        KerboVERef<KerboVEMediaSample>* into = &p.recent[p.next];
-        for (auto& r : p.recent)
-            if (!r || !r->IsShared())
-                into = &r;
-        p.next = (p.next + 1) % 3;
-        *into = KerboVERef<KerboVEMediaSample>::adopt(
-            p.reader.sampleAt(source, format, boxW_, boxH_, rotation, true, into->get()));
-        return *into;
-    }
-
-    // Frees the decoders of cells that ended before t.
-    void dropEnded(double t)
-    {
-        for (auto it = cells_.begin(); it != cells_.end();)
-            if (it->first->GetBegin() + it->first->GetDuration() < t)
-                it = cells_.erase(it);
-            else
-                ++it;
-    }
-
-private:
-    int boxW_, boxH_;
-    std::map<const KerboVECell*, std::unique_ptr<CellPictures>> cells_;
-};
 
 double timelineEnd(const KerboVELayerList& layers)
 {
@@ -162,7 +95,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
 
     const auto& layers = option.GetLayers();
     const KerboVEFrameCallback& cb = option.GetFrameCallback();
-    LayerDecoder decoder(composeW, composeH);
+    CellPictureDecoder decoder(composeW, composeH);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
 
@@ -175,17 +108,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         const double t = start + double(n) / fps;
         decoder.dropEnded(t);
         FramePictures p;
-        p.samples.resize(layers.size());
-        p.masks.resize(layers.size());
-        for (size_t i = 0; i < layers.size(); ++i) {
-            KerboVECell* cell = layers[i]->PictureCellAt(t);
-            if (!cell)
-                continue;
-            p.samples[i] = decoder.picture(cell, t, false);
-            if (KerboVECell* maskCell = cell->GetMaskCell())
-                if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture())
-                    p.masks[i] = decoder.picture(maskCell, t, true);
-        }
+        decoder.frameAt(layers, t, &p.samples, &p.masks);
         return p;
     };
     std::future<FramePictures> ahead;

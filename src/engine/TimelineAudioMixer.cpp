@@ -5,8 +5,9 @@
 
 namespace KerboVE {
 
-TimelineAudioMixer::TimelineAudioMixer(const KerboVELayerList& layers, int sampleRate, int channels, double start)
-    : rate_(sampleRate), channels_(channels), start_(start)
+TimelineAudioMixer::TimelineAudioMixer(const KerboVELayerList& layers, int sampleRate, int channels, double start,
+                                       const std::atomic<bool>* cancel)
+    : rate_(sampleRate), channels_(channels), start_(start), cancel_(cancel)
 {
     for (const auto& layer : layers.GetLayers())
         for (const auto& cell : layer->GetCells())
@@ -41,10 +42,11 @@ void TimelineAudioMixer::mix(int64_t first, int frames, std::vector<float>* out)
         const double speed = std::clamp(cell->GetSpeed() > 0 ? cell->GetSpeed() : 1.0, 0.1, 16.0);
         if (!src.reader) {
             src.reader = std::make_unique<AudioReader>();
+            src.reader->setCancelFlag(cancel_);
             const int readerRate = std::max(1000, int(std::lround(rate_ / speed)));
             if (!src.reader->open(cell->GetCellMedia()->GetPath(), readerRate, channels_, nullptr)) {
                 src.reader.reset();
-                src.failed = true;
+                src.failed = !ff::raised(cancel_); // an interrupted open may succeed later
                 continue;
             }
             src.nextSample = -1;

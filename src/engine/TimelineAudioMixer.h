@@ -15,7 +15,10 @@ namespace KerboVE {
 // through freeze frames.
 class TimelineAudioMixer {
 public:
-    TimelineAudioMixer(const KerboVELayerList& layers, int sampleRate, int channels, double start);
+    // cancel (optional, outliving the mixer) interrupts the cells' reads;
+    // a mix it interrupts is incomplete and the mixer is best made anew.
+    TimelineAudioMixer(const KerboVELayerList& layers, int sampleRate, int channels, double start,
+                       const std::atomic<bool>* cancel = nullptr);
     // Mixes timeline samples [first, first + frames) (counted from start)
     // into *out, which it resizes to frames × channels.
     void mix(int64_t first, int frames, std::vector<float>* out);
@@ -31,6 +34,7 @@ private:
     std::vector<KerboVERef<KerboVECell>> keep_;
     int rate_, channels_;
     double start_;
+    const std::atomic<bool>* cancel_;
     std::vector<float> buf_;
 };
 

@@ -33,7 +33,7 @@ void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
 bool VideoFrameReader::open(const std::u16string& path, std::string* error, int threads)
 {
     path_ = path;
-    if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60)}, error))
+    if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60), cancel_}, error))
         return false;
     streamIndex_ = ff::findVideoStream(input_.get());
     if (streamIndex_ < 0) {
@@ -94,6 +94,8 @@ double VideoFrameReader::timeOf(const AVFrame* f) const
 int VideoFrameReader::decodeNext(AVFrame* into)
 {
     for (;;) {
+        if (ff::raised(cancel_))
+            return AVERROR_EXIT;
         const int rc = avcodec_receive_frame(decoder_.get(), into);
         if (rc == 0)
             return 1;
@@ -115,7 +117,7 @@ bool VideoFrameReader::restart()
 {
     // Reopening is the one sure way back to the first packet: some
     // demuxers cannot seek at all (GIF), others land past it.
-    if (!input_.open(path_, ff::OpenLimits{false, std::chrono::seconds(60)}, nullptr))
+    if (!input_.open(path_, ff::OpenLimits{false, std::chrono::seconds(60), cancel_}, nullptr))
         return false;
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -185,7 +187,7 @@ const AVFrame* VideoFrameReader::frameAt(double t)
         return current_.get(); // still the same frame
     if (forward) {
         decodeUpTo(t);
-        return haveCurrent_ ? current_.get() : nullptr;
+        return haveCurrent_ && !ff::raised(cancel_) ? current_.get() : nullptr;
     }
     // A frame later than t is right only when it is the stream's first;
     // otherwise the seek landed past the frame shown at t (transport
@@ -193,6 +195,8 @@ const AVFrame* VideoFrameReader::frameAt(double t)
     // back, and in the end read from the start.
     double back = 0;
     for (int attempt = 0;; ++attempt) {
+        if (ff::raised(cancel_))
+            return nullptr;
         const double from = t - back;
         const bool fromTheStart = attempt > 0 && (from <= kTimeEpsilon || back > kLongestSeekBack);
         if (fromTheStart ? !restart() : !seekTo(std::max(0.0, from))) {
@@ -202,6 +206,8 @@ const AVFrame* VideoFrameReader::frameAt(double t)
             continue;
         }
         decodeUpTo(t);
+        if (ff::raised(cancel_))
+            return nullptr;
         const bool late = !haveCurrent_ || (lastTime_ > t + kTimeEpsilon && lastTime_ > firstFrameTime_ + kTimeEpsilon);
         if (!late || fromStart_)
             break;

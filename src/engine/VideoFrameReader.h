@@ -15,6 +15,10 @@ public:
     // threads: decoder threads, 0 for as many as FFmpeg likes (long runs
     // of frames); single frames do better with few, which buffer less.
     bool open(const std::u16string& path, std::string* error, int threads = 0);
+    // A flag (outliving the reader) that interrupts reads and decoding;
+    // set before open. After an interrupted call the reader's position is
+    // unknown: reopen it.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
     bool isOpen() const { return bool(decoder_); }
 
     // The frame shown at t seconds from the start of the file (the last
@@ -56,6 +60,7 @@ private:
     double timeOf(const AVFrame* f) const;
 
     std::u16string path_;
+    const std::atomic<bool>* cancel_ = nullptr;
     ff::InputFile input_;
     ff::CodecPtr decoder_;
     int streamIndex_ = -1;

@@ -1,0 +1,202 @@
+#include "engine/AudioOutput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace KerboVE {
+
+namespace {
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+} // namespace
+
+bool AudioOutput::open(std::string* error)
+{
+    close();
+    // Each output counts its own use of the sound subsystem, so closing one
+    // never silences another.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error)
+            *error = std::string("sound cannot start: ") + SDL_GetError();
+        return false;
+    }
+    subsystem_ = true;
+    wasDry_ = true;
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16LSB;
+    want.channels = kChannels;
+    want.samples = kCallbackFrames;
+    want.callback = &AudioOutput::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No format change allowed: SDL converts to whatever the device takes,
+    // and the callback mixes only the format checked here.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0 || have.freq != kRate || have.format != AUDIO_S16LSB || have.channels != kChannels) {
+        if (error)
+            *error = device_ == 0 ? std::string("no sound device: ") + SDL_GetError()
+                                  : std::string("the sound device refused 44.1 kHz stereo");
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool AudioOutput::isOpen() const
+{
+    const uint32_t id = device_.load();
+    return id != 0 && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED;
+}
+
+void AudioOutput::close()
+{
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_); // waits for a callback in progress
+        device_ = 0;
+    }
+    if (subsystem_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+    }
+    playing_ = false;
+    clearQueue();
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    stopped_ = true;
+    audioStarted_ = false;
+}
+
+void AudioOutput::play(double videoBase)
+{
+    {
+        std::scoped_lock lock(queueMutex_, clockMutex_);
+        videoBase_ = videoBase;
+        audioStarted_ = false;
+        bytesPlayed_ = 0;
+        start_ = lastCallback_ = Clock::now();
+        stopped_ = false;
+        // With a block queued the clock is on it from the start; with none
+        // it stays on the video base until the first sound plays.
+        if (device_ != 0 && !queue_.empty()) {
+            audioBase_ = queue_.front()->GetTimeStamp();
+            audioStarted_ = true;
+        }
+    }
+    playing_ = true;
+    if (device_ != 0)
+        SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOutput::stop()
+{
+    playing_ = false;
+    if (device_ != 0)
+        SDL_PauseAudioDevice(device_, 1);
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    if (!stopped_) {
+        stoppedAt_ = Clock::now();
+        stopped_ = true;
+    }
+}
+
+void AudioOutput::queue(KerboVEMediaSample* block)
+{
+    if (!block || block->GetKind() != SampleKind::Audio || block->GetRemainingSize() <= 0)
+        return;
+    // The callback moves the offset: it must own what it writes.
+    auto copy = KerboVERef<KerboVEMediaSample>::adopt(block->Duplicate());
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back(std::move(copy));
+}
+
+void AudioOutput::clearQueue()
+{
+    std::deque<KerboVERef<KerboVEMediaSample>> old;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        old.swap(queue_);
+    }
+}
+
+size_t AudioOutput::queuedBlocks() const
+{
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return queue_.size();
+}
+
+double AudioOutput::clockTime() const
+{
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    const Clock::time_point now = stopped_ ? stoppedAt_ : Clock::now();
+    if (device_ != 0 && audioStarted_) {
+        // Between callbacks the wall time fills in, at most one period.
+        const double since = std::clamp(seconds(now - lastCallback_), 0.0, double(kCallbackFrames) / kRate);
+        return audioBase_ + double(bytesPlayed_) / kBytesPerSecond + (stopped_ ? 0.0 : since);
+    }
+    return videoBase_ + std::max(0.0, seconds(now - start_));
+}
+
+int64_t AudioOutput::bytesPlayed() const
+{
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    return bytesPlayed_;
+}
+
+void AudioOutput::callback(void* self, uint8_t* stream, int len)
+{
+    static_cast<AudioOutput*>(self)->fill(stream, len);
+}
+
+void AudioOutput::fill(uint8_t* stream, int len)
+{
+    std::memset(stream, 0, size_t(len));
+    if (!playing_.load())
+        return; // paused: silence, and the clock holds
+    const int volume = volume_.load();
+    std::vector<KerboVERef<KerboVEMediaSample>> used;
+    std::vector<double> usedTimes;
+    bool dry = false;
+    {
+        std::unique_lock<std::mutex> queueLock(queueMutex_);
+        int done = 0;
+        double firstTime = -1;
+        while (done < len && !queue_.empty()) {
+            KerboVEMediaSample* block = queue_.front().get();
+            if (firstTime < 0)
+                firstTime = block->GetTimeStamp();
+            const int64_t remaining = block->GetRemainingSize();
+            const int n = int(std::min<int64_t>(remaining, len - done)) & ~3; // whole stereo frames
+            if (n > 0)
+                SDL_MixAudioFormat(stream + done, block->GetData(), AUDIO_S16LSB, uint32_t(n), volume);
+            done += n;
+            block->SetPosition(block->GetOffset() + n, remaining - n);
+            if (block->GetRemainingSize() < 4) {
+                usedTimes.push_back(block->GetTime());
+                used.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        // Told once each time the sound runs out, not at every empty callback.
+        dry = queue_.empty() && (done > 0 || !wasDry_);
+        wasDry_ = queue_.empty();
+        std::lock_guard<std::mutex> clockLock(clockMutex_);
+        if (done > 0 && !audioStarted_) {
+            audioBase_ = firstTime;
+            bytesPlayed_ = 0;
+            audioStarted_ = true;
+        }
+        bytesPlayed_ += done;
+        lastCallback_ = Clock::now();
+    }
+    // The used-up blocks are released here, outside both locks.
+    used.clear();
+    if (hooks_.blockUsed)
+        for (double t : usedTimes)
+            hooks_.blockUsed(t);
+    if (dry && hooks_.ranDry)
+        hooks_.ranDry();
+}
+
+} // namespace KerboVE

@@ -1,0 +1,110 @@
+#include "engine/CellPictureDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KerboVE {
+
+CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const std::atomic<bool>* cancel)
+    : boxW_(boxW), boxH_(boxH), scale_(scale), cancel_(cancel)
+{
+}
+
+void CellPictureDecoder::boxFor(const Cell& c, int rotation, int* w, int* h) const
+{
+    *w = boxW_;
+    *h = boxH_;
+    if (!(scale_ > 0))
+        return;
+    // The proxy size of the source, then the box in the turned picture's
+    // orientation: the reader fits and turns in one pass.
+    const int sw = std::max(1, int(std::lround(c.reader.width() * double(scale_))));
+    const int sh = std::max(1, int(std::lround(c.reader.height() * double(scale_))));
+    const bool turned = rotation == 90 || rotation == 270;
+    int ow = 0, oh = 0;
+    if (turned)
+        fitIntoBox(sh, sw, boxW_, boxH_, &ow, &oh);
+    else
+        fitIntoBox(sw, sh, boxW_, boxH_, &ow, &oh);
+    *w = ow;
+    *h = oh;
+}
+
+KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, double t, bool mask)
+{
+    if (!cell || !cell->GetCellMedia())
+        return {};
+    auto& slot = cells_[cell];
+    if (!slot)
+        slot = std::make_unique<Cell>();
+    Cell& p = *slot;
+    if (p.failed)
+        return {};
+    if (!p.opened) {
+        p.opened = true;
+        p.reader.setCancelFlag(cancel_);
+        if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr)) {
+            // An interrupted open is tried again next time.
+            if (ff::raised(cancel_))
+                cells_.erase(cell);
+            else
+                p.failed = true;
+            return {};
+        }
+    }
+    const int32_t format = mask ? PixelFormat::Gray8 : PixelFormat::BGRA32;
+    int32_t rotation = mask ? 0 : ((cell->GetRotation() % 360) + 360) % 360;
+    if (rotation % 90)
+        rotation = 0;
+    int bw = 0, bh = 0;
+    boxFor(p, rotation, &bw, &bh);
+    if (cell->GetCellMedia()->GetMediaType() == CellMediaType::StillPicture) {
+        if (!p.still)
+            p.still = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(0, format, bw, bh, rotation, true));
+        return p.still;
+    }
+    // 100 ns into the frame, as every caller of single frames does.
+    const double source = cell->SourceTimeAt(t) + 1e-7;
+    KerboVERef<KerboVEMediaSample>* into = &p.recent[p.next];
+    for (auto& r : p.recent)
+        if (!r || !r->IsShared())
+            into = &r;
+    p.next = (p.next + 1) % 3;
+    *into = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(source, format, bw, bh, rotation, true, into->get()));
+    return *into;
+}
+
+void CellPictureDecoder::layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
+                                 KerboVERef<KerboVEMediaSample>* mask)
+{
+    *sample = {};
+    *mask = {};
+    KerboVECell* cell = layer.PictureCellAt(t);
+    if (!cell)
+        return;
+    *sample = picture(cell, t, false);
+    if (KerboVECell* maskCell = cell->GetMaskCell())
+        if (maskCell->GetCellMedia() && maskCell->GetCellMedia()->HasPicture())
+            *mask = picture(maskCell, t, true);
+}
+
+void CellPictureDecoder::frameAt(const std::vector<KerboVERef<KerboVELayer>>& layers, double t,
+                                 std::vector<KerboVERef<KerboVEMediaSample>>* samples,
+                                 std::vector<KerboVERef<KerboVEMediaSample>>* masks)
+{
+    samples->assign(layers.size(), {});
+    masks->assign(layers.size(), {});
+    for (size_t i = 0; i < layers.size(); ++i)
+        layerAt(*layers[i], t, &(*samples)[i], &(*masks)[i]);
+}
+
+void CellPictureDecoder::dropEnded(double t)
+{
+    for (auto it = cells_.begin(); it != cells_.end();)
+        if (it->first->GetBegin() + it->first->GetDuration() < t)
+            it = cells_.erase(it);
+        else
+            ++it;
+}
+
+} // namespace KerboVE

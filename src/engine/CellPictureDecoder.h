@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/KerboVECell.h"
+#include "engine/KerboVEOptions.h"
+#include "engine/VideoFrameReader.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace KerboVE {
+
+// The pictures of a layered timeline, cell by cell, as the produce and the
+// preview player both show them: each cell keeps its own decoder (cells
+// are read forward frame after frame), still pictures are decoded once,
+// masks come as 8-bit grey, and a buffer is written again only when nobody
+// holds it any more. One thread at a time.
+class CellPictureDecoder {
+public:
+    // scale 0: each picture is fitted into boxW × boxH as it is (the
+    // produce); else the source size times scale, fitted into the box after
+    // the cell's rotation (the preview's proxy pictures). cancel (optional,
+    // outliving the decoder) interrupts decoding.
+    CellPictureDecoder(int boxW, int boxH, float scale = 0, const std::atomic<bool>* cancel = nullptr);
+
+    // The picture of a cell at a timeline time: the last source frame at or
+    // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
+    // missing or will not decode (the timeline goes on without it).
+    KerboVERef<KerboVEMediaSample> picture(KerboVECell* cell, double t, bool mask);
+
+    // One picture (and mask) per layer at a timeline time; null entries
+    // where a layer shows nothing.
+    void frameAt(const std::vector<KerboVERef<KerboVELayer>>& layers, double t,
+                 std::vector<KerboVERef<KerboVEMediaSample>>* samples,
+                 std::vector<KerboVERef<KerboVEMediaSample>>* masks);
+
+    // One layer's picture and mask at a timeline time.
+    void layerAt(const KerboVELayer& layer, double t, KerboVERef<KerboVEMediaSample>* sample,
+                 KerboVERef<KerboVEMediaSample>* mask);
+
+    // Frees the decoders of cells that ended before t.
+    void dropEnded(double t);
+    // Frees every decoder (after an interrupted call their positions are
+    // unknown).
+    void clear() { cells_.clear(); }
+
+private:
+    struct Cell {
+        VideoFrameReader reader;
+        bool opened = false;
+        bool failed = false;
+        KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
+        // Pictures handed out lately, reused once nobody holds them.
+        KerboVERef<KerboVEMediaSample> recent[3];
+        int next = 0;
+    };
+    void boxFor(const Cell& c, int rotation, int* w, int* h) const;
+
+    int boxW_, boxH_;
+    float scale_;
+    const std::atomic<bool>* cancel_;
+    std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
+};
+
+} // namespace KerboVE

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/KerboVEMediaSample.h"
+#include "engine/KerboVEObject.h"
+#include "engine/KerboVEOptions.h"
+
+#include <vector>
+
+namespace KerboVE {
+
+// What a timeline player's fetch hands over. The record owns a reference
+// to each sample it carries; a caller that wants a sample beyond the
+// record's life keeps its own KerboVERef.
+struct KerboVEPlayRecord {
+    // Video: one picture per engine layer (null where the layer shows
+    // nothing). Audio: the block is the first entry.
+    std::vector<KerboVERef<KerboVEMediaSample>> samples;
+    // Video: the layers' masks at the same indexes (null: no mask).
+    std::vector<KerboVERef<KerboVEMediaSample>> masks;
+    double time = 0;
+};
+
+// Plays a layered timeline: pictures per layer and the mix of its sound,
+// from any time. One video fetch and one audio fetch may run at the same
+// time on two threads; seek, open and close are exclusive and interrupt
+// fetches in progress. Any other mix of calls is serialised.
+class KerboVEPlayer : public KerboVEObject {
+public:
+    virtual void Close() = 0;
+    // The player keeps a reference to the option.
+    virtual bool OpenComposition(KerboVELayerPlayOption* option) = 0;
+    // The next frame is the frame at t, the next block starts at the
+    // sample nearest t. False for times outside [0, end) and when nothing
+    // is open.
+    virtual bool Seek(double seconds) = 0;
+    // Frame k after a seek to t is at t + k / fps. False at the end, when
+    // nothing is open or when the call was interrupted.
+    virtual bool NextVideoFrame(KerboVEPlayRecord* record) = 0;
+    // S16LE stereo 44.1 kHz blocks that follow each other without a gap;
+    // the record's time is the block's first sample.
+    virtual bool NextAudioBlock(KerboVEPlayRecord* record) = 0;
+    // Nothing comes at or after this time (0 or less: the option's
+    // duration).
+    virtual void SetPlayLength(double seconds) = 0;
+};
+
+// What a single-file player's fetch hands over (owning, as above).
+struct KerboVESampleRecord {
+    KerboVERef<KerboVEMediaSample> sample;
+    double time = 0;
+};
+
+// Plays one media file for the clip player and the hover previews: frames
+// at the option's rate, fitted into its box after its rotation, and the
+// sound in S16 stereo 44.1 kHz blocks. The video and the audio fetch may
+// run at the same time; everything else is serialised.
+class KerboVESinglePlayer : public KerboVEObject {
+public:
+    // False when the file cannot be opened or has none of the selected
+    // streams. The option is read, not kept.
+    virtual bool Open(KerboVESinglePlayOption* option) = 0;
+    virtual void Close() = 0;
+    virtual bool Seek(double seconds) = 0;
+    virtual bool NextVideoSample(KerboVESampleRecord* record) = 0;
+    virtual bool NextAudioSample(KerboVESampleRecord* record) = 0;
+    // Ends decoding and lets go of the file (as Close).
+    virtual void Stop() = 0;
+};
+
+// Made by the engine instances (IKerboVideoEngine::GetPlayer and
+// CreatePlayer); these make free-standing ones (one reference each).
+KerboVEPlayer* CreateTimelinePlayer();
+KerboVESinglePlayer* CreateSinglePlayer();
+
+} // namespace KerboVE

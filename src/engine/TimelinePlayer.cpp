@@ -1,0 +1,306 @@
+#include "engine/CellPictureDecoder.h"
+#include "engine/KerboVEPlayer.h"
+#include "engine/PlayerGate.h"
+#include "engine/TimelineAudioMixer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace KerboVE {
+
+namespace {
+
+constexpr int kBoxSide = 4096;
+constexpr int kAudioRate = 44100;
+constexpr int kAudioChannels = 2;
+constexpr int kBlockFrames = 2048;
+// Frames each layer decodes ahead of the caller.
+constexpr int64_t kAheadFrames = 4;
+
+double compositionEnd(const KerboVELayerPlayOption& option)
+{
+    if (option.GetDuration() > 0)
+        return option.GetDuration();
+    double end = 0;
+    for (const auto& l : option.GetLayers()) {
+        end = std::max(end, l->GetDuration());
+        for (const auto& c : l->GetCells())
+            end = std::max(end, c->GetBegin() + c->GetDuration());
+    }
+    return end;
+}
+
+class TimelinePlayer final : public KerboVEPlayer {
+public:
+    ~TimelinePlayer() override { Close(); }
+
+    void Close() override
+    {
+        std::lock_guard<std::mutex> life(lifeMutex_);
+        closeAll();
+    }
+
+    bool OpenComposition(KerboVELayerPlayOption* option) override
+    {
+        std::lock_guard<std::mutex> life(lifeMutex_);
+        closeAll();
+        if (!option)
+            return false;
+        PlayerGate::Exclusive only(gate_);
+        std::scoped_lock lock(audioMutex_, aheadMutex_);
+        option_ = KerboVERef<KerboVELayerPlayOption>::share(option);
+        fps_ = option->GetFrameRate() >= 1 && option->GetFrameRate() <= 240 ? option->GetFrameRate() : 30.0;
+        const float scale = option->GetPreviewScale();
+        const float proxy = std::isfinite(scale) && scale > 0 ? std::min(scale, 1.0f) : 1.0f;
+        const int boxW = option->GetWidth() > 0 ? std::min(option->GetWidth(), kBoxSide) : kBoxSide;
+        const int boxH = option->GetHeight() > 0 ? std::min(option->GetHeight(), kBoxSide) : kBoxSide;
+        base_ = 0;
+        consumed_ = 0;
+        nextSample_ = 0;
+        end_ = endOf(*option_);
+        stopping_ = false;
+        open_ = true;
+        ++generation_;
+        // One decoder and one thread per layer: the layers decode side by
+        // side, each a few frames ahead of the caller.
+        for (const auto& layer : option_->GetLayers()) {
+            auto pipe = std::make_unique<Pipe>();
+            pipe->layer = layer;
+            pipe->decoder = std::make_unique<CellPictureDecoder>(boxW, boxH, proxy, gate_.cancelFlag());
+            pipes_.push_back(std::move(pipe));
+        }
+        for (auto& pipe : pipes_)
+            pipe->thread = std::thread([this, p = pipe.get()] { decodeAhead(*p); });
+        return true;
+    }
+
+    bool Seek(double seconds) override
+    {
+        PlayerGate::Exclusive only(gate_);
+        std::scoped_lock lock(audioMutex_, aheadMutex_);
+        if (!open_ || !std::isfinite(seconds) || seconds < 0 || seconds >= end_)
+            return false;
+        base_ = seconds;
+        nextSample_ = std::llround(seconds * kAudioRate);
+        restartPipes();
+        return true;
+    }
+
+    bool NextVideoFrame(KerboVEPlayRecord* record) override
+    {
+        if (!record)
+            return false;
+        std::lock_guard<std::mutex> serial(videoMutex_);
+        std::unique_lock<std::mutex> lock(aheadMutex_);
+        if (!open_)
+            return false;
+        const uint64_t generation = generation_;
+        const int64_t k = consumed_;
+        // From the count, not by adding 1/fps up: 29.97 would drift.
+        const double t = base_ + double(k) / fps_;
+        if (t >= end_ - 1e-9)
+            return false;
+        ahead_.wait(lock, [&] {
+            return stopping_ || generation != generation_ ||
+                   std::all_of(pipes_.begin(), pipes_.end(), [](const auto& p) { return !p->ready.empty(); });
+        });
+        if (stopping_ || generation != generation_)
+            return false; // a seek or a close came first
+        KerboVEPlayRecord out;
+        out.time = t;
+        out.samples.reserve(pipes_.size());
+        out.masks.reserve(pipes_.size());
+        for (auto& p : pipes_) {
+            out.samples.push_back(std::move(p->ready.front().sample));
+            out.masks.push_back(std::move(p->ready.front().mask));
+            p->ready.pop_front();
+        }
+        ++consumed_;
+        ahead_.notify_all();
+        lock.unlock();
+        *record = std::move(out);
+        return true;
+    }
+
+    bool NextAudioBlock(KerboVEPlayRecord* record) override
+    {
+        if (!record)
+            return false;
+        PlayerGate::Fetch fetch(gate_);
+        std::lock_guard<std::mutex> lock(audioMutex_);
+        if (!option_)
+            return false;
+        const int64_t last = std::llround(end_ * kAudioRate);
+        if (nextSample_ >= last)
+            return false;
+        const int frames = int(std::min<int64_t>(kBlockFrames, last - nextSample_));
+        if (!mixer_)
+            mixer_ = std::make_unique<TimelineAudioMixer>(*option_, kAudioRate, kAudioChannels, 0.0,
+                                                          gate_.cancelFlag());
+        mixer_->mix(nextSample_, frames, &mixed_);
+        if (gate_.cancelled()) {
+            mixer_.reset(); // its readers stopped somewhere unknown
+            return false;
+        }
+        KerboVERef<KerboVEMediaSample> block = KerboVERef<KerboVEMediaSample>::adopt(
+            KerboVEMediaSample::makeSound(kAudioRate, kAudioChannels, 16, int64_t(frames) * kAudioChannels * 2));
+        if (!block)
+            return false;
+        auto* dst = reinterpret_cast<int16_t*>(block->GetBuffer());
+        for (size_t i = 0; i < mixed_.size(); ++i)
+            dst[i] = static_cast<int16_t>(std::lround(std::clamp(mixed_[i], -1.0f, 1.0f) * 32767.0f));
+        block->SetTime(double(nextSample_) / kAudioRate);
+        nextSample_ += frames;
+        // The record's reference is made here, under the lock, so nothing
+        // the player does afterwards can touch the block the caller has.
+        record->samples.assign(1, block);
+        record->masks.clear();
+        record->time = block->GetTime();
+        return true;
+    }
+
+    void SetPlayLength(double seconds) override
+    {
+        PlayerGate::Exclusive only(gate_);
+        std::scoped_lock lock(audioMutex_, aheadMutex_);
+        playLength_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+        if (option_)
+            end_ = endOf(*option_);
+        ahead_.notify_all();
+    }
+
+private:
+    // Pictures a layer decoded ahead, frame k after k - 1.
+    struct Decoded {
+        KerboVERef<KerboVEMediaSample> sample, mask;
+    };
+    struct Pipe {
+        KerboVERef<KerboVELayer> layer;
+        std::unique_ptr<CellPictureDecoder> decoder; // the layer thread's own
+        std::deque<Decoded> ready;                    // under aheadMutex_
+        int64_t nextK = 0;                            // under aheadMutex_
+        std::thread thread;
+    };
+
+    double endOf(const KerboVELayerPlayOption& option) const
+    {
+        const double end = compositionEnd(option);
+        return playLength_ > 0 ? std::min(end, playLength_) : end;
+    }
+
+    // Under aheadMutex_: the pipes start again at frame 0 of the position.
+    void restartPipes()
+    {
+        ++generation_;
+        consumed_ = 0;
+        for (auto& p : pipes_) {
+            p->ready.clear();
+            p->nextK = 0;
+        }
+        ahead_.notify_all();
+    }
+
+    void decodeAhead(Pipe& p)
+    {
+        for (;;) {
+            uint64_t generation = 0;
+            int64_t k = 0;
+            double t = 0;
+            {
+                std::unique_lock<std::mutex> lock(aheadMutex_);
+                ahead_.wait(lock, [&] {
+                    return stopping_ || (p.nextK < consumed_ + kAheadFrames &&
+                                         base_ + double(p.nextK) / fps_ < end_ - 1e-9);
+                });
+                if (stopping_)
+                    return;
+                generation = generation_;
+                k = p.nextK;
+                t = base_ + double(k) / fps_;
+            }
+            // Counted as a fetch: seeks and closes interrupt it and wait for it.
+            PlayerGate::Fetch fetch(gate_);
+            {
+                std::lock_guard<std::mutex> lock(aheadMutex_);
+                if (stopping_)
+                    return;
+                if (generation != generation_)
+                    continue;
+            }
+            Decoded d;
+            p.decoder->dropEnded(t);
+            p.decoder->layerAt(*p.layer, t, &d.sample, &d.mask);
+            if (gate_.cancelled()) {
+                p.decoder->clear(); // interrupted decoders are somewhere unknown
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(aheadMutex_);
+            if (generation == generation_ && p.nextK == k) {
+                p.ready.push_back(std::move(d));
+                ++p.nextK;
+                ahead_.notify_all();
+            }
+        }
+    }
+
+    // Under lifeMutex_.
+    void closeAll()
+    {
+        std::vector<std::thread> threads;
+        {
+            PlayerGate::Exclusive only(gate_);
+            std::scoped_lock lock(audioMutex_, aheadMutex_);
+            stopping_ = true;
+            open_ = false;
+            ++generation_;
+            for (auto& p : pipes_)
+                threads.push_back(std::move(p->thread));
+            ahead_.notify_all();
+            mixer_.reset();
+            option_ = {};
+        }
+        // Outside the exclusive call, so that threads waiting to decode can
+        // see the stop; a decode in progress was interrupted.
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        pipes_.clear();
+        base_ = 0;
+        consumed_ = 0;
+        nextSample_ = 0;
+    }
+
+    PlayerGate gate_;
+    std::mutex lifeMutex_; // held through open and close, joins included
+    KerboVERef<KerboVELayerPlayOption> option_; // changed under the gate, audioMutex_ and aheadMutex_
+    double playLength_ = 0;                     // changed under the gate
+
+    std::mutex videoMutex_; // one video caller at a time
+    std::mutex aheadMutex_; // guards the fields below and the pipes' queues
+    std::condition_variable ahead_;
+    std::vector<std::unique_ptr<Pipe>> pipes_;
+    bool open_ = false;
+    bool stopping_ = false;
+    uint64_t generation_ = 0; // moves at every seek, open and close
+    double fps_ = 30;
+    double base_ = 0;
+    double end_ = 0;
+    int64_t consumed_ = 0; // frames handed out since the seek
+
+    std::mutex audioMutex_; // guards mixer_, nextSample_, mixed_
+    std::unique_ptr<TimelineAudioMixer> mixer_;
+    int64_t nextSample_ = 0;
+    std::vector<float> mixed_;
+};
+
+} // namespace
+
+KerboVEPlayer* CreateTimelinePlayer() { return new TimelinePlayer; }
+
+} // namespace KerboVE

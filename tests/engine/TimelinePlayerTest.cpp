@@ -1,0 +1,411 @@
+#include "MediaFixtures.h"
+#include "PlayerFixtures.h"
+
+#include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEPlayer.h"
+#include "engine/TimelineAudioMixer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+using namespace KerboVE;
+using playerfixtures::CellSpec;
+using playerfixtures::makeOption;
+
+namespace {
+
+QString clip640at30()
+{
+    return fixtures::make("p640.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=3", "-f", "lavfi",
+                                       "-i", "sine=frequency=330:sample_rate=44100:duration=3", "-ac", "2", "-c:v",
+                                       "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a",
+                                       "aac", "-shortest"});
+}
+
+QString clip1080at2997()
+{
+    return fixtures::make("p1080.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001", "-frames:v",
+                                        "8", "-c:v", "libx264", "-preset", "ultrafast", "-g", "4", "-pix_fmt",
+                                        "yuv420p"});
+}
+
+QString silentClip()
+{
+    return fixtures::make("silent25.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v",
+                                           "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+}
+
+QString greyMask()
+{
+    return fixtures::make("mask.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-vf",
+                                       "format=gray", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                       "yuv420p"});
+}
+
+KerboVERef<KerboVEPlayer> openPlayer(KerboVELayerPlayOption* option)
+{
+    auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
+    EXPECT_TRUE(player->OpenComposition(option));
+    return player;
+}
+
+// A picture turned a quarter clockwise, top-down BGRA.
+std::vector<uint8_t> turnedClockwise(const std::vector<uint8_t>& src, int w, int h)
+{
+    std::vector<uint8_t> out(src.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::memcpy(&out[(size_t(x) * h + (h - 1 - y)) * 4], &src[(size_t(y) * w + x) * 4], 4);
+    return out;
+}
+
+} // namespace
+
+struct PictureCase {
+    const char* name;
+    QString (*clip)();
+    double fps;
+    CellSpec cell;
+    double seekTo;
+};
+
+TEST(TimelinePlayer, FramesFollowTheSeekAndShowTheCellsSourceFrames)
+{
+    const PictureCase cases[] = {
+        {"640x360 at 30", clip640at30, 30, {{}, 0, 3}, 0},
+        {"1080p at 29.97", clip1080at2997, 30000.0 / 1001, {{}, 0, 8 * 1001.0 / 30000}, 0},
+        {"25 fps into 30, mid-GOP", fixtures::cfrWithSound, 30, {{}, 0, 2}, 0.7},
+        {"variable rate", fixtures::vfr, 25, {{}, 0, 2}, 0.1},
+        {"trimmed, later on the timeline", clip640at30, 30, {{}, 1.0, 1.5, 0.8}, 1.2},
+        {"double speed", clip640at30, 25, {{}, 0, 1.4, 0.2, 2.0}, 0.3},
+        {"freeze frame", fixtures::cfrWithSound, 25, {{}, 0, 2, 0, 1, CellMediaType::PictureAndSound, 0, {{0.4, 0.5}}}, 0.2},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellSpec spec = c.cell;
+        spec.path = c.clip();
+        ASSERT_FALSE(spec.path.isEmpty());
+        auto option = makeOption({{spec}}, c.fps);
+        auto player = openPlayer(option.get());
+        ASSERT_TRUE(player->Seek(c.seekTo));
+        auto cell = option->GetLayers()[0]->GetCells()[0];
+        for (int k = 0; k < 8; ++k) {
+            KerboVEPlayRecord rec;
+            const double t = c.seekTo + double(k) / c.fps;
+            if (t >= spec.begin + spec.duration - 1e-6)
+                break;
+            ASSERT_TRUE(player->NextVideoFrame(&rec)) << k;
+            EXPECT_EQ(rec.time, t) << k; // from the count, exactly
+            ASSERT_EQ(rec.samples.size(), 1u);
+            ASSERT_TRUE(rec.samples[0]) << k;
+            const KerboVEMediaSample& s = *rec.samples[0];
+            EXPECT_EQ(s.GetPixelFormat(), PixelFormat::BGRA32);
+            EXPECT_TRUE(s.IsBottomUp());
+            int w = 0, h = 0;
+            // The reference lists its times rounded to microseconds.
+            const auto ref = fixtures::referenceFrame(spec.path, cell->SourceTimeAt(t) + 2e-5, &w, &h);
+            ASSERT_EQ(s.GetWidth(), w);
+            ASSERT_EQ(s.GetHeight(), h);
+            EXPECT_GE(fixtures::psnr(s, ref), 40.0) << "frame " << k << " at " << t;
+        }
+    }
+}
+
+TEST(TimelinePlayer, StillPicturesMasksTurnsAndMissingFiles)
+{
+    const QString clip = fixtures::cfrWithSound(); // 160x120
+    CellSpec still{fixtures::stillPicture(), 0, 2, 0, 1, CellMediaType::StillPicture};
+    CellSpec masked{clip, 0, 2};
+    masked.maskPath = greyMask();
+    CellSpec turned{clip, 0, 2};
+    turned.rotation = 90;
+    CellSpec missing{QStringLiteral("/nonexistent/clip.mp4"), 0, 2};
+    CellSpec later{clip, 1.0, 1.0};
+    auto option = makeOption({{still}, {masked}, {turned}, {missing}, {later}}, 25);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0.4));
+    KerboVEPlayRecord rec;
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    ASSERT_EQ(rec.samples.size(), 5u);
+    ASSERT_EQ(rec.masks.size(), 5u);
+
+    ASSERT_TRUE(rec.samples[0]);
+    int w = 0, h = 0;
+    EXPECT_GE(fixtures::psnr(*rec.samples[0], fixtures::referenceFrame(still.path, 0, &w, &h)), 40.0);
+
+    ASSERT_TRUE(rec.samples[1]);
+    ASSERT_TRUE(rec.masks[1]);
+    EXPECT_EQ(rec.masks[1]->GetBitsPerPixel(), 8);
+    EXPECT_EQ(rec.masks[1]->GetPixelFormat(), PixelFormat::Gray8);
+    EXPECT_FALSE(rec.masks[0]);
+
+    ASSERT_TRUE(rec.samples[2]);
+    EXPECT_EQ(rec.samples[2]->GetWidth(), 120);
+    EXPECT_EQ(rec.samples[2]->GetHeight(), 160);
+    const auto ref = fixtures::referenceFrame(clip, 0.4 + 1e-7, &w, &h);
+    EXPECT_GE(fixtures::psnr(*rec.samples[2], turnedClockwise(ref, w, h)), 40.0);
+
+    EXPECT_FALSE(rec.samples[3]); // missing file: nothing, and the frame goes on
+    EXPECT_FALSE(rec.samples[4]); // the layer shows nothing yet
+
+    ASSERT_TRUE(player->Seek(1.2));
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    EXPECT_TRUE(rec.samples[4]);
+    EXPECT_FALSE(rec.samples[3]);
+}
+
+TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
+{
+    struct SizeCase {
+        float scale;
+        int box;
+        int w, h;
+    };
+    const SizeCase cases[] = {{1.0f, 4096, 640, 360}, {0.5f, 4096, 320, 180}, {0.25f, 4096, 160, 90},
+                              {1.0f, 320, 320, 180}, {0.5f, 100, 100, 56}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.scale);
+        auto option = makeOption({{CellSpec{clip640at30(), 0, 3}}}, 30, c.scale);
+        option->SetWidth(c.box);
+        option->SetHeight(c.box);
+        auto player = openPlayer(option.get());
+        KerboVEPlayRecord rec;
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        ASSERT_TRUE(rec.samples[0]);
+        EXPECT_EQ(rec.samples[0]->GetWidth(), c.w);
+        EXPECT_EQ(rec.samples[0]->GetHeight(), c.h);
+    }
+}
+
+TEST(TimelinePlayer, SeeksAndThePlayLength)
+{
+    auto option = makeOption({{CellSpec{fixtures::cfrWithSound(), 0, 2}}}, 25);
+    auto player = openPlayer(option.get());
+    struct SeekCase {
+        double t;
+        bool ok;
+    };
+    const SeekCase cases[] = {{0, true},      {0.52, true},    {2 - 1.0 / 25, true},           {2.0, false},
+                              {5.0, false},   {-0.1, false},   {std::nan(""), false}, {INFINITY, false}};
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(c.t);
+        ASSERT_EQ(player->Seek(c.t), c.ok);
+        if (!c.ok)
+            continue;
+        KerboVEPlayRecord rec;
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        EXPECT_EQ(rec.time, c.t);
+        ASSERT_TRUE(player->NextAudioBlock(&rec));
+        EXPECT_EQ(rec.time, double(std::llround(c.t * 44100)) / 44100);
+    }
+
+    player->SetPlayLength(1.0);
+    EXPECT_FALSE(player->Seek(1.0));
+    ASSERT_TRUE(player->Seek(0.9));
+    KerboVEPlayRecord rec;
+    int frames = 0;
+    while (player->NextVideoFrame(&rec)) {
+        EXPECT_LT(rec.time, 1.0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3); // 0.9, 0.94, 0.98
+    int64_t soundEnd = 0;
+    while (player->NextAudioBlock(&rec))
+        soundEnd = std::llround(rec.time * 44100) + rec.samples[0]->GetLength() / 4;
+    EXPECT_EQ(soundEnd, 44100);
+
+    player->Close();
+    EXPECT_FALSE(player->NextVideoFrame(&rec));
+    EXPECT_FALSE(player->NextAudioBlock(&rec));
+    EXPECT_FALSE(player->Seek(0));
+    auto none = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
+    EXPECT_FALSE(none->NextVideoFrame(&rec));
+    EXPECT_FALSE(none->NextAudioBlock(&rec));
+}
+
+TEST(TimelinePlayer, SoundBlocksJoinAndEqualTheMixer)
+{
+    const QString a = clip640at30();
+    const QString b = fixtures::soundOnly();
+    CellSpec first{a, 0, 2.5, 0.3};
+    CellSpec second{b, 0.5, 1.5, 0, 1, CellMediaType::Sound};
+    CellSpec quiet{silentClip(), 0, 2}; // pictures without sound
+    auto option = makeOption({{first}, {second}, {quiet}}, 30);
+    auto player = openPlayer(option.get());
+    const double from = 0.35;
+    ASSERT_TRUE(player->Seek(from));
+    const int64_t start = std::llround(from * 44100);
+    int64_t next = start;
+    std::vector<int16_t> played;
+    KerboVEPlayRecord rec;
+    while (player->NextAudioBlock(&rec)) {
+        ASSERT_EQ(rec.samples.size(), 1u);
+        const KerboVEMediaSample& block = *rec.samples[0];
+        EXPECT_EQ(block.GetKind(), SampleKind::Audio);
+        EXPECT_EQ(block.GetSampleRate(), 44100);
+        EXPECT_EQ(block.GetChannels(), 2);
+        EXPECT_EQ(block.GetBitsPerSample(), 16);
+        ASSERT_EQ(std::llround(rec.time * 44100), next) << "a gap or an overlap";
+        EXPECT_EQ(block.GetTimeStamp(), rec.time);
+        const auto* p = reinterpret_cast<const int16_t*>(block.GetData());
+        played.insert(played.end(), p, p + block.GetRemainingSize() / 2);
+        next += block.GetLength() / 4;
+    }
+    EXPECT_EQ(next, std::llround(2.5 * 44100));
+
+    TimelineAudioMixer mixer(*option, 44100, 2, 0.0);
+    std::vector<float> mixed;
+    mixer.mix(start, int(next - start), &mixed);
+    ASSERT_EQ(mixed.size(), played.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < mixed.size(); ++i)
+        if (std::abs(int(std::lround(mixed[i] * 32767.0f)) - played[i]) > 1)
+            ++differ;
+    EXPECT_EQ(differ, 0u);
+    double energy = 0;
+    for (int16_t v : played)
+        energy += double(v) * v;
+    EXPECT_GT(energy, 0);
+}
+
+TEST(TimelinePlayer, SamplesKeptByTheCallerStayTheSame)
+{
+    auto option = makeOption({{CellSpec{fixtures::cfrWithSound(), 0, 2}}}, 25);
+    auto player = openPlayer(option.get());
+    KerboVEPlayRecord rec;
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    KerboVERef<KerboVEMediaSample> kept = rec.samples[0];
+    const std::vector<uint8_t> bytes(kept->GetBuffer(), kept->GetBuffer() + kept->GetLength());
+    ASSERT_TRUE(player->NextAudioBlock(&rec));
+    KerboVERef<KerboVEMediaSample> block = rec.samples[0];
+    const std::vector<uint8_t> sound(block->GetBuffer(), block->GetBuffer() + block->GetLength());
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(player->NextVideoFrame(&rec));
+        ASSERT_TRUE(player->NextAudioBlock(&rec));
+    }
+    player->Close();
+    player = {};
+    EXPECT_EQ(std::vector<uint8_t>(kept->GetBuffer(), kept->GetBuffer() + kept->GetLength()), bytes);
+    EXPECT_EQ(std::vector<uint8_t>(block->GetBuffer(), block->GetBuffer() + block->GetLength()), sound);
+}
+
+TEST(TimelinePlayer, VideoSoundAndSeekingThreadsAtOnce)
+{
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 3}}, {CellSpec{fixtures::cfrWithSound(), 0.5, 2}}}, 30, 0.5f);
+    auto player = openPlayer(option.get());
+    std::atomic<double> seekedTo{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> early{0}, frames{0}, blocks{0};
+    std::thread video([&] {
+        KerboVEPlayRecord rec;
+        while (!done) {
+            const double before = seekedTo.load();
+            if (player->NextVideoFrame(&rec)) {
+                ++frames;
+                if (rec.time < before - 1e-9)
+                    ++early;
+            }
+        }
+    });
+    std::thread sound([&] {
+        KerboVEPlayRecord rec;
+        while (!done)
+            if (player->NextAudioBlock(&rec))
+                ++blocks;
+    });
+    // Later and later seeks: no frame after a seek may come from before it.
+    for (int i = 0; i < 40; ++i) {
+        const double t = 0.07 * i;
+        ASSERT_TRUE(player->Seek(t));
+        seekedTo = t;
+        std::this_thread::yield();
+        KerboVEPlayRecord rec;
+        player->NextVideoFrame(&rec);
+    }
+    player->SetPlayLength(2.0);
+    player->Close();
+    done = true;
+    video.join();
+    sound.join();
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_GT(frames.load(), 0);
+}
+
+TEST(TimelinePlayer, CloseInterruptsAReadThatStoppedAnswering)
+{
+    // Index first, so that opening succeeds and the stall comes in the
+    // middle of the pictures.
+    const QString clip = fixtures::make("faststart.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=4",
+                                                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "120",
+                                                          "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    const int64_t size = QFileInfo(clip).size();
+    playerfixtures::StallingServer server(clip, size / 2);
+    CellSpec spec{server.url(), 0, 4};
+    spec.type = CellMediaType::Picture;
+    auto option = makeOption({{spec}}, 30);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(3.9));
+    std::atomic<int> result{-1};
+    std::thread fetch([&] {
+        KerboVEPlayRecord rec;
+        result = player->NextVideoFrame(&rec) ? 1 : 0;
+    });
+    ASSERT_TRUE(server.waitForStall(60));
+    EXPECT_EQ(result.load(), -1); // still waiting for bytes
+    const auto before = std::chrono::steady_clock::now();
+    player->Close();
+    fetch.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(result.load(), 0);
+}
+
+TEST(TimelinePlayer, CloseInterruptsALongDecodeForward)
+{
+    // One key frame for a long 4K clip: reaching its last frame decodes
+    // every frame before it.
+    const QString clip = fixtures::make("longgop4k.mp4", {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30",
+                                                          "-frames:v", "90", "-c:v", "libx264", "-preset",
+                                                          "ultrafast", "-g", "1000", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.isEmpty());
+    CellSpec spec{clip, 0, 3};
+    spec.type = CellMediaType::Picture;
+    auto option = makeOption({{spec}}, 30, 0.25f);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(3.0 - 1.0 / 30));
+    std::atomic<bool> started{false};
+    std::atomic<int> result{-1};
+    std::thread fetch([&] {
+        KerboVEPlayRecord rec;
+        started = true;
+        result = player->NextVideoFrame(&rec) ? 1 : 0;
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto before = std::chrono::steady_clock::now();
+    player->Close();
+    fetch.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    // A very fast machine may have finished before the close came.
+    if (result.load() == 1)
+        GTEST_SKIP() << "the decode ended before the close";
+    EXPECT_EQ(result.load(), 0);
+}
+
+TEST(TimelinePlayer, EngineInstancesHandOutTheirPlayer)
+{
+    IKerboVideoEngine* engine = GetKerboVedioEngine(EngineModel::Preview);
+    ASSERT_TRUE(engine);
+    auto a = KerboVERef<KerboVEPlayer>::adopt(engine->GetPlayer());
+    auto b = KerboVERef<KerboVEPlayer>::adopt(engine->GetPlayer());
+    EXPECT_EQ(a.get(), b.get());
+    auto single = KerboVERef<KerboVESinglePlayer>::adopt(engine->CreatePlayer());
+    EXPECT_TRUE(single);
+}
