@@ -1,10 +1,14 @@
 #include "pimage/AdjustmentLayerKinds.h"
 
 #include "gfx/AdjustmentEffects.h"
+#include "gfx/ColorLookupEffects.h"
 #include "gfx/DetailEffects.h"
 #include "gfx/TextEffects.h"
 #include "gfx/ToneMapEffects.h"
 #include "pimage/CEITCCXMLParser.h"
+#include "pimage/CLUTFileReader.h"
+#include "pimage/Direct2DUtilities.h"
+#include "pimage/LUTTexture.h"
 
 #include <cmath>
 
@@ -734,6 +738,117 @@ void CAdjustmentLayerLCESettings::ReadParams(const CEITCCXMLParser& document)
             TonvariValues[std::size_t(i)] = values[i];
 }
 
+// ---------------------------------------------------------------- colour table
+
+bool CAdjustmentLayerColorLUTSettings::HasUsableTable() const
+{
+    if (Extents00 == 0)
+        return true;
+    if (Extents00 < kMinLUTSize || Extents00 > kMaxLUTSize)
+        return false;
+    const std::uint64_t n = std::uint64_t(Extents00);
+    return std::uint64_t(Data.size()) >= 3 * n * n * n;
+}
+
+bool CAdjustmentLayerColorLUTSettings::LoadFile(const QString& path)
+{
+    std::vector<float> table;
+    std::uint32_t size[3] = {0, 0, 0};
+    QString title;
+    if (!CLUTFileReader::LoadLUTFile(path, &table, size, &title))
+        return false;
+    Data = std::move(table);
+    Extents00 = int(size[0]);
+    Extents01 = int(size[1]);
+    Extents02 = int(size[2]);
+    Title = title;
+    FilePath = path;
+    return true;
+}
+
+bool CAdjustmentLayerColorLUTSettings::IsEqual(const CAdjustmentLayerSettings* other) const
+{
+    if (!IsSameKind(other) || !CAdjustmentLayerSettings::IsEqual(other))
+        return false;
+    const auto* o = static_cast<const CAdjustmentLayerColorLUTSettings*>(other);
+    return o->Data == Data && o->Extents00 == Extents00 && o->Extents01 == Extents01 && o->Extents02 == Extents02;
+}
+
+XmlElement* CAdjustmentLayerColorLUTSettings::WriteXml(XmlElement* parent) const
+{
+    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerColorLUT"));
+    if (!element)
+        return nullptr;
+    element->AddFloatArray(QStringLiteral("Data"), Data);
+    element->AddIntChild(QStringLiteral("Extents00"), Extents00);
+    element->AddIntChild(QStringLiteral("Extents01"), Extents01);
+    element->AddIntChild(QStringLiteral("Extents02"), Extents02);
+    element->AddTextChild(QStringLiteral("Title"), Title);
+    element->AddTextChild(QStringLiteral("FilePath"), FilePath);
+    return element;
+}
+
+// A table that does not fit its extents (N outside 2..256, or fewer than
+// 3 N³ values) reads as no table, so no build ever reads past the list.
+bool CAdjustmentLayerColorLUTSettings::ReadXml(XmlElement* element)
+{
+    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerColorLUT")))
+        return false;
+    if (!element->GetFloatArray(QStringLiteral("Data"), &Data))
+        return false;
+    int e0 = 0, e1 = 0, e2 = 0;
+    if (!element->GetChildInt(QStringLiteral("Extents00"), &e0) || !element->GetChildInt(QStringLiteral("Extents01"), &e1)
+        || !element->GetChildInt(QStringLiteral("Extents02"), &e2))
+        return false;
+    Extents00 = e0, Extents01 = e1, Extents02 = e2;
+    if (!HasUsableTable()) {
+        Extents00 = Extents01 = Extents02 = 0;
+        Data.clear();
+    }
+    if (!ReadStringChild(element, QStringLiteral("Title"), &Title)) {
+        if (!element->ChildByName(QStringLiteral("Title")))
+            return false;
+        Title.clear();
+    }
+    if (!ReadStringChild(element, QStringLiteral("FilePath"), &FilePath)) {
+        if (!element->ChildByName(QStringLiteral("FilePath")))
+            return false;
+        FilePath.clear();
+    }
+    return true;
+}
+
+// Checked again at the build: a table that does not fit builds the
+// identity table of 8, which passes the picture through.
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    if (!context || !context->GetDeviceContext() || !context->GetFactory())
+        return nullptr;
+    if (gfx::CD2DEffect3DLUT::Register(*context->GetFactory()) != gfx::S_OK)
+        return nullptr;
+    gfx::EffectPtr effect;
+    const gfx::HRESULT hr = context->GetDeviceContext()->CreateEffect(gfx::CD2DEffect3DLUT::kClassId, &effect);
+    if (!gfx::Succeeded(hr) || !effect) {
+        ReportD2DError(gfx::Succeeded(hr) ? gfx::E_FAIL : hr, __FILE__, __LINE__,
+                       "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
+        return nullptr;
+    }
+    const bool table = Extents00 != 0 && HasUsableTable();
+    const int n = table ? Extents00 : 8;
+    const std::pair<int, int> layout = GetLUTTileLayout(n);
+    const float dims[2] = {float(layout.first), float(layout.second)};
+    effect->SetValue(0, dims, 8);
+    auto entry = std::make_shared<CColorLUTAdjustmentLayerEffect>();
+    entry->effect = effect;
+    entry->inputIndex = 0;
+    entry->table = table ? CreateLUTTexture(context, Data, n, layout) : CreateIdentityLUTTexture(context, 8, layout);
+    effect->SetInput(1, entry->table);
+    auto chain = CAdjustmentLayerEffectChain::Create();
+    chain->entries.push_back(entry);
+    return chain;
+}
+
 CAdjustmentLayerSettingsPtr CreateAdjustmentLayerSettings(int kind)
 {
     switch (kind) {
@@ -758,6 +873,7 @@ CAdjustmentLayerSettingsPtr CreateAdjustmentLayerSettings(int kind)
     case 37: return std::make_shared<CAdjustmentLayerColorFenceSettings>();
     case 38: return std::make_shared<CAdjustmentLayerSeasonSettings>();
     case 39: return std::make_shared<CAdjustmentLayerPortionMosaicSettings>();
+    case 40: return std::make_shared<CAdjustmentLayerColorLUTSettings>();
     case 41: return std::make_shared<CAdjustmentLayerRemoveColorSettings>();
     case 42: return std::make_shared<CAdjustmentLayerShakeSettings>();
     case 43: return std::make_shared<CAdjustmentLayerPaneSettings>();

@@ -168,6 +168,37 @@ public:
     void ReadParams(const CEITCCXMLParser& document) override;
 };
 
+// The chain entry of the colour table: it keeps the table bitmap alive.
+struct CColorLUTAdjustmentLayerEffect : CAdjustmentLayerEffect {
+    gfx::BitmapPtr table;
+};
+
+// A 3-D colour table loaded from a .cube or .3dl file: N = Extents00 entries
+// per axis, Data 3 N³ floats, blue fastest.  Title and FilePath are carried
+// but not compared.
+class CAdjustmentLayerColorLUTSettings : public CAdjustmentLayerSettings {
+public:
+    QString Title;
+    QString FilePath;
+    int Extents00 = 0, Extents01 = 0, Extents02 = 0;
+    std::vector<float> Data;
+
+    // Reads a table file into this object; false, with the object as it was,
+    // when the file gives no table.
+    bool LoadFile(const QString& path);
+    // Whether the table can be built: no table (N = 0), or N from 2 to 256
+    // with 3 N³ values.
+    bool HasUsableTable() const;
+
+    bool IsEqual(const CAdjustmentLayerSettings* other) const override;
+    CAdjustmentLayerSettingsPtr Clone() const override { return std::make_shared<CAdjustmentLayerColorLUTSettings>(*this); }
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(const CDirect2DContextWrapperPtr& context,
+                                                                     const AdjustmentRenderInfo* info) const override;
+    int GetSettingsKind() const override { return 40; }
+    XmlElement* WriteXml(XmlElement* parent) const override;
+    bool ReadXml(XmlElement* element) override;
+};
+
 // A new default object of a kind number, or null for a number without a kind.
 CAdjustmentLayerSettingsPtr CreateAdjustmentLayerSettings(int kind);
 
