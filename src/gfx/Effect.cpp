@@ -654,6 +654,98 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
     return {out, in.clampEdges};
 }
 
+// Three box blurs in a row approach a Gaussian closely (the widths follow
+// the standard choice that matches the variance), at a cost that does not
+// grow with the deviation; used from a deviation of 3 up, where the direct
+// kernel's taps get many.  Beyond the edges counts as transparent, or as the
+// edge pixels after a border effect.
+std::vector<int> boxesForGauss(float sigma, int n)
+{
+    const double ideal = std::sqrt(12.0 * double(sigma) * sigma / n + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12.0 * double(sigma) * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
+    const int m = int(std::lround(mIdeal));
+    std::vector<int> radii;
+    for (int i = 0; i < n; ++i)
+        radii.push_back(((i < m ? wl : wu) - 1) / 2);
+    return radii;
+}
+
+// One box pass along a line of n pixels at stride `step` (in F4s), from src
+// to dst; outside is transparent, or the end pixels when clamp is set.
+inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, bool clamp)
+{
+    const float k = 1.0f / float(2 * r + 1);
+    auto at = [&](int i) -> F4 {
+        if (i < 0 || i >= n) {
+            if (!clamp)
+                return F4{0, 0, 0, 0};
+            i = i < 0 ? 0 : n - 1;
+        }
+        return src[std::ptrdiff_t(i) * step];
+    };
+    F4 acc{0, 0, 0, 0};
+    for (int i = -r; i <= r; ++i) {
+        const F4 p = at(i);
+        acc.r += p.r, acc.g += p.g, acc.b += p.b, acc.a += p.a;
+    }
+    for (int i = 0; i < n; ++i) {
+        dst[std::ptrdiff_t(i) * step] = F4{acc.r * k, acc.g * k, acc.b * k, acc.a * k};
+        const F4 in = at(i + r + 1), out = at(i - r);
+        acc.r += in.r - out.r, acc.g += in.g - out.g, acc.b += in.b - out.b, acc.a += in.a - out.a;
+    }
+}
+
+Surface boxGaussian(const Surface& in, float sigma)
+{
+    const Bitmap& s = *in.bitmap;
+    const int w = s.width(), h = s.height();
+    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        ? s.GetFormat()
+        : DxgiFormat::B8G8R8A8_UNorm;
+    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
+    if (!out)
+        return {};
+    const bool clamp = in.clampEdges;
+    const std::vector<int> radii = boxesForGauss(sigma, 3);
+    std::vector<F4> a(std::size_t(w) * std::size_t(h)), b(a.size());
+    parallelRows(h, [&](int y) {
+        F4* row = a.data() + std::size_t(y) * std::size_t(w);
+        loadRow(s, y, 0, w, row);
+        thread_local std::vector<F4> tmp;
+        tmp.resize(std::size_t(w));
+        boxLine(row, tmp.data(), w, 1, radii[0], clamp);
+        boxLine(tmp.data(), row, w, 1, radii[1], clamp);
+        boxLine(row, tmp.data(), w, 1, radii[2], clamp);
+        std::copy(tmp.begin(), tmp.end(), b.begin() + std::ptrdiff_t(y) * w);
+    });
+    // Columns in blocks of 16 so that each pass walks memory in rows.
+    constexpr int kBlock = 16;
+    const int blocks = (w + kBlock - 1) / kBlock;
+    parallelRows(blocks, [&](int block) {
+        const int x0 = block * kBlock, x1 = std::min(w, x0 + kBlock), bw = x1 - x0;
+        thread_local std::vector<F4> col, tmp;
+        col.resize(std::size_t(h) * kBlock);
+        tmp.resize(std::size_t(h) * kBlock);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < bw; ++x)
+                col[std::size_t(y) * kBlock + std::size_t(x)] = b[std::size_t(y) * std::size_t(w) + std::size_t(x0 + x)];
+        for (int x = 0; x < bw; ++x) {
+            boxLine(col.data() + x, tmp.data() + x, h, kBlock, radii[0], clamp);
+            boxLine(tmp.data() + x, col.data() + x, h, kBlock, radii[1], clamp);
+            boxLine(col.data() + x, tmp.data() + x, h, kBlock, radii[2], clamp);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < bw; ++x)
+                a[std::size_t(y) * std::size_t(w) + std::size_t(x0 + x)] = clampPremultiplied(tmp[std::size_t(y) * kBlock + std::size_t(x)]);
+    });
+    parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, a.data() + std::size_t(y) * std::size_t(w)); });
+    return {out, in.clampEdges};
+}
+
 class GaussianBlurEffect : public Effect {
 public:
     // The deviation has no upper bound of its own (blur radii times a render
@@ -674,9 +766,11 @@ protected:
         if (sigma_ <= 0)
             return mapRows(in[0], [](F4*, int) {});
         const Bitmap& b = *in[0].bitmap;
-        const float limit = float(std::max(b.width(), b.height()));
+        const float sigma = std::min(sigma_, float(std::max(b.width(), b.height())));
+        if (sigma >= 3.0f)
+            return boxGaussian(in[0], sigma);
         int r = 0;
-        const std::vector<float> k = gaussianKernel(std::min(sigma_, limit), &r);
+        const std::vector<float> k = gaussianKernel(sigma, &r);
         return separable(in[0], k, r, k, r);
     }
 

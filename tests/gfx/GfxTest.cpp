@@ -370,8 +370,9 @@ TEST(BuiltInEffects, GaussianBlurTakesDeviationsBeyondTwoHundredFifty)
     e->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 400.0f);
     e->GetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, &stored, 4);
     EXPECT_EQ(stored, 400.0f);
-    EXPECT_NEAR(at900(250), 0.115f, 0.01f);
-    EXPECT_NEAR(at900(400), 0.227f, 0.01f);
+    // Large deviations run as three box passes, within 0.02 of the Gaussian.
+    EXPECT_NEAR(at900(250), 0.115f, 0.02f);
+    EXPECT_NEAR(at900(400), 0.227f, 0.02f);
 }
 
 TEST(BuiltInEffects, AffineTransformMovesTheImageAndCutsWhatLeaves)
@@ -394,6 +395,38 @@ TEST(BuiltInEffects, AffineTransformMovesTheImageAndCutsWhatLeaves)
     EXPECT_EQ(row[1].a, 0.0f) << "uncovered on the left";
     EXPECT_NEAR(row[3].r, 0.0f, 0.003f);
     EXPECT_NEAR(row[7].r, 4 / 7.0f, 0.003f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltInEffects, LargeBlursStayCloseToTheGaussianAndKeepFlatAreas)
+{
+    // The box passes against the direct kernel at the threshold between them
+    // on hard edges: within a few levels.
+    BitmapPtr img = Bitmap::Create(SizeU{64, 64}, DxgiFormat::B8G8R8A8_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            row[std::size_t(x)] = (x / 8 + y / 8) % 2 ? F4{1, 1, 1, 1} : F4{0, 0, 0, 1};
+        storeRow(*img, y, 0, 64, row.data());
+    }
+    auto blurred = [&](float sigma) {
+        EffectPtr border = CreateBorderEffect();
+        border->SetInput(0, img);
+        EffectPtr e = CreateGaussianBlurEffect();
+        e->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma);
+        e->SetInputEffect(0, border);
+        return e->Evaluate().bitmap;
+    };
+    const BitmapPtr box = blurred(3.0f), direct = blurred(2.999f);
+    float worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            worst = std::max(worst, std::fabs(at(*box, x, y).r - at(*direct, x, y).r));
+    EXPECT_LT(worst, 6.0f / 255);
+    EXPECT_NEAR(at(*box, 32, 32).a, 1.0f, 1.0f / 255) << "clamped edges keep an opaque image opaque";
 }
 
 } // namespace
