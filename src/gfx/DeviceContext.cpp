@@ -432,6 +432,8 @@ void DeviceContext::FillRectangle(const RectF& rect, const Brush& brush)
     boundsOf(world, rect, &x0, &y0, &x1, &y1, target_->width(), target_->height());
     const RectF tile = brush.sourceRect;
     const bool useImage = brush.image && tile.width() >= 1 && tile.height() >= 1;
+    if ((useImage || !brush.image) && fillOpacityMask8(nullptr, brush, rect, rect, x0, y0, x1, y1))
+        return;
     const Sampler sample{brush.image.get(), tile.left, tile.top, tile.right, tile.bottom, true};
     const F4 solid{brush.color.r * brush.color.a * brush.opacity, brush.color.g * brush.color.a * brush.opacity,
                    brush.color.b * brush.color.a * brush.opacity, brush.color.a * brush.opacity};
@@ -458,11 +460,12 @@ bool wholeRect(const RectF& r) { return isWhole(r.left) && isWhole(r.top) && isW
 // translation, premultiplied BGRA 8-bit target and brush (or a solid one).
 // Gives the float path's pixels within one level; false when it does not
 // apply.
-bool DeviceContext::fillOpacityMask8(const Bitmap& mask, const Brush& brush, const RectF& src, const RectF& dst,
+bool DeviceContext::fillOpacityMask8(const Bitmap* maskIn, const Brush& brush, const RectF& src, const RectF& dst,
                                      int x0, int y0, int x1, int y1)
 {
     const Matrix3x2F& m = transform_;
-    const bool maskAlpha = mask.GetFormat() == DxgiFormat::A8_UNorm || isPremultipliedBgra8(mask);
+    // Without a mask every pixel of dst is covered (a rectangle fill).
+    const bool maskAlpha = !maskIn || maskIn->GetFormat() == DxgiFormat::A8_UNorm || isPremultipliedBgra8(*maskIn);
     const bool brushOk = !brush.image || (isPremultipliedBgra8(*brush.image) && wholeRect(brush.sourceRect)
                                           && brush.sourceRect.width() >= 1 && brush.sourceRect.height() >= 1);
     if (!isPremultipliedBgra8(*target_) || !maskAlpha || !brushOk || m._11 != 1 || m._12 != 0 || m._21 != 0
@@ -486,16 +489,16 @@ bool DeviceContext::fillOpacityMask8(const Bitmap& mask, const Brush& brush, con
     }
     const int tl = int(brush.sourceRect.left), tt = int(brush.sourceRect.top);
     const int tw = int(brush.sourceRect.width()), th = int(brush.sourceRect.height());
-    const bool a8 = mask.GetFormat() == DxgiFormat::A8_UNorm;
+    const bool a8 = maskIn && maskIn->GetFormat() == DxgiFormat::A8_UNorm;
     Bitmap& target = *target_;
     parallelRows(y1 - y0, [&](int i) {
         const int y = y0 + i, py = y - ty;
         if (py < dt || py >= db)
             return;
         const int my = st + (py - dt);
-        if (my < 0 || my >= mask.height())
+        if (maskIn && (my < 0 || my >= maskIn->height()))
             return;
-        const std::uint8_t* mrow = mask.row(my);
+        const std::uint8_t* mrow = maskIn ? maskIn->row(my) : nullptr;
         const std::uint8_t* brow = nullptr;
         if (brush.image) {
             const int by = tt + (((py - tt) % th) + th) % th;
@@ -509,9 +512,10 @@ bool DeviceContext::fillOpacityMask8(const Bitmap& mask, const Brush& brush, con
             if (px < dl || px >= dr)
                 continue;
             const int mx = sl + (px - dl);
-            if (mx < 0 || mx >= mask.width())
+            if (maskIn && (mx < 0 || mx >= maskIn->width()))
                 continue;
-            const std::uint32_t cover = (std::uint32_t(a8 ? mrow[mx] : mrow[4 * mx + 3]) * op16 + 32768u) >> 16;
+            const std::uint32_t coverage = !mrow ? 255u : (a8 ? mrow[mx] : mrow[4 * mx + 3]);
+            const std::uint32_t cover = (coverage * op16 + 32768u) >> 16;
             if (cover == 0)
                 continue;
             const std::uint8_t* b = solid;
@@ -548,7 +552,7 @@ void DeviceContext::FillOpacityMask(const BitmapPtr& mask, const Brush& brush, c
         return;
     int x0, y0, x1, y1;
     boundsOf(world, dst, &x0, &y0, &x1, &y1, target_->width(), target_->height());
-    if (fillOpacityMask8(*mask, brush, src, dst, x0, y0, x1, y1))
+    if (fillOpacityMask8(mask.get(), brush, src, dst, x0, y0, x1, y1))
         return;
     const Sampler maskSample{mask.get(), src.left, src.top, src.right, src.bottom, false, true};
     const RectF tile = brush.sourceRect;

@@ -191,3 +191,33 @@ TEST(GfxFastPaths, OpacityMaskIn8BitsMatchesTheFloatPath)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GfxFastPaths, RectangleFillIn8BitsMatchesTheFloatPath)
+{
+    const BitmapPtr brushImage = noise(16, 16, DxgiFormat::B8G8R8A8_UNorm, 9);
+    for (bool image : {false, true}) {
+        const BitmapPtr base = noise(40, 30, DxgiFormat::B8G8R8A8_UNorm, 10);
+        BitmapPtr t8 = copyAs(*base, DxgiFormat::B8G8R8A8_UNorm), t16 = copyAs(*base, DxgiFormat::R16G16B16A16_UNorm);
+        Brush brush;
+        brush.color = ColorF{0.9f, 0.2f, 0.4f, 0.7f};
+        brush.opacity = 0.75f;
+        if (image) {
+            brush.image = brushImage;
+            brush.sourceRect = RectF{0, 0, 16, 16};
+        }
+        for (const BitmapPtr& t : {t8, t16}) {
+            DeviceContext dc(std::make_shared<Factory>());
+            dc.SetTarget(t);
+            dc.SetTransform(Matrix3x2F::Translation(3, 2));
+            dc.BeginDraw();
+            dc.FillRectangle(RectF{1, 1, 30, 20}, brush);
+            dc.EndDraw();
+        }
+        EXPECT_LE(maxDifference(*t8, *t16), 1.5f) << image;
+        EXPECT_GT(maxDifference(*t8, *base), 10.0f) << image;
+    }
+}
+
+} // namespace
