@@ -863,41 +863,55 @@ public:
 
 protected:
     // Erode is a minimum (dilate a maximum) over a width x height window of
-    // each premultiplied channel; beyond the edges nothing counts.
+    // each premultiplied channel; beyond the edges nothing counts.  Each
+    // line runs the van Herk / Gil-Werman form: block-wise running minima
+    // from both ends, so a pixel costs the same for any window.
+    template <typename Pick>
+    static void windowLine(const F4* src, std::ptrdiff_t step, F4* dst, std::ptrdiff_t dstep, int n, int r, F4 neutral,
+                           Pick pick, std::vector<F4>& g, std::vector<F4>& hh)
+    {
+        const int k = 2 * r + 1, padded = n + 2 * r;
+        const int len = ((padded + k - 1) / k) * k;
+        g.resize(std::size_t(len));
+        hh.resize(std::size_t(len));
+        auto at = [&](int i) { return i >= r && i < r + n ? src[std::ptrdiff_t(i - r) * step] : neutral; };
+        auto both = [&](const F4& a, const F4& b) { return F4{pick(a.r, b.r), pick(a.g, b.g), pick(a.b, b.b), pick(a.a, b.a)}; };
+        for (int b0 = 0; b0 < len; b0 += k) {
+            g[std::size_t(b0)] = at(b0);
+            for (int i = 1; i < k; ++i)
+                g[std::size_t(b0 + i)] = both(g[std::size_t(b0 + i - 1)], at(b0 + i));
+            hh[std::size_t(b0 + k - 1)] = at(b0 + k - 1);
+            for (int i = k - 2; i >= 0; --i)
+                hh[std::size_t(b0 + i)] = both(hh[std::size_t(b0 + i + 1)], at(b0 + i));
+        }
+        // Output x covers padded positions x .. x + 2r.
+        for (int x = 0; x < n; ++x)
+            dst[std::ptrdiff_t(x) * dstep] = both(hh[std::size_t(x)], g[std::size_t(x + 2 * r)]);
+    }
+
     Surface Render(const std::vector<Surface>& in) override
     {
         const Bitmap& s = *in[0].bitmap;
         const int w = s.width(), h = s.height();
         const int rx = int(width_) / 2, ry = int(height_) / 2;
         const bool erode = mode_ == 0;
+        const F4 neutral = erode ? F4{2, 2, 2, 2} : F4{-1, -1, -1, -1};
         auto pick = [erode](float a, float b) { return erode ? std::min(a, b) : std::max(a, b); };
         std::vector<F4> src(std::size_t(w) * std::size_t(h)), mid(src.size());
-        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         parallelRows(h, [&](int y) {
-            const F4* r = src.data() + std::size_t(y) * std::size_t(w);
-            for (int x = 0; x < w; ++x) {
-                F4 m = r[x];
-                for (int k = std::max(0, x - rx); k <= std::min(w - 1, x + rx); ++k)
-                    m = {pick(m.r, r[k].r), pick(m.g, r[k].g), pick(m.b, r[k].b), pick(m.a, r[k].a)};
-                mid[std::size_t(y) * std::size_t(w) + std::size_t(x)] = m;
-            }
+            thread_local std::vector<F4> g, hh;
+            F4* row = src.data() + std::size_t(y) * std::size_t(w);
+            loadRow(s, y, 0, w, row);
+            windowLine(row, 1, mid.data() + std::size_t(y) * std::size_t(w), 1, w, rx, neutral, pick, g, hh);
         });
         BitmapPtr out = newSurface(s.GetPixelSize(), s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm ? s.GetFormat() : DxgiFormat::B8G8R8A8_UNorm);
         if (!out)
             return {};
-        parallelRows(h, [&](int y) {
-            thread_local std::vector<F4> row;
-            row.resize(std::size_t(w));
-            for (int x = 0; x < w; ++x) {
-                F4 m = mid[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-                for (int k = std::max(0, y - ry); k <= std::min(h - 1, y + ry); ++k) {
-                    const F4& p = mid[std::size_t(k) * std::size_t(w) + std::size_t(x)];
-                    m = {pick(m.r, p.r), pick(m.g, p.g), pick(m.b, p.b), pick(m.a, p.a)};
-                }
-                row[std::size_t(x)] = m;
-            }
-            storeRow(*out, y, 0, w, row.data());
+        parallelRows(w, [&](int x) {
+            thread_local std::vector<F4> g, hh;
+            windowLine(mid.data() + x, w, src.data() + x, w, h, ry, neutral, pick, g, hh);
         });
+        parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         return {out, in[0].clampEdges};
     }
 

@@ -430,3 +430,47 @@ TEST(BuiltInEffects, LargeBlursStayCloseToTheGaussianAndKeepFlatAreas)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BuiltInEffects, MorphologyIsTheWindowMinimumOrMaximum)
+{
+    // Against the direct window over random pixels, both modes, odd and even sizes.
+    const int w = 23, h = 11;
+    BitmapPtr img = Bitmap::Create(SizeU{w, h}, DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(static_cast<std::size_t>(w));
+    unsigned seed = 7;
+    std::vector<F4> all;
+    for (int y = 0; y < h; ++y) {
+        for (auto& p : row) {
+            seed = seed * 1103515245u + 12345u;
+            const float a = float((seed >> 8) % 1000) / 999;
+            p = F4{a * 0.5f, a * 0.25f, a, a};
+        }
+        storeRow(*img, y, 0, w, row.data());
+        loadRow(*img, y, 0, w, row.data());
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    for (std::uint32_t mode : {0u, 1u})
+        for (auto [ww, hh] : {std::pair<std::uint32_t, std::uint32_t>{5, 3}, {14, 1}, {1, 6}, {100, 100}}) {
+            EffectPtr e = CreateMorphologyEffect();
+            e->SetValue(0, mode);
+            e->SetValue(1, ww);
+            e->SetValue(2, hh);
+            e->SetInput(0, img);
+            BitmapPtr out = e->Evaluate().bitmap;
+            const int rx = int(ww) / 2, ry = int(hh) / 2;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    float m = mode == 0 ? 2.0f : -1.0f;
+                    for (int yy = std::max(0, y - ry); yy <= std::min(h - 1, y + ry); ++yy)
+                        for (int xx = std::max(0, x - rx); xx <= std::min(w - 1, x + rx); ++xx) {
+                            const float v = all[std::size_t(yy) * w + std::size_t(xx)].a;
+                            m = mode == 0 ? std::min(m, v) : std::max(m, v);
+                        }
+                    ASSERT_NEAR(at(*out, x, y).a, m, 1e-4f) << mode << " " << ww << "x" << hh << " at " << x << "," << y;
+                }
+        }
+}
+
+} // namespace
