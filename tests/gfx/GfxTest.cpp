@@ -474,3 +474,32 @@ TEST(BuiltInEffects, MorphologyIsTheWindowMinimumOrMaximum)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BuiltInEffects, DirectionalBlurSpreadsAlongItsAngleOnly)
+{
+    // A one-pixel horizontal line: blurred at 0 degrees it stays a line, at
+    // 90 degrees it spreads over rows like a Gaussian of that deviation.
+    BitmapPtr img = Bitmap::Create(SizeU{64, 64}, DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(64, F4{0, 0, 0, 0});
+    for (int y = 0; y < 64; ++y)
+        storeRow(*img, y, 0, 64, row.data());
+    std::vector<F4> line(64, F4{1, 1, 1, 1});
+    storeRow(*img, 32, 0, 64, line.data());
+    auto blurred = [&](float angle) {
+        EffectPtr e = CreateDirectionalBlurEffect();
+        e->SetValue(0, 8.0f);
+        e->SetValue(1, angle);
+        e->SetInput(0, img);
+        return e->Evaluate().bitmap;
+    };
+    const BitmapPtr along = blurred(0), across = blurred(90);
+    EXPECT_NEAR(at(*along, 32, 32).a, 1.0f, 0.01f);
+    EXPECT_NEAR(at(*along, 32, 33).a, 0.0f, 0.01f);
+    const float peak = 1.0f / (8.0f * std::sqrt(2 * 3.14159265f));
+    EXPECT_NEAR(at(*across, 32, 32).a, peak, 0.01f);
+    EXPECT_NEAR(at(*across, 32, 40).a, peak * std::exp(-0.5f), 0.01f);
+}
+
+} // namespace
