@@ -722,25 +722,55 @@ Surface boxGaussian(const Surface& in, float sigma)
         boxLine(row, tmp.data(), w, 1, radii[2], clamp);
         std::copy(tmp.begin(), tmp.end(), b.begin() + std::ptrdiff_t(y) * w);
     });
-    // Columns in blocks of 16 so that each pass walks memory in rows.
-    constexpr int kBlock = 16;
-    const int blocks = (w + kBlock - 1) / kBlock;
-    parallelRows(blocks, [&](int block) {
-        const int x0 = block * kBlock, x1 = std::min(w, x0 + kBlock), bw = x1 - x0;
-        thread_local std::vector<F4> col, tmp;
-        col.resize(std::size_t(h) * kBlock);
-        tmp.resize(std::size_t(h) * kBlock);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < bw; ++x)
-                col[std::size_t(y) * kBlock + std::size_t(x)] = b[std::size_t(y) * std::size_t(w) + std::size_t(x0 + x)];
-        for (int x = 0; x < bw; ++x) {
-            boxLine(col.data() + x, tmp.data() + x, h, kBlock, radii[0], clamp);
-            boxLine(tmp.data() + x, col.data() + x, h, kBlock, radii[1], clamp);
-            boxLine(col.data() + x, tmp.data() + x, h, kBlock, radii[2], clamp);
+    // Columns in stripes of 64: each vertical pass slides its window down
+    // the rows of its stripe, reading memory row by row.
+    constexpr int kStripe = 64;
+    const int stripes = (w + kStripe - 1) / kStripe;
+    parallelRows(stripes, [&](int stripe) {
+        const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
+        thread_local std::vector<F4> acc;
+        acc.resize(std::size_t(kStripe));
+        auto pass = [&](const std::vector<F4>& from, std::vector<F4>& to, int r) {
+            const float k = 1.0f / float(2 * r + 1);
+            auto rowAt = [&](int y) -> const F4* {
+                if (y < 0 || y >= h) {
+                    if (!clamp)
+                        return nullptr;
+                    y = y < 0 ? 0 : h - 1;
+                }
+                return from.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+            };
+            std::fill(acc.begin(), acc.begin() + sw, F4{0, 0, 0, 0});
+            for (int y = -r; y <= r; ++y)
+                if (const F4* p = rowAt(y))
+                    for (int x = 0; x < sw; ++x)
+                        acc[std::size_t(x)].r += p[x].r, acc[std::size_t(x)].g += p[x].g, acc[std::size_t(x)].b += p[x].b,
+                            acc[std::size_t(x)].a += p[x].a;
+            for (int y = 0; y < h; ++y) {
+                F4* o = to.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+                for (int x = 0; x < sw; ++x) {
+                    const F4& v = acc[std::size_t(x)];
+                    o[x] = F4{v.r * k, v.g * k, v.b * k, v.a * k};
+                }
+                const F4* in = rowAt(y + r + 1);
+                const F4* out = rowAt(y - r);
+                for (int x = 0; x < sw; ++x) {
+                    F4& v = acc[std::size_t(x)];
+                    if (in)
+                        v.r += in[x].r, v.g += in[x].g, v.b += in[x].b, v.a += in[x].a;
+                    if (out)
+                        v.r -= out[x].r, v.g -= out[x].g, v.b -= out[x].b, v.a -= out[x].a;
+                }
+            }
+        };
+        pass(b, a, radii[0]);
+        pass(a, b, radii[1]);
+        pass(b, a, radii[2]);
+        for (int y = 0; y < h; ++y) {
+            F4* o = a.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+            for (int x = 0; x < sw; ++x)
+                o[x] = clampPremultiplied(o[x]);
         }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < bw; ++x)
-                a[std::size_t(y) * std::size_t(w) + std::size_t(x0 + x)] = clampPremultiplied(tmp[std::size_t(y) * kBlock + std::size_t(x)]);
     });
     parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, a.data() + std::size_t(y) * std::size_t(w)); });
     return {out, in.clampEdges};
