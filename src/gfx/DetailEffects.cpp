@@ -42,8 +42,24 @@ float CD2DEffectUnsharpMask::GetBlurDeviation() const
 // Alpha is the source's; colour stays within it.
 Surface CD2DEffectUnsharpMask::Render(const std::vector<Surface>& in)
 {
-    blur_->SetInput(0, in[0].bitmap);
+    // The blur works at 16 bits whatever the source: sharpening multiplies
+    // the difference to the blur, and with it an 8-bit blur's rounding.
+    BitmapPtr wide = in[0].bitmap;
+    if (wide->GetFormat() != DxgiFormat::R16G16B16A16_UNorm) {
+        const Bitmap& s = *in[0].bitmap;
+        wide = Bitmap::Create(s.GetPixelSize(), DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied, 0);
+        if (!wide)
+            return {};
+        parallelRows(s.height(), [&](int y) {
+            thread_local std::vector<F4> row;
+            row.resize(std::size_t(s.width()));
+            loadRow(s, y, 0, s.width(), row.data());
+            storeRow(*wide, y, 0, s.width(), row.data());
+        });
+    }
+    blur_->SetInput(0, wide);
     const Surface blurred = blur_->Evaluate();
+    blur_->SetInput(0, nullptr);
     if (!blurred.bitmap)
         return {};
     const Plane b = toPlane(blurred);

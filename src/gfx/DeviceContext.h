@@ -85,6 +85,8 @@ private:
     void paint(int x0, int y0, int x1, int y1, ColorAt&& colorAt);
     // DrawBitmap between premultiplied BGRA 8-bit bitmaps, in integers, over
     // the target box [x0, x1) x [y0, y1).
+    bool fillOpacityMask8(const Bitmap* mask, const Brush& brush, const RectF& src, const RectF& dst, int x0, int y0,
+                          int x1, int y1);
     void drawBitmap8(const Bitmap& bitmap, const RectF& source, const QTransform& total, const QTransform& inverse,
                      float opacity, int x0, int y0, int x1, int y1);
 

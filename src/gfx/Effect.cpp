@@ -654,6 +654,128 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
     return {out, in.clampEdges};
 }
 
+// Three box blurs in a row approach a Gaussian closely (the widths follow
+// the standard choice that matches the variance), at a cost that does not
+// grow with the deviation; used from a deviation of 3 up, where the direct
+// kernel's taps get many.  Beyond the edges counts as transparent, or as the
+// edge pixels after a border effect.
+std::vector<int> boxesForGauss(float sigma, int n)
+{
+    const double ideal = std::sqrt(12.0 * double(sigma) * sigma / n + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12.0 * double(sigma) * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
+    const int m = int(std::lround(mIdeal));
+    std::vector<int> radii;
+    for (int i = 0; i < n; ++i)
+        radii.push_back(((i < m ? wl : wu) - 1) / 2);
+    return radii;
+}
+
+// One box pass along a line of n pixels at stride `step` (in F4s), from src
+// to dst; outside is transparent, or the end pixels when clamp is set.
+inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, bool clamp)
+{
+    const float k = 1.0f / float(2 * r + 1);
+    auto at = [&](int i) -> F4 {
+        if (i < 0 || i >= n) {
+            if (!clamp)
+                return F4{0, 0, 0, 0};
+            i = i < 0 ? 0 : n - 1;
+        }
+        return src[std::ptrdiff_t(i) * step];
+    };
+    F4 acc{0, 0, 0, 0};
+    for (int i = -r; i <= r; ++i) {
+        const F4 p = at(i);
+        acc.r += p.r, acc.g += p.g, acc.b += p.b, acc.a += p.a;
+    }
+    for (int i = 0; i < n; ++i) {
+        dst[std::ptrdiff_t(i) * step] = F4{acc.r * k, acc.g * k, acc.b * k, acc.a * k};
+        const F4 in = at(i + r + 1), out = at(i - r);
+        acc.r += in.r - out.r, acc.g += in.g - out.g, acc.b += in.b - out.b, acc.a += in.a - out.a;
+    }
+}
+
+Surface boxGaussian(const Surface& in, float sigma)
+{
+    const Bitmap& s = *in.bitmap;
+    const int w = s.width(), h = s.height();
+    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        ? s.GetFormat()
+        : DxgiFormat::B8G8R8A8_UNorm;
+    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
+    if (!out)
+        return {};
+    const bool clamp = in.clampEdges;
+    const std::vector<int> radii = boxesForGauss(sigma, 3);
+    std::vector<F4> a(std::size_t(w) * std::size_t(h)), b(a.size());
+    parallelRows(h, [&](int y) {
+        F4* row = a.data() + std::size_t(y) * std::size_t(w);
+        loadRow(s, y, 0, w, row);
+        thread_local std::vector<F4> tmp;
+        tmp.resize(std::size_t(w));
+        boxLine(row, tmp.data(), w, 1, radii[0], clamp);
+        boxLine(tmp.data(), row, w, 1, radii[1], clamp);
+        boxLine(row, tmp.data(), w, 1, radii[2], clamp);
+        std::copy(tmp.begin(), tmp.end(), b.begin() + std::ptrdiff_t(y) * w);
+    });
+    // Columns in stripes of 64: each vertical pass slides its window down
+    // the rows of its stripe, reading memory row by row.
+    constexpr int kStripe = 64;
+    const int stripes = (w + kStripe - 1) / kStripe;
+    parallelRows(stripes, [&](int stripe) {
+        const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
+        thread_local std::vector<F4> acc;
+        acc.resize(std::size_t(kStripe));
+        auto pass = [&](const std::vector<F4>& from, std::vector<F4>& to, int r) {
+            const float k = 1.0f / float(2 * r + 1);
+            auto rowAt = [&](int y) -> const F4* {
+                if (y < 0 || y >= h) {
+                    if (!clamp)
+                        return nullptr;
+                    y = y < 0 ? 0 : h - 1;
+                }
+                return from.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+            };
+            std::fill(acc.begin(), acc.begin() + sw, F4{0, 0, 0, 0});
+            for (int y = -r; y <= r; ++y)
+                if (const F4* p = rowAt(y))
+                    for (int x = 0; x < sw; ++x)
+                        acc[std::size_t(x)].r += p[x].r, acc[std::size_t(x)].g += p[x].g, acc[std::size_t(x)].b += p[x].b,
+                            acc[std::size_t(x)].a += p[x].a;
+            for (int y = 0; y < h; ++y) {
+                F4* o = to.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+                for (int x = 0; x < sw; ++x) {
+                    const F4& v = acc[std::size_t(x)];
+                    o[x] = F4{v.r * k, v.g * k, v.b * k, v.a * k};
+                }
+                const F4* in = rowAt(y + r + 1);
+                const F4* out = rowAt(y - r);
+                for (int x = 0; x < sw; ++x) {
+                    F4& v = acc[std::size_t(x)];
+                    if (in)
+                        v.r += in[x].r, v.g += in[x].g, v.b += in[x].b, v.a += in[x].a;
+                    if (out)
+                        v.r -= out[x].r, v.g -= out[x].g, v.b -= out[x].b, v.a -= out[x].a;
+                }
+            }
+        };
+        pass(b, a, radii[0]);
+        pass(a, b, radii[1]);
+        pass(b, a, radii[2]);
+        for (int y = 0; y < h; ++y) {
+            F4* o = a.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+            for (int x = 0; x < sw; ++x)
+                o[x] = clampPremultiplied(o[x]);
+        }
+    });
+    parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, a.data() + std::size_t(y) * std::size_t(w)); });
+    return {out, in.clampEdges};
+}
+
 class GaussianBlurEffect : public Effect {
 public:
     // The deviation has no upper bound of its own (blur radii times a render
@@ -674,9 +796,11 @@ protected:
         if (sigma_ <= 0)
             return mapRows(in[0], [](F4*, int) {});
         const Bitmap& b = *in[0].bitmap;
-        const float limit = float(std::max(b.width(), b.height()));
+        const float sigma = std::min(sigma_, float(std::max(b.width(), b.height())));
+        if (sigma >= 3.0f)
+            return boxGaussian(in[0], sigma);
         int r = 0;
-        const std::vector<float> k = gaussianKernel(std::min(sigma_, limit), &r);
+        const std::vector<float> k = gaussianKernel(sigma, &r);
         return separable(in[0], k, r, k, r);
     }
 
@@ -769,41 +893,55 @@ public:
 
 protected:
     // Erode is a minimum (dilate a maximum) over a width x height window of
-    // each premultiplied channel; beyond the edges nothing counts.
+    // each premultiplied channel; beyond the edges nothing counts.  Each
+    // line runs the van Herk / Gil-Werman form: block-wise running minima
+    // from both ends, so a pixel costs the same for any window.
+    template <typename Pick>
+    static void windowLine(const F4* src, std::ptrdiff_t step, F4* dst, std::ptrdiff_t dstep, int n, int r, F4 neutral,
+                           Pick pick, std::vector<F4>& g, std::vector<F4>& hh)
+    {
+        const int k = 2 * r + 1, padded = n + 2 * r;
+        const int len = ((padded + k - 1) / k) * k;
+        g.resize(std::size_t(len));
+        hh.resize(std::size_t(len));
+        auto at = [&](int i) { return i >= r && i < r + n ? src[std::ptrdiff_t(i - r) * step] : neutral; };
+        auto both = [&](const F4& a, const F4& b) { return F4{pick(a.r, b.r), pick(a.g, b.g), pick(a.b, b.b), pick(a.a, b.a)}; };
+        for (int b0 = 0; b0 < len; b0 += k) {
+            g[std::size_t(b0)] = at(b0);
+            for (int i = 1; i < k; ++i)
+                g[std::size_t(b0 + i)] = both(g[std::size_t(b0 + i - 1)], at(b0 + i));
+            hh[std::size_t(b0 + k - 1)] = at(b0 + k - 1);
+            for (int i = k - 2; i >= 0; --i)
+                hh[std::size_t(b0 + i)] = both(hh[std::size_t(b0 + i + 1)], at(b0 + i));
+        }
+        // Output x covers padded positions x .. x + 2r.
+        for (int x = 0; x < n; ++x)
+            dst[std::ptrdiff_t(x) * dstep] = both(hh[std::size_t(x)], g[std::size_t(x + 2 * r)]);
+    }
+
     Surface Render(const std::vector<Surface>& in) override
     {
         const Bitmap& s = *in[0].bitmap;
         const int w = s.width(), h = s.height();
         const int rx = int(width_) / 2, ry = int(height_) / 2;
         const bool erode = mode_ == 0;
+        const F4 neutral = erode ? F4{2, 2, 2, 2} : F4{-1, -1, -1, -1};
         auto pick = [erode](float a, float b) { return erode ? std::min(a, b) : std::max(a, b); };
         std::vector<F4> src(std::size_t(w) * std::size_t(h)), mid(src.size());
-        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         parallelRows(h, [&](int y) {
-            const F4* r = src.data() + std::size_t(y) * std::size_t(w);
-            for (int x = 0; x < w; ++x) {
-                F4 m = r[x];
-                for (int k = std::max(0, x - rx); k <= std::min(w - 1, x + rx); ++k)
-                    m = {pick(m.r, r[k].r), pick(m.g, r[k].g), pick(m.b, r[k].b), pick(m.a, r[k].a)};
-                mid[std::size_t(y) * std::size_t(w) + std::size_t(x)] = m;
-            }
+            thread_local std::vector<F4> g, hh;
+            F4* row = src.data() + std::size_t(y) * std::size_t(w);
+            loadRow(s, y, 0, w, row);
+            windowLine(row, 1, mid.data() + std::size_t(y) * std::size_t(w), 1, w, rx, neutral, pick, g, hh);
         });
         BitmapPtr out = newSurface(s.GetPixelSize(), s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm ? s.GetFormat() : DxgiFormat::B8G8R8A8_UNorm);
         if (!out)
             return {};
-        parallelRows(h, [&](int y) {
-            thread_local std::vector<F4> row;
-            row.resize(std::size_t(w));
-            for (int x = 0; x < w; ++x) {
-                F4 m = mid[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-                for (int k = std::max(0, y - ry); k <= std::min(h - 1, y + ry); ++k) {
-                    const F4& p = mid[std::size_t(k) * std::size_t(w) + std::size_t(x)];
-                    m = {pick(m.r, p.r), pick(m.g, p.g), pick(m.b, p.b), pick(m.a, p.a)};
-                }
-                row[std::size_t(x)] = m;
-            }
-            storeRow(*out, y, 0, w, row.data());
+        parallelRows(w, [&](int x) {
+            thread_local std::vector<F4> g, hh;
+            windowLine(mid.data() + x, w, src.data() + x, w, h, ry, neutral, pick, g, hh);
         });
+        parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         return {out, in[0].clampEdges};
     }
 

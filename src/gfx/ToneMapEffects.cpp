@@ -31,31 +31,58 @@ RectL CD2DTransformHybridSmooth::MapOutputRectToInputRect(std::uint32_t input, c
 // (weight 1) and the blurred values at the pixel and at radius r to its
 // left, right, top and bottom are averaged, each blurred value weighted by
 // exp(-d² / (2 x 0.07²)) with d the difference of its brightness (luma) from
-// I's, so across an edge the far side counts little and the edge stays.  The luminance kernel (HybridSmooth)
+// I's, so across an edge the far side counts little and the edge stays.
+// Beyond the edges the blurred copy repeats its edge pixels.  The luminance kernel (HybridSmooth)
 // gives I's colour scaled to the smoothed luma (alpha kept); the RGB kernel
 // (HybridSmoothRGB) the weighted average of B itself, channel by channel.
 Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
 {
     const Plane blurred = toPlane(in[1]);
+    // The blurred copy's straight colour and luma once per pixel, and the
+    // range weight from a table of d² (the weight is below 1e-4 past 0.3).
+    struct Straight {
+        float r, g, b, y, valid;
+    };
+    std::vector<Straight> bs(blurred.px.size());
+    parallelRows(blurred.height, [&](int y) {
+        for (int x = 0; x < blurred.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(blurred.width) + std::size_t(x);
+            const F4 c = unpremultiply(blurred.px[i]);
+            bs[i] = {c.r, c.g, c.b, luma(c.r, c.g, c.b), blurred.px[i].a > 0 ? 1.0f : 0.0f};
+        }
+    });
+    constexpr int kTable = 1024;
+    constexpr float kMaxD2 = 0.09f;
+    static const std::vector<float> weights = [] {
+        std::vector<float> t(kTable + 1);
+        for (int i = 0; i <= kTable; ++i)
+            t[std::size_t(i)] = std::exp(-(float(i) / kTable * kMaxD2) * 100.0f);
+        return t;
+    }();
     const int r = int(std::ceil(GetRadius()));
     const bool lum = luminanceMode_ != 0;
     const int off[5][2] = {{0, 0}, {-r, 0}, {r, 0}, {0, -r}, {0, r}};
+    const int bw = blurred.width, bh = blurred.height;
     return mapPixels(in[0], [&](const F4& px, int x, int y) {
         const F4 c = unpremultiply(px);
         const float yi = luma(c.r, c.g, c.b);
         float sw = 1, acc[4] = {c.r, c.g, c.b, yi};
         for (const auto& o : off) {
-            const F4 b = blurred.at(x + o[0], y + o[1]);
-            const F4 bs = unpremultiply(b);
-            const float yb = luma(bs.r, bs.g, bs.b);
-            const float w = std::exp(-(yb - yi) * (yb - yi) * 100.0f) * (b.a > 0 ? 1.0f : 0.0f);
+            const int sx = std::clamp(x + o[0], 0, bw - 1), sy = std::clamp(y + o[1], 0, bh - 1);
+            const Straight& b = bs[std::size_t(sy) * std::size_t(bw) + std::size_t(sx)];
+            const float d2 = (b.y - yi) * (b.y - yi);
+            if (d2 >= kMaxD2 || b.valid == 0)
+                continue;
+            const float w = weights[std::size_t(d2 * (kTable / kMaxD2))];
             sw += w;
-            acc[0] += bs.r * w, acc[1] += bs.g * w, acc[2] += bs.b * w, acc[3] += yb * w;
+            acc[0] += b.r * w, acc[1] += b.g * w, acc[2] += b.b * w, acc[3] += b.y * w;
         }
         if (lum) {
             const float ys = acc[3] / sw;
-            const float k = yi > 1e-4f ? ys / yi : 0.0f;
-            return yi > 1e-4f ? premultiply(c.r * k, c.g * k, c.b * k, px.a) : premultiply(ys, ys, ys, px.a);
+            if (yi <= 1e-4f)
+                return premultiply(ys, ys, ys, px.a);
+            const float k = ys / yi;
+            return premultiply(c.r * k, c.g * k, c.b * k, px.a);
         }
         return premultiply(acc[0] / sw, acc[1] / sw, acc[2] / sw, px.a);
     });

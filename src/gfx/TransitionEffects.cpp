@@ -502,12 +502,20 @@ Surface CD2DEffectRipple::Render(const std::vector<Surface>& in)
     const float p = constant(0);
     const float cx = float(s.width) * 0.5f, cy = float(s.height) * 0.5f, rmax = std::sqrt(cx * cx + cy * cy);
     const float amp = 0.02f * rmax * std::sin(kPi * p), k = 1 - p;
+    // The radial factor by radius in eighths of a pixel, once per frame.
+    constexpr float kSteps = 8;
+    std::vector<float> offset(std::size_t(rmax * kSteps) + 3);
+    for (std::size_t i = 0; i < offset.size(); ++i)
+        offset[i] = amp * std::sin(float(i) / kSteps / rmax * 24 * kPi - p * 8 * kPi);
     return shadeRows(outputLike(in[0]), [&](int x, int y) {
         if (amp <= 0)
             return scaled(s.at(x, y), k);
         const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
         const float r = std::sqrt(dx * dx + dy * dy);
-        const float off = amp * std::sin(r / rmax * 24 * kPi - p * 8 * kPi);
+        // The offset interpolated linearly between its samples.
+        const float t = std::min(r * kSteps, float(offset.size() - 2));
+        const std::size_t i = std::size_t(t);
+        const float off = offset[i] + (offset[i + 1] - offset[i]) * (t - float(i));
         const float f = r > 0 ? (r + off) / r : 1.0f;
         return scaled(s.bilinear(cx + dx * f, cy + dy * f), k);
     });

@@ -10,6 +10,7 @@ namespace pimage {
 // One effect of an adjustment chain and the input that receives the image
 // (-1: not connected).
 struct CAdjustmentLayerEffect {
+    virtual ~CAdjustmentLayerEffect() = default; // kinds add what their entry keeps alive
     gfx::EffectPtr effect;
     int inputIndex = -1;
     static std::shared_ptr<CAdjustmentLayerEffect> Create() { return std::make_shared<CAdjustmentLayerEffect>(); }

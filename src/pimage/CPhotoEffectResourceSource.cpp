@@ -30,6 +30,18 @@ QString CPhotoEffectResourceSource::PicturePath(int picture)
     return AppPaths::ThemeFolder() + QStringLiteral("/PhotoLooks/Look_%1.png").arg(picture);
 }
 
+QString CPhotoEffectResourceSource::LookName(int nameString)
+{
+    static const char* const names[] = {"Mono",    "Tonal",    "Noir",       "Fade",        "Chrome",
+                                        "Process", "Transfer", "Instant",    "Sophia",      "Madison",
+                                        "Avery",   "Chloe",    "Evelyn",     "Mila",        "Riley",
+                                        "Sepia",   "Blue Steel", "Purple Haze", "Seventies", "Somber",
+                                        "Mono Pro"};
+    if (nameString < 8865 || nameString > 8885)
+        return {};
+    return QString::fromLatin1(names[nameString - 8865]);
+}
+
 CDIBRef CPhotoEffectResourceSource::GetImage(std::uint32_t id) const
 {
     bool known = false;

@@ -30,6 +30,9 @@ public:
     bool GetLookTexture(std::uint32_t id, gfx::SizeU* size, std::vector<std::uint8_t>* rgba) override;
 
     static QString PicturePath(int picture);
+    // The English text of a look's name string (8865 "Mono" ... 8885 "Mono
+    // Pro"); empty for another number.
+    static QString LookName(int nameString);
 
 private:
     std::vector<Entry> entries_;

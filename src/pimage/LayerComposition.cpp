@@ -1,6 +1,7 @@
 #include "pimage/LayerComposition.h"
 
 #include "gfx/Pixels.h"
+#include "platform/Trace.h"
 
 namespace pimage {
 
@@ -88,8 +89,16 @@ BitmapPtr ApplyEffectChains(const BitmapPtr& input, const LayerCompositeParams& 
         }
         if (extraNow)
             extraUsed = true;
-        if (output)
-            dc.DrawImage(output);
+        // A chain that takes no image, or whose effect cannot run, passes the
+        // image through rather than leaving the layer blank.
+        const Surface drawn = output ? output->Evaluate() : Surface{};
+        if (drawn.bitmap) {
+            dc.DrawImage(drawn);
+        } else {
+            if (output)
+                platform::trace(QStringLiteral("An adjustment effect could not run; the layer is drawn without it"));
+            dc.DrawImage(Surface{current, false});
+        }
         current = out;
     }
     return current;

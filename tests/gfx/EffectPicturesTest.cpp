@@ -6,7 +6,10 @@
 // change of a kernel.
 
 #include "gfx/AdjustmentEffects.h"
+#include "gfx/ColorLookupEffects.h"
+#include "gfx/DetailEffects.h"
 #include "gfx/Parallel.h"
+#include "gfx/ToneMapEffects.h"
 #include "gfx/TextEffects.h"
 #include "gfx/TransitionEffects.h"
 
@@ -62,6 +65,7 @@ struct Case {
     std::vector<std::pair<std::uint32_t, float>> values;
     bool transition;
     std::int32_t mirrorHorizontal = 1;
+    std::int32_t luminanceMode = 1;
 };
 
 const char* kWithLeft[] = {"CircleStretch", "Cube", "Fold", "GradientWipe", "PuzzleIn", "Stretch"};
@@ -147,6 +151,21 @@ std::vector<Case> allCases()
         {"BumpMapBlend_high", "BumpMapBlend", {{0, 1.0f}}, false},
     };
     cases.insert(cases.end(), std::begin(text), std::end(text));
+    // The kinds with graphs, textures or computed constants.
+    const Case graphs[] = {
+        {"UnsharpMask_defaults", "UnsharpMask", {}, false},
+        {"UnsharpMask_strong", "UnsharpMask", {{0, 1.0f}, {1, 4.0f}, {3, 100.0f}}, false},
+        {"UnsharpMask_soften", "UnsharpMask", {{0, -1.0f}, {1, 6.0f}}, false},
+        {"WhiteBalance_defaults", "WhiteBalance", {}, false},
+        {"WhiteBalance_warm", "WhiteBalance", {{0, -1.0f}, {1, 1.0f}}, false},
+        {"WhiteBalance_cool", "WhiteBalance", {{0, 1.0f}, {1, -1.0f}}, false},
+        {"LocalToneMap_defaults", "LocalToneMap", {{0, 8.0f}}, false},
+        {"LocalToneMap_rgb", "LocalToneMap", {{0, 16.0f}}, false, 1, 0},
+        {"LCE_defaults", "LCE", {}, false},
+        {"LCE_high", "LCE", {{0, 1.0f}, {1, 1.0f}}, false},
+        {"3DLUT_table", "3DLUT", {}, false},
+    };
+    cases.insert(cases.end(), std::begin(graphs), std::end(graphs));
     return cases;
 }
 
@@ -157,6 +176,10 @@ protected:
         RegisterTransitionEffects(factory);
         RegisterAdjustmentEffects(factory);
         RegisterTextEffects(factory);
+        CD2DEffectUnsharpMask::Register(factory);
+        CD2DEffectWhiteBalance::Register(factory);
+        CD2DEffectLCE::Register(factory);
+        CD2DEffect3DLUT::Register(factory);
     }
     BitmapPtr run(const Case& c, const BitmapPtr& input)
     {
@@ -170,6 +193,25 @@ protected:
         e->SetInput(0, input);
         if (c.id == "BumpMapBlend")
             e->SetInput(1, picture(input->GetFormat(), frameB, input->width(), input->height()));
+        if (c.id == "LocalToneMap")
+            e->SetValue(1, c.luminanceMode);
+        if (c.id == "LCE") {
+            const float size[2] = {float(kW), float(kH)};
+            e->SetValue(7, size, 8);
+        }
+        if (c.id == "3DLUT") {
+            // A 4-entry table that swaps red and blue and lifts the shadows.
+            const int n = 4;
+            std::vector<float> texels;
+            for (int g = 0; g < n; ++g)
+                for (int b = 0; b < n; ++b)
+                    for (int r = 0; r < n; ++r)
+                        texels.insert(texels.end(), {0.1f + 0.9f * b / 3.0f, 0.1f + 0.9f * g / 3.0f, 0.1f + 0.9f * r / 3.0f, 1});
+            e->SetInput(1, Bitmap::Create(SizeU{16, 4}, DxgiFormat::R32G32B32A32_Float, AlphaMode::Ignore, 0,
+                                          texels.data(), 16 * 16));
+            const float dims[2] = {4, 1};
+            e->SetValue(0, dims, 8);
+        }
         return e->Evaluate().bitmap;
     }
     // What a reference shows: a transition's image over frame B, an

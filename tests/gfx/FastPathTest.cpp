@@ -151,3 +151,73 @@ TEST(GfxFastPaths, RowPoolRunsEveryRowOnceAndNestsSerially)
     EXPECT_EQ(workerCount(), 6);
     setWorkerCount(0);
 }
+
+namespace {
+
+TEST(GfxFastPaths, OpacityMaskIn8BitsMatchesTheFloatPath)
+{
+    // The same fill on an 8-bit target (integer path) and a 16-bit one (the
+    // float path), with a 1:1 mask at a whole-pixel offset.
+    const BitmapPtr mask8 = noise(37, 23, DxgiFormat::B8G8R8A8_UNorm, 5);
+    const BitmapPtr brushImage = noise(16, 16, DxgiFormat::B8G8R8A8_UNorm, 6);
+    struct Case {
+        bool image;
+        float opacity;
+        float tx, ty;
+    };
+    for (const Case& c : {Case{false, 1.0f, 0, 0}, Case{true, 0.6f, 5, -3}, Case{true, 1.0f, -7, 4}}) {
+        const BitmapPtr base = noise(48, 32, DxgiFormat::B8G8R8A8_UNorm, 7);
+        BitmapPtr t8 = copyAs(*base, DxgiFormat::B8G8R8A8_UNorm), t16 = copyAs(*base, DxgiFormat::R16G16B16A16_UNorm);
+        Brush brush;
+        brush.color = ColorF{0.3f, 0.6f, 0.9f, 0.8f};
+        brush.opacity = c.opacity;
+        if (c.image) {
+            brush.image = brushImage;
+            brush.sourceRect = RectF{0, 0, 16, 16};
+        }
+        const RectF src{2, 3, 34, 21}, dst{4, 5, 36, 23};
+        for (const BitmapPtr& t : {t8, t16}) {
+            DeviceContext dc(std::make_shared<Factory>());
+            dc.SetTarget(t);
+            dc.SetTransform(Matrix3x2F::Translation(c.tx, c.ty));
+            dc.BeginDraw();
+            dc.FillOpacityMask(mask8, brush, &dst, &src);
+            dc.EndDraw();
+        }
+        // Two roundings to 8 bits (the masked brush, then the blend) against none.
+        EXPECT_LE(maxDifference(*t8, *t16), 1.5f) << c.image << " " << c.opacity;
+        EXPECT_GT(maxDifference(*t8, *base), 10.0f) << "the fill drew something";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxFastPaths, RectangleFillIn8BitsMatchesTheFloatPath)
+{
+    const BitmapPtr brushImage = noise(16, 16, DxgiFormat::B8G8R8A8_UNorm, 9);
+    for (bool image : {false, true}) {
+        const BitmapPtr base = noise(40, 30, DxgiFormat::B8G8R8A8_UNorm, 10);
+        BitmapPtr t8 = copyAs(*base, DxgiFormat::B8G8R8A8_UNorm), t16 = copyAs(*base, DxgiFormat::R16G16B16A16_UNorm);
+        Brush brush;
+        brush.color = ColorF{0.9f, 0.2f, 0.4f, 0.7f};
+        brush.opacity = 0.75f;
+        if (image) {
+            brush.image = brushImage;
+            brush.sourceRect = RectF{0, 0, 16, 16};
+        }
+        for (const BitmapPtr& t : {t8, t16}) {
+            DeviceContext dc(std::make_shared<Factory>());
+            dc.SetTarget(t);
+            dc.SetTransform(Matrix3x2F::Translation(3, 2));
+            dc.BeginDraw();
+            dc.FillRectangle(RectF{1, 1, 30, 20}, brush);
+            dc.EndDraw();
+        }
+        EXPECT_LE(maxDifference(*t8, *t16), 1.5f) << image;
+        EXPECT_GT(maxDifference(*t8, *base), 10.0f) << image;
+    }
+}
+
+} // namespace

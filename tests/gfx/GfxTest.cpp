@@ -370,8 +370,9 @@ TEST(BuiltInEffects, GaussianBlurTakesDeviationsBeyondTwoHundredFifty)
     e->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 400.0f);
     e->GetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, &stored, 4);
     EXPECT_EQ(stored, 400.0f);
-    EXPECT_NEAR(at900(250), 0.115f, 0.01f);
-    EXPECT_NEAR(at900(400), 0.227f, 0.01f);
+    // Large deviations run as three box passes, within 0.02 of the Gaussian.
+    EXPECT_NEAR(at900(250), 0.115f, 0.02f);
+    EXPECT_NEAR(at900(400), 0.227f, 0.02f);
 }
 
 TEST(BuiltInEffects, AffineTransformMovesTheImageAndCutsWhatLeaves)
@@ -394,6 +395,111 @@ TEST(BuiltInEffects, AffineTransformMovesTheImageAndCutsWhatLeaves)
     EXPECT_EQ(row[1].a, 0.0f) << "uncovered on the left";
     EXPECT_NEAR(row[3].r, 0.0f, 0.003f);
     EXPECT_NEAR(row[7].r, 4 / 7.0f, 0.003f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltInEffects, LargeBlursStayCloseToTheGaussianAndKeepFlatAreas)
+{
+    // The box passes against the direct kernel at the threshold between them
+    // on hard edges: within a few levels.
+    BitmapPtr img = Bitmap::Create(SizeU{64, 64}, DxgiFormat::B8G8R8A8_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            row[std::size_t(x)] = (x / 8 + y / 8) % 2 ? F4{1, 1, 1, 1} : F4{0, 0, 0, 1};
+        storeRow(*img, y, 0, 64, row.data());
+    }
+    auto blurred = [&](float sigma) {
+        EffectPtr border = CreateBorderEffect();
+        border->SetInput(0, img);
+        EffectPtr e = CreateGaussianBlurEffect();
+        e->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma);
+        e->SetInputEffect(0, border);
+        return e->Evaluate().bitmap;
+    };
+    const BitmapPtr box = blurred(3.0f), direct = blurred(2.999f);
+    float worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            worst = std::max(worst, std::fabs(at(*box, x, y).r - at(*direct, x, y).r));
+    EXPECT_LT(worst, 6.0f / 255);
+    EXPECT_NEAR(at(*box, 32, 32).a, 1.0f, 1.0f / 255) << "clamped edges keep an opaque image opaque";
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltInEffects, MorphologyIsTheWindowMinimumOrMaximum)
+{
+    // Against the direct window over random pixels, both modes, odd and even sizes.
+    const int w = 23, h = 11;
+    BitmapPtr img = Bitmap::Create(SizeU{w, h}, DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(static_cast<std::size_t>(w));
+    unsigned seed = 7;
+    std::vector<F4> all;
+    for (int y = 0; y < h; ++y) {
+        for (auto& p : row) {
+            seed = seed * 1103515245u + 12345u;
+            const float a = float((seed >> 8) % 1000) / 999;
+            p = F4{a * 0.5f, a * 0.25f, a, a};
+        }
+        storeRow(*img, y, 0, w, row.data());
+        loadRow(*img, y, 0, w, row.data());
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    for (std::uint32_t mode : {0u, 1u})
+        for (auto [ww, hh] : {std::pair<std::uint32_t, std::uint32_t>{5, 3}, {14, 1}, {1, 6}, {100, 100}}) {
+            EffectPtr e = CreateMorphologyEffect();
+            e->SetValue(0, mode);
+            e->SetValue(1, ww);
+            e->SetValue(2, hh);
+            e->SetInput(0, img);
+            BitmapPtr out = e->Evaluate().bitmap;
+            const int rx = int(ww) / 2, ry = int(hh) / 2;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    float m = mode == 0 ? 2.0f : -1.0f;
+                    for (int yy = std::max(0, y - ry); yy <= std::min(h - 1, y + ry); ++yy)
+                        for (int xx = std::max(0, x - rx); xx <= std::min(w - 1, x + rx); ++xx) {
+                            const float v = all[std::size_t(yy) * w + std::size_t(xx)].a;
+                            m = mode == 0 ? std::min(m, v) : std::max(m, v);
+                        }
+                    ASSERT_NEAR(at(*out, x, y).a, m, 1e-4f) << mode << " " << ww << "x" << hh << " at " << x << "," << y;
+                }
+        }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltInEffects, DirectionalBlurSpreadsAlongItsAngleOnly)
+{
+    // A one-pixel horizontal line: blurred at 0 degrees it stays a line, at
+    // 90 degrees it spreads over rows like a Gaussian of that deviation.
+    BitmapPtr img = Bitmap::Create(SizeU{64, 64}, DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(64, F4{0, 0, 0, 0});
+    for (int y = 0; y < 64; ++y)
+        storeRow(*img, y, 0, 64, row.data());
+    std::vector<F4> line(64, F4{1, 1, 1, 1});
+    storeRow(*img, 32, 0, 64, line.data());
+    auto blurred = [&](float angle) {
+        EffectPtr e = CreateDirectionalBlurEffect();
+        e->SetValue(0, 8.0f);
+        e->SetValue(1, angle);
+        e->SetInput(0, img);
+        return e->Evaluate().bitmap;
+    };
+    const BitmapPtr along = blurred(0), across = blurred(90);
+    EXPECT_NEAR(at(*along, 32, 32).a, 1.0f, 0.01f);
+    EXPECT_NEAR(at(*along, 32, 33).a, 0.0f, 0.01f);
+    const float peak = 1.0f / (8.0f * std::sqrt(2 * 3.14159265f));
+    EXPECT_NEAR(at(*across, 32, 32).a, peak, 0.01f);
+    EXPECT_NEAR(at(*across, 32, 40).a, peak * std::exp(-0.5f), 0.01f);
 }
 
 } // namespace

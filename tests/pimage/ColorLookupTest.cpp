@@ -145,6 +145,11 @@ TEST(PhotoLooks, TableOrderAndTerminator)
     EXPECT_EQ(std::wstring(source.GetEntry(0).key), L"110");
     EXPECT_EQ(source.GetEntry(0).picture, 8852);
     EXPECT_EQ(source.GetEntry(21), (CPhotoEffectResourceSource::Entry{nullptr, 0, 0}));
+    EXPECT_EQ(CPhotoEffectResourceSource::LookName(source.GetEntry(0).name), u"Sophia");
+    EXPECT_EQ(CPhotoEffectResourceSource::LookName(source.GetEntry(11).name), u"Blue Steel");
+    EXPECT_EQ(CPhotoEffectResourceSource::LookName(source.GetEntry(18).name), u"Mono Pro");
+    EXPECT_EQ(CPhotoEffectResourceSource::LookName(source.GetEntry(20).name), u"Noir");
+    EXPECT_TRUE(CPhotoEffectResourceSource::LookName(0).isEmpty());
     // Sorted by key, the looks take names 8865.. and pictures 8844.. in step.
     for (int i = 0; i < 21; ++i) {
         const auto e = source.GetEntry(i);

@@ -168,3 +168,41 @@ TEST_F(DIBTest, MasksAndGeometry)
     BitmapPtr soft = PrepareLayerMask(mask, p, 1);
     EXPECT_GT(soft->row(0)[0], 0);
 }
+
+namespace {
+// An effect whose kernel cannot run: its evaluation gives nothing.
+class FailingEffect : public Effect {
+public:
+    FailingEffect() : Effect(1) {}
+
+protected:
+    Surface Render(const std::vector<Surface>&) override { return {}; }
+};
+} // namespace
+
+TEST_F(DIBTest, ChainsThatCannotDrawPassTheImageThrough)
+{
+    auto w = CreateDirect2DDeviceContext();
+    LayerCompositeParams p;
+    p.wrapper = w;
+    const BitmapPtr image = fill(4, 4, F4{0.2f, 0.4f, 0.6f, 1});
+    // A chain with no entry that takes the image.
+    auto idle = CAdjustmentLayerEffectChain::Create();
+    auto entry = CAdjustmentLayerEffect::Create();
+    entry->effect = CreateGaussianBlurEffect();
+    entry->inputIndex = -1;
+    idle->entries.push_back(entry);
+    // A chain whose effect fails.
+    auto failing = CAdjustmentLayerEffectChain::Create();
+    auto bad = CAdjustmentLayerEffect::Create();
+    bad->effect = std::make_shared<FailingEffect>();
+    bad->inputIndex = 0;
+    failing->entries.push_back(bad);
+    for (const auto& chain : {idle, failing}) {
+        EffectChainList chains{chain};
+        BitmapPtr out = ApplyEffectChains(image, p, &chains, nullptr, DxgiFormat::B8G8R8A8_UNorm);
+        ASSERT_TRUE(out);
+        EXPECT_NEAR(px(*out, 2, 2).g, 0.4f, 1.0f / 255);
+        EXPECT_EQ(px(*out, 2, 2).a, 1.0f);
+    }
+}

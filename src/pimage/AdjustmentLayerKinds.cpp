@@ -1,0 +1,886 @@
+#include "pimage/AdjustmentLayerKinds.h"
+
+#include "gfx/AdjustmentEffects.h"
+#include "gfx/ColorLookupEffects.h"
+#include "gfx/DetailEffects.h"
+#include "gfx/TextEffects.h"
+#include "gfx/ToneMapEffects.h"
+#include "pimage/CEITCCXMLParser.h"
+#include "pimage/CLUTFileReader.h"
+#include "pimage/Direct2DUtilities.h"
+#include "pimage/LUTTexture.h"
+
+#include <cmath>
+
+namespace pimage {
+
+using gfx::Effect;
+using FT = CAdjustmentLayerFieldSettings::FieldType;
+
+namespace {
+// The float 0.01 (0x3C23D70A) and the float nearest 1/255 (0x3B808081).
+constexpr float kPercent = 0.01f;
+constexpr float kByte = 0.003921568859368563f;
+
+void setFloat(Effect& e, std::uint32_t index, float v) { e.SetValue(index, v); }
+} // namespace
+
+// ---------------------------------------------------------------- the field base
+
+CAdjustmentLayerFieldSettings::CAdjustmentLayerFieldSettings(QString elementName, int kind, std::vector<Field> fields,
+                                                             std::vector<QString> keyOrder)
+    : element_(std::move(elementName)), kind_(kind), fields_(std::move(fields)), order_(std::move(keyOrder))
+{
+    if (order_.empty())
+        for (const Field& f : fields_)
+            if (f.hasKey)
+                order_.push_back(f.key);
+}
+
+const CAdjustmentLayerFieldSettings::Field* CAdjustmentLayerFieldSettings::find(const QString& key) const
+{
+    for (const Field& f : fields_)
+        if (f.key == key)
+            return &f;
+    return nullptr;
+}
+
+double CAdjustmentLayerFieldSettings::Get(const QString& key) const
+{
+    const Field* f = find(key);
+    return f ? f->value : 0.0;
+}
+
+void CAdjustmentLayerFieldSettings::Set(const QString& key, double value)
+{
+    for (Field& f : fields_)
+        if (f.key == key) {
+            f.value = f.type == FT::Float ? double(float(value)) : (f.type == FT::Double ? value : double(int(value)));
+            if (f.type == FT::Bool)
+                f.value = value > 0 ? 1.0 : 0.0;
+        }
+}
+
+bool CAdjustmentLayerFieldSettings::IsEqual(const CAdjustmentLayerSettings* other) const
+{
+    if (!IsSameKind(other) || !CAdjustmentLayerSettings::IsEqual(other))
+        return false;
+    const auto* o = static_cast<const CAdjustmentLayerFieldSettings*>(other);
+    if (o->fields_.size() != fields_.size())
+        return false;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (!(fields_[i].value == o->fields_[i].value))
+            return false;
+    return true;
+}
+
+XmlElement* CAdjustmentLayerFieldSettings::WriteXml(XmlElement* parent) const
+{
+    XmlElement* element = AppendKindElement(parent, element_);
+    if (!element)
+        return nullptr;
+    for (const QString& key : order_) {
+        const Field* f = find(key);
+        const QString name = f->xmlKey.isEmpty() ? f->key : f->xmlKey;
+        switch (f->type) {
+        case FT::Int: element->AddIntChild(name, int(f->value)); break;
+        case FT::Bool: WriteBoolChild(element, name, f->value != 0); break;
+        case FT::Float:
+        case FT::Double: element->AddFloatChild(name, f->value); break;
+        }
+    }
+    return element;
+}
+
+bool CAdjustmentLayerFieldSettings::ReadXml(XmlElement* element)
+{
+    if (!ReadKindElement(element, element_))
+        return false;
+    for (const QString& key : order_) {
+        Field* f = const_cast<Field*>(find(key));
+        const QString name = f->xmlKey.isEmpty() ? f->key : f->xmlKey;
+        switch (f->type) {
+        case FT::Int:
+        case FT::Bool: {
+            int v = 0;
+            if (!element->GetChildInt(name, &v))
+                return false;
+            f->value = f->type == FT::Bool ? (v > 0 ? 1.0 : 0.0) : double(v);
+            break;
+        }
+        case FT::Float: {
+            float v = 0;
+            if (!element->GetChildFloat(name, &v))
+                return false;
+            f->value = double(v);
+            break;
+        }
+        case FT::Double: {
+            double v = 0;
+            if (!element->GetChildDouble(name, &v))
+                return false;
+            f->value = v;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+void CAdjustmentLayerFieldSettings::ReadParams(const CEITCCXMLParser& document)
+{
+    for (const QString& key : order_) {
+        Field* f = const_cast<Field*>(find(key));
+        bool found = false;
+        if (f->type == FT::Int || f->type == FT::Bool) {
+            int v = 0;
+            found = document.GetIntParameter(f->key, &v);
+            if (found)
+                f->value = f->type == FT::Bool ? (v > 0 ? 1.0 : 0.0) : double(v);
+        } else {
+            double v = 0;
+            found = document.GetFloatParameter(f->key, &v);
+            if (found)
+                f->value = f->type == FT::Float ? double(float(v)) : v;
+        }
+        if (!found && f->resetWhenAbsent)
+            f->value = f->resetValue;
+    }
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerFieldSettings::buildCustom(
+    const CDirect2DContextWrapperPtr& context, std::function<gfx::HRESULT(gfx::Factory&)> registerClass,
+    const char* classId, std::function<void(gfx::Effect&)> setProperties, bool report) const
+{
+    EffectRecipe recipe;
+    recipe.registerClass = std::move(registerClass);
+    recipe.classId = classId;
+    recipe.setProperties = std::move(setProperties);
+    if (report) {
+        recipe.reportSource = __FILE__;
+        recipe.reportLine = __LINE__;
+        recipe.reportFunction = "GetAdjustmentEffect";
+    }
+    return BuildEffectChain(context, recipe);
+}
+
+namespace {
+CAdjustmentLayerFieldSettings::Field intField(const char* key, int v)
+{
+    return {QString::fromLatin1(key), FT::Int, double(v), {}};
+}
+CAdjustmentLayerFieldSettings::Field floatField(const char* key, float v)
+{
+    return {QString::fromLatin1(key), FT::Float, double(v), {}};
+}
+float renderScale(const AdjustmentRenderInfo* info) { return info ? info->Scale : 1.0f; }
+} // namespace
+
+// ---------------------------------------------------------------- colour and tone
+
+CAdjustmentLayerRGBSettings::CAdjustmentLayerRGBSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerRGB", 12, {intField("Red", 0), intField("Green", 0), intField("Blue", 0)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float r = float(GetInt("Red")) * kPercent, g = float(GetInt("Green")) * kPercent, b = float(GetInt("Blue")) * kPercent;
+    return buildCustom(context, gfx::CD2DEffectRGB::Register, gfx::CD2DEffectRGB::kClassId, [=](Effect& e) {
+        setFloat(e, 0, r), setFloat(e, 1, g), setFloat(e, 2, b);
+    });
+}
+
+CAdjustmentLayerBlackAndWhiteSettings::CAdjustmentLayerBlackAndWhiteSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerBlackAndWhite", 9,
+                                    {intField("Red", 30), intField("Green", 59), intField("Blue", 11), intField("Brightness", 0)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[4] = {float(GetInt("Red")) * kPercent, float(GetInt("Green")) * kPercent,
+                        float(GetInt("Blue")) * kPercent, float(GetInt("Brightness")) * kPercent};
+    return buildCustom(context, gfx::CD2DEffectBlackAndWhite::Register, gfx::CD2DEffectBlackAndWhite::kClassId,
+                       [=](Effect& e) {
+                           for (std::uint32_t i = 0; i < 4; ++i)
+                               setFloat(e, i, v[i]);
+                       });
+}
+
+CAdjustmentLayerExposureSettings::CAdjustmentLayerExposureSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerExposure", 1, {intField("Brightness", 0), intField("Contrast", 0)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float exposure = float(double(GetInt("Brightness")) * 2.0) * kPercent;
+    const float contrast = float(GetInt("Contrast")) * kPercent;
+    return buildCustom(
+        context, gfx::CD2DEffectExposure::Register, gfx::CD2DEffectExposure::kClassId,
+        [=](Effect& e) { setFloat(e, 0, exposure), setFloat(e, 1, contrast); }, true);
+}
+
+CAdjustmentLayerVibranceSettings::CAdjustmentLayerVibranceSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerVibrance", 18,
+                                    {intField("Hue", 0), intField("Saturation", 0), intField("Lightness", 0), intField("Vibrance", 0)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[4] = {float(GetInt("Hue")) * kPercent, float(GetInt("Saturation")) * kPercent,
+                        float(GetInt("Lightness")) * kPercent, float(GetInt("Vibrance")) * kPercent};
+    return buildCustom(context, gfx::CD2DEffectVibrance::Register, gfx::CD2DEffectVibrance::kClassId, [=](Effect& e) {
+        for (std::uint32_t i = 0; i < 4; ++i)
+            setFloat(e, i, v[i]);
+    });
+}
+
+CAdjustmentLayerWhiteBalanceSettings::CAdjustmentLayerWhiteBalanceSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerWhiteBalance", 24,
+                                    {floatField("TemperatureOffset", 0), floatField("TintOffset", 0)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerWhiteBalanceSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float t = GetFloat("TemperatureOffset"), n = GetFloat("TintOffset");
+    return buildCustom(context, gfx::CD2DEffectWhiteBalance::Register, gfx::CD2DEffectWhiteBalance::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, t), setFloat(e, 1, n); });
+}
+
+CAdjustmentLayerHueShiftSettings::CAdjustmentLayerHueShiftSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerHueShift", 34, {intField("Hue", 95)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHueShiftSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float hue = float(GetInt("Hue")) * kPercent;
+    return buildCustom(context, gfx::CD2DEffectHueShift::Register, gfx::CD2DEffectHueShift::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, hue); });
+}
+
+CAdjustmentLayerColorPassSettings::CAdjustmentLayerColorPassSettings(platform::COLORREF c)
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerColorPass", 45,
+                                    {intField("Red", int(c & 0xFF)), intField("Green", int((c >> 8) & 0xFF)),
+                                     intField("Blue", int((c >> 16) & 0xFF)), intField("Similarity", 8), intField("Invert", 0)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorPassSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[5] = {float(GetInt("Red")) * kByte, float(GetInt("Green")) * kByte, float(GetInt("Blue")) * kByte,
+                        float(GetInt("Similarity")) * kPercent, GetInt("Invert") != 0 ? 1.0f : 0.0f};
+    return buildCustom(context, gfx::CD2DEffectColorPass::Register, gfx::CD2DEffectColorPass::kClassId, [=](Effect& e) {
+        for (std::uint32_t i = 0; i < 5; ++i)
+            setFloat(e, i, v[i]);
+    });
+}
+
+CAdjustmentLayerRemoveColorSettings::CAdjustmentLayerRemoveColorSettings(platform::COLORREF c)
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerRemoveColor", 41,
+                                    {intField("Red", int(c & 0xFF)), intField("Green", int((c >> 8) & 0xFF)),
+                                     intField("Blue", int((c >> 16) & 0xFF)), intField("Tolerance", 10),
+                                     intField("Softness", 5), intField("Invert", 0)})
+{
+}
+
+int CAdjustmentLayerRemoveColorSettings::ToleranceCurve(int t)
+{
+    if (t < 10 || t > 90)
+        return t;
+    const double d = double(t) - 10;
+    return int(90.0 - std::sqrt(6400.0 - d * d));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRemoveColorSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[6] = {float(GetInt("Red")) * kByte, float(GetInt("Green")) * kByte, float(GetInt("Blue")) * kByte,
+                        float(ToleranceCurve(GetInt("Tolerance"))) * kPercent, float(GetInt("Softness")) * kPercent,
+                        GetInt("Invert") != 0 ? 1.0f : 0.0f};
+    return buildCustom(context, gfx::CD2DEffectRemoveColor::Register, gfx::CD2DEffectRemoveColor::kClassId,
+                       [=](Effect& e) {
+                           for (std::uint32_t i = 0; i < 6; ++i)
+                               setFloat(e, i, v[i]);
+                       });
+}
+
+// ---------------------------------------------------------------- blur, detail, stylise
+
+CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings() : CAdjustmentLayerBlurSettings("AdjustmentLayerBlur", 2) {}
+
+CAdjustmentLayerBlurSettings::CAdjustmentLayerBlurSettings(QString elementName, int kind)
+    : CAdjustmentLayerFieldSettings(std::move(elementName), kind,
+                                    {intField("Radius", 20), intField("Angle", 0),
+                                     Field{"BlurType", FT::Int, 0.0, "blurType"}})
+{
+}
+
+CAdjustmentLayerBlurrSettings::CAdjustmentLayerBlurrSettings() : CAdjustmentLayerBlurSettings("AdjustmentLayerBlurr", 44) {}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
+{
+    if (!context || !context->GetDeviceContext())
+        return nullptr;
+    const bool gaussian = GetInt("BlurType") == 0;
+    gfx::EffectPtr effect;
+    if (!gfx::Succeeded(context->GetDeviceContext()->CreateEffect(gaussian ? "gaussianblur" : "directionalblur", &effect))
+        || !effect)
+        return nullptr;
+    const float sigma = float(GetInt("Radius")) * renderScale(info);
+    effect->SetValue(0, sigma);
+    if (gaussian) {
+        effect->SetValue(gfx::GAUSSIANBLUR_PROP_BORDER_MODE, gfx::BORDER_MODE_HARD);
+    } else {
+        effect->SetValue(1, float(GetInt("Angle")));
+        effect->SetValue(3, gfx::BORDER_MODE_HARD);
+    }
+    auto chain = CAdjustmentLayerEffectChain::Create();
+    auto entry = CAdjustmentLayerEffect::Create();
+    entry->effect = effect;
+    entry->inputIndex = 0;
+    chain->entries.push_back(entry);
+    return chain;
+}
+
+CAdjustmentLayerSharpenSettings::CAdjustmentLayerSharpenSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerSharpen", 16,
+                                    {intField("Strength", 70), intField("Radius", 3), intField("Threshold", 1), intField("Detail", 50)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
+{
+    const float v[4] = {float(GetInt("Strength")) * kPercent, float(GetInt("Radius")) * renderScale(info),
+                        float(GetInt("Threshold")) * kPercent, float(GetInt("Detail"))};
+    return buildCustom(context, gfx::CD2DEffectUnsharpMask::Register, gfx::CD2DEffectUnsharpMask::kClassId,
+                       [=](Effect& e) {
+                           for (std::uint32_t i = 0; i < 4; ++i)
+                               setFloat(e, i, v[i]);
+                       });
+}
+
+CAdjustmentLayerVignetteSettings::CAdjustmentLayerVignetteSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerVignette", 15,
+                                    {intField("Strength", 50), intField("Distance", 50), intField("Shape", 50)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[3] = {float(GetInt("Strength")) * kPercent, float(GetInt("Distance")) * kPercent,
+                        float(GetInt("Shape")) * kPercent};
+    return buildCustom(context, gfx::CD2DEffectVignette::Register, gfx::CD2DEffectVignette::kClassId, [=](Effect& e) {
+        for (std::uint32_t i = 0; i < 3; ++i)
+            setFloat(e, i, v[i]);
+    });
+}
+
+CAdjustmentLayerReflectionSettings::CAdjustmentLayerReflectionSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerReflection", 29, {floatField("Height", 0.5f)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerReflectionSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float h = GetFloat("Height");
+    return buildCustom(context, gfx::CD2DEffectReflection::Register, gfx::CD2DEffectReflection::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, h); });
+}
+
+CAdjustmentLayerTVWallSettings::CAdjustmentLayerTVWallSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerTVWall", 30, {intField("Number", 2)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerTVWallSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float n = float(GetInt("Number"));
+    return buildCustom(context, gfx::CD2DEffectTVWall::Register, gfx::CD2DEffectTVWall::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, n); });
+}
+
+CAdjustmentLayerVerticalDivideSettings::CAdjustmentLayerVerticalDivideSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerVerticalDivide", 31, {intField("Number", 3)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVerticalDivideSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float n = float(GetInt("Number"));
+    return buildCustom(context, gfx::CD2DEffectVerticalDivide::Register, gfx::CD2DEffectVerticalDivide::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, n); });
+}
+
+CAdjustmentLayerPartialMosaicSettings::CAdjustmentLayerPartialMosaicSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerPartialMosaic", 32,
+                                    {intField("Width", 25), intField("Height", 25), intField("Degree", 50)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPartialMosaicSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[3] = {float(GetInt("Width")) * kPercent, float(GetInt("Height")) * kPercent,
+                        float(GetInt("Degree")) * kPercent};
+    return buildCustom(context, gfx::CD2DEffectPartialMosaic::Register, gfx::CD2DEffectPartialMosaic::kClassId,
+                       [=](Effect& e) {
+                           for (std::uint32_t i = 0; i < 3; ++i)
+                               setFloat(e, i, v[i]);
+                       });
+}
+
+CAdjustmentLayerPortionMosaicSettings::CAdjustmentLayerPortionMosaicSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerPortionMosaic", 39,
+                                    {floatField("Left", 0.45f), floatField("Top", 0.45f), floatField("Width", 0.2f),
+                                     floatField("Height", 0.2f), intField("Degree", 20),
+                                     Field{"Scale", FT::Float, 1.0, {}, false}})
+{
+}
+
+// The compositor's per-frame scale comes in the render information and
+// multiplies the stored Scale (1.0 unless a caller set another).
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPortionMosaicSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
+{
+    const float v[6] = {GetFloat("Left"), GetFloat("Top"), GetFloat("Width"), GetFloat("Height"),
+                        float(GetInt("Degree")) * kPercent, GetFloat("Scale") * (info ? info->PortionMosaicScale : 1.0f)};
+    return buildCustom(context, gfx::CD2DEffectPortionMosaic::Register, gfx::CD2DEffectPortionMosaic::kClassId,
+                       [=](Effect& e) {
+                           for (std::uint32_t i = 0; i < 6; ++i)
+                               setFloat(e, i, v[i]);
+                       });
+}
+
+CAdjustmentLayerEmbossSettings::CAdjustmentLayerEmbossSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerEmboss", 33,
+                                    {intField("Elevation", 15), intField("Azimuth", 0), intField("Weight", 15)},
+                                    {"Elevation", "Weight", "Azimuth"})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerEmbossSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v[3] = {float(180 - GetInt("Azimuth")) * 0.0055555556900799274f, float(GetInt("Elevation")) * kPercent,
+                        float(GetInt("Weight")) * kPercent};
+    return buildCustom(context, gfx::CD2DEffectEmboss::Register, gfx::CD2DEffectEmboss::kClassId, [=](Effect& e) {
+        for (std::uint32_t i = 0; i < 3; ++i)
+            setFloat(e, i, v[i]);
+    });
+}
+
+CAdjustmentLayerMorphologySettings::CAdjustmentLayerMorphologySettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerMorphology", 35, {intField("Width", 14), intField("Height", 1)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMorphologySettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    if (!context || !context->GetDeviceContext())
+        return nullptr;
+    gfx::EffectPtr effect;
+    if (!gfx::Succeeded(context->GetDeviceContext()->CreateEffect("morphology", &effect)) || !effect)
+        return nullptr;
+    effect->SetValue(0, std::uint32_t(0));
+    effect->SetValue(1, std::uint32_t(GetInt("Width")));
+    effect->SetValue(2, std::uint32_t(GetInt("Height")));
+    auto chain = CAdjustmentLayerEffectChain::Create();
+    auto entry = CAdjustmentLayerEffect::Create();
+    entry->effect = effect;
+    entry->inputIndex = 0;
+    chain->entries.push_back(entry);
+    return chain;
+}
+
+CAdjustmentLayerMirrorSettings::CAdjustmentLayerMirrorSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerMirror", 36,
+                                    {intField("Axis", 0), Field{"Horizontal", FT::Bool, 1.0, {}, true, true, 0.0}})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerMirrorSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float axis = float(GetInt("Axis")) * 0.004999999888241291f;
+    const std::int32_t horizontal = Get("Horizontal") != 0 ? 1 : 0;
+    return buildCustom(context, gfx::CD2DEffectMirror::Register, gfx::CD2DEffectMirror::kClassId, [=](Effect& e) {
+        setFloat(e, 0, axis);
+        e.SetValue(1, horizontal);
+    });
+}
+
+CAdjustmentLayerColorFenceSettings::CAdjustmentLayerColorFenceSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerColorFence", 37, {intField("Degree", 50)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorFenceSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float d = float(GetInt("Degree"));
+    return buildCustom(context, gfx::CD2DEffectColorFence::Register, gfx::CD2DEffectColorFence::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, d); });
+}
+
+CAdjustmentLayerSeasonSettings::CAdjustmentLayerSeasonSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerSeason", 38, {Field{"Vertical", FT::Float, 0.0, {}, true, true, 0.0}})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSeasonSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const float v = GetFloat("Vertical");
+    return buildCustom(context, gfx::CD2DEffectSeason::Register, gfx::CD2DEffectSeason::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, v); });
+}
+
+CAdjustmentLayerShakeSettings::CAdjustmentLayerShakeSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerShake", 42,
+                                    {Field{"Progress", FT::Double, 0.0, {}}, intField("Frequency", 2000), intField("Degree", 2)},
+                                    {"Progress", "Degree", "Frequency"})
+{
+}
+
+// The compositor's progress of the frame comes in the render information;
+// without one the stored Progress is sent.
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerShakeSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
+{
+    const float progress = info ? info->Progress : float(Get("Progress")), degree = float(GetInt("Degree"));
+    return buildCustom(context, gfx::CD2DEffectShake::Register, gfx::CD2DEffectShake::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, progress), setFloat(e, 1, degree); });
+}
+
+CAdjustmentLayerPaneSettings::CAdjustmentLayerPaneSettings()
+    : CAdjustmentLayerFieldSettings("AdjustmentLayerPane", 43,
+                                    {Field{"Progress", FT::Double, 0.0, {}}, Field{"Frequency", FT::Int, 1000.0, {}, false},
+                                     intField("Width", 50)})
+{
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPaneSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
+{
+    const float progress = info ? info->Progress : float(Get("Progress")), width = float(GetInt("Width")) * kPercent;
+    return buildCustom(context, gfx::CD2DEffectPane::Register, gfx::CD2DEffectPane::kClassId,
+                       [=](Effect& e) { setFloat(e, 0, progress), setFloat(e, 1, width); });
+}
+
+// ---------------------------------------------------------------- photo effect
+
+CAdjustmentLayerPhotoEffectSettings::CAdjustmentLayerPhotoEffectSettings()
+    : table_(std::make_shared<CPhotoEffectResourceSource>())
+{
+}
+
+CAdjustmentLayerPhotoEffectSettings::CAdjustmentLayerPhotoEffectSettings(const CAdjustmentLayerPhotoEffectSettings& other)
+    : CAdjustmentLayerSettings(other), EffectIndex(other.EffectIndex),
+      table_(std::make_shared<CPhotoEffectResourceSource>(*other.table_))
+{
+}
+
+bool CAdjustmentLayerPhotoEffectSettings::IsEqual(const CAdjustmentLayerSettings* other) const
+{
+    return IsSameKind(other) && CAdjustmentLayerSettings::IsEqual(other)
+        && static_cast<const CAdjustmentLayerPhotoEffectSettings*>(other)->EffectIndex == EffectIndex;
+}
+
+CAdjustmentLayerSettingsPtr CAdjustmentLayerPhotoEffectSettings::Clone() const
+{
+    return std::make_shared<CAdjustmentLayerPhotoEffectSettings>(*this);
+}
+
+// An index outside the table (from a damaged file or block) builds the
+// default look, entry 0.
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPhotoEffectSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    const int index = EffectIndex >= 0 && EffectIndex < CPhotoEffectResourceSource::kLookCount ? EffectIndex : 0;
+    const std::uint32_t picture = std::uint32_t(table_->GetEntry(index).picture);
+    EffectRecipe recipe;
+    recipe.registerClass = RegisterPhotoEffect;
+    recipe.classId = gfx::CD2DEffectPhotoEffect::kClassId;
+    recipe.setProperties = [picture](Effect& e) { e.SetValue(0, picture); };
+    return BuildEffectChain(context, recipe);
+}
+
+XmlElement* CAdjustmentLayerPhotoEffectSettings::WriteXml(XmlElement* parent) const
+{
+    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerPhotoEffect"));
+    if (!element)
+        return nullptr;
+    const int index = EffectIndex >= 0 && EffectIndex < CPhotoEffectResourceSource::kLookCount ? EffectIndex : 0;
+    element->AddTextChild(QStringLiteral("PhotoEffectName"), QString::fromWCharArray(table_->GetEntry(index).key));
+    return element;
+}
+
+void CAdjustmentLayerPhotoEffectSettings::selectByKey(const QString& key)
+{
+    for (int i = 0; i < CPhotoEffectResourceSource::kLookCount; ++i)
+        if (QString::fromWCharArray(table_->GetEntry(i).key) == key) {
+            EffectIndex = i;
+            return;
+        }
+    EffectIndex = 0;
+}
+
+bool CAdjustmentLayerPhotoEffectSettings::ReadXml(XmlElement* element)
+{
+    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerPhotoEffect")))
+        return false;
+    const XmlElement* child = element->ChildByName(QStringLiteral("PhotoEffectName"));
+    if (!child)
+        return false;
+    if (child->text())
+        selectByKey(*child->text());
+    return true;
+}
+
+void CAdjustmentLayerPhotoEffectSettings::ReadParams(const CEITCCXMLParser& document)
+{
+    if (const std::optional<QString> key = document.GetStringParameter(QStringLiteral("PhotoEffectName")))
+        selectByKey(*key);
+}
+
+// ---------------------------------------------------------------- LCE
+
+bool CAdjustmentLayerLCESettings::IsEqual(const CAdjustmentLayerSettings* other) const
+{
+    if (!IsSameKind(other) || !CAdjustmentLayerSettings::IsEqual(other))
+        return false;
+    const auto* o = static_cast<const CAdjustmentLayerLCESettings*>(other);
+    return o->Brightening == Brightening && o->Darkening == Darkening && o->TonvariValues == TonvariValues;
+}
+
+// Entries past the end of a short list (a file may give any Size) are sent
+// as their default 0.0, never read past the list.
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLCESettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
+{
+    float eq[5];
+    for (std::size_t i = 0; i < 5; ++i)
+        eq[i] = i < TonvariValues.size() ? TonvariValues[i] : 0.0f;
+    const float scale = renderScale(info);
+    const float size[2] = {float(info ? info->Width : 0) * scale, float(info ? info->Height : 0) * scale};
+    const float b = Brightening, d = Darkening;
+    EffectRecipe recipe;
+    recipe.registerClass = gfx::CD2DEffectLCE::Register;
+    recipe.classId = gfx::CD2DEffectLCE::kClassId;
+    recipe.setProperties = [=](Effect& e) {
+        e.SetValue(0, b);
+        e.SetValue(1, d);
+        for (std::uint32_t i = 0; i < 5; ++i)
+            e.SetValue(2 + i, eq[i]);
+        e.SetValue(7, size, 8);
+    };
+    return BuildEffectChain(context, recipe);
+}
+
+XmlElement* CAdjustmentLayerLCESettings::WriteXml(XmlElement* parent) const
+{
+    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerLCE"));
+    if (!element)
+        return nullptr;
+    element->AddFloatChild(QStringLiteral("Brightening"), Brightening);
+    element->AddFloatChild(QStringLiteral("Darkening"), Darkening);
+    element->AddFloatArray(QStringLiteral("TonvariValues"), TonvariValues);
+    return element;
+}
+
+bool CAdjustmentLayerLCESettings::ReadXml(XmlElement* element)
+{
+    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerLCE")))
+        return false;
+    if (!element->GetChildFloat(QStringLiteral("Brightening"), &Brightening)
+        || !element->GetChildFloat(QStringLiteral("Darkening"), &Darkening)
+        || !element->GetFloatArray(QStringLiteral("TonvariValues"), &TonvariValues))
+        return false;
+    // A Size below 5 from a damaged file: the missing entries take their
+    // default 0.0, so every reader of entries 0 to 4 stays inside the list.
+    if (TonvariValues.size() < 5)
+        TonvariValues.resize(5, 0.0f);
+    return true;
+}
+
+void CAdjustmentLayerLCESettings::ReadParams(const CEITCCXMLParser& document)
+{
+    double v = 0;
+    if (document.GetFloatParameter(QStringLiteral("Brightening"), &v))
+        Brightening = float(v);
+    if (document.GetFloatParameter(QStringLiteral("Darkening"), &v))
+        Darkening = float(v);
+    float values[5];
+    int count = 5;
+    if (TonvariValues.size() < 5)
+        TonvariValues.resize(5, 0.0f);
+    if (document.GetFloatingPointArrayParameter(QStringLiteral("TonvariValues"), values, &count))
+        for (int i = 0; i < std::min(count, 5); ++i)
+            TonvariValues[std::size_t(i)] = values[i];
+}
+
+// ---------------------------------------------------------------- colour table
+
+bool CAdjustmentLayerColorLUTSettings::HasUsableTable() const
+{
+    if (Extents00 == 0)
+        return true;
+    if (Extents00 < kMinLUTSize || Extents00 > kMaxLUTSize)
+        return false;
+    const std::uint64_t n = std::uint64_t(Extents00);
+    return std::uint64_t(Data.size()) >= 3 * n * n * n;
+}
+
+bool CAdjustmentLayerColorLUTSettings::LoadFile(const QString& path)
+{
+    std::vector<float> table;
+    std::uint32_t size[3] = {0, 0, 0};
+    QString title;
+    if (!CLUTFileReader::LoadLUTFile(path, &table, size, &title))
+        return false;
+    Data = std::move(table);
+    Extents00 = int(size[0]);
+    Extents01 = int(size[1]);
+    Extents02 = int(size[2]);
+    Title = title;
+    FilePath = path;
+    return true;
+}
+
+bool CAdjustmentLayerColorLUTSettings::IsEqual(const CAdjustmentLayerSettings* other) const
+{
+    if (!IsSameKind(other) || !CAdjustmentLayerSettings::IsEqual(other))
+        return false;
+    const auto* o = static_cast<const CAdjustmentLayerColorLUTSettings*>(other);
+    return o->Data == Data && o->Extents00 == Extents00 && o->Extents01 == Extents01 && o->Extents02 == Extents02;
+}
+
+XmlElement* CAdjustmentLayerColorLUTSettings::WriteXml(XmlElement* parent) const
+{
+    XmlElement* element = AppendKindElement(parent, QStringLiteral("AdjustmentLayerColorLUT"));
+    if (!element)
+        return nullptr;
+    element->AddFloatArray(QStringLiteral("Data"), Data);
+    element->AddIntChild(QStringLiteral("Extents00"), Extents00);
+    element->AddIntChild(QStringLiteral("Extents01"), Extents01);
+    element->AddIntChild(QStringLiteral("Extents02"), Extents02);
+    element->AddTextChild(QStringLiteral("Title"), Title);
+    element->AddTextChild(QStringLiteral("FilePath"), FilePath);
+    return element;
+}
+
+// A table that does not fit its extents (N outside 2..256, or fewer than
+// 3 N³ values) reads as no table, so no build ever reads past the list.
+bool CAdjustmentLayerColorLUTSettings::ReadXml(XmlElement* element)
+{
+    if (!ReadKindElement(element, QStringLiteral("AdjustmentLayerColorLUT")))
+        return false;
+    if (!element->GetFloatArray(QStringLiteral("Data"), &Data))
+        return false;
+    int e0 = 0, e1 = 0, e2 = 0;
+    if (!element->GetChildInt(QStringLiteral("Extents00"), &e0) || !element->GetChildInt(QStringLiteral("Extents01"), &e1)
+        || !element->GetChildInt(QStringLiteral("Extents02"), &e2))
+        return false;
+    Extents00 = e0, Extents01 = e1, Extents02 = e2;
+    if (!HasUsableTable()) {
+        Extents00 = Extents01 = Extents02 = 0;
+        Data.clear();
+    }
+    if (!ReadStringChild(element, QStringLiteral("Title"), &Title)) {
+        if (!element->ChildByName(QStringLiteral("Title")))
+            return false;
+        Title.clear();
+    }
+    if (!ReadStringChild(element, QStringLiteral("FilePath"), &FilePath)) {
+        if (!element->ChildByName(QStringLiteral("FilePath")))
+            return false;
+        FilePath.clear();
+    }
+    return true;
+}
+
+// Checked again at the build: a table that does not fit builds the
+// identity table of 8, which passes the picture through.
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect(
+    const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
+{
+    if (!context || !context->GetDeviceContext() || !context->GetFactory())
+        return nullptr;
+    if (gfx::CD2DEffect3DLUT::Register(*context->GetFactory()) != gfx::S_OK)
+        return nullptr;
+    gfx::EffectPtr effect;
+    const gfx::HRESULT hr = context->GetDeviceContext()->CreateEffect(gfx::CD2DEffect3DLUT::kClassId, &effect);
+    if (!gfx::Succeeded(hr) || !effect) {
+        ReportD2DError(gfx::Succeeded(hr) ? gfx::E_FAIL : hr, __FILE__, __LINE__,
+                       "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
+        return nullptr;
+    }
+    const bool table = Extents00 != 0 && HasUsableTable();
+    const int n = table ? Extents00 : 8;
+    const std::pair<int, int> layout = GetLUTTileLayout(n);
+    const float dims[2] = {float(layout.first), float(layout.second)};
+    effect->SetValue(0, dims, 8);
+    auto entry = std::make_shared<CColorLUTAdjustmentLayerEffect>();
+    entry->effect = effect;
+    entry->inputIndex = 0;
+    entry->table = table ? CreateLUTTexture(context, Data, n, layout) : CreateIdentityLUTTexture(context, 8, layout);
+    effect->SetInput(1, entry->table);
+    auto chain = CAdjustmentLayerEffectChain::Create();
+    chain->entries.push_back(entry);
+    return chain;
+}
+
+CAdjustmentLayerSettingsPtr CreateAdjustmentLayerSettings(int kind)
+{
+    switch (kind) {
+    case 1: return std::make_shared<CAdjustmentLayerExposureSettings>();
+    case 2: return std::make_shared<CAdjustmentLayerBlurSettings>();
+    case 9: return std::make_shared<CAdjustmentLayerBlackAndWhiteSettings>();
+    case 12: return std::make_shared<CAdjustmentLayerRGBSettings>();
+    case 15: return std::make_shared<CAdjustmentLayerVignetteSettings>();
+    case 16: return std::make_shared<CAdjustmentLayerSharpenSettings>();
+    case 18: return std::make_shared<CAdjustmentLayerVibranceSettings>();
+    case 20: return std::make_shared<CAdjustmentLayerLCESettings>();
+    case 23: return std::make_shared<CAdjustmentLayerPhotoEffectSettings>();
+    case 24: return std::make_shared<CAdjustmentLayerWhiteBalanceSettings>();
+    case 29: return std::make_shared<CAdjustmentLayerReflectionSettings>();
+    case 30: return std::make_shared<CAdjustmentLayerTVWallSettings>();
+    case 31: return std::make_shared<CAdjustmentLayerVerticalDivideSettings>();
+    case 32: return std::make_shared<CAdjustmentLayerPartialMosaicSettings>();
+    case 33: return std::make_shared<CAdjustmentLayerEmbossSettings>();
+    case 34: return std::make_shared<CAdjustmentLayerHueShiftSettings>();
+    case 35: return std::make_shared<CAdjustmentLayerMorphologySettings>();
+    case 36: return std::make_shared<CAdjustmentLayerMirrorSettings>();
+    case 37: return std::make_shared<CAdjustmentLayerColorFenceSettings>();
+    case 38: return std::make_shared<CAdjustmentLayerSeasonSettings>();
+    case 39: return std::make_shared<CAdjustmentLayerPortionMosaicSettings>();
+    case 40: return std::make_shared<CAdjustmentLayerColorLUTSettings>();
+    case 41: return std::make_shared<CAdjustmentLayerRemoveColorSettings>();
+    case 42: return std::make_shared<CAdjustmentLayerShakeSettings>();
+    case 43: return std::make_shared<CAdjustmentLayerPaneSettings>();
+    case 44: return std::make_shared<CAdjustmentLayerBlurrSettings>();
+    case 45: return std::make_shared<CAdjustmentLayerColorPassSettings>();
+    default: return nullptr;
+    }
+}
+
+} // namespace pimage
