@@ -355,3 +355,22 @@ TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
         }
     }
 }
+
+TEST(HostilePictures, IndexesPastTheColourTableShowItsFirstColour)
+{
+    OurPlugIns host;
+    QImage indexed(8, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50)});
+    indexed.fill(1);
+    for (int x = 0; x < 8; x += 2)
+        indexed.scanLine(1)[x] = 7; // no such colour
+    for (const char* format : {"PNG", "BMP"}) {
+        const QString path = host.home.file(QStringLiteral("indexed.%1").arg(QString::fromLatin1(format).toLower()));
+        ASSERT_TRUE(indexed.save(path, format)) << format;
+        pimage::CDIBRef dib;
+        ASSERT_TRUE(LoadImageFile(path, &dib, host.manager.get())) << format;
+        ASSERT_FALSE(dib.IsEmpty()) << format;
+        EXPECT_EQ(dibPixel(dib, 1, 1), qRgb(200, 100, 50)) << format;
+        EXPECT_EQ(dibPixel(dib, 2, 1), qRgb(10, 20, 30)) << format;
+    }
+}
