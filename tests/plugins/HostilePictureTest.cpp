@@ -230,6 +230,29 @@ QByteArray hostileWebp(const QString& scratch)
     return b;
 }
 
+QByteArray hostileLossyWebp()
+{
+    // A lossy frame header and twenty bytes of partitions, which cannot
+    // code a quarter of a million macroblocks.
+    QByteArray frame(10, '\0');
+    const std::uint32_t tag = 0x10 | (std::uint32_t(15) << 5); // shown key frame, 15-byte first partition
+    frame[0] = char(tag & 0xFF);
+    frame[1] = char((tag >> 8) & 0xFF);
+    frame[2] = char((tag >> 16) & 0xFF);
+    frame[3] = char(0x9D), frame[4] = char(0x01), frame[5] = char(0x2A);
+    put16le(frame, 6, kSide - 1);
+    put16le(frame, 8, kSide - 1);
+    frame += QByteArray(20, '\x55');
+    QByteArray chunk("VP8 ");
+    chunk += QByteArray(4, '\0');
+    put32le(chunk, 4, std::uint32_t(frame.size()));
+    chunk += frame;
+    QByteArray b("RIFF");
+    b += QByteArray(4, '\0');
+    put32le(b, 4, std::uint32_t(4 + chunk.size()));
+    return b + "WEBP" + chunk;
+}
+
 QByteArray hostileHeic(const QString& scratch)
 {
     // A real HEIC whose image declares the large size.
@@ -259,7 +282,7 @@ TEST(HostilePictures, HeadersDeclaringHugeCanvasesFailWithoutTheMemory)
     std::vector<Case> cases = {
         {"huge.bmp", hostileBmp()},   {"huge.png", hostilePng()},   {"huge.gif", hostileGif()},
         {"huge.tif", hostileTiff()},  {"huge.jpg", hostileJpeg()},
-        {"huge.webp", hostileWebp(host.home.file("scratch.webp"))},
+        {"huge.webp", hostileWebp(host.home.file("scratch.webp"))}, {"huge-lossy.webp", hostileLossyWebp()},
     };
     const QByteArray heic = hostileHeic(host.home.file("scratch.heic"));
     if (!heic.isEmpty())
