@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -377,6 +378,32 @@ TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
                 << c.name;
         }
     }
+}
+
+TEST(HostilePictures, ATiffOfWhichNoRowDecodesFails)
+{
+    OurPlugIns host;
+    const QString path = host.home.file("garbage.tif");
+    ASSERT_TRUE(fixtures::writeTiff(path, {{64, 64, 1, 8, PHOTOMETRIC_MINISBLACK}}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray b = f.readAll();
+    f.close();
+    // The rows' bytes stay, but are now read as deflated data they are not.
+    const std::uint32_t ifd = std::uint8_t(b[4]) | (std::uint8_t(b[5]) << 8) | (std::uint8_t(b[6]) << 16);
+    const int count = std::uint8_t(b[int(ifd)]) | (std::uint8_t(b[int(ifd) + 1]) << 8);
+    bool patched = false;
+    for (int i = 0; i < count; ++i) {
+        const int at = int(ifd) + 2 + 12 * i;
+        if ((std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8)) == 259) {
+            put16le(b, at + 8, 8); // Adobe deflate
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    ASSERT_TRUE(writeTestFile(path, b));
+    pimage::CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
 }
 
 TEST(HostilePictures, IndexesPastTheColourTableShowItsFirstColour)
