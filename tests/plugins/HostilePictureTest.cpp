@@ -4,6 +4,7 @@
 // Peak memory is measured in a child process (its peak resident size).
 #include "FormatFixtures.h"
 #include "PluginTestSupport.h"
+#include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
 #include "plugins/ImagePlugInStartup.h"
 
@@ -377,6 +378,39 @@ TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
                       16)
                 << c.name;
         }
+    }
+}
+
+TEST(HostilePictures, AGifFrameCutShortIsLeftOut)
+{
+    OurPlugIns host;
+    const QString whole = host.home.file("frames.gif");
+    ASSERT_TRUE(fixtures::writeGif(whole, 40, 30, 3));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // The fixture's image descriptors: ',' then the frame at 0,0 of 40x30.
+    std::vector<int> frames;
+    const QByteArray descriptor = QByteArray::fromHex("2c000000002800") + QByteArray::fromHex("1e00");
+    for (int at = bytes.indexOf(descriptor); at >= 0; at = bytes.indexOf(descriptor, at + 1))
+        frames.push_back(at);
+    ASSERT_GE(frames.size(), 3u);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int pages; // 0: refused
+    };
+    const Case cases[] = {
+        {"first.gif", bytes.left(frames[0] + 16), 0},
+        {"third.gif", bytes.left(frames[2] + 16), 2},
+    };
+    for (const Case& c : cases) {
+        const QString path = host.home.file(c.name);
+        ASSERT_TRUE(writeTestFile(path, c.bytes));
+        pimage::CDIBRef dib;
+        EXPECT_EQ(LoadImageFile(path, &dib, host.manager.get()), c.pages > 0) << c.name;
+        IImage image(path, 0, host.manager.get());
+        EXPECT_EQ(image.GetPageCount(), c.pages) << c.name;
     }
 }
 
