@@ -92,6 +92,7 @@ public:
     bool IsRawDecoder() const;
 
     int LastError() const { return lastError_; }
+    CPlugInManager* Manager() const { return manager_; }
     // Of the progressive decode under way: 0..10000.
     int GetDecodeProgress() const;
     int CurrentPage() const { return currentPage_; }

@@ -54,6 +54,11 @@ bool IsSupportedImageFile(const QString& path, CPlugInManager* managerIn)
 bool DecodeImageToDib(const IImageRef& image, CDIBRef* out)
 {
     out->Reset();
+    // The format probe and the decode open the decoder each: one journal
+    // entry covers both (inside a LoadImageFile, its own entry).
+    std::optional<DecodeJournal::LoadScope> journal;
+    if (image && image->Manager() && FileQuarantine::IsFilePath(image->Name()))
+        journal.emplace(image->Manager()->Journal(), image->Name());
     const DecodeRequest request; // the defaults are what this call asks for
     int exception = 0;
     if (RunImageDecode(image, request, &exception) == 0)

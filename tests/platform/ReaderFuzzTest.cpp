@@ -54,6 +54,10 @@ TEST(PlatformReaderFuzz, SettingsEntryOverAFixedCorpus)
     }
     ASSERT_FALSE(written.isEmpty());
     const std::vector<QByteArray> seeds = {written, "[General]\nx=@ByteArray(\\0\\x1)\n[a%2Fb]\ny=@Variant(\\0)\n"};
+    // The entry reads the seed as the program wrote it.
+    int read = 0;
+    ASSERT_TRUE(FuzzSettingsOnce(reinterpret_cast<const std::uint8_t*>(written.constData()), std::size_t(written.size()), &read));
+    EXPECT_EQ(read, 5);
     QByteArray failed;
     const int failures = fuzzcorpus::Replay(
         seeds, 150, 0xA4093822299F31D0ull,

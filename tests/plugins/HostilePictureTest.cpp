@@ -4,12 +4,14 @@
 // Peak memory is measured in a child process (its peak resident size).
 #include "FormatFixtures.h"
 #include "PluginTestSupport.h"
+#include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
 #include "plugins/ImagePlugInStartup.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +232,29 @@ QByteArray hostileWebp(const QString& scratch)
     return b;
 }
 
+QByteArray hostileLossyWebp()
+{
+    // A lossy frame header and twenty bytes of partitions, which cannot
+    // code a quarter of a million macroblocks.
+    QByteArray frame(10, '\0');
+    const std::uint32_t tag = 0x10 | (std::uint32_t(15) << 5); // shown key frame, 15-byte first partition
+    frame[0] = char(tag & 0xFF);
+    frame[1] = char((tag >> 8) & 0xFF);
+    frame[2] = char((tag >> 16) & 0xFF);
+    frame[3] = char(0x9D), frame[4] = char(0x01), frame[5] = char(0x2A);
+    put16le(frame, 6, kSide - 1);
+    put16le(frame, 8, kSide - 1);
+    frame += QByteArray(20, '\x55');
+    QByteArray chunk("VP8 ");
+    chunk += QByteArray(4, '\0');
+    put32le(chunk, 4, std::uint32_t(frame.size()));
+    chunk += frame;
+    QByteArray b("RIFF");
+    b += QByteArray(4, '\0');
+    put32le(b, 4, std::uint32_t(4 + chunk.size()));
+    return b + "WEBP" + chunk;
+}
+
 QByteArray hostileHeic(const QString& scratch)
 {
     // A real HEIC whose image declares the large size.
@@ -259,7 +284,7 @@ TEST(HostilePictures, HeadersDeclaringHugeCanvasesFailWithoutTheMemory)
     std::vector<Case> cases = {
         {"huge.bmp", hostileBmp()},   {"huge.png", hostilePng()},   {"huge.gif", hostileGif()},
         {"huge.tif", hostileTiff()},  {"huge.jpg", hostileJpeg()},
-        {"huge.webp", hostileWebp(host.home.file("scratch.webp"))},
+        {"huge.webp", hostileWebp(host.home.file("scratch.webp"))}, {"huge-lossy.webp", hostileLossyWebp()},
     };
     const QByteArray heic = hostileHeic(host.home.file("scratch.heic"));
     if (!heic.isEmpty())
@@ -353,5 +378,83 @@ TEST(HostilePictures, CutShortFilesKeepWhatTheyHoldAndFailWhenTheyHoldNoRow)
                       16)
                 << c.name;
         }
+    }
+}
+
+TEST(HostilePictures, AGifFrameCutShortIsLeftOut)
+{
+    OurPlugIns host;
+    const QString whole = host.home.file("frames.gif");
+    ASSERT_TRUE(fixtures::writeGif(whole, 40, 30, 3));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // The fixture's image descriptors: ',' then the frame at 0,0 of 40x30.
+    std::vector<int> frames;
+    const QByteArray descriptor = QByteArray::fromHex("2c000000002800") + QByteArray::fromHex("1e00");
+    for (int at = bytes.indexOf(descriptor); at >= 0; at = bytes.indexOf(descriptor, at + 1))
+        frames.push_back(at);
+    ASSERT_GE(frames.size(), 3u);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int pages; // 0: refused
+    };
+    const Case cases[] = {
+        {"first.gif", bytes.left(frames[0] + 16), 0},
+        {"third.gif", bytes.left(frames[2] + 16), 2},
+    };
+    for (const Case& c : cases) {
+        const QString path = host.home.file(c.name);
+        ASSERT_TRUE(writeTestFile(path, c.bytes));
+        pimage::CDIBRef dib;
+        EXPECT_EQ(LoadImageFile(path, &dib, host.manager.get()), c.pages > 0) << c.name;
+        IImage image(path, 0, host.manager.get());
+        EXPECT_EQ(image.GetPageCount(), c.pages) << c.name;
+    }
+}
+
+TEST(HostilePictures, ATiffOfWhichNoRowDecodesFails)
+{
+    OurPlugIns host;
+    const QString path = host.home.file("garbage.tif");
+    ASSERT_TRUE(fixtures::writeTiff(path, {{64, 64, 1, 8, PHOTOMETRIC_MINISBLACK}}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray b = f.readAll();
+    f.close();
+    // The rows' bytes stay, but are now read as deflated data they are not.
+    const std::uint32_t ifd = std::uint8_t(b[4]) | (std::uint8_t(b[5]) << 8) | (std::uint8_t(b[6]) << 16);
+    const int count = std::uint8_t(b[int(ifd)]) | (std::uint8_t(b[int(ifd) + 1]) << 8);
+    bool patched = false;
+    for (int i = 0; i < count; ++i) {
+        const int at = int(ifd) + 2 + 12 * i;
+        if ((std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8)) == 259) {
+            put16le(b, at + 8, 8); // Adobe deflate
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    ASSERT_TRUE(writeTestFile(path, b));
+    pimage::CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+}
+
+TEST(HostilePictures, IndexesPastTheColourTableShowItsFirstColour)
+{
+    OurPlugIns host;
+    QImage indexed(8, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50)});
+    indexed.fill(1);
+    for (int x = 0; x < 8; x += 2)
+        indexed.scanLine(1)[x] = 7; // no such colour
+    for (const char* format : {"PNG", "BMP"}) {
+        const QString path = host.home.file(QStringLiteral("indexed.%1").arg(QString::fromLatin1(format).toLower()));
+        ASSERT_TRUE(indexed.save(path, format)) << format;
+        pimage::CDIBRef dib;
+        ASSERT_TRUE(LoadImageFile(path, &dib, host.manager.get())) << format;
+        ASSERT_FALSE(dib.IsEmpty()) << format;
+        EXPECT_EQ(dibPixel(dib, 1, 1), qRgb(200, 100, 50)) << format;
+        EXPECT_EQ(dibPixel(dib, 2, 1), qRgb(10, 20, 30)) << format;
     }
 }

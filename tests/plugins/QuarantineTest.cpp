@@ -220,6 +220,10 @@ TEST(DecodeJournal, OneSyncedEntryPerLoad)
         EXPECT_EQ(host.manager->Journal().WriteCount(), load);
         EXPECT_TRUE(QDir(DecodeJournal::Folder()).entryList(QDir::Files).isEmpty());
     }
+    // A media item's decode of its picture likewise.
+    pimage::CDIBRef dib;
+    EXPECT_TRUE(DecodeImageToDib(std::make_shared<IImage>(picture, 0, host.manager.get()), &dib));
+    EXPECT_EQ(host.manager->Journal().WriteCount(), 4);
 }
 
 TEST(DecodeJournal, ALoadKeepsItsEntryBetweenItsOpensAndHandsOverWhatStaysOpen)

@@ -242,11 +242,6 @@ Picture Orient(const Picture& in, int orientation)
     return out;
 }
 
-void* MakePackedDib(Picture&& p, std::uint64_t* size)
-{
-    return p.Release(size);
-}
-
 bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out)
 {
     if (!dib || size < 40)

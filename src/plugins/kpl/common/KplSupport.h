@@ -114,8 +114,6 @@ Picture Orient(const Picture& in, int orientation);
 // The orientation in an EXIF block (after "Exif\0\0"); 1 when none.
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
 
-// The packed DIB of a picture (its block, handed over): bottom-up rows.
-void* MakePackedDib(Picture&& picture, std::uint64_t* size);
 // A picture back from a packed DIB (for the encoders); false when malformed.
 bool PictureFromPackedDib(const void* dib, std::uint64_t size, Picture* out);
 

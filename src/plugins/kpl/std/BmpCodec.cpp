@@ -98,7 +98,8 @@ public:
         }
         for (int y = 0; y < out->height; ++y) {
             std::uint8_t* d = out->Row(y);
-            if (h_.bits == 8)
+            // An index past a short colour table would read beyond it.
+            if (h_.bits == 4 || h_.bits == 8)
                 for (int x = 0; x < out->width; ++x)
                     if (d[x] >= out->palette.size())
                         d[x] = 0;

@@ -130,6 +130,15 @@ bool readPng(Bytes bytes, Picture* out, std::vector<png_bytep>* rows, std::vecto
     if (!direct)
         for (int y = 0; y < height; ++y)
             std::memcpy(out->Row(y), work->data() + rowBytes * std::size_t(y), std::min(rowBytes, out->RowBytes()));
+    // libpng only warns of an index past the colour table, which the host
+    // would read beyond.
+    if (layout == PixelLayout::Index8)
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = out->Row(y);
+            for (int x = 0; x < width; ++x)
+                if (row[x] >= paletteCount)
+                    row[x] = 0;
+        }
     return true;
 }
 
