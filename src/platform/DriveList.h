@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// The kinds a drive can have, numbered as the design's drive types.
+// The kinds a drive can have; the numbers are the ones stored and compared by callers.
 enum DriveType { DriveUnknown = 0, DriveNoRoot = 1, DriveRemovable = 2, DriveFixed = 3, DriveRemote = 4,
                  DriveOptical = 5, DriveRamDisk = 6 };
 

@@ -46,7 +46,7 @@ public:
     void SetColor(const HsvColor& colour);
     HsvColor color() const { return hsv_; }
     QPoint marker() const { return marker_; }
-    // Top and bottom as the design writes rectangles: the bottom is one past.
+    // Rectangles here keep an exclusive bottom: the bottom is one past the last row.
     QRect barRect() const;
     int barTop() const;
     int barBottom() const;

@@ -177,7 +177,7 @@ void CMoColorPickerButton::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton || !pressed_)
         return;
     pressed_ = false;
-    // Wherever the pointer is let go, as the design has it.
+    // A release anywhere closes the picker and commits, inside the button or not.
     if (isPickerOpen())
         ClosePicker(true);
     else

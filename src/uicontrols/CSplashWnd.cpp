@@ -76,7 +76,7 @@ void CSplashWnd::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.drawImage(QPoint(0, 0), bitmap_);
     p.setFont(font_);
-    p.setPen(QColor(0x86, 0x81, 0x91));   // 0x918186 as the design writes it
+    p.setPen(QColor(0x86, 0x81, 0x91));   // the splash's grey, 0x918186 as a COLORREF
     const QRect r = loadingTextRect();
     p.drawText(r, Qt::TextSingleLine, QFontMetrics(font_).elidedText(loadingText(), Qt::ElideRight, r.width() + 1));
 }
