@@ -20,7 +20,7 @@ struct HsvColor {
     bool operator!=(const HsvColor& o) const { return !(*this == o); }
 };
 
-// A red whose green equals its blue gets hue 360, not 0: the picker's hue bar reads it so.
+// A red whose green equals its blue gets hue 360 rather than 0 (the top of the hue bar).
 HsvColor RgbToHsv(platform::COLORREF colour);
 platform::COLORREF HsvToRgb(const HsvColor& colour);
 
