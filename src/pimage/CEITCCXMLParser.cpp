@@ -2,12 +2,8 @@
 
 #include "core/LeadingNumber.h"
 
-#include <QList>
-
 #include <algorithm>
 #include <cfloat>
-#include <climits>
-
 
 namespace pimage {
 
@@ -81,24 +77,69 @@ std::optional<QString> CEITCCXMLParser::GetStringParameter(const QString& key) c
     return element->text() ? *element->text() : QString();
 }
 
+std::optional<QString> CEITCCXMLParser::DupStringParameter(const QString& key) const
+{
+    const XmlElement* element = FindParameter(key, QStringLiteral("string"));
+    if (!element || !element->text() || element->text()->isEmpty())
+        return std::nullopt;
+    return *element->text();
+}
+
+namespace {
+
+// Walks an array text the way the stored documents are written: the count
+// first, then each value one character after the next space.  The walk ends
+// at the text's end, so a stated count never drives more work than the text
+// holds, and only the first room values are handed to store.
+template <typename Store>
+bool readArray(QStringView text, int* count, Store store)
+{
+    const int room = std::max(*count, 0);
+    const int stated = LeadingInt(text);
+    *count = std::clamp(stated, 0, room);
+    qsizetype position = 0;
+    for (int i = 0; i < stated; ++i) {
+        const qsizetype space = text.indexOf(u' ', position);
+        if (space < 0)
+            return false;
+        position = space + 1;
+        if (i < room)
+            store(i, text.mid(position));
+    }
+    return true;
+}
+
+} // namespace
+
+bool CEITCCXMLParser::GetIntArrayParameter(const QString& key, int* values, int* count) const
+{
+    const XmlElement* element = FindParameter(key, QStringLiteral("int-array"));
+    if (!element)
+        return false;
+    if (!values)
+        *count = 0;
+    return readArray(textOf(element), count, [values](int i, QStringView t) { values[i] = LeadingInt(t); });
+}
+
+bool CEITCCXMLParser::GetFloatArrayParameter(const QString& key, double* values, int* count) const
+{
+    const XmlElement* element = FindParameter(key, QStringLiteral("float-array"));
+    if (!element)
+        return false;
+    if (!values)
+        *count = 0;
+    return readArray(textOf(element), count, [values](int i, QStringView t) { values[i] = LeadingDouble(t); });
+}
+
 bool CEITCCXMLParser::GetFloatingPointArrayParameter(const QString& key, float* values, int* count) const
 {
     const XmlElement* element = FindParameter(key, QStringLiteral("floatingPoint-array"));
-    if (!element) {
-        *count = 0;
+    if (!element)
         return false;
-    }
-    const int room = values ? std::max(*count, 0) : 0;
-    const QList<QStringView> parts = textOf(element).split(u' ', Qt::SkipEmptyParts);
-    const int stated = parts.isEmpty() ? 0 : LeadingInt(parts.front());
-    *count = stated;
-    // The count comes from the document: only the values present and only as
-    // many as fit are stored.
-    const int present = parts.isEmpty() ? 0 : int(std::min<qsizetype>(parts.size() - 1, INT_MAX));
-    const int stored = std::min({std::max(stated, 0), present, room});
-    for (int i = 0; i < stored; ++i)
-        values[i] = narrow(LeadingDouble(parts[i + 1]));
-    return present >= stated;
+    if (!values)
+        *count = 0;
+    return readArray(textOf(element), count,
+                     [values](int i, QStringView t) { values[i] = narrow(LeadingDouble(t)); });
 }
 
 } // namespace pimage
