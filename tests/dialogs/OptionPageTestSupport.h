@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/TempDir.h"
+#include "core/COptions.h"
+#include "dialogs/COptionPage.h"
+#include "uicontrols/CTipWindow.h"
+#include "uicontrols/SkinTestSupport.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+// A folder chooser that records where it was asked to start and answers
+// with a set folder (empty: cancelled).
+class FakeFolderChooser : public IFolderChooser {
+public:
+    QString ChooseFolder(QWidget*, const QString& title, const QString& startFolder) override
+    {
+        ++calls;
+        lastTitle = title;
+        lastStart = startFolder;
+        return answer;
+    }
+    int calls = 0;
+    QString lastTitle;
+    QString lastStart;
+    QString answer;
+};
+
+// A private home, the skin, an option store and the pages' services.
+struct OptionPageFixture {
+    TempHome home;
+    SkinAtDpi skin;
+    COptions options;
+    CTipWindow tip;
+    FakeFolderChooser chooser;
+    OptionPageServices services() { return OptionPageServices{&options, &tip, &chooser}; }
+};
+
+// Keys as a user types them, through the widget's own handlers.
+void typeText(QWidget* widget, const QString& text);
+void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void selectAllAndType(QWidget* edit, const QString& text);
+void leaveWidget(QWidget* widget);
+// Writes the widget's picture under the build's test-artifacts/dialogs.
+void saveArtifact(QWidget& widget, const QString& name);
