@@ -196,11 +196,11 @@ void CAdvancedOptionDlg::ApplyToOptions()
 
 void CAdvancedOptionDlg::Browse()
 {
-    if (!services_.folderChooser)
+    if (!services_.chooser)
         return;
     const QString start = NearestExistingFolder(folderEdit_->text());
     const QString title = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_BROWSE_FOLDER"), QStringLiteral("Browse For Folder"));
-    const QString chosen = services_.folderChooser->ChooseFolder(this, title, start);
+    const QString chosen = services_.chooser->ChooseFolder(this, title, start);
     if (!chosen.isEmpty())
         folderEdit_->SetText(chosen);
 }

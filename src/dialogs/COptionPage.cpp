@@ -10,9 +10,16 @@
 #include <QFileInfo>
 #include <QPainter>
 
-QString QtFolderChooser::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
+QString QtPathChooser::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
     return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+}
+
+QString QtPathChooser::ChooseOpenFile(QWidget* owner, const QString& title, const QString& startFolder,
+                                      const QString& filter)
+{
+    // Links are chosen as the files they name are not: the dialog shows them as such.
+    return QFileDialog::getOpenFileName(owner, title, startFolder, filter, nullptr, QFileDialog::DontResolveSymlinks);
 }
 
 QString FormatIntRangeText(const QString& text, int low, int high)

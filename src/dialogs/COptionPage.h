@@ -7,18 +7,23 @@
 class COptions;
 class CTipWindow;
 
-// Chooses a folder for a page; the program's form opens the toolkit's folder
-// dialog, tests answer without a window.
-class IFolderChooser {
+// Chooses a folder or a file for a page; the program's form opens the
+// toolkit's dialogs, tests answer without a window.
+class IPathChooser {
 public:
-    virtual ~IFolderChooser() = default;
+    virtual ~IPathChooser() = default;
     // The chosen folder, or an empty text when the user cancelled.
     virtual QString ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder) = 0;
+    // An existing file to open, or an empty text; filter as "Name (*.a *.b)".
+    virtual QString ChooseOpenFile(QWidget* owner, const QString& title, const QString& startFolder,
+                                   const QString& filter) = 0;
 };
 
-class QtFolderChooser : public IFolderChooser {
+class QtPathChooser : public IPathChooser {
 public:
     QString ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
+    QString ChooseOpenFile(QWidget* owner, const QString& title, const QString& startFolder,
+                           const QString& filter) override;
 };
 
 // What the option pages need from the program: the option store, the main
@@ -27,7 +32,7 @@ public:
 struct OptionPageServices {
     COptions* options = nullptr;
     CTipWindow* tipWindow = nullptr;
-    IFolderChooser* folderChooser = nullptr;
+    IPathChooser* chooser = nullptr;
 };
 
 // "Please enter a number between %d and %d" with the two numbers put in by

@@ -63,10 +63,10 @@ void CSnapshotOptionDlg::ApplyToOptions()
 
 void CSnapshotOptionDlg::Browse()
 {
-    if (!services_.folderChooser)
+    if (!services_.chooser)
         return;
     const QString title = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_BROWSE_FOLDER"), QStringLiteral("Browse For Folder"));
-    const QString chosen = services_.folderChooser->ChooseFolder(this, title, NearestExistingFolder(folderEdit_->text()));
+    const QString chosen = services_.chooser->ChooseFolder(this, title, NearestExistingFolder(folderEdit_->text()));
     if (!chosen.isEmpty())
         folderEdit_->SetText(chosen);
 }

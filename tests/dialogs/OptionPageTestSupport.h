@@ -11,9 +11,9 @@
 
 #include <memory>
 
-// A folder chooser that records where it was asked to start and answers
+// A path chooser that records where it was asked to start and answers
 // with a set folder (empty: cancelled).
-class FakeFolderChooser : public IFolderChooser {
+class FakePathChooser : public IPathChooser {
 public:
     QString ChooseFolder(QWidget*, const QString& title, const QString& startFolder) override
     {
@@ -22,7 +22,18 @@ public:
         lastStart = startFolder;
         return answer;
     }
+    QString ChooseOpenFile(QWidget*, const QString& title, const QString& startFolder, const QString& filter) override
+    {
+        ++fileCalls;
+        lastTitle = title;
+        lastStart = startFolder;
+        lastFilter = filter;
+        return fileAnswer;
+    }
     int calls = 0;
+    int fileCalls = 0;
+    QString lastFilter;
+    QString fileAnswer;
     QString lastTitle;
     QString lastStart;
     QString answer;
@@ -34,7 +45,7 @@ struct OptionPageFixture {
     SkinAtDpi skin;
     COptions options;
     CTipWindow tip;
-    FakeFolderChooser chooser;
+    FakePathChooser chooser;
     OptionPageServices services() { return OptionPageServices{&options, &tip, &chooser}; }
 };
 
