@@ -22,6 +22,14 @@ QString QtPathChooser::ChooseOpenFile(QWidget* owner, const QString& title, cons
     return QFileDialog::getOpenFileName(owner, title, startFolder, filter, nullptr, QFileDialog::DontResolveSymlinks);
 }
 
+QString QtPathChooser::ChooseSaveFile(QWidget* owner, const QString& title, const QString& startFolder,
+                                      const QString& proposedName, const QString& filter)
+{
+    // The caller asks before it writes over a file.
+    const QString start = proposedName.isEmpty() ? startFolder : QDir(startFolder).filePath(proposedName);
+    return QFileDialog::getSaveFileName(owner, title, start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 QString FormatIntRangeText(const QString& text, int low, int high)
 {
     static const QString english = QStringLiteral("Please enter a number between %d and %d");

@@ -17,6 +17,9 @@ public:
     // An existing file to open, or an empty text; filter as "Name (*.a *.b)".
     virtual QString ChooseOpenFile(QWidget* owner, const QString& title, const QString& startFolder,
                                    const QString& filter) = 0;
+    // A file to write, proposed as startFolder/proposedName; or an empty text.
+    virtual QString ChooseSaveFile(QWidget* owner, const QString& title, const QString& startFolder,
+                                   const QString& proposedName, const QString& filter) = 0;
 };
 
 class QtPathChooser : public IPathChooser {
@@ -24,6 +27,8 @@ public:
     QString ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     QString ChooseOpenFile(QWidget* owner, const QString& title, const QString& startFolder,
                            const QString& filter) override;
+    QString ChooseSaveFile(QWidget* owner, const QString& title, const QString& startFolder,
+                           const QString& proposedName, const QString& filter) override;
 };
 
 // What the option pages need from the program: the option store, the main

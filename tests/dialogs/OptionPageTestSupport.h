@@ -30,8 +30,19 @@ public:
         lastFilter = filter;
         return fileAnswer;
     }
+    QString ChooseSaveFile(QWidget*, const QString& title, const QString& startFolder, const QString& proposedName,
+                           const QString& filter) override
+    {
+        ++fileCalls;
+        lastTitle = title;
+        lastStart = startFolder;
+        lastProposed = proposedName;
+        lastFilter = filter;
+        return fileAnswer;
+    }
     int calls = 0;
     int fileCalls = 0;
+    QString lastProposed;
     QString lastFilter;
     QString fileAnswer;
     QString lastTitle;
