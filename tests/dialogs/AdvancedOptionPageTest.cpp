@@ -249,3 +249,18 @@ TEST(OptionPageText, NearestExistingFolder)
     for (const auto& [typed, start] : cases)
         EXPECT_EQ(NearestExistingFolder(typed), start) << typed.toStdString();
 }
+
+TEST_F(AdvancedPage, WithoutAMainWindowTipNothingShowsAndTheValueIsStillClamped)
+{
+    OptionPageServices bare = services();
+    bare.tipWindow = nullptr;
+    bare.chooser = nullptr;
+    CAdvancedOptionDlg page(bare);
+    selectAllAndType(page.intervalEdit(), "99");
+    EXPECT_TRUE(page.outOfRange());
+    EXPECT_FALSE(tip.isPending());
+    leaveWidget(page.intervalEdit());
+    EXPECT_EQ(page.interval(), 60);
+    page.Browse(); // no chooser: nothing happens
+    EXPECT_EQ(chooser.calls, 0);
+}
