@@ -59,6 +59,7 @@ public:
     QList<GpuDeviceItem> gpuDevices; // memory only
     int gpuType = 0;
 
-private:
+    // Runs the installed query; false without one.  The options page runs
+    // it again at OK so that a device gone since start-up is not stored.
     static bool QueryHardware(QList<HardwareDeviceInfo>* devices);
 };

@@ -1,0 +1,37 @@
+#include "core/RecentLUTInfo.h"
+
+RecentLUTValues StoreRecentLUT(const RecentLUTInfo& entry, bool selected)
+{
+    RecentLUTValues values;
+    values.insert(QStringLiteral("label"), entry.label);
+    values.insert(QStringLiteral("filename"), entry.filePath);
+    // Only the low 32 bits are kept, as the stored format always did.
+    values.insert(QStringLiteral("lastusedtime"), QString::number(std::uint32_t(entry.lastUsedTime & 0xFFFFFFFFu)));
+    values.insert(QStringLiteral("selected"), selected ? QStringLiteral("1") : QStringLiteral("0"));
+    return values;
+}
+
+std::optional<RecentLUTInfo> LoadRecentLUT(const RecentLUTValues& values)
+{
+    const auto path = values.constFind(QStringLiteral("filename"));
+    if (path == values.constEnd())
+        return std::nullopt;
+    std::optional<RecentLUTInfo> entry(std::in_place);
+    entry->filePath = *path;
+    bool ok = false;
+    const uint time = values.value(QStringLiteral("lastusedtime")).toUInt(&ok, 10);
+    entry->lastUsedTime = ok ? std::uint64_t(time) : 0;
+    return entry;
+}
+
+std::vector<RecentLUTInfo> LoadRecentLUTList(const std::vector<RecentLUTValues>& stored)
+{
+    std::vector<RecentLUTInfo> list;
+    for (const RecentLUTValues& values : stored) {
+        if (int(list.size()) >= kMaxRecentLUTEntries)
+            break;
+        if (std::optional<RecentLUTInfo> entry = LoadRecentLUT(values))
+            list.push_back(*entry);
+    }
+    return list;
+}

@@ -1,0 +1,423 @@
+#include "dialogs/CCanvasSettingOptionDlg.h"
+
+#include "core/CCanvasOptions.h"
+#include "core/CDpiHelper.h"
+#include "core/CFrameRateTable.h"
+#include "core/CMultiLanguage.h"
+#include "dialogs/CMoSpinButton.h"
+#include "dialogs/OptionPageControls.h"
+#include "document/CProject.h"
+#include "platform/Colorref.h"
+#include "uicontrols/CCheckButton.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QString text(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("ProjectSettingsDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+bool isEnterKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+void setUpCombo(CMoGroupComboBox* combo)
+{
+    combo->SetSorted(false);
+    combo->SetEditReadOnly();
+    combo->SetArrowImage(CSkinResources::ComboBoxArrow());
+}
+
+bool inSizeRange(int value)
+{
+    return value >= CCanvasSettingOptionDlg::kSizeMin && value <= CCanvasSettingOptionDlg::kSizeMax;
+}
+
+int clampSize(int value)
+{
+    return std::clamp(value, CCanvasSettingOptionDlg::kSizeMin, CCanvasSettingOptionDlg::kSizeMax);
+}
+
+// Width over height, 1.0 for a height that gives no ratio.
+double ratioOf(int width, int height)
+{
+    return height > 0 ? double(width) / double(height) : 1.0;
+}
+
+int truncated(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(value, double(INT_MIN), double(INT_MAX)));
+}
+
+} // namespace
+
+CCanvasSettingOptionDlg::CCanvasSettingOptionDlg(const OptionPageServices& services, QWidget* parent)
+    : COptionPage(services, parent)
+{
+    InitControls();
+    LoadFromOptions();
+}
+
+QString CCanvasSettingOptionDlg::RateText(double fps)
+{
+    if (fps == std::floor(fps))
+        return QStringLiteral("%1 fps").arg(int(fps));
+    return QStringLiteral("%1 fps").arg(QString::number(fps, 'f', 2));
+}
+
+void CCanvasSettingOptionDlg::InitControls()
+{
+    group_ = MakeOptionGroup(this, text("IDS_PROJECT_SETTINGS_DEFAULT", "Default Project Settings"));
+    sizeLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
+    presetCombo_ = new CMoGroupComboBox(this);
+    setUpCombo(presetCombo_);
+    widthLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
+    heightLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
+    for (CMoNumberEdit** edit : {&widthEdit_, &heightEdit_}) {
+        *edit = new CMoNumberEdit(this);
+        (*edit)->SetMode(CMoNumberEdit::WholeNumbers);
+        (*edit)->SetIntRange(kSizeMin, kSizeMax, true, true);
+        (*edit)->installEventFilter(this);
+    }
+    widthSpin_ = new CMoSpinButton(this);
+    heightSpin_ = new CMoSpinButton(this);
+    lock_ = new CCheckButton(this, 32791);
+    if (SkinPicture* picture = CSkinResources::CanvasOptionLock())
+        lock_->SetSkin(picture->strip(), CColorScheme::ButtonHoverBack(), QString(), 0);
+    lock_->SetColors(0x3D362C, CColorScheme::EditToolbarBack(), CColorScheme::ButtonHoverBack(),
+                     CColorScheme::ButtonHoverBack(), 0x1C1912);
+    lock_->hide();
+    rateLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
+    rateCombo_ = new CMoGroupComboBox(this);
+    setUpCombo(rateCombo_);
+    showMatch_ = MakeOptionCheck(this, text("IDS_PROJECT_SHOW_MATCH_MSGBOX",
+                                            "Prompt if imported media dimensions or frame rate do not match project settings."));
+    // The key is spelled so in the language files.
+    alwaysMatch_ = MakeOptionCheck(this, text("IDS_PROJECT_MATCH_DIMENSION_AND_FRRMERATE",
+                                              "Always match project settings to imported media dimensions and frame rate."));
+
+    connect(presetCombo_, &QComboBox::activated, this, &CCanvasSettingOptionDlg::OnPresetChanged);
+    connect(lock_, &CCheckButton::clicked, this, &CCanvasSettingOptionDlg::ClickLock);
+    connect(widthEdit_, &QLineEdit::textEdited, this, [this] { OnSizeTyped(true); });
+    connect(heightEdit_, &QLineEdit::textEdited, this, [this] { OnSizeTyped(false); });
+    connect(widthSpin_, &CMoSpinButton::deltaPos, this, &CCanvasSettingOptionDlg::StepWidth);
+    connect(heightSpin_, &CMoSpinButton::deltaPos, this, &CCanvasSettingOptionDlg::StepHeight);
+    resize(CDpiHelper::ScaleX(420), CDpiHelper::ScaleY(290));
+}
+
+void CCanvasSettingOptionDlg::Layout()
+{
+    auto place = [](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y), CDpiHelper::ScaleX(width), CDpiHelper::ScaleY(height));
+    };
+    const int L = 1;
+    const int R = CDpiHelper::UnscaleXStep(width());
+    place(group_, L, 13, R - 2 - L, 180);
+    place(sizeLabel_, 18, 43, 175, 24);
+    place(presetCombo_, 203, 41, 120, 26);
+    place(widthLabel_, 18, 79, 175, 26);
+    place(widthEdit_, 203, 79, 70, 26);
+    place(widthSpin_, 273, 79, 20, 26);
+    place(heightLabel_, 18, 117, 175, 24);
+    place(heightEdit_, 203, 117, 70, 24);
+    place(heightSpin_, 273, 117, 20, 24);
+    place(lock_, 297, 102, 18, 18);
+    place(rateLabel_, 18, 155, 175, 24);
+    place(rateCombo_, 203, 153, 90, 26);
+    place(showMatch_, L, 213, R - L, 28);
+    place(alwaysMatch_, L, 247, R - L, 28);
+}
+
+void CCanvasSettingOptionDlg::resizeEvent(QResizeEvent*)
+{
+    Layout();
+}
+
+void CCanvasSettingOptionDlg::paintEvent(QPaintEvent* event)
+{
+    COptionPage::paintEvent(event);
+    if (!lock_->isVisible())
+        return;
+    // The bracket from the two up-downs towards the lock.
+    QPainter painter(this);
+    const QColor line = platform::colorFromColorref(0x695A49);
+    auto fill = [&](int x, int y, int w, int h) {
+        painter.fillRect(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y), CDpiHelper::ScaleX(w), CDpiHelper::ScaleY(h), line);
+    };
+    fill(298, 85, 8, 1);
+    fill(305, 86, 1, 48);
+    fill(298, 134, 8, 1);
+}
+
+void CCanvasSettingOptionDlg::LoadFromOptions()
+{
+    ShowValues(true);
+}
+
+void CCanvasSettingOptionDlg::ReloadFromOptions()
+{
+    ratio_ = 1.0;
+    const int keepWidth = lastWidth_;
+    const int keepHeight = lastHeight_;
+    ShowValues(false);
+    lastWidth_ = keepWidth;
+    lastHeight_ = keepHeight;
+    update();
+}
+
+void CCanvasSettingOptionDlg::ShowValues(bool rebuildLists)
+{
+    COptionsGroupLock<CCanvasOptions> group(services_.options ? services_.options->GetCanvasOptions() : nullptr);
+    CCanvasOptions* c = group.Get();
+    if (!c)
+        return;
+    if (rebuildLists) {
+        rates_.clear();
+        rateCombo_->ResetContent();
+        for (const FrameRateEntry& entry : CFrameRateTable::Instance().GetEnabled()) {
+            rates_.push_back({entry.flag, entry.fps});
+            rateCombo_->AddItem(0, RateText(entry.fps));
+        }
+        presets_.clear();
+        presetCombo_->ResetContent();
+        for (int id = 1; id <= kCustomPreset; ++id) {
+            DimensionPreset preset = FindDimensionPreset(id);
+            if (id == kCustomPreset)
+                preset.text = text("IDS_PROJECT_DIMENSION_CUSTOM", "Custom");
+            presets_.push_back({id, preset.text, preset.width, preset.height});
+            presetCombo_->AddItem(0, preset.text);
+        }
+    }
+    int rate = 0;
+    for (size_t i = 0; i < rates_.size(); ++i)
+        if (rates_[i].flag == c->frameRate) {
+            rate = int(i);
+            break;
+        }
+    rateCombo_->setCurrentIndex(rates_.empty() ? -1 : rate);
+
+    width_ = c->width;
+    height_ = c->height;
+    int preset = kCustomPreset - 1;
+    for (size_t i = 0; i < presets_.size(); ++i)
+        if (presets_[i].width == width_ && presets_[i].height == height_) {
+            preset = int(i);
+            break;
+        }
+    presetCombo_->setCurrentIndex(preset);
+    lastWidth_ = width_;
+    lastHeight_ = height_;
+
+    showMatch_->setChecked(c->showMatchMsgBox != 0);
+    alwaysMatch_->setChecked(c->alwaysMatchMedia != 0);
+    ShowSizes();
+    lock_->SetChecked(c->lockRatio != 0);
+    const bool custom = selectedPresetId() == kCustomPreset;
+    SetCustomControls(custom);
+    if (custom && c->lockRatio)
+        ratio_ = ratioOf(width_, height_);
+}
+
+int CCanvasSettingOptionDlg::selectedPresetId() const
+{
+    const int index = presetCombo_->currentIndex();
+    return index >= 0 && index < int(presets_.size()) ? presets_[size_t(index)].id : kCustomPreset;
+}
+
+void CCanvasSettingOptionDlg::SetCustomControls(bool custom)
+{
+    widthEdit_->setEnabled(custom);
+    heightEdit_->setEnabled(custom);
+    widthSpin_->setEnabled(custom);
+    heightSpin_->setEnabled(custom);
+    lock_->setVisible(custom);
+    update();
+}
+
+void CCanvasSettingOptionDlg::ShowSizes()
+{
+    editReaction_ = false;
+    widthEdit_->SetText(QString::number(width_));
+    heightEdit_->SetText(QString::number(height_));
+    editReaction_ = true;
+}
+
+void CCanvasSettingOptionDlg::SelectPreset(int id)
+{
+    for (size_t i = 0; i < presets_.size(); ++i)
+        if (presets_[i].id == id) {
+            presetCombo_->setCurrentIndex(int(i));
+            OnPresetChanged();
+            return;
+        }
+}
+
+void CCanvasSettingOptionDlg::OnPresetChanged()
+{
+    const int id = selectedPresetId();
+    if (id == kCustomPreset) {
+        SetCustomControls(true);
+        ratio_ = ratioOf(width_, height_);
+        return;
+    }
+    // The page takes the preset's size, so that Custom starts from it.
+    const Preset& preset = presets_[size_t(presetCombo_->currentIndex())];
+    width_ = lastWidth_ = preset.width;
+    height_ = lastHeight_ = preset.height;
+    ShowSizes();
+    SetCustomControls(false);
+    ratio_ = 1.0;
+}
+
+void CCanvasSettingOptionDlg::ClickLock()
+{
+    if (!lock_->isVisible())
+        return;
+    ratio_ = lock_->IsChecked() ? ratioOf(width_, height_) : 1.0;
+}
+
+bool CCanvasSettingOptionDlg::lockApplies() const
+{
+    return lock_->IsChecked() && selectedPresetId() == kCustomPreset;
+}
+
+void CCanvasSettingOptionDlg::OnSizeTyped(bool widthEdit)
+{
+    if (!editReaction_)
+        return;
+    CMoNumberEdit* edit = widthEdit ? widthEdit_ : heightEdit_;
+    if (edit->text().isEmpty()) {
+        outOfRange_ = true;
+        UpdateRangeTip(edit, true, kSizeMin, kSizeMax);
+        return;
+    }
+    width_ = ReadDecimal(widthEdit_->text());
+    height_ = ReadDecimal(heightEdit_->text());
+    int& value = widthEdit ? width_ : height_;
+    int& partner = widthEdit ? height_ : width_;
+    int& last = widthEdit ? lastWidth_ : lastHeight_;
+    int& partnerLast = widthEdit ? lastHeight_ : lastWidth_;
+    outOfRange_ = !inSizeRange(value);
+    UpdateRangeTip(edit, outOfRange_, kSizeMin, kSizeMax);
+    value = clampSize(value); // the edit keeps the typed text
+    if (lockApplies()) {
+        const int remembered = partner;
+        partnerLast = remembered;
+        partner = truncated(widthEdit ? value / ratio_ + 0.5 : value * ratio_ + 0.5);
+        if (!inSizeRange(partner)) {
+            partner = remembered;
+            value = last;
+        }
+        editReaction_ = false;
+        (widthEdit ? heightEdit_ : widthEdit_)->SetText(QString::number(partner));
+        editReaction_ = true;
+    }
+    last = value;
+}
+
+void CCanvasSettingOptionDlg::OnSizeLeft(bool widthEdit)
+{
+    CMoNumberEdit* edit = widthEdit ? widthEdit_ : heightEdit_;
+    const int value = clampSize(ReadDecimal(edit->text()));
+    if (widthEdit)
+        width_ = lastWidth_ = value;
+    else
+        height_ = lastHeight_ = value;
+    ShowSizes();
+    outOfRange_ = false;
+    UpdateRangeTip(edit, false, kSizeMin, kSizeMax);
+}
+
+void CCanvasSettingOptionDlg::StepSize(bool width, int delta)
+{
+    if (!(width ? widthSpin_ : heightSpin_)->isEnabled())
+        return;
+    int& value = width ? width_ : height_;
+    int& partner = width ? height_ : width_;
+    int& last = width ? lastWidth_ : lastHeight_;
+    int& partnerLast = width ? lastHeight_ : lastWidth_;
+    if ((delta > 0 && value > kSizeMax - 1) || (delta < 0 && value < kSizeMin + 1))
+        return;
+    value = clampSize(value + delta);
+    if (lockApplies()) {
+        const int remembered = partner;
+        partnerLast = remembered;
+        partner = truncated(width ? value / ratio_ : value * ratio_);
+        if (!inSizeRange(partner)) {
+            value = last;
+            partner = remembered;
+        }
+    }
+    last = value;
+    ShowSizes();
+}
+
+void CCanvasSettingOptionDlg::ApplyToOptions()
+{
+    COptionsGroupLock<CCanvasOptions> group(services_.options ? services_.options->GetCanvasOptions() : nullptr);
+    CCanvasOptions* c = group.Get();
+    if (!c)
+        return;
+    const int rate = rateCombo_->currentIndex();
+    if (rate >= 0 && rate < int(rates_.size()))
+        c->frameRate = rates_[size_t(rate)].flag;
+    if (selectedPresetId() == kCustomPreset) {
+        c->width = width_;
+        c->height = height_;
+    } else {
+        const Preset& preset = presets_[size_t(presetCombo_->currentIndex())];
+        c->width = preset.width;
+        c->height = preset.height;
+    }
+    c->lockRatio = lock_->IsChecked() ? 1 : 0;
+    c->showMatchMsgBox = showMatch_->isChecked() ? 1 : 0;
+    c->alwaysMatchMedia = alwaysMatch_->isChecked() ? 1 : 0;
+}
+
+bool CCanvasSettingOptionDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widthEdit_ || watched == heightEdit_) {
+        const bool widthEdit = watched == widthEdit_;
+        if (event->type() == QEvent::FocusOut) {
+            OnSizeLeft(widthEdit);
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isEnterKey(key)) {
+                OnSizeLeft(widthEdit);
+                return true;
+            }
+            const QString typed = key->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+                const QChar c = typed.at(0);
+                if (c < u'0' || c > u'9')
+                    return true;
+            }
+        }
+    }
+    return COptionPage::eventFilter(watched, event);
+}
+
+void CCanvasSettingOptionDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter inside the page never closes the dialog.
+    if (isEnterKey(event)) {
+        event->accept();
+        return;
+    }
+    COptionPage::keyPressEvent(event);
+}

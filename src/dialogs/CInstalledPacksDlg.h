@@ -1,0 +1,26 @@
+#pragma once
+
+#include "uicontrols/CCustomBaseDlg.h"
+
+#include <QStringList>
+
+class QListWidget;
+class QPushButton;
+
+// The list of imported content packs, shown from the About box.  The
+// library fills the names; without it the list is empty.
+class CInstalledPacksDlg : public CCustomBaseDlg {
+    Q_OBJECT
+public:
+    explicit CInstalledPacksDlg(QWidget* owner = nullptr, QStringList packNames = {});
+
+    QListWidget* list() const { return list_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnSize(int width, int height) override;
+
+private:
+    QListWidget* list_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};

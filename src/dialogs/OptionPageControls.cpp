@@ -1,0 +1,78 @@
+#include "dialogs/OptionPageControls.h"
+
+#include "platform/Colorref.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CMoStatic.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+QString controlStyle()
+{
+    using platform::colorFromColorref;
+    const QString back = colorFromColorref(0x3F3A33).name();
+    const QString border = colorFromColorref(0x695A49).name();
+    const QString accent = colorFromColorref(0xD38A36).name();
+    const QString pressed = colorFromColorref(0x201A14).name();
+    const QString dim = colorFromColorref(0x6B645A).name();
+    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; padding: 0; }"
+                          "QPushButton:hover, QPushButton:focus { border-color: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QCheckBox { color: white; background: transparent; }"
+                          "QCheckBox:disabled { color: %5; }"
+                          "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %2; background: %4; }"
+                          "QCheckBox::indicator:hover { border-color: %3; }"
+                          "QCheckBox::indicator:checked { background: %3; }")
+        .arg(back, border, accent, pressed, dim);
+}
+
+} // namespace
+
+QCheckBox* MakeOptionCheck(QWidget* parent, const QString& text)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setStyleSheet(controlStyle());
+    return box;
+}
+
+QPushButton* MakeOptionButton(QWidget* parent, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setStyleSheet(controlStyle());
+    button->setAutoDefault(true);
+    return button;
+}
+
+CMoStatic* MakeOptionLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new CMoStatic(parent);
+    label->SetBackColor(CColorScheme::DialogBack());
+    label->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
+    if (CSkinResources::FontTahoma13)
+        label->SetFont(CSkinResources::FontTahoma13);
+    label->SetText(text);
+    return label;
+}
+
+CMoGroupBox* MakeOptionGroup(QWidget* parent, const QString& title)
+{
+    auto* group = new CMoGroupBox(parent);
+    group->SetTitle(title, 0x695A49, CColorScheme::DialogText());
+    return group;
+}
+
+int ReadDecimal(const QString& text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return 0;
+    return int(std::clamp<qlonglong>(value, INT_MIN, INT_MAX));
+}

@@ -1,0 +1,107 @@
+#include "OptionPageTestSupport.h"
+
+#include "dialogs/CHelpAboutDlg.h"
+#include "dialogs/CInstalledPacksDlg.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AboutDialog : ::testing::Test {
+    TempHome home;
+    SkinAtDpi skin;
+    std::vector<QUrl> opened;
+    int packsShown = 0;
+    CHelpAboutDlg::Services services(const QString& folder)
+    {
+        CHelpAboutDlg::Services s;
+        s.programFolder = folder;
+        s.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        s.showInstalledPacks = [this](QWidget*) { ++packsShown; };
+        return s;
+    }
+};
+
+void clickOn(QWidget* widget)
+{
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+TEST_F(AboutDialog, ShowsTheVersionAndOpensTheLicenceBesideTheProgram)
+{
+    // The build puts the licence beside the programs.
+    const QString programs = QCoreApplication::applicationDirPath();
+    ASSERT_TRUE(QFileInfo(programs + "/Pixalto Velmora EULA.html").isFile());
+    CHelpAboutDlg dialog(services(programs));
+    dialog.show();
+    saveArtifact(dialog, "about-dialog");
+    EXPECT_EQ(dialog.windowTitle(), "About Pixalto Velmora");
+    EXPECT_EQ(dialog.versionText()->GetText(), "5.0.0.1278");
+    EXPECT_EQ(dialog.size(), QSize(491, 428));
+    clickOn(dialog.licenceLink());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(programs + "/Pixalto Velmora EULA.html"));
+    clickOn(dialog.packsLink());
+    EXPECT_EQ(packsShown, 1);
+}
+
+TEST_F(AboutDialog, WithoutTheLicenceTheLinkDoesNothing)
+{
+    CHelpAboutDlg dialog(services(home.path()));
+    dialog.show();
+    EXPECT_FALSE(dialog.OpenLicenceAgreement());
+    clickOn(dialog.licenceLink());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(AboutDialog, ALongerLicenceTextMovesThePacksLink)
+{
+    CHelpAboutDlg dialog(services(home.path()));
+    dialog.show();
+    const int before = dialog.packsLink()->x();
+    const int licenceBefore = dialog.licenceLink()->width();
+    EXPECT_EQ(before, dialog.licenceLink()->x() + licenceBefore + 10);
+    dialog.licenceLink()->SetText("Lizenzvereinbarung und Nutzungsbedingungen");
+    dialog.resize(dialog.width() + 1, dialog.height());
+    QApplication::processEvents();
+    const int grown = dialog.licenceLink()->width() - licenceBefore;
+    EXPECT_GT(grown, 0);
+    EXPECT_EQ(dialog.packsLink()->x(), before + grown);
+}
+
+TEST_F(AboutDialog, ThePacksLinkOpensThePacksDialog)
+{
+    CHelpAboutDlg::Services s;
+    s.programFolder = home.path();
+    CHelpAboutDlg dialog(s);
+    dialog.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* packs = qobject_cast<CInstalledPacksDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(packs, nullptr);
+        seen = true;
+        EXPECT_EQ(packs->windowTitle(), "Imported Content Packs");
+        EXPECT_EQ(packs->list()->count(), 0);
+        packs->accept();
+    });
+    clickOn(dialog.packsLink());
+    EXPECT_TRUE(seen);
+}
