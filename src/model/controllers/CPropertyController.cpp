@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFilterProperty.h"
@@ -29,6 +30,8 @@ CPropertyController::CPropertyController(CTElement* owner)
         animationController_ = std::make_unique<CAnimationPropertyController>(this);
     if (type == ElementTypeCode::Audio || (type == ElementTypeCode::Video && owner_->HasAudio()))
         audioProperty_ = std::static_pointer_cast<CAudioProperty>(CreateProperty(this, PropertyTypeId::Audio));
+    if (type == ElementTypeCode::Annotation)
+        annotationProperty_ = std::static_pointer_cast<CAnnotationProperty>(CreateProperty(this, PropertyTypeId::Annotation));
 }
 
 CPropertyController::~CPropertyController()
@@ -53,6 +56,8 @@ PropertyPtr CPropertyController::CreateProperty(CPropertyController* controller,
         return std::make_shared<CAudioProperty>(controller);
     case PropertyTypeId::Transition:
         return std::make_shared<CTransitionProperty>(controller, std::max(arg, 0));
+    case PropertyTypeId::Annotation:
+        return std::make_shared<CAnnotationProperty>(controller);
     default:
         // Animations, behaviors and the annotation and text properties come
         // with the element kinds that carry them.
@@ -262,6 +267,8 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
     if (imageProperty_ && other.imageProperty_)
         imageProperty_->CopyFrom(*other.imageProperty_);
     blendMode = other.blendMode;
+    if (annotationProperty_ && other.annotationProperty_)
+        annotationProperty_->CopyFrom(*other.annotationProperty_);
     layers_.clear();
     for (const LayerPtr& source : other.layers_) {
         LayerPtr layer = MakeLayer(source->GetLayerType());
