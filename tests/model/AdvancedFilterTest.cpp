@@ -408,3 +408,37 @@ TEST(AdvancedFilters, PortionMosaicBarShowsGripsFromSixteenPixels)
         clip->GetController()->RemoveLayerProperty(mosaic);
     }
 }
+
+TEST(LutFileReader, DamagedFilesNeverGiveAHalfTable)
+{
+    // Every byte of the two small tables, each replaced in turn by a few
+    // telling values: the reader either gives a whole table or none.
+    LutFolders f;
+    struct Source {
+        const char* name;
+        QByteArray text;
+    };
+    const Source sources[] = {{"m.cube", kIdentityCube}, {"m.3dl", threeDl(2)}};
+    const char replacements[] = {'\0', '\n', '-', '9', ' ', '"', '#', 'e'};
+    for (const Source& s : sources) {
+        const QString path = f.file(QString::fromLatin1(s.name));
+        for (qsizetype i = 0; i < s.text.size(); ++i) {
+            for (char r : replacements) {
+                QByteArray damaged = s.text;
+                damaged[i] = r;
+                writeText(path, damaged);
+                LutTable t;
+                LutReadResult got{};
+                CLUTFileReader::Read(path, t, &got);
+                const std::uint64_t n = t.size[0];
+                if (got == LutReadResult::Ok) {
+                    EXPECT_EQ(t.data.size(), 3 * n * n * n) << s.name << " byte " << i;
+                    EXPECT_LE(n, 512u);
+                } else {
+                    EXPECT_TRUE(t.data.empty()) << s.name << " byte " << i;
+                    EXPECT_EQ(n, 0u);
+                }
+            }
+        }
+    }
+}
