@@ -100,7 +100,8 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
     const auto readLine = [&file](std::string& line) {
         if (file.atEnd())
             return false;
-        const QByteArray bytes = file.readLine(kMaxFileBytes);
+        // Unbounded here: the file itself is at most kMaxFileBytes.
+        const QByteArray bytes = file.readLine();
         if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
             return false;
         line = bytes.toStdString();
