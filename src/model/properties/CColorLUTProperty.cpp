@@ -18,6 +18,8 @@ bool CColorLUTSettings::IsEqual(const pimage::CAdjustmentLayerSettings* other) c
     auto* o = dynamic_cast<const CColorLUTSettings*>(other);
     if (!o || !CFilterSettings::IsEqual(other))
         return false;
+    if (table_ == o->table_)
+        return true;
     const LutTable& a = *table_;
     const LutTable& b = *o->table_;
     return a.size == b.size && a.title == b.title && a.data == b.data;
