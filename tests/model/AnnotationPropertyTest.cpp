@@ -68,6 +68,18 @@ TEST(AnnotationProperty, ANewOneMosaicsTheWholeFrame)
     EXPECT_FALSE(video->GetController()->GetAnnotationProperty());
 }
 
+TEST(AnnotationProperty, FiltersOfAnAnnotationAreItsMosaicOverItsTimes)
+{
+    AnnotationFixture a;
+    std::vector<LayerPtr> layers;
+    a.element->GetController()->CollectLayers(layers, PropertyTypeId::FilterSelector);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0], a.annotation->GetMosaicLayer());
+    const auto& mosaic = layers[0]->GetProperties().front();
+    EXPECT_DOUBLE_EQ(mosaic->GetBeginTime(), 1);
+    EXPECT_DOUBLE_EQ(mosaic->GetEndTime(), 4);
+}
+
 TEST(AnnotationProperty, UpdateMosaicReplacesOnlyTheLiveSettings)
 {
     AnnotationFixture a;
@@ -138,10 +150,12 @@ TEST(AnnotationProperty, CopyTakesPlacementDegreeAndBlendMode)
     b.annotation->GetImageProperty()->transform.xOffset = 0.9f;
     EXPECT_NEAR(a.annotation->GetImageProperty()->transform.xOffset, 0.3, 1e-6);
 
-    // Through the element's controller, as a clone of the element does.
+    // The controller's copy takes the placement and blend mode only.
     AnnotationFixture c;
     c.element->GetController()->CopyFrom(*a.element->GetController());
-    EXPECT_EQ(c.annotation->degree, 50);
+    EXPECT_EQ(c.annotation->degree, 15);
+    EXPECT_NEAR(c.annotation->GetImageProperty()->transform.xOffset, 0.3, 1e-6);
+    EXPECT_EQ(c.element->GetController()->blendMode, 4);
     EXPECT_NE(c.annotation->GetMosaic(), a.annotation->GetMosaic());
 
     auto placement = std::make_shared<CImageProperty>(nullptr);

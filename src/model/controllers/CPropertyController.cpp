@@ -211,6 +211,16 @@ void CPropertyController::CollectLayers(std::vector<LayerPtr>& out, int kind) co
         out = layers_;
         return;
     }
+    // An annotation is drawn through the mosaic of its own private row.
+    if (kind == PropertyTypeId::FilterSelector && annotationProperty_) {
+        annotationProperty_->EnsureMosaicLayer();
+        const LayerPtr& mosaic = annotationProperty_->GetMosaicLayer();
+        if (mosaic && mosaic->GetProperties().size() == 1 && owner_)
+            mosaic->GetProperties().front()->SetTimes(owner_->GetBeginTime(), owner_->GetEndTime());
+        if (mosaic)
+            out.push_back(mosaic);
+        return;
+    }
     for (const LayerPtr& l : layers_) {
         const bool take = kind == PropertyTypeId::FilterSelector ? PropertyTypeId::IsFilter(l->GetLayerType())
                                                                  : l->GetLayerType() == kind;
@@ -266,9 +276,12 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
         return;
     if (imageProperty_ && other.imageProperty_)
         imageProperty_->CopyFrom(*other.imageProperty_);
+    // An annotation's placement lives in its annotation property; its own
+    // values are not copied here.
+    if (annotationProperty_ && other.annotationProperty_ && annotationProperty_->GetImageProperty() &&
+        other.annotationProperty_->GetImageProperty())
+        annotationProperty_->GetImageProperty()->CopyFrom(*other.annotationProperty_->GetImageProperty());
     blendMode = other.blendMode;
-    if (annotationProperty_ && other.annotationProperty_)
-        annotationProperty_->CopyFrom(*other.annotationProperty_);
     layers_.clear();
     for (const LayerPtr& source : other.layers_) {
         LayerPtr layer = MakeLayer(source->GetLayerType());
