@@ -4,15 +4,11 @@
 #include <QFileInfo>
 #include <cctype>
 #include <charconv>
-#include <regex>
 #include <string_view>
 
 namespace CLUTFileReader {
 
 namespace {
-// std::regex recurses per character; longer lines are never data, size or
-// title lines of a real table and are not matched at all.
-constexpr size_t kMaxPatternLine = 4096;
 // The fewest bytes a table entry takes in either format ("0 0 0\n").
 constexpr std::uint64_t kMinEntryBytes = 6;
 // Most shaper values a .3dl header may hold.
@@ -29,6 +25,120 @@ std::string_view trimLeft(std::string_view s)
     while (i < s.size() && isSpace(s[i]))
         ++i;
     return s.substr(i);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+size_t skipDigits(std::string_view s, size_t i)
+{
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    return i;
+}
+
+size_t skipSpaces(std::string_view s, size_t i)
+{
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    return i;
+}
+
+// The .cube number: digits, optionally one character of any kind and more
+// digits.  Calls next with every end the number can have, longest first,
+// as the pattern's backtracking would try them.
+template<typename Next>
+bool matchNumber(std::string_view s, size_t i, const Next& next)
+{
+    const size_t whole = skipDigits(s, i);
+    if (whole == i)
+        return false;
+    if (whole + 1 < s.size() && isDigit(s[whole + 1])) {
+        const size_t fraction = skipDigits(s, whole + 1);
+        if (next(fraction))
+            return true;
+    }
+    return next(whole);
+}
+
+// A line that holds three .cube numbers and nothing else.
+bool isCubeDataLine(std::string_view line)
+{
+    const auto rest = [&](size_t i, int left, const auto& self) -> bool {
+        if (left == 0)
+            return skipSpaces(line, i) == line.size();
+        return matchNumber(line, i, [&](size_t end) {
+            if (left == 1)
+                return self(end, 0, self);
+            const size_t after = skipSpaces(line, end);
+            return after > end && self(after, left - 1, self);
+        });
+    };
+    return rest(skipSpaces(line, 0), 3, rest);
+}
+
+// "TITLE", anything, then text between double quotes, within the line: the
+// text between the line's last two quotes, when both follow a "TITLE".
+bool findCubeTitle(std::string_view line, std::string& title)
+{
+    const size_t at = line.find("TITLE");
+    if (at == std::string_view::npos)
+        return false;
+    const size_t last = line.rfind('"');
+    if (last == std::string_view::npos || last < at + 5)
+        return false;
+    const size_t before = line.rfind('"', last == 0 ? 0 : last - 1);
+    if (before == std::string_view::npos || before < at + 5 || before == last)
+        return false;
+    title = std::string(line.substr(before + 1, last - before - 1));
+    return true;
+}
+
+// "LUT_3D_SIZE", white space, digits: the digits.
+bool findCubeSize(std::string_view line, std::string& digits)
+{
+    for (size_t at = line.find("LUT_3D_SIZE"); at != std::string_view::npos; at = line.find("LUT_3D_SIZE", at + 1)) {
+        const size_t from = at + 11;
+        const size_t number = skipSpaces(line, from);
+        const size_t end = skipDigits(line, number);
+        if (number > from && end > number) {
+            digits = std::string(line.substr(number, end - number));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The .3dl header lines "3DMESH" and "Mesh <n> <n>", the whole line.
+bool isMeshLine(std::string_view line)
+{
+    if (line == "3DMESH")
+        return true;
+    if (line.substr(0, 4) != "Mesh")
+        return false;
+    size_t i = 4;
+    for (int k = 0; k < 2; ++k) {
+        const size_t number = skipSpaces(line, i);
+        const size_t end = skipDigits(line, number);
+        if (number == i || end == number)
+            return false;
+        i = end;
+    }
+    return i == line.size();
+}
+
+// "#", white space, "Description:", the rest of the line.
+bool findDescription(std::string_view line, std::string& text)
+{
+    if (line.empty() || line.front() != '#')
+        return false;
+    const size_t at = skipSpaces(line, 1);
+    if (line.substr(at, 12) != "Description:")
+        return false;
+    text = std::string(line.substr(at + 12));
+    return true;
 }
 
 void clear(LutTable& table)
@@ -93,10 +203,6 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
         return true;
     }
 
-    static const std::regex description(R"(#(?:\s*)Description:(.*?)$)");
-    static const std::regex mesh3d(R"(3DMESH$)");
-    static const std::regex meshLine(R"(Mesh(?:\s+)(\d+)(?:\s+)(\d+)$)");
-
     const auto readLine = [&file](std::string& line) {
         if (file.atEnd())
             return false;
@@ -118,18 +224,15 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
         const std::string_view s = trimLeft(line);
         if (s.empty())
             continue;
-        const std::string text(s);
-        const bool patternable = text.size() <= kMaxPatternLine;
         if (s.front() == '#') {
-            std::smatch m;
-            if (patternable && std::regex_match(text, m, description)) {
-                table.title = QString::fromUtf8(m[1].str()).trimmed();
-            }
+            std::string description;
+            if (findDescription(s, description))
+                table.title = QString::fromUtf8(description).trimmed();
             continue;
         }
-        if (patternable && (std::regex_match(text, mesh3d) || std::regex_match(text, meshLine)))
+        if (isMeshLine(s))
             continue;
-        shaper = text;
+        shaper = std::string(s);
         haveShaper = true;
         break;
     }
@@ -206,32 +309,24 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
 
     // The patterns are tried line by line; the first line that matches
     // counts, as a search over the whole text would find it.
-    static const std::regex titlePattern(R"(TITLE(?:.*)\"(.*)\")");
-    static const std::regex sizePattern(R"(LUT_3D_SIZE(?:\s+)(\d+))");
-    static const std::regex dataPattern(R"((?:\s*)(\d+(?:.\d+)?)(?:\s+)(\d+(?:.\d+)?)(?:\s+)(\d+(?:.\d+)?)(?:\s*))");
-
     bool haveTitle = false, haveSize = false;
-    std::string sizeText;
+    std::string sizeText, titleText;
     size_t dataStart = std::string::npos;
     size_t lineStart = 0;
+    const std::string_view all(text);
     while (lineStart < text.size()) {
         size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string::npos)
             lineEnd = text.size();
-        if (lineEnd - lineStart <= kMaxPatternLine) {
-            const std::string line = text.substr(lineStart, lineEnd - lineStart);
-            std::smatch m;
-            if (!haveTitle && std::regex_search(line, m, titlePattern)) {
-                table.title = QString::fromUtf8(m[1].str());
-                haveTitle = true;
-            }
-            if (!haveSize && std::regex_search(line, m, sizePattern)) {
-                sizeText = m[1].str();
-                haveSize = true;
-            }
-            if (dataStart == std::string::npos && std::regex_match(line, dataPattern))
-                dataStart = lineStart;
+        const std::string_view line = all.substr(lineStart, lineEnd - lineStart);
+        if (!haveTitle && findCubeTitle(line, titleText)) {
+            table.title = QString::fromUtf8(titleText);
+            haveTitle = true;
         }
+        if (!haveSize)
+            haveSize = findCubeSize(line, sizeText);
+        if (dataStart == std::string::npos && isCubeDataLine(line))
+            dataStart = lineStart;
         if (haveTitle && haveSize && dataStart != std::string::npos)
             break;
         lineStart = lineEnd + 1;
