@@ -183,7 +183,8 @@ std::string ReadWholeFile(const QString& path)
         return {};
     if (file.size() > kMaxFileBytes)
         return {};
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // readAll grows with what is there; read(n) would reserve n up front.
+    const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxFileBytes)
         return {};
     return bytes.toStdString();
