@@ -1,11 +1,14 @@
 #include "document/CProjectLoader.h"
 
+#include "model/properties/CColorLUTProperty.h"
+
 #include "core/CFrameRateTable.h"
 #include "core/CMultiLanguage.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
 #include "document/ProjectFileKeys.h"
 #include "model/CMediaInfo.h"
+#include "model/properties/CColorLUTProperty.h"
 
 #include <cmath>
 #include <exception>
@@ -198,6 +201,8 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         doc.SetPlayheadTime(0);
         doc.RebuildAlignments();
         doc.MoveTo(0);
+        // Told to the user by the window after the load, never from here.
+        r.missingLutFiles = CollectMissingLutFiles(doc);
     } catch (const LoadCancelled&) {
         throw;
     } catch (const Json::Exception& e) {

@@ -44,6 +44,7 @@ struct ProjectLoadResult {
     QString reason;             // why the file was refused, when known
     QStringList missingMedia;   // the media files the project names that are not there
     QStringList damagedEntries; // what the media bin left out, and why
+    QStringList missingLutFiles; // colour tables not found; the filters keep their paths
 };
 
 // Everything one load works on.  The new document, project and caption

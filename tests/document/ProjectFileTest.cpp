@@ -505,3 +505,46 @@ TEST_F(Corpus, ZippedProjectFindsItsMediaBesideTheFile)
     EXPECT_EQ(kept->GetName(), "/moved/away/pic.png");
     EXPECT_EQ(kept->IsMediaMissing(), 1);
 }
+
+TEST_F(Corpus, ColourTablesMissingAtLoadAreListedAndKept)
+{
+    // The picture carries a colour LUT filter whose file is on a drive that
+    // is not mounted, and one whose file is there.
+    const QString present = home.file(QStringLiteral("luts/warm.cube"));
+    QDir().mkpath(QFileInfo(present).absolutePath());
+    {
+        QFile f(present);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("LUT_3D_SIZE 1\n0.5 0.5 0.5\n");
+    }
+    const std::string gone = "/media/usb/grades/film.cube";
+    Json::Value root = parse(buildCurrentFixture());
+    Json::Value& image = root["timeline"]["tracks"][1]["telements"][0];
+    ASSERT_EQ(image["_type"].asString(), "IMAGE");
+    Json::Value layer(Json::objectValue);
+    layer["layertype"] = 26;
+    for (const auto& [b, e, path] : {std::tuple{0.0, 2.0, gone}, std::tuple{2.0, 4.0, present.toStdString()},
+                                     std::tuple{4.0, 5.0, gone}}) {
+        Json::Value p(Json::objectValue);
+        p["begintimestamp"] = b;
+        p["endtimestamp"] = e;
+        p["leftdock"] = 0;
+        p["rightdock"] = 0;
+        p["lutfile"] = path;
+        layer["layerproperties"].append(p);
+    }
+    image["attributesLayers"].append(layer);
+    const QByteArray first = ProjectFileWriter::SerializeProjectJson(root);
+    LoadedProject l = load(first);
+    ASSERT_EQ(l.result.failure, 0);
+    EXPECT_EQ(l.result.missingLutFiles, QStringList{QString::fromStdString(gone)}) << "once, though named twice";
+    const Json::Value saved = parse(save(l))["timeline"]["tracks"][1]["telements"][0]["attributesLayers"];
+    ASSERT_EQ(saved.size(), 1u);
+    const Json::Value& properties = saved[0]["layerproperties"];
+    ASSERT_EQ(properties.size(), 3u);
+    for (Json::ArrayIndex i = 0; i < 3; ++i)
+        EXPECT_EQ(properties[i]["lutfile"].asString(), image["attributesLayers"][0]["layerproperties"][i]["lutfile"].asString()) << i;
+    // Loading the saved file again gives the same bytes.
+    const QByteArray second = save(l);
+    EXPECT_EQ(save(load(second)), second);
+}

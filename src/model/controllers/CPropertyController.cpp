@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFilterProperty.h"
@@ -29,6 +30,8 @@ CPropertyController::CPropertyController(CTElement* owner)
         animationController_ = std::make_unique<CAnimationPropertyController>(this);
     if (type == ElementTypeCode::Audio || (type == ElementTypeCode::Video && owner_->HasAudio()))
         audioProperty_ = std::static_pointer_cast<CAudioProperty>(CreateProperty(this, PropertyTypeId::Audio));
+    if (type == ElementTypeCode::Annotation)
+        annotationProperty_ = std::static_pointer_cast<CAnnotationProperty>(CreateProperty(this, PropertyTypeId::Annotation));
 }
 
 CPropertyController::~CPropertyController()
@@ -53,6 +56,8 @@ PropertyPtr CPropertyController::CreateProperty(CPropertyController* controller,
         return std::make_shared<CAudioProperty>(controller);
     case PropertyTypeId::Transition:
         return std::make_shared<CTransitionProperty>(controller, std::max(arg, 0));
+    case PropertyTypeId::Annotation:
+        return std::make_shared<CAnnotationProperty>(controller);
     default:
         // Animations, behaviors and the annotation and text properties come
         // with the element kinds that carry them.
@@ -206,6 +211,16 @@ void CPropertyController::CollectLayers(std::vector<LayerPtr>& out, int kind) co
         out = layers_;
         return;
     }
+    // An annotation is drawn through the mosaic of its own private row.
+    if (kind == PropertyTypeId::FilterSelector && annotationProperty_) {
+        annotationProperty_->EnsureMosaicLayer();
+        const LayerPtr& mosaic = annotationProperty_->GetMosaicLayer();
+        if (mosaic && mosaic->GetProperties().size() == 1 && owner_)
+            mosaic->GetProperties().front()->SetTimes(owner_->GetBeginTime(), owner_->GetEndTime());
+        if (mosaic)
+            out.push_back(mosaic);
+        return;
+    }
     for (const LayerPtr& l : layers_) {
         const bool take = kind == PropertyTypeId::FilterSelector ? PropertyTypeId::IsFilter(l->GetLayerType())
                                                                  : l->GetLayerType() == kind;
@@ -261,6 +276,11 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
         return;
     if (imageProperty_ && other.imageProperty_)
         imageProperty_->CopyFrom(*other.imageProperty_);
+    // An annotation's placement lives in its annotation property; its own
+    // values are not copied here.
+    if (annotationProperty_ && other.annotationProperty_ && annotationProperty_->GetImageProperty() &&
+        other.annotationProperty_->GetImageProperty())
+        annotationProperty_->GetImageProperty()->CopyFrom(*other.annotationProperty_->GetImageProperty());
     blendMode = other.blendMode;
     layers_.clear();
     for (const LayerPtr& source : other.layers_) {

@@ -16,6 +16,7 @@ class CFreezeFramePropertyController;
 class CFreezeFrameProperty;
 class CAnimationPropertyController;
 class CAudioProperty;
+class CAnnotationProperty;
 class CTransitionPropertyController;
 class CTransitionProperty;
 
@@ -134,6 +135,8 @@ public:
     ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
     CAnimationPropertyController* GetAnimationController() const { return animationController_.get(); }
     const std::shared_ptr<CAudioProperty>& GetAudioProperty() const { return audioProperty_; }
+    // The annotation element's settings; null for other kinds.
+    const std::shared_ptr<CAnnotationProperty>& GetAnnotationProperty() const { return annotationProperty_; }
     // The enabled audio property, or null.
     CAudioProperty* GetEnabledAudioProperty() const;
     void RemoveAudioProperty();
@@ -197,6 +200,7 @@ private:
     // Declared last: destroyed first.
     std::unique_ptr<CTransitionPropertyController> transitionController_;
     std::shared_ptr<CAudioProperty> audioProperty_;
+    std::shared_ptr<CAnnotationProperty> annotationProperty_;
     LayerPropertyPtr dropPreview_;
     ImagePropertyPtr previewImageProperty_;
 };

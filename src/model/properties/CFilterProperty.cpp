@@ -1,6 +1,8 @@
 #include "model/properties/CFilterProperty.h"
 
 #include "core/CMultiLanguage.h"
+#include "model/properties/CColorLUTProperty.h"
+#include "model/properties/CPortionMosaicProperty.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
@@ -103,7 +105,6 @@ QColor CFilterProperty::GetBarColor() const
     switch (GetPropertyType()) {
     case PropertyTypeId::ColorLUT:
     case PropertyTypeId::RemoveColor:
-    case PropertyTypeId::PortionMosaic:
     case PropertyTypeId::ColorPass:
         return skin.advancedFilterBar;
     default:
@@ -276,5 +277,10 @@ std::shared_ptr<CPropertyBase> CreateFilterProperty(CPropertyController* owner, 
     const FilterKindInfo* kind = FindFilterKind(filterIndex + 3);
     if (!kind)
         return nullptr;
-    return std::make_shared<CFilterPropertyKind>(owner, *kind);
+    switch (kind->typeId) {
+    case PropertyTypeId::ColorLUT: return std::make_shared<CColorLUTProperty>(owner);
+    case PropertyTypeId::ColorPass: return std::make_shared<CColorPassProperty>(owner);
+    case PropertyTypeId::PortionMosaic: return std::make_shared<CPortionMosaicProperty>(owner);
+    default: return std::make_shared<CFilterPropertyKind>(owner, *kind);
+    }
 }

@@ -50,7 +50,7 @@ using FilterPropertyPtr = std::shared_ptr<CFilterProperty>;
 
 // Every filter kind: the settings of its table entry, its keys in the three
 // generations and its name.  The kinds' own class names are aliases below.
-class CFilterPropertyKind final : public CFilterProperty {
+class CFilterPropertyKind : public CFilterProperty {
 public:
     CFilterPropertyKind(CPropertyController* owner, const FilterKindInfo& kind);
 

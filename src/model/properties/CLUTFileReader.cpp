@@ -1,0 +1,405 @@
+#include "model/properties/CLUTFileReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace CLUTFileReader {
+
+namespace {
+// The fewest bytes a table entry takes in either format ("0 0 0\n").
+constexpr std::uint64_t kMinEntryBytes = 6;
+// Most shaper values a .3dl header may hold.
+constexpr int kMaxShaperValues = 512;
+
+bool isSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view trimLeft(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+size_t skipDigits(std::string_view s, size_t i)
+{
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    return i;
+}
+
+size_t skipSpaces(std::string_view s, size_t i)
+{
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    return i;
+}
+
+// The .cube number: digits, optionally one character of any kind and more
+// digits.  Calls next with every end the number can have, longest first,
+// as the pattern's backtracking would try them.
+template<typename Next>
+bool matchNumber(std::string_view s, size_t i, const Next& next)
+{
+    const size_t whole = skipDigits(s, i);
+    if (whole == i)
+        return false;
+    if (whole + 1 < s.size() && isDigit(s[whole + 1])) {
+        const size_t fraction = skipDigits(s, whole + 1);
+        if (next(fraction))
+            return true;
+    }
+    return next(whole);
+}
+
+// A line that holds three .cube numbers and nothing else.
+bool isCubeDataLine(std::string_view line)
+{
+    const auto rest = [&](size_t i, int left, const auto& self) -> bool {
+        if (left == 0)
+            return skipSpaces(line, i) == line.size();
+        return matchNumber(line, i, [&](size_t end) {
+            if (left == 1)
+                return self(end, 0, self);
+            const size_t after = skipSpaces(line, end);
+            return after > end && self(after, left - 1, self);
+        });
+    };
+    return rest(skipSpaces(line, 0), 3, rest);
+}
+
+// "TITLE", anything, then text between double quotes, within the line: the
+// text between the line's last two quotes, when both follow a "TITLE".
+bool findCubeTitle(std::string_view line, std::string& title)
+{
+    const size_t at = line.find("TITLE");
+    if (at == std::string_view::npos)
+        return false;
+    const size_t last = line.rfind('"');
+    if (last == std::string_view::npos || last < at + 5)
+        return false;
+    const size_t before = line.rfind('"', last == 0 ? 0 : last - 1);
+    if (before == std::string_view::npos || before < at + 5 || before == last)
+        return false;
+    title = std::string(line.substr(before + 1, last - before - 1));
+    return true;
+}
+
+// "LUT_3D_SIZE", white space, digits: the digits.
+bool findCubeSize(std::string_view line, std::string& digits)
+{
+    for (size_t at = line.find("LUT_3D_SIZE"); at != std::string_view::npos; at = line.find("LUT_3D_SIZE", at + 1)) {
+        const size_t from = at + 11;
+        const size_t number = skipSpaces(line, from);
+        const size_t end = skipDigits(line, number);
+        if (number > from && end > number) {
+            digits = std::string(line.substr(number, end - number));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The .3dl header lines "3DMESH" and "Mesh <n> <n>", the whole line.
+bool isMeshLine(std::string_view line)
+{
+    if (line == "3DMESH")
+        return true;
+    if (line.substr(0, 4) != "Mesh")
+        return false;
+    size_t i = 4;
+    for (int k = 0; k < 2; ++k) {
+        const size_t number = skipSpaces(line, i);
+        const size_t end = skipDigits(line, number);
+        if (number == i || end == number)
+            return false;
+        i = end;
+    }
+    return i == line.size();
+}
+
+// "#", white space, "Description:", the rest of the line.
+bool findDescription(std::string_view line, std::string& text)
+{
+    if (line.empty() || line.front() != '#')
+        return false;
+    const size_t at = skipSpaces(line, 1);
+    if (line.substr(at, 12) != "Description:")
+        return false;
+    text = std::string(line.substr(at + 12));
+    return true;
+}
+
+void clear(LutTable& table)
+{
+    table.data.clear();
+    table.size = {0, 0, 0};
+    table.title.clear();
+}
+
+LutReadResult fail(LutTable& table, LutReadResult code)
+{
+    clear(table);
+    return code;
+}
+
+// Parses an unsigned decimal at s[pos], after optional white space; false
+// when there is none.
+bool readUnsigned(std::string_view s, size_t& pos, std::uint64_t& value)
+{
+    while (pos < s.size() && isSpace(s[pos]))
+        ++pos;
+    const auto [end, ec] = std::from_chars(s.data() + pos, s.data() + s.size(), value);
+    if (ec != std::errc())
+        return false;
+    pos = size_t(end - s.data());
+    return true;
+}
+
+// The reserve and every size bound of a grid of n: false when n³ entries
+// cannot fit in a file of fileBytes.
+bool gridFits(std::uint64_t n, qint64 fileBytes)
+{
+    const std::uint64_t entries = n * n * n;
+    return entries * kMinEntryBytes <= std::uint64_t(fileBytes);
+}
+} // namespace
+
+std::string ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    if (file.size() > kMaxFileBytes)
+        return {};
+    // readAll grows with what is there; read(n) would reserve n up front.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > kMaxFileBytes)
+        return {};
+    return bytes.toStdString();
+}
+
+bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel)
+{
+    clear(table);
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        result = LutReadResult::Unavailable;
+        return true;
+    }
+    if (file.size() > kMaxFileBytes) {
+        result = LutReadResult::BadFormat;
+        return true;
+    }
+
+    const auto readLine = [&file](std::string& line) {
+        if (file.atEnd())
+            return false;
+        // Unbounded here: the file itself is at most kMaxFileBytes.
+        const QByteArray bytes = file.readLine();
+        if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+            return false;
+        line = bytes.toStdString();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return true;
+    };
+
+    // Header: comments, the mesh lines, then the shaper line.
+    std::string line;
+    std::string shaper;
+    bool haveShaper = false;
+    while (!cancelled() && readLine(line)) {
+        const std::string_view s = trimLeft(line);
+        if (s.empty())
+            continue;
+        if (s.front() == '#') {
+            std::string description;
+            if (findDescription(s, description))
+                table.title = QString::fromUtf8(description).trimmed();
+            continue;
+        }
+        if (isMeshLine(s))
+            continue;
+        shaper = std::string(s);
+        haveShaper = true;
+        break;
+    }
+
+    std::uint64_t n = 0;
+    if (haveShaper) {
+        size_t pos = 0;
+        std::uint64_t value = 0;
+        while (readUnsigned(shaper, pos, value)) {
+            if (++n > std::uint64_t(kMaxShaperValues)) {
+                result = fail(table, LutReadResult::BadFormat);
+                return true;
+            }
+        }
+    }
+    if (cancelled()) {
+        result = fail(table, LutReadResult::Cancelled);
+        return false;
+    }
+    // A file too short for n³ lines would end early anyway; refusing it
+    // here keeps a lying header from reserving gigabytes.
+    if (!gridFits(n, file.size())) {
+        result = fail(table, LutReadResult::BadFormat);
+        return true;
+    }
+    const std::uint64_t entries = n * n * n;
+    const QString title = table.title;
+    table.size = {std::uint32_t(n), std::uint32_t(n), std::uint32_t(n)};
+    table.data.reserve(size_t(entries * 3));
+
+    std::uint64_t stored = 0;
+    while (stored < entries) {
+        if (cancelled()) {
+            result = fail(table, LutReadResult::Cancelled);
+            return false;
+        }
+        if (!readLine(line)) {
+            result = fail(table, LutReadResult::BadFormat);
+            return true;
+        }
+        const std::string_view s = trimLeft(line);
+        if (s.empty() || s.front() == '#')
+            continue;
+        size_t pos = 0;
+        std::uint64_t v[3] = {0, 0, 0};
+        for (std::uint64_t& x : v) {
+            if (!readUnsigned(s, pos, x) || x > 0xFFFFFFFFull) {
+                result = fail(table, LutReadResult::BadFormat);
+                return true;
+            }
+        }
+        for (std::uint64_t x : v)
+            table.data.push_back(float(double(x) / 4095.0));
+        ++stored;
+    }
+    table.title = title;
+    result = LutReadResult::Ok;
+    return true;
+}
+
+bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel)
+{
+    clear(table);
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    const std::string text = ReadWholeFile(path);
+    if (text.empty()) {
+        result = LutReadResult::Unavailable;
+        return true;
+    }
+    if (cancelled()) {
+        result = LutReadResult::Cancelled;
+        return false;
+    }
+
+    // The patterns are tried line by line; the first line that matches
+    // counts, as a search over the whole text would find it.
+    bool haveTitle = false, haveSize = false;
+    std::string sizeText, titleText;
+    size_t dataStart = std::string::npos;
+    size_t lineStart = 0;
+    const std::string_view all(text);
+    while (lineStart < text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string_view line = all.substr(lineStart, lineEnd - lineStart);
+        if (!haveTitle && findCubeTitle(line, titleText)) {
+            table.title = QString::fromUtf8(titleText);
+            haveTitle = true;
+        }
+        if (!haveSize)
+            haveSize = findCubeSize(line, sizeText);
+        if (dataStart == std::string::npos && isCubeDataLine(line))
+            dataStart = lineStart;
+        if (haveTitle && haveSize && dataStart != std::string::npos)
+            break;
+        lineStart = lineEnd + 1;
+    }
+
+    if (!haveSize)
+        return result = fail(table, LutReadResult::BadFormat), true;
+    std::uint64_t n = 0;
+    size_t at = 0;
+    if (!readUnsigned(sizeText, at, n) || n > kMaxCubeSize || !gridFits(n, qint64(text.size())))
+        return result = fail(table, LutReadResult::BadFormat), true;
+    const QString title = table.title;
+    if (dataStart == std::string::npos)
+        return result = fail(table, LutReadResult::BadFormat), true;
+
+    const std::uint64_t entries = n * n * n;
+    std::vector<float> scratch;
+    scratch.reserve(size_t(entries * 3));
+    const char* p = text.data() + dataStart;
+    const char* const end = text.data() + text.size();
+    const auto readValue = [&p, end](float& out) {
+        while (p < end && isSpace(*p))
+            ++p;
+        double v = -1;
+        const auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc())
+            return false;
+        p = next;
+        out = float(v);
+        return true;
+    };
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (cancelled())
+            return result = fail(table, LutReadResult::Cancelled), false;
+        float rgb[3] = {-1, -1, -1};
+        for (float& v : rgb)
+            readValue(v);
+        if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0)
+            return result = fail(table, LutReadResult::BadFormat), true;
+        scratch.insert(scratch.end(), rgb, rgb + 3);
+    }
+
+    // The file runs red fastest; the table runs blue fastest.
+    table.data.reserve(size_t(entries * 3));
+    for (std::uint64_t r = 0; r < n; ++r) {
+        if (cancelled())
+            return result = fail(table, LutReadResult::Cancelled), false;
+        for (std::uint64_t g = 0; g < n; ++g)
+            for (std::uint64_t b = 0; b < n; ++b) {
+                const size_t k = size_t((r + g * n + b * n * n) * 3);
+                table.data.insert(table.data.end(), scratch.begin() + std::ptrdiff_t(k),
+                                  scratch.begin() + std::ptrdiff_t(k + 3));
+            }
+    }
+    table.size = {std::uint32_t(n), std::uint32_t(n), std::uint32_t(n)};
+    table.title = title;
+    result = LutReadResult::Ok;
+    return true;
+}
+
+bool Read(const QString& path, LutTable& table, LutReadResult* result)
+{
+    const QString suffix = QFileInfo(path).fileName().section(u'.', -1, -1, QString::SectionIncludeLeadingSep);
+    const QString upper = QFileInfo(path).fileName().contains(u'.') ? suffix.toUpper() : QString();
+    LutReadResult r = LutReadResult::UnsupportedType;
+    if (upper == QLatin1String(".3DL"))
+        Read3dl(path, table, r);
+    else if (upper == QLatin1String(".CUBE"))
+        ReadCube(path, table, r);
+    if (result)
+        *result = r;
+    return r == LutReadResult::Ok;
+}
+
+} // namespace CLUTFileReader
