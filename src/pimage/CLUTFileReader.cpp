@@ -2,223 +2,427 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <cctype>
 #include <charconv>
-#include <cstring>
+#include <string_view>
 
 namespace pimage {
-
 namespace CLUTFileReader {
 
 namespace {
+// The fewest bytes a table entry takes in either format ("0 0 0\n").
+constexpr std::uint64_t kMinEntryBytes = 6;
+// Most shaper values a .3dl header may hold.
+constexpr int kMaxShaperValues = 512;
 
-void clear(std::vector<float>* table, std::uint32_t size[3], QString* title)
+bool isSpace(char c)
 {
-    table->clear();
-    size[0] = size[1] = size[2] = 0;
-    title->clear();
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool cancelled(const std::atomic<bool>* cancel)
+std::string_view trimLeft(std::string_view s)
 {
-    return cancel && cancel->load(std::memory_order_relaxed);
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    return s.substr(i);
 }
 
-bool readFile(const QString& path, QByteArray* bytes)
+bool isDigit(char c)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    return c >= '0' && c <= '9';
+}
+
+size_t skipDigits(std::string_view s, size_t i)
+{
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    return i;
+}
+
+size_t skipSpaces(std::string_view s, size_t i)
+{
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    return i;
+}
+
+// The .cube number: digits, optionally one character of any kind and more
+// digits.  Calls next with every end the number can have, longest first,
+// as the pattern's backtracking would try them.
+template<typename Next>
+bool matchNumber(std::string_view s, size_t i, const Next& next)
+{
+    const size_t whole = skipDigits(s, i);
+    if (whole == i)
         return false;
-    if (f.size() > kMaxFileBytes)
+    if (whole + 1 < s.size() && isDigit(s[whole + 1])) {
+        const size_t fraction = skipDigits(s, whole + 1);
+        if (next(fraction))
+            return true;
+    }
+    return next(whole);
+}
+
+// A line that holds three .cube numbers and nothing else.
+bool isCubeDataLine(std::string_view line)
+{
+    const auto rest = [&](size_t i, int left, const auto& self) -> bool {
+        if (left == 0)
+            return skipSpaces(line, i) == line.size();
+        return matchNumber(line, i, [&](size_t end) {
+            if (left == 1)
+                return self(end, 0, self);
+            const size_t after = skipSpaces(line, end);
+            return after > end && self(after, left - 1, self);
+        });
+    };
+    return rest(skipSpaces(line, 0), 3, rest);
+}
+
+// "TITLE", anything, then text between double quotes, within the line: the
+// text between the line's last two quotes, when both follow a "TITLE".
+bool findCubeTitle(std::string_view line, std::string& title)
+{
+    const size_t at = line.find("TITLE");
+    if (at == std::string_view::npos)
         return false;
-    *bytes = f.readAll();
-    bytes->replace("\r\n", "\n");
+    const size_t last = line.rfind('"');
+    if (last == std::string_view::npos || last < at + 5)
+        return false;
+    const size_t before = line.rfind('"', last == 0 ? 0 : last - 1);
+    if (before == std::string_view::npos || before < at + 5 || before == last)
+        return false;
+    title = std::string(line.substr(before + 1, last - before - 1));
     return true;
 }
 
-LutReadResult finish(LutReadResult r, std::vector<float>* table, std::uint32_t size[3], QString* title,
-                     LutReadResult* result)
+// "LUT_3D_SIZE", white space, digits: the digits.
+bool findCubeSize(std::string_view line, std::string& digits)
 {
-    if (r != LutReadResult::Ok)
-        clear(table, size, title);
-    if (result)
-        *result = r;
-    return r;
+    for (size_t at = line.find("LUT_3D_SIZE"); at != std::string_view::npos; at = line.find("LUT_3D_SIZE", at + 1)) {
+        const size_t from = at + 11;
+        const size_t number = skipSpaces(line, from);
+        const size_t end = skipDigits(line, number);
+        if (number > from && end > number) {
+            digits = std::string(line.substr(number, end - number));
+            return true;
+        }
+    }
+    return false;
 }
 
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// The .3dl header lines "3DMESH" and "Mesh <n> <n>", the whole line.
+bool isMeshLine(std::string_view line)
+{
+    if (line == "3DMESH")
+        return true;
+    if (line.substr(0, 4) != "Mesh")
+        return false;
+    size_t i = 4;
+    for (int k = 0; k < 2; ++k) {
+        const size_t number = skipSpaces(line, i);
+        const size_t end = skipDigits(line, number);
+        if (number == i || end == number)
+            return false;
+        i = end;
+    }
+    return i == line.size();
+}
 
+// "#", white space, "Description:", the rest of the line.
+bool findDescription(std::string_view line, std::string& text)
+{
+    if (line.empty() || line.front() != '#')
+        return false;
+    const size_t at = skipSpaces(line, 1);
+    if (line.substr(at, 12) != "Description:")
+        return false;
+    text = std::string(line.substr(at + 12));
+    return true;
+}
+
+void clear(LutTable& table)
+{
+    table.data.clear();
+    table.size = {0, 0, 0};
+    table.title.clear();
+}
+
+LutReadResult fail(LutTable& table, LutReadResult code)
+{
+    clear(table);
+    return code;
+}
+
+// Parses an unsigned decimal at s[pos], after optional white space; false
+// when there is none.
+bool readUnsigned(std::string_view s, size_t& pos, std::uint64_t& value)
+{
+    while (pos < s.size() && isSpace(s[pos]))
+        ++pos;
+    const auto [end, ec] = std::from_chars(s.data() + pos, s.data() + s.size(), value);
+    if (ec != std::errc())
+        return false;
+    pos = size_t(end - s.data());
+    return true;
+}
+
+// The reserve and every size bound of a grid of n: false when n³ entries
+// cannot fit in a file of fileBytes.
+bool gridFits(std::uint64_t n, qint64 fileBytes)
+{
+    const std::uint64_t entries = n * n * n;
+    return entries * kMinEntryBytes <= std::uint64_t(fileBytes);
+}
 } // namespace
 
-bool ReadCube(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-              LutReadResult* result, const std::atomic<bool>* cancel)
+std::string ReadWholeFile(const QString& path)
 {
-    clear(table, size, title);
-    QByteArray bytes;
-    if (!readFile(path, &bytes) || bytes.isEmpty())
-        return finish(LutReadResult::Unavailable, table, size, title, result) != LutReadResult::Cancelled;
-    if (cancelled(cancel))
-        return finish(LutReadResult::Cancelled, table, size, title, result) != LutReadResult::Cancelled;
-    const QString text = QString::fromLocal8Bit(bytes);
-    const QRegularExpression::PatternOptions ml = QRegularExpression::MultilineOption;
-    const QRegularExpression titleRe(QStringLiteral("TITLE(?:[^\\n]*)\"([^\\n]*)\""), ml);
-    const QRegularExpression sizeRe(QStringLiteral("LUT_3D_SIZE(?:\\s+)(\\d+)"), ml);
-    const QString n = QStringLiteral("(\\d+(?:.\\d+)?)");
-    const QRegularExpression dataRe(QStringLiteral("^(?:[ \\t]*)") + n + QStringLiteral("(?:[ \\t]+)") + n
-                                        + QStringLiteral("(?:[ \\t]+)") + n + QStringLiteral("(?:[ \\t]*)$"),
-                                    ml);
-    const QRegularExpressionMatch t = titleRe.match(text);
-    if (t.hasMatch()) {
-        // The text between the last two quotes of the line.
-        const QString line = t.captured(0);
-        const int last = int(line.lastIndexOf(u'"')), before = int(line.lastIndexOf(u'"', last - 1));
-        *title = before >= 0 ? line.mid(before + 1, last - before - 1) : t.captured(1);
-    }
-    const QRegularExpressionMatch s = sizeRe.match(text);
-    if (!s.hasMatch())
-        return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-    bool ok = false;
-    const qulonglong count = s.captured(1).toULongLong(&ok);
-    if (!ok || count < 2 || count > kMaxTableSize)
-        return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-    const std::uint32_t nn = std::uint32_t(count);
-    const std::size_t entries = std::size_t(nn) * nn * nn;
-    const QRegularExpressionMatch d = dataRe.match(text);
-    if (!d.hasMatch())
-        return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-    // The data start as a byte offset: the text up to the match re-encoded.
-    const QByteArray data = text.mid(d.capturedStart()).toLocal8Bit();
-    std::vector<float> scratch(entries * 3);
-    const char* p = data.constData();
-    const char* end = p + data.size();
-    for (std::size_t i = 0; i < entries * 3; ++i) {
-        if (i % 3 == 0 && cancelled(cancel))
-            return finish(LutReadResult::Cancelled, table, size, title, result) != LutReadResult::Cancelled;
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p < end && *p == '+')
-            ++p;
-        double v = -1;
-        const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || v < 0)
-            return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-        p = r.ptr;
-        scratch[i] = float(v);
-    }
-    // The file runs red fastest; the table runs blue fastest.
-    table->reserve(entries * 3);
-    for (std::uint32_t r = 0; r < nn; ++r)
-        for (std::uint32_t g = 0; g < nn; ++g)
-            for (std::uint32_t b = 0; b < nn; ++b) {
-                const std::size_t k = (std::size_t(r) + std::size_t(g) * nn + std::size_t(b) * nn * nn) * 3;
-                table->insert(table->end(), {scratch[k], scratch[k + 1], scratch[k + 2]});
-            }
-    size[0] = size[1] = size[2] = nn;
-    return finish(LutReadResult::Ok, table, size, title, result) != LutReadResult::Cancelled;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    if (file.size() > kMaxFileBytes)
+        return {};
+    // readAll grows with what is there; read(n) would reserve n up front.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > kMaxFileBytes)
+        return {};
+    return bytes.toStdString();
 }
 
-bool Read3dl(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-             LutReadResult* result, const std::atomic<bool>* cancel)
+bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel)
 {
-    clear(table, size, title);
-    QByteArray bytes;
-    if (!readFile(path, &bytes))
-        return finish(LutReadResult::Unavailable, table, size, title, result) != LutReadResult::Cancelled;
-    const QList<QByteArray> lines = bytes.split('\n');
-    const QRegularExpression descRe(QStringLiteral("^#(?:\\s*)Description:(.*?)$"));
-    const QRegularExpression meshHead(QStringLiteral("^3DMESH$"));
-    const QRegularExpression meshRe(QStringLiteral("^Mesh(?:\\s+)(\\d+)(?:\\s+)(\\d+)$"));
-    qsizetype i = 0;
-    QByteArray shaper;
-    bool found = false;
-    for (; i < lines.size() && !found; ++i) {
-        if (cancelled(cancel))
-            return finish(LutReadResult::Cancelled, table, size, title, result) != LutReadResult::Cancelled;
-        QByteArray line = lines[i];
-        qsizetype lead = 0;
-        while (lead < line.size() && isSpace(line[lead]))
-            ++lead;
-        line = line.mid(lead);
-        while (!line.isEmpty() && isSpace(line.back()))
-            line.chop(1);
-        if (line.isEmpty())
+    clear(table);
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        result = LutReadResult::Unavailable;
+        return true;
+    }
+    if (file.size() > kMaxFileBytes) {
+        result = LutReadResult::BadFormat;
+        return true;
+    }
+
+    const auto readLine = [&file](std::string& line) {
+        if (file.atEnd())
+            return false;
+        // Unbounded here: the file itself is at most kMaxFileBytes.
+        const QByteArray bytes = file.readLine();
+        if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+            return false;
+        line = bytes.toStdString();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return true;
+    };
+
+    // Header: comments, the mesh lines, then the shaper line.
+    std::string line;
+    std::string shaper;
+    bool haveShaper = false;
+    while (!cancelled() && readLine(line)) {
+        const std::string_view s = trimLeft(line);
+        if (s.empty())
             continue;
-        const QString text = QString::fromLocal8Bit(line);
-        if (line.startsWith('#')) {
-            const QRegularExpressionMatch m = descRe.match(text);
-            if (m.hasMatch())
-                *title = m.captured(1).trimmed();
+        if (s.front() == '#') {
+            std::string description;
+            if (findDescription(s, description))
+                table.title = QString::fromUtf8(description).trimmed();
             continue;
         }
-        if (meshHead.match(text).hasMatch() || meshRe.match(text).hasMatch())
+        if (isMeshLine(s))
             continue;
-        shaper = line;
-        found = true;
+        shaper = std::string(s);
+        haveShaper = true;
+        break;
     }
-    std::uint32_t nn = 0;
-    if (found) {
-        const char* p = shaper.constData();
-        const char* end = p + shaper.size();
-        while (true) {
-            while (p < end && isSpace(*p))
-                ++p;
-            unsigned v = 0;
-            const auto r = std::from_chars(p, end, v);
-            if (r.ec != std::errc())
-                break;
-            p = r.ptr;
-            if (++nn > 512)
-                return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
+
+    std::uint64_t n = 0;
+    if (haveShaper) {
+        size_t pos = 0;
+        std::uint64_t value = 0;
+        while (readUnsigned(shaper, pos, value)) {
+            if (++n > std::uint64_t(kMaxShaperValues)) {
+                result = fail(table, LutReadResult::BadFormat);
+                return true;
+            }
         }
     }
-    if (cancelled(cancel))
-        return finish(LutReadResult::Cancelled, table, size, title, result) != LutReadResult::Cancelled;
-    if (nn > kMaxTableSize)
-        return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-    const std::size_t entries = std::size_t(nn) * nn * nn;
-    table->reserve(entries * 3);
-    std::size_t stored = 0;
+    if (cancelled()) {
+        result = fail(table, LutReadResult::Cancelled);
+        return false;
+    }
+    // A file too short for n³ lines would end early anyway; refusing it
+    // here keeps a lying header from reserving gigabytes.
+    if (!gridFits(n, file.size())) {
+        result = fail(table, LutReadResult::BadFormat);
+        return true;
+    }
+    const std::uint64_t entries = n * n * n;
+    const QString title = table.title;
+    table.size = {std::uint32_t(n), std::uint32_t(n), std::uint32_t(n)};
+    table.data.reserve(size_t(entries * 3));
+
+    std::uint64_t stored = 0;
     while (stored < entries) {
-        if (cancelled(cancel))
-            return finish(LutReadResult::Cancelled, table, size, title, result) != LutReadResult::Cancelled;
-        if (i >= lines.size())
-            return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-        const QByteArray line = lines[i++].trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const char* p = line.constData();
-        const char* end = p + line.size();
-        unsigned v[3];
-        for (unsigned& x : v) {
-            while (p < end && isSpace(*p))
-                ++p;
-            const auto r = std::from_chars(p, end, x);
-            if (r.ec != std::errc())
-                return finish(LutReadResult::BadFormat, table, size, title, result) != LutReadResult::Cancelled;
-            p = r.ptr;
+        if (cancelled()) {
+            result = fail(table, LutReadResult::Cancelled);
+            return false;
         }
-        for (unsigned x : v)
-            table->push_back(float(double(x) / 4095.0));
+        if (!readLine(line)) {
+            result = fail(table, LutReadResult::BadFormat);
+            return true;
+        }
+        const std::string_view s = trimLeft(line);
+        if (s.empty() || s.front() == '#')
+            continue;
+        size_t pos = 0;
+        std::uint64_t v[3] = {0, 0, 0};
+        for (std::uint64_t& x : v) {
+            if (!readUnsigned(s, pos, x) || x > 0xFFFFFFFFull) {
+                result = fail(table, LutReadResult::BadFormat);
+                return true;
+            }
+        }
+        for (std::uint64_t x : v)
+            table.data.push_back(float(double(x) / 4095.0));
         ++stored;
     }
-    size[0] = size[1] = size[2] = nn;
-    return finish(LutReadResult::Ok, table, size, title, result) != LutReadResult::Cancelled;
+    table.title = title;
+    result = LutReadResult::Ok;
+    return true;
 }
 
-bool LoadLUTFile(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-                 LutReadResult* result)
+bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel)
 {
-    const QString suffix = QFileInfo(path).suffix().toUpper();
+    clear(table);
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    const std::string text = ReadWholeFile(path);
+    if (text.empty()) {
+        result = LutReadResult::Unavailable;
+        return true;
+    }
+    if (cancelled()) {
+        result = LutReadResult::Cancelled;
+        return false;
+    }
+
+    // The patterns are tried line by line; the first line that matches
+    // counts, as a search over the whole text would find it.
+    bool haveTitle = false, haveSize = false;
+    std::string sizeText, titleText;
+    size_t dataStart = std::string::npos;
+    size_t lineStart = 0;
+    const std::string_view all(text);
+    while (lineStart < text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string_view line = all.substr(lineStart, lineEnd - lineStart);
+        if (!haveTitle && findCubeTitle(line, titleText)) {
+            table.title = QString::fromUtf8(titleText);
+            haveTitle = true;
+        }
+        if (!haveSize)
+            haveSize = findCubeSize(line, sizeText);
+        if (dataStart == std::string::npos && isCubeDataLine(line))
+            dataStart = lineStart;
+        if (haveTitle && haveSize && dataStart != std::string::npos)
+            break;
+        lineStart = lineEnd + 1;
+    }
+
+    if (!haveSize)
+        return result = fail(table, LutReadResult::BadFormat), true;
+    std::uint64_t n = 0;
+    size_t at = 0;
+    if (!readUnsigned(sizeText, at, n) || n > kMaxCubeSize || !gridFits(n, qint64(text.size())))
+        return result = fail(table, LutReadResult::BadFormat), true;
+    const QString title = table.title;
+    if (dataStart == std::string::npos)
+        return result = fail(table, LutReadResult::BadFormat), true;
+
+    const std::uint64_t entries = n * n * n;
+    std::vector<float> scratch;
+    scratch.reserve(size_t(entries * 3));
+    const char* p = text.data() + dataStart;
+    const char* const end = text.data() + text.size();
+    const auto readValue = [&p, end](float& out) {
+        while (p < end && isSpace(*p))
+            ++p;
+        double v = -1;
+        const auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc())
+            return false;
+        p = next;
+        out = float(v);
+        return true;
+    };
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (cancelled())
+            return result = fail(table, LutReadResult::Cancelled), false;
+        float rgb[3] = {-1, -1, -1};
+        for (float& v : rgb)
+            readValue(v);
+        if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0)
+            return result = fail(table, LutReadResult::BadFormat), true;
+        scratch.insert(scratch.end(), rgb, rgb + 3);
+    }
+
+    // The file runs red fastest; the table runs blue fastest.
+    table.data.reserve(size_t(entries * 3));
+    for (std::uint64_t r = 0; r < n; ++r) {
+        if (cancelled())
+            return result = fail(table, LutReadResult::Cancelled), false;
+        for (std::uint64_t g = 0; g < n; ++g)
+            for (std::uint64_t b = 0; b < n; ++b) {
+                const size_t k = size_t((r + g * n + b * n * n) * 3);
+                table.data.insert(table.data.end(), scratch.begin() + std::ptrdiff_t(k),
+                                  scratch.begin() + std::ptrdiff_t(k + 3));
+            }
+    }
+    table.size = {std::uint32_t(n), std::uint32_t(n), std::uint32_t(n)};
+    table.title = title;
+    result = LutReadResult::Ok;
+    return true;
+}
+
+bool Read(const QString& path, LutTable& table, LutReadResult* result)
+{
+    const QString suffix = QFileInfo(path).fileName().section(u'.', -1, -1, QString::SectionIncludeLeadingSep);
+    const QString upper = QFileInfo(path).fileName().contains(u'.') ? suffix.toUpper() : QString();
     LutReadResult r = LutReadResult::UnsupportedType;
-    if (suffix == u"3DL")
-        Read3dl(path, table, size, title, &r);
-    else if (suffix == u"CUBE")
-        ReadCube(path, table, size, title, &r);
+    if (upper == QLatin1String(".3DL"))
+        Read3dl(path, table, r);
+    else if (upper == QLatin1String(".CUBE"))
+        ReadCube(path, table, r);
     if (result)
         *result = r;
     return r == LutReadResult::Ok;
 }
 
 } // namespace CLUTFileReader
-
 } // namespace pimage
+
+namespace pimage::CLUTFileReader {
+
+bool LoadLUTFile(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
+                 LutReadResult* result)
+{
+    LutTable read;
+    LutReadResult code = LutReadResult::Unavailable;
+    const bool ok = Read(path, read, &code) && code == LutReadResult::Ok;
+    if (result)
+        *result = code;
+    if (table)
+        *table = ok ? std::move(read.data) : std::vector<float>();
+    for (int i = 0; i < 3; ++i)
+        size[i] = ok ? read.size[i] : 0;
+    if (title)
+        *title = ok ? read.title : QString();
+    return ok;
+}
+
+} // namespace pimage::CLUTFileReader

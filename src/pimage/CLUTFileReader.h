@@ -1,34 +1,60 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pimage {
 
-enum class LutReadResult { Ok = 0, Unavailable = 1, BadFormat = 2, UnsupportedType = 3, Cancelled = 4 };
+// The result of reading a colour look-up-table file.
+enum class LutReadResult : int {
+    Ok = 0,
+    Unavailable = 1,     // cannot be opened or read (or, for .cube, empty)
+    BadFormat = 2,
+    UnsupportedType = 3, // neither .cube nor .3dl
+    Cancelled = 4,
+};
 
-// Readers of 3-D colour tables in .cube and .3dl files.  The table holds
-// 3 n³ floats, blue fastest, then green, then red; all three sizes are n.
-// Any result but Ok leaves the table empty, the sizes 0 and the title empty.
-// Tables larger than 256 entries per axis, and files above 1 GiB, are refused
-// as BadFormat before anything is allocated.  Numbers are read in the C
-// locale.
+// A 3D colour table: 3 × n³ values, blue fastest, red slowest.
+struct LutTable {
+    std::vector<float> data;
+    std::array<std::uint32_t, 3> size{0, 0, 0};
+    QString title;
+};
+
+// Reads ".cube" and ".3dl" colour tables.  Plain functions that touch only
+// their arguments, so any thread may call them; showing the user that a
+// file is missing is the caller's business.
 namespace CLUTFileReader {
 
-constexpr std::uint32_t kMaxTableSize = 256;
-constexpr std::int64_t kMaxFileBytes = std::int64_t(1) << 30;
+// Largest grid a .cube may declare.  The format has no bound, and n³ is
+// reserved up front; 256 covers every grid in use.
+inline constexpr std::uint32_t kMaxCubeSize = 256;
+// Largest file read whole (.cube) or line by line (.3dl).
+inline constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
-// By the extension (".cube" or ".3dl", any case): true for Ok.  The
-// missing-file dialog belongs to the window that asked; result says why.
+// Picks the reader by the extension (case ignored).  True for Ok; *result,
+// when given, receives the code.  With UnsupportedType the table is left
+// as passed.
+bool Read(const QString& path, LutTable& table, LutReadResult* result = nullptr);
+
+// Each empties the table first; true unless cancelled.
+bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel = nullptr);
+bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel = nullptr);
+
+// The whole file with "\r\n" read as "\n"; empty when it cannot be opened
+// or is larger than kMaxFileBytes.
+std::string ReadWholeFile(const QString& path);
+
+} // namespace CLUTFileReader
+
+namespace CLUTFileReader {
+// The table's parts one by one, for callers that keep them apart: any
+// result but Ok leaves the table empty, the sizes 0 and the title empty.
 bool LoadLUTFile(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
                  LutReadResult* result = nullptr);
-bool ReadCube(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-              LutReadResult* result, const std::atomic<bool>* cancel = nullptr);
-bool Read3dl(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-             LutReadResult* result, const std::atomic<bool>* cancel = nullptr);
-
 } // namespace CLUTFileReader
 
 } // namespace pimage
