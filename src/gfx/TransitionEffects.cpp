@@ -1,52 +1,46 @@
 #include "gfx/TransitionEffects.h"
 
+#include "gfx/EffectSupport.h"
+
 namespace gfx {
 const char* const kTransitionEffectIds[28] = {
     "Barn", "Blinds", "Checkerboard", "CircleStretch", "Cube", "DepositUp", "Fade", "FadeThroughBlack", "FadeThroughWhite", "Flip", "Fold", "GradientWipe", "Insert", "Iris", "Pixelate", "PuzzleIn", "PuzzleOut", "RadialWipe", "RandomBars", "RandomDissolve", "Ripple", "RoundZoom", "Skew", "Spiral", "Stretch", "Strips", "Wheel", "ZigZag"};
 
 HRESULT RegisterTransitionEffects(Factory& f)
 {
-    HRESULT hr = S_OK;
-    for (HRESULT r : {CD2DEffectBarn::Register(f),
-                      CD2DEffectBlinds::Register(f),
-                      CD2DEffectCheckerboard::Register(f),
-                      CD2DEffectCircleStretch::Register(f),
-                      CD2DEffectCube::Register(f),
-                      CD2DEffectDepositUp::Register(f),
-                      CD2DEffectFade::Register(f),
-                      CD2DEffectFadeThroughBlack::Register(f),
-                      CD2DEffectFadeThroughWhite::Register(f),
-                      CD2DEffectFlip::Register(f),
-                      CD2DEffectFold::Register(f),
-                      CD2DEffectGradientWipe::Register(f),
-                      CD2DEffectInsert::Register(f),
-                      CD2DEffectIris::Register(f),
-                      CD2DEffectPixelate::Register(f),
-                      CD2DEffectPuzzleIn::Register(f),
-                      CD2DEffectPuzzleOut::Register(f),
-                      CD2DEffectRadialWipe::Register(f),
-                      CD2DEffectRandomBars::Register(f),
-                      CD2DEffectRandomDissolve::Register(f),
-                      CD2DEffectRipple::Register(f),
-                      CD2DEffectRoundZoom::Register(f),
-                      CD2DEffectSkew::Register(f),
-                      CD2DEffectSpiral::Register(f),
-                      CD2DEffectStretch::Register(f),
-                      CD2DEffectStrips::Register(f),
-                      CD2DEffectWheel::Register(f),
-                      CD2DEffectZigZag::Register(f)})
-        if (!Succeeded(r))
-            hr = r;
-    return hr;
+    return effect_support::lastFailure({CD2DEffectBarn::Register(f),
+                                        CD2DEffectBlinds::Register(f),
+                                        CD2DEffectCheckerboard::Register(f),
+                                        CD2DEffectCircleStretch::Register(f),
+                                        CD2DEffectCube::Register(f),
+                                        CD2DEffectDepositUp::Register(f),
+                                        CD2DEffectFade::Register(f),
+                                        CD2DEffectFadeThroughBlack::Register(f),
+                                        CD2DEffectFadeThroughWhite::Register(f),
+                                        CD2DEffectFlip::Register(f),
+                                        CD2DEffectFold::Register(f),
+                                        CD2DEffectGradientWipe::Register(f),
+                                        CD2DEffectInsert::Register(f),
+                                        CD2DEffectIris::Register(f),
+                                        CD2DEffectPixelate::Register(f),
+                                        CD2DEffectPuzzleIn::Register(f),
+                                        CD2DEffectPuzzleOut::Register(f),
+                                        CD2DEffectRadialWipe::Register(f),
+                                        CD2DEffectRandomBars::Register(f),
+                                        CD2DEffectRandomDissolve::Register(f),
+                                        CD2DEffectRipple::Register(f),
+                                        CD2DEffectRoundZoom::Register(f),
+                                        CD2DEffectSkew::Register(f),
+                                        CD2DEffectSpiral::Register(f),
+                                        CD2DEffectStretch::Register(f),
+                                        CD2DEffectStrips::Register(f),
+                                        CD2DEffectWheel::Register(f),
+                                        CD2DEffectZigZag::Register(f)});
 }
 
 namespace {
 
-const std::vector<std::string> kSource = {"Source"};
-constexpr float kPi = 3.14159265358979f;
-
-// Position of a pixel centre in fractions of the frame.
-inline float nu(int x, int w) { return (float(x) + 0.5f) / float(w); }
+using namespace effect_support;
 
 // The kinds that only take the outgoing image away share one form: a
 // visibility v(x, y) in 0..1 that is 1 everywhere at progress 0 and 0
@@ -75,23 +69,22 @@ Surface maskOut(const Surface& in0, BitmapPtr out, Visibility&& visible)
 } // namespace
 CD2DEffectBarn::CD2DEffectBarn() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectBlinds::CD2DEffectBlinds() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectCheckerboard::CD2DEffectCheckerboard() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectCircleStretch::CD2DEffectCircleStretch() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectCube::CD2DEffectCube() : CustomEffect(kClassId, kSource, 8)
@@ -102,121 +95,117 @@ CD2DEffectCube::CD2DEffectCube() : CustomEffect(kClassId, kSource, 8)
 
 CD2DEffectDepositUp::CD2DEffectDepositUp() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFade::CD2DEffectFade() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFadeThroughBlack::CD2DEffectFadeThroughBlack() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFadeThroughWhite::CD2DEffectFadeThroughWhite() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFlip::CD2DEffectFlip() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFold::CD2DEffectFold() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectGradientWipe::CD2DEffectGradientWipe() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectInsert::CD2DEffectInsert() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectIris::CD2DEffectIris() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectPixelate::CD2DEffectPixelate() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectPuzzleIn::CD2DEffectPuzzleIn() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectPuzzleOut::CD2DEffectPuzzleOut() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRadialWipe::CD2DEffectRadialWipe() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRandomBars::CD2DEffectRandomBars() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRandomDissolve::CD2DEffectRandomDissolve() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRipple::CD2DEffectRipple() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRoundZoom::CD2DEffectRoundZoom() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectSkew::CD2DEffectSkew() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectSpiral::CD2DEffectSpiral() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectStretch::CD2DEffectStretch() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectStrips::CD2DEffectStrips() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectWheel::CD2DEffectWheel() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectZigZag::CD2DEffectZigZag() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 // ---------------------------------------------------------------- wipes of the outgoing image
