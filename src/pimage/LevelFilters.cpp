@@ -60,10 +60,9 @@ CDIBRef perPixel(CImageFilter&, const CDIBRef& source, const CFilterParams& p, C
 
 CDIBRef CSolarize::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CSolarizeParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CSolarizeParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int t = std::clamp(p->threshold, 0, 255);
     const bool above = p->invertAbove != 0;
     CDIBRef out = perPixel(*this, source, *p, MakeLike(source), [&](const std::uint8_t* s, std::uint8_t* d) {
@@ -96,10 +95,9 @@ std::array<std::uint8_t, 256> CPosterize::Table(int levels)
 
 CDIBRef CPosterize::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CPosterizeParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CPosterizeParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const auto table = Table(p->levels);
     CDIBRef out = perPixel(*this, source, *p, MakeLike(source), [&](const std::uint8_t* s, std::uint8_t* d) {
         for (int c = 0; c < 3; ++c)
