@@ -178,6 +178,13 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerFieldSettings::buil
     return BuildEffectChain(context, recipe);
 }
 
+template <typename EffectClass, std::size_t N>
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerFieldSettings::buildFloats(
+    const CDirect2DContextWrapperPtr& context, const float (&values)[N], bool report) const
+{
+    return buildCustom(context, EffectClass::Register, EffectClass::kClassId, setFloats(values), report);
+}
+
 namespace {
 CAdjustmentLayerFieldSettings::Field intField(const char* key, int v)
 {
@@ -201,7 +208,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdj
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float r = float(GetInt("Red")) * kPercent, g = float(GetInt("Green")) * kPercent, b = float(GetInt("Blue")) * kPercent;
-    return buildCustom(context, gfx::CD2DEffectRGB::Register, gfx::CD2DEffectRGB::kClassId, setFloats({r, g, b}));
+    return buildFloats<gfx::CD2DEffectRGB>(context, {r, g, b});
 }
 
 CAdjustmentLayerBlackAndWhiteSettings::CAdjustmentLayerBlackAndWhiteSettings()
@@ -215,8 +222,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettin
 {
     const float v[4] = {float(GetInt("Red")) * kPercent, float(GetInt("Green")) * kPercent,
                         float(GetInt("Blue")) * kPercent, float(GetInt("Brightness")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectBlackAndWhite::Register, gfx::CD2DEffectBlackAndWhite::kClassId,
-                       setFloats(v));
+    return buildFloats<gfx::CD2DEffectBlackAndWhite>(context, v);
 }
 
 CAdjustmentLayerExposureSettings::CAdjustmentLayerExposureSettings()
@@ -229,9 +235,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::G
 {
     const float exposure = float(double(GetInt("Brightness")) * 2.0) * kPercent;
     const float contrast = float(GetInt("Contrast")) * kPercent;
-    return buildCustom(
-        context, gfx::CD2DEffectExposure::Register, gfx::CD2DEffectExposure::kClassId,
-        setFloats({exposure, contrast}), true);
+    return buildFloats<gfx::CD2DEffectExposure>(context, {exposure, contrast}, true);
 }
 
 CAdjustmentLayerVibranceSettings::CAdjustmentLayerVibranceSettings()
@@ -245,7 +249,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::G
 {
     const float v[4] = {float(GetInt("Hue")) * kPercent, float(GetInt("Saturation")) * kPercent,
                         float(GetInt("Lightness")) * kPercent, float(GetInt("Vibrance")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectVibrance::Register, gfx::CD2DEffectVibrance::kClassId, setFloats(v));
+    return buildFloats<gfx::CD2DEffectVibrance>(context, v);
 }
 
 CAdjustmentLayerWhiteBalanceSettings::CAdjustmentLayerWhiteBalanceSettings()
@@ -258,8 +262,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerWhiteBalanceSetting
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float t = GetFloat("TemperatureOffset"), n = GetFloat("TintOffset");
-    return buildCustom(context, gfx::CD2DEffectWhiteBalance::Register, gfx::CD2DEffectWhiteBalance::kClassId,
-                       setFloats({t, n}));
+    return buildFloats<gfx::CD2DEffectWhiteBalance>(context, {t, n});
 }
 
 CAdjustmentLayerHueShiftSettings::CAdjustmentLayerHueShiftSettings()
@@ -271,8 +274,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHueShiftSettings::G
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float hue = float(GetInt("Hue")) * kPercent;
-    return buildCustom(context, gfx::CD2DEffectHueShift::Register, gfx::CD2DEffectHueShift::kClassId,
-                       setFloats({hue}));
+    return buildFloats<gfx::CD2DEffectHueShift>(context, {hue});
 }
 
 CAdjustmentLayerColorPassSettings::CAdjustmentLayerColorPassSettings(platform::COLORREF c)
@@ -287,7 +289,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorPassSettings::
 {
     const float v[5] = {float(GetInt("Red")) * kByte, float(GetInt("Green")) * kByte, float(GetInt("Blue")) * kByte,
                         float(GetInt("Similarity")) * kPercent, GetInt("Invert") != 0 ? 1.0f : 0.0f};
-    return buildCustom(context, gfx::CD2DEffectColorPass::Register, gfx::CD2DEffectColorPass::kClassId, setFloats(v));
+    return buildFloats<gfx::CD2DEffectColorPass>(context, v);
 }
 
 CAdjustmentLayerRemoveColorSettings::CAdjustmentLayerRemoveColorSettings(platform::COLORREF c)
@@ -312,8 +314,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRemoveColorSettings
     const float v[6] = {float(GetInt("Red")) * kByte, float(GetInt("Green")) * kByte, float(GetInt("Blue")) * kByte,
                         float(ToleranceCurve(GetInt("Tolerance"))) * kPercent, float(GetInt("Softness")) * kPercent,
                         GetInt("Invert") != 0 ? 1.0f : 0.0f};
-    return buildCustom(context, gfx::CD2DEffectRemoveColor::Register, gfx::CD2DEffectRemoveColor::kClassId,
-                       setFloats(v));
+    return buildFloats<gfx::CD2DEffectRemoveColor>(context, v);
 }
 
 // ---------------------------------------------------------------- blur, detail, stylise
@@ -366,8 +367,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::Ge
 {
     const float v[4] = {float(GetInt("Strength")) * kPercent, float(GetInt("Radius")) * renderScale(info),
                         float(GetInt("Threshold")) * kPercent, float(GetInt("Detail"))};
-    return buildCustom(context, gfx::CD2DEffectUnsharpMask::Register, gfx::CD2DEffectUnsharpMask::kClassId,
-                       setFloats(v));
+    return buildFloats<gfx::CD2DEffectUnsharpMask>(context, v);
 }
 
 CAdjustmentLayerVignetteSettings::CAdjustmentLayerVignetteSettings()
@@ -381,7 +381,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::G
 {
     const float v[3] = {float(GetInt("Strength")) * kPercent, float(GetInt("Distance")) * kPercent,
                         float(GetInt("Shape")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectVignette::Register, gfx::CD2DEffectVignette::kClassId, setFloats(v));
+    return buildFloats<gfx::CD2DEffectVignette>(context, v);
 }
 
 CAdjustmentLayerReflectionSettings::CAdjustmentLayerReflectionSettings()
@@ -393,8 +393,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerReflectionSettings:
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float h = GetFloat("Height");
-    return buildCustom(context, gfx::CD2DEffectReflection::Register, gfx::CD2DEffectReflection::kClassId,
-                       setFloats({h}));
+    return buildFloats<gfx::CD2DEffectReflection>(context, {h});
 }
 
 CAdjustmentLayerTVWallSettings::CAdjustmentLayerTVWallSettings()
@@ -406,8 +405,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerTVWallSettings::Get
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float n = float(GetInt("Number"));
-    return buildCustom(context, gfx::CD2DEffectTVWall::Register, gfx::CD2DEffectTVWall::kClassId,
-                       setFloats({n}));
+    return buildFloats<gfx::CD2DEffectTVWall>(context, {n});
 }
 
 CAdjustmentLayerVerticalDivideSettings::CAdjustmentLayerVerticalDivideSettings()
@@ -419,8 +417,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVerticalDivideSetti
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float n = float(GetInt("Number"));
-    return buildCustom(context, gfx::CD2DEffectVerticalDivide::Register, gfx::CD2DEffectVerticalDivide::kClassId,
-                       setFloats({n}));
+    return buildFloats<gfx::CD2DEffectVerticalDivide>(context, {n});
 }
 
 CAdjustmentLayerPartialMosaicSettings::CAdjustmentLayerPartialMosaicSettings()
@@ -434,8 +431,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPartialMosaicSettin
 {
     const float v[3] = {float(GetInt("Width")) * kPercent, float(GetInt("Height")) * kPercent,
                         float(GetInt("Degree")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectPartialMosaic::Register, gfx::CD2DEffectPartialMosaic::kClassId,
-                       setFloats(v));
+    return buildFloats<gfx::CD2DEffectPartialMosaic>(context, v);
 }
 
 CAdjustmentLayerPortionMosaicSettings::CAdjustmentLayerPortionMosaicSettings()
@@ -453,8 +449,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPortionMosaicSettin
 {
     const float v[6] = {GetFloat("Left"), GetFloat("Top"), GetFloat("Width"), GetFloat("Height"),
                         float(GetInt("Degree")) * kPercent, GetFloat("Scale") * (info ? info->PortionMosaicScale : 1.0f)};
-    return buildCustom(context, gfx::CD2DEffectPortionMosaic::Register, gfx::CD2DEffectPortionMosaic::kClassId,
-                       setFloats(v));
+    return buildFloats<gfx::CD2DEffectPortionMosaic>(context, v);
 }
 
 CAdjustmentLayerEmbossSettings::CAdjustmentLayerEmbossSettings()
@@ -469,7 +464,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerEmbossSettings::Get
 {
     const float v[3] = {float(180 - GetInt("Azimuth")) * 0.0055555556900799274f, float(GetInt("Elevation")) * kPercent,
                         float(GetInt("Weight")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectEmboss::Register, gfx::CD2DEffectEmboss::kClassId, setFloats(v));
+    return buildFloats<gfx::CD2DEffectEmboss>(context, v);
 }
 
 CAdjustmentLayerMorphologySettings::CAdjustmentLayerMorphologySettings()
@@ -522,8 +517,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorFenceSettings:
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float d = float(GetInt("Degree"));
-    return buildCustom(context, gfx::CD2DEffectColorFence::Register, gfx::CD2DEffectColorFence::kClassId,
-                       setFloats({d}));
+    return buildFloats<gfx::CD2DEffectColorFence>(context, {d});
 }
 
 CAdjustmentLayerSeasonSettings::CAdjustmentLayerSeasonSettings()
@@ -535,8 +529,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSeasonSettings::Get
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float v = GetFloat("Vertical");
-    return buildCustom(context, gfx::CD2DEffectSeason::Register, gfx::CD2DEffectSeason::kClassId,
-                       setFloats({v}));
+    return buildFloats<gfx::CD2DEffectSeason>(context, {v});
 }
 
 CAdjustmentLayerShakeSettings::CAdjustmentLayerShakeSettings()
@@ -552,8 +545,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerShakeSettings::GetA
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
 {
     const float progress = info ? info->Progress : float(Get("Progress")), degree = float(GetInt("Degree"));
-    return buildCustom(context, gfx::CD2DEffectShake::Register, gfx::CD2DEffectShake::kClassId,
-                       setFloats({progress, degree}));
+    return buildFloats<gfx::CD2DEffectShake>(context, {progress, degree});
 }
 
 CAdjustmentLayerPaneSettings::CAdjustmentLayerPaneSettings()
@@ -567,8 +559,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPaneSettings::GetAd
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
 {
     const float progress = info ? info->Progress : float(Get("Progress")), width = float(GetInt("Width")) * kPercent;
-    return buildCustom(context, gfx::CD2DEffectPane::Register, gfx::CD2DEffectPane::kClassId,
-                       setFloats({progress, width}));
+    return buildFloats<gfx::CD2DEffectPane>(context, {progress, width});
 }
 
 // ---------------------------------------------------------------- photo effect

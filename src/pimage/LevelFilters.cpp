@@ -1,6 +1,7 @@
 #include "pimage/LevelFilters.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterParamsMembers.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/RowRandom.h"
 
@@ -12,23 +13,13 @@
 
 namespace pimage {
 
-#define VELMORA_PARAMS(C, ...)                                                                                      \
-    CFilterParams* C::Clone() const { return CloneFilterParams(*this); }                                          \
-    bool C::IsEqual(const CFilterParams* other) const                                                               \
-    {                                                                                                               \
-        const auto* o = dynamic_cast<const C*>(other);                                                              \
-        return o && __VA_ARGS__;                                                                                    \
-    }
-
-VELMORA_PARAMS(CSolarizeParams, threshold == o->threshold && invertAbove == o->invertAbove)
-VELMORA_PARAMS(CThresholdParams, threshold == o->threshold && keepColors == o->keepColors)
-VELMORA_PARAMS(CPosterizeParams, levels == o->levels)
-VELMORA_PARAMS(CAddNoiseParams, density == o->density && amount == o->amount && addTint == o->addTint
-                                    && useReferenceColor == o->useReferenceColor && monochrome == o->monochrome
-                                    && tintLimit == o->tintLimit && referenceColor == o->referenceColor
-                                    && seed == o->seed)
-
-#undef VELMORA_PARAMS
+VELMORA_FILTER_PARAMS(CSolarizeParams, threshold == o->threshold && invertAbove == o->invertAbove)
+VELMORA_FILTER_PARAMS(CThresholdParams, threshold == o->threshold && keepColors == o->keepColors)
+VELMORA_FILTER_PARAMS(CPosterizeParams, levels == o->levels)
+VELMORA_FILTER_PARAMS(CAddNoiseParams, density == o->density && amount == o->amount && addTint == o->addTint
+                                           && useReferenceColor == o->useReferenceColor && monochrome == o->monochrome
+                                           && tintLimit == o->tintLimit && referenceColor == o->referenceColor
+                                           && seed == o->seed)
 
 namespace {
 

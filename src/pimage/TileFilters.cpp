@@ -1,6 +1,7 @@
 #include "pimage/TileFilters.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterParamsMembers.h"
 #include "pimage/RowRandom.h"
 
 #include <algorithm>
@@ -9,21 +10,11 @@
 
 namespace pimage {
 
-#define VELMORA_PARAMS(C, ...)                                                                                      \
-    CFilterParams* C::Clone() const { return CloneFilterParams(*this); }                                          \
-    bool C::IsEqual(const CFilterParams* other) const                                                               \
-    {                                                                                                               \
-        const auto* o = dynamic_cast<const C*>(other);                                                              \
-        return o && __VA_ARGS__;                                                                                    \
-    }
-
-VELMORA_PARAMS(CAntialiasAroundCircleParams, backgroundColor == o->backgroundColor)
-VELMORA_PARAMS(CScatteredTilesParams, tileWidth == o->tileWidth && tileHeight == o->tileHeight
-                                          && squareTiles == o->squareTiles && scatter == o->scatter
-                                          && groutColor == o->groutColor && seed == o->seed)
-VELMORA_PARAMS(CWeaveParams, stripWidth == o->stripWidth && gapWidth == o->gapWidth && gapColor == o->gapColor)
-
-#undef VELMORA_PARAMS
+VELMORA_FILTER_PARAMS(CAntialiasAroundCircleParams, backgroundColor == o->backgroundColor)
+VELMORA_FILTER_PARAMS(CScatteredTilesParams, tileWidth == o->tileWidth && tileHeight == o->tileHeight
+                                                 && squareTiles == o->squareTiles && scatter == o->scatter
+                                                 && groutColor == o->groutColor && seed == o->seed)
+VELMORA_FILTER_PARAMS(CWeaveParams, stripWidth == o->stripWidth && gapWidth == o->gapWidth && gapColor == o->gapColor)
 
 namespace {
 

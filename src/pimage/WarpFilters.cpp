@@ -1,6 +1,7 @@
 #include "pimage/WarpFilters.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterParamsMembers.h"
 #include "pimage/PerChannelBilinear.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
@@ -11,26 +12,16 @@
 
 namespace pimage {
 
-#define VELMORA_PARAMS(C, ...)                                                                                      \
-    CFilterParams* C::Clone() const { return CloneFilterParams(*this); }                                          \
-    bool C::IsEqual(const CFilterParams* other) const                                                               \
-    {                                                                                                               \
-        const auto* o = dynamic_cast<const C*>(other);                                                              \
-        return o && __VA_ARGS__;                                                                                    \
-    }
-
-VELMORA_PARAMS(CSwirlParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
-                                 && angle == o->angle && falloff == o->falloff && displaceX == o->displaceX
-                                 && displaceY == o->displaceY && keepEdges == o->keepEdges
-                                 && backgroundColor == o->backgroundColor)
-VELMORA_PARAMS(CBulgeParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
-                                 && strength == o->strength && displaceX == o->displaceX && displaceY == o->displaceY
-                                 && keepEdges == o->keepEdges && backgroundColor == o->backgroundColor
-                                 && interpolation == o->interpolation)
-VELMORA_PARAMS(CShearParams, amount == o->amount && centerOffset == o->centerOffset && vertical == o->vertical
-                                 && interpolation == o->interpolation && backgroundColor == o->backgroundColor)
-
-#undef VELMORA_PARAMS
+VELMORA_FILTER_PARAMS(CSwirlParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
+                                        && angle == o->angle && falloff == o->falloff && displaceX == o->displaceX
+                                        && displaceY == o->displaceY && keepEdges == o->keepEdges
+                                        && backgroundColor == o->backgroundColor)
+VELMORA_FILTER_PARAMS(CBulgeParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
+                                        && strength == o->strength && displaceX == o->displaceX && displaceY == o->displaceY
+                                        && keepEdges == o->keepEdges && backgroundColor == o->backgroundColor
+                                        && interpolation == o->interpolation)
+VELMORA_FILTER_PARAMS(CShearParams, amount == o->amount && centerOffset == o->centerOffset && vertical == o->vertical
+                                        && interpolation == o->interpolation && backgroundColor == o->backgroundColor)
 
 namespace {
 
