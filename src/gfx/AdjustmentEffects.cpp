@@ -1,5 +1,7 @@
 #include "gfx/AdjustmentEffects.h"
 
+#include "gfx/EffectSupport.h"
+
 namespace gfx {
 
 const char* const kAdjustmentEffectIds[18] = {
@@ -8,27 +10,20 @@ const char* const kAdjustmentEffectIds[18] = {
 
 HRESULT RegisterAdjustmentEffects(Factory& f)
 {
-    HRESULT hr = S_OK;
-    for (HRESULT r : {CD2DEffectPortionMosaic::Register(f), CD2DEffectColorPass::Register(f), CD2DEffectRGB::Register(f),
-                      CD2DEffectBlackAndWhite::Register(f), CD2DEffectExposure::Register(f),
-                      CD2DEffectVibrance::Register(f), CD2DEffectVignette::Register(f),
-                      CD2DEffectReflection::Register(f), CD2DEffectTVWall::Register(f),
-                      CD2DEffectVerticalDivide::Register(f), CD2DEffectPartialMosaic::Register(f),
-                      CD2DEffectHueShift::Register(f), CD2DEffectMirror::Register(f), CD2DEffectColorFence::Register(f),
-                      CD2DEffectSeason::Register(f), CD2DEffectShake::Register(f), CD2DEffectPane::Register(f),
-                      CD2DEffectRemoveColor::Register(f)})
-        if (!Succeeded(r))
-            hr = r;
-    return hr;
+    return effect_support::lastFailure({CD2DEffectPortionMosaic::Register(f), CD2DEffectColorPass::Register(f),
+                                        CD2DEffectRGB::Register(f), CD2DEffectBlackAndWhite::Register(f),
+                                        CD2DEffectExposure::Register(f), CD2DEffectVibrance::Register(f),
+                                        CD2DEffectVignette::Register(f), CD2DEffectReflection::Register(f),
+                                        CD2DEffectTVWall::Register(f), CD2DEffectVerticalDivide::Register(f),
+                                        CD2DEffectPartialMosaic::Register(f), CD2DEffectHueShift::Register(f),
+                                        CD2DEffectMirror::Register(f), CD2DEffectColorFence::Register(f),
+                                        CD2DEffectSeason::Register(f), CD2DEffectShake::Register(f),
+                                        CD2DEffectPane::Register(f), CD2DEffectRemoveColor::Register(f)});
 }
 
 namespace {
 
-const std::vector<std::string> kSource = {"Source"};
-constexpr float kPi = 3.14159265358979f;
-
-// Normalised position of a pixel centre.
-inline float nu(int x, int w) { return (float(x) + 0.5f) / float(w); }
+using namespace effect_support;
 
 // The pixel at the centre of the block of side `block` (anchored at ox, oy)
 // that holds (x, y).
@@ -89,9 +84,7 @@ void hslToRgb(float h, float s, float l, float& r, float& g, float& b)
 
 CD2DEffectPortionMosaic::CD2DEffectPortionMosaic() : CustomEffect(kClassId, kSource, 24)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
-    addClamped(8, 0, 1, 0);
+    addFractions(3);
     addClamped(12, 0, 1.5f, 0);
     addClamped(16, 0, 1, 0);
     addUnchanged(20, 1.0f);
@@ -147,10 +140,7 @@ Surface CD2DEffectPartialMosaic::Render(const std::vector<Surface>& in)
 
 CD2DEffectColorPass::CD2DEffectColorPass() : CustomEffect(kClassId, kSource, 20)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
-    addClamped(8, 0, 1, 0);
-    addClamped(12, 0, 1, 0);
+    addFractions(4);
     addSwitch(16, 0);
 }
 
@@ -332,7 +322,7 @@ Surface CD2DEffectColorFence::Render(const std::vector<Surface>& in)
 
 CD2DEffectSeason::CD2DEffectSeason() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 // Four bands tinted spring green, summer gold, autumn orange and winter
@@ -355,11 +345,7 @@ Surface CD2DEffectSeason::Render(const std::vector<Surface>& in)
 
 CD2DEffectRemoveColor::CD2DEffectRemoveColor() : CustomEffect(kClassId, kSource, 24)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
-    addClamped(8, 0, 1, 0);
-    addClamped(12, 0, 1, 0);
-    addClamped(16, 0, 1, 0);
+    addFractions(5);
     addSwitch(20, 0);
 }
 
@@ -464,7 +450,7 @@ Surface CD2DEffectMirror::Render(const std::vector<Surface>& in)
 
 CD2DEffectShake::CD2DEffectShake() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
     addClamped(4, 1, 10, 5.0f);
 }
 
@@ -481,7 +467,7 @@ Surface CD2DEffectShake::Render(const std::vector<Surface>& in)
 
 CD2DEffectPane::CD2DEffectPane() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
     addClamped(4, 0, 1, 0.5f);
 }
 

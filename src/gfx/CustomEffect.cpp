@@ -54,6 +54,12 @@ void CustomEffect::addClamped(std::uint32_t offset, float lo, float hi, float in
                          [=, this](void* d) { std::memcpy(d, block_.data() + offset, 4); }});
 }
 
+void CustomEffect::addFractions(std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        addClamped(i * 4, 0, 1, 0);
+}
+
 void CustomEffect::addSwitch(std::uint32_t offset, float initial)
 {
     setConstant(offset, initial);

@@ -116,6 +116,9 @@ protected:
     // float stored unchanged, a 32-bit integer stored unchanged.  Initial
     // values are stored as given, whatever the rule.
     void addClamped(std::uint32_t offset, float lo, float hi, float initial, float mul = 1.0f, float add = 0.0f);
+    // The first `count` properties as floats at offsets 0, 4, 8..., each
+    // clamped to 0..1 and starting at 0: most kinds begin this way.
+    void addFractions(std::uint32_t count);
     void addSwitch(std::uint32_t offset, float initial);
     void addUnchanged(std::uint32_t offset, float initial);
     void addInt32(std::uint32_t offset, std::int32_t initial);

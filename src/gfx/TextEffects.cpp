@@ -1,20 +1,18 @@
 #include "gfx/TextEffects.h"
 
+#include "gfx/EffectSupport.h"
+
 namespace gfx {
 
 HRESULT RegisterTextEffects(Factory& f)
 {
-    HRESULT hr = S_OK;
-    for (HRESULT r : {CD2DEffectAdjustAlpha::Register(f), CD2DEffectAlphaThreshold::Register(f),
-                      CD2DEffectBumpMapBlend::Register(f), CD2DEffectEmboss::Register(f)})
-        if (!Succeeded(r))
-            hr = r;
-    return hr;
+    return effect_support::lastFailure({CD2DEffectAdjustAlpha::Register(f), CD2DEffectAlphaThreshold::Register(f),
+                                        CD2DEffectBumpMapBlend::Register(f), CD2DEffectEmboss::Register(f)});
 }
 
 CD2DEffectAdjustAlpha::CD2DEffectAdjustAlpha() : CustomEffect(kClassId, {"Source"}, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 // The premultiplied pixel times Adjust: opacity scaled, colour kept.
@@ -26,7 +24,7 @@ Surface CD2DEffectAdjustAlpha::Render(const std::vector<Surface>& in)
 
 CD2DEffectAlphaThreshold::CD2DEffectAlphaThreshold() : CustomEffect(kClassId, {"Source"}, 8)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
     addClamped(4, 0, 1, 1.0f);
 }
 

@@ -215,8 +215,7 @@ Surface CD2DEffectLocalToneMap::Render(const std::vector<Surface>& in)
 
 CD2DEffectLCE::CD2DEffectLCE() : CustomEffect(kClassId, {"Source"}, 36)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
     for (std::uint32_t i = 0; i < 5; ++i)
         addClamped(8 + 4 * i, -1, 1, 0);
     addVector2At(28, 1000, 1000);

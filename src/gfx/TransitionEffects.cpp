@@ -1,97 +1,79 @@
 #include "gfx/TransitionEffects.h"
 
+#include "gfx/EffectSupport.h"
+
 namespace gfx {
 const char* const kTransitionEffectIds[28] = {
     "Barn", "Blinds", "Checkerboard", "CircleStretch", "Cube", "DepositUp", "Fade", "FadeThroughBlack", "FadeThroughWhite", "Flip", "Fold", "GradientWipe", "Insert", "Iris", "Pixelate", "PuzzleIn", "PuzzleOut", "RadialWipe", "RandomBars", "RandomDissolve", "Ripple", "RoundZoom", "Skew", "Spiral", "Stretch", "Strips", "Wheel", "ZigZag"};
 
 HRESULT RegisterTransitionEffects(Factory& f)
 {
-    HRESULT hr = S_OK;
-    for (HRESULT r : {CD2DEffectBarn::Register(f),
-                      CD2DEffectBlinds::Register(f),
-                      CD2DEffectCheckerboard::Register(f),
-                      CD2DEffectCircleStretch::Register(f),
-                      CD2DEffectCube::Register(f),
-                      CD2DEffectDepositUp::Register(f),
-                      CD2DEffectFade::Register(f),
-                      CD2DEffectFadeThroughBlack::Register(f),
-                      CD2DEffectFadeThroughWhite::Register(f),
-                      CD2DEffectFlip::Register(f),
-                      CD2DEffectFold::Register(f),
-                      CD2DEffectGradientWipe::Register(f),
-                      CD2DEffectInsert::Register(f),
-                      CD2DEffectIris::Register(f),
-                      CD2DEffectPixelate::Register(f),
-                      CD2DEffectPuzzleIn::Register(f),
-                      CD2DEffectPuzzleOut::Register(f),
-                      CD2DEffectRadialWipe::Register(f),
-                      CD2DEffectRandomBars::Register(f),
-                      CD2DEffectRandomDissolve::Register(f),
-                      CD2DEffectRipple::Register(f),
-                      CD2DEffectRoundZoom::Register(f),
-                      CD2DEffectSkew::Register(f),
-                      CD2DEffectSpiral::Register(f),
-                      CD2DEffectStretch::Register(f),
-                      CD2DEffectStrips::Register(f),
-                      CD2DEffectWheel::Register(f),
-                      CD2DEffectZigZag::Register(f)})
-        if (!Succeeded(r))
-            hr = r;
-    return hr;
+    return effect_support::lastFailure({CD2DEffectBarn::Register(f),
+                                        CD2DEffectBlinds::Register(f),
+                                        CD2DEffectCheckerboard::Register(f),
+                                        CD2DEffectCircleStretch::Register(f),
+                                        CD2DEffectCube::Register(f),
+                                        CD2DEffectDepositUp::Register(f),
+                                        CD2DEffectFade::Register(f),
+                                        CD2DEffectFadeThroughBlack::Register(f),
+                                        CD2DEffectFadeThroughWhite::Register(f),
+                                        CD2DEffectFlip::Register(f),
+                                        CD2DEffectFold::Register(f),
+                                        CD2DEffectGradientWipe::Register(f),
+                                        CD2DEffectInsert::Register(f),
+                                        CD2DEffectIris::Register(f),
+                                        CD2DEffectPixelate::Register(f),
+                                        CD2DEffectPuzzleIn::Register(f),
+                                        CD2DEffectPuzzleOut::Register(f),
+                                        CD2DEffectRadialWipe::Register(f),
+                                        CD2DEffectRandomBars::Register(f),
+                                        CD2DEffectRandomDissolve::Register(f),
+                                        CD2DEffectRipple::Register(f),
+                                        CD2DEffectRoundZoom::Register(f),
+                                        CD2DEffectSkew::Register(f),
+                                        CD2DEffectSpiral::Register(f),
+                                        CD2DEffectStretch::Register(f),
+                                        CD2DEffectStrips::Register(f),
+                                        CD2DEffectWheel::Register(f),
+                                        CD2DEffectZigZag::Register(f)});
 }
 
 namespace {
 
-const std::vector<std::string> kSource = {"Source"};
-constexpr float kPi = 3.14159265358979f;
-
-// Position of a pixel centre in fractions of the frame.
-inline float nu(int x, int w) { return (float(x) + 0.5f) / float(w); }
+using namespace effect_support;
 
 // The kinds that only take the outgoing image away share one form: a
 // visibility v(x, y) in 0..1 that is 1 everywhere at progress 0 and 0
-// everywhere at progress 1, multiplied into the premultiplied pixel.
+// everywhere at progress 1, multiplied into the premultiplied pixel: the
+// per-pixel function for mapPixels.
 template <typename Visibility>
-Surface maskOut(const Surface& in0, BitmapPtr out, Visibility&& visible)
+auto maskBy(Visibility visible)
 {
-    const Bitmap& s = *in0.bitmap;
-    if (!out)
-        return {};
-    const int w = s.width();
-    parallelRows(s.height(), [&](int y) {
-        thread_local std::vector<F4> row;
-        row.resize(std::size_t(w));
-        loadRow(s, y, 0, w, row.data());
-        for (int x = 0; x < w; ++x) {
-            const float v = visible(x, y);
-            if (v < 1)
-                row[std::size_t(x)] = scaled(row[std::size_t(x)], std::max(v, 0.0f));
-        }
-        storeRow(*out, y, 0, w, row.data());
-    });
-    return {out, false};
+    return [visible](const F4& px, int x, int y) {
+        const float v = visible(x, y);
+        return v < 1 ? scaled(px, std::max(v, 0.0f)) : px;
+    };
 }
 
 } // namespace
 CD2DEffectBarn::CD2DEffectBarn() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectBlinds::CD2DEffectBlinds() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectCheckerboard::CD2DEffectCheckerboard() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectCircleStretch::CD2DEffectCircleStretch() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectCube::CD2DEffectCube() : CustomEffect(kClassId, kSource, 8)
@@ -102,121 +84,117 @@ CD2DEffectCube::CD2DEffectCube() : CustomEffect(kClassId, kSource, 8)
 
 CD2DEffectDepositUp::CD2DEffectDepositUp() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFade::CD2DEffectFade() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFadeThroughBlack::CD2DEffectFadeThroughBlack() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFadeThroughWhite::CD2DEffectFadeThroughWhite() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFlip::CD2DEffectFlip() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectFold::CD2DEffectFold() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectGradientWipe::CD2DEffectGradientWipe() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectInsert::CD2DEffectInsert() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectIris::CD2DEffectIris() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectPixelate::CD2DEffectPixelate() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectPuzzleIn::CD2DEffectPuzzleIn() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectPuzzleOut::CD2DEffectPuzzleOut() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRadialWipe::CD2DEffectRadialWipe() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRandomBars::CD2DEffectRandomBars() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRandomDissolve::CD2DEffectRandomDissolve() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRipple::CD2DEffectRipple() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectRoundZoom::CD2DEffectRoundZoom() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectSkew::CD2DEffectSkew() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectSpiral::CD2DEffectSpiral() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectStretch::CD2DEffectStretch() : CustomEffect(kClassId, kSource, 8)
 {
-    addClamped(0, 0, 1, 0);
-    addClamped(4, 0, 1, 0);
+    addFractions(2);
 }
 
 CD2DEffectStrips::CD2DEffectStrips() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectWheel::CD2DEffectWheel() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 CD2DEffectZigZag::CD2DEffectZigZag() : CustomEffect(kClassId, kSource, 4)
 {
-    addClamped(0, 0, 1, 0);
+    addFractions(1);
 }
 
 // ---------------------------------------------------------------- wipes of the outgoing image
@@ -227,8 +205,7 @@ Surface CD2DEffectBarn::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width();
-    return maskOut(in[0], outputLike(in[0]),
-                   [&](int x, int) { return std::fabs(nu(x, w) - 0.5f) >= p * 0.5f ? 1.0f : 0.0f; });
+    return mapPixels(in[0], maskBy([&](int x, int) { return std::fabs(nu(x, w) - 0.5f) >= p * 0.5f ? 1.0f : 0.0f; }));
 }
 
 // Insert: a rectangle grows from the top-left corner to p of each side.
@@ -236,8 +213,7 @@ Surface CD2DEffectInsert::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]),
-                   [&](int x, int y) { return nu(x, w) < p && nu(y, h) < p ? 0.0f : 1.0f; });
+    return mapPixels(in[0], maskBy([&](int x, int y) { return nu(x, w) < p && nu(y, h) < p ? 0.0f : 1.0f; }));
 }
 
 // Deposit up: the outgoing image slides up by p of the height.
@@ -253,10 +229,10 @@ Surface CD2DEffectBlinds::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]), [&](int, int y) {
+    return mapPixels(in[0], maskBy([&](int, int y) {
         const float f = nu(y, h) * 10;
         return f - std::floor(f) < p ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // Checkerboard: 8 squares across, odd rows offset by half a square; each
@@ -267,12 +243,12 @@ Surface CD2DEffectCheckerboard::Render(const std::vector<Surface>& in)
     const float p = constant(0);
     const int w = in[0].bitmap->width();
     const float cell = float(w) / 8;
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         const int row = int((float(y) + 0.5f) / cell);
         float f = (float(x) + 0.5f) / cell + (row % 2 ? 0.5f : 0.0f);
         f -= std::floor(f);
         return f < p ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // Skew: a diagonal edge sweeps from the top-left corner to the bottom-right;
@@ -281,8 +257,7 @@ Surface CD2DEffectSkew::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]),
-                   [&](int x, int y) { return (nu(x, w) + nu(y, h)) * 0.5f < p ? 0.0f : 1.0f; });
+    return mapPixels(in[0], maskBy([&](int x, int y) { return (nu(x, w) + nu(y, h)) * 0.5f < p ? 0.0f : 1.0f; }));
 }
 
 // Round zoom: the image shrinks toward the centre inside a circle whose
@@ -309,11 +284,11 @@ Surface CD2DEffectZigZag::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         const float t = nu(y, h) * 8;
         const float tri = std::fabs(2 * (t - std::floor(t)) - 1);
         return nu(x, w) < p * 1.1f - 0.1f * tri ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // Iris: a circle opens from the centre to the half diagonal.
@@ -322,10 +297,10 @@ Surface CD2DEffectIris::Render(const std::vector<Surface>& in)
     const float p = constant(0);
     const float cx = float(in[0].bitmap->width()) * 0.5f, cy = float(in[0].bitmap->height()) * 0.5f;
     const float r2 = p * p * (cx * cx + cy * cy);
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
         return dx * dx + dy * dy < r2 ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 namespace {
@@ -344,8 +319,7 @@ Surface CD2DEffectRadialWipe::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]),
-                   [&](int x, int y) { return turnFraction(x, y, w, h) < p ? 0.0f : 1.0f; });
+    return mapPixels(in[0], maskBy([&](int x, int y) { return turnFraction(x, y, w, h) < p ? 0.0f : 1.0f; }));
 }
 
 // Wheel: four spokes sweep clockwise, each a quarter turn.
@@ -353,10 +327,10 @@ Surface CD2DEffectWheel::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         const float f = turnFraction(x, y, w, h) * 4;
         return f - std::floor(f) < p ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // Strips: twelve diagonal strips (along u + v), each closing from its
@@ -365,10 +339,10 @@ Surface CD2DEffectStrips::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         const float f = (nu(x, w) + nu(y, h)) * 6;
         return f - std::floor(f) < p ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 namespace {
@@ -387,7 +361,7 @@ Surface CD2DEffectPuzzleOut::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) { return puzzleVisibility(x, y, w, h, p, 17); });
+    return mapPixels(in[0], maskBy([&](int x, int y) { return puzzleVisibility(x, y, w, h, p, 17); }));
 }
 
 // Puzzle in: the same pieces, shown while progress runs down to 0 (the
@@ -398,8 +372,7 @@ Surface CD2DEffectPuzzleIn::Render(const std::vector<Surface>& in)
     const float p = constant(0);
     const std::uint32_t seed = constant(4) >= 0.5f ? 29 : 23;
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]),
-                   [&](int x, int y) { return puzzleVisibility(x, y, w, h, p, seed); });
+    return mapPixels(in[0], maskBy([&](int x, int y) { return puzzleVisibility(x, y, w, h, p, seed); }));
 }
 
 // Spiral: 8 x 6 cells taken in a clockwise spiral from the top-left corner
@@ -426,18 +399,18 @@ Surface CD2DEffectSpiral::Render(const std::vector<Surface>& in)
     }
     const float n = constant(0) * kCols * kRows;
     const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         return float(order[std::min(kRows - 1, y * kRows / h)][std::min(kCols - 1, x * kCols / w)]) < n ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // Random dissolve: each pixel goes once p passes its fixed hash.
 Surface CD2DEffectRandomDissolve::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int y) {
+    return mapPixels(in[0], maskBy([&](int x, int y) {
         return hash01(std::uint32_t(x), std::uint32_t(y), 101) < p ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // Random bars: horizontal bars of 1/270 of the height (at least a row), each
@@ -446,9 +419,9 @@ Surface CD2DEffectRandomBars::Render(const std::vector<Surface>& in)
 {
     const float p = constant(0);
     const int bar = std::max(1, in[0].bitmap->height() / 270);
-    return maskOut(in[0], outputLike(in[0]), [&](int, int y) {
+    return mapPixels(in[0], maskBy([&](int, int y) {
         return hash01(0, std::uint32_t(y / bar), 202) < p ? 0.0f : 1.0f;
-    });
+    }));
 }
 
 // ---------------------------------------------------------------- fades
@@ -645,10 +618,10 @@ Surface CD2DEffectGradientWipe::Render(const std::vector<Surface>& in)
     constexpr float soft = 0.2f;
     const float edge = p * (1 + soft) - soft;
     const int w = in[0].bitmap->width();
-    return maskOut(in[0], outputLike(in[0]), [&](int x, int) {
+    return mapPixels(in[0], maskBy([&](int x, int) {
         const float t = smoothstep(edge, edge + soft, nu(x, w));
         return outgoing ? t : 1 - t;
-    });
+    }));
 }
 
 } // namespace gfx

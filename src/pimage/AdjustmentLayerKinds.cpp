@@ -10,6 +10,8 @@
 #include "pimage/Direct2DUtilities.h"
 #include "pimage/LUTTexture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pimage {
@@ -23,6 +25,18 @@ constexpr float kPercent = 0.01f;
 constexpr float kByte = 0.003921568859368563f;
 
 void setFloat(Effect& e, std::uint32_t index, float v) { e.SetValue(index, v); }
+
+// Most kinds hand the effect nothing but floats, as properties 0, 1, 2... in order.
+template <std::size_t N>
+std::function<void(Effect&)> setFloats(const float (&values)[N])
+{
+    std::array<float, N> v;
+    std::copy(values, values + N, v.begin());
+    return [v](Effect& e) {
+        for (std::uint32_t i = 0; i < N; ++i)
+            setFloat(e, i, v[i]);
+    };
+}
 } // namespace
 
 // ---------------------------------------------------------------- the field base
@@ -164,6 +178,13 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerFieldSettings::buil
     return BuildEffectChain(context, recipe);
 }
 
+template <typename EffectClass, std::size_t N>
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerFieldSettings::buildFloats(
+    const CDirect2DContextWrapperPtr& context, const float (&values)[N], bool report) const
+{
+    return buildCustom(context, EffectClass::Register, EffectClass::kClassId, setFloats(values), report);
+}
+
 namespace {
 CAdjustmentLayerFieldSettings::Field intField(const char* key, int v)
 {
@@ -187,9 +208,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdj
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float r = float(GetInt("Red")) * kPercent, g = float(GetInt("Green")) * kPercent, b = float(GetInt("Blue")) * kPercent;
-    return buildCustom(context, gfx::CD2DEffectRGB::Register, gfx::CD2DEffectRGB::kClassId, [=](Effect& e) {
-        setFloat(e, 0, r), setFloat(e, 1, g), setFloat(e, 2, b);
-    });
+    return buildFloats<gfx::CD2DEffectRGB>(context, {r, g, b});
 }
 
 CAdjustmentLayerBlackAndWhiteSettings::CAdjustmentLayerBlackAndWhiteSettings()
@@ -203,11 +222,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettin
 {
     const float v[4] = {float(GetInt("Red")) * kPercent, float(GetInt("Green")) * kPercent,
                         float(GetInt("Blue")) * kPercent, float(GetInt("Brightness")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectBlackAndWhite::Register, gfx::CD2DEffectBlackAndWhite::kClassId,
-                       [=](Effect& e) {
-                           for (std::uint32_t i = 0; i < 4; ++i)
-                               setFloat(e, i, v[i]);
-                       });
+    return buildFloats<gfx::CD2DEffectBlackAndWhite>(context, v);
 }
 
 CAdjustmentLayerExposureSettings::CAdjustmentLayerExposureSettings()
@@ -220,9 +235,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::G
 {
     const float exposure = float(double(GetInt("Brightness")) * 2.0) * kPercent;
     const float contrast = float(GetInt("Contrast")) * kPercent;
-    return buildCustom(
-        context, gfx::CD2DEffectExposure::Register, gfx::CD2DEffectExposure::kClassId,
-        [=](Effect& e) { setFloat(e, 0, exposure), setFloat(e, 1, contrast); }, true);
+    return buildFloats<gfx::CD2DEffectExposure>(context, {exposure, contrast}, true);
 }
 
 CAdjustmentLayerVibranceSettings::CAdjustmentLayerVibranceSettings()
@@ -236,10 +249,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::G
 {
     const float v[4] = {float(GetInt("Hue")) * kPercent, float(GetInt("Saturation")) * kPercent,
                         float(GetInt("Lightness")) * kPercent, float(GetInt("Vibrance")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectVibrance::Register, gfx::CD2DEffectVibrance::kClassId, [=](Effect& e) {
-        for (std::uint32_t i = 0; i < 4; ++i)
-            setFloat(e, i, v[i]);
-    });
+    return buildFloats<gfx::CD2DEffectVibrance>(context, v);
 }
 
 CAdjustmentLayerWhiteBalanceSettings::CAdjustmentLayerWhiteBalanceSettings()
@@ -252,8 +262,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerWhiteBalanceSetting
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float t = GetFloat("TemperatureOffset"), n = GetFloat("TintOffset");
-    return buildCustom(context, gfx::CD2DEffectWhiteBalance::Register, gfx::CD2DEffectWhiteBalance::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, t), setFloat(e, 1, n); });
+    return buildFloats<gfx::CD2DEffectWhiteBalance>(context, {t, n});
 }
 
 CAdjustmentLayerHueShiftSettings::CAdjustmentLayerHueShiftSettings()
@@ -265,8 +274,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHueShiftSettings::G
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float hue = float(GetInt("Hue")) * kPercent;
-    return buildCustom(context, gfx::CD2DEffectHueShift::Register, gfx::CD2DEffectHueShift::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, hue); });
+    return buildFloats<gfx::CD2DEffectHueShift>(context, {hue});
 }
 
 CAdjustmentLayerColorPassSettings::CAdjustmentLayerColorPassSettings(platform::COLORREF c)
@@ -281,10 +289,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorPassSettings::
 {
     const float v[5] = {float(GetInt("Red")) * kByte, float(GetInt("Green")) * kByte, float(GetInt("Blue")) * kByte,
                         float(GetInt("Similarity")) * kPercent, GetInt("Invert") != 0 ? 1.0f : 0.0f};
-    return buildCustom(context, gfx::CD2DEffectColorPass::Register, gfx::CD2DEffectColorPass::kClassId, [=](Effect& e) {
-        for (std::uint32_t i = 0; i < 5; ++i)
-            setFloat(e, i, v[i]);
-    });
+    return buildFloats<gfx::CD2DEffectColorPass>(context, v);
 }
 
 CAdjustmentLayerRemoveColorSettings::CAdjustmentLayerRemoveColorSettings(platform::COLORREF c)
@@ -309,11 +314,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRemoveColorSettings
     const float v[6] = {float(GetInt("Red")) * kByte, float(GetInt("Green")) * kByte, float(GetInt("Blue")) * kByte,
                         float(ToleranceCurve(GetInt("Tolerance"))) * kPercent, float(GetInt("Softness")) * kPercent,
                         GetInt("Invert") != 0 ? 1.0f : 0.0f};
-    return buildCustom(context, gfx::CD2DEffectRemoveColor::Register, gfx::CD2DEffectRemoveColor::kClassId,
-                       [=](Effect& e) {
-                           for (std::uint32_t i = 0; i < 6; ++i)
-                               setFloat(e, i, v[i]);
-                       });
+    return buildFloats<gfx::CD2DEffectRemoveColor>(context, v);
 }
 
 // ---------------------------------------------------------------- blur, detail, stylise
@@ -366,11 +367,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::Ge
 {
     const float v[4] = {float(GetInt("Strength")) * kPercent, float(GetInt("Radius")) * renderScale(info),
                         float(GetInt("Threshold")) * kPercent, float(GetInt("Detail"))};
-    return buildCustom(context, gfx::CD2DEffectUnsharpMask::Register, gfx::CD2DEffectUnsharpMask::kClassId,
-                       [=](Effect& e) {
-                           for (std::uint32_t i = 0; i < 4; ++i)
-                               setFloat(e, i, v[i]);
-                       });
+    return buildFloats<gfx::CD2DEffectUnsharpMask>(context, v);
 }
 
 CAdjustmentLayerVignetteSettings::CAdjustmentLayerVignetteSettings()
@@ -384,10 +381,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::G
 {
     const float v[3] = {float(GetInt("Strength")) * kPercent, float(GetInt("Distance")) * kPercent,
                         float(GetInt("Shape")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectVignette::Register, gfx::CD2DEffectVignette::kClassId, [=](Effect& e) {
-        for (std::uint32_t i = 0; i < 3; ++i)
-            setFloat(e, i, v[i]);
-    });
+    return buildFloats<gfx::CD2DEffectVignette>(context, v);
 }
 
 CAdjustmentLayerReflectionSettings::CAdjustmentLayerReflectionSettings()
@@ -399,8 +393,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerReflectionSettings:
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float h = GetFloat("Height");
-    return buildCustom(context, gfx::CD2DEffectReflection::Register, gfx::CD2DEffectReflection::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, h); });
+    return buildFloats<gfx::CD2DEffectReflection>(context, {h});
 }
 
 CAdjustmentLayerTVWallSettings::CAdjustmentLayerTVWallSettings()
@@ -412,8 +405,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerTVWallSettings::Get
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float n = float(GetInt("Number"));
-    return buildCustom(context, gfx::CD2DEffectTVWall::Register, gfx::CD2DEffectTVWall::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, n); });
+    return buildFloats<gfx::CD2DEffectTVWall>(context, {n});
 }
 
 CAdjustmentLayerVerticalDivideSettings::CAdjustmentLayerVerticalDivideSettings()
@@ -425,8 +417,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVerticalDivideSetti
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float n = float(GetInt("Number"));
-    return buildCustom(context, gfx::CD2DEffectVerticalDivide::Register, gfx::CD2DEffectVerticalDivide::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, n); });
+    return buildFloats<gfx::CD2DEffectVerticalDivide>(context, {n});
 }
 
 CAdjustmentLayerPartialMosaicSettings::CAdjustmentLayerPartialMosaicSettings()
@@ -440,11 +431,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPartialMosaicSettin
 {
     const float v[3] = {float(GetInt("Width")) * kPercent, float(GetInt("Height")) * kPercent,
                         float(GetInt("Degree")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectPartialMosaic::Register, gfx::CD2DEffectPartialMosaic::kClassId,
-                       [=](Effect& e) {
-                           for (std::uint32_t i = 0; i < 3; ++i)
-                               setFloat(e, i, v[i]);
-                       });
+    return buildFloats<gfx::CD2DEffectPartialMosaic>(context, v);
 }
 
 CAdjustmentLayerPortionMosaicSettings::CAdjustmentLayerPortionMosaicSettings()
@@ -462,11 +449,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPortionMosaicSettin
 {
     const float v[6] = {GetFloat("Left"), GetFloat("Top"), GetFloat("Width"), GetFloat("Height"),
                         float(GetInt("Degree")) * kPercent, GetFloat("Scale") * (info ? info->PortionMosaicScale : 1.0f)};
-    return buildCustom(context, gfx::CD2DEffectPortionMosaic::Register, gfx::CD2DEffectPortionMosaic::kClassId,
-                       [=](Effect& e) {
-                           for (std::uint32_t i = 0; i < 6; ++i)
-                               setFloat(e, i, v[i]);
-                       });
+    return buildFloats<gfx::CD2DEffectPortionMosaic>(context, v);
 }
 
 CAdjustmentLayerEmbossSettings::CAdjustmentLayerEmbossSettings()
@@ -481,10 +464,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerEmbossSettings::Get
 {
     const float v[3] = {float(180 - GetInt("Azimuth")) * 0.0055555556900799274f, float(GetInt("Elevation")) * kPercent,
                         float(GetInt("Weight")) * kPercent};
-    return buildCustom(context, gfx::CD2DEffectEmboss::Register, gfx::CD2DEffectEmboss::kClassId, [=](Effect& e) {
-        for (std::uint32_t i = 0; i < 3; ++i)
-            setFloat(e, i, v[i]);
-    });
+    return buildFloats<gfx::CD2DEffectEmboss>(context, v);
 }
 
 CAdjustmentLayerMorphologySettings::CAdjustmentLayerMorphologySettings()
@@ -537,8 +517,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorFenceSettings:
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float d = float(GetInt("Degree"));
-    return buildCustom(context, gfx::CD2DEffectColorFence::Register, gfx::CD2DEffectColorFence::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, d); });
+    return buildFloats<gfx::CD2DEffectColorFence>(context, {d});
 }
 
 CAdjustmentLayerSeasonSettings::CAdjustmentLayerSeasonSettings()
@@ -550,8 +529,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSeasonSettings::Get
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo*) const
 {
     const float v = GetFloat("Vertical");
-    return buildCustom(context, gfx::CD2DEffectSeason::Register, gfx::CD2DEffectSeason::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, v); });
+    return buildFloats<gfx::CD2DEffectSeason>(context, {v});
 }
 
 CAdjustmentLayerShakeSettings::CAdjustmentLayerShakeSettings()
@@ -567,8 +545,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerShakeSettings::GetA
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
 {
     const float progress = info ? info->Progress : float(Get("Progress")), degree = float(GetInt("Degree"));
-    return buildCustom(context, gfx::CD2DEffectShake::Register, gfx::CD2DEffectShake::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, progress), setFloat(e, 1, degree); });
+    return buildFloats<gfx::CD2DEffectShake>(context, {progress, degree});
 }
 
 CAdjustmentLayerPaneSettings::CAdjustmentLayerPaneSettings()
@@ -582,8 +559,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPaneSettings::GetAd
     const CDirect2DContextWrapperPtr& context, const AdjustmentRenderInfo* info) const
 {
     const float progress = info ? info->Progress : float(Get("Progress")), width = float(GetInt("Width")) * kPercent;
-    return buildCustom(context, gfx::CD2DEffectPane::Register, gfx::CD2DEffectPane::kClassId,
-                       [=](Effect& e) { setFloat(e, 0, progress), setFloat(e, 1, width); });
+    return buildFloats<gfx::CD2DEffectPane>(context, {progress, width});
 }
 
 // ---------------------------------------------------------------- photo effect

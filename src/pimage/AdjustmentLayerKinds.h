@@ -45,6 +45,11 @@ protected:
                                                              const char* classId,
                                                              std::function<void(gfx::Effect&)> setProperties,
                                                              bool report = false) const;
+    // The same for an effect that takes nothing but floats, as properties
+    // 0, 1, 2... in order.
+    template <typename EffectClass, std::size_t N>
+    std::shared_ptr<CAdjustmentLayerEffectChain> buildFloats(const CDirect2DContextWrapperPtr& context,
+                                                             const float (&values)[N], bool report = false) const;
 
 private:
     const Field* find(const QString& key) const;

@@ -80,6 +80,18 @@ protected:
     {
         return dynamic_cast<const P*>(params);
     }
+    // The start that most Run bodies share: the parameters as P with the
+    // input held in currentInput; null (nothing held) for another class of
+    // parameters or an empty source.
+    template <typename P>
+    const P* BeginRun(const CDIBRef& source, const CFilterParams* params)
+    {
+        const P* p = ParamsAs<P>(params);
+        if (!p || source.IsEmpty())
+            return nullptr;
+        currentInput = source;
+        return p;
+    }
 
     // Progress of the rows of a loop, through the parameters' callback;
     // false when the callback asks to stop.

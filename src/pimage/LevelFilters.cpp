@@ -1,6 +1,7 @@
 #include "pimage/LevelFilters.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterParamsMembers.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/RowRandom.h"
 
@@ -12,23 +13,13 @@
 
 namespace pimage {
 
-#define VELMORA_PARAMS(C, ...)                                                                                      \
-    CFilterParams* C::Clone() const { return CloneFilterParams(*this); }                                          \
-    bool C::IsEqual(const CFilterParams* other) const                                                               \
-    {                                                                                                               \
-        const auto* o = dynamic_cast<const C*>(other);                                                              \
-        return o && __VA_ARGS__;                                                                                    \
-    }
-
-VELMORA_PARAMS(CSolarizeParams, threshold == o->threshold && invertAbove == o->invertAbove)
-VELMORA_PARAMS(CThresholdParams, threshold == o->threshold && keepColors == o->keepColors)
-VELMORA_PARAMS(CPosterizeParams, levels == o->levels)
-VELMORA_PARAMS(CAddNoiseParams, density == o->density && amount == o->amount && addTint == o->addTint
-                                    && useReferenceColor == o->useReferenceColor && monochrome == o->monochrome
-                                    && tintLimit == o->tintLimit && referenceColor == o->referenceColor
-                                    && seed == o->seed)
-
-#undef VELMORA_PARAMS
+VELMORA_FILTER_PARAMS(CSolarizeParams, threshold == o->threshold && invertAbove == o->invertAbove)
+VELMORA_FILTER_PARAMS(CThresholdParams, threshold == o->threshold && keepColors == o->keepColors)
+VELMORA_FILTER_PARAMS(CPosterizeParams, levels == o->levels)
+VELMORA_FILTER_PARAMS(CAddNoiseParams, density == o->density && amount == o->amount && addTint == o->addTint
+                                           && useReferenceColor == o->useReferenceColor && monochrome == o->monochrome
+                                           && tintLimit == o->tintLimit && referenceColor == o->referenceColor
+                                           && seed == o->seed)
 
 namespace {
 
@@ -60,10 +51,9 @@ CDIBRef perPixel(CImageFilter&, const CDIBRef& source, const CFilterParams& p, C
 
 CDIBRef CSolarize::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CSolarizeParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CSolarizeParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int t = std::clamp(p->threshold, 0, 255);
     const bool above = p->invertAbove != 0;
     CDIBRef out = perPixel(*this, source, *p, MakeLike(source), [&](const std::uint8_t* s, std::uint8_t* d) {
@@ -96,10 +86,9 @@ std::array<std::uint8_t, 256> CPosterize::Table(int levels)
 
 CDIBRef CPosterize::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CPosterizeParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CPosterizeParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const auto table = Table(p->levels);
     CDIBRef out = perPixel(*this, source, *p, MakeLike(source), [&](const std::uint8_t* s, std::uint8_t* d) {
         for (int c = 0; c < 3; ++c)

@@ -1,6 +1,7 @@
 #include "pimage/TileFilters.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterParamsMembers.h"
 #include "pimage/RowRandom.h"
 
 #include <algorithm>
@@ -9,21 +10,11 @@
 
 namespace pimage {
 
-#define VELMORA_PARAMS(C, ...)                                                                                      \
-    CFilterParams* C::Clone() const { return CloneFilterParams(*this); }                                          \
-    bool C::IsEqual(const CFilterParams* other) const                                                               \
-    {                                                                                                               \
-        const auto* o = dynamic_cast<const C*>(other);                                                              \
-        return o && __VA_ARGS__;                                                                                    \
-    }
-
-VELMORA_PARAMS(CAntialiasAroundCircleParams, backgroundColor == o->backgroundColor)
-VELMORA_PARAMS(CScatteredTilesParams, tileWidth == o->tileWidth && tileHeight == o->tileHeight
-                                          && squareTiles == o->squareTiles && scatter == o->scatter
-                                          && groutColor == o->groutColor && seed == o->seed)
-VELMORA_PARAMS(CWeaveParams, stripWidth == o->stripWidth && gapWidth == o->gapWidth && gapColor == o->gapColor)
-
-#undef VELMORA_PARAMS
+VELMORA_FILTER_PARAMS(CAntialiasAroundCircleParams, backgroundColor == o->backgroundColor)
+VELMORA_FILTER_PARAMS(CScatteredTilesParams, tileWidth == o->tileWidth && tileHeight == o->tileHeight
+                                                 && squareTiles == o->squareTiles && scatter == o->scatter
+                                                 && groutColor == o->groutColor && seed == o->seed)
+VELMORA_FILTER_PARAMS(CWeaveParams, stripWidth == o->stripWidth && gapWidth == o->gapWidth && gapColor == o->gapColor)
 
 namespace {
 
@@ -50,19 +41,26 @@ bool usable(const CDIBRef& s, const CDIBRef& o)
            && s->GetSize() == o->GetSize();
 }
 
+// The output when both images are 24-bit of one size; otherwise empty, with
+// the input let go.
+CDIBRef usableOutput(CImageFilter& filter, const CDIBRef& source, CDIBRef out)
+{
+    if (usable(source, out))
+        return out;
+    filter.ReleaseInput();
+    return CDIBRef();
+}
+
 } // namespace
 
 CDIBRef CAntialiasAroundCircle::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CAntialiasAroundCircleParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CAntialiasAroundCircleParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
-    CDIBRef out = p->destination.IsEmpty() ? MakeLike(source) : p->destination;
-    if (!usable(source, out)) {
-        ReleaseInput();
+    CDIBRef out = usableOutput(*this, source, p->destination.IsEmpty() ? MakeLike(source) : p->destination);
+    if (out.IsEmpty())
         return CDIBRef();
-    }
     const int w = source->GetWidth(), h = source->GetHeight();
     const double R = std::min(w, h) * 0.47619047619047616, cx = w * 0.5, cy = h * 0.5;
     const int Ri = int(R), cxi = int(cx), cyi = int(cy);
@@ -102,15 +100,12 @@ CDIBRef CAntialiasAroundCircle::Run(const CDIBRef& source, const CFilterParams* 
 
 CDIBRef CScatteredTiles::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CScatteredTilesParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CScatteredTilesParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
-    CDIBRef out = MakeLike(source);
-    if (!usable(source, out)) {
-        ReleaseInput();
+    CDIBRef out = usableOutput(*this, source, MakeLike(source));
+    if (out.IsEmpty())
         return CDIBRef();
-    }
     const int w = source->GetWidth(), h = source->GetHeight();
     const double d = diagonal(w, h);
     const int tw = std::max(1, int(std::clamp(p->tileWidth, 1, 1000) * d * 0.0001));
@@ -166,15 +161,12 @@ void CWeave::Sizes(int width, int height, const CWeaveParams& p, int* strip, int
 
 CDIBRef CWeave::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CWeaveParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CWeaveParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
-    CDIBRef out = MakeLike(source);
-    if (!usable(source, out)) {
-        ReleaseInput();
+    CDIBRef out = usableOutput(*this, source, MakeLike(source));
+    if (out.IsEmpty())
         return CDIBRef();
-    }
     const int W = source->GetWidth(), H = source->GetHeight();
     int c, G;
     Sizes(W, H, *p, &c, &G);

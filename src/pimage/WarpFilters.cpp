@@ -1,6 +1,7 @@
 #include "pimage/WarpFilters.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/FilterParamsMembers.h"
 #include "pimage/PerChannelBilinear.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
@@ -11,26 +12,16 @@
 
 namespace pimage {
 
-#define VELMORA_PARAMS(C, ...)                                                                                      \
-    CFilterParams* C::Clone() const { return CloneFilterParams(*this); }                                          \
-    bool C::IsEqual(const CFilterParams* other) const                                                               \
-    {                                                                                                               \
-        const auto* o = dynamic_cast<const C*>(other);                                                              \
-        return o && __VA_ARGS__;                                                                                    \
-    }
-
-VELMORA_PARAMS(CSwirlParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
-                                 && angle == o->angle && falloff == o->falloff && displaceX == o->displaceX
-                                 && displaceY == o->displaceY && keepEdges == o->keepEdges
-                                 && backgroundColor == o->backgroundColor)
-VELMORA_PARAMS(CBulgeParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
-                                 && strength == o->strength && displaceX == o->displaceX && displaceY == o->displaceY
-                                 && keepEdges == o->keepEdges && backgroundColor == o->backgroundColor
-                                 && interpolation == o->interpolation)
-VELMORA_PARAMS(CShearParams, amount == o->amount && centerOffset == o->centerOffset && vertical == o->vertical
-                                 && interpolation == o->interpolation && backgroundColor == o->backgroundColor)
-
-#undef VELMORA_PARAMS
+VELMORA_FILTER_PARAMS(CSwirlParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
+                                        && angle == o->angle && falloff == o->falloff && displaceX == o->displaceX
+                                        && displaceY == o->displaceY && keepEdges == o->keepEdges
+                                        && backgroundColor == o->backgroundColor)
+VELMORA_FILTER_PARAMS(CBulgeParams, centerX == o->centerX && centerY == o->centerY && radius == o->radius
+                                        && strength == o->strength && displaceX == o->displaceX && displaceY == o->displaceY
+                                        && keepEdges == o->keepEdges && backgroundColor == o->backgroundColor
+                                        && interpolation == o->interpolation)
+VELMORA_FILTER_PARAMS(CShearParams, amount == o->amount && centerOffset == o->centerOffset && vertical == o->vertical
+                                        && interpolation == o->interpolation && backgroundColor == o->backgroundColor)
 
 namespace {
 
@@ -125,10 +116,9 @@ CDIBRef outputFor(const CDIBRef& source, const CFilterParams& p, bool palette)
 
 CDIBRef CSwirl::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CSwirlParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CSwirlParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int w = source->GetWidth(), h = source->GetHeight();
     const int cx = int(float(std::clamp(p->centerX, 0, 1000)) * 0.001f * float(w));
     const int cy = int(float(std::clamp(p->centerY, 0, 1000)) * 0.001f * float(h));
@@ -163,10 +153,9 @@ CDIBRef CSwirl::Run(const CDIBRef& source, const CFilterParams* params)
 
 CDIBRef CBulge::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CBulgeParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CBulgeParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int w = source->GetWidth(), h = source->GetHeight();
     const double cx = p->centerX * 0.001 * w, cy = p->centerY * 0.001 * h;
     const double R = std::sqrt(double(w) * w + double(h) * h) * p->radius * 0.001;
@@ -210,10 +199,9 @@ CDIBRef CBulge::Run(const CDIBRef& source, const CFilterParams* params)
 
 CDIBRef CShear::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CShearParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CShearParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int w = source->GetWidth(), h = source->GetHeight();
     const double f = p->centerOffset * 0.001 + 0.5;
     const int cy = int(f * h), cx = int(f * w);
@@ -269,10 +257,9 @@ CDIBRef waveWarp(const CDIBRef& source, const CWaveParams& p, CDIBRef out, doubl
 
 CDIBRef CRipple::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CRippleParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CRippleParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int w = source->GetWidth(), h = source->GetHeight();
     const double cx = std::clamp(p->centerX, 0, 1000) * 0.001 * w, cy = std::clamp(p->centerY, 0, 1000) * 0.001 * h;
     const double D = std::sqrt(double(h) * h + double(w) * w);
@@ -292,10 +279,9 @@ CDIBRef CRipple::Run(const CDIBRef& source, const CFilterParams* params)
 
 CDIBRef CRadialWaves::Run(const CDIBRef& source, const CFilterParams* params)
 {
-    const auto* p = ParamsAs<CRadialWavesParams>(params);
-    if (!p || source.IsEmpty())
+    const auto* p = BeginRun<CRadialWavesParams>(source, params);
+    if (!p)
         return CDIBRef();
-    currentInput = source;
     const int w = source->GetWidth(), h = source->GetHeight();
     const float cx = float(p->centerX) * 0.001f * float(w), cy = float(p->centerY) * 0.001f * float(h);
     const float D = std::sqrt(float(h) * float(h) + float(w) * float(w));

@@ -2,9 +2,11 @@
 #include "gfx/Pixels.h"
 #include "pimage/AdjustmentLayerKinds.h"
 #include "pimage/CEITCCXMLParser.h"
+#include "pimage/ImageCoreTables.h"
 
 #include <QLocale>
 #include <cstring>
+#include <vector>
 
 using namespace pimage;
 
@@ -17,17 +19,18 @@ std::unique_ptr<XmlElement> written(const CAdjustmentLayerSettings& s)
     return root;
 }
 
-const std::pair<int, const char*> kKinds[] = {
-    {12, "AdjustmentLayerRGB"},           {9, "AdjustmentLayerBlackAndWhite"}, {1, "AdjustmentLayerExposure"},
-    {23, "AdjustmentLayerPhotoEffect"},   {20, "AdjustmentLayerLCE"},          {18, "AdjustmentLayerVibrance"},
-    {24, "AdjustmentLayerWhiteBalance"},  {34, "AdjustmentLayerHueShift"},     {45, "AdjustmentLayerColorPass"},
-    {41, "AdjustmentLayerRemoveColor"},   {2, "AdjustmentLayerBlur"},          {44, "AdjustmentLayerBlurr"},
-    {16, "AdjustmentLayerSharpen"},       {15, "AdjustmentLayerVignette"},     {29, "AdjustmentLayerReflection"},
-    {30, "AdjustmentLayerTVWall"},        {31, "AdjustmentLayerVerticalDivide"}, {32, "AdjustmentLayerPartialMosaic"},
-    {39, "AdjustmentLayerPortionMosaic"}, {33, "AdjustmentLayerEmboss"},       {35, "AdjustmentLayerMorphology"},
-    {36, "AdjustmentLayerMirror"},        {37, "AdjustmentLayerColorFence"},   {38, "AdjustmentLayerSeason"},
-    {42, "AdjustmentLayerShake"},         {43, "AdjustmentLayerPane"},
-};
+constexpr int kColorLUTKind = 40;
+
+// The kinds from the element-name table, less the colour lookup: it needs a
+// cube file and has its own tests (ColorLUTTest).
+std::vector<AdjustmentLayerElementName> fieldKinds()
+{
+    std::vector<AdjustmentLayerElementName> kinds;
+    for (const AdjustmentLayerElementName& k : AdjustmentLayerElementNames())
+        if (k.kind != kColorLUTKind)
+            kinds.push_back(k);
+    return kinds;
+}
 
 // Changes one field of a kind so that it differs from its default.
 void alter(CAdjustmentLayerSettings& s)
@@ -48,7 +51,7 @@ void alter(CAdjustmentLayerSettings& s)
 
 TEST(AdjustmentLayerKinds, EveryKindRoundTripsClonesAndCompares)
 {
-    for (const auto& [kind, element] : kKinds) {
+    for (const auto& [kind, element] : fieldKinds()) {
         CAdjustmentLayerSettingsPtr s = CreateAdjustmentLayerSettings(kind);
         ASSERT_TRUE(s) << kind;
         EXPECT_EQ(s->GetSettingsKind(), kind);
@@ -234,7 +237,7 @@ TEST_F(BuiltInKinds, EveryKindsChainRunsOnAPicture)
     AdjustmentRenderInfo info;
     info.Width = 24;
     info.Height = 16;
-    for (const auto& [kind, element] : kKinds) {
+    for (const auto& [kind, element] : fieldKinds()) {
         gfx::EffectPtr e = effectOf(*CreateAdjustmentLayerSettings(kind), &info);
         ASSERT_TRUE(e) << element;
         e->SetInput(0, in);
