@@ -3,7 +3,9 @@
 // and on all cores.  ffmpeg reads the frame as rgb24 from a pipe; its time
 // is taken less the time of the same run through the null filter, so the
 // pipe and start-up do not count.  Prints megapixels per second for both and
-// our rate over ffmpeg's.  Arguments: "quick" runs the small frame only.
+// our rate over ffmpeg's.  Each figure is the best of three runs (the
+// machines are shared).  Arguments: "quick" runs the small frame only; a
+// second argument runs only the pairs whose name contains it.
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/CDistortionCorrection.h"
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +90,21 @@ double oursSeconds(const std::function<CDIBRef()>& run)
     return out.IsEmpty() ? -1 : std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+constexpr int kRuns = 3;
+
+// The shortest of kRuns timings; -1 when any run failed.
+double best(const std::function<double()>& timing)
+{
+    double shortest = -1;
+    for (int i = 0; i < kRuns; ++i) {
+        const double t = timing();
+        if (t < 0)
+            return -1;
+        shortest = shortest < 0 ? t : std::min(shortest, t);
+    }
+    return shortest;
+}
+
 struct Pair {
     const char* name;
     std::string ffmpeg;
@@ -100,6 +118,7 @@ int main(int argc, char** argv)
     CreateDIBFactory();
     CreateDirect2DManager();
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const std::string only = argc > 2 ? argv[2] : "";
     const int all = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::pair<int, int>> sizes = {{1920, 1080}};
     if (!quick)
@@ -166,13 +185,15 @@ int main(int argc, char** argv)
         for (int threads : {1, all}) {
             CImageFilter::SetProcessorCountForTests(threads);
             omp_set_num_threads(threads);
-            const double base = ffmpegSeconds(raw, w, h, "null", threads);
+            const double base = best([&] { return ffmpegSeconds(raw, w, h, "null", threads); });
             std::printf("\n%d x %d, %d thread%s (ffmpeg pipe and start-up %.3f s taken off)\n", w, h, threads,
                         threads == 1 ? "" : "s", base);
             std::printf("%-36s %12s %12s %8s\n", "ours / ffmpeg", "ours Mpx/s", "ffmpeg Mpx/s", "ratio");
             for (const Pair& p : pairs) {
-                const double ours = oursSeconds([&] { return p.ours(frame); });
-                const double theirs = ffmpegSeconds(raw, w, h, p.ffmpeg, threads);
+                if (!only.empty() && std::string(p.name).find(only) == std::string::npos)
+                    continue;
+                const double ours = best([&] { return oursSeconds([&] { return p.ours(frame); }); });
+                const double theirs = best([&] { return ffmpegSeconds(raw, w, h, p.ffmpeg, threads); });
                 const double net = theirs > 0 && base > 0 ? std::max(theirs - base, 1e-6) : -1;
                 const double a = ours > 0 ? mpx / ours : 0, b = net > 0 ? mpx / net : 0;
                 std::printf("%-36s %12.1f %12.1f %8.2f\n", p.name, a, b, b > 0 ? a / b : 0.0);
