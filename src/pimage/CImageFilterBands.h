@@ -14,6 +14,7 @@ struct CImageFilterBand {
     CDIBRef output;
     std::unique_ptr<CFilterParams> parameters;
     int type = 0;
+    int innerThreads = 1; // team size of the band's own row loops
 };
 
 // Band-split execution of a filter run: T - 1 threads and the calling
