@@ -260,7 +260,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
                 shared.goOn.store(0);
                 break;
             }
-            for (int x = x0; x < x1; ++x)
+            for (int x = x0; x < x1 && shared.goOn.load(std::memory_order_relaxed); ++x)
                 count(k);
         }
     }
