@@ -53,7 +53,7 @@ bool combineT(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCall
     const int z = zOf(coarse), z2 = 2 * zOf(fine);
     const int h = fine.GetHeight(), w = fine.GetWidth();
     const int ch = coarse.GetHeight(), cw = coarse.GetWidth();
-    return ForEachRowBlock(0, h, [&](int y, int worker) {
+    return ForEachRowShared(0, h, [&](int y, int worker) {
         thread_local std::vector<int> columns;
         columns.resize(std::size_t(cw));
         const int d = y / 2;
@@ -109,7 +109,7 @@ CDIBRef CImagePyramid::Reduce(const CDIBRef& image, FilterProgressCallback progr
         using T = decltype(sampleType);
         // The 5 x 5 kernel is the product of two 1 5 8 5 1 rows: the column
         // sums first, then their row sums (exact integers either way).
-        ok = ForEachRowBlock(0, oh, [&](int y, int worker) {
+        ok = ForEachRowShared(0, oh, [&](int y, int worker) {
             thread_local std::vector<int> columns;
             columns.resize(std::size_t(w));
             const T* r[5];

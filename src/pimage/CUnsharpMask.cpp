@@ -205,7 +205,7 @@ CDIBRef CUnsharpMask::getBlurredLuma(float radius, const CUnsharpMaskParams& p)
     }
     const CRGBToYCbCr to8;
     const CRGBToYCbCr16 to16;
-    const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
+    const bool ok = ForEachRowShared(0, h, [&](int y, int worker) {
         if (bits == 64)
             to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y)),
                             reinterpret_cast<std::uint16_t*>(planes_[0]->GetRow(y)),
@@ -275,7 +275,7 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
         for (int d = -top; d <= top; ++d)
             corrections[std::size_t(d + top)] = base.Correction(d);
     }
-    const bool ok = ForEachRowBlock(0, rows, [&](int y, int worker) {
+    const bool ok = ForEachRowShared(0, rows, [&](int y, int worker) {
         thread_local std::vector<int> corrected;
         corrected.resize(std::size_t(std::max(cols, 1)));
         if (!active) {

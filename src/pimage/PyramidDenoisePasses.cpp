@@ -36,7 +36,7 @@ bool hybrid(const CDIB& src, CDIB& dst, double weight, FilterProgressCallback cb
     const int w = src.GetWidth(), h = src.GetHeight();
     const std::int64_t f = fixedWeight(weight), g = 65536 - f;
     std::atomic<int> done{0};
-    return ForEachRowBlock(0, h, [&](int r, int worker) {
+    return ForEachRowShared(0, h, [&](int r, int worker) {
         const T* rows[5];
         for (int k = -2; k <= 2; ++k)
             rows[k + 2] = reinterpret_cast<const T*>(src.GetRow(std::clamp(r + k, 0, h - 1)));
@@ -77,7 +77,7 @@ void core(CDIB& level, double threshold, double weight)
     if (T0 <= 0)
         return;
     const int w = level.GetWidth(), h = level.GetHeight();
-    ForEachRowBlock(0, h, [&](int r, int) {
+    ForEachRowShared(0, h, [&](int r, int) {
         T* row = reinterpret_cast<T*>(level.GetRow(r));
         for (int c = 0; c < w; ++c) {
             const std::int64_t d = std::int64_t(row[c]) - z;
@@ -125,7 +125,7 @@ bool smooth(const CDIB& src, CDIB& dst, double amount, double rangeScale, int ra
                 disc.push_back({i, j - radius});
     const std::uint32_t* weightOf = weights.data() + top;
     std::atomic<int> done{0};
-    return ForEachRowBlock(0, h, [&](int r, int worker) {
+    return ForEachRowShared(0, h, [&](int r, int worker) {
         thread_local std::vector<const T*> rows;
         rows.assign(std::size_t(side), nullptr);
         for (int k = 0; k < side; ++k) {
