@@ -35,9 +35,10 @@ bool ForEachRowBlock(int first, int end, Fn&& fn, int minimumRows = 16)
 
 // As ForEachRowBlock, but the rows are handed out in small chunks to
 // whichever worker is free, so that a worker the system holds back does not
-// keep the others waiting.  Worker 0 always takes the first chunk (so a
-// stop its reports ask for is seen); fn must not depend on which worker
-// runs a row except for reporting.
+// keep the others waiting, and the team has one worker for every four times
+// minimumRows rows at most (a small image is not worth a team of all cores).
+// Worker 0 always takes the first chunk (so a stop its reports ask for is
+// seen); fn must not depend on which worker runs a row except for reporting.
 template <typename Fn>
 bool ForEachRowShared(int first, int end, Fn&& fn, int minimumRows = 16)
 {
@@ -46,7 +47,8 @@ bool ForEachRowShared(int first, int end, Fn&& fn, int minimumRows = 16)
         return true;
     std::atomic<int> run{1};
     std::atomic<int> next{0};
-#pragma omp parallel if (count >= minimumRows)
+    const int team = std::clamp(count / std::max(1, 4 * minimumRows), 1, std::max(1, omp_get_max_threads()));
+#pragma omp parallel if (count >= minimumRows) num_threads(team)
     {
         const int threads = omp_get_num_threads(), id = omp_get_thread_num();
         const int chunk = std::max(1, count / (threads * 8));
