@@ -2,10 +2,16 @@
 // frames, 1920 x 1080 and 24 megapixels (6000 x 4000, 24-bit), on one thread
 // and on all cores.  ffmpeg reads copies of the frame as rgb24 from a pipe;
 // its time is taken less the time of the same run through the null filter,
-// so the pipe and start-up do not count, and divided by the frames.  Prints megapixels per second for both and
-// our rate over ffmpeg's.  Each figure is the best of three runs (the
-// machines are shared).  Arguments: "quick" runs the small frame only; a
-// second argument runs only the pairs whose name contains it.
+// so the pipe and start-up do not count, and divided by the frames.  Prints
+// megapixels per second for both and our rate over ffmpeg's.  Each figure is
+// the best of three runs (the machines are shared).  Arguments: "quick" runs
+// the small frame only; a second argument runs only the pairs whose name
+// contains it.
+//
+// Strengths: unsharp 9 x 9 at 2.0 on luma against our radius 4 at 200 %;
+// nlmeans with a 3 x 3 patch in a 7 x 7 window, lighter (cheaper) than its
+// default 7 x 7 in 15 x 15, against our default levels; hqdn3d and our
+// hybrid removal at their defaults; a hue turn of 18 degrees both sides.
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/CDistortionCorrection.h"
