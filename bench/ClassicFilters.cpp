@@ -1,9 +1,17 @@
 // Our classic filters against ffmpeg's nearest filters on the same raw
 // frames, 1920 x 1080 and 24 megapixels (6000 x 4000, 24-bit), on one thread
-// and on all cores.  ffmpeg reads the frame as rgb24 from a pipe; its time
-// is taken less the time of the same run through the null filter, so the
-// pipe and start-up do not count.  Prints megapixels per second for both and
-// our rate over ffmpeg's.  Arguments: "quick" runs the small frame only.
+// and on all cores.  ffmpeg reads copies of the frame as rgb24 from a pipe;
+// its time is taken less the time of the same run through the null filter,
+// so the pipe and start-up do not count, and divided by the frames.  Prints
+// megapixels per second for both and our rate over ffmpeg's.  Each figure is
+// the best of three runs (the machines are shared).  Arguments: "quick" runs
+// the small frame only; a second argument runs only the pairs whose name
+// contains it.
+//
+// Strengths: unsharp 9 x 9 at 2.0 on luma against our radius 4 at 200 %;
+// nlmeans with a 3 x 3 patch in a 7 x 7 window, lighter (cheaper) than its
+// default 7 x 7 in 15 x 15, against our default levels; hqdn3d and our
+// hybrid removal at their defaults; a hue turn of 18 degrees both sides.
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/CDistortionCorrection.h"
@@ -21,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +73,9 @@ std::vector<std::uint8_t> rawFrame(const CDIBRef& d)
     return raw;
 }
 
-double ffmpegSeconds(const std::vector<std::uint8_t>& raw, int w, int h, const std::string& filter, int threads)
+// Seconds for ffmpeg to read `frames` copies of the frame through the filter.
+double ffmpegSeconds(const std::vector<std::uint8_t>& raw, int w, int h, const std::string& filter, int threads,
+                     int frames)
 {
     const std::string command = "ffmpeg -v error -threads " + std::to_string(threads) + " -filter_threads "
                                 + std::to_string(threads) + " -f rawvideo -pix_fmt rgb24 -s " + std::to_string(w)
@@ -73,10 +84,12 @@ double ffmpegSeconds(const std::vector<std::uint8_t>& raw, int w, int h, const s
     FILE* pipe = popen(command.c_str(), "w");
     if (!pipe)
         return -1;
-    const std::size_t written = fwrite(raw.data(), 1, raw.size(), pipe);
+    std::size_t written = 0;
+    for (int i = 0; i < frames; ++i)
+        written += fwrite(raw.data(), 1, raw.size(), pipe);
     const int rc = pclose(pipe);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return written == raw.size() && rc == 0 ? seconds : -1;
+    return written == raw.size() * std::size_t(frames) && rc == 0 ? seconds : -1;
 }
 
 double oursSeconds(const std::function<CDIBRef()>& run)
@@ -85,6 +98,21 @@ double oursSeconds(const std::function<CDIBRef()>& run)
     CDIBRef out = run();
     benchmark::DoNotOptimize(out.Get());
     return out.IsEmpty() ? -1 : std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr int kRuns = 3;
+
+// The shortest of kRuns timings; -1 when any run failed.
+double best(const std::function<double()>& timing)
+{
+    double shortest = -1;
+    for (int i = 0; i < kRuns; ++i) {
+        const double t = timing();
+        if (t < 0)
+            return -1;
+        shortest = shortest < 0 ? t : std::min(shortest, t);
+    }
+    return shortest;
 }
 
 struct Pair {
@@ -100,6 +128,7 @@ int main(int argc, char** argv)
     CreateDIBFactory();
     CreateDirect2DManager();
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const std::string only = argc > 2 ? argv[2] : "";
     const int all = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::pair<int, int>> sizes = {{1920, 1080}};
     if (!quick)
@@ -163,17 +192,22 @@ int main(int argc, char** argv)
             {"HSL / huesaturation", "huesaturation=hue=18", [&](const CDIBRef& f) { CHSL c; return c.Apply(f, &hsl); }},
         };
         const double mpx = double(w) * h / 1e6;
+        // Several frames a run, so that a fast filter's time is not lost in
+        // the variation of the pipe and start-up that is taken off.
+        const int frames = std::max(1, int(24.0 / mpx));
         for (int threads : {1, all}) {
             CImageFilter::SetProcessorCountForTests(threads);
             omp_set_num_threads(threads);
-            const double base = ffmpegSeconds(raw, w, h, "null", threads);
-            std::printf("\n%d x %d, %d thread%s (ffmpeg pipe and start-up %.3f s taken off)\n", w, h, threads,
-                        threads == 1 ? "" : "s", base);
+            const double base = best([&] { return ffmpegSeconds(raw, w, h, "null", threads, frames); });
+            std::printf("\n%d x %d, %d thread%s (ffmpeg: %d frames a run, pipe and start-up %.3f s taken off)\n", w,
+                        h, threads, threads == 1 ? "" : "s", frames, base);
             std::printf("%-36s %12s %12s %8s\n", "ours / ffmpeg", "ours Mpx/s", "ffmpeg Mpx/s", "ratio");
             for (const Pair& p : pairs) {
-                const double ours = oursSeconds([&] { return p.ours(frame); });
-                const double theirs = ffmpegSeconds(raw, w, h, p.ffmpeg, threads);
-                const double net = theirs > 0 && base > 0 ? std::max(theirs - base, 1e-6) : -1;
+                if (!only.empty() && std::string(p.name).find(only) == std::string::npos)
+                    continue;
+                const double ours = best([&] { return oursSeconds([&] { return p.ours(frame); }); });
+                const double theirs = best([&] { return ffmpegSeconds(raw, w, h, p.ffmpeg, threads, frames); });
+                const double net = theirs > 0 && base > 0 ? std::max(theirs - base, 1e-6) / frames : -1;
                 const double a = ours > 0 ? mpx / ours : 0, b = net > 0 ? mpx / net : 0;
                 std::printf("%-36s %12.1f %12.1f %8.2f\n", p.name, a, b, b > 0 ? a / b : 0.0);
                 std::fflush(stdout);

@@ -29,21 +29,63 @@ int CHybridNoiseRemoval::BandOverlapRows(int, const CFilterParams* params) const
 
 namespace {
 
-// One channel's row r, from rows around it (row(k) is row r + k).
-template <typename T, typename RowOf>
-void filterRow(RowOf&& row, int r, int width, int height, const HybridScaleSet& set, T* out)
+// One channel's row r; rows[k] is row r + k for |k| up to the largest
+// distance.  Each distance's hybrid medians are taken for the whole row
+// first (a straight loop over the columns), then every pixel takes the
+// first that passes; a distance repeated from the one before reuses its
+// medians.  candidates holds count * width samples.
+// HybridMedian at distance d for columns d .. width - d - 1, the five rows
+// held in locals so that the loop vectorises (a byte store may alias the
+// row table otherwise).
+template <typename T>
+void hybridMedianRow(const T* const* rows, int d, int width, T* __restrict out)
 {
-    const T* own = row(0);
+    const int h = (d + 1) / 2;
+    const T* __restrict m2 = rows[-d];
+    const T* __restrict m1 = rows[-h];
+    const T* __restrict z0 = rows[0];
+    const T* __restrict p1 = rows[h];
+    const T* __restrict p2 = rows[d];
+    for (int c = d; c < width - d; ++c) {
+        const T C = z0[c];
+        const T H = Median5Of<T>(z0[c - d], z0[c - h], C, z0[c + h], z0[c + d]);
+        const T V = Median5Of<T>(m2[c], m1[c], C, p1[c], p2[c]);
+        const T G = Median5Of<T>(m2[c - d], m1[c - h], C, p1[c + h], p2[c + d]);
+        const T A = Median5Of<T>(p2[c - d], p1[c - h], C, m1[c + h], m2[c + d]);
+        out[c] = Median3<T>(C, Median3<T>(C, H, A), Median3<T>(C, V, G));
+    }
+}
+
+template <typename T>
+void filterRow(const T* const* rows, int r, int width, int height, const HybridScaleSet& set, T* out,
+               std::vector<T>& candidates)
+{
+    const T* own = rows[0];
+    candidates.resize(std::size_t(std::max(set.count, 1)) * std::size_t(width));
+    for (int k = 0; k < set.count; ++k) {
+        const int d = set.distance[k];
+        T* cand = candidates.data() + std::size_t(k) * std::size_t(width);
+        if (d <= 0)
+            continue;
+        if (k > 0 && set.distance[k - 1] == d) {
+            std::copy_n(cand - width, width, cand);
+            continue;
+        }
+        if (r < d || r >= height - d || 2 * d >= width) {
+            std::copy_n(own, width, cand);
+            continue;
+        }
+        std::copy_n(own, d, cand);
+        hybridMedianRow<T>(rows, d, width, cand);
+        std::copy_n(own + width - d, d, cand + width - d);
+    }
     for (int c = 0; c < width; ++c) {
         const T v = own[c];
         T result = v;
         for (int k = 0; k < set.count; ++k) {
-            const int d = set.distance[k];
-            if (d <= 0)
+            if (set.distance[k] <= 0)
                 continue;
-            T candidate = v;
-            if (c >= d && c < width - d && r >= d && r < height - d)
-                candidate = HybridMedian<T>(row, c, d);
+            const T candidate = candidates[std::size_t(k) * std::size_t(width) + std::size_t(c)];
             const std::int64_t diff = std::int64_t(candidate) - std::int64_t(v);
             if (candidate != v && std::llabs(diff) < set.threshold[k]) {
                 result = candidate;
@@ -77,13 +119,14 @@ bool removeGrey(const CDIB& src, CDIB& dst, const HybridScaleSet& set, const CFi
 {
     const int w = src.GetWidth(), h = src.GetHeight();
     const int dmax = maxDistance(set, set);
+    std::vector<const T*> around(std::size_t(2 * dmax + 1));
+    std::vector<T> candidates;
     for (int k = 0; k < dmax + h; ++k) {
         if (k >= dmax) {
             const int r = k - dmax;
-            auto row = [&](int off) {
-                return reinterpret_cast<const T*>(src.GetRow(std::clamp(r + off, 0, h - 1)));
-            };
-            filterRow<T>(row, r, w, h, set, reinterpret_cast<T*>(dst.GetRow(r)));
+            for (int off = -dmax; off <= dmax; ++off)
+                around[std::size_t(off + dmax)] = reinterpret_cast<const T*>(src.GetRow(std::clamp(r + off, 0, h - 1)));
+            filterRow<T>(around.data() + dmax, r, w, h, set, reinterpret_cast<T*>(dst.GetRow(r)), candidates);
         }
         if (!report(p, k, h))
             return false;
@@ -107,6 +150,8 @@ bool removeColour(const CDIB& src, CDIB& dst, const HybridScaleSet& luma, const 
     std::vector<int> slot(static_cast<std::size_t>(ringRows));
     for (int i = 0; i < ringRows; ++i)
         slot[std::size_t(i)] = i;
+    std::vector<const T*> around(static_cast<std::size_t>(ringRows));
+    std::vector<T> candidates;
     const ToYCbCr to;
     const FromYCbCr from;
     auto ringRow = [&](int plane, int index) {
@@ -119,8 +164,9 @@ bool removeColour(const CDIB& src, CDIB& dst, const HybridScaleSet& luma, const 
         if (k >= dmax) {
             const int r = k - dmax;
             for (int c = 0; c < 3; ++c) {
-                auto row = [&](int off) { return static_cast<const T*>(ringRow(c, std::clamp(dmax + off, 0, ringRows - 1))); };
-                filterRow<T>(row, r, w, h, c == 0 ? luma : chroma, filtered[c].data());
+                for (int off = -dmax; off <= dmax; ++off)
+                    around[std::size_t(off + dmax)] = ringRow(c, off + dmax);
+                filterRow<T>(around.data() + dmax, r, w, h, c == 0 ? luma : chroma, filtered[c].data(), candidates);
             }
             from.ConvertRow(filtered[0].data(), filtered[1].data(), filtered[2].data(),
                             reinterpret_cast<T*>(dst.GetRow(r)), w, step);

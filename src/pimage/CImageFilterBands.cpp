@@ -5,6 +5,8 @@
 #include "pimage/PixelFormatConversion.h"
 #include "platform/Trace.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -40,8 +42,28 @@ private:
     std::vector<std::thread> threads_;
 };
 
-void prepareBand(CImageFilterBand& band, const CImageFilter& filter, std::atomic<int>& go)
+// The team size of the row loops inside each of `bands` bands.
+int innerThreadsOf(int bands)
 {
+    return std::max(1, CImageFilter::ProcessorCount() / std::max(1, bands));
+}
+
+// The calling thread's band runs with its share of the cores as team size;
+// the team size is put back afterwards.
+class OwnBandTeam {
+public:
+    explicit OwnBandTeam(int bands) : before_(omp_get_max_threads()) { omp_set_num_threads(innerThreadsOf(bands)); }
+    ~OwnBandTeam() { omp_set_num_threads(before_); }
+    OwnBandTeam(const OwnBandTeam&) = delete;
+    OwnBandTeam& operator=(const OwnBandTeam&) = delete;
+
+private:
+    int before_;
+};
+
+void prepareBand(CImageFilterBand& band, const CImageFilter& filter, std::atomic<int>& go, int bands)
+{
+    band.innerThreads = innerThreadsOf(bands);
     band.type = filter.GetFilterType();
     band.parameters->progressCallback = &CImageFilterBands::BandProgressCallback;
     band.parameters->progressContext = &go;
@@ -73,6 +95,10 @@ void CImageFilterBands::worker(CImageFilterBand* band)
 {
     if (band->input.IsEmpty() || !band->parameters)
         return;
+    // A band thread starts with the process's default team size; its own
+    // row loops share the cores with the other bands instead of each taking
+    // all of them.
+    omp_set_num_threads(band->innerThreads);
     try {
         std::unique_ptr<CImageFilter> filter = CreateFilterOfType(band->type);
         if (filter)
@@ -143,13 +169,14 @@ CDIBRef CImageFilterBands::runShared(CImageFilter& filter, const CDIBRef& work, 
             }
             band.parameters->bandFirstRow = first;
             band.parameters->bandEndRow = end;
-            prepareBand(band, filter, go);
+            prepareBand(band, filter, go, threads);
             used[std::size_t(i)] = true;
             started = running.Start(&band, &CImageFilterBands::worker, error);
         }
         if (started) {
             own->bandFirstRow = std::max(0, h - (h / threads + 1));
             own->bandEndRow = h;
+            const OwnBandTeam team(threads);
             try {
                 mine = filter.callRun(work, own.get());
             } catch (...) {
@@ -227,10 +254,11 @@ CDIBRef CImageFilterBands::runSplit(CImageFilter& filter, const CDIBRef& source,
                 break;
             }
             band.parameters->destination.Reset();
-            prepareBand(band, filter, go);
+            prepareBand(band, filter, go, threads);
             started = running.Start(&band, &CImageFilterBands::worker, error);
         }
         if (started) {
+            const OwnBandTeam team(threads);
             try {
                 last = filter.callRun(views.back(), params);
             } catch (...) {

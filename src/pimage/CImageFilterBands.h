@@ -15,6 +15,7 @@ struct CImageFilterBand {
     std::unique_ptr<CFilterParams> parameters;
     int type = 0;
     QString error; // why the band has no output, when it failed
+    int innerThreads = 1; // team size of the band's own row loops
 };
 
 // Band-split execution of a filter run: T - 1 threads and the calling

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace pimage {
 
@@ -21,15 +23,6 @@ int sample(const CDIB& d, int y, int x)
     return d.GetBitCount() == 16 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
 }
 
-void store(const CDIB& d, int y, int x, int v)
-{
-    std::uint8_t* row = d.GetRow(y);
-    if (d.GetBitCount() == 16)
-        reinterpret_cast<std::uint16_t*>(row)[x] = std::uint16_t(v);
-    else
-        row[x] = std::uint8_t(v);
-}
-
 bool report(FilterProgressCallback progress, void* context, double start, double end, double fraction)
 {
     if (!progress)
@@ -38,22 +31,62 @@ bool report(FilterProgressCallback progress, void* context, double start, double
     return progress(context, std::uint32_t(std::clamp(v, 0.0, 100.0)), 100) != 0;
 }
 
+template <typename T>
+const T* rowOf(const CDIB& d, int y)
+{
+    return reinterpret_cast<const T*>(d.GetRow(y));
+}
+
 bool usable(const CDIBRef& d)
 {
     return !d.IsEmpty() && (d->GetBitCount() == 8 || d->GetBitCount() == 16);
 }
 
-// fine = clamp(fine + sign * EXPAND(coarse), 0, 2z), rows in parallel.
+// fine = clamp(fine + sign * EXPAND(coarse), 0, 2z), rows in parallel.  The
+// expansion's weights are separable and its sums exact integers, so each row
+// takes the column sums of its two or three coarse rows once and then the
+// row sums of those.
+template <typename T>
+bool combineT(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCallback progress, void* context,
+              double start, double end)
+{
+    const int z = zOf(coarse), z2 = 2 * zOf(fine);
+    const int h = fine.GetHeight(), w = fine.GetWidth();
+    const int ch = coarse.GetHeight(), cw = coarse.GetWidth();
+    return ForEachRowShared(0, h, [&](int y, int worker) {
+        thread_local std::vector<int> columns;
+        columns.resize(std::size_t(cw));
+        const int d = y / 2;
+        // Even rows weigh coarse rows d - 1, d, d + 1 by 1 8 1, odd ones d, d + 1 by 5 5.
+        const bool even = y % 2 == 0;
+        const T* r[3] = {rowOf<T>(coarse, std::clamp(even ? d - 1 : d, 0, ch - 1)),
+                         rowOf<T>(coarse, std::clamp(even ? d : d + 1, 0, ch - 1)),
+                         rowOf<T>(coarse, std::clamp(d + 1, 0, ch - 1))};
+        int* v = columns.data();
+        if (even)
+            for (int e = 0; e < cw; ++e)
+                v[e] = (int(r[0][e]) - z) + 8 * (int(r[1][e]) - z) + (int(r[2][e]) - z);
+        else
+            for (int e = 0; e < cw; ++e)
+                v[e] = 5 * (int(r[0][e]) - z) + 5 * (int(r[1][e]) - z);
+        T* out = reinterpret_cast<T*>(fine.GetRow(y));
+        auto at = [&](int e) { return v[std::clamp(e, 0, cw - 1)]; };
+        for (int x = 0; x < w; ++x) {
+            const int e = x / 2;
+            const int sum = x % 2 == 0 ? at(e - 1) + 8 * at(e) + at(e + 1) : 5 * at(e) + 5 * at(e + 1);
+            out[x] = T(std::clamp(int(out[x]) + sign * ((sum + 50) / 100), 0, z2));
+        }
+        return worker != 0 || report(progress, context, start, end, double(y + 1) / h);
+    }, SerialBelowRows(w));
+}
+
 bool combine(const CDIB& fine, const CDIB& coarse, int sign, FilterProgressCallback progress, void* context,
              double start, double end)
 {
-    const int z2 = 2 * zOf(fine);
-    const int h = fine.GetHeight(), w = fine.GetWidth();
-    return ForEachRowBlock(0, h, [&](int y, int worker) {
-        for (int x = 0; x < w; ++x)
-            store(fine, y, x, std::clamp(sample(fine, y, x) + sign * CImagePyramid::Expand(coarse, y, x), 0, z2));
-        return worker != 0 || report(progress, context, start, end, double(y + 1) / h);
-    }, SerialBelowRows(w));
+    if (coarse.GetWidth() <= 0 || coarse.GetHeight() <= 0 || coarse.GetBitCount() != fine.GetBitCount())
+        return false;
+    return fine.GetBitCount() == 16 ? combineT<std::uint16_t>(fine, coarse, sign, progress, context, start, end)
+                                    : combineT<std::uint8_t>(fine, coarse, sign, progress, context, start, end);
 }
 
 } // namespace
@@ -71,20 +104,36 @@ CDIBRef CImagePyramid::Reduce(const CDIBRef& image, FilterProgressCallback progr
     CDIBRef out = factory->GetDIB(ow, oh, s.GetBitCount(), 0, nullptr, nullptr, sixteen);
     if (out.IsEmpty())
         return out;
-    static const int k[5] = {1, 5, 8, 5, 1};
-    const CDIB& o = *out;
-    const bool ok = ForEachRowBlock(0, oh, [&](int y, int worker) {
-        for (int x = 0; x < ow; ++x) {
-            int sum = 0;
-            for (int i = -2; i <= 2; ++i) {
-                const int sy = std::clamp(2 * y + i, 0, h - 1);
-                for (int j = -2; j <= 2; ++j)
-                    sum += k[i + 2] * k[j + 2] * sample(s, sy, std::clamp(2 * x + j, 0, w - 1));
+    bool ok = false;
+    auto run = [&](auto sampleType) {
+        using T = decltype(sampleType);
+        // The 5 x 5 kernel is the product of two 1 5 8 5 1 rows: the column
+        // sums first, then their row sums (exact integers either way).
+        ok = ForEachRowShared(0, oh, [&](int y, int worker) {
+            thread_local std::vector<int> columns;
+            columns.resize(std::size_t(w));
+            const T* r[5];
+            for (int i = 0; i < 5; ++i)
+                r[i] = rowOf<T>(s, std::clamp(2 * y + i - 2, 0, h - 1));
+            int* v = columns.data();
+            for (int c = 0; c < w; ++c)
+                v[c] = int(r[0][c]) + 5 * int(r[1][c]) + 8 * int(r[2][c]) + 5 * int(r[3][c]) + int(r[4][c]);
+            T* o = reinterpret_cast<T*>(out->GetRow(y));
+            auto at = [&](int c) { return v[std::clamp(c, 0, w - 1)]; };
+            for (int x = 0; x < ow; ++x) {
+                const int c = 2 * x;
+                const int sum = c >= 2 && c + 2 < w
+                                    ? v[c - 2] + 5 * v[c - 1] + 8 * v[c] + 5 * v[c + 1] + v[c + 2]
+                                    : at(c - 2) + 5 * at(c - 1) + 8 * at(c) + 5 * at(c + 1) + at(c + 2);
+                o[x] = T((sum + 200) / 400);
             }
-            store(o, y, x, (sum + 200) / 400);
-        }
-        return worker != 0 || report(progress, context, start, end, double(y + 1) / oh);
-    }, SerialBelowRows(ow * 25));
+            return worker != 0 || report(progress, context, start, end, double(y + 1) / oh);
+        }, SerialBelowRows(ow * 25));
+    };
+    if (sixteen)
+        run(std::uint16_t{});
+    else
+        run(std::uint8_t{});
     return ok ? out : CDIBRef();
 }
 

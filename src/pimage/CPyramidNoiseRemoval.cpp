@@ -139,7 +139,7 @@ CDIBRef PyramidDenoiseRGB(const CDIBRef& image, const CPyramidLevelSettings* lum
     }
     auto convert = [&](auto&& rowFn) {
         std::atomic<int> done{0};
-        const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
+        const bool ok = ForEachRowShared(0, h, [&](int y, int worker) {
             rowFn(y);
             const int d = done.fetch_add(1) + 1;
             if (worker != 0 || !cb)

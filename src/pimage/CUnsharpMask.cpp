@@ -40,19 +40,22 @@ SharpenScales SharpenScales::For(int threshold, int detail, int amount, bool six
     return s;
 }
 
+std::int64_t SharpenScales::Correction(int d) const
+{
+    const int a = d < 0 ? -d : d;
+    if (d == 0 || T < 0)
+        return 0;
+    if (a <= T)
+        return -std::int64_t(MulDiv(sixteen ? d * 2 : d * 512, a, P));
+    if (a < T + W)
+        return -std::int64_t(MulDiv(d * 512, T + W - a, Q));
+    return 0;
+}
+
 int SharpenScales::Correct(int v, int b) const
 {
-    const int d = b - v;
-    const int a = d < 0 ? -d : d;
     const int top = sixteen ? 65535 : 255;
-    if (d == 0 || T < 0)
-        return v;
-    std::int64_t c = 0;
-    if (a <= T)
-        c = -std::int64_t(MulDiv(sixteen ? d * 2 : d * 512, a, P));
-    else if (a < T + W)
-        c = -std::int64_t(MulDiv(d * 512, T + W - a, Q));
-    return int(std::clamp<std::int64_t>(v + c, 0, top));
+    return int(std::clamp<std::int64_t>(v + Correction(b - v), 0, top));
 }
 
 namespace {
@@ -202,7 +205,7 @@ CDIBRef CUnsharpMask::getBlurredLuma(float radius, const CUnsharpMaskParams& p)
     }
     const CRGBToYCbCr to8;
     const CRGBToYCbCr16 to16;
-    const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
+    const bool ok = ForEachRowShared(0, h, [&](int y, int worker) {
         if (bits == 64)
             to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y)),
                             reinterpret_cast<std::uint16_t*>(planes_[0]->GetRow(y)),
@@ -262,16 +265,42 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
     const int bpp = bits / 8;
     const CYCbCrToRGB from8;
     const CYCbCrToRGB16 from16;
-    const bool ok = ForEachRowBlock(0, rows, [&](int y, int worker) {
-        std::vector<int> corrected(std::size_t(std::max(cols, 1)));
+    // Without detail masks every sample takes the one set of scales, and its
+    // correction depends on the difference to its blur alone: one table of
+    // every difference serves them all.
+    const int top = sixteen ? 65535 : 255;
+    std::vector<std::int64_t> corrections;
+    if (!active) {
+        corrections.resize(2 * std::size_t(top) + 1);
+        for (int d = -top; d <= top; ++d)
+            corrections[std::size_t(d + top)] = base.Correction(d);
+    }
+    const bool ok = ForEachRowShared(0, rows, [&](int y, int worker) {
+        thread_local std::vector<int> corrected;
+        corrected.resize(std::size_t(std::max(cols, 1)));
+        if (!active) {
+            const std::int64_t* correction = corrections.data() + top;
+            auto correctRow = [&](auto sample) {
+                using T = decltype(sample);
+                const T* v = reinterpret_cast<const T*>(luma.GetRow(y + pr)) + pc;
+                const T* b = reinterpret_cast<const T*>(B->GetRow(y + pr)) + pc;
+                for (int x = 0; x < cols; ++x)
+                    corrected[std::size_t(x)] =
+                        int(std::clamp<std::int64_t>(v[x] + correction[int(b[x]) - int(v[x])], 0, top));
+            };
+            if (sixteen)
+                correctRow(std::uint16_t{});
+            else
+                correctRow(std::uint8_t{});
+        }
         int maskRow = 0;
         if (active || !masks.overlay.IsEmpty()) {
             maskRow = std::clamp(mr0 + int(std::floor(y * s)), 0, masks.size.cy - 1) - 1;
             maskRow = std::max(maskRow, 0);
         }
-        for (int x = 0; x < cols; ++x) {
+        for (int x = 0; active && x < cols; ++x) {
             SharpenScales scales = base;
-            if (active) {
+            {
                 const int mcol = std::clamp(mc0 + int(std::lrintf(float(x * s))), 0, masks.size.cx - 1);
                 double M = 0.0;
                 for (const auto& list : masks.lists)

@@ -13,6 +13,7 @@ struct SharpenScales {
     // amount <= 0 gives scales that leave every sample alone.
     static SharpenScales For(int threshold, int detail, int amount, bool sixteen);
     int Correct(int v, int b) const; // the corrected sample, clamped
+    std::int64_t Correction(int d) const; // what Correct adds for a blur d above the sample
 };
 
 // Sharpens luminance by the unsharp mask, with threshold ramp, detail width,

@@ -70,7 +70,9 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
     const float kH = float(std::clamp(p->hueShift, -100, 100)) * 0.01f;
     const float kS = float(p->saturationShift) * 0.01f, kL = float(p->lightnessShift) * 0.01f;
     const int w = source->GetWidth(), h = source->GetHeight();
-    for (int y = 0; y < h; ++y) {
+    // Every row stands alone: the rows share the team (one worker, inside a
+    // band).
+    const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
         const HSLTriple* t = hsl + std::size_t(y) * std::size_t(w);
         std::uint8_t* o = out->GetRow(y);
         const std::uint8_t* s = source->GetRow(y);
@@ -94,11 +96,10 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
                 q[3] = words(s)[4 * x + 3];
             }
         }
-        if (!rowDone(*p, y, h)) {
-            out.Reset();
-            break;
-        }
-    }
+        return worker != 0 || rowDone(*p, y, h);
+    }, SerialBelowRows(w));
+    if (!ok)
+        out.Reset();
     ReleaseInput();
     return out;
 }

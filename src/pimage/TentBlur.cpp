@@ -61,34 +61,46 @@ struct LineFilter {
 
     // Filters channel ch of line[0 .. n) (C samples a pixel) and hands every
     // output to store(c, value).
-    template <typename Store>
-    void run(const Sample* line, int n, int ch, Store&& store) const
+    // The running sums at centre 0 of one line whose samples p(i) gives
+    // (any i, held to the line), with its end samples.
+    template <typename P>
+    void start(P&& p, int n, Sum* S, Sum* D, Sum* first, Sum* last) const
     {
         const std::int64_t f = tent.f;
-        auto p = [&](std::int64_t i) { return Sum(line[std::size_t(std::clamp<std::int64_t>(i, 0, n - 1)) * C + ch]); };
-        const Sum first = p(0), last = p(n - 1);
+        *first = p(0), *last = p(n - 1);
         // Sum of p over [lo, hi], the padded positions counted in one step.
         auto range = [&](std::int64_t lo, std::int64_t hi) {
             double sum = 0.0;
             if (hi < lo)
                 return sum;
             if (lo < 0)
-                sum += double(std::min<std::int64_t>(hi, -1) - lo + 1) * double(first);
+                sum += double(std::min<std::int64_t>(hi, -1) - lo + 1) * double(*first);
             if (hi >= n)
-                sum += double(hi - std::max<std::int64_t>(lo, n) + 1) * double(last);
+                sum += double(hi - std::max<std::int64_t>(lo, n) + 1) * double(*last);
             for (std::int64_t i = std::max<std::int64_t>(lo, 0); i <= std::min<std::int64_t>(hi, n - 1); ++i)
                 sum += double(p(i));
             return sum;
         };
         // The tent sum at centre 0 and the first difference at centre 1.
         const double b = tent.b;
-        double s0 = double(first) * (double(f) * b - double(f) * double(f + 1) / 2.0);
+        double s0 = double(*first) * (double(f) * b - double(f) * double(f + 1) / 2.0);
         for (std::int64_t k = 0; k <= std::min<std::int64_t>(f, n - 1); ++k)
             s0 += (b - double(k)) * double(p(k));
         if (f >= n)
-            s0 += double(last) * (double(f - n + 1) * b - double(n + f) * double(f - n + 1) / 2.0);
-        Sum S = Sum(s0);
-        Sum D = Sum(range(1, f) - range(1 - f, 0));
+            s0 += double(*last) * (double(f - n + 1) * b - double(n + f) * double(f - n + 1) / 2.0);
+        *S = Sum(s0);
+        *D = Sum(range(1, f) - range(1 - f, 0));
+    }
+
+    // Filters channel ch of line[0 .. n) (C samples a pixel) and hands every
+    // output to store(c, value).
+    template <typename Store>
+    void run(const Sample* line, int n, int ch, Store&& store) const
+    {
+        const std::int64_t f = tent.f;
+        auto p = [&](std::int64_t i) { return Sum(line[std::size_t(std::clamp<std::int64_t>(i, 0, n - 1)) * C + ch]); };
+        Sum S, D, first, last;
+        start(p, n, &S, &D, &first, &last);
         const Sum L = Integer ? Sum(1) : Sum(tent.L);
 
         for (int c = 0; c < n; ++c) {
@@ -97,6 +109,41 @@ struct LineFilter {
                 D += p(c + f) - 2 * p(c) + p(c - f);
             }
             store(c, value(S, c, n, first, last));
+        }
+    }
+
+    // The same down columns j0 .. j1 - 1 of n rows of samples at once (a
+    // column is one channel of one pixel column), each with the very sums
+    // and steps of run(), so that every output is the same; the rows are
+    // read in order instead of a column at a time.
+    void runColumns(const Sample* const* in, Sample* const* out, int n, int j0, int j1, std::vector<Sum>& state) const
+    {
+        const int count = j1 - j0;
+        state.resize(4 * std::size_t(count));
+        Sum* S = state.data();
+        Sum* D = S + count;
+        Sum* first = D + count;
+        Sum* last = first + count;
+        auto row = [&](std::int64_t i) { return in[std::size_t(std::clamp<std::int64_t>(i, 0, n - 1))]; };
+        for (int j = 0; j < count; ++j) {
+            auto p = [&](std::int64_t i) { return Sum(row(i)[j0 + j]); };
+            start(p, n, &S[j], &D[j], &first[j], &last[j]);
+        }
+        const std::int64_t f = tent.f;
+        const Sum L = Integer ? Sum(1) : Sum(tent.L);
+        for (int j = 0; j < count; ++j)
+            out[0][j0 + j] = value(S[j], 0, n, first[j], last[j]);
+        for (int c = 1; c < n; ++c) {
+            const Sample* ahead = row(c + f) + j0;
+            const Sample* behind = row(c - f - 1) + j0;
+            const Sample* centre = row(c) + j0;
+            const Sample* back = row(c - f) + j0;
+            Sample* o = out[std::size_t(c)] + j0;
+            for (int j = 0; j < count; ++j) {
+                S[j] += D[j] + L * (Sum(ahead[j]) - Sum(behind[j]));
+                D[j] += Sum(ahead[j]) - 2 * Sum(centre[j]) + Sum(back[j]);
+                o[j] = value(S[j], c, n, first[j], last[j]);
+            }
         }
     }
 
@@ -116,9 +163,11 @@ struct LineFilter {
             return Sample(std::clamp<std::int64_t>((numerator + weight / 2) / weight, 0, std::int64_t(top)));
         } else {
             float v;
-            if (renormalise) {
-                const double f = tent.f, L = tent.L;
-                const double m = f - double(c), e = double(c) + f - double(n);
+            const double f = tent.f;
+            const double m = f - double(c), e = double(c) + f - double(n);
+            // Away from both ends nothing is taken off (S - 0 - 0 over N - 0 - 0).
+            if (renormalise && (m > 0 || e >= 0)) {
+                const double L = tent.L;
                 const std::int64_t A0 = m > 0 ? std::int64_t(m * (m - 1) / 2 + m * L) : 0;
                 const std::int64_t A1 = e >= 0 ? std::int64_t(e * (e + 1) / 2 + (e + 1) * L) : 0;
                 v = (S - float(A0 * std::int64_t(first)) - float(A1 * std::int64_t(last)))
@@ -196,14 +245,27 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
         }
     };
 
-    // Pass 1: down the columns, source into target.
-    pass(W, H, [&](int x, std::vector<Sample>& line) {
-        for (int y = 0; y < H; ++y)
-            for (int ch = 0; ch < C; ++ch)
-                line[std::size_t(y) * C + ch] = in[std::size_t(y)][std::size_t(x) * C + ch];
-        for (int ch = 0; ch < C; ++ch)
-            filter.run(line.data(), H, ch, [&](int y, Sample v) { out[std::size_t(y)][std::size_t(x) * C + ch] = v; });
-    });
+    // Pass 1: down the columns, source into target, a block of pixel
+    // columns at a time.
+    constexpr int kBlock = 256;
+    const int blocks = (W + kBlock - 1) / kBlock;
+#pragma omp parallel for schedule(static) num_threads(T)
+    for (int k = 0; k < T; ++k) {
+        const int first = int(std::int64_t(k) * blocks / T), end = int(std::int64_t(k + 1) * blocks / T);
+        std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
+        for (int b = first; b < end && shared.goOn.load(std::memory_order_relaxed); ++b) {
+            const int x0 = b * kBlock, x1 = std::min(W, x0 + kBlock);
+            try {
+                filter.runColumns(in.data(), out.data(), H, x0 * C, x1 * C, state);
+            } catch (...) {
+                shared.failed.store(1);
+                shared.goOn.store(0);
+                break;
+            }
+            for (int x = x0; x < x1 && shared.goOn.load(std::memory_order_relaxed); ++x)
+                count(k);
+        }
+    }
     if (!shared.goOn.load())
         return 0;
     // Pass 2: along the rows of the target, in place.

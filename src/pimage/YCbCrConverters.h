@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -49,10 +50,11 @@ public:
 std::uint8_t Median5(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint8_t e);
 std::uint16_t Median5U16(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d, std::uint16_t e);
 
+// Branch-free (min and max only), so that loops of it vectorise.
 template <typename T>
 T Median3(T a, T b, T c)
 {
-    return a < b ? (b < c ? b : (a < c ? c : a)) : (a < c ? a : (b < c ? c : b));
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 template <typename T>
