@@ -4,7 +4,8 @@
 // frame-accurate seek latency beside a plain libavformat seek to the key
 // frame with a decode forward, on the same random times. Figures are wall
 // and CPU seconds; compare the ratios, not the absolutes.
-// VELMORA_BENCH_SECONDS sets the inputs' length (default 20).
+// VELMORA_BENCH_SECONDS sets the inputs' length (default 20),
+// VELMORA_BENCH_ROUNDS the rounds of the proxy runs (default 3).
 #include "engine/KerboVECell.h"
 #include "engine/KerboVEPlayer.h"
 
@@ -35,6 +36,14 @@ double inputSeconds()
     const char* s = std::getenv("VELMORA_BENCH_SECONDS");
     const double v = s ? std::atof(s) : 20.0;
     return v >= 2 ? v : 20.0;
+}
+
+// VELMORA_BENCH_ROUNDS sets the rounds of the proxy runs (default 3).
+int rounds()
+{
+    const char* s = std::getenv("VELMORA_BENCH_ROUNDS");
+    const int v = s ? std::atoi(s) : 3;
+    return v >= 1 && v <= 50 ? v : 3;
 }
 
 double cpuSeconds(int who)
@@ -151,6 +160,13 @@ double percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+template <typename Run>
+Run medianRun(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.fps < y.fps; });
+    return runs[runs.size() / 2];
+}
+
 } // namespace
 
 int main()
@@ -168,31 +184,47 @@ int main()
         }
     }
     std::printf("two 1080p30 H.264 + AAC inputs of %.0f s, key frames every 2 s\n\n", length);
+    // The machine is shared: each round measures every proxy once, and the
+    // median round of each is shown, so a burst of other work lands on one
+    // round rather than on one proxy.
+    struct Run {
+        double fps, wall, cpu;
+    };
+    const std::vector<float> scales{1.0f, 0.5f, 0.25f};
+    std::vector<std::vector<Run>> players(scales.size()), reference(scales.size());
+    for (int round = 0; round < rounds(); ++round) {
+        for (size_t i = 0; i < scales.size(); ++i) {
+            const float scale = scales[i];
+            auto option = composition({a, b}, length, scale);
+            auto p = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
+            const double cpu0 = cpuSeconds(RUSAGE_SELF), t0 = now();
+            p->OpenComposition(option.get());
+            p->Seek(0);
+            int frames = 0;
+            KerboVEPlayRecord rec;
+            while (p->NextVideoFrame(&rec))
+                ++frames;
+            p->Close();
+            const double wall = now() - t0, cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+            players[i].push_back({frames / wall, wall, cpu});
+
+            const int w = int(std::lround(1920 * scale)), h = int(std::lround(1080 * scale));
+            const QString size = QString("%1:%2").arg(w).arg(h);
+            const double ccpu0 = cpuSeconds(RUSAGE_CHILDREN), c0 = now();
+            ffmpeg({"-i", a, "-i", b, "-filter_complex",
+                    "[0:v]scale=" + size + ",format=bgra[x];[1:v]scale=" + size + ",format=bgra[y]", "-map", "[x]",
+                    "-map", "[y]", "-f", "null", "-"});
+            const double cwall = now() - c0, ccpu = cpuSeconds(RUSAGE_CHILDREN) - ccpu0;
+            reference[i].push_back({length * 30 / cwall, cwall, ccpu});
+        }
+    }
+    std::printf("median of %d rounds\n", rounds());
     std::printf("%-10s %12s %10s %10s %14s %10s %10s\n", "proxy", "player fps", "wall s", "cpu s", "ffmpeg fps",
                 "wall s", "cpu s");
-    for (float scale : {1.0f, 0.5f, 0.25f}) {
-        auto option = composition({a, b}, length, scale);
-        auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
-        const double cpu0 = cpuSeconds(RUSAGE_SELF), t0 = now();
-        player->OpenComposition(option.get());
-        player->Seek(0);
-        int frames = 0;
-        KerboVEPlayRecord rec;
-        while (player->NextVideoFrame(&rec))
-            ++frames;
-        player->Close();
-        const double wall = now() - t0, cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-
-        const int w = int(std::lround(1920 * scale)), h = int(std::lround(1080 * scale));
-        const QString size = QString("%1:%2").arg(w).arg(h);
-        const double ccpu0 = cpuSeconds(RUSAGE_CHILDREN), c0 = now();
-        ffmpeg({"-i", a, "-i", b, "-filter_complex",
-                "[0:v]scale=" + size + ",format=bgra[x];[1:v]scale=" + size + ",format=bgra[y]", "-map", "[x]",
-                "-map", "[y]", "-f", "null", "-"});
-        const double cwall = now() - c0, ccpu = cpuSeconds(RUSAGE_CHILDREN) - ccpu0;
-        const double refFrames = length * 30;
-        std::printf("%-10.2f %12.1f %10.2f %10.2f %14.1f %10.2f %10.2f\n", scale, frames / wall, wall, cpu,
-                    refFrames / cwall, cwall, ccpu);
+    for (size_t i = 0; i < scales.size(); ++i) {
+        const Run p = medianRun(players[i]), r = medianRun(reference[i]);
+        std::printf("%-10.2f %12.1f %10.2f %10.2f %14.1f %10.2f %10.2f\n", scales[i], p.fps, p.wall, p.cpu, r.fps,
+                    r.wall, r.cpu);
     }
 
     // Seek latency on one layer at proxy 1.

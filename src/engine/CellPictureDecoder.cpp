@@ -43,6 +43,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     if (!p.opened) {
         p.opened = true;
         p.reader.setCancelFlag(cancel_);
+        p.reader.setPreviewScaling(scale_ > 0);
         if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr)) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))

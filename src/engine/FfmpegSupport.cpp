@@ -371,7 +371,7 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
 {
     const int threads = threadsFor(dstW, dstH);
     if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
-        dstFmt != dstFmt_ || threads != threads_) {
+        dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_) {
         ctx_.reset(sws_alloc_context());
         if (!ctx_)
             return false;
@@ -383,7 +383,8 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
         av_opt_set_int(c, "dsth", dstH, 0);
         av_opt_set_int(c, "dst_format", dstFmt, 0);
         // Same-size conversions only resample chroma, where bilinear does.
-        const int flags = (srcW == dstW && srcH == dstH) ? SWS_BILINEAR : SWS_BICUBIC;
+        const bool sameSize = srcW == dstW && srcH == dstH;
+        const int flags = sameSize ? SWS_BILINEAR : preview_ ? SWS_AREA : SWS_BICUBIC;
         av_opt_set_int(c, "sws_flags", flags, 0);
         av_opt_set_int(c, "threads", threads, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) {
@@ -397,6 +398,7 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
         dstH_ = dstH;
         dstFmt_ = dstFmt;
         threads_ = threads;
+        ctxPreview_ = preview_;
     }
     if (threads == 1)
         return sws_scale(ctx_.get(), src, srcStride, 0, srcH, dst, dstStride) > 0;

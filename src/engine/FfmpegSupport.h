@@ -138,12 +138,18 @@ AVChannelLayout defaultLayout(int channels);
 // negative (bottom-up rows). One thread at a time.
 class FrameScaler {
 public:
+    // Preview pictures are shrunk with area averaging: several times
+    // cheaper than bicubic, and a shrunk picture stays free of aliasing.
+    // Same-size conversions are unaffected.
+    void setPreview(bool preview) { preview_ = preview; }
+
     bool convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, AVPixelFormat srcFmt,
                  uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt);
 
 private:
     SwsPtr ctx_;
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0;
+    bool preview_ = false, ctxPreview_ = false;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
 };
 

@@ -19,6 +19,9 @@ public:
     // set before open. After an interrupted call the reader's position is
     // unknown: reopen it.
     void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+    // Shrinks pictures the cheap way of previews (proxy pictures) rather
+    // than the fine way of produced frames.
+    void setPreviewScaling(bool preview) { scaler_.setPreview(preview); }
     bool isOpen() const { return bool(decoder_); }
 
     // The frame shown at t seconds from the start of the file (the last

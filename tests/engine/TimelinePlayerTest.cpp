@@ -184,6 +184,35 @@ TEST(TimelinePlayer, ProxyPicturesAreScaledOnceAndKeptInTheBox)
     }
 }
 
+TEST(TimelinePlayer, ProxyPicturesShowTheShrunkSource)
+{
+    // The reference: the full-size decode averaged over 2 × 2 blocks. The
+    // pattern's sharp colour edges keep any scaler near 27 dB of it; a
+    // picture shifted, flipped or in the wrong format falls far below.
+    int w = 0, h = 0;
+    const auto full = fixtures::referenceFrame(clip640at30(), 0.5 + 2e-5, &w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 360);
+    std::vector<uint8_t> half(size_t(320) * 180 * 4);
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const auto at = [&](int dx, int dy) {
+                    return int(full[(size_t(2 * y + dy) * 640 + size_t(2 * x + dx)) * 4 + size_t(c)]);
+                };
+                half[(size_t(y) * 320 + size_t(x)) * 4 + size_t(c)] =
+                    uint8_t((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+            }
+    auto option = makeOption({{CellSpec{clip640at30(), 0, 3}}}, 30, 0.5f);
+    auto player = openPlayer(option.get());
+    ASSERT_TRUE(player->Seek(0.5));
+    KerboVEPlayRecord rec;
+    ASSERT_TRUE(player->NextVideoFrame(&rec));
+    ASSERT_TRUE(rec.samples[0]);
+    ASSERT_EQ(rec.samples[0]->GetWidth(), 320);
+    EXPECT_GE(fixtures::psnr(*rec.samples[0], half), 25.0);
+}
+
 TEST(TimelinePlayer, SeeksAndThePlayLength)
 {
     auto option = makeOption({{CellSpec{fixtures::cfrWithSound(), 0, 2}}}, 25);
