@@ -23,18 +23,6 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("OptionAdvance"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-bool isEnterKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-void setUpCombo(CMoGroupComboBox* combo)
-{
-    combo->SetSorted(false);
-    combo->SetEditReadOnly();
-    combo->SetArrowImage(CSkinResources::ComboBoxArrow());
-}
-
 } // namespace
 
 CAdvancedOptionDlg::CAdvancedOptionDlg(const OptionPageServices& services, QWidget* parent)
@@ -53,7 +41,7 @@ void CAdvancedOptionDlg::InitControls()
     hardwareGroup_ = MakeOptionGroup(this, text("IDS_ADVANCE_OPTION_HARDWARE_ACCELERATION", "Hardware Acceleration"));
     hardwareCheck_ = MakeOptionCheck(this, text("IDS_ADVANCE_OPTION_ENABLE_HARDWARE", "Enable Hardware Acceleration"));
     deviceCombo_ = new CMoGroupComboBox(this);
-    setUpCombo(deviceCombo_);
+    SetUpPageCombo(deviceCombo_);
     autoSaveGroup_ = MakeOptionGroup(this, text("IDS_ADVANCE_OPTION_AUTOSAVE", "AutoSave"));
     autoSaveCheck_ = MakeOptionCheck(this, text("IDS_ADVANCE_OPTION_ENABLE_AUTOSAVE", "Enable AutoSave"));
     intervalLabel_ = MakeOptionLabel(this, text("IDS_ADVANCE_OPTION_AUTOSAVE_INTERVAL", "Interval:"));
@@ -65,7 +53,7 @@ void CAdvancedOptionDlg::InitControls()
     zoomCheck_ = MakeOptionCheck(this, text("IDS_ADVANCE_OPTION_PROJECT_ZOOM_TO_FIT", "Load project to fit Timeline."));
     qualityLabel_ = MakeOptionLabel(this, text("IDS_ADVANCE_OPTION_PLAYBACK_QUALITY", "Default playback quality:"));
     qualityCombo_ = new CMoGroupComboBox(this);
-    setUpCombo(qualityCombo_);
+    SetUpPageCombo(qualityCombo_);
 
     intervalEdit_->installEventFilter(this);
     connect(browse_, &QPushButton::clicked, this, &CAdvancedOptionDlg::Browse);
@@ -256,7 +244,7 @@ bool CAdvancedOptionDlg::eventFilter(QObject* watched, QEvent* event)
             OnIntervalLeft();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (isEnterKey(key)) {
+            if (IsEnterKey(key)) {
                 OnIntervalLeft();
                 return true;
             }
@@ -273,7 +261,7 @@ bool CAdvancedOptionDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CAdvancedOptionDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (!isEnterKey(event)) {
+    if (!IsEnterKey(event)) {
         COptionPage::keyPressEvent(event);
         return;
     }

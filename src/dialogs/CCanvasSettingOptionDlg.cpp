@@ -29,18 +29,6 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("ProjectSettingsDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-bool isEnterKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-void setUpCombo(CMoGroupComboBox* combo)
-{
-    combo->SetSorted(false);
-    combo->SetEditReadOnly();
-    combo->SetArrowImage(CSkinResources::ComboBoxArrow());
-}
-
 bool inSizeRange(int value)
 {
     return value >= CCanvasSettingOptionDlg::kSizeMin && value <= CCanvasSettingOptionDlg::kSizeMax;
@@ -85,7 +73,7 @@ void CCanvasSettingOptionDlg::InitControls()
     group_ = MakeOptionGroup(this, text("IDS_PROJECT_SETTINGS_DEFAULT", "Default Project Settings"));
     sizeLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
     presetCombo_ = new CMoGroupComboBox(this);
-    setUpCombo(presetCombo_);
+    SetUpPageCombo(presetCombo_);
     widthLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
     heightLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
     for (CMoNumberEdit** edit : {&widthEdit_, &heightEdit_}) {
@@ -104,7 +92,7 @@ void CCanvasSettingOptionDlg::InitControls()
     lock_->hide();
     rateLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
     rateCombo_ = new CMoGroupComboBox(this);
-    setUpCombo(rateCombo_);
+    SetUpPageCombo(rateCombo_);
     showMatch_ = MakeOptionCheck(this, text("IDS_PROJECT_SHOW_MATCH_MSGBOX",
                                             "Prompt if imported media dimensions or frame rate do not match project settings."));
     // The key is spelled so in the language files.
@@ -397,7 +385,7 @@ bool CCanvasSettingOptionDlg::eventFilter(QObject* watched, QEvent* event)
             OnSizeLeft(widthEdit);
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (isEnterKey(key)) {
+            if (IsEnterKey(key)) {
                 OnSizeLeft(widthEdit);
                 return true;
             }
@@ -415,7 +403,7 @@ bool CCanvasSettingOptionDlg::eventFilter(QObject* watched, QEvent* event)
 void CCanvasSettingOptionDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter inside the page never closes the dialog.
-    if (isEnterKey(event)) {
+    if (IsEnterKey(event)) {
         event->accept();
         return;
     }

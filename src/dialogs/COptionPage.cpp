@@ -3,11 +3,14 @@
 #include "core/CMultiLanguage.h"
 #include "platform/Colorref.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 
 QString QtPathChooser::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
@@ -100,4 +103,16 @@ void COptionPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), platform::colorFromColorref(CColorScheme::DialogBack()));
+}
+
+bool COptionPage::IsEnterKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+void COptionPage::SetUpPageCombo(CMoGroupComboBox* combo)
+{
+    combo->SetSorted(false);
+    combo->SetEditReadOnly();
+    combo->SetArrowImage(CSkinResources::ComboBoxArrow());
 }

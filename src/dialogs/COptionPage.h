@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+class CMoGroupComboBox;
+class QKeyEvent;
+
 class COptions;
 class CTipWindow;
 
@@ -69,6 +72,10 @@ protected:
     // out of range (replacing the text of a tip already up), hides it when not.
     void UpdateRangeTip(QWidget* edit, bool outOfRange, int low, int high);
     void paintEvent(QPaintEvent* event) override;
+    // Enter and Return inside a page never close the dialog.
+    static bool IsEnterKey(const QKeyEvent* key);
+    // The pages' drop-down lists: kept in their own order, picked from only.
+    static void SetUpPageCombo(CMoGroupComboBox* combo);
 
     OptionPageServices services_;
 };
