@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace KerboVE {
@@ -105,12 +106,38 @@ void TemporaryOutput::begin(const std::u16string& target)
 
 bool TemporaryOutput::commit(std::string* error)
 {
+    // The finished bytes reach the disk before the name moves over the old
+    // file, so a crash or a full disk never leaves a truncated file there.
+    const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int code = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        if (error)
+            *error = "cannot write the finished file " + temp_ + ": " + std::strerror(code);
+        return false;
+    }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         if (error)
             *error = "cannot move the finished file to " + target_ + ": " + std::strerror(errno);
         return false;
     }
     committed_ = true;
+    // The rename itself is kept only with its folder.
+    const size_t slash = target_.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        const bool kept = ::fsync(folder) == 0 || errno == EINVAL;
+        const int folderCode = errno;
+        ::close(folder);
+        if (!kept) {
+            if (error)
+                *error = "cannot write the folder of " + target_ + ": " + std::strerror(folderCode);
+            return false;
+        }
+    }
     return true;
 }
 
