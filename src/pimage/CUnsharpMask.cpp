@@ -5,7 +5,7 @@
 #include "pimage/CDIBFactory.h"
 #include "pimage/CGaussianBlur.h"
 #include "pimage/CResample.h"
-#include "pimage/DevelopSettings.h"
+#include "pimage/CAdjustmentMaskSets.h"
 #include "pimage/MulDiv.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/RowBlocks.h"
@@ -102,26 +102,27 @@ struct ActiveMasks {
 ActiveMasks collectMasks(const CUnsharpMaskParams& p)
 {
     ActiveMasks m;
-    const CDevelopParams* s = p.developParams;
+    const CAdjustmentMaskSets* s = AdjustmentMaskSetsOf(p.developParams);
     if (!s)
         return m;
-    const bool b = s->detailBrushes.IsActive(), g = s->detailGradients.IsActive(),
-               r = s->detailRadialGradients.IsActive();
+    const bool b = s->m_detailBrushes.IsActive(), g = s->m_detailGradients.IsActive(),
+               r = s->m_detailRadialGradients.IsActive();
     if (b) {
         m.lists.emplace_back();
-        CollectDetailBrushMasks(nullptr, s, &m.lists.back());
+        CollectDetailBrushMasks(nullptr, p.developParams, &m.lists.back());
     }
     if (g) {
         m.lists.emplace_back();
-        CollectDetailGradientMasks(nullptr, s, &m.lists.back());
+        CollectDetailGradientMasks(nullptr, p.developParams, &m.lists.back());
     }
     if (r) {
         m.lists.emplace_back();
-        CollectDetailRadialGradientMasks(nullptr, s, &m.lists.back());
+        CollectDetailRadialGradientMasks(nullptr, p.developParams, &m.lists.back());
     }
-    CollectAdjustmentMaskSets(3, s, &m.size);
+    GetAdjustmentMaskSize(s, CAdjustmentMaskSet::kDetail, &m.size);
+    std::uint16_t overlay64[4] = {};
     if (p.showDetailOverlay)
-        m.overlay = s->MergeDetailMasks(b, g, r, m.overlayBgr, nullptr);
+        m.overlay = s->GetDetailOverlayMask(b, g, r, m.overlayBgr, overlay64);
     // Masks of another size than the common one are not read.
     for (auto& list : m.lists)
         for (std::size_t i = 0; i < list.masks.size(); ++i)
@@ -136,7 +137,7 @@ ActiveMasks collectMasks(const CUnsharpMaskParams& p)
 
 bool destinationRegion(const CUnsharpMaskParams& p, RECT* region)
 {
-    const CDevelopParams* s = p.developParams;
+    const CAdjustmentMaskSets* s = AdjustmentMaskSetsOf(p.developParams);
     if (!s || !s->detailBrushActive)
         return false;
     const RECT& d = s->detailDestinationRegion;

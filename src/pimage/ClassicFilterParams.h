@@ -25,9 +25,18 @@ struct POINT {
     bool operator==(const POINT&) const = default;
 };
 
+} // namespace pimage
+
 // The develop settings record of the develop engine; parameter objects only
-// point at it and never own it.
+// point at it and never own it, and reach its masks through
+// pimage/CAdjustmentMaskSets.h.
+namespace develop {
 class CDevelopParams;
+}
+
+namespace pimage {
+
+using develop::CDevelopParams;
 
 // Parameter classes of the classic filters, the resampler and the Gaussian
 // blur.  Each compares only its own fields (false for another class) and

@@ -1,7 +1,7 @@
 #include "FilterTestSupport.h"
 #include "pimage/CGaussianBlur.h"
 #include "pimage/CUnsharpMask.h"
-#include "pimage/DevelopSettings.h"
+#include "pimage/CAdjustmentMaskSets.h"
 #include "pimage/MulDiv.h"
 
 #include <cmath>
@@ -155,22 +155,28 @@ TEST_F(UnsharpTest, DetailMasksRaiseAndLowerTheAmount)
     CDIBRef full = make(40, 30, 8);
     for (int y = 0; y < 30; ++y)
         std::memset(full->GetRow(y), 255, std::size_t(full->GetStride()));
-    CDevelopParams settings;
-    settings.detailBrushes.enabled = 1;
-    settings.detailBrushes.items.push_back({1, full, 100, false});
+    // The filter sees the settings record only through its mask sets.
+    struct MaskSettings : CAdjustmentMaskSets {
+        CFilterParams* Clone() const override { return nullptr; }
+    } settings;
+    settings.m_detailBrushes.Active = 1;
+    CAdjustmentMaskItem& area = settings.m_detailBrushes.Items[0];
+    area.Enabled = area.Active = 1;
+    area.Mask = full;
+    area.Sharpness = 100;
     CUnsharpMaskParams p;
-    p.developParams = &settings;
+    p.developParams = reinterpret_cast<CDevelopParams*>(static_cast<CAdjustmentMaskSets*>(&settings));
     CDIBRef raised = sharpen(image, p);
     CUnsharpMaskParams strong;
     strong.amount = 500;
     EXPECT_TRUE(samePixels(raised, sharpen(image, strong))) << "value 100 at full coverage adds 300";
-    settings.detailBrushes.items[0].amount = -100;
+    area.Sharpness = -100;
     CDIBRef lowered = sharpen(image, p);
     CUnsharpMaskParams weakest;
     weakest.amount = 1;
     EXPECT_TRUE(samePixels(lowered, sharpen(image, weakest))) << "floored at 1";
     // A zero amount with active masks still sharpens where they raise it.
-    settings.detailBrushes.items[0].amount = 50;
+    area.Sharpness = 50;
     CUnsharpMaskParams zero = p;
     zero.amount = 0;
     CUnsharpMaskParams equal;
