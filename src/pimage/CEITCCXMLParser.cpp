@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 
 namespace pimage {
 
@@ -25,7 +26,15 @@ float narrow(double value)
 
 } // namespace
 
-XmlElement* CEITCCXMLParser::FindParameter(const QString& key, const QString& typeName) const
+bool CEITCCXMLParser::Parse(const QString& text)
+{
+    const bool parsed = kerbo::CXMLParser::Parse(text);
+    index_.clear();
+    indexed_ = false;
+    return parsed;
+}
+
+const XmlElement* CEITCCXMLParser::parameters() const
 {
     XmlElement* command = GetRoot();
     if (!command)
@@ -34,21 +43,33 @@ XmlElement* CEITCCXMLParser::FindParameter(const QString& key, const QString& ty
         command = command->ChildByName(QStringLiteral("command"));
     if (!command)
         return nullptr;
-    const XmlElement* parameters = command->ChildByName(QStringLiteral("parameters"));
-    if (!parameters)
-        return nullptr;
-    for (const auto& child : parameters->children()) {
-        if (child->name() != typeName)
-            continue;
-        for (const auto& attribute : child->attributes()) {
-            if (attribute->name == u"id") {
-                if (attribute->value == key)
-                    return child.get();
-                break;
+    return command->ChildByName(QStringLiteral("parameters"));
+}
+
+int CEITCCXMLParser::ParameterCount() const
+{
+    const XmlElement* list = parameters();
+    return list ? int(std::min<std::size_t>(list->children().size(), std::size_t(INT_MAX))) : 0;
+}
+
+XmlElement* CEITCCXMLParser::FindParameter(const QString& key, const QString& typeName) const
+{
+    if (!indexed_) {
+        indexed_ = true;
+        if (const XmlElement* list = parameters()) {
+            for (const auto& child : list->children()) {
+                for (const auto& attribute : child->attributes()) {
+                    if (attribute->name == u"id") {
+                        const QString name = child->name() + u'\n' + attribute->value;
+                        if (!index_.contains(name))
+                            index_.insert(name, child.get());
+                        break;
+                    }
+                }
             }
         }
     }
-    return nullptr;
+    return index_.value(typeName + u'\n' + key, nullptr);
 }
 
 bool CEITCCXMLParser::GetIntParameter(const QString& key, int* value) const

@@ -2,6 +2,7 @@
 
 #include "core/CXMLParser.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,9 @@ namespace pimage {
 // are read with a dot whatever the process locale.
 class CEITCCXMLParser : public kerbo::CXMLParser {
 public:
+    // Parses and forgets the lookup index of the document held before.
+    bool Parse(const QString& text);
+
     // The first value of that type and id, or null.
     XmlElement* FindParameter(const QString& key, const QString& typeName) const;
 
@@ -34,6 +38,18 @@ public:
     bool GetIntArrayParameter(const QString& key, int* values, int* count) const;
     bool GetFloatArrayParameter(const QString& key, double* values, int* count) const;
     bool GetFloatingPointArrayParameter(const QString& key, float* values, int* count) const;
+
+    // How many typed values the document holds: a bound for the counts a
+    // document states.
+    int ParameterCount() const;
+
+private:
+    const XmlElement* parameters() const;
+
+    // Readers ask for hundreds of keys: one pass builds a map from type and
+    // id to the first such value.
+    mutable QHash<QString, XmlElement*> index_;
+    mutable bool indexed_ = false;
 };
 
 } // namespace pimage
