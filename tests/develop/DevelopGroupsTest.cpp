@@ -195,6 +195,54 @@ std::vector<Key> keyIndex()
         {"RedEye.Active", "int", "1", [](P p) { return p.m_pRedEye->Active; }, 1},
         {"CloneHeal.Active", "int", "1", [](P p) { return p.m_pCloneHeal->Active; }, 1},
         {"Platform", "string", "Mac", [](P p) { return p.m_platform; }, 0},
+        {"SkinTune.Version", "int", "4", [](P p) { return p.m_pSkinTune->Version; }, 4, false}, // read with the group only
+        // Read only with one of the group's counting keys, compared only with
+        // automatic correction on.
+        {"LensDistortion.AutoLensCorrectionParams.strCameraMaker", "string", "Maker",
+         [](P p) { return name(p.m_pLensDistortion->AutoLensCorrection.strCameraMaker, "Maker"); }, 1, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_strCameraModel", "string", "Body",
+         [](P p) { return name(p.m_pLensDistortion->AutoLensCorrection.m_strCameraModel, "Body"); }, 1, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_strLensMaker", "string", "Glass",
+         [](P p) { return name(p.m_pLensDistortion->AutoLensCorrection.m_strLensMaker, "Glass"); }, 1, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_strLensModel", "string", "Zoom",
+         [](P p) { return name(p.m_pLensDistortion->AutoLensCorrection.m_strLensModel, "Zoom"); }, 1, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_dFocalLength", "float", "50",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_dFocalLength; }, 50, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_dAperture", "float", "2.8",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_dAperture; }, 2.8, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_dFocalDistance", "float", "3",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_dFocalDistance; }, 3, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_dScale", "float", "1.1",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_dScale; }, 1.1, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_eDistModel", "int", "2",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_eDistModel; }, 2, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_dDistortionTerms[2]", "float", "0.01",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_dDistortionTerms[2]; }, 0.01, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_bDoTCA", "int", "1",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_bDoTCA ? 1 : 0; }, 1, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_eTCAModel", "int", "3",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_eTCAModel; }, 3, false},
+        {"LensDistortion.AutoLensCorrectionParams.m_dTCATerms[5]", "float", "0.02",
+         [](P p) { return p.m_pLensDistortion->AutoLensCorrection.m_dTCATerms[5]; }, 0.02, false},
+        {"Lighting.Tonvari.NumEQPoints", "int", "2", [](P p) { return p.m_pLighting->NumEQPoints; }, 2, false},
+        {"Lighting.Tonvari.BrighteningEQPoints", "float-array", "2 0.5 0.75",
+         [](P p) { return p.m_pLighting->BrighteningEQPoints[1]; }, 0.75, false},
+        {"Lighting.Tonvari.DarkeningEQPoints", "float-array", "2 0.25 0.5",
+         [](P p) { return p.m_pLighting->DarkeningEQPoints[0]; }, 0.25, false},
+        {"RedEye.EyeCount", "int", "1", [](P p) { return double(p.m_pRedEye->EyePositions.size()); }, 1, false},
+        {"RedEye.EyePositionsX", "float-array", "1 0.4",
+         [](P p) { return p.m_pRedEye->EyePositions.empty() ? 0 : p.m_pRedEye->EyePositions[0].x; }, 0.4, false},
+        {"RedEye.EyePositionsY", "float-array", "1 0.6",
+         [](P p) { return p.m_pRedEye->EyePositions.empty() ? 0 : p.m_pRedEye->EyePositions[0].y; }, 0.6, false},
+        {"RedEye.EyeSizes", "float-array", "1 0.05",
+         [](P p) { return p.m_pRedEye->EyeSizes.empty() ? 0 : p.m_pRedEye->EyeSizes[0]; }, 0.05, false},
+        {"RedEye.EyeDarkeningAmounts", "float-array", "1 0.7",
+         [](P p) { return p.m_pRedEye->EyeDarkeningAmounts.empty() ? 0 : p.m_pRedEye->EyeDarkeningAmounts[0]; }, 0.7,
+         false},
+        {"CloneHealBrushes.NumStrokes", "int", "1", [](P p) { return double(p.m_pCloneHeal->Strokes.size()); }, 1,
+         false},
+        {"CloneHealBrushes.[0]", "string", "heal",
+         [](P p) { return p.m_pCloneHeal->Strokes.empty() ? 0 : name(p.m_pCloneHeal->Strokes[0], "heal"); }, 1, false},
     };
     // The curve groups: every channel key of both forms read into their record.
     static const char* const channels[4] = {"RGB", "R", "G", "B"};
@@ -222,6 +270,58 @@ std::vector<Key> keyIndex()
         if (!tone)
             keys.push_back({"BrightnessContrastCurves.UseLegacyCameraCurve", "int", "1",
                             [](P p) { return p.m_pCameraCurves->UseLegacyCameraCurve; }, 1, false});
+    }
+    // The local adjustment sets: set keys, and the keys of area 2 with its
+    // second stroke.
+    for (const char* prefix : {"TuningBrushes", "TuningGradients", "TuningRadialGradients", "DetailBrushes",
+                               "DetailGradients", "DetailRadialGradients"}) {
+        static std::vector<std::string> names;
+        names.reserve(200);
+        auto keep = [](std::string s) { names.push_back(std::move(s)); return names.back().c_str(); };
+        const std::string set(prefix);
+        auto maskSet = [set](P p) -> const pimage::CAdjustmentMaskSet& {
+            std::vector<pimage::CAdjustmentMaskSet*> sets;
+            const_cast<CDevelopParams&>(p).CollectMaskSets(&sets);
+            static const char* const order[] = {"TuningBrushes",   "TuningGradients", "TuningRadialGradients",
+                                                "DetailBrushes",   "DetailGradients", "DetailRadialGradients"};
+            for (int i = 0; i < 6; ++i)
+                if (set == order[i])
+                    return *sets[std::size_t(i)];
+            return *sets[0];
+        };
+        const bool tuning = set.rfind("Tuning", 0) == 0, radial = set.find("Radial") != std::string::npos;
+        keys.push_back({keep(set + ".Active"), "int", "1", [maskSet](P p) { return maskSet(p).Active; }, 1});
+        const std::string area = set + ".[2]";
+        keys.push_back({keep(area + ".Enabled"), "int", "1", [maskSet](P p) { return maskSet(p).Items[2].Enabled; }, 1,
+                        false});
+        keys.push_back({keep(area + ".Active"), "int", "1", [maskSet](P p) { return maskSet(p).Items[2].Active; }, 1,
+                        false});
+        keys.push_back({keep(area + ".NumStrokes"), "int", "2",
+                        [maskSet](P p) { return double(maskSet(p).Items[2].Strokes.size()); }, 1, false});
+        keys.push_back({keep(set + ".[2][1]"), "string", "stroke",
+                        [maskSet](P p) {
+                            const auto& s = maskSet(p).Items[2].Strokes;
+                            return s.empty() ? 0 : name(s[0], "stroke");
+                        },
+                        1, false});
+        if (radial)
+            keys.push_back({keep(area + ".Feathering"), "int", "60",
+                            [maskSet](P p) { return maskSet(p).Items[2].Feathering; }, 60, false});
+        if (tuning) {
+            keys.push_back({keep(area + ".Exposure"), "float", "0.5",
+                            [maskSet](P p) { return maskSet(p).Items[2].Exposure; }, 0.5, false});
+            keys.push_back({keep(area + ".FillLight"), "float", "0.25",
+                            [maskSet](P p) { return maskSet(p).Items[2].FillLight; }, 0.25, false});
+            keys.push_back({keep(area + ".Contrast"), "int", "3",
+                            [maskSet](P p) { return maskSet(p).Items[2].Contrast; }, 3, false});
+            keys.push_back({keep(area + ".Saturation"), "int", "4",
+                            [maskSet](P p) { return maskSet(p).Items[2].Saturation; }, 4, false});
+            keys.push_back({keep(area + ".Clarity"), "int", "5",
+                            [maskSet](P p) { return maskSet(p).Items[2].Clarity; }, 5, false});
+        } else {
+            keys.push_back({keep(area + ".Sharpness"), "int", "-6",
+                            [maskSet](P p) { return maskSet(p).Items[2].Sharpness; }, -6, false});
+        }
     }
     return keys;
 }
@@ -327,10 +427,20 @@ TEST(DevelopGroups, DefaultsAfterConstructionAndReset)
     }
     EXPECT_EQ(p.m_tuningGradients.MaskKind, 3);
     EXPECT_EQ(p.m_detailGradients.MaskGroup, 3);
-    // A reset puts back what a document wrote.
+    // A reset puts back every group; the areas are switched off but keep
+    // their amounts.
     CDevelopParams fresh;
     ReadDevelopSettings(documentOf(keyIndex()), &p);
     p.Reset(false);
+    EXPECT_EQ(p.m_tuningBrushes.Items[2].Contrast, 3);
+    EXPECT_EQ(p.m_tuningBrushes.Items[2].Active, 0);
+    EXPECT_TRUE(p.m_tuningBrushes.Items[2].Strokes.empty());
+    for (auto& item : p.m_tuningBrushes.Items)
+        item = pimage::CAdjustmentMaskItem{};
+    for (auto* set : {&p.m_tuningGradients, &p.m_tuningRadialGradients, &p.m_detailBrushes, &p.m_detailGradients,
+                      &p.m_detailRadialGradients})
+        for (auto& item : set->Items)
+            item = pimage::CAdjustmentMaskItem{};
     EXPECT_TRUE(p.IsEqual(&fresh));
     DevelopSharpeningSettings raw;
     raw.Reset(true);
