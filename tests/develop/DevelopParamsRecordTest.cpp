@@ -96,10 +96,6 @@ TEST(DevelopParams, CopyGroupsAndStampVersions)
 
 TEST(DevelopParams, StyleStageQuery)
 {
-    struct Case {
-        const char* document;
-        bool needs;
-    };
     const std::vector<std::pair<SettingsDocument, bool>> cases = {
         {SettingsDocument(), false},
         {SettingsDocument().i("Exposure.Dehaze", 5), false},
