@@ -1,6 +1,7 @@
 #pragma once
 
 #include "develop/settings/CDevelopParams.h"
+#include "develop/settings/DevelopRequestCurves.h"
 #include "develop/settings/ReadDevelopSettings.h"
 #include "pimage/CAirbrushInstructions.h"
 
@@ -8,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// One input of the develop settings reader and the brush-stroke reader: the
-// bytes read as a settings document into a fresh record, and as the text of
-// one stroke.  Returns false only when a reader broke its own bounds: a node
+// One input of the develop settings reader, the camera curve reader and the
+// brush-stroke reader: the bytes read as a settings document into a fresh
+// record, as a camera curve document, and as the text of one stroke.  Returns false only when a reader broke its own bounds: a node
 // count past the arrays, more eyes or strokes than the document could hold,
 // more stroke points than the text has numbers, or a record that no longer
 // equals its own copy.
@@ -48,6 +49,11 @@ inline bool FuzzDevelopSettingsOnce(const std::uint8_t* data, std::size_t size)
         if (!copy.IsEqual(&settings) || !settings.IsEqual(&copy))
             return false;
     }
+    develop::DevelopRequestCurves block;
+    if (develop::ReadCameraCurveBlock(text, &block))
+        for (const auto& curve : block.Curves)
+            if (curve.Count < 2 || curve.Count > develop::DevelopRequestCurves::kMaxNodes)
+                return false;
     pimage::CAirbrushInstructions stroke;
     stroke.FromString(text);
     // Each point takes two numbers with a comma after each.

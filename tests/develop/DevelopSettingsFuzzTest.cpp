@@ -28,6 +28,10 @@ TEST(DevelopSettingsFuzz, EntryOverAFixedCorpus)
         R"(</parameters></command>)",
         "3, 0.100000000000,0.200000000000, 0.300000000000,0.400000000000, 0.5,0.6, 1, 0, 0, 0, 15, 3, 0,100,4,30",
         "Invert",
+        R"(<command><parameters><int id="CurveControlWidthEx">200</int><int id="CurveControlHeightEx">100</int>)"
+        R"(<int id="NumRGBNodesEx">2</int><int id="NumRedNodesEx">2</int><int id="NumGreenNodesEx">3</int>)"
+        R"(<int id="NumBlueNodesEx">2</int><int id="RGBNodesExX1">200</int><int id="GreenNodesExY2">5</int>)"
+        R"(</parameters></command>)",
         "1099511627776, 1,2, 1, 0, 0, 0, 15, 3, 0,100,4,30",
     };
     QByteArray failed;

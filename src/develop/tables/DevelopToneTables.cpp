@@ -6,18 +6,6 @@
 
 namespace develop {
 
-bool DevelopRequestCurves::operator==(const DevelopRequestCurves& o) const
-{
-    if (CurvesActive != o.CurvesActive)
-        return false;
-    for (int c = 0; c < 4; ++c)
-        if (Curves[c].Count != o.Curves[c].Count
-            || std::memcmp(Curves[c].X, o.Curves[c].X, sizeof Curves[c].X) != 0
-            || std::memcmp(Curves[c].Y, o.Curves[c].Y, sizeof Curves[c].Y) != 0)
-            return false;
-    return true;
-}
-
 DevelopToneTables::DevelopToneTables() : LastParams(std::make_unique<CDevelopParams>(false)) {}
 
 DevelopToneTables::~DevelopToneTables() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "develop/settings/CDevelopParams.h"
+#include "develop/settings/DevelopRequestCurves.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,21 +17,6 @@ struct DevelopMatrix {
     double M[3][4] = {};
     void Clear() { *this = {}; }
     bool IsEmpty() const { return Rows == 0 || Cols == 0; }
-};
-
-// The curve block of a render request: whether it carries curves, and the
-// master, red, green and blue curves as node lists on the unit square.
-struct DevelopRequestCurves {
-    static constexpr int kMaxNodes = 256;
-    struct Curve {
-        int Count = 0;
-        double X[kMaxNodes] = {};
-        double Y[kMaxNodes] = {};
-    };
-    int CurvesActive = 0;
-    Curve Curves[4];
-    // Byte for byte, as the block is compared.
-    bool operator==(const DevelopRequestCurves& o) const;
 };
 
 // Fills the red, green and blue tables (levels entries each, in that order)
