@@ -59,3 +59,36 @@ inline KerboVE::HardwareDeviceInfo HardwareDevice(int kind, const char16_t* name
         d.name[i] = name[i];
     return d;
 }
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+
+// Saves what a test painted where a person can look at it.
+inline void SaveArtifact(const QImage& image, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/recorder");
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+inline void SendMouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+inline void ClickWidget(QWidget* w)
+{
+    const QPoint c = w->rect().center();
+    SendMouse(w, QEvent::MouseButtonPress, c);
+    SendMouse(w, QEvent::MouseButtonRelease, c);
+    QCoreApplication::processEvents();
+}
+
+inline QColor ColourOf(unsigned colorref)
+{
+    return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+}
