@@ -62,9 +62,14 @@ void CCustomBaseDlg::OnInitDialog()
         closeButton_ = new CMoButton(this, kCloseCommandId);
         closeButton_->SetSkin(closePicture_.strip(), 0x3A332A, 0x2427B5, 0x0E1095, 0x3A332A, 0x3A332A,
                               QStringLiteral("Close"));
-        connect(closeButton_, &CMoButton::clicked, this, [this] { done(dialogresult::IDCANCEL); });
+        connect(closeButton_, &CMoButton::clicked, this, [this] { reject(); });
         closeButton_->show();
     }
+}
+
+void CCustomBaseDlg::reject()
+{
+    done(dialogresult::IDCANCEL);
 }
 
 void CCustomBaseDlg::OnSize(int, int)

@@ -50,6 +50,10 @@ public:
     // for tests that look at its state).
     void EnsureInitialised();
 
+public slots:
+    // The close button, Escape and the window's close: Cancel.
+    void reject() override;
+
 protected:
     // The recorder's text of a key, or its English default.
     QString Text(const char* section, const char* key, const char* english) const;

@@ -28,6 +28,10 @@ public:
     CMoStatic* failureText() const { return failed_; }
     bool finished() const { return finished_; }
 
+public slots:
+    // Closing the window is the Cancel button too.
+    void reject() override { onCancel(); }
+
 protected:
     void OnInitDialog() override;
     void OnSize(int width, int height) override;
