@@ -138,7 +138,7 @@ void CHotkeyDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         for (int i = 0; i < 6; ++i)
-            if (modifiers_[size_t(i)]->hasFocus()) {
+            if (focusWidget() == modifiers_[size_t(i)]) {
                 modifiers_[size_t(i)]->setChecked(!modifiers_[size_t(i)]->isChecked());
                 onModifierClicked(i / 3, i % 3);
             }

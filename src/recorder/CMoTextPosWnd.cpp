@@ -130,7 +130,8 @@ QImage CMoTextPosWnd::Render(QSize size) const
             p.fillRect(textRect.adjusted(-2, -1, 2, 1), colorFromColorref(backColour_));
         p.setFont(font_);
         p.setPen(colorFromColorref(textColour_));
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+        // The rectangle is the text's own width; rounding must not wrap it.
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text_);
     } else if (!picture.isNull()) {
         int w = picture.width(), h = picture.height();
         const float scale = std::min(float(size.width() - 2) / w, float(size.height() - 2) / h);

@@ -188,9 +188,9 @@ void COptionDlg::reject()
 void COptionDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (ok_->hasFocus())
+        if (focusWidget() == ok_)
             OnOK();
-        else if (cancel_->hasFocus())
+        else if (focusWidget() == cancel_)
             reject();
         event->accept();
         return;
