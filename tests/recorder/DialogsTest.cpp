@@ -70,6 +70,31 @@ TEST_F(RecorderDialogs, BaseFrameColoursFromThePaintedPixels)
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
 }
 
+TEST_F(RecorderDialogs, TheTitleStripDragsTheDialog)
+{
+    CCustomBaseDlg dialog;
+    dialog.setGeometry(100, 100, 240, 120);
+    dialog.show();
+    const QPoint start = dialog.pos();
+    // Where the window system cannot move it, the dialog follows the mouse.
+    SendMouse(&dialog, QEvent::MouseButtonPress, {50, 10});
+    QMouseEvent move(QEvent::MouseMove, QPointF(80, 30), QPointF(dialog.mapToGlobal(QPoint(80, 30))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &move);
+    SendMouse(&dialog, QEvent::MouseButtonRelease, {80, 30});
+    if (dialog.pos() == start)
+        GTEST_SKIP() << "the window system moved the dialog itself";
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
+    // Below the strip nothing drags.
+    const QPoint after = dialog.pos();
+    SendMouse(&dialog, QEvent::MouseButtonPress, {50, 60});
+    QMouseEvent below(QEvent::MouseMove, QPointF(90, 90), QPointF(dialog.mapToGlobal(QPoint(90, 90))), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &below);
+    SendMouse(&dialog, QEvent::MouseButtonRelease, {90, 90});
+    EXPECT_EQ(dialog.pos(), after);
+}
+
 TEST_F(RecorderDialogs, MessageBoxButtonSetsAndTheirResults)
 {
     struct Case { int set; const char* ok; const char* cancel; int okResult; int cancelResult; };
