@@ -166,10 +166,13 @@ bool X11Hotkeys::Register(QObject* owner, int id, unsigned modifiers, std::uint3
     const std::uint8_t keycode = keycodeFor(keysym);
     if (!connection_ || keycode == 0 || !owner)
         return false;
-    if (!grab(keycode, modifiers))
-        return false;
-    grabs_.push_back({id, owner, keycode, modifiers});
-    return true;
+    const bool ok = grab(keycode, modifiers);
+    if (ok)
+        grabs_.push_back({id, owner, keycode, modifiers});
+    // Replies read while grabbing may have brought events along, which the
+    // socket will not announce again.
+    processPendingEvents();
+    return ok;
 }
 
 void X11Hotkeys::Unregister(int id)
@@ -200,10 +203,11 @@ bool X11Hotkeys::Probe(unsigned modifiers, std::uint32_t keysym)
     for (const Grab& g : grabs_)
         if (g.keycode == keycode && g.modifiers == modifiers)
             return true;
-    if (!grab(keycode, modifiers))
-        return false;
-    ungrab(keycode, modifiers);
-    return true;
+    const bool free = grab(keycode, modifiers);
+    if (free)
+        ungrab(keycode, modifiers);
+    processPendingEvents();
+    return free;
 }
 
 void X11Hotkeys::processPendingEvents()

@@ -9,6 +9,11 @@
 
 namespace recorder {
 
+void DisableHighDpiScaling()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
 int HotkeyModifierCode(bool ctrl, bool shift, bool alt)
 {
     if (ctrl)

@@ -45,6 +45,10 @@ unsigned HotkeyModifiersOfCode(int modifierCode);
 bool RegisterRecorderHotKey(platform::X11Hotkeys* hotkeys, QObject* window, int id, bool hasKey,
                             int modifierCode, std::uint32_t keysym);
 
+// The recorder lays out and captures in physical pixels: called before its
+// QApplication exists, it turns Qt's high-DPI scaling off.
+void DisableHighDpiScaling();
+
 // How the application object is made; tests fill what they fake.
 struct CaptureAppSetup {
     QString programFolder;                      // empty: the running program's
