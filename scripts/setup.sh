@@ -22,6 +22,8 @@ packages=(
   clang
   # fonts the skin draws with (Tahoma and Arial metrics)
   fonts-liberation fonts-wine
+  # the recorder's global hotkeys (X key grabs) and their tests (XTest presses)
+  libxcb1-dev x11proto-dev libxcb-xtest0-dev
   # a decimal-comma locale for the tests of stored number formats
   locales
 )

@@ -98,6 +98,8 @@ QSize baseFrameSize(const QString& base, int frames)
         {"Layer_Property_Arrow_", 10, 6}, {"Clip_Speed_Resize", 8, 16}, {"CustomTooltip_", 16, 16},
         {"Color_Picker_Hue_Slider_Header", 12, 8}, {"Color_Picker_Eyedropper", 16, 16}, {"Tree_Node_", 16, 16}, {"Preview_", 16, 16},
         {"Dialog_Close", 16, 16}, {"Dialog_Undo", 16, 16}, {"CaptionEdit_Option", 16, 16},
+        {"Screen_Capture_Camera_View", 160, 120}, {"Screen_Capture_Watermark_Slider_Head", 12, 12},
+        {"Screen_Capture_Watermark_Slider_Left", 4, 6}, {"Screen_Capture_Watermark_Slider_Right", 4, 6},
         {"ComboBox_Arrow", 16, 16}, {"Vertical_Scroll", 8, 24}, {"Horizontal_Scroll", 24, 8},
         {"Text_Effect_", 16, 16}, {"Media_Bin_Import", 32, 32},
     };
@@ -1502,6 +1504,12 @@ int main(int argc, char** argv)
             continue;
         const QSize wm(int(std::lround(160 * c.scale)), int(std::lround(48 * c.scale)));
         failures += !save(watermarkPicture(wm), folder + "Watermark_Opacity_Demo.png");
+        // The screen recorder's own pictures, beside the shared ones.
+        for (const char* recorderFile : {"Screen Capture/Screen_Capture_Camera_View.png",
+                                         "Screen Capture/Screen_Capture_Watermark_Slider_Left.png",
+                                         "Screen Capture/Screen_Capture_Watermark_Slider_Right.png",
+                                         "Screen Capture/Screen_Capture_Watermark_Slider_Head.png"})
+            failures += !save(stripPicture(QString::fromLatin1(recorderFile), 1, true, c.scale), folder + recorderFile);
         failures += !save(splashPicture(c.splash, c.scale), folder + "Splash.png");
     }
     if (only.isEmpty()) {

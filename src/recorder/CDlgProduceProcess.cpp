@@ -1,0 +1,105 @@
+#include "recorder/CDlgProduceProcess.h"
+
+#include "core/CDpiHelper.h"
+#include "platform/MessageEvent.h"
+#include "uicontrols/CMoRoundProgress.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace recorder {
+
+CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, QString languageFile)
+    : CCustomBaseDlg(parent, std::move(languageFile))
+{
+    SetShowCloseButton(false);
+    textFont_ = QFont(QStringLiteral("Tahoma"));
+    textFont_.setPixelSize(CDpiHelper::ScaleXStep(15));
+    progress_ = new CMoRoundProgress(this);
+    progress_->setRange(0, 100);
+    cancel_ = new QPushButton(this);
+    cancel_->setStyleSheet(RecorderButtonStyle());
+    cancel_->setAutoDefault(false);
+    failed_ = new CMoStatic(this);
+    failed_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] { onCancel(); });
+}
+
+void CDlgProduceProcess::OnInitDialog()
+{
+    CCustomBaseDlg::OnInitDialog();
+    setWindowTitle(Text("About", "IDS_ABOUT_PRODUCT_NAME", "Pixalto Velmora Video Recorder"));
+    failed_->SetMarked(false);
+    failed_->SetText(Text("ProduceDlg", "IDS_PRODUCE_FAILED", "Producing Failed!"));
+    failed_->SetBackColor(0x2B251E);
+    failed_->SetTextColors(0xB5B0AA, 0xFFFFFF);
+    failed_->SetFont(&textFont_);
+    failed_->SetAlignCenter(true);
+    failed_->hide();
+    cancel_->setText(Text("ProduceDlg", "IDS_PRODUCE_CANCEL", "Cancel"));
+    progress_->setValue(0);
+    resize(CDpiHelper::ScaleX(430), CDpiHelper::ScaleY(135));
+    const QRect area = parentWidget() ? parentWidget()->geometry()
+                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void CDlgProduceProcess::OnSize(int w, int h)
+{
+    CCustomBaseDlg::OnSize(w, h);
+    const int pw = CDpiHelper::ScaleX(395);
+    const int x = (w - pw) / 2;
+    progress_->setGeometry(x, CDpiHelper::ScaleY(65), pw, CDpiHelper::ScaleY(25));
+    failed_->setGeometry(x, CDpiHelper::ScaleY(30), pw, CDpiHelper::ScaleY(35));
+    const int bw = CDpiHelper::ScaleX(76);
+    cancel_->setGeometry((w - bw) / 2, CDpiHelper::ScaleY(65) + CDpiHelper::ScaleY(19) + CDpiHelper::ScaleY(10), bw,
+                         CDpiHelper::ScaleY(22));
+}
+
+void CDlgProduceProcess::SetProgress(int percent)
+{
+    progress_->setValue(std::clamp(percent, 0, 100));
+}
+
+void CDlgProduceProcess::ShowFailed()
+{
+    EnsureInitialised();
+    failed_->show();
+    cancel_->setText(Text("ProduceDlg", "IDS_PRODUCE_FINISH", "Finish"));
+    finished_ = true;
+}
+
+void CDlgProduceProcess::Close(bool success)
+{
+    done(success ? dialogresult::IDOK : dialogresult::IDCANCEL);
+}
+
+void CDlgProduceProcess::onCancel()
+{
+    if (finished_) {
+        finished_ = false;
+        done(dialogresult::IDCANCEL);
+        return;
+    }
+    if (parent())
+        platform::sendMessage(parent(), kSaveCancelMessage, 0, 0);
+}
+
+void CDlgProduceProcess::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is the Cancel button: the save is only ever ended by its owner.
+    if (event->key() == Qt::Key_Escape) {
+        onCancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    CCustomBaseDlg::keyPressEvent(event);
+}
+
+} // namespace recorder

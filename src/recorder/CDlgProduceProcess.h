@@ -1,0 +1,50 @@
+#pragma once
+
+#include "recorder/CCustomBaseDlg.h"
+
+class CMoRoundProgress;
+class CMoStatic;
+class QPushButton;
+
+namespace recorder {
+
+// Asked of the dialog's parent by Cancel while a save runs.
+constexpr unsigned kSaveCancelMessage = 1134;
+
+// The progress of saving a recording.  Cancel asks the owner to stop and
+// leaves the dialog open until the owner closes it; after a failure the
+// button reads "Finish" and closes it.
+class CDlgProduceProcess : public CCustomBaseDlg {
+    Q_OBJECT
+public:
+    explicit CDlgProduceProcess(QWidget* parent = nullptr, QString languageFile = {});
+
+    void SetProgress(int percent);
+    void ShowFailed();
+    void Close(bool success);
+
+    CMoRoundProgress* progress() const { return progress_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    CMoStatic* failureText() const { return failed_; }
+    bool finished() const { return finished_; }
+
+public slots:
+    // Closing the window is the Cancel button too.
+    void reject() override { onCancel(); }
+
+protected:
+    void OnInitDialog() override;
+    void OnSize(int width, int height) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onCancel();
+
+    CMoRoundProgress* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    CMoStatic* failed_ = nullptr;
+    bool finished_ = false;
+    QFont textFont_;
+};
+
+} // namespace recorder

@@ -1,0 +1,141 @@
+#include "recorder/CGeneralOptions.h"
+
+#include "core/FileHelpers.h"
+#include "platform/DriveList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace recorder {
+
+QString DefaultTempFolder(const RecorderServices& services)
+{
+    QString best;
+    std::uint64_t bestFree = 0;
+    const std::vector<RecorderVolume> volumes = services.listVolumes ? services.listVolumes() : std::vector<RecorderVolume>{};
+    for (const RecorderVolume& v : volumes) {
+        if (v.readOnly || v.driveType != platform::DriveFixed || v.root.isEmpty())
+            continue;
+        if (!best.isEmpty() && v.freeBytes <= bestFree)
+            continue;
+        // The volume counts only where a folder can really be made.
+        QDir root(v.root);
+        const QString test = QStringLiteral("Test_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        if (!root.mkdir(test))
+            continue;
+        root.rmdir(test);
+        bestFree = v.freeBytes;
+        best = root.filePath(QStringLiteral("PixaltoVelmoraVideoRecorderTemp"));
+    }
+    if (best.isEmpty())
+        best = QDir(services.cacheFolder).filePath(QStringLiteral("Kerbo Systems/Pixalto Velmora Video Recorder"));
+    return best;
+}
+
+QString DefaultOutputFolder(const RecorderServices& services)
+{
+    return services.documentsFolder + QStringLiteral("/Kerbo Systems/Pixalto Velmora");
+}
+
+std::vector<GpuDeviceItem> OrderGpuDevices(const std::vector<KerboVE::HardwareDeviceInfo>& devices)
+{
+    std::vector<GpuDeviceItem> list;
+    for (int kind : {2, 3, 1}) {
+        for (const KerboVE::HardwareDeviceInfo& d : devices) {
+            if (d.kind != kind)
+                continue;
+            int n = 0;
+            while (n < int(std::size(d.name)) && d.name[n] != u'\0')
+                ++n;
+            const QString name(reinterpret_cast<const QChar*>(d.name), n);
+            bool known = false;
+            for (const GpuDeviceItem& e : list)
+                known = known || e.name.compare(name, Qt::CaseInsensitive) == 0;
+            if (!known)
+                list.push_back({kind, name});
+        }
+    }
+    return list;
+}
+
+CGeneralOptions::CGeneralOptions(QString subkey, std::shared_ptr<const RecorderServices> services)
+    : COptionsGroup(std::move(subkey)), services_(std::move(services))
+{
+    Load();
+}
+
+void CGeneralOptions::Assign(const COptionsTemplate& other)
+{
+    const auto* same = dynamic_cast<const CGeneralOptions*>(&other);
+    if (!same)
+        return;
+    std::vector<GpuDeviceItem> detected = std::move(gpuList_);
+    *this = *same;
+    gpuList_ = std::move(detected);
+}
+
+QString CGeneralOptions::checkedFolder(const QString& folder, bool temp) const
+{
+    if (!folder.isEmpty() && CreateDirectoryRecursive(folder))
+        return folder;
+    const QString fallback = temp ? DefaultTempFolder(*services_) : DefaultOutputFolder(*services_);
+    CreateDirectoryRecursive(fallback);
+    return fallback;
+}
+
+QString CGeneralOptions::GetOutputFolder()
+{
+    outputFolder_ = checkedFolder(outputFolder_, false);
+    return outputFolder_;
+}
+
+QString CGeneralOptions::GetTempFolder()
+{
+    tempFolder_ = checkedFolder(tempFolder_, true);
+    return tempFolder_;
+}
+
+void CGeneralOptions::Load()
+{
+    RecorderValueIo io(*this);
+    tempFolder_ = io.text("TempFolder");
+    outputFolder_ = io.text("OutputFolder");
+    screensaver_ = io.dword("Screensaver", 1);
+    prompt_ = io.dword("Prompt", 1);
+    useGpu_ = io.dword("UseGPU", 1);
+    gpuType_ = io.dword("GPUType", 0);
+    io.key.Close();
+    // An empty stored folder is its default, checked like any other.
+    tempFolder_ = checkedFolder(tempFolder_, true);
+    outputFolder_ = checkedFolder(outputFolder_, false);
+}
+
+bool CGeneralOptions::Save()
+{
+    RecorderValueIo io(*this);
+    io.put("Screensaver", screensaver_);
+    io.put("OutputFolder", outputFolder_);
+    io.put("Prompt", prompt_);
+    io.put("TempFolder", tempFolder_);
+    io.put("UseGPU", useGpu_);
+    io.put("GPUType", gpuType_);
+    return io.close();
+}
+
+void CGeneralOptions::PublishGpuDetection(bool found, std::vector<GpuDeviceItem> list)
+{
+    if (!found) {
+        useGpu_ = 0;
+        return;
+    }
+    gpuList_ = std::move(list);
+    if (gpuList_.empty())
+        return;
+    for (const GpuDeviceItem& e : gpuList_)
+        if (e.kind == gpuType_)
+            return;
+    gpuType_ = gpuList_.front().kind;
+}
+
+} // namespace recorder

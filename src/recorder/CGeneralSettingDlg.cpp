@@ -1,0 +1,167 @@
+#include "recorder/CGeneralSettingDlg.h"
+
+#include "core/CDpiHelper.h"
+#include "recorder/CMyMessageBox.h"
+#include "recorder/CPixaltoCaptureApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace recorder {
+
+namespace {
+const char* const kSection = "GeneralSettingOptionDlg";
+}
+
+CGeneralSettingDlg::CGeneralSettingDlg(RecorderPageContext context, QWidget* parent)
+    : COptionPageBase(context, parent)
+{
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(5, 5, 5, 5);
+    QGroupBox* record = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", "Record"));
+    screensaver_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER",
+                                      "Disable screensaver during recording"), record);
+    (new QVBoxLayout(record))->addWidget(screensaver_);
+    page->addWidget(record);
+
+    QGroupBox* saving = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", "Saving"));
+    auto* savingGrid = new QGridLayout(saving);
+    savingGrid->addWidget(new QLabel(Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", "Output Directory:"), saving),
+                          0, 0, 1, 2);
+    output_ = new QLineEdit(saving);
+    outputBrowse_ = new QPushButton(QStringLiteral("..."), saving);
+    outputBrowse_->setFixedWidth(CDpiHelper::ScaleX(20));
+    savingGrid->addWidget(output_, 1, 0);
+    savingGrid->addWidget(outputBrowse_, 1, 1);
+    prompt_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"), saving);
+    savingGrid->addWidget(prompt_, 2, 0, 1, 2);
+    page->addWidget(saving);
+
+    QGroupBox* tempGroup = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_TEMPORARY", "Temporary Storage Folder"));
+    auto* tempGrid = new QGridLayout(tempGroup);
+    temp_ = new QLineEdit(tempGroup);
+    tempBrowse_ = new QPushButton(QStringLiteral("..."), tempGroup);
+    tempBrowse_->setFixedWidth(CDpiHelper::ScaleX(20));
+    tempGrid->addWidget(temp_, 0, 0);
+    tempGrid->addWidget(tempBrowse_, 0, 1);
+    page->addWidget(tempGroup);
+
+    QGroupBox* hardware = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_HARDWARE", "Hardware Acceleration"));
+    auto* hardwareBox = new QVBoxLayout(hardware);
+    useGpu_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", "Enable hardware acceleration"),
+                            hardware);
+    gpu_ = new QComboBox(hardware);
+    hardwareBox->addWidget(useGpu_);
+    hardwareBox->addWidget(gpu_);
+    page->addWidget(hardware);
+    page->addStretch();
+
+    connect(outputBrowse_, &QPushButton::clicked, this, [this] { browse(output_); });
+    connect(tempBrowse_, &QPushButton::clicked, this, [this] { browse(temp_); });
+    connect(useGpu_, &QCheckBox::toggled, gpu_, &QComboBox::setEnabled);
+    LoadFromOptions();
+    connect(output_, &QLineEdit::textChanged, this, [this] { checkClash(output_); });
+    connect(temp_, &QLineEdit::textChanged, this, [this] { checkClash(temp_); });
+}
+
+void CGeneralSettingDlg::LoadFromOptions()
+{
+    OptionsHolderRef holder = context_.app->GetOptions()->GetGeneralOptions();
+    COptionsGroupLock<CGeneralOptions> g(holder);
+    screensaver_->setChecked(g->GetScreensaver() != 0);
+    output_->setText(QDir::toNativeSeparators(g->GetOutputFolder()));
+    prompt_->setChecked(g->GetPrompt() != 0);
+    temp_->setText(QDir::toNativeSeparators(g->GetTempFolder()));
+    devices_.clear();
+    g->GetGpuList(&devices_);
+    gpu_->clear();
+    if (!devices_.empty()) {
+        useGpu_->setChecked(g->GetUseGPU() != 0);
+        int selected = 0;
+        for (size_t i = 0; i < devices_.size(); ++i) {
+            gpu_->addItem(devices_[i].name);
+            if (devices_[i].kind == g->GetGPUType() && selected == 0)
+                selected = int(i);
+        }
+        gpu_->setCurrentIndex(selected);
+        gpu_->setEnabled(useGpu_->isChecked());
+    } else {
+        useGpu_->setEnabled(false);
+        gpu_->addItem(Text(kSection, "IDS_STATIC_GENERAL_OPTION_NO_HARDWARE_DETECTED", "No Hardware Device Detected."));
+        gpu_->setCurrentIndex(0);
+        gpu_->setEnabled(false);
+    }
+}
+
+void CGeneralSettingDlg::browse(QLineEdit* edit)
+{
+    QString start = QFileInfo(edit->text()).absoluteFilePath();
+    while (start.size() > 1 && start.endsWith(QLatin1Char('/')))
+        start.chop(1);
+    const auto chosen = context_.choosers->ChooseFolder(
+        this, Text(kSection, "IDS_STATIC_GENERAL_OPTION_SELECT_FOLDER", "Select Folder"), start);
+    if (chosen && !chosen->isEmpty())
+        edit->setText(*chosen);
+}
+
+void CGeneralSettingDlg::checkClash(QLineEdit* changed)
+{
+    if (restoring_ || output_->text().compare(temp_->text(), Qt::CaseInsensitive) != 0)
+        return;
+    context_.choosers->ShowMessage(
+        this,
+        Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_FOLDER_WARNING",
+             "Output directory cannot be the same as the temporary storage folder. Please select another output directory."),
+        CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
+    OptionsHolderRef holder = context_.app->GetOptions()->GetGeneralOptions();
+    QString stored;
+    {
+        COptionsGroupLock<CGeneralOptions> g(holder);
+        stored = changed == output_ ? g->GetOutputFolder() : g->GetTempFolder();
+    }
+    // Putting the stored folder back is no new change to check.
+    restoring_ = true;
+    changed->setText(QDir::toNativeSeparators(stored));
+    restoring_ = false;
+}
+
+bool CGeneralSettingDlg::ApplyToOptions()
+{
+    const QString output = output_->text();
+    if (context_.app->IsNetworkOrUsbPath(output)) {
+        const QString text = Text("PixaltoCapture", "IDS_SAVE_WARNING1",
+                                  "To prevent poor performance or crashes, it is recommended that you avoid saving your "
+                                  "screen recordings to a network or USB drive.") +
+                             QStringLiteral("\n\n") +
+                             Text("PixaltoCapture", "IDS_SAVE_WARNING2",
+                                  "To change your screen recording location to your hard drive, go to Tools | Options | "
+                                  "General Settings.") +
+                             QStringLiteral("\n\n") +
+                             Text("PixaltoCapture", "IDS_SAVE_WARNING3",
+                                  "Would you like to change the screen recording location to your hard drive?");
+        const int answer = context_.choosers->ShowMessage(this, text, CMyMessageBox::YesNo, CMyMessageBox::WarningIcon,
+                                                          QSize(CDpiHelper::ScaleXStep(450), CDpiHelper::ScaleYStep(270)));
+        if (answer != dialogresult::IDNO)
+            return false;
+    }
+    OptionsHolderRef holder = context_.app->GetOptions()->GetGeneralOptions();
+    COptionsGroupLock<CGeneralOptions> g(holder);
+    g->SetScreensaver(screensaver_->isChecked());
+    g->SetOutputFolder(output);
+    g->SetPrompt(prompt_->isChecked());
+    g->SetTempFolder(temp_->text());
+    g->SetUseGPU(useGpu_->isChecked());
+    if (useGpu_->isChecked() && gpu_->currentIndex() >= 0 && size_t(gpu_->currentIndex()) < devices_.size())
+        g->SetGPUType(devices_[size_t(gpu_->currentIndex())].kind);
+    return true;
+}
+
+} // namespace recorder

@@ -1,0 +1,122 @@
+#include "recorder/CMyMessageBox.h"
+
+#include "core/CDpiHelper.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace recorder {
+
+namespace {
+int sx(int v) { return CDpiHelper::ScaleXStep(v); }
+int sy(int v) { return CDpiHelper::ScaleYStep(v); }
+} // namespace
+
+CMyMessageBox::CMyMessageBox(QWidget* parent, QString languageFile)
+    : CCustomBaseDlg(parent, std::move(languageFile)), width_(sx(366)), height_(sy(154))
+{
+    textFont_ = QFont(QStringLiteral("Tahoma"));
+    textFont_.setPixelSize(sx(15));
+    textFont_.setWeight(QFont::Normal);
+    textStatic_ = new CMoStatic(this);
+    cancel_ = new QPushButton(this);
+    ok_ = new QPushButton(this);
+    for (QPushButton* b : {ok_, cancel_}) {
+        b->setStyleSheet(RecorderButtonStyle());
+        b->setAutoDefault(false);
+    }
+    connect(ok_, &QPushButton::clicked, this, [this] { done(okResult()); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(cancelResult()); });
+}
+
+void CMyMessageBox::SetStyle(int buttonSet, int iconKind)
+{
+    buttonSet_ = (buttonSet >= OkCancel && buttonSet <= YesNo) ? buttonSet : OkCancel;
+    iconKind_ = iconKind;
+}
+
+void CMyMessageBox::SetSize(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+}
+
+int CMyMessageBox::okResult() const
+{
+    return buttonSet_ == YesNo ? dialogresult::IDYES : dialogresult::IDOK;
+}
+
+int CMyMessageBox::cancelResult() const
+{
+    return buttonSet_ == YesNo ? dialogresult::IDNO : dialogresult::IDCANCEL;
+}
+
+void CMyMessageBox::OnInitDialog()
+{
+    CCustomBaseDlg::OnInitDialog();
+    setWindowTitle(Text("MessageBox", "IDS_STATIC_MESSAGE_TITLE", "Pixalto Velmora Video Recorder"));
+    if (buttonSet_ == YesNo) {
+        ok_->setText(Text("MessageBox", "IDS_STATIC_MESSAGE_YES", "Yes"));
+        cancel_->setText(Text("MessageBox", "IDS_STATIC_MESSAGE_NO", "No"));
+    } else {
+        ok_->setText(Text("MessageBox", "IDS_STATIC_MESSAGE_OK", "OK"));
+        cancel_->setText(Text("MessageBox", "IDS_STATIC_MESSAGE_CANCEL", "Cancel"));
+    }
+    cancel_->setVisible(buttonSet_ != OkOnly);
+    ok_->setDefault(true);
+    textStatic_->SetMarked(false);
+    textStatic_->SetBackColor(0x2B251E);
+    textStatic_->SetTextColors(0xB5B0AA, 0x0000FF);
+    textStatic_->SetFont(&textFont_);
+    textStatic_->SetText(text_);
+    resize(width_, height_);
+    const QRect area = parentWidget() ? parentWidget()->geometry()
+                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect();
+    if (area.isValid())
+        move(area.center() - QPoint(width_ / 2, height_ / 2));
+}
+
+void CMyMessageBox::OnSize(int w, int h)
+{
+    CCustomBaseDlg::OnSize(w, h);
+    textStatic_->setGeometry(sx(64) + sx(20) + sx(10), sy(47), w - 2 * sx(10) - sx(64) - sx(20),
+                             h - 2 * sy(15) - sy(47) - sy(22));
+    const int y = h - sy(15) - sy(22);
+    const int okX = buttonSet_ == OkOnly ? w - sx(10) - sx(67) : w - 2 * (sx(67) + sx(10));
+    ok_->setGeometry(okX, y, sx(67), sy(22));
+    cancel_->setGeometry(w - sx(10) - sx(67), y, sx(67), sy(22));
+    iconRect_ = QRect(QPoint(sx(10), sy(47)), QPoint(sx(10) + sx(64), sy(47) + sy(64)) - QPoint(1, 1));
+}
+
+void CMyMessageBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    DrawFrame(p);
+    const QImage& picture = iconKind_ == WarningIcon ? warning_ : error_;
+    if (!picture.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(iconRect_, picture);
+    }
+}
+
+void CMyMessageBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        done(okResult());
+        return;
+    case Qt::Key_Escape:
+        done(cancelResult());
+        return;
+    default:
+        CCustomBaseDlg::keyPressEvent(event);
+    }
+}
+
+} // namespace recorder

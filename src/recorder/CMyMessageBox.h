@@ -1,0 +1,58 @@
+#pragma once
+
+#include "recorder/CCustomBaseDlg.h"
+
+#include <QImage>
+#include <QRect>
+
+class CMoStatic;
+class QPushButton;
+
+namespace recorder {
+
+// The recorder's message box: a text beside a warning or error picture,
+// with OK and Cancel (set 1, the default), OK alone (2) or Yes and No (3).
+class CMyMessageBox : public CCustomBaseDlg {
+    Q_OBJECT
+public:
+    enum ButtonSet { OkCancel = 1, OkOnly = 2, YesNo = 3 };
+    enum IconKind { ErrorIcon = 0, WarningIcon = 1 };
+
+    explicit CMyMessageBox(QWidget* parent = nullptr, QString languageFile = {});
+
+    void SetText(const QString& text) { text_ = text; }
+    void SetWarningIcon(const QImage& picture) { warning_ = picture; }
+    void SetErrorIcon(const QImage& picture) { error_ = picture; }
+    void SetStyle(int buttonSet, int iconKind);
+    void SetSize(int width, int height);
+
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QRect iconRect() const { return iconRect_; }
+    int buttonSet() const { return buttonSet_; }
+
+protected:
+    void OnInitDialog() override;
+    void OnSize(int width, int height) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int okResult() const;
+    int cancelResult() const;
+
+    CMoStatic* textStatic_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    int iconKind_ = WarningIcon;
+    QRect iconRect_;
+    QImage warning_;
+    QImage error_;
+    int buttonSet_ = OkCancel;
+    int width_;
+    int height_;
+    QString text_;
+    QFont textFont_;
+};
+
+} // namespace recorder

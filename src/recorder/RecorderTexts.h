@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace recorder {
+
+// One text of the recorder's language file: the value of key in section,
+// cut to 599 characters, or the English default when the file, section or
+// key is missing.  An empty stored value stays empty.
+QString LoadLanguageString(const QString& section, const QString& key, const QString& defaultText,
+                           const QString& languageFile);
+
+// "hh:mm:ss" of a number of seconds; hours are not wrapped.
+QString FormatElapsedTime(std::uint64_t seconds);
+
+} // namespace recorder

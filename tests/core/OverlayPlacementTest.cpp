@@ -1,0 +1,59 @@
+#include "core/FontRecord.h"
+#include "core/OverlayPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PlacementCase { int code; QPoint at; };
+
+TEST(OverlayPlacement, NineCodesInAnOddSizedFrame)
+{
+    // A 41 x 21 overlay in a 641 x 481 frame: integer halves on both sides.
+    const PlacementCase cases[] = {
+        {1, {5, 5}},     {2, {300, 5}},   {3, {595, 5}},   {4, {5, 230}},   {5, {300, 230}},
+        {6, {595, 230}}, {7, {5, 455}},   {8, {300, 455}}, {9, {595, 455}}, {0, {0, 0}},
+        {10, {0, 0}},    {-1, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OverlayTopLeft(c.code, 41, 21, 641, 481), c.at) << c.code;
+}
+
+TEST(OverlayPlacement, TimeStampTextHasTwoDigitFieldsWhateverTheLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(FormatTimeStampText(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), QStringLiteral("2026-03-04 05:06:07"));
+    EXPECT_EQ(FormatTimeStampText(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))), QStringLiteral("1999-12-31 23:59:59"));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(OverlayTextBoxSize(120, 30, 11), QSize(131, 30));
+}
+
+TEST(FontRecord, FaceNameIsCutAtAWholeCharacter)
+{
+    FontRecord r;
+    r.setFaceName(QString(40, QLatin1Char('x')));
+    EXPECT_EQ(r.faceNameText(), QString(31, QLatin1Char('x')));
+    EXPECT_EQ(r.faceName[31], u'\0');
+    // A pair that would straddle the last unit is left out whole.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    r.setFaceName(QString(30, QLatin1Char('a')) + pair + QStringLiteral("b"));
+    EXPECT_EQ(r.faceNameText(), QString(30, QLatin1Char('a')));
+    r.setFaceName(QStringLiteral("Arial"));
+    EXPECT_EQ(r.faceNameText(), QStringLiteral("Arial"));
+    EXPECT_EQ(r.faceName[5], u'\0');
+}
+
+TEST(FontRecord, StyleCodesAndWeights)
+{
+    const int styles[] = {0, 1, 2, 3, 7, -1};
+    const int weights[] = {300, 400, 700, 900, 400, 400};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(FontWeightForStyle(styles[i]), weights[i]) << styles[i];
+    EXPECT_EQ(FontStyleForWeight(300), 0);
+    EXPECT_EQ(FontStyleForWeight(700), 2);
+    EXPECT_EQ(FontStyleForWeight(900), 3);
+    EXPECT_EQ(FontStyleForWeight(500), 1);
+    EXPECT_EQ(FontStyleForWeight(400), 1);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The application object's services that the settings use.
+#include "RecorderTestSupport.h"
+
+#include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/RecorderTexts.h"
+#include "platform/IniProfile.h"
+#include "platform/X11Hotkeys.h"
+
+#include <gtest/gtest.h>
+
+#define XK_MISCELLANY
+#define XK_LATIN1
+#include <X11/keysymdef.h>
+
+using namespace recorder;
+
+namespace {
+
+class CaptureApp : public ::testing::Test, public RecorderFixture {
+protected:
+    CaptureAppSetup setup(std::vector<platform::MountedVolume> volumes = {})
+    {
+        CaptureAppSetup s;
+        s.programFolder = home.file(QStringLiteral("program"));
+        s.services = services();
+        s.volumes = [volumes] { return volumes; };
+        s.sysfsRoot = home.file(QStringLiteral("sys"));
+        s.connectHotkeys = false;
+        return s;
+    }
+};
+
+TEST_F(CaptureApp, HotkeysFromTheirStoredSwitchesAndNames)
+{
+    struct Case { int ctrl, shift, alt; const char* name; RecorderHotkey expected; };
+    const Case cases[] = {
+        {0, 0, 0, "F9", {XK_F9, true, 0}},
+        {1, 0, 0, "f9", {XK_F9, true, 1}},
+        {0, 1, 0, "A", {XK_A, true, 2}},
+        {0, 0, 1, "7", {XK_7, true, 3}},
+        {1, 1, 0, "F12", {XK_F12, true, 4}},
+        {1, 0, 1, "Print Screen", {XK_Print, true, 5}},
+        {0, 1, 1, "None", {0, false, 6}},
+        {1, 1, 1, "F1", {XK_F1, true, 7}},
+    };
+    for (const Case& c : cases) {
+        CPixaltoCaptureApp app(setup());
+        {
+            COptionsGroupLock<CHotkeyOptions> h(app.GetOptions()->GetHotkeyOptions());
+            h->SetHotkeySaveCtrl(c.ctrl);
+            h->SetHotkeySaveShift(c.shift);
+            h->SetHotkeySaveAlt(c.alt);
+            h->SetHotkeySaveKey(QString::fromLatin1(c.name));
+        }
+        app.UpdateHotkeys();
+        const RecorderHotkey& k = app.SaveHotkey();
+        EXPECT_EQ(k.keysym, c.expected.keysym) << c.name;
+        EXPECT_EQ(k.hasKey, c.expected.hasKey) << c.name;
+        EXPECT_EQ(k.modifierCode, c.expected.modifierCode) << c.name;
+        EXPECT_EQ(app.StartHotkey().keysym, std::uint32_t(XK_F9));
+    }
+    // Without an X display there is nothing to register with; a hotkey
+    // without a key is never registered.
+    QObject window;
+    EXPECT_FALSE(RegisterRecorderHotKey(nullptr, &window, kHotkeyStartId, true, 0, XK_F9));
+    platform::X11Hotkeys none(QStringLiteral(":987"));
+    EXPECT_FALSE(RegisterRecorderHotKey(&none, &window, kHotkeyStartId, false, 1, 0));
+    EXPECT_EQ(HotkeyModifiersOfCode(5), unsigned(platform::HotkeyControl | platform::HotkeyAlt));
+    EXPECT_EQ(HotkeyModifiersOfCode(0), 0u);
+}
+
+TEST_F(CaptureApp, NetworkAndUsbPathsByTheirDevice)
+{
+    // A fake sysfs: sdb is a removable stick, sda a fixed disk.
+    writeTestFile(home.file(QStringLiteral("sys/block/sda/removable")), "0\n");
+    writeTestFile(home.file(QStringLiteral("sys/block/sdb/removable")), "1\n");
+    CPixaltoCaptureApp app(setup({{"/", "/dev/sda1", "ext4"},
+                                  {"/media/stick", "/dev/sdb", "vfat"},
+                                  {"/mnt/share", "server:/export", "nfs4"},
+                                  {"/mnt/smb", "//server/share", "cifs"},
+                                  {"/mnt/ssh", "user@host:", "fuse.sshfs"}}));
+    struct Case { const char* path; bool warn; };
+    const Case cases[] = {
+        {"", false},
+        {"/home/user/Videos", false},
+        {"/media/stick/rec", true},
+        {"/media/sticky", false},
+        {"/mnt/share/a", true},
+        {"/mnt/smb", true},
+        {"/mnt/ssh/x", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app.IsNetworkOrUsbPath(QString::fromLatin1(c.path)), c.warn) << c.path;
+    // A path on no known volume counts as one to warn about.
+    CPixaltoCaptureApp bare(setup({{"/media/stick", "/dev/sdb", "vfat"}}));
+    EXPECT_TRUE(bare.IsNetworkOrUsbPath(QStringLiteral("/home/user")));
+}
+
+TEST_F(CaptureApp, FoldersSkinAndLanguageFile)
+{
+    CDpiHelper::SetDpiForTesting(150, 150);
+    CaptureAppSetup s = setup();
+    s.services.skinFolder.clear();
+    CPixaltoCaptureApp app(s);
+    EXPECT_EQ(app.GetLanguageFile(), home.file(QStringLiteral("program/Languages/videorecorder.ini")));
+    EXPECT_EQ(app.GetSkinFolder(), home.file(QStringLiteral("program/theme/Dark/150/")));
+    QImage close(20, 10, QImage::Format_ARGB32);
+    close.fill(Qt::red);
+    QDir().mkpath(app.GetSkinFolder());
+    ASSERT_TRUE(close.save(app.GetSkinFolder() + QStringLiteral("Dialog_Close.png")));
+    app.LoadSkinPictures();
+    EXPECT_EQ(app.GetTwoStateButtonSkin().GetSize(), QSize(20, 10));
+    EXPECT_EQ(app.GetTwoStateButtonSkin().frameCount, 2);
+    EXPECT_TRUE(app.GetMessageBoxIcon().bitmap.isNull());
+    EXPECT_EQ(app.GetSmallUiFont().pixelSize(), CDpiHelper::ScaleYStep(14));
+}
+
+TEST_F(CaptureApp, ExitSavesTheMadeGroups)
+{
+    {
+        CPixaltoCaptureApp app(setup());
+        COptionsGroupLock<CRecordOptions>(app.GetOptions()->GetRecordOptions())->SetLastSrcX(77);
+    }
+    EXPECT_EQ(stored("LastSrcX")->dword, 77u);
+    EXPECT_FALSE(stored("WebCamSize").has_value());
+}
+
+TEST(RecorderTexts, LanguageFileLookups)
+{
+    TempHome home;
+    const QString file = home.file(QStringLiteral("Languages/videorecorder.ini"));
+    const QByteArray longValue(700, 'x');
+    writeTestFile(file, "[Options]\nIDS_TITLE=Einstellungen\nIDS_EMPTY=\nIDS_LONG=" + longValue + "\n");
+    platform::IniProfile::clearCache();
+    EXPECT_EQ(LoadLanguageString("Options", "IDS_TITLE", "Options", file), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(LoadLanguageString("Options", "IDS_EMPTY", "Default", file), QString());
+    EXPECT_EQ(LoadLanguageString("Options", "IDS_LONG", "Default", file), QString(599, QLatin1Char('x')));
+    EXPECT_EQ(LoadLanguageString("Options", "IDS_MISSING", "Default", file), QStringLiteral("Default"));
+    EXPECT_EQ(LoadLanguageString("Options", "IDS_TITLE", "Default", home.file(QStringLiteral("none.ini"))),
+              QStringLiteral("Default"));
+}
+
+TEST(RecorderTexts, ElapsedTime)
+{
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "00:00:00"}, {59, "00:00:59"}, {61, "00:01:01"}, {3600, "01:00:00"}, {360000, "100:00:00"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatElapsedTime(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+} // namespace

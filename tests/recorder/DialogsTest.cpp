@@ -1,0 +1,234 @@
+// The recorder's dialog base, message box and save-progress dialog.
+#include "RecorderTestSupport.h"
+
+#include "platform/IniProfile.h"
+#include "platform/MessageEvent.h"
+#include "recorder/CDlgProduceProcess.h"
+#include "recorder/CMyMessageBox.h"
+#include "uicontrols/CMoButton.h"
+#include "uicontrols/CMoRoundProgress.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace recorder;
+
+namespace {
+
+class RecorderDialogs : public ::testing::Test, public RecorderFixture {};
+
+QImage Solid(QColor c)
+{
+    QImage i(32, 32, QImage::Format_ARGB32_Premultiplied);
+    i.fill(c);
+    return i;
+}
+
+SkinPicture ClosePicture()
+{
+    SkinPicture p;
+    p.bitmap = QImage(40, 20, QImage::Format_ARGB32_Premultiplied);
+    p.bitmap.fill(Qt::transparent);
+    p.SetSize(40, 20);
+    p.frameCount = 2;
+    return p;
+}
+
+void PressKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+TEST_F(RecorderDialogs, BaseFrameColoursFromThePaintedPixels)
+{
+    CCustomBaseDlg dialog;
+    dialog.setWindowTitle(QStringLiteral("Title"));
+    dialog.SetCloseButtonImage(ClosePicture());
+    dialog.resize(240, 120);
+    dialog.EnsureInitialised();
+    const QImage shot = dialog.grab().toImage();
+    SaveArtifact(shot, QStringLiteral("dialog-base"));
+    EXPECT_EQ(shot.pixelColor(120, 15), ColourOf(0x3A332A)) << "title strip";
+    EXPECT_EQ(shot.pixelColor(120, 29), ColourOf(0x3A332A)) << "strip is 30 high";
+    EXPECT_EQ(shot.pixelColor(120, 30), ColourOf(0x2B251E)) << "client";
+    EXPECT_EQ(shot.pixelColor(0, 60), ColourOf(0x20160C)) << "left border";
+    EXPECT_EQ(shot.pixelColor(239, 60), ColourOf(0x20160C)) << "right border";
+    EXPECT_EQ(shot.pixelColor(120, 119), ColourOf(0x20160C)) << "bottom border";
+    int white = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 8; x < 80; ++x)
+            white += shot.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(white, 10) << "the title is drawn in white";
+    ASSERT_NE(dialog.closeButton(), nullptr);
+    EXPECT_EQ(dialog.closeButton()->geometry(), QRect(240 - 1 - 30, 2, 30, 26));
+    EXPECT_EQ(dialog.closeButton()->controlId(), CCustomBaseDlg::kCloseCommandId);
+    EXPECT_TRUE(dialog.IsCaptionPoint({5, 29}));
+    EXPECT_FALSE(dialog.IsCaptionPoint({5, 30}));
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(RecorderDialogs, TheTitleStripDragsTheDialog)
+{
+    CCustomBaseDlg dialog;
+    dialog.setGeometry(100, 100, 240, 120);
+    dialog.show();
+    const QPoint start = dialog.pos();
+    // Where the window system cannot move it, the dialog follows the mouse.
+    SendMouse(&dialog, QEvent::MouseButtonPress, {50, 10});
+    QMouseEvent move(QEvent::MouseMove, QPointF(80, 30), QPointF(dialog.mapToGlobal(QPoint(80, 30))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &move);
+    SendMouse(&dialog, QEvent::MouseButtonRelease, {80, 30});
+    if (dialog.pos() == start)
+        GTEST_SKIP() << "the window system moved the dialog itself";
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
+    // Below the strip nothing drags.
+    const QPoint after = dialog.pos();
+    SendMouse(&dialog, QEvent::MouseButtonPress, {50, 60});
+    QMouseEvent below(QEvent::MouseMove, QPointF(90, 90), QPointF(dialog.mapToGlobal(QPoint(90, 90))), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &below);
+    SendMouse(&dialog, QEvent::MouseButtonRelease, {90, 90});
+    EXPECT_EQ(dialog.pos(), after);
+}
+
+TEST_F(RecorderDialogs, MessageBoxButtonSetsAndTheirResults)
+{
+    struct Case { int set; const char* ok; const char* cancel; int okResult; int cancelResult; };
+    const Case cases[] = {
+        {1, "OK", "Cancel", dialogresult::IDOK, dialogresult::IDCANCEL},
+        {2, "OK", nullptr, dialogresult::IDOK, dialogresult::IDCANCEL},
+        {3, "Yes", "No", dialogresult::IDYES, dialogresult::IDNO},
+    };
+    for (const Case& c : cases) {
+        auto make = [&] {
+            auto box = std::make_unique<CMyMessageBox>();
+            box->SetCloseButtonImage(ClosePicture());
+            box->SetText(QStringLiteral("Output directory cannot be the same as the temporary storage folder."));
+            box->SetWarningIcon(Solid(Qt::green));
+            box->SetStyle(c.set, CMyMessageBox::WarningIcon);
+            box->show();
+            return box;
+        };
+        auto box = make();
+        SaveArtifact(box->grab().toImage(), QStringLiteral("message-box-set%1").arg(c.set));
+        EXPECT_EQ(box->okButton()->text(), QString::fromLatin1(c.ok)) << c.set;
+        EXPECT_EQ(box->cancelButton()->isVisible(), c.cancel != nullptr) << c.set;
+        if (c.cancel) {
+            EXPECT_EQ(box->cancelButton()->text(), QString::fromLatin1(c.cancel));
+        }
+        const int w = box->width();
+        EXPECT_EQ(w, 366);
+        EXPECT_EQ(box->okButton()->x(), c.set == 2 ? w - 10 - 67 : w - 2 * (67 + 10)) << c.set;
+        box->okButton()->click();
+        EXPECT_EQ(box->result(), c.okResult) << c.set;
+
+        box = make();
+        if (c.cancel) {
+            box->cancelButton()->click();
+            EXPECT_EQ(box->result(), c.cancelResult) << c.set;
+        }
+        box = make();
+        PressKey(box.get(), Qt::Key_Return);
+        EXPECT_EQ(box->result(), c.okResult) << c.set << " Enter";
+        box = make();
+        PressKey(box.get(), Qt::Key_Escape);
+        EXPECT_EQ(box->result(), c.cancelResult) << c.set << " Escape";
+        // The close button cancels in every set, also the Yes/No one.
+        box = make();
+        ASSERT_NE(box->closeButton(), nullptr);
+        ClickWidget(box->closeButton());
+        EXPECT_EQ(box->result(), dialogresult::IDCANCEL) << c.set << " close";
+        EXPECT_FALSE(box->isVisible());
+    }
+}
+
+TEST_F(RecorderDialogs, MessageBoxPaintsTheChosenPicture)
+{
+    for (int kind : {CMyMessageBox::WarningIcon, CMyMessageBox::ErrorIcon}) {
+        CMyMessageBox box;
+        box.SetWarningIcon(Solid(Qt::green));
+        box.SetErrorIcon(Solid(Qt::blue));
+        box.SetStyle(2, kind);
+        box.EnsureInitialised();
+        const QImage shot = box.grab().toImage();
+        const QPoint centre = box.iconRect().center();
+        EXPECT_EQ(box.iconRect(), QRect(10, 47, 64, 64));
+        EXPECT_EQ(shot.pixelColor(centre), kind == CMyMessageBox::WarningIcon ? QColor(Qt::green) : QColor(Qt::blue));
+    }
+    // Without pictures the icon place shows the dialog's own colour.
+    CMyMessageBox bare;
+    bare.EnsureInitialised();
+    EXPECT_EQ(bare.grab().toImage().pixelColor(bare.iconRect().center()), ColourOf(0x2B251E));
+}
+
+class SaveOwner : public QWidget {
+public:
+    int cancels = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == platform::MessageEvent::eventType()) {
+            if (static_cast<platform::MessageEvent*>(e)->id() == kSaveCancelMessage)
+                ++cancels;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+TEST_F(RecorderDialogs, ProgressCancelAsksTheOwnerAndFinishCloses)
+{
+    SaveOwner owner;
+    owner.resize(800, 600);
+    CDlgProduceProcess dialog(&owner);
+    dialog.show();
+    EXPECT_EQ(dialog.closeButton(), nullptr);
+    EXPECT_EQ(dialog.size(), QSize(430, 135));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pixalto Velmora Video Recorder"));
+    dialog.SetProgress(42);
+    EXPECT_EQ(dialog.progress()->value(), 42);
+    dialog.SetProgress(150);
+    EXPECT_EQ(dialog.progress()->value(), 100);
+    SaveArtifact(dialog.grab().toImage(), QStringLiteral("save-progress"));
+    dialog.cancelButton()->click();
+    dialog.cancelButton()->click();
+    PressKey(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(owner.cancels, 3);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.failureText()->isVisible());
+
+    dialog.ShowFailed();
+    EXPECT_TRUE(dialog.failureText()->isVisible());
+    EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Finish"));
+    SaveArtifact(dialog.grab().toImage(), QStringLiteral("save-progress-failed"));
+    dialog.cancelButton()->click();
+    EXPECT_EQ(owner.cancels, 3);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL);
+
+    CDlgProduceProcess done(&owner);
+    done.show();
+    done.Close(true);
+    EXPECT_EQ(done.result(), dialogresult::IDOK);
+}
+
+TEST_F(RecorderDialogs, TextsComeFromTheLanguageFile)
+{
+    const QString file = home.file(QStringLiteral("Languages/videorecorder.ini"));
+    writeTestFile(file, "[MessageBox]\nIDS_STATIC_MESSAGE_YES=Ja\nIDS_STATIC_MESSAGE_NO=Nein\n"
+                        "[ProduceDlg]\nIDS_PRODUCE_FINISH=Fertig\n");
+    platform::IniProfile::clearCache();
+    CMyMessageBox box(nullptr, file);
+    box.SetStyle(3, 0);
+    box.EnsureInitialised();
+    EXPECT_EQ(box.okButton()->text(), QStringLiteral("Ja"));
+    EXPECT_EQ(box.cancelButton()->text(), QStringLiteral("Nein"));
+    CDlgProduceProcess dialog(nullptr, file);
+    dialog.ShowFailed();
+    EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Fertig"));
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+// An Xvfb server of the test's own and a second X client on it, which plays
+// another program that holds keys.
+class XvfbServer {
+public:
+    XvfbServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            why_ = "Xvfb is not installed";
+            return;
+        }
+        int n = 250 + int(QCoreApplication::applicationPid() % 100);
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            ++n;
+        display_ = QStringLiteral(":%1").arg(n);
+        server_.start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server_.waitForStarted(5000)) {
+            why_ = "Xvfb did not start";
+            return;
+        }
+        for (int i = 0; i < 100 && !other_; ++i) {
+            QThread::msleep(50);
+            xcb_connection_t* c = xcb_connect(display_.toLatin1().constData(), nullptr);
+            if (c && !xcb_connection_has_error(c))
+                other_ = c;
+            else if (c)
+                xcb_disconnect(c);
+        }
+        if (!other_)
+            why_ = "Xvfb did not come up";
+        else
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(other_)).data->root;
+    }
+    ~XvfbServer()
+    {
+        if (other_)
+            xcb_disconnect(other_);
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000))
+                server_.kill();
+        }
+    }
+
+    bool ready() const { return other_ != nullptr; }
+    const char* why() const { return why_; }
+    QString display() const { return display_; }
+
+    std::uint8_t keycode(std::uint32_t keysym) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(other_);
+        auto* reply = xcb_get_keyboard_mapping_reply(
+            other_, xcb_get_keyboard_mapping(other_, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr);
+        std::uint8_t found = 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(reply) && !found; ++i)
+            if (syms[i] == keysym)
+                found = std::uint8_t(setup->min_keycode + i / reply->keysyms_per_keycode);
+        std::free(reply);
+        return found;
+    }
+    // The other client's grab; true when the server granted it.
+    bool grab(std::uint16_t mask, std::uint32_t keysym) const
+    {
+        xcb_generic_error_t* e = xcb_request_check(
+            other_, xcb_grab_key_checked(other_, 1, root_, mask, keycode(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(e);
+        return e == nullptr;
+    }
+    void ungrab(std::uint16_t mask, std::uint32_t keysym) const
+    {
+        xcb_ungrab_key(other_, keycode(keysym), root_, mask);
+        std::free(xcb_get_input_focus_reply(other_, xcb_get_input_focus(other_), nullptr));
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+    const char* why_ = "";
+    xcb_connection_t* other_ = nullptr;
+    xcb_window_t root_ = 0;
+};
