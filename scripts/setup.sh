@@ -22,6 +22,8 @@ packages=(
   clang
   # fonts the skin draws with (Tahoma and Arial metrics)
   fonts-liberation fonts-wine
+  # text measuring: Liberation Sans stands for "Arial", DejaVu Sans is the fallback
+  fonts-liberation2 fonts-dejavu
   # a decimal-comma locale for the tests of stored number formats
   locales
 )

@@ -77,7 +77,7 @@ void writeUsedPacks(Json::Value& root, const ProjectContentPacks::UsedPacks& use
 }
 } // namespace
 
-Json::Value BuildProjectJson(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+Json::Value BuildProjectJson(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                              bool isZip, bool isAutoSave)
 {
     Json::Value root(Json::objectValue);
@@ -97,7 +97,7 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     Json::Value caption(Json::objectValue);
     caption[K::kFontName] = captions.fontName.toStdString();
     caption[K::kFontSize] = captions.fontSize;
-    caption[K::kAlignment] = captions.alignment;
+    caption[K::kAlignment] = captions.alignmentPreset;
     caption[K::kOpacity] = captions.opacity;
     caption[K::kPosition] = captions.position;
     caption[K::kBackgroundColor] = colourObject(captions.backgroundColor);
@@ -159,7 +159,7 @@ QByteArray SerializeProjectJson(const Json::Value& root)
 }
 
 bool WriteProjectFile(const QString& path, const CTDocument& document, const CProject& project,
-                      const CaptionDefaults& captions, bool isZip, bool isAutoSave, QString* error)
+                      const CCaptionOptions& captions, bool isZip, bool isAutoSave, QString* error)
 {
     QByteArray bytes;
     try {

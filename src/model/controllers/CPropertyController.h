@@ -19,6 +19,7 @@ class CAudioProperty;
 class CAnnotationProperty;
 class CTransitionPropertyController;
 class CTransitionProperty;
+class CTextProperty;
 
 // The lengths of an element's start and end transitions (0 for an absent
 // one) that a freeze-frame edit replaced; undo and redo swap them back.
@@ -135,6 +136,10 @@ public:
     ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
     CAnimationPropertyController* GetAnimationController() const { return animationController_.get(); }
     const std::shared_ptr<CAudioProperty>& GetAudioProperty() const { return audioProperty_; }
+    // The text element's text and its placement; null for other kinds.
+    const std::shared_ptr<CTextProperty>& GetTextProperty() const { return textProperty_; }
+    // The text value in effect at t: an animation's, else the element's own.
+    std::shared_ptr<CTextProperty> GetTextPropertyAt(double t) const;
     // The annotation element's settings; null for other kinds.
     const std::shared_ptr<CAnnotationProperty>& GetAnnotationProperty() const { return annotationProperty_; }
     // The enabled audio property, or null.
@@ -201,6 +206,7 @@ private:
     std::unique_ptr<CTransitionPropertyController> transitionController_;
     std::shared_ptr<CAudioProperty> audioProperty_;
     std::shared_ptr<CAnnotationProperty> annotationProperty_;
+    std::shared_ptr<CTextProperty> textProperty_;
     LayerPropertyPtr dropPreview_;
     ImagePropertyPtr previewImageProperty_;
 };
