@@ -4,6 +4,7 @@
 #include "model/properties/CPropertyLayer.h"
 
 #include <QPoint>
+#include <QSize>
 #include <array>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ class CAnnotationProperty;
 class CTransitionPropertyController;
 class CTransitionProperty;
 class CTextProperty;
+class CTextStyleData;
 
 // The lengths of an element's start and end transitions (0 for an absent
 // one) that a freeze-frame edit replaced; undo and redo swap them back.
@@ -111,6 +113,23 @@ public:
     void SetBaseTransform(const CImageProperty* value);
     void SetPreviewImageProperty(const CImageProperty* value);
     ImagePropertyPtr GetPreviewImageProperty() const { return previewImageProperty_; }
+
+    // Fitting to the project canvas.  The default fit of an image or video
+    // (the media scaled into the canvas, or at its own pixel size when
+    // smaller) or of a text (its frame at scale 1); false for other kinds.
+    bool ComputeDefaultFit(float* scaleX, float* scaleY, QPoint* offset, QSize* frame, QSize* canvas) const;
+    // The internal fit recentred on the current canvas.
+    void CenterOnCanvas();
+    // Animated images and videos refit to a new canvas, keeping their width.
+    void RefitAnimatedToCanvas();
+    // Text elements: the frame takes a new size.
+    void SetTextFrameSize(int w, int h);
+    // Text elements: a new style whose frame may differ; the text keeps its
+    // size on the canvas.
+    void ApplyTextStyleKeepingSize(const CTextProperty& value);
+    // Text elements: new content; the font scales stay unless the new frame
+    // would break the frame limit at the current scale.
+    void SetTextContentStyle(const CTextStyleData& style);
 
     // Rows on the timeline
     CLayerProperty* LayerPropertyAtPoint(QPoint point) const;
