@@ -5,6 +5,8 @@
 #include "document/ProjectFileKeys.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
+#include "model/elements/CTText.h"
+#include "model/properties/CTextProperty.h"
 #include "platform/AtomicFile.h"
 
 #include <json/writer.h>
@@ -43,7 +45,7 @@ int hexUnit(const std::string& text, size_t at)
     return unit;
 }
 
-// The content-pack content the document's media elements show, by pack.
+// The content-pack content the document's media and text elements show, by pack.
 ProjectContentPacks::UsedPacks usedPacks(const CTDocument& document)
 {
     ProjectContentPacks::UsedPacks used;
@@ -54,6 +56,11 @@ ProjectContentPacks::UsedPacks usedPacks(const CTDocument& document)
         const MediaInfoPtr& info = media ? media->GetMediaInfo() : nullptr;
         if (info && info->contentPackId > 2 && info->contentId != 0)
             used[info->contentPackId].insert(info->contentId);
+        // A text styled from a content pack's preset (its kind is the pack's id).
+        const auto* text = dynamic_cast<const CTText*>(element.get());
+        const CTextProperty* p = text ? text->GetTextProperty() : nullptr;
+        if (p && p->GetStyle() && p->GetStyle()->textStyleDefault > 4 && p->GetStyle()->presetId != 0)
+            used[p->GetStyle()->textStyleDefault].insert(p->GetStyle()->presetId);
     }
     return used;
 }

@@ -84,11 +84,17 @@ struct Corpus : ProjectFilesFixture {
         captions.fontName = QStringLiteral("Liberation Sans");
         captions.textColor = 0x00112233;
         Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, captions, false, false);
-        // What the text kind will own; kept whole until then.
+        // A styled text and a caption with runs, as the editors leave them.
         Json::Value& text = root["timeline"]["tracks"][1]["telements"][2];
         EXPECT_EQ(text["_type"].asString(), "TEXT");
-        text["textStyleContent"] = "Hello";
-        text["textAlignment"] = 2;
+        text["textstyledata"]["textStyleContent"] = "Hello";
+        text["textstyledata"]["textAlignment"] = 2;
+        Json::Value& caption = root["timeline"]["tracks"][3]["telements"][0];
+        EXPECT_EQ(caption["_type"].asString(), "CAPTION");
+        caption["attributes"]["text"] = "Hi there\r\nsecond line\r\n";
+        caption["attributes"]["textAttribute"][0]["name"] = 1u;
+        caption["attributes"]["textAttribute"][0]["rangeStart"] = 2;
+        caption["attributes"]["textAttribute"][0]["rangeEnd"] = 4;
         return ProjectFileWriter::SerializeProjectJson(root);
     }
 

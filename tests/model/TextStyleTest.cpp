@@ -400,7 +400,13 @@ TEST(TextProperty, StyleAndTransformStayInStep)
     preset.zRotate = 15;
     preset.xScale = preset.yScale = 2;
     preset.cropRight = 0.5f;
+    preset.cropBottom = 1.0f;
     preset.xOffset = 999;
+    // A style that carries no transform (all zeros) leaves the text visible.
+    CTextStyleData bare;
+    p.SetTextStyleData(bare);
+    EXPECT_FLOAT_EQ(p.GetTransform()->transform.xScale, 1.0f);
+    EXPECT_FLOAT_EQ(p.GetTransform()->transform.cropRight, 1.0f);
     p.SetTextStyleData(preset);
     const ImageTransform& t = p.GetTransform()->transform;
     EXPECT_FLOAT_EQ(t.xOffset, 40) << "the text stays where the user moved it";

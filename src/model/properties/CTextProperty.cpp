@@ -171,12 +171,19 @@ void CTextProperty::SetTextStyleData(const CTextStyleData& style)
     t.xRotate = style.xRotate;
     t.yRotate = style.yRotate;
     t.zRotate = style.zRotate;
-    t.xScale = style.xScale;
-    t.yScale = style.yScale;
-    t.cropTop = style.cropTop;
-    t.cropLeft = style.cropLeft;
-    t.cropBottom = style.cropBottom;
-    t.cropRight = style.cropRight;
+    // A style without a transform of its own (a preset file without one
+    // reads all zeros) would shrink the text to nothing: its scales and crop
+    // are taken only when they describe a visible text.
+    if (style.xScale > 0 && style.yScale > 0) {
+        t.xScale = style.xScale;
+        t.yScale = style.yScale;
+    }
+    if (style.cropRight > style.cropLeft && style.cropBottom > style.cropTop) {
+        t.cropTop = style.cropTop;
+        t.cropLeft = style.cropLeft;
+        t.cropBottom = style.cropBottom;
+        t.cropRight = style.cropRight;
+    }
 }
 
 void CTextProperty::ApplyTransform(const CImageProperty* value)
