@@ -883,6 +883,10 @@ PropertyPtr CPropertyController::ApplyBehaviorsAt(const PropertyPtr& property, d
 
 void CPropertyController::SetBaseImageProperty(const CImageProperty* value)
 {
+    if (textProperty_) {
+        textProperty_->EnsureTransformAndApply(value); // the style's copy follows
+        return;
+    }
     if (imageProperty_ && value)
         imageProperty_->CopyFrom(*value);
 }
@@ -899,7 +903,15 @@ void CPropertyController::StoreImagePropertyAt(double t, const CImageProperty* v
 
 void CPropertyController::StoreTransformAt(double t, const CImageProperty* value)
 {
-    StoreImagePropertyAt(t, value);
+    if (!textProperty_) {
+        StoreImagePropertyAt(t, value);
+        return;
+    }
+    // A text keeps its frame within the limit.
+    if (!isAnimated() || animationController_->IsBeforeFirst(t))
+        textProperty_->ApplyTransformClamped(value);
+    if (isAnimated())
+        animationController_->StoreValueAt(t, value);
 }
 
 void CPropertyController::SetImagePropertyAt(double t, const CImageProperty* value,
@@ -925,6 +937,10 @@ void CPropertyController::ApplyImagePropertyAt(double t, const CImageProperty* v
     // A value set inside an animation splits it there.
     if (animationController_ && animationController_->SplitAt(t, removed, added, value))
         return;
+    if (textProperty_ && !isAnimated()) {
+        textProperty_->ApplyTransform(value);
+        return;
+    }
     StoreImagePropertyAt(t, value);
 }
 
@@ -947,6 +963,10 @@ void CPropertyController::PasteImagePropertyAt(const CImageProperty* value, doub
 
 void CPropertyController::SetBaseTransform(const CImageProperty* value)
 {
+    if (textProperty_) {
+        textProperty_->SetTransform(value);
+        return;
+    }
     if (imageProperty_)
         imageProperty_->CopyTransformFrom(value);
 }

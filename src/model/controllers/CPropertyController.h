@@ -131,6 +131,22 @@ public:
     // would break the frame limit at the current scale.
     void SetTextContentStyle(const CTextStyleData& style);
 
+    // Text values (text elements only; other kinds ignore them).  The
+    // element's text takes the value, and the animations follow.
+    void SetTextProperty(const CTextProperty* value);
+    void SetTextStyle(const CTextProperty* value);
+    void SyncTextAnimations();
+    // Before the first animation the element's own text takes the value too.
+    void StoreTextPropertyAt(double t, const CTextProperty* value);
+    // An image value at t; inside an animation it is split there first.
+    void ApplyTextImagePropertyAt(double t, const CImageProperty* value, std::vector<PropertyPtr>& removed,
+                                  std::vector<PropertyPtr>& added);
+    // A font-size edit at t: inside an animation (after its first begin)
+    // the first edit splits it, reported to recordSplit; true when it did.
+    bool SetTextPropertyAt(double t, const CTextProperty* value, const AnimationSplitRecorder& recordSplit);
+    void SetPreviewTextProperty(const CTextProperty* value);
+    std::shared_ptr<CTextProperty> GetPreviewTextProperty() const { return previewTextProperty_; }
+
     // Rows on the timeline
     CLayerProperty* LayerPropertyAtPoint(QPoint point) const;
     int UpdateFilterDropPreview(int filterIndex, double t, int* previewCreated, int* layerCreated);
@@ -228,6 +244,7 @@ private:
     std::shared_ptr<CTextProperty> textProperty_;
     LayerPropertyPtr dropPreview_;
     ImagePropertyPtr previewImageProperty_;
+    std::shared_ptr<CTextProperty> previewTextProperty_;
 };
 
 // One element's share of a batch image-property edit.
