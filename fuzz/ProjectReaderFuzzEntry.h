@@ -24,7 +24,7 @@ inline bool FuzzProjectReaderOnce(const std::uint8_t* data, std::size_t size, QS
         job->document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         job->project = std::make_shared<CProject>();
         job->project->SetPath(QStringLiteral("/nonexistent/fuzz/project.vmpx"));
-        job->captions = std::make_shared<CaptionDefaults>();
+        job->captions = std::make_shared<CCaptionOptions>();
         job->root = std::move(root);
         job->paced = false;
         return CProjectLoader::Run(*job, {}, {}, {}).failure == 0;

@@ -51,7 +51,7 @@ QString CopyPath(const CProject& project)
 
 } // namespace AutoSave
 
-bool AutoSaveProject(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+bool AutoSaveProject(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                      QString* error)
 {
     const AutoSaveSettings s = readSettings();

@@ -4,7 +4,7 @@
 
 class CProject;
 class CTDocument;
-struct CaptionDefaults;
+class CCaptionOptions;
 
 // The auto-save copy of the open project: a current-generation project file
 // with the auto-save mark, in the "AutoSaveFolder" of the advanced options,
@@ -22,7 +22,7 @@ QString CopyPath(const CProject& project);
 // One tick: writes the copy unless auto-save is off or the project is
 // untouched since it was made.  True only when the copy was written; a
 // failed write changes nothing and says why in *error.
-bool AutoSaveProject(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+bool AutoSaveProject(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                      QString* error = nullptr);
 // Deletes the copy of the project's current auto-save name; a missing
 // folder or file is no error.

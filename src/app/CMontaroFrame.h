@@ -2,7 +2,7 @@
 
 #include "app/ProjectDialogs.h"
 #include "app/ReplaceCurrentDocument.h"
-#include "document/CaptionDefaults.h"
+#include "model/CCaptionOptions.h"
 #include "document/CProjectLoader.h"
 #include "document/ProjectFileReader.h"
 
@@ -43,7 +43,7 @@ public:
     void SetLoadPacing(bool paced) { pacedLoads_ = paced; }
 
     const DocumentPtr& Document() const { return document_; }
-    CaptionDefaults& CaptionOptions() { return captions_; }
+    CCaptionOptions& CaptionOptions() { return captions_; }
     // Windows that follow the open document; attached to each new one.
     void AddDocumentObserver(CObserver* observer);
     void RemoveDocumentObserver(CObserver* observer);
@@ -102,7 +102,7 @@ private:
     void openFile(const QString& path);
 
     DocumentPtr document_;
-    CaptionDefaults captions_;
+    CCaptionOptions captions_;
     const DocumentServices services_;
     std::unique_ptr<IProjectDialogs> dialogs_;
     ProjectLibraries libraries_;

@@ -119,7 +119,7 @@ void CMontaroFrame::installNewProject()
     p->untouched = true;
     auto doc = CTDocument::Create(options, services_);
     doc->InitNew();
-    const CaptionDefaults keep = captions_;
+    const CCaptionOptions keep = captions_;
     ReplaceCurrentDocument(document_, p, doc, keep, captions_, *this);
 }
 
@@ -301,7 +301,7 @@ bool CMontaroFrame::LoadProject(const Json::Value& root, const QString& path, co
     job.project->openedFromOlderFormat = displayPath.isEmpty() ? 0 : 1;
     job.project->SetPath(displayPath.isEmpty() ? path : displayPath);
     job.project->untouched = false;
-    job.captions = std::make_shared<CaptionDefaults>();
+    job.captions = std::make_shared<CCaptionOptions>();
     job.captions->fontName.clear();
     job.captions->installedFonts = captions_.installedFonts;
     job.root = root;

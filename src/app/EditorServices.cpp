@@ -43,6 +43,7 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
         skin->trackLock = pictureOf(CSkinResources::TrackLock());
         skin->trackUnlock = pictureOf(CSkinResources::TrackUnlock());
         skin->trackLockEffect = pictureOf(CSkinResources::TrackLockEffect());
+        skin->textThumbnail = pictureOf(CSkinResources::TextThumbnail());
     }
     return skin;
 }

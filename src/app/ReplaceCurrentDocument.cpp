@@ -13,8 +13,8 @@ void StopDocumentWorkers(CTDocument& document)
 }
 
 void ReplaceCurrentDocument(DocumentPtr& current, const std::shared_ptr<CProject>& project,
-                            const DocumentPtr& document, const CaptionDefaults& captions,
-                            CaptionDefaults& applicationCaptions, IDocumentFrame& frame)
+                            const DocumentPtr& document, const CCaptionOptions& captions,
+                            CCaptionOptions& applicationCaptions, IDocumentFrame& frame)
 {
     if (!project || !document)
         return;

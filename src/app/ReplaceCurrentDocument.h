@@ -5,7 +5,7 @@
 #include <memory>
 
 class CProject;
-struct CaptionDefaults;
+class CCaptionOptions;
 
 // The main window's steps around a document swap.
 class IDocumentFrame {
@@ -30,5 +30,5 @@ void StopDocumentWorkers(CTDocument& document);
 // the timeline viewer, and once the frame has shown it its media work is
 // asked for.  `current` is the owner of the application's document.
 void ReplaceCurrentDocument(DocumentPtr& current, const std::shared_ptr<CProject>& project,
-                            const DocumentPtr& document, const CaptionDefaults& captions,
-                            CaptionDefaults& applicationCaptions, IDocumentFrame& frame);
+                            const DocumentPtr& document, const CCaptionOptions& captions,
+                            CCaptionOptions& applicationCaptions, IDocumentFrame& frame);

@@ -3,7 +3,9 @@
 #include "document/StandInElements.h"
 #include "model/CAudioInfo.h"
 #include "model/elements/CTAudio.h"
+#include "model/elements/CTCaption.h"
 #include "model/elements/CTImage.h"
+#include "model/elements/CTText.h"
 #include "model/elements/CTVideo.h"
 
 #include <json/value.h>
@@ -77,17 +79,14 @@ ElementPtr CElementFactory::CreateAnnotationElement(const DocumentPtr& document,
 }
 
 ElementPtr CElementFactory::CreateTextElement(const DocumentPtr& document, const ContainerPtr& parent,
-                                              std::shared_ptr<TextStyleData> style)
+                                              std::shared_ptr<const CTextStyleData> style)
 {
-    auto element = std::make_shared<CTStandInElement>(parent, document, ElementTypeCode::Text);
-    if (style)
-        element->SetName(style->styleName);
-    return element;
+    return CTText::Create(parent, document, style);
 }
 
 ElementPtr CElementFactory::CreateCaptionElement(const DocumentPtr& document, const ContainerPtr& parent)
 {
-    return std::make_shared<CTStandInElement>(parent, document, ElementTypeCode::Caption);
+    return CTCaption::Create(parent, document);
 }
 
 ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const TrackPtr& track, int typeCode,

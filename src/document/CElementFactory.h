@@ -3,6 +3,7 @@
 #include "model/CMediaInfo.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
+#include "model/properties/CTextStyleData.h"
 
 #include <QString>
 #include <memory>
@@ -16,10 +17,6 @@ struct OverlayDescription {
 struct AnnotationDescription {
     std::int32_t id = 0;
     QString name;
-};
-// The style a new text element starts with.
-struct TextStyleData {
-    QString styleName;
 };
 
 // The one place where new tracks and timeline elements are made: the
@@ -43,8 +40,9 @@ public:
                                            std::shared_ptr<const OverlayDescription> description);
     static ElementPtr CreateAnnotationElement(const DocumentPtr& document, const ContainerPtr& parent,
                                               std::shared_ptr<const AnnotationDescription> description);
+    // style null: the text property's defaults.
     static ElementPtr CreateTextElement(const DocumentPtr& document, const ContainerPtr& parent,
-                                        std::shared_ptr<TextStyleData> style);
+                                        std::shared_ptr<const CTextStyleData> style);
     static ElementPtr CreateCaptionElement(const DocumentPtr& document, const ContainerPtr& parent);
 
     // The services with the element factory the track readers build with

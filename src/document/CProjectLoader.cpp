@@ -308,7 +308,7 @@ ProjectLoadResult CProjectLoader::GetResult() const
 }
 
 void InstallLoadedProject(const std::shared_ptr<CProject>& project, const DocumentPtr& document,
-                          const CaptionDefaults& loadedCaptions, CaptionDefaults& applicationCaptions)
+                          const CCaptionOptions& loadedCaptions, CCaptionOptions& applicationCaptions)
 {
     if (!project || !document)
         return;

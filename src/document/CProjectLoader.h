@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/CaptionDefaults.h"
+#include "model/CCaptionOptions.h"
 #include "document/ProjectFileReader.h"
 #include "model/CTDocument.h"
 
@@ -53,7 +53,7 @@ struct ProjectLoadResult {
 struct ProjectLoadJob {
     DocumentPtr document;                      // made with the options, not current
     std::shared_ptr<CProject> project;         // InitFromOptions(options, false) and SetPath done
-    std::shared_ptr<CaptionDefaults> captions; // a record of its own
+    std::shared_ptr<CCaptionOptions> captions; // a record of its own
     Json::Value root;                          // the parsed file
     ProjectLibraries libraries;
     std::function<bool(int packId)> isPackInstalled;
@@ -108,4 +108,4 @@ private:
 // frame rate and canvas) and its caption defaults.  UI thread, after the
 // loader has been joined.
 void InstallLoadedProject(const std::shared_ptr<CProject>& project, const DocumentPtr& document,
-                          const CaptionDefaults& loadedCaptions, CaptionDefaults& applicationCaptions);
+                          const CCaptionOptions& loadedCaptions, CCaptionOptions& applicationCaptions);

@@ -5,7 +5,9 @@
 #include "model/CDocumentWaveService.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudioStream.h"
+#include "model/elements/CTText.h"
 #include "model/elements/CTVideo.h"
+#include "model/properties/CTextProperty.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
@@ -241,11 +243,16 @@ void SyncTransitions(const ElementList& elements, int start, int end)
 
 bool IsTextStyleInUse(const CTDocument& document, const QString& styleName)
 {
-    // Text elements do not carry a text property (and so no style) yet:
-    // none of them can hold a style, and a preset is always free to go.
-    (void)document;
-    (void)styleName;
-    return false;
+    // Preset names compare without regard to case, as the presets do.
+    ElementList texts;
+    for (int i = 0; i < document.GetChildCount(); ++i)
+        if (TrackPtr track = document.GetTrack(i))
+            track->CollectByType(texts, ElementTypeCode::Text, false);
+    return std::any_of(texts.begin(), texts.end(), [&](const ElementPtr& e) {
+        const auto* text = dynamic_cast<const CTText*>(e.get());
+        const CTextProperty* p = text ? text->GetTextProperty() : nullptr;
+        return p && p->GetStyle() && p->GetStyle()->name.compare(styleName, Qt::CaseInsensitive) == 0;
+    });
 }
 
 void RequestAudioDecode(CTDocument& document, ElementList& elements)

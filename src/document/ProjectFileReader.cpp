@@ -261,7 +261,7 @@ bool CheckProjectStructure(const Json::Value& root, int majorVersion)
     return true;
 }
 
-bool ReadGlobalCaptionAttributes(const Json::Value& root, CaptionDefaults* record)
+bool ReadGlobalCaptionAttributes(const Json::Value& root, CCaptionOptions* record)
 {
     const Json::Value& c = member(root, K::kCaptionAttributes);
     if (!c.isObject() || !c[K::kFontName].isString())
@@ -277,7 +277,7 @@ bool ReadGlobalCaptionAttributes(const Json::Value& root, CaptionDefaults* recor
     if (record->IsFontInstalled(font))
         record->fontName = font;
     record->fontSize = c[K::kFontSize].asInt();
-    record->alignment = c[K::kAlignment].asInt();
+    record->alignmentPreset = c[K::kAlignment].asInt();
     record->position = c[K::kPosition].asInt();
     record->opacity = c[K::kOpacity].asInt();
     record->backgroundColor = colourOf(c[K::kBackgroundColor]);

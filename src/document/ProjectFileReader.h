@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/CaptionDefaults.h"
+#include "model/CCaptionOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,7 +53,7 @@ bool ReadProjectHeader(const Json::Value& root, int* majorVersion);
 // and the pack list stay within bounds with the types the readers need.
 bool CheckProjectStructure(const Json::Value& root, int majorVersion);
 // Fills the record only when every member is present with its type.
-bool ReadGlobalCaptionAttributes(const Json::Value& root, CaptionDefaults* record);
+bool ReadGlobalCaptionAttributes(const Json::Value& root, CCaptionOptions* record);
 // "isautosave" and "iszip" of the generation's project-type member.
 bool ReadProjectType(const Json::Value& root, int majorVersion, CProject* project);
 // The media paths of the bin as the project finds them; false when any is

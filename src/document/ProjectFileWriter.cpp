@@ -5,6 +5,8 @@
 #include "document/ProjectFileKeys.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
+#include "model/elements/CTText.h"
+#include "model/properties/CTextProperty.h"
 #include "platform/AtomicFile.h"
 
 #include <json/writer.h>
@@ -43,7 +45,7 @@ int hexUnit(const std::string& text, size_t at)
     return unit;
 }
 
-// The content-pack content the document's media elements show, by pack.
+// The content-pack content the document's media and text elements show, by pack.
 ProjectContentPacks::UsedPacks usedPacks(const CTDocument& document)
 {
     ProjectContentPacks::UsedPacks used;
@@ -54,6 +56,11 @@ ProjectContentPacks::UsedPacks usedPacks(const CTDocument& document)
         const MediaInfoPtr& info = media ? media->GetMediaInfo() : nullptr;
         if (info && info->contentPackId > 2 && info->contentId != 0)
             used[info->contentPackId].insert(info->contentId);
+        // A text styled from a content pack's preset (its kind is the pack's id).
+        const auto* text = dynamic_cast<const CTText*>(element.get());
+        const CTextProperty* p = text ? text->GetTextProperty() : nullptr;
+        if (p && p->GetStyle() && p->GetStyle()->textStyleDefault > 4 && p->GetStyle()->presetId != 0)
+            used[p->GetStyle()->textStyleDefault].insert(p->GetStyle()->presetId);
     }
     return used;
 }
@@ -77,7 +84,7 @@ void writeUsedPacks(Json::Value& root, const ProjectContentPacks::UsedPacks& use
 }
 } // namespace
 
-Json::Value BuildProjectJson(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+Json::Value BuildProjectJson(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                              bool isZip, bool isAutoSave)
 {
     Json::Value root(Json::objectValue);
@@ -97,7 +104,7 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     Json::Value caption(Json::objectValue);
     caption[K::kFontName] = captions.fontName.toStdString();
     caption[K::kFontSize] = captions.fontSize;
-    caption[K::kAlignment] = captions.alignment;
+    caption[K::kAlignment] = captions.alignmentPreset;
     caption[K::kOpacity] = captions.opacity;
     caption[K::kPosition] = captions.position;
     caption[K::kBackgroundColor] = colourObject(captions.backgroundColor);
@@ -159,7 +166,7 @@ QByteArray SerializeProjectJson(const Json::Value& root)
 }
 
 bool WriteProjectFile(const QString& path, const CTDocument& document, const CProject& project,
-                      const CaptionDefaults& captions, bool isZip, bool isAutoSave, QString* error)
+                      const CCaptionOptions& captions, bool isZip, bool isAutoSave, QString* error)
 {
     QByteArray bytes;
     try {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/CaptionDefaults.h"
+#include "model/CCaptionOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@ class CProject;
 namespace ProjectFileWriter {
 
 // The whole tree.  zip: media by their short names, for packing.
-Json::Value BuildProjectJson(const CTDocument& document, const CProject& project, const CaptionDefaults& captions,
+Json::Value BuildProjectJson(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                              bool isZip, bool isAutoSave);
 // The bytes of the file for a tree.
 QByteArray SerializeProjectJson(const Json::Value& root);
@@ -23,6 +23,6 @@ QByteArray SerializeProjectJson(const Json::Value& root);
 // only when complete; on any failure the old file is untouched, false
 // comes back and *error says why.
 bool WriteProjectFile(const QString& path, const CTDocument& document, const CProject& project,
-                      const CaptionDefaults& captions, bool isZip, bool isAutoSave, QString* error);
+                      const CCaptionOptions& captions, bool isZip, bool isAutoSave, QString* error);
 
 } // namespace ProjectFileWriter

@@ -1,6 +1,5 @@
 #include "document/StandInElements.h"
 
-#include "core/CTimingOptions.h"
 #include "model/controllers/CPropertyController.h"
 
 namespace {
@@ -55,9 +54,6 @@ void CTStandInElement::WriteJson(Json::Value& object, bool flag) const
     writeKept(kept_, object);
     CTElement::WriteJson(object, flag);
     GetController()->WriteJson(object);
-    // A text without a behaviour of its file says so, as images and videos do.
-    if (typeCode_ == ElementTypeCode::Text && !object.isMember("attributesBehaviors"))
-        object["attributesBehaviors"] = Json::Value(Json::nullValue);
 }
 
 void CTStandInElement::ReadJson(const Json::Value& object)
@@ -85,20 +81,4 @@ void CTStandInElement::Draw(QPainter& dc, QPoint origin)
 {
     DrawBody(dc, origin);
     DrawSelectionFrame(dc, origin);
-}
-
-void CTStandInElement::ApplyDefaultDuration()
-{
-    if (GetTypeCode() != ElementTypeCode::Caption)
-        return;
-    double length = TimingDuration(&CTimingOptions::captionDuration, 4.0);
-    SnapTimeToFrame(length, GetFrameRate());
-    SetBeginTime(0);
-    SetEndTime(length);
-}
-
-void CTStandInElement::SetCaptionVisibility(int visible, double firstVisibleTime)
-{
-    captionVisible_ = visible ? 1 : 0;
-    firstVisibleTime_ = firstVisibleTime;
 }

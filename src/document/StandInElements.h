@@ -19,11 +19,6 @@ public:
     void ReadJsonV4(const Json::Value& object) override;
     void ReadJsonV3(const Json::Value& object) override;
     void Draw(QPainter& dc, QPoint origin) override;
-    // A caption's: begin 0, the caption duration option snapped to a frame.
-    void ApplyDefaultDuration() override;
-    void SetCaptionVisibility(int visible, double firstVisibleTime) override;
-    int IsCaptionVisible() const { return captionVisible_; }
-    double GetFirstVisibleTime() const { return firstVisibleTime_; }
 
 // A member of its file entry the kind's own class will own (a library
     // item's "id", for one).
@@ -31,6 +26,4 @@ public:
 
 private:
     Json::Value kept_;
-    int captionVisible_ = 1;
-    double firstVisibleTime_ = 0;
 };

@@ -10,6 +10,12 @@ QColor ColorFromColorRef(std::uint32_t colorref);
 
 class CTElement;
 
+inline QFont italicOf(QFont f)
+{
+    f.setItalic(true);
+    return f;
+}
+
 // The colours, pictures and fonts the timeline model paints with.  The
 // skin lives above the model, so the application fills this record from it
 // and hands it to each document (DocumentServices); a document without one
@@ -53,7 +59,12 @@ struct TimelineSkin {
     QImage trackEnable, trackDisable, trackLock, trackUnlock;
     QImage trackLockEffect;   // "Track_Lock_Effect.png"
 
+    QImage textThumbnail;     // "Text_Thumbnail.jpg"; a plain "T" card when empty
+    QColor captionEditBack = ColorFromColorRef(0x5A4A36);
+    QColor labelText = ColorFromColorRef(0xC8C8C8);
+
     QFont labelFont;          // the UI font of index 3
+    QFont placeholderFont = italicOf(QFont()); // the skin's italic UI font
 
     // The skin of the element's document, or the default one.
     static const TimelineSkin& Of(const CTElement* element);

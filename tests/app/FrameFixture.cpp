@@ -151,7 +151,7 @@ QByteArray ProjectBytes(const QString& audioPath)
     if (COptions* options = COptions::Instance())
         project.InitFromOptions(*options, false);
     return ProjectFileWriter::SerializeProjectJson(
-        ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), false, false));
+        ProjectFileWriter::BuildProjectJson(*doc, project, CCaptionOptions(), false, false));
 }
 
 QByteArray Mutated(const QByteArray& bytes, const std::function<void(Json::Value&)>& change)

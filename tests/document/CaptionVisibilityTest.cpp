@@ -2,7 +2,8 @@
 
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
-#include "document/StandInElements.h"
+#include "model/elements/CTCaption.h"
+#include "model/elements/CTText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,10 @@ struct CaptionFixture : DocumentTest {
         while (doc->GetChildCount() < 4)
             doc->AddChild(CTDocument::CreateTrack(doc, false));
     }
-    std::shared_ptr<CTStandInElement> caption(int row, double b, double e)
+    std::shared_ptr<CTCaption> caption(int row, double b, double e)
     {
         TrackPtr track = doc->GetTrack(row);
-        auto c = std::static_pointer_cast<CTStandInElement>(CElementFactory::CreateCaptionElement(doc, track));
+        auto c = std::static_pointer_cast<CTCaption>(CElementFactory::CreateCaptionElement(doc, track));
         c->SetBeginTime(b);
         c->SetEndTime(e);
         track->AddChild(c);
@@ -48,7 +49,7 @@ TEST_F(CaptionFixture, OnlyTheCaptionNearestTheTopIsShown)
     // A disabled caption and an element that is no caption are never shown.
     lower->SetEnabled(0);
     EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *lower, 4.5), 0);
-    auto notCaption = std::make_shared<CTStandInElement>(doc->GetTrack(1), doc, ElementTypeCode::Text);
+    auto notCaption = CTText::Create(doc->GetTrack(1), doc, nullptr);
     doc->GetTrack(1)->AddChild(notCaption);
     EXPECT_EQ(DocumentQueries::IsCaptionShownAt(*doc, *notCaption, 1), 0);
 }

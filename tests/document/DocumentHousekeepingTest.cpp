@@ -142,16 +142,20 @@ TEST_F(HousekeepingFixture, SyncTransitionsUpdatesOnlyTheFlaggedEnds)
     DocumentQueries::SyncTransitions(ElementList{sound, nullptr}, 1, 1);
 }
 
-TEST_F(HousekeepingFixture, NoTextStyleIsInUseWhileTextElementsCarryNone)
+TEST_F(HousekeepingFixture, ATextStyleIsInUseWhileATextElementCarriesIt)
 {
-    auto style = std::make_shared<TextStyleData>();
-    style->styleName = QStringLiteral("Title");
+    auto style = std::make_shared<CTextStyleData>();
+    style->name = QStringLiteral("Title");
+    EXPECT_FALSE(DocumentQueries::IsTextStyleInUse(*doc, QStringLiteral("Title")));
     ElementPtr text = CElementFactory::CreateTextElement(doc, track, style);
     text->SetBeginTime(0);
     text->SetEndTime(2);
     track->AddChild(text);
-    EXPECT_FALSE(DocumentQueries::IsTextStyleInUse(*doc, QStringLiteral("Title")));
+    EXPECT_TRUE(DocumentQueries::IsTextStyleInUse(*doc, QStringLiteral("title"))) << "names compare without case";
+    EXPECT_FALSE(DocumentQueries::IsTextStyleInUse(*doc, QStringLiteral("Subtitle")));
     EXPECT_FALSE(DocumentQueries::IsTextStyleInUse(*doc, QString()));
+    track->RemoveChild(text);
+    EXPECT_FALSE(DocumentQueries::IsTextStyleInUse(*doc, QStringLiteral("Title")));
 }
 
 TEST_F(HousekeepingFixture, AudioDecodeAsksForEveryElementThatCarriesSound)

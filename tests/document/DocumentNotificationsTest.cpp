@@ -53,6 +53,8 @@ struct NotificationFixture : DocumentTest {
     ElementPtr caption(double b, double e)
     {
         ElementPtr el = CElementFactory::CreateCaptionElement(doc, track);
+        EXPECT_TRUE(el->IsSelected()) << "a new caption is ready for typing";
+        el->Select(0);
         el->SetBeginTime(b);
         el->SetEndTime(e);
         track->AddChild(el);

@@ -36,7 +36,7 @@ QByteArray goodFile(const ProjectFilesFixture& f)
     CProject project;
     project.InitFromOptions(*f.options, false);
     return ProjectFileWriter::SerializeProjectJson(
-        ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), false, false));
+        ProjectFileWriter::BuildProjectJson(*doc, project, CCaptionOptions(), false, false));
 }
 
 Json::Value parsed(const QByteArray& bytes)
@@ -63,7 +63,7 @@ struct OpenProjectState {
         s.canvasWidth = CTDocument::GetProjectCanvasValues().width;
         if (s.project && s.document)
             s.bytes = ProjectFileWriter::SerializeProjectJson(
-                ProjectFileWriter::BuildProjectJson(*s.document, *s.project, CaptionDefaults(), false, false));
+                ProjectFileWriter::BuildProjectJson(*s.document, *s.project, CCaptionOptions(), false, false));
         return s;
     }
     bool operator==(const OpenProjectState& o) const
@@ -324,7 +324,7 @@ TEST_F(Faults, LoadedFrameRateWaitsForInstallation)
     LoadedProject l = loadChecked(ProjectFileWriter::SerializeProjectJson(root));
     ASSERT_EQ(l.result.failure, 0);
     EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 16);
-    CaptionDefaults application;
+    CCaptionOptions application;
     InstallLoadedProject(l.project, l.document, *l.captions, application);
     EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 64);
     EXPECT_EQ(CProject::Current(), l.project);
@@ -337,11 +337,11 @@ TEST_F(Faults, SaveOntoAnUnwritablePlaceKeepsTheOldFile)
     ASSERT_TRUE(writeTestFile(blocker, "not a folder"));
     QString error;
     EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(blocker + QStringLiteral("/project.vmpx"), *open,
-                                                     *CProject::Current(), CaptionDefaults(), false, false, &error));
+                                                     *CProject::Current(), CCaptionOptions(), false, false, &error));
     EXPECT_FALSE(error.isEmpty());
 
     const QString path = home.file(QStringLiteral("projects/kept.vmpx"));
-    ASSERT_TRUE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CaptionDefaults(), false,
+    ASSERT_TRUE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CCaptionOptions(), false,
                                                     false, &error));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -351,7 +351,7 @@ TEST_F(Faults, SaveOntoAnUnwritablePlaceKeepsTheOldFile)
     // temporary file does not stay behind.
     const QString dirPath = home.file(QStringLiteral("projects/adir.vmpx"));
     QDir().mkpath(dirPath + QStringLiteral("/inside"));
-    EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(dirPath, *open, *CProject::Current(), CaptionDefaults(), false,
+    EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(dirPath, *open, *CProject::Current(), CCaptionOptions(), false,
                                                      false, &error));
     EXPECT_TRUE(QFileInfo(dirPath).isDir());
     EXPECT_EQ(QDir(home.file(QStringLiteral("projects"))).entryList(QDir::Files), QStringList{"kept.vmpx"});
@@ -376,7 +376,7 @@ TEST_F(Faults, SaveOntoAFullOrReadOnlyDiskKeepsTheOldFile)
 
     const QString path = mountPoint + QStringLiteral("/film.vmpx");
     QString error;
-    ASSERT_TRUE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CaptionDefaults(), false,
+    ASSERT_TRUE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CCaptionOptions(), false,
                                                     false, &error))
         << error.toStdString();
     QFile f(path);
@@ -392,7 +392,7 @@ TEST_F(Faults, SaveOntoAFullOrReadOnlyDiskKeepsTheOldFile)
         e->SetEndTime(i + 1);
         track->AddChild(e);
     }
-    EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CaptionDefaults(), false,
+    EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CCaptionOptions(), false,
                                                      false, &error));
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -402,7 +402,7 @@ TEST_F(Faults, SaveOntoAFullOrReadOnlyDiskKeepsTheOldFile)
 
     ASSERT_EQ(mount("tmpfs", mp.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
     track->RemoveChildAt(0);
-    EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CaptionDefaults(), false,
+    EXPECT_FALSE(ProjectFileWriter::WriteProjectFile(path, *open, *CProject::Current(), CCaptionOptions(), false,
                                                      false, &error));
     QFile still(path);
     ASSERT_TRUE(still.open(QIODevice::ReadOnly));
@@ -419,7 +419,7 @@ TEST_F(Faults, LoaderThreadReportsCompletesOnceAndCancels)
         job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
         job.project = std::make_shared<CProject>();
         job.project->InitFromOptions(*options, false);
-        job.captions = std::make_shared<CaptionDefaults>();
+        job.captions = std::make_shared<CCaptionOptions>();
         job.root = root;
         job.paced = paced;
         return job;

@@ -21,7 +21,7 @@ struct LoadedProject {
     ProjectLoadResult result;
     DocumentPtr document;
     std::shared_ptr<CProject> project;
-    std::shared_ptr<CaptionDefaults> captions;
+    std::shared_ptr<CCaptionOptions> captions;
 };
 
 struct ProjectFilesFixture : ::testing::Test {
@@ -57,7 +57,7 @@ struct ProjectFilesFixture : ::testing::Test {
         job.project->InitFromOptions(*options, false);
         job.project->SetPath(path.isEmpty() ? projectPath() : path);
         job.project->untouched = false;
-        job.captions = std::make_shared<CaptionDefaults>();
+        job.captions = std::make_shared<CCaptionOptions>();
         job.root = std::move(root);
         job.paced = false;
         l.result = CProjectLoader::Run(job, {}, {}, {});

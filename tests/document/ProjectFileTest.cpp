@@ -80,15 +80,21 @@ struct Corpus : ProjectFilesFixture {
         project.InitFromOptions(*options, false);
         project.canvasWidth = 1280;
         project.canvasHeight = 720;
-        CaptionDefaults captions;
+        CCaptionOptions captions;
         captions.fontName = QStringLiteral("Liberation Sans");
         captions.textColor = 0x00112233;
         Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, captions, false, false);
-        // What the text kind will own; kept whole until then.
+        // A styled text and a caption with runs, as the editors leave them.
         Json::Value& text = root["timeline"]["tracks"][1]["telements"][2];
         EXPECT_EQ(text["_type"].asString(), "TEXT");
-        text["textStyleContent"] = "Hello";
-        text["textAlignment"] = 2;
+        text["textstyledata"]["textStyleContent"] = "Hello";
+        text["textstyledata"]["textAlignment"] = 2;
+        Json::Value& caption = root["timeline"]["tracks"][3]["telements"][0];
+        EXPECT_EQ(caption["_type"].asString(), "CAPTION");
+        caption["attributes"]["text"] = "Hi there\r\nsecond line\r\n";
+        caption["attributes"]["textAttribute"][0]["name"] = 1u;
+        caption["attributes"]["textAttribute"][0]["rangeStart"] = 2;
+        caption["attributes"]["textAttribute"][0]["rangeEnd"] = 4;
         return ProjectFileWriter::SerializeProjectJson(root);
     }
 
@@ -169,7 +175,7 @@ TEST_F(Corpus, WriterFormat)
     // An empty document still has its (empty) media bin; pack content adds "usedpacks" last.
     auto empty = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     CProject project;
-    Json::Value e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), true, true);
+    Json::Value e = ProjectFileWriter::BuildProjectJson(*empty, project, CCaptionOptions(), true, true);
     EXPECT_TRUE(e["mediabin"].isArray());
     EXPECT_EQ(e["mediabin"].size(), 0u);
     EXPECT_EQ(e["projecttype"]["isautosave"].asInt(), 1);
@@ -184,7 +190,7 @@ TEST_F(Corpus, WriterFormat)
         empty->GetTrack(1)->AddChild(CElementFactory::CreateMediaElement(empty, empty->GetTrack(1), item));
     }
     for (int pass = 0; pass < 2; ++pass) {
-        e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), false, false);
+        e = ProjectFileWriter::BuildProjectJson(*empty, project, CCaptionOptions(), false, false);
         EXPECT_EQ(e.getMemberNames().back(), "usedpacks");
         EXPECT_EQ(jsonText(e["usedpacks"]), R"({"7":{"title":"","usedcontents":[4,30]}})") << pass;
     }
@@ -197,7 +203,7 @@ TEST_F(Corpus, WriterFormat)
     item->contentPackId = 8;
     item->contentId = 2;
     empty->GetTrack(1)->AddChild(CElementFactory::CreateMediaElement(empty, empty->GetTrack(1), item));
-    e = ProjectFileWriter::BuildProjectJson(*empty, project, CaptionDefaults(), false, false);
+    e = ProjectFileWriter::BuildProjectJson(*empty, project, CCaptionOptions(), false, false);
     EXPECT_EQ(jsonText(e["usedpacks"]),
               R"({"7":{"title":"","usedcontents":[4,30]},"8":{"title":"Pack 8","usedcontents":[2]}})");
     ProjectContentPacks::Instance().SetLibrary({}, {});
@@ -213,7 +219,7 @@ TEST_F(Corpus, TextIsWrittenAsUtf8)
     doc->GetTrack(1)->SetName(trackName);
     CProject project;
     project.InitFromOptions(*options, false);
-    CaptionDefaults captions;
+    CCaptionOptions captions;
     captions.fontName = font;
     const QByteArray bytes =
         ProjectFileWriter::SerializeProjectJson(ProjectFileWriter::BuildProjectJson(*doc, project, captions, false, false));
@@ -466,7 +472,7 @@ TEST_F(Corpus, ZippedProjectFindsItsMediaBesideTheFile)
     const QString pic = makeImage(QStringLiteral("unpacked/pic.png"));
     auto doc = documentWithPicture(pic);
     CProject project;
-    Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), true, false);
+    Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CCaptionOptions(), true, false);
     const QString beside = home.file(QStringLiteral("unpacked/film.vmpx"));
     for (const char* stored : {"pic.png", "clips/pic.png", "C:\\media\\pic.png", "../pic.png", "..\\..\\pic.png"}) {
         SCOPED_TRACE(stored);

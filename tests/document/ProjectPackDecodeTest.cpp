@@ -32,7 +32,7 @@ TEST_F(PackDecode, ContentsOfInstalledPacksAreDecodedByTheApplicationsManager)
     auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     doc->InitNew();
     CProject project;
-    Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), false, false);
+    Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, project, CCaptionOptions(), false, false);
     root["usedpacks"]["7"]["usedcontents"].append(3);
     root["usedpacks"]["7"]["usedcontents"].append(5);
     root["usedpacks"]["9"]["usedcontents"].append(1);
@@ -41,7 +41,7 @@ TEST_F(PackDecode, ContentsOfInstalledPacksAreDecodedByTheApplicationsManager)
     job.document = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
     job.project = std::make_shared<CProject>();
     job.project->SetPath(projectPath());
-    job.captions = std::make_shared<CaptionDefaults>();
+    job.captions = std::make_shared<CCaptionOptions>();
     job.root = root;
     job.paced = false;
     job.isPackInstalled = [](int id) { return id == 7; };

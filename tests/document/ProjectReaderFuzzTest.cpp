@@ -57,7 +57,7 @@ QByteArray seedCurrent()
     doc->MoveTo(0);
     CProject project;
     return ProjectFileWriter::SerializeProjectJson(
-        ProjectFileWriter::BuildProjectJson(*doc, project, CaptionDefaults(), false, false));
+        ProjectFileWriter::BuildProjectJson(*doc, project, CCaptionOptions(), false, false));
 }
 
 const char kOlder[] = R"({"appclient": {"name": "Pixalto Montaro", "platform": "Windows", "version": "4.0"},

@@ -62,14 +62,14 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
 
     CProject project;
     project.SetPath(Media().dir + QStringLiteral("/p.vmpx"));
-    const Json::Value root = ProjectFileWriter::BuildProjectJson(*source, project, CaptionDefaults(), false, false);
+    const Json::Value root = ProjectFileWriter::BuildProjectJson(*source, project, CCaptionOptions(), false, false);
     bin->StopWorkers();
 
     ProjectLoadJob job;
     job.document = CTDocument::Create(nullptr, binServices());
     job.project = std::make_shared<CProject>();
     job.project->SetPath(project.fullPath);
-    job.captions = std::make_shared<CaptionDefaults>();
+    job.captions = std::make_shared<CCaptionOptions>();
     job.root = root;
     job.paced = false;
     std::vector<int> reported;
@@ -90,7 +90,7 @@ TEST(MediaBinLoad, LoadedProjectFillsTheMediaBinOfItsDocument)
     ASSERT_TRUE(media);
     EXPECT_EQ(media->IsMediaMissing(), 0);
 
-    const Json::Value again = ProjectFileWriter::BuildProjectJson(*job.document, *job.project, CaptionDefaults(),
+    const Json::Value again = ProjectFileWriter::BuildProjectJson(*job.document, *job.project, CCaptionOptions(),
                                                                   false, false);
     EXPECT_EQ(again["mediabin"].size(), 2u);
     loaded->StopWorkers();

@@ -9,7 +9,6 @@
 TEST(ElementIds, ElementsAndPropertiesCountApart)
 {
     const std::int32_t e0 = GetIdCounters().element.load();
-    const std::int32_t p0 = GetIdCounters().property.load();
     auto doc = CTDocument::Create(nullptr); // takes an element id
     auto loose = std::make_shared<TestText>(nullptr, nullptr);
     EXPECT_EQ(loose->GetId(), -1);
@@ -17,6 +16,8 @@ TEST(ElementIds, ElementsAndPropertiesCountApart)
     EXPECT_EQ(owned->GetId(), e0 + 2);
     loose->AssignNewId();
     EXPECT_EQ(loose->GetId(), e0 + 3);
+    // Text elements come with their text property: count from here.
+    const std::int32_t p0 = GetIdCounters().property.load();
     CImageProperty image(nullptr);
     EXPECT_EQ(image.GetId(), p0 + 1);
     EXPECT_GT(image.GetId(), 1000000);

@@ -7,6 +7,8 @@
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
+#include "model/properties/CTextAnimationProperty.h"
+#include "model/properties/CTextProperty.h"
 #include "model/elements/CTElement.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/TimeCompare.h"
@@ -32,6 +34,12 @@ CPropertyController::CPropertyController(CTElement* owner)
         audioProperty_ = std::static_pointer_cast<CAudioProperty>(CreateProperty(this, PropertyTypeId::Audio));
     if (type == ElementTypeCode::Annotation)
         annotationProperty_ = std::static_pointer_cast<CAnnotationProperty>(CreateProperty(this, PropertyTypeId::Annotation));
+    if (type == ElementTypeCode::Text) {
+        // The text is placed through its own transform: the paths that ask
+        // for the image property find that one.
+        textProperty_ = std::static_pointer_cast<CTextProperty>(CreateProperty(this, PropertyTypeId::Text));
+        imageProperty_ = textProperty_->GetTransform();
+    }
 }
 
 CPropertyController::~CPropertyController()
@@ -58,6 +66,10 @@ PropertyPtr CPropertyController::CreateProperty(CPropertyController* controller,
         return std::make_shared<CTransitionProperty>(controller, std::max(arg, 0));
     case PropertyTypeId::Annotation:
         return std::make_shared<CAnnotationProperty>(controller);
+    case PropertyTypeId::Text:
+        return std::make_shared<CTextProperty>(controller);
+    case PropertyTypeId::TextAnimation:
+        return std::make_shared<CTextAnimationProperty>(controller, arg);
     default:
         // Animations, behaviors and the annotation and text properties come
         // with the element kinds that carry them.
@@ -814,13 +826,25 @@ ImagePropertyPtr CPropertyController::GetBaseImageProperty() const
 
 ImagePropertyPtr CPropertyController::GetImagePropertyAt(double t) const
 {
-    if (auto animated = std::dynamic_pointer_cast<CImageProperty>(GetAnimatedValueAt(t)))
+    const PropertyPtr value = GetAnimatedValueAt(t);
+    if (auto animated = std::dynamic_pointer_cast<CImageProperty>(value))
         return animated;
+    if (auto text = std::dynamic_pointer_cast<CTextProperty>(value); text && text->GetTransform())
+        return text->GetTransform();
     return imageProperty_;
+}
+
+std::shared_ptr<CTextProperty> CPropertyController::GetTextPropertyAt(double t) const
+{
+    if (auto animated = std::dynamic_pointer_cast<CTextProperty>(GetAnimatedValueAt(t)))
+        return animated;
+    return textProperty_;
 }
 
 PropertyPtr CPropertyController::GetBaseProperty() const
 {
+    if (textProperty_)
+        return textProperty_;
     return imageProperty_;
 }
 
@@ -859,6 +883,10 @@ PropertyPtr CPropertyController::ApplyBehaviorsAt(const PropertyPtr& property, d
 
 void CPropertyController::SetBaseImageProperty(const CImageProperty* value)
 {
+    if (textProperty_) {
+        textProperty_->EnsureTransformAndApply(value); // the style's copy follows
+        return;
+    }
     if (imageProperty_ && value)
         imageProperty_->CopyFrom(*value);
 }
@@ -875,7 +903,15 @@ void CPropertyController::StoreImagePropertyAt(double t, const CImageProperty* v
 
 void CPropertyController::StoreTransformAt(double t, const CImageProperty* value)
 {
-    StoreImagePropertyAt(t, value);
+    if (!textProperty_) {
+        StoreImagePropertyAt(t, value);
+        return;
+    }
+    // A text keeps its frame within the limit.
+    if (!isAnimated() || animationController_->IsBeforeFirst(t))
+        textProperty_->ApplyTransformClamped(value);
+    if (isAnimated())
+        animationController_->StoreValueAt(t, value);
 }
 
 void CPropertyController::SetImagePropertyAt(double t, const CImageProperty* value,
@@ -901,6 +937,10 @@ void CPropertyController::ApplyImagePropertyAt(double t, const CImageProperty* v
     // A value set inside an animation splits it there.
     if (animationController_ && animationController_->SplitAt(t, removed, added, value))
         return;
+    if (textProperty_ && !isAnimated()) {
+        textProperty_->ApplyTransform(value);
+        return;
+    }
     StoreImagePropertyAt(t, value);
 }
 
@@ -923,6 +963,10 @@ void CPropertyController::PasteImagePropertyAt(const CImageProperty* value, doub
 
 void CPropertyController::SetBaseTransform(const CImageProperty* value)
 {
+    if (textProperty_) {
+        textProperty_->SetTransform(value);
+        return;
+    }
     if (imageProperty_)
         imageProperty_->CopyTransformFrom(value);
 }

@@ -4,6 +4,7 @@
 #include "model/properties/CPropertyLayer.h"
 
 #include <QPoint>
+#include <QSize>
 #include <array>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@ class CAudioProperty;
 class CAnnotationProperty;
 class CTransitionPropertyController;
 class CTransitionProperty;
+class CTextProperty;
+class CTextStyleData;
 
 // The lengths of an element's start and end transitions (0 for an absent
 // one) that a freeze-frame edit replaced; undo and redo swap them back.
@@ -111,6 +114,39 @@ public:
     void SetPreviewImageProperty(const CImageProperty* value);
     ImagePropertyPtr GetPreviewImageProperty() const { return previewImageProperty_; }
 
+    // Fitting to the project canvas.  The default fit of an image or video
+    // (the media scaled into the canvas, or at its own pixel size when
+    // smaller) or of a text (its frame at scale 1); false for other kinds.
+    bool ComputeDefaultFit(float* scaleX, float* scaleY, QPoint* offset, QSize* frame, QSize* canvas) const;
+    // The internal fit recentred on the current canvas.
+    void CenterOnCanvas();
+    // Animated images and videos refit to a new canvas, keeping their width.
+    void RefitAnimatedToCanvas();
+    // Text elements: the frame takes a new size.
+    void SetTextFrameSize(int w, int h);
+    // Text elements: a new style whose frame may differ; the text keeps its
+    // size on the canvas.
+    void ApplyTextStyleKeepingSize(const CTextProperty& value);
+    // Text elements: new content; the font scales stay unless the new frame
+    // would break the frame limit at the current scale.
+    void SetTextContentStyle(const CTextStyleData& style);
+
+    // Text values (text elements only; other kinds ignore them).  The
+    // element's text takes the value, and the animations follow.
+    void SetTextProperty(const CTextProperty* value);
+    void SetTextStyle(const CTextProperty* value);
+    void SyncTextAnimations();
+    // Before the first animation the element's own text takes the value too.
+    void StoreTextPropertyAt(double t, const CTextProperty* value);
+    // An image value at t; inside an animation it is split there first.
+    void ApplyTextImagePropertyAt(double t, const CImageProperty* value, std::vector<PropertyPtr>& removed,
+                                  std::vector<PropertyPtr>& added);
+    // A font-size edit at t: inside an animation (after its first begin)
+    // the first edit splits it, reported to recordSplit; true when it did.
+    bool SetTextPropertyAt(double t, const CTextProperty* value, const AnimationSplitRecorder& recordSplit);
+    void SetPreviewTextProperty(const CTextProperty* value);
+    std::shared_ptr<CTextProperty> GetPreviewTextProperty() const { return previewTextProperty_; }
+
     // Rows on the timeline
     CLayerProperty* LayerPropertyAtPoint(QPoint point) const;
     int UpdateFilterDropPreview(int filterIndex, double t, int* previewCreated, int* layerCreated);
@@ -135,6 +171,10 @@ public:
     ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
     CAnimationPropertyController* GetAnimationController() const { return animationController_.get(); }
     const std::shared_ptr<CAudioProperty>& GetAudioProperty() const { return audioProperty_; }
+    // The text element's text and its placement; null for other kinds.
+    const std::shared_ptr<CTextProperty>& GetTextProperty() const { return textProperty_; }
+    // The text value in effect at t: an animation's, else the element's own.
+    std::shared_ptr<CTextProperty> GetTextPropertyAt(double t) const;
     // The annotation element's settings; null for other kinds.
     const std::shared_ptr<CAnnotationProperty>& GetAnnotationProperty() const { return annotationProperty_; }
     // The enabled audio property, or null.
@@ -201,8 +241,10 @@ private:
     std::unique_ptr<CTransitionPropertyController> transitionController_;
     std::shared_ptr<CAudioProperty> audioProperty_;
     std::shared_ptr<CAnnotationProperty> annotationProperty_;
+    std::shared_ptr<CTextProperty> textProperty_;
     LayerPropertyPtr dropPreview_;
     ImagePropertyPtr previewImageProperty_;
+    std::shared_ptr<CTextProperty> previewTextProperty_;
 };
 
 // One element's share of a batch image-property edit.

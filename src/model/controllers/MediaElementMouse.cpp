@@ -39,7 +39,7 @@ CAnimationPropertyController* animations(const CTElement& element)
     return c ? c->GetAnimationController() : nullptr;
 }
 
-AnimationPtr animationAt(CTMedia& element, const Kind& kind, QPoint point)
+AnimationPtr animationAt(CTElement& element, const Kind& kind, QPoint point)
 {
     return kind.animations ? element.AnimationAtPoint(point) : nullptr;
 }
@@ -105,7 +105,7 @@ CAudioProperty* envelopeShown(const CTElement& element)
 }
 
 // Step 1 of the left button: a layer property in the rows.
-bool pressPropertyRow(CTMedia& element, const Kind& kind, IViewer* viewer, QPoint point)
+bool pressPropertyRow(CTElement& element, const Kind& kind, IViewer* viewer, QPoint point)
 {
     LayerPropertyPtr p = layerPropertyAt(element, point);
     if (!p)
@@ -131,7 +131,7 @@ bool pressPropertyRow(CTMedia& element, const Kind& kind, IViewer* viewer, QPoin
 }
 
 // Step 2 of the left button: an animation bar.
-void pressAnimation(CTMedia& element, IViewer* viewer, const AnimationPtr& a, int keys, QPoint point)
+void pressAnimation(CTElement& element, IViewer* viewer, const AnimationPtr& a, int keys, QPoint point)
 {
     a->selectedAtPress = a->IsSelected();
     if (!a->IsSelected()) {
@@ -159,7 +159,7 @@ void pressAnimation(CTMedia& element, IViewer* viewer, const AnimationPtr& a, in
 }
 
 // Step 3 of the left button: the element itself, its trim handles or a move.
-void pressElement(CTMedia& element, const Kind& kind, IViewer* viewer, int keys, QPoint point)
+void pressElement(CTElement& element, const Kind& kind, IViewer* viewer, int keys, QPoint point)
 {
     if (CPropertyController* c = element.GetController())
         c->SelectAllProperties(false);
@@ -213,7 +213,7 @@ void selectTransition(const CTElement& element, CTransitionProperty& transition)
 }
 
 // Steps 4 and 5 of the left button: a transition bar, resized at its grip.
-void pressTransition(CTMedia& element, IViewer* viewer, const TransitionPtr& t, QPoint point)
+void pressTransition(CTElement& element, IViewer* viewer, const TransitionPtr& t, QPoint point)
 {
     CPropertyController* c = element.GetController();
     TransitionPtr grabbed = c ? c->TransitionHandleAtPoint(point) : nullptr;
@@ -243,7 +243,7 @@ void DeselectDocument(const CTElement& element)
     deselectProperties(element, false);
 }
 
-bool OnLButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point)
+bool OnLButtonDown(CTElement& element, const Kind& kind, int keys, QPoint point)
 {
     if (!element.IsEditable())
         return false;
@@ -274,7 +274,7 @@ bool OnLButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point)
     return true;
 }
 
-bool OnLButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point)
+bool OnLButtonUp(CTElement& element, const Kind& kind, int keys, QPoint point)
 {
     if (!element.IsEditable())
         return false;
@@ -346,7 +346,7 @@ bool OnLButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point)
 }
 
 namespace {
-bool rightPressRow(CTMedia& element, QPoint point)
+bool rightPressRow(CTElement& element, QPoint point)
 {
     LayerPropertyPtr p = layerPropertyAt(element, point);
     if (!p)
@@ -357,7 +357,7 @@ bool rightPressRow(CTMedia& element, QPoint point)
 }
 } // namespace
 
-bool OnRButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point)
+bool OnRButtonDown(CTElement& element, const Kind& kind, int keys, QPoint point)
 {
     if (!element.IsEditable())
         return false;
@@ -400,7 +400,7 @@ bool OnRButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point)
     return true;
 }
 
-bool OnRButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point)
+bool OnRButtonUp(CTElement& element, const Kind& kind, int keys, QPoint point)
 {
     IViewer* viewer = element.GetViewer();
     if (element.CTElement::OnRButtonUp(keys, point)) {
@@ -434,7 +434,7 @@ bool OnRButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point)
     return true;
 }
 
-void GetCursorHit(CTMedia& element, const Kind& kind, QPoint point, CursorHitInfo& hit)
+void GetCursorHit(CTElement& element, const Kind& kind, QPoint point, CursorHitInfo& hit)
 {
     hit.element = element.shared_from_this();
     if (!element.IsEditable())

@@ -31,14 +31,16 @@ inline constexpr Kind kVideo{.animations = true,
                              .envelope = true,
                              .speedTooltip = true,
                              .deselectAllProperties = true};
+// Text: no animation end is marked at the playhead by a plain click.
+inline constexpr Kind kText{.animations = true, .transitions = true, .rowsFirst = true};
 inline constexpr Kind kAudio{.envelope = true, .speedTooltip = true, .deselectAllProperties = true,
                              .controlPointNeedsSelection = true};
 
-bool OnLButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point);
-bool OnLButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point);
-bool OnRButtonDown(CTMedia& element, const Kind& kind, int keys, QPoint point);
-bool OnRButtonUp(CTMedia& element, const Kind& kind, int keys, QPoint point);
-void GetCursorHit(CTMedia& element, const Kind& kind, QPoint point, CursorHitInfo& hit);
+bool OnLButtonDown(CTElement& element, const Kind& kind, int keys, QPoint point);
+bool OnLButtonUp(CTElement& element, const Kind& kind, int keys, QPoint point);
+bool OnRButtonDown(CTElement& element, const Kind& kind, int keys, QPoint point);
+bool OnRButtonUp(CTElement& element, const Kind& kind, int keys, QPoint point);
+void GetCursorHit(CTElement& element, const Kind& kind, QPoint point, CursorHitInfo& hit);
 
 // Deselects every element, property and animation of the element's document.
 void DeselectDocument(const CTElement& element);

@@ -1,0 +1,435 @@
+#include "model/properties/CTextStyleData.h"
+
+#include <json/value.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinFontSize = 1;
+constexpr int kMaxFontSize = 500;
+
+// Values of a file are read the way the JSON library converts them, except
+// that a value it cannot convert reads as missing instead of throwing.
+std::int32_t intOf(const Json::Value& v)
+{
+    if (v.isBool())
+        return v.asBool() ? 1 : 0;
+    if (v.isInt())
+        return v.asInt();
+    if (v.isDouble()) {
+        const double d = v.asDouble();
+        return std::isfinite(d) && d > double(INT_MIN) - 1 && d < double(INT_MAX) + 1 ? std::int32_t(d) : 0;
+    }
+    return 0;
+}
+std::int32_t intOf(const Json::Value& object, const char* key)
+{
+    return object.isObject() ? intOf(object[key]) : 0;
+}
+float floatOf(const Json::Value& object, const char* key)
+{
+    if (!object.isObject())
+        return 0.0f;
+    const Json::Value& v = object[key];
+    if (v.isBool())
+        return v.asBool() ? 1.0f : 0.0f;
+    if (!v.isNumeric())
+        return 0.0f;
+    const double d = v.asDouble();
+    return std::isfinite(d) && std::fabs(d) <= double(FLT_MAX) ? float(d) : 0.0f;
+}
+bool present(const Json::Value& object, const char* key)
+{
+    return object.isObject() && object.isMember(key) && !object[key].isNull();
+}
+// A number or a flag where a name is wanted reads as its text.
+QString stringOf(const Json::Value& v)
+{
+    if (v.isString())
+        return QString::fromStdString(v.asString());
+    if (v.isBool())
+        return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isInt())
+        return QString::number(v.asLargestInt());
+    if (v.isUInt())
+        return QString::number(v.asLargestUInt());
+    if (v.isDouble())
+        return QString::fromStdString(v.asString());
+    return QString();
+}
+
+Json::Value colorJson(std::uint32_t c, Json::Value object = Json::Value(Json::objectValue))
+{
+    object["R"] = int(c & 0xFF);
+    object["G"] = int((c >> 8) & 0xFF);
+    object["B"] = int((c >> 16) & 0xFF);
+    return object;
+}
+std::uint32_t colorOf(const Json::Value& object)
+{
+    return (std::uint32_t(intOf(object, "B")) & 0xFF) << 16 | (std::uint32_t(intOf(object, "G")) & 0xFF) << 8
+        | (std::uint32_t(intOf(object, "R")) & 0xFF);
+}
+
+Json::Value rangesJson(const TextRangeList& list)
+{
+    Json::Value a(Json::arrayValue);
+    for (const TextRange& r : list) {
+        Json::Value o(Json::objectValue);
+        o["startIndex"] = r.startIndex;
+        o["endIndex"] = r.endIndex;
+        a.append(o);
+    }
+    return a;
+}
+// A range whose ends are negative or reversed says nothing usable about
+// the text; it is left out rather than handed to the layout.
+void appendRanges(const Json::Value& a, TextRangeList& list)
+{
+    if (!a.isArray())
+        return;
+    for (const Json::Value& o : a) {
+        if (!o.isObject())
+            continue;
+        const TextRange r{intOf(o, "startIndex"), intOf(o, "endIndex")};
+        if (r.startIndex < 0 || r.endIndex < r.startIndex)
+            continue;
+        list.push_back(r);
+    }
+}
+
+int roundedSize(int defaultSize, float scale)
+{
+    return int(float(defaultSize) * scale + 0.5f);
+}
+
+// The scale after every run's size has been brought into 1..500; each run
+// sees the scale as the runs before it left it.
+float limitScale(float scale, const std::vector<FontSizeRun>& runs)
+{
+    for (const FontSizeRun& run : runs) {
+        const float d = float(run.fontDefaultSize);
+        if (d <= 0)
+            continue; // no size to scale: the divisions below would be endless
+        const int v = roundedSize(run.fontDefaultSize, scale);
+        if (v > kMaxFontSize)
+            scale = float(kMaxFontSize) / d;
+        else if (v < kMinFontSize)
+            scale = float(kMinFontSize) / d;
+    }
+    return scale;
+}
+int clampSize(int v)
+{
+    return v < kMinFontSize ? kMinFontSize : v > kMaxFontSize ? kMaxFontSize : v;
+}
+
+template <typename Effect>
+void copyEffect(Effect& to, const Effect& from)
+{
+    if (from.enabled)
+        to = from;
+    else
+        to.enabled = 0;
+}
+
+} // namespace
+
+void CTextStyleData::SetFontSizeScale(float s)
+{
+    fontSizeScale = std::min(s, fontMaxSizeScale);
+    fontSizeScale = limitScale(fontSizeScale, textFontSize);
+    for (FontSizeRun& run : textFontSize)
+        run.fontSize = clampSize(roundedSize(run.fontDefaultSize, fontSizeScale));
+}
+
+void CTextStyleData::SetFontMaxSizeScale(float s)
+{
+    fontMaxSizeScale = limitScale(s, textFontSize);
+    for (FontSizeRun& run : textFontSize)
+        run.fontMaxSize = clampSize(roundedSize(run.fontDefaultSize, fontMaxSizeScale));
+}
+
+void CTextStyleData::CopyEffectsFrom(const CTextStyleData& other)
+{
+    copyEffect(innerGlow, other.innerGlow);
+    copyEffect(innerShadow, other.innerShadow);
+    copyEffect(bevel, other.bevel);
+    copyEffect(outline, other.outline);
+    copyEffect(blur, other.blur);
+    copyEffect(shadow, other.shadow);
+}
+
+void CTextStyleData::CopyFrom(const CTextStyleData& other)
+{
+    if (&other == this)
+        return;
+    presetId = other.presetId;
+    textStyleDefault = other.textStyleDefault;
+    editFrameWidth = other.editFrameWidth;
+    editFrameHeight = other.editFrameHeight;
+    horizontal = other.horizontal;
+    name = other.name;
+    nameKey = other.nameKey;
+    content = other.content;
+    blendMode = other.blendMode;
+    opacity = other.opacity;
+    xRotate = other.xRotate;
+    yRotate = other.yRotate;
+    zRotate = other.zRotate;
+    xOffset = other.xOffset;
+    yOffset = other.yOffset;
+    xScale = other.xScale;
+    yScale = other.yScale;
+    cropTop = other.cropTop;
+    cropLeft = other.cropLeft;
+    cropBottom = other.cropBottom;
+    cropRight = other.cropRight;
+    textFontName = other.textFontName;
+    textFontSize = other.textFontSize;
+    textFontColor = other.textFontColor;
+    fontMaxSizeScale = other.fontMaxSizeScale;
+    fontSizeScale = other.fontSizeScale;
+    textBold = other.textBold;
+    textItalic = other.textItalic;
+    textUnderline = other.textUnderline;
+    textStrikethrough = other.textStrikethrough;
+    alignment = other.alignment;
+    position = other.position;
+    CopyEffectsFrom(other);
+}
+
+void CTextStyleData::WritePresetJson(Json::Value& object) const
+{
+    write(object, false);
+}
+
+void CTextStyleData::WriteJson(Json::Value& object) const
+{
+    write(object, true);
+}
+
+void CTextStyleData::write(Json::Value& o, bool project) const
+{
+    auto utf8 = [](const QString& s) { return Json::Value(s.toStdString()); };
+    o["textStyleEditFrameWidth"] = editFrameWidth;
+    o["textStyleEditFrameHeight"] = editFrameHeight;
+    o["textStyleDefault"] = textStyleDefault;
+    o["textStyleHorizontal"] = horizontal ? 1 : 0;
+    o["textStyleName"] = utf8(name);
+    o["textStyleContent"] = utf8(content);
+    o["textStyleImagePath"] = utf8(imagePath);
+    o["textStyleFilePath"] = utf8(filePath);
+    o["textStyleBlendMode"] = blendMode;
+    o["textStyleOpacity"] = double(opacity);
+    Json::Value t(Json::objectValue);
+    t["textStyleXRotate"] = double(xRotate);
+    t["textStyleYRotate"] = double(yRotate);
+    t["textStyleZRotate"] = double(zRotate);
+    t["textStyleXOffset"] = double(xOffset);
+    t["textStyleYOffset"] = double(yOffset);
+    t["textStyleXScale"] = double(xScale);
+    t["textStyleYScale"] = double(yScale);
+    t["textStyleCropTop"] = double(cropTop);
+    t["textStyleCropLeft"] = double(cropLeft);
+    t["textStyleCropBottom"] = double(cropBottom);
+    t["textStyleCropRight"] = double(cropRight);
+    o["textStyleTransformData"] = t;
+    if (project) {
+        o["fontMaxSizeScale"] = double(fontMaxSizeScale);
+        o["fontSizeScale"] = double(fontSizeScale);
+    }
+    Json::Value names(Json::nullValue);
+    for (const FontNameRun& run : textFontName) {
+        Json::Value r(Json::objectValue);
+        r["fontName"] = utf8(run.fontName);
+        r["index"] = rangesJson(run.index);
+        names.append(r);
+    }
+    o["textFontName"] = names;
+    Json::Value sizes(Json::nullValue);
+    for (const FontSizeRun& run : textFontSize) {
+        Json::Value r(Json::objectValue);
+        r["fontSize"] = run.fontSize;
+        if (project) {
+            r["fontDefaultSize"] = run.fontDefaultSize;
+            r["fontMaxSize"] = run.fontMaxSize;
+        }
+        r["index"] = rangesJson(run.index);
+        sizes.append(r);
+    }
+    o["textFontSize"] = sizes;
+    Json::Value colors(Json::nullValue);
+    for (const FontColorRun& run : textFontColor) {
+        Json::Value r = colorJson(run.color);
+        r["index"] = rangesJson(run.index);
+        colors.append(r);
+    }
+    o["textFontColor"] = colors;
+    const std::pair<const char*, const TextRangeList*> flags[] = {
+        {"textBold", &textBold}, {"textItalic", &textItalic}, {"textUnderline", &textUnderline},
+        {"textStrikethrough", &textStrikethrough}};
+    for (const auto& [key, list] : flags)
+        if (!list->empty())
+            o[key] = rangesJson(*list);
+    o["textAlignment"] = alignment;
+    o["textPosition"] = position;
+    if (innerGlow.enabled) {
+        Json::Value e = colorJson(innerGlow.color);
+        e["thickness"] = innerGlow.thickness;
+        e["blur"] = innerGlow.blur;
+        e["opacity"] = innerGlow.opacity;
+        e["blendmode"] = innerGlow.blendmode;
+        o["textStyleEffectInnerGlow"] = e;
+    }
+    if (innerShadow.enabled) {
+        Json::Value e = colorJson(innerShadow.color);
+        e["blur"] = innerShadow.blur;
+        e["distance"] = innerShadow.distance;
+        e["opacity"] = innerShadow.opacity;
+        e["blendmode"] = innerShadow.blendmode;
+        e["angle"] = double(innerShadow.angle);
+        o["textStyleEffectInnerShadow"] = e;
+    }
+    if (bevel.enabled) {
+        Json::Value e(Json::objectValue);
+        e["elevation"] = bevel.elevation;
+        e["radius"] = bevel.radius;
+        e["angle"] = double(bevel.angle);
+        e["weight"] = double(bevel.weight);
+        o["textStyleEffectBevel"] = e;
+    }
+    if (outline.enabled) {
+        Json::Value e = colorJson(outline.color);
+        e["thickness"] = outline.thickness;
+        e["blur"] = outline.blur;
+        e["opacity"] = outline.opacity;
+        o["textStyleEffectOutline"] = e;
+    }
+    if (blur.enabled) {
+        Json::Value e(Json::objectValue);
+        e["strength"] = blur.strength;
+        o["textStyleEffectBlur"] = e;
+    }
+    if (shadow.enabled) {
+        Json::Value e = colorJson(shadow.color);
+        e["blur"] = shadow.blur;
+        e["distance"] = shadow.distance;
+        e["opacity"] = shadow.opacity;
+        e["angle"] = double(shadow.angle);
+        o["textStyleEffectShadow"] = e;
+    }
+}
+
+void CTextStyleData::ReadJson(const Json::Value& v)
+{
+    if (!v.isObject())
+        return; // null reads as an object without members
+    editFrameHeight = intOf(v, "textStyleEditFrameHeight");
+    editFrameWidth = intOf(v, "textStyleEditFrameWidth");
+    textStyleDefault = intOf(v, "textStyleDefault");
+    horizontal = intOf(v, "textStyleHorizontal") != 0 || floatOf(v, "textStyleHorizontal") != 0 ? 1 : 0;
+    name = stringOf(v["textStyleName"]);
+    blendMode = intOf(v, "textStyleBlendMode");
+    opacity = floatOf(v, "textStyleOpacity");
+    if (present(v, "textStyleNameKey") && v["textStyleNameKey"].isString())
+        nameKey = QString::fromStdString(v["textStyleNameKey"].asString());
+    if (present(v, "textStyleContent"))
+        content = stringOf(v["textStyleContent"]);
+    if (present(v, "textStyleImagePath"))
+        imagePath = stringOf(v["textStyleImagePath"]);
+    if (present(v, "textStyleFilePath"))
+        filePath = stringOf(v["textStyleFilePath"]);
+    const Json::Value& t = v["textStyleTransformData"];
+    xRotate = floatOf(t, "textStyleXRotate");
+    yRotate = floatOf(t, "textStyleYRotate");
+    zRotate = floatOf(t, "textStyleZRotate");
+    xOffset = floatOf(t, "textStyleXOffset");
+    yOffset = floatOf(t, "textStyleYOffset");
+    xScale = floatOf(t, "textStyleXScale");
+    yScale = floatOf(t, "textStyleYScale");
+    cropTop = floatOf(t, "textStyleCropTop");
+    cropLeft = floatOf(t, "textStyleCropLeft");
+    cropBottom = floatOf(t, "textStyleCropBottom");
+    cropRight = floatOf(t, "textStyleCropRight");
+
+    if (v["textFontName"].isArray())
+        for (const Json::Value& r : v["textFontName"]) {
+            if (!r.isObject() || !r["fontName"].isString())
+                continue; // a run without a family names nothing to draw in
+            FontNameRun run;
+            run.fontName = QString::fromStdString(r["fontName"].asString());
+            appendRanges(r["index"], run.index);
+            textFontName.push_back(std::move(run));
+        }
+    if (v["textFontSize"].isArray())
+        for (const Json::Value& r : v["textFontSize"]) {
+            if (!r.isObject())
+                continue;
+            FontSizeRun run;
+            run.fontSize = intOf(r, "fontSize");
+            run.fontDefaultSize = present(r, "fontDefaultSize") ? intOf(r, "fontDefaultSize") : run.fontSize;
+            run.fontMaxSize = present(r, "fontMaxSize") ? intOf(r, "fontMaxSize") : run.fontSize;
+            appendRanges(r["index"], run.index);
+            textFontSize.push_back(std::move(run));
+        }
+    if (present(v, "fontMaxSizeScale"))
+        SetFontMaxSizeScale(floatOf(v, "fontMaxSizeScale"));
+    if (present(v, "fontSizeScale"))
+        SetFontSizeScale(floatOf(v, "fontSizeScale"));
+    if (v["textFontColor"].isArray())
+        for (const Json::Value& r : v["textFontColor"]) {
+            if (!r.isObject())
+                continue;
+            FontColorRun run;
+            run.color = colorOf(r);
+            appendRanges(r["index"], run.index);
+            textFontColor.push_back(std::move(run));
+        }
+    appendRanges(v["textBold"], textBold);
+    appendRanges(v["textItalic"], textItalic);
+    appendRanges(v["textUnderline"], textUnderline);
+    appendRanges(v["textStrikethrough"], textStrikethrough);
+    alignment = intOf(v, "textAlignment");
+    position = intOf(v, "textPosition");
+
+    auto effect = [&](const char* key) -> const Json::Value* {
+        return present(v, key) && v[key].isObject() ? &v[key] : nullptr;
+    };
+    if (const Json::Value* e = effect("textStyleEffectInnerGlow")) {
+        innerGlow = {1, intOf(*e, "thickness"), intOf(*e, "blur"), intOf(*e, "opacity"), intOf(*e, "blendmode"),
+                     colorOf(*e)};
+    } else {
+        innerGlow.enabled = 0;
+    }
+    if (const Json::Value* e = effect("textStyleEffectInnerShadow")) {
+        innerShadow = {1, intOf(*e, "blur"), intOf(*e, "distance"), intOf(*e, "opacity"), intOf(*e, "blendmode"),
+                       floatOf(*e, "angle"), colorOf(*e)};
+    } else {
+        innerShadow.enabled = 0;
+    }
+    if (const Json::Value* e = effect("textStyleEffectBevel")) {
+        bevel = {1, intOf(*e, "elevation"), intOf(*e, "radius"), floatOf(*e, "angle"), floatOf(*e, "weight")};
+    } else {
+        bevel.enabled = 0;
+    }
+    if (const Json::Value* e = effect("textStyleEffectOutline")) {
+        outline = {1, intOf(*e, "thickness"), intOf(*e, "blur"), intOf(*e, "opacity"), colorOf(*e)};
+    } else {
+        outline.enabled = 0;
+    }
+    if (const Json::Value* e = effect("textStyleEffectBlur")) {
+        blur = {1, intOf(*e, "strength")};
+    } else {
+        blur.enabled = 0;
+    }
+    if (const Json::Value* e = effect("textStyleEffectShadow")) {
+        shadow = {1, intOf(*e, "blur"), intOf(*e, "distance"), intOf(*e, "opacity"), floatOf(*e, "angle"),
+                  colorOf(*e)};
+    } else {
+        shadow.enabled = 0;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/properties/CTextStyleData.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// The kinds of text style presets (a content pack's preset carries the
+// pack's id instead, 4 and above).
+namespace TextStyleKind {
+enum : int { All = 0, Default = 1, Install = 2, Custom = 3 };
+}
+
+// One preset of the lists: its shared style.
+struct CTextItem {
+    TextStylePtr style = CTextStyleData::Create();
+    int selected = 0;
+    int hover = 0;
+    // The style's name, or the language text of its name key.
+    QString GetDisplayName() const;
+};
+using TextItemPtr = std::shared_ptr<CTextItem>;
+
+// Every loaded text style preset, and the list of the current category
+// sorted by display name (the library pane and the drag previews index
+// into it).  UI thread only.
+class CTextStylePresetManager {
+public:
+    static CTextStylePresetManager& Instance();
+
+    // The folder of a kind under the data folder; any other kind gives the
+    // Default folder.
+    static QString GetFolder(int kind);
+
+    void LoadAll();
+    // Every ".json" file of the folder (any letter case); files that cannot
+    // be read or parsed are skipped.
+    void ListFolder(const QString& folder);
+    bool LoadFile(const QString& path);
+    // A content pack's preset: its kind becomes the pack's id, its paths
+    // are taken relative to the file's folder.
+    bool LoadPackFile(const QString& path, int packId);
+    void SetCategory(int kind);
+    int CountByKind(int kind) const;
+    // False when a preset that is not a custom one has this name.
+    bool IsNameFree(const QString& name) const;
+
+    int GetShownCount() const { return int(shown_.size()); }
+    // The preset at an index of the shown list, or null.
+    TextItemPtr GetShown(int index) const;
+    const std::vector<TextItemPtr>& GetAll() const { return all_; }
+    // Forgets every preset (tests, and a new data folder).
+    void Clear();
+
+private:
+    TextItemPtr readItem(const QString& path, QString* text) const;
+    void addItem(const TextItemPtr& item, bool toShown);
+    void sortShown();
+
+    std::vector<TextItemPtr> all_;
+    std::vector<TextItemPtr> shown_;
+    int category_ = TextStyleKind::All;
+};
