@@ -148,6 +148,35 @@ VELMORA_KIND_QUESTION(IsAnnotationLayer)
 VELMORA_KIND_QUESTION(IsMovingImageLayer)
 #undef VELMORA_KIND_QUESTION
 
+int CMoMultiLayerManager::IsCaptionShown(LayerKey key, double time, double fps)
+{
+    Guard lock(lock_);
+    const MoLayerPtr layer = layerAt(key);
+    if (!layer || !layer->IsCaptionLayer())
+        return 0;
+    const auto owner = layer->GetOwner();
+    if (owner && !owner->IsEnabled())
+        return 0;
+    const double frame = fps > 0 ? 1.0 / fps : 0.0;
+    // Containers above this one hold the tracks above it in the timeline;
+    // a disabled track has no layers to hide it with.
+    for (std::size_t t = std::size_t(LayerKeyTrack(key)) + 1; t < tracks_.size(); ++t) {
+        if (!tracks_[t]->enabled)
+            continue;
+        for (const auto& other : tracks_[t]->layers) {
+            if (!other || !other->IsCaptionLayer())
+                continue;
+            const auto otherOwner = other->GetOwner();
+            if (otherOwner && !otherOwner->IsEnabled())
+                continue;
+            const double begin = other->GetStartTime(), end = begin + other->GetDuration();
+            if (begin < time + frame - 1e-6 && end > time + 1e-6)
+                return 0;
+        }
+    }
+    return 1;
+}
+
 int CMoMultiLayerManager::GetLayerBlendMode(LayerKey key)
 {
     Guard lock(lock_);

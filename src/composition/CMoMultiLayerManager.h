@@ -80,6 +80,10 @@ public:
     int IsTextLayer(LayerKey key);
     int IsAnnotationLayer(LayerKey key);
     int IsMovingImageLayer(LayerKey key);
+    // Only the caption of the topmost track is shown: 1 when the layer is
+    // a caption of an enabled element and no container above it holds a
+    // caption over [time, time + one frame).
+    int IsCaptionShown(LayerKey key, double time, double fps);
     int GetLayerBlendMode(LayerKey key);
     std::shared_ptr<CImageProperty> GetLayerImagePropertyAt(LayerKey key, double time);
     gfx::Matrix4x4F GetLayerBackdropMatrix(LayerKey key, QSize size, double time);
