@@ -67,7 +67,14 @@ inline void BuildStack(CMoMultiLayerManager& manager, const CTDocument& doc,
         for (int k = 0; k < track->GetChildCount(); ++k) {
             ElementPtr e = track->GetChild(k);
             LayerSource info;
-            info.kind = e->GetTypeCode() == ElementTypeCode::Image ? LayerKind::Image : LayerKind::Video;
+            switch (e->GetTypeCode()) {
+            case ElementTypeCode::Image: info.kind = LayerKind::Image; break;
+            case ElementTypeCode::Caption: info.kind = LayerKind::Caption; break;
+            case ElementTypeCode::Annotation: info.kind = LayerKind::Annotation; break;
+            case ElementTypeCode::Text: info.kind = LayerKind::Text; break;
+            case ElementTypeCode::Overlay: info.kind = LayerKind::Overlay; break;
+            default: info.kind = LayerKind::Video; break;
+            }
             info.applyPlacement = 0;
             info.element = e;
             info.image = picture ? picture(*e) : pimage::CDIBRef();
