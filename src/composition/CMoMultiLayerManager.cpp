@@ -393,6 +393,20 @@ void CMoMultiLayerManager::Clear()
     dropped.swap(tracks_);
 }
 
+void CMoMultiLayerManager::TakeTracksFrom(CMoMultiLayerManager& other)
+{
+    if (&other == this)
+        return;
+    std::vector<LayerContainerPtr> taken, old;
+    {
+        Guard lock(other.lock_);
+        taken.swap(other.tracks_);
+    }
+    Guard lock(lock_);
+    old.swap(tracks_);
+    tracks_ = std::move(taken);
+}
+
 MoLayerPtr CMoMultiLayerManager::makeLayer(int kind) const
 {
     switch (kind) {

@@ -115,6 +115,9 @@ public:
     int IsTrackEnabled(int track);
     // Drops every container (a rebuild, the controller's shut-down).
     void Clear();
+    // Takes the other stack's containers in place of this one's (a stack
+    // built on the UI thread handed to a worker); the other is left empty.
+    void TakeTracksFrom(CMoMultiLayerManager& other);
 
     // Pictures of a frame: the track's layer that holds the time gets them
     // (ready from then on).
