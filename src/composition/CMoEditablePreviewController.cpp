@@ -206,7 +206,11 @@ int CMoEditablePreviewController::presentFrame(int immediate, int source)
         }
         if (!reachedEnd && !immediate) {
             const double clock = GetClockTime();
-            while (clock - frames_.front().time > kLate && frames_.size() > 3) {
+            // A frame is also left out when the one after it is due as
+            // well: one frame per tick would otherwise keep a backlog
+            // behind the sound for the rest of the play.
+            while (frames_.size() > 3
+                   && (clock - frames_.front().time > kLate || frames_[1].time <= clock)) {
                 frames_.pop_front();
                 std::lock_guard<std::mutex> drops(dropMutex_);
                 ++drops_.late;
