@@ -84,6 +84,7 @@ public:
     void SetPlayRange(PreviewPlayRange range);
 
     LayerManagerPtr GetLayerManager() const { return manager_; }
+    std::shared_ptr<CPreviewEngineHolder> GetHolder() const { return services_.holder; }
     std::shared_ptr<CMoLayerRenderer> GetRenderer() const { return renderer_; }
     PreviewDropCounts DropCounts() const;
     std::size_t QueuedFrames() const;

@@ -285,3 +285,39 @@ TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
         EXPECT_GT(p.controller->DropCounts().empty, 0);
     }
 }
+
+#include "composition/CPreviewPlaybackService.h"
+
+TEST(PreviewPlaybackService, TheDocumentsCompositionReachesTheControllerWithItsStack)
+{
+    Preview p;
+    auto service = std::make_shared<CPreviewPlaybackService>(p.controller, [] { return EditableLayerSources{}; });
+    DocumentServices services;
+    services.preview = service;
+    CDpiHelper::SetDpiForTesting(96, 96);
+    auto doc = CTDocument::Create(nullptr, services);
+    doc->InitNew();
+    service->SetDocument(doc);
+    auto clip = std::make_shared<TestVideo>(doc->GetTrack(1), doc, MakeMedia(QStringLiteral("/m/a.mp4"), 10));
+    clip->SetBeginTime(0);
+    clip->SetEndTime(4);
+    clip->SetSourceEnd(4);
+    doc->GetTrack(1)->AddChild(clip);
+    clip->Select(1);
+    doc->ApplyDefaultDuration();
+
+    doc->BuildEngineComposition(1);
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.cacheCleared; }), 1);
+    EXPECT_EQ(p.player->opens.load(), 1);
+    auto manager = p.controller->GetLayerManager();
+    ASSERT_EQ(manager->GetTrackCount(), 1);
+    EXPECT_EQ(manager->GetLayerByElement(clip.get())->GetOwner(), clip);
+    EXPECT_EQ(manager->GetSelectedLayerIndex(), MakeLayerKey(0, 0));
+
+    doc->SetPlayheadTime(1.0);
+    service->Play();
+    EXPECT_EQ(p.controller->IsStopped(), 0);
+    service->Stop(false, 0);
+    EXPECT_EQ(p.controller->IsStopped(), 1);
+}
