@@ -18,6 +18,7 @@ public:
     double end = 10;
     int layers = 1;
     std::int16_t sampleValue = 1000;
+    bool sound = true; // false: the timeline has no sound
 
     void Close() override { open_ = false; }
     bool OpenComposition(KerboVE::KerboVELayerPlayOption*) override
@@ -56,7 +57,7 @@ public:
     bool NextAudioBlock(KerboVE::KerboVEPlayRecord* record) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (audioAt_ >= end - 1e-9)
+        if (!sound || audioAt_ >= end - 1e-9)
             return false;
         const int frames = 1024;
         auto block = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
