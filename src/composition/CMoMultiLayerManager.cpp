@@ -562,7 +562,7 @@ void CMoMultiLayerManager::SetMovingLayerImages(pimage::CDIBRef image, pimage::C
 }
 
 void CMoMultiLayerManager::editImageProperty(LayerKey key, double time, const void* tool, bool commit,
-                                             const std::function<void(CImageProperty&)>& change, bool onCopy)
+                                             const std::function<void(CImageProperty&)>& change)
 {
     std::shared_ptr<CTElement> element;
     std::shared_ptr<CCommand> edit;
@@ -580,10 +580,12 @@ void CMoMultiLayerManager::editImageProperty(LayerKey key, double time, const vo
         // step goes back to.
         if (!c->GetPreviewImageProperty())
             c->SetPreviewImageProperty(current.get());
+        // The change goes into a copy that is then stored, so an animated
+        // value is split or updated by the controller, never edited behind it.
         CImageProperty value(c);
         value.CopyFrom(*current);
-        change(onCopy ? value : *current);
-        c->StoreImagePropertyAt(time, onCopy ? &value : current.get());
+        change(value);
+        c->StoreImagePropertyAt(time, &value);
         if (commit) {
             const std::shared_ptr<CImageProperty> after = c->GetImagePropertyAt(time);
             const std::shared_ptr<CImageProperty> before = c->GetPreviewImageProperty();
@@ -637,20 +639,20 @@ void applyCrop(CImageProperty& p, gfx::RectF crop, QSize frame)
 void CMoMultiLayerManager::PreviewLayerTransform(LayerKey key, const LayerTransformValues& transform, double time,
                                                  const void* tool)
 {
-    editImageProperty(key, time, tool, false, [&](CImageProperty& p) { copyTransform(p, transform); }, true);
+    editImageProperty(key, time, tool, false, [&](CImageProperty& p) { copyTransform(p, transform); });
 }
 
 void CMoMultiLayerManager::CommitLayerTransform(LayerKey key, const LayerTransformValues& transform, double time)
 {
-    editImageProperty(key, time, nullptr, true, [&](CImageProperty& p) { copyTransform(p, transform); }, true);
+    editImageProperty(key, time, nullptr, true, [&](CImageProperty& p) { copyTransform(p, transform); });
 }
 
 void CMoMultiLayerManager::PreviewLayerCrop(LayerKey key, gfx::RectF crop, QSize frame, double time, const void* tool)
 {
-    editImageProperty(key, time, tool, false, [&](CImageProperty& p) { applyCrop(p, crop, frame); }, false);
+    editImageProperty(key, time, tool, false, [&](CImageProperty& p) { applyCrop(p, crop, frame); });
 }
 
 void CMoMultiLayerManager::CommitLayerCrop(LayerKey key, gfx::RectF crop, QSize frame, double time)
 {
-    editImageProperty(key, time, nullptr, true, [&](CImageProperty& p) { applyCrop(p, crop, frame); }, false);
+    editImageProperty(key, time, nullptr, true, [&](CImageProperty& p) { applyCrop(p, crop, frame); });
 }

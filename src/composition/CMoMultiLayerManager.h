@@ -148,7 +148,7 @@ private:
     QSize canvasSize() const;
     // The edit shared by the transform and crop operations.
     void editImageProperty(LayerKey key, double time, const void* tool, bool commit,
-                           const std::function<void(CImageProperty&)>& change, bool onCopy);
+                           const std::function<void(CImageProperty&)>& change);
 
     const LayerManagerServices services_;
     mutable std::recursive_mutex lock_; // guards tracks_, every container and every call into a layer made here

@@ -321,3 +321,31 @@ TEST(PreviewPlaybackService, TheDocumentsCompositionReachesTheControllerWithItsS
     service->Stop(false, 0);
     EXPECT_EQ(p.controller->IsStopped(), 1);
 }
+
+#include <QCoreApplication>
+#include <QThread>
+
+TEST(PreviewHooks, QueuedHooksRunOnTheReceiversThread)
+{
+    QObject receiver;
+    QThread* ranOn = nullptr;
+    double time = -1;
+    int source = -1, reachedEnd = -1;
+    PreviewControllerHooks h;
+    h.position = [&](double t, int s, int e) {
+        ranOn = QThread::currentThread();
+        time = t;
+        source = s;
+        reachedEnd = e;
+    };
+    PreviewControllerHooks queued = MakeQueuedPreviewHooks(&receiver, h);
+    EXPECT_FALSE(queued.started) << "an unset hook stays unset";
+    std::thread worker([&] { queued.position(1.25, 0, 1); });
+    worker.join();
+    EXPECT_EQ(ranOn, nullptr) << "nothing runs until the receiver's loop takes it";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ranOn, QThread::currentThread());
+    EXPECT_EQ(time, 1.25);
+    EXPECT_EQ(source, 0);
+    EXPECT_EQ(reachedEnd, 1);
+}
