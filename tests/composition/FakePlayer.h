@@ -4,6 +4,8 @@
 #include "engine/KerboVEPlayer.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -29,6 +31,12 @@ public:
     }
     bool Seek(double seconds) override
     {
+        // A test may hold seeks to keep a thread inside one.
+        if (holdSeeks.load()) {
+            ++heldSeeks;
+            while (holdSeeks.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         seeks.push_back(seconds);
         frame_ = std::llround(seconds * fps);
@@ -85,6 +93,8 @@ public:
     std::vector<double> seeks;
     std::atomic<int> opens{0};
     std::atomic<int> framesGiven{0};
+    std::atomic<bool> holdSeeks{false};
+    std::atomic<int> heldSeeks{0};
 
 private:
     std::mutex mutex_; // guards the positions

@@ -349,3 +349,23 @@ TEST(PreviewHooks, QueuedHooksRunOnTheReceiversThread)
     EXPECT_EQ(source, 0);
     EXPECT_EQ(reachedEnd, 1);
 }
+
+TEST(PreviewController, RequestsWaitForACommandAndThoseQueuedBeforeItAreDropped)
+{
+    Preview p;
+    p.player->holdSeeks = true;
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 1.0, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.player->heldSeeks.load() == 1; })) << "the first request is being served";
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 7.0, 1));
+    p.controller->PushCommand(p.Command(3.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    p.player->holdSeeks = false;
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 5.0, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rendered; }) == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The request queued before the command never reached the player; the
+    // one after it came after the command's seek.
+    EXPECT_EQ(p.player->Seeks(), (std::vector<double>{1.0, 3.0, 5.0}));
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.renderedTimes; }), (std::vector<double>{1.0, 5.0}));
+}
