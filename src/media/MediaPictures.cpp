@@ -5,6 +5,7 @@
 #include "pimage/DIBInterchange.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ImageLoading.h"
+#include "plugins/LoadImageAsDib.h"
 
 #include <QImage>
 #include <QTransform>
@@ -39,10 +40,11 @@ CDIBRef FromVideoFrame(const KerboVE::KerboVEVideoFrame& frame)
 
 CDIBRef FromMediaSample(const KerboVE::KerboVEMediaSample& sample)
 {
-    if (sample.GetLength() < std::int64_t(sample.GetStride()) * sample.GetHeight())
+    if (sample.GetBitsPerPixel() != 32)
         return CDIBRef();
-    return FromFrame(sample.GetBuffer(), sample.GetWidth(), sample.GetHeight(), sample.GetStride(),
-                     sample.GetBitsPerPixel(), sample.IsBottomUp());
+    CDIBRef image;
+    LoadImageAsDib(&sample, &image);
+    return image;
 }
 
 CDIBRef FitIntoBox(const CDIBRef& image, QSize box)

@@ -1,0 +1,625 @@
+#include "composition/CMoEditablePreviewController.h"
+
+#include "core/CVolumeManager.h"
+#include "document/CProject.h"
+#include "model/CTDocument.h"
+#include "platform/Trace.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <cmath>
+
+namespace {
+
+using Recursive = std::lock_guard<std::recursive_mutex>;
+constexpr auto kTick = std::chrono::microseconds(1000000 / 30);
+constexpr auto kPause = std::chrono::milliseconds(10);
+constexpr std::size_t kMaxQueuedFrames = 50;
+constexpr double kMaxQueuedSeconds = 3.0;
+constexpr double kMaxAudioAhead = 6.0;
+constexpr double kLate = 0.1;
+
+void rest(std::chrono::milliseconds d = kPause)
+{
+    std::this_thread::sleep_for(d);
+}
+
+} // namespace
+
+CMoEditablePreviewController::CMoEditablePreviewController(PreviewControllerServices services)
+    : services_(std::move(services))
+{
+    // The sound callback reads the volume from the output's atomic; the
+    // volume manager's signal keeps it current.
+    audio_.setVolume(CVolumeManager::GetInstance().GetStoredVolume() * 128 / 100);
+    volumeConnection_ = CVolumeManager::GetInstance().volumeChanged.connect(
+        [this](int volume) { audio_.setVolume(volume * 128 / 100); });
+    manager_ = std::make_shared<CMoMultiLayerManager>();
+    renderer_ = std::make_shared<CMoLayerRenderer>(services_.compositor);
+    renderer_->SetLayerManager(manager_);
+    requestRenderer_ = std::make_shared<CMoLayerRenderer>(services_.compositor);
+    requestRenderer_->SetLayerManager(manager_);
+    requestWrapper_ = pimage::CreateDirect2DDeviceContext();
+    if (services_.holder)
+        services_.holder->SetLayerManager(manager_);
+}
+
+CMoEditablePreviewController::~CMoEditablePreviewController()
+{
+    Close();
+}
+
+double CMoEditablePreviewController::frameRate() const
+{
+    const double fps = services_.frameRate ? services_.frameRate() : GetProjectFrameRate();
+    return fps > 0 ? fps : 30.0;
+}
+
+void CMoEditablePreviewController::Init()
+{
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    if (commandThread_.joinable())
+        return;
+    quit_.store(0);
+    if (services_.clockThread)
+        startThread(clockThread_, clockDone_, &CMoEditablePreviewController::clockLoop);
+    startThread(requestThread_, requestDone_, &CMoEditablePreviewController::requestLoop);
+    startThread(commandThread_, commandDone_, &CMoEditablePreviewController::commandLoop);
+}
+
+void CMoEditablePreviewController::startThread(std::thread& thread, std::future<void>& done,
+                                               void (CMoEditablePreviewController::*loop)())
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    done = finished->get_future();
+    thread = std::thread([this, finished, loop] {
+        try {
+            (this->*loop)();
+        } catch (...) {
+            platform::traceException(QStringLiteral("preview thread"));
+        }
+        finished->set_value();
+    });
+}
+
+void CMoEditablePreviewController::joinThread(std::thread& thread, std::future<void>& done)
+{
+    if (!thread.joinable())
+        return;
+    if (!done.valid() || done.wait_for(services_.joinBound) == std::future_status::ready) {
+        thread.join();
+        return;
+    }
+    // An engine call that does not come back must not hang the editor's
+    // exit; the thread is left to end on its own.
+    platform::trace(QStringLiteral("A preview thread did not end in time and was left running"));
+    thread.detach();
+}
+
+void CMoEditablePreviewController::Close()
+{
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    quit_.store(1);
+    prefetchStop_.store(1);
+    joinThread(commandThread_, commandDone_);
+    joinThread(requestThread_, requestDone_);
+    joinThread(clockThread_, clockDone_);
+    joinThread(videoThread_, videoDone_);
+    joinThread(audioThread_, audioDone_);
+    audio_.close();
+    audioOpen_.store(0);
+    {
+        Recursive lock(frameMutex_);
+        frames_.clear();
+    }
+    audio_.clearQueue();
+    requests_.Clear();
+    commands_.Clear();
+    if (manager_)
+        manager_->Clear();
+}
+
+int CMoEditablePreviewController::IsStopped() const
+{
+    std::lock_guard<std::mutex> lock(stoppedMutex_);
+    return stopped_;
+}
+
+void CMoEditablePreviewController::SetPlayRange(PreviewPlayRange range)
+{
+    Recursive lock(frameMutex_);
+    range_ = range;
+}
+
+void CMoEditablePreviewController::SetColorPickMode(int mode)
+{
+    std::lock_guard<std::mutex> lock(colorPickMutex_);
+    colorPick_ = mode;
+    if (manager_)
+        manager_->SetColorPickMode(mode);
+}
+
+PreviewDropCounts CMoEditablePreviewController::DropCounts() const
+{
+    std::lock_guard<std::mutex> lock(dropMutex_);
+    return drops_;
+}
+
+std::size_t CMoEditablePreviewController::QueuedFrames() const
+{
+    Recursive lock(frameMutex_);
+    return frames_.size();
+}
+
+double CMoEditablePreviewController::GetClockTime() const
+{
+    return services_.clock ? services_.clock() : audio_.clockTime();
+}
+
+bool CMoEditablePreviewController::seek(double t)
+{
+    return services_.holder && services_.holder->Seek(t);
+}
+
+void CMoEditablePreviewController::Tick()
+{
+    Recursive lock(presentLock_);
+    if (!IsStopped())
+        presentFrame(0, 1);
+}
+
+void CMoEditablePreviewController::clockLoop()
+{
+    auto next = std::chrono::steady_clock::now();
+    while (!quit_.load()) {
+        Tick();
+        // The present step's own time comes off the period.
+        next += kTick;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now)
+            next = now;
+        else
+            std::this_thread::sleep_until(next);
+    }
+}
+
+int CMoEditablePreviewController::presentFrame(int immediate, int source)
+{
+    double t = 0;
+    int reachedEnd = 0;
+    {
+        Recursive lock(frameMutex_);
+        if (frames_.empty()) {
+            if (immediate)
+                return 0;
+            // The player gives nothing past the timeline's end: a range that
+            // ends there ends when its last frame was shown.
+            if (lastPresented_ >= 0 && lastPresented_ + 1.0 / frameRate() >= range_.end - 1e-6) {
+                t = range_.end;
+                reachedEnd = 1;
+            } else {
+                std::lock_guard<std::mutex> drops(dropMutex_);
+                ++drops_.empty;
+                return 0;
+            }
+        }
+        if (!reachedEnd && !immediate) {
+            const double clock = GetClockTime();
+            // A frame is also left out when the one after it is due as
+            // well: one frame per tick would otherwise keep a backlog
+            // behind the sound for the rest of the play.
+            while (frames_.size() > 3
+                   && (clock - frames_.front().time > kLate || frames_[1].time <= clock)) {
+                frames_.pop_front();
+                std::lock_guard<std::mutex> drops(dropMutex_);
+                ++drops_.late;
+            }
+            if (clock < frames_.front().time)
+                return 1;
+        }
+        if (!reachedEnd) {
+            PreviewFrame head = std::move(frames_.front());
+            frames_.pop_front();
+            applyFrame(head);
+            t = head.time;
+            lastPresented_ = t;
+            if (!(range_.end - t >= 1e-6)) {
+                t = range_.end;
+                reachedEnd = 1;
+            }
+        }
+        if (reachedEnd)
+            lastPresented_ = -1;
+    }
+    // The observers and the stop run without the frame queue's lock.
+    if (!IsStopped() && services_.hooks.position)
+        services_.hooks.position(t, source, reachedEnd);
+    if (reachedEnd) {
+        Stop(0, 1);
+        if (services_.hooks.invalidate)
+            services_.hooks.invalidate();
+    }
+    return 1;
+}
+
+void CMoEditablePreviewController::applyFrame(const PreviewFrame& frame)
+{
+    if (manager_)
+        for (const PreviewLayerImage& layer : frame.layers)
+            if (!layer.image.IsEmpty())
+                manager_->SetLayerImages(layer.image, layer.mask, layer.index, frame.time);
+    if (services_.hooks.invalidate)
+        services_.hooks.invalidate();
+}
+
+int CMoEditablePreviewController::fetchFrame()
+{
+    if (!services_.holder)
+        return 0;
+    PreviewFrame frame;
+    if (!services_.holder->FetchFrame(&frame))
+        return 0;
+    Recursive lock(frameMutex_);
+    frames_.clear();
+    frames_.push_back(std::move(frame));
+    return 1;
+}
+
+void CMoEditablePreviewController::PushRequest(std::unique_ptr<PreviewRequest> request)
+{
+    if (request)
+        requests_.Push(std::move(request));
+}
+
+void CMoEditablePreviewController::PushCommand(std::unique_ptr<PreviewCommand> command)
+{
+    if (command)
+        commands_.Push(std::move(command));
+}
+
+void CMoEditablePreviewController::SeekTo(double time)
+{
+    Stop(1, 1);
+    auto r = std::make_unique<PreviewRequest>();
+    r->kind = PreviewRequestKind::RenderAtTime;
+    r->time = time;
+    r->seek = 1;
+    PushRequest(std::move(r));
+}
+
+void CMoEditablePreviewController::serveRenderRequest(const PreviewRequest& request)
+{
+    if (request.seek)
+        seek(request.time);
+    if (fetchFrame()) {
+        presentFrame(1, 0);
+        // The frame is composed here and posted; the window paints it
+        // later, so nothing waits for the UI thread.
+        if (services_.hooks.renderedFrame && requestRenderer_ && requestWrapper_) {
+            const QSize size = services_.projectSize;
+            requestWrapper_->BeginDraw();
+            gfx::BitmapPtr frame = requestRenderer_->RenderFrame(requestWrapper_, QRect(QPoint(0, 0), size), {}, 1.0f,
+                                                                 size, request.time, 0, services_.background);
+            requestWrapper_->EndDraw();
+            if (frame)
+                services_.hooks.renderedFrame(frame->image().mirrored(false, true), request.time);
+        }
+    } else if (services_.hooks.invalidate) {
+        services_.hooks.invalidate();
+    }
+    needsReseek_.store(1);
+}
+
+void CMoEditablePreviewController::serveRequest(const PreviewRequest& r)
+{
+    switch (r.kind) {
+    case PreviewRequestKind::RenderAtTime: serveRenderRequest(r); break;
+    case PreviewRequestKind::ShowNextFrame:
+        if (r.seek)
+            seek(r.time);
+        if (!presentFrame(1, 1) && fetchFrame())
+            presentFrame(1, 1);
+        needsReseek_.store(1);
+        break;
+    case PreviewRequestKind::ShowFrameAfterSeek:
+        if (r.seek)
+            seek(r.time);
+        if (fetchFrame())
+            presentFrame(1, 1);
+        needsReseek_.store(1);
+        break;
+    default: break;
+    }
+}
+
+void CMoEditablePreviewController::requestLoop()
+{
+    while (!quit_.load()) {
+        if (commandBusy_.load()) {
+            rest();
+            continue;
+        }
+        {
+            Recursive lock(requestLock_);
+            if (auto r = requests_.Pop())
+                serveRequest(*r);
+        }
+        rest();
+    }
+}
+
+void CMoEditablePreviewController::drainRequests(int executeLast)
+{
+    Recursive lock(requestLock_);
+    while (requests_.Size() > std::size_t(executeLast ? 1 : 0))
+        requests_.Pop();
+    if (executeLast)
+        if (auto r = requests_.Pop())
+            serveRenderRequest(*r);
+}
+
+void CMoEditablePreviewController::applyCommand(PreviewCommand& command, bool rebuild)
+{
+    if (command.clearFrameCache && services_.hooks.clearFrameCache)
+        services_.hooks.clearFrameCache();
+    if (services_.holder)
+        services_.holder->OpenComposition(command.option.get());
+    SetPlayRange(command.range);
+    if (command.layers && manager_)
+        manager_->TakeTracksFrom(*command.layers);
+    if (command.seek) {
+        seek(command.range.playhead);
+        if (fetchFrame())
+            presentFrame(1, 1);
+        needsReseek_.store(1);
+    }
+    if (command.select && manager_)
+        manager_->SelectLayerByElement(command.select.get());
+    if (services_.hooks.invalidate)
+        services_.hooks.invalidate();
+    if (rebuild && services_.hooks.previewRebuilt)
+        services_.hooks.previewRebuilt();
+}
+
+void CMoEditablePreviewController::commandLoop()
+{
+    while (!quit_.load()) {
+        {
+            Recursive lock(commandLock_);
+            if (auto c = commands_.Pop()) {
+                commandBusy_.store(1);
+                {
+                    Recursive requests(requestLock_);
+                    requests_.Clear();
+                }
+                if (!IsStopped())
+                    Stop(1, 1);
+                applyCommand(*c, true);
+                commandBusy_.store(0);
+            }
+        }
+        rest();
+    }
+}
+
+void CMoEditablePreviewController::drainCommands()
+{
+    Recursive lock(commandLock_);
+    std::unique_ptr<PreviewCommand> newest;
+    int clear = 0;
+    std::shared_ptr<CTElement> select;
+    while (auto c = commands_.Pop()) {
+        clear |= c->clearFrameCache;
+        if (c->select)
+            select = c->select;
+        newest = std::move(c);
+    }
+    if (!newest)
+        return;
+    newest->clearFrameCache |= clear;
+    if (!newest->select)
+        newest->select = select;
+    applyCommand(*newest, false);
+}
+
+void CMoEditablePreviewController::Play(double start, bool rewound)
+{
+    playStarting_.store(1);
+    if (rewound) {
+        startPrefetch();
+        seek(start);
+        if (fetchFrame())
+            presentFrame(1, 1);
+        needsReseek_.store(0);
+    }
+    drainCommands();
+    drainRequests(1);
+    // A first play has no prefetch running yet, whatever moved the player.
+    if (needsReseek_.load() || !videoThread_.joinable()) {
+        startPrefetch();
+        seek(start + 1.0 / frameRate());
+        needsReseek_.store(0);
+    }
+    prefill();
+    resetClock();
+    playStarting_.store(0);
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        if (stopped_) {
+            stopped_ = 0;
+            started = true;
+        }
+    }
+    if (started) {
+        double base;
+        {
+            Recursive lock(frameMutex_);
+            base = videoBase_;
+        }
+        audio_.play(base < 0 ? start : base);
+        if (services_.hooks.started)
+            services_.hooks.started();
+    }
+}
+
+void CMoEditablePreviewController::Stop(int haltPrefetch, int clearQueues)
+{
+    bool wasPlaying = false;
+    {
+        Recursive present(presentLock_);
+        std::lock_guard<std::mutex> lock(stoppedMutex_);
+        wasPlaying = stopped_ == 0;
+        stopped_ = 1;
+    }
+    if (haltPrefetch)
+        stopPrefetch(clearQueues);
+    if (wasPlaying) {
+        audio_.stop();
+        if (services_.hooks.stopped)
+            services_.hooks.stopped();
+    }
+}
+
+void CMoEditablePreviewController::startPrefetch()
+{
+    stopPrefetch(1);
+    prefetchStop_.store(0);
+    startThread(videoThread_, videoDone_, &CMoEditablePreviewController::videoPrefetchLoop);
+    std::string error;
+    if (services_.audio && audio_.open(&error)) {
+        audioOpen_.store(1);
+        startThread(audioThread_, audioDone_, &CMoEditablePreviewController::audioPrefetchLoop);
+    } else if (services_.audio) {
+        // Playback goes on without sound, on the video clock.
+        platform::trace(QStringLiteral("The preview plays without sound: %1").arg(QString::fromStdString(error)));
+    }
+}
+
+void CMoEditablePreviewController::stopPrefetch(int clearQueues)
+{
+    prefetchStop_.store(1);
+    joinThread(videoThread_, videoDone_);
+    joinThread(audioThread_, audioDone_);
+    if (audioOpen_.exchange(0))
+        audio_.close();
+    if (clearQueues) {
+        {
+            Recursive lock(frameMutex_);
+            frames_.clear();
+        }
+        audio_.clearQueue();
+    }
+    prefetchStop_.store(0);
+}
+
+void CMoEditablePreviewController::videoPrefetchLoop()
+{
+    while (!prefetchStop_.load() && !quit_.load()) {
+        if (IsStopped()) {
+            rest();
+            continue;
+        }
+        {
+            Recursive lock(frameMutex_);
+            if (frames_.size() > kMaxQueuedFrames
+                || (frames_.size() > 1 && frames_.back().time - frames_.front().time > kMaxQueuedSeconds)) {
+                rest();
+                continue;
+            }
+        }
+        PreviewFrame frame;
+        if (services_.holder && services_.holder->FetchFrame(&frame)) {
+            Recursive lock(frameMutex_);
+            frames_.push_back(std::move(frame));
+        } else {
+            // At the end of the timeline there is nothing to wait for but
+            // a seek; a short rest keeps the thread from spinning.
+            rest(std::chrono::milliseconds(2));
+        }
+    }
+}
+
+void CMoEditablePreviewController::audioPrefetchLoop()
+{
+    double blockSeconds = 0;
+    while (!prefetchStop_.load() && !quit_.load()) {
+        if (!IsStopped() && double(audio_.queuedBlocks()) * blockSeconds <= kMaxAudioAhead) {
+            KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
+            if (services_.holder && services_.holder->FetchAudioSample(&block) && block) {
+                blockSeconds = double(block->GetLength()) / double(KerboVE::AudioOutput::kBytesPerSecond);
+                audio_.queue(block.get());
+            }
+        }
+        rest();
+    }
+}
+
+void CMoEditablePreviewController::prefill()
+{
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        {
+            Recursive lock(frameMutex_);
+            if (frames_.size() >= 30)
+                break;
+        }
+        PreviewFrame frame;
+        if (services_.holder && services_.holder->FetchFrame(&frame)) {
+            Recursive lock(frameMutex_);
+            frames_.push_back(std::move(frame));
+        }
+    }
+    if (!audioOpen_.load())
+        return;
+    for (int attempt = 0; attempt < 30 && audio_.queuedBlocks() == 0; ++attempt) {
+        KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> block;
+        if (services_.holder && services_.holder->FetchAudioSample(&block) && block)
+            audio_.queue(block.get());
+    }
+}
+
+void CMoEditablePreviewController::resetClock()
+{
+    Recursive lock(frameMutex_);
+    lastPresented_ = -1;
+    videoBase_ = frames_.empty() ? -1 : frames_.front().time;
+}
+
+void PlayFromDocument(CTDocument& document, CMoEditablePreviewController& controller)
+{
+    PreviewPlayRange range;
+    document.GetPlayRange(&range.start, &range.end);
+    double start = 0;
+    const bool rewound = document.MovePlayheadToPlayStart(&start);
+    range.playhead = start;
+    controller.SetPlayRange(range);
+    controller.Play(start, rewound);
+}
+
+PreviewControllerHooks MakeQueuedPreviewHooks(QObject* receiver, PreviewControllerHooks h)
+{
+    QPointer<QObject> to(receiver);
+    PreviewControllerHooks out;
+    auto post = [to](std::function<void()> call) {
+        if (to)
+            QMetaObject::invokeMethod(to.data(), std::move(call), Qt::QueuedConnection);
+    };
+    if (h.started)
+        out.started = [post, f = h.started] { post(f); };
+    if (h.stopped)
+        out.stopped = [post, f = h.stopped] { post(f); };
+    if (h.position)
+        out.position = [post, f = h.position](double t, int s, int e) { post([f, t, s, e] { f(t, s, e); }); };
+    if (h.renderedFrame)
+        out.renderedFrame = [post, f = h.renderedFrame](QImage image, double t) {
+            post([f, image = std::move(image), t] { f(image, t); });
+        };
+    if (h.invalidate)
+        out.invalidate = [post, f = h.invalidate] { post(f); };
+    if (h.previewRebuilt)
+        out.previewRebuilt = [post, f = h.previewRebuilt] { post(f); };
+    if (h.clearFrameCache)
+        out.clearFrameCache = [post, f = h.clearFrameCache] { post(f); };
+    return out;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "composition/CMoLayerRenderer.h"
+#include "composition/CPreviewEngineHolder.h"
+#include "composition/PreviewQueues.h"
+#include "core/Signal.h"
+#include "engine/AudioOutput.h"
+
+#include <QImage>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// What the controller tells the windows.  Every hook is called on a worker
+// thread (or the caller's) and must only post: MakeQueuedPreviewHooks
+// wraps hooks into queued calls to a receiver on the UI thread.
+struct PreviewControllerHooks {
+    std::function<void()> started;
+    std::function<void()> stopped;
+    // source 0 for a render request, 1 otherwise.
+    std::function<void(double time, int source, int reachedEnd)> position;
+    // A render request's frame, composed on the worker.
+    std::function<void(QImage frame, double time)> renderedFrame;
+    std::function<void()> invalidate;
+    // A new composition was applied.
+    std::function<void()> previewRebuilt;
+    std::function<void()> clearFrameCache;
+};
+
+// What the controller is made with.
+struct PreviewControllerServices {
+    std::shared_ptr<CPreviewEngineHolder> holder;
+    PreviewControllerHooks hooks;
+    CompositorOptions compositor;
+    std::function<double()> frameRate; // default: the project's
+    QSize projectSize{1920, 1080};
+    gfx::ColorF background{0, 0, 0, 1};
+    // Tests: the playback clock instead of the sound's, and no clock
+    // thread (the test ticks).
+    std::function<double()> clock;
+    bool clockThread = true;
+    bool audio = true;
+    // How long a join waits before the thread is given up on.
+    std::chrono::milliseconds joinBound{5000};
+};
+
+// Frames left out while playing, by cause.
+struct PreviewDropCounts {
+    long late = 0;  // more than 0.1 s behind the clock while more than 3 were queued
+    long empty = 0; // a tick found no frame to show
+};
+
+// Plays the timeline in the canvas: a clock, a request and a command
+// thread for its whole life, two prefetch threads while playing, the
+// sound output as the clock.  The UI thread calls the public operations;
+// the workers never wait for it.
+class CMoEditablePreviewController : public std::enable_shared_from_this<CMoEditablePreviewController> {
+public:
+    explicit CMoEditablePreviewController(PreviewControllerServices services);
+    ~CMoEditablePreviewController();
+    CMoEditablePreviewController(const CMoEditablePreviewController&) = delete;
+    CMoEditablePreviewController& operator=(const CMoEditablePreviewController&) = delete;
+
+    void Init();
+    void Close();
+
+    // From the start the caller took from the document (the playhead, or
+    // the range start when the document rewound to it).
+    void Play(double start, bool rewound);
+    void Stop(int haltPrefetch, int clearQueues);
+    void Pause() { Stop(0, 0); }
+    int IsStopped() const;
+    void SeekTo(double time);
+    void PushRequest(std::unique_ptr<PreviewRequest> request);
+    void PushCommand(std::unique_ptr<PreviewCommand> command);
+    void MarkNeedsReseek() { needsReseek_.store(1); }
+    void SetColorPickMode(int mode);
+    void SetPlayRange(PreviewPlayRange range);
+
+    LayerManagerPtr GetLayerManager() const { return manager_; }
+    std::shared_ptr<CPreviewEngineHolder> GetHolder() const { return services_.holder; }
+    std::shared_ptr<CMoLayerRenderer> GetRenderer() const { return renderer_; }
+    PreviewDropCounts DropCounts() const;
+    std::size_t QueuedFrames() const;
+    std::size_t QueuedRequests() const { return requests_.Size(); }
+    std::size_t QueuedCommands() const { return commands_.Size(); }
+    // One step of the clock thread (the tests tick themselves).
+    void Tick();
+    double GetClockTime() const;
+    KerboVE::AudioOutput& Audio() { return audio_; }
+
+private:
+    int presentFrame(int immediate, int source);
+    void applyFrame(const PreviewFrame& frame);
+    int fetchFrame();
+    void serveRequest(const PreviewRequest& request);
+    void serveRenderRequest(const PreviewRequest& request);
+    void drainRequests(int executeLast);
+    void drainCommands();
+    void applyCommand(PreviewCommand& command, bool rebuild);
+    void startPrefetch();
+    void stopPrefetch(int clearQueues);
+    void prefill();
+    void resetClock();
+    bool seek(double t);
+    double frameRate() const;
+    void clockLoop();
+    void requestLoop();
+    void commandLoop();
+    void videoPrefetchLoop();
+    void audioPrefetchLoop();
+    void startThread(std::thread& thread, std::future<void>& done, void (CMoEditablePreviewController::*loop)());
+    void joinThread(std::thread& thread, std::future<void>& done);
+
+    PreviewControllerServices services_;
+    LayerManagerPtr manager_;
+    std::shared_ptr<CMoLayerRenderer> renderer_;        // the clock and command threads' compositor
+    std::shared_ptr<CMoLayerRenderer> requestRenderer_; // the request thread's
+    pimage::CDirect2DContextWrapperPtr requestWrapper_;
+    KerboVE::AudioOutput audio_;
+    Signal<int>::Connection volumeConnection_;
+
+    std::atomic<int> quit_{0};
+    std::atomic<int> prefetchStop_{0};
+    std::atomic<int> needsReseek_{0};
+    std::atomic<int> playStarting_{0};
+    std::atomic<int> commandBusy_{0};
+    std::atomic<int> audioOpen_{0};
+
+    mutable std::mutex stoppedMutex_; // guards stopped_
+    int stopped_ = 1;
+    std::mutex colorPickMutex_;       // guards colorPick_
+    int colorPick_ = 0;
+    std::recursive_mutex presentLock_; // held by each present step and by Stop around stopped_
+    std::recursive_mutex requestLock_; // held while one request is served; after commandLock_
+    std::recursive_mutex commandLock_; // held while one command is applied
+    mutable std::recursive_mutex frameMutex_; // guards frames_ and range_
+    std::deque<PreviewFrame> frames_;
+    PreviewPlayRange range_;
+    mutable std::mutex dropMutex_; // guards drops_
+    PreviewDropCounts drops_;
+    std::mutex lifeMutex_; // guards the thread handles below against two Close calls
+
+    PreviewLockedQueue<PreviewRequest> requests_;
+    PreviewLockedQueue<PreviewCommand> commands_;
+
+    std::thread clockThread_, requestThread_, commandThread_, videoThread_, audioThread_;
+    std::future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
+    std::chrono::steady_clock::time_point wallStart_{};
+    double videoBase_ = -1;     // guarded by frameMutex_
+    double lastPresented_ = -1; // guarded by frameMutex_; -1 before the first frame of a play
+};
+
+class CTDocument;
+// Starts playback from the document on the UI thread: the play range and
+// the start (rewound to the range's start when the playhead is at its
+// end) are taken here, so that no worker reads the document.
+void PlayFromDocument(CTDocument& document, CMoEditablePreviewController& controller);
+
+// Hooks whose calls reach the receiver's thread through its event loop.
+PreviewControllerHooks MakeQueuedPreviewHooks(QObject* receiver, PreviewControllerHooks hooks);

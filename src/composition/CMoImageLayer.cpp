@@ -1,0 +1,291 @@
+#include "composition/CMoImageLayer.h"
+
+#include "model/controllers/CPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/elements/CTElement.h"
+#include "model/properties/CImageProperty.h"
+#include "model/properties/CPropertyLayer.h"
+#include "model/properties/CTransitionProperty.h"
+
+#include <cmath>
+
+gfx::Matrix4x4F ToMatrix4x4F(const std::array<float, 16>& m)
+{
+    gfx::Matrix4x4F r;
+    float* out = &r._11;
+    for (int i = 0; i < 16; ++i)
+        out[i] = m[std::size_t(i)];
+    return r;
+}
+
+gfx::Matrix4x4F MultiplyMatrix4x4F(const gfx::Matrix4x4F& a, const gfx::Matrix4x4F& b)
+{
+    const float* x = &a._11;
+    const float* y = &b._11;
+    gfx::Matrix4x4F r;
+    float* out = &r._11;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += x[i * 4 + k] * y[k * 4 + j];
+            out[i * 4 + j] = s;
+        }
+    return r;
+}
+
+CMoImageLayer::CMoImageLayer()
+    : picture_(std::make_shared<pimage::CDIBAndCachedVersions>()),
+      mask_(std::make_shared<pimage::CDIBAndCachedVersions>())
+{
+}
+
+CMoImageLayer::~CMoImageLayer() = default;
+
+CPropertyController* CMoImageLayer::controller() const
+{
+    const auto owner = GetOwner();
+    return owner ? owner->GetController() : nullptr;
+}
+
+std::shared_ptr<CImageProperty> CMoImageLayer::targetImageProperty() const
+{
+    CPropertyController* c = controller();
+    return c ? c->GetImageProperty() : nullptr;
+}
+
+QSize CMoImageLayer::pictureSize() const
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    const pimage::CDIBRef& p = picture_->GetDIB();
+    return p.IsEmpty() ? QSize(0, 0) : p->GetSize();
+}
+
+gfx::BitmapPtr CMoImageLayer::upload(const LayerDrawContext& context, int pooled)
+{
+    if (!context.wrapper)
+        return nullptr;
+    const pimage::CDIBRef picture = GetDIB(0);
+    if (picture.IsEmpty())
+        return nullptr;
+    gfx::BitmapPtr bitmap = context.wrapper->GetD2DBitmapFromDIB(picture, pooled, 0, 1);
+    if (bitmap && pooled && context.pooled)
+        *context.pooled = 1;
+    return bitmap;
+}
+
+gfx::BitmapPtr CMoImageLayer::Render(const LayerDrawContext& context, float)
+{
+    if (gfx::BitmapPtr cached = GetImage())
+        return cached;
+    // The upload runs outside every lock; two callers may upload at once
+    // and the last one stored wins.
+    gfx::BitmapPtr bitmap = upload(context, 0);
+    if (bitmap)
+        SetImage(bitmap);
+    return bitmap;
+}
+
+gfx::BitmapPtr CMoImageLayer::RenderMask(const LayerDrawContext& context)
+{
+    if (gfx::BitmapPtr cached = GetMaskImage())
+        return cached;
+    if (!context.wrapper)
+        return nullptr;
+    const pimage::CDIBRef mask = GetMaskDIB();
+    if (mask.IsEmpty())
+        return nullptr;
+    gfx::BitmapPtr bitmap = context.wrapper->GetD2DBitmapFromDIB(mask, 0, 1, 0);
+    if (bitmap)
+        SetMaskImage(bitmap);
+    return bitmap;
+}
+
+std::shared_ptr<CImageProperty> CMoImageLayer::GetImagePropertyAt(double time) const
+{
+    CPropertyController* c = controller();
+    return c ? c->GetImagePropertyAt(time) : nullptr;
+}
+
+int CMoImageLayer::GetBlendMode() const
+{
+    CPropertyController* c = controller();
+    return c ? c->blendMode : 0;
+}
+
+float CMoImageLayer::GetOpacityAt(double time) const
+{
+    const auto p = GetImagePropertyAt(time);
+    return p ? p->opacity : 100.0f;
+}
+
+gfx::Matrix4x4F CMoImageLayer::GetFlatTransform(QSize frame, double time) const
+{
+    const auto p = GetImagePropertyAt(time);
+    if (!p || pictureSize().isEmpty())
+        return gfx::Matrix4x4F::Identity();
+    return ToMatrix4x4F(p->ComputeFlatTransformMatrix(frame.width(), frame.height()));
+}
+
+gfx::Matrix4x4F CMoImageLayer::GetTransform(QSize frame, double time) const
+{
+    const auto p = GetImagePropertyAt(time);
+    const QSize picture = pictureSize();
+    if (!p || picture.isEmpty())
+        return gfx::Matrix4x4F::Identity();
+    return ToMatrix4x4F(p->ComputeTransformMatrix(picture.width(), picture.height(), frame.width(), frame.height()));
+}
+
+gfx::Matrix4x4F CMoImageLayer::GetCoverTransform(QSize frame, double time) const
+{
+    const auto p = GetImagePropertyAt(time);
+    const QSize picture = pictureSize();
+    if (!p || picture.isEmpty())
+        return gfx::Matrix4x4F::Identity();
+    CImageProperty cover(nullptr);
+    cover.CopyFrom(*p);
+    const float diagonal = std::sqrt(float(frame.width()) * float(frame.width())
+                                     + float(frame.height()) * float(frame.height()));
+    const int a = int(float(cover.matrixWidth) * cover.internalScaleX);
+    const int b = int(float(cover.matrixHeight) * cover.internalScaleY);
+    // A property whose picture size was never stored has no displayed size
+    // to compare with; its own scale stays.
+    const float qa = a > 0 ? diagonal / float(a) : 0.0f;
+    const float qb = b > 0 ? diagonal / float(b) : 0.0f;
+    const float s = (qa > 0 || qb > 0) ? std::max(qa, qb) : 1.0f;
+    cover.transform.xScale = s;
+    cover.transform.yScale = s;
+    return ToMatrix4x4F(cover.ComputeTransformMatrix(picture.width(), picture.height(), frame.width(), frame.height()));
+}
+
+gfx::Matrix4x4F CMoImageLayer::GetBackdropMatrix(QSize size, double time) const
+{
+    return GetCoverTransform(size, time);
+}
+
+LayerTransformState CMoImageLayer::GetTransformState(QSize size, double time, float) const
+{
+    LayerTransformState state;
+    CPropertyController* c = controller();
+    const QSize picture = pictureSize();
+    if (!c || picture.isEmpty())
+        return state;
+    std::shared_ptr<CImageProperty> p = c->GetImagePropertyAt(time);
+    if (!p)
+        return state;
+    if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(p, time)))
+        p = behaved;
+    state.matrix = ToMatrix4x4F(p->ComputeTransformMatrix(picture.width(), picture.height(), size.width(), size.height()));
+    state.opacity = p->opacity;
+    const float w = float(picture.width()), h = float(picture.height());
+    const ImageTransform& t = p->transform;
+    // The picture's first row is its bottom row, so the top crop is taken
+    // from the high rows and the bottom crop from the low ones.
+    state.destination = gfx::RectF{w * t.cropLeft, h * (1.0f - t.cropBottom), w * t.cropRight, h * (1.0f - t.cropTop)};
+    return state;
+}
+
+std::shared_ptr<CTransitionProperty> CMoImageLayer::GetInTransition() const
+{
+    CPropertyController* c = controller();
+    CTransitionPropertyController* t = c ? c->GetTransitionController() : nullptr;
+    return t ? t->GetTransition(0) : nullptr;
+}
+
+std::shared_ptr<CTransitionProperty> CMoImageLayer::GetOutTransition() const
+{
+    CPropertyController* c = controller();
+    CTransitionPropertyController* t = c ? c->GetTransitionController() : nullptr;
+    return t ? t->GetTransition(1) : nullptr;
+}
+
+std::vector<std::shared_ptr<CPropertyLayer>> CMoImageLayer::GetPropertyLayers() const
+{
+    std::vector<std::shared_ptr<CPropertyLayer>> rows;
+    CPropertyController* c = controller();
+    if (!c)
+        return rows;
+    for (const auto& row : c->GetLayers())
+        if (row && PropertyTypeId::IsFilter(row->GetLayerType()))
+            rows.push_back(row);
+    return rows;
+}
+
+void CMoImageLayer::SetScale(float x, float y, QSize size)
+{
+    const auto p = targetImageProperty();
+    if (!p)
+        return;
+    p->internalScaleX = x;
+    p->internalScaleY = y;
+    if (size.width() != 0 && size.height() != 0) {
+        p->matrixWidth = size.width();
+        p->matrixHeight = size.height();
+    }
+}
+
+void CMoImageLayer::GetScale(float* x, float* y) const
+{
+    const auto p = targetImageProperty();
+    if (!p)
+        return;
+    if (x)
+        *x = p->internalScaleX;
+    if (y)
+        *y = p->internalScaleY;
+}
+
+void CMoImageLayer::SetOffset(QPoint offset, QSize canvas)
+{
+    const auto p = targetImageProperty();
+    if (!p)
+        return;
+    p->internalOffsetX = offset.x();
+    p->internalOffsetY = offset.y();
+    p->fitCanvasWidth = canvas.width();
+    p->fitCanvasHeight = canvas.height();
+}
+
+void CMoImageLayer::SetOffsetEx(QPoint offset, QSize canvas)
+{
+    SetOffset(offset, canvas);
+}
+
+void CMoImageLayer::SetDIB(pimage::CDIBRef image, int pending, int)
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    picture_->SetDIB(std::move(image), 0);
+    pending_ = pending;
+    ClearImage();
+}
+
+pimage::CDIBRef CMoImageLayer::GetDIB(int version) const
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    return picture_->GetDisplayDIB(version);
+}
+
+QRect CMoImageLayer::GetDIBRect(int) const
+{
+    const QSize s = pictureSize();
+    return QRect(0, 0, s.width(), s.height());
+}
+
+int CMoImageLayer::IsReady() const
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    return pending_ == 0 ? 1 : 0;
+}
+
+void CMoImageLayer::SetMaskDIB(pimage::CDIBRef mask, int)
+{
+    std::lock_guard<std::mutex> lock(maskHolderLock_);
+    mask_->SetDIB(std::move(mask), 0);
+    ClearMaskImage();
+}
+
+pimage::CDIBRef CMoImageLayer::GetMaskDIB() const
+{
+    std::lock_guard<std::mutex> lock(maskHolderLock_);
+    return mask_->GetDisplayDIB(0);
+}

@@ -1,0 +1,259 @@
+#include "composition/CMoLayerRenderer.h"
+
+#include "composition/CMoImageLayer.h"
+#include "model/properties/CTransitionProperty.h"
+#include "pimage/LayerComposition.h"
+#include "plugins/ImageLoading.h"
+
+#include <algorithm>
+
+namespace {
+
+gfx::Matrix4x4F scaleThenOffset(float scale, QPoint offset)
+{
+    gfx::Matrix4x4F m;
+    m._11 = scale;
+    m._22 = scale;
+    m._41 = float(offset.x());
+    m._42 = float(offset.y());
+    return m;
+}
+
+// Hands a pooled picture back once the blend has used it.
+void returnPooled(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& image, int pooled)
+{
+    if (!pooled || !image)
+        return;
+    wrapper->ReturnReusableBitmap(image);
+    wrapper->RecycleReturnedBitmaps();
+}
+
+} // namespace
+
+gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour)
+{
+    if (!wrapper || !wrapper->GetDeviceContext() || size.width() <= 0 || size.height() <= 0)
+        return nullptr;
+    gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
+    gfx::BitmapPtr bitmap = wrapper->GetBlankD2DBitmap({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                                       gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, 0);
+    if (!bitmap)
+        return nullptr;
+    const gfx::BitmapPtr saved = dc.GetTarget();
+    dc.SetTarget(bitmap);
+    // Premultiplied, as every bitmap of the render layer.
+    dc.Clear(gfx::ColorF{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a});
+    dc.SetTarget(saved);
+    return bitmap;
+}
+
+CMoLayerRenderer::CMoLayerRenderer(CompositorOptions options) : options_(std::move(options)) {}
+
+CMoLayerRenderer::~CMoLayerRenderer() = default;
+
+void CMoLayerRenderer::SetLayerManager(LayerManagerPtr manager)
+{
+    manager_ = std::move(manager);
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, QRect target,
+                                             QPoint offset, float scale, QSize project, double time, int watermark,
+                                             gfx::ColorF background)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!manager || !wrapper || !wrapper->GetDeviceContext())
+        return nullptr;
+    gfx::BitmapPtr frame = CreateSolidD2DBitmap(wrapper, target.size(), background);
+    if (!frame)
+        return nullptr;
+    for (int track = 0; track < manager->GetTrackCount(); ++track)
+        if (manager->IsTrackEnabled(track))
+            RenderTrack(wrapper, track, frame, target, offset, scale, project, time);
+    for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
+        if (manager->IsTrackEnabled(track))
+            RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset);
+    if (frame && watermark)
+        DrawWatermark(wrapper, frame, target, offset, scale, project);
+    return frame;
+}
+
+void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
+                                   QRect rect, QPoint offset, float scale, QSize project, double time)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!target || !manager)
+        return;
+    const int index = manager->GetLayerIndexAt(track, time);
+    const LayerKey key = MakeLayerKey(track, index);
+    // Text layers are drawn by the text pass, which is not part of this
+    // compositor yet: they show nothing.
+    if (manager->IsTextLayer(key))
+        return;
+    if (index < 0 || !manager->IsLayerActiveAt(key, time))
+        return;
+    if (manager->IsCaptionLayer(key) && !manager->IsLayerReady(key))
+        return;
+
+    const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
+    const LayerTransformState state = manager->GetLayerTransformState(key, project, time, 1.0f);
+    const float opacity = state.opacity / 100.0f;
+    const int blend = manager->GetLayerBlendMode(key);
+
+    int pooled = 0;
+    LayerDrawContext context;
+    context.wrapper = wrapper;
+    context.target = target;
+    context.projectSize = project;
+    context.scale = scale;
+    context.offset = offset;
+    context.time = time;
+    context.pooled = &pooled;
+    gfx::BitmapPtr image = manager->RenderLayer(key, context, 1.0f);
+    if (!image)
+        return;
+    gfx::BitmapPtr mask = manager->RenderLayerMask(key, context);
+    const int w = image->width(), h = image->height();
+
+    pimage::LayerCompositeParams p;
+    const gfx::Matrix4x4F place = scaleThenOffset(scale, offset);
+    if (manager->IsAnnotationLayer(key)) {
+        // An annotation renders itself in output space.
+        p.layerTransform = gfx::Matrix4x4F::Identity();
+        p.destinationRect = gfx::RectF{0, 0, float(w), float(h)};
+    } else {
+        p.layerTransform = MultiplyMatrix4x4F(state.matrix, place);
+        p.destinationRect = state.destination;
+    }
+    if (!chains.backdrop->empty()) {
+        p.underLayerChains = chains.backdrop;
+        p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), place);
+    }
+    // A layer inside a transition is drawn as it is until the transition
+    // drawing exists.
+    std::shared_ptr<CTransitionProperty> transition;
+    manager->GetTransitionAt(key, time, &transition);
+
+    p.wrapper = wrapper;
+    p.opacity = opacity;
+    p.blendMode = blend;
+    p.background = target;
+    p.layer = image;
+    p.mask = mask;
+    if (!chains.image->empty())
+        p.effectChains = chains.image;
+    p.targetRect = QRect(0, 0, rect.width(), rect.height());
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(w), std::uint32_t(h)};
+    target = pimage::ComposeLayerImage(p);
+    returnPooled(wrapper, image, pooled);
+}
+
+void CMoLayerRenderer::RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track,
+                                          gfx::BitmapPtr& target, QRect rect, float scale, QSize project, double time,
+                                          QPoint offset)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!target || !manager)
+        return;
+    const int index = manager->GetLayerIndexAt(track, time);
+    const LayerKey key = MakeLayerKey(track, index);
+    if (index < 0 || !manager->IsCaptionLayer(key) || !manager->IsCaptionShown(key, time, frameRate()))
+        return;
+    int pooled = 0;
+    LayerDrawContext context;
+    context.wrapper = wrapper;
+    context.projectSize = project;
+    context.time = time;
+    context.pooled = &pooled;
+    gfx::BitmapPtr caption = manager->RenderLayer(key, context, 1.0f);
+    if (!caption)
+        return;
+    const float ch = float(caption->height());
+    float shift = 0;
+    if (options_.captionPosition == 1)
+        shift = (float(project.height()) - ch) * 0.5f * scale;
+    else if (options_.captionPosition != 0)
+        shift = (float(project.height()) - ch) * scale;
+    // The caption arrives top-down; the negative y scale puts it into the
+    // bottom-up frame.
+    const gfx::Matrix3x2F placement{scale, 0, 0, -scale, float(offset.x()), ch * scale + float(offset.y()) + shift};
+    pimage::LayerCompositeParams p;
+    p.wrapper = wrapper;
+    p.opacity = 1.0f;
+    p.blendMode = 0;
+    p.background = target;
+    p.layer = caption;
+    p.layerPremultiplied = 0;
+    p.layerTransform = gfx::Matrix4x4FromMatrix3x2(placement);
+    p.targetRect = QRect(0, 0, rect.width(), rect.height());
+    p.destinationRect = gfx::RectF{0, 0, float(caption->width()), ch};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(caption->width()), std::uint32_t(caption->height())};
+    target = pimage::ComposeLayerImage(p);
+    returnPooled(wrapper, caption, pooled);
+}
+
+gfx::BitmapPtr CMoLayerRenderer::watermarkBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, const QString& path)
+{
+    std::lock_guard<std::mutex> lock(watermarkMutex_);
+    if (watermark_.bitmap && watermark_.path == path && watermark_.wrapper.lock() == wrapper)
+        return watermark_.bitmap;
+    pimage::CDIBRef picture;
+    if (path.isEmpty())
+        return nullptr;
+    if (options_.loadPicture)
+        picture = options_.loadPicture(path);
+    else
+        LoadImageFile(path, &picture);
+    if (picture.IsEmpty())
+        return nullptr;
+    gfx::BitmapPtr bitmap = wrapper->GetD2DBitmapFromDIB(picture, 0, 0, 1);
+    if (!bitmap)
+        return nullptr;
+    watermark_ = CachedWatermark{wrapper, path, bitmap};
+    return bitmap;
+}
+
+void CMoLayerRenderer::DrawWatermark(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target,
+                                     QRect rect, QPoint offset, float scale, QSize project)
+{
+    if (!target || !wrapper || !options_.watermark)
+        return;
+    const WatermarkValues values = options_.watermark();
+    gfx::BitmapPtr picture = watermarkBitmap(wrapper, values.path);
+    if (!picture)
+        return;
+    const int w = picture->width(), h = picture->height();
+    const int W = project.width(), H = project.height();
+    const int p = values.position;
+    int x = 0, y = 0;
+    if (w > 0 && h > 0 && W > 0 && H > 0) {
+        if (p == 0 || p == 3 || p == 6)
+            x = 4;
+        else if (p == 2 || p == 5 || p == 8)
+            x = std::max(W - w - 4, 4);
+        else if (p == 1 || p == 4 || p == 7)
+            x = std::max((W - w) / 2, 4);
+        if (p >= 0 && p <= 2)
+            y = 4;
+        else if (p >= 6 && p <= 8)
+            y = std::max(H - h - 4, 4);
+        else if (p >= 3 && p <= 5)
+            y = std::max((H - h) / 2, 4);
+    }
+    // The position counts from the top; the frame is bottom-up.
+    const gfx::Matrix3x2F placement{scale, 0, 0, scale, float(offset.x() + int(float(x) * scale)),
+                                    float(offset.y() + int(float(H - y - h) * scale))};
+    pimage::LayerCompositeParams c;
+    c.wrapper = wrapper;
+    c.opacity = float(values.opacity) / 100.0f;
+    c.blendMode = 0;
+    c.background = target;
+    c.layer = picture;
+    c.layerTransform = gfx::Matrix4x4FromMatrix3x2(placement);
+    c.targetRect = QRect(0, 0, rect.width(), rect.height());
+    c.destinationRect = gfx::RectF{0, 0, float(w), float(h)};
+    c.scaled = 1;
+    c.maskSize = {std::uint32_t(w), std::uint32_t(h)};
+    target = pimage::ComposeLayerImage(c);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "composition/CMoMultiLayerManager.h"
+#include "pimage/CAdjustmentLayerEffectChain.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class CFilterProperty;
+
+// The chains of one layer's filters at one time: backdrop chains (drawn
+// behind the layer through its backdrop matrix) and image chains (run over
+// the layer's own picture).
+struct FilterEffectChains {
+    std::shared_ptr<pimage::EffectChainList> backdrop = std::make_shared<pimage::EffectChainList>();
+    std::shared_ptr<pimage::EffectChainList> image = std::make_shared<pimage::EffectChainList>();
+};
+
+// The user's watermark as the options hold it.
+struct WatermarkValues {
+    QString path;
+    int position = 4; // 0..8, rows from the top-left
+    int opacity = 100;
+};
+
+// What the compositor reads of the options, handed over when it is made.
+struct CompositorOptions {
+    // 0 bottom, 1 middle, any other value top.  The caption option group
+    // takes this over once it exists; until then the owner fills it.
+    int captionPosition = 0;
+    std::function<WatermarkValues()> watermark;
+    // Reads the watermark picture; default: the image plug-ins.
+    std::function<pimage::CDIBRef(const QString& path)> loadPicture;
+    // The project frame rate for the cyclic filters; default: the project's.
+    std::function<double()> frameRate;
+};
+
+// The phase of a Shake or Pane filter elapsed seconds into it: frames into
+// the period, restarting after each period; 0 when a period holds less
+// than one frame (a zero or huge frequency read from a project).
+float ComputeCyclicFilterPhase(double elapsed, int frequency, double fps);
+
+// Composes one picture of the timeline: background, tracks (the last
+// track first), captions, watermark.  Serves the canvas, the preview and
+// the produce run, on the caller's thread; one thread uses a renderer at a
+// time, but several renderers may share a layer stack.
+class CMoLayerRenderer {
+public:
+    explicit CMoLayerRenderer(CompositorOptions options = {});
+    virtual ~CMoLayerRenderer();
+
+    void SetLayerManager(LayerManagerPtr manager);
+    LayerManagerPtr GetLayerManager() const { return manager_; }
+    void SetCaptionPosition(int position) { options_.captionPosition = position; }
+
+    // A new bitmap of the target's size (the caller owns it), or null
+    // without a stack, a context, or with a target side of 0 or less.
+    gfx::BitmapPtr RenderFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, QRect target, QPoint offset,
+                               float scale, QSize project, double time, int watermark, gfx::ColorF background);
+
+    void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
+                     QRect rect, QPoint offset, float scale, QSize project, double time);
+    void RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
+                            QRect rect, float scale, QSize project, double time, QPoint offset);
+    void DrawWatermark(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target, QRect rect,
+                       QPoint offset, float scale, QSize project);
+
+    // The chains of the layer's active filters, the last row's first.  The
+    // per-frame values (the cyclic phase, the render scale) travel with
+    // each effect's creation and never into the shared settings.
+    FilterEffectChains BuildFilterEffectChains(const pimage::CDirect2DContextWrapperPtr& wrapper,
+                                               const LayerManagerPtr& manager, LayerKey key, float effectScale,
+                                               float renderScale, double time) const;
+    // The render information a filter gets at a time.
+    pimage::AdjustmentRenderInfo FilterRenderInfo(const CFilterProperty& filter, float effectScale,
+                                                  float renderScale, double time) const;
+
+private:
+    gfx::BitmapPtr watermarkBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, const QString& path);
+    double frameRate() const;
+
+    CompositorOptions options_;
+    LayerManagerPtr manager_;
+    std::mutex watermarkMutex_; // guards watermark_
+    struct CachedWatermark {
+        std::weak_ptr<pimage::CDirect2DContextWrapper> wrapper;
+        QString path;
+        gfx::BitmapPtr bitmap;
+    } watermark_;
+};
+
+// A bitmap of the size cleared to the colour, not from the pool; null for
+// a side of 0 or less or without a device context.
+gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour);

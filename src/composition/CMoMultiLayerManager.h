@@ -1,0 +1,158 @@
+#pragma once
+
+#include "composition/CMoLayer.h"
+#include "composition/LayerKey.h"
+#include "model/properties/CImageProperty.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CLayerProperty;
+class CCommand;
+
+// What a builder hands AddLayer for one layer.
+struct LayerSource {
+    int kind = 0; // 1 image, 2 video, 3 overlay, 4 caption, 5 annotation, 6 text
+    int applyPlacement = 1;
+    pimage::CDIBRef image;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    QPoint offset;
+    std::shared_ptr<CTElement> element;
+};
+void ResetLayerSourceInfo(LayerSource& info);
+
+namespace LayerKind {
+enum : int { Image = 1, Video = 2, Overlay = 3, Caption = 4, Annotation = 5, Text = 6 };
+}
+
+// The layers of one track.
+struct CMoLayerContainer {
+    std::vector<MoLayerPtr> layers;
+    int trackId = -1;
+    int enabled = 1;
+};
+using LayerContainerPtr = std::shared_ptr<CMoLayerContainer>;
+
+// The eleven values of an image property that the move tool changes.
+struct LayerTransformValues {
+    float xRotate = 0, yRotate = 0, zRotate = 0;
+    float xOffset = 0, yOffset = 0;
+    float xScale = 1, yScale = 1;
+    float cropLeft = 0, cropTop = 0, cropRight = 1, cropBottom = 1;
+};
+
+// What a layer stack reaches above itself: where finished canvas edits go
+// as undoable commands, the playhead and the project canvas.  Missing
+// entries make their steps do nothing.
+struct LayerManagerServices {
+    std::function<void(std::shared_ptr<CCommand>)> recordEdit;
+    std::function<double()> playheadTime;
+    std::function<QSize()> canvasSize; // default: the project's canvas values
+    // Layer kinds the composition module does not draw yet (text, caption,
+    // overlay, annotation) come from here; null makes none.
+    std::function<MoLayerPtr(int kind)> makeLayer;
+};
+
+// The layers of one frame, one container per track, container 0 the
+// timeline's last track.  Every question goes through here under one
+// recursive lock, so threads that decode, compose and edit can share it.
+class CMoMultiLayerManager {
+public:
+    explicit CMoMultiLayerManager(LayerManagerServices services = {});
+    virtual ~CMoMultiLayerManager();
+    CMoMultiLayerManager(const CMoMultiLayerManager&) = delete;
+    CMoMultiLayerManager& operator=(const CMoMultiLayerManager&) = delete;
+
+    // Layer questions by key; an invalid key gives the default.
+    gfx::BitmapPtr RenderLayer(LayerKey key, const LayerDrawContext& context, float factor);
+    gfx::BitmapPtr RenderLayerMask(LayerKey key, const LayerDrawContext& context);
+    pimage::CDIBRef GetLayerDIB(LayerKey key);
+    QRect GetLayerDIBRect(LayerKey key);
+    QSize GetLayerImageSize(LayerKey key);
+    std::vector<std::shared_ptr<CLayerProperty>> GetActiveFilterProperties(LayerKey key, double time);
+    int GetTransitionAt(LayerKey key, double time, std::shared_ptr<CTransitionProperty>* transition);
+    int LayerHasTextEffects(LayerKey key);
+    int IsCaptionLayer(LayerKey key);
+    int IsOverlayLayer(LayerKey key);
+    int IsTextLayer(LayerKey key);
+    int IsAnnotationLayer(LayerKey key);
+    int IsMovingImageLayer(LayerKey key);
+    // Only the caption of the topmost track is shown: 1 when the layer is
+    // a caption of an enabled element and no container above it holds a
+    // caption over [time, time + one frame).
+    int IsCaptionShown(LayerKey key, double time, double fps);
+    int GetLayerBlendMode(LayerKey key);
+    std::shared_ptr<CImageProperty> GetLayerImagePropertyAt(LayerKey key, double time);
+    gfx::Matrix4x4F GetLayerBackdropMatrix(LayerKey key, QSize size, double time);
+    LayerTransformState GetLayerTransformState(LayerKey key, QSize size, double time, float factor);
+    void SetLayerPoints(LayerKey key, std::vector<gfx::PointF> points);
+    MoLayerPtr GetLayer(LayerKey key);
+    int IsLayerActiveAt(LayerKey key, double time);
+    int IsLayerReady(LayerKey key);
+
+    // Searches and selection.
+    LayerKey FindLayerIndexByElement(const CTElement* element);
+    MoLayerPtr GetLayerByElement(const CTElement* element);
+    void ClearElementLayerImage(const CTElement* element);
+    void SelectLayerByElement(const CTElement* element);
+    LayerKey GetSelectedLayerIndex();
+    std::vector<MoLayerPtr> GetLayersAtPlayhead();
+    std::vector<MoLayerPtr> GetAllLayers();
+    LayerContainerPtr GetTrackContainer(int track);
+    MoLayerPtr GetTrackLayerAtPlayhead(int track);
+    MoLayerPtr GetTrackLayerAt(int track, double time);
+    int GetLayerIndexAtPlayhead(int track);
+    int GetLayerIndexAt(int track, double time);
+    int GetTrackCount();
+
+    // Building.
+    int AddTrack(int trackId);
+    int AddLayer(const LayerSource& info, int track, int pending);
+    void DisableTrack(int track);
+    int IsTrackEnabled(int track);
+    // Drops every container (a rebuild, the controller's shut-down).
+    void Clear();
+    // Takes the other stack's containers in place of this one's (a stack
+    // built on the UI thread handed to a worker); the other is left empty.
+    void TakeTracksFrom(CMoMultiLayerManager& other);
+
+    // Pictures of a frame: the track's layer that holds the time gets them
+    // (ready from then on).
+    void SetLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time);
+    void SetMovingLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time);
+
+    // Edits of the canvas tools: previews while dragging, one undoable edit
+    // at the end.
+    void PreviewLayerTransform(LayerKey key, const LayerTransformValues& transform, double time, const void* tool);
+    void CommitLayerTransform(LayerKey key, const LayerTransformValues& transform, double time);
+    void PreviewLayerCrop(LayerKey key, gfx::RectF crop, QSize frame, double time, const void* tool);
+    void CommitLayerCrop(LayerKey key, gfx::RectF crop, QSize frame, double time);
+
+    // While the eyedropper picks a colour the colour-keyed filters are left
+    // out of the chains.
+    void SetColorPickMode(int mode) { colorPickMode_.store(mode); }
+    int GetColorPickMode() const { return colorPickMode_.load(); }
+
+    std::recursive_mutex& Lock() { return lock_; }
+
+private:
+    MoLayerPtr layerAt(LayerKey key) const; // call under lock_
+    MoLayerPtr makeLayer(int kind) const;
+    QString nextLayerName() const;
+    void applyBasePlacement(CMoLayer& layer, const LayerSource& info, QSize size);
+    void setImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time, bool movingOnly);
+    double playheadTime() const;
+    QSize canvasSize() const;
+    // The edit shared by the transform and crop operations.
+    void editImageProperty(LayerKey key, double time, const void* tool, bool commit,
+                           const std::function<void(CImageProperty&)>& change);
+
+    const LayerManagerServices services_;
+    mutable std::recursive_mutex lock_; // guards tracks_, every container and every call into a layer made here
+    std::vector<LayerContainerPtr> tracks_;
+    std::atomic<int> colorPickMode_{0};
+};
+using LayerManagerPtr = std::shared_ptr<CMoMultiLayerManager>;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/KerboVEMediaSample.h"
+#include "engine/KerboVEObject.h"
+#include "engine/KerboVEPlayer.h"
+#include "pimage/CDIB.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CMoMultiLayerManager;
+
+// One picture of a decoded timeline frame: the engine layer it belongs to
+// (the layer stack's container index), its colour picture in 32 or 64
+// bits and its 8-bit grey mask (either may be empty).
+struct PreviewLayerImage {
+    int index = -1;
+    pimage::CDIBRef image;
+    pimage::CDIBRef mask;
+};
+struct PreviewFrame {
+    double time = 0;
+    std::vector<PreviewLayerImage> layers;
+};
+
+// The preview's way to the engine's timeline player, made once at
+// start-up.  Frame fetches are serialised by the frame mutex, audio
+// fetches by the sample mutex, and a seek takes both (frame first), so one
+// frame and one audio fetch may run at once but never beside a seek.
+class CPreviewEngineHolder {
+public:
+    // The player may be null (no preview engine): every call then fails.
+    explicit CPreviewEngineHolder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player);
+    ~CPreviewEngineHolder();
+    CPreviewEngineHolder(const CPreviewEngineHolder&) = delete;
+    CPreviewEngineHolder& operator=(const CPreviewEngineHolder&) = delete;
+
+    // The next decoded frame, pictures converted once here (colour to the
+    // nearer of 32 and 64 bits, masks to 8-bit grey); false at the end,
+    // without a player, or when nothing came.
+    bool FetchFrame(PreviewFrame* frame);
+    // The next mixed sound block as a reference of the caller's own, taken
+    // while the sample mutex is held so the engine cannot recycle it first.
+    bool FetchAudioSample(KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>* sample);
+    bool Seek(double seconds);
+    // Exclusive, as a seek: a new composition or none.
+    bool OpenComposition(KerboVE::KerboVELayerPlayOption* option);
+    void SetPlayLength(double seconds);
+    void Close();
+
+    KerboVE::KerboVEPlayer* GetPlayer() const { return player_.get(); }
+    void SetLayerManager(std::shared_ptr<CMoMultiLayerManager> manager);
+    std::shared_ptr<CMoMultiLayerManager> GetLayerManager() const;
+
+    // The application's produce-in-progress flag, read without a lock by
+    // the preview.
+    bool IsProduceRunning() const { return produceRunning_.load(); }
+    void SetProduceRunning(bool running) { produceRunning_.store(running); }
+
+private:
+    KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player_;
+    std::mutex frameMutex_;  // serialises frame fetches, seeks, opens
+    std::mutex sampleMutex_; // serialises audio fetches, seeks, opens
+    mutable std::mutex managerMutex_; // guards manager_
+    std::shared_ptr<CMoMultiLayerManager> manager_;
+    std::atomic<bool> produceRunning_{false};
+};

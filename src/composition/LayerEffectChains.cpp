@@ -1,0 +1,87 @@
+#include "composition/CMoLayerRenderer.h"
+
+#include "document/CProject.h"
+#include "model/properties/CFilterProperty.h"
+#include "model/properties/CFilterSettings.h"
+#include "pimage/AdjustmentLayerKinds.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kRemoveColor = 27, kPortionMosaic = 28, kShake = 29, kPane = 30, kColorPass = 32;
+constexpr int kPaneFrequency = 1000;
+
+int shakeFrequency(const pimage::CAdjustmentLayerSettings& settings)
+{
+    if (const auto* fields = dynamic_cast<const pimage::CAdjustmentLayerFieldSettings*>(&settings))
+        return fields->GetInt(QStringLiteral("Frequency"));
+    if (const auto* model = dynamic_cast<const CFilterSettings*>(&settings))
+        return model->IndexOf("frequency") >= 0 ? model->GetInt("frequency") : 2000;
+    return 2000;
+}
+
+} // namespace
+
+float ComputeCyclicFilterPhase(double elapsed, int frequency, double fps)
+{
+    if (frequency <= 0 || !(fps > 0) || !std::isfinite(elapsed))
+        return 0.0f;
+    const double period = 1000.0 / double(frequency);
+    const int frames = int(elapsed * fps + 0.01);
+    const int framesPerPeriod = int(period * fps + 0.01);
+    if (framesPerPeriod < 1)
+        return 0.0f;
+    if (elapsed > period && std::fabs(period - elapsed) >= 1e-6)
+        return float(frames % framesPerPeriod) / float(framesPerPeriod);
+    return float(frames) / float(framesPerPeriod);
+}
+
+double CMoLayerRenderer::frameRate() const
+{
+    return options_.frameRate ? options_.frameRate() : GetProjectFrameRate();
+}
+
+pimage::AdjustmentRenderInfo CMoLayerRenderer::FilterRenderInfo(const CFilterProperty& filter, float effectScale,
+                                                                 float renderScale, double time) const
+{
+    pimage::AdjustmentRenderInfo info;
+    info.Scale = effectScale;
+    const int type = filter.GetPropertyType();
+    if (filter.animatesOverTime && filter.settings && (type == kShake || type == kPane)) {
+        const int frequency = type == kShake ? shakeFrequency(*filter.settings) : kPaneFrequency;
+        info.Progress = ComputeCyclicFilterPhase(time - filter.GetBeginTime(), frequency, frameRate());
+    }
+    if (filter.takesRenderScale && type == kPortionMosaic)
+        info.PortionMosaicScale = renderScale;
+    return info;
+}
+
+FilterEffectChains CMoLayerRenderer::BuildFilterEffectChains(const pimage::CDirect2DContextWrapperPtr& wrapper,
+                                                              const LayerManagerPtr& manager, LayerKey key,
+                                                              float effectScale, float renderScale, double time) const
+{
+    FilterEffectChains chains;
+    if (!manager || !wrapper)
+        return chains;
+    const auto active = manager->GetActiveFilterProperties(key, time);
+    const bool picking = manager->GetColorPickMode() != 0;
+    for (auto it = active.rbegin(); it != active.rend(); ++it) {
+        const auto* filter = dynamic_cast<const CFilterProperty*>(it->get());
+        if (!filter)
+            continue;
+        const int type = filter->GetPropertyType();
+        // The eyedropper samples the picture without the colour-keyed filters.
+        if (picking && (type == kColorPass || type == kRemoveColor))
+            continue;
+        const pimage::CAdjustmentLayerSettingsPtr settings = filter->settings;
+        if (!settings)
+            continue;
+        const pimage::AdjustmentRenderInfo info = FilterRenderInfo(*filter, effectScale, renderScale, time);
+        auto chain = settings->GetAdjustmentEffect(wrapper, &info);
+        if (!chain)
+            continue;
+        (filter->appliesToBackground ? chains.backdrop : chains.image)->push_back(std::move(chain));
+    }
+    return chains;
+}

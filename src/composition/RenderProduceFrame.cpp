@@ -1,0 +1,82 @@
+#include "composition/RenderProduceFrame.h"
+
+#include "engine/KerboVEMediaSample.h"
+#include "pimage/PixelFormatConversion.h"
+#include "plugins/LoadImageAsDib.h"
+#include "platform/Trace.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,
+                int width, int height)
+{
+    if (!c.renderer || !c.manager || !c.wrapper || width <= 0 || height <= 0)
+        return -1;
+    for (std::size_t i = 0; i < input.samples.size(); ++i) {
+        pimage::CDIBRef image, mask;
+        LoadImageAsDib(input.samples[i], &image);
+        if (!image.IsEmpty() && image->GetBitCount() != 32 && image->GetBitCount() != 64)
+            image = pimage::ConvertDIBToNearestFormat(image);
+        if (i < input.masks.size() && LoadImageAsDib(input.masks[i], &mask)
+            && mask->GetPixelFormat() != pimage::PF_GREY8)
+            mask = pimage::ConvertDIBPixelFormat(mask, pimage::PF_GREY8);
+        c.manager->SetMovingLayerImages(image, mask, int(i), input.time);
+    }
+    c.renderer->SetLayerManager(c.manager);
+    c.wrapper->BeginDraw();
+    gfx::BitmapPtr frame = c.renderer->RenderFrame(c.wrapper, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
+                                                   QSize(width, height), input.time, c.watermark, c.background);
+    c.wrapper->EndDraw();
+    if (!frame || frame->width() != width || frame->height() != height
+        || frame->GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+        return -1;
+    if (c.composed)
+        c.composed(input.time, frame);
+    KerboVE::KerboVEMediaSample* sample = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true);
+    if (!sample)
+        return -1;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(sample->Row(y), frame->row(y), rowBytes);
+    sample->SetTime(input.time);
+    *out = sample;
+    return 0;
+}
+
+void releaseContext(void* context)
+{
+    delete static_cast<std::shared_ptr<ProduceFrameContext>*>(context);
+}
+
+} // namespace
+
+int RenderProduceFrame(KerboVE::EngineModel::Enum, KerboVE::KerboVEMediaSample** out,
+                       const KerboVE::KerboVEFrameInput* input, std::int32_t width, std::int32_t height, void* context)
+{
+    if (!out || !input || !context)
+        return -1;
+    *out = nullptr;
+    auto* holder = static_cast<std::shared_ptr<ProduceFrameContext>*>(context);
+    if (!*holder)
+        return -1;
+    // The engine's thread calls this: nothing may escape into it.
+    try {
+        return composeInto(**holder, out, *input, width, height);
+    } catch (const std::exception& e) {
+        platform::trace(QStringLiteral("A produce frame could not be composed: %1").arg(QString::fromUtf8(e.what())));
+        return -1;
+    }
+}
+
+KerboVE::KerboVEFrameCallback MakeProduceFrameCallback(std::shared_ptr<ProduceFrameContext> context)
+{
+    KerboVE::KerboVEFrameCallback callback;
+    callback.function = &RenderProduceFrame;
+    callback.context = new std::shared_ptr<ProduceFrameContext>(std::move(context));
+    callback.owned = true;
+    callback.release = &releaseContext;
+    return callback;
+}

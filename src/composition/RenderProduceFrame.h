@@ -1,0 +1,33 @@
+#pragma once
+
+#include "composition/CMoLayerRenderer.h"
+#include "engine/KerboVEOptions.h"
+
+#include <functional>
+#include <memory>
+
+// What a produce run composes each frame with: a renderer over the run's
+// own layer stack (a frozen copy of the timeline), its own context, the
+// watermark decision and the project's background colour.
+struct ProduceFrameContext {
+    std::shared_ptr<CMoLayerRenderer> renderer;
+    LayerManagerPtr manager;
+    pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+    int watermark = 0;
+    gfx::ColorF background{0, 0, 0, 1};
+    // Called with each composed frame before it goes to the encoder (the
+    // tests keep some to compare with the file).
+    std::function<void(double time, const gfx::BitmapPtr& frame)> composed;
+};
+
+// The produce task's per-frame callback: the decoded pictures of the
+// engine layers go into the stack's moving layers, the frame is composed
+// at the output size and its rows are copied bottom row first into a new
+// 32-bit sample marked bottom-up.  0 on success, -1 when nothing could be
+// composed.
+int RenderProduceFrame(KerboVE::EngineModel::Enum model, KerboVE::KerboVEMediaSample** out,
+                       const KerboVE::KerboVEFrameInput* input, std::int32_t width, std::int32_t height, void* context);
+
+// The callback record for a merge option; the option keeps the context
+// alive until it is released.
+KerboVE::KerboVEFrameCallback MakeProduceFrameCallback(std::shared_ptr<ProduceFrameContext> context);

@@ -1,0 +1,43 @@
+#include "plugins/LoadImageAsDib.h"
+
+#include "engine/KerboVEMediaSample.h"
+#include "pimage/CDIBFactory.h"
+
+#include <cstring>
+
+int LoadImageAsDib(const KerboVE::KerboVEMediaSample* sample, pimage::CDIBRef* out)
+{
+    if (!out)
+        return 0;
+    out->Reset();
+    if (!sample || sample->GetKind() != KerboVE::SampleKind::Video)
+        return 0;
+    const int width = sample->GetWidth(), height = sample->GetHeight(), bits = sample->GetBitsPerPixel();
+    if (width <= 0 || height <= 0 || width > pimage::kMaxDIBSide || height > pimage::kMaxDIBSide)
+        return 0;
+    if (bits != 8 && bits != 24 && bits != 32)
+        return 0;
+    const std::int64_t rowBytes = (std::int64_t(width) * bits + 7) / 8;
+    const std::int64_t stride = sample->GetStride();
+    // The buffer must hold every row the stride promises; a short block
+    // from a damaged frame is refused rather than read past.
+    if (stride < rowBytes || sample->GetLength() < stride * (height - 1) + rowBytes)
+        return 0;
+    pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    if (!factory)
+        return 0;
+    pimage::CDIBRef dib = bits == 8 ? factory->GetGreyDIB(width, height) : factory->GetDIB(width, height, bits);
+    if (dib.IsEmpty())
+        return 0;
+    const std::uint8_t* rows = sample->GetBuffer();
+    if (sample->IsBottomUp() && !dib->IsStriped() && dib->GetStride() == stride) {
+        std::memcpy(dib->GetBits(), rows, std::size_t(stride) * std::size_t(height - 1) + std::size_t(rowBytes));
+    } else {
+        for (int y = 0; y < height; ++y) {
+            const int source = sample->IsBottomUp() ? y : height - 1 - y;
+            std::memcpy(dib->GetRow(y), rows + std::size_t(source) * std::size_t(stride), std::size_t(rowBytes));
+        }
+    }
+    *out = std::move(dib);
+    return 1;
+}

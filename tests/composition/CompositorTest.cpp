@@ -1,0 +1,321 @@
+#include "CompositionFixtures.h"
+#include "ComposedPictures.h"
+
+#include "composition/CMoImageLayer.h"
+#include "composition/CMoLayerRenderer.h"
+#include "model/properties/CFilterProperty.h"
+#include "model/properties/CPropertyLayer.h"
+#include "pimage/AdjustmentLayerKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace {
+
+const QColor kBackground(10, 20, 30);
+const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kGrey(128, 128, 128);
+
+gfx::ColorF ToColorF(QColor c)
+{
+    return gfx::ColorF{float(c.redF()), float(c.greenF()), float(c.blueF()), 1.0f};
+}
+
+// A caption as the caption kind will hand it over: top-down, straight
+// alpha, in project pixels; never ready, so only the caption pass draws it.
+class TestCaptionLayer : public CMoLayer {
+public:
+    QSize size{64, 8};
+    QColor colour = kBlue;
+    int IsCaptionLayer() const override { return 1; }
+    int IsReady() const override { return 0; }
+    gfx::BitmapPtr Render(const LayerDrawContext&, float) override
+    {
+        auto b = gfx::Bitmap::Create({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                     gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Straight,
+                                     gfx::BITMAP_OPTIONS_TARGET);
+        b->image().fill(colour);
+        return b;
+    }
+};
+
+// An annotation draws itself in output space, whatever the canvas zoom.
+class TestAnnotationLayer : public CMoImageLayer {
+public:
+    int IsAnnotationLayer() const override { return 1; }
+};
+
+struct Compose {
+    explicit Compose(int tracks = 2, QSize project = QSize(64, 36)) : d(tracks), project(project)
+    {
+        options.frameRate = [] { return 30.0; };
+        options.captionPosition = 0;
+        options.watermark = [this] { return watermark; };
+        options.loadPicture = [this](const QString&) { return watermarkPicture; };
+        services.makeLayer = [](int kind) -> MoLayerPtr {
+            if (kind == LayerKind::Caption)
+                return std::make_shared<TestCaptionLayer>();
+            if (kind == LayerKind::Annotation)
+                return std::make_shared<TestAnnotationLayer>();
+            return nullptr;
+        };
+    }
+    // A still of one colour on document track n.
+    std::shared_ptr<TestVideo> Still(int track, QSize size, QColor colour, double begin = 0, double end = 10)
+    {
+        auto e = d.Clip(track, begin, end, ElementTypeCode::Image);
+        pictures[e.get()] = SolidPicture(size.width(), size.height(), colour);
+        return e;
+    }
+    std::shared_ptr<TestVideo> Element(int track, int type, double begin = 0, double end = 10)
+    {
+        return d.Clip(track, begin, end, type);
+    }
+    // The stack of the document as it is now, and a frame of it.
+    void Build()
+    {
+        manager = std::make_shared<CMoMultiLayerManager>(services);
+        BuildStack(*manager, *d.doc, [this](const CTElement& e) {
+            auto it = pictures.find(&e);
+            return it == pictures.end() ? pimage::CDIBRef() : it->second;
+        });
+        renderer = std::make_shared<CMoLayerRenderer>(options);
+        renderer->SetLayerManager(manager);
+    }
+    gfx::BitmapPtr Frame(double t, float scale = 1.0f, QPoint offset = {}, int withWatermark = 0)
+    {
+        if (!manager)
+            Build();
+        wrapper->BeginDraw();
+        gfx::BitmapPtr f = renderer->RenderFrame(wrapper, QRect(QPoint(0, 0), project), offset, scale, project, t,
+                                                 withWatermark, ToColorF(kBackground));
+        wrapper->EndDraw();
+        return f;
+    }
+
+    StackDocument d;
+    QSize project;
+    CompositorOptions options;
+    LayerManagerServices services;
+    WatermarkValues watermark;
+    pimage::CDIBRef watermarkPicture;
+    std::map<const CTElement*, pimage::CDIBRef> pictures;
+    LayerManagerPtr manager;
+    std::shared_ptr<CMoLayerRenderer> renderer;
+    pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+};
+
+} // namespace
+
+TEST(Compositor, EmptyTimelineAndTimesOutsideEveryLayerGiveTheBackground)
+{
+    Compose empty;
+    const QImage none = Shown(empty.Frame(1.0));
+    ASSERT_FALSE(none.isNull());
+    EXPECT_EQ(none.size(), QSize(64, 36));
+    ExpectPixel(none, 0, 0, kBackground, 1);
+    ExpectPixel(none, 63, 35, kBackground, 1);
+
+    Compose later;
+    later.Still(1, QSize(64, 36), kRed, 5, 6);
+    const QImage outside = Shown(later.Frame(1.0));
+    ExpectPixel(outside, 32, 18, kBackground, 1);
+    ExpectMatchesReference(QStringLiteral("background"), outside);
+}
+
+TEST(Compositor, EarlierTracksCoverLaterOnesAndDisabledTracksAreSkipped)
+{
+    Compose c;
+    c.Still(1, QSize(32, 18), kRed);
+    c.Still(2, QSize(64, 36), kGreen);
+    const QImage both = Shown(c.Frame(1.0));
+    // The picture's first row is at the bottom of the frame.
+    ExpectPixel(both, 5, 30, kRed);
+    ExpectPixel(both, 40, 5, kGreen);
+    ExpectMatchesReference(QStringLiteral("two_tracks"), both);
+
+    c.d.Track(1)->SetEnabled(0);
+    c.Build();
+    const QImage second = Shown(c.Frame(1.0));
+    ExpectPixel(second, 5, 30, kGreen);
+    KeepArtifact(QStringLiteral("disabled_track"), second);
+}
+
+TEST(Compositor, OpacityAndBlendModes)
+{
+    Compose c;
+    auto top = c.Still(1, QSize(64, 36), kRed);
+    c.Still(2, QSize(64, 36), kGrey);
+    top->GetController()->GetImageProperty()->opacity = 50;
+    const QImage half = Shown(c.Frame(1.0));
+    ExpectPixel(half, 10, 10, QColor(191, 64, 64), 2);
+    ExpectMatchesReference(QStringLiteral("opacity_50"), half);
+    top->GetController()->GetImageProperty()->opacity = 100;
+
+    struct BlendCase {
+        int id;
+        QColor expected; // red over mid grey; invalid: only that a frame comes
+    };
+    const BlendCase cases[] = {
+        {0, kRed}, {1, QColor(255, 128, 128)}, {2, QColor(128, 0, 0)}, {6, QColor(127, 128, 128)},
+        {7, QColor(128, 0, 0)}, {8, QColor(255, 128, 128)},
+    };
+    std::map<int, QColor> known;
+    for (const BlendCase& b : cases)
+        known[b.id] = b.expected;
+    std::vector<int> ids;
+    for (int id = 0; id <= 24; ++id)
+        ids.push_back(id);
+    ids.push_back(27);
+    ids.push_back(28);
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        top->GetController()->blendMode = id;
+        const QImage blended = Shown(c.Frame(1.0));
+        ASSERT_FALSE(blended.isNull());
+        KeepArtifact(QStringLiteral("blend_%1").arg(id), blended);
+        if (known.count(id))
+            ExpectPixel(blended, 20, 20, known[id], 2);
+    }
+}
+
+TEST(Compositor, CaptionsAreDrawnOnlyInTheirPassAboveEveryTrack)
+{
+    struct PositionCase {
+        int position;
+        int firstRow, lastRow; // shown rows the 8-row caption covers in a 36-row frame
+    };
+    const PositionCase cases[] = {{0, 28, 35}, {1, 14, 21}, {2, 0, 7}, {5, 0, 7}};
+    for (const PositionCase& p : cases) {
+        SCOPED_TRACE(p.position);
+        Compose c;
+        c.options.captionPosition = p.position;
+        c.Still(1, QSize(64, 36), kRed);                   // the topmost track covers everything
+        c.Element(2, ElementTypeCode::Caption);             // the caption lies below it
+        const QImage frame = Shown(c.Frame(1.0));
+        ExpectPixel(frame, 30, p.firstRow, kBlue);
+        ExpectPixel(frame, 30, p.lastRow, kBlue);
+        if (p.firstRow > 0)
+            ExpectPixel(frame, 30, p.firstRow - 1, kRed);
+        if (p.lastRow < 35)
+            ExpectPixel(frame, 30, p.lastRow + 1, kRed);
+        KeepArtifact(QStringLiteral("caption_position_%1").arg(p.position), frame);
+
+        // The track pass alone leaves the caption out.
+        gfx::BitmapPtr target = CreateSolidD2DBitmap(c.wrapper, c.project, ToColorF(kBackground));
+        c.renderer->RenderTrack(c.wrapper, 0, target, QRect(QPoint(0, 0), c.project), {}, 1.0f, c.project, 1.0);
+        ExpectPixel(Shown(target), 30, p.firstRow, kBackground, 1);
+    }
+}
+
+TEST(Compositor, OnlyTheTopmostCaptionIsShown)
+{
+    Compose c(3);
+    auto upper = c.Element(1, ElementTypeCode::Caption, 0.5, 2);
+    c.Element(3, ElementTypeCode::Caption);
+    c.Build();
+    static_cast<TestCaptionLayer*>(c.manager->GetLayerByElement(upper.get()).get())->colour = kGreen;
+    ExpectPixel(Shown(c.Frame(1.0)), 30, 30, kGreen);
+    // The lower caption shows once the upper one has ended.
+    ExpectPixel(Shown(c.Frame(3.0)), 30, 30, kBlue);
+}
+
+TEST(Compositor, WatermarkPositions)
+{
+    struct WatermarkCase {
+        int position;
+        QSize picture;
+        QPoint topLeft; // in the shown frame
+    };
+    const WatermarkCase cases[] = {
+        {0, {20, 10}, {4, 4}}, {8, {20, 10}, {200 - 4 - 20, 100 - 4 - 10}}, {4, {20, 10}, {90, 45}},
+        {0, {300, 10}, {4, 4}}, {2, {300, 10}, {4, 4}},
+    };
+    for (const WatermarkCase& w : cases) {
+        SCOPED_TRACE(testing::Message() << w.position << " " << w.picture.width());
+        Compose c(1, QSize(200, 100));
+        c.watermark = WatermarkValues{QStringLiteral("mark.png"), w.position, 100};
+        c.watermarkPicture = SolidPicture(w.picture.width(), w.picture.height(), kGreen);
+        const QImage frame = Shown(c.Frame(0.0, 1.0f, {}, 1));
+        ASSERT_FALSE(frame.isNull());
+        ExpectPixel(frame, w.topLeft.x(), w.topLeft.y(), kGreen);
+        if (w.topLeft.x() > 0)
+            ExpectPixel(frame, w.topLeft.x() - 1, w.topLeft.y(), kBackground, 1);
+        ExpectPixel(frame, w.topLeft.x(), w.topLeft.y() - 1, kBackground, 1);
+        KeepArtifact(QStringLiteral("watermark_%1_%2").arg(w.position).arg(w.picture.width()), frame);
+        // Without the flag, or without a picture, the frame still comes.
+        ExpectPixel(Shown(c.Frame(0.0)), w.topLeft.x(), w.topLeft.y(), kBackground, 1);
+        c.watermarkPicture = pimage::CDIBRef();
+        EXPECT_TRUE(c.Frame(0.0, 1.0f, {}, 1));
+    }
+}
+
+TEST(Compositor, AnnotationsIgnoreTheCanvasZoomAndAZeroTargetGivesNothing)
+{
+    Compose c(2);
+    auto mark = c.Element(1, ElementTypeCode::Annotation);
+    c.Still(2, QSize(10, 10), kRed);
+    c.Build();
+    c.manager->SetLayerImages(SolidPicture(10, 10, kBlue), pimage::CDIBRef(), 1, 1.0);
+    const QImage zoomed = Shown(c.Frame(1.0, 0.5f, QPoint(20, 0)));
+    // The image is halved and moved by the offset; the annotation is not.
+    ExpectPixel(zoomed, 2, 33, kBlue);
+    ExpectPixel(zoomed, 8, 28, kBlue);
+    ExpectPixel(zoomed, 22, 33, kRed);
+    ExpectPixel(zoomed, 26, 33, kBackground, 1);
+    KeepArtifact(QStringLiteral("annotation_zoom"), zoomed);
+
+    c.wrapper->BeginDraw();
+    EXPECT_FALSE(c.renderer->RenderFrame(c.wrapper, QRect(0, 0, 0, 36), {}, 1, c.project, 1.0, 0, ToColorF(kBackground)));
+    c.wrapper->EndDraw();
+    CMoLayerRenderer lonely;
+    EXPECT_FALSE(lonely.RenderFrame(c.wrapper, QRect(0, 0, 64, 36), {}, 1, c.project, 1.0, 0, ToColorF(kBackground)));
+}
+
+TEST(Compositor, TwoThreadsComposingAShakingLayerMatchOneThread)
+{
+    Compose c(1, QSize(96, 54));
+    auto clip = c.Still(1, QSize(96, 54), kRed);
+    // A picture with detail, so that a shake moves something.
+    pimage::CDIBRef picture = SolidPicture(96, 54, kRed);
+    for (int y = 0; y < 54; ++y)
+        for (int x = 0; x < 96; x += 8)
+            picture->GetRow(y)[4 * x + 1] = 255;
+    c.pictures[clip.get()] = picture;
+    auto shake = std::dynamic_pointer_cast<CFilterProperty>(
+        CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::FilterSelector, 29 - 3));
+    shake->SetTimes(0, 10);
+    shake->settings = std::make_shared<pimage::CAdjustmentLayerShakeSettings>();
+    auto row = clip->GetController()->MakeLayer(29);
+    clip->GetController()->AppendLayer(row);
+    row->AddProperty(shake);
+    c.Build();
+
+    const std::vector<double> times = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
+    auto composeAll = [&](const std::shared_ptr<CMoLayerRenderer>& renderer,
+                          const pimage::CDirect2DContextWrapperPtr& wrapper) {
+        std::vector<QImage> out;
+        for (double t : times) {
+            wrapper->BeginDraw();
+            out.push_back(Shown(renderer->RenderFrame(wrapper, QRect(0, 0, 96, 54), {}, 1, c.project, t, 0,
+                                                      ToColorF(kBackground))));
+            wrapper->EndDraw();
+        }
+        return out;
+    };
+    const std::vector<QImage> alone = composeAll(c.renderer, c.wrapper);
+    EXPECT_NE(alone[0], alone[2]) << "the shake moves the picture between frames";
+    std::vector<QImage> first, second;
+    auto r1 = std::make_shared<CMoLayerRenderer>(c.options), r2 = std::make_shared<CMoLayerRenderer>(c.options);
+    r1->SetLayerManager(c.manager);
+    r2->SetLayerManager(c.manager);
+    std::thread a([&] { first = composeAll(r1, pimage::CreateDirect2DDeviceContext()); });
+    std::thread b([&] { second = composeAll(r2, pimage::CreateDirect2DDeviceContext()); });
+    a.join();
+    b.join();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(MaxChannelDifference(first[i], alone[i]), 0) << times[i];
+        EXPECT_EQ(MaxChannelDifference(second[i], alone[i]), 0) << times[i];
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/KerboVEMediaSample.h"
+#include "engine/KerboVEPlayer.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+// An engine player for the controller's tests: one 8 x 8 picture per
+// layer for every frame at the rate from the last seek on, and blocks of
+// 1,024 sample frames of a constant value; it remembers its seeks.
+class FakePlayer final : public KerboVE::KerboVEPlayer {
+public:
+    double fps = 30;
+    double end = 10;
+    int layers = 1;
+    std::int16_t sampleValue = 1000;
+    bool sound = true; // false: the timeline has no sound
+
+    void Close() override { open_ = false; }
+    bool OpenComposition(KerboVE::KerboVELayerPlayOption*) override
+    {
+        open_ = true;
+        ++opens;
+        return true;
+    }
+    bool Seek(double seconds) override
+    {
+        // A test may hold seeks to keep a thread inside one.
+        if (holdSeeks.load()) {
+            ++heldSeeks;
+            while (holdSeeks.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        seeks.push_back(seconds);
+        frame_ = std::llround(seconds * fps);
+        audioAt_ = seconds;
+        return seconds >= 0 && seconds < end;
+    }
+    bool NextVideoFrame(KerboVE::KerboVEPlayRecord* record) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const double t = double(frame_) / fps;
+        if (t >= end - 1e-9)
+            return false;
+        ++frame_;
+        ++framesGiven;
+        record->time = t;
+        for (int i = 0; i < layers; ++i) {
+            auto picture = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+                KerboVE::KerboVEMediaSample::makePicture(8, 8, 32, true));
+            std::memset(picture->GetBuffer(), 0x80, std::size_t(picture->GetLength()));
+            picture->SetTime(t);
+            record->samples.push_back(picture);
+            record->masks.push_back({});
+        }
+        return true;
+    }
+    bool NextAudioBlock(KerboVE::KerboVEPlayRecord* record) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!sound || audioAt_ >= end - 1e-9)
+            return false;
+        const int frames = 1024;
+        auto block = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+            KerboVE::KerboVEMediaSample::makeSound(44100, 2, 16, frames * 4));
+        std::vector<std::int16_t> samples(std::size_t(frames) * 2, sampleValue);
+        block->SetData(samples.data(), std::int64_t(samples.size() * 2));
+        block->SetTime(audioAt_);
+        record->time = audioAt_;
+        audioAt_ += double(frames) / 44100.0;
+        record->samples.push_back(block);
+        return true;
+    }
+    void SetPlayLength(double seconds) override
+    {
+        if (seconds > 0)
+            end = seconds;
+    }
+
+    std::vector<double> Seeks()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seeks;
+    }
+
+    std::vector<double> seeks;
+    std::atomic<int> opens{0};
+    std::atomic<int> framesGiven{0};
+    std::atomic<bool> holdSeeks{false};
+    std::atomic<int> heldSeeks{0};
+
+private:
+    std::mutex mutex_; // guards the positions
+    long long frame_ = 0;
+    double audioAt_ = 0;
+    bool open_ = false;
+};

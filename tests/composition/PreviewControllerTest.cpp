@@ -1,0 +1,371 @@
+#include "CompositionFixtures.h"
+#include "FakePlayer.h"
+
+#include "composition/CMoEditablePreviewController.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+// What the controller told the windows, in order.
+struct Recorder {
+    struct Position {
+        double t;
+        int source, reachedEnd;
+    };
+    std::mutex mutex; // guards everything below
+    std::vector<Position> positions;
+    int started = 0, stopped = 0, rendered = 0, rebuilt = 0, cacheCleared = 0;
+    std::vector<double> renderedTimes;
+
+    PreviewControllerHooks Hooks()
+    {
+        PreviewControllerHooks h;
+        h.started = [this] { std::lock_guard<std::mutex> l(mutex); ++started; };
+        h.stopped = [this] { std::lock_guard<std::mutex> l(mutex); ++stopped; };
+        h.position = [this](double t, int s, int e) {
+            std::lock_guard<std::mutex> l(mutex);
+            positions.push_back({t, s, e});
+        };
+        h.renderedFrame = [this](QImage, double t) {
+            std::lock_guard<std::mutex> l(mutex);
+            ++rendered;
+            renderedTimes.push_back(t);
+        };
+        h.previewRebuilt = [this] { std::lock_guard<std::mutex> l(mutex); ++rebuilt; };
+        h.clearFrameCache = [this] { std::lock_guard<std::mutex> l(mutex); ++cacheCleared; };
+        return h;
+    }
+    template <class F>
+    auto Read(F f)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return f();
+    }
+};
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A controller over a fake player on a clock the test sets.
+struct Preview {
+    explicit Preview(bool init = true)
+    {
+        pimage::CreateDIBFactory();
+        player = new FakePlayer();
+        holder = std::make_shared<CPreviewEngineHolder>(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+        PreviewControllerServices s;
+        s.holder = holder;
+        s.hooks = recorder.Hooks();
+        s.frameRate = [] { return 30.0; };
+        s.projectSize = QSize(16, 9);
+        s.clock = [this] { return now.load(); };
+        s.clockThread = false;
+        s.audio = false;
+        controller = std::make_shared<CMoEditablePreviewController>(s);
+        if (init)
+            controller->Init();
+    }
+    ~Preview() { controller->Close(); }
+    std::unique_ptr<PreviewCommand> Command(double playhead, int clear = 0, ElementPtr select = nullptr)
+    {
+        auto c = std::make_unique<PreviewCommand>();
+        c->option = KerboVE::KerboVERef<KerboVE::KerboVELayerPlayOption>::adopt(KerboVE::CreateLayerPlayOption());
+        c->range = PreviewPlayRange{0, 100, playhead};
+        c->seek = 1;
+        c->clearFrameCache = clear;
+        c->select = std::move(select);
+        return c;
+    }
+    static std::unique_ptr<PreviewRequest> Request(int kind, double t, int seek)
+    {
+        auto r = std::make_unique<PreviewRequest>();
+        r->kind = kind;
+        r->time = t;
+        r->seek = seek;
+        return r;
+    }
+
+    Recorder recorder;
+    FakePlayer* player = nullptr; // owned by the holder
+    std::shared_ptr<CPreviewEngineHolder> holder;
+    std::shared_ptr<CMoEditablePreviewController> controller;
+    std::atomic<double> now{0};
+};
+
+} // namespace
+
+TEST(PreviewQueues, AThirdEntryDropsTheOldestAndKeepsWhatItMustDo)
+{
+    PreviewLockedQueue<PreviewRequest> requests;
+    for (double t : {1.0, 2.0, 3.0})
+        requests.Push(Preview::Request(PreviewRequestKind::RenderAtTime, t, 1));
+    ASSERT_EQ(requests.Size(), 2u);
+    EXPECT_EQ(requests.Pop()->time, 2.0);
+    EXPECT_EQ(requests.Pop()->time, 3.0);
+    EXPECT_FALSE(requests.Pop());
+
+    StackDocument d;
+    auto a = d.Clip(1, 0, 1), b = d.Clip(1, 1, 2);
+    PreviewLockedQueue<PreviewCommand> commands;
+    auto first = std::make_unique<PreviewCommand>();
+    first->clearFrameCache = 1;
+    first->select = a;
+    commands.Push(std::move(first));
+    commands.Push(std::make_unique<PreviewCommand>());
+    auto third = std::make_unique<PreviewCommand>();
+    third->select = b;
+    commands.Push(std::move(third));
+    auto survivor = commands.Pop();
+    EXPECT_EQ(survivor->clearFrameCache, 1) << "the dropped command's cache clearing is kept";
+    EXPECT_EQ(survivor->select, a);
+    EXPECT_EQ(commands.Pop()->select, b);
+}
+
+TEST(PreviewController, ADroppedCommandStillClearsTheCache)
+{
+    Preview q(false); // no command thread: Play applies what is queued
+    q.controller->PushCommand(q.Command(0, 1));
+    q.controller->PushCommand(q.Command(0, 0));
+    q.controller->PushCommand(q.Command(0, 0));
+    q.controller->Play(0, false);
+    EXPECT_EQ(q.recorder.Read([&] { return q.recorder.cacheCleared; }), 1);
+    EXPECT_EQ(q.player->opens.load(), 1) << "only the newest command is opened";
+    EXPECT_EQ(q.recorder.Read([&] { return q.recorder.rebuilt; }), 0) << "Play's drain posts no rebuild";
+}
+
+TEST(PreviewController, PlayAppliesThePendingCommandAndRequestThenSeeksOneFrameOn)
+{
+    Preview p(false);
+    p.controller->PushCommand(p.Command(2.0));
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 3.0, 1));
+    p.controller->Play(2.0, false);
+    const auto seeks = p.player->Seeks();
+    ASSERT_EQ(seeks.size(), 3u);
+    EXPECT_DOUBLE_EQ(seeks[0], 2.0);                 // the command's playhead
+    EXPECT_DOUBLE_EQ(seeks[1], 3.0);                 // the request, served as a render request
+    EXPECT_DOUBLE_EQ(seeks[2], 2.0 + 1.0 / 30.0);    // one frame on from the start
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.rendered; }), 1);
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.started; }), 1);
+    EXPECT_EQ(p.controller->IsStopped(), 0);
+    EXPECT_GE(p.controller->QueuedFrames(), 30u) << "prefilled";
+}
+
+TEST(PreviewController, PlayAtTheEndOfTheRangeRewinds)
+{
+    Preview p;
+    StackDocument d;
+    d.Clip(1, 0, 2);
+    d.doc->SetEndTime(2.0);
+    d.doc->SetPlayheadTime(2.0);
+    PlayFromDocument(*d.doc, *p.controller);
+    const auto seeks = p.player->Seeks();
+    ASSERT_FALSE(seeks.empty());
+    EXPECT_DOUBLE_EQ(seeks[0], 0.0);
+    EXPECT_DOUBLE_EQ(d.doc->GetPlayheadItem()->time, 0.0);
+    EXPECT_EQ(p.controller->IsStopped(), 0);
+}
+
+TEST(PreviewController, ReachingTheRangeEndPresentsItAndStops)
+{
+    Preview p;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 0.5, 0});
+    p.controller->Play(0, true);
+    for (int k = 0; k < 200 && !p.controller->IsStopped(); ++k) {
+        p.now = double(k) / 30.0;
+        p.controller->Tick();
+    }
+    ASSERT_EQ(p.controller->IsStopped(), 1);
+    const auto positions = p.recorder.Read([&] { return p.recorder.positions; });
+    ASSERT_FALSE(positions.empty());
+    EXPECT_DOUBLE_EQ(positions.back().t, 0.5);
+    EXPECT_EQ(positions.back().reachedEnd, 1);
+    EXPECT_EQ(positions.back().source, 1);
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GT(positions[i].t, positions[i - 1].t) << "frames come in order";
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.stopped; }), 1);
+}
+
+TEST(PreviewController, StopWithoutClearingKeepsTheDecodedFrames)
+{
+    Preview p;
+    p.controller->Play(0, true);
+    p.controller->Stop(1, 0);
+    const std::size_t queued = p.controller->QueuedFrames();
+    ASSERT_GT(queued, 1u);
+    const int given = p.player->framesGiven.load();
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::ShowNextFrame, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return p.controller->QueuedFrames() == queued - 1; }));
+    EXPECT_EQ(p.player->framesGiven.load(), given) << "the next frame came from the queue";
+}
+
+TEST(PreviewController, ARenderRequestWhilePlayingReportsSourceZero)
+{
+    Preview p;
+    p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    p.controller->Play(0, true);
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 1.5, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rendered; }) == 1; }));
+    const auto positions = p.recorder.Read([&] { return p.recorder.positions; });
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back().source, 0);
+    EXPECT_DOUBLE_EQ(positions.back().t, 1.5);
+}
+
+TEST(PreviewController, RenderRequestsServedWhilePlayStartsNeverHang)
+{
+    Preview p;
+    for (int i = 0; i < 1000; ++i) {
+        p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 0.5, 1));
+        p.controller->Play(0, false);
+        p.controller->Stop(i % 2, 1);
+    }
+    EXPECT_GT(p.recorder.Read([&] { return p.recorder.rendered; }), 0);
+}
+
+TEST(PreviewController, CloseTwiceAndCommandsFromTheThread)
+{
+    Preview p;
+    StackDocument d;
+    auto clip = d.Clip(1, 0, 5);
+    auto command = p.Command(1.0, 0, clip);
+    command->layers = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*command->layers, *d.doc, nullptr);
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 4.0, 1));
+    p.controller->PushCommand(std::move(command));
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
+    EXPECT_EQ(p.controller->GetLayerManager()->GetTrackCount(), 1);
+    EXPECT_EQ(p.controller->GetLayerManager()->GetSelectedLayerIndex(), MakeLayerKey(0, 0));
+    p.controller->Close();
+    p.controller->Close();
+    EXPECT_EQ(p.controller->GetLayerManager()->GetTrackCount(), 0);
+    EXPECT_EQ(p.controller->QueuedFrames(), 0u);
+}
+
+TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
+{
+    {
+        SCOPED_TRACE("in time");
+        Preview p;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        // The clock follows the frames one by one, within what was prefilled.
+        for (int k = 0; k < 25; ++k) {
+            p.now = double(k) / 30.0;
+            p.controller->Tick();
+        }
+        EXPECT_EQ(p.controller->DropCounts().late, 0);
+        EXPECT_EQ(p.controller->DropCounts().empty, 0);
+    }
+    {
+        SCOPED_TRACE("falling behind");
+        Preview p;
+        p.player->end = 2.0;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        // The clock runs three frames per tick: frames fall behind, then
+        // run out.
+        for (int k = 0; k < 60; ++k) {
+            p.now = double(3 * k) / 30.0;
+            p.controller->Tick();
+        }
+        EXPECT_GT(p.controller->DropCounts().late, 0);
+        EXPECT_GT(p.controller->DropCounts().empty, 0);
+    }
+}
+
+#include "composition/CPreviewPlaybackService.h"
+
+TEST(PreviewPlaybackService, TheDocumentsCompositionReachesTheControllerWithItsStack)
+{
+    Preview p;
+    auto service = std::make_shared<CPreviewPlaybackService>(p.controller, [] { return EditableLayerSources{}; });
+    DocumentServices services;
+    services.preview = service;
+    CDpiHelper::SetDpiForTesting(96, 96);
+    auto doc = CTDocument::Create(nullptr, services);
+    doc->InitNew();
+    service->SetDocument(doc);
+    auto clip = std::make_shared<TestVideo>(doc->GetTrack(1), doc, MakeMedia(QStringLiteral("/m/a.mp4"), 10));
+    clip->SetBeginTime(0);
+    clip->SetEndTime(4);
+    clip->SetSourceEnd(4);
+    doc->GetTrack(1)->AddChild(clip);
+    clip->Select(1);
+    doc->ApplyDefaultDuration();
+
+    doc->BuildEngineComposition(1);
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.cacheCleared; }), 1);
+    EXPECT_EQ(p.player->opens.load(), 1);
+    auto manager = p.controller->GetLayerManager();
+    ASSERT_EQ(manager->GetTrackCount(), 1);
+    EXPECT_EQ(manager->GetLayerByElement(clip.get())->GetOwner(), clip);
+    EXPECT_EQ(manager->GetSelectedLayerIndex(), MakeLayerKey(0, 0));
+
+    doc->SetPlayheadTime(1.0);
+    service->Play();
+    EXPECT_EQ(p.controller->IsStopped(), 0);
+    service->Stop(false, 0);
+    EXPECT_EQ(p.controller->IsStopped(), 1);
+}
+
+#include <QCoreApplication>
+#include <QThread>
+
+TEST(PreviewHooks, QueuedHooksRunOnTheReceiversThread)
+{
+    QObject receiver;
+    QThread* ranOn = nullptr;
+    double time = -1;
+    int source = -1, reachedEnd = -1;
+    PreviewControllerHooks h;
+    h.position = [&](double t, int s, int e) {
+        ranOn = QThread::currentThread();
+        time = t;
+        source = s;
+        reachedEnd = e;
+    };
+    PreviewControllerHooks queued = MakeQueuedPreviewHooks(&receiver, h);
+    EXPECT_FALSE(queued.started) << "an unset hook stays unset";
+    std::thread worker([&] { queued.position(1.25, 0, 1); });
+    worker.join();
+    EXPECT_EQ(ranOn, nullptr) << "nothing runs until the receiver's loop takes it";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ranOn, QThread::currentThread());
+    EXPECT_EQ(time, 1.25);
+    EXPECT_EQ(source, 0);
+    EXPECT_EQ(reachedEnd, 1);
+}
+
+TEST(PreviewController, RequestsWaitForACommandAndThoseQueuedBeforeItAreDropped)
+{
+    Preview p;
+    p.player->holdSeeks = true;
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 1.0, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.player->heldSeeks.load() == 1; })) << "the first request is being served";
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 7.0, 1));
+    p.controller->PushCommand(p.Command(3.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    p.player->holdSeeks = false;
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rebuilt; }) == 1; }));
+    p.controller->PushRequest(Preview::Request(PreviewRequestKind::RenderAtTime, 5.0, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.recorder.Read([&] { return p.recorder.rendered; }) == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The request queued before the command never reached the player; the
+    // one after it came after the command's seek.
+    EXPECT_EQ(p.player->Seeks(), (std::vector<double>{1.0, 3.0, 5.0}));
+    EXPECT_EQ(p.recorder.Read([&] { return p.recorder.renderedTimes; }), (std::vector<double>{1.0, 5.0}));
+}

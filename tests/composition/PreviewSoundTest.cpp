@@ -1,0 +1,74 @@
+#include "FakePlayer.h"
+
+#include "composition/CMoEditablePreviewController.h"
+#include "pimage/CDIBFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// A controller over a fake player whose sound goes to SDL's dummy device,
+// which takes blocks at the real rate.
+struct SoundPreview {
+    explicit SoundPreview(bool sound)
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        pimage::CreateDIBFactory();
+        player = new FakePlayer();
+        player->sound = sound;
+        PreviewControllerServices s;
+        s.holder = std::make_shared<CPreviewEngineHolder>(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+        s.frameRate = [] { return 30.0; };
+        s.projectSize = QSize(16, 9);
+        s.clockThread = false;
+        controller = std::make_shared<CMoEditablePreviewController>(s);
+        controller->Init();
+        controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+    }
+    ~SoundPreview() { controller->Close(); }
+    FakePlayer* player;
+    std::shared_ptr<CMoEditablePreviewController> controller;
+};
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PreviewSound, PausingPlaysSilenceAndHoldsTheClock)
+{
+    SoundPreview p(true);
+    p.controller->Play(0, true);
+    if (!p.controller->Audio().isOpen())
+        GTEST_SKIP() << "no sound device could be opened";
+    ASSERT_TRUE(WaitFor([&] { return p.controller->Audio().bytesPlayed() > 0; }));
+    p.controller->Pause();
+    const double clock = p.controller->GetClockTime();
+    const auto played = p.controller->Audio().bytesPlayed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_NEAR(p.controller->GetClockTime(), clock, 1e-3);
+    EXPECT_EQ(p.controller->Audio().bytesPlayed(), played) << "only silence while paused";
+}
+
+TEST(PreviewSound, WithoutSoundTheClockRunsFromTheFirstFrame)
+{
+    SoundPreview p(false);
+    p.controller->Play(2.0, false);
+    const double first = 2.0 + 1.0 / 30.0;
+    const double clock = p.controller->GetClockTime();
+    EXPECT_GE(clock, first - 1e-6);
+    EXPECT_LT(clock, first + 0.5) << "the clock does not wait a second for sound that never comes";
+    ASSERT_TRUE(WaitFor([&] { return p.controller->GetClockTime() > first + 0.05; }));
+}

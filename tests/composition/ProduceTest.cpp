@@ -1,0 +1,94 @@
+#include "CompositionFixtures.h"
+#include "ComposedPictures.h"
+#include "GeneratedMedia.h"
+
+#include "composition/RenderProduceFrame.h"
+#include "core/CFrameRateTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// PSNR of the colour channels of a shown frame against top-down BGRA rows.
+double Psnr(const QImage& shown, const QByteArray& bgra)
+{
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            const auto* q = reinterpret_cast<const unsigned char*>(bgra.constData()) + (y * shown.width() + x) * 4;
+            const int d[3] = {qBlue(p) - q[0], qGreen(p) - q[1], qRed(p) - q[2]};
+            for (int v : d)
+                sum += double(v) * v;
+            count += 3;
+        }
+    const double mse = sum / double(count);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace
+
+TEST(ProduceFrames, AProduceWritesTheComposedFramesInTheirOrder)
+{
+    GeneratedMedia media;
+    const QString a = media.Make(QStringLiteral("a.mp4"),
+                                 {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=1", "-pix_fmt", "yuv420p"});
+    const QString b = media.Make(QStringLiteral("b.mp4"),
+                                 {"-f", "lavfi", "-i", "smptehdbars=size=320x180:rate=30:duration=1", "-pix_fmt",
+                                  "yuv420p"});
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{320, 180, 1.0f});
+    StackDocument d(2);
+    auto top = d.Clip(1, 0, 1, ElementTypeCode::Video, a);
+    d.Clip(2, 0, 1, ElementTypeCode::Video, b);
+    // Both tracks show: the upper one is translucent.
+    top->GetController()->GetImageProperty()->opacity = 60;
+    d.doc->SetProduceRange(0, 1);
+
+    auto context = std::make_shared<ProduceFrameContext>();
+    context->manager = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*context->manager, *d.doc, nullptr);
+    context->renderer = std::make_shared<CMoLayerRenderer>();
+    std::mutex keptMutex;
+    std::map<int, QImage> kept;
+    context->composed = [&](double t, const gfx::BitmapPtr& frame) {
+        const int n = int(std::lround(t * 30));
+        if (n % 7 == 3) {
+            std::lock_guard<std::mutex> lock(keptMutex);
+            kept[n] = Shown(frame);
+        }
+    };
+
+    ProduceOutputSettings settings;
+    settings.formatName = QStringLiteral("MP4");
+    settings.width = 320;
+    settings.height = 180;
+    settings.frameRateText = QStringLiteral("30");
+    settings.videoBitRateKbps = 20000;
+    settings.useGpu = false;
+    settings.outputPath = media.dir.filePath(QStringLiteral("out.mp4"));
+    ASSERT_TRUE(d.doc->ProduceToFile(settings, nullptr, MakeProduceFrameCallback(context)));
+    context.reset();
+
+    const std::vector<QByteArray> frames = DecodeFramesBgra(settings.outputPath, 320, 180);
+    ASSERT_GE(frames.size(), 29u);
+    ASSERT_GE(kept.size(), 3u);
+    for (const auto& [n, shown] : kept) {
+        ASSERT_LT(std::size_t(n), frames.size());
+        KeepArtifact(QStringLiteral("produce_frame_%1").arg(n), shown);
+        EXPECT_GE(Psnr(shown, frames[std::size_t(n)]), 35.0) << "frame " << n;
+        // The neighbouring frame of a moving source differs more: the file
+        // holds the frames in their order.
+        if (std::size_t(n + 1) < frames.size()) {
+            EXPECT_GT(Psnr(shown, frames[std::size_t(n)]), Psnr(shown, frames[std::size_t(n + 1)])) << n;
+        }
+    }
+    CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+}
