@@ -266,7 +266,7 @@ std::shared_ptr<CFreezeFrameProperty> CTElement::GetFreezeFrameAtX(int x) const
     if (!frames || !viewer)
         return nullptr;
     const double t = viewer->PixelsToTime(x, viewer->GetTimelineScale() >= 1.0);
-    return frames->FreezeFrameAt(t);
+    return frames->FindFreezeFrameAt(t);
 }
 
 bool CTElement::HasFreezeFrameAt(int x) const
@@ -289,7 +289,7 @@ bool CTElement::CanAddFreezeFrameAt(double t) const
     if (IsStrictlyBefore(t, begin_) || !IsStrictlyBefore(t, end_))
         return false;
     CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr;
-    return frames && !frames->FreezeFrameAt(t);
+    return frames && !frames->FindFreezeFrameAt(t);
 }
 
 void CTElement::FillEngineCell(KerboVE::KerboVECell* cell)
