@@ -2,6 +2,7 @@
 
 #include "commands/CCommandHistory.h"
 #include "commands/ElementCommands.h"
+#include "commands/FreezeFrameCommands.h"
 #include "commands/TrackCommands.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
@@ -147,6 +148,24 @@ bool OnDeviceChange(CTDocument& doc)
             viewer->Invalidate(TRect(), true);
     }
     return changed;
+}
+
+} // namespace DocumentOperations
+
+namespace DocumentOperations {
+
+bool ChangeAnimationEasing(CTDocument& doc, int easingId)
+{
+    ElementList chosen;
+    doc.CollectSelected(chosen);
+    std::vector<AnimationPtr> bars;
+    for (const ElementPtr& e : chosen) {
+        const int type = e->GetTypeCode();
+        CPropertyController* c = e->GetController();
+        if ((type == ElementTypeCode::Image || type == ElementTypeCode::Video) && c && c->GetAnimationController())
+            c->GetAnimationController()->GetSelectedAnimations(bars);
+    }
+    return RunNewCommand<CCommandAnimationChangeEasingFunc>(shared(doc), std::move(bars), easingId);
 }
 
 } // namespace DocumentOperations

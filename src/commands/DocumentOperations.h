@@ -26,5 +26,8 @@ bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePl
 // Re-checks every media element's file; true when a missing flag changed
 // (the engine composition was then rebuilt).
 bool OnDeviceChange(CTDocument& doc);
+// The selected animation bars of the selected image and video elements
+// take the easing (one step, also with no bar selected).
+bool ChangeAnimationEasing(CTDocument& doc, int easingId);
 
 } // namespace DocumentOperations

@@ -1,0 +1,115 @@
+// Freeze frames added as one step, a refused one adding nothing, and the
+// easing of the selected animation bars.
+#include "CommandFixture.h"
+
+#include "commands/DocumentOperations.h"
+#include "commands/FreezeFrameCommands.h"
+#include "model/EasingCurves.h"
+#include "model/NotificationCodes.h"
+#include "model/properties/CAnimationProperty.h"
+
+namespace {
+
+struct FreezeFrameCommands : CommandFixture {
+    std::shared_ptr<TestVideo> clip;
+    CPropertyController* c = nullptr;
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        clip = AddClip(doc, doc->GetTrack(1), 0, 10);
+        c = clip->GetController();
+    }
+    FreezeFramePtr frame(double b, double e)
+    {
+        auto f = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::FreezeFrame));
+        f->SetTimes(b, e);
+        return f;
+    }
+    AnimationPtr animation(double b, double e)
+    {
+        auto a = std::static_pointer_cast<CAnimationProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::ImageAnimation, 0));
+        a->SetTimes(b, e);
+        c->GetAnimationController()->AddAnimation(a);
+        return a;
+    }
+    size_t frameCount() const { return c->GetFreezeFrameController()->GetFreezeFrames().size(); }
+};
+
+} // namespace
+
+TEST_F(FreezeFrameCommands, AddUndoRedoLengthenAndMoveWhatFollows)
+{
+    AnimationPtr later = animation(6, 8);
+    Reset();
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(
+        doc, std::vector<CCommandAddFreezeFrameProperty::Entry>{{clip, frame(3, 4)}}));
+    EXPECT_NEAR(clip->GetEndTime(), 11, 1e-9);
+    EXPECT_EQ(frameCount(), 1u);
+    ASSERT_EQ(c->GetAnimationController()->GetAnimations().size(), 1u);
+    EXPECT_NEAR(c->GetAnimationController()->GetAnimations()[0]->GetBeginTime(), 7, 1e-9);
+    ASSERT_NE(recorder.Find(Notification::FreezeFramesAdded), nullptr);
+    ExpectMarkedOnce();
+
+    Reset();
+    history.Undo();
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    EXPECT_EQ(frameCount(), 0u);
+    ASSERT_EQ(c->GetAnimationController()->GetAnimations().size(), 1u);
+    EXPECT_EQ(c->GetAnimationController()->GetAnimations()[0], later);
+    EXPECT_NE(recorder.Find(Notification::FreezeFramesRemoved), nullptr);
+    ExpectMarkedOnce();
+
+    Reset();
+    history.Redo();
+    EXPECT_NEAR(clip->GetEndTime(), 11, 1e-9);
+    EXPECT_EQ(frameCount(), 1u);
+    EXPECT_NEAR(c->GetAnimationController()->GetAnimations()[0]->GetBeginTime(), 7, 1e-9);
+    ExpectMarkedOnce();
+}
+
+TEST_F(FreezeFrameCommands, ARefusedFreezeFrameAddsNoTimeAndNoCommand)
+{
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(
+        doc, std::vector<CCommandAddFreezeFrameProperty::Entry>{{clip, frame(3, 4)}}));
+    Reset();
+    // 2e-7 s from the first one's begin counts as the same place.
+    EXPECT_FALSE(RunNewCommand<CCommandAddFreezeFrameProperty>(
+        doc, std::vector<CCommandAddFreezeFrameProperty::Entry>{{clip, frame(3 + 2e-7, 5)}}));
+    EXPECT_NEAR(clip->GetEndTime(), 11, 1e-9);
+    EXPECT_EQ(frameCount(), 1u);
+    EXPECT_TRUE(recorder.codes.empty());
+    EXPECT_EQ(project->modified, 0);
+    // The refusal left the history alone: one undo takes the first away.
+    history.Undo();
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    EXPECT_FALSE(history.CanUndo());
+}
+
+TEST_F(FreezeFrameCommands, EasingOfTheSelectedBarsOfSelectedImagesAndVideos)
+{
+    AnimationPtr chosen = animation(1, 2), other = animation(3, 4);
+    chosen->Select(1);
+    c->GetAnimationController()->UpdateSelection(chosen);
+    clip->Select(1);
+    Reset();
+    ASSERT_TRUE(DocumentOperations::ChangeAnimationEasing(*doc, EasingId::Bounce));
+    EXPECT_EQ(chosen->GetEasingId(), EasingId::Bounce);
+    EXPECT_EQ(other->GetEasingId(), 0);
+    const CObserverNotificationData* record = recorder.Find(Notification::AnimationEasingChanged);
+    ASSERT_NE(record, nullptr);
+    ExpectMarkedOnce();
+
+    Reset();
+    history.Undo();
+    EXPECT_EQ(chosen->GetEasingId(), 0);
+    ExpectMarkedOnce();
+    history.Redo();
+    EXPECT_EQ(chosen->GetEasingId(), EasingId::Bounce);
+
+    // A bar of an element that is not selected keeps its easing.
+    clip->Select(0);
+    ASSERT_TRUE(DocumentOperations::ChangeAnimationEasing(*doc, EasingId::Linear));
+    EXPECT_EQ(chosen->GetEasingId(), EasingId::Bounce);
+}
