@@ -3,6 +3,8 @@
 #include "commands/CCommandHistory.h"
 #include "commands/ElementCommands.h"
 #include "commands/FreezeFrameCommands.h"
+#include "commands/TransitionCommands.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "commands/TrackCommands.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
@@ -166,6 +168,17 @@ bool ChangeAnimationEasing(CTDocument& doc, int easingId)
             c->GetAnimationController()->GetSelectedAnimations(bars);
     }
     return RunNewCommand<CCommandAnimationChangeEasingFunc>(shared(doc), std::move(bars), easingId);
+}
+
+bool AddTransition(CTDocument& doc)
+{
+    ElementList holders;
+    doc.CollectWithTransitionPreview(holders);
+    std::vector<TransitionPtr> replaced, added;
+    for (const ElementPtr& e : holders)
+        if (CTransitionPropertyController* c = CTransitionPropertyController::Of(e.get()))
+            c->CommitDropPreviews(replaced, added);
+    return RunNewCommand<CCommandTransitionAdd>(shared(doc), std::move(replaced), std::move(added), std::move(holders));
 }
 
 } // namespace DocumentOperations

@@ -29,5 +29,8 @@ bool OnDeviceChange(CTDocument& doc);
 // The selected animation bars of the selected image and video elements
 // take the easing (one step, also with no bar selected).
 bool ChangeAnimationEasing(CTDocument& doc, int easingId);
+// The transition drop previews become transitions, as one step (also when
+// there is none: the drop still ends in a step).
+bool AddTransition(CTDocument& doc);
 
 } // namespace DocumentOperations
