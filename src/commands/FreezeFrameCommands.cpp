@@ -4,6 +4,7 @@
 #include "model/elements/CTElement.h"
 
 #include <algorithm>
+#include <cmath>
 
 CCommandAddFreezeFrameProperty::CCommandAddFreezeFrameProperty(const DocumentPtr& document, std::vector<Entry> frames)
     : CDocumentCommand(document), requested_(std::move(frames))
@@ -98,6 +99,218 @@ std::vector<FreezeFramePtr> CCommandAddFreezeFrameProperty::AddedFrames() const
     for (const Done& d : done_)
         out.push_back(d.frame);
     return out;
+}
+
+namespace {
+
+// Rows and animations back to how they were before the edit (undo) or after.
+void swapRowsAndAnimations(CPropertyController& c, const FreezeFrameEdit& e, bool undo)
+{
+    for (const LayerPropertyPtr& p : undo ? e.addedRows : e.removedRows)
+        c.RemoveLayerProperty(p);
+    for (const LayerPropertyPtr& p : undo ? e.removedRows : e.addedRows)
+        c.AddLayerProperty(p);
+    if (CAnimationPropertyController* a = c.GetAnimationController()) {
+        for (const PropertyPtr& p : undo ? e.addedAnimations : e.removedAnimations)
+            a->RemoveAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+        for (const PropertyPtr& p : undo ? e.removedAnimations : e.addedAnimations)
+            a->AddAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+    }
+}
+
+ElementList elementsOf(const std::vector<FreezeFrameEdit>& edits)
+{
+    ElementList list;
+    for (const FreezeFrameEdit& e : edits)
+        if (std::find(list.begin(), list.end(), e.element) == list.end())
+            list.push_back(e.element);
+    return list;
+}
+
+bool holds(const CFreezeFramePropertyController& frames, const FreezeFramePtr& f)
+{
+    const auto& list = frames.GetFreezeFrames();
+    return std::find(list.begin(), list.end(), f) != list.end();
+}
+
+} // namespace
+
+CCommandRemoveFreezeFrameProperty::CCommandRemoveFreezeFrameProperty(
+    const DocumentPtr& document, std::vector<CCommandAddFreezeFrameProperty::Entry> frames)
+    : CDocumentCommand(document), requested_(std::move(frames))
+{
+}
+
+bool CCommandRemoveFreezeFrameProperty::Execute()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return false;
+    for (const auto& r : requested_) {
+        CPropertyController* c = r.element ? r.element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || !r.frame || !frames->RemoveFreezeFrame(r.frame))
+            continue;
+        FreezeFrameEdit e;
+        e.element = r.element;
+        e.frames = {r.frame};
+        c->RemoveFreezeFrame(*r.frame, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
+                             e.durations);
+        done_.push_back(std::move(e));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandRemoveFreezeFrameProperty::replay(bool undo)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    auto step = [&](FreezeFrameEdit& e) {
+        CPropertyController* c = e.element->GetController();
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames)
+            return;
+        if (undo)
+            frames->AddFreezeFrame(e.frames.front());
+        else
+            frames->RemoveFreezeFrame(e.frames.front());
+        c->ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
+        swapRowsAndAnimations(*c, e, undo);
+    };
+    if (undo)
+        std::for_each(done_.rbegin(), done_.rend(), step);
+    else
+        std::for_each(done_.begin(), done_.end(), step);
+    CommandSupport::UpdateDuration(*doc);
+    if (undo)
+        NotifyFreezeFrameAdded(*doc, elementsOf(done_));
+    else
+        NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+}
+
+CCommandRemoveAllFreezeFrameProperties::CCommandRemoveAllFreezeFrameProperties(const DocumentPtr& document,
+                                                                               ElementList elements)
+    : CDocumentCommand(document), requested_(std::move(elements))
+{
+}
+
+bool CCommandRemoveAllFreezeFrameProperties::Execute()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return false;
+    for (const ElementPtr& element : requested_) {
+        CPropertyController* c = element ? element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || frames->GetFreezeFrames().empty())
+            continue;
+        FreezeFrameEdit e;
+        e.element = element;
+        e.frames = frames->GetFreezeFrames();
+        for (const FreezeFramePtr& f : e.frames)
+            frames->RemoveFreezeFrame(f);
+        c->RemoveAllFreezeFrames(e.frames, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
+                                 e.durations);
+        done_.push_back(std::move(e));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandRemoveAllFreezeFrameProperties::replay(bool undo)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    for (FreezeFrameEdit& e : done_) {
+        CPropertyController* c = e.element->GetController();
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames)
+            continue;
+        for (const FreezeFramePtr& f : e.frames) {
+            if (undo)
+                frames->AddFreezeFrame(f);
+            else
+                frames->RemoveFreezeFrame(f);
+        }
+        c->ReapplyRemoveAllFreezeFrames(e.frames, e.durations, undo);
+        swapRowsAndAnimations(*c, e, undo);
+    }
+    CommandSupport::UpdateDuration(*doc);
+    if (undo)
+        NotifyFreezeFrameAdded(*doc, elementsOf(done_));
+    else
+        NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+}
+
+CCommandAdjustFreezeFramePropertiesDuration::CCommandAdjustFreezeFramePropertiesDuration(
+    const DocumentPtr& document, std::vector<CCommandAddFreezeFrameProperty::Entry> frames, double duration)
+    : CDocumentCommand(document), requested_(std::move(frames)), duration_(duration)
+{
+}
+
+bool CCommandAdjustFreezeFramePropertiesDuration::Execute()
+{
+    DocumentPtr doc = Document();
+    // A length that is not a positive number leaves every freeze frame alone.
+    if (!doc || !(duration_ > 0) || !std::isfinite(duration_))
+        return false;
+    for (const auto& r : requested_) {
+        CPropertyController* c = r.element ? r.element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || !r.frame || !holds(*frames, r.frame))
+            continue;
+        FreezeFrameEdit e;
+        e.element = r.element;
+        e.frames = {r.frame};
+        e.otherEnd = r.frame->GetEndTime();
+        lengths_.push_back(r.frame->GetEndTime() - r.frame->GetBeginTime());
+        CFreezeFramePropertyController::SetFreezeFrameDuration(r.frame, duration_);
+        c->AdjustFreezeFrameDuration(*r.frame, e.otherEnd, e.removedRows, e.addedRows, e.removedAnimations,
+                                     e.addedAnimations, e.durations);
+        done_.push_back(std::move(e));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameDurationChanged(*doc, elementsOf(done_));
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAdjustFreezeFramePropertiesDuration::replay(bool undo)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    for (size_t i = 0; i < done_.size(); ++i) {
+        FreezeFrameEdit& e = done_[undo ? done_.size() - 1 - i : i];
+        const double before = lengths_[undo ? done_.size() - 1 - i : i];
+        CPropertyController* c = e.element->GetController();
+        if (!c)
+            continue;
+        const FreezeFramePtr& f = e.frames.front();
+        // The end the frame leaves becomes the one to measure the next swap by.
+        const double leaving = f->GetEndTime();
+        CFreezeFramePropertyController::SetFreezeFrameDuration(f, undo ? before : duration_);
+        c->ReapplyFreezeFrameAdjust(*f, leaving, e.durations);
+        swapRowsAndAnimations(*c, e, undo);
+    }
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameDurationChanged(*doc, elementsOf(done_));
+    MarkProjectModified();
 }
 
 CCommandAnimationChangeEasingFunc::CCommandAnimationChangeEasingFunc(const DocumentPtr& document,

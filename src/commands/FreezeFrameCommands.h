@@ -40,6 +40,67 @@ private:
     std::vector<Done> done_;
 };
 
+// What one freeze-frame edit changed on one element, for undo and redo.
+struct FreezeFrameEdit {
+    ElementPtr element;
+    std::vector<FreezeFramePtr> frames; // one, or all of the element's
+    double otherEnd = 0;                // a length change: the end before
+    std::vector<LayerPropertyPtr> removedRows, addedRows;
+    std::vector<PropertyPtr> removedAnimations, addedAnimations;
+    TransitionDurations durations{};
+};
+
+// Freeze frames taken out; those no longer on their video are skipped, and
+// with none left the command is refused.
+class CCommandRemoveFreezeFrameProperty : public CDocumentCommand {
+public:
+    CCommandRemoveFreezeFrameProperty(const DocumentPtr& document,
+                                      std::vector<CCommandAddFreezeFrameProperty::Entry> frames);
+    bool Execute() override;
+    void Undo() override { replay(true); }
+    void Redo() override { replay(false); }
+    QString GetName() const override { return QStringLiteral("COMMAND: REMOVE_FREEZE_FRAME"); }
+
+private:
+    void replay(bool undo);
+    std::vector<CCommandAddFreezeFrameProperty::Entry> requested_;
+    std::vector<FreezeFrameEdit> done_;
+};
+
+// Every freeze frame of the given videos; videos without any are skipped.
+class CCommandRemoveAllFreezeFrameProperties : public CDocumentCommand {
+public:
+    CCommandRemoveAllFreezeFrameProperties(const DocumentPtr& document, ElementList elements);
+    bool Execute() override;
+    void Undo() override { replay(true); }
+    void Redo() override { replay(false); }
+    QString GetName() const override { return QStringLiteral("COMMAND: REMOVE_ALL_FREEZE_FRAME"); }
+
+private:
+    void replay(bool undo);
+    ElementList requested_;
+    std::vector<FreezeFrameEdit> done_;
+};
+
+// A new length for freeze frames; what follows each one moves with its end.
+class CCommandAdjustFreezeFramePropertiesDuration : public CDocumentCommand {
+public:
+    CCommandAdjustFreezeFramePropertiesDuration(const DocumentPtr& document,
+                                                std::vector<CCommandAddFreezeFrameProperty::Entry> frames,
+                                                double duration);
+    bool Execute() override;
+    void Undo() override { replay(true); }
+    void Redo() override { replay(false); }
+    QString GetName() const override { return QStringLiteral("COMMAND: ADJUST_FREEZE_FRAME_DURATION"); }
+
+private:
+    void replay(bool undo);
+    std::vector<CCommandAddFreezeFrameProperty::Entry> requested_;
+    double duration_;
+    std::vector<FreezeFrameEdit> done_;
+    std::vector<double> lengths_; // per edit, the length before
+};
+
 // A new easing for animations; each keeps its easing before for undo.
 class CCommandAnimationChangeEasingFunc : public CDocumentCommand {
 public:

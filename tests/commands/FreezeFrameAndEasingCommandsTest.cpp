@@ -113,3 +113,82 @@ TEST_F(FreezeFrameCommands, EasingOfTheSelectedBarsOfSelectedImagesAndVideos)
     ASSERT_TRUE(DocumentOperations::ChangeAnimationEasing(*doc, EasingId::Linear));
     EXPECT_EQ(chosen->GetEasingId(), EasingId::Bounce);
 }
+
+namespace {
+using Entries = std::vector<CCommandAddFreezeFrameProperty::Entry>;
+}
+
+TEST_F(FreezeFrameCommands, RemovingOneUndoesItsTimeAndUndoBringsItBack)
+{
+    animation(6, 8);
+    const FreezeFramePtr frame = this->frame(3, 4);
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(doc, Entries{{clip, frame}}));
+    auto begin = [&] { return c->GetAnimationController()->GetAnimations().at(0)->GetBeginTime(); };
+    ASSERT_NEAR(begin(), 7, 1e-9);
+    Reset();
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveFreezeFrameProperty>(doc, Entries{{clip, frame}}));
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    EXPECT_EQ(frameCount(), 0u);
+    EXPECT_NEAR(begin(), 6, 1e-9);
+    EXPECT_NE(recorder.Find(Notification::FreezeFramesRemoved), nullptr);
+    ExpectMarkedOnce();
+    history.Undo();
+    EXPECT_NEAR(clip->GetEndTime(), 11, 1e-9);
+    EXPECT_EQ(frameCount(), 1u);
+    EXPECT_NEAR(begin(), 7, 1e-9);
+    history.Redo();
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    EXPECT_NEAR(begin(), 6, 1e-9);
+
+    // A freeze frame that is not on the video any more makes no step.
+    Reset();
+    EXPECT_FALSE(RunNewCommand<CCommandRemoveFreezeFrameProperty>(doc, Entries{{clip, frame}}));
+    EXPECT_EQ(project->modified, 0);
+}
+
+TEST_F(FreezeFrameCommands, RemovingEveryOneAndChangingALength)
+{
+    animation(7, 8);
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(doc, Entries{{clip, frame(2, 3)}, {clip, frame(5, 6)}}));
+    auto times = [&] {
+        const AnimationPtr& a = c->GetAnimationController()->GetAnimations().at(0);
+        return std::pair{a->GetBeginTime(), a->GetEndTime()};
+    };
+    ASSERT_NEAR(clip->GetEndTime(), 12, 1e-9);
+    ASSERT_NEAR(times().first, 9, 1e-9);
+
+    Reset();
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveAllFreezeFrameProperties>(doc, ElementList{clip}));
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    EXPECT_EQ(frameCount(), 0u);
+    EXPECT_NEAR(times().first, 7, 1e-9);
+    EXPECT_NEAR(times().second, 8, 1e-9);
+    ExpectMarkedOnce();
+    history.Undo();
+    EXPECT_NEAR(clip->GetEndTime(), 12, 1e-9);
+    EXPECT_EQ(frameCount(), 2u);
+    EXPECT_NEAR(times().first, 9, 1e-9);
+    history.Redo();
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    history.Undo();
+
+    // The first one (2..3) two seconds long: the clip and what follows move on.
+    const FreezeFramePtr first = c->GetFreezeFrameController()->GetFreezeFrames().at(0);
+    Reset();
+    ASSERT_TRUE(RunNewCommand<CCommandAdjustFreezeFramePropertiesDuration>(doc, Entries{{clip, first}}, 2.0));
+    EXPECT_NEAR(first->GetEndTime(), 4, 1e-9);
+    EXPECT_NEAR(clip->GetEndTime(), 13, 1e-9);
+    EXPECT_NEAR(times().first, 10, 1e-9);
+    EXPECT_NE(recorder.Find(Notification::FreezeFrameDurationChanged), nullptr);
+    ExpectMarkedOnce();
+    history.Undo();
+    EXPECT_NEAR(first->GetEndTime(), 3, 1e-9);
+    EXPECT_NEAR(clip->GetEndTime(), 12, 1e-9);
+    EXPECT_NEAR(times().first, 9, 1e-9);
+    history.Redo();
+    EXPECT_NEAR(clip->GetEndTime(), 13, 1e-9);
+    EXPECT_NEAR(times().first, 10, 1e-9);
+
+    // No length, no step.
+    EXPECT_FALSE(RunNewCommand<CCommandAdjustFreezeFramePropertiesDuration>(doc, Entries{{clip, first}}, 0.0));
+}
