@@ -2,6 +2,7 @@
 
 #include "document/DocumentNotifications.h"
 #include "model/elements/CTElement.h"
+#include "model/properties/CAudioProperty.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,15 @@ void CCommandAddFreezeFrameProperty::swapIn(Done& d, bool undo)
     else
         frames->AddFreezeFrame(d.frame);
     c->ReapplyFreezeFrameInsert(*d.frame, d.durations, undo);
+    // The sound's envelope holds its level over the still range again, or
+    // lets go of it.
+    if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
+        if (undo)
+            audio->RemoveFreezeFrame(*d.frame);
+        else
+            audio->InsertFreezeFrame(*d.frame);
+        d.element->AfterResize(1);
+    }
     const auto& rowsOut = undo ? d.addedRows : d.removedRows;
     const auto& rowsIn = undo ? d.removedRows : d.addedRows;
     for (const LayerPropertyPtr& p : rowsOut)
@@ -181,6 +191,13 @@ void CCommandRemoveFreezeFrameProperty::replay(bool undo)
         else
             frames->RemoveFreezeFrame(e.frames.front());
         c->ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
+        if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
+            if (undo)
+                audio->InsertFreezeFrame(*e.frames.front());
+            else
+                audio->RemoveFreezeFrame(*e.frames.front());
+            e.element->AfterResize(1);
+        }
         swapRowsAndAnimations(*c, e, undo);
     };
     if (undo)

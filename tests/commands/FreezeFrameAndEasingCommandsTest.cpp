@@ -6,7 +6,9 @@
 #include "commands/FreezeFrameCommands.h"
 #include "model/EasingCurves.h"
 #include "model/NotificationCodes.h"
+#include "model/elements/CTVideo.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAudioProperty.h"
 
 namespace {
 
@@ -191,4 +193,35 @@ TEST_F(FreezeFrameCommands, RemovingEveryOneAndChangingALength)
 
     // No length, no step.
     EXPECT_FALSE(RunNewCommand<CCommandAdjustFreezeFramePropertiesDuration>(doc, Entries{{clip, first}}, 0.0));
+}
+
+TEST_F(FreezeFrameCommands, TheSoundEnvelopeFollowsUndoAndRedo)
+{
+    auto video = CTVideo::Create(doc->GetTrack(1), doc, MakeVideoInfo(20, true));
+    video->SetBeginTime(12);
+    video->SetEndTime(18);
+    video->SetSourceEnd(6);
+    doc->GetTrack(1)->AddChild(video);
+    CAudioProperty* audio = video->GetController()->GetEnabledAudioProperty();
+    ASSERT_TRUE(audio);
+    audio->AddControlPoint(audio->MakeControlPoint(4.0, 50, 0, false));
+    auto levels = [&] {
+        std::vector<std::pair<double, int>> out;
+        for (const ControlPointPtr& p : audio->GetControlPoints())
+            out.emplace_back(p->timestamp, p->percent);
+        return out;
+    };
+    const auto before = levels();
+    auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+        CPropertyController::CreateProperty(video->GetController(), PropertyTypeId::FreezeFrame));
+    freeze->SetTimes(14, 16);
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(doc, Entries{{video, freeze}}));
+    const auto after = levels();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(audio->EnvelopeValueAt(6.0), 50) << "the later point moved by the still range";
+    history.Undo();
+    EXPECT_EQ(levels(), before) << "undo leaves the envelope as it was";
+    history.Redo();
+    EXPECT_EQ(levels().size(), after.size());
+    EXPECT_EQ(audio->EnvelopeValueAt(6.0), 50);
 }

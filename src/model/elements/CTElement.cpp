@@ -209,7 +209,10 @@ double CTElement::ConvertTimeBySpeed(double t, int toSource) const
     // A speed from a damaged file must not make times endless.
     if (!std::isfinite(speed) || speed <= 0)
         speed = 1.0;
-    return SnapToFrameBoundary(toSource ? t * speed : t / speed, GetFrameRate());
+    // A length going back (a removed still range) snaps as the same length
+    // going forward: the frame snap itself truncates toward zero.
+    const double v = toSource ? t * speed : t / speed;
+    return v < 0 ? -SnapToFrameBoundary(-v, GetFrameRate()) : SnapToFrameBoundary(v, GetFrameRate());
 }
 
 void CTElement::ApplySpeedChange(double oldSpeed, double newSpeed, bool keepBegin)
