@@ -3,6 +3,7 @@
 #include "CommandFixture.h"
 
 #include "commands/DocumentOperations.h"
+#include "commands/ElementCommands.h"
 #include "commands/FreezeFrameCommands.h"
 #include "model/EasingCurves.h"
 #include "model/NotificationCodes.h"
@@ -224,4 +225,33 @@ TEST_F(FreezeFrameCommands, TheSoundEnvelopeFollowsUndoAndRedo)
     history.Redo();
     EXPECT_EQ(levels().size(), after.size());
     EXPECT_EQ(audio->EnvelopeValueAt(6.0), 50);
+}
+
+// The commands hold what they edit: undo and redo across the removal of the
+// element (and its undo) reach live objects only.
+TEST_F(FreezeFrameCommands, StepsAcrossARemovedElementStaySound)
+{
+    const AnimationPtr original = animation(6, 8);
+    clip->Select(1);
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(doc, Entries{{clip, frame(3, 4)}}));
+    // The freeze frame moved the animation: the list holds a copy now.
+    const AnimationPtr bar = c->GetAnimationController()->GetAnimations().at(0);
+    ASSERT_NE(bar, original);
+    bar->Select(1);
+    c->GetAnimationController()->UpdateSelection(bar);
+    ASSERT_TRUE(DocumentOperations::ChangeAnimationEasing(*doc, EasingId::Bounce));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(doc, ElementList{clip}, ElementList{}));
+    EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 0);
+    for (int i = 0; i < 3; ++i)
+        history.Undo();
+    EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 1);
+    EXPECT_NEAR(clip->GetEndTime(), 10, 1e-9);
+    EXPECT_EQ(c->GetAnimationController()->GetAnimations().at(0), original);
+    EXPECT_EQ(bar->GetEasingId(), 0);
+    for (int i = 0; i < 3; ++i)
+        history.Redo();
+    EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 0);
+    EXPECT_EQ(bar->GetEasingId(), EasingId::Bounce);
+    history.Undo();
+    EXPECT_NEAR(clip->GetEndTime(), 11, 1e-9);
 }
