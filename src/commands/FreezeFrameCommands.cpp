@@ -137,6 +137,31 @@ ElementList elementsOf(const std::vector<FreezeFrameEdit>& edits)
     return list;
 }
 
+std::vector<std::pair<ControlPointPtr, double>> envelopeOf(CPropertyController& c)
+{
+    std::vector<std::pair<ControlPointPtr, double>> points;
+    if (CAudioProperty* audio = c.GetEnabledAudioProperty())
+        for (const ControlPointPtr& p : audio->GetControlPoints())
+            points.emplace_back(p, p->timestamp);
+    return points;
+}
+
+void restoreEnvelope(CPropertyController& c, CTElement& element,
+                     const std::vector<std::pair<ControlPointPtr, double>>& points)
+{
+    CAudioProperty* audio = c.GetEnabledAudioProperty();
+    if (!audio)
+        return;
+    std::vector<ControlPointPtr> list;
+    for (const auto& [p, t] : points) {
+        p->timestamp = t;
+        list.push_back(p);
+    }
+    audio->ClearControlPoints();
+    audio->AddControlPoints(list);
+    element.AfterResize(1);
+}
+
 bool holds(const CFreezeFramePropertyController& frames, const FreezeFramePtr& f)
 {
     const auto& list = frames.GetFreezeFrames();
@@ -233,8 +258,10 @@ bool CCommandRemoveAllFreezeFrameProperties::Execute()
         e.frames = frames->GetFreezeFrames();
         for (const FreezeFramePtr& f : e.frames)
             frames->RemoveFreezeFrame(f);
+        e.envelopeBefore = envelopeOf(*c);
         c->RemoveAllFreezeFrames(e.frames, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
                                  e.durations);
+        e.envelopeAfter = envelopeOf(*c);
         done_.push_back(std::move(e));
     }
     if (done_.empty())
@@ -263,6 +290,7 @@ void CCommandRemoveAllFreezeFrameProperties::replay(bool undo)
         }
         c->ReapplyRemoveAllFreezeFrames(e.frames, e.durations, undo);
         swapRowsAndAnimations(*c, e, undo);
+        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
     }
     CommandSupport::UpdateDuration(*doc);
     if (undo)

@@ -3,6 +3,7 @@
 #include "commands/CommandSupport.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAudioProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
 
 #include <vector>
@@ -48,6 +49,9 @@ struct FreezeFrameEdit {
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removedAnimations, addedAnimations;
     TransitionDurations durations{};
+    // The sound envelope's points with their times, before and after the
+    // edit, for the edits whose undo cannot be worked out from the frames.
+    std::vector<std::pair<ControlPointPtr, double>> envelopeBefore, envelopeAfter;
 };
 
 // Freeze frames taken out; those no longer on their video are skipped, and

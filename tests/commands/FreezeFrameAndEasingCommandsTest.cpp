@@ -255,3 +255,35 @@ TEST_F(FreezeFrameCommands, StepsAcrossARemovedElementStaySound)
     history.Undo();
     EXPECT_NEAR(clip->GetEndTime(), 11, 1e-9);
 }
+
+TEST_F(FreezeFrameCommands, RemovingEveryOneGivesTheSoundEnvelopeBackOnUndo)
+{
+    auto video = CTVideo::Create(doc->GetTrack(1), doc, MakeVideoInfo(20, true));
+    video->SetBeginTime(12);
+    video->SetEndTime(18);
+    video->SetSourceEnd(6);
+    doc->GetTrack(1)->AddChild(video);
+    CAudioProperty* audio = video->GetController()->GetEnabledAudioProperty();
+    ASSERT_TRUE(audio);
+    audio->AddControlPoint(audio->MakeControlPoint(5.0, 40, 0, false));
+    auto levels = [&] {
+        std::vector<std::pair<double, int>> out;
+        for (const ControlPointPtr& p : audio->GetControlPoints())
+            out.emplace_back(p->timestamp, p->percent);
+        return out;
+    };
+    auto make = [&](double b, double e) {
+        auto f = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(video->GetController(), PropertyTypeId::FreezeFrame));
+        f->SetTimes(b, e);
+        return f;
+    };
+    ASSERT_TRUE(RunNewCommand<CCommandAddFreezeFrameProperty>(doc, Entries{{video, make(13, 14)}, {video, make(16, 17)}}));
+    const auto frozen = levels();
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveAllFreezeFrameProperties>(doc, ElementList{video}));
+    const auto cleared = levels();
+    history.Undo();
+    EXPECT_EQ(levels(), frozen) << "undo gives the still ranges their envelope back";
+    history.Redo();
+    EXPECT_EQ(levels(), cleared);
+}
