@@ -238,16 +238,17 @@ void CMontaroFrame::openFile(const QString& path)
     const QString ext = ProjectPaths::FileExtension(path);
     Json::Value root;
     if (ext == QLatin1String(ProjectPaths::kOldestProjectExtension)) {
-        QString converted;
-        if (!ConvertOldProject(path, &converted)) {
-            // Not a damaged file: one of a generation this version cannot read.
-            QString text = montaroText("IDS_PROJECT_OLDEST_FORMAT",
-                                       "%s is a project of the oldest, binary format (.mtrp), which this version "
-                                       "cannot open yet.");
-            text.replace(QLatin1String("%s"), path);
-            showMessage(text, CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        OldProjectConversion conversion;
+        if (!ConvertOldProject(path, &conversion)) {
+            showMessage(conversion.error, CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
             return;
         }
+        if (conversion.unsupportedMedia)
+            showMessage(LoadLangString(QStringLiteral("MediaBinMenu"), QStringLiteral("IDS_MEDIA_BIN_UNSUPPORTED"),
+                                       QStringLiteral("Cannot load one or more media files because of unsupported "
+                                                      "file type or missing codec.")),
+                        CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
+        const QString converted = conversion.convertedPath;
         if (!CheckProjectFile(converted, &root, true) || !QuerySaveProject())
             return;
         LoadProject(root, converted, path);

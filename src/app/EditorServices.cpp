@@ -8,6 +8,7 @@
 #include "document/CElementFactory.h"
 #include "media/MediaMessages.h"
 #include "model/TimelineSkin.h"
+#include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/SkinPicture.h"
 
@@ -34,6 +35,7 @@ QImage pictureOf(SkinPicture* picture)
 std::shared_ptr<const TimelineSkin> makeTimelineSkin()
 {
     auto skin = std::make_shared<TimelineSkin>();
+    skin->removeColorDefault = CColorScheme::RemoveColorDefault() & 0x00FFFFFFu;
     if (CSkinResources::IsInitialized()) {
         skin->arrowUp = pictureOf(CSkinResources::LayerPropertyArrowUp());
         skin->arrowDown = pictureOf(CSkinResources::LayerPropertyArrowDown());

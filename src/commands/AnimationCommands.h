@@ -3,6 +3,7 @@
 #include "commands/CCommand.h"
 #include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
 
 #include <vector>
 
@@ -33,3 +34,33 @@ private:
 // element's document.
 void RecordAnimationSplit(CPropertyController& controller, std::vector<PropertyPtr> removed,
                           std::vector<PropertyPtr> added);
+
+// New animations on their elements as one step; the playhead goes to the
+// given time and back to where it was on undo.
+class CCommandAddAnimationProperty : public CCommand {
+public:
+    struct Entry {
+        ElementPtr element;
+        AnimationPtr animation;
+    };
+    CCommandAddAnimationProperty(const DocumentPtr& document, std::vector<Entry> entries, double time);
+    bool Execute() override;
+    void Undo() override;
+    void Redo() override { Execute(); }
+    QString GetName() const override { return QStringLiteral("COMMAND: ADD_ANIMATION_PROPERTY"); }
+
+private:
+    void movePlayhead(CTDocument& doc, double t);
+
+    std::weak_ptr<CTDocument> document_;
+    std::vector<Entry> entries_;
+    double time_;
+    double timeBefore_ = 0;
+};
+
+// Pasted animations: the same step under its own name.
+class CCommandAnimationPaste final : public CCommandAddAnimationProperty {
+public:
+    using CCommandAddAnimationProperty::CCommandAddAnimationProperty;
+    QString GetName() const override { return QStringLiteral("COMMAND: PASTE_ANIMATION_PROPERTY"); }
+};

@@ -1,10 +1,14 @@
 #include "commands/DocumentOperations.h"
 
+#include "commands/AnimationCommands.h"
 #include "commands/CCommandHistory.h"
 #include "commands/ElementCommands.h"
+#include "commands/FreezeFrameCommands.h"
 #include "commands/TrackCommands.h"
+#include "commands/TransitionCommands.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTMedia.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
@@ -147,6 +151,90 @@ bool OnDeviceChange(CTDocument& doc)
             viewer->Invalidate(TRect(), true);
     }
     return changed;
+}
+
+} // namespace DocumentOperations
+
+namespace DocumentOperations {
+
+bool ChangeAnimationEasing(CTDocument& doc, int easingId)
+{
+    ElementList chosen;
+    doc.CollectSelected(chosen);
+    std::vector<AnimationPtr> bars;
+    for (const ElementPtr& e : chosen) {
+        const int type = e->GetTypeCode();
+        CPropertyController* c = e->GetController();
+        if ((type == ElementTypeCode::Image || type == ElementTypeCode::Video) && c && c->GetAnimationController())
+            c->GetAnimationController()->GetSelectedAnimations(bars);
+    }
+    return RunNewCommand<CCommandAnimationChangeEasingFunc>(shared(doc), std::move(bars), easingId);
+}
+
+bool AddTransition(CTDocument& doc)
+{
+    ElementList holders;
+    doc.CollectWithTransitionPreview(holders);
+    std::vector<TransitionPtr> replaced, added;
+    for (const ElementPtr& e : holders)
+        if (CTransitionPropertyController* c = CTransitionPropertyController::Of(e.get()))
+            c->CommitDropPreviews(replaced, added);
+    return RunNewCommand<CCommandTransitionAdd>(shared(doc), std::move(replaced), std::move(added), std::move(holders));
+}
+
+bool AddAnimation(CTDocument& doc, const ElementPtr& target)
+{
+    ElementList targets;
+    if (!target || target->IsSelected()) {
+        ElementList selected;
+        doc.CollectSelected(selected);
+        for (const ElementPtr& e : selected)
+            if (e->CanAcceptAnimation())
+                targets.push_back(e);
+    } else if (ElementPtr found = doc.FindById(target->GetId())) {
+        targets.push_back(found);
+    }
+    std::vector<CCommandAddAnimationProperty::Entry> entries;
+    double end = 0;
+    for (const ElementPtr& e : targets) {
+        CPropertyController* c = e->GetController();
+        CAnimationPropertyController* a = c ? c->GetAnimationController() : nullptr;
+        if (!a || !a->pending)
+            continue;
+        const int kind =
+            e->GetTypeCode() == ElementTypeCode::Text ? PropertyTypeId::TextAnimation : PropertyTypeId::ImageAnimation;
+        auto animation = std::dynamic_pointer_cast<CAnimationProperty>(
+            CPropertyController::CreateProperty(c, kind, a->pending->GetAnimationType()));
+        if (!animation)
+            continue;
+        animation->CopyFrom(*a->pending);
+        animation->UpdateOffsetsInElement();
+        end = a->pending->GetEndTime();
+        a->ClearPreview();
+        entries.push_back({e, animation});
+    }
+    if (entries.empty())
+        return false;
+    return RunNewCommand<CCommandAddAnimationProperty>(shared(doc), std::move(entries), end);
+}
+
+bool PasteAnimations(CTDocument& doc, const ElementPtr& element, const std::vector<AnimationPtr>& copies, double t)
+{
+    CPropertyController* c = element ? element->GetController() : nullptr;
+    CAnimationPropertyController* a = c ? c->GetAnimationController() : nullptr;
+    if (!a)
+        return false;
+    std::vector<AnimationPtr> added;
+    a->PasteAnimations(copies, t, &added);
+    if (added.empty())
+        return false;
+    // The command puts them in; until it runs they are not part of the list.
+    for (const AnimationPtr& p : added)
+        a->RemoveAnimation(p);
+    std::vector<CCommandAddAnimationProperty::Entry> entries;
+    for (const AnimationPtr& p : added)
+        entries.push_back({element, p});
+    return RunNewCommand<CCommandAnimationPaste>(shared(doc), std::move(entries), t);
 }
 
 } // namespace DocumentOperations

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CTDocument.h"
+#include "model/properties/CAnimationProperty.h"
 
 // The document's edits of tracks and whole elements.  Each builds one
 // command and runs it through the history, apart from the track height,
@@ -26,5 +27,18 @@ bool AddCaption(CTDocument& doc, const TrackPtr& track, double time, bool movePl
 // Re-checks every media element's file; true when a missing flag changed
 // (the engine composition was then rebuilt).
 bool OnDeviceChange(CTDocument& doc);
+// The selected animation bars of the selected image and video elements
+// take the easing (one step, also with no bar selected).
+bool ChangeAnimationEasing(CTDocument& doc, int easingId);
+// The transition drop previews become transitions, as one step (also when
+// there is none: the drop still ends in a step).
+bool AddTransition(CTDocument& doc);
+// The animation drop previews of the targets (the selection when the target
+// is none or selected) become animations as one step; false, with no step,
+// when no target held one.
+bool AddAnimation(CTDocument& doc, const ElementPtr& target);
+// Copies of the animations, as one group ending at t where the gap under t
+// allows, on the element; false, with no step, when none could be made.
+bool PasteAnimations(CTDocument& doc, const ElementPtr& element, const std::vector<AnimationPtr>& copies, double t);
 
 } // namespace DocumentOperations

@@ -71,6 +71,7 @@ void CAdvancedOptions::Load()
     autoSaveFile = text("AutoSaveFile", autoSaveFile);
     const QString temp = GetDefaultTempFolder();
     tempFolder = FolderOrFallback(text("TempFolder", temp), temp);
+    oldProjectCodePage = text("OldProjectCodePage", QStringLiteral("WINDOWS-1252"));
     openFolder = FolderOrFallback(text("OpenFolder", temp), temp);
     saveFolder = FolderOrFallback(text("SaveFolder", temp), temp);
     exportFolder = FolderOrFallback(text("ExportFolder", temp), temp);

@@ -43,6 +43,9 @@ public:
     static QString GetDefaultImportMediaFolder();
 
     QString tempFolder;
+    // The code page of the 8-bit texts in projects of the oldest generation
+    // (an iconv name); read only, never written.
+    QString oldProjectCodePage = QStringLiteral("WINDOWS-1252");
     QString saveFolder;
     QString openFolder;
     QString exportFolder;

@@ -325,6 +325,12 @@ void NotifyAnimationsChanged(CTDocument& doc)
     doc.NotifyRedraw();
 }
 
+void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements)
+{
+    sendList(doc, Notification::AnimationEasingChanged, LookUpInDocument(doc, elements));
+    doc.NotifyRedraw();
+}
+
 void NotifyAnimationTimingChanged(CTDocument& doc)
 {
     send(doc, Notification::AnimationTimingChanged);

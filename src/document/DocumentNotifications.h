@@ -60,6 +60,8 @@ void NotifyTransitionRemoved(CTDocument& doc);
 void NotifyTransitionTimingChanged(CTDocument& doc, const ElementList& elements);
 void NotifyTransitionTypeChanged(CTDocument& doc, CTObject* transition);
 void NotifyAnimationsChanged(CTDocument& doc);
+// Code 13 with the elements whose animations took a new easing.
+void NotifyAnimationEasingChanged(CTDocument& doc, const ElementList& elements);
 void NotifyAnimationTimingChanged(CTDocument& doc);
 void NotifyImagePropertyReset(CTDocument& doc);
 void NotifyBatchImagePropertyChanged(CTDocument& doc);

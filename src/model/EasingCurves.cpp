@@ -76,7 +76,7 @@ const EasingCurve& GetEasingCurve(int id)
     return it == table.end() ? none : it->second;
 }
 
-float EaseValue(float a, float b, float p, int easingId)
+float EaseLerp(float a, float b, float p, int easingId)
 {
     if (a == b || p <= 0)
         return a;
@@ -84,7 +84,8 @@ float EaseValue(float a, float b, float p, int easingId)
         return b;
     const EasingCurve& curve = GetEasingCurve(easingId);
     const double e = curve ? curve(p) : p;
-    return float(a + e * (double(b) - a));
+    const float difference = b - a;
+    return float(e * difference + a);
 }
 
 double StepBackOneFrame(double& time, double fps)

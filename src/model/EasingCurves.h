@@ -29,9 +29,13 @@ inline int SanitizeEasingId(int id)
     return IsKnownEasingId(id) ? id : EasingId::Linear;
 }
 
-// a when a equals b or p <= 0, b when p >= 1, else a + E(p) * (b - a).
-// An id without a curve eases linearly.
-float EaseValue(float a, float b, float p, int easingId);
+// a when a equals b or p <= 0, b when p >= 1, else E(p) * (b - a) + a with
+// the difference in single precision.  An id without a curve eases linearly.
+float EaseLerp(float a, float b, float p, int easingId);
+inline float EaseValue(float a, float b, float p, int easingId)
+{
+    return EaseLerp(a, b, p, easingId);
+}
 
 // Moves the time back by one frame at fps and returns it.
 double StepBackOneFrame(double& time, double fps);

@@ -38,6 +38,8 @@ struct TimelineSkin {
     QColor filterBar = ColorFromColorRef(0xC5681A);
     QColor filterBarSelected = ColorFromColorRef(0x2EC8FF);
     QColor advancedFilterBar = ColorFromColorRef(0x854612);
+    // The colour a new remove-colour filter keys out (0x00BBGGRR).
+    std::uint32_t removeColorDefault = 0x00FF00;
     QColor clipSpeedBar = ColorFromColorRef(0x452509);
     QColor clipSpeedBarSelected = ColorFromColorRef(0x2EC8FF);
     QColor freezeFrameEdgeOuter = ColorFromColorRef(0x3B342D);

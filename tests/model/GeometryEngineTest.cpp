@@ -148,7 +148,7 @@ struct Timeline : DocumentFixture {
         early->GetController()->AddLayerProperty(speed);
         auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(early->GetController(), 38));
         freeze->SetTimes(1, 1.5);
-        early->GetController()->GetFreezeFrameController()->Add(freeze);
+        early->GetController()->GetFreezeFrameController()->AddFreezeFrame(freeze);
         missing = AddClip(doc, a, 7, 8);
         missing->SetMediaMissing(1);
         text = std::make_shared<TestText>(b, doc);

@@ -190,7 +190,7 @@ TEST(MediaElements, VideoProjectKeysInEveryGeneration)
     v->GetController()->blendMode = 3;
     auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(v->GetController(), 38));
     freeze->SetTimes(2, 3);
-    v->GetController()->GetFreezeFrameController()->Add(freeze);
+    v->GetController()->GetFreezeFrameController()->AddFreezeFrame(freeze);
     Json::Value out(Json::objectValue);
     v->WriteJson(out, false);
     EXPECT_EQ(out["audioEnable"].asInt(), 1);
@@ -325,7 +325,7 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     audio->AddControlPoint(audio->MakeControlPoint(4.0, 50, 0, false));
     auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(v->GetController(), 38));
     freeze->SetTimes(2, 4);
-    v->GetController()->GetFreezeFrameController()->Add(freeze);
+    v->GetController()->GetFreezeFrameController()->AddFreezeFrame(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
     TransitionDurations durations{};
@@ -340,7 +340,7 @@ TEST(FreezeFrames, InsertLengthensAndHoldsTheEnvelopeLevel)
     ASSERT_EQ(cell->GetFreezeFrames().size(), 1u);
     EXPECT_DOUBLE_EQ(cell->GetFreezeFrames()[0].begin, 2);
 
-    v->GetController()->GetFreezeFrameController()->Remove(freeze);
+    v->GetController()->GetFreezeFrameController()->RemoveFreezeFrame(freeze);
     v->GetController()->RemoveFreezeFrame(*freeze, removedRows, addedRows, removed, added, durations);
     EXPECT_NEAR(v->GetEndTime(), 6, 1e-9);
     EXPECT_EQ(audio->EnvelopeValueAt(4.0), 50);
@@ -382,7 +382,7 @@ TEST(FreezeFrames, FiltersSpanAndAnimationsSplitAtTheStillRange)
 
     auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(CPropertyController::CreateProperty(c, 38));
     freeze->SetTimes(4, 6);
-    c->GetFreezeFrameController()->Add(freeze);
+    c->GetFreezeFrameController()->AddFreezeFrame(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
     TransitionDurations durations{};
@@ -414,7 +414,7 @@ TEST(FreezeFrames, FiltersSpanAndAnimationsSplitAtTheStillRange)
     EXPECT_NEAR(held->opacity, opacityAt4, 0.01);
 
     // Removing the freeze frame gives the filters their times back.
-    c->GetFreezeFrameController()->Remove(freeze);
+    c->GetFreezeFrameController()->RemoveFreezeFrame(freeze);
     std::vector<LayerPropertyPtr> removedRows2, addedRows2;
     std::vector<PropertyPtr> removed2, added2;
     c->RemoveFreezeFrame(*freeze, removedRows2, addedRows2, removed2, added2, durations);

@@ -76,7 +76,7 @@ std::shared_ptr<CFreezeFrameProperty> insertFreeze(const CTElement& v, double b,
     auto freeze = std::static_pointer_cast<CFreezeFrameProperty>(
         CPropertyController::CreateProperty(c, PropertyTypeId::FreezeFrame));
     freeze->SetTimes(b, e);
-    c->GetFreezeFrameController()->Add(freeze);
+    c->GetFreezeFrameController()->AddFreezeFrame(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
     c->InsertFreezeFrame(*freeze, removedRows, addedRows, removed, added, durations);
@@ -268,17 +268,17 @@ TEST(ElementTransitions, FreezeFramesKeepTheTransitionsOffTheStillRangeAndUndo)
     EXPECT_DOUBLE_EQ(durations[1], 2);
 
     // Undo and redo swap the lengths with the record.
-    c->GetFreezeFrameController()->Remove(freeze);
+    c->GetFreezeFrameController()->RemoveFreezeFrame(freeze);
     c->ReapplyFreezeFrameInsert(*freeze, durations, true);
     EXPECT_NEAR(v->GetEndTime(), 10, 1e-6);
     expectRanges(*v, {0, 2}, {8, 10});
-    c->GetFreezeFrameController()->Add(freeze);
+    c->GetFreezeFrameController()->AddFreezeFrame(freeze);
     c->ReapplyFreezeFrameInsert(*freeze, durations, false);
     expectRanges(*v, {0, 2}, {12, 13});
 
     // Removing it again: the transition began where the still range ended,
     // so it keeps its length.
-    c->GetFreezeFrameController()->Remove(freeze);
+    c->GetFreezeFrameController()->RemoveFreezeFrame(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
     TransitionDurations removal{};
@@ -317,7 +317,7 @@ TEST(ElementTransitions, RemovingEveryFreezeFrameGivesTheTransitionsTheirStretch
     // An end transition placed over the second still range's end.
     place(*v, 1, 5.5);
     for (const auto& freeze : frames)
-        c->GetFreezeFrameController()->Remove(freeze);
+        c->GetFreezeFrameController()->RemoveFreezeFrame(freeze);
     std::vector<LayerPropertyPtr> removedRows, addedRows;
     std::vector<PropertyPtr> removed, added;
     TransitionDurations durations{};

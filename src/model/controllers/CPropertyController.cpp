@@ -578,13 +578,11 @@ void CPropertyController::RemoveAllFreezeFrames(const std::vector<std::shared_pt
     for (const LayerPtr& l : layers_)
         l->RemoveAllFreezeFrames(frames, removedProperties, addedProperties, owner_->GetBeginTime(), owner_->GetEndTime());
     if (animationController_) {
-        // The latest first, so that the earlier ranges keep their times.
-        std::vector<std::shared_ptr<CFreezeFrameProperty>> sorted = frames;
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const auto& a, const auto& b) { return a->GetBeginTime() > b->GetBeginTime(); });
-        for (const auto& f : sorted)
-            animationController_->RemoveFreezeRange(f->GetBeginTime(), f->GetEndTime(), removedAnimations,
-                                                    addedAnimations);
+        std::vector<std::pair<double, double>> ranges;
+        for (const auto& f : frames)
+            ranges.emplace_back(f->GetBeginTime(), f->GetEndTime());
+        std::sort(ranges.begin(), ranges.end());
+        animationController_->RemoveAllTimeRanges(ranges, removedAnimations, addedAnimations);
     }
     if (transitionController_) {
         std::vector<std::shared_ptr<CFreezeFrameProperty>> inOrder = frames;

@@ -92,6 +92,8 @@ public:
     PropertyPtr GetBaseProperty() const;
     PropertyPtr GetAnimatedValueAt(double t) const;
     PropertyPtr GetPlacedValueAt(double t) const;
+    // The value at t from the committed animations alone (no drop preview).
+    PropertyPtr GetCommittedPropertyAt(double t) const { return GetPlacedValueAt(t); }
     PropertyPtr ApplyBehaviorsAt(const PropertyPtr& property, double t) const;
     void SetBaseImageProperty(const CImageProperty* value);
     void StoreImagePropertyAt(double t, const CImageProperty* value);

@@ -1,6 +1,8 @@
 #include "model/controllers/ElementRangeEdits.h"
 
 #include "model/controllers/CPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CFreezeFrameProperty.h"
 #include "model/TimeCompare.h"
 
 namespace ElementRangeEdits {
@@ -115,6 +117,16 @@ void SplitAt(const CTElement& e, ElementList& pieces, double t, const Options& o
     setBegin(e, *second, t, o);
     dropTransition(*first, 1, o);
     dropTransition(*second, 0, o);
+    // Each piece keeps only the time-ranged properties of its own range.
+    for (CTElement* piece : {first.get(), second.get()}) {
+        CPropertyController* c = piece->GetController();
+        if (!c)
+            continue;
+        if (CAnimationPropertyController* a = c->GetAnimationController())
+            a->KeepWithinRange(piece->GetBeginTime(), piece->GetEndTime());
+        if (CFreezeFramePropertyController* f = c->GetFreezeFrameController())
+            f->KeepWithinRange(piece->GetBeginTime(), piece->GetEndTime());
+    }
     // Each piece's remaining transition sits against its own edge again.
     if (o.transitions) {
         first->MoveTo(first->GetBeginTime());

@@ -209,7 +209,10 @@ double CTElement::ConvertTimeBySpeed(double t, int toSource) const
     // A speed from a damaged file must not make times endless.
     if (!std::isfinite(speed) || speed <= 0)
         speed = 1.0;
-    return SnapToFrameBoundary(toSource ? t * speed : t / speed, GetFrameRate());
+    // A length going back (a removed still range) snaps as the same length
+    // going forward: the frame snap itself truncates toward zero.
+    const double v = toSource ? t * speed : t / speed;
+    return v < 0 ? -SnapToFrameBoundary(-v, GetFrameRate()) : SnapToFrameBoundary(v, GetFrameRate());
 }
 
 void CTElement::ApplySpeedChange(double oldSpeed, double newSpeed, bool keepBegin)
@@ -266,7 +269,7 @@ std::shared_ptr<CFreezeFrameProperty> CTElement::GetFreezeFrameAtX(int x) const
     if (!frames || !viewer)
         return nullptr;
     const double t = viewer->PixelsToTime(x, viewer->GetTimelineScale() >= 1.0);
-    return frames->FreezeFrameAt(t);
+    return frames->FindFreezeFrameAt(t);
 }
 
 bool CTElement::HasFreezeFrameAt(int x) const
@@ -289,7 +292,7 @@ bool CTElement::CanAddFreezeFrameAt(double t) const
     if (IsStrictlyBefore(t, begin_) || !IsStrictlyBefore(t, end_))
         return false;
     CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr;
-    return frames && !frames->FreezeFrameAt(t);
+    return frames && !frames->FindFreezeFrameAt(t);
 }
 
 void CTElement::FillEngineCell(KerboVE::KerboVECell* cell)

@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/CTDocument.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
@@ -179,9 +180,12 @@ void CTTrack::CollectElements(ElementList& list) const
     list.insert(list.end(), children_.begin(), children_.end());
 }
 
-void CTTrack::CollectWithTransitionPreview(ElementList&) const
+void CTTrack::CollectWithTransitionPreview(ElementList& list) const
 {
-    // Elements that take transitions arrive with their kinds.
+    for (const ElementPtr& e : children_)
+        if (const CTransitionPropertyController* c = CTransitionPropertyController::Of(e.get()))
+            if (c->GetPreview(0) || c->GetPreview(1))
+                list.push_back(e);
 }
 
 void CTTrack::CollectWithTransitions(ElementList&) const

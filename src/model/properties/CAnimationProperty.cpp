@@ -504,6 +504,26 @@ void CAnimationPropertyController::SortAnimations()
                      [](const AnimationPtr& a, const AnimationPtr& b) { return CompareAnimationsByBegin(*a, *b); });
     if (!animations_.empty() && owner_)
         animations_.front()->SetStartProperty(owner_->GetBaseProperty());
+    // Each animation starts from where the one before it ends.
+    for (size_t i = 1; i < animations_.size(); ++i)
+        animations_[i]->SetStartProperty(animations_[i - 1]->GetEndProperty());
+}
+
+AnimationPtr CAnimationPropertyController::FindAnimationForTime(double t) const
+{
+    for (const AnimationPtr& a : animations_)
+        if (IsStrictlyAfter(a->GetEndTime(), t))
+            return a;
+    return animations_.empty() ? nullptr : animations_.back();
+}
+
+AnimationPtr CAnimationPropertyController::FindPrecedingAnimation(double t) const
+{
+    AnimationPtr found;
+    for (const AnimationPtr& a : animations_)
+        if (IsStrictlyBefore(a->GetBeginTime(), t) && !IsStrictlyAfter(a->GetEndTime(), t))
+            found = a;
+    return found;
 }
 
 AnimationPtr CAnimationPropertyController::AnimationAt(double t) const
@@ -516,6 +536,16 @@ AnimationPtr CAnimationPropertyController::AnimationAt(double t) const
 
 PropertyPtr CAnimationPropertyController::GetValueAt(double t) const
 {
+    const AnimationPtr& p = pending;
+    if (!p)
+        return GetPlacedValueAt(t);
+    if (animations_.empty())
+        return IsStrictlyBefore(p->GetEndTime(), t) ? p->GetEndProperty() : p->GetValueAt(t);
+    const AnimationPtr n = FindAnimationForTime(t);
+    if (!IsStrictlyAfter(n->GetEndTime(), p->GetBeginTime()))
+        return !IsStrictlyAfter(t, n->GetEndTime()) ? GetPlacedValueAt(t) : p->GetValueAt(t);
+    if (!IsStrictlyAfter(p->GetEndTime(), n->GetBeginTime()))
+        return !IsStrictlyAfter(t, p->GetEndTime()) ? p->GetValueAt(t) : GetPlacedValueAt(t);
     return GetPlacedValueAt(t);
 }
 

@@ -147,8 +147,13 @@ public:
     void SortAnimations();
     // The animation whose range holds t (begin inclusive, end exclusive).
     AnimationPtr AnimationAt(double t) const;
-    // The element's value at t from the animations, or null when none
-    // covers t and none lies before it.
+    // The first animation that ends after t, else the last; null for an
+    // empty list.
+    AnimationPtr FindAnimationForTime(double t) const;
+    // Of the animations that begin before t, the last that has ended by t.
+    AnimationPtr FindPrecedingAnimation(double t) const;
+    // The element's value at t from the animations with the drop preview
+    // shown where it lies, or null when no animation answers.
     PropertyPtr GetValueAt(double t) const;
     // The same from the placed animations only, never the pending one.
     PropertyPtr GetPlacedValueAt(double t) const;
@@ -163,6 +168,45 @@ public:
     int SplitAt(double t, std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added,
                 const CImageProperty* value);
     void CopyFrom(const CAnimationPropertyController& other);
+    // Appends the selected animations, in the order they became selected.
+    void GetSelectedAnimations(std::vector<AnimationPtr>& out) const;
+    void CollectAnimations(std::vector<AnimationPtr>& out, bool selectedOnly) const;
+    // A piece of a split element keeps what lies in its own range: the rest
+    // goes, an animation across an edge is cut there with the value it had
+    // at the edge, and the value at the begin becomes the piece's base.
+    void KeepWithinRange(double begin, double end);
+
+    // Timing edits.  An animation never lasts less than three frames.
+    static constexpr int kMinimumFrames = 3;
+    // A library animation dragged onto the element at t: false (and nothing
+    // changes) when it does not fit.
+    bool PreviewDrop(int presetType, double t, const TRect& bar);
+    // Drops the preview and undoes what showing it changed in the chain.
+    void ClearPreview();
+    // Moves the new animation [t - d, t] into a free gap, shortening it to
+    // fill one; false when no gap after t takes it or it would be shorter
+    // than the minimum.
+    bool FitNewAnimation(double& t, double& d) const;
+    // The animation after x starts from x's end.
+    void LinkFollowing(const AnimationPtr& x);
+    // The free range around t; inside an animation, the gap before it.
+    void GetGapAt(double t, double& begin, double& end) const;
+    // Latest end less earliest begin; sorts the list by begin.
+    static double GetSpan(std::vector<AnimationPtr>& animations);
+    // New animations for copied ones, as one group ending at t where the gap
+    // allows (t is moved as the gap demands and handed back).
+    void PasteAnimations(std::vector<AnimationPtr> copies, double& t, std::vector<AnimationPtr>* added = nullptr);
+    // How far an edge may move left (first) and right (second); edge 0 is
+    // the end.  An animation not in the list leaves both as they are.
+    void GetResizeLimits(const AnimationPtr& animation, double& first, double& second, int edge) const;
+    // Corrects the delta of a move of the selected group (direction 0:
+    // earlier) so that it stays in the element and overlaps nothing.
+    bool LimitGroupMove(const std::vector<AnimationPtr>& group, double& delta, int direction) const;
+    static void ShiftAnimations(const std::vector<AnimationPtr>& animations, double delta);
+    // Every freeze frame (sorted by begin) went at once: the animations
+    // come back to their times before them; those wholly frozen go.
+    void RemoveAllTimeRanges(const std::vector<std::pair<double, double>>& frames, std::vector<PropertyPtr>& removed,
+                             std::vector<PropertyPtr>& added);
     // Freeze-frame edits of the owner, as the property rows make them: an
     // animation across the frozen range's begin is split there (both parts
     // carry the value at the split), what follows moves; on removal what
@@ -191,9 +235,12 @@ public:
     void DeselectAll();
 
     std::vector<AnimationPtr> selected;
+    // The drop preview: never a member of the list.
     AnimationPtr pending;
 
 private:
+    double frameRate() const;
+    AnimationPtr makeLike(const CAnimationProperty& a) const;
     void read(const Json::Value& object, int version);
     // After a read: no animation with a time that is not finite or across
     // the one before.

@@ -3,6 +3,7 @@
 #include "core/CMultiLanguage.h"
 #include "model/properties/CColorLUTProperty.h"
 #include "model/properties/CPortionMosaicProperty.h"
+#include "model/properties/CRemoveColorProperty.h"
 #include "model/TimelineSkin.h"
 
 #include <QPainter>
@@ -280,6 +281,7 @@ std::shared_ptr<CPropertyBase> CreateFilterProperty(CPropertyController* owner, 
     switch (kind->typeId) {
     case PropertyTypeId::ColorLUT: return std::make_shared<CColorLUTProperty>(owner);
     case PropertyTypeId::ColorPass: return std::make_shared<CColorPassProperty>(owner);
+    case PropertyTypeId::RemoveColor: return std::make_shared<CRemoveColorProperty>(owner);
     case PropertyTypeId::PortionMosaic: return std::make_shared<CPortionMosaicProperty>(owner);
     default: return std::make_shared<CFilterPropertyKind>(owner, *kind);
     }

@@ -75,12 +75,17 @@ bool CFreezeFrameProperty::Draw(QPainter& dc, QPoint origin)
     return true;
 }
 
-void CFreezeFramePropertyController::Add(const FreezeFramePtr& frame)
+bool CFreezeFramePropertyController::AddFreezeFrame(const FreezeFramePtr& frame)
 {
     if (!frame)
-        return;
+        return false;
+    for (const FreezeFramePtr& f : frames_)
+        if (f == frame || TimesEqual(f->GetBeginTime(), frame->GetBeginTime()))
+            return false;
     frames_.push_back(frame);
     sort();
+    frame->UpdateOffset();
+    return true;
 }
 
 void CFreezeFramePropertyController::sort()
@@ -89,17 +94,47 @@ void CFreezeFramePropertyController::sort()
                      [](const FreezeFramePtr& a, const FreezeFramePtr& b) { return CompareBeginTime(*a, *b); });
 }
 
-void CFreezeFramePropertyController::Remove(const FreezeFramePtr& frame)
+bool CFreezeFramePropertyController::RemoveFreezeFrame(const FreezeFramePtr& frame)
 {
-    frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
+    const auto it = std::find(frames_.begin(), frames_.end(), frame);
+    if (it == frames_.end())
+        return false;
+    frames_.erase(it);
+    return true;
 }
 
-FreezeFramePtr CFreezeFramePropertyController::FreezeFrameAt(double t) const
+double CFreezeFramePropertyController::SetFreezeFrameDuration(const FreezeFramePtr& frame, double length)
 {
-    for (const FreezeFramePtr& f : frames_)
-        if (!IsStrictlyBefore(t, f->GetBeginTime()) && IsStrictlyBefore(t, f->GetEndTime()))
+    if (!frame)
+        return 0;
+    frame->SetEndTime(frame->GetBeginTime() + length);
+    return frame->GetEndTime();
+}
+
+FreezeFramePtr CFreezeFramePropertyController::FindFreezeFrameAt(double t) const
+{
+    const CTElement* element = owner_ ? owner_->GetOwnerElement() : nullptr;
+    const double fps = UsableFrameRate(element ? element->GetFrameRate() : kFallbackFrameRate);
+    for (const FreezeFramePtr& f : frames_) {
+        const double a = SnapToFrameBoundary(f->GetBeginTime(), fps);
+        const double c = SnapToFrameBoundary(f->GetEndTime(), fps);
+        if (TimesEqual(a, c) ? TimesEqual(t, a) : !IsStrictlyBefore(t, a) && IsStrictlyBefore(t, c))
             return f;
+    }
     return nullptr;
+}
+
+void CFreezeFramePropertyController::KeepWithinRange(double begin, double end)
+{
+    std::vector<FreezeFramePtr> kept;
+    for (const FreezeFramePtr& f : frames_) {
+        if (!IsStrictlyAfter(f->GetEndTime(), begin) || !IsStrictlyBefore(f->GetBeginTime(), end))
+            continue;
+        f->SetTimes(std::max(f->GetBeginTime(), begin), std::min(f->GetEndTime(), end));
+        f->UpdateOffset();
+        kept.push_back(f);
+    }
+    frames_ = std::move(kept);
 }
 
 void CFreezeFramePropertyController::BackupTimes()
@@ -114,8 +149,9 @@ void CFreezeFramePropertyController::SnapToFrames(double fps, bool fromBackup)
     const bool useBackup = fromBackup && backups_.size() == frames_.size();
     for (size_t i = 0; i < frames_.size(); ++i) {
         const double b = useBackup ? backups_[i].begin : frames_[i]->GetBeginTime();
-        const double e = useBackup ? backups_[i].end : frames_[i]->GetEndTime();
-        frames_[i]->SetTimes(SnapToFrameBoundary(b, fps), SnapToFrameBoundary(e, fps));
+        const double length = frames_[i]->GetEndTime() - frames_[i]->GetBeginTime();
+        const double snapped = SnapToFrameBoundary(b, fps);
+        frames_[i]->SetTimes(snapped, snapped + length);
     }
 }
 

@@ -44,11 +44,20 @@ public:
     explicit CFreezeFramePropertyController(CPropertyController* owner) : owner_(owner) {}
 
     const std::vector<FreezeFramePtr>& GetFreezeFrames() const { return frames_; }
-    void Add(const FreezeFramePtr& frame);
-    void Remove(const FreezeFramePtr& frame);
-    // The freeze frame whose range holds t, or null.
-    FreezeFramePtr FreezeFrameAt(double t) const;
+    // False, changing nothing, when a freeze frame already begins there.
+    bool AddFreezeFrame(const FreezeFramePtr& frame);
+    // False when the freeze frame was not in the list.
+    bool RemoveFreezeFrame(const FreezeFramePtr& frame);
+    // Sets the length; returns the new end.  The list is not touched.
+    static double SetFreezeFrameDuration(const FreezeFramePtr& frame, double length);
+    // The freeze frame whose range, snapped to the project's frames, holds
+    // t (open at its end); one shorter than a frame holds its begin only.
+    FreezeFramePtr FindFreezeFrameAt(double t) const;
+    // Each begin (or, from the backup, the begin a drag started from) goes
+    // to the nearer frame; the lengths stay.
     void SnapToFrames(double fps, bool fromBackup);
+    // A piece of a split element keeps what lies in its own range, cut to it.
+    void KeepWithinRange(double begin, double end);
     void BackupTimes();
     void CopyFrom(const CFreezeFramePropertyController& other);
     // The engine's list of {begin, length}, one per freeze frame in order.

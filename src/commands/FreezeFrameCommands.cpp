@@ -1,0 +1,403 @@
+#include "commands/FreezeFrameCommands.h"
+
+#include "document/DocumentNotifications.h"
+#include "model/elements/CTElement.h"
+#include "model/properties/CAudioProperty.h"
+
+#include <algorithm>
+#include <cmath>
+
+CCommandAddFreezeFrameProperty::CCommandAddFreezeFrameProperty(const DocumentPtr& document, std::vector<Entry> frames)
+    : CDocumentCommand(document), requested_(std::move(frames))
+{
+}
+
+bool CCommandAddFreezeFrameProperty::Execute()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return false;
+    for (const Entry& e : requested_) {
+        CPropertyController* c = e.element ? e.element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || !e.frame || !frames->AddFreezeFrame(e.frame))
+            continue; // refused: the element keeps its length
+        Done d{e.element, e.frame, {}, {}, {}, {}, {}};
+        c->InsertFreezeFrame(*e.frame, d.removedRows, d.addedRows, d.removedAnimations, d.addedAnimations,
+                             d.durations);
+        done_.push_back(std::move(d));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    notify();
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAddFreezeFrameProperty::swapIn(Done& d, bool undo)
+{
+    CPropertyController* c = d.element->GetController();
+    CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+    if (!frames)
+        return;
+    if (undo)
+        frames->RemoveFreezeFrame(d.frame);
+    else
+        frames->AddFreezeFrame(d.frame);
+    c->ReapplyFreezeFrameInsert(*d.frame, d.durations, undo);
+    // The sound's envelope holds its level over the still range again, or
+    // lets go of it.
+    if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
+        if (undo)
+            audio->RemoveFreezeFrame(*d.frame);
+        else
+            audio->InsertFreezeFrame(*d.frame);
+        d.element->AfterResize(1);
+    }
+    const auto& rowsOut = undo ? d.addedRows : d.removedRows;
+    const auto& rowsIn = undo ? d.removedRows : d.addedRows;
+    for (const LayerPropertyPtr& p : rowsOut)
+        c->RemoveLayerProperty(p);
+    for (const LayerPropertyPtr& p : rowsIn)
+        c->AddLayerProperty(p);
+    if (CAnimationPropertyController* a = c->GetAnimationController()) {
+        for (const PropertyPtr& p : undo ? d.addedAnimations : d.removedAnimations)
+            a->RemoveAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+        for (const PropertyPtr& p : undo ? d.removedAnimations : d.addedAnimations)
+            a->AddAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+    }
+}
+
+void CCommandAddFreezeFrameProperty::Undo()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it)
+        swapIn(*it, true);
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameRemoved(*doc, {});
+    MarkProjectModified();
+}
+
+void CCommandAddFreezeFrameProperty::Redo()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    for (Done& d : done_)
+        swapIn(d, false);
+    CommandSupport::UpdateDuration(*doc);
+    notify();
+    MarkProjectModified();
+}
+
+void CCommandAddFreezeFrameProperty::notify()
+{
+    ElementList elements;
+    for (const Done& d : done_)
+        if (std::find(elements.begin(), elements.end(), d.element) == elements.end())
+            elements.push_back(d.element);
+    if (DocumentPtr doc = Document())
+        NotifyFreezeFrameAdded(*doc, elements);
+}
+
+std::vector<FreezeFramePtr> CCommandAddFreezeFrameProperty::AddedFrames() const
+{
+    std::vector<FreezeFramePtr> out;
+    for (const Done& d : done_)
+        out.push_back(d.frame);
+    return out;
+}
+
+namespace {
+
+// Rows and animations back to how they were before the edit (undo) or after.
+void swapRowsAndAnimations(CPropertyController& c, const FreezeFrameEdit& e, bool undo)
+{
+    for (const LayerPropertyPtr& p : undo ? e.addedRows : e.removedRows)
+        c.RemoveLayerProperty(p);
+    for (const LayerPropertyPtr& p : undo ? e.removedRows : e.addedRows)
+        c.AddLayerProperty(p);
+    if (CAnimationPropertyController* a = c.GetAnimationController()) {
+        for (const PropertyPtr& p : undo ? e.addedAnimations : e.removedAnimations)
+            a->RemoveAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+        for (const PropertyPtr& p : undo ? e.removedAnimations : e.addedAnimations)
+            a->AddAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+    }
+}
+
+ElementList elementsOf(const std::vector<FreezeFrameEdit>& edits)
+{
+    ElementList list;
+    for (const FreezeFrameEdit& e : edits)
+        if (std::find(list.begin(), list.end(), e.element) == list.end())
+            list.push_back(e.element);
+    return list;
+}
+
+std::vector<std::pair<ControlPointPtr, double>> envelopeOf(CPropertyController& c)
+{
+    std::vector<std::pair<ControlPointPtr, double>> points;
+    if (CAudioProperty* audio = c.GetEnabledAudioProperty())
+        for (const ControlPointPtr& p : audio->GetControlPoints())
+            points.emplace_back(p, p->timestamp);
+    return points;
+}
+
+void restoreEnvelope(CPropertyController& c, CTElement& element,
+                     const std::vector<std::pair<ControlPointPtr, double>>& points)
+{
+    CAudioProperty* audio = c.GetEnabledAudioProperty();
+    if (!audio)
+        return;
+    std::vector<ControlPointPtr> list;
+    for (const auto& [p, t] : points) {
+        p->timestamp = t;
+        list.push_back(p);
+    }
+    audio->ClearControlPoints();
+    audio->AddControlPoints(list);
+    element.AfterResize(1);
+}
+
+bool holds(const CFreezeFramePropertyController& frames, const FreezeFramePtr& f)
+{
+    const auto& list = frames.GetFreezeFrames();
+    return std::find(list.begin(), list.end(), f) != list.end();
+}
+
+} // namespace
+
+CCommandRemoveFreezeFrameProperty::CCommandRemoveFreezeFrameProperty(
+    const DocumentPtr& document, std::vector<CCommandAddFreezeFrameProperty::Entry> frames)
+    : CDocumentCommand(document), requested_(std::move(frames))
+{
+}
+
+bool CCommandRemoveFreezeFrameProperty::Execute()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return false;
+    for (const auto& r : requested_) {
+        CPropertyController* c = r.element ? r.element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || !r.frame || !frames->RemoveFreezeFrame(r.frame))
+            continue;
+        FreezeFrameEdit e;
+        e.element = r.element;
+        e.frames = {r.frame};
+        c->RemoveFreezeFrame(*r.frame, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
+                             e.durations);
+        done_.push_back(std::move(e));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandRemoveFreezeFrameProperty::replay(bool undo)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    auto step = [&](FreezeFrameEdit& e) {
+        CPropertyController* c = e.element->GetController();
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames)
+            return;
+        if (undo)
+            frames->AddFreezeFrame(e.frames.front());
+        else
+            frames->RemoveFreezeFrame(e.frames.front());
+        c->ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
+        if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
+            if (undo)
+                audio->InsertFreezeFrame(*e.frames.front());
+            else
+                audio->RemoveFreezeFrame(*e.frames.front());
+            e.element->AfterResize(1);
+        }
+        swapRowsAndAnimations(*c, e, undo);
+    };
+    if (undo)
+        std::for_each(done_.rbegin(), done_.rend(), step);
+    else
+        std::for_each(done_.begin(), done_.end(), step);
+    CommandSupport::UpdateDuration(*doc);
+    if (undo)
+        NotifyFreezeFrameAdded(*doc, elementsOf(done_));
+    else
+        NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+}
+
+CCommandRemoveAllFreezeFrameProperties::CCommandRemoveAllFreezeFrameProperties(const DocumentPtr& document,
+                                                                               ElementList elements)
+    : CDocumentCommand(document), requested_(std::move(elements))
+{
+}
+
+bool CCommandRemoveAllFreezeFrameProperties::Execute()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return false;
+    for (const ElementPtr& element : requested_) {
+        CPropertyController* c = element ? element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || frames->GetFreezeFrames().empty())
+            continue;
+        FreezeFrameEdit e;
+        e.element = element;
+        e.frames = frames->GetFreezeFrames();
+        for (const FreezeFramePtr& f : e.frames)
+            frames->RemoveFreezeFrame(f);
+        e.envelopeBefore = envelopeOf(*c);
+        c->RemoveAllFreezeFrames(e.frames, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
+                                 e.durations);
+        e.envelopeAfter = envelopeOf(*c);
+        done_.push_back(std::move(e));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandRemoveAllFreezeFrameProperties::replay(bool undo)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    for (FreezeFrameEdit& e : done_) {
+        CPropertyController* c = e.element->GetController();
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames)
+            continue;
+        for (const FreezeFramePtr& f : e.frames) {
+            if (undo)
+                frames->AddFreezeFrame(f);
+            else
+                frames->RemoveFreezeFrame(f);
+        }
+        c->ReapplyRemoveAllFreezeFrames(e.frames, e.durations, undo);
+        swapRowsAndAnimations(*c, e, undo);
+        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
+    }
+    CommandSupport::UpdateDuration(*doc);
+    if (undo)
+        NotifyFreezeFrameAdded(*doc, elementsOf(done_));
+    else
+        NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
+    MarkProjectModified();
+}
+
+CCommandAdjustFreezeFramePropertiesDuration::CCommandAdjustFreezeFramePropertiesDuration(
+    const DocumentPtr& document, std::vector<CCommandAddFreezeFrameProperty::Entry> frames, double duration)
+    : CDocumentCommand(document), requested_(std::move(frames)), duration_(duration)
+{
+}
+
+bool CCommandAdjustFreezeFramePropertiesDuration::Execute()
+{
+    DocumentPtr doc = Document();
+    // A length that is not a positive number leaves every freeze frame alone.
+    if (!doc || !(duration_ > 0) || !std::isfinite(duration_))
+        return false;
+    for (const auto& r : requested_) {
+        CPropertyController* c = r.element ? r.element->GetController() : nullptr;
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames || !r.frame || !holds(*frames, r.frame))
+            continue;
+        FreezeFrameEdit e;
+        e.element = r.element;
+        e.frames = {r.frame};
+        e.otherEnd = r.frame->GetEndTime();
+        lengths_.push_back(r.frame->GetEndTime() - r.frame->GetBeginTime());
+        CFreezeFramePropertyController::SetFreezeFrameDuration(r.frame, duration_);
+        c->AdjustFreezeFrameDuration(*r.frame, e.otherEnd, e.removedRows, e.addedRows, e.removedAnimations,
+                                     e.addedAnimations, e.durations);
+        done_.push_back(std::move(e));
+    }
+    if (done_.empty())
+        return false;
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameDurationChanged(*doc, elementsOf(done_));
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAdjustFreezeFramePropertiesDuration::replay(bool undo)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    for (size_t i = 0; i < done_.size(); ++i) {
+        FreezeFrameEdit& e = done_[undo ? done_.size() - 1 - i : i];
+        const double before = lengths_[undo ? done_.size() - 1 - i : i];
+        CPropertyController* c = e.element->GetController();
+        if (!c)
+            continue;
+        const FreezeFramePtr& f = e.frames.front();
+        // The end the frame leaves becomes the one to measure the next swap by.
+        const double leaving = f->GetEndTime();
+        CFreezeFramePropertyController::SetFreezeFrameDuration(f, undo ? before : duration_);
+        c->ReapplyFreezeFrameAdjust(*f, leaving, e.durations);
+        swapRowsAndAnimations(*c, e, undo);
+    }
+    CommandSupport::UpdateDuration(*doc);
+    NotifyFreezeFrameDurationChanged(*doc, elementsOf(done_));
+    MarkProjectModified();
+}
+
+CCommandAnimationChangeEasingFunc::CCommandAnimationChangeEasingFunc(const DocumentPtr& document,
+                                                                     std::vector<AnimationPtr> animations, int easingId)
+    : CDocumentCommand(document), animations_(std::move(animations)), easingId_(easingId)
+{
+    animations_.erase(std::remove(animations_.begin(), animations_.end(), nullptr), animations_.end());
+}
+
+bool CCommandAnimationChangeEasingFunc::Execute()
+{
+    if (!Document())
+        return false;
+    for (const AnimationPtr& a : animations_) {
+        a->previousEasingId = a->GetEasingId();
+        a->SetEasingId(easingId_);
+    }
+    notify();
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAnimationChangeEasingFunc::Undo()
+{
+    if (!Document())
+        return;
+    for (const AnimationPtr& a : animations_)
+        a->SetEasingId(a->previousEasingId);
+    notify();
+    MarkProjectModified();
+}
+
+void CCommandAnimationChangeEasingFunc::notify()
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    ElementList all, elements;
+    doc->CollectElements(all);
+    for (const ElementPtr& e : all)
+        if (std::any_of(animations_.begin(), animations_.end(),
+                        [&](const AnimationPtr& a) { return a->GetOwnerElement() == e.get(); }))
+            elements.push_back(e);
+    NotifyAnimationEasingChanged(*doc, elements);
+}

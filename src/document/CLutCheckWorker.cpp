@@ -1,0 +1,35 @@
+#include "document/CLutCheckWorker.h"
+
+CLutCheckWorker::CLutCheckWorker(Procedure procedure, bool waitOnDispose, std::uint32_t timeoutMs)
+    : waitOnDispose_(waitOnDispose), timeoutMs_(timeoutMs)
+{
+    thread_ = std::thread([state = state_, procedure = std::move(procedure)] {
+        if (procedure)
+            procedure(state->cancel);
+        state->done.Set();
+    });
+}
+
+CLutCheckWorker::~CLutCheckWorker()
+{
+    Dispose();
+}
+
+bool CLutCheckWorker::Dispose()
+{
+    if (disposed_)
+        return !thread_.joinable();
+    disposed_ = true;
+    bool finished = !waitOnDispose_ || state_->done.Wait(timeoutMs_);
+    if (!finished || !waitOnDispose_) {
+        state_->cancel = true;
+        finished = state_->done.Wait(kCancelGraceMs);
+    }
+    if (finished) {
+        thread_.join();
+        return true;
+    }
+    // The thread keeps the shared state alive for itself.
+    thread_.detach();
+    return false;
+}
