@@ -43,6 +43,14 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
         skin->trackLock = pictureOf(CSkinResources::TrackLock());
         skin->trackUnlock = pictureOf(CSkinResources::TrackUnlock());
         skin->trackLockEffect = pictureOf(CSkinResources::TrackLockEffect());
+        SkinPicture* const behaviors[8] = {
+            CSkinResources::BehaviorsNone(),     CSkinResources::BehaviorsIn(),
+            CSkinResources::BehaviorsDuring(),   CSkinResources::BehaviorsInDuring(),
+            CSkinResources::BehaviorsOut(),      CSkinResources::BehaviorsInOut(),
+            CSkinResources::BehaviorsDuringOut(), CSkinResources::BehaviorsInDuringOut(),
+        };
+        for (int i = 0; i < 8; ++i)
+            skin->behaviors[i] = pictureOf(behaviors[i]);
     }
     return skin;
 }

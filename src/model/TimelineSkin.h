@@ -52,6 +52,9 @@ struct TimelineSkin {
     // Two frames side by side (normal, hot) unless only one fits.
     QImage trackEnable, trackDisable, trackLock, trackUnlock;
     QImage trackLockEffect;   // "Track_Lock_Effect.png"
+    // The behaviour pictures by the groups set: in 1, during 2, out 4
+    // ("Behaviors/Behaviors_None.png" at 0 to "..._In_During_Out.png" at 7).
+    QImage behaviors[8];
 
     QFont labelFont;          // the UI font of index 3
 
