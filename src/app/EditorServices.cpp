@@ -7,6 +7,9 @@
 #include "core/AppWindows.h"
 #include "document/CElementFactory.h"
 #include "media/MediaMessages.h"
+#include "model/CAdvanceItemManager.h"
+#include "model/CBehaviorPresetManager.h"
+#include "model/COverlayItemManager.h"
 #include "model/TimelineSkin.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/SkinPicture.h"
@@ -51,6 +54,9 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
         };
         for (int i = 0; i < 8; ++i)
             skin->behaviors[i] = pictureOf(behaviors[i]);
+        skin->overlayThumbnail = pictureOf(CSkinResources::OverlayThumbnail());
+        CAdvanceItemManager::Instance().SetAnnotationPicture(CAdvanceItemManager::Mosaic,
+                                                             pictureOf(CSkinResources::MosaicThumbnail()));
     }
     return skin;
 }
@@ -91,6 +97,9 @@ void StartEditorServices()
     RegisterMediaFrameSource();
     CMediaInfoManager::SetInstance(MakeMediaBinManager());
     StartImagePlugIns(CPlugInManager::Instance());
+    // The libraries the project readers look overlays and behaviours up in.
+    COverlayItemManager::Instance().LoadAll();
+    CBehaviorPresetManager::Instance();
     g_services = makeDocumentServices();
 }
 

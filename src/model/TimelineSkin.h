@@ -55,6 +55,7 @@ struct TimelineSkin {
     // The behaviour pictures by the groups set: in 1, during 2, out 4
     // ("Behaviors/Behaviors_None.png" at 0 to "..._In_During_Out.png" at 7).
     QImage behaviors[8];
+    QImage overlayThumbnail;  // "Overlay Thumbnail.jpg": every overlay element's picture
 
     QFont labelFont;          // the UI font of index 3
 
