@@ -111,6 +111,12 @@ void CTAnnotationBasic::ReadJsonV4(const Json::Value& object)
     fitMosaicToElement();
 }
 
+void CTAnnotationBasic::ReadJsonV3(const Json::Value& object)
+{
+    CTElement::ReadJsonV3(object);
+    fitMosaicToElement();
+}
+
 ElementPtr CTAnnotationBasic::Clone() const
 {
     auto copy = Create(GetParent(), GetDocument(), item_);

@@ -25,7 +25,8 @@ public:
     void WriteJson(Json::Value& object, bool flag) const override;
     void ReadJson(const Json::Value& object) override;
     void ReadJsonV4(const Json::Value& object) override;
-    void ReadJsonV3(const Json::Value& object) override { CTElement::ReadJsonV3(object); }
+    // The base keys only (generation 3 had no annotations).
+    void ReadJsonV3(const Json::Value& object) override;
     ElementPtr Clone() const override;
 
     QString GetAnnotationName() const { return displayName_; }
