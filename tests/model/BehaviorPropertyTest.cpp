@@ -398,3 +398,23 @@ TEST_F(BehaviorFixture, PictureBoxTooltipAndCursorHit)
     g.doc->Layout(g.viewer.client);
     EXPECT_EQ(b->GetBarRect().right, clip->GetBodyRect().right);
 }
+
+TEST_F(BehaviorFixture, SpeedChangesRescaleTheSegmentsAndTheLoop)
+{
+    auto b = behavior({kIn, kDuring, kOut});
+    b->loopTime = 1.0f;
+    b->UpdateSegments();
+    // Twice the speed: the element and everything in it half as long.
+    image->SetEndTime(5);
+    image->GetController()->RescaleForSpeed(0, 10, 0, 5, 1.0, 2.0, true);
+    const double frame = 1.0 / 30;
+    EXPECT_NEAR(b->GetInBehavior()->segmentEnd, 1.0, 1e-9);
+    EXPECT_NEAR(b->GetOutBehavior()->segmentBegin, 5 - 0.75, 1e-9);
+    EXPECT_NEAR(b->GetOutBehavior()->segmentEnd, 5, 1e-9);
+    EXPECT_NEAR(b->GetDuringBehavior()->segmentBegin, 1 + frame, 1e-9);
+    EXPECT_NEAR(b->GetDuringBehavior()->segmentEnd, 4.25 - frame, 1e-9);
+    EXPECT_FLOAT_EQ(b->loopTime, 0.5f);
+    // A zero old length changes nothing.
+    b->RescaleTimes(0, 0, 0, 0, 1.0, 0.0);
+    EXPECT_FLOAT_EQ(b->loopTime, 0.5f);
+}
