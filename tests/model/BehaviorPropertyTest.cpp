@@ -309,6 +309,16 @@ TEST_F(BehaviorFixture, ProjectKeysRoundTripInBothGenerations)
     EXPECT_TRUE(none["attributesBehaviors"].isNull());
 }
 
+TEST_F(BehaviorFixture, AcceptsOnlyBehavioursItDoesNotHave)
+{
+    EXPECT_TRUE(image->CanAcceptBehavior(kIn));
+    behavior({kIn});
+    EXPECT_FALSE(image->CanAcceptBehavior(kIn));
+    EXPECT_TRUE(image->CanAcceptBehavior(kOut));
+    image->SetLocked(1);
+    EXPECT_FALSE(image->CanAcceptBehavior(kOut));
+}
+
 TEST_F(BehaviorFixture, CopiesAreIndependentAndOnlyFillAnEmptySlot)
 {
     auto b = behavior({kIn, kDuring});

@@ -81,6 +81,20 @@ void CImageElementBase<Base>::PasteFilters(const std::vector<std::shared_ptr<CPr
 }
 
 template <class Base>
+bool CImageElementBase<Base>::CanAcceptBehavior(int behaviorId) const
+{
+    CPropertyController* c = this->GetController();
+    CBehaviorPropertyController* b = c ? c->GetBehaviorController() : nullptr;
+    if (!this->IsEditable() || !b)
+        return false;
+    if (const BehaviorPropertyPtr& placed = b->GetBehavior())
+        for (const BehaviorDataPtr& d : {placed->GetInBehavior(), placed->GetDuringBehavior(), placed->GetOutBehavior()})
+            if (d && d->id == behaviorId)
+                return false;
+    return true;
+}
+
+template <class Base>
 void CImageElementBase<Base>::writePictureKeys(Json::Value& object) const
 {
     CPropertyController* c = this->GetController();
