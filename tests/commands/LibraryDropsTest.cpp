@@ -59,6 +59,15 @@ TEST_F(DragFixture, PreviewsAreBuiltOncePerDrag)
     LD::BuildDragOverlayElement(*doc, -1);
     LD::BuildDragMediaElements(*doc, {12345});
     EXPECT_TRUE(doc->DragPreviewElements().empty());
+    // Media items of the bin, by id, in order; a missing one makes nothing.
+    auto picture = MakeMedia(QStringLiteral("/m/a.png"), 0, MediaKind::Image);
+    auto gone = MakeMedia(QStringLiteral("/m/b.png"), 0, MediaKind::Image);
+    gone->state = MediaState::Missing;
+    doc->GetMediaManager()->Add(picture);
+    doc->GetMediaManager()->Add(gone);
+    LD::BuildDragMediaElements(*doc, {gone->id, picture->id});
+    ASSERT_EQ(doc->DragPreviewElements().size(), 1u);
+    EXPECT_EQ(doc->DragPreviewElements()[0]->GetTypeCode(), ElementTypeCode::Image);
 }
 
 TEST_F(DragFixture, DropTargetSkipsLockedDisabledAndOccupiedTracks)
