@@ -1,6 +1,8 @@
 #include "ProjectFileFixtures.h"
 
 #include "model/CAdvanceItemManager.h"
+#include "model/CBehaviorPresetManager.h"
+#include "model/properties/CBehaviorProperty.h"
 #include "model/COverlayItemManager.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAnnotationBasic.h"
@@ -130,4 +132,51 @@ TEST_F(LibraryProjects, AnnotationsOfOneItemKeepTheirStylesThroughLoadAndSave)
     EXPECT_EQ(elements[1]["attributesAnnotation"]["invert"].asInt(), 1);
     LoadedProject b = load(saved);
     EXPECT_EQ(save(b), saved);
+}
+
+TEST_F(LibraryProjects, PackOverlaysAndBehavioursAreListedAsUsedContent)
+{
+    const QString pack = home.file(QStringLiteral("packs/21"));
+    QDir().mkpath(pack);
+    writeTestFile(pack + "/snow.json", R"({"id": 40, "default_caption": "Snow", "preview_video": "p.mp4",
+        "element_video": "snow.mp4", "preview_thumbnail": "t.jpg", "element_video_duration": 2})");
+    COverlayItemManager::Instance().LoadPackFile(pack + "/snow.json", 21);
+    writeTestFile(pack + "/spin.json", R"({"id": 401, "type": 0, "duration": 1})");
+    writeTestFile(pack + "/fade.json", R"({"id": 402, "type": 2, "duration": 1})");
+    CBehaviorPresetManager::Instance().LoadPackFile(pack + "/spin.json", 21);
+    CBehaviorPresetManager::Instance().LoadPackFile(pack + "/fade.json", 1); // a built-in one
+
+    auto doc = CTDocument::Create(nullptr, CElementFactory::WithTrackReaders());
+    doc->InitNew();
+    TrackPtr track = doc->GetTrack(1);
+    auto built = CElementFactory::CreateOverlayElement(doc, track, COverlayItemManager::Instance().FindById(12));
+    auto packed = CElementFactory::CreateOverlayElement(doc, track, COverlayItemManager::Instance().FindById(40));
+    ASSERT_TRUE(built && packed);
+    built->SetEndTime(1);
+    packed->SetBeginTime(1);
+    packed->SetEndTime(2);
+    track->AddChild(built);
+    track->AddChild(packed);
+    auto picture = std::make_shared<CMediaInfo>();
+    picture->kind = MediaKind::Image;
+    picture->fullPath = QStringLiteral("/m/a.png");
+    auto image = CElementFactory::CreateMediaElement(doc, track, picture);
+    image->SetBeginTime(2);
+    image->SetEndTime(4);
+    track->AddChild(image);
+    auto behavior = std::make_shared<CBehaviorProperty>(image->GetController(), 401);
+    behavior->SetBehavior(2, CBehaviorPresetManager::Instance().Find(402));
+    image->GetController()->SetBehavior(behavior);
+
+    CProject settings;
+    settings.InitFromOptions(*options, false);
+    const Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, settings, CaptionDefaults(), false, false);
+    ASSERT_TRUE(root.isMember("usedpacks"));
+    const Json::Value& used = root["usedpacks"];
+    EXPECT_EQ(used.getMemberNames(), std::vector<std::string>{"21"});
+    const Json::Value& contents = used["21"]["usedcontents"];
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_EQ(contents[0].asInt(), 40);
+    EXPECT_EQ(contents[1].asInt(), 401);
+    CBehaviorPresetManager::Instance().LoadAll();
 }
