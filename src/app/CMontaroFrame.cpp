@@ -5,7 +5,9 @@
 #include "core/COptions.h"
 #include "document/CProject.h"
 #include "document/DocumentNotifications.h"
+#include "model/CBehaviorPresetManager.h"
 #include "model/CMediaInfo.h"
+#include "model/COverlayItemManager.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
 #include "platform/WindowMessages.h"
@@ -21,6 +23,10 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)), dialogs_(std::make_unique<ProjectDialogs>())
 {
     AppWindows::SetMainWindow(this);
+    // Projects name overlays and behaviours by library id; the loader warns
+    // about those this installation lacks.
+    libraries_.isOverlayInstalled = [](int id) { return COverlayItemManager::Instance().FindById(id) != nullptr; };
+    libraries_.isBehaviorKnown = [](int id) { return CBehaviorPresetManager::Instance().Exists(id); };
     // A project's caption font becomes the default only when this machine
     // has it.
     captions_.installedFonts = QFontDatabase::families();

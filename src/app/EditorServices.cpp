@@ -7,6 +7,9 @@
 #include "core/AppWindows.h"
 #include "document/CElementFactory.h"
 #include "media/MediaMessages.h"
+#include "model/CAdvanceItemManager.h"
+#include "model/CBehaviorPresetManager.h"
+#include "model/COverlayItemManager.h"
 #include "model/TimelineSkin.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
@@ -46,6 +49,17 @@ std::shared_ptr<const TimelineSkin> makeTimelineSkin()
         skin->trackUnlock = pictureOf(CSkinResources::TrackUnlock());
         skin->trackLockEffect = pictureOf(CSkinResources::TrackLockEffect());
         skin->textThumbnail = pictureOf(CSkinResources::TextThumbnail());
+        SkinPicture* const behaviors[8] = {
+            CSkinResources::BehaviorsNone(),     CSkinResources::BehaviorsIn(),
+            CSkinResources::BehaviorsDuring(),   CSkinResources::BehaviorsInDuring(),
+            CSkinResources::BehaviorsOut(),      CSkinResources::BehaviorsInOut(),
+            CSkinResources::BehaviorsDuringOut(), CSkinResources::BehaviorsInDuringOut(),
+        };
+        for (int i = 0; i < 8; ++i)
+            skin->behaviors[i] = pictureOf(behaviors[i]);
+        skin->overlayThumbnail = pictureOf(CSkinResources::OverlayThumbnail());
+        CAdvanceItemManager::Instance().SetAnnotationPicture(CAdvanceItemManager::Mosaic,
+                                                             pictureOf(CSkinResources::MosaicThumbnail()));
     }
     return skin;
 }
@@ -86,6 +100,9 @@ void StartEditorServices()
     RegisterMediaFrameSource();
     CMediaInfoManager::SetInstance(MakeMediaBinManager());
     StartImagePlugIns(CPlugInManager::Instance());
+    // The libraries the project readers look overlays and behaviours up in.
+    COverlayItemManager::Instance().LoadAll();
+    CBehaviorPresetManager::Instance();
     g_services = makeDocumentServices();
 }
 

@@ -1,5 +1,6 @@
 #include "commands/EnvelopeCommands.h"
 
+#include "commands/AudioEnvelopeCommands.h"
 #include "commands/CCommandHistory.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
@@ -53,6 +54,22 @@ CAudioProperty::EditRecorder MakeEnvelopeEditRecorder()
         std::shared_ptr<CAudioProperty> shared = controller ? controller->GetAudioProperty() : nullptr;
         if (!element || shared.get() != &property)
             return;
+        const size_t n = edit.points.size();
+        if (n == 0 || edit.before.size() != n || edit.after.size() != n)
+            return;
+        if (edit.kind == CAudioProperty::EnvelopeEdit::Point && n == 1) {
+            RunCommand(std::make_shared<CCommandAudioUpdateControlPoint>(
+                element->GetDocument(), element->shared_from_this(), edit.points[0], edit.before[0].first,
+                edit.after[0].first, edit.before[0].second, edit.after[0].second));
+            return;
+        }
+        if (edit.kind == CAudioProperty::EnvelopeEdit::Line && n <= 2) {
+            const ControlPointPtr right = n == 2 ? edit.points[1] : nullptr;
+            RunCommand(std::make_shared<CCommandAudioUpdateControlLine>(
+                element->GetDocument(), element->shared_from_this(), edit.points[0], right, edit.before[0].second,
+                n == 2 ? edit.before[1].second : 0, edit.after[0].second, n == 2 ? edit.after[1].second : 0));
+            return;
+        }
         RunCommand(std::make_shared<CCommandEditEnvelope>(element->GetDocument(), std::move(shared), edit));
     };
 }

@@ -25,5 +25,6 @@ private:
 };
 
 // The edit recorder the application hands to its documents: every envelope
-// drag that changed a point becomes an undo entry.
+// drag that changed a point becomes an undo entry (a point drag and a line
+// drag each their own command).
 CAudioProperty::EditRecorder MakeEnvelopeEditRecorder();

@@ -1,10 +1,14 @@
 #include "document/CElementFactory.h"
 
 #include "document/StandInElements.h"
+#include "model/CAdvanceItemManager.h"
 #include "model/CAudioInfo.h"
+#include "model/COverlayItemManager.h"
+#include "model/elements/CTAnnotationBasic.h"
 #include "model/elements/CTAudio.h"
 #include "model/elements/CTCaption.h"
 #include "model/elements/CTImage.h"
+#include "model/elements/CTOverlay.h"
 #include "model/elements/CTText.h"
 #include "model/elements/CTVideo.h"
 
@@ -59,23 +63,15 @@ std::shared_ptr<CTMedia> CElementFactory::CreateSeparatedAudioElement(const Docu
 }
 
 ElementPtr CElementFactory::CreateOverlayElement(const DocumentPtr& document, const ContainerPtr& parent,
-                                                 std::shared_ptr<const OverlayDescription> description)
+                                                 OverlayItemPtr item)
 {
-    if (!description)
-        return nullptr;
-    auto element = std::make_shared<CTStandInElement>(parent, document, ElementTypeCode::Overlay);
-    element->SetName(description->name);
-    element->SetKeptValue("id", description->id);
-    return element;
+    return CTOverlay::Create(parent, document, std::move(item));
 }
 
 ElementPtr CElementFactory::CreateAnnotationElement(const DocumentPtr& document, const ContainerPtr& parent,
-                                                    std::shared_ptr<const AnnotationDescription> description)
+                                                    AnnotationItemPtr item)
 {
-    auto element = std::make_shared<CTStandInElement>(parent, document, ElementTypeCode::Annotation);
-    if (description)
-        element->SetName(description->name);
-    return element;
+    return CTAnnotationBasic::Create(parent, document, std::move(item));
 }
 
 ElementPtr CElementFactory::CreateTextElement(const DocumentPtr& document, const ContainerPtr& parent,
@@ -123,13 +119,27 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
         return element;
     }
     case ElementTypeCode::Overlay: {
-        auto description = std::make_shared<OverlayDescription>();
-        if (entry.isObject() && entry["id"].isInt())
-            description->id = entry["id"].asInt();
-        return CreateOverlayElement(document, track, description);
+        const std::int32_t id = entry.isObject() && entry["id"].isInt() ? entry["id"].asInt() : 0;
+        OverlayItemPtr item = COverlayItemManager::Instance().FindById(id);
+        // An overlay the library does not have (a pack not installed here)
+        // keeps its place and its id, and plays nothing, so saving does not
+        // lose it; the loader has reported it.
+        if (!item) {
+            item = std::make_shared<COverlayItem>();
+            item->id = id;
+            item->fileState = COverlayItem::FileMissing;
+        }
+        return CreateOverlayElement(document, track, item);
     }
-    case ElementTypeCode::Annotation:
-        return CreateAnnotationElement(document, track, nullptr);
+    case ElementTypeCode::Annotation: {
+        // Older files do not name the type; the element reads its own type
+        // and style, so any type the library lacks still loads whole.
+        const Json::Value& type = entry.isObject() ? entry["annotationtype"] : Json::Value::nullSingleton();
+        AnnotationItemPtr item = type.isInt() ? CAdvanceItemManager::Instance().FindAnnotationItem(type.asInt()) : nullptr;
+        if (!item)
+            item = CAdvanceItemManager::Instance().FindAnnotationItem(CAdvanceItemManager::Mosaic);
+        return CreateAnnotationElement(document, track, item);
+    }
     case ElementTypeCode::Text:
         return CreateTextElement(document, track, nullptr);
     case ElementTypeCode::Caption:

@@ -1,23 +1,14 @@
 #pragma once
 
+#include "model/CAnnotationItem.h"
 #include "model/CMediaInfo.h"
+#include "model/COverlayItem.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
 #include "model/properties/CTextStyleData.h"
 
 #include <QString>
 #include <memory>
-
-// What an overlay or annotation element is made from: the library item it
-// shows.  The libraries own the full descriptions; an element keeps this.
-struct OverlayDescription {
-    std::int32_t id = 0;
-    QString name;
-};
-struct AnnotationDescription {
-    std::int32_t id = 0;
-    QString name;
-};
 
 // The one place where new tracks and timeline elements are made: the
 // project readers, clones, paste, move and insert all come here.  Every
@@ -35,11 +26,11 @@ public:
     static std::shared_ptr<CTMedia> CreateSeparatedAudioElement(const DocumentPtr& document,
                                                                 const ContainerPtr& parent,
                                                                 const MediaInfoPtr& videoMedia);
-    // Null without a description.
+    // Null without a library item.
     static ElementPtr CreateOverlayElement(const DocumentPtr& document, const ContainerPtr& parent,
-                                           std::shared_ptr<const OverlayDescription> description);
+                                           OverlayItemPtr item);
     static ElementPtr CreateAnnotationElement(const DocumentPtr& document, const ContainerPtr& parent,
-                                              std::shared_ptr<const AnnotationDescription> description);
+                                              AnnotationItemPtr item);
     // style null: the text property's defaults.
     static ElementPtr CreateTextElement(const DocumentPtr& document, const ContainerPtr& parent,
                                         std::shared_ptr<const CTextStyleData> style);

@@ -2,6 +2,9 @@
 
 #include "document/CProject.h"
 #include "document/ProjectContentPacks.h"
+#include "model/controllers/CBehaviorPropertyController.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTOverlay.h"
 #include "document/ProjectFileKeys.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
@@ -61,6 +64,17 @@ ProjectContentPacks::UsedPacks usedPacks(const CTDocument& document)
         const CTextProperty* p = text ? text->GetTextProperty() : nullptr;
         if (p && p->GetStyle() && p->GetStyle()->textStyleDefault > 4 && p->GetStyle()->presetId != 0)
             used[p->GetStyle()->textStyleDefault].insert(p->GetStyle()->presetId);
+        // Overlays of installed packs have categories above the built-in 14.
+        if (const auto* overlay = dynamic_cast<const CTOverlay*>(element.get()))
+            if (const OverlayItemPtr& item = overlay->GetOverlayItem(); item && item->category > 14)
+                used[item->category].insert(item->id);
+        // Behaviours of packs carry the pack's id (above 2) as their category.
+        const CPropertyController* c = element->GetController();
+        if (const CBehaviorPropertyController* b = c ? c->GetBehaviorController() : nullptr; b && b->GetBehavior())
+            for (const BehaviorDataPtr& d : {b->GetBehavior()->GetInBehavior(), b->GetBehavior()->GetDuringBehavior(),
+                                             b->GetBehavior()->GetOutBehavior()})
+                if (d && d->category > 2)
+                    used[d->category].insert(d->id);
     }
     return used;
 }

@@ -60,6 +60,10 @@ struct TimelineSkin {
     // Two frames side by side (normal, hot) unless only one fits.
     QImage trackEnable, trackDisable, trackLock, trackUnlock;
     QImage trackLockEffect;   // "Track_Lock_Effect.png"
+    // The behaviour pictures by the groups set: in 1, during 2, out 4
+    // ("Behaviors/Behaviors_None.png" at 0 to "..._In_During_Out.png" at 7).
+    QImage behaviors[8];
+    QImage overlayThumbnail;  // "Overlay Thumbnail.jpg": every overlay element's picture
 
     QImage textThumbnail;     // "Text_Thumbnail.jpg"; a plain "T" card when empty
     QColor captionEditBack = ColorFromColorRef(0x5A4A36);

@@ -711,7 +711,7 @@ TEST_F(EditorRoadTest, DocumentsGetEveryServiceAndEnvelopeDragsAreUndoable)
     const std::int32_t dragged = point->percent;
     ASSERT_LT(dragged, 100);
     ASSERT_EQ(history.UndoCount(), undoBefore + 1);
-    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND: EDIT_AUDIO_ENVELOPE"));
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND: UPDATE_AUDIO_CONTROL_POINT"));
 
     history.Undo();
     EXPECT_EQ(point->percent, 100);

@@ -1,6 +1,9 @@
 #include "DocumentTestFixtures.h"
 
 #include "document/CElementFactory.h"
+#include "model/CAdvanceItemManager.h"
+#include "model/elements/CTAnnotationBasic.h"
+#include "model/elements/CTOverlay.h"
 #include "document/DocumentQueries.h"
 #include "model/CAudioInfo.h"
 #include "model/elements/CTAudio.h"
@@ -94,15 +97,19 @@ TEST_F(FactoryFixture, SeparatedAudioNeedsSoundInTheVideo)
 TEST_F(FactoryFixture, OtherKinds)
 {
     EXPECT_FALSE(CElementFactory::CreateOverlayElement(doc, track, nullptr));
-    auto overlay = CElementFactory::CreateOverlayElement(
-        doc, track, std::make_shared<OverlayDescription>(OverlayDescription{12, QStringLiteral("Frame")}));
+    auto frame = std::make_shared<COverlayItem>();
+    frame->id = 12;
+    frame->caption = QStringLiteral("Frame");
+    auto overlay = std::dynamic_pointer_cast<CTOverlay>(CElementFactory::CreateOverlayElement(doc, track, frame));
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->GetTypeCode(), ElementTypeCode::Overlay);
-    EXPECT_EQ(overlay->GetName(), "Frame");
-    auto blur = CElementFactory::CreateAnnotationElement(
-        doc, track, std::make_shared<AnnotationDescription>(AnnotationDescription{3, QStringLiteral("Blur")}));
+    EXPECT_EQ(overlay->GetDisplayName(), "Frame");
+    EXPECT_FALSE(CElementFactory::CreateAnnotationElement(doc, track, nullptr));
+    auto blur = std::dynamic_pointer_cast<CTAnnotationBasic>(CElementFactory::CreateAnnotationElement(
+        doc, track, CAdvanceItemManager::Instance().FindAnnotationItem(CAdvanceItemManager::Mosaic)));
+    ASSERT_TRUE(blur);
     EXPECT_EQ(blur->GetTypeCode(), ElementTypeCode::Annotation);
-    EXPECT_EQ(blur->GetName(), "Blur");
+    EXPECT_EQ(blur->GetDisplayName(), "Mosaic");
     EXPECT_EQ(CElementFactory::CreateTextElement(doc, track, nullptr)->GetTypeCode(), ElementTypeCode::Text);
     EXPECT_EQ(CElementFactory::CreateCaptionElement(doc, track)->GetTypeCode(), ElementTypeCode::Caption);
 }

@@ -3,6 +3,7 @@
 
 #include "document/ProjectContentPacks.h"
 #include "document/ProjectFileKeys.h"
+#include "model/CAdvanceItemManager.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTMedia.h"
@@ -70,10 +71,13 @@ struct Corpus : ProjectFilesFixture {
         place(CElementFactory::CreateMediaElement(doc, t2, media->FindByPath(paths[2])), t2, 0, 8);
         place(CElementFactory::CreateSeparatedAudioElement(doc, t2, media->FindByPath(paths[1])), t2, 8, 9);
         place(CElementFactory::CreateCaptionElement(doc, t3), t3, 1, 2);
-        place(CElementFactory::CreateOverlayElement(
-                  doc, t3, std::make_shared<OverlayDescription>(OverlayDescription{12, QStringLiteral("Frame")})),
-              t3, 2, 3);
-        place(CElementFactory::CreateAnnotationElement(doc, t3, nullptr), t3, 3.1, 4);
+        auto frame = std::make_shared<COverlayItem>();
+        frame->id = 12;
+        frame->caption = QStringLiteral("Frame");
+        place(CElementFactory::CreateOverlayElement(doc, t3, frame), t3, 2, 3);
+        place(CElementFactory::CreateAnnotationElement(
+                  doc, t3, CAdvanceItemManager::Instance().FindAnnotationItem(CAdvanceItemManager::Mosaic)),
+              t3, 3.1, 4);
         doc->MoveTo(0);
 
         CProject project;

@@ -2,6 +2,7 @@
 #include "document/CElementFactory.h"
 
 #include "../../fuzz/ProjectReaderFuzzEntry.h"
+#include "model/CAdvanceItemManager.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/properties/CAnimationProperty.h"
@@ -27,8 +28,9 @@ QByteArray seedCurrent()
          {ElementPtr(CElementFactory::CreateMediaElement(doc, track, media)),
           ElementPtr(CElementFactory::CreateSeparatedAudioElement(doc, track, media)),
           CElementFactory::CreateTextElement(doc, track, nullptr), CElementFactory::CreateCaptionElement(doc, track),
-          CElementFactory::CreateAnnotationElement(doc, track, nullptr),
-          CElementFactory::CreateOverlayElement(doc, track, std::make_shared<OverlayDescription>())}) {
+          CElementFactory::CreateAnnotationElement(
+              doc, track, CAdvanceItemManager::Instance().FindAnnotationItem(CAdvanceItemManager::Mosaic)),
+          CElementFactory::CreateOverlayElement(doc, track, std::make_shared<COverlayItem>())}) {
         e->SetBeginTime(t);
         e->SetEndTime(t + 1.5);
         t += 1.5;

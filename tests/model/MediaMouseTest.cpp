@@ -343,6 +343,7 @@ TEST(ElementMouse, EnvelopePointAndLineDragsAreRecorded)
     EXPECT_TRUE(s->OnLButtonUp(0, lower));
     ASSERT_EQ(edits.size(), 1u);
     ASSERT_EQ(edits[0].points.size(), 1u);
+    EXPECT_EQ(edits[0].kind, CAudioProperty::EnvelopeEdit::Point);
     EXPECT_EQ(edits[0].points[0], p);
     EXPECT_DOUBLE_EQ(edits[0].before[0].first, 2.0);
     EXPECT_EQ(edits[0].before[0].second, 100);
@@ -367,6 +368,7 @@ TEST(ElementMouse, EnvelopePointAndLineDragsAreRecorded)
     EXPECT_TRUE(s->OnLButtonUp(kShift, QPoint(mx, my - 10)));
     ASSERT_EQ(edits.size(), 2u);
     ASSERT_EQ(edits[1].points.size(), 2u);
+    EXPECT_EQ(edits[1].kind, CAudioProperty::EnvelopeEdit::Line);
     EXPECT_EQ(edits[1].before[0].second, before1);
     EXPECT_EQ(edits[1].after[1].second, before2 + d);
 }

@@ -4,6 +4,8 @@
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CAudioProperty.h"
+#include "model/properties/CBehaviorProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
@@ -30,6 +32,8 @@ CPropertyController::CPropertyController(CTElement* owner)
         freezeFrameController_ = std::make_unique<CFreezeFramePropertyController>(this);
     if (type == ElementTypeCode::Image || type == ElementTypeCode::Video || type == ElementTypeCode::Text)
         animationController_ = std::make_unique<CAnimationPropertyController>(this);
+    if (type == ElementTypeCode::Image || type == ElementTypeCode::Video || type == ElementTypeCode::Text)
+        behaviorController_ = std::make_unique<CBehaviorPropertyController>(this);
     if (type == ElementTypeCode::Audio || (type == ElementTypeCode::Video && owner_->HasAudio()))
         audioProperty_ = std::static_pointer_cast<CAudioProperty>(CreateProperty(this, PropertyTypeId::Audio));
     if (type == ElementTypeCode::Annotation)
@@ -70,9 +74,9 @@ PropertyPtr CPropertyController::CreateProperty(CPropertyController* controller,
         return std::make_shared<CTextProperty>(controller);
     case PropertyTypeId::TextAnimation:
         return std::make_shared<CTextAnimationProperty>(controller, arg);
+    case PropertyTypeId::Behavior:
+        return std::make_shared<CBehaviorProperty>(controller, arg);
     default:
-        // Animations, behaviors and the annotation and text properties come
-        // with the element kinds that carry them.
         return nullptr;
     }
 }
@@ -305,6 +309,8 @@ void CPropertyController::CopyFrom(const CPropertyController& other)
         freezeFrameController_->CopyFrom(*other.freezeFrameController_);
     if (animationController_ && other.animationController_)
         animationController_->CopyFrom(*other.animationController_);
+    if (behaviorController_ && other.behaviorController_)
+        behaviorController_->CopyFrom(*other.behaviorController_);
     if (transitionController_ && other.transitionController_)
         transitionController_->CopyFrom(*other.transitionController_);
     // A switched-off sound is not carried over: the copy keeps its own.
@@ -453,6 +459,8 @@ void CPropertyController::RescaleForSpeed(double oldBegin, double oldEnd, double
         transitionController_->OnSpeedChanged(newBegin, newEnd, keepBegin ? 1 : 0);
     if (animationController_)
         animationController_->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
+    if (behaviorController_ && behaviorController_->GetBehavior())
+        behaviorController_->GetBehavior()->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
     if (freezeFrameController_)
         freezeFrameController_->RescaleTimes(oldBegin, oldEnd, newBegin, newEnd, oldSpeed, newSpeed);
     followOwnerTimes();
@@ -727,6 +735,27 @@ void CPropertyController::LayoutTransitions()
             t->Layout(body);
 }
 
+void CPropertyController::LayoutBehaviors()
+{
+    if (behaviorController_ && owner_)
+        behaviorController_->Layout(owner_->GetBodyRect());
+}
+
+std::shared_ptr<CBehaviorProperty> CPropertyController::BehaviorAtPoint(QPoint point) const
+{
+    const BehaviorPropertyPtr behavior = behaviorController_ ? behaviorController_->GetBehavior() : nullptr;
+    if (!behavior)
+        return nullptr;
+    behavior->ClearTooltipText();
+    return behavior->GetBarRect().Contains(point) ? behavior : nullptr;
+}
+
+void CPropertyController::SetBehavior(std::shared_ptr<CBehaviorProperty> behavior)
+{
+    if (behaviorController_)
+        behaviorController_->SetBehavior(std::move(behavior));
+}
+
 void CPropertyController::DrawTransitions(QPainter& dc, QPoint origin)
 {
     if (!transitionController_)
@@ -815,6 +844,8 @@ void CPropertyController::ClearDropPreview(int dragKind)
         RemoveLayerProperty(dropPreview_);
         dropPreview_.reset();
     }
+    if (dragKind == 9 && behaviorController_)
+        behaviorController_->SetPendingBehavior(nullptr);
 }
 
 ImagePropertyPtr CPropertyController::GetBaseImageProperty() const
@@ -870,13 +901,10 @@ PropertyPtr CPropertyController::GetPlacedValueAt(double t) const
     return value ? value : GetBaseProperty();
 }
 
-PropertyPtr CPropertyController::ApplyBehaviorsAt(const PropertyPtr& property, double) const
+PropertyPtr CPropertyController::ApplyBehaviorsAt(const PropertyPtr& property, double t) const
 {
-    // Behaviours are the last step of an element's look at t.  No element
-    // carries one yet (the behaviour property and its controller come with
-    // their own element kinds), so the value at t is the property itself;
-    // the behaviour controller's ApplyAt goes here.
-    return property;
+    // Behaviours are the last step of an element's look at t.
+    return behaviorController_ ? behaviorController_->ApplyAt(property, t) : property;
 }
 
 void CPropertyController::SetBaseImageProperty(const CImageProperty* value)

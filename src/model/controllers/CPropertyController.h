@@ -22,6 +22,8 @@ class CTransitionPropertyController;
 class CTransitionProperty;
 class CTextProperty;
 class CTextStyleData;
+class CBehaviorPropertyController;
+class CBehaviorProperty;
 
 // The lengths of an element's start and end transitions (0 for an absent
 // one) that a freeze-frame edit replaced; undo and redo swap them back.
@@ -172,6 +174,15 @@ public:
     void DrawTransitions(QPainter& dc, QPoint origin);
     ImagePropertyPtr GetImageProperty() const { return imageProperty_; }
     CAnimationPropertyController* GetAnimationController() const { return animationController_.get(); }
+    // Image, video and text elements only.
+    CBehaviorPropertyController* GetBehaviorController() const { return behaviorController_.get(); }
+    // The placed behaviour and then the pending one lay out in the body.
+    void LayoutBehaviors();
+    // The placed behaviour when its picture holds the point (its tooltip is
+    // emptied first), else empty.
+    std::shared_ptr<CBehaviorProperty> BehaviorAtPoint(QPoint point) const;
+    // The placed behaviour becomes the given one (or none).
+    void SetBehavior(std::shared_ptr<CBehaviorProperty> behavior);
     const std::shared_ptr<CAudioProperty>& GetAudioProperty() const { return audioProperty_; }
     // The text element's text and its placement; null for other kinds.
     const std::shared_ptr<CTextProperty>& GetTextProperty() const { return textProperty_; }
@@ -239,6 +250,7 @@ private:
     ImagePropertyPtr imageProperty_;
     std::unique_ptr<CFreezeFramePropertyController> freezeFrameController_;
     std::unique_ptr<CAnimationPropertyController> animationController_;
+    std::unique_ptr<CBehaviorPropertyController> behaviorController_;
     // Declared last: destroyed first.
     std::unique_ptr<CTransitionPropertyController> transitionController_;
     std::shared_ptr<CAudioProperty> audioProperty_;

@@ -4,6 +4,7 @@
 #include "core/Timecode.h"
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAudioProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudioStream.h"
 #include "model/CTDocument.h"
@@ -465,6 +466,13 @@ void GetCursorHit(CTElement& element, const Kind& kind, QPoint point, CursorHitI
             hit.cursorKind = 2;
         return;
     }
+    if (CPropertyController* c = element.GetController())
+        if (std::shared_ptr<CBehaviorProperty> b = c->BehaviorAtPoint(point)) {
+            hit.behavior = b;
+            if (b->BuildTooltipText(point))
+                hit.tooltip = b->GetTooltipText();
+            return;
+        }
     if (TransitionPtr t = transitionAt(element, kind, point)) {
         hit.transition = t;
         if (t->HitTestBar(point))

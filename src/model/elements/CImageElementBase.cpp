@@ -3,6 +3,7 @@
 #include "core/CTimingOptions.h"
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CFilterProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudioStream.h"
 #include "model/controllers/CTransitionPropertyController.h"
@@ -80,6 +81,20 @@ void CImageElementBase<Base>::PasteFilters(const std::vector<std::shared_ptr<CPr
 }
 
 template <class Base>
+bool CImageElementBase<Base>::CanAcceptBehavior(int behaviorId) const
+{
+    CPropertyController* c = this->GetController();
+    CBehaviorPropertyController* b = c ? c->GetBehaviorController() : nullptr;
+    if (!this->IsEditable() || !b)
+        return false;
+    if (const BehaviorPropertyPtr& placed = b->GetBehavior())
+        for (const BehaviorDataPtr& d : {placed->GetInBehavior(), placed->GetDuringBehavior(), placed->GetOutBehavior()})
+            if (d && d->id == behaviorId)
+                return false;
+    return true;
+}
+
+template <class Base>
 void CImageElementBase<Base>::writePictureKeys(Json::Value& object) const
 {
     CPropertyController* c = this->GetController();
@@ -94,10 +109,8 @@ void CImageElementBase<Base>::writePictureKeys(Json::Value& object) const
         t->WriteJson(object);
     if (CAnimationPropertyController* a = c->GetAnimationController())
         a->WriteJson(object);
-    // The behaviour controller's key, beside the animations': null for an
-    // element without a behaviour, which is every element until behaviours
-    // are modelled.
-    object["attributesBehaviors"] = Json::Value(Json::nullValue);
+    if (CBehaviorPropertyController* b = c->GetBehaviorController())
+        b->WriteJson(object);
 }
 
 template <class Base>
@@ -135,6 +148,12 @@ void CImageElementBase<Base>::readPictureKeys(const Json::Value& object, int ver
             a->ReadJson(object);
         else if (version == 4)
             a->ReadJsonV4(object);
+    }
+    if (CBehaviorPropertyController* b = c->GetBehaviorController()) {
+        if (version == 5)
+            b->ReadJson(object);
+        else if (version == 4)
+            b->ReadJsonV4(object);
     }
 }
 

@@ -29,6 +29,8 @@ public:
     bool CanAcceptFilter(int filterIndex) const override;
     // Editable and at least as long as the timing options' animation length.
     bool CanAcceptAnimation() const override;
+    // Editable, and the behaviour is none of those already placed.
+    bool CanAcceptBehavior(int behaviorId) const override;
     bool SupportsAnimation() const override { return true; }
     QSize GetPreviewSize(double scale) const override;
 

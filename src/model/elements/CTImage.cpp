@@ -6,6 +6,7 @@
 #include "engine/KerboVECell.h"
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CFilterProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/CTDocument.h"
 #include "model/controllers/ElementRangeEdits.h"
@@ -50,6 +51,8 @@ void CTImage::Layout(const TRect& row)
     labelRect_ = TRect(left, body.top + CDpiHelper::ScaleYStep(3), x_ + width_, body.bottom - CDpiHelper::ScaleYStep(3));
     if (controller_ && controller_->GetAnimationController())
         controller_->GetAnimationController()->Layout(body);
+    if (controller_)
+        controller_->LayoutBehaviors();
 }
 
 void CTImage::ApplyDefaultDuration()
@@ -217,6 +220,8 @@ void CTImage::Draw(QPainter& dc, QPoint origin)
     else
         DrawBody(dc, origin);
     DrawThumbnail(dc, origin);
+    if (CBehaviorPropertyController* b = controller_ ? controller_->GetBehaviorController() : nullptr)
+        b->Draw(dc, origin);
     DrawLabel(dc, origin);
     DrawDragFrame(dc, origin);
     DrawPropertyRows(dc, origin);

@@ -7,6 +7,7 @@
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/CTDocument.h"
 #include "model/controllers/ElementRangeEdits.h"
@@ -82,6 +83,7 @@ void CTVideo::Layout(const TRect& row)
     }
     if (CAnimationPropertyController* anim = controller_->GetAnimationController())
         anim->Layout(body);
+    controller_->LayoutBehaviors();
 }
 
 void CTVideo::ApplyDefaultDuration()
@@ -269,6 +271,8 @@ void CTVideo::Draw(QPainter& dc, QPoint origin)
     if (CFreezeFramePropertyController* frames = controller_ ? controller_->GetFreezeFrameController() : nullptr)
         frames->Draw(dc, origin);
     DrawThumbnail(dc, origin);
+    if (CBehaviorPropertyController* b = controller_ ? controller_->GetBehaviorController() : nullptr)
+        b->Draw(dc, origin);
     DrawLabel(dc, origin);
     DrawDragFrame(dc, origin);
     DrawPropertyRows(dc, origin);

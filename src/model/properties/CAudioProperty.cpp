@@ -597,13 +597,21 @@ bool CAudioProperty::DragControlLine(int keys, QPoint mouse)
 bool CAudioProperty::EndEnvelopeDrag(int keys)
 {
     bool result = false;
-    EnvelopeEdit edit;
+    // A point drag and a line drag may both be pending: each is an edit of
+    // its own, the point's first.
+    std::vector<EnvelopeEdit> edits;
     if (pointDragged && pointDrag_.point) {
+        EnvelopeEdit edit;
+        edit.kind = EnvelopeEdit::Point;
         edit.points = {pointDrag_.point};
         edit.before = {{pointDrag_.timestamp, pointDrag_.percent}};
         edit.after = {{pointDrag_.point->timestamp, pointDrag_.point->percent}};
+        edits.push_back(std::move(edit));
         result = true;
-    } else if (lineDragged && lineDrag_.first) {
+    }
+    if (lineDragged && lineDrag_.first) {
+        EnvelopeEdit edit;
+        edit.kind = EnvelopeEdit::Line;
         edit.points = {lineDrag_.first};
         edit.before = {{lineDrag_.first->timestamp, lineDrag_.firstPercent}};
         edit.after = {{lineDrag_.first->timestamp, lineDrag_.first->percent}};
@@ -612,8 +620,10 @@ bool CAudioProperty::EndEnvelopeDrag(int keys)
             edit.before.push_back({lineDrag_.second->timestamp, lineDrag_.secondPercent});
             edit.after.push_back({lineDrag_.second->timestamp, lineDrag_.second->percent});
         }
+        edits.push_back(std::move(edit));
         result = true;
-    } else {
+    }
+    if (edits.empty()) {
         result = pressed != 0;
         if (pressed && pointDrag_.point && (keys & 0xC))
             pointDrag_.point->selected = pointDrag_.selected ? 0 : 1;
@@ -621,11 +631,11 @@ bool CAudioProperty::EndEnvelopeDrag(int keys)
     pointDragged = lineDragged = 0;
     pressed = 0;
     ResetDragState();
-    if (edit.points.empty())
-        return result;
     CTElement* e = element();
-    if (DocumentPtr document = e ? e->GetDocument() : nullptr; document && document->Services().editRecorder)
-        document->Services().editRecorder(*this, edit);
+    DocumentPtr document = e ? e->GetDocument() : nullptr;
+    if (document && document->Services().editRecorder)
+        for (const EnvelopeEdit& edit : edits)
+            document->Services().editRecorder(*this, edit);
     return result;
 }
 

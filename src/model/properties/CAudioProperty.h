@@ -143,8 +143,13 @@ public:
     // recorder (DocumentServices) to become an undo entry.  before and
     // after: {timestamp, percent} of each edited point.
     struct EnvelopeEdit {
+        // Points: any points; Point: one dragged point (time and volume);
+        // Line: the line between two points dragged (volumes only; the
+        // right point may be missing on the last segment).
+        enum Kind : int { Points = 0, Point = 1, Line = 2 };
         std::vector<ControlPointPtr> points;
         std::vector<std::pair<double, std::int32_t>> before, after;
+        int kind = Points;
     };
     using EditRecorder = std::function<void(CAudioProperty& property, const EnvelopeEdit& edit)>;
 

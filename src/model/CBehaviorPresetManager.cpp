@@ -1,0 +1,175 @@
+#include "model/CBehaviorPresetManager.h"
+
+#include "core/CFrameRateTable.h"
+#include "core/FileHelpers.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <json/value.h>
+
+namespace {
+
+// Preset files name their preview files; only a plain name inside the
+// preset's folder is taken, never a path that leaves it.
+QString joinSafeName(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
+        || name.contains(QChar(0)))
+        return QString();
+    return folder + u'/' + name;
+}
+
+float numberOf(const Json::Value& object, const char* key)
+{
+    const Json::Value& v = object[key];
+    return v.isNumeric() || v.isBool() ? v.asFloat() : 0.0f;
+}
+
+std::int32_t integerOf(const Json::Value& object, const char* key)
+{
+    const Json::Value& v = object[key];
+    if (v.isBool())
+        return v.asBool() ? 1 : 0;
+    if (!v.isNumeric())
+        return 0;
+    const double d = v.asDouble();
+    if (!(d > -2147483648.0 && d < 2147483648.0))
+        return 0;
+    return std::int32_t(d);
+}
+
+QString textOf(const Json::Value& object, const char* key)
+{
+    const Json::Value& v = object[key];
+    return v.isString() ? QString::fromStdString(v.asString()) : QString();
+}
+
+// A preset file holds a handful of keyframes; anything far beyond that is
+// not a preset.
+constexpr Json::ArrayIndex kMaxKeyframes = 4096;
+
+} // namespace
+
+CBehaviorPresetManager& CBehaviorPresetManager::Instance()
+{
+    static CBehaviorPresetManager* manager = [] {
+        auto* m = new CBehaviorPresetManager;
+        m->LoadAll();
+        return m;
+    }();
+    return *manager;
+}
+
+QString CBehaviorPresetManager::GetBehaviorPresetFolder()
+{
+    return platform::dataFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora/DefaultContents/Behavior");
+}
+
+void CBehaviorPresetManager::LoadAll()
+{
+    LoadFolder(GetBehaviorPresetFolder());
+}
+
+void CBehaviorPresetManager::LoadFolder(const QString& folder)
+{
+    {
+        std::lock_guard lock(mutex_);
+        byId_.clear();
+        for (auto& list : lists_)
+            list.clear();
+    }
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        Json::Value root;
+        if (!LoadJsonFile(file.filePath(), &root))
+            continue;
+        if (BehaviorDataPtr preset = ParsePreset(root, folder))
+            add(preset);
+    }
+}
+
+void CBehaviorPresetManager::LoadPackFile(const QString& path, std::int32_t packId)
+{
+    Json::Value root;
+    if (!QFileInfo::exists(path) || !LoadJsonFile(path, &root))
+        return;
+    const QString packFolder = QFileInfo(path).absolutePath();
+    BehaviorDataPtr preset = ParsePreset(root, packId >= 3 ? packFolder : GetBehaviorPresetFolder());
+    if (!preset)
+        return;
+    preset->category = packId;
+    preset->captionKey.clear();
+    {
+        std::lock_guard lock(mutex_);
+        packFolders_[preset->id] = packFolder;
+    }
+    add(preset);
+}
+
+BehaviorDataPtr CBehaviorPresetManager::ParsePreset(const Json::Value& root, const QString& folder)
+{
+    if (!root.isObject())
+        return nullptr;
+    BehaviorDataPtr p = CBehaviorData::Create();
+    p->id = integerOf(root, "id");
+    p->type = integerOf(root, "type");
+    p->easing = integerOf(root, "easingfunc");
+    p->duration = numberOf(root, "duration");
+    p->speed = std::clamp(numberOf(root, "speed"), 0.0f, 1.0f);
+    if (!std::isfinite(p->duration) || p->duration < 0)
+        p->duration = 0;
+    p->captionKey = textOf(root, "caption_key");
+    p->defaultCaption = textOf(root, "default_caption");
+    p->previewVideo = joinSafeName(folder, textOf(root, "preview_video"));
+    p->thumbnail = joinSafeName(folder, textOf(root, "preview_thumbnail"));
+    const double fps = CFrameRateTable::Instance().GetCurrent().fps;
+    p->previewDuration = fps > 0 ? integerOf(root, "preview_video_duration") / fps : 0;
+    const Json::Value& positions = root["motionpositions"];
+    if (positions.isArray() && positions.size() <= kMaxKeyframes) {
+        for (const Json::Value& k : positions) {
+            if (k.isObject())
+                p->positions.push_back({numberOf(k, "keyframe"), numberOf(k, "xpos"), numberOf(k, "ypos")});
+        }
+    }
+    const Json::Value& effects = root["motioneffects"];
+    if (effects.isArray() && effects.size() <= kMaxKeyframes) {
+        for (const Json::Value& k : effects) {
+            if (k.isObject())
+                p->effects.push_back({numberOf(k, "keyframe"), numberOf(k, "xscale"), numberOf(k, "yscale"),
+                                      numberOf(k, "xrotate"), numberOf(k, "yrotate"), numberOf(k, "zrotate"),
+                                      integerOf(k, "opacity")});
+        }
+    }
+    return p;
+}
+
+void CBehaviorPresetManager::add(const BehaviorDataPtr& preset)
+{
+    std::lock_guard lock(mutex_);
+    if (preset->type >= 0 && preset->type <= 2)
+        lists_[preset->type].push_back(preset);
+    byId_[preset->id] = preset;
+}
+
+BehaviorDataPtr CBehaviorPresetManager::Find(std::int32_t id) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+bool CBehaviorPresetManager::Exists(std::int32_t id) const
+{
+    return Find(id) != nullptr;
+}
+
+std::vector<BehaviorDataPtr> CBehaviorPresetManager::List(int type) const
+{
+    std::lock_guard lock(mutex_);
+    return type >= 0 && type <= 2 ? lists_[type] : std::vector<BehaviorDataPtr>();
+}

@@ -1,0 +1,76 @@
+#include "model/controllers/CBehaviorPropertyController.h"
+
+#include "model/controllers/CPropertyController.h"
+
+#include <json/value.h>
+
+PropertyPtr CBehaviorPropertyController::ApplyAt(const PropertyPtr& property, double t) const
+{
+    const BehaviorPropertyPtr& behavior = pending_ ? pending_ : placed_;
+    auto image = std::dynamic_pointer_cast<CImageProperty>(property);
+    if (!behavior || !image)
+        return property;
+    return behavior->ApplyAt(image, t);
+}
+
+void CBehaviorPropertyController::CopyFrom(const CBehaviorPropertyController& other)
+{
+    if (placed_ || !other.placed_)
+        return;
+    auto copy = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(owner_, PropertyTypeId::Behavior, other.placed_->GetPresetId()));
+    if (!copy)
+        return;
+    copy->CopyFrom(*other.placed_);
+    placed_ = std::move(copy);
+}
+
+void CBehaviorPropertyController::WriteJson(Json::Value& object) const
+{
+    if (!placed_) {
+        object["attributesBehaviors"] = Json::Value(Json::nullValue);
+        return;
+    }
+    Json::Value value(Json::objectValue);
+    placed_->WriteJson(value);
+    object["attributesBehaviors"] = value;
+}
+
+void CBehaviorPropertyController::readFrom(const Json::Value& value)
+{
+    placed_.reset();
+    if (!value.isObject())
+        return;
+    auto behavior = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(owner_, PropertyTypeId::Behavior, -1));
+    if (!behavior)
+        return;
+    behavior->ReadJson(value);
+    // Presets the library no longer has leave nothing to place.
+    if (behavior->HasAnyBehavior())
+        placed_ = std::move(behavior);
+}
+
+void CBehaviorPropertyController::ReadJson(const Json::Value& object)
+{
+    readFrom(object["attributesBehaviors"]);
+}
+
+void CBehaviorPropertyController::ReadJsonV4(const Json::Value& object)
+{
+    readFrom(object["attributesBehavior"]);
+}
+
+void CBehaviorPropertyController::Layout(const TRect& body)
+{
+    if (pending_)
+        pending_->Layout(body);
+    if (placed_)
+        placed_->Layout(body);
+}
+
+bool CBehaviorPropertyController::Draw(QPainter& dc, QPoint origin)
+{
+    const BehaviorPropertyPtr& behavior = pending_ ? pending_ : placed_;
+    return behavior && behavior->Draw(dc, origin);
+}
