@@ -136,6 +136,17 @@ std::shared_ptr<KerboTimeline::CTimeline> CFrameRateTable::FindTimeline(const QS
     return it == timelines_.end() ? nullptr : it->second;
 }
 
+void CFrameRateTable::RemoveTimeline(const QString& name, const KerboTimeline::CTimeline* timeline)
+{
+    std::shared_ptr<KerboTimeline::CTimeline> removed; // freed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = timelines_.find(name);
+    if (it != timelines_.end() && it->second.get() == timeline) {
+        removed = std::move(it->second);
+        timelines_.erase(it);
+    }
+}
+
 void CFrameRateTable::Release()
 {
     // The timelines are freed outside the lock: their destructors may read the rate.

@@ -52,6 +52,8 @@ public:
     // Status 0 added, 1 empty name, 2 name in use or no timeline.
     int AddTimeline(const QString& name, std::shared_ptr<KerboTimeline::CTimeline> timeline);
     std::shared_ptr<KerboTimeline::CTimeline> FindTimeline(const QString& name) const;
+    // Frees the name when the map holds exactly that timeline.
+    void RemoveTimeline(const QString& name, const KerboTimeline::CTimeline* timeline);
 
     // At exit: frees the timelines, the zoom table and the name, and goes back
     // to the state of a first Instance.

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/IViewer.h"
+#include "timeline/CTimeline.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class CMoScrollControl;
+class COptions;
+class CTDocument;
+
+// What the timeline window needs from the edit area and the main window,
+// handed over when it is made; an empty member is a service left out.
+struct TrackViewerServices {
+    COptions* options = nullptr;                  // the stored zoom level
+    KerboTimeline::CTimeline::ZoomCallback zoomApplied; // the edit area follows the ruler's zoom
+    // One call per 120 of wheel delta: 0 forward, 1 backward, then one with 8.
+    std::function<void(int step, Qt::KeyboardModifiers keys)> wheelStep;
+    // The track headers repaint at once so they scroll with the tracks.
+    std::function<void()> headersScrolled;
+};
+
+// The timeline window: the time ruler across the top and the document's
+// tracks below it, with the selection range, the ruler items and the
+// alignment guides.  It is the document's IViewer and keeps only view
+// state; the document keeps the scroll position.
+class CTrackViewer : public QWidget, public IViewer {
+public:
+    static constexpr const char* kTimelineName = "MainViewerTimeline";
+    static constexpr int kRulerHeight = 46; // scaled by ScaleYStep
+    static constexpr std::uint32_t kSelectionOverlayColor = 0xC17123;
+    static constexpr int kSelectionOverlayAlpha = 100;
+    static constexpr std::uint32_t kSelectionStripColor = 0x20C010;
+
+    CTrackViewer(std::shared_ptr<CTDocument> document, TrackViewerServices services, QWidget* parent = nullptr);
+    ~CTrackViewer() override;
+
+    // IViewer
+    TRect GetClientArea() const override { return GetViewRect(); }
+    double GetFrameRate() const override;
+    void Invalidate(const TRect& rect, bool erase) override;
+    double PixelsToTime(int x, bool nearest) const override;
+    int TimeToPixels(double time, bool nearest, int unitSelector) const override;
+    int SnapX(int x) const override;
+    double GetTimelineScale() const override;
+    double XToTimeExact(int x) const override;
+    std::shared_ptr<KerboTimeline::CTimeline> GetTimeline() const override { return timeline_; }
+    void SetTimeline(const std::shared_ptr<KerboTimeline::CTimeline>& timeline) override { timeline_ = timeline; }
+
+    // The client rectangle below the ruler.
+    TRect GetViewRect() const;
+    // Lays the document's tracks out in the view rectangle.
+    void Layout();
+
+    // Clamps and applies a vertical scroll position; the scroll bar and the
+    // document are written only when something changed.
+    void SetVerticalScroll(int pos);
+    // The scroll bar's codes (CXeScrollBarBase::Code).
+    void OnVScroll(int code, int pos);
+    void OnMouseWheel(int delta, Qt::KeyboardModifiers keys);
+
+    // Reactions to the document's notifications, called by the main window.
+    void ScrollAfterTrackAdded();
+    void ScrollAfterTrackInserted(bool keep, int height);
+    void ScrollKeepBottom();
+    void ScrollByHeightChange(int delta);
+    void ScrollAfterPropertyRows(int kind, int amount);
+
+    bool SelectionHasImageProperty() const;
+
+    // 0 arrow, 1 hand, 2 size left-right, 3 size up-down, 4 bar edge, 5 forbidden.
+    void SetCursorKind(int kind);
+    int GetCursorKind() const { return cursorKind_; }
+    static QCursor CursorForKind(int kind);
+
+    CMoScrollControl* ScrollBar() const { return scrollBar_; }
+    CTDocument* Document() const { return document_.get(); }
+
+    // The band of a rubber-band selection, in document pixels; empty for none.
+    void SetRubberBand(const TRect& band) { band_ = band; }
+    const TRect& RubberBand() const { return band_; }
+
+    // Paints the update rectangle as paintEvent does.
+    void PaintArea(QPainter& painter, const QRect& update);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void PaintRuler(QPainter& p, const TRect& u);
+    void PaintRubberBand(QPainter& p, const TRect& u);
+    int ScrollPos() const;
+    int ScrollMax() const;
+    int ViewHeight() const;
+
+    std::shared_ptr<CTDocument> document_;
+    TrackViewerServices services_;
+    CMoScrollControl* scrollBar_ = nullptr;
+    std::shared_ptr<KerboTimeline::CTimeline> timeline_;
+    bool ownsTimelineName_ = false;
+    TRect band_;
+    int cursorKind_ = 0;
+};
