@@ -22,15 +22,16 @@ public:
     void Draw(QPainter& dc, QPoint origin) override { DrawBody(dc, origin); }
 };
 
-// A document at 96 DPI with a number of real tracks, shown in a window.
+// A document at 96 DPI shown in a window: the virtual track, the new
+// document's track and extraTracks more.
 struct TrackViewerFixture {
-    explicit TrackViewerFixture(int tracks = 1, QSize size = QSize(800, 300))
+    explicit TrackViewerFixture(int extraTracks = 0, QSize size = QSize(800, 300))
     {
         CDpiHelper::SetDpiForTesting(96, 96);
         CColorScheme::FillDarkTheme();
         doc = CTDocument::Create(nullptr);
         doc->InitNew();
-        for (int i = 1; i < tracks; ++i)
+        for (int i = 0; i < extraTracks; ++i)
             doc->AddChild(CTDocument::CreateTrack(doc, false));
         CTDocument::SetAppDocument(doc);
         MakeWindow(size);

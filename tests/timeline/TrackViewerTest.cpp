@@ -91,7 +91,7 @@ TEST(TrackViewer, ConvertsThroughTheChosenUnit)
 TEST(TrackViewer, VerticalScrollFollowsTheDocument)
 {
     // Two tracks fit a 300-pixel window: nothing to scroll.
-    TrackViewerFixture f(1, QSize(800, 300));
+    TrackViewerFixture f(0, QSize(800, 300));
     CTrackViewer& w = *f.window;
     EXPECT_EQ(w.ScrollBar()->GetPos(), 0);
     EXPECT_FALSE(w.ScrollBar()->isVisibleTo(&w));
@@ -134,7 +134,7 @@ TEST(TrackViewer, VerticalScrollFollowsTheDocument)
 
 TEST(TrackViewer, GrowingTheWindowKeepsTheContentBottom)
 {
-    TrackViewerFixture f(8, QSize(800, 300));
+    TrackViewerFixture f(7, QSize(800, 300));
     CTrackViewer& w = *f.window;
     const int H = f.doc->GetHeight();
     ASSERT_GT(H, ViewHeight(w));
@@ -154,7 +154,7 @@ TEST(TrackViewer, GrowingTheWindowKeepsTheContentBottom)
 
 TEST(TrackViewer, NotificationScrollReactions)
 {
-    TrackViewerFixture f(8, QSize(800, 300));
+    TrackViewerFixture f(7, QSize(800, 300));
     CTrackViewer& w = *f.window;
     const int H = f.doc->GetHeight();
     const int h = ViewHeight(w);
@@ -219,7 +219,7 @@ bool Near(QColor a, QColor b, int tolerance = 2)
 TEST(TrackViewer, PaintsTheSelectionOverlayOnlyForARange)
 {
     ScopedFrameRate rate(64);
-    TrackViewerFixture f(3, QSize(600, 300));
+    TrackViewerFixture f(2, QSize(600, 300));
     CTrackViewer& w = *f.window;
     f.AddClip(1, 0.0, 4.0);
     f.AddClip(2, 2.0, 6.0);
