@@ -5,6 +5,7 @@
 #include "core/CGenericOptions.h"
 #include "core/COptions.h"
 #include "model/CTDocument.h"
+#include "timeline/CDropTargetEx.h"
 #include "timeline/TimelineDrawingHelpers.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoScrollControl.h"
@@ -38,6 +39,13 @@ CTrackViewer::CTrackViewer(std::shared_ptr<CTDocument> document, TrackViewerServ
 
     if (document_)
         document_->SetViewer(this);
+
+    dropTarget_ = new CDropTargetEx(this);
+    dropTarget_->onEnter = [this](QDragEnterEvent* e) { return OnDropEnter(e); };
+    dropTarget_->onOver = [this](QDragMoveEvent* e) { return OnDropOver(e); };
+    dropTarget_->onDrop = [this](QDropEvent* e) { return OnDropExecute(e); };
+    dropTarget_->onLeave = [this] { OnDropLeave(); };
+    dropTarget_->Register(this);
 
     int status = 0;
     auto timeline = KerboTimeline::CreateTimeline(QString::fromLatin1(kTimelineName), &status);

@@ -2,14 +2,45 @@
 
 #include "model/IViewer.h"
 #include "timeline/CTimeline.h"
+#include "timeline/LibraryDragData.h"
 
 #include <QWidget>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <memory>
 
+class CDropTargetEx;
 class CMoScrollControl;
 class COptions;
 class CTDocument;
+class CTElement;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
+// The library-drop operations of the document side, and the checks of the
+// lists the payload's ids index; an empty member refuses what it would serve.
+struct TimelineDropServices {
+    // Whether an id names an entry of its kind's list (media, transitions,
+    // filters, ...).  Without it only ids of 0 and above pass.
+    std::function<bool(int kind, int id)> idIsValid;
+    std::function<QStringList(const QStringList& files)> collectMediaFiles;
+    std::function<bool(const QStringList& files, QPoint documentPoint)> importFiles;
+    // New elements (media, overlay, annotation, text): made once per drag,
+    // moved at every drag-over, committed by the drop, cleared on leaving.
+    std::function<void(const LibraryDrag::Payload& payload)> createDropPreview;
+    std::function<void(const LibraryDrag::Payload& payload, Qt::KeyboardModifiers keys, QPoint documentPoint)>
+        moveDropPreview;
+    std::function<bool(const LibraryDrag::Payload& payload)> commitDropPreview;
+    std::function<void()> clearDropPreview;
+    // Items applied to an element: the preview while dragging and the commit.
+    std::function<void(int kind, const std::shared_ptr<CTElement>& element, QPoint documentPoint, int id)>
+        previewOnElement;
+    std::function<bool(int kind, const std::shared_ptr<CTElement>& element, int id)> applyToElement;
+    // The track headers, whose own target keeps a preview it takes over.
+    QWidget* headers = nullptr;
+};
 
 // What the timeline window needs from the edit area and the main window,
 // handed over when it is made; an empty member is a service left out.
@@ -20,6 +51,7 @@ struct TrackViewerServices {
     std::function<void(int step, Qt::KeyboardModifiers keys)> wheelStep;
     // The track headers repaint at once so they scroll with the tracks.
     std::function<void()> headersScrolled;
+    TimelineDropServices drops;
 };
 
 // The timeline window: the time ruler across the top and the document's
@@ -82,6 +114,10 @@ public:
     void SetRubberBand(const TRect& band) { band_ = band; }
     const TRect& RubberBand() const { return band_; }
 
+    CDropTargetEx* DropTarget() const { return dropTarget_; }
+    // The element accepting the dragged item at the last drag-over, if any.
+    std::shared_ptr<CTElement> DropHoverElement() const { return dropHover_.lock(); }
+
     // Paints the update rectangle as paintEvent does.
     void PaintArea(QPainter& painter, const QRect& update);
 
@@ -91,6 +127,16 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    Qt::DropAction OnDropEnter(QDragEnterEvent* event);
+    Qt::DropAction OnDropOver(QDragMoveEvent* event);
+    Qt::DropAction OnDropExecute(QDropEvent* event);
+    void OnDropLeave();
+    std::optional<LibraryDrag::Payload> CheckedPayload(const QDropEvent* event) const;
+    QStringList DroppedFiles(const QMimeData* data) const;
+    QPoint DocumentPoint(QPoint client) const;
+    std::shared_ptr<CTElement> ElementAt(QPoint documentPoint) const;
+    void ClosingSteps();
+
     void PaintRuler(QPainter& p, const TRect& u);
     void PaintRubberBand(QPainter& p, const TRect& u);
     int ScrollPos() const;
@@ -104,4 +150,8 @@ private:
     bool ownsTimelineName_ = false;
     TRect band_;
     int cursorKind_ = 0;
+    CDropTargetEx* dropTarget_ = nullptr;
+    std::weak_ptr<CTElement> dropHover_;
+    std::weak_ptr<CTElement> lastDragElement_; // kinds 4, 6 and 9 compare with it
+    bool lastDragElementSet_ = false;
 };

@@ -47,6 +47,8 @@ struct TrackViewerFixture {
         s.options = &options;
         s.wheelStep = [this](int step, Qt::KeyboardModifiers) { wheel.push_back(step); };
         s.headersScrolled = [this] { ++headerRepaints; };
+        s.drops = drops;
+        window.reset(); // frees the ruler's name for the new window
         window = std::make_unique<CTrackViewer>(doc, s);
         window->resize(size);
         window->show();
@@ -65,6 +67,7 @@ struct TrackViewerFixture {
     COptions options;
     DocumentPtr doc;
     std::unique_ptr<CTrackViewer> window;
+    TimelineDropServices drops;
     std::vector<int> wheel;
     int headerRepaints = 0;
 };
