@@ -6,6 +6,7 @@
 #include "core/COptions.h"
 #include "model/CTDocument.h"
 #include "timeline/CDropTargetEx.h"
+#include "timeline/RulerItems.h"
 #include "timeline/TimelineDrawingHelpers.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoScrollControl.h"
@@ -391,6 +392,16 @@ void CTrackViewer::PaintArea(QPainter& p, const QRect& update)
         const TRect s(sx + 1, a.top, ex, a.bottom);
         if (!s.IsEmpty() && s.Intersects(u))
             TimelineDrawing::FillMarker(&p, s, kSelectionOverlayColor, kSelectionOverlayAlpha);
+
+        using RulerItems::Kind;
+        if (document_->GetPlayheadItem())
+            RulerItems::DrawTimeText(p, *document_->GetPlayheadItem(), u);
+        if (document_->GetLeftMarker())
+            RulerItems::Draw(p, Kind::SelectionStart, *document_->GetLeftMarker(), u, a);
+        if (document_->GetRightMarker())
+            RulerItems::Draw(p, Kind::SelectionEnd, *document_->GetRightMarker(), u, a);
+        if (document_->GetPlayheadItem())
+            RulerItems::Draw(p, Kind::Playhead, *document_->GetPlayheadItem(), u, a);
 
         const CAlignmentManager& guides = document_->GetAlignmentManager();
         const int current = guides.GetCurrent();

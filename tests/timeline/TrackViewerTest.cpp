@@ -238,7 +238,9 @@ TEST(TrackViewer, PaintsTheSelectionOverlayOnlyForARange)
     ranged.save(TimelineArtifactDir() + "/window-selection.png");
     EXPECT_TRUE(Near(ranged.pixelColor(150, y), Over(back, overlay, CTrackViewer::kSelectionOverlayAlpha)))
         << ranged.pixelColor(150, y).name().toStdString();
-    EXPECT_TRUE(Near(ranged.pixelColor(100, y), back)); // the overlay starts one past the start handle
+    // The overlay starts one past the start handle, whose line is at 100.
+    EXPECT_TRUE(Near(ranged.pixelColor(99, y), back));
+    EXPECT_EQ(ranged.pixelColor(100, y), themeColor(CColorScheme::SelectionStartMarker()));
     EXPECT_TRUE(Near(ranged.pixelColor(301, y), back));
     // The ruler strip under the range.
     const int r = CDpiHelper::ScaleYStep(CTrackViewer::kRulerHeight);
