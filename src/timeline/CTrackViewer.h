@@ -81,6 +81,15 @@ public:
     std::shared_ptr<KerboTimeline::CTimeline> GetTimeline() const override { return timeline_; }
     void SetTimeline(const std::shared_ptr<KerboTimeline::CTimeline>& timeline) override { timeline_ = timeline; }
 
+    // The edit state the elements' mouse handlers set and read.
+    void SetDragMode(int mode) override { dragMode_ = mode; }
+    int GetDragMode() const override { return dragMode_; }
+    void BeginDragMove(const std::shared_ptr<CTElement>& element, QPoint documentPoint) override;
+    bool IsInDrag() const override { return dragMoving_; }
+    QPoint GetButtonDownPoint() const override { return pressPoint_; }
+
+    QPoint ClientToDocument(QPoint client) const { return DocumentPoint(client); }
+
     // The client rectangle below the ruler.
     TRect GetViewRect() const;
     // Lays the document's tracks out in the view rectangle.
@@ -122,6 +131,10 @@ public:
     void PaintArea(QPainter& painter, const QRect& update);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -136,6 +149,14 @@ private:
     QPoint DocumentPoint(QPoint client) const;
     std::shared_ptr<CTElement> ElementAt(QPoint documentPoint) const;
     void ClosingSteps();
+    void OnLButtonDown(int keys, QPoint pt);
+    void OnMouseMoveWithButton(int keys, QPoint pt);
+    void OnLButtonUp(int keys, QPoint pt);
+    void OnRButtonUp(int keys, QPoint pt);
+    void OnLButtonDblClk(int keys, QPoint pt);
+    void DragRulerItem(QPoint pt);
+    void DragRubberBand(QPoint pt);
+    void DragPressedElement(int keys, QPoint pt);
 
     void PaintRuler(QPainter& p, const TRect& u);
     void PaintRubberBand(QPainter& p, const TRect& u);
@@ -154,4 +175,15 @@ private:
     std::weak_ptr<CTElement> dropHover_;
     std::weak_ptr<CTElement> lastDragElement_; // kinds 4, 6 and 9 compare with it
     bool lastDragElementSet_ = false;
+
+    // The mouse gesture.
+    bool leftDown_ = false;
+    QPoint pressPoint_, lastDragPoint_, lastRulerPoint_;
+    bool pressInRuler_ = false;
+    bool bandActive_ = false;
+    QPoint bandAnchor_;
+    bool dragMoving_ = false;
+    int dragMode_ = 0;
+    std::weak_ptr<CTElement> pressedElement_;
+    int grabStart_ = 0, grabEnd_ = 0, grabPlayhead_ = 0;
 };
