@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/IViewer.h"
+#include "model/elements/CTElement.h"
 #include "timeline/CTimeline.h"
 #include "timeline/LibraryDragData.h"
 
@@ -11,6 +12,8 @@
 #include <memory>
 
 class CDropTargetEx;
+class CTipWindow;
+class CToolTipDlg;
 class CMoScrollControl;
 class COptions;
 class CTDocument;
@@ -52,6 +55,8 @@ struct TrackViewerServices {
     // The track headers repaint at once so they scroll with the tracks.
     std::function<void()> headersScrolled;
     TimelineDropServices drops;
+    CTipWindow* tipWindow = nullptr;  // the main window's hover tip
+    CToolTipDlg* sharedTip = nullptr; // drag and selection tooltips near the pointer
 };
 
 // The timeline window: the time ruler across the top and the document's
@@ -89,6 +94,18 @@ public:
     QPoint GetButtonDownPoint() const override { return pressPoint_; }
 
     QPoint ClientToDocument(QPoint client) const { return DocumentPoint(client); }
+
+    // Hover: marks the element under the pointer, sets its cursor and shows
+    // its tooltip once per place.
+    void UpdateHover(QPoint client);
+    // The shared tooltip near a client point; placed above the anchor when
+    // it would reach the monitor's bottom; follow only moves a visible one.
+    void ShowTipAt(const QString& text, QPoint client, const TRect* anchor, bool follow);
+    void ShowTip(const QString& text, QPoint documentPoint) override;
+    // The length of the selection range at the active handle.
+    void ShowSelectionTip(bool follow);
+    // While a popup menu of the window is open no hover tooltip shows.
+    void SetMenuOpen(bool open) { menuOpen_ = open; }
 
     // The client rectangle below the ruler.
     TRect GetViewRect() const;
@@ -135,6 +152,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -157,6 +175,9 @@ private:
     void DragRulerItem(QPoint pt);
     void DragRubberBand(QPoint pt);
     void DragPressedElement(int keys, QPoint pt);
+    void ShowHoverTip(const CursorHitInfo& hit, QPoint documentPoint);
+    void HideHoverTip();
+    void Unmark();
 
     void PaintRuler(QPainter& p, const TRect& u);
     void PaintRubberBand(QPainter& p, const TRect& u);
@@ -186,4 +207,8 @@ private:
     int dragMode_ = 0;
     std::weak_ptr<CTElement> pressedElement_;
     int grabStart_ = 0, grabEnd_ = 0, grabPlayhead_ = 0;
+
+    // Hover.
+    CursorHitInfo lastHover_;
+    bool menuOpen_ = false;
 };

@@ -8,6 +8,7 @@
 #include "model/CTDocument.h"
 #include "timeline/CDragMoveData.h"
 #include "timeline/RulerItems.h"
+#include "uicontrols/CToolTipDlg.h"
 
 #include <QMouseEvent>
 #include <algorithm>
@@ -49,6 +50,8 @@ void CTrackViewer::mouseMoveEvent(QMouseEvent* event)
 {
     if (leftDown_ && (event->buttons() & Qt::LeftButton))
         OnMouseMoveWithButton(KeyFlags(event), event->position().toPoint());
+    else if (!(event->buttons() & Qt::LeftButton))
+        UpdateHover(event->position().toPoint());
 }
 
 void CTrackViewer::mouseReleaseEvent(QMouseEvent* event)
@@ -91,6 +94,7 @@ void CTrackViewer::OnLButtonDown(int keys, QPoint pt)
         hit(Kind::Playhead, document_->GetPlayheadItem(), &grabPlayhead_);
         hit(Kind::SelectionStart, document_->GetLeftMarker(), &grabStart_);
         hit(Kind::SelectionEnd, document_->GetRightMarker(), &grabEnd_);
+        ShowSelectionTip(false);
         // The playhead first; a press away from every item makes it jump there.
         TRect changed;
         if (document_->OnMarkerMouse(pt, &changed))
@@ -156,6 +160,7 @@ void CTrackViewer::DragRulerItem(QPoint pt)
     const int snapped = SnapX(absolute) - document_->GetScrollX();
     RulerItems::SetPosition(*document_, *item, snapped);
     document_->UpdateMarkerPositions();
+    ShowSelectionTip(true);
     NotifyCurrentTimeChanged(*document_);
     update();
 }
@@ -209,6 +214,9 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
         return;
     bandActive_ = false;
     band_ = TRect();
+    HideHoverTip();
+    if (services_.sharedTip)
+        services_.sharedTip->hide();
     CTimelineMarkerItem* left = document_->GetLeftMarker();
     CTimelineMarkerItem* right = document_->GetRightMarker();
     if (left && right && left->time - right->time >= 1e-6) {
