@@ -4,6 +4,7 @@
 #include "core/CFrameRateTable.h"
 #include "core/CGenericOptions.h"
 #include "core/COptions.h"
+#include "document/CDocking.h"
 #include "model/CTDocument.h"
 #include "timeline/CDropTargetEx.h"
 #include "timeline/RulerItems.h"
@@ -403,11 +404,12 @@ void CTrackViewer::PaintArea(QPainter& p, const QRect& update)
         if (document_->GetPlayheadItem())
             RulerItems::Draw(p, Kind::Playhead, *document_->GetPlayheadItem(), u, a);
 
-        const CAlignmentManager& guides = document_->GetAlignmentManager();
-        const int current = guides.GetCurrent();
-        if (current >= 0 && current < int(guides.Points().size())) {
-            const int x = guides.Points()[size_t(current)].x - document_->GetScrollX();
-            const QColor accent = themeColor(CColorScheme::TimelineAccent());
+        // The guide lines of the points an edge is docked or snapping to.
+        const QColor accent = themeColor(CColorScheme::TimelineAccent());
+        for (const CAlignment& point : document_->GetAlignmentManager().Points()) {
+            if (!CDockingSnapper::IsHighlighted(point))
+                continue;
+            const int x = point.x - document_->GetScrollX();
             p.fillRect(QRect(x - 1, u.top, 2, u.Height()), accent);
         }
     }

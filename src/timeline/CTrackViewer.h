@@ -175,6 +175,7 @@ private:
     void DragRulerItem(QPoint pt);
     void DragRubberBand(QPoint pt);
     void DragPressedElement(int keys, QPoint pt);
+    void DragTrimEdge(int keys, QPoint pt, const std::shared_ptr<CTElement>& element);
     void ShowHoverTip(const CursorHitInfo& hit, QPoint documentPoint);
     void HideHoverTip();
     void Unmark();
@@ -207,6 +208,9 @@ private:
     int dragMode_ = 0;
     std::weak_ptr<CTElement> pressedElement_;
     int grabStart_ = 0, grabEnd_ = 0, grabPlayhead_ = 0;
+    bool trimming_ = false;
+    bool trimLeft_ = false;
+    double trimEdgeAtStart_ = 0, trimSourceAtStart_ = 0;
 
     // Hover.
     CursorHitInfo lastHover_;

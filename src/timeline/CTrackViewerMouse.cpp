@@ -2,6 +2,7 @@
 // band and drag-moves of the selected clips.
 #include "timeline/CTrackViewer.h"
 
+#include "commands/DocumentOperations.h"
 #include "core/CDpiHelper.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
@@ -117,6 +118,13 @@ void CTrackViewer::OnLButtonDown(int keys, QPoint pt)
             bandAnchor_ = q;
         }
     }
+    // A grabbed trim handle: the docking snapper keeps the edge on the point it lies on.
+    if (ElementPtr e = pressedElement_.lock();
+        e && (e->IsLeftHandleGrabbed() || e->IsRightHandleGrabbed()) && !(keys & (kShiftKey | kControlKey))) {
+        CDockingSnapper& snapper = DragMoveDataFor(document_).Snapper();
+        snapper.Rebuild();
+        snapper.FindAlignmentAt(*e, e->IsLeftHandleGrabbed() != 0);
+    }
     update();
 }
 
@@ -180,6 +188,12 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
     const ElementPtr e = pressedElement_.lock();
     if (pt == lastDragPoint_ || !e || !e->IsEditable())
         return;
+    if ((e->IsLeftHandleGrabbed() || e->IsRightHandleGrabbed()) && !dragMoving_) {
+        if (e->CanResize())
+            DragTrimEdge(keys, pt, e);
+        lastDragPoint_ = pt;
+        return;
+    }
     CDragMoveData& drag = DragMoveDataFor(document_);
     if (!drag.IsActive() || !e->CanMove()) {
         lastDragPoint_ = pt;
@@ -206,6 +220,47 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
     lastDragPoint_ = pt;
 }
 
+void CTrackViewer::DragTrimEdge(int keys, QPoint pt, const ElementPtr& e)
+{
+    CDockingSnapper& snapper = DragMoveDataFor(document_).Snapper();
+    if (!trimming_) {
+        trimming_ = true;
+        trimLeft_ = e->IsLeftHandleGrabbed() != 0;
+        trimEdgeAtStart_ = trimLeft_ ? e->GetBeginTime() : e->GetEndTime();
+        trimSourceAtStart_ = trimLeft_ ? e->GetSourceBegin() : e->GetSourceEnd();
+        e->SetTrimming(1);
+        // A trim started with a modifier has no point to stay on.
+        if (keys & (kShiftKey | kControlKey))
+            snapper.Rebuild();
+    }
+    const QPoint q = DocumentPoint(pt);
+    const double begin = e->GetBeginTime(), end = e->GetEndTime();
+    if (keys & kControlKey) {
+        // No snapping, and no guide lines.
+        for (CAlignment& point : document_->GetAlignmentManager().Points())
+            point.value1 = 0;
+        e->DragTrimHandle(q);
+    } else {
+        snapper.SaveTrimState(*e);
+        e->DragTrimHandle(q);
+        snapper.SnapTrimEdge(*e);
+    }
+    if (std::abs(e->GetBeginTime() - begin) < 1e-9 && std::abs(e->GetEndTime() - end) < 1e-9)
+        return;
+    document_->ApplyDefaultDuration();
+    const TRect v = GetViewRect();
+    const int margin = CDpiHelper::ScaleX(45);
+    int sx = document_->GetScrollX();
+    if (pt.x() < v.left && sx >= 1)
+        sx = std::max(0, sx - std::abs(pt.x()));
+    else if (pt.x() + margin > v.right)
+        sx += std::abs(pt.x() + margin - v.right);
+    document_->SetScroll(sx, document_->GetScrollY());
+    Layout();
+    document_->UpdateMarkerPositions();
+    update();
+}
+
 void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
 {
     const bool wasDown = leftDown_;
@@ -227,9 +282,15 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
         if (item)
             item->pressed = 0;
     document_->UpdateMarkerMode();
+    if (trimming_) {
+        trimming_ = false;
+        if (ElementPtr e = pressedElement_.lock())
+            DocumentOperations::ResizeElement(*document_, e, trimLeft_ ? 1 : 0, trimEdgeAtStart_, trimSourceAtStart_);
+    }
     CDragMoveData& drag = DragMoveDataFor(document_);
     if (drag.IsActive())
         drag.Drop();
+    document_->SetTrimming(0);
     if (!pressInRuler_) {
         if (ElementPtr e = pressedElement_.lock()) {
             if (e->OnLButtonUp(keys, DocumentPoint(pt)))

@@ -4,6 +4,7 @@
 #include "model/CMediaInfo.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/MediaElementMouse.h"
+#include "model/controllers/MediaTrim.h"
 #include "model/elements/CTMedia.h"
 #include "timeline/CDragMoveData.h"
 
@@ -36,6 +37,7 @@ public:
     {
         return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::Kind{}, keys, p);
     }
+    bool DragTrimHandle(QPoint p) override { return MediaTrim::DragTrimHandle(*this, p, 100, false); }
     void Draw(QPainter& dc, QPoint origin) override { DrawBody(dc, origin); }
 };
 
@@ -271,6 +273,39 @@ TEST(MouseEditing, DraggingPastTheRightEdgeScrollsAndTheLeftEdgeAtZeroDoesNot)
     EXPECT_EQ(f.doc->GetScrollX(), CDpiHelper::ScaleX(45) - 10);
     f.Release(QPoint(f.window->width() - 10, start.y()));
     f.CheckUndoRedo(1);
+}
+
+TEST(MouseEditing, TrimsDockWithinTwelvePixelsUnlessControlIsHeld)
+{
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+        double nearEnd;
+    };
+    const Case cases[] = {{"docking", {}, 3.0}, {"Control", Qt::ControlModifier, 88.0 / 30}};
+    for (const Case& c : cases) {
+        MouseFixture f;
+        const TRect r = f.a->GetViewRect();
+        const QPoint handle(r.right - 2, (r.top + r.bottom) / 2);
+        f.Press(handle, c.keys);
+        ASSERT_TRUE(f.a->IsRightHandleGrabbed()) << c.what;
+        // The end wanted about 7 pixels before the next clip's begin.
+        f.DragTo(QPoint(293, handle.y()), c.keys);
+        EXPECT_NEAR(f.a->GetEndTime(), c.nearEnd, 1e-6) << c.what;
+        // The guide line of the point it docks to, only without Control.
+        const QImage shot = f.window->grab().toImage();
+        const QColor accent = themeColor(CColorScheme::TimelineAccent());
+        EXPECT_EQ(shot.pixelColor(299, f.window->height() - 3) == accent, !(c.keys & Qt::ControlModifier)) << c.what;
+        if (!(c.keys & Qt::ControlModifier)) {
+            f.DragTo(QPoint(290, handle.y()), c.keys); // still within reach: stays docked
+            EXPECT_NEAR(f.a->GetEndTime(), 3.0, 1e-6) << c.what;
+            f.DragTo(QPoint(270, handle.y()), c.keys); // pulled away: free again
+            EXPECT_LT(f.a->GetEndTime(), 2.9) << c.what;
+        }
+        f.Release(QPoint(270, handle.y()), c.keys);
+        EXPECT_FALSE(f.a->IsTrimming());
+        f.CheckUndoRedo(1);
+    }
 }
 
 TEST(MouseEditing, Screenshot)
