@@ -39,8 +39,10 @@ CTrackViewer::CTrackViewer(std::shared_ptr<CTDocument> document, TrackViewerServ
     scrollBar_->SetScrollInfo(info, true);
     connect(scrollBar_, &CXeScrollBarBase::scrolled, this, [this](int code, int pos) { OnVScroll(code, pos); });
 
-    if (document_)
+    if (document_) {
         document_->SetViewer(this);
+        document_->Attach(this);
+    }
 
     dropTarget_ = new CDropTargetEx(this);
     dropTarget_->onEnter = [this](QDragEnterEvent* e) { return OnDropEnter(e); };
@@ -70,10 +72,25 @@ CTrackViewer::CTrackViewer(std::shared_ptr<CTDocument> document, TrackViewerServ
 
 CTrackViewer::~CTrackViewer()
 {
+    if (document_)
+        document_->Detach(this);
     if (document_ && document_->GetViewer() == this)
         document_->SetViewer(nullptr);
     if (ownsTimelineName_ && timeline_)
         CFrameRateTable::Instance().RemoveTimeline(QString::fromLatin1(kTimelineName), timeline_.get());
+}
+
+void CTrackViewer::Notify(CObservable*, CObserverNotificationData* data)
+{
+    if (!data || data->code != kRelayoutNotification || !document_)
+        return;
+    Layout();
+    if (services_.scrollTo)
+        services_.scrollTo(document_->GetScrollX() + data->value1);
+    document_->UpdateMarkerPositions();
+    document_->RebuildAlignments();
+    document_->AfterResize(1);
+    update();
 }
 
 double CTrackViewer::GetFrameRate() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CObservable.h"
 #include "model/IViewer.h"
 #include "model/elements/CTElement.h"
 #include "timeline/CTimeline.h"
@@ -55,6 +56,8 @@ struct TrackViewerServices {
     // The track headers repaint at once so they scroll with the tracks.
     std::function<void()> headersScrolled;
     TimelineDropServices drops;
+    // The main window scrolls the timeline to a horizontal position.
+    std::function<void(int position)> scrollTo;
     CTipWindow* tipWindow = nullptr;  // the main window's hover tip
     CToolTipDlg* sharedTip = nullptr; // drag and selection tooltips near the pointer
 };
@@ -63,8 +66,11 @@ struct TrackViewerServices {
 // tracks below it, with the selection range, the ruler items and the
 // alignment guides.  It is the document's IViewer and keeps only view
 // state; the document keeps the scroll position.
-class CTrackViewer : public QWidget, public IViewer {
+class CTrackViewer : public QWidget, public IViewer, public CObserver {
 public:
+    // The document's notification after which the window lays out anew
+    // and the main window scrolls by the offset it carries.
+    static constexpr int kRelayoutNotification = 34;
     static constexpr const char* kTimelineName = "MainViewerTimeline";
     static constexpr int kRulerHeight = 46; // scaled by ScaleYStep
     static constexpr std::uint32_t kSelectionOverlayColor = 0xC17123;
@@ -106,6 +112,8 @@ public:
     void ShowSelectionTip(bool follow);
     // While a popup menu of the window is open no hover tooltip shows.
     void SetMenuOpen(bool open) { menuOpen_ = open; }
+
+    void Notify(CObservable* subject, CObserverNotificationData* data) override;
 
     // The client rectangle below the ruler.
     TRect GetViewRect() const;

@@ -273,3 +273,34 @@ TEST(TrackViewer, CursorKinds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TrackViewer, RelayoutNotificationScrollsByItsOffsetAndPlacesTheMarkers)
+{
+    ScopedFrameRate rate(64);
+    TempHome home;
+    COptions options;
+    auto doc = CTDocument::Create(nullptr);
+    doc->InitNew();
+    std::vector<int> scrolledTo;
+    TrackViewerServices s;
+    s.options = &options;
+    s.scrollTo = [&](int x) { scrolledTo.push_back(x); };
+    CTrackViewer w(doc, s);
+    w.resize(600, 200);
+    w.GetTimeline()->SetZoomLevel(nullptr, 88, 0.0); // 100 px per second
+    doc->SetScroll(40, 0);
+    doc->GetPlayheadItem()->time = 2.0;
+    CObserverNotificationData other(33);
+    doc->Notify(&other);
+    EXPECT_TRUE(scrolledTo.empty());
+    CObserverNotificationData relayout(CTrackViewer::kRelayoutNotification);
+    relayout.value1 = 25;
+    doc->Notify(&relayout);
+    EXPECT_EQ(scrolledTo, std::vector<int>{65});
+    EXPECT_EQ(doc->GetPlayheadItem()->x, 200);
+    EXPECT_EQ(doc->GetPlayheadItem()->viewX, 160);
+}
+
+} // namespace
