@@ -10,9 +10,11 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <memory>
 
 class CDropTargetEx;
+struct TooltipItem;
 class CTipWindow;
 class CToolTipDlg;
 class CMoScrollControl;
@@ -149,6 +151,10 @@ public:
     const TRect& RubberBand() const { return band_; }
 
     CDropTargetEx* DropTarget() const { return dropTarget_; }
+    // One "Effect Added" balloon above each listed clip that is on screen
+    // with its property rows closed; they go at the next click or soon after.
+    std::vector<TooltipItem> EffectAddedTips(const std::vector<std::shared_ptr<CTElement>>& elements) const;
+    void ShowEffectAddedTips(const std::vector<std::shared_ptr<CTElement>>& elements);
     // The element accepting the dragged item at the last drag-over, if any.
     std::shared_ptr<CTElement> DropHoverElement() const { return dropHover_.lock(); }
 

@@ -4,7 +4,12 @@
 #include "core/CDpiHelper.h"
 #include "document/DocumentQueries.h"
 #include "model/CTDocument.h"
+#include "core/CMultiLanguage.h"
 #include "timeline/LibraryDragState.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTooltipManager.h"
+
+#include <QFontMetrics>
 
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -211,8 +216,9 @@ Qt::DropAction CTrackViewer::OnDropExecute(QDropEvent* event)
             default: break;
             }
         }
-        if (accepts && services_.drops.applyToElement)
-            services_.drops.applyToElement(kind, e, id);
+        if (accepts && services_.drops.applyToElement && services_.drops.applyToElement(kind, e, id) &&
+            (kind == LibraryDrag::Filter || kind == LibraryDrag::ClipSpeed))
+            ShowEffectAddedTips({e});
         document_->SetDropTarget(0);
     }
     ClosingSteps();
@@ -243,4 +249,39 @@ void CTrackViewer::OnDropLeave()
     document_->NotifyTimelineChanged();
     Layout();
     update();
+}
+
+std::vector<TooltipItem> CTrackViewer::EffectAddedTips(const ElementList& elements) const
+{
+    std::vector<TooltipItem> items;
+    const TRect v = GetViewRect();
+    const QString text = LoadLangString(QStringLiteral("TrackViewer"), QStringLiteral("IDS_TRACK_VIEWER_FILTER_ADDED"),
+                                        QStringLiteral("Effect Added"));
+    const QFontMetrics metrics(CSkinResources::FontTahoma13 ? *CSkinResources::FontTahoma13 : font());
+    const QSize size(metrics.horizontalAdvance(text) + CDpiHelper::ScaleX(20),
+                     metrics.height() + CDpiHelper::ScaleY(14));
+    for (const ElementPtr& e : elements) {
+        if (!e || e->RowsShown())
+            continue;
+        const TRect r = e->GetViewRect();
+        const TRect seen = r.Intersected(v);
+        if (seen.IsEmpty())
+            continue;
+        // Above the visible part; a little higher when the clip's bottom is cut off.
+        const int y = seen.bottom - (r.bottom > v.bottom ? CDpiHelper::ScaleY(1) : CDpiHelper::ScaleY(7));
+        TooltipItem item;
+        item.anchor = mapToGlobal(QPoint((seen.left + seen.right) / 2, y));
+        item.bodySize = size;
+        item.text = text;
+        item.direction = 4;
+        items.push_back(item);
+    }
+    return items;
+}
+
+void CTrackViewer::ShowEffectAddedTips(const ElementList& elements)
+{
+    const std::vector<TooltipItem> items = EffectAddedTips(elements);
+    if (!items.empty())
+        CTooltipManager::GetInstance().ShowAll(items, this);
 }

@@ -2,6 +2,7 @@
 
 #include "timeline/CDropTargetEx.h"
 #include "timeline/LibraryDragData.h"
+#include "uicontrols/CTooltipManager.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -244,6 +245,20 @@ TEST(TimelineDrop, HostilePayloadsChangeNothing)
     EXPECT_TRUE(f.Send(QEvent::DragEnter, &files, f.Over(f.a)));
     EXPECT_TRUE(f.Send(QEvent::Drop, &files, f.Over(f.a)));
     EXPECT_EQ(f.imported, (QStringList{"/tmp/a.mp4", "/tmp/A.mp4"}));
+}
+
+TEST(TimelineDrop, EffectAddedBalloonsOnlyForClipsOnScreen)
+{
+    DropFixture f;
+    auto far = f.Add(40.0, 41.0); // beyond the right edge at 50 px a second
+    f.window->Layout();
+    const auto tips = f.window->EffectAddedTips({f.a, far, f.b});
+    ASSERT_EQ(tips.size(), 2u);
+    const TRect r = f.a->GetViewRect();
+    EXPECT_EQ(tips[0].anchor, f.window->mapToGlobal(QPoint((r.left + r.right) / 2, r.bottom - CDpiHelper::ScaleY(7))));
+    EXPECT_EQ(tips[0].text, "Effect Added");
+    EXPECT_EQ(tips[0].direction, 4);
+    EXPECT_GT(tips[0].bodySize.width(), CDpiHelper::ScaleX(20));
 }
 
 TEST(TimelineDrop, ViewShorterThanTheRuler)
