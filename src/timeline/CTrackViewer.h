@@ -13,6 +13,7 @@
 #include <vector>
 #include <memory>
 
+class CAudioControlPoint;
 class CDropTargetEx;
 struct TooltipItem;
 class CTipWindow;
@@ -62,6 +63,8 @@ struct TrackViewerServices {
     std::function<void(int position)> scrollTo;
     CTipWindow* tipWindow = nullptr;  // the main window's hover tip
     CToolTipDlg* sharedTip = nullptr; // drag and selection tooltips near the pointer
+    CToolTipDlg* volumeTipA = nullptr; // the volumes of dragged envelope points
+    CToolTipDlg* volumeTipB = nullptr;
 };
 
 // The timeline window: the time ruler across the top and the document's
@@ -112,6 +115,11 @@ public:
     void ShowTip(const QString& text, QPoint documentPoint) override;
     // The length of the selection range at the active handle.
     void ShowSelectionTip(bool follow);
+    // The volumes of a dragged envelope point (into A), or of a dragged
+    // segment's two points (A and B); points outside the clip's source
+    // range show none.  Without any, both are hidden.
+    void ShowVolumeTips(const std::shared_ptr<CTElement>& element, const CAudioControlPoint* point,
+                        const CAudioControlPoint* segmentLeft, const CAudioControlPoint* segmentRight);
     // While a popup menu of the window is open no hover tooltip shows.
     void SetMenuOpen(bool open) { menuOpen_ = open; }
 

@@ -4,6 +4,7 @@
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "model/CTDocument.h"
+#include "model/properties/CAudioProperty.h"
 #include "timeline/RulerItems.h"
 #include "uicontrols/CTipWindow.h"
 #include "uicontrols/CToolTipDlg.h"
@@ -205,4 +206,43 @@ void CTrackViewer::ShowSelectionTip(bool follow)
     }
     tip->hide();
     tip->ShowAt(at);
+}
+
+void CTrackViewer::ShowVolumeTips(const ElementPtr& e, const CAudioControlPoint* point,
+                                  const CAudioControlPoint* segmentLeft, const CAudioControlPoint* segmentRight)
+{
+    CToolTipDlg* a = services_.volumeTipA;
+    CToolTipDlg* b = services_.volumeTipB;
+    if (!a || !b || !document_)
+        return;
+    const TRect v = GetViewRect();
+    const int r = CDpiHelper::ScaleYStep(kRulerHeight);
+    auto place = [&](CToolTipDlg* tip, const CAudioControlPoint& p) {
+        if (p.timestamp < e->GetSourceBegin() - 1e-6 || p.timestamp > e->GetSourceEnd() + 1e-6)
+            return false;
+        tip->SetTipText(QString::asprintf("%u%%", unsigned(std::max(p.percent, 0))));
+        const TRect E = e->GetRect();
+        const int width = tip->tipSize().width();
+        int x = E.left + CDpiHelper::ScaleX(5) + CDpiHelper::ScaleX(3) + p.position.x() - e->GetSourceBeginX() -
+                document_->GetScrollX();
+        const int y = E.top + CDpiHelper::ScaleX(5) + CDpiHelper::ScaleY(9) + p.position.y() - document_->GetScrollY() + r;
+        if (x < 0)
+            x = -width;
+        else if (x > v.Width())
+            x = v.Width() - width - CDpiHelper::ScaleX(3);
+        tip->ShowAt(mapToGlobal(QPoint(x, y)));
+        return true;
+    };
+    if (e && point) {
+        place(a, *point);
+        return;
+    }
+    if (e && segmentLeft) {
+        place(a, *segmentLeft);
+        if (segmentRight)
+            place(b, *segmentRight);
+        return;
+    }
+    a->hide();
+    b->hide();
 }

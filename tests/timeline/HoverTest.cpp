@@ -145,3 +145,54 @@ TEST(Hover, SelectionTipFollowsTheActiveHandleOnly)
 }
 
 } // namespace
+
+#include "model/properties/CAudioProperty.h"
+
+namespace {
+
+TEST(Hover, VolumeTipsNearThePointsAndJustLeftOfTheWindow)
+{
+    HoverFixture f;
+    CToolTipDlg a, b;
+    f.window.reset();
+    TrackViewerServices s;
+    s.options = &f.options;
+    s.volumeTipA = &a;
+    s.volumeTipB = &b;
+    f.window = std::make_unique<CTrackViewer>(f.doc, s);
+    f.window->setGeometry(200, 100, 800, 300); // room on the screen left of it
+    f.window->show();
+    f.window->Layout();
+    f.clip->SetSourceBegin(0);
+    f.clip->SetSourceEnd(2.0);
+    CAudioControlPoint point(nullptr);
+    point.timestamp = 0.5;
+    point.percent = 80;
+    point.position = QPoint(40, 10);
+    f.window->ShowVolumeTips(f.clip, &point, nullptr, nullptr);
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(a.tipText(), "80%");
+    // Far left of the visible area: just left of the window.
+    point.position = QPoint(-5000, 10);
+    f.window->ShowVolumeTips(f.clip, &point, nullptr, nullptr);
+    EXPECT_EQ(a.geometry().left(), f.window->mapToGlobal(QPoint(0, 0)).x() - a.tipSize().width());
+    // Outside the source range: none.
+    a.hide();
+    point.timestamp = 5.0;
+    f.window->ShowVolumeTips(f.clip, &point, nullptr, nullptr);
+    EXPECT_FALSE(a.isVisible());
+    // A segment shows both ends; nothing hides both.
+    CAudioControlPoint left(nullptr), right(nullptr);
+    left.timestamp = 0.2;
+    right.timestamp = 1.0;
+    right.percent = 35;
+    f.window->ShowVolumeTips(f.clip, nullptr, &left, &right);
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_EQ(b.tipText(), "35%");
+    f.window->ShowVolumeTips(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_FALSE(b.isVisible());
+}
+
+} // namespace
