@@ -99,6 +99,8 @@ struct DropFixture : TrackViewerFixture {
         return e.isAccepted();
     }
 
+    ~DropFixture() { CTooltipManager::GetInstance().HideAll(window.get()); } // balloons go with the window
+
     QWidget headers;
     std::shared_ptr<AcceptingClip> a, b;
     int created = 0, moved = 0, committed = 0, clearedPreview = 0;
