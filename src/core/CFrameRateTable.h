@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QString>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-// The project frame rates, one flag bit each, and the current one.
+namespace KerboTimeline {
+class CTimeline;
+class CTimelineUnitController;
+} // namespace KerboTimeline
+
+// The project frame rates, one flag bit each, and the current one; also the
+// zoom-level table of the screen's DPI class and the named rulers that share it.
 struct FrameRateEntry {
     int flag = 0;
     double fps = 0.0;
@@ -22,9 +31,33 @@ public:
     // Makes the enabled entry with that flag current; false when there is none.
     bool SetCurrentByFlag(int flag);
     std::vector<FrameRateEntry> GetEnabled() const;
-    // The enabled entry nearest to a rate, the first of equals.
+    // Appends the enabled entries in table order.
+    void GetEnabled(std::vector<FrameRateEntry>* out) const;
+    // The enabled entry nearest to a rate, the first of equals; the current
+    // entry when nothing is enabled.
     FrameRateEntry FindNearest(double fps) const;
+    // Enables exactly the entries of the mask.
     void EnableByMask(int mask);
+
+    // Start-up: only the first call acts.  Enables every entry whose flag is
+    // in the mask (the others stay as they are) and makes the zoom-level
+    // table of the DPI class (100, 125, 150 or 200).
+    void Initialize(int mask, int dpiPercent, const QString& name);
+    bool IsInitialized() const;
+    QString GetName() const;
+    // Empty until Initialize.
+    std::shared_ptr<KerboTimeline::CTimelineUnitController> GetUnitController() const;
+
+    // The named rulers; the timeline module makes them (KerboTimeline::CreateTimeline).
+    // Status 0 added, 1 empty name, 2 name in use or no timeline.
+    int AddTimeline(const QString& name, std::shared_ptr<KerboTimeline::CTimeline> timeline);
+    std::shared_ptr<KerboTimeline::CTimeline> FindTimeline(const QString& name) const;
+    // Frees the name when the map holds exactly that timeline.
+    void RemoveTimeline(const QString& name, const KerboTimeline::CTimeline* timeline);
+
+    // At exit: frees the timelines, the zoom table and the name, and goes back
+    // to the state of a first Instance.
+    void Release();
 
     // The entries in table order, all eleven.
     static const std::vector<FrameRateEntry>& AllRates();
@@ -32,7 +65,11 @@ public:
 private:
     CFrameRateTable();
 
-    mutable std::mutex mutex_; // guards entries_ and current_
+    mutable std::mutex mutex_; // guards every field below
     std::vector<FrameRateEntry> entries_;
     FrameRateEntry current_;
+    bool initialised_ = false;
+    QString name_;
+    std::shared_ptr<KerboTimeline::CTimelineUnitController> unitController_;
+    std::map<QString, std::shared_ptr<KerboTimeline::CTimeline>> timelines_;
 };

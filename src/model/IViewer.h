@@ -10,6 +10,9 @@ class CTElement;
 class CLayerProperty;
 class CAnimationProperty;
 class CTransitionProperty;
+namespace KerboTimeline {
+class CTimeline;
+}
 
 // What the document and its elements need of the timeline window.  The
 // window implements it and registers itself with its document; headless
@@ -33,6 +36,11 @@ public:
     virtual int SnapX(int x) const { return x; }
     // Frames per pixel of the ruler's current unit.
     virtual double GetTimelineScale() const { return 1.0; }
+    // The time of a document x through the current unit, not moved to a frame.
+    virtual double XToTimeExact(int x) const { return PixelsToTime(x, false); }
+    // The ruler's zoom model; a headless viewer has none.
+    virtual std::shared_ptr<KerboTimeline::CTimeline> GetTimeline() const { return nullptr; }
+    virtual void SetTimeline(const std::shared_ptr<KerboTimeline::CTimeline>& /*timeline*/) {}
 
     // The window's edit state that the elements' mouse handlers set and
     // read; a headless viewer keeps none of it.

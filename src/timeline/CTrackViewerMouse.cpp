@@ -1,0 +1,347 @@
+// The timeline window's mouse gestures: ruler drags, clicks, the rubber
+// band and drag-moves of the selected clips.
+#include "timeline/CTrackViewer.h"
+
+#include "commands/DocumentOperations.h"
+#include "core/CDpiHelper.h"
+#include "document/DocumentNotifications.h"
+#include "document/DocumentQueries.h"
+#include "model/CTDocument.h"
+#include "timeline/CDragMoveData.h"
+#include "timeline/RulerItems.h"
+#include "uicontrols/CToolTipDlg.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int kLeftButtonKey = 1;
+constexpr int kShiftKey = 4;
+constexpr int kControlKey = 8;
+
+int KeyFlags(const QMouseEvent* e)
+{
+    int keys = 0;
+    if (e->buttons() & Qt::LeftButton)
+        keys |= kLeftButtonKey;
+    if (e->modifiers() & Qt::ShiftModifier)
+        keys |= kShiftKey;
+    if (e->modifiers() & Qt::ControlModifier)
+        keys |= kControlKey;
+    return keys;
+}
+
+} // namespace
+
+void CTrackViewer::BeginDragMove(const std::shared_ptr<CTElement>& element, QPoint documentPoint)
+{
+    if (document_ && element)
+        DragMoveDataFor(document_).BeginDrag(element, documentPoint);
+}
+
+void CTrackViewer::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pt = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(KeyFlags(event), pt);
+}
+
+void CTrackViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    if (leftDown_ && (event->buttons() & Qt::LeftButton))
+        OnMouseMoveWithButton(KeyFlags(event), event->position().toPoint());
+    else if (!(event->buttons() & Qt::LeftButton))
+        UpdateHover(event->position().toPoint());
+}
+
+void CTrackViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pt = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(KeyFlags(event), pt);
+    else if (event->button() == Qt::RightButton)
+        OnRButtonUp(KeyFlags(event), pt);
+}
+
+void CTrackViewer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(KeyFlags(event), event->position().toPoint());
+}
+
+void CTrackViewer::OnLButtonDown(int keys, QPoint pt)
+{
+    setFocus(Qt::MouseFocusReason);
+    leftDown_ = true;
+    bandActive_ = false;
+    dragMoving_ = false;
+    pressPoint_ = lastDragPoint_ = pt;
+    pressedElement_.reset();
+    band_ = TRect();
+    if (!document_)
+        return;
+    pressInRuler_ = pt.y() < CDpiHelper::ScaleYStep(kRulerHeight);
+    if (pressInRuler_) {
+        using RulerItems::Kind;
+        lastRulerPoint_ = pt;
+        auto hit = [&](Kind kind, CTimelineMarkerItem* item, int* grab) {
+            if (item)
+                item->pressed = RulerItems::HitTest(kind, *item, RulerItems::PictureSize(RulerItems::PictureOf(kind)),
+                                                    pt, grab)
+                                    ? 1
+                                    : 0;
+        };
+        hit(Kind::Playhead, document_->GetPlayheadItem(), &grabPlayhead_);
+        hit(Kind::SelectionStart, document_->GetLeftMarker(), &grabStart_);
+        hit(Kind::SelectionEnd, document_->GetRightMarker(), &grabEnd_);
+        ShowSelectionTip(false);
+        // The playhead first; a press away from every item makes it jump there.
+        TRect changed;
+        if (document_->OnMarkerMouse(pt, &changed))
+            grabPlayhead_ = 0;
+        NotifyCurrentTimeChanged(*document_);
+        update();
+        return;
+    }
+    const QPoint q = DocumentPoint(pt);
+    CTElement* hit = document_->HitTest(q);
+    if (!hit)
+        return;
+    const bool container = dynamic_cast<CTContainer*>(hit) != nullptr;
+    if (!container)
+        pressedElement_ = document_->FindById(hit->GetId());
+    if (hit->OnLButtonDown(keys, q)) {
+        NotifySelectionChanged(*document_, 0);
+        if (container) {
+            bandActive_ = true;
+            bandAnchor_ = q;
+        }
+    }
+    // A grabbed trim handle: the docking snapper keeps the edge on the point it lies on.
+    if (ElementPtr e = pressedElement_.lock();
+        e && (e->IsLeftHandleGrabbed() || e->IsRightHandleGrabbed()) && !(keys & (kShiftKey | kControlKey))) {
+        CDockingSnapper& snapper = DragMoveDataFor(document_).Snapper();
+        snapper.Rebuild();
+        snapper.FindAlignmentAt(*e, e->IsLeftHandleGrabbed() != 0);
+    }
+    update();
+}
+
+void CTrackViewer::OnMouseMoveWithButton(int keys, QPoint pt)
+{
+    if (!document_)
+        return;
+    if (pressInRuler_) {
+        if (pt != pressPoint_)
+            DragRulerItem(pt);
+        return;
+    }
+    if (bandActive_)
+        DragRubberBand(pt);
+    else
+        DragPressedElement(keys, pt);
+}
+
+void CTrackViewer::DragRulerItem(QPoint pt)
+{
+    if (pt.x() == lastRulerPoint_.x())
+        return;
+    lastRulerPoint_ = pt;
+    const int minimum = -document_->GetScrollX();
+    CTimelineMarkerItem* item = nullptr;
+    int x = pt.x();
+    if (document_->GetPlayheadItem() && document_->GetPlayheadItem()->pressed) {
+        item = document_->GetPlayheadItem();
+        x -= grabPlayhead_;
+    } else if (document_->GetLeftMarker() && document_->GetLeftMarker()->pressed) {
+        item = document_->GetLeftMarker();
+        x += grabStart_;
+    } else if (document_->GetRightMarker() && document_->GetRightMarker()->pressed) {
+        item = document_->GetRightMarker();
+        x -= grabEnd_;
+    }
+    if (!item)
+        return;
+    // Snapped to a frame boundary of the pixel, never before time 0.
+    const int absolute = std::max(x, minimum) + document_->GetScrollX();
+    const int snapped = SnapX(absolute) - document_->GetScrollX();
+    RulerItems::SetPosition(*document_, *item, snapped);
+    document_->UpdateMarkerPositions();
+    ShowSelectionTip(true);
+    NotifyCurrentTimeChanged(*document_);
+    update();
+}
+
+void CTrackViewer::DragRubberBand(QPoint pt)
+{
+    const int r = CDpiHelper::ScaleYStep(kRulerHeight);
+    const QPoint far(pt.x() + document_->GetScrollX(), pt.y() + document_->GetScrollY() - r);
+    band_ = TRect(std::min(bandAnchor_.x(), far.x()), std::min(bandAnchor_.y(), far.y()),
+                  std::max(bandAnchor_.x(), far.x()), std::max(bandAnchor_.y(), far.y()));
+    document_->SelectByRect(band_);
+    update();
+}
+
+void CTrackViewer::DragPressedElement(int keys, QPoint pt)
+{
+    const ElementPtr e = pressedElement_.lock();
+    if (pt == lastDragPoint_ || !e || !e->IsEditable())
+        return;
+    if ((e->IsLeftHandleGrabbed() || e->IsRightHandleGrabbed()) && !dragMoving_) {
+        if (e->CanResize())
+            DragTrimEdge(keys, pt, e);
+        lastDragPoint_ = pt;
+        return;
+    }
+    CDragMoveData& drag = DragMoveDataFor(document_);
+    if (!drag.IsActive() || !e->CanMove()) {
+        lastDragPoint_ = pt;
+        return;
+    }
+    dragMoving_ = true;
+    const QPoint q = DocumentPoint(pt);
+    if (drag.MoveStep(keys & kControlKey, q)) {
+        document_->ApplyDefaultDuration();
+        // Dragging past the right edge scrolls by the overshoot; the left edge
+        // only scrolls while there is something to the left.
+        const TRect v = GetViewRect();
+        const int margin = CDpiHelper::ScaleX(45);
+        int sx = document_->GetScrollX();
+        if (pt.x() < v.left && sx >= 1)
+            sx = std::max(0, sx - std::abs(pt.x()));
+        else if (pt.x() + margin > v.right)
+            sx += std::abs(pt.x() + margin - v.right);
+        document_->SetScroll(sx, document_->GetScrollY());
+        Layout();
+        document_->UpdateMarkerPositions();
+        update();
+    }
+    lastDragPoint_ = pt;
+}
+
+void CTrackViewer::DragTrimEdge(int keys, QPoint pt, const ElementPtr& e)
+{
+    CDockingSnapper& snapper = DragMoveDataFor(document_).Snapper();
+    if (!trimming_) {
+        trimming_ = true;
+        trimLeft_ = e->IsLeftHandleGrabbed() != 0;
+        trimEdgeAtStart_ = trimLeft_ ? e->GetBeginTime() : e->GetEndTime();
+        trimSourceAtStart_ = trimLeft_ ? e->GetSourceBegin() : e->GetSourceEnd();
+        e->SetTrimming(1);
+        // A trim started with a modifier has no point to stay on.
+        if (keys & (kShiftKey | kControlKey))
+            snapper.Rebuild();
+    }
+    const QPoint q = DocumentPoint(pt);
+    const double begin = e->GetBeginTime(), end = e->GetEndTime();
+    if (keys & kControlKey) {
+        // No snapping, and no guide lines.
+        for (CAlignment& point : document_->GetAlignmentManager().Points())
+            point.value1 = 0;
+        e->DragTrimHandle(q);
+    } else {
+        snapper.SaveTrimState(*e);
+        e->DragTrimHandle(q);
+        snapper.SnapTrimEdge(*e);
+    }
+    if (std::abs(e->GetBeginTime() - begin) < 1e-9 && std::abs(e->GetEndTime() - end) < 1e-9)
+        return;
+    document_->ApplyDefaultDuration();
+    const TRect v = GetViewRect();
+    const int margin = CDpiHelper::ScaleX(45);
+    int sx = document_->GetScrollX();
+    if (pt.x() < v.left && sx >= 1)
+        sx = std::max(0, sx - std::abs(pt.x()));
+    else if (pt.x() + margin > v.right)
+        sx += std::abs(pt.x() + margin - v.right);
+    document_->SetScroll(sx, document_->GetScrollY());
+    Layout();
+    document_->UpdateMarkerPositions();
+    update();
+}
+
+void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
+{
+    const bool wasDown = leftDown_;
+    leftDown_ = false;
+    if (!document_ || !wasDown)
+        return;
+    bandActive_ = false;
+    band_ = TRect();
+    HideHoverTip();
+    if (services_.sharedTip)
+        services_.sharedTip->hide();
+    CTimelineMarkerItem* left = document_->GetLeftMarker();
+    CTimelineMarkerItem* right = document_->GetRightMarker();
+    if (left && right && left->time - right->time >= 1e-6) {
+        std::swap(left->time, right->time);
+        document_->UpdateMarkerPositions();
+    }
+    for (CTimelineMarkerItem* item : {static_cast<CTimelineMarkerItem*>(document_->GetPlayheadItem()), left, right})
+        if (item)
+            item->pressed = 0;
+    document_->UpdateMarkerMode();
+    if (trimming_) {
+        trimming_ = false;
+        if (ElementPtr e = pressedElement_.lock())
+            DocumentOperations::ResizeElement(*document_, e, trimLeft_ ? 1 : 0, trimEdgeAtStart_, trimSourceAtStart_);
+    }
+    CDragMoveData& drag = DragMoveDataFor(document_);
+    if (drag.IsActive())
+        drag.Drop();
+    document_->SetTrimming(0);
+    if (!pressInRuler_) {
+        if (ElementPtr e = pressedElement_.lock()) {
+            if (e->OnLButtonUp(keys, DocumentPoint(pt)))
+                NotifySelectionChanged(*document_, 0);
+        }
+    }
+    document_->RebuildAlignments();
+    Layout();
+    dragMoving_ = false;
+    dragMode_ = 0;
+    pressInRuler_ = false;
+    pressedElement_.reset();
+    pressPoint_ = QPoint();
+    update();
+}
+
+void CTrackViewer::OnRButtonUp(int keys, QPoint pt)
+{
+    if (!document_)
+        return;
+    const QPoint q = DocumentPoint(pt);
+    const CTimelineMarkerItem* left = document_->GetLeftMarker();
+    const CTimelineMarkerItem* right = document_->GetRightMarker();
+    const bool inside = left && right && left->x != right->x && q.x() > std::min(left->x, right->x) &&
+                        q.x() < std::max(left->x, right->x);
+    if (!inside)
+        DocumentQueries::ClearSelectionRange(*document_);
+    CTElement* hit = document_->HitTest(q);
+    if (hit && !dynamic_cast<CTContainer*>(hit))
+        if (ElementPtr e = document_->FindById(hit->GetId()))
+            e->OnRButtonUp(keys, q);
+    update();
+}
+
+void CTrackViewer::OnLButtonDblClk(int keys, QPoint pt)
+{
+    if (!document_)
+        return;
+    if (pt.y() < CDpiHelper::ScaleYStep(kRulerHeight)) {
+        DocumentQueries::ClearSelectionRange(*document_);
+        update();
+        return;
+    }
+    CTElement* hit = document_->HitTest(DocumentPoint(pt));
+    if (!hit || dynamic_cast<CTContainer*>(hit) || !hit->IsEditable())
+        return;
+    if (hit->OnLButtonDblClk(keys, pt)) {
+        TRect changed;
+        document_->CollapseSelectionToPlayhead(&changed, true, hit->GetBeginTime());
+        NotifyCurrentTimeChanged(*document_);
+        NotifyTextEditRequested(*document_);
+        update();
+    }
+}

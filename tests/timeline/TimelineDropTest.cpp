@@ -1,0 +1,276 @@
+#include "TrackViewerFixture.h"
+
+#include "timeline/CDropTargetEx.h"
+#include "timeline/LibraryDragData.h"
+#include "uicontrols/CTooltipManager.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+namespace {
+
+using LibraryDrag::LibraryMimeData;
+
+// A clip that takes every library item but the behavior it already has,
+// and counts the previews cleared on it.
+class AcceptingClip : public PlainClip {
+public:
+    using PlainClip::PlainClip;
+    bool CanAcceptFilter(int) const override { return true; }
+    bool CanAcceptTransition() const override { return true; }
+    bool CanAcceptAnimation() const override { return true; }
+    bool CanAcceptClipSpeed() const override { return true; }
+    bool HasAudio() const override { return true; }
+    bool CanAcceptBehavior(int id) const override { return id != presentBehavior; }
+    void ClearDropPreview(int kind, double t, const CTElement* e) override
+    {
+        ++cleared[kind];
+        PlainClip::ClearDropPreview(kind, t, e);
+    }
+    int presentBehavior = 5;
+    std::map<int, int> cleared;
+};
+
+std::string ProjectJson(const CTDocument& doc)
+{
+    Json::Value root;
+    doc.WriteJson(root, false);
+    return root.toStyledString();
+}
+
+struct DropFixture : TrackViewerFixture {
+    DropFixture() : TrackViewerFixture(1, QSize(800, 500))
+    {
+        TimelineDropServices& d = drops;
+        d.idIsValid = [](int kind, int id) { return id >= 0 && id < (kind == LibraryDrag::Transition ? 32 : 10); };
+        d.createDropPreview = [this](const LibraryDrag::Payload&) { ++created; };
+        d.moveDropPreview = [this](const LibraryDrag::Payload&, Qt::KeyboardModifiers, QPoint) { ++moved; };
+        d.commitDropPreview = [this](const LibraryDrag::Payload&) { return ++committed, true; };
+        d.clearDropPreview = [this] { ++clearedPreview; };
+        d.previewOnElement = [this](int, const ElementPtr& e, QPoint, int) { previewedOn.push_back(e.get()); };
+        d.applyToElement = [this](int kind, const ElementPtr& e, int) { return applied.push_back({kind, e.get()}), true; };
+        d.importFiles = [this](const QStringList& f, QPoint) { return imported = f, true; };
+        d.headers = &headers;
+        headers.setGeometry(0, 0, 105, 500);
+        MakeWindow(QSize(800, 500));
+        window->move(105, 0);
+        window->GetTimeline()->SetZoomLevel(nullptr, 79, 0.0); // 50 px per second
+        a = Add(0.0, 4.0);
+        b = Add(4.0, 8.0);
+        window->Layout();
+    }
+    std::shared_ptr<AcceptingClip> Add(double begin, double end)
+    {
+        TrackPtr track = doc->GetTrack(1);
+        auto clip = std::make_shared<AcceptingClip>(track, doc);
+        clip->SetBeginTime(begin);
+        clip->SetEndTime(end);
+        track->AddChild(clip);
+        return clip;
+    }
+    // The client point over a clip, at a fraction of its width.
+    QPoint Over(const std::shared_ptr<AcceptingClip>& clip, double at = 0.5) const
+    {
+        const TRect r = clip->GetViewRect();
+        return QPoint(r.left + int(r.Width() * at), (r.top + r.bottom) / 2);
+    }
+    bool Send(QEvent::Type type, const QMimeData* data, QPoint p)
+    {
+        CDropTargetEx* target = window->DropTarget();
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent e(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            e.setAccepted(false);
+            target->eventFilter(window.get(), &e);
+            return e.isAccepted();
+        }
+        if (type == QEvent::DragMove) {
+            QDragMoveEvent e(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            e.setAccepted(false);
+            target->eventFilter(window.get(), &e);
+            return e.isAccepted();
+        }
+        QDropEvent e(QPointF(p), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        e.setAccepted(false);
+        target->eventFilter(window.get(), &e);
+        return e.isAccepted();
+    }
+
+    ~DropFixture() { CTooltipManager::GetInstance().HideAll(window.get()); } // balloons go with the window
+
+    QWidget headers;
+    std::shared_ptr<AcceptingClip> a, b;
+    int created = 0, moved = 0, committed = 0, clearedPreview = 0;
+    std::vector<CTElement*> previewedOn;
+    std::vector<std::pair<int, CTElement*>> applied;
+    QStringList imported;
+};
+
+TEST(TimelineDrop, FilterPreviewIsClearedOnceWhenTheDragReachesAnotherClip)
+{
+    DropFixture f;
+    LibraryMimeData filter(LibraryDrag::Filter, {3});
+    EXPECT_TRUE(f.Send(QEvent::DragEnter, &filter, f.Over(f.a, 0.3)));
+    EXPECT_TRUE(f.Send(QEvent::DragMove, &filter, f.Over(f.a, 0.6)));
+    EXPECT_EQ(f.a->cleared[LibraryDrag::Filter], 0); // moving within A keeps it
+    EXPECT_TRUE(f.Send(QEvent::DragMove, &filter, f.Over(f.b, 0.3)));
+    EXPECT_TRUE(f.Send(QEvent::DragMove, &filter, f.Over(f.b, 0.7)));
+    EXPECT_EQ(f.a->cleared[LibraryDrag::Filter], 1);
+    EXPECT_EQ(f.previewedOn, (std::vector<CTElement*>{f.a.get(), f.a.get(), f.b.get(), f.b.get()}));
+    EXPECT_TRUE(f.Send(QEvent::Drop, &filter, f.Over(f.b)));
+    ASSERT_EQ(f.applied.size(), 1u);
+    EXPECT_EQ(f.applied[0].second, f.b.get());
+}
+
+TEST(TimelineDrop, TransitionPreviewIsRemadeAtEveryMoveOnAHighlightedClip)
+{
+    DropFixture f;
+    LibraryMimeData transition(LibraryDrag::Transition, {7});
+    f.Send(QEvent::DragEnter, &transition, f.Over(f.a));
+    f.Send(QEvent::DragMove, &transition, f.Over(f.a, 0.2));
+    f.Send(QEvent::DragMove, &transition, f.Over(f.a, 0.8));
+    EXPECT_EQ(f.a->cleared[LibraryDrag::Transition], 3);
+    EXPECT_EQ(f.previewedOn.size(), 3u);
+    EXPECT_EQ(f.window->DropHoverElement().get(), f.a.get());
+    EXPECT_TRUE(f.a->IsDropTarget());
+    f.Send(QEvent::DragMove, &transition, f.Over(f.b));
+    EXPECT_FALSE(f.a->IsDropTarget());
+    EXPECT_TRUE(f.b->IsDropTarget());
+}
+
+TEST(TimelineDrop, BehaviorAlreadyPresentIsRefusedWhileDraggingButOfferedAtTheDrop)
+{
+    DropFixture f;
+    LibraryMimeData behavior(LibraryDrag::Behavior, {5});
+    f.Send(QEvent::DragEnter, &behavior, f.Over(f.a));
+    EXPECT_TRUE(f.previewedOn.empty());
+    EXPECT_TRUE(f.Send(QEvent::Drop, &behavior, f.Over(f.a)));
+    ASSERT_EQ(f.applied.size(), 1u);
+    EXPECT_EQ(f.applied[0].first, LibraryDrag::Behavior);
+}
+
+TEST(TimelineDrop, NewElementsAreMadeOncePerDragAndKeptOverTheHeaders)
+{
+    DropFixture f;
+    LibraryMimeData media(LibraryDrag::MediaTiles, {1, 2});
+    f.Send(QEvent::DragEnter, &media, QPoint(300, 100));
+    f.Send(QEvent::DragMove, &media, QPoint(310, 100));
+    EXPECT_EQ(f.moved, 2);
+    EXPECT_EQ(f.doc->dragPreviewFlag, 1);
+    QDragLeaveEvent leave;
+    QCursor::setPos(f.headers.mapToGlobal(QPoint(50, 50)));
+    f.window->DropTarget()->eventFilter(f.window.get(), &leave);
+    EXPECT_EQ(f.clearedPreview, 0);
+    EXPECT_EQ(f.doc->dragPreviewFlag, 1);
+    QCursor::setPos(QPoint(2000, 2000));
+    f.window->DropTarget()->eventFilter(f.window.get(), &leave);
+    EXPECT_EQ(f.clearedPreview, 1);
+    EXPECT_EQ(f.doc->dragPreviewFlag, 0);
+
+    f.Send(QEvent::DragEnter, &media, QPoint(300, 100));
+    EXPECT_TRUE(f.Send(QEvent::Drop, &media, QPoint(300, 100)));
+    EXPECT_EQ(f.created, 2);
+    EXPECT_EQ(f.committed, 1);
+    EXPECT_EQ(f.doc->dragPreviewFlag, 0);
+}
+
+QByteArray Raw(std::initializer_list<qint32> words)
+{
+    QByteArray out;
+    for (qint32 w : words) {
+        char bytes[4];
+        qToLittleEndian<qint32>(w, bytes);
+        out.append(bytes, 4);
+    }
+    return out;
+}
+
+TEST(TimelineDrop, HostilePayloadsChangeNothing)
+{
+    DropFixture f;
+    const std::string before = ProjectJson(*f.doc);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QMimeData>()> make;
+    };
+    auto own = [](QByteArray block) {
+        return [block] {
+            auto d = std::make_unique<LibraryMimeData>(LibraryDrag::Filter, std::vector<int>{1});
+            d->setData(QString::fromLatin1(LibraryDrag::kMimeType), block);
+            return std::unique_ptr<QMimeData>(std::move(d));
+        };
+    };
+    const Case cases[] = {
+        {"short block with a large count", own(Raw({4, 5000, 1}))},
+        {"count 0", own(Raw({4, 0}))},
+        {"count above the cap", own(Raw({4, LibraryDrag::kMaxCount + 1}))},
+        {"kind 0", own(Raw({0, 1, 1}))},
+        {"kind 12", own(Raw({12, 1, 1}))},
+        {"negative id", own(Raw({4, 1, -1}))},
+        {"id beyond its list", own(Raw({4, 2, 1, 10}))},
+        {"transition id beyond its list", own(Raw({3, 1, 32}))},
+        {"from another program",
+         [] {
+             auto d = std::make_unique<QMimeData>();
+             d->setData(QString::fromLatin1(LibraryDrag::kMimeType), LibraryDrag::Encode(4, {1}));
+             return d;
+         }},
+        {"http URL",
+         [] {
+             auto d = std::make_unique<QMimeData>();
+             d->setUrls({QUrl(QStringLiteral("http://example.invalid/a.mp4"))});
+             return d;
+         }},
+        {"non-local file URL",
+         [] {
+             auto d = std::make_unique<QMimeData>();
+             d->setUrls({QUrl(QStringLiteral("file://elsewhere/a.mp4"))});
+             return d;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto data = c.make();
+        EXPECT_FALSE(f.Send(QEvent::DragEnter, data.get(), f.Over(f.a))) << c.what;
+        EXPECT_FALSE(f.Send(QEvent::DragMove, data.get(), f.Over(f.a))) << c.what;
+        EXPECT_FALSE(f.Send(QEvent::Drop, data.get(), f.Over(f.a))) << c.what;
+        EXPECT_TRUE(f.previewedOn.empty()) << c.what;
+        EXPECT_TRUE(f.applied.empty()) << c.what;
+        EXPECT_TRUE(f.imported.isEmpty()) << c.what;
+        EXPECT_EQ(f.created + f.moved + f.committed, 0) << c.what;
+        EXPECT_EQ(ProjectJson(*f.doc), before) << c.what;
+    }
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.mp4"), QUrl::fromLocalFile("/tmp/A.mp4")});
+    EXPECT_TRUE(f.Send(QEvent::DragEnter, &files, f.Over(f.a)));
+    EXPECT_TRUE(f.Send(QEvent::Drop, &files, f.Over(f.a)));
+    EXPECT_EQ(f.imported, (QStringList{"/tmp/a.mp4", "/tmp/A.mp4"}));
+}
+
+TEST(TimelineDrop, EffectAddedBalloonsOnlyForClipsOnScreen)
+{
+    DropFixture f;
+    auto far = f.Add(40.0, 41.0); // beyond the right edge at 50 px a second
+    f.window->Layout();
+    const auto tips = f.window->EffectAddedTips({f.a, far, f.b});
+    ASSERT_EQ(tips.size(), 2u);
+    const TRect r = f.a->GetViewRect();
+    EXPECT_EQ(tips[0].anchor, f.window->mapToGlobal(QPoint((r.left + r.right) / 2, r.bottom - CDpiHelper::ScaleY(7))));
+    EXPECT_EQ(tips[0].text, "Effect Added");
+    EXPECT_EQ(tips[0].direction, 4);
+    EXPECT_GT(tips[0].bodySize.width(), CDpiHelper::ScaleX(20));
+}
+
+TEST(TimelineDrop, ViewShorterThanTheRuler)
+{
+    TrackViewerFixture f(0, QSize(300, 30));
+    const TRect v = f.window->GetViewRect();
+    EXPECT_EQ(v.top, 46);
+    EXPECT_EQ(v.bottom, 30);
+    f.window->Layout(); // passed on as it is, without harm
+    EXPECT_EQ(f.doc->GetViewer(), f.window.get());
+}
+
+} // namespace
