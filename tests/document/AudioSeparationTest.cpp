@@ -88,7 +88,7 @@ TEST_F(SeparationFixture, FreezeFramesSplitTheSound)
         CPropertyController::CreateProperty(v->GetController(), PropertyTypeId::FreezeFrame));
     freeze->SetTimes(4, 6);
     freeze->UpdateOffset();
-    v->GetController()->GetFreezeFrameController()->Add(freeze);
+    v->GetController()->GetFreezeFrameController()->AddFreezeFrame(freeze);
     audio->InsertFreezeFrame(*freeze);
     audio->AddControlPoint(audio->MakeControlPoint(2.0, 50, 0, false));
     const size_t points = audio->GetControlPoints().size();

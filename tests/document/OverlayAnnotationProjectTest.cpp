@@ -121,7 +121,7 @@ TEST_F(LibraryProjects, AnnotationsOfOneItemKeepTheirStylesThroughLoadAndSave)
     CProject settings;
     settings.InitFromOptions(*options, false);
     const QByteArray text = ProjectFileWriter::SerializeProjectJson(
-        ProjectFileWriter::BuildProjectJson(*doc, settings, CaptionDefaults(), false, false));
+        ProjectFileWriter::BuildProjectJson(*doc, settings, CCaptionOptions(), false, false));
     LoadedProject a = load(text);
     ASSERT_EQ(a.result.failure, 0);
     const QByteArray saved = save(a);
@@ -170,7 +170,7 @@ TEST_F(LibraryProjects, PackOverlaysAndBehavioursAreListedAsUsedContent)
 
     CProject settings;
     settings.InitFromOptions(*options, false);
-    const Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, settings, CaptionDefaults(), false, false);
+    const Json::Value root = ProjectFileWriter::BuildProjectJson(*doc, settings, CCaptionOptions(), false, false);
     ASSERT_TRUE(root.isMember("usedpacks"));
     const Json::Value& used = root["usedpacks"];
     EXPECT_EQ(used.getMemberNames(), std::vector<std::string>{"21"});
