@@ -209,6 +209,20 @@ bool streamHasAlpha(const AVStream* stream)
     return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
 }
 
+double streamEnd(const AVFormatContext* ctx, const AVStream* st, double common)
+{
+    if (st && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        const double start = toSeconds(st->start_time, st->time_base);
+        const double offset = std::isfinite(start) ? std::max(0.0, start - common) : 0.0;
+        return offset + toSeconds(st->duration, st->time_base);
+    }
+    if (ctx && ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        const double start = ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : common;
+        return std::max(0.0, start + double(ctx->duration) / AV_TIME_BASE - common);
+    }
+    return 0;
+}
+
 double commonStart(const AVFormatContext* ctx)
 {
     double earliest = std::numeric_limits<double>::infinity();

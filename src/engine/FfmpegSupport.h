@@ -114,6 +114,11 @@ bool streamHasAlpha(const AVStream* stream);
 // of each stream count from it, so the streams keep their offset.
 double commonStart(const AVFormatContext* ctx);
 
+// Where a stream ends in the file's time (seconds from the common start):
+// its own start offset plus its duration, or the container's end when the
+// stream has no duration; 0 when neither is known.
+double streamEnd(const AVFormatContext* ctx, const AVStream* st, double commonStart);
+
 // Reads packets until one of the stream is sent to the decoder (bad
 // packets are skipped); at the end of the input sends the flush instead and
 // sets *inputDone. Returns a decoder error, else 0.
