@@ -595,6 +595,18 @@ std::vector<float> gaussianKernel(float sigma, int* radius)
     return k;
 }
 
+// A plane of n pixels for one pass of the calling thread, kept for its next
+// call: a frame's blurs reuse the memory (and its pages) of the last
+// frame's instead of clearing new planes.  The pixels are left over from
+// before; slots let one pass hold several planes.
+std::vector<F4>& scratchPlane(int slot, std::size_t n)
+{
+    thread_local std::vector<F4> planes[3];
+    std::vector<F4>& p = planes[slot];
+    p.resize(n);
+    return p;
+}
+
 // Separable convolution over a surface, transparent or clamped beyond its
 // edges; the output keeps the input's rectangle.
 Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
@@ -607,7 +619,7 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
     BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
     if (!out)
         return {};
-    std::vector<F4> mid(std::size_t(w) * std::size_t(h));
+    std::vector<F4>& mid = scratchPlane(2, std::size_t(w) * std::size_t(h));
     const bool clamp = in.clampEdges;
     parallelRows(h, [&](int y) {
         thread_local std::vector<F4> row;
@@ -616,6 +628,16 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
         F4* m = mid.data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; ++x) {
             F4 acc{0, 0, 0, 0};
+            if (x >= rx && x + rx < w) {
+                // Inside the row every tap is there (the same sums as below).
+                const F4* p = row.data() + (x - rx);
+                for (int k = 0; k <= 2 * rx; ++k) {
+                    const float c = kx[std::size_t(k)];
+                    acc.r += p[k].r * c; acc.g += p[k].g * c; acc.b += p[k].b * c; acc.a += p[k].a * c;
+                }
+                m[x] = acc;
+                continue;
+            }
             for (int k = -rx; k <= rx; ++k) {
                 int xx = x + k;
                 if (xx < 0 || xx >= w) {
@@ -711,7 +733,8 @@ Surface boxGaussian(const Surface& in, float sigma)
         return {};
     const bool clamp = in.clampEdges;
     const std::vector<int> radii = boxesForGauss(sigma, 3);
-    std::vector<F4> a(std::size_t(w) * std::size_t(h)), b(a.size());
+    std::vector<F4>& a = scratchPlane(0, std::size_t(w) * std::size_t(h));
+    std::vector<F4>& b = scratchPlane(1, a.size());
     parallelRows(h, [&](int y) {
         F4* row = a.data() + std::size_t(y) * std::size_t(w);
         loadRow(s, y, 0, w, row);
