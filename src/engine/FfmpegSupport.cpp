@@ -379,10 +379,40 @@ void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, 
 }
 } // namespace
 
+bool FrameScaler::convertHalf(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
+                              AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt)
+{
+    const int w = srcW / 2, h = srcH / 2, cw = w / 2;
+    const int strides[4] = {w, cw, cw, 0};
+    half_[0].resize(size_t(w) * h);
+    half_[1].resize(size_t(cw) * h);
+    half_[2].resize(size_t(cw) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* a = src[0] + ptrdiff_t(2 * y) * srcStride[0];
+        const uint8_t* b = a + srcStride[0];
+        uint8_t* o = half_[0].data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+        for (int p = 1; p < 3; ++p) {
+            const uint8_t* c = src[p] + ptrdiff_t(y) * srcStride[p];
+            uint8_t* q = half_[p].data() + size_t(y) * cw;
+            for (int x = 0; x < cw; ++x)
+                q[x] = uint8_t((c[2 * x] + c[2 * x + 1] + 1) >> 1);
+        }
+    }
+    const uint8_t* const planes[4] = {half_[0].data(), half_[1].data(), half_[2].data(), nullptr};
+    const AVPixelFormat mid = srcFmt == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P;
+    return convert(planes, strides, w, h, mid, dst, dstStride, w, h, dstFmt);
+}
+
 bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
                           AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH,
                           AVPixelFormat dstFmt)
 {
+    // Even halves keep the colour planes' pairs whole.
+    if (preview_ && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P) && srcW % 4 == 0 && srcH % 2 == 0
+        && dstW * 2 == srcW && dstH * 2 == srcH && dstFmt != AV_PIX_FMT_GRAY8)
+        return convertHalf(src, srcStride, srcW, srcH, srcFmt, dst, dstStride, dstFmt);
     const int threads = threadsFor(dstW, dstH);
     if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
         dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_) {
