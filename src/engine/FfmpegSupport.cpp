@@ -379,28 +379,52 @@ void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, 
 }
 } // namespace
 
-bool FrameScaler::convertHalf(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
-                              AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt)
+bool FrameScaler::convertReduced(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int k,
+                                 AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4],
+                                 AVPixelFormat dstFmt)
 {
-    const int w = srcW / 2, h = srcH / 2, cw = w / 2;
+    const int w = srcW / k, h = srcH / k, cw = w / 2;
     const int strides[4] = {w, cw, cw, 0};
-    half_[0].resize(size_t(w) * h);
-    half_[1].resize(size_t(cw) * h);
-    half_[2].resize(size_t(cw) * h);
+    reduced_[0].resize(size_t(w) * h);
+    reduced_[1].resize(size_t(cw) * h);
+    reduced_[2].resize(size_t(cw) * h);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* a = src[0] + ptrdiff_t(2 * y) * srcStride[0];
-        const uint8_t* b = a + srcStride[0];
-        uint8_t* o = half_[0].data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+        uint8_t* o = reduced_[0].data() + size_t(y) * w;
+        const uint8_t* a = src[0] + ptrdiff_t(k * y) * srcStride[0];
+        if (k == 2) {
+            const uint8_t* b = a + srcStride[0];
+            for (int x = 0; x < w; ++x)
+                o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+            for (int p = 1; p < 3; ++p) {
+                const uint8_t* c = src[p] + ptrdiff_t(y) * srcStride[p];
+                uint8_t* q = reduced_[p].data() + size_t(y) * cw;
+                for (int x = 0; x < cw; ++x)
+                    q[x] = uint8_t((c[2 * x] + c[2 * x + 1] + 1) >> 1);
+            }
+            continue;
+        }
+        // k = 4: 4 x 4 luma blocks; the colour planes (half size) in 4 x 2
+        // blocks.
+        for (int x = 0; x < w; ++x) {
+            unsigned sum = 8;
+            for (int r = 0; r < 4; ++r) {
+                const uint8_t* l = a + ptrdiff_t(r) * srcStride[0] + 4 * x;
+                sum += unsigned(l[0]) + l[1] + l[2] + l[3];
+            }
+            o[x] = uint8_t(sum >> 4);
+        }
         for (int p = 1; p < 3; ++p) {
-            const uint8_t* c = src[p] + ptrdiff_t(y) * srcStride[p];
-            uint8_t* q = half_[p].data() + size_t(y) * cw;
-            for (int x = 0; x < cw; ++x)
-                q[x] = uint8_t((c[2 * x] + c[2 * x + 1] + 1) >> 1);
+            const uint8_t* c0 = src[p] + ptrdiff_t(2 * y) * srcStride[p];
+            const uint8_t* c1 = c0 + srcStride[p];
+            uint8_t* q = reduced_[p].data() + size_t(y) * cw;
+            for (int x = 0; x < cw; ++x) {
+                const unsigned sum = 4u + c0[4 * x] + c0[4 * x + 1] + c0[4 * x + 2] + c0[4 * x + 3] + c1[4 * x]
+                                     + c1[4 * x + 1] + c1[4 * x + 2] + c1[4 * x + 3];
+                q[x] = uint8_t(sum >> 3);
+            }
         }
     }
-    const uint8_t* const planes[4] = {half_[0].data(), half_[1].data(), half_[2].data(), nullptr};
+    const uint8_t* const planes[4] = {reduced_[0].data(), reduced_[1].data(), reduced_[2].data(), nullptr};
     const AVPixelFormat mid = srcFmt == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P;
     return convert(planes, strides, w, h, mid, dst, dstStride, w, h, dstFmt);
 }
@@ -409,10 +433,12 @@ bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], i
                           AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH,
                           AVPixelFormat dstFmt)
 {
-    // Even halves keep the colour planes' pairs whole.
-    if (preview_ && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P) && srcW % 4 == 0 && srcH % 2 == 0
-        && dstW * 2 == srcW && dstH * 2 == srcH && dstFmt != AV_PIX_FMT_GRAY8)
-        return convertHalf(src, srcStride, srcW, srcH, srcFmt, dst, dstStride, dstFmt);
+    // Previews at a half or a quarter of a 4:2:0 source whose sizes divide
+    // evenly (the colour planes' blocks whole).
+    if (preview_ && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P) && dstFmt != AV_PIX_FMT_GRAY8)
+        for (int k : {2, 4})
+            if (srcW % (2 * k) == 0 && srcH % k == 0 && dstW * k == srcW && dstH * k == srcH)
+                return convertReduced(src, srcStride, srcW, srcH, k, srcFmt, dst, dstStride, dstFmt);
     const int threads = threadsFor(dstW, dstH);
     if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
         dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_) {

@@ -153,15 +153,15 @@ public:
                  uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt);
 
 private:
-    // A preview at exactly half the size of a 4:2:0 source: the luma is
-    // averaged over 2 x 2 blocks and the colour planes, already half size,
-    // over horizontal pairs, into a 4:2:2 picture of the output size that
-    // swscale turns into the output without scaling.
-    bool convertHalf(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, AVPixelFormat srcFmt,
-                     uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt);
+    // A preview at exactly a half (k = 2) or a quarter (k = 4) of a 4:2:0
+    // source's size: the luma is averaged over k x k blocks and the colour
+    // planes, already half size, over k x k / 2 blocks, into a 4:2:2 picture
+    // of the output size that swscale turns into the output without scaling.
+    bool convertReduced(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int k,
+                        AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt);
 
     SwsPtr ctx_;
-    std::vector<uint8_t> half_[3]; // the 4:2:2 planes of convertHalf
+    std::vector<uint8_t> reduced_[3]; // the 4:2:2 planes of convertReduced
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0;
     bool preview_ = false, ctxPreview_ = false;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;

@@ -56,40 +56,44 @@ std::vector<uint8_t> toBgra(ff::FrameScaler& s, Picture420& p, int w, int h, AVP
 
 } // namespace
 
-TEST(FrameScaler, HalfSizePreviewsAverageTheFullSizePicture)
+TEST(FrameScaler, HalfAndQuarterPreviewsAverageTheFullSizePicture)
 {
-    // A preview at half the size of a 4:2:0 source is the full-size
-    // picture averaged over 2 x 2 blocks, within the rounding of the two
-    // ways; a width whose half is odd goes through swscale's area
+    // A preview at a half or a quarter of a 4:2:0 source is the full-size
+    // picture averaged over k x k blocks, within the rounding of the two
+    // ways; a size that does not divide evenly goes through swscale's area
     // averaging, a little further off.
     struct Case {
-        int w, h;
+        int w, h, k;
         AVPixelFormat fmt;
         double meanLevels, worstLevels;
     };
-    for (const Case& c : {Case{640, 360, AV_PIX_FMT_YUV420P, 1.0, 3.0}, Case{320, 242, AV_PIX_FMT_YUVJ420P, 1.0, 3.0},
-                          Case{322, 240, AV_PIX_FMT_YUV420P, 2.0, 6.0}}) {
-        SCOPED_TRACE(c.w);
+    for (const Case& c : {Case{640, 360, 2, AV_PIX_FMT_YUV420P, 1.0, 3.0}, Case{320, 242, 2, AV_PIX_FMT_YUVJ420P, 1.0, 3.0},
+                          Case{640, 360, 4, AV_PIX_FMT_YUV420P, 1.0, 3.0}, Case{322, 240, 2, AV_PIX_FMT_YUV420P, 2.0, 6.0},
+                          Case{644, 360, 4, AV_PIX_FMT_YUV420P, 2.0, 6.0}}) {
+        SCOPED_TRACE(c.w * 10 + c.k);
         Picture420 p(c.w, c.h);
         ff::FrameScaler full;
         const std::vector<uint8_t> big = toBgra(full, p, c.w, c.h, c.fmt);
         ff::FrameScaler preview;
         preview.setPreview(true);
-        const int hw = c.w / 2, hh = c.h / 2;
-        const std::vector<uint8_t> half = toBgra(preview, p, hw, hh, c.fmt);
+        const int rw = c.w / c.k, rh = c.h / c.k;
+        const std::vector<uint8_t> small = toBgra(preview, p, rw, rh, c.fmt);
         double worst = 0, sum = 0;
-        for (int r = 0; r < hh; ++r)
-            for (int x = 0; x < hw; ++x)
-                for (int k = 0; k < 3; ++k) {
-                    auto at = [&](int dx, int dy) { return double(big[(size_t(2 * r + dy) * c.w + 2 * x + dx) * 4 + k]); };
-                    const double want = (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1)) / 4;
-                    const double d = std::abs(half[(size_t(r) * hw + x) * 4 + k] - want);
+        for (int r = 0; r < rh; ++r)
+            for (int x = 0; x < rw; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    double want = 0;
+                    for (int dy = 0; dy < c.k; ++dy)
+                        for (int dx = 0; dx < c.k; ++dx)
+                            want += big[(size_t(c.k * r + dy) * c.w + size_t(c.k * x + dx)) * 4 + size_t(ch)];
+                    want /= c.k * c.k;
+                    const double d = std::abs(small[(size_t(r) * rw + x) * 4 + size_t(ch)] - want);
                     worst = std::max(worst, d);
                     sum += d;
                 }
-        EXPECT_LE(sum / (double(hw) * hh * 3), c.meanLevels);
+        EXPECT_LE(sum / (double(rw) * rh * 3), c.meanLevels);
         EXPECT_LE(worst, c.worstLevels);
         // Opaque, as the full-size conversion.
-        EXPECT_EQ(half[3], 255);
+        EXPECT_EQ(small[3], 255);
     }
 }
