@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,10 @@ struct Batch {
     std::atomic<bool> stopped{false};
 };
 
+// Set while this thread runs rows of a batch: a loop inside a row stays on
+// its thread without touching the pool's locks (the caller holds one).
+thread_local bool insideRows = false;
+
 class RowPool {
 public:
     RowPool() { resize(int(std::thread::hardware_concurrency())); }
@@ -44,9 +49,9 @@ public:
 
     bool run(int count, int workers, int chunk, const std::function<bool(int, int)>& fn)
     {
-        std::unique_lock<std::mutex> use(useMutex_, std::try_to_lock);
+        std::unique_lock<std::mutex> use(useMutex_, std::defer_lock);
         workers = std::min(workers, total_);
-        if (!use.owns_lock() || threads_.empty() || count < 2 || workers < 2) {
+        if (insideRows || threads_.empty() || count < 2 || workers < 2 || !use.try_lock()) {
             for (int y = 0; y < count; ++y)
                 if (!fn(y, 0))
                     return false;
@@ -67,13 +72,26 @@ public:
         wake_.notify_all();
         // The first chunk is always the caller's, so that its reports (and a
         // stop they ask for) come before any other row is done.
-        runChunk(*batch, 0, 0);
-        drain(*batch, 0);
+        // A row that throws on this thread stops the batch; the workers
+        // leave fn before the exception goes on.
+        std::exception_ptr failure;
+        insideRows = true;
+        try {
+            runChunk(*batch, 0, 0);
+            drain(*batch, 0);
+        } catch (...) {
+            failure = std::current_exception();
+            batch->stopped.store(true);
+            drain(*batch, 0); // counts the chunks nobody took
+        }
+        insideRows = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             finished_.wait(lock, [&] { return batch->done.load() == batch->chunks; });
             batch_.reset();
         }
+        if (failure)
+            std::rethrow_exception(failure);
         return !batch->stopped.load();
     }
 
@@ -81,14 +99,24 @@ private:
     // Runs chunk c; true when it was the last to finish.
     static bool runChunk(Batch& b, int c, int worker)
     {
-        const int end = std::min(b.count, (c + 1) * b.chunk);
-        for (int y = c * b.chunk; y < end; ++y) {
-            if (b.stopped.load(std::memory_order_relaxed))
-                break;
-            if (!(*b.fn)(y, worker))
-                b.stopped.store(true, std::memory_order_relaxed);
+        // Counted as done even when a row throws, so that the batch ends.
+        struct Count {
+            Batch& b;
+            bool* last;
+            ~Count() { *last = b.done.fetch_add(1) + 1 == b.chunks; }
+        };
+        bool last = false;
+        {
+            const Count counted{b, &last};
+            const int end = std::min(b.count, (c + 1) * b.chunk);
+            for (int y = c * b.chunk; y < end; ++y) {
+                if (b.stopped.load(std::memory_order_relaxed))
+                    break;
+                if (!(*b.fn)(y, worker))
+                    b.stopped.store(true, std::memory_order_relaxed);
+            }
         }
-        return b.done.fetch_add(1) + 1 == b.chunks;
+        return last;
     }
 
     // Runs chunks until none is left; true when this call finished the last.
@@ -105,6 +133,7 @@ private:
 
     void work(int worker)
     {
+        insideRows = true;
         std::uint64_t seen = 0;
         for (;;) {
             std::shared_ptr<Batch> batch;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using namespace gfx;
@@ -195,6 +196,18 @@ TEST(GfxFastPaths, RowChunksKeepTheirWorkerBoundAndStop)
     std::atomic<int> seen{0};
     EXPECT_FALSE(runRowChunks(10000, 6, 1, [&](int, int) { return seen.fetch_add(1) < 50; }));
     EXPECT_LT(seen.load(), 10000);
+    // A row that throws on the calling thread (the first chunk is its) ends
+    // the batch with the workers gone from it, and the pool goes on.
+    EXPECT_THROW(runRowChunks(1000, 6, 1,
+                              [](int y, int) -> bool {
+                                  if (y == 0)
+                                      throw std::runtime_error("row 0");
+                                  return true;
+                              }),
+                 std::runtime_error);
+    std::atomic<int> after{0};
+    EXPECT_TRUE(runRowChunks(500, 6, 0, [&](int, int) { return after.fetch_add(1) >= 0; }));
+    EXPECT_EQ(after.load(), 500);
     setWorkerCount(0);
 }
 
