@@ -213,7 +213,7 @@ int main(int argc, char** argv)
         const double mpx = double(w) * h / 1e6;
         // Several frames a run, so that a fast filter's time is not lost in
         // the variation of the pipe and start-up that is taken off.
-        const int frames = std::max(1, int(24.0 / mpx));
+        const int frames = std::max(4, int(24.0 / mpx));
         for (int threads : {1, all}) {
             CImageFilter::SetProcessorCountForTests(threads);
             omp_set_num_threads(threads);
