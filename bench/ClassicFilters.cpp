@@ -4,9 +4,11 @@
 // its time is taken less the time of the same run through the null filter,
 // so the pipe and start-up do not count, and divided by the frames.  Prints
 // megapixels per second for both and our rate over ffmpeg's.  Each figure is
-// the best of three runs (the machines are shared).  Arguments: "quick" runs
-// the small frame only; a second argument runs only the pairs whose name
-// contains it.
+// the best of three rounds, ours and ffmpeg's taking turns within each round
+// (the machines are shared), with the load average beside it.  Arguments:
+// "quick" runs the small frame only; a second argument runs only the pairs
+// whose name contains it; a third, "ours", times our filters alone (for a
+// profiler).
 //
 // Strengths: unsharp 9 x 9 at 2.0 on luma against our radius 4 at 200 %;
 // nlmeans with a 3 x 3 patch in a 7 x 7 window, lighter (cheaper) than its
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -115,6 +118,21 @@ double best(const std::function<double()>& timing)
     return shortest;
 }
 
+// Keeps the shortest timing in best; a failed run (t < 0) marks it -2 for good.
+void keepShortest(double& best, double t)
+{
+    if (best == -2)
+        return;
+    best = t < 0 ? -2 : best < 0 ? t : std::min(best, t);
+}
+
+// The one-minute load average, for the reader to judge a figure by.
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 struct Pair {
     const char* name;
     std::string ffmpeg;
@@ -129,6 +147,7 @@ int main(int argc, char** argv)
     CreateDirect2DManager();
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     const std::string only = argc > 2 ? argv[2] : "";
+    const bool oursOnly = argc > 3 && std::strcmp(argv[3], "ours") == 0;
     const int all = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::pair<int, int>> sizes = {{1920, 1080}};
     if (!quick)
@@ -194,22 +213,26 @@ int main(int argc, char** argv)
         const double mpx = double(w) * h / 1e6;
         // Several frames a run, so that a fast filter's time is not lost in
         // the variation of the pipe and start-up that is taken off.
-        const int frames = std::max(1, int(24.0 / mpx));
+        const int frames = std::max(4, int(24.0 / mpx));
         for (int threads : {1, all}) {
             CImageFilter::SetProcessorCountForTests(threads);
             omp_set_num_threads(threads);
-            const double base = best([&] { return ffmpegSeconds(raw, w, h, "null", threads, frames); });
+            const double base = oursOnly ? -1 : best([&] { return ffmpegSeconds(raw, w, h, "null", threads, frames); });
             std::printf("\n%d x %d, %d thread%s (ffmpeg: %d frames a run, pipe and start-up %.3f s taken off)\n", w,
                         h, threads, threads == 1 ? "" : "s", frames, base);
-            std::printf("%-36s %12s %12s %8s\n", "ours / ffmpeg", "ours Mpx/s", "ffmpeg Mpx/s", "ratio");
+            std::printf("%-36s %12s %12s %8s %6s\n", "ours / ffmpeg", "ours Mpx/s", "ffmpeg Mpx/s", "ratio", "load");
             for (const Pair& p : pairs) {
                 if (!only.empty() && std::string(p.name).find(only) == std::string::npos)
                     continue;
-                const double ours = best([&] { return oursSeconds([&] { return p.ours(frame); }); });
-                const double theirs = best([&] { return ffmpegSeconds(raw, w, h, p.ffmpeg, threads, frames); });
+                double ours = -1, theirs = oursOnly ? 1 : -1;
+                for (int round = 0; round < kRuns && ours != -2 && theirs != -2; ++round) {
+                    keepShortest(ours, oursSeconds([&] { return p.ours(frame); }));
+                    if (!oursOnly)
+                        keepShortest(theirs, ffmpegSeconds(raw, w, h, p.ffmpeg, threads, frames));
+                }
                 const double net = theirs > 0 && base > 0 ? std::max(theirs - base, 1e-6) / frames : -1;
                 const double a = ours > 0 ? mpx / ours : 0, b = net > 0 ? mpx / net : 0;
-                std::printf("%-36s %12.1f %12.1f %8.2f\n", p.name, a, b, b > 0 ? a / b : 0.0);
+                std::printf("%-36s %12.1f %12.1f %8.2f %6.1f\n", p.name, a, b, b > 0 ? a / b : 0.0, loadAverage());
                 std::fflush(stdout);
             }
         }

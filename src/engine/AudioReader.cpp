@@ -54,6 +54,13 @@ double AudioReader::duration() const
     return 0;
 }
 
+double AudioReader::end() const
+{
+    if (streamIndex_ < 0)
+        return 0;
+    return ff::streamEnd(input_.get(), input_->streams[streamIndex_], startTime_);
+}
+
 bool AudioReader::seek(double t)
 {
     if (!decoder_)

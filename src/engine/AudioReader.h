@@ -33,6 +33,9 @@ public:
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }
     double duration() const;
+    // Where the sound ends, counted from the file's common start as seek
+    // counts.
+    double end() const;
     int sourceRate() const { return decoder_ ? decoder_->sample_rate : 0; }
     int sourceChannels() const { return decoder_ ? decoder_->ch_layout.nb_channels : 0; }
 

@@ -209,6 +209,20 @@ bool streamHasAlpha(const AVStream* stream)
     return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
 }
 
+double streamEnd(const AVFormatContext* ctx, const AVStream* st, double common)
+{
+    if (st && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        const double start = toSeconds(st->start_time, st->time_base);
+        const double offset = std::isfinite(start) ? std::max(0.0, start - common) : 0.0;
+        return offset + toSeconds(st->duration, st->time_base);
+    }
+    if (ctx && ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        const double start = ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : common;
+        return std::max(0.0, start + double(ctx->duration) / AV_TIME_BASE - common);
+    }
+    return 0;
+}
+
 double commonStart(const AVFormatContext* ctx)
 {
     double earliest = std::numeric_limits<double>::infinity();
@@ -365,10 +379,66 @@ void wrap(AVFrame* f, const uint8_t* const data[4], const int stride[4], int w, 
 }
 } // namespace
 
+bool FrameScaler::convertReduced(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int k,
+                                 AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4],
+                                 AVPixelFormat dstFmt)
+{
+    const int w = srcW / k, h = srcH / k, cw = w / 2;
+    const int strides[4] = {w, cw, cw, 0};
+    reduced_[0].resize(size_t(w) * h);
+    reduced_[1].resize(size_t(cw) * h);
+    reduced_[2].resize(size_t(cw) * h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* o = reduced_[0].data() + size_t(y) * w;
+        const uint8_t* a = src[0] + ptrdiff_t(k * y) * srcStride[0];
+        if (k == 2) {
+            const uint8_t* b = a + srcStride[0];
+            for (int x = 0; x < w; ++x)
+                o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+            for (int p = 1; p < 3; ++p) {
+                const uint8_t* c = src[p] + ptrdiff_t(y) * srcStride[p];
+                uint8_t* q = reduced_[p].data() + size_t(y) * cw;
+                for (int x = 0; x < cw; ++x)
+                    q[x] = uint8_t((c[2 * x] + c[2 * x + 1] + 1) >> 1);
+            }
+            continue;
+        }
+        // k = 4: 4 x 4 luma blocks; the colour planes (half size) in 4 x 2
+        // blocks.
+        for (int x = 0; x < w; ++x) {
+            unsigned sum = 8;
+            for (int r = 0; r < 4; ++r) {
+                const uint8_t* l = a + ptrdiff_t(r) * srcStride[0] + 4 * x;
+                sum += unsigned(l[0]) + l[1] + l[2] + l[3];
+            }
+            o[x] = uint8_t(sum >> 4);
+        }
+        for (int p = 1; p < 3; ++p) {
+            const uint8_t* c0 = src[p] + ptrdiff_t(2 * y) * srcStride[p];
+            const uint8_t* c1 = c0 + srcStride[p];
+            uint8_t* q = reduced_[p].data() + size_t(y) * cw;
+            for (int x = 0; x < cw; ++x) {
+                const unsigned sum = 4u + c0[4 * x] + c0[4 * x + 1] + c0[4 * x + 2] + c0[4 * x + 3] + c1[4 * x]
+                                     + c1[4 * x + 1] + c1[4 * x + 2] + c1[4 * x + 3];
+                q[x] = uint8_t(sum >> 3);
+            }
+        }
+    }
+    const uint8_t* const planes[4] = {reduced_[0].data(), reduced_[1].data(), reduced_[2].data(), nullptr};
+    const AVPixelFormat mid = srcFmt == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P;
+    return convert(planes, strides, w, h, mid, dst, dstStride, w, h, dstFmt);
+}
+
 bool FrameScaler::convert(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
                           AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH,
                           AVPixelFormat dstFmt)
 {
+    // Previews at a half or a quarter of a 4:2:0 source whose sizes divide
+    // evenly (the colour planes' blocks whole).
+    if (preview_ && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P) && dstFmt != AV_PIX_FMT_GRAY8)
+        for (int k : {2, 4})
+            if (srcW % (2 * k) == 0 && srcH % k == 0 && dstW * k == srcW && dstH * k == srcH)
+                return convertReduced(src, srcStride, srcW, srcH, k, srcFmt, dst, dstStride, dstFmt);
     const int threads = threadsFor(dstW, dstH);
     if (!ctx_ || srcW != srcW_ || srcH != srcH_ || srcFmt != srcFmt_ || dstW != dstW_ || dstH != dstH_ ||
         dstFmt != dstFmt_ || threads != threads_ || preview_ != ctxPreview_) {

@@ -18,6 +18,7 @@ extern "C" {
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace KerboVE::ff {
 
@@ -114,6 +115,11 @@ bool streamHasAlpha(const AVStream* stream);
 // of each stream count from it, so the streams keep their offset.
 double commonStart(const AVFormatContext* ctx);
 
+// Where a stream ends in the file's time (seconds from the common start):
+// its own start offset plus its duration, or the container's end when the
+// stream has no duration; 0 when neither is known.
+double streamEnd(const AVFormatContext* ctx, const AVStream* st, double commonStart);
+
 // Reads packets until one of the stream is sent to the decoder (bad
 // packets are skipped); at the end of the input sends the flush instead and
 // sets *inputDone. Returns a decoder error, else 0.
@@ -147,7 +153,15 @@ public:
                  uint8_t* const dst[4], const int dstStride[4], int dstW, int dstH, AVPixelFormat dstFmt);
 
 private:
+    // A preview at exactly a half (k = 2) or a quarter (k = 4) of a 4:2:0
+    // source's size: the luma is averaged over k x k blocks and the colour
+    // planes, already half size, over k x k / 2 blocks, into a 4:2:2 picture
+    // of the output size that swscale turns into the output without scaling.
+    bool convertReduced(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int k,
+                        AVPixelFormat srcFmt, uint8_t* const dst[4], const int dstStride[4], AVPixelFormat dstFmt);
+
     SwsPtr ctx_;
+    std::vector<uint8_t> reduced_[3]; // the 4:2:2 planes of convertReduced
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, threads_ = 0;
     bool preview_ = false, ctxPreview_ = false;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;

@@ -28,6 +28,8 @@ public:
         auto video = std::make_unique<VideoFrameReader>();
         auto audio = std::make_unique<AudioReader>();
         video->setCancelFlag(gate_.cancelFlag());
+        // Clip and hover previews shrink as the timeline's previews do.
+        video->setPreviewScaling(true);
         audio->setCancelFlag(gate_.cancelFlag());
         if (!(streams & 1) || !video->open(option->GetPath(), nullptr))
             video.reset();
@@ -47,8 +49,11 @@ public:
         const double limit = std::isfinite(option->GetDuration()) && option->GetDuration() > 0
                                  ? option->GetDuration()
                                  : std::numeric_limits<double>::infinity();
-        videoEnd_ = video ? std::min(limit, video->duration() > 0 ? video->duration() : limit) : 0;
-        audioEnd_ = audio ? std::min(limit, audio->duration() > 0 ? audio->duration() : limit) : 0;
+        // Both ends count from the file's common start, as the readers do:
+        // a stream that starts late ends late.
+        const double videoEnd = video ? video->end() : 0, audioEnd = audio ? audio->end() : 0;
+        videoEnd_ = video ? std::min(limit, videoEnd > 0 ? videoEnd : limit) : 0;
+        audioEnd_ = audio ? std::min(limit, audioEnd > 0 ? audioEnd : limit) : 0;
         path_ = option->GetPath();
         video_ = std::move(video);
         audio_ = std::move(audio);
@@ -152,6 +157,7 @@ private:
     {
         auto fresh = std::make_unique<VideoFrameReader>();
         fresh->setCancelFlag(gate_.cancelFlag());
+        fresh->setPreviewScaling(true);
         if (!fresh->open(path_, nullptr))
             return false;
         reader = std::move(fresh);

@@ -85,6 +85,11 @@ double VideoFrameReader::duration() const
     return 0;
 }
 
+double VideoFrameReader::end() const
+{
+    return input_ ? ff::streamEnd(input_.get(), stream(), startTime_) : 0;
+}
+
 double VideoFrameReader::timeOf(const AVFrame* f) const
 {
     const double s = ff::frameSeconds(f, input_->streams[streamIndex_]->time_base);

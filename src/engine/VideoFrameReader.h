@@ -48,6 +48,9 @@ public:
     int rotation() const;
     double frameRate() const;
     double duration() const;
+    // Where the picture ends, counted as frameAt counts: from the file's
+    // common start, so a picture that starts late ends late too.
+    double end() const;
     const AVStream* stream() const;
     AVFormatContext* format() const { return input_.get(); }
 

@@ -595,6 +595,18 @@ std::vector<float> gaussianKernel(float sigma, int* radius)
     return k;
 }
 
+// A plane of n pixels for one pass of the calling thread, kept for its next
+// call: a frame's blurs reuse the memory (and its pages) of the last
+// frame's instead of clearing new planes.  The pixels are left over from
+// before; slots let one pass hold several planes.
+std::vector<F4>& scratchPlane(int slot, std::size_t n)
+{
+    thread_local std::vector<F4> planes[3];
+    std::vector<F4>& p = planes[slot];
+    p.resize(n);
+    return p;
+}
+
 // Separable convolution over a surface, transparent or clamped beyond its
 // edges; the output keeps the input's rectangle.
 Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
@@ -607,7 +619,7 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
     BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
     if (!out)
         return {};
-    std::vector<F4> mid(std::size_t(w) * std::size_t(h));
+    std::vector<F4>& mid = scratchPlane(2, std::size_t(w) * std::size_t(h));
     const bool clamp = in.clampEdges;
     parallelRows(h, [&](int y) {
         thread_local std::vector<F4> row;
@@ -616,6 +628,16 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
         F4* m = mid.data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; ++x) {
             F4 acc{0, 0, 0, 0};
+            if (x >= rx && x + rx < w) {
+                // Inside the row every tap is there (the same sums as below).
+                const F4* p = row.data() + (x - rx);
+                for (int k = 0; k <= 2 * rx; ++k) {
+                    const float c = kx[std::size_t(k)];
+                    acc.r += p[k].r * c; acc.g += p[k].g * c; acc.b += p[k].b * c; acc.a += p[k].a * c;
+                }
+                m[x] = acc;
+                continue;
+            }
             for (int k = -rx; k <= rx; ++k) {
                 int xx = x + k;
                 if (xx < 0 || xx >= w) {
@@ -711,7 +733,8 @@ Surface boxGaussian(const Surface& in, float sigma)
         return {};
     const bool clamp = in.clampEdges;
     const std::vector<int> radii = boxesForGauss(sigma, 3);
-    std::vector<F4> a(std::size_t(w) * std::size_t(h)), b(a.size());
+    std::vector<F4>& a = scratchPlane(0, std::size_t(w) * std::size_t(h));
+    std::vector<F4>& b = scratchPlane(1, a.size());
     parallelRows(h, [&](int y) {
         F4* row = a.data() + std::size_t(y) * std::size_t(w);
         loadRow(s, y, 0, w, row);
@@ -850,23 +873,74 @@ protected:
         BitmapPtr out = newSurface(s.GetPixelSize(), f);
         if (!out)
             return Surface{};
+        // Every pixel takes its samples at the same offsets along the line, so
+        // the bilinear taps are one sparse kernel: whole-pixel offsets with
+        // their weights, those shared by neighbouring samples added up.
+        struct Tap {
+            int x, y;
+            float weight;
+        };
+        std::vector<Tap> taps;
+        auto addTap = [&](int x, int y, float weight) {
+            if (weight == 0)
+                return;
+            for (Tap& t : taps)
+                if (t.x == x && t.y == y) {
+                    t.weight += weight;
+                    return;
+                }
+            taps.push_back({x, y, weight});
+        };
+        for (int i = -r; i <= r; ++i) {
+            const float fx = dx * float(i), fy = dy * float(i);
+            const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+            const float ax = fx - float(x0), ay = fy - float(y0);
+            const float c = k[std::size_t(i + r)];
+            addTap(x0, y0, (1 - ax) * (1 - ay) * c);
+            addTap(x0 + 1, y0, ax * (1 - ay) * c);
+            addTap(x0, y0 + 1, (1 - ax) * ay * c);
+            addTap(x0 + 1, y0 + 1, ax * ay * c);
+        }
+        int left = 0, right = 0, top = 0, bottom = 0;
+        for (const Tap& t : taps) {
+            left = std::min(left, t.x), right = std::max(right, t.x);
+            top = std::min(top, t.y), bottom = std::max(bottom, t.y);
+        }
+        std::vector<std::ptrdiff_t> offsets;
+        for (const Tap& t : taps)
+            offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
         parallelRows(h, [&](int y) {
             thread_local std::vector<F4> row;
             row.resize(std::size_t(w));
+            // Inside the image the kernel runs tap by tap over the row (one
+            // source row segment each, in order); the edges go pixel by pixel.
+            const bool innerRow = y + top >= 0 && y + bottom < h;
+            const int x0 = innerRow ? std::min(w, -left) : w, x1 = innerRow ? std::max(x0, w - right) : w;
+            std::fill(row.begin() + x0, row.begin() + x1, F4{0, 0, 0, 0});
+            // Segments short enough that the source rows a long kernel reaches
+            // stay in the cache from one tap to the next.
+            constexpr int kSegment = 128;
+            for (int s0 = x0; s0 < x1; s0 += kSegment) {
+                const std::size_t n = 4 * std::size_t(std::min(kSegment, x1 - s0));
+                float* acc = &row[std::size_t(s0)].r;
+                for (std::size_t t = 0; t < taps.size(); ++t) {
+                    const float* from = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
+                    const float c = taps[t].weight;
+                    for (std::size_t i = 0; i < n; ++i)
+                        acc[i] += from[i] * c;
+                }
+            }
+            for (int x = x0; x < x1; ++x)
+                row[std::size_t(x)] = clampPremultiplied(row[std::size_t(x)]);
             for (int x = 0; x < w; ++x) {
+                if (x == x0)
+                    x = x1;
+                if (x >= w)
+                    break;
                 F4 acc{0, 0, 0, 0};
-                for (int i = -r; i <= r; ++i) {
-                    const float fx = x + dx * i, fy = y + dy * i;
-                    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
-                    const float ax = fx - x0, ay = fy - y0;
-                    const F4 p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
-                    const float c = k[std::size_t(i + r)];
-                    const float w00 = (1 - ax) * (1 - ay) * c, w10 = ax * (1 - ay) * c;
-                    const float w01 = (1 - ax) * ay * c, w11 = ax * ay * c;
-                    acc.r += p00.r * w00 + p10.r * w10 + p01.r * w01 + p11.r * w11;
-                    acc.g += p00.g * w00 + p10.g * w10 + p01.g * w01 + p11.g * w11;
-                    acc.b += p00.b * w00 + p10.b * w10 + p01.b * w01 + p11.b * w11;
-                    acc.a += p00.a * w00 + p10.a * w10 + p01.a * w01 + p11.a * w11;
+                for (const Tap& t : taps) {
+                    const F4 p = at(x + t.x, y + t.y);
+                    acc.r += p.r * t.weight, acc.g += p.g * t.weight, acc.b += p.b * t.weight, acc.a += p.a * t.weight;
                 }
                 row[std::size_t(x)] = clampPremultiplied(acc);
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,13 +15,19 @@ namespace {
 // One batch of rows; shared with the workers so that one waking late finds
 // it exhausted rather than gone.
 struct Batch {
-    const std::function<void(int)>* fn = nullptr;
+    const std::function<bool(int, int)>* fn = nullptr;
     int count = 0;
     int chunk = 1;
     int chunks = 0;
-    std::atomic<int> next{0};
+    std::atomic<int> next{1}; // chunk 0 is the caller's
     std::atomic<int> done{0};
+    std::atomic<int> seats{0}; // pool workers still allowed to join
+    std::atomic<bool> stopped{false};
 };
+
+// Set while this thread runs rows of a batch: a loop inside a row stays on
+// its thread without touching the pool's locks (the caller holds one).
+thread_local bool insideRows = false;
 
 class RowPool {
 public:
@@ -35,55 +42,98 @@ public:
         total_ = total;
         stopping_ = false;
         for (int i = 0; i + 1 < total; ++i)
-            threads_.emplace_back([this] { work(); });
+            threads_.emplace_back([this, i] { work(i + 1); });
     }
 
     int size() const { return total_; }
 
-    void run(int count, const std::function<void(int)>& fn)
+    bool run(int count, int workers, int chunk, const std::function<bool(int, int)>& fn)
     {
-        std::unique_lock<std::mutex> use(useMutex_, std::try_to_lock);
-        if (!use.owns_lock() || threads_.empty() || count < 2) {
+        std::unique_lock<std::mutex> use(useMutex_, std::defer_lock);
+        workers = std::min(workers, total_);
+        if (insideRows || threads_.empty() || count < 2 || workers < 2 || !use.try_lock()) {
             for (int y = 0; y < count; ++y)
-                fn(y);
-            return;
+                if (!fn(y, 0))
+                    return false;
+            return true;
         }
         auto batch = std::make_shared<Batch>();
         batch->fn = &fn;
         batch->count = count;
         // A few chunks per worker keep a slow worker from holding many rows.
-        batch->chunk = std::max(1, count / (total_ * 4));
+        batch->chunk = chunk > 0 ? chunk : std::max(1, count / (workers * 4));
         batch->chunks = (count + batch->chunk - 1) / batch->chunk;
+        batch->seats.store(workers - 1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             batch_ = batch;
             ++generation_;
         }
         wake_.notify_all();
-        drain(*batch);
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return batch->done.load() == batch->chunks; });
-        batch_.reset();
+        // The first chunk is always the caller's, so that its reports (and a
+        // stop they ask for) come before any other row is done.
+        // A row that throws on this thread stops the batch; the workers
+        // leave fn before the exception goes on.
+        std::exception_ptr failure;
+        insideRows = true;
+        try {
+            runChunk(*batch, 0, 0);
+            drain(*batch, 0);
+        } catch (...) {
+            failure = std::current_exception();
+            batch->stopped.store(true);
+            drain(*batch, 0); // counts the chunks nobody took
+        }
+        insideRows = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return batch->done.load() == batch->chunks; });
+            batch_.reset();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        return !batch->stopped.load();
     }
 
 private:
+    // Runs chunk c; true when it was the last to finish.
+    static bool runChunk(Batch& b, int c, int worker)
+    {
+        // Counted as done even when a row throws, so that the batch ends.
+        struct Count {
+            Batch& b;
+            bool* last;
+            ~Count() { *last = b.done.fetch_add(1) + 1 == b.chunks; }
+        };
+        bool last = false;
+        {
+            const Count counted{b, &last};
+            const int end = std::min(b.count, (c + 1) * b.chunk);
+            for (int y = c * b.chunk; y < end; ++y) {
+                if (b.stopped.load(std::memory_order_relaxed))
+                    break;
+                if (!(*b.fn)(y, worker))
+                    b.stopped.store(true, std::memory_order_relaxed);
+            }
+        }
+        return last;
+    }
+
     // Runs chunks until none is left; true when this call finished the last.
-    bool drain(Batch& b)
+    static bool drain(Batch& b, int worker)
     {
         bool last = false;
         for (;;) {
             const int c = b.next.fetch_add(1);
             if (c >= b.chunks)
                 return last;
-            const int end = std::min(b.count, (c + 1) * b.chunk);
-            for (int y = c * b.chunk; y < end; ++y)
-                (*b.fn)(y);
-            last = b.done.fetch_add(1) + 1 == b.chunks;
+            last = runChunk(b, c, worker) || last;
         }
     }
 
-    void work()
+    void work(int worker)
     {
+        insideRows = true;
         std::uint64_t seen = 0;
         for (;;) {
             std::shared_ptr<Batch> batch;
@@ -95,7 +145,7 @@ private:
                 seen = generation_;
                 batch = batch_;
             }
-            if (batch && drain(*batch)) {
+            if (batch && batch->seats.fetch_sub(1) > 0 && drain(*batch, worker)) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_all();
             }
@@ -135,7 +185,18 @@ RowPool& pool()
 
 void runRows(int count, const std::function<void(int)>& fn)
 {
-    pool().run(count, fn);
+    const std::function<bool(int, int)> each = [&fn](int y, int) {
+        fn(y);
+        return true;
+    };
+    pool().run(count, pool().size(), 0, each);
+}
+
+bool runRowChunks(int count, int workers, int chunk, const std::function<bool(int, int)>& fn)
+{
+    if (count <= 0)
+        return true;
+    return pool().run(count, workers, chunk, fn);
 }
 
 void setWorkerCount(int count)

@@ -14,6 +14,14 @@ namespace gfx {
 // from inside a row) runs its rows on the calling thread.
 void runRows(int count, const std::function<void(int)>& fn);
 
+// Rows 0..count-1 in chunks of `chunk` rows (0: a few chunks per worker) on
+// at most `workers` threads, the caller included.  fn(row, worker) returns
+// false to stop: rows not yet begun are then skipped.  worker is 0 on the
+// calling thread, which always runs the first chunk, and a pool thread's own
+// number otherwise.  Workers wait on conditions, never spinning, and the
+// caller waits only for the rows.  False when stopped.
+bool runRowChunks(int count, int workers, int chunk, const std::function<bool(int, int)>& fn);
+
 template <typename RowFn>
 void parallelRows(int count, RowFn&& fn)
 {

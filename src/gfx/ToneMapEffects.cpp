@@ -37,18 +37,26 @@ RectL CD2DTransformHybridSmooth::MapOutputRectToInputRect(std::uint32_t input, c
 // (HybridSmoothRGB) the weighted average of B itself, channel by channel.
 Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
 {
-    const Plane blurred = toPlane(in[1]);
+    const Bitmap& blurred = *in[1].bitmap;
     // The blurred copy's straight colour and luma once per pixel, and the
     // range weight from a table of d² (the weight is below 1e-4 past 0.3).
+    // The table of pixels is the calling thread's, kept for the next level
+    // and frame rather than cleared anew.
     struct Straight {
         float r, g, b, y, valid;
     };
-    std::vector<Straight> bs(blurred.px.size());
-    parallelRows(blurred.height, [&](int y) {
-        for (int x = 0; x < blurred.width; ++x) {
-            const std::size_t i = std::size_t(y) * std::size_t(blurred.width) + std::size_t(x);
-            const F4 c = unpremultiply(blurred.px[i]);
-            bs[i] = {c.r, c.g, c.b, luma(c.r, c.g, c.b), blurred.px[i].a > 0 ? 1.0f : 0.0f};
+    thread_local std::vector<Straight> store;
+    std::vector<Straight>& bs = store; // the caller's, also in the row workers
+    bs.resize(std::size_t(blurred.width()) * std::size_t(blurred.height()));
+    parallelRows(blurred.height(), [&](int y) {
+        thread_local std::vector<F4> row;
+        const int w = blurred.width();
+        row.resize(std::size_t(w));
+        loadRow(blurred, y, 0, w, row.data());
+        Straight* out = bs.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const F4 c = unpremultiply(row[std::size_t(x)]);
+            out[x] = {c.r, c.g, c.b, luma(c.r, c.g, c.b), row[std::size_t(x)].a > 0 ? 1.0f : 0.0f};
         }
     });
     constexpr int kTable = 1024;
@@ -62,7 +70,7 @@ Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
     const int r = int(std::ceil(GetRadius()));
     const bool lum = luminanceMode_ != 0;
     const int off[5][2] = {{0, 0}, {-r, 0}, {r, 0}, {0, -r}, {0, r}};
-    const int bw = blurred.width, bh = blurred.height;
+    const int bw = blurred.width(), bh = blurred.height();
     return mapPixels(in[0], [&](const F4& px, int x, int y) {
         const F4 c = unpremultiply(px);
         const float yi = luma(c.r, c.g, c.b);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gfx/Parallel.h"
+
 #include <omp.h>
 
 #include <algorithm>
@@ -7,67 +9,43 @@
 
 namespace pimage {
 
-// Rows first .. end - 1 split into one contiguous block per OpenMP worker;
-// fn(row, worker) returns false to stop, and every worker then skips its
-// remaining rows.  False when stopped.  The team is joined before return.
+// The team a row loop of this thread may use: the thread's OpenMP team size,
+// which band threads lower to their share of the cores.
+inline int RowTeamSize()
+{
+    return std::max(1, omp_get_max_threads());
+}
+
+// Rows first .. end - 1 on the render layer's row workers (which wait
+// passively: a spinning OpenMP team on a loaded machine cost more than its
+// rows), in chunks taken in turn; fn(row, worker) returns false to stop, and
+// the rows not yet begun are then skipped.  Worker 0 is the calling thread
+// and takes the first chunk (so a stop its reports ask for is seen); fn must
+// not depend on which worker runs a row except for reporting.  Fewer than
+// minimumRows rows stay on the calling thread.  False when stopped; every
+// row has been left when it returns.
 template <typename Fn>
 bool ForEachRowBlock(int first, int end, Fn&& fn, int minimumRows = 16)
 {
     const int count = end - first;
     if (count <= 0)
         return true;
-    std::atomic<int> run{1};
-#pragma omp parallel if (count >= minimumRows)
-    {
-        const int threads = omp_get_num_threads(), id = omp_get_thread_num();
-        const int per = count / threads, extra = count % threads;
-        const int begin = first + id * per + std::min(id, extra);
-        const int stop = begin + per + (id < extra ? 1 : 0);
-        for (int r = begin; r < stop; ++r) {
-            if (!run.load(std::memory_order_relaxed))
-                break;
-            if (!fn(r, id))
-                run.store(0, std::memory_order_relaxed);
-        }
-    }
-    return run.load() != 0;
+    const int team = count >= minimumRows ? RowTeamSize() : 1;
+    return gfx::runRowChunks(count, team, 0, [&](int r, int worker) { return bool(fn(first + r, worker)); });
 }
 
-// As ForEachRowBlock, but the rows are handed out in small chunks to
-// whichever worker is free, so that a worker the system holds back does not
-// keep the others waiting, and the team has one worker for every four times
-// minimumRows rows at most (a small image is not worth a team of all cores).
-// Worker 0 always takes the first chunk (so a stop its reports ask for is
-// seen); fn must not depend on which worker runs a row except for reporting.
+// As ForEachRowBlock, with one worker for every four times minimumRows rows
+// at most (a small image is not worth waking all cores for) and smaller
+// chunks.
 template <typename Fn>
 bool ForEachRowShared(int first, int end, Fn&& fn, int minimumRows = 16)
 {
     const int count = end - first;
     if (count <= 0)
         return true;
-    std::atomic<int> run{1};
-    std::atomic<int> next{0};
-    const int team = std::clamp(count / std::max(1, 4 * minimumRows), 1, std::max(1, omp_get_max_threads()));
-#pragma omp parallel if (count >= minimumRows) num_threads(team)
-    {
-        const int threads = omp_get_num_threads(), id = omp_get_thread_num();
-        const int chunk = std::max(1, count / (threads * 8));
-        const int chunks = (count + chunk - 1) / chunk;
-        // Chunk 0 is worker 0's; the others are taken in turn from 1 on.
-        for (int c = id == 0 ? 0 : next.fetch_add(1) + 1; c < chunks;
-             c = next.fetch_add(1) + 1) {
-            const int stop = std::min(count, (c + 1) * chunk);
-            for (int r = first + c * chunk; r < first + stop; ++r) {
-                if (!run.load(std::memory_order_relaxed))
-                    break;
-                if (!fn(r, id))
-                    run.store(0, std::memory_order_relaxed);
-            }
-            if (!run.load(std::memory_order_relaxed))
-                break;
-        }
-    }
-    return run.load() != 0;
+    const int team = count >= minimumRows ? std::clamp(count / std::max(1, 4 * minimumRows), 1, RowTeamSize()) : 1;
+    const int chunk = std::max(1, count / (team * 8));
+    return gfx::runRowChunks(count, team, chunk, [&](int r, int worker) { return bool(fn(first + r, worker)); });
 }
 
 // The row count below which a loop over rows of this width stays on the

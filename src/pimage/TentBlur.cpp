@@ -2,6 +2,7 @@
 #include "platform/Trace.h"
 
 #include "pimage/ClassicFilterParams.h"
+#include "gfx/Parallel.h"
 
 #include <omp.h>
 
@@ -209,10 +210,10 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
     const int T = std::int64_t(W) * H * C > (1 << 16) ? std::max(1, omp_get_max_threads()) : 1;
     Shared shared;
     const double total = double(W) + double(H);
-    // Every chunk counts its lines; chunk 0 alone reports them.
-    auto count = [&](int chunk) {
+    // Every worker counts its lines; the calling thread alone reports them.
+    auto count = [&](int worker) {
         const int done = shared.counter.fetch_add(1) + 1;
-        if (chunk != 0 || !params.progressCallback)
+        if (worker != 0 || !params.progressCallback)
             return;
         const double fraction = double(done) / total;
         const int percent =
@@ -221,51 +222,43 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             shared.goOn.store(0, std::memory_order_relaxed);
     };
 
-    // One pass: T chunks of whole lines, each with a line buffer of its own;
-    // filterLine(index, buffer) filters line `index`.
+    // One pass over whole lines on the row workers, each worker with a line
+    // buffer of its own; filterLine(index, buffer) filters line `index`.
     auto pass = [&](int lines, int length, auto&& filterLine) {
-#pragma omp parallel for schedule(static) num_threads(T)
-        for (int k = 0; k < T; ++k) {
-            const int first = int(std::int64_t(k) * lines / T), end = int(std::int64_t(k + 1) * lines / T);
-            if (first >= end)
-                continue;
-            std::vector<Sample> line;
+        gfx::runRowChunks(lines, T, 0, [&](int i, int worker) {
+            thread_local std::vector<Sample> line;
             try {
                 line.resize(std::size_t(length) * C);
             } catch (...) {
                 platform::traceException(QStringLiteral("tent blur: a line buffer of %1 samples").arg(length));
                 shared.failed.store(1);
                 shared.goOn.store(0);
-                continue;
+                return false;
             }
-            for (int i = first; i < end && shared.goOn.load(std::memory_order_relaxed); ++i) {
-                filterLine(i, line);
-                count(k);
-            }
-        }
+            filterLine(i, line);
+            count(worker);
+            return shared.goOn.load(std::memory_order_relaxed) != 0;
+        });
     };
 
     // Pass 1: down the columns, source into target, a block of pixel
-    // columns at a time.
-    constexpr int kBlock = 256;
-    const int blocks = (W + kBlock - 1) / kBlock;
-#pragma omp parallel for schedule(static) num_threads(T)
-    for (int k = 0; k < T; ++k) {
-        const int first = int(std::int64_t(k) * blocks / T), end = int(std::int64_t(k + 1) * blocks / T);
-        std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
-        for (int b = first; b < end && shared.goOn.load(std::memory_order_relaxed); ++b) {
-            const int x0 = b * kBlock, x1 = std::min(W, x0 + kBlock);
-            try {
-                filter.runColumns(in.data(), out.data(), H, x0 * C, x1 * C, state);
-            } catch (...) {
-                shared.failed.store(1);
-                shared.goOn.store(0);
-                break;
-            }
-            for (int x = x0; x < x1 && shared.goOn.load(std::memory_order_relaxed); ++x)
-                count(k);
+    // columns at a time; blocks narrow enough for every worker to get a few.
+    const int block = std::clamp(W / std::max(1, 4 * T), 32, 256);
+    const int blocks = (W + block - 1) / block;
+    gfx::runRowChunks(blocks, T, 1, [&](int b, int worker) {
+        thread_local std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
+        const int x0 = b * block, x1 = std::min(W, x0 + block);
+        try {
+            filter.runColumns(in.data(), out.data(), H, x0 * C, x1 * C, state);
+        } catch (...) {
+            shared.failed.store(1);
+            shared.goOn.store(0);
+            return false;
         }
-    }
+        for (int x = x0; x < x1 && shared.goOn.load(std::memory_order_relaxed); ++x)
+            count(worker);
+        return shared.goOn.load(std::memory_order_relaxed) != 0;
+    });
     if (!shared.goOn.load())
         return 0;
     // Pass 2: along the rows of the target, in place.

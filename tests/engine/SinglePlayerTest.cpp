@@ -51,6 +51,25 @@ QString fourSeconds()
                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
+// One second of pictures starting a second after two seconds of sound, and
+// one second of sound starting a second after two seconds of pictures; in
+// MPEG-TS, whose streams keep their own start and length.
+QString pictureStartingLate()
+{
+    return fixtures::make("latepicture.ts", {"-itsoffset", "1", "-f", "lavfi", "-i",
+                                              "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                              "sine=frequency=500:sample_rate=44100:duration=2", "-ac", "2", "-c:v",
+                                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
+QString soundStartingLate()
+{
+    return fixtures::make("latesound.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2",
+                                            "-itsoffset", "1", "-f", "lavfi", "-i",
+                                            "sine=frequency=500:sample_rate=44100:duration=1", "-ac", "2", "-c:v",
+                                            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
 KerboVERef<KerboVESinglePlayOption> optionFor(const QString& path, int w, int h, double fps, int streams = 3,
                                               int rotation = 0, double duration = 0)
 {
@@ -186,6 +205,50 @@ TEST(SinglePlayer, SoundOnlyAndPicturesEndingBeforeTheSound)
         EXPECT_FALSE(player->Open(missing.get()));
         EXPECT_FALSE(player->NextAudioSample(&rec));
     }
+}
+
+TEST(SinglePlayer, StreamsThatStartLateEndLate)
+{
+    // Each stream ends at its start offset plus its length, on the file's
+    // common time: neither stops a second early.
+    struct EndCase {
+        const char* name;
+        QString (*clip)();
+    };
+    for (const EndCase& c : {EndCase{"picture late", pictureStartingLate}, EndCase{"sound late", soundStartingLate}}) {
+        SCOPED_TRACE(c.name);
+        const QString clip = c.clip();
+        auto player = newPlayer();
+        auto option = optionFor(clip, 160, 120, 30);
+        ASSERT_TRUE(player->Open(option.get()));
+        KerboVESampleRecord rec;
+        double lastPicture = -1;
+        while (player->NextVideoSample(&rec))
+            lastPicture = rec.time;
+        EXPECT_NEAR(lastPicture, 2.0, 0.05);
+        double lastSound = -1;
+        while (player->NextAudioSample(&rec))
+            lastSound = rec.time + double(rec.sample->GetLength()) / (44100 * 4);
+        EXPECT_NEAR(lastSound, 2.0, 0.06);
+    }
+    // The late picture's last frame is one of the source's last, not its
+    // first held over: the same pictures, encoded alike without the offset,
+    // are the reference.
+    auto player = newPlayer();
+    auto option = optionFor(pictureStartingLate(), 160, 120, 30, 1);
+    ASSERT_TRUE(player->Open(option.get()));
+    ASSERT_TRUE(player->Seek(2.0));
+    KerboVESampleRecord rec;
+    ASSERT_TRUE(player->NextVideoSample(&rec));
+    int best = -1, w = 0, h = 0;
+    double bestPsnr = 0;
+    for (int i = 0; i < 25; ++i) {
+        const double p = fixtures::psnr(*rec.sample, fixtures::referenceFrame(pictureShorterThanSound(), i / 25.0 + 2e-5, &w, &h));
+        if (p > bestPsnr)
+            best = i, bestPsnr = p;
+    }
+    EXPECT_GE(best, 22);
+    EXPECT_GE(bestPsnr, 30.0);
 }
 
 TEST(SinglePlayer, SeeksToTheLastFrameAndBothStreamsFromTwoThreads)

@@ -5,7 +5,12 @@
 #include "gfx/Pixels.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
 #include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 using namespace gfx;
 
@@ -149,6 +154,60 @@ TEST(GfxFastPaths, RowPoolRunsEveryRowOnceAndNestsSerially)
             ASSERT_EQ(hits[std::size_t(y)].load(), 1) << count << " row " << y;
     }
     EXPECT_EQ(workerCount(), 6);
+    setWorkerCount(0);
+}
+
+TEST(GfxFastPaths, RowChunksKeepTheirWorkerBoundAndStop)
+{
+    setWorkerCount(6);
+    struct Case {
+        int count, workers, chunk;
+    };
+    for (const Case& c : {Case{1, 6, 0}, Case{50, 1, 0}, Case{50, 3, 4}, Case{997, 6, 0}, Case{997, 20, 1}}) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(c.count));
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        int firstRowWorker = -1;
+        const bool done = runRowChunks(c.count, c.workers, c.chunk, [&](int y, int worker) {
+            hits[std::size_t(y)].fetch_add(1);
+            std::lock_guard<std::mutex> lock(m);
+            threads.insert(std::this_thread::get_id());
+            if (y == 0)
+                firstRowWorker = worker;
+            return true;
+        });
+        EXPECT_TRUE(done);
+        for (int y = 0; y < c.count; ++y)
+            ASSERT_EQ(hits[std::size_t(y)].load(), 1) << c.count << " row " << y;
+        // The calling thread runs the first chunk (its reports come first),
+        // and no more threads than allowed take part.
+        EXPECT_EQ(firstRowWorker, 0);
+        EXPECT_LE(int(threads.size()), std::min(c.workers, 6)) << c.count;
+    }
+    // A stop leaves the rows not yet begun: with one-row chunks on the
+    // calling thread alone, nothing after the stopping row runs.
+    std::atomic<int> ran{0};
+    EXPECT_FALSE(runRowChunks(100, 1, 1, [&](int y, int) {
+        ran.fetch_add(1);
+        return y < 9;
+    }));
+    EXPECT_EQ(ran.load(), 10);
+    // Many threads stopping at once still return, every worker having left.
+    std::atomic<int> seen{0};
+    EXPECT_FALSE(runRowChunks(10000, 6, 1, [&](int, int) { return seen.fetch_add(1) < 50; }));
+    EXPECT_LT(seen.load(), 10000);
+    // A row that throws on the calling thread (the first chunk is its) ends
+    // the batch with the workers gone from it, and the pool goes on.
+    EXPECT_THROW(runRowChunks(1000, 6, 1,
+                              [](int y, int) -> bool {
+                                  if (y == 0)
+                                      throw std::runtime_error("row 0");
+                                  return true;
+                              }),
+                 std::runtime_error);
+    std::atomic<int> after{0};
+    EXPECT_TRUE(runRowChunks(500, 6, 0, [&](int, int) { return after.fetch_add(1) >= 0; }));
+    EXPECT_EQ(after.load(), 500);
     setWorkerCount(0);
 }
 
