@@ -48,13 +48,19 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
 {
     std::atomic<int> done{0};
     std::atomic<bool> stop{false};
+    // Thread 0 may get no rows of a dynamic schedule: the worker that ends
+    // the first row reports for the whole loop.
+    std::atomic<int> reporter{-1};
 #pragma omp parallel for schedule(dynamic, 100) if (height >= 200)
     for (int y = 0; y < height; ++y) {
         if (stop.load(std::memory_order_relaxed))
             continue;
         fn(y);
         const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (progress && omp_get_thread_num() == 0 && !progress(context, n, height))
+        int expected = -1;
+        const int me = omp_get_thread_num();
+        if (progress && (reporter.compare_exchange_strong(expected, me) || expected == me)
+            && !progress(context, n, height))
             stop.store(true, std::memory_order_relaxed);
     }
     return !stop.load();
