@@ -266,6 +266,7 @@ LocalLevelsTuning LoadLocalLevelsTuning()
         {"SMCM", "100000e", &LocalLevelsTuning::SmcmE100000, 100001, 10000000},
         {"SMCM", "T", &LocalLevelsTuning::SmcmT, 1, 10000},
         {"SMCM", "10CenterWeight", &LocalLevelsTuning::SmcmCenterWeight10, 1, 1000},
+        {"LocalLevels", "Debug", &LocalLevelsTuning::Debug, 0, 3},
     };
     for (const Key& k : keys) {
         const auto value = iniInteger(ini, k.section, k.key);

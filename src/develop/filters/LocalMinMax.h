@@ -24,6 +24,9 @@ struct LocalLevelsTuning {
     int SmcmE100000 = 271828; // [SMCM]
     int SmcmT = 35;
     int SmcmCenterWeight10 = 10;
+    // [LocalLevels] Debug: 1 or 2 make the contrast filter return its black
+    // or white level image instead of the picture, 3 nothing.
+    int Debug = 0;
 };
 LocalLevelsTuning LoadLocalLevelsTuning();
 
