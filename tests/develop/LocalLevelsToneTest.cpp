@@ -265,4 +265,20 @@ TEST_F(LocalLevelsToneTest, BadInputAndStops)
     const auto go = [](void*, std::uint32_t, std::uint32_t) { return 1; };
     v2[0] = 3.0; // everything clips
     EXPECT_TRUE(ApplyLocalLevels(make(8, 300, 24), src, black, white, tone, nullptr, go, nullptr, 0, 1));
+    // Damaged curves give defined pixels: NaN is neutral, huge values clip.
+    const CDIBRef one = make(1, 1, 64), out = make(1, 1, 64);
+    const std::uint16_t p[4] = {30000, 20000, 10000, 9};
+    std::memcpy(one->GetRow(0), p, 8);
+    levels(1, 1, 0, 0);
+    for (double bad : {std::nan(""), 1e300, -1e300, HUGE_VAL, -2.0}) {
+        v1[0] = bad;
+        v2[0] = 1.0;
+        for (bool lut : {false, true}) {
+            tone.lutMode = lut;
+            tone.colorWeight = 30;
+            tone.logTone = true;
+            EXPECT_TRUE(run(out, one));
+            EXPECT_EQ(px64(out, 0, 0)[3], 9);
+        }
+    }
 }

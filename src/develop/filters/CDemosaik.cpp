@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <omp.h>
 
@@ -46,7 +47,8 @@ inline int estimate(int a, int b, int x, int y)
 
 bool validMultiplier(double m)
 {
-    return std::isfinite(m) && m > 0.0 && float(m) > 0.0f && std::isfinite(float(m));
+    return std::isfinite(m) && m >= double(std::numeric_limits<float>::min())
+           && m <= double(std::numeric_limits<float>::max());
 }
 
 } // namespace
@@ -207,7 +209,9 @@ bool CDemosaik::colorBalance(int offset, int total)
     const auto& m = params_->channelGains;
     const float mx = std::max(std::max(float(m[0]), float(m[1])), float(m[2]));
     for (int k = 0; k < 4; ++k) {
-        scale_[k] = float(m[std::size_t(k)]) / mx;
+        // The fourth multiplier takes no part; an unusable one is ignored.
+        const double mk = k < 3 || validMultiplier(m[3]) ? m[std::size_t(k)] : mx;
+        scale_[k] = float(mk) / mx;
         inverse_[k] = 1.0f / scale_[k];
     }
     const int w = width_;

@@ -45,7 +45,7 @@ struct Clip {
 
 inline int roundClamp(double x, int maximum, Clip& clip)
 {
-    if (x <= -0.5) {
+    if (x <= -0.5 || std::isnan(x)) {
         ++clip.below;
         return 0;
     }
@@ -80,8 +80,13 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
     const int M = (bpp == 16 || bpp == 64) ? 65535 : 255;
     const bool colour = bpp >= 24;
     const double l = tone.colorWeight * 0.01;
-    const double* v1 = tone.v1;
-    const double* v2 = tone.v2;
+    // Damaged curves must not reach the integer conversions: a value that
+    // is not a number counts as neutral, the rest are bounded.
+    double v1[256], v2[256];
+    for (int i = 0; i < 256; ++i) {
+        v1[i] = std::isfinite(tone.v1[i]) ? std::clamp(tone.v1[i], -1e6, 1e6) : 1.0;
+        v2[i] = std::isfinite(tone.v2[i]) ? std::clamp(tone.v2[i], -1e6, 1e6) : 1.0;
+    }
     double t0[256], t1[256], t2[256];
     bool stretch = false;
     for (int b = 0; b < 256; ++b) {
