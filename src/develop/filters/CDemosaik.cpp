@@ -1,0 +1,472 @@
+#include "develop/filters/CDemosaik.h"
+
+#include "develop/filters/SharedOpenCLContext.h"
+
+#include "core/DebugTrace.h"
+#include "pimage/CDIBFactory.h"
+#include "pimage/FilterClassTable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <omp.h>
+
+namespace develop {
+
+using pimage::CDIBRef;
+using pimage::CFilterParams;
+using pimage::CDemosaikParams;
+
+namespace {
+
+inline int clamp16(int v)
+{
+    return v < 0 ? 0 : v > 65535 ? 65535 : v;
+}
+
+inline int med3(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The estimate from two opposite pairs: when one pair lies wholly above the
+// mean and the other wholly below, the pair that differs less is trusted;
+// otherwise the two middle values.  A sum of two values.
+inline int estimate(int a, int b, int x, int y)
+{
+    const int mean = (a + b + x + y) >> 2;
+    if ((a > mean && b > mean && x < mean && y < mean) || (a < mean && b < mean && x > mean && y > mean))
+        return std::abs(a - b) < std::abs(x - y) ? a + b : x + y;
+    const int hi = std::max(std::max(a, b), std::max(x, y));
+    const int lo = std::min(std::min(a, b), std::min(x, y));
+    return a + b + x + y - hi - lo;
+}
+
+bool validMultiplier(double m)
+{
+    return std::isfinite(m) && m >= double(std::numeric_limits<float>::min())
+           && m <= double(std::numeric_limits<float>::max());
+}
+
+} // namespace
+
+CDemosaik::CDemosaik()
+{
+    SetClassDefaults(*pimage::FindFilterClass("CDemosaik"));
+    supportedFormats = {pimage::PF_RGBA64};
+    alphaMode = 1;
+}
+
+CDemosaik::~CDemosaik() = default;
+
+bool CDemosaik::CanUseOpenCL(const CFilterParams* params) const
+{
+    const auto* p = ParamsAs<CDemosaikParams>(params);
+    return p && std::uint32_t(p->method) != kPattern6x6;
+}
+
+CDIBRef CDemosaik::RunOpenCL(const CDIBRef&, const CFilterParams*, bool*)
+{
+    // Without a shared context the fallback flag stays as it is.
+    return CDIBRef();
+}
+
+template <typename RowFn>
+bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
+{
+    if (end <= first)
+        return true;
+    std::atomic<int> counter{0};
+    std::atomic<bool> stop{false};
+    const pimage::FilterProgressCallback callback = params_->progressCallback;
+    void* context = params_->progressContext;
+    const double start = params_->progressStart;
+    const double span = params_->progressEnd - params_->progressStart;
+#pragma omp parallel for schedule(static) if (end - first >= 32)
+    for (int r = first; r < end; ++r) {
+        if (stop.load(std::memory_order_relaxed))
+            continue;
+        fn(r);
+        const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (callback && omp_get_thread_num() == 0) {
+            const double value = std::round((double(done + offset) / double(total) * span + start) * 100.0);
+            const int v = std::isfinite(value) ? int(std::clamp(value, -2e9, 2e9)) : 0;
+            if (callback(context, std::uint32_t(std::max(0, v)), 100) == 0)
+                stop.store(true, std::memory_order_relaxed);
+        }
+    }
+    return !stop.load();
+}
+
+CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
+{
+    DeltaTimer timer(QStringLiteral("CDemosaik::Run"));
+    const auto* p = ParamsAs<CDemosaikParams>(params);
+    if (!p || source.IsEmpty() || source->GetPixelFormat() != pimage::PF_RGBA64)
+        return CDIBRef();
+    params_ = p;
+    height_ = source->GetHeight();
+    width_ = source->GetWidth();
+    pattern_ = std::uint32_t(p->method);
+
+    auto fail = [this](const char* why) {
+        if (why)
+            DebugPrint(QStringLiteral("CDemosaik: %1").arg(QLatin1String(why)));
+        d0_ = {};
+        d2_ = {};
+        rows_ = {};
+        working_ = CDIBRef();
+        params_ = nullptr;
+        return CDIBRef();
+    };
+
+    if (pattern_ == kPattern6x6)
+        return fail("the 6 x 6 mosaic is not supported yet");
+    if (p->binX > 1 || p->binY > 1)
+        return fail("mosaics with duplicated rows are not supported yet");
+    if (pattern_ == 0)
+        return fail(nullptr);
+
+    // The source is the caller's (often cached) mosaic: only inPlace lets
+    // the stages write into it.
+    if (p->inPlace)
+        working_ = source;
+    else {
+        working_ = pimage::GetDIBFactoryHandle()->CopyDIB(source);
+        if (working_.IsEmpty())
+            return fail("no memory for the working copy");
+    }
+    try {
+        const std::size_t n = std::size_t(width_) * std::size_t(height_);
+        d0_.assign(n, 0);
+        d2_.assign(n, 0);
+        rows_.resize(std::size_t(height_));
+    } catch (const std::bad_alloc&) {
+        return fail("no memory for the difference planes");
+    }
+    width_ = working_->GetWidth();
+    height_ = working_->GetHeight();
+    for (int r = 0; r < height_; ++r)
+        rows_[std::size_t(r)] = reinterpret_cast<std::uint16_t*>(working_->GetRow(r));
+    top_ = 0;
+    bottom_ = height_;
+
+    if (p->noFastPath || p->colorCount != 3)
+        return fail(nullptr);
+    bool quick = false;
+    int medianSize = 3;
+    switch (p->variant) {
+    case 0: quick = true; break;
+    case 1: break;
+    case 2: medianSize = 5; break;
+    default: return fail("unknown quality");
+    }
+    if (p->applyChannelGains) {
+        for (int k = 0; k < 3; ++k)
+            if (!validMultiplier(p->channelGains[std::size_t(k)]))
+                return fail("channel multipliers must be positive numbers");
+    }
+
+    if (!runChain(quick, medianSize)) {
+        if (p->inPlace)
+            source->AddUserFlags(kDemosaicIncompleteFlag);
+        return fail(nullptr);
+    }
+    CDIBRef result = working_;
+    d0_ = {};
+    d2_ = {};
+    rows_ = {};
+    params_ = nullptr;
+    return result;
+}
+
+bool CDemosaik::runChain(bool quick, int medianSize)
+{
+    const int h = height_;
+    const int total = (quick ? 6 : 11) * h;
+    int stage = 0;
+    auto next = [&]() { return (stage++) * h; };
+    if (!colorBalance(next(), total) || !interpolateGreen(next(), total)
+        || !interpolateRedAtBlueBlueAtRed(next(), total) || !interpolateRedAndBlueAtGreen(next(), total))
+        return false;
+    if (!quick) {
+        if (!enhanceGreen(next(), total) || !interpolateRedAtBlueBlueAtRed(next(), total)
+            || !interpolateRedAndBlueAtGreen(next(), total))
+            return false;
+        if (!(medianSize == 5 ? median5(next(), total) : median3(next(), total)))
+            return false;
+    }
+    return interpolateBorder(next(), total) && inverseColorBalance(next(), total);
+}
+
+bool CDemosaik::colorBalance(int offset, int total)
+{
+    if (!params_->applyChannelGains)
+        return true;
+    const auto& m = params_->channelGains;
+    const float mx = std::max(std::max(float(m[0]), float(m[1])), float(m[2]));
+    for (int k = 0; k < 4; ++k) {
+        // The fourth multiplier takes no part; an unusable one is ignored.
+        const double mk = k < 3 || validMultiplier(m[3]) ? m[std::size_t(k)] : mx;
+        scale_[k] = float(mk) / mx;
+        inverse_[k] = 1.0f / scale_[k];
+    }
+    const int w = width_;
+    return runStage(top_, bottom_, offset, total, [&](int r) {
+        std::uint16_t* px = pixel(r, 0);
+        for (int c = 0; c < w; ++c, px += 4) {
+            for (int k = 0; k < 3; ++k)
+                px[k] = std::uint16_t(std::nearbyint(float(px[k]) * scale_[k]));
+            px[3] = 0;
+        }
+    });
+}
+
+bool CDemosaik::inverseColorBalance(int offset, int total)
+{
+    if (!params_->applyChannelGains)
+        return true;
+    const int w = width_;
+    return runStage(top_, bottom_, offset, total, [&](int r) {
+        std::uint16_t* px = pixel(r, 0);
+        for (int c = 0; c < w; ++c, px += 4) {
+            const std::uint16_t g0 = px[1];
+            for (int k = 0; k < 3; ++k) {
+                const float v = std::nearbyint(float(px[k]) * inverse_[k]);
+                px[k] = std::uint16_t(v >= 65535.0f ? 65535 : v <= 0.0f ? 0 : int(v));
+            }
+            px[3] = g0;
+        }
+    });
+}
+
+bool CDemosaik::interpolateGreen(int offset, int total)
+{
+    const int w = width_;
+    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
+        for (int c = 2; c < w - 2; ++c) {
+            const int f = fc(r, c);
+            if (f != 0 && f != 2)
+                continue;
+            std::uint16_t* px = pixel(r, c);
+            const int C = px[f];
+            const int gl = pixel(r, c - 1)[fc(r, c - 1)], gr = pixel(r, c + 1)[fc(r, c + 1)];
+            const int gu = pixel(r - 1, c)[fc(r - 1, c)], gd = pixel(r + 1, c)[fc(r + 1, c)];
+            const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f];
+            const int cu = pixel(r - 2, c)[f], cd = pixel(r + 2, c)[f];
+            const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
+            const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
+            int g;
+            if (dh < dv)
+                g = ((gl + gr) >> 1) + (lh >> 1);
+            else if (dv < dh)
+                g = ((gu + gd) >> 1) + (lv >> 1);
+            else
+                g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
+            g = clamp16(g);
+            px[1] = std::uint16_t(g);
+            plane(f == 0 ? d0_ : d2_, r, c) = g - C;
+        }
+    });
+}
+
+bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
+{
+    const int w = width_;
+    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
+        for (int c = 2; c < w - 2; ++c) {
+            const int f = fc(r, c);
+            if (f != 0 && f != 2)
+                continue;
+            // At blue the red difference, at red the blue one.
+            std::vector<std::int32_t>& d = f == 2 ? d0_ : d2_;
+            const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
+                                   plane(d, r + 1, c - 1))
+                          >> 1;
+            plane(d, r, c) = v;
+            std::uint16_t* px = pixel(r, c);
+            px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
+        }
+    });
+}
+
+bool CDemosaik::interpolateRedAndBlueAtGreen(int offset, int total)
+{
+    const int w = width_;
+    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
+        for (int c = 2; c < w - 2; ++c) {
+            if (fc(r, c) != 1)
+                continue;
+            std::uint16_t* px = pixel(r, c);
+            const int g = px[1];
+            for (int k : {2, 0}) {
+                std::vector<std::int32_t>& d = k == 2 ? d2_ : d0_;
+                const int v =
+                    estimate(plane(d, r - 1, c), plane(d, r + 1, c), plane(d, r, c - 1), plane(d, r, c + 1)) >> 1;
+                plane(d, r, c) = v;
+                px[k] = std::uint16_t(clamp16(g - v));
+            }
+        }
+    });
+}
+
+bool CDemosaik::enhanceGreen(int offset, int total)
+{
+    const int w = width_;
+    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
+        for (int c = 2; c < w - 2; ++c) {
+            const int f = fc(r, c);
+            if (f != 0 && f != 2)
+                continue;
+            std::uint16_t* px = pixel(r, c);
+            const int C = px[f];
+            const int gl = pixel(r, c - 1)[fc(r, c - 1)], gr = pixel(r, c + 1)[fc(r, c + 1)];
+            const int gu = pixel(r - 1, c)[fc(r - 1, c)], gd = pixel(r + 1, c)[fc(r + 1, c)];
+            const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f];
+            const int cu = pixel(r - 2, c)[f], cd = pixel(r + 2, c)[f];
+            const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
+            const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
+            const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
+            const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
+            // Both horizontal weights take the right neighbour's term.
+            const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
+            const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
+            const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
+            const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
+            const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
+            const int gi = clamp16(int(std::trunc(g)));
+            px[1] = std::uint16_t(gi);
+            plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
+        }
+    });
+}
+
+bool CDemosaik::median3(int offset, int total)
+{
+    const int w = width_;
+    return runStage(top_ + 5, bottom_ - 5, offset, total, [&](int r) {
+        for (int c = 5; c < w - 5; ++c) {
+            int m[2];
+            for (int i = 0; i < 2; ++i) {
+                std::vector<std::int32_t>& d = i == 0 ? d0_ : d2_;
+                const int x = plane(d, r, c);
+                const int zh = med3(plane(d, r, c - 1), x, plane(d, r, c + 1));
+                const int zv = med3(plane(d, r - 1, c), x, plane(d, r + 1, c));
+                const int zd = med3(plane(d, r - 1, c - 1), x, plane(d, r + 1, c + 1));
+                const int za = med3(plane(d, r - 1, c + 1), x, plane(d, r + 1, c - 1));
+                const int lo = std::min(std::min(zh, zv), std::min(zd, za));
+                const int hi = std::max(std::max(zh, zv), std::max(zd, za));
+                m[i] = std::clamp(x, lo, hi);
+            }
+            std::uint16_t* px = pixel(r, c);
+            const int g = px[1];
+            const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
+            px[0] = std::uint16_t(p0);
+            px[2] = std::uint16_t(p2);
+            px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+        }
+    });
+}
+
+bool CDemosaik::median5(int offset, int total)
+{
+    constexpr int kBins = 131072;
+    constexpr int kBias = 65535;
+    const int w = width_;
+    if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
+        return true;
+    const int threads = std::max(1, omp_get_max_threads());
+    std::vector<std::vector<std::uint32_t>> histograms;
+    try {
+        histograms.assign(std::size_t(threads) * 2, std::vector<std::uint32_t>(kBins, 0));
+    } catch (const std::bad_alloc&) {
+        DebugPrint(QStringLiteral("CDemosaik: no memory for the median histograms"));
+        return false;
+    }
+    return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
+        const std::size_t id = std::size_t(omp_get_thread_num());
+        std::uint32_t* hist[2] = {histograms[2 * id].data(), histograms[2 * id + 1].data()};
+        std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
+        int t[2] = {0, 0};
+        int n[2] = {0, 0};
+        auto add = [&](int i, int value) {
+            const int bin = value + kBias;
+            ++hist[i][bin];
+            if (bin < t[i])
+                ++n[i];
+        };
+        auto remove = [&](int i, int value) {
+            const int bin = value + kBias;
+            --hist[i][bin];
+            if (bin < t[i])
+                --n[i];
+        };
+        // Settles on a position between the 12th and 13th smallest values
+        // from whichever side it stood on.
+        auto settle = [&](int i) {
+            while (n[i] < 12)
+                n[i] += int(hist[i][t[i]++]);
+            while (n[i] > 12)
+                n[i] -= int(hist[i][--t[i]]);
+        };
+        for (int i = 0; i < 2; ++i)
+            for (int y = r - 2; y <= r + 2; ++y)
+                for (int x = 0; x <= 4; ++x)
+                    add(i, plane(*planes[i], y, x));
+        for (int i = 0; i < 2; ++i)
+            settle(i);
+        int c = 3;
+        for (; c < w - 7; ++c) {
+            for (int i = 0; i < 2; ++i) {
+                for (int y = r - 2; y <= r + 2; ++y) {
+                    remove(i, plane(*planes[i], y, c - 3));
+                    add(i, plane(*planes[i], y, c + 2));
+                }
+                settle(i);
+            }
+            const int m0 = t[0] - kBias, m2 = t[1] - kBias;
+            std::uint16_t* px = pixel(r, c);
+            const int g = px[1];
+            const int p0 = clamp16(g - m0), p2 = clamp16(g - m2);
+            px[0] = std::uint16_t(p0);
+            px[2] = std::uint16_t(p2);
+            px[1] = std::uint16_t(clamp16((p0 + p2 + m0 + m2) >> 1));
+        }
+        // Taking the last window out leaves the histograms clear for the
+        // thread's next row, at a fraction of clearing all their bins.
+        for (int i = 0; i < 2; ++i)
+            for (int y = r - 2; y <= r + 2; ++y)
+                for (int x = c - 3; x <= c + 1; ++x)
+                    --hist[i][plane(*planes[i], y, x) + kBias];
+    });
+}
+
+bool CDemosaik::interpolateBorder(int offset, int total)
+{
+    const int w = width_, h = height_;
+    return runStage(top_, bottom_, offset, total, [&](int r) {
+        const bool borderRow = r < 3 || r >= bottom_ - 3;
+        for (int c = 0; c < w; ++c) {
+            if (!borderRow && c == 3 && w - 3 > 3)
+                c = w - 3;
+            int sum[4] = {0, 0, 0, 0};
+            int count[4] = {0, 0, 0, 0};
+            for (int y = std::max(r - 1, 0); y <= std::min(r + 1, h - 1); ++y)
+                for (int x = std::max(c - 1, 0); x <= std::min(c + 1, w - 1); ++x) {
+                    const int k = fc(y, x);
+                    sum[k] += pixel(y, x)[k];
+                    ++count[k];
+                }
+            const int f = fc(r, c);
+            std::uint16_t* px = pixel(r, c);
+            for (int k = 0; k < 3; ++k)
+                if (k != f && count[k] > 0)
+                    px[k] = std::uint16_t(sum[k] / count[k]);
+        }
+    });
+}
+
+} // namespace develop

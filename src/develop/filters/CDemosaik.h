@@ -1,0 +1,79 @@
+#pragma once
+
+#include "pimage/CImageFilter.h"
+#include "pimage/DevelopFilterParams.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace develop {
+
+// Set on a source that the demosaic changed in place (inPlace parameters)
+// and then left unfinished after a stop: its rows are no longer a mosaic,
+// so a caller must not run the filter on it again.
+constexpr int kDemosaicIncompleteFlag = 0x40000000;
+
+// Turns a colour-filter mosaic held in a 64-bit image (each pixel's one
+// sample in the channel of its colour) into a full-colour image.  The
+// parameters' method holds the 2 x 2 pattern word, variant the quality.
+// Without inPlace the filter works on a copy, so a stop never leaves the
+// caller's mosaic half demosaiced.
+class CDemosaik : public pimage::CImageFilter {
+public:
+    CDemosaik();
+    ~CDemosaik() override;
+
+    int GetFilterType() const override { return 25; }
+    int GetNameStringID() const override { return 8148; }
+    bool CanUseOpenCL(const pimage::CFilterParams* params) const override;
+
+    // Colour of pixel (row, column), rows in stored order.
+    static int ColorAt(std::uint32_t pattern, int row, int column)
+    {
+        return int((pattern >> ((((row << 1) & 14) + (column & 1)) << 1)) & 3);
+    }
+    // The pattern code of the 6 x 6 mosaic.
+    static constexpr std::uint32_t kPattern6x6 = 9;
+
+protected:
+    pimage::CDIBRef Run(const pimage::CDIBRef& source, const pimage::CFilterParams* params) override;
+    pimage::CDIBRef RunOpenCL(const pimage::CDIBRef& source, const pimage::CFilterParams* params,
+                              bool* fallBack) override;
+
+private:
+    bool runChain(bool quick, int medianSize);
+    template <typename RowFn>
+    bool runStage(int first, int end, int offset, int total, RowFn&& fn);
+
+    bool colorBalance(int offset, int total);
+    bool inverseColorBalance(int offset, int total);
+    bool interpolateGreen(int offset, int total);
+    bool interpolateRedAtBlueBlueAtRed(int offset, int total);
+    bool interpolateRedAndBlueAtGreen(int offset, int total);
+    bool enhanceGreen(int offset, int total);
+    bool median3(int offset, int total);
+    bool median5(int offset, int total);
+    bool interpolateBorder(int offset, int total);
+
+    std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
+    int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
+    std::int32_t& plane(std::vector<std::int32_t>& d, int row, int column) const
+    {
+        return d[std::size_t(row) * std::size_t(width_) + std::size_t(column)];
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    int top_ = 0;
+    int bottom_ = 0;
+    pimage::CDIBRef working_;
+    std::vector<std::uint16_t*> rows_;
+    std::vector<std::int32_t> d0_;
+    std::vector<std::int32_t> d2_;
+    std::uint32_t pattern_ = 0;
+    const pimage::CDemosaikParams* params_ = nullptr;
+    float scale_[4] = {1, 1, 1, 1};
+    float inverse_[4] = {1, 1, 1, 1};
+};
+
+} // namespace develop

@@ -1,0 +1,493 @@
+#include "develop/filters/LocalMinMax.h"
+
+#include "develop/tables/CLCELightCurve.h"
+
+#include "platform/IniProfile.h"
+#include "platform/NumberText.h"
+#include "platform/Trace.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <omp.h>
+#include <optional>
+#include <thread>
+
+namespace develop {
+
+using pimage::CDIBRef;
+
+namespace {
+
+constexpr qint64 kMaxTuningFileBytes = 1 << 20;
+constexpr int kMaxRadii = 32;
+constexpr int kMaxRadius = 1 << 16;
+
+std::optional<std::int64_t> iniInteger(const platform::IniProfile& ini, const char* section, const char* key)
+{
+    const auto text = ini.value(QLatin1String(section), QLatin1String(key));
+    if (!text)
+        return std::nullopt;
+    std::int64_t value = 0;
+    if (!platform::parseNumber(QStringView(*text).trimmed(), &value)) {
+        platform::trace(QStringLiteral("local levels tuning: %1 is not a number, the default stays").arg(key));
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Rows of a pass in parallel; only the first worker reports, and a stop it
+// is told about makes every worker skip its remaining rows.
+template <typename RowFn>
+bool parallelPassRows(int height, LevelPassProgress progress, void* context, RowFn&& fn)
+{
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    // Thread 0 may get no rows of a dynamic schedule: the worker that ends
+    // the first row reports for the whole loop.
+    std::atomic<int> reporter{-1};
+#pragma omp parallel for schedule(dynamic, 100) if (height >= 200)
+    for (int y = 0; y < height; ++y) {
+        if (stop.load(std::memory_order_relaxed))
+            continue;
+        fn(y);
+        const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
+        int expected = -1;
+        const int me = omp_get_thread_num();
+        if (progress && (reporter.compare_exchange_strong(expected, me) || expected == me)
+            && !progress(context, n, height))
+            stop.store(true, std::memory_order_relaxed);
+    }
+    return !stop.load();
+}
+
+// Running box average, full windows through the rounding table, shorter
+// ones at the edges by plain division.
+void boxAverageRow(const std::uint8_t* in, std::size_t inStep, std::uint8_t* out, std::size_t outStep, int width,
+                   int half, const std::vector<std::uint8_t>& table)
+{
+    const int full = 2 * half + 1;
+    int sum = 0, count = 0;
+    for (int x = 0; x <= std::min(half, width - 1); ++x) {
+        sum += in[std::size_t(x) * inStep];
+        ++count;
+    }
+    for (int x = 0; x < width; ++x) {
+        out[std::size_t(x) * outStep] = std::uint8_t(count == full ? table[std::size_t(sum)] : sum / count);
+        const int add = x + half + 1, drop = x - half;
+        if (add < width) {
+            sum += in[std::size_t(add) * inStep];
+            ++count;
+        }
+        if (drop >= 0) {
+            sum -= in[std::size_t(drop) * inStep];
+            --count;
+        }
+    }
+}
+
+std::vector<std::uint8_t> roundingTable(int half)
+{
+    const int n = 2 * half + 1;
+    std::vector<std::uint8_t> t(std::size_t(256) * std::size_t(n));
+    for (std::size_t s = 0; s < t.size(); ++s)
+        t[s] = std::uint8_t(std::min<std::size_t>((s + std::size_t(half) + 1) / std::size_t(n), 255));
+    return t;
+}
+
+LevelPlane boxImage(const LevelPlane& in, int half)
+{
+    const std::vector<std::uint8_t> table = roundingTable(half);
+    LevelPlane across{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
+    parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
+        const std::size_t row = std::size_t(y) * std::size_t(in.width);
+        boxAverageRow(in.pixels.data() + row, 1, across.pixels.data() + row, 1, in.width, half, table);
+    });
+    LevelPlane box{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
+    const int w = in.width;
+#pragma omp parallel for schedule(static) if (w >= 256)
+    for (int x = 0; x < w; ++x)
+        boxAverageRow(across.pixels.data() + x, std::size_t(w), box.pixels.data() + x, std::size_t(w), in.height,
+                      half, table);
+    return box;
+}
+
+inline int med3(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+struct ChainRecord {
+    std::atomic<bool>* cancel = nullptr;
+    int passesDone = 0;
+    int passesTotal = 1;
+    // The calling thread's chain reports to the caller...
+    pimage::FilterProgressCallback callback = nullptr;
+    void* context = nullptr;
+    double start = 0, end = 1;
+    // ...a worker's only publishes its share and wakes the monitor.
+    std::atomic<double>* fraction = nullptr;
+    std::condition_variable* wake = nullptr;
+    std::mutex* lock = nullptr;
+};
+
+bool chainProgress(void* record, int done, int total)
+{
+    auto* r = static_cast<ChainRecord*>(record);
+    if (r->cancel->load())
+        return false;
+    const double share = (double(done) / double(std::max(total, 1)) + r->passesDone) / r->passesTotal;
+    if (r->fraction) {
+        r->fraction->store(share);
+        {
+            std::lock_guard<std::mutex> hold(*r->lock);
+        }
+        r->wake->notify_one();
+        return true;
+    }
+    if (!r->callback)
+        return true;
+    const float value = std::round((float(share) * float(r->end - r->start) + float(r->start)) * 100.0f);
+    if (r->callback(r->context, std::uint32_t(std::max(0.0f, value)), 100) == 0) {
+        r->cancel->store(true);
+        return false;
+    }
+    return true;
+}
+
+bool runChain(const LevelPlane& input, LevelPlane& output, const std::vector<int>& radii, int kind,
+              const LocalLevelsTuning& tuning, ChainRecord& record)
+{
+    LevelPlane current = input;
+    for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
+        LevelPlane next{input.width, input.height, std::vector<std::uint8_t>(input.pixels.size())};
+        const bool ok = kind == 0 ? MedianHybridPass(current, next, *it, chainProgress, &record)
+                                  : WeightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record);
+        if (!ok)
+            return false;
+        ++record.passesDone;
+        current = std::move(next);
+    }
+    output = std::move(current);
+    return true;
+}
+
+// The 8-bit signals of an image: its samples (8-bit), high bytes (16-bit
+// grey), luminance, channel minimum and maximum.
+bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, LevelPlane* maximum)
+{
+    const int w = image->GetWidth(), h = image->GetHeight(), bpp = image->GetBitCount();
+    for (LevelPlane* p : {luminance, minimum, maximum})
+        if (p)
+            *p = LevelPlane{w, h, std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h))};
+    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
+        return false;
+    parallelPassRows(h, nullptr, nullptr, [&](int y) {
+        const std::uint8_t* row = image->GetRow(y);
+        const std::size_t base = std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            int y8;
+            if (bpp == 8) {
+                r = g = b = y8 = row[x];
+            } else if (bpp == 16) {
+                std::uint16_t v;
+                std::memcpy(&v, row + 2 * x, 2);
+                r = g = b = y8 = v >> 8;
+            } else if (bpp == 64) {
+                std::uint16_t v[4];
+                std::memcpy(v, row + 8 * x, 8);
+                y8 = int((587u * v[1] + 299u * v[0] + 114u * v[2]) / 256000u);
+                r = v[0] >> 8;
+                g = v[1] >> 8;
+                b = v[2] >> 8;
+            } else {
+                const std::uint8_t* p = row + std::size_t(x) * std::size_t(bpp / 8);
+                b = p[0];
+                g = p[1];
+                r = p[2];
+                y8 = (587 * g + 299 * r + 114 * b + 500) / 1000;
+            }
+            if (luminance)
+                luminance->pixels[base + std::size_t(x)] = std::uint8_t(y8);
+            if (minimum)
+                minimum->pixels[base + std::size_t(x)] = std::uint8_t(std::min(r, std::min(g, b)));
+            if (maximum)
+                maximum->pixels[base + std::size_t(x)] = std::uint8_t(std::max(r, std::max(g, b)));
+        }
+    });
+    return true;
+}
+
+void store(const LevelPlane& plane, const CDIBRef& image)
+{
+    for (int y = 0; y < plane.height; ++y)
+        std::memcpy(image->GetRow(y), plane.pixels.data() + std::size_t(y) * std::size_t(plane.width),
+                    std::size_t(plane.width));
+}
+
+} // namespace
+
+LocalLevelsTuning LoadLocalLevelsTuning()
+{
+    LocalLevelsTuning tuning;
+    const QString path = qEnvironmentVariable(kLCETuningVariable);
+    if (path.isEmpty())
+        return tuning;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTuningFileBytes) {
+        platform::trace(QStringLiteral("local levels tuning: %1 cannot be read, the defaults stay").arg(path));
+        return tuning;
+    }
+    const platform::IniProfile ini = platform::IniProfile::parse(file.read(kMaxTuningFileBytes));
+    struct Key {
+        const char* section;
+        const char* key;
+        int LocalLevelsTuning::*field;
+        int low;
+        int high;
+    };
+    static const Key keys[] = {
+        {"LocalLevels", "IterDivFac", &LocalLevelsTuning::IterDivFac, 2, 1000},
+        {"LocalLevels", "IterMinRad", &LocalLevelsTuning::IterMinRad, 1, kMaxRadius},
+        {"LocalLevels", "MFac", &LocalLevelsTuning::MFac, 1, 1000},
+        {"LocalLevels", "DFac", &LocalLevelsTuning::DFac, 1, 1000},
+        {"Sigma", "Sigma", &LocalLevelsTuning::Sigma, 0, 255},
+        {"Sigma", "10CenterWeight", &LocalLevelsTuning::SigmaCenterWeight10, 1, 1000},
+        {"GIWO", "DivFac", &LocalLevelsTuning::GiwoDivFac, 1, 100000},
+        {"GIWO", "100000exp", &LocalLevelsTuning::GiwoExp100000, 0, 10000000},
+        {"GIWO", "100000pow", &LocalLevelsTuning::GiwoPow100000, 0, 1000000},
+        {"GIWO", "10CenterWeight", &LocalLevelsTuning::GiwoCenterWeight10, 1, 1000},
+        {"SMCM", "100000e", &LocalLevelsTuning::SmcmE100000, 100001, 10000000},
+        {"SMCM", "T", &LocalLevelsTuning::SmcmT, 1, 10000},
+        {"SMCM", "10CenterWeight", &LocalLevelsTuning::SmcmCenterWeight10, 1, 1000},
+        {"LocalLevels", "Debug", &LocalLevelsTuning::Debug, 0, 3},
+    };
+    for (const Key& k : keys) {
+        const auto value = iniInteger(ini, k.section, k.key);
+        if (!value)
+            continue;
+        if (*value < k.low || *value > k.high) {
+            platform::trace(
+                QStringLiteral("local levels tuning: %1 = %2 is out of range, the default stays").arg(k.key).arg(*value));
+            continue;
+        }
+        tuning.*k.field = int(*value);
+    }
+    // A divisor of 2 with a minimum of 1 would never end: 1 -> 1.
+    if (tuning.IterDivFac == 2 && tuning.IterMinRad < 2) {
+        platform::trace(QStringLiteral("local levels tuning: IterMinRad must be 2 with IterDivFac 2, 2 is used"));
+        tuning.IterMinRad = 2;
+    }
+    return tuning;
+}
+
+std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning& tuning)
+{
+    const int q = kind == 0 ? 2 : std::max(2, tuning.IterDivFac);
+    int m = kind == 0 ? 10 : std::max(1, tuning.IterMinRad);
+    if (q == 2)
+        m = std::max(m, 2);
+    std::vector<int> radii{std::clamp(radius, 0, kMaxRadius)};
+    while (int(radii.size()) < kMaxRadii) {
+        const int next = (radii.back() + 1) / q;
+        if (next < m)
+            break;
+        radii.push_back(next);
+    }
+    return radii;
+}
+
+bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
+{
+    const int a = std::clamp(radius, 0, kMaxRadius);
+    const int c = a / 2, d = a - c;
+    const int w = in.width, h = in.height;
+    const LevelPlane box = boxImage(in, c);
+    return parallelPassRows(h, progress, context, [&](int y) {
+        // The lower neighbours come from row height - d near the bottom,
+        // kept inside the image when it is lower than the distance.
+        const int yu = std::max(y - d, 0);
+        const int yd = std::clamp(std::min(y + d, h - d), 0, h - 1);
+        for (int x = 0; x < w; ++x) {
+            const int v = in.at(x, y);
+            const int xl = std::max(x - d, 0), xr = std::min(x + d, w - 1);
+            const int m1 = med3(box.at(x, yu), box.at(x, yd), v);
+            const int m2 = med3(box.at(xl, y), box.at(xr, y), v);
+            const int m12 = med3(m1, m2, v);
+            const int m3 = med3(box.at(xl, yu), box.at(xr, yd), v);
+            const int m4 = med3(v, box.at(xr, yu), box.at(xl, yd));
+            const int m34 = med3(m3, m4, v);
+            out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(med3(m12, m34, v));
+        }
+    });
+}
+
+bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
+                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context)
+{
+    if (kind < 1 || kind > 3)
+        return false;
+    const int a = std::clamp(radius, 0, kMaxRadius);
+    const int d = a / std::max(1, tuning.MFac);
+    const int e = a - d;
+    const int s = std::max((2 * e + 1) / std::max(1, tuning.DFac), 1);
+    std::uint32_t weights[512];
+    std::uint32_t centre = 0;
+    for (int k = -256; k < 256; ++k) {
+        double wk = 0;
+        if (kind == 1)
+            wk = std::abs(k) <= tuning.Sigma ? 4096 : 0;
+        else if (kind == 2)
+            wk = k == 0 ? 4096
+                        : 4096.0 * std::pow(std::pow(std::abs(k), tuning.GiwoPow100000 / 100000.0)
+                                                    / std::max(1, tuning.GiwoDivFac)
+                                                + 1.0,
+                                            -tuning.GiwoExp100000 / 100000.0);
+        else {
+            const double t = std::max(1, tuning.SmcmT);
+            wk = 4096.0 * std::pow(tuning.SmcmE100000 / 100000.0, -double(k) * k / (t * t));
+        }
+        weights[k + 256] = std::uint32_t(std::clamp(std::trunc(wk), 0.0, 4096.0));
+    }
+    const int weight10 = kind == 1 ? tuning.SigmaCenterWeight10 : kind == 2 ? tuning.GiwoCenterWeight10 : tuning.SmcmCenterWeight10;
+    centre = std::uint32_t(std::max(1.0, std::trunc(std::max(1, weight10) * 409.6)));
+    const int w = in.width, h = in.height;
+    const LevelPlane box = boxImage(in, d);
+    if (progress && !progress(context, 0, h))
+        return false;
+    return parallelPassRows(h, progress, context, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const int u = in.at(x, y);
+            // Wide sums: overrides can make many samples.
+            std::uint64_t total = centre, sum = std::uint64_t(u) * centre;
+            for (int i = 0; i < 2 * e + 1; i += s) {
+                const int yy = std::clamp(y - e + i, 0, h - 1);
+                for (int j = 0; j < 2 * e + 1; j += s) {
+                    const int b = box.at(std::clamp(x - e + j, 0, w - 1), yy);
+                    const std::uint32_t wt = weights[b - u + 256];
+                    total += wt;
+                    sum += std::uint64_t(b) * wt;
+                }
+            }
+            out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t((sum + total / 2) / total);
+        }
+    });
+}
+
+bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBRef& white, int blackRadius,
+                        int whiteRadius, int mode, int kind, pimage::FilterProgressCallback callback, void* context,
+                        double start, double end, bool chainThreads)
+{
+    if (source.IsEmpty() || black.IsEmpty() || white.IsEmpty() || kind < 0 || kind > 3)
+        return false;
+    const int w = source->GetWidth(), h = source->GetHeight(), bpp = source->GetBitCount();
+    for (const CDIBRef& level : {black, white})
+        if (level->GetBitCount() != 8 || level->GetWidth() != w || level->GetHeight() != h)
+            return false;
+    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
+        return false;
+    const LocalLevelsTuning tuning = LoadLocalLevelsTuning();
+    const bool colour = bpp >= 24;
+    const std::vector<int> blackRadii = LocalLevelsRadii(blackRadius, kind, tuning);
+    const bool split = colour && mode == 1;
+    const bool sameRadius = blackRadius == whiteRadius && !split;
+    const std::vector<int> whiteRadii = LocalLevelsRadii(whiteRadius, kind, tuning);
+    std::atomic<bool> cancel{false};
+    ChainRecord record;
+    record.cancel = &cancel;
+    record.callback = callback;
+    record.context = context;
+    record.start = start;
+    record.end = end;
+    record.passesTotal = int(blackRadii.size()) + (sameRadius ? 0 : int(whiteRadii.size())) + (bpp == 8 ? 0 : 1);
+
+    LevelPlane blackIn, whiteIn;
+    if (split) {
+        if (!extract(source, nullptr, &blackIn, &whiteIn))
+            return false;
+    } else if (!extract(source, colour && mode == 0 ? &blackIn : nullptr, nullptr, colour && mode == 0 ? nullptr : &blackIn))
+        return false;
+    if (bpp != 8) {
+        if (!chainProgress(&record, 1, 1))
+            return false;
+        record.passesDone = 1;
+    }
+
+    LevelPlane blackOut, whiteOut;
+    if (split && chainThreads) {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::atomic<double> fractions[2];
+        std::atomic<int> running{2};
+        bool results[2] = {false, false};
+        ChainRecord records[2];
+        const std::vector<int>* lists[2] = {&blackRadii, &whiteRadii};
+        const LevelPlane* inputs[2] = {&blackIn, &whiteIn};
+        LevelPlane* outputs[2] = {&blackOut, &whiteOut};
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            const int total = int(lists[i]->size()) + 1;
+            fractions[i].store(1.0 / total);
+            records[i].cancel = &cancel;
+            records[i].passesDone = 1;
+            records[i].passesTotal = total;
+            records[i].fraction = &fractions[i];
+            records[i].wake = &wake;
+            records[i].lock = &lock;
+        }
+        int started = 0;
+        try {
+            for (; started < 2; ++started)
+                threads[started] = std::thread([&, i = started] {
+                    results[i] = runChain(*inputs[i], *outputs[i], *lists[i], kind, tuning, records[i]);
+                    {
+                        std::lock_guard<std::mutex> hold(lock);
+                        running.fetch_sub(1);
+                    }
+                    wake.notify_one();
+                });
+        } catch (const std::system_error&) {
+            // A chain that never started is not waited for.
+            platform::trace(QStringLiteral("local levels: a chain thread could not be started"));
+            cancel.store(true);
+            running.fetch_sub(2 - started);
+        }
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            while (running.load() > 0) {
+                wake.wait_for(hold, std::chrono::milliseconds(50));
+                if (callback && !cancel.load()) {
+                    const double share = (fractions[0].load() + fractions[1].load()) * 0.5;
+                    const int value = int(std::trunc((share * (end - start) + start) * 100.0 + 0.5));
+                    hold.unlock();
+                    const int answer = callback(context, std::uint32_t(std::max(0, value)), 100);
+                    hold.lock();
+                    if (answer == 0)
+                        cancel.store(true);
+                }
+            }
+        }
+        for (int i = 0; i < started; ++i)
+            threads[i].join();
+        if (cancel.load() || !results[0] || !results[1])
+            return false;
+    } else {
+        if (!runChain(blackIn, blackOut, blackRadii, kind, tuning, record))
+            return false;
+        if (sameRadius)
+            whiteOut = blackOut;
+        else if (!runChain(split ? whiteIn : blackIn, whiteOut, whiteRadii, kind, tuning, record))
+            return false;
+    }
+    store(blackOut, black);
+    store(whiteOut, white);
+    return true;
+}
+
+} // namespace develop

@@ -1,0 +1,445 @@
+#include "DevelopImageTest.h"
+#include "pimage/FilterTestSupport.h"
+
+#include "develop/filters/CDemosaik.h"
+#include "develop/filters/SharedOpenCLContext.h"
+#include "pimage/DevelopFilterParams.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using develop::CDemosaik;
+using pimage::CDemosaikParams;
+using pimage::CDIBRef;
+
+namespace {
+
+// The pattern word of a 2 x 2 layout: colours of row 0 (a, b) and row 1
+// (c, d), rows in stored order.
+std::uint32_t patternWord(int a, int b, int c, int d)
+{
+    std::uint32_t word = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int col = 0; col < 2; ++col) {
+            const int colour = (r & 1) ? (col ? d : c) : (col ? b : a);
+            word |= std::uint32_t(colour) << ((((r << 1) & 14) + col) << 1);
+        }
+    return word;
+}
+
+struct Phase {
+    const char* name;
+    std::uint32_t word;
+};
+const Phase kPhases[] = {{"RGGB", patternWord(0, 1, 1, 2)},
+                         {"GRBG", patternWord(1, 0, 2, 1)},
+                         {"GBRG", patternWord(1, 2, 0, 1)},
+                         {"BGGR", patternWord(2, 1, 1, 0)}};
+
+using Rgb = std::array<int, 3>;
+std::uint16_t* px(const CDIBRef& d, int row, int col)
+{
+    return reinterpret_cast<std::uint16_t*>(d->GetRow(row)) + 4 * col;
+}
+
+// A full-colour 64-bit picture from a function of (row, column).
+template <typename F>
+CDIBRef colourPicture(int w, int h, F f)
+{
+    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const Rgb v = f(r, c);
+            std::uint16_t* p = px(d, r, c);
+            for (int k = 0; k < 3; ++k)
+                p[k] = std::uint16_t(std::clamp(v[std::size_t(k)], 0, 65535));
+            p[3] = 0;
+        }
+    return d;
+}
+
+// Keeps each pixel's sample of its pattern colour, clears the rest.
+CDIBRef mosaic(const CDIBRef& picture, std::uint32_t word, const std::array<double, 3>& gains = {1, 1, 1})
+{
+    const int w = picture->GetWidth(), h = picture->GetHeight();
+    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int k = CDemosaik::ColorAt(word, r, c);
+            std::uint16_t* out = px(d, r, c);
+            std::memset(out, 0, 8);
+            out[k] = std::uint16_t(std::lround(px(picture, r, c)[k == 3 ? 1 : k] / gains[std::size_t(k == 3 ? 1 : k)]));
+        }
+    return d;
+}
+
+double psnr(const CDIBRef& a, const CDIBRef& b, int margin)
+{
+    double sum = 0;
+    long n = 0;
+    for (int r = margin; r < a->GetHeight() - margin; ++r)
+        for (int c = margin; c < a->GetWidth() - margin; ++c)
+            for (int k = 0; k < 3; ++k) {
+                const double d = double(px(a, r, c)[k]) - double(px(b, r, c)[k]);
+                sum += d * d;
+                ++n;
+            }
+    const double mse = sum / double(std::max(1L, n));
+    return mse == 0 ? 99.0 : 10.0 * std::log10(65535.0 * 65535.0 / mse);
+}
+
+bool samePixels(const CDIBRef& a, const CDIBRef& b)
+{
+    if (a->GetSize() != b->GetSize())
+        return false;
+    for (int r = 0; r < a->GetHeight(); ++r)
+        if (std::memcmp(a->GetRow(r), b->GetRow(r), std::size_t(a->GetWidth()) * 8) != 0)
+            return false;
+    return true;
+}
+
+CDIBRef gradientPicture(int w, int h)
+{
+    return colourPicture(w, h, [&](int r, int c) {
+        return Rgb{8000 + c * 40000 / w, 6000 + r * 50000 / h, 60000 - (r + c) * 25000 / (w + h)};
+    });
+}
+
+// A zone plate in luminance with colours that follow it, as real scenes
+// do; rings reach a third of the sampling rate in the corners.
+CDIBRef zonePlate(int w, int h)
+{
+    return colourPicture(w, h, [&](int r, int c) {
+        const double x = double(c) / w, y = double(r) / h;
+        const double d2 = double((c - w / 2) * (c - w / 2) + (r - h / 2) * (r - h / 2));
+        const double l = 30000 + 20000 * std::cos(0.0004 * d2 * (640.0 / w) * (640.0 / w));
+        return Rgb{int(l * 0.8 + 3000 + 2000 * x), int(l), int(l * 0.6 + 9000 * y)};
+    });
+}
+
+// Four flat patches of strong colours in a 2 x 2 grid.
+CDIBRef patchPicture(int w, int h)
+{
+    const Rgb colours[4] = {{60000, 5000, 12000}, {3000, 50000, 20000}, {9000, 15000, 62000}, {40000, 40000, 4000}};
+    return colourPicture(w, h, [&](int r, int c) { return colours[(r < h / 2 ? 0 : 2) + (c < w / 2 ? 0 : 1)]; });
+}
+
+// ffmpeg's test picture with edges, text and colour bars, widened to 16
+// bits.  Rendered at a quarter of the size and enlarged, as a lens would
+// soften it before the sensor: at its own size its one-pixel edges between
+// saturated colours defeat any colour-difference demosaic (bilinear
+// interpolation included, near 20 dB).
+CDIBRef detailedPicture(int w, int h)
+{
+    CDIBRef rgb = LavfiPicture(QStringLiteral("testsrc2=s=%1x%2,scale").arg(w / 4).arg(h / 4), w, h);
+    if (rgb.IsEmpty())
+        return rgb;
+    return colourPicture(w, h, [&](int r, int c) {
+        const std::uint8_t* p = rgb->GetRow(r) + 3 * c;
+        return Rgb{p[2] * 257, p[1] * 257, p[0] * 257};
+    });
+}
+
+CDemosaikParams paramsFor(std::uint32_t word, int quality)
+{
+    CDemosaikParams p;
+    p.method = int(word);
+    p.variant = quality;
+    return p;
+}
+
+struct ProgressLog {
+    std::vector<std::uint32_t> values;
+    std::uint32_t stopAt = 1000;
+    static int callback(void* context, std::uint32_t done, std::uint32_t total)
+    {
+        auto* log = static_cast<ProgressLog*>(context);
+        EXPECT_EQ(total, 100u);
+        log->values.push_back(done);
+        return done >= log->stopAt ? 0 : 1;
+    }
+};
+
+class DemosaikTest : public DevelopImageTest {};
+
+} // namespace
+
+TEST_F(DemosaikTest, EveryPhaseAndQualityRestoresThePicture)
+{
+    const CDIBRef gradient = gradientPicture(96, 80);
+    const CDIBRef patches = patchPicture(96, 80);
+    const CDIBRef detail = detailedPicture(320, 240);
+    const CDIBRef zone = zonePlate(320, 240);
+    for (const Phase& phase : kPhases) {
+        double detailQuick = 0;
+        for (int quality : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << phase.name << " quality " << quality);
+            CDemosaik filter;
+            const CDemosaikParams p = paramsFor(phase.word, quality);
+
+            const CDIBRef flat = filter.Apply(mosaic(patches, phase.word), &p);
+            ASSERT_FALSE(flat.IsEmpty());
+            int worst = 0;
+            for (int r = 8; r < 72; ++r)
+                for (int c = 8; c < 88; ++c) {
+                    if (std::abs(r - 40) < 8 || std::abs(c - 48) < 8)
+                        continue;
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(int(px(flat, r, c)[k]) - int(px(patches, r, c)[k])));
+                }
+            EXPECT_LE(worst, 1) << "flat patches";
+
+            const CDIBRef smooth = filter.Apply(mosaic(gradient, phase.word), &p);
+            ASSERT_FALSE(smooth.IsEmpty());
+            EXPECT_GE(psnr(smooth, gradient, 0), 40.0);
+
+            const CDIBRef rings = filter.Apply(mosaic(zone, phase.word), &p);
+            ASSERT_FALSE(rings.IsEmpty());
+            EXPECT_GE(psnr(rings, zone, 8), 45.0) << "zone plate";
+
+            if (detail.IsEmpty())
+                continue;
+            const CDIBRef out = filter.Apply(mosaic(detail, phase.word), &p);
+            ASSERT_FALSE(out.IsEmpty());
+            const double db = psnr(out, detail, 0);
+            EXPECT_GE(db, 30.0) << "testsrc2";
+            if (quality == 0)
+                detailQuick = db;
+            else
+                EXPECT_GE(db, detailQuick - 0.05) << "full quality below quick";
+        }
+    }
+    if (detail.IsEmpty())
+        GTEST_SKIP() << "ffmpeg gave no testsrc2 picture";
+}
+
+TEST_F(DemosaikTest, SameOutputForAnyThreadCount)
+{
+    const CDIBRef picture = patchPicture(64, 64);
+    const CDIBRef detail = detailedPicture(96, 72);
+    const CDIBRef source = mosaic(detail.IsEmpty() ? gradientPicture(96, 72) : detail, kPhases[0].word);
+    for (int quality : {0, 1, 2}) {
+        CDemosaik filter;
+        const CDemosaikParams p = paramsFor(kPhases[0].word, quality);
+        ExpectSameForAnyThreadCount([&] { return filter.Apply(source, &p); }, "demosaic");
+    }
+    (void)picture;
+}
+
+TEST_F(DemosaikTest, GreenRuleUsesArithmeticHalvesInTheFlatterDirection)
+{
+    // RGGB, red at (4, 4), the only interior red whose neighbours are set
+    // here.  The row through it is flat in green, the column is not, so the
+    // horizontal estimate is taken; its colour term -3 halves to -2, not -1.
+    const std::uint32_t word = kPhases[0].word;
+    const CDIBRef m = pimage::GetDIBFactoryHandle()->GetDIB(9, 9, 64);
+    auto set = [&](int dr, int dc, int value) {
+        std::uint16_t* p = px(m, 4 + dr, 4 + dc);
+        p[CDemosaik::ColorAt(word, 4 + dr, 4 + dc)] = std::uint16_t(value);
+    };
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c) {
+            std::memset(px(m, r, c), 0, 8);
+            set(r - 4, c - 4, 1000);
+        }
+    set(0, 0, 600);
+    set(0, -2, 601);
+    set(0, 2, 602);
+    set(-1, 0, 500);
+    set(1, 0, 1500);
+    set(-2, 0, 600);
+    set(2, 0, 600);
+    CDemosaik filter;
+    const CDemosaikParams quick = paramsFor(word, 0);
+    const CDIBRef out = filter.Apply(m, &quick);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(px(out, 4, 4)[1], 998);
+    EXPECT_EQ(px(out, 4, 4)[0], 600);
+
+    // The vertical way when it is the flatter one.
+    set(0, -2, 1200);
+    set(0, 2, 1000);
+    set(-1, 0, 900);
+    set(1, 0, 901);
+    set(-2, 0, 603);
+    set(2, 0, 600);
+    const CDIBRef vertical = filter.Apply(m, &quick);
+    ASSERT_FALSE(vertical.IsEmpty());
+    EXPECT_EQ(px(vertical, 4, 4)[1], ((900 + 901) >> 1) + ((1200 - 1203) >> 1));
+
+    // With both ways equal: the mean of the four greens plus an eighth of
+    // the colour Laplacian, each term shifted down.
+    set(-1, 0, 1000);
+    set(1, 0, 1000);
+    for (auto [dr, dc] : {std::pair{0, -2}, {0, 2}, {-2, 0}, {2, 0}})
+        set(dr, dc, 604);
+    const CDIBRef equal = filter.Apply(m, &quick);
+    ASSERT_FALSE(equal.IsEmpty());
+    EXPECT_EQ(px(equal, 4, 4)[1], ((4 * 600 - 4 * 604) >> 3) + 1000);
+}
+
+TEST_F(DemosaikTest, BorderPixelsTakeTheMeanOfTheirNeighboursSamples)
+{
+    const std::uint32_t word = kPhases[0].word;
+    const CDIBRef m = pimage::GetDIBFactoryHandle()->GetDIB(4, 4, 64);
+    int v = 100;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            std::uint16_t* p = px(m, r, c);
+            std::memset(p, 0, 8);
+            p[CDemosaik::ColorAt(word, r, c)] = std::uint16_t(v += 37);
+        }
+    CDemosaik filter;
+    const CDemosaikParams p = paramsFor(word, 2);
+    const CDIBRef source = pimage::GetDIBFactoryHandle()->CopyDIB(m);
+    const CDIBRef out = filter.Apply(m, &p);
+    ASSERT_FALSE(out.IsEmpty());
+    // Red corner (0, 0): greens at (0, 1) and (1, 0), blue at (1, 1).
+    EXPECT_EQ(px(out, 0, 0)[0], px(source, 0, 0)[0]);
+    EXPECT_EQ(px(out, 0, 0)[1], (px(source, 0, 1)[1] + px(source, 1, 0)[1]) / 2);
+    EXPECT_EQ(px(out, 0, 0)[2], px(source, 1, 1)[2]);
+    // Green (1, 2): reds at (0, 1.. ) rows 0 and 2, blues at (1, 1), (1, 3).
+    const int reds = px(source, 0, 2)[0] + px(source, 2, 2)[0];
+    EXPECT_EQ(px(out, 1, 2)[0], reds / 2);
+    EXPECT_EQ(px(out, 1, 2)[2], (px(source, 1, 1)[2] + px(source, 1, 3)[2]) / 2);
+    // The inverse balance leaves the interpolated green in the fourth channel.
+    EXPECT_EQ(px(out, 0, 0)[3], px(out, 0, 0)[1]);
+}
+
+TEST_F(DemosaikTest, GreyCardUnderMultipliersComesOutNeutral)
+{
+    const CDIBRef card = colourPicture(40, 40, [](int, int) { return Rgb{30000, 30000, 30000}; });
+    const std::array<double, 3> gains{2.0, 1.0, 1.5};
+    for (int quality : {0, 1, 2}) {
+        SCOPED_TRACE(quality);
+        CDemosaikParams p = paramsFor(kPhases[0].word, quality);
+        p.channelGains = {2.0, 1.0, 1.5, 1.0};
+        CDemosaik filter;
+        const CDIBRef out = filter.Apply(mosaic(card, kPhases[0].word, gains), &p);
+        ASSERT_FALSE(out.IsEmpty());
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 40; ++c) {
+                const std::uint16_t* q = px(out, r, c);
+                // Balanced by the multipliers, every channel is the card's grey.
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(q[k] * gains[std::size_t(k)], 30000.0, 2.0) << r << "," << c << " ch " << k;
+                // The fourth channel keeps the balanced green: grey / 2.
+                ASSERT_NEAR(q[3], 15000, 1);
+            }
+    }
+}
+
+TEST_F(DemosaikTest, ProgressEndsAtTheChainsShareOfTheRange)
+{
+    const CDIBRef source = mosaic(gradientPicture(32, 24), kPhases[0].word);
+    for (int quality : {0, 1, 2}) {
+        SCOPED_TRACE(quality);
+        ProgressLog log;
+        CDemosaikParams p = paramsFor(kPhases[0].word, quality);
+        p.progressCallback = &ProgressLog::callback;
+        p.progressContext = &log;
+        omp_set_num_threads(1);
+        CDemosaik filter;
+        EXPECT_FALSE(filter.Apply(source, &p).IsEmpty());
+        omp_set_num_threads(omp_get_num_procs());
+        ASSERT_FALSE(log.values.empty());
+        EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
+        // Ten stages of eleven shares for full quality, six of six quick.
+        EXPECT_EQ(log.values.back(), quality == 0 ? 100u : 91u);
+    }
+}
+
+TEST_F(DemosaikTest, CancelLeavesTheCallersMosaicAsItWas)
+{
+    const CDIBRef source = mosaic(gradientPicture(64, 64), kPhases[1].word);
+    const CDIBRef before = pimage::GetDIBFactoryHandle()->CopyDIB(source);
+    for (int quality : {0, 2}) {
+        ProgressLog log;
+        log.stopAt = 50;
+        CDemosaikParams p = paramsFor(kPhases[1].word, quality);
+        p.progressCallback = &ProgressLog::callback;
+        p.progressContext = &log;
+        CDemosaik filter;
+        EXPECT_TRUE(filter.Apply(source, &p).IsEmpty());
+        EXPECT_TRUE(samePixels(source, before));
+        EXPECT_EQ(source->GetUserFlags() & develop::kDemosaicIncompleteFlag, 0);
+        // Nothing after the stop was reported beyond the stopping row's.
+        EXPECT_GE(log.values.back(), 50u);
+
+        // Allowed to work in place, the half-done mosaic is marked.
+        const CDIBRef own = pimage::GetDIBFactoryHandle()->CopyDIB(before);
+        p.inPlace = 1;
+        EXPECT_TRUE(filter.Apply(own, &p).IsEmpty());
+        EXPECT_NE(own->GetUserFlags() & develop::kDemosaicIncompleteFlag, 0);
+    }
+}
+
+TEST_F(DemosaikTest, InPlaceRunReturnsTheSourceItself)
+{
+    const CDIBRef source = mosaic(gradientPicture(32, 32), kPhases[0].word);
+    CDemosaikParams p = paramsFor(kPhases[0].word, 1);
+    p.inPlace = 1;
+    CDemosaik filter;
+    const CDIBRef out = filter.Apply(source, &p);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(out == source);
+}
+
+TEST_F(DemosaikTest, DamagedParametersGiveNoImageAndLeaveTheSource)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CDemosaikParams&)> damage;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"no pattern", [](CDemosaikParams& p) { p.method = 0; }},
+        {"6x6 pattern", [](CDemosaikParams& p) { p.method = 9; }},
+        {"duplicated rows", [](CDemosaikParams& p) { p.binX = 2; }},
+        {"secondary factor", [](CDemosaikParams& p) { p.binY = 3; }},
+        {"interpolation off", [](CDemosaikParams& p) { p.noFastPath = 1; }},
+        {"four colours", [](CDemosaikParams& p) { p.colorCount = 4; }},
+        {"quality 3", [](CDemosaikParams& p) { p.variant = 3; }},
+        {"quality -1", [](CDemosaikParams& p) { p.variant = -1; }},
+        {"zero multiplier", [](CDemosaikParams& p) { p.channelGains[0] = 0.0; }},
+        {"negative multiplier", [](CDemosaikParams& p) { p.channelGains[2] = -1.0; }},
+        {"NaN multiplier", [nan](CDemosaikParams& p) { p.channelGains[1] = nan; }},
+        {"huge multiplier", [](CDemosaikParams& p) { p.channelGains[1] = 1e300; }},
+    };
+    const CDIBRef source = mosaic(gradientPicture(24, 24), kPhases[0].word);
+    const CDIBRef before = pimage::GetDIBFactoryHandle()->CopyDIB(source);
+    for (const Case& c : cases) {
+        CDemosaikParams p = paramsFor(kPhases[0].word, 1);
+        c.damage(p);
+        CDemosaik filter;
+        EXPECT_TRUE(filter.Apply(source, &p).IsEmpty()) << c.what;
+        EXPECT_TRUE(samePixels(source, before)) << c.what;
+    }
+    // Tiny images have only border pixels and still come out whole.
+    for (int size : {1, 2, 3, 5}) {
+        const CDIBRef tiny = mosaic(gradientPicture(size, size), kPhases[2].word);
+        for (int quality : {0, 1, 2}) {
+            CDemosaik filter;
+            const CDemosaikParams p = paramsFor(kPhases[2].word, quality);
+            EXPECT_FALSE(filter.Apply(tiny, &p).IsEmpty()) << size << " quality " << quality;
+        }
+    }
+}
+
+TEST_F(DemosaikTest, OtherFormatsAreConvertedAndOpenCLIsNeverTaken)
+{
+    CDemosaik filter;
+    const CDemosaikParams p = paramsFor(kPhases[0].word, 0);
+    EXPECT_EQ(filter.GetFilterType(), 25);
+    EXPECT_EQ(filter.GetNameStringID(), 8148);
+    EXPECT_TRUE(filter.CanUseOpenCL(&p));
+    const CDemosaikParams six = paramsFor(9, 0);
+    EXPECT_FALSE(filter.CanUseOpenCL(&six));
+    EXPECT_FALSE(develop::HasUsableOpenCLContext());
+    const CDIBRef rgb = make(16, 16, 24);
+    const CDIBRef out = filter.Apply(rgb, &p);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out->GetPixelFormat(), pimage::PF_BGR24);
+}

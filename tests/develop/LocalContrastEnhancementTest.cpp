@@ -1,0 +1,208 @@
+#include "DevelopImageTest.h"
+
+#include "develop/filters/CLocalContrastEnhancement.h"
+#include "develop/tables/CLCELightCurve.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <omp.h>
+
+using develop::CLocalContrastEnhancement;
+using develop::CLocalContrastEnhancementParams;
+using pimage::CDIBRef;
+
+namespace {
+
+class LocalContrastTest : public DevelopImageTest {
+protected:
+    CDIBRef picture(int w, int h, int seed)
+    {
+        CDIBRef d = make(w, h, 24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = d->GetRow(y) + 3 * x;
+                p[0] = std::uint8_t((x * 3 + seed) & 255);
+                p[1] = std::uint8_t(((x / 8 + y / 8) % 2) ? 200 : 40 + seed);
+                p[2] = std::uint8_t((y * 2 + seed * 5) & 255);
+            }
+        return d;
+    }
+    static CLocalContrastEnhancementParams params()
+    {
+        CLocalContrastEnhancementParams p;
+        p.whiteRadius = 24;
+        p.blackRadius = 6;
+        for (int i = 0; i < 256; ++i) {
+            p.whiteGain[std::size_t(i)] = 1.0 + (255 - i) / 400.0;
+            p.blackStretch[std::size_t(i)] = 1.0 + i / 600.0;
+        }
+        return p;
+    }
+    static bool same(const CDIBRef& a, const CDIBRef& b)
+    {
+        if (a->GetSize() != b->GetSize() || a->GetBitCount() != b->GetBitCount())
+            return false;
+        const std::size_t bytes = std::size_t(a->GetWidth() * a->GetBitCount() / 8);
+        for (int y = 0; y < a->GetHeight(); ++y)
+            if (std::memcmp(a->GetRow(y), b->GetRow(y), bytes) != 0)
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(LocalContrastTest, LevelsAreReusedOnlyForTheSamePictureAndKey)
+{
+    const CDIBRef src = picture(64, 48, 0);
+    CLocalContrastEnhancement filter;
+    CLocalContrastEnhancementParams p = params();
+    const CDIBRef first = filter.Apply(src, &p);
+    ASSERT_FALSE(first.IsEmpty());
+    EXPECT_EQ(filter.LevelComputations(), 1);
+
+    // Tone settings only: the levels stay.
+    p.colorWeight = 40;
+    p.contrast = 30;
+    p.whiteGain[10] = 1.7;
+    ASSERT_FALSE(filter.Apply(src, &p).IsEmpty());
+    EXPECT_EQ(filter.LevelComputations(), 1);
+
+    struct Change {
+        const char* what;
+        std::function<void(CLocalContrastEnhancementParams&)> apply;
+    };
+    const Change keys[] = {{"white radius", [](auto& q) { q.whiteRadius = 30; }},
+                           {"black radius", [](auto& q) { q.blackRadius = 8; }},
+                           {"mode", [](auto& q) { q.levelMode = 0; }},
+                           {"kind", [](auto& q) { q.smoothingKind = 0; }}};
+    int expected = 1;
+    for (const Change& c : keys) {
+        c.apply(p);
+        ASSERT_FALSE(filter.Apply(src, &p).IsEmpty());
+        EXPECT_EQ(filter.LevelComputations(), ++expected) << c.what;
+    }
+    // Another picture of the same size must not get the old levels.
+    const CDIBRef other = picture(64, 48, 9);
+    const CDIBRef fromCache = filter.Apply(other, &p);
+    EXPECT_EQ(filter.LevelComputations(), ++expected);
+    CLocalContrastEnhancement fresh;
+    EXPECT_TRUE(same(fromCache, fresh.Apply(other, &p)));
+    // Another size, and the cache switched off, recompute too.
+    ASSERT_FALSE(filter.Apply(picture(60, 48, 9), &p).IsEmpty());
+    EXPECT_EQ(filter.LevelComputations(), ++expected);
+    filter.SetCacheEnabled(false);
+    EXPECT_TRUE(filter.GetLocalBlackImage().IsEmpty());
+    ASSERT_FALSE(filter.Apply(other, &p).IsEmpty());
+    ASSERT_FALSE(filter.Apply(other, &p).IsEmpty());
+    EXPECT_EQ(filter.LevelComputations(), expected + 2);
+}
+
+TEST_F(LocalContrastTest, OriginKeysTheCacheWithoutSizes)
+{
+    CLocalContrastEnhancement filter;
+    const QPoint origin(5, 7);
+    ASSERT_TRUE(filter.ComputeLocalLevels(picture(40, 30, 1), 20, 5, 1, 2, false, nullptr, nullptr, 0, 1, &origin));
+    EXPECT_EQ(filter.GetOrigin(), origin);
+    ASSERT_TRUE(filter.ComputeLocalLevels(picture(50, 30, 2), 20, 5, 1, 2, false, nullptr, nullptr, 0, 1, &origin));
+    EXPECT_EQ(filter.LevelComputations(), 1);
+    // Without an origin the stored one (not 0, 0) forbids reuse.
+    ASSERT_TRUE(filter.ComputeLocalLevels(picture(40, 30, 1), 20, 5, 1, 2, false, nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_EQ(filter.LevelComputations(), 2);
+    filter.ClearCache();
+    EXPECT_TRUE(filter.GetLocalWhiteImage().IsEmpty());
+    EXPECT_EQ(filter.GetOrigin(), QPoint());
+}
+
+TEST_F(LocalContrastTest, RegionsAndNeutralCurves)
+{
+    const CDIBRef src = picture(64, 48, 3);
+    CLocalContrastEnhancement filter;
+    CLocalContrastEnhancementParams p = params();
+    const CDIBRef whole = filter.Apply(src, &p);
+    ASSERT_FALSE(whole.IsEmpty());
+    p.region = QRect(10, 5, 30, 20);
+    const CDIBRef part = filter.Apply(src, &p);
+    ASSERT_FALSE(part.IsEmpty());
+    ASSERT_EQ(part->GetSize(), QSize(30, 20));
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(part->GetRow(y), whole->GetRow(y + 5) + 30, 90), 0) << y;
+    for (const QRect bad : {QRect(40, 0, 30, 10), QRect(QPoint(10, 10), QPoint(5, 20)), QRect(-1, 0, 5, 5)}) {
+        p.region = bad;
+        EXPECT_TRUE(filter.Apply(src, &p).IsEmpty());
+    }
+    CLocalContrastEnhancementParams neutral;
+    neutral.whiteRadius = 10;
+    neutral.blackRadius = 10;
+    EXPECT_TRUE(same(filter.Apply(src, &neutral), src));
+    neutral.whiteGain.clear();
+    EXPECT_TRUE(filter.Apply(src, &neutral).IsEmpty()) << "a short curve is refused";
+}
+
+TEST_F(LocalContrastTest, SameOutputForAnyThreadCount)
+{
+    const CDIBRef src = picture(120, 260, 4);
+    CLocalContrastEnhancementParams p = params();
+    p.colorWeight = 70;
+    CDIBRef first;
+    for (int threads : {1, 2, 3, std::max(4, omp_get_num_procs())}) {
+        omp_set_num_threads(threads);
+        CLocalContrastEnhancement filter;
+        const CDIBRef out = filter.Apply(src, &p);
+        ASSERT_FALSE(out.IsEmpty());
+        if (first.IsEmpty())
+            first = out;
+        else
+            EXPECT_TRUE(same(out, first)) << threads;
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+TEST_F(LocalContrastTest, NormalizingStretchesLevelsOrLeavesFullRanges)
+{
+    CLocalContrastEnhancement filter;
+    // A flat picture has equal levels everywhere: they become 128.
+    const CDIBRef flat = make(20, 20, 8);
+    for (int y = 0; y < 20; ++y)
+        std::memset(flat->GetRow(y), 70, 20);
+    ASSERT_TRUE(filter.ComputeLocalLevels(flat, 12, 12, 0, 0, true, nullptr, nullptr, 0, 1, nullptr));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(filter.GetLocalBlackImage()->GetRow(y)[x], 128);
+    // Levels that already span 0..255 are left alone.
+    const CDIBRef bars = make(40, 10, 8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            bars->GetRow(y)[x] = x < 20 ? 0 : 255;
+    CLocalContrastEnhancement plain;
+    ASSERT_TRUE(plain.ComputeLocalLevels(bars, 2, 2, 0, 0, false, nullptr, nullptr, 0, 1, nullptr));
+    ASSERT_TRUE(filter.ComputeLocalLevels(bars, 2, 2, 0, 0, true, nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_TRUE(same(plain.GetLocalBlackImage(), filter.GetLocalBlackImage()));
+}
+
+TEST_F(LocalContrastTest, DebugViewOnlyFromANamedTuningFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    const CDIBRef src = picture(32, 32, 5);
+    const CLocalContrastEnhancementParams p = params();
+    for (int view : {1, 2, 3}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[LocalLevels]\nDebug=") + QByteArray::number(view) + "\n");
+        file.close();
+        qputenv(develop::kLCETuningVariable, path.toUtf8());
+        CLocalContrastEnhancement filter;
+        const CDIBRef out = filter.Apply(src, &p);
+        qunsetenv(develop::kLCETuningVariable);
+        if (view == 3)
+            EXPECT_TRUE(out.IsEmpty());
+        else {
+            ASSERT_FALSE(out.IsEmpty());
+            EXPECT_EQ(out->GetBitCount(), 8);
+        }
+        EXPECT_TRUE(filter.GetLocalBlackImage().IsEmpty());
+    }
+}

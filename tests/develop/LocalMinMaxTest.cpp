@@ -1,0 +1,221 @@
+#include "DevelopImageTest.h"
+
+#include "develop/filters/LocalMinMax.h"
+#include "develop/tables/CLCELightCurve.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <omp.h>
+
+using develop::ComputeLocalMinMax;
+using develop::LocalLevelsRadii;
+using develop::LocalLevelsTuning;
+using pimage::CDIBRef;
+
+namespace {
+
+class LocalMinMaxTest : public DevelopImageTest {
+protected:
+    // Rows in stored order; f gives B, G, R for column x.
+    template <typename F>
+    CDIBRef colour(int w, int h, F f)
+    {
+        CDIBRef d = make(w, h, 24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::array<int, 3> bgr = f(x, y);
+                for (int k = 0; k < 3; ++k)
+                    d->GetRow(y)[3 * x + k] = std::uint8_t(bgr[std::size_t(k)]);
+            }
+        return d;
+    }
+    CDIBRef grey(int w, int h, int left, int right)
+    {
+        CDIBRef d = make(w, h, 8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                d->GetRow(y)[x] = std::uint8_t(x < w / 2 ? left : right);
+        return d;
+    }
+    std::uint8_t at(const CDIBRef& d, int x, int y) { return d->GetRow(y)[x]; }
+    bool same(const CDIBRef& a, const CDIBRef& b)
+    {
+        for (int y = 0; y < a->GetHeight(); ++y)
+            if (std::memcmp(a->GetRow(y), b->GetRow(y), std::size_t(a->GetWidth())) != 0)
+                return false;
+        return true;
+    }
+    // The column where row y of a level image first reaches the middle of
+    // lo and hi.
+    int crossing(const CDIBRef& d, int y, int lo, int hi)
+    {
+        for (int x = 0; x < d->GetWidth(); ++x)
+            if (at(d, x, y) >= (lo + hi) / 2)
+                return x;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST(LocalLevelsRadii, ShrinkGeometricallyAndStayBounded)
+{
+    const LocalLevelsTuning defaults;
+    EXPECT_EQ(LocalLevelsRadii(100, 0, defaults), (std::vector<int>{100, 50, 25, 13}));
+    EXPECT_EQ(LocalLevelsRadii(540, 2, defaults), (std::vector<int>{540, 108, 21, 4, 1}));
+    EXPECT_EQ(LocalLevelsRadii(5, 0, defaults), (std::vector<int>{5}));
+    EXPECT_EQ(LocalLevelsRadii(0, 1, defaults), (std::vector<int>{0}));
+    // A divisor of 2 with a minimum of 1 would repeat 1 for ever.
+    LocalLevelsTuning halving;
+    halving.IterDivFac = 2;
+    halving.IterMinRad = 1;
+    const std::vector<int> list = LocalLevelsRadii(1000, 3, halving);
+    EXPECT_LE(list.size(), 32u);
+    EXPECT_GE(list.back(), 2);
+}
+
+TEST(LocalLevelsTuningFile, OnlyANamedFileWithValuesInRangeCounts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tuning.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[LocalLevels]\nIterDivFac=1\nMFac=0\nDFac=3\nIterMinRad=abc\n[SMCM]\nT=0\n[GIWO]\nDivFac=60\n");
+    file.close();
+    EXPECT_EQ(develop::LoadLocalLevelsTuning().IterDivFac, 5) << "no variable, no file";
+    qputenv(develop::kLCETuningVariable, path.toUtf8());
+    const LocalLevelsTuning t = develop::LoadLocalLevelsTuning();
+    qunsetenv(develop::kLCETuningVariable);
+    EXPECT_EQ(t.IterDivFac, 5);
+    EXPECT_EQ(t.MFac, 2);
+    EXPECT_EQ(t.DFac, 3);
+    EXPECT_EQ(t.IterMinRad, 1);
+    EXPECT_EQ(t.SmcmT, 35);
+    EXPECT_EQ(t.GiwoDivFac, 60);
+}
+
+TEST_F(LocalMinMaxTest, StepEdgeStaysInPlaceAndBlackNeverExceedsWhite)
+{
+    // Left: B 80, G 60, R 40 (min 40, max 80); right: min 180, max 220.
+    const CDIBRef src = colour(96, 40, [](int x, int) {
+        return x < 48 ? std::array<int, 3>{80, 60, 40} : std::array<int, 3>{220, 200, 180};
+    });
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        const CDIBRef black = make(96, 40, 8), white = make(96, 40, 8);
+        ASSERT_TRUE(ComputeLocalMinMax(src, black, white, 12, 20, 1, kind, nullptr, nullptr, 0, 1));
+        for (int y = 0; y < 40; ++y) {
+            EXPECT_NEAR(crossing(black, y, 40, 180), 48, 1) << "row " << y;
+            EXPECT_NEAR(crossing(white, y, 80, 220), 48, 1) << "row " << y;
+            for (int x = 0; x < 96; ++x)
+                ASSERT_LE(at(black, x, y), at(white, x, y)) << x << "," << y;
+        }
+        // Passes of radius 1 round up by up to two levels.
+        EXPECT_GE(at(black, 5, 20), 40);
+        EXPECT_LE(at(black, 5, 20), 42);
+        EXPECT_GE(at(white, 90, 20), 220);
+        EXPECT_LE(at(white, 90, 20), 222);
+    }
+}
+
+TEST_F(LocalMinMaxTest, FlatImagesGiveFlatLevels)
+{
+    // A half window of 0 rounds up by one in each direction of the box: its
+    // table maps v to v + 1.
+    struct Case {
+        int bpp;
+        int radius;
+        int kind;
+        int expected;
+    };
+    // Kind 2 at radius 30 passes through radius 1 (30, 6, 1).
+    const Case cases[] = {{8, 1, 0, 102}, {8, 30, 0, 100}, {24, 30, 2, 102}, {8, 9, 1, 100}, {24, 16, 3, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits radius " << c.radius << " kind " << c.kind);
+        const CDIBRef src = c.bpp == 8 ? grey(50, 30, 100, 100)
+                                       : colour(50, 30, [](int, int) { return std::array<int, 3>{100, 100, 100}; });
+        const CDIBRef black = make(50, 30, 8), white = make(50, 30, 8);
+        ASSERT_TRUE(ComputeLocalMinMax(src, black, white, c.radius, c.radius, 0, c.kind, nullptr, nullptr, 0, 1));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 50; ++x) {
+                ASSERT_EQ(at(black, x, y), c.expected);
+                ASSERT_EQ(at(white, x, y), c.expected);
+            }
+    }
+}
+
+TEST_F(LocalMinMaxTest, ChainThreadsAndRowThreadsChangeNothing)
+{
+    const CDIBRef src = colour(300, 240, [](int x, int y) {
+        return std::array<int, 3>{(x * 7 + y * 3) & 255, (x * x / 50 + y) & 255, ((x ^ y) * 5) & 255};
+    });
+    for (int kind : {0, 2}) {
+        const CDIBRef b1 = make(300, 240, 8), w1 = make(300, 240, 8);
+        const CDIBRef b2 = make(300, 240, 8), w2 = make(300, 240, 8);
+        omp_set_num_threads(1);
+        ASSERT_TRUE(ComputeLocalMinMax(src, b1, w1, 40, 25, 1, kind, nullptr, nullptr, 0, 1, false));
+        omp_set_num_threads(std::max(4, omp_get_num_procs()));
+        ASSERT_TRUE(ComputeLocalMinMax(src, b2, w2, 40, 25, 1, kind, nullptr, nullptr, 0, 1, true));
+        omp_set_num_threads(omp_get_num_procs());
+        EXPECT_TRUE(same(b1, b2)) << kind;
+        EXPECT_TRUE(same(w1, w2)) << kind;
+    }
+}
+
+TEST_F(LocalMinMaxTest, GreySourcesIgnoreTheModeAndEqualRadiiShareTheImage)
+{
+    const CDIBRef src = grey(60, 30, 20, 220);
+    const CDIBRef b0 = make(60, 30, 8), w0 = make(60, 30, 8), b1 = make(60, 30, 8), w1 = make(60, 30, 8);
+    ASSERT_TRUE(ComputeLocalMinMax(src, b0, w0, 15, 15, 0, 0, nullptr, nullptr, 0, 1));
+    ASSERT_TRUE(ComputeLocalMinMax(src, b1, w1, 15, 15, 1, 0, nullptr, nullptr, 0, 1));
+    EXPECT_TRUE(same(b0, w0));
+    EXPECT_TRUE(same(b0, b1));
+    EXPECT_TRUE(same(w0, w1));
+}
+
+TEST_F(LocalMinMaxTest, StopFromTheCallerEndsBothChains)
+{
+    const CDIBRef src = colour(200, 200, [](int x, int y) { return std::array<int, 3>{x & 255, y & 255, 90}; });
+    struct Log {
+        std::atomic<int> calls{0};
+        static int stopSoon(void* c, std::uint32_t, std::uint32_t)
+        {
+            return static_cast<Log*>(c)->calls.fetch_add(1) < 3 ? 1 : 0;
+        }
+    } log;
+    for (bool threads : {true, false}) {
+        const CDIBRef black = make(200, 200, 8), white = make(200, 200, 8);
+        log.calls = 0;
+        EXPECT_FALSE(ComputeLocalMinMax(src, black, white, 60, 60, 1, 2, &Log::stopSoon, &log, 0, 1, threads));
+    }
+}
+
+TEST_F(LocalMinMaxTest, DamagedInputGivesFalseOrDefinedLevels)
+{
+    const CDIBRef src = grey(40, 30, 10, 200);
+    const CDIBRef black = make(40, 30, 8), white = make(40, 30, 8);
+    EXPECT_FALSE(ComputeLocalMinMax(src, black, white, 10, 10, 0, 4, nullptr, nullptr, 0, 1));
+    EXPECT_FALSE(ComputeLocalMinMax(src, black, white, 10, 10, 0, -1, nullptr, nullptr, 0, 1));
+    EXPECT_FALSE(ComputeLocalMinMax(src, make(20, 30, 8), white, 10, 10, 0, 0, nullptr, nullptr, 0, 1));
+    EXPECT_FALSE(ComputeLocalMinMax(src, black, make(40, 30, 24), 10, 10, 0, 0, nullptr, nullptr, 0, 1));
+    EXPECT_FALSE(ComputeLocalMinMax(CDIBRef(), black, white, 10, 10, 0, 0, nullptr, nullptr, 0, 1));
+    // Images lower or narrower than the neighbour distance, and radii out
+    // of any sense, still give levels inside the image's range.
+    struct Size {
+        int w, h, radius, kind;
+    };
+    for (const Size s : {Size{1, 1, 10, 0}, Size{50, 1, 40, 0}, Size{1, 50, 40, 2}, Size{7, 3, 100000, 0},
+                         Size{9, 4, -5, 1}, Size{9, 4, 1 << 30, 3}}) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " r " << s.radius << " kind " << s.kind);
+        const CDIBRef tiny = grey(s.w, s.h, 30, 90);
+        const CDIBRef b = make(s.w, s.h, 8), w = make(s.w, s.h, 8);
+        ASSERT_TRUE(ComputeLocalMinMax(tiny, b, w, s.radius, s.radius / 2, 0, s.kind, nullptr, nullptr, 0, 1));
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x) {
+                EXPECT_GE(at(b, x, y), 30);
+                EXPECT_LE(at(b, x, y), 92);
+            }
+    }
+}
