@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
+# Tests run side by side: OpenMP teams that spin while they wait would take
+# the cores from the other tests.
+export OMP_WAIT_POLICY=PASSIVE
 
 "$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON
 ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
