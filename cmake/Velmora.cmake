@@ -7,17 +7,29 @@ function(velmora_warnings target)
   endif()
 endfunction()
 
-# velmora_module(name [SUBDIRS dirs...] [DEPS targets...] [PRIVATE_DEPS targets...])
+# velmora_module(name [SHARED] [SUBDIRS dirs...] [DEPS targets...] [PRIVATE_DEPS targets...])
 # One static library per folder under src/, built from every source in it
-# and in the listed subfolders (a big module's parts).
+# and in the listed subfolders (a big module's parts). SHARED makes it
+# libvelmora_<name>.so in bin/, for a module whose process-wide state must
+# exist once however many of our libraries a program loads.
 function(velmora_module name)
-  cmake_parse_arguments(M "" "" "SUBDIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "SHARED" "" "SUBDIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(sub ${M_SUBDIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
-  add_library(${name} STATIC ${sources})
+  if(M_SHARED)
+    add_library(${name} SHARED ${sources})
+    # Beside the programs, so a library that is itself loaded from bin/
+    # finds it there too.
+    set_target_properties(${name} PROPERTIES
+      OUTPUT_NAME velmora_${name}
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      INSTALL_RPATH "$ORIGIN")
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   velmora_warnings(${name})
