@@ -16,6 +16,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pimage {
@@ -65,6 +67,37 @@ double SolveCubic(double k, double u)
     const double g = std::pow(m, 1.0 / 3.0);
     const double theta = std::acos(std::clamp(-q / (2 * m), -1.0, 1.0));
     return -g * (std::cos(theta / 3) - 1.7320508075688772 * std::sin(theta / 3));
+}
+
+// The curve solved for each tenth of a pixel of radius, shared by every
+// frame that asks for the same strength and length (a clip's frames do);
+// the entries are independent, so they are solved on the row team.
+static std::shared_ptr<const std::vector<float>> solvedCurve(double k, int N)
+{
+    static std::mutex lock;
+    static std::shared_ptr<const std::vector<float>> last;
+    static double lastK = 0;
+    static int lastN = -1;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (last && lastN == N && lastK == k)
+            return last;
+    }
+    auto curve = std::make_shared<std::vector<float>>(std::size_t(N) + 1, 0.0f);
+    float* entries = curve->data();
+    constexpr int kBlock = 256;
+    ForEachRowBlock(0, N / kBlock + 1, [&](int b, int) {
+        const int end = std::min(N, (b + 1) * kBlock - 1);
+        for (int i = b * kBlock; i <= end; ++i)
+            entries[std::size_t(i)] = float(SolveCubic(k, N ? double(i) / N : 0.0));
+        return true;
+    }, 2);
+    // Huge frames' curves are not worth holding on to.
+    if (N <= (1 << 22)) {
+        const std::lock_guard<std::mutex> hold(lock);
+        last = curve, lastK = k, lastN = N;
+    }
+    return curve;
 }
 
 CDistortionCorrection::CDistortionCorrection() : CTableFilter("CDistortionCorrection")
@@ -145,17 +178,16 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
     const double k = distortionK(p.amount, p.distortionType);
     const double sR = 1.0 - p.redShift * 0.00008, sB = 1.0 + p.blueShift * 0.00008;
     const int N = int(std::min(d, 1e7)) * 10;
-    std::vector<float> table;
+    std::shared_ptr<const std::vector<float>> curve;
     std::vector<const std::uint8_t*> rows;
     try {
-        table.assign(std::size_t(N) + 1, 0.0f);
         rows.resize(std::size_t(hs));
+        if (D && p.distortionType != 2)
+            curve = solvedCurve(k, N);
     } catch (...) {
         return 0;
     }
-    if (D && p.distortionType != 2)
-        for (int i = 0; i <= N; ++i)
-            table[std::size_t(i)] = float(SolveCubic(k, N ? double(i) / N : 0.0));
+    const float* table = curve ? curve->data() : nullptr;
     for (int y = 0; y < hs; ++y)
         rows[std::size_t(y)] = source.GetRow(y);
     if (M && !p.lensModel->Prepare(H, W))
@@ -174,7 +206,7 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         if (!(r > 0))
             return 1.0;
         const int index = std::clamp(int(std::floor(N * r)), 0, N);
-        return double(table[std::size_t(index)]) / r;
+        return table ? double(table[std::size_t(index)]) / r : 0.0;
     };
     auto defringe = [&](std::uint8_t* px, double xg, double yg) {
         if (!mask)
