@@ -307,7 +307,10 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
                     r1 = g1;
                 if (b1 > 1)
                     b1 = g1;
-                const double fR = D ? radial(r1) : 1.0, fG = D ? radial(g1) : 1.0, fB = D ? radial(b1) : 1.0;
+                // Without colour shifts the three radii are one: one division
+                // and one look-up instead of three.
+                const double fG = D ? radial(g1) : 1.0;
+                const double fR = r1 == g1 ? fG : D ? radial(r1) : 1.0, fB = b1 == g1 ? fG : D ? radial(b1) : 1.0;
                 ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
                 ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
                 ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
