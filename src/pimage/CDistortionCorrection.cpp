@@ -12,6 +12,7 @@
 #include "pimage/SubPixelInterpolation.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfenv>
 #include <cmath>
@@ -54,6 +55,40 @@ public:
 private:
     int saved_;
 };
+
+using SourceMapKey = std::array<double, 13>;
+constexpr std::int64_t kMaxCachedMapPixels = std::int64_t(1) << 21;
+
+std::mutex& sourceMapLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const std::vector<double>>& lastSourceMap(SourceMapKey** key)
+{
+    static SourceMapKey lastKey{};
+    static std::shared_ptr<const std::vector<double>> last;
+    *key = &lastKey;
+    return last;
+}
+
+std::shared_ptr<const std::vector<double>> cachedSourceMap(const SourceMapKey& key)
+{
+    const std::lock_guard<std::mutex> hold(sourceMapLock());
+    SourceMapKey* lastKey = nullptr;
+    auto& last = lastSourceMap(&lastKey);
+    return last && *lastKey == key ? last : nullptr;
+}
+
+void keepSourceMap(const SourceMapKey& key, std::shared_ptr<const std::vector<double>> map)
+{
+    const std::lock_guard<std::mutex> hold(sourceMapLock());
+    SourceMapKey* lastKey = nullptr;
+    auto& last = lastSourceMap(&lastKey);
+    last = std::move(map);
+    *lastKey = key;
+}
 
 } // namespace
 
@@ -258,6 +293,24 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         words[2] = std::uint16_t(std::clamp(std::trunc(b0 * (double(bn) / b16) / greenRatio), 0.0, 65535.0));
     };
 
+    // Without a lens map or colour shifts every channel samples one source
+    // point, which depends on the geometry alone: a clip's frames share it.
+    std::shared_ptr<const std::vector<double>> sourceMap;
+    std::shared_ptr<std::vector<double>> newMap;
+    SourceMapKey key{};
+    const bool mappable = !lens && !perChannel && std::int64_t(ws) * hs <= kMaxCachedMapPixels;
+    if (mappable) {
+        key = {double(ws), double(hs), double(W), double(H), double(R.left), double(R.bottom), cx, cy, z, k,
+               double(p.distortionType), double(D), double(N)};
+        sourceMap = cachedSourceMap(key);
+        if (!sourceMap) {
+            try {
+                newMap = std::make_shared<std::vector<double>>(std::size_t(ws) * std::size_t(hs) * 2);
+            } catch (...) {
+                newMap.reset();
+            }
+        }
+    }
     const bool ok = ForEachRowBlock(0, hs, [&](int i, int worker) {
         RoundDownScope roundDown;
         thread_local std::vector<float> mapBuffer;
@@ -267,53 +320,62 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         }
         const float* m = lens ? mapBuffer.data() : nullptr;
         std::uint8_t* out = output.GetRow(i);
+        const double* cachedRow = sourceMap ? sourceMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
+        double* mapRow = newMap ? newMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
         for (int j = 0; j < ws; ++j) {
-            double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
-            if (m) {
-                auto place = [&](int c, float vx, float vy) {
-                    px[c] = vx >= 0 ? vx - R.left : 0.0;
-                    py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
-                };
-                if (P) {
-                    place(0, m[0], m[1]);
-                    place(1, m[2], m[3]);
-                    place(2, m[4], m[5]);
-                    m += 6;
-                } else {
-                    place(0, m[0], m[1]);
-                    place(1, m[0], m[1]);
-                    place(2, m[0], m[1]);
-                    m += 2;
-                }
-            }
-            double dx[3], dy[3];
-            for (int c = 0; c < 3; ++c) {
-                dx[c] = (R.left + px[c] - cx) * z;
-                dy[c] = (H - R.bottom + py[c] - cy) * z;
-            }
             double ox[3], oy[3];
-            if (p.distortionType == 2) {
-                const double gx = z * dx[1], gy = z * dy[1];
-                const double s = std::hypot(gx, gy) * k / W;
-                const double factor = s != 0 ? std::atan(s) / s : 1.0;
-                for (int c = 0; c < 3; ++c)
-                    ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
+            if (cachedRow) {
+                ox[0] = ox[1] = ox[2] = cachedRow[2 * j];
+                oy[0] = oy[1] = oy[2] = cachedRow[2 * j + 1];
             } else {
-                const double rG = std::hypot(dx[1], dy[1]) / d;
-                const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
-                const double g1 = std::min(rG, 1.0);
-                double r1 = sR * rR, b1 = sB * rB;
-                if (r1 > 1)
-                    r1 = g1;
-                if (b1 > 1)
-                    b1 = g1;
-                // Without colour shifts the three radii are one: one division
-                // and one look-up instead of three.
-                const double fG = D ? radial(g1) : 1.0;
-                const double fR = r1 == g1 ? fG : D ? radial(r1) : 1.0, fB = b1 == g1 ? fG : D ? radial(b1) : 1.0;
-                ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
-                ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
-                ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+                double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
+                if (m) {
+                    auto place = [&](int c, float vx, float vy) {
+                        px[c] = vx >= 0 ? vx - R.left : 0.0;
+                        py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
+                    };
+                    if (P) {
+                        place(0, m[0], m[1]);
+                        place(1, m[2], m[3]);
+                        place(2, m[4], m[5]);
+                        m += 6;
+                    } else {
+                        place(0, m[0], m[1]);
+                        place(1, m[0], m[1]);
+                        place(2, m[0], m[1]);
+                        m += 2;
+                    }
+                }
+                double dx[3], dy[3];
+                for (int c = 0; c < 3; ++c) {
+                    dx[c] = (R.left + px[c] - cx) * z;
+                    dy[c] = (H - R.bottom + py[c] - cy) * z;
+                }
+                if (p.distortionType == 2) {
+                    const double gx = z * dx[1], gy = z * dy[1];
+                    const double s = std::hypot(gx, gy) * k / W;
+                    const double factor = s != 0 ? std::atan(s) / s : 1.0;
+                    for (int c = 0; c < 3; ++c)
+                        ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
+                } else {
+                    const double rG = std::hypot(dx[1], dy[1]) / d;
+                    const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
+                    const double g1 = std::min(rG, 1.0);
+                    double r1 = sR * rR, b1 = sB * rB;
+                    if (r1 > 1)
+                        r1 = g1;
+                    if (b1 > 1)
+                        b1 = g1;
+                    // Without colour shifts the three radii are one: one division
+                    // and one look-up instead of three.
+                    const double fG = D ? radial(g1) : 1.0;
+                    const double fR = r1 == g1 ? fG : D ? radial(r1) : 1.0, fB = b1 == g1 ? fG : D ? radial(b1) : 1.0;
+                    ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
+                    ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
+                    ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+                }
+                if (mapRow)
+                    mapRow[2 * j] = ox[1], mapRow[2 * j + 1] = oy[1];
             }
             bool outside = false;
             auto inX = [&](double v) { return v >= 0 && v < ws; };
@@ -406,6 +468,8 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
             return p.progressCallback(p.progressContext, std::uint32_t(rowsDone), std::uint32_t(hs)) != 0;
         return true;
     });
+    if (ok && newMap)
+        keepSourceMap(key, newMap);
     return ok ? 1 : 0;
 }
 
