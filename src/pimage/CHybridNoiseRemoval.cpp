@@ -86,6 +86,27 @@ void filterRow(const T* const* rows, int r, int width, int height, const HybridS
         std::copy_n(own + width - d, d, cand + width - d);
         source[k] = cand;
     }
+    if (out != own) {
+        // Taken from the last distance to the first, each a straight loop
+        // over the row, so that the first distance that passes is the one
+        // left; differences lie within 0 .. 65535, so thresholds held to
+        // 0 .. 65536 pass the same samples.
+        std::copy_n(own, width, out);
+        for (int k = count - 1; k >= 0; --k) {
+            if (!source[k] || source[k] == own)
+                continue;
+            const T* __restrict cand = source[k];
+            const T* __restrict self = own;
+            T* __restrict dst = out;
+            const int t = int(std::clamp<std::int64_t>(set.threshold[k], 0, 65536));
+            for (int c = 0; c < width; ++c) {
+                const int diff = int(cand[c]) - int(self[c]);
+                const int magnitude = diff < 0 ? -diff : diff;
+                dst[c] = magnitude != 0 && magnitude < t ? cand[c] : dst[c];
+            }
+        }
+        return;
+    }
     for (int c = 0; c < width; ++c) {
         const T v = own[c];
         T result = v;
