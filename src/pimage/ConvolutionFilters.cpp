@@ -123,7 +123,19 @@ int CConvolve::ApplyKernel(CDIB& dst, const CDIB& src, const CConvolveParams& p)
         thread_local std::vector<std::uint32_t> sums;
         sums.resize(std::size_t(interiorBytes));
         std::uint32_t* __restrict acc = sums.data();
-        for (int r = 0; r < k; ++r) {
+        if (k == 3) {
+            // The common 3 x 3 in one pass, the nine taps held in registers.
+            const std::uint8_t* __restrict a = src.GetRow(y - 1);
+            const std::uint8_t* __restrict b = src.GetRow(y);
+            const std::uint8_t* __restrict c = src.GetRow(y + 1);
+            std::uint32_t cf[9];
+            for (int i = 0; i < 9; ++i)
+                cf[i] = std::uint32_t(kernel[i]);
+            for (int j = 0; j < interiorBytes; ++j)
+                acc[j] = cf[0] * a[j] + cf[1] * a[j + 3] + cf[2] * a[j + 6] + cf[3] * b[j] + cf[4] * b[j + 3]
+                         + cf[5] * b[j + 6] + cf[6] * c[j] + cf[7] * c[j + 3] + cf[8] * c[j + 6];
+        }
+        for (int r = 0; r < k && k != 3; ++r) {
             const std::uint8_t* __restrict row = src.GetRow(y + r - h);
             for (int q = 0; q < k; ++q) {
                 const std::uint32_t cf = std::uint32_t(kernel[std::size_t(r) * std::size_t(k) + std::size_t(q)]);
