@@ -14,6 +14,8 @@
 // nlmeans with a 3 x 3 patch in a 7 x 7 window, lighter (cheaper) than its
 // default 7 x 7 in 15 x 15, against our default levels; hqdn3d and our
 // hybrid removal at their defaults; a hue turn of 18 degrees both sides.
+// Where ffmpeg's filter takes no rgb24 (hqdn3d, lenscorrection,
+// convolution), the conversion to its format is timed alone and taken off.
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/CDistortionCorrection.h"
@@ -137,6 +139,10 @@ struct Pair {
     const char* name;
     std::string ffmpeg;
     std::function<CDIBRef(const CDIBRef&)> ours;
+    // The pixel format ffmpeg's filter works in, when rgb24 is not one of
+    // them: the conversion is then timed on its own and taken off too, so
+    // that it is not counted against ffmpeg.
+    std::string convert = {};
 };
 
 } // namespace
@@ -193,17 +199,17 @@ int main(int argc, char** argv)
              [&](const CDIBRef& f) { CUnsharpMask u; return u.Apply(f, &unsharp); }},
             {"median / median", "median=radius=1", [&](const CDIBRef& f) { CMedian m; return m.Apply(f, &median); }},
             {"hybrid noise / hqdn3d", "hqdn3d",
-             [&](const CDIBRef& f) { CHybridNoiseRemoval n; return n.Apply(f, &hybrid); }},
+             [&](const CDIBRef& f) { CHybridNoiseRemoval n; return n.Apply(f, &hybrid); }, "format=yuv444p"},
             {"pyramid noise / nlmeans", "nlmeans=s=2:p=3:r=7",
              [&](const CDIBRef& f) { CPyramidNoiseRemoval n; return n.Apply(f, &pyramid); }},
             {"lens correction / lenscorrection", "lenscorrection=k1=-0.2:k2=0:i=bilinear",
-             [&](const CDIBRef& f) { CDistortionCorrection d; return d.Apply(f, &lens); }},
+             [&](const CDIBRef& f) { CDistortionCorrection d; return d.Apply(f, &lens); }, "format=gbrp"},
             {"perspective / perspective", ps,
              [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspective); }},
             {"free rotate / rotate", "rotate=angle=0.2967:bilinear=1",
              [&](const CDIBRef& f) { CFreeAngleRotate r; return r.Apply(f, &rotate); }},
             {"convolution / convolution", "convolution=0m=1 2 1 2 4 2 1 2 1:0rdiv=1/16:1m=1 2 1 2 4 2 1 2 1:1rdiv=1/16:2m=1 2 1 2 4 2 1 2 1:2rdiv=1/16",
-             [&](const CDIBRef& f) { CConvolve c; return c.Apply(f, &convolve); }},
+             [&](const CDIBRef& f) { CConvolve c; return c.Apply(f, &convolve); }, "format=gbrp"},
             {"sobel / sobel", "sobel", [&](const CDIBRef& f) { CSobel s; return s.Apply(f, &sobel); }},
             {"gamma / lutrgb", "lutrgb=r=gammaval(0.4545):g=gammaval(0.4545):b=gammaval(0.4545)",
              [&](const CDIBRef& f) { CGamma g; return g.Apply(f, &gamma); }},
@@ -225,12 +231,17 @@ int main(int argc, char** argv)
                 if (!only.empty() && std::string(p.name).find(only) == std::string::npos)
                     continue;
                 double ours = -1, theirs = oursOnly ? 1 : -1;
+                const std::string chain = p.convert.empty() ? p.ffmpeg : p.convert + "," + p.ffmpeg;
+                const double start =
+                    p.convert.empty() || oursOnly
+                        ? base
+                        : best([&] { return ffmpegSeconds(raw, w, h, p.convert, threads, frames); });
                 for (int round = 0; round < kRuns && ours != -2 && theirs != -2; ++round) {
                     keepShortest(ours, oursSeconds([&] { return p.ours(frame); }));
                     if (!oursOnly)
-                        keepShortest(theirs, ffmpegSeconds(raw, w, h, p.ffmpeg, threads, frames));
+                        keepShortest(theirs, ffmpegSeconds(raw, w, h, chain, threads, frames));
                 }
-                const double net = theirs > 0 && base > 0 ? std::max(theirs - base, 1e-6) / frames : -1;
+                const double net = theirs > 0 && start > 0 ? std::max(theirs - start, 1e-6) / frames : -1;
                 const double a = ours > 0 ? mpx / ours : 0, b = net > 0 ? mpx / net : 0;
                 std::printf("%-36s %12.1f %12.1f %8.2f %6.1f\n", p.name, a, b, b > 0 ? a / b : 0.0, loadAverage());
                 std::fflush(stdout);

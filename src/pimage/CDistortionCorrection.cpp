@@ -12,10 +12,13 @@
 #include "pimage/SubPixelInterpolation.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pimage {
@@ -53,6 +56,40 @@ private:
     int saved_;
 };
 
+using SourceMapKey = std::array<double, 13>;
+constexpr std::int64_t kMaxCachedMapPixels = std::int64_t(1) << 21;
+
+std::mutex& sourceMapLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const std::vector<double>>& lastSourceMap(SourceMapKey** key)
+{
+    static SourceMapKey lastKey{};
+    static std::shared_ptr<const std::vector<double>> last;
+    *key = &lastKey;
+    return last;
+}
+
+std::shared_ptr<const std::vector<double>> cachedSourceMap(const SourceMapKey& key)
+{
+    const std::lock_guard<std::mutex> hold(sourceMapLock());
+    SourceMapKey* lastKey = nullptr;
+    auto& last = lastSourceMap(&lastKey);
+    return last && *lastKey == key ? last : nullptr;
+}
+
+void keepSourceMap(const SourceMapKey& key, std::shared_ptr<const std::vector<double>> map)
+{
+    const std::lock_guard<std::mutex> hold(sourceMapLock());
+    SourceMapKey* lastKey = nullptr;
+    auto& last = lastSourceMap(&lastKey);
+    last = std::move(map);
+    *lastKey = key;
+}
+
 } // namespace
 
 double SolveCubic(double k, double u)
@@ -65,6 +102,37 @@ double SolveCubic(double k, double u)
     const double g = std::pow(m, 1.0 / 3.0);
     const double theta = std::acos(std::clamp(-q / (2 * m), -1.0, 1.0));
     return -g * (std::cos(theta / 3) - 1.7320508075688772 * std::sin(theta / 3));
+}
+
+// The curve solved for each tenth of a pixel of radius, shared by every
+// frame that asks for the same strength and length (a clip's frames do);
+// the entries are independent, so they are solved on the row team.
+static std::shared_ptr<const std::vector<float>> solvedCurve(double k, int N)
+{
+    static std::mutex lock;
+    static std::shared_ptr<const std::vector<float>> last;
+    static double lastK = 0;
+    static int lastN = -1;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (last && lastN == N && lastK == k)
+            return last;
+    }
+    auto curve = std::make_shared<std::vector<float>>(std::size_t(N) + 1, 0.0f);
+    float* entries = curve->data();
+    constexpr int kBlock = 256;
+    ForEachRowBlock(0, N / kBlock + 1, [&](int b, int) {
+        const int end = std::min(N, (b + 1) * kBlock - 1);
+        for (int i = b * kBlock; i <= end; ++i)
+            entries[std::size_t(i)] = float(SolveCubic(k, N ? double(i) / N : 0.0));
+        return true;
+    }, 2);
+    // Huge frames' curves are not worth holding on to.
+    if (N <= (1 << 22)) {
+        const std::lock_guard<std::mutex> hold(lock);
+        last = curve, lastK = k, lastN = N;
+    }
+    return curve;
 }
 
 CDistortionCorrection::CDistortionCorrection() : CTableFilter("CDistortionCorrection")
@@ -145,17 +213,16 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
     const double k = distortionK(p.amount, p.distortionType);
     const double sR = 1.0 - p.redShift * 0.00008, sB = 1.0 + p.blueShift * 0.00008;
     const int N = int(std::min(d, 1e7)) * 10;
-    std::vector<float> table;
+    std::shared_ptr<const std::vector<float>> curve;
     std::vector<const std::uint8_t*> rows;
     try {
-        table.assign(std::size_t(N) + 1, 0.0f);
         rows.resize(std::size_t(hs));
+        if (D && p.distortionType != 2)
+            curve = solvedCurve(k, N);
     } catch (...) {
         return 0;
     }
-    if (D && p.distortionType != 2)
-        for (int i = 0; i <= N; ++i)
-            table[std::size_t(i)] = float(SolveCubic(k, N ? double(i) / N : 0.0));
+    const float* table = curve ? curve->data() : nullptr;
     for (int y = 0; y < hs; ++y)
         rows[std::size_t(y)] = source.GetRow(y);
     if (M && !p.lensModel->Prepare(H, W))
@@ -174,7 +241,7 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         if (!(r > 0))
             return 1.0;
         const int index = std::clamp(int(std::floor(N * r)), 0, N);
-        return double(table[std::size_t(index)]) / r;
+        return table ? double(table[std::size_t(index)]) / r : 0.0;
     };
     auto defringe = [&](std::uint8_t* px, double xg, double yg) {
         if (!mask)
@@ -226,6 +293,24 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         words[2] = std::uint16_t(std::clamp(std::trunc(b0 * (double(bn) / b16) / greenRatio), 0.0, 65535.0));
     };
 
+    // Without a lens map or colour shifts every channel samples one source
+    // point, which depends on the geometry alone: a clip's frames share it.
+    std::shared_ptr<const std::vector<double>> sourceMap;
+    std::shared_ptr<std::vector<double>> newMap;
+    SourceMapKey key{};
+    const bool mappable = !lens && !perChannel && std::int64_t(ws) * hs <= kMaxCachedMapPixels;
+    if (mappable) {
+        key = {double(ws), double(hs), double(W), double(H), double(R.left), double(R.bottom), cx, cy, z, k,
+               double(p.distortionType), double(D), double(N)};
+        sourceMap = cachedSourceMap(key);
+        if (!sourceMap) {
+            try {
+                newMap = std::make_shared<std::vector<double>>(std::size_t(ws) * std::size_t(hs) * 2);
+            } catch (...) {
+                newMap.reset();
+            }
+        }
+    }
     const bool ok = ForEachRowBlock(0, hs, [&](int i, int worker) {
         RoundDownScope roundDown;
         thread_local std::vector<float> mapBuffer;
@@ -235,50 +320,62 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         }
         const float* m = lens ? mapBuffer.data() : nullptr;
         std::uint8_t* out = output.GetRow(i);
+        const double* cachedRow = sourceMap ? sourceMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
+        double* mapRow = newMap ? newMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
         for (int j = 0; j < ws; ++j) {
-            double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
-            if (m) {
-                auto place = [&](int c, float vx, float vy) {
-                    px[c] = vx >= 0 ? vx - R.left : 0.0;
-                    py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
-                };
-                if (P) {
-                    place(0, m[0], m[1]);
-                    place(1, m[2], m[3]);
-                    place(2, m[4], m[5]);
-                    m += 6;
-                } else {
-                    place(0, m[0], m[1]);
-                    place(1, m[0], m[1]);
-                    place(2, m[0], m[1]);
-                    m += 2;
-                }
-            }
-            double dx[3], dy[3];
-            for (int c = 0; c < 3; ++c) {
-                dx[c] = (R.left + px[c] - cx) * z;
-                dy[c] = (H - R.bottom + py[c] - cy) * z;
-            }
             double ox[3], oy[3];
-            if (p.distortionType == 2) {
-                const double gx = z * dx[1], gy = z * dy[1];
-                const double s = std::hypot(gx, gy) * k / W;
-                const double factor = s != 0 ? std::atan(s) / s : 1.0;
-                for (int c = 0; c < 3; ++c)
-                    ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
+            if (cachedRow) {
+                ox[0] = ox[1] = ox[2] = cachedRow[2 * j];
+                oy[0] = oy[1] = oy[2] = cachedRow[2 * j + 1];
             } else {
-                const double rG = std::hypot(dx[1], dy[1]) / d;
-                const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
-                const double g1 = std::min(rG, 1.0);
-                double r1 = sR * rR, b1 = sB * rB;
-                if (r1 > 1)
-                    r1 = g1;
-                if (b1 > 1)
-                    b1 = g1;
-                const double fR = D ? radial(r1) : 1.0, fG = D ? radial(g1) : 1.0, fB = D ? radial(b1) : 1.0;
-                ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
-                ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
-                ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+                double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
+                if (m) {
+                    auto place = [&](int c, float vx, float vy) {
+                        px[c] = vx >= 0 ? vx - R.left : 0.0;
+                        py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
+                    };
+                    if (P) {
+                        place(0, m[0], m[1]);
+                        place(1, m[2], m[3]);
+                        place(2, m[4], m[5]);
+                        m += 6;
+                    } else {
+                        place(0, m[0], m[1]);
+                        place(1, m[0], m[1]);
+                        place(2, m[0], m[1]);
+                        m += 2;
+                    }
+                }
+                double dx[3], dy[3];
+                for (int c = 0; c < 3; ++c) {
+                    dx[c] = (R.left + px[c] - cx) * z;
+                    dy[c] = (H - R.bottom + py[c] - cy) * z;
+                }
+                if (p.distortionType == 2) {
+                    const double gx = z * dx[1], gy = z * dy[1];
+                    const double s = std::hypot(gx, gy) * k / W;
+                    const double factor = s != 0 ? std::atan(s) / s : 1.0;
+                    for (int c = 0; c < 3; ++c)
+                        ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
+                } else {
+                    const double rG = std::hypot(dx[1], dy[1]) / d;
+                    const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
+                    const double g1 = std::min(rG, 1.0);
+                    double r1 = sR * rR, b1 = sB * rB;
+                    if (r1 > 1)
+                        r1 = g1;
+                    if (b1 > 1)
+                        b1 = g1;
+                    // Without colour shifts the three radii are one: one division
+                    // and one look-up instead of three.
+                    const double fG = D ? radial(g1) : 1.0;
+                    const double fR = r1 == g1 ? fG : D ? radial(r1) : 1.0, fB = b1 == g1 ? fG : D ? radial(b1) : 1.0;
+                    ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
+                    ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
+                    ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+                }
+                if (mapRow)
+                    mapRow[2 * j] = ox[1], mapRow[2 * j + 1] = oy[1];
             }
             bool outside = false;
             auto inX = [&](double v) { return v >= 0 && v < ws; };
@@ -371,6 +468,8 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
             return p.progressCallback(p.progressContext, std::uint32_t(rowsDone), std::uint32_t(hs)) != 0;
         return true;
     });
+    if (ok && newMap)
+        keepSourceMap(key, newMap);
     return ok ? 1 : 0;
 }
 

@@ -61,31 +61,59 @@ void filterRow(const T* const* rows, int r, int width, int height, const HybridS
                std::vector<T>& candidates)
 {
     const T* own = rows[0];
-    candidates.resize(std::size_t(std::max(set.count, 1)) * std::size_t(width));
-    for (int k = 0; k < set.count; ++k) {
+    const int count = std::clamp(set.count, 0, 10);
+    candidates.resize(std::size_t(std::max(count, 1)) * std::size_t(width));
+    // Each distance's medians once per row: a distance met again (the
+    // default sizes repeat 1) reads the row already taken; a row the
+    // distance does not fit reads the pixels themselves, which never pass.
+    const T* source[10] = {};
+    for (int k = 0; k < count; ++k) {
         const int d = set.distance[k];
-        T* cand = candidates.data() + std::size_t(k) * std::size_t(width);
         if (d <= 0)
             continue;
-        if (k > 0 && set.distance[k - 1] == d) {
-            std::copy_n(cand - width, width, cand);
+        for (int j = 0; j < k && !source[k]; ++j)
+            if (set.distance[j] == d)
+                source[k] = source[j];
+        if (source[k])
             continue;
-        }
         if (r < d || r >= height - d || 2 * d >= width) {
-            std::copy_n(own, width, cand);
+            source[k] = own;
             continue;
         }
+        T* cand = candidates.data() + std::size_t(k) * std::size_t(width);
         std::copy_n(own, d, cand);
         hybridMedianRow<T>(rows, d, width, cand);
         std::copy_n(own + width - d, d, cand + width - d);
+        source[k] = cand;
+    }
+    if (out != own) {
+        // Taken from the last distance to the first, each a straight loop
+        // over the row, so that the first distance that passes is the one
+        // left; differences lie within 0 .. 65535, so thresholds held to
+        // 0 .. 65536 pass the same samples.
+        std::copy_n(own, width, out);
+        for (int k = count - 1; k >= 0; --k) {
+            if (!source[k] || source[k] == own)
+                continue;
+            const T* __restrict cand = source[k];
+            const T* __restrict self = own;
+            T* __restrict dst = out;
+            const int t = int(std::clamp<std::int64_t>(set.threshold[k], 0, 65536));
+            for (int c = 0; c < width; ++c) {
+                const int diff = int(cand[c]) - int(self[c]);
+                const int magnitude = diff < 0 ? -diff : diff;
+                dst[c] = magnitude != 0 && magnitude < t ? cand[c] : dst[c];
+            }
+        }
+        return;
     }
     for (int c = 0; c < width; ++c) {
         const T v = own[c];
         T result = v;
-        for (int k = 0; k < set.count; ++k) {
-            if (set.distance[k] <= 0)
+        for (int k = 0; k < count; ++k) {
+            if (!source[k])
                 continue;
-            const T candidate = candidates[std::size_t(k) * std::size_t(width) + std::size_t(c)];
+            const T candidate = source[k][c];
             const std::int64_t diff = std::int64_t(candidate) - std::int64_t(v);
             if (candidate != v && std::llabs(diff) < set.threshold[k]) {
                 result = candidate;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace pimage {
 
@@ -96,35 +97,68 @@ int CConvolve::ApplyKernel(CDIB& dst, const CDIB& src, const CConvolveParams& p)
             r += bias;
         return std::uint8_t(std::clamp<std::int64_t>(r, 0, 255));
     };
+    // The one divisor in force; the quotient is taken in double, which for
+    // 32-bit operands truncates to the same integer as the division in 64
+    // bits and costs a fraction of it.
+    const std::int32_t quotientBy = divisorInForce ? divisor : sumInForce ? S : 1;
+    const double dividedBy = double(quotientBy);
+    const int interiorBytes = 3 * (width - 2 * h);
     const bool done = ForEachRowBlock(0, height, [&](int y, int worker) {
         std::uint8_t* out = dst.GetRow(y);
         const std::uint8_t* own = src.GetRow(y);
         const bool interiorRow = y >= h && y < height - h;
-        const std::uint8_t* window[64];
-        const bool small = k <= 64;
         for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                std::uint32_t acc = 0;
-                if (interiorRow && x >= h && x < width - h && small) {
-                    for (int r = 0; r < k; ++r) {
-                        if (x == h && c == 0)
-                            window[r] = src.GetRow(y + r - h);
-                        const std::uint8_t* row = window[r] + 3 * (x - h) + c;
-                        const int* coeff = kernel + std::size_t(r) * std::size_t(k);
-                        for (int q = 0; q < k; ++q)
-                            acc += std::uint32_t(coeff[q]) * row[3 * q];
-                    }
-                } else if (interiorRow && x >= h && x < width - h) {
-                    for (int r = 0; r < k; ++r) {
-                        const std::uint8_t* row = src.GetRow(y + r - h) + 3 * (x - h) + c;
-                        const int* coeff = kernel + std::size_t(r) * std::size_t(k);
-                        for (int q = 0; q < k; ++q)
-                            acc += std::uint32_t(coeff[q]) * row[3 * q];
-                    }
+            if (interiorRow && x == h) {
+                x = width - h - 1;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = finish(std::int32_t(std::uint32_t(own[3 * x + c]) * std::uint32_t(squareSum)));
+        }
+        if (!interiorRow)
+            return worker != 0 || keepGoing(p, y, height);
+        // Tap by tap over the whole interior of the row, so that each pass is
+        // a straight multiply-add the compiler vectorises; the sums wrap in
+        // 32 bits as the per-pixel sums do.
+        thread_local std::vector<std::uint32_t> sums;
+        sums.resize(std::size_t(interiorBytes));
+        std::uint32_t* __restrict acc = sums.data();
+        if (k == 3) {
+            // The common 3 x 3 in one pass, the nine taps held in registers.
+            const std::uint8_t* __restrict a = src.GetRow(y - 1);
+            const std::uint8_t* __restrict b = src.GetRow(y);
+            const std::uint8_t* __restrict c = src.GetRow(y + 1);
+            std::uint32_t cf[9];
+            for (int i = 0; i < 9; ++i)
+                cf[i] = std::uint32_t(kernel[i]);
+            for (int j = 0; j < interiorBytes; ++j)
+                acc[j] = cf[0] * a[j] + cf[1] * a[j + 3] + cf[2] * a[j + 6] + cf[3] * b[j] + cf[4] * b[j + 3]
+                         + cf[5] * b[j + 6] + cf[6] * c[j] + cf[7] * c[j + 3] + cf[8] * c[j + 6];
+        }
+        for (int r = 0; r < k && k != 3; ++r) {
+            const std::uint8_t* __restrict row = src.GetRow(y + r - h);
+            for (int q = 0; q < k; ++q) {
+                const std::uint32_t cf = std::uint32_t(kernel[std::size_t(r) * std::size_t(k) + std::size_t(q)]);
+                const std::uint8_t* __restrict tap = row + 3 * q;
+                if (r == 0 && q == 0) {
+                    for (int j = 0; j < interiorBytes; ++j)
+                        acc[j] = cf * tap[j];
                 } else {
-                    acc = std::uint32_t(own[3 * x + c]) * std::uint32_t(squareSum);
+                    for (int j = 0; j < interiorBytes; ++j)
+                        acc[j] += cf * tap[j];
                 }
-                out[3 * x + c] = finish(std::int32_t(acc));
+            }
+        }
+        std::uint8_t* __restrict dstBytes = out + 3 * h;
+        if (quotientBy == 1) {
+            for (int j = 0; j < interiorBytes; ++j) {
+                const std::int64_t v = std::int64_t(std::int32_t(acc[j])) + bias;
+                dstBytes[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+            }
+        } else {
+            for (int j = 0; j < interiorBytes; ++j) {
+                const std::int64_t v = std::int64_t(double(std::int32_t(acc[j])) / dividedBy) + bias;
+                dstBytes[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
             }
         }
         return worker != 0 || keepGoing(p, y, height);

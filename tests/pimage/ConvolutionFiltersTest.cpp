@@ -294,3 +294,82 @@ TEST_F(ConvolutionTest, ParameterObjectsCompareAndClone)
 }
 
 } // namespace
+
+namespace {
+
+// The convolution pixel by pixel as the rules state it: 32-bit wrapping sums
+// over the square, the divisor or else the kernel's sum, bias, clamp; pixels
+// the square does not fit around take their value times the square's sum.
+CDIBRef referenceConvolution(const CDIBRef& src, const std::vector<int>& kernel, int divisor, int bias)
+{
+    const int k = int(std::lround(std::floor(std::sqrt(double(kernel.size())))));
+    const int h = (k - 1) / 2, w = src->GetWidth(), ht = src->GetHeight();
+    std::uint32_t sum = 0, square = 0;
+    for (std::size_t i = 0; i < kernel.size(); ++i) {
+        sum += std::uint32_t(kernel[i]);
+        if (i < std::size_t(k * k))
+            square += std::uint32_t(kernel[i]);
+    }
+    CDIBRef out = GetDIBFactoryHandle()->GetDIB(w, ht, 24);
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t acc = 0;
+                if (y >= h && y < ht - h && x >= h && x < w - h) {
+                    for (int r = 0; r < k; ++r)
+                        for (int q = 0; q < k; ++q)
+                            acc += std::uint32_t(kernel[std::size_t(r * k + q)])
+                                   * src->GetRow(y + r - h)[3 * (x + q - h) + c];
+                } else {
+                    acc = std::uint32_t(src->GetRow(y)[3 * x + c]) * square;
+                }
+                std::int64_t v = std::int32_t(acc);
+                if (std::uint32_t(divisor) > 1u)
+                    v /= divisor;
+                else if (sum > 1u)
+                    v /= std::int32_t(sum);
+                v += bias;
+                out->GetRow(y)[3 * x + c] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+            }
+    return out;
+}
+
+}
+
+TEST_F(ConvolutionTest, MatchesThePixelByPixelSumsForAnyThreadCount)
+{
+    // Noise reaches every byte value, so that rounding toward zero, wrapping
+    // and clamping are all exercised.
+    CDIBRef picture = make(67, 41, 24);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < picture->GetHeight(); ++y)
+        for (int x = 0; x < 3 * picture->GetWidth(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture->GetRow(y)[x] = std::uint8_t(seed >> 24);
+        }
+    std::vector<int> wide(25);
+    for (int i = 0; i < 25; ++i)
+        wide[std::size_t(i)] = (i % 3 - 1) * (i + 1);
+    std::vector<int> eleven = {1, 2, 1, 2, 4, 2, 1, 2, 1, 7, -3};
+    struct Case { const char* name; std::vector<int> kernel; int divisor, bias; };
+    const Case cases[] = {
+        {"blur, sum divides", {1, 2, 1, 2, 4, 2, 1, 2, 1}, 1, 0},
+        {"sharpen, sum 1", {0, -1, 0, -1, 5, -1, 0, -1, 0}, 1, 0},
+        {"negative divisor and bias", {1, 2, 1, 2, 4, 2, 1, 2, 1}, -7, 200},
+        {"zero-sum edge kernel, bias", {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0, 128},
+        {"5 x 5 signed, odd divisor", wide, 13, -5},
+        {"extra coefficients count in the sum", eleven, 1, 3},
+        {"sums that wrap", {1 << 26, 1 << 27, -(1 << 25), 3, 1 << 28, 5, -(1 << 27), 1, 1 << 24}, 1 << 20, 0},
+        {"7 x 7 box", std::vector<int>(49, 1), 1, 0},
+    };
+    for (const Case& t : cases) {
+        const CDIBRef expected = referenceConvolution(picture, t.kernel, t.divisor, t.bias);
+        for (int threads : {1, 2, 3, std::max(4, omp_get_num_procs())}) {
+            CImageFilter::SetProcessorCountForTests(threads);
+            const CDIBRef got = convolve(picture, t.kernel, t.divisor, t.bias);
+            ASSERT_FALSE(got.IsEmpty()) << t.name;
+            EXPECT_TRUE(samePixels(got, expected)) << t.name << ", threads " << threads;
+        }
+    }
+    CImageFilter::SetProcessorCountForTests(0);
+}
