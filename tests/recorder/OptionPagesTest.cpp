@@ -539,3 +539,28 @@ TEST_F(SkinnedPages, InputPageSitsAtItsPixelGeometryWithTheAudioHidden)
         EXPECT_FALSE(hidden->isVisible());
     SaveArtifact(page.grab().toImage(), QStringLiteral("input-skin"));
 }
+
+TEST_F(SkinnedPages, HotkeyPageSitsAtItsPixelGeometry)
+{
+    CHotkeyDlg page(context(), nullptr);
+    page.resize(400, 340);
+    page.show();
+    QCoreApplication::processEvents();
+    const int L = 5, T = 5, R = 395;
+    const std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Start/Resume/Pause")), {L, T, R - L, 156}},
+        {page.modifier(CHotkeyDlg::Start, 0), {L + 27, T + 53, 60, 22}},
+        {page.modifier(CHotkeyDlg::Start, 1), {L + 87, T + 53, 51, 22}},
+        {page.modifier(CHotkeyDlg::Start, 2), {L + 138, T + 53, 60, 22}},
+        {page.keyCombo(CHotkeyDlg::Start), {L + 198, T + 53, R - 25 - (L + 198), 22}},
+        {groupTitled(&page, QStringLiteral("Save")), {L, T + 178, R - L, 133}},
+        {page.modifier(CHotkeyDlg::Save, 0), {L + 25, T + 231, 60, 22}},
+        {page.modifier(CHotkeyDlg::Save, 2), {L + 136, T + 231, 60, 22}},
+        {page.keyCombo(CHotkeyDlg::Save), {L + 196, T + 231, R - 25 - (L + 196), 22}},
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    SaveArtifact(page.grab().toImage(), QStringLiteral("hotkey-skin"));
+}
