@@ -564,3 +564,32 @@ TEST_F(SkinnedPages, HotkeyPageSitsAtItsPixelGeometry)
     }
     SaveArtifact(page.grab().toImage(), QStringLiteral("hotkey-skin"));
 }
+
+TEST_F(SkinnedPages, GeneralPageSitsAtItsPixelGeometry)
+{
+    CGeneralSettingDlg page(context(), nullptr);
+    page.resize(400, 390);
+    page.show();
+    QCoreApplication::processEvents();
+    const int L = 5, T = 5, R = 395, W = R - L;
+    const std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Record")), {L, T, W, 61}},
+        {page.screensaver(), {L + 20, T + 30, W - 25, 15}},
+        {groupTitled(&page, QStringLiteral("Saving")), {L, T + 77, W, 106}},
+        {page.outputFolder(), {L + 20, T + 127, 286, 22}},
+        {page.outputBrowse(), {L + 311, T + 127, 20, 22}},
+        {page.prompt(), {L + 20, T + 159, R - 5 - (L + 20), 13}},
+        {groupTitled(&page, QStringLiteral("Temporary Storage Folder")), {L, T + 199, W, 70}},
+        {page.tempFolder(), {L + 20, T + 228, 286, 22}},
+        {page.tempBrowse(), {L + 311, T + 228, 20, 22}},
+        // Down to 17 above the client's bottom.
+        {groupTitled(&page, QStringLiteral("Hardware Acceleration")), {L, T + 285, W, 390 - 17 - (T + 285)}},
+        {page.useGpu(), {L + 20, T + 305, 220, 15}},
+        {page.gpuList(), {L + 20, T + 330, R - 20 - (L + 20), 22}},
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    SaveArtifact(page.grab().toImage(), QStringLiteral("general-skin"));
+}
