@@ -32,8 +32,11 @@ CMoSlider* makeSlider(CPixaltoCaptureApp* app, QWidget* parent)
 {
     auto* slider = new CMoSlider(parent);
     const SkinPicture& head = app->GetSliderHeadImage();
+    // The channel leaves half a head free at each end of the 89-pixel
+    // slider, so the head stays whole at both ends of the range.
+    const int channel = std::max(1, CDpiHelper::ScaleX(89) - head.width);
     slider->SetSkin(theme::kPageBackground, &app->GetSliderLeftImage(), &app->GetSliderRightImage(), &head,
-                    head.GetSize(), QSize(CDpiHelper::ScaleX(89), std::max(1, app->GetSliderLeftImage().height)), true);
+                    head.GetSize(), QSize(channel, std::max(1, app->GetSliderLeftImage().height)), true);
     return slider;
 }
 

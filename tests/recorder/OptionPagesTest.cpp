@@ -429,6 +429,9 @@ TEST_F(SkinnedPages, WatermarkPageSitsAtItsPixelGeometry)
         for (const QColor& c : {kSliderLeft, kSliderRight})
             skinned = skinned || shot.pixelColor(x, slider.center().y()) == c;
     EXPECT_TRUE(skinned);
+    // At 100 the whole head sits at the slider's right end, inside it.
+    EXPECT_EQ(shot.pixelColor(slider.right() - 1, slider.center().y()), kSliderHead);
+    EXPECT_EQ(shot.pixelColor(slider.right() - 7, slider.center().y()), kSliderHead);
     SaveArtifact(shot, QStringLiteral("watermark-skin"));
 }
 
