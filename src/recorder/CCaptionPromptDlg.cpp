@@ -110,7 +110,7 @@ CCaptionPromptOptionDlg::CCaptionPromptOptionDlg(RecorderPageContext context, QW
     : CCustomBaseDlg(parent, context.app ? context.app->GetLanguageFile() : QString()), context_(context)
 {
     setStyleSheet(QStringLiteral("QCheckBox { color: #aab0b5; }") + RecorderButtonStyle());
-    positions_ = new PositionGrid(this);
+    positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
     font_ = button(this);
     back_ = button(this);
     transparent_ = new QCheckBox(this);

@@ -8,12 +8,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace recorder {
 
@@ -24,45 +24,23 @@ const char* const kSection = "GeneralSettingOptionDlg";
 CGeneralSettingDlg::CGeneralSettingDlg(RecorderPageContext context, QWidget* parent)
     : COptionPageBase(context, parent)
 {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(5, 5, 5, 5);
-    QGroupBox* record = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", "Record"));
+    record_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", "Record"));
     screensaver_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER",
-                                      "Disable screensaver during recording"), record);
-    (new QVBoxLayout(record))->addWidget(screensaver_);
-    page->addWidget(record);
-
-    QGroupBox* saving = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", "Saving"));
-    auto* savingGrid = new QGridLayout(saving);
-    savingGrid->addWidget(new QLabel(Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", "Output Directory:"), saving),
-                          0, 0, 1, 2);
-    output_ = new QLineEdit(saving);
-    outputBrowse_ = new QPushButton(QStringLiteral("..."), saving);
-    outputBrowse_->setFixedWidth(CDpiHelper::ScaleX(20));
-    savingGrid->addWidget(output_, 1, 0);
-    savingGrid->addWidget(outputBrowse_, 1, 1);
-    prompt_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"), saving);
-    savingGrid->addWidget(prompt_, 2, 0, 1, 2);
-    page->addWidget(saving);
-
-    QGroupBox* tempGroup = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_TEMPORARY", "Temporary Storage Folder"));
-    auto* tempGrid = new QGridLayout(tempGroup);
-    temp_ = new QLineEdit(tempGroup);
-    tempBrowse_ = new QPushButton(QStringLiteral("..."), tempGroup);
-    tempBrowse_->setFixedWidth(CDpiHelper::ScaleX(20));
-    tempGrid->addWidget(temp_, 0, 0);
-    tempGrid->addWidget(tempBrowse_, 0, 1);
-    page->addWidget(tempGroup);
-
-    QGroupBox* hardware = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_HARDWARE", "Hardware Acceleration"));
-    auto* hardwareBox = new QVBoxLayout(hardware);
+                                      "Disable screensaver during recording"), this);
+    saving_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", "Saving"));
+    outputLabel_ = Label(Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", "Output Directory:"));
+    output_ = new QLineEdit(this);
+    outputBrowse_ = new QPushButton(QStringLiteral("..."), this);
+    prompt_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"), this);
+    temporary_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_TEMPORARY", "Temporary Storage Folder"));
+    temp_ = new QLineEdit(this);
+    tempBrowse_ = new QPushButton(QStringLiteral("..."), this);
+    hardware_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_HARDWARE", "Hardware Acceleration"));
     useGpu_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", "Enable hardware acceleration"),
-                            hardware);
-    gpu_ = new QComboBox(hardware);
-    hardwareBox->addWidget(useGpu_);
-    hardwareBox->addWidget(gpu_);
-    page->addWidget(hardware);
-    page->addStretch();
+                            this);
+    gpu_ = new QComboBox(this);
+    for (QWidget* group : {hardware_, temporary_, saving_, record_})
+        group->lower();
 
     connect(outputBrowse_, &QPushButton::clicked, this, [this] { browse(output_); });
     connect(tempBrowse_, &QPushButton::clicked, this, [this] { browse(temp_); });
@@ -70,6 +48,27 @@ CGeneralSettingDlg::CGeneralSettingDlg(RecorderPageContext context, QWidget* par
     LoadFromOptions();
     connect(output_, &QLineEdit::textChanged, this, [this] { checkClash(output_); });
     connect(temp_, &QLineEdit::textChanged, this, [this] { checkClash(temp_); });
+}
+
+void CGeneralSettingDlg::resizeEvent(QResizeEvent* event)
+{
+    COptionPageBase::resizeEvent(event);
+    const int L = 5, T = 5, R = ClientWidth96() - 5, W = R - L;
+    const int bottom = height() * 96 / std::max(1, CDpiHelper::GetDpiY());
+    Place(record_, L, T, W, 61);
+    Place(screensaver_, L + 20, T + 30, W - 25, 15);
+    Place(saving_, L, T + 77, W, 106);
+    Place(outputLabel_, L + 20, T + 101, R - 5 - (L + 20), 18);
+    Place(output_, L + 20, T + 127, 286, 22);
+    Place(outputBrowse_, L + 311, T + 127, 20, 22);
+    // The prompt box ends 11 above the saving frame's bottom.
+    Place(prompt_, L + 20, T + 159, R - 5 - (L + 20), (T + 77 + 106 - 11) - (T + 159));
+    Place(temporary_, L, T + 199, W, 70);
+    Place(temp_, L + 20, T + 228, 286, 22);
+    Place(tempBrowse_, L + 311, T + 228, 20, 22);
+    Place(hardware_, L, T + 285, W, std::max(0, bottom - 17 - (T + 285)));
+    Place(useGpu_, L + 20, T + 305, 220, 15);
+    Place(gpu_, L + 20, T + 330, R - 20 - (L + 20), 22);
 }
 
 void CGeneralSettingDlg::LoadFromOptions()

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -27,11 +28,19 @@ public:
     QCheckBox* useGpu() const { return useGpu_; }
     QComboBox* gpuList() const { return gpu_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void LoadFromOptions();
     void browse(QLineEdit* edit);
     void checkClash(QLineEdit* changed);
 
+    CMoGroupBox* record_;
+    CMoGroupBox* saving_;
+    CMoGroupBox* temporary_;
+    CMoGroupBox* hardware_;
+    QLabel* outputLabel_;
     QCheckBox* screensaver_;
     QLineEdit* output_;
     QPushButton* outputBrowse_;

@@ -5,11 +5,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 namespace recorder {
 
@@ -31,8 +29,6 @@ QStringList CHotkeyDlg::KeyNames()
 
 CHotkeyDlg::CHotkeyDlg(RecorderPageContext context, QWidget* parent) : COptionPageBase(context, parent)
 {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(5, 5, 5, 5);
     const char* titles[2][3] = {
         {"IDS_STATIC_HOTKEY_START_TITLE", "Start/Resume/Pause", nullptr},
         {"IDS_STATIC_HOTKEY_SAVE_TITLE", "Save", nullptr},
@@ -44,28 +40,47 @@ CHotkeyDlg::CHotkeyDlg(RecorderPageContext context, QWidget* parent) : COptionPa
     QStringList names = KeyNames();
     names[0] = Text(kSection, "IDS_STATIC_HOTKEY_NONE", "None");
     for (int row = 0; row < 2; ++row) {
-        QGroupBox* group = Group(Text(kSection, titles[row][0], titles[row][1]));
-        auto* grid = new QGridLayout(group);
+        groups_[size_t(row)] = Group(Text(kSection, titles[row][0], titles[row][1]));
         const char* heads[3][2] = {{"IDS_STATIC_CTRL", "Ctrl"}, {"IDS_STATIC_SHIFT", "Shift"}, {"IDS_STATIC_ALT", "Alt"}};
         for (int m = 0; m < 3; ++m) {
-            grid->addWidget(new QLabel(Text(kSection, heads[m][0], heads[m][1]), group), 0, m);
-            auto* box = new QCheckBox(QStringLiteral("     +"), group);
+            heads_[size_t(row * 3 + m)] = Label(Text(kSection, heads[m][0], heads[m][1]));
+            auto* box = new QCheckBox(QStringLiteral("     +"), this);
             modifiers_[size_t(row * 3 + m)] = box;
-            grid->addWidget(box, 1, m);
             connect(box, &QCheckBox::clicked, this, [this, row, m] { onModifierClicked(row, m); });
         }
-        auto* combo = new QComboBox(group);
+        auto* combo = new QComboBox(this);
         combo->addItems(names);
         keys_[size_t(row)] = combo;
-        grid->addWidget(combo, 1, 3);
-        auto* description = new QLabel(Text(kSection, descriptions[row][0], descriptions[row][1]), group);
-        description->setWordWrap(true);
-        grid->addWidget(description, 2, 0, 1, 4);
+        descriptions_[size_t(row)] = Label(Text(kSection, descriptions[row][0], descriptions[row][1]));
+        descriptions_[size_t(row)]->setWordWrap(true);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, row] { onKeyChanged(row); });
-        page->addWidget(group);
     }
-    page->addStretch();
+    for (QWidget* group : groups_)
+        group->lower();
     LoadFromOptions();
+}
+
+void CHotkeyDlg::resizeEvent(QResizeEvent* event)
+{
+    COptionPageBase::resizeEvent(event);
+    const int L = 5, T = 5, R = ClientWidth96() - 5;
+    // The two rows differ by a few pixels in their check boxes and combo.
+    struct Row {
+        int group, groupHeight, heads, boxes, boxX[3], combo, description, descriptionHeight;
+    };
+    const Row rows[2] = {{0, 156, 37, 53, {27, 87, 138}, 198, 99, 43}, {178, 133, 215, 231, {25, 85, 136}, 196, 268, 28}};
+    const int headX[3] = {25, 81, 137};
+    const int boxWidth[3] = {60, 51, 60};
+    for (int r = 0; r < 2; ++r) {
+        const Row& row = rows[r];
+        Place(groups_[size_t(r)], L, T + row.group, R - L, row.groupHeight);
+        for (int m = 0; m < 3; ++m) {
+            Place(heads_[size_t(r * 3 + m)], L + headX[m], T + row.heads, 56, 16);
+            Place(modifiers_[size_t(r * 3 + m)], L + row.boxX[m], T + row.boxes, boxWidth[m], 22);
+        }
+        Place(keys_[size_t(r)], L + row.combo, T + row.boxes, R - 25 - (L + row.combo), 22);
+        Place(descriptions_[size_t(r)], L + 25, T + row.description, R - L - 50, row.descriptionHeight);
+    }
 }
 
 void CHotkeyDlg::LoadFromOptions()

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 namespace recorder {
 
@@ -27,6 +28,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LoadFromOptions();
@@ -34,6 +36,9 @@ private:
     void onModifierClicked(int row, int which);
     void onKeyChanged(int row);
 
+    std::array<CMoGroupBox*, 2> groups_{};
+    std::array<QLabel*, 6> heads_{};
+    std::array<QLabel*, 2> descriptions_{};
     std::array<QCheckBox*, 6> modifiers_{};
     std::array<QComboBox*, 2> keys_{};
     std::array<int, 8> remembered_{}; // start Ctrl, Shift, Alt, key; save Ctrl, Shift, Alt, key

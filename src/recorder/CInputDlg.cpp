@@ -4,9 +4,9 @@
 #include "recorder/RecorderTexts.h"
 
 #include <QComboBox>
-#include <QFormLayout>
+#include <QLabel>
 #include <QGroupBox>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 namespace recorder {
 
@@ -16,23 +16,22 @@ const char* const kSection = "InputOptionDlg";
 
 CInputDlg::CInputDlg(RecorderPageContext context, QWidget* parent) : COptionPageBase(context, parent)
 {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(5, 5, 5, 5);
-    QGroupBox* video = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_VIDEO_GROUP", "Video"));
-    auto* videoForm = new QFormLayout(video);
-    frameRates_ = new QComboBox(video);
-    videoForm->addRow(Text(kSection, "IDS_STATIC_INPUT_OPTION_LIMIT_RATE", "Limit screen recording frame rate to:"),
-                      frameRates_);
-    page->addWidget(video);
+    video_ = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_VIDEO_GROUP", "Video"));
+    rateLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_LIMIT_RATE", "Limit screen recording frame rate to:"));
+    rateLabel_->setWordWrap(true);
+    frameRates_ = new QComboBox(this);
+    // The audio controls are filled and kept, all hidden with their frame.
     audio_ = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_GROUP", "Audio"));
-    auto* audioForm = new QFormLayout(audio_);
-    formats_ = new QComboBox(audio_);
-    properties_ = new QComboBox(audio_);
-    audioForm->addRow(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_FORMAT", "Format:"), formats_);
-    audioForm->addRow(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_PROPERTY", "Property:"), properties_);
-    page->addWidget(audio_);
-    audio_->hide();
-    page->addStretch();
+    formatLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_FORMAT", "Format:"));
+    formats_ = new QComboBox(this);
+    propertyLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_PROPERTY", "Property:"));
+    properties_ = new QComboBox(this);
+    for (QWidget* w : {static_cast<QWidget*>(audio_), static_cast<QWidget*>(formatLabel_),
+                       static_cast<QWidget*>(formats_), static_cast<QWidget*>(propertyLabel_),
+                       static_cast<QWidget*>(properties_)})
+        w->hide();
+    for (QWidget* group : {audio_, video_})
+        group->lower();
 
     const QString fps = Text(kSection, "IDS_STATIC_INPUT_OPTION_FPS", "fps");
     for (int rate : {120, 60, 30, 15, 10, 1})
@@ -57,6 +56,20 @@ CInputDlg::CInputDlg(RecorderPageContext context, QWidget* parent) : COptionPage
     formats_->setCurrentIndex(format >= 0 && format < formats_->count() ? format : (formats_->count() ? 0 : -1));
     properties_->setCurrentIndex(property >= 0 && property < properties_->count() ? property
                                                                                      : (properties_->count() ? 0 : -1));
+}
+
+void CInputDlg::resizeEvent(QResizeEvent* event)
+{
+    COptionPageBase::resizeEvent(event);
+    const int L = 5, T = 5, R = ClientWidth96() - 5;
+    Place(video_, L, T, R - L, 97);
+    Place(rateLabel_, L + 16, T + 29, R - 16 - (L + 16), 30);
+    Place(frameRates_, L + 16, T + 65, R - 16 - (L + 16), 22);
+    Place(audio_, L, T + 117, R - L, 95);
+    Place(formatLabel_, L + 16, T + 144, 70, 22);
+    Place(formats_, L + 86, T + 144, R - 16 - (L + 86), 22);
+    Place(propertyLabel_, L + 16, T + 177, 70, 22);
+    Place(properties_, L + 86, T + 177, R - 16 - (L + 86), 22);
 }
 
 bool CInputDlg::ApplyToOptions()

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 
 namespace recorder {
 
@@ -21,9 +22,16 @@ public:
     QComboBox* properties() const { return properties_; }
     QGroupBox* audioGroup() const { return audio_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QGroupBox* video_;
+    QLabel* rateLabel_;
     QComboBox* frameRates_;
     QGroupBox* audio_;
+    QLabel* formatLabel_;
+    QLabel* propertyLabel_;
     QComboBox* formats_;
     QComboBox* properties_;
     CAudioProfileLists lists_;

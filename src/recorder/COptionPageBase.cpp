@@ -5,12 +5,15 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/RecorderTexts.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
+#include "core/CDpiHelper.h"
+#include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CRoundButton.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QToolButton>
+
+#include <algorithm>
 
 namespace recorder {
 
@@ -36,14 +39,31 @@ QString COptionPageBase::Text(const char* section, const char* key, const char* 
                               context_.app ? context_.app->GetLanguageFile() : QString());
 }
 
-QGroupBox* COptionPageBase::Group(const QString& title)
+CMoGroupBox* COptionPageBase::Group(const QString& title)
 {
-    return new QGroupBox(title, this);
+    auto* group = new CMoGroupBox(this);
+    group->SetTitle(title, theme::kGroupTitleDark, theme::kGroupTitleLight);
+    return group;
 }
 
 QLabel* COptionPageBase::Label(const QString& text)
 {
     return new QLabel(text, this);
+}
+
+int COptionPageBase::ClientWidth96() const
+{
+    return width() * 96 / std::max(1, CDpiHelper::GetDpiX());
+}
+
+void COptionPageBase::Place(QWidget* w, int x, int y, int width, int height)
+{
+    w->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y), CDpiHelper::ScaleX(width), CDpiHelper::ScaleY(height));
+}
+
+void COptionPageBase::PlaceGrid(QWidget* grid, int x, int y)
+{
+    grid->move(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y));
 }
 
 void COptionPageBase::paintEvent(QPaintEvent*)
@@ -60,22 +80,19 @@ void COptionPageBase::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-PositionGrid::PositionGrid(QWidget* parent) : QWidget(parent)
+PositionGrid::PositionGrid(const SkinPicture& skin, QWidget* parent) : QWidget(parent)
 {
-    auto* grid = new QGridLayout(this);
-    grid->setSpacing(3);
-    grid->setContentsMargins(0, 0, 0, 0);
+    const int side = CDpiHelper::ScaleX(24);
+    const int pitch = CDpiHelper::ScaleX(27);
+    setFixedSize(2 * pitch + side, 2 * pitch + side);
     for (int code = 1; code <= 9; ++code) {
-        auto* b = new QToolButton(this);
-        b->setCheckable(true);
-        b->setFixedSize(24, 24);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: #3f3a33; border: 1px solid #695a49; }"
-                                        "QToolButton:checked { background: #368ad3; }"));
-        connect(b, &QToolButton::clicked, this, [this, code] {
-            SelectPosition(code);
-            emit positionClicked(code);
+        auto* b = new CRoundButton(this, code);
+        b->SetSkin(false, skin.strip(), theme::kPageBackground, QString(), 0);
+        b->setGeometry(pitch * ((code - 1) % 3), pitch * ((code - 1) / 3), side, side);
+        connect(b, &CRoundButton::clicked, this, [this](int clicked) {
+            SelectPosition(clicked);
+            emit positionClicked(clicked);
         });
-        grid->addWidget(b, (code - 1) / 3, (code - 1) % 3);
         buttons_.push_back(b);
     }
     SelectPosition(5);
@@ -85,10 +102,10 @@ void PositionGrid::SelectPosition(int code)
 {
     selected_ = code >= 1 && code <= 9 ? code : 5;
     for (int c = 1; c <= 9; ++c)
-        buttons_[size_t(c - 1)]->setChecked(c == selected_);
+        buttons_[size_t(c - 1)]->SetChecked(c == selected_);
 }
 
-QAbstractButton* PositionGrid::button(int code) const
+CRoundButton* PositionGrid::button(int code) const
 {
     return code >= 1 && code <= 9 ? buttons_[size_t(code - 1)] : nullptr;
 }

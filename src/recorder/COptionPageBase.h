@@ -1,11 +1,12 @@
 #pragma once
 
 #include "recorder/RecorderChoosers.h"
+#include "uicontrols/CMoGroupBox.h"
 
 #include <QWidget>
 
-class QAbstractButton;
-class QGroupBox;
+class CRoundButton;
+struct SkinPicture;
 class QLabel;
 
 namespace recorder {
@@ -25,29 +26,38 @@ public:
 
 protected:
     QString Text(const char* section, const char* key, const char* english) const;
-    QGroupBox* Group(const QString& title);
+    // A skin group frame with the recorder's group-title colours.
+    CMoGroupBox* Group(const QString& title);
     QLabel* Label(const QString& text);
+    // The pages' geometry is worked out in 96-DPI pixels, the client's width
+    // among them, and scaled when the controls are placed.
+    int ClientWidth96() const;
+    static void Place(QWidget* w, int x, int y, int width, int height);
+    static void PlaceGrid(QWidget* grid, int x, int y);
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
     RecorderPageContext context_;
 };
 
-// The nine position buttons of an overlay page; a click reports its code.
+// The nine position buttons of an overlay page, picture buttons of the
+// four-frame position skin 24 pixels square at a pitch of 27; a click reports
+// its code.  The selected code's button shows its checked frame.
 class PositionGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit PositionGrid(QWidget* parent = nullptr);
+    PositionGrid(const SkinPicture& skin, QWidget* parent);
     // Codes outside 1 to 9 are shown as 5.
     void SelectPosition(int code);
     int selected() const { return selected_; }
-    QAbstractButton* button(int code) const;
+    CRoundButton* button(int code) const;
 
 signals:
     void positionClicked(int code);
 
 private:
-    std::vector<QAbstractButton*> buttons_;
+    std::vector<CRoundButton*> buttons_;
     int selected_ = 5;
 };
 

@@ -1,21 +1,22 @@
 #include "recorder/COverlayPages.h"
 
+#include "core/CDpiHelper.h"
 #include "core/OverlayPlacement.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CMoTextPosWnd.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CMoSlider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace recorder {
 
@@ -26,12 +27,17 @@ QByteArray key(const char* prefix, const char* rest)
     return QByteArray(prefix) + rest;
 }
 
-CMoTextPosWnd* makePreview(QWidget* parent)
+// The slider of the overlay pages on the recorder's three slider pictures.
+CMoSlider* makeSlider(CPixaltoCaptureApp* app, QWidget* parent)
 {
-    auto* preview = new CMoTextPosWnd(parent);
-    preview->setMinimumHeight(120);
-    preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    return preview;
+    auto* slider = new CMoSlider(parent);
+    const SkinPicture& head = app->GetSliderHeadImage();
+    // The channel leaves half a head free at each end of the 89-pixel
+    // slider, so the head stays whole at both ends of the range.
+    const int channel = std::max(1, CDpiHelper::ScaleX(89) - head.width);
+    slider->SetSkin(theme::kPageBackground, &app->GetSliderLeftImage(), &app->GetSliderRightImage(), &head,
+                    head.GetSize(), QSize(channel, std::max(1, app->GetSliderLeftImage().height)), true);
+    return slider;
 }
 
 } // namespace
@@ -40,29 +46,17 @@ CTextOverlayPage::CTextOverlayPage(RecorderPageContext context, QWidget* parent,
                                    const char* groupKey, const char* groupText)
     : COptionPageBase(context, parent)
 {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(5, 5, 5, 5);
-    QGroupBox* outer = Group(Text(section, key(prefix, groupKey).constData(), groupText));
-    auto* outerBox = new QVBoxLayout(outer);
-    auto* row = new QHBoxLayout;
-    QGroupBox* position = Group(Text(section, key(prefix, "POSITION_GROUP").constData(), "Position"));
-    positions_ = new PositionGrid(position);
-    (new QVBoxLayout(position))->addWidget(positions_);
-    row->addWidget(position);
-    QGroupBox* textGroup = Group(Text(section, key(prefix, "TEXT_GROUP").constData(), "Text"));
-    auto* textBox = new QVBoxLayout(textGroup);
-    fontButton_ = new QPushButton(Text(section, key(prefix, "TEXT_FONT").constData(), "Font"), textGroup);
-    backButton_ = new QPushButton(Text(section, key(prefix, "TEXT_BACKGROUND").constData(), "Background Color"), textGroup);
+    outer_ = Group(Text(section, key(prefix, groupKey).constData(), groupText));
+    positionGroup_ = Group(Text(section, key(prefix, "POSITION_GROUP").constData(), "Position"));
+    textGroup_ = Group(Text(section, key(prefix, "TEXT_GROUP").constData(), "Text"));
+    positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
+    fontButton_ = new QPushButton(Text(section, key(prefix, "TEXT_FONT").constData(), "Font"), this);
+    backButton_ = new QPushButton(Text(section, key(prefix, "TEXT_BACKGROUND").constData(), "Background Color"), this);
     transparent_ = new QCheckBox(Text(section, key(prefix, "TEXT_TRANSPARENT").constData(), "Transparent background"),
-                                 textGroup);
-    textBox->addWidget(fontButton_);
-    textBox->addWidget(backButton_);
-    textBox->addWidget(transparent_);
-    row->addWidget(textGroup);
-    outerBox->addLayout(row);
-    preview_ = makePreview(outer);
-    outerBox->addWidget(preview_);
-    layout_->addWidget(outer);
+                                 this);
+    preview_ = new CMoTextPosWnd(this);
+    for (QWidget* group : {textGroup_, positionGroup_, outer_})
+        group->lower();
 
     connect(positions_, &PositionGrid::positionClicked, this, [this](int code) {
         storePosition(code);
@@ -85,6 +79,21 @@ CTextOverlayPage::CTextOverlayPage(RecorderPageContext context, QWidget* parent,
     connect(transparent_, &QCheckBox::toggled, preview_, &CMoTextPosWnd::SetTransparent);
 }
 
+void CTextOverlayPage::placeControls(const TextPageGeometry& g)
+{
+    const int cl = 0, cr = ClientWidth96();
+    const int L = cl + 5, T = 5;
+    Place(outer_, L, T, cr - 5 - L, 371);
+    Place(positionGroup_, L + 16, T + g.groupsTop, 120, g.groupsHeight);
+    PlaceGrid(positions_, L + 36, T + g.gridTop);
+    Place(textGroup_, L + 148, T + g.groupsTop, cr - 21 - (L + 148), g.groupsHeight);
+    const int buttonWidth = cr - 31 - (L + 158);
+    Place(fontButton_, L + 158, T + g.fontTop, buttonWidth, g.fontHeight);
+    Place(backButton_, L + 158, T + g.backTop, buttonWidth, 24);
+    Place(transparent_, L + 158, T + g.transparentTop, buttonWidth, 20);
+    Place(preview_, cl + 21, T + g.previewTop, cr - cl - 42, g.previewHeight);
+}
+
 void CTextOverlayPage::showValues(int position, const FontRecord& font, unsigned colour, unsigned back, bool transparent)
 {
     font_ = font;
@@ -103,12 +112,17 @@ CSystemTimeStampDlg::CSystemTimeStampDlg(RecorderPageContext context, QWidget* p
     : CTextOverlayPage(context, parent, "SystemTimeStampOptionDlg", "IDS_STATIC_SYSTEM_TIMESTAMP_OPTION_",
                        "SYSTEM_TIMESTAMP_GROUP", "System Time Stamp")
 {
-    layout_->addStretch();
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
     COptionsGroupLock<CAnnotationOptions> a(holder);
     showValues(a->GetTimeStampPosition(), a->GetTimeStampFont(), unsigned(a->GetTimeStampFontColor()),
                unsigned(a->GetTimeStampBkColor()), a->GetTimeStampBkTransparent() != 0);
     preview()->SetText(FormatTimeStampText(QDateTime::currentDateTime()));
+}
+
+void CSystemTimeStampDlg::resizeEvent(QResizeEvent* event)
+{
+    CTextOverlayPage::resizeEvent(event);
+    placeControls({23, 115, 49, 49, 24, 76, 103, 155, 205});
 }
 
 void CSystemTimeStampDlg::storePosition(int code)
@@ -132,11 +146,8 @@ CCaptionDlg::CCaptionDlg(RecorderPageContext context, QWidget* parent)
 {
     text_ = new QComboBox(this);
     text_->setEditable(true);
-    layout_->insertWidget(0, text_);
     prompt_ = new QCheckBox(Text("CaptionOptionDlg", "IDS_STATIC_CAPTION_OPTION_TEXT_PROMPT", "Prompt before recording"),
                             this);
-    layout_->addWidget(prompt_);
-    layout_->addStretch();
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
     {
         COptionsGroupLock<CAnnotationOptions> a(holder);
@@ -149,6 +160,15 @@ CCaptionDlg::CCaptionDlg(RecorderPageContext context, QWidget* parent)
     text_->setCurrentIndex(0);
     preview()->SetText(text_->currentText());
     connect(text_, &QComboBox::currentTextChanged, preview(), &CMoTextPosWnd::SetText);
+}
+
+void CCaptionDlg::resizeEvent(QResizeEvent* event)
+{
+    CTextOverlayPage::resizeEvent(event);
+    placeControls({69, 110, 95, 93, 22, 118, 145, 196, 130});
+    const int L = 5, T = 5, R = ClientWidth96() - 5;
+    Place(text_, L + 16, T + 33, R - L - 32, 22);
+    Place(prompt_, 21, T + 338, 158, 15);
 }
 
 void CCaptionDlg::storePosition(int code)
@@ -175,35 +195,22 @@ bool CCaptionDlg::ApplyToOptions()
 CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COptionPageBase(context, parent)
 {
     const char* s = "WatermarkOptionDlg";
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(5, 5, 5, 5);
-    QGroupBox* outer = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_WATERMARK_GROUP", "Watermark"));
-    auto* grid = new QGridLayout(outer);
-    grid->addWidget(new QLabel(Text(s, "IDS_STATIC_WATERMARK_OPTION_WATERMARK", "Watermark:"), outer), 0, 0);
-    path_ = new QLineEdit(outer);
-    browse_ = new QPushButton(QStringLiteral("..."), outer);
-    grid->addWidget(path_, 0, 1);
-    grid->addWidget(browse_, 0, 2);
-    QGroupBox* position = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_POSITION_GROUP", "Position"));
-    positions_ = new PositionGrid(position);
-    auto* positionBox = new QVBoxLayout(position);
-    positionBox->addWidget(positions_);
-    positionPreview_ = makePreview(position);
-    positionBox->addWidget(positionPreview_);
-    grid->addWidget(position, 1, 0, 1, 2);
-    QGroupBox* opacityGroup = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_OPACITY_GROUP", "Opacity"));
-    auto* opacityBox = new QVBoxLayout(opacityGroup);
-    opacity_ = new QSlider(Qt::Horizontal, opacityGroup);
+    outer_ = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_WATERMARK_GROUP", "Watermark"));
+    positionGroup_ = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_POSITION_GROUP", "Position"));
+    opacityGroup_ = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_OPACITY_GROUP", "Opacity"));
+    label_ = Label(Text(s, "IDS_STATIC_WATERMARK_OPTION_WATERMARK", "Watermark:"));
+    path_ = new QLineEdit(this);
+    browse_ = new QPushButton(QStringLiteral("..."), this);
+    positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
+    positionPreview_ = new CMoTextPosWnd(this);
+    opacity_ = makeSlider(context_.app, this);
     opacity_->setRange(0, 100);
-    opacityText_ = new QLabel(opacityGroup);
-    opacityPreview_ = makePreview(opacityGroup);
+    opacityText_ = Label(QString());
+    opacityPreview_ = new CMoTextPosWnd(this);
     opacityPreview_->SetImageMode(true);
-    opacityBox->addWidget(opacity_);
-    opacityBox->addWidget(opacityText_);
-    opacityBox->addWidget(opacityPreview_);
-    grid->addWidget(opacityGroup, 1, 2);
-    page->addWidget(outer);
-    page->addStretch();
+    // The frames sit behind the controls they enclose.
+    for (QWidget* group : {opacityGroup_, positionGroup_, outer_})
+        group->lower();
 
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
     int opacity = 100;
@@ -228,7 +235,7 @@ CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COp
         COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->SetWatermarkPosition(code);
         positionPreview_->SetPosition(code);
     });
-    connect(opacity_, &QSlider::valueChanged, this, [this](int value) {
+    connect(opacity_, &QAbstractSlider::valueChanged, this, [this](int value) {
         opacityText_->setText(QStringLiteral("%1%").arg(value));
         opacityPreview_->SetOpacity(value);
     });
@@ -247,6 +254,23 @@ void CWatermarkDlg::setPicture(const QString& path)
     opacityPreview_->SetImageFile(path);
 }
 
+void CWatermarkDlg::resizeEvent(QResizeEvent* event)
+{
+    COptionPageBase::resizeEvent(event);
+    const int L = 5, T = 5, R = ClientWidth96() - 5;
+    Place(outer_, L, T, R - L, 324);
+    Place(label_, L + 20, T + 29, 94, 22);
+    Place(path_, L + 115, T + 29, 193, 22);
+    Place(browse_, L + 313, T + 29, 20, 22);
+    Place(positionGroup_, L + 20, T + 66, R - 20 - (L + 20), 113);
+    PlaceGrid(positions_, L + 39, T + 88);
+    Place(positionPreview_, L + 187, T + 78, 132, 95);
+    Place(opacityGroup_, L + 20, T + 194, R - 20 - (L + 20), 111);
+    Place(opacity_, L + 34, T + 246, 89, 14);
+    Place(opacityText_, L + 131, T + 246, 32, 14);
+    Place(opacityPreview_, L + 189, T + 206, 132, 93);
+}
+
 bool CWatermarkDlg::ApplyToOptions()
 {
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
@@ -259,28 +283,16 @@ bool CWatermarkDlg::ApplyToOptions()
 CWebcamDlg::CWebcamDlg(RecorderPageContext context, QWidget* parent) : COptionPageBase(context, parent)
 {
     const char* s = "WebcamOptionDlg";
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(5, 5, 5, 5);
-    QGroupBox* outer = Group(Text(s, "IDS_STATIC_WEBCAM_OPTION_WEBCAM_GROUP", "Webcam"));
-    auto* outerBox = new QVBoxLayout(outer);
-    auto* row = new QHBoxLayout;
-    QGroupBox* position = Group(Text(s, "IDS_STATIC_WEBCAM_OPTION_POSITION_GROUP", "Position"));
-    positions_ = new PositionGrid(position);
-    (new QVBoxLayout(position))->addWidget(positions_);
-    row->addWidget(position);
-    QGroupBox* sizeGroup = Group(Text(s, "IDS_STATIC_WEBCAM_OPTION_SIZE_GROUP", "Size"));
-    auto* sizeBox = new QHBoxLayout(sizeGroup);
-    size_ = new QSlider(Qt::Horizontal, sizeGroup);
+    outer_ = Group(Text(s, "IDS_STATIC_WEBCAM_OPTION_WEBCAM_GROUP", "Webcam"));
+    positionGroup_ = Group(Text(s, "IDS_STATIC_WEBCAM_OPTION_POSITION_GROUP", "Position"));
+    sizeGroup_ = Group(Text(s, "IDS_STATIC_WEBCAM_OPTION_SIZE_GROUP", "Size"));
+    positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
+    size_ = makeSlider(context_.app, this);
     size_->setRange(0, 40);
-    sizeText_ = new QLabel(sizeGroup);
-    sizeBox->addWidget(size_);
-    sizeBox->addWidget(sizeText_);
-    row->addWidget(sizeGroup);
-    outerBox->addLayout(row);
-    preview_ = makePreview(outer);
-    outerBox->addWidget(preview_);
-    page->addWidget(outer);
-    page->addStretch();
+    sizeText_ = Label(QString());
+    preview_ = new CMoTextPosWnd(this);
+    for (QWidget* group : {sizeGroup_, positionGroup_, outer_})
+        group->lower();
 
     OptionsHolderRef holder = context_.app->GetOptions()->GetWebCamOptions();
     int size = 10;
@@ -303,10 +315,24 @@ CWebcamDlg::CWebcamDlg(RecorderPageContext context, QWidget* parent) : COptionPa
         COptionsGroupLock<CWebCamOptions>(context_.app->GetOptions()->GetWebCamOptions())->SetWebCamPosition(code);
         preview_->SetPosition(code);
     });
-    connect(size_, &QSlider::valueChanged, this, [this](int value) {
+    connect(size_, &QAbstractSlider::valueChanged, this, [this](int value) {
         sizeText_->setText(QStringLiteral("%1%").arg(value + 10));
         preview_->SetPictureSizePercent(value + 10);
     });
+}
+
+void CWebcamDlg::resizeEvent(QResizeEvent* event)
+{
+    COptionPageBase::resizeEvent(event);
+    const int cl = 0, cr = ClientWidth96();
+    const int L = cl + 5, T = 5, R = cr - 5;
+    Place(outer_, L, T, R - L, 370);
+    Place(positionGroup_, L + 16, T + 22, 158, 114);
+    PlaceGrid(positions_, L + 59, T + 48);
+    Place(sizeGroup_, L + 186, T + 22, cr - 21 - (L + 186), 114);
+    Place(size_, L + 205, T + 73, 89, 14);
+    Place(sizeText_, L + 298, T + 73, 26, 14);
+    Place(preview_, cl + 21, T + 151, cr - cl - 42, 203);
 }
 
 bool CWebcamDlg::ApplyToOptions()

@@ -9,10 +9,18 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSlider;
-class QVBoxLayout;
+class CMoGroupBox;
+class CMoSlider;
 
 namespace recorder {
+
+// Where the two text pages differ, in 96-DPI pixels below the page's top
+// margin.
+struct TextPageGeometry {
+    int groupsTop, groupsHeight, gridTop;
+    int fontTop, fontHeight, backTop, transparentTop;
+    int previewTop, previewHeight;
+};
 
 // The part the time stamp and caption pages share: a text overlay's
 // position, font and colours with a live preview.
@@ -30,13 +38,16 @@ protected:
                      const char* groupKey, const char* groupText);
     void showValues(int position, const FontRecord& font, unsigned colour, unsigned back, bool transparent);
     virtual void storePosition(int code) = 0;
+    void placeControls(const TextPageGeometry& geometry);
 
-    QVBoxLayout* layout_ = nullptr;
     FontRecord font_;
     unsigned colour_ = 0xFFFFFF;
     unsigned back_ = 0;
 
 private:
+    CMoGroupBox* outer_;
+    CMoGroupBox* positionGroup_;
+    CMoGroupBox* textGroup_;
     PositionGrid* positions_;
     QPushButton* fontButton_;
     QPushButton* backButton_;
@@ -52,6 +63,7 @@ public:
     bool ApplyToOptions() override;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void storePosition(int code) override;
 };
 
@@ -66,6 +78,7 @@ public:
     QCheckBox* promptBox() const { return prompt_; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void storePosition(int code) override;
 
 private:
@@ -84,18 +97,25 @@ public:
     QLineEdit* path() const { return path_; }
     QPushButton* browseButton() const { return browse_; }
     PositionGrid* positions() const { return positions_; }
-    QSlider* opacity() const { return opacity_; }
+    CMoSlider* opacity() const { return opacity_; }
     QLabel* opacityText() const { return opacityText_; }
     CMoTextPosWnd* positionPreview() const { return positionPreview_; }
     CMoTextPosWnd* opacityPreview() const { return opacityPreview_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setPicture(const QString& path);
 
+    CMoGroupBox* outer_;
+    CMoGroupBox* positionGroup_;
+    CMoGroupBox* opacityGroup_;
+    QLabel* label_;
     QLineEdit* path_;
     QPushButton* browse_;
     PositionGrid* positions_;
-    QSlider* opacity_;
+    CMoSlider* opacity_;
     QLabel* opacityText_;
     CMoTextPosWnd* positionPreview_;
     CMoTextPosWnd* opacityPreview_;
@@ -109,13 +129,19 @@ public:
     bool ApplyToOptions() override;
 
     PositionGrid* positions() const { return positions_; }
-    QSlider* size() const { return size_; }
+    CMoSlider* size() const { return size_; }
     QLabel* sizeText() const { return sizeText_; }
     CMoTextPosWnd* preview() const { return preview_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    CMoGroupBox* outer_;
+    CMoGroupBox* positionGroup_;
+    CMoGroupBox* sizeGroup_;
     PositionGrid* positions_;
-    QSlider* size_;
+    CMoSlider* size_;
     QLabel* sizeText_;
     CMoTextPosWnd* preview_;
 };

@@ -60,6 +60,8 @@ CPixaltoCaptureApp::CPixaltoCaptureApp(CaptureAppSetup setup)
         if (!hotkeys_->available())
             hotkeys_.reset();
     }
+    // The option pages and dialogs draw on these from their first paint.
+    LoadSkinPictures();
 }
 
 CPixaltoCaptureApp::~CPixaltoCaptureApp()

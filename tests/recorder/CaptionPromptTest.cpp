@@ -3,6 +3,7 @@
 
 #include "recorder/CCaptionPromptDlg.h"
 #include "recorder/CMoTextPosWnd.h"
+#include "uicontrols/CRoundButton.h"
 #include "recorder/COptionPageBase.h"
 #include "recorder/CPixaltoCaptureApp.h"
 
@@ -92,7 +93,7 @@ TEST_F(CaptionPrompt, CaptionOptionsStoreAtOkAndCancelTakesThePositionBack)
         options.show();
         EXPECT_EQ(options.windowTitle(), QStringLiteral("Caption Options"));
         EXPECT_EQ(options.positions()->selected(), 5);
-        options.positions()->button(9)->click();
+        ClickWidget(options.positions()->button(9));
         EXPECT_EQ(options.preview()->position(), 9);
         options.fontButton()->click();
         options.transparent()->setChecked(true);
@@ -105,7 +106,7 @@ TEST_F(CaptionPrompt, CaptionOptionsStoreAtOkAndCancelTakesThePositionBack)
     }
     CCaptionPromptOptionDlg options({app.get(), &choosers});
     options.show();
-    options.positions()->button(7)->click();
+    ClickWidget(options.positions()->button(7));
     options.fontButton()->click();
     options.backButton()->click();
     options.transparent()->setChecked(true);

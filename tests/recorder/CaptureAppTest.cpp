@@ -5,6 +5,7 @@
 #include "recorder/RecorderTexts.h"
 #include "platform/IniProfile.h"
 #include "platform/X11Hotkeys.h"
+#include "uicontrols/artwork/RecorderSkinPictureTable.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,40 @@ TEST_F(CaptureApp, FoldersSkinAndLanguageFile)
     EXPECT_EQ(app.GetTwoStateButtonSkin().frameCount, 2);
     EXPECT_TRUE(app.GetMessageBoxIcon().bitmap.isNull());
     EXPECT_EQ(app.GetSmallUiFont().pixelSize(), CDpiHelper::ScaleYStep(14));
+}
+
+// The painted theme beside the test program: every picture the recorder
+// reads is there in every DPI class, and the app loads them when made.
+TEST_F(CaptureApp, TheBuiltThemeHoldsEveryRecorderPicture)
+{
+    struct Picture {
+        const char* file;
+        int frames;
+    };
+    const std::vector<Picture> pictures = {
+#define RECORDER_PICTURE(name, file, frames, horizontal) {file, frames},
+        VELMORA_RECORDER_SKIN_PICTURES(RECORDER_PICTURE)
+#undef RECORDER_PICTURE
+        {"Dialog_Close.png", 2}, {"ComboBox_Arrow.png", 3}, {"Watermark_Position.png", 4},
+        {"Msg_Error.png", 1}, {"Msg_Warning.png", 1}, {"Watermark_Opacity_Demo.png", 1},
+    };
+    const QString theme = QCoreApplication::applicationDirPath() + QStringLiteral("/theme/Dark/");
+    for (int dpiClass : {100, 125, 150, 200})
+        for (const Picture& p : pictures) {
+            const QImage image(theme + QString::number(dpiClass) + QLatin1Char('/') + QLatin1String(p.file));
+            ASSERT_FALSE(image.isNull()) << dpiClass << " " << p.file;
+            EXPECT_EQ(image.width() % p.frames, 0) << dpiClass << " " << p.file;
+        }
+
+    CaptureAppSetup s = setup();
+    s.programFolder = QCoreApplication::applicationDirPath();
+    s.services.skinFolder.clear();
+    CPixaltoCaptureApp app(s);
+    for (const SkinPicture* loaded : {&app.GetTwoStateButtonSkin(), &app.GetThreeStateButtonSkin(),
+                                      &app.GetFourStateButtonSkin(), &app.GetMessageBoxIcon(), &app.GetMessageBoxImage(),
+                                      &app.GetSliderLeftImage(), &app.GetSliderRightImage(), &app.GetSliderHeadImage()})
+        EXPECT_FALSE(loaded->bitmap.isNull());
+    EXPECT_EQ(app.GetFourStateButtonSkin().frameCount, 4);
 }
 
 TEST_F(CaptureApp, ExitSavesTheMadeGroups)

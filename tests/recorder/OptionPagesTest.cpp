@@ -9,6 +9,9 @@
 #include "recorder/COverlayPages.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "uicontrols/CMoButton.h"
+#include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CMoSlider.h"
+#include "uicontrols/CRoundButton.h"
 #include "uicontrols/CTreeViewerExplorer.h"
 
 #include <QCheckBox>
@@ -17,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -139,8 +143,8 @@ TEST_F(OptionPages, CancelPutsEveryGroupBack)
         dialog.show();
         // Position buttons write at once; a refused hotkey test leaves
         // every page's values applied.
-        static_cast<CWebcamDlg*>(dialog.page(COptionDlg::Webcam))->positions()->button(9)->click();
-        static_cast<CSystemTimeStampDlg*>(dialog.page(COptionDlg::TimeStamp))->positions()->button(1)->click();
+        ClickWidget(static_cast<CWebcamDlg*>(dialog.page(COptionDlg::Webcam))->positions()->button(9));
+        ClickWidget(static_cast<CSystemTimeStampDlg*>(dialog.page(COptionDlg::TimeStamp))->positions()->button(1));
         auto* hotkeys = static_cast<CHotkeyDlg*>(dialog.page(COptionDlg::Hotkey));
         hotkeys->keyCombo(CHotkeyDlg::Save)->setCurrentIndex(0);
         static_cast<CInputDlg*>(dialog.page(COptionDlg::Input))->frameRates()->setCurrentIndex(5);
@@ -322,3 +326,273 @@ TEST_F(OptionPages, GeneralPageClashAndNoHardware)
 }
 
 } // namespace
+
+namespace {
+
+// Position button frames: normal, hover, disabled, checked.
+const QColor kPositionFrames[4] = {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(230, 230, 0)};
+const QColor kSliderLeft(0, 160, 160), kSliderRight(90, 90, 90), kSliderHead(250, 250, 250);
+
+void writePicture(const QString& path, QSize size, const std::vector<QColor>& bands)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter p(&image);
+    const int band = size.width() / int(bands.size());
+    for (size_t i = 0; i < bands.size(); ++i)
+        p.fillRect(int(i) * band, 0, band, size.height(), bands[i]);
+    p.end();
+    ASSERT_TRUE(image.save(path));
+}
+
+CMoGroupBox* groupTitled(QWidget* page, const QString& title)
+{
+    for (CMoGroupBox* g : page->findChildren<CMoGroupBox*>())
+        if (g->titleText() == title)
+            return g;
+    return nullptr;
+}
+
+QRect inPage(QWidget* page, QWidget* w)
+{
+    return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
+}
+
+struct Placed {
+    QWidget* widget;
+    QRect expected;
+};
+
+} // namespace
+
+class SkinnedPages : public OptionPages {
+protected:
+    SkinnedPages()
+    {
+        const QString skin = home.file(QStringLiteral("skin/"));
+        writePicture(skin + QStringLiteral("Watermark_Position.png"), {96, 24},
+                     {kPositionFrames[0], kPositionFrames[1], kPositionFrames[2], kPositionFrames[3]});
+        writePicture(skin + QStringLiteral("Screen Capture/Screen_Capture_Watermark_Slider_Left.png"), {89, 6}, {kSliderLeft});
+        writePicture(skin + QStringLiteral("Screen Capture/Screen_Capture_Watermark_Slider_Right.png"), {89, 6}, {kSliderRight});
+        writePicture(skin + QStringLiteral("Screen Capture/Screen_Capture_Watermark_Slider_Head.png"), {8, 14}, {kSliderHead});
+        makeApp();
+    }
+
+    // The selected code's button shows the checked frame, the rest the normal one.
+    void expectSelectedFrame(QWidget* page, PositionGrid* grid, int selected)
+    {
+        const QImage shot = page->grab().toImage();
+        for (int code = 1; code <= 9; ++code) {
+            const QPoint centre = inPage(page, grid->button(code)).center();
+            EXPECT_EQ(shot.pixelColor(centre), kPositionFrames[code == selected ? 3 : 0]) << "code " << code;
+        }
+    }
+};
+
+TEST_F(SkinnedPages, WatermarkPageSitsAtItsPixelGeometry)
+{
+    CWatermarkDlg page(context(), nullptr);
+    page.resize(390, 340);
+    page.show();
+    QCoreApplication::processEvents();
+    const int L = 5, T = 5, R = 385;
+    std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Watermark")), {L, T, R - L, 324}},
+        {page.path(), {L + 115, T + 29, 193, 22}},
+        {page.browseButton(), {L + 313, T + 29, 20, 22}},
+        {groupTitled(&page, QStringLiteral("Position")), {L + 20, T + 66, R - 20 - (L + 20), 113}},
+        {page.positionPreview(), {L + 187, T + 78, 132, 95}},
+        {groupTitled(&page, QStringLiteral("Opacity")), {L + 20, T + 194, R - 20 - (L + 20), 111}},
+        {page.opacity(), {L + 34, T + 246, 89, 14}},
+        {page.opacityText(), {L + 131, T + 246, 32, 14}},
+        {page.opacityPreview(), {L + 189, T + 206, 132, 93}},
+    };
+    for (int code = 1; code <= 9; ++code)
+        table.push_back({page.positions()->button(code),
+                         {L + 39 + 27 * ((code - 1) % 3), T + 88 + 27 * ((code - 1) / 3), 24, 24}});
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+
+    expectSelectedFrame(&page, page.positions(), 5);
+    ClickWidget(page.positions()->button(9));
+    expectSelectedFrame(&page, page.positions(), 9);
+    EXPECT_EQ(COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->GetWatermarkPosition(), 9);
+
+    const QImage shot = page.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), ColourOf(0x2B251E));
+    // The slider draws its skin pictures, not a toolkit groove.
+    const QRect slider = inPage(&page, page.opacity());
+    bool skinned = false;
+    for (int x = slider.left(); x <= slider.right(); ++x)
+        for (const QColor& c : {kSliderLeft, kSliderRight})
+            skinned = skinned || shot.pixelColor(x, slider.center().y()) == c;
+    EXPECT_TRUE(skinned);
+    // At 100 the whole head sits at the slider's right end, inside it.
+    EXPECT_EQ(shot.pixelColor(slider.right() - 1, slider.center().y()), kSliderHead);
+    EXPECT_EQ(shot.pixelColor(slider.right() - 7, slider.center().y()), kSliderHead);
+    SaveArtifact(shot, QStringLiteral("watermark-skin"));
+}
+
+TEST_F(SkinnedPages, WebcamPageSitsAtItsPixelGeometry)
+{
+    CWebcamDlg page(context(), nullptr);
+    page.resize(400, 380);
+    page.show();
+    QCoreApplication::processEvents();
+    const int cl = 0, cr = 400, L = 5, T = 5, R = 395;
+    std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Webcam")), {L, T, R - L, 370}},
+        {groupTitled(&page, QStringLiteral("Position")), {L + 16, T + 22, 158, 114}},
+        {groupTitled(&page, QStringLiteral("Size")), {L + 186, T + 22, cr - 21 - (L + 186), 114}},
+        {page.size(), {L + 205, T + 73, 89, 14}},
+        {page.sizeText(), {L + 298, T + 73, 26, 14}},
+        {page.preview(), {cl + 21, T + 151, cr - cl - 42, 203}},
+    };
+    for (int code = 1; code <= 9; ++code)
+        table.push_back({page.positions()->button(code),
+                         {L + 59 + 27 * ((code - 1) % 3), T + 48 + 27 * ((code - 1) / 3), 24, 24}});
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    expectSelectedFrame(&page, page.positions(), 4);
+    ClickWidget(page.positions()->button(3));
+    expectSelectedFrame(&page, page.positions(), 3);
+    SaveArtifact(page.grab().toImage(), QStringLiteral("webcam-skin"));
+}
+
+TEST_F(SkinnedPages, TextPagesSitAtTheirPixelGeometry)
+{
+    const int cl = 0, cr = 400, L = 5, T = 5, R = 395;
+    CSystemTimeStampDlg stamp(context(), nullptr);
+    CCaptionDlg caption(context(), nullptr);
+    for (QWidget* page : {static_cast<QWidget*>(&stamp), static_cast<QWidget*>(&caption)}) {
+        page->resize(cr, 380);
+        page->show();
+    }
+    QCoreApplication::processEvents();
+    const int stampButtons = cr - 31 - (L + 158);
+    std::vector<Placed> table = {
+        {groupTitled(&stamp, QStringLiteral("System Time Stamp")), {L, T, cr - 5 - L, 371}},
+        {groupTitled(&stamp, QStringLiteral("Position")), {L + 16, T + 23, 120, 115}},
+        {groupTitled(&stamp, QStringLiteral("Text")), {L + 148, T + 23, cr - 21 - (L + 148), 115}},
+        {stamp.fontButton(), {L + 158, T + 49, stampButtons, 24}},
+        {stamp.backButton(), {L + 158, T + 76, stampButtons, 24}},
+        {stamp.transparent(), {L + 158, T + 103, stampButtons, 20}},
+        {stamp.preview(), {cl + 21, T + 155, cr - cl - 42, 205}},
+        {stamp.positions()->button(1), {L + 36, T + 49, 24, 24}},
+        {stamp.positions()->button(6), {L + 36 + 54, T + 49 + 27, 24, 24}},
+        {groupTitled(&caption, QStringLiteral("Caption")), {L, T, R - L, 371}},
+        {caption.captionText(), {L + 16, T + 33, R - L - 32, 22}},
+        {groupTitled(&caption, QStringLiteral("Position")), {L + 16, T + 69, 120, 110}},
+        {groupTitled(&caption, QStringLiteral("Text")), {L + 148, T + 69, cr - 21 - (L + 148), 110}},
+        {caption.fontButton(), {L + 158, T + 93, stampButtons, 22}},
+        {caption.backButton(), {L + 158, T + 118, stampButtons, 24}},
+        {caption.transparent(), {L + 158, T + 145, stampButtons, 20}},
+        {caption.preview(), {cl + 21, T + 196, cr - cl - 42, 130}},
+        {caption.promptBox(), {cl + 21, T + 338, 158, 15}},
+        {caption.positions()->button(8), {L + 36 + 27, T + 95 + 54, 24, 24}},
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        QWidget* page = table[i].widget->window();
+        EXPECT_EQ(inPage(page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    expectSelectedFrame(&stamp, stamp.positions(), 5);
+    SaveArtifact(stamp.grab().toImage(), QStringLiteral("timestamp-skin"));
+    SaveArtifact(caption.grab().toImage(), QStringLiteral("caption-skin"));
+}
+
+TEST_F(SkinnedPages, PageGeometryScalesWithTheScreen)
+{
+    CDpiHelper::SetDpiForTesting(144, 144);
+    CWatermarkDlg page(context(), nullptr);
+    // 390 pixels at 96 DPI; scaled values are cut, not rounded.
+    page.resize(585, 510);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inPage(&page, page.path()), QRect(180, 51, 289, 33));
+    EXPECT_EQ(inPage(&page, groupTitled(&page, QStringLiteral("Opacity"))), QRect(37, 298, 510, 166));
+    EXPECT_EQ(inPage(&page, page.positions()->button(5)), QRect(106, 179, 36, 36));
+}
+
+TEST_F(SkinnedPages, InputPageSitsAtItsPixelGeometryWithTheAudioHidden)
+{
+    CInputDlg page(context(), nullptr);
+    page.resize(400, 380);
+    page.show();
+    QCoreApplication::processEvents();
+    const int L = 5, T = 5, R = 395;
+    const std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Video")), {L, T, R - L, 97}},
+        {page.frameRates(), {L + 16, T + 65, R - 16 - (L + 16), 22}},
+        {page.audioGroup(), {L, T + 117, R - L, 95}},
+        {page.formats(), {L + 86, T + 144, R - 16 - (L + 86), 22}},
+        {page.properties(), {L + 86, T + 177, R - 16 - (L + 86), 22}},
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    EXPECT_TRUE(page.frameRates()->isVisible());
+    for (QWidget* hidden : {static_cast<QWidget*>(page.audioGroup()), static_cast<QWidget*>(page.formats()),
+                            static_cast<QWidget*>(page.properties())})
+        EXPECT_FALSE(hidden->isVisible());
+    SaveArtifact(page.grab().toImage(), QStringLiteral("input-skin"));
+}
+
+TEST_F(SkinnedPages, HotkeyPageSitsAtItsPixelGeometry)
+{
+    CHotkeyDlg page(context(), nullptr);
+    page.resize(400, 340);
+    page.show();
+    QCoreApplication::processEvents();
+    const int L = 5, T = 5, R = 395;
+    const std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Start/Resume/Pause")), {L, T, R - L, 156}},
+        {page.modifier(CHotkeyDlg::Start, 0), {L + 27, T + 53, 60, 22}},
+        {page.modifier(CHotkeyDlg::Start, 1), {L + 87, T + 53, 51, 22}},
+        {page.modifier(CHotkeyDlg::Start, 2), {L + 138, T + 53, 60, 22}},
+        {page.keyCombo(CHotkeyDlg::Start), {L + 198, T + 53, R - 25 - (L + 198), 22}},
+        {groupTitled(&page, QStringLiteral("Save")), {L, T + 178, R - L, 133}},
+        {page.modifier(CHotkeyDlg::Save, 0), {L + 25, T + 231, 60, 22}},
+        {page.modifier(CHotkeyDlg::Save, 2), {L + 136, T + 231, 60, 22}},
+        {page.keyCombo(CHotkeyDlg::Save), {L + 196, T + 231, R - 25 - (L + 196), 22}},
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    SaveArtifact(page.grab().toImage(), QStringLiteral("hotkey-skin"));
+}
+
+TEST_F(SkinnedPages, GeneralPageSitsAtItsPixelGeometry)
+{
+    CGeneralSettingDlg page(context(), nullptr);
+    page.resize(400, 390);
+    page.show();
+    QCoreApplication::processEvents();
+    const int L = 5, T = 5, R = 395, W = R - L;
+    const std::vector<Placed> table = {
+        {groupTitled(&page, QStringLiteral("Record")), {L, T, W, 61}},
+        {page.screensaver(), {L + 20, T + 30, W - 25, 15}},
+        {groupTitled(&page, QStringLiteral("Saving")), {L, T + 77, W, 106}},
+        {page.outputFolder(), {L + 20, T + 127, 286, 22}},
+        {page.outputBrowse(), {L + 311, T + 127, 20, 22}},
+        {page.prompt(), {L + 20, T + 159, R - 5 - (L + 20), 13}},
+        {groupTitled(&page, QStringLiteral("Temporary Storage Folder")), {L, T + 199, W, 70}},
+        {page.tempFolder(), {L + 20, T + 228, 286, 22}},
+        {page.tempBrowse(), {L + 311, T + 228, 20, 22}},
+        // Down to 17 above the client's bottom.
+        {groupTitled(&page, QStringLiteral("Hardware Acceleration")), {L, T + 285, W, 390 - 17 - (T + 285)}},
+        {page.useGpu(), {L + 20, T + 305, 220, 15}},
+        {page.gpuList(), {L + 20, T + 330, R - 20 - (L + 20), 22}},
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_NE(table[i].widget, nullptr) << "row " << i;
+        EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
+    }
+    SaveArtifact(page.grab().toImage(), QStringLiteral("general-skin"));
+}

@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "uicontrols/SkinPictureTable.h"
+#include "uicontrols/artwork/RecorderSkinPictureTable.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -1462,6 +1463,10 @@ struct Entry {
 const Entry kEntries[] = {
 #define VELMORA_ART_ENTRY(name, file, frames, horizontal) {file, frames, horizontal},
     VELMORA_SKIN_PICTURES(VELMORA_ART_ENTRY)
+};
+
+const Entry kRecorderEntries[] = {
+    VELMORA_RECORDER_SKIN_PICTURES(VELMORA_ART_ENTRY)
 #undef VELMORA_ART_ENTRY
 };
 
@@ -1505,11 +1510,8 @@ int main(int argc, char** argv)
         const QSize wm(int(std::lround(160 * c.scale)), int(std::lround(48 * c.scale)));
         failures += !save(watermarkPicture(wm), folder + "Watermark_Opacity_Demo.png");
         // The screen recorder's own pictures, beside the shared ones.
-        for (const char* recorderFile : {"Screen Capture/Screen_Capture_Camera_View.png",
-                                         "Screen Capture/Screen_Capture_Watermark_Slider_Left.png",
-                                         "Screen Capture/Screen_Capture_Watermark_Slider_Right.png",
-                                         "Screen Capture/Screen_Capture_Watermark_Slider_Head.png"})
-            failures += !save(stripPicture(QString::fromLatin1(recorderFile), 1, true, c.scale), folder + recorderFile);
+        for (const Entry& e : kRecorderEntries)
+            failures += !save(stripPicture(QString::fromLatin1(e.file), e.frames, e.horizontal, c.scale), folder + e.file);
         failures += !save(splashPicture(c.splash, c.scale), folder + "Splash.png");
     }
     if (only.isEmpty()) {
