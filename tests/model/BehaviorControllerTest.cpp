@@ -1,6 +1,7 @@
 // The behaviour controller's drop preview and the merging of added groups.
 #include "ModelFixtures.h"
 
+#include "model/BehaviorLiveEdits.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/elements/CTImage.h"
@@ -133,4 +134,56 @@ TEST_F(BehaviorControllerFixture, AddedGroupsJoinThePlacedBehaviour)
     // Restoring for undo puts back exactly what is given, empty too.
     controller->SetBehavior(nullptr);
     EXPECT_EQ(controller->GetBehavior(), nullptr);
+}
+
+namespace {
+struct CodeRecorder : CObserver {
+    std::vector<int> codes;
+    void Notify(CObservable*, CObserverNotificationData* d) override { codes.push_back(d->code); }
+};
+} // namespace
+
+TEST_F(BehaviorControllerFixture, LiveEditsReachEverySelectedBehaviourAndRedrawOnce)
+{
+    auto second = CTImage::Create(f.track, f.doc, MakeMedia("/m/b.png", 0, MediaKind::Image));
+    second->SetBeginTime(20);
+    second->SetEndTime(30);
+    f.track->AddChild(second);
+    auto unselected = CTImage::Create(f.track, f.doc, MakeMedia("/m/c.png", 0, MediaKind::Image));
+    unselected->SetBeginTime(40);
+    unselected->SetEndTime(50);
+    f.track->AddChild(unselected);
+
+    controller->SetBehavior(made({kIn, kDuring}));
+    // The second holds only a during group.
+    second->GetController()->GetBehaviorController()->SetBehavior(made({kDuring}));
+    unselected->GetController()->GetBehaviorController()->SetBehavior(made({kIn}));
+    image->Select(1);
+    second->Select(1);
+    CodeRecorder recorder;
+    f.doc->Attach(&recorder);
+
+    struct Case {
+        float given, stored;
+    };
+    for (const Case c : {Case{1.7f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.4f, 0.4f}}) {
+        recorder.codes.clear();
+        BehaviorLiveEdits::SetInOutBehaviorDuration(*f.doc, 0, c.given);
+        EXPECT_FLOAT_EQ(controller->GetBehavior()->GetInBehavior()->duration, c.stored) << c.given;
+        EXPECT_EQ(recorder.codes, std::vector<int>{21});
+    }
+    EXPECT_EQ(second->GetController()->GetBehaviorController()->GetBehavior()->GetInBehavior(), nullptr);
+    EXPECT_FLOAT_EQ(unselected->GetController()->GetBehaviorController()->GetBehavior()->GetInBehavior()->duration, 1);
+
+    recorder.codes.clear();
+    BehaviorLiveEdits::SetDuringBehaviorParameters(*f.doc, 0.75f, 4, 0);
+    for (const auto& e : {std::static_pointer_cast<CTElement>(image), std::static_pointer_cast<CTElement>(second)}) {
+        const BehaviorPropertyPtr& b = e->GetController()->GetBehaviorController()->GetBehavior();
+        EXPECT_FLOAT_EQ(b->loopTime, 0.75f);
+        EXPECT_EQ(b->loopCount, 4);
+        EXPECT_EQ(b->loopForever, 0);
+    }
+    EXPECT_EQ(unselected->GetController()->GetBehaviorController()->GetBehavior()->loopCount, 1);
+    EXPECT_EQ(recorder.codes, std::vector<int>{21});
+    f.doc->Detach(&recorder);
 }
