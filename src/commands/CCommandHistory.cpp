@@ -53,7 +53,7 @@ std::pair<T*, const T*> CCommandHistory::mergePair(const CommandPtr& command, co
 bool CCommandHistory::TryMergeCaptionInfo(const CommandPtr& command)
 {
     auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyCaptionInfo);
-    if (!last || !TypingMerge::CaptionEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
+    if (!last || !last->SameTargetAs(*next) || !TypingMerge::CaptionEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
                                                  next->AfterText()))
         return false;
     last->TakeAfterState(*next);
@@ -63,7 +63,7 @@ bool CCommandHistory::TryMergeCaptionInfo(const CommandPtr& command)
 bool CCommandHistory::TryMergeTextContent(const CommandPtr& command)
 {
     auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyTextContent);
-    if (!last || !TypingMerge::TextEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
+    if (!last || !last->SameTargetAs(*next) || !TypingMerge::TextEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
                                               next->AfterText()))
         return false;
     last->TakeAfterState(*next);

@@ -21,6 +21,14 @@ public:
     // text command also its selection after the edit); its before state
     // and kind stay.
     virtual void TakeAfterState(const CTypedTextEdit& newer) = 0;
+    // Edits fold only while they are of the same element and came from the
+    // same editor window.
+    virtual const void* EditTarget() const { return nullptr; }
+    virtual const void* EditSource() const { return nullptr; }
+    bool SameTargetAs(const CTypedTextEdit& newer) const
+    {
+        return EditTarget() == newer.EditTarget() && EditSource() == newer.EditSource();
+    }
 };
 
 namespace TypingMerge {

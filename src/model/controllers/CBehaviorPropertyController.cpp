@@ -1,6 +1,7 @@
 #include "model/controllers/CBehaviorPropertyController.h"
 
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTElement.h"
 
 #include <json/value.h>
 
@@ -11,6 +12,37 @@ PropertyPtr CBehaviorPropertyController::ApplyAt(const PropertyPtr& property, do
     if (!behavior || !image)
         return property;
     return behavior->ApplyAt(image, t);
+}
+
+bool CBehaviorPropertyController::PreviewDrop(std::int32_t presetId, const TRect& bar)
+{
+    auto preview = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(owner_, PropertyTypeId::Behavior, presetId));
+    if (!preview) {
+        pending_.reset();
+        return false;
+    }
+    if (CTElement* element = owner_ ? owner_->GetOwnerElement() : nullptr)
+        preview->SetTimes(element->GetBeginTime(), element->GetEndTime());
+    preview->previewFlag = 1;
+    const bool same = placed_ && preview->HasSameBehaviors(placed_.get());
+    if (placed_)
+        preview->AddMissingBehaviors(placed_.get());
+    preview->UpdateSegments();
+    preview->Layout(bar);
+    pending_ = std::move(preview);
+    return !same;
+}
+
+void CBehaviorPropertyController::AddBehaviorData(const CBehaviorProperty& added)
+{
+    if (!placed_) {
+        placed_ = std::dynamic_pointer_cast<CBehaviorProperty>(
+            CPropertyController::CreateProperty(owner_, PropertyTypeId::Behavior, added.GetPresetId()));
+        if (!placed_)
+            return;
+    }
+    placed_->MergeBehaviors(&added);
 }
 
 void CBehaviorPropertyController::CopyFrom(const CBehaviorPropertyController& other)

@@ -20,6 +20,14 @@ public:
     // one, else the placed one; the property itself without either or
     // when it is not an image property.
     PropertyPtr ApplyAt(const PropertyPtr& property, double t) const;
+    // A library preset dragged over the element: the pending behaviour
+    // becomes the preset over the element's range, filled with the placed
+    // behaviour's other groups, its bar laid out in bar.  True when it
+    // differs from what is placed, group by group.
+    bool PreviewDrop(std::int32_t presetId, const TRect& bar);
+    // The groups of added join the placed behaviour (made for them when
+    // there is none); groups added lacks stay as they were.
+    void AddBehaviorData(const CBehaviorProperty& added);
     // Only when this one has no placed behaviour and the other has one.
     void CopyFrom(const CBehaviorPropertyController& other);
 

@@ -60,6 +60,8 @@ public:
     float loopTime = 0;
     std::int32_t loopCount = 1;
     std::int32_t loopForever = 1;
+    // 1 while the property only shows a behaviour dragged over the element.
+    std::int32_t previewFlag = 0;
 
 private:
     BehaviorDataPtr& group(int type);

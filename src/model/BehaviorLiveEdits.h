@@ -1,0 +1,15 @@
+#pragma once
+
+class CTDocument;
+
+// Live edits of the behaviour panels on every selected element with a
+// behaviour, while a slider or field moves (no command: the panels record
+// one when the edit ends); then one redraw.
+namespace BehaviorLiveEdits {
+
+// which: 0 the in group, 1 during, 2 out; a group the element lacks is
+// left alone.  The duration is kept within 0..1.
+void SetInOutBehaviorDuration(CTDocument& doc, int which, float value);
+void SetDuringBehaviorParameters(CTDocument& doc, float loopTime, int loopCount, int loopForever);
+
+} // namespace BehaviorLiveEdits
