@@ -1,11 +1,13 @@
 // The timeline window's mouse gestures: ruler drags, clicks, the rubber
-// band and drag-moves of the selected clips.
+// band, trims, drag-moves of the selected clips, transition grips and
+// volume envelopes.
 #include "timeline/CTrackViewer.h"
 
 #include "commands/CCommandHistory.h"
 #include "commands/DocumentOperations.h"
 #include "commands/TransitionCommands.h"
 #include "core/CDpiHelper.h"
+#include "core/Timecode.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
 #include "model/CTDocument.h"
@@ -14,7 +16,6 @@
 #include "model/properties/CTransitionProperty.h"
 #include "timeline/CDragMoveData.h"
 #include "timeline/RulerItems.h"
-#include "core/Timecode.h"
 #include "uicontrols/CToolTipDlg.h"
 
 #include <QMouseEvent>
