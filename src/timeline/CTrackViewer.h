@@ -101,6 +101,7 @@ public:
     void SetDragMode(int mode) override { dragMode_ = mode; }
     int GetDragMode() const override { return dragMode_; }
     void BeginDragMove(const std::shared_ptr<CTElement>& element, QPoint documentPoint) override;
+    void SetTransitionUnderEdit(const std::shared_ptr<CTransitionProperty>& transition, bool resize) override;
     bool IsInDrag() const override { return dragMoving_; }
     QPoint GetButtonDownPoint() const override { return pressPoint_; }
 
@@ -195,9 +196,12 @@ private:
     void OnRButtonUp(int keys, QPoint pt);
     void OnLButtonDblClk(int keys, QPoint pt);
     void DragRulerItem(QPoint pt);
+    // The horizontal scroll position a drag step at pt asks for.
+    int HorizontalAutoScroll(QPoint pt) const;
     void DragRubberBand(QPoint pt);
     void DragPressedElement(int keys, QPoint pt);
     void DragTrimEdge(int keys, QPoint pt, const std::shared_ptr<CTElement>& element);
+    void DragTransitionEdge(QPoint documentPoint, const std::shared_ptr<CTransitionProperty>& transition);
     void ShowHoverTip(const CursorHitInfo& hit, QPoint documentPoint);
     void HideHoverTip();
     void Unmark();
@@ -233,6 +237,10 @@ private:
     bool trimming_ = false;
     bool trimLeft_ = false;
     double trimEdgeAtStart_ = 0, trimSourceAtStart_ = 0;
+    // A transition pressed on its grip (resize) or on its body.
+    std::weak_ptr<CTransitionProperty> pressedTransition_;
+    bool transitionResize_ = false;
+    bool resizingTransition_ = false;
 
     // Hover.
     CursorHitInfo lastHover_;

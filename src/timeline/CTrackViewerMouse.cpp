@@ -1,12 +1,19 @@
 // The timeline window's mouse gestures: ruler drags, clicks, the rubber
-// band and drag-moves of the selected clips.
+// band, trims, drag-moves of the selected clips, transition grips and
+// volume envelopes.
 #include "timeline/CTrackViewer.h"
 
+#include "commands/CCommandHistory.h"
 #include "commands/DocumentOperations.h"
+#include "commands/TransitionCommands.h"
 #include "core/CDpiHelper.h"
+#include "core/Timecode.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
 #include "model/CTDocument.h"
+#include "model/controllers/MediaElementMouse.h"
+#include "model/elements/CTAudioStream.h"
+#include "model/properties/CTransitionProperty.h"
 #include "timeline/CDragMoveData.h"
 #include "timeline/RulerItems.h"
 #include "uicontrols/CToolTipDlg.h"
@@ -38,6 +45,12 @@ void CTrackViewer::BeginDragMove(const std::shared_ptr<CTElement>& element, QPoi
 {
     if (document_ && element)
         DragMoveDataFor(document_).BeginDrag(element, documentPoint);
+}
+
+void CTrackViewer::SetTransitionUnderEdit(const std::shared_ptr<CTransitionProperty>& transition, bool resize)
+{
+    pressedTransition_ = transition;
+    transitionResize_ = transition && resize;
 }
 
 void CTrackViewer::mousePressEvent(QMouseEvent* event)
@@ -78,9 +91,13 @@ void CTrackViewer::OnLButtonDown(int keys, QPoint pt)
     dragMoving_ = false;
     pressPoint_ = lastDragPoint_ = pt;
     pressedElement_.reset();
+    pressedTransition_.reset();
+    transitionResize_ = resizingTransition_ = false;
     band_ = TRect();
     if (!document_)
         return;
+    // While the button is held the timeline never narrows under the pointer.
+    document_->SetMinimumWidth(document_->GetWidth());
     pressInRuler_ = pt.y() < CDpiHelper::ScaleYStep(kRulerHeight);
     if (pressInRuler_) {
         using RulerItems::Kind;
@@ -143,6 +160,21 @@ void CTrackViewer::OnMouseMoveWithButton(int keys, QPoint pt)
         DragPressedElement(keys, pt);
 }
 
+int CTrackViewer::HorizontalAutoScroll(QPoint pt) const
+{
+    // Past the left edge only while there is something to the left; within
+    // the margin of the right edge by the overshoot.  No timer: a pointer
+    // held still outside the view scrolls no further.
+    const TRect v = GetViewRect();
+    const int margin = CDpiHelper::ScaleX(45);
+    int sx = document_->GetScrollX();
+    if (pt.x() < v.left && sx >= 1)
+        sx = std::max(0, sx - std::abs(pt.x()));
+    else if (pt.x() + margin > v.right)
+        sx += std::abs(pt.x() + margin - v.right);
+    return sx;
+}
+
 void CTrackViewer::DragRulerItem(QPoint pt)
 {
     if (pt.x() == lastRulerPoint_.x())
@@ -167,6 +199,13 @@ void CTrackViewer::DragRulerItem(QPoint pt)
     const int absolute = std::max(x, minimum) + document_->GetScrollX();
     const int snapped = SnapX(absolute) - document_->GetScrollX();
     RulerItems::SetPosition(*document_, *item, snapped);
+    // Near an edge the timeline follows the item; the layout then keeps its
+    // width beyond the item.
+    const int sx = HorizontalAutoScroll(pt);
+    if (sx != document_->GetScrollX()) {
+        document_->SetScroll(sx, document_->GetScrollY());
+        Layout();
+    }
     document_->UpdateMarkerPositions();
     ShowSelectionTip(true);
     NotifyCurrentTimeChanged(*document_);
@@ -188,6 +227,31 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
     const ElementPtr e = pressedElement_.lock();
     if (pt == lastDragPoint_ || !e || !e->IsEditable())
         return;
+    // A grabbed volume point or segment of a clip's envelope; the clip's
+    // release records the change.
+    if (auto* stream = dynamic_cast<CTAudioStream*>(e.get());
+        stream && !e->IsLeftHandleGrabbed() && !e->IsRightHandleGrabbed() &&
+        stream->DragEnvelope(keys, DocumentPoint(pt))) {
+        lastDragPoint_ = pt;
+        NotifyAudioChanged(*document_, e.get());
+        update();
+        return;
+    }
+    if (const TransitionPtr t = pressedTransition_.lock()) {
+        const QPoint q = DocumentPoint(pt);
+        if (transitionResize_) {
+            DragTransitionEdge(q, t);
+            lastDragPoint_ = pt;
+            return;
+        }
+        // A transition's body carries its element alone.  The move starts
+        // from the press so that the clip keeps up with the pointer.
+        pressedTransition_.reset();
+        MediaElementMouse::DeselectDocument(*e);
+        e->Select(1);
+        NotifySelectionChanged(*document_, 0);
+        BeginDragMove(e, DocumentPoint(pressPoint_));
+    }
     if ((e->IsLeftHandleGrabbed() || e->IsRightHandleGrabbed()) && !dragMoving_) {
         if (e->CanResize())
             DragTrimEdge(keys, pt, e);
@@ -203,16 +267,7 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
     const QPoint q = DocumentPoint(pt);
     if (drag.MoveStep(keys & kControlKey, q)) {
         document_->ApplyDefaultDuration();
-        // Dragging past the right edge scrolls by the overshoot; the left edge
-        // only scrolls while there is something to the left.
-        const TRect v = GetViewRect();
-        const int margin = CDpiHelper::ScaleX(45);
-        int sx = document_->GetScrollX();
-        if (pt.x() < v.left && sx >= 1)
-            sx = std::max(0, sx - std::abs(pt.x()));
-        else if (pt.x() + margin > v.right)
-            sx += std::abs(pt.x() + margin - v.right);
-        document_->SetScroll(sx, document_->GetScrollY());
+        document_->SetScroll(HorizontalAutoScroll(pt), document_->GetScrollY());
         Layout();
         document_->UpdateMarkerPositions();
         update();
@@ -248,17 +303,32 @@ void CTrackViewer::DragTrimEdge(int keys, QPoint pt, const ElementPtr& e)
     if (std::abs(e->GetBeginTime() - begin) < 1e-9 && std::abs(e->GetEndTime() - end) < 1e-9)
         return;
     document_->ApplyDefaultDuration();
-    const TRect v = GetViewRect();
-    const int margin = CDpiHelper::ScaleX(45);
-    int sx = document_->GetScrollX();
-    if (pt.x() < v.left && sx >= 1)
-        sx = std::max(0, sx - std::abs(pt.x()));
-    else if (pt.x() + margin > v.right)
-        sx += std::abs(pt.x() + margin - v.right);
-    document_->SetScroll(sx, document_->GetScrollY());
+    document_->SetScroll(HorizontalAutoScroll(pt), document_->GetScrollY());
     Layout();
     document_->UpdateMarkerPositions();
+    // The trimmed edge may have left its neighbour: its transition there
+    // checks its connection again, and the preview follows the new times.
+    if (const ElementPtr again = document_->FindById(e->GetId()))
+        DocumentQueries::SyncTransitions({again}, trimLeft_ ? 1 : 0, trimLeft_ ? 0 : 1);
+    document_->BuildEngineComposition(0);
+    document_->NotifyTimelineChanged();
     update();
+}
+
+void CTrackViewer::DragTransitionEdge(QPoint q, const TransitionPtr& t)
+{
+    if (!resizingTransition_) {
+        resizingTransition_ = true;
+        t->SetDragAnchor(false); // the length the command puts back
+    }
+    t->DragEdge(q.x());
+    Layout();
+    update();
+    const TRect bar = t->GetViewRect();
+    const bool start = t->GetDirection() == TransitionDirection::Start;
+    const double fps = t->GetOwnerElement() ? t->GetOwnerElement()->GetFrameRate() : GetFrameRate();
+    ShowTipAt(FormatTimecode(t->GetLength(), fps),
+              QPoint(start ? bar.left : bar.right, bar.bottom + CDpiHelper::ScaleX(8)), &bar, true);
 }
 
 void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
@@ -287,10 +357,18 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
         if (ElementPtr e = pressedElement_.lock())
             DocumentOperations::ResizeElement(*document_, e, trimLeft_ ? 1 : 0, trimEdgeAtStart_, trimSourceAtStart_);
     }
+    if (resizingTransition_) {
+        resizingTransition_ = false;
+        // A grip pressed and let go without a change records nothing.
+        const TransitionPtr t = pressedTransition_.lock();
+        if (t && std::abs(t->GetLength() - t->GetDragAnchor()) >= 1e-9)
+            RunNewCommand<CCommandTransitionUpdateTimestamp>(document_, t);
+    }
     CDragMoveData& drag = DragMoveDataFor(document_);
     if (drag.IsActive())
         drag.Drop();
     document_->SetTrimming(0);
+    document_->SetMinimumWidth(0);
     if (!pressInRuler_) {
         if (ElementPtr e = pressedElement_.lock()) {
             if (e->OnLButtonUp(keys, DocumentPoint(pt)))
@@ -303,6 +381,8 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
     dragMode_ = 0;
     pressInRuler_ = false;
     pressedElement_.reset();
+    pressedTransition_.reset();
+    transitionResize_ = false;
     pressPoint_ = QPoint();
     update();
 }

@@ -1,11 +1,16 @@
 #include "TrackViewerFixture.h"
 
 #include "commands/CCommandHistory.h"
+#include "commands/EnvelopeCommands.h"
+#include "model/CAudioInfo.h"
+#include "model/elements/CTAudio.h"
 #include "model/CMediaInfo.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/MediaElementMouse.h"
 #include "model/controllers/MediaTrim.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTMedia.h"
+#include "model/properties/CTransitionProperty.h"
 #include "timeline/CDragMoveData.h"
 
 #include <QTest>
@@ -25,20 +30,13 @@ public:
         SetController(std::make_unique<CPropertyController>(this));
     }
     bool HasFreeDuration() const override { return true; }
-    bool OnLButtonDown(int keys, QPoint p) override
-    {
-        return MediaElementMouse::OnLButtonDown(*this, MediaElementMouse::Kind{}, keys, p);
-    }
-    bool OnLButtonUp(int keys, QPoint p) override
-    {
-        return MediaElementMouse::OnLButtonUp(*this, MediaElementMouse::Kind{}, keys, p);
-    }
-    bool OnRButtonUp(int keys, QPoint p) override
-    {
-        return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::Kind{}, keys, p);
-    }
+    bool OnLButtonDown(int keys, QPoint p) override { return MediaElementMouse::OnLButtonDown(*this, kind, keys, p); }
+    bool OnLButtonUp(int keys, QPoint p) override { return MediaElementMouse::OnLButtonUp(*this, kind, keys, p); }
+    bool OnRButtonUp(int keys, QPoint p) override { return MediaElementMouse::OnRButtonUp(*this, kind, keys, p); }
     bool DragTrimHandle(QPoint p) override { return MediaTrim::DragTrimHandle(*this, p, 100, false); }
     void Draw(QPainter& dc, QPoint origin) override { DrawBody(dc, origin); }
+
+    MediaElementMouse::Kind kind;
 };
 
 std::string ProjectJson(const CTDocument& doc)
@@ -131,6 +129,20 @@ struct MouseFixture : TrackViewerFixture {
         EXPECT_TRUE(SameProject(ProjectJson(*doc), before)) << "undo gives back the project from before";
         history.Redo();
         EXPECT_TRUE(SameProject(ProjectJson(*doc), after)) << "redo gives back the project from after";
+    }
+
+    // A transition of kind 2 at one end of a clip that takes the mouse on
+    // its transitions; the project from before is taken again.
+    TransitionPtr Place(const std::shared_ptr<MouseClip>& e, int which, double length)
+    {
+        e->kind.transitions = true;
+        auto t = std::static_pointer_cast<CTransitionProperty>(
+            CPropertyController::CreateProperty(e->GetController(), PropertyTypeId::Transition, 2));
+        CTransitionPropertyController::Of(e.get())->SetTransition(which, t);
+        t->SetDuration(length);
+        window->Layout();
+        before = ProjectJson(*doc);
+        return t;
     }
 
     ScopedFrameRate rate;
@@ -306,6 +318,156 @@ TEST(MouseEditing, TrimsDockWithinTwelvePixelsUnlessControlIsHeld)
         EXPECT_FALSE(f.a->IsTrimming());
         f.CheckUndoRedo(1);
     }
+}
+
+TEST(MouseEditing, RulerDragsScrollNearTheEdgesAndKeepTheTimelineWiderThanTheItem)
+{
+    struct Case {
+        const char* what;
+        int startScroll;
+        int x;
+        int scroll;
+    };
+    const Case cases[] = {
+        {"within the right margin", 0, 990, CDpiHelper::ScaleX(45) - 10},
+        {"left edge at scroll 0", 0, -20, 0},
+        {"left edge with room to the left", 100, -20, 80},
+        {"inside the view", 0, 500, 0},
+    };
+    for (const Case& c : cases) {
+        MouseFixture f;
+        f.doc->SetScroll(c.startScroll, 0);
+        f.window->Layout();
+        f.doc->UpdateMarkerPositions();
+        f.Press(QPoint(300, 10));
+        f.DragTo(QPoint(c.x, 10));
+        EXPECT_EQ(f.doc->GetScrollX(), c.scroll) << c.what;
+        const CTimelineMarkerItem* playhead = f.doc->GetPlayheadItem();
+        EXPECT_NEAR(playhead->time, std::max(0, c.x + c.startScroll) / 100.0, 1.0 / 30) << c.what;
+        EXPECT_EQ(playhead->viewX, f.window->TimeToPixels(playhead->time, true, 1) - c.scroll) << c.what;
+        EXPECT_GE(f.doc->GetWidth(), f.window->TimeToPixels(playhead->time, true, 1) + CDpiHelper::ScaleX(90))
+            << c.what;
+        f.Release(QPoint(c.x, 10));
+        f.CheckUndoRedo(0);
+    }
+}
+
+TEST(MouseEditing, TransitionGripDragsResizeItAsOneCommand)
+{
+    struct Case {
+        const char* what;
+        int dx;
+        double length;
+        int entries;
+    };
+    // The end transition's grip is its left edge: leftwards lengthens it.
+    const Case cases[] = {{"longer", -20, 0.7, 1}, {"shorter", 20, 0.3, 1}, {"pressed only", 0, 0.5, 0}};
+    for (const Case& c : cases) {
+        MouseFixture f;
+        const TransitionPtr t = f.Place(f.a, TransitionDirection::End, 0.5);
+        const TRect bar = t->GetViewRect();
+        const QPoint grip(bar.left + 3, (bar.top + bar.bottom) / 2);
+        f.Press(grip);
+        ASSERT_TRUE(t->IsSelected()) << c.what;
+        if (c.dx)
+            f.DragTo(grip + QPoint(c.dx, 0));
+        f.Release(grip + QPoint(c.dx, 0));
+        EXPECT_NEAR(t->GetLength(), c.length, 1e-6) << c.what;
+        EXPECT_NEAR(t->GetEndTime(), f.a->GetEndTime(), 1e-9) << c.what; // still against the clip's end
+        EXPECT_NEAR(f.a->GetBeginTime(), 1.0, 1e-9) << c.what;
+        f.CheckUndoRedo(c.entries);
+    }
+}
+
+TEST(MouseEditing, TransitionBodyDragMovesItsClip)
+{
+    MouseFixture f;
+    f.b->Select(1);
+    const TransitionPtr t = f.Place(f.a, TransitionDirection::End, 0.5);
+    const TRect bar = t->GetViewRect();
+    const QPoint body(bar.left + bar.Width() / 2, (bar.top + bar.bottom) / 2);
+    f.Press(body);
+    for (int dx : {10, 20, 30})
+        f.DragTo(body + QPoint(dx, 0), Qt::ControlModifier);
+    f.Release(body + QPoint(30, 0));
+    // Only the transition's clip went along, following the pointer from the press.
+    EXPECT_TRUE(f.a->IsSelected());
+    EXPECT_FALSE(f.b->IsSelected());
+    EXPECT_NEAR(f.a->GetBeginTime(), 1.3, 1e-6);
+    EXPECT_NEAR(f.b->GetBeginTime(), 3.0, 1e-9);
+    EXPECT_NEAR(t->GetLength(), 0.5, 1e-9);
+    f.CheckUndoRedo(1);
+}
+
+TEST(MouseEditing, TrimmingAwayFromANeighbourBreaksTheTransitionPair)
+{
+    MouseFixture f;
+    f.b->SetBeginTime(2.0);
+    f.b->SetEndTime(3.0);
+    f.b->SetSourceEnd(1.0);
+    const TransitionPtr out = f.Place(f.a, TransitionDirection::End, 0.5);
+    const TransitionPtr in = f.Place(f.b, TransitionDirection::Start, 0.5);
+    out->SetConnected(1);
+    in->SetConnected(1);
+    f.doc->ApplyDefaultDuration();
+    f.before = ProjectJson(*f.doc);
+    const TRect r = f.a->GetViewRect();
+    const QPoint handle(r.right - 2, (r.top + r.bottom) / 2);
+    f.Press(handle, Qt::ControlModifier);
+    ASSERT_TRUE(f.a->IsRightHandleGrabbed());
+    f.DragTo(QPoint(178, handle.y()), Qt::ControlModifier);
+    EXPECT_LT(f.a->GetEndTime(), 1.9);
+    // Checked during the drag, not only when the command runs.
+    EXPECT_FALSE(out->IsConnected());
+    f.Release(QPoint(178, handle.y()), Qt::ControlModifier);
+    f.CheckUndoRedo(1);
+}
+
+TEST(MouseEditing, VolumePointDragIsOneCommand)
+{
+    // A document whose envelope edits go through the real history.
+    MouseFixture f;
+    DocumentServices services;
+    services.editRecorder = MakeEnvelopeEditRecorder();
+    f.doc = CTDocument::Create(nullptr, services);
+    f.doc->InitNew();
+    f.doc->StopWaveformService();
+    CTDocument::SetAppDocument(f.doc);
+    f.MakeWindow(QSize(1000, 400));
+    f.window->GetTimeline()->SetZoomLevel(nullptr, 88, 0.0);
+    auto media = std::make_shared<CAudioInfo>();
+    media->fullPath = QStringLiteral("/media/song.mp3");
+    media->state = MediaState::Decoded;
+    media->SetDuration(30);
+    TrackPtr track = f.doc->GetTrack(1);
+    auto sound = CTAudio::Create(track, f.doc, media);
+    sound->SetBeginTime(1.0);
+    sound->SetEndTime(6.0);
+    sound->SetSourceEnd(5.0);
+    track->AddChild(sound);
+    CAudioProperty* audio = sound->GetAudioProperty();
+    audio->AddControlPoints({audio->MakeControlPoint(1.0, 100, 0, false), audio->MakeControlPoint(3.0, 100, 0, false)});
+    sound->Select(1);
+    ASSERT_TRUE(sound->HasVolumeEnvelope());
+    f.doc->ApplyDefaultDuration();
+    f.window->Layout();
+    f.before = ProjectJson(*f.doc);
+
+    const ControlPointPtr p = audio->GetControlPoints()[1];
+    const TRect body = sound->GetBodyRect();
+    const QPoint docPoint(p->position.x() - sound->GetSourceBeginX() + body.left, p->position.y() + body.top);
+    const QPoint at = docPoint - QPoint(f.doc->GetScrollX(), f.doc->GetScrollY()) +
+                      QPoint(0, CDpiHelper::ScaleYStep(CTrackViewer::kRulerHeight));
+    const int percentBefore = p->percent;
+    f.Press(at);
+    ASSERT_TRUE(p->selected);
+    const QPoint lower(at.x(), at.y() + body.Height() / 3);
+    f.DragTo(lower);
+    f.DragTo(lower + QPoint(0, 2));
+    EXPECT_LT(p->percent, percentBefore);
+    EXPECT_NEAR(sound->GetBeginTime(), 1.0, 1e-9); // the clip itself stays put
+    f.Release(lower + QPoint(0, 2));
+    f.CheckUndoRedo(1);
 }
 
 TEST(MouseEditing, Screenshot)
