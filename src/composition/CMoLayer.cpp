@@ -114,3 +114,9 @@ pimage::CDIBRef CMoLayer::GetMaskDIB() const
 {
     return pimage::CDIBRef();
 }
+
+gfx::BitmapPtr CMoLayer::LayoutText(const pimage::CDirect2DContextWrapperPtr&, const gfx::BitmapPtr& placed, QSize,
+                                    float)
+{
+    return placed;
+}

@@ -75,6 +75,13 @@ public:
     virtual std::shared_ptr<CTransitionProperty> GetOutTransition() const { return nullptr; }
     virtual std::vector<std::shared_ptr<CPropertyLayer>> GetPropertyLayers() const { return {}; }
     virtual int HasTextEffects() const { return 0; }
+    // A text layer with effects draws them around its placed text: placed
+    // is the text on a transparent canvas of that size (bottom-up), factor
+    // the canvas's reduction from project pixels.  The result is a bitmap
+    // of the canvas size, or null when nothing can be drawn; the base
+    // gives the placed text back.
+    virtual gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& placed,
+                                      QSize canvas, float factor);
 
     void SetTag(int tag) { tag_ = tag; }
     int GetTag() const { return tag_; }

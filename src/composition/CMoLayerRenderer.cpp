@@ -6,6 +6,7 @@
 #include "plugins/ImageLoading.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,6 +27,41 @@ void returnPooled(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::Bitmap
         return;
     wrapper->ReturnReusableBitmap(image);
     wrapper->RecycleReturnedBitmaps();
+}
+
+gfx::Matrix4x4F diagonal(float x, float y)
+{
+    gfx::Matrix4x4F m;
+    m._11 = x;
+    m._22 = y;
+    return m;
+}
+
+// A top-down text picture placed on a transparent bitmap of the canvas
+// size by the layer's state.  The flip into the bottom-up space and the
+// placement are one pass, so the text is resampled once.
+gfx::BitmapPtr placeText(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text, QSize canvas,
+                         const LayerTransformState& state)
+{
+    gfx::BitmapPtr placed = CreateSolidD2DBitmap(wrapper, canvas, gfx::ColorF{0, 0, 0, 0});
+    if (!placed || !text)
+        return nullptr;
+    const float w = float(text->width()), h = float(text->height());
+    const gfx::Matrix3x2F flip{1, 0, 0, -1, 0, h};
+    // The state's part of the picture is in bottom-up rows; the picture
+    // here is still top-down.
+    const gfx::RectF& d = state.destination;
+    const bool whole = !(d.right > d.left) || !(d.bottom > d.top);
+    pimage::LayerCompositeParams p;
+    p.wrapper = wrapper;
+    p.background = placed;
+    p.layer = text;
+    p.layerTransform = MultiplyMatrix4x4F(gfx::Matrix4x4FromMatrix3x2(flip), state.matrix);
+    p.targetRect = QRect(QPoint(0, 0), canvas);
+    p.destinationRect = whole ? gfx::RectF{0, 0, w, h} : gfx::RectF{d.left, h - d.bottom, d.right, h - d.top};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(text->width()), std::uint32_t(text->height())};
+    return pimage::ComposeLayerImage(p);
 }
 
 } // namespace
@@ -85,10 +121,10 @@ void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wra
         return;
     const int index = manager->GetLayerIndexAt(track, time);
     const LayerKey key = MakeLayerKey(track, index);
-    // Text layers are drawn by the text pass, which is not part of this
-    // compositor yet: they show nothing.
-    if (manager->IsTextLayer(key))
+    if (manager->IsTextLayer(key)) {
+        RenderTextLayer(wrapper, track, target, rect, offset, scale, project, time);
         return;
+    }
     if (index < 0 || !manager->IsLayerActiveAt(key, time))
         return;
     if (manager->IsCaptionLayer(key) && !manager->IsLayerReady(key))
@@ -256,4 +292,134 @@ void CMoLayerRenderer::DrawWatermark(const pimage::CDirect2DContextWrapperPtr& w
     c.scaled = 1;
     c.maskSize = {std::uint32_t(w), std::uint32_t(h)};
     target = pimage::ComposeLayerImage(c);
+}
+
+QSize CMoLayerRenderer::TextEffectCanvas(QSize project, float* factor)
+{
+    int w = std::max(project.width(), 300), h = std::max(project.height(), 300);
+    float f = 1.0f;
+    if (w > 1920 || h > 1080) {
+        f = std::min(1920.0f / float(w), 1080.0f / float(h));
+        w = int(float(w) * f);
+        h = int(float(h) * f);
+    }
+    if (factor)
+        *factor = f;
+    return QSize(w, h);
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                                      QPoint offset, float scale, QSize project, double time)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!manager || !wrapper || !wrapper->GetDeviceContext() || !manager->IsTextLayer(key) || project.isEmpty())
+        return nullptr;
+    float f = 1.0f;
+    const QSize canvas = TextEffectCanvas(project, &f);
+
+    int pooled = 0;
+    LayerDrawContext context;
+    context.wrapper = wrapper;
+    context.projectSize = project;
+    context.scale = scale;
+    context.offset = offset;
+    context.time = time;
+    context.pooled = &pooled;
+    gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
+    if (!text)
+        return nullptr;
+    const gfx::BitmapPtr placed = placeText(wrapper, text, canvas, manager->GetLayerTransformState(key, canvas, time, f));
+    returnPooled(wrapper, text, pooled);
+    if (!placed)
+        return nullptr;
+    gfx::BitmapPtr drawn = manager->LayoutTextLayer(key, wrapper, placed, canvas, f);
+    if (!drawn)
+        return nullptr;
+
+    // The project lies at the canvas's centre; a canvas raised to 300
+    // pixels keeps only that part.
+    const QSize cut(std::min(canvas.width(), std::max(1, int(std::lround(float(project.width()) * f)))),
+                    std::min(canvas.height(), std::max(1, int(std::lround(float(project.height()) * f)))));
+    if (cut == QSize(int(drawn->width()), int(drawn->height())))
+        return drawn;
+    gfx::BitmapPtr out = CreateSolidD2DBitmap(wrapper, cut, gfx::ColorF{0, 0, 0, 0});
+    if (!out)
+        return nullptr;
+    const float dx = float(int(drawn->width()) - cut.width()) / 2.0f;
+    const float dy = float(int(drawn->height()) - cut.height()) / 2.0f;
+    pimage::LayerCompositeParams p;
+    p.wrapper = wrapper;
+    p.background = out;
+    p.layer = drawn;
+    p.layerTransform = gfx::Matrix4x4FromMatrix3x2(gfx::Matrix3x2F{1, 0, 0, 1, -dx, -dy});
+    p.targetRect = QRect(QPoint(0, 0), cut);
+    p.destinationRect = gfx::RectF{0, 0, float(drawn->width()), float(drawn->height())};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(drawn->width()), std::uint32_t(drawn->height())};
+    return pimage::ComposeLayerImage(p);
+}
+
+void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr& wrapper, int track,
+                                       gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale, QSize project,
+                                       double time)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!target || !manager || !wrapper || project.isEmpty())
+        return;
+    const int index = manager->GetLayerIndexAt(track, time);
+    const LayerKey key = MakeLayerKey(track, index);
+    if (index < 0 || !manager->IsLayerActiveAt(key, time) || !manager->IsTextLayer(key))
+        return;
+    // A text inside a transition is drawn as it is until the transition
+    // drawing exists.
+    const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
+
+    gfx::BitmapPtr picture;
+    float fx = 1.0f, fy = 1.0f;
+    if (manager->LayerHasTextEffects(key)) {
+        picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time);
+        if (!picture)
+            return;
+        fx = float(project.width()) / float(picture->width());
+        fy = float(project.height()) / float(picture->height());
+    } else {
+        int pooled = 0;
+        LayerDrawContext context;
+        context.wrapper = wrapper;
+        context.target = target;
+        context.projectSize = project;
+        context.scale = scale;
+        context.offset = offset;
+        context.time = time;
+        context.pooled = &pooled;
+        gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
+        if (!text)
+            return;
+        // The placement follows the picture the layer has just laid out.
+        picture = placeText(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
+        returnPooled(wrapper, text, pooled);
+        if (!picture)
+            return;
+    }
+
+    const float opacity = manager->GetLayerTransformState(key, project, time, 1.0f).opacity / 100.0f;
+    const gfx::Matrix4x4F place = MultiplyMatrix4x4F(diagonal(fx, fy), scaleThenOffset(scale, offset));
+    pimage::LayerCompositeParams p;
+    p.wrapper = wrapper;
+    p.opacity = opacity;
+    p.blendMode = manager->GetLayerBlendMode(key);
+    p.background = target;
+    p.layer = picture;
+    if (!chains.image->empty())
+        p.effectChains = chains.image;
+    if (!chains.backdrop->empty()) {
+        p.underLayerChains = chains.backdrop;
+        p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), place);
+    }
+    p.layerTransform = place;
+    p.targetRect = QRect(0, 0, rect.width(), rect.height());
+    p.destinationRect = gfx::RectF{0, 0, float(picture->width()), float(picture->height())};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(picture->width()), std::uint32_t(picture->height())};
+    target = pimage::ComposeLayerImage(p);
 }

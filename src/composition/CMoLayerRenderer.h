@@ -63,6 +63,19 @@ public:
 
     void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                      QRect rect, QPoint offset, float scale, QSize project, double time);
+    // The text layer of the track at the time, placed and composed like any
+    // layer; a text without effects arrives top-down and is flipped once.
+    void RenderTextLayer(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
+                         QRect rect, QPoint offset, float scale, QSize project, double time);
+    // A text layer's picture with its effects, in bottom-up project space:
+    // the project's size, reduced with the canvas for projects over
+    // 1920 x 1080.  Null for a key that is no text layer or when a bitmap
+    // cannot be made.
+    gfx::BitmapPtr RenderTextLayerImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                        QPoint offset, float scale, QSize project, double time);
+    // The canvas a text's effects are drawn on and its reduction: each
+    // side at least 300, then brought within 1920 x 1080.
+    static QSize TextEffectCanvas(QSize project, float* factor);
     void RenderTrackCaption(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                             QRect rect, float scale, QSize project, double time, QPoint offset);
     void DrawWatermark(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target, QRect rect,

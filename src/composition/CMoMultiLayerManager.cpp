@@ -3,6 +3,7 @@
 #include "commands/ImagePropertyCommands.h"
 #include "composition/CMoImageLayer.h"
 #include "composition/CMoMovingImageLayer.h"
+#include "composition/CMoTextLayer.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
@@ -132,6 +133,14 @@ int CMoMultiLayerManager::LayerHasTextEffects(LayerKey key)
     Guard lock(lock_);
     const MoLayerPtr layer = layerAt(key);
     return layer && layer->IsTextLayer() && layer->HasTextEffects() ? 1 : 0;
+}
+
+gfx::BitmapPtr CMoMultiLayerManager::LayoutTextLayer(LayerKey key, const pimage::CDirect2DContextWrapperPtr& wrapper,
+                                                     const gfx::BitmapPtr& placed, QSize canvas, float factor)
+{
+    Guard lock(lock_);
+    const MoLayerPtr layer = layerAt(key);
+    return layer && layer->IsTextLayer() ? layer->LayoutText(wrapper, placed, canvas, factor) : nullptr;
 }
 
 #define VELMORA_KIND_QUESTION(Name)                                                                                    \
@@ -415,7 +424,12 @@ MoLayerPtr CMoMultiLayerManager::makeLayer(int kind) const
     case LayerKind::Overlay:
     case LayerKind::Caption:
     case LayerKind::Annotation:
-    case LayerKind::Text: return services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+        return services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+    case LayerKind::Text: {
+        // Text has a layer of its own here; the tools may hand over theirs.
+        MoLayerPtr made = services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+        return made ? made : std::make_shared<CMoTextLayer>();
+    }
     default: return nullptr;
     }
 }

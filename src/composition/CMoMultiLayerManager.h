@@ -75,6 +75,10 @@ public:
     std::vector<std::shared_ptr<CLayerProperty>> GetActiveFilterProperties(LayerKey key, double time);
     int GetTransitionAt(LayerKey key, double time, std::shared_ptr<CTransitionProperty>* transition);
     int LayerHasTextEffects(LayerKey key);
+    // The text layer's effects around its placed text, under the stack's
+    // lock; null for a key that is no text layer.
+    gfx::BitmapPtr LayoutTextLayer(LayerKey key, const pimage::CDirect2DContextWrapperPtr& wrapper,
+                                   const gfx::BitmapPtr& placed, QSize canvas, float factor);
     int IsCaptionLayer(LayerKey key);
     int IsOverlayLayer(LayerKey key);
     int IsTextLayer(LayerKey key);

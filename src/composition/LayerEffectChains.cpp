@@ -1,5 +1,6 @@
 #include "composition/CMoLayerRenderer.h"
 
+#include "composition/FilterRenderSettings.h"
 #include "document/CProject.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CFilterSettings.h"
@@ -74,7 +75,9 @@ FilterEffectChains CMoLayerRenderer::BuildFilterEffectChains(const pimage::CDire
         // The eyedropper samples the picture without the colour-keyed filters.
         if (picking && (type == kColorPass || type == kRemoveColor))
             continue;
-        const pimage::CAdjustmentLayerSettingsPtr settings = filter->settings;
+        // A project's filters hold their values by its keys; they draw
+        // through the render-layer kind of their type.
+        const pimage::CAdjustmentLayerSettingsPtr settings = FilterRenderSettings(filter->settings);
         if (!settings)
             continue;
         const pimage::AdjustmentRenderInfo info = FilterRenderInfo(*filter, effectScale, renderScale, time);

@@ -3,12 +3,18 @@
 
 #include "composition/CMoImageLayer.h"
 #include "composition/CMoLayerRenderer.h"
+#include "model/elements/CTText.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CPropertyLayer.h"
 #include "pimage/AdjustmentLayerKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <json/value.h>
+#include <QPainter>
 #include <map>
 #include <thread>
 
@@ -40,6 +46,59 @@ public:
     }
 };
 
+// A text as the text kind hands it over: top-down, of the project's size,
+// the upper half red and the lower half blue.  Placed at the canvas centre
+// at the canvas's reduction; its effect paints green wherever the placed
+// text left the canvas empty.
+class TestTextLayer : public CMoLayer {
+public:
+    int effects = 0;
+    QSize seenCanvas;
+    float seenFactor = 0;
+    int IsTextLayer() const override { return 1; }
+    int HasTextEffects() const override { return effects; }
+    gfx::BitmapPtr Render(const LayerDrawContext& context, float) override
+    {
+        const QSize size = context.projectSize;
+        auto b = gfx::Bitmap::Create({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                     gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                     gfx::BITMAP_OPTIONS_TARGET);
+        QImage image = b->image();
+        image.fill(kBlue);
+        QPainter painter(&image);
+        painter.fillRect(QRect(0, 0, size.width(), size.height() / 2), kRed);
+        return b;
+    }
+    LayerTransformState GetTransformState(QSize size, double, float factor) const override
+    {
+        LayerTransformState state;
+        state.matrix._11 = factor;
+        state.matrix._22 = factor;
+        state.matrix._41 = (float(size.width()) - float(project.width()) * factor) / 2.0f;
+        state.matrix._42 = (float(size.height()) - float(project.height()) * factor) / 2.0f;
+        return state;
+    }
+    gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr&, const gfx::BitmapPtr& placed, QSize canvas,
+                              float factor) override
+    {
+        seenCanvas = canvas;
+        seenFactor = factor;
+        auto out = gfx::Bitmap::Create({std::uint32_t(canvas.width()), std::uint32_t(canvas.height())},
+                                       gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                       gfx::BITMAP_OPTIONS_TARGET);
+        for (int y = 0; y < canvas.height(); ++y) {
+            std::memcpy(out->row(y), placed->row(y), std::size_t(canvas.width()) * 4);
+            auto* row = reinterpret_cast<QRgb*>(out->row(y));
+            for (int x = 0; x < canvas.width(); ++x)
+                if (qAlpha(row[x]) == 0)
+                    row[x] = qRgba(0, 255, 0, 255);
+        }
+        return out;
+    }
+
+    QSize project;
+};
+
 // An annotation draws itself in output space, whatever the canvas zoom.
 class TestAnnotationLayer : public CMoImageLayer {
 public:
@@ -53,11 +112,18 @@ struct Compose {
         options.captionPosition = 0;
         options.watermark = [this] { return watermark; };
         options.loadPicture = [this](const QString&) { return watermarkPicture; };
-        services.makeLayer = [](int kind) -> MoLayerPtr {
+        services.makeLayer = [this](int kind) -> MoLayerPtr {
             if (kind == LayerKind::Caption)
                 return std::make_shared<TestCaptionLayer>();
             if (kind == LayerKind::Annotation)
                 return std::make_shared<TestAnnotationLayer>();
+            if (kind == LayerKind::Text && !realText) {
+                auto text = std::make_shared<TestTextLayer>();
+                text->effects = textEffects;
+                text->project = this->project;
+                texts.push_back(text);
+                return text;
+            }
             return nullptr;
         };
     }
@@ -101,6 +167,9 @@ struct Compose {
     WatermarkValues watermark;
     pimage::CDIBRef watermarkPicture;
     std::map<const CTElement*, pimage::CDIBRef> pictures;
+    int textEffects = 0;
+    bool realText = false; // text elements get the stack's own text layer
+    std::vector<std::shared_ptr<TestTextLayer>> texts;
     LayerManagerPtr manager;
     std::shared_ptr<CMoLayerRenderer> renderer;
     pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
@@ -318,4 +387,192 @@ TEST(Compositor, TwoThreadsComposingAShakingLayerMatchOneThread)
         EXPECT_EQ(MaxChannelDifference(first[i], alone[i]), 0) << times[i];
         EXPECT_EQ(MaxChannelDifference(second[i], alone[i]), 0) << times[i];
     }
+}
+
+TEST(Compositor, FiltersReadFromAProjectDrawTheirEffect)
+{
+    // Left half red, right half mid grey: enough for each filter to show.
+    auto picture = [] {
+        pimage::CDIBRef dib = SolidPicture(64, 36, kGrey);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 32; ++x) {
+                std::uint8_t* p = dib->GetRow(y) + 4 * x;
+                p[0] = 0, p[1] = 0, p[2] = 255;
+            }
+        return dib;
+    };
+    auto json = [](std::initializer_list<std::pair<const char*, Json::Value>> keys) {
+        Json::Value o(Json::objectValue);
+        for (const auto& [k, v] : keys)
+            o[k] = v;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        int typeId;
+        Json::Value stored;
+        std::function<void(const QImage& filtered, const QImage& plain)> check;
+    };
+    const Case cases[] = {
+        {"black_and_white", 4, json({{"red", 30}, {"green", 59}, {"blue", 11}, {"brightness", 0}}),
+         [](const QImage& f, const QImage&) {
+             const QColor c = f.pixelColor(10, 18);
+             EXPECT_LE(std::abs(c.red() - c.green()), 2) << c.name().toStdString();
+             EXPECT_LE(std::abs(c.green() - c.blue()), 2) << c.name().toStdString();
+             EXPECT_LT(c.red(), 200) << "red is no longer red";
+         }},
+        {"hue_shift", 21, json({{"hue", 50}}),
+         [](const QImage& f, const QImage&) {
+             const QColor c = f.pixelColor(10, 18);
+             EXPECT_LT(c.red(), 100) << c.name().toStdString();
+             EXPECT_GT(std::max(c.green(), c.blue()), 150) << c.name().toStdString();
+         }},
+        {"mirror", 23, json({{"axis", 0}, {"horizontal", 1}}),
+         [](const QImage& f, const QImage& p) {
+             EXPECT_GT(MaxChannelDifference(f, p), 100);
+             // The right half now reflects the left.
+             ExpectPixel(f, 53, 18, kRed);
+             ExpectPixel(f, 10, 18, kRed);
+         }},
+        {"exposure", 5, json({{"brightness", 50}, {"contrast", 0}}),
+         [](const QImage& f, const QImage& p) {
+             EXPECT_GT(f.pixelColor(50, 18).red(), p.pixelColor(50, 18).red() + 20);
+         }},
+        {"blur", 9, json({{"radius", 20}, {"angle", 0}, {"blurtype", 0}}),
+         [](const QImage& f, const QImage& p) {
+             EXPECT_EQ(p.pixelColor(30, 18).green(), 0);
+             EXPECT_GT(f.pixelColor(30, 18).green(), 10) << "the grey bleeds into the red";
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Compose c(1);
+        auto clip = c.Still(1, QSize(64, 36), kRed);
+        c.pictures[clip.get()] = picture();
+        const QImage plain = Shown(c.Frame(1.0));
+
+        auto filter = std::dynamic_pointer_cast<CFilterProperty>(
+            CPropertyController::CreateProperty(clip->GetController(), PropertyTypeId::FilterSelector, k.typeId - 3));
+        ASSERT_TRUE(filter);
+        filter->ReadJson(k.stored);
+        filter->SetTimes(0, 10);
+        auto row = clip->GetController()->MakeLayer(k.typeId);
+        clip->GetController()->AppendLayer(row);
+        row->AddProperty(filter);
+        c.Build();
+        const QImage filtered = Shown(c.Frame(1.0));
+        ASSERT_FALSE(filtered.isNull());
+        KeepArtifact(QStringLiteral("filter_%1").arg(QString::fromLatin1(k.name)), filtered);
+        k.check(filtered, plain);
+    }
+}
+
+TEST(Compositor, TextEffectCanvasSizes)
+{
+    struct Case {
+        QSize project, canvas;
+        float factor;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {1280, 720}, 1.0f}, {{200, 200}, {300, 300}, 1.0f},  {{100, 1000}, {300, 1000}, 1.0f},
+        {{3840, 2160}, {1920, 1080}, 0.5f}, {{2400, 1350}, {1920, 1080}, 0.8f}, {{4000, 200}, {1920, 144}, 0.48f},
+    };
+    for (const Case& c : cases) {
+        float f = 0;
+        EXPECT_EQ(CMoLayerRenderer::TextEffectCanvas(c.project, &f), c.canvas) << c.project.width();
+        EXPECT_FLOAT_EQ(f, c.factor) << c.project.width();
+    }
+}
+
+TEST(Compositor, TextIsDrawnUprightWithOrWithoutEffects)
+{
+    struct Case {
+        const char* name;
+        QSize project;
+        int effects;
+        QSize canvas; // what the effect is drawn on; empty: no effect pass
+        float factor;
+    };
+    const Case cases[] = {
+        {"plain", {64, 36}, 0, {}, 0},
+        {"effects_1280x720", {1280, 720}, 1, {1280, 720}, 1.0f},
+        {"effects_200x200", {200, 200}, 1, {300, 300}, 1.0f},
+        {"effects_2400x1350", {2400, 1350}, 1, {1920, 1080}, 0.8f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Compose c(1, k.project);
+        c.textEffects = k.effects;
+        c.Element(1, ElementTypeCode::Text);
+        const QImage frame = Shown(c.Frame(1.0));
+        ASSERT_FALSE(frame.isNull());
+        ASSERT_EQ(c.texts.size(), 1u);
+        KeepArtifact(QStringLiteral("text_%1").arg(QString::fromLatin1(k.name)), frame);
+        const int w = k.project.width(), h = k.project.height();
+        // Right side up: the text's top is at the top of the frame, and
+        // nothing of the effect's empty canvas shows.
+        ExpectPixel(frame, w / 2, h / 4, kRed);
+        ExpectPixel(frame, w / 2, 3 * h / 4, kBlue);
+        ExpectPixel(frame, 2, 2, kRed);
+        ExpectPixel(frame, w - 3, h - 3, kBlue);
+        EXPECT_EQ(c.texts[0]->seenCanvas, k.canvas);
+        if (k.effects) {
+            EXPECT_FLOAT_EQ(c.texts[0]->seenFactor, k.factor);
+        }
+    }
+
+    // A text that is not shown at the time draws nothing.
+    Compose later;
+    later.Element(1, ElementTypeCode::Text, 5, 6);
+    ExpectPixel(Shown(later.Frame(1.0)), 32, 18, kBackground, 1);
+}
+
+TEST(Compositor, ATextElementIsLaidOutAndDrawnUprightOffTheUiThread)
+{
+    Compose c(1, QSize(160, 90));
+    c.realText = true;
+    auto style = std::make_shared<CTextStyleData>();
+    style->content = QStringLiteral("T");
+    FontSizeRun size;
+    size.fontSize = 60;
+    size.index = {{0, 0}};
+    style->textFontSize = {size};
+    FontColorRun colour;
+    colour.color = 0x000000FF; // red
+    colour.index = {{0, 0}};
+    style->textFontColor = {colour};
+    style->opacity = 100;
+    style->xScale = style->yScale = 1;
+    auto text = CTText::Create(c.d.Track(1), c.d.doc, style);
+    text->SetBeginTime(0);
+    text->SetEndTime(10);
+    c.d.Track(1)->AddChild(text);
+    c.Build();
+
+    QImage frame;
+    std::thread worker([&] { frame = Shown(c.Frame(1.0)); });
+    worker.join();
+    ASSERT_FALSE(frame.isNull());
+    KeepArtifact(QStringLiteral("text_element"), frame);
+
+    // The ink of the letter: its widest row is the bar, at the top.
+    int top = -1, bottom = -1, widestRow = -1, widest = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor p = frame.pixelColor(x, y);
+            count += p.red() > 150 && p.green() < 100 ? 1 : 0;
+        }
+        if (count == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        if (count > widest)
+            widest = count, widestRow = y;
+    }
+    ASSERT_GE(top, 0) << "the text is drawn";
+    EXPECT_GT(bottom - top, 20) << "at its font size";
+    EXPECT_LT(widestRow - top, (bottom - top) / 3) << "right side up";
+    ExpectPixel(frame, 2, 2, kBackground, 1);
 }
