@@ -2,7 +2,10 @@
 
 #include "document/CElementFactory.h"
 #include "document/EditModeQueries.h"
+#include "model/controllers/CPropertyController.h"
 #include "model/elements/CTCaption.h"
+#include "model/elements/CTMedia.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/elements/CTText.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +120,33 @@ TEST_F(EditFixture, CaptionEditingMovesToTheCaptionUnderThePlayhead)
     doc->SetPlayheadTime(9);
     EXPECT_EQ(EditModeQueries::MoveCaptionEditToPlayhead(*doc), second->GetViewRect());
     EXPECT_FALSE(second->IsInEditMode());
+}
+
+// Only selected pictures and videos mark the animation the playhead has
+// just passed the end of.
+TEST_F(EditFixture, AnimationMarkersFollowThePlayheadOnSelectedPictures)
+{
+    auto addClip = [&](int kind, int row) {
+        auto clip = CElementFactory::CreateMediaElement(doc, doc->GetTrack(row),
+                                                        MakeTestMedia(kind, QStringLiteral("/m/clip")));
+        clip->SetBeginTime(0);
+        clip->SetEndTime(10);
+        doc->GetTrack(row)->AddChild(clip);
+        CPropertyController* c = clip->GetController();
+        auto a = std::static_pointer_cast<CImageAnimationProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::ImageAnimation, 0));
+        a->SetTimes(1, 3);
+        c->GetAnimationController()->AddAnimation(a);
+        return std::pair{clip, AnimationPtr(a)};
+    };
+    auto [picture, first] = addClip(MediaKind::Image, 1);
+    auto [video, second] = addClip(MediaKind::Video, 2);
+    picture->Select(1);
+    doc->SetPlayheadTime(4);
+    EditModeQueries::LayoutAnimationMarkers(*doc);
+    EXPECT_EQ(first->currentEnd, 1);
+    EXPECT_EQ(second->currentEnd, 0) << "not selected";
+    doc->SetPlayheadTime(2);
+    EditModeQueries::LayoutAnimationMarkers(*doc);
+    EXPECT_EQ(first->currentEnd, 0) << "inside the animation";
 }
