@@ -1,6 +1,5 @@
 #include "document/CElementFactory.h"
 
-#include "document/StandInElements.h"
 #include "model/CAdvanceItemManager.h"
 #include "model/CAudioInfo.h"
 #include "model/COverlayItemManager.h"

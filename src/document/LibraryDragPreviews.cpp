@@ -11,6 +11,7 @@
 #include "model/NotificationCodes.h"
 #include "model/TimeCompare.h"
 #include "model/elements/CTTrack.h"
+#include "model/properties/CTextStylePresetManager.h"
 
 #include <cmath>
 
@@ -94,6 +95,14 @@ void BuildDragAnnotationElement(CTDocument& doc, std::int32_t itemId)
         return;
     if (AnnotationItemPtr item = CAdvanceItemManager::Instance().FindAnnotationItem(itemId))
         addPreview(doc, CElementFactory::CreateAnnotationElement(sharedOf(doc), nullptr, item));
+}
+
+void BuildDragTextElement(CTDocument& doc, int styleIndex)
+{
+    if (!doc.DragPreviewElements().empty())
+        return;
+    if (TextItemPtr item = CTextStylePresetManager::Instance().GetShown(styleIndex); item && item->style)
+        addPreview(doc, CElementFactory::CreateTextElement(sharedOf(doc), nullptr, item->style));
 }
 
 void SetVirtualTrackName(CTDocument& doc, bool clear)

@@ -19,6 +19,9 @@ void BuildDragMediaElements(CTDocument& doc, const std::vector<std::int32_t>& me
 void BuildDragOverlayElement(CTDocument& doc, int overlayIndex);
 // The annotation item of that type.
 void BuildDragAnnotationElement(CTDocument& doc, std::int32_t itemId);
+// A text element in the style of the text style preset at that index of
+// the presets' shown list.
+void BuildDragTextElement(CTDocument& doc, int styleIndex);
 
 // The track the previews go to for a pointer at point (document pixels):
 // the virtual track over empty space, the previous target over a locked,

@@ -4,6 +4,7 @@
 #include "document/ProjectContentPacks.h"
 #include "document/ProjectFileKeys.h"
 #include "model/CAdvanceItemManager.h"
+#include "model/CBehaviorPresetManager.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTMedia.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <json/writer.h>
 #include <map>
 #include <tuple>
@@ -246,7 +248,7 @@ TEST_F(Corpus, TextIsWrittenAsUtf8)
 }
 
 // Elements that can carry a behaviour write "attributesBehaviors", null when
-// they have none; a behaviour a text entry of the file carries is kept.
+// they have none; a text entry's behaviour of a known preset is kept.
 TEST_F(Corpus, ElementsWithoutABehaviourWriteItAsNull)
 {
     const Json::Value root = parse(buildCurrentFixture());
@@ -268,7 +270,14 @@ TEST_F(Corpus, ElementsWithoutABehaviourWriteItAsNull)
     Json::Value& text = changed["timeline"]["tracks"][1]["telements"][2];
     ASSERT_EQ(text["_type"].asString(), "TEXT");
     text["attributesBehaviors"]["attributesInBehavior"]["ID"] = 4;
+    QTemporaryDir presets;
+    QFile preset(presets.filePath(QStringLiteral("in.json")));
+    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+    preset.write(R"({"id": 4, "type": 0, "duration": 1})");
+    preset.close();
+    CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
     LoadedProject l = load(ProjectFileWriter::SerializeProjectJson(changed));
+    CBehaviorPresetManager::Instance().LoadAll();
     ASSERT_EQ(l.result.failure, 0);
     const Json::Value saved = parse(save(l));
     EXPECT_EQ(saved["timeline"]["tracks"][1]["telements"][2]["attributesBehaviors"]["attributesInBehavior"]["ID"].asInt(), 4);

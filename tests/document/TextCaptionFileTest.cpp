@@ -1,12 +1,16 @@
 #include "ProjectFileFixtures.h"
 
+#include "model/CBehaviorPresetManager.h"
 #include "model/TimelineInvariants.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTCaption.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CTextAnimationProperty.h"
 #include "model/properties/CTextProperty.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <json/value.h>
 
@@ -178,12 +182,29 @@ TEST_F(TextFiles, CurrentTextAndCaptionEntriesRoundTrip)
     EXPECT_EQ(save(l), bytes);
     EXPECT_TRUE(CheckTimelineInvariants(*l.document).isEmpty());
 
-    // Behaviours of a text entry are written back as read.
+    // A text entry's behaviour is placed on the text and written back; one
+    // of a preset the library lacks is dropped, as a picture's is.
+    QTemporaryDir presets;
+    QFile preset(presets.filePath(QStringLiteral("in.json")));
+    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+    preset.write(R"({"id": 4, "type": 0, "duration": 1.5})");
+    preset.close();
+    CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
     Json::Value withBehaviour = root;
     withBehaviour["timeline"]["tracks"][1]["telements"][0]["attributesBehaviors"]["attributesInBehavior"]["ID"] = 4;
     LoadedProject b = load(ProjectFileWriter::SerializeProjectJson(withBehaviour));
-    const Json::Value again = parse(save(b))["timeline"]["tracks"][1]["telements"][0];
+    CBehaviorPresetManager::Instance().LoadAll();
+    auto behaved = std::dynamic_pointer_cast<CTText>(b.document->GetTrack(1)->GetChild(0));
+    ASSERT_TRUE(behaved);
+    const BehaviorPropertyPtr placed = behaved->GetController()->GetBehaviorController()->GetBehavior();
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->GetInBehavior());
+    EXPECT_EQ(placed->GetInBehavior()->id, 4);
+    const QByteArray behavedBytes = save(b);
+    const Json::Value again = parse(behavedBytes)["timeline"]["tracks"][1]["telements"][0];
     EXPECT_EQ(again["attributesBehaviors"]["attributesInBehavior"]["ID"].asInt(), 4);
+    LoadedProject unknown = load(behavedBytes);
+    EXPECT_TRUE(parse(save(unknown))["timeline"]["tracks"][1]["telements"][0]["attributesBehaviors"].isNull());
 }
 
 TEST_F(TextFiles, TextFromAPackPresetIsRecordedAsUsed)

@@ -2,12 +2,23 @@
 
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
+#include "model/properties/CTextProperty.h"
 
 #include <json/value.h>
 
 PropertyPtr CBehaviorPropertyController::ApplyAt(const PropertyPtr& property, double t) const
 {
     const BehaviorPropertyPtr& behavior = pending_ ? pending_ : placed_;
+    if (auto text = std::dynamic_pointer_cast<CTextProperty>(property)) {
+        // A text moves through its transform; the text given stays as it is.
+        if (!behavior || !text->GetTransform())
+            return property;
+        auto moved = std::make_shared<CTextProperty>(text->GetOwner());
+        moved->CopyFrom(*text);
+        moved->GetTransform()->CopyFrom(*behavior->ApplyAt(text->GetTransform(), t));
+        moved->SyncStyleTransform();
+        return moved;
+    }
     auto image = std::dynamic_pointer_cast<CImageProperty>(property);
     if (!behavior || !image)
         return property;

@@ -295,7 +295,7 @@ bool OnLButtonUp(CTElement& element, const Kind& kind, int keys, QPoint point)
         element.ShowPropertyRows(shown ? 0 : 1);
         return true;
     }
-    if (viewer && viewer->IsInDrag())
+    if (viewer && viewer->IsInDrag() && !kind.releaseDuringDrag)
         return false;
     AnimationPtr a = animationAt(element, kind, point);
     CAnimationPropertyController* controller = animations(element);

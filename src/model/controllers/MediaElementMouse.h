@@ -23,6 +23,8 @@ struct Kind {
     // Right button on a control point needs a selected element and leaves it
     // the only selection.
     bool controlPointNeedsSelection = false;
+    // The left-button release selects even while the timeline window drags.
+    bool releaseDuringDrag = false;
 };
 
 inline constexpr Kind kImage{.animations = true, .transitions = true, .markCurrentEnd = true, .rowsFirst = true};
@@ -33,6 +35,9 @@ inline constexpr Kind kVideo{.animations = true,
                              .deselectAllProperties = true};
 // Text: no animation end is marked at the playhead by a plain click.
 inline constexpr Kind kText{.animations = true, .transitions = true, .rowsFirst = true};
+// Overlays and annotations: the caption's protocol, but the release does
+// not wait for the window's drag to end.
+inline constexpr Kind kLibraryItem{.releaseDuringDrag = true};
 inline constexpr Kind kAudio{.envelope = true, .speedTooltip = true, .deselectAllProperties = true,
                              .controlPointNeedsSelection = true};
 

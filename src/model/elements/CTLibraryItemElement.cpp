@@ -6,6 +6,7 @@
 #include "core/Timecode.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/ElementRangeEdits.h"
+#include "model/controllers/MediaElementMouse.h"
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
@@ -173,4 +174,24 @@ void CTLibraryItemElement::DrawLabel(QPainter& dc, QPoint origin)
     dc.setPen(ColorFromColorRef(0xC8C8C8));
     dc.drawText(r.ToQRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayName_);
     dc.restore();
+}
+
+bool CTLibraryItemElement::OnLButtonDown(int keys, QPoint point)
+{
+    return MediaElementMouse::OnLButtonDown(*this, MediaElementMouse::kLibraryItem, keys, point);
+}
+
+bool CTLibraryItemElement::OnLButtonUp(int keys, QPoint point)
+{
+    return MediaElementMouse::OnLButtonUp(*this, MediaElementMouse::kLibraryItem, keys, point);
+}
+
+bool CTLibraryItemElement::OnRButtonDown(int keys, QPoint point)
+{
+    return MediaElementMouse::OnRButtonDown(*this, MediaElementMouse::kLibraryItem, keys, point);
+}
+
+bool CTLibraryItemElement::OnRButtonUp(int keys, QPoint point)
+{
+    return MediaElementMouse::OnRButtonUp(*this, MediaElementMouse::kLibraryItem, keys, point);
 }

@@ -26,6 +26,10 @@ public:
     void Draw(QPainter& dc, QPoint origin) override;
     void DrawThumbnail(QPainter& dc, QPoint origin) override;
     void DrawLabel(QPainter& dc, QPoint origin) override;
+    bool OnLButtonDown(int keys, QPoint point) override;
+    bool OnLButtonUp(int keys, QPoint point) override;
+    bool OnRButtonDown(int keys, QPoint point) override;
+    bool OnRButtonUp(int keys, QPoint point) override;
 
     const TRect& GetThumbnailRect() const { return thumbnailRect_; }
     const TRect& GetLabelRect() const { return labelRect_; }

@@ -42,8 +42,14 @@ void CTOverlay::ApplyDefaultDuration()
 
 bool CTOverlay::ShowsThumbnail()
 {
+    constexpr qint64 kRecheckMs = 2000;
+    if (!fileChecked_.isValid() || checkedPath_ != item_->elementVideo || fileChecked_.hasExpired(kRecheckMs)) {
+        checkedPath_ = item_->elementVideo;
+        fileExists_ = QFileInfo::exists(checkedPath_);
+        fileChecked_.start();
+    }
     item_->fileState = COverlayItem::FileReady;
-    if (!QFileInfo::exists(item_->elementVideo)) {
+    if (!fileExists_) {
         item_->fileState = COverlayItem::FileMissing;
         return false;
     }

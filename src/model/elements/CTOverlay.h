@@ -3,6 +3,8 @@
 #include "model/COverlayItem.h"
 #include "model/elements/CTLibraryItemElement.h"
 
+#include <QElapsedTimer>
+
 // An overlay of the overlay library played for a stretch of a track: its
 // video (and mask video) composed over the picture.
 class CTOverlay final : public CTLibraryItemElement {
@@ -23,10 +25,14 @@ public:
     ElementPtr Clone() const override;
 
     const OverlayItemPtr& GetOverlayItem() const { return item_; }
+    // The next layout looks at the item's file again.
+    void ForgetFileCheck() { fileChecked_.invalidate(); }
 
 protected:
-    // The item's file is looked at on every layout: a missing video shows
-    // no thumbnail and marks the item missing.
+    // Layout asks on every repaint, so the item's file is looked at again
+    // only when the path changed, after ForgetFileCheck or once its answer
+    // is two seconds old: a missing video shows no thumbnail and marks the
+    // item missing.
     bool ShowsThumbnail() override;
 
 private:
@@ -35,4 +41,7 @@ private:
     double cellSourceLength() const;
 
     OverlayItemPtr item_;
+    QString checkedPath_;
+    bool fileExists_ = false;
+    QElapsedTimer fileChecked_;
 };

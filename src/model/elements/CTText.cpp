@@ -10,6 +10,7 @@
 #include "model/IViewer.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/controllers/ElementRangeEdits.h"
@@ -143,6 +144,18 @@ bool CTText::CanAcceptAnimation() const
     return !IsStrictlyBefore(end_ - begin_, d);
 }
 
+bool CTText::CanAcceptBehavior(int behaviorId) const
+{
+    CBehaviorPropertyController* b = controller_ ? controller_->GetBehaviorController() : nullptr;
+    if (!IsEditable() || !b)
+        return false;
+    if (const BehaviorPropertyPtr& placed = b->GetBehavior())
+        for (const BehaviorDataPtr& d : {placed->GetInBehavior(), placed->GetDuringBehavior(), placed->GetOutBehavior()})
+            if (d && d->id == behaviorId)
+                return false;
+    return true;
+}
+
 void CTText::Layout(const TRect& row)
 {
     CTElement::Layout(row);
@@ -166,6 +179,7 @@ void CTText::Layout(const TRect& row)
         controller_->LayoutTransitions();
         if (controller_->GetAnimationController())
             controller_->GetAnimationController()->Layout(body);
+        controller_->LayoutBehaviors();
     }
 }
 
@@ -219,8 +233,8 @@ void CTText::WriteJson(Json::Value& object, bool flag) const
         t->WriteJson(object);
     if (CAnimationPropertyController* a = controller_->GetAnimationController())
         a->WriteJson(object);
-    // The behaviour controller's key: null without a behaviour.
-    object["attributesBehaviors"] = keptBehaviors_ ? *keptBehaviors_ : Json::Value(Json::nullValue);
+    if (CBehaviorPropertyController* b = controller_->GetBehaviorController())
+        b->WriteJson(object);
 }
 
 void CTText::ReadJson(const Json::Value& object)
@@ -235,8 +249,8 @@ void CTText::ReadJson(const Json::Value& object)
         t->ReadJson(object);
     if (CAnimationPropertyController* a = controller_->GetAnimationController())
         a->ReadJson(object);
-    const Json::Value& behaviors = object["attributesBehaviors"];
-    keptBehaviors_ = behaviors.isObject() ? std::make_shared<const Json::Value>(behaviors) : nullptr;
+    if (CBehaviorPropertyController* b = controller_->GetBehaviorController())
+        b->ReadJson(object);
     controller_->OnOwnerTimesChanged();
 }
 
@@ -265,7 +279,6 @@ ElementPtr CTText::Clone() const
     CTextProperty* text = GetTextProperty();
     auto copy = Create(GetParent(), GetDocument(), text ? text->GetStyle() : nullptr);
     copy->name_ = name_;
-    copy->keptBehaviors_ = keptBehaviors_;
     copy->SetBeginTime(begin_);
     copy->SetEndTime(end_);
     copy->GetController()->CopyFrom(*controller_);
@@ -328,6 +341,8 @@ void CTText::Draw(QPainter& dc, QPoint origin)
 {
     DrawBody(dc, origin);
     DrawThumbnail(dc, origin);
+    if (CBehaviorPropertyController* b = controller_ ? controller_->GetBehaviorController() : nullptr)
+        b->Draw(dc, origin);
     DrawLabel(dc, origin);
     DrawDragFrame(dc, origin);
     DrawPropertyRows(dc, origin);

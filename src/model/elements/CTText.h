@@ -30,6 +30,8 @@ public:
     bool CanAcceptTransition() const override { return IsEditable(); }
     bool CanAcceptFilter(int filterIndex) const override;
     bool CanAcceptAnimation() const override;
+    // Not when locked or hidden, nor a preset the placed behaviour holds.
+    bool CanAcceptBehavior(int behaviorId) const override;
     bool ShowsDragGhost() const override { return true; }
     bool HasFreeDuration() const override { return true; }
     bool SupportsAnimation() const override { return true; }
@@ -82,9 +84,6 @@ private:
     TRect thumbnailRect_;
     TRect labelRect_;
     int editMode_ = 1;
-    // A behaviour of the file, written back as read until behaviours are
-    // modelled; null without one.
-    std::shared_ptr<const Json::Value> keptBehaviors_;
 };
 
 // Three labels padded with tabs to one column, with the begin, the length
