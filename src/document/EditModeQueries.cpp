@@ -84,4 +84,19 @@ void LayoutAnimationMarkers(CTDocument& doc)
     }
 }
 
+TRect GetSelectedAnimationBarsRect(const CTDocument& doc)
+{
+    TRect area;
+    for (int type : {ElementTypeCode::Image, ElementTypeCode::Video}) {
+        ElementList selected;
+        doc.CollectByType(selected, type, true);
+        for (const ElementPtr& e : selected)
+            if (const CPropertyController* c = e->GetController())
+                if (const CAnimationPropertyController* a = c->GetAnimationController())
+                    for (const AnimationPtr& animation : a->GetAnimations())
+                        area = area.United(animation->GetBarRect());
+    }
+    return area;
+}
+
 } // namespace EditModeQueries

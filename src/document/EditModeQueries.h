@@ -22,5 +22,8 @@ TRect MoveCaptionEditToPlayhead(CTDocument& doc);
 // The selected pictures and videos mark the animation whose end the
 // playhead has reached.
 void LayoutAnimationMarkers(CTDocument& doc);
+// The area the animation bars of the selected pictures and videos cover
+// (bars not laid out add nothing).
+TRect GetSelectedAnimationBarsRect(const CTDocument& doc);
 
 } // namespace EditModeQueries

@@ -149,4 +149,14 @@ TEST_F(EditFixture, AnimationMarkersFollowThePlayheadOnSelectedPictures)
     doc->SetPlayheadTime(2);
     EditModeQueries::LayoutAnimationMarkers(*doc);
     EXPECT_EQ(first->currentEnd, 0) << "inside the animation";
+
+    // The bars' area: nothing before layout, then the selected picture's bar
+    // only; selecting the video too adds its bar.
+    EXPECT_TRUE(EditModeQueries::GetSelectedAnimationBarsRect(*doc).IsEmpty());
+    doc->Layout(viewer.GetClientArea());
+    ASSERT_FALSE(first->GetBarRect().IsEmpty());
+    ASSERT_FALSE(second->GetBarRect().IsEmpty());
+    EXPECT_EQ(EditModeQueries::GetSelectedAnimationBarsRect(*doc), first->GetBarRect());
+    video->Select(1);
+    EXPECT_EQ(EditModeQueries::GetSelectedAnimationBarsRect(*doc), first->GetBarRect().United(second->GetBarRect()));
 }
