@@ -89,6 +89,14 @@ void DeviceContext::Clear(const ColorF& c)
         parallelRows(t.height(), [&](int y) { std::memset(t.row(y), 0, std::size_t(w * BytesPerPixel(t.GetFormat()))); });
         return;
     }
+    if (BytesPerPixel(t.GetFormat()) == 4 && w > 0 && t.height() > 0) {
+        // One pixel converted, then copied: the same bytes as converting each.
+        storeRow(t, 0, 0, 1, &px);
+        std::uint32_t pattern;
+        std::memcpy(&pattern, t.row(0), 4);
+        parallelRows(t.height(), [&](int y) { std::fill_n(reinterpret_cast<std::uint32_t*>(t.row(y)), w, pattern); });
+        return;
+    }
     parallelRows(t.height(), [&](int y) {
         thread_local std::vector<F4> row;
         row.assign(std::size_t(w), px);

@@ -18,10 +18,28 @@ inline std::uint32_t mulDiv255(std::uint32_t v, std::uint32_t a)
 // (255 - src alpha) / 255.  out may be dst.
 inline void sourceOverRow8(const std::uint8_t* dst, const std::uint8_t* src, std::uint8_t* out, int n)
 {
-    for (int i = 0; i < 4 * n; i += 4) {
-        const std::uint32_t inv = 255u - src[i + 3];
-        for (int c = 0; c < 4; ++c)
-            out[i + c] = std::uint8_t(std::min(255u, src[i + c] + mulDiv255(dst[i + c], inv)));
+    const int bytes = 4 * n;
+    const auto opaqueBlock = [src](int i) {
+        return (src[i + 3] & src[i + 7] & src[i + 11] & src[i + 15]) == 255;
+    };
+    int i = 0;
+    while (i < bytes) {
+        // Runs of opaque source pixels (most video frames) are plain copies:
+        // src + dst * 0 is src.
+        if (i + 16 <= bytes && opaqueBlock(i)) {
+            int j = i + 16;
+            while (j + 16 <= bytes && opaqueBlock(j))
+                j += 16;
+            std::memmove(out + i, src + i, std::size_t(j - i));
+            i = j;
+            continue;
+        }
+        const int blockEnd = std::min(i + 16, bytes);
+        for (; i < blockEnd; i += 4) {
+            const std::uint32_t inv = 255u - src[i + 3];
+            for (int c = 0; c < 4; ++c)
+                out[i + c] = std::uint8_t(std::min(255u, src[i + c] + mulDiv255(dst[i + c], inv)));
+        }
     }
 }
 

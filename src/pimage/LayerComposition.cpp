@@ -1,7 +1,10 @@
 #include "pimage/LayerComposition.h"
 
+#include "gfx/Parallel.h"
 #include "gfx/Pixels.h"
 #include "platform/Trace.h"
+
+#include <cstring>
 
 namespace pimage {
 
@@ -212,15 +215,7 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
     const int lw = p.layer->width(), lh = p.layer->height();
     const SizeU resultSize = p.scaled ? SizeU{std::uint32_t(tw), std::uint32_t(th)} : SizeU{std::uint32_t(bw), std::uint32_t(bh)};
     const DxgiFormat format = p.background->GetFormat();
-    BitmapPtr intermediate = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, p.reuseIntermediate);
-    BitmapPtr result = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, 0);
-    if (!intermediate || !result) {
-        p.wrapper->ReturnReusableBitmap(intermediate);
-        return nullptr;
-    }
     TargetScope scope(dc);
-    dc.SetTarget(intermediate);
-    dc.Clear();
     EffectPtr backgroundScale;
     if (p.scaled && bw != tw) {
         const float factor = float(resultSize.width) / float(bw);
@@ -241,15 +236,37 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
                                   : ApplyEffectChains(p.layer, p, p.effectChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
     if (layer && p.mask)
         layer = DrawImageThroughMask(layer, p, p.mask, p.maskSize, 1.0f, Matrix3x2F::Identity(), 1, 0);
-    if (!layer) {
-        p.wrapper->ReturnReusableBitmap(intermediate);
+    if (!layer)
         return nullptr;
-    }
-    dc.SetTarget(intermediate);
     RectF drawing{0, 0, float(lw), float(lh)};
     const RectF& d = p.destinationRect;
     if (int(d.left) != 0 || int(d.top) != 0 || int(d.right) != lw || int(d.bottom) != lh)
         drawing = d;
+    // A plain source-over of 8-bit pixels gives the same bytes drawn straight
+    // onto a copy of the background as through a cleared full-size
+    // intermediate and a merge pass, at a fraction of the cost for a layer
+    // that covers little of the frame.
+    const bool direct = p.blendMode == 0 && !backgroundScale && p.backgroundPremultiplied
+        && (!p.underLayerChains || p.underLayerChains->empty()) && isPremultipliedBgra8(*p.background)
+        && isPremultipliedBgra8(*layer) && int(resultSize.width) == bw && int(resultSize.height) == bh;
+    if (direct) {
+        BitmapPtr result = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, 0);
+        if (!result)
+            return nullptr;
+        const Bitmap& from = *p.background;
+        parallelRows(bh, [&](int y) { std::memcpy(result->row(y), from.row(y), std::size_t(bw) * 4); });
+        dc.SetTarget(result);
+        dc.DrawBitmap(layer, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.layerTransform);
+        return result;
+    }
+    BitmapPtr intermediate = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, p.reuseIntermediate);
+    BitmapPtr result = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, 0);
+    if (!intermediate || !result) {
+        p.wrapper->ReturnReusableBitmap(intermediate);
+        return nullptr;
+    }
+    dc.SetTarget(intermediate);
+    dc.Clear();
     if (p.underLayerChains && !p.underLayerChains->empty()) {
         BitmapPtr under = ApplyEffectChains(layer, p, p.underLayerChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
         dc.SetTarget(intermediate);
