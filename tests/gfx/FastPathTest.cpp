@@ -280,3 +280,51 @@ TEST(GfxFastPaths, RectangleFillIn8BitsMatchesTheFloatPath)
 }
 
 } // namespace
+
+// Runs of opaque source pixels are copied: every mix of run lengths and
+// translucent pixels gives the per-pixel formula's bytes, in place too.
+TEST(GfxFastPaths, SourceOverCopiesOpaqueRunsWithTheFormulasBytes)
+{
+    std::mt19937 rng(7);
+    for (int n : {1, 3, 4, 5, 15, 16, 17, 64, 333}) {
+        for (int opaqueShare : {0, 50, 90, 100}) {
+            std::vector<std::uint8_t> src(std::size_t(4 * n)), dst(src.size());
+            for (int i = 0; i < n; ++i) {
+                const bool opaque = int(rng() % 100) < opaqueShare;
+                const std::uint8_t a = opaque ? 255 : std::uint8_t(rng() % 255);
+                for (int c = 0; c < 3; ++c)
+                    src[std::size_t(4 * i + c)] = std::uint8_t(rng() % (a + 1u));
+                src[std::size_t(4 * i + 3)] = a;
+                for (int c = 0; c < 4; ++c)
+                    dst[std::size_t(4 * i + c)] = std::uint8_t(rng());
+            }
+            std::vector<std::uint8_t> expected(src.size());
+            for (std::size_t i = 0; i < src.size(); i += 4)
+                for (int c = 0; c < 4; ++c)
+                    expected[i + std::size_t(c)] =
+                        std::uint8_t(std::min(255u, src[i + std::size_t(c)] + mulDiv255(dst[i + std::size_t(c)], 255u - src[i + 3])));
+            std::vector<std::uint8_t> out(src.size());
+            sourceOverRow8(dst.data(), src.data(), out.data(), n);
+            EXPECT_EQ(out, expected) << n << " pixels, " << opaqueShare << "% opaque";
+            sourceOverRow8(dst.data(), src.data(), dst.data(), n);
+            EXPECT_EQ(dst, expected) << n << " pixels in place, " << opaqueShare << "% opaque";
+        }
+    }
+}
+
+// A clear with a colour writes the converted colour into every pixel.
+TEST(GfxFastPaths, ClearWithAColourFillsEveryPixel)
+{
+    auto context = std::make_shared<DeviceContext>(nullptr);
+    for (DxgiFormat f : {DxgiFormat::B8G8R8A8_UNorm, DxgiFormat::R8G8B8A8_UNorm}) {
+        BitmapPtr b = Bitmap::Create(SizeU{37, 5}, f, AlphaMode::Premultiplied, 0);
+        context->SetTarget(b);
+        context->Clear(ColorF{0.2f, 0.4f, 0.6f, 0.5f});
+        F4 want{0.1f, 0.2f, 0.3f, 0.5f};
+        BitmapPtr one = Bitmap::Create(SizeU{1, 1}, f, AlphaMode::Premultiplied, 0);
+        storeRow(*one, 0, 0, 1, &want);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(0, std::memcmp(b->row(y) + 4 * x, one->row(0), 4)) << x << "," << y;
+    }
+}
