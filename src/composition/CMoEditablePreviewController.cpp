@@ -521,13 +521,17 @@ void CMoEditablePreviewController::videoPrefetchLoop()
             rest();
             continue;
         }
+        bool full;
         {
             Recursive lock(frameMutex_);
-            if (frames_.size() > kMaxQueuedFrames
-                || (frames_.size() > 1 && frames_.back().time - frames_.front().time > kMaxQueuedSeconds)) {
-                rest();
-                continue;
-            }
+            full = frames_.size() > kMaxQueuedFrames
+                || (frames_.size() > 1 && frames_.back().time - frames_.front().time > kMaxQueuedSeconds);
+        }
+        // Rest without the queue's lock: the clock thread presents from it
+        // meanwhile, and would otherwise starve behind this loop.
+        if (full) {
+            rest();
+            continue;
         }
         PreviewFrame frame;
         if (services_.holder && services_.holder->FetchFrame(&frame)) {

@@ -234,14 +234,19 @@ CD2DEffectVibrance::CD2DEffectVibrance() : CustomEffect(kClassId, kSource, 16)
 Surface CD2DEffectVibrance::Render(const std::vector<Surface>& in)
 {
     const float dh = constant(0) * 0.5f, ks = 1 + constant(4), dl = constant(8), vib = constant(12);
+    // With hue, saturation and lightness unchanged the HSL round trip gives
+    // the colour back; most uses set only the vibrance.
+    const bool hslUnchanged = dh == 0 && ks == 1 && dl == 0;
     return mapPixels(in[0], [&](const F4& px, int, int) {
         const F4 c = unpremultiply(px);
-        float h, s, l, r, g, b;
-        rgbToHsl(c.r, c.g, c.b, h, s, l);
-        h += dh;
-        s = clamp01(s * ks);
-        l = dl >= 0 ? l + (1 - l) * dl : l * (1 + dl);
-        hslToRgb(h, s, l, r, g, b);
+        float h, s, l, r = c.r, g = c.g, b = c.b;
+        if (!hslUnchanged) {
+            rgbToHsl(c.r, c.g, c.b, h, s, l);
+            h += dh;
+            s = clamp01(s * ks);
+            l = dl >= 0 ? l + (1 - l) * dl : l * (1 + dl);
+            hslToRgb(h, s, l, r, g, b);
+        }
         const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
         const float amount = vib * (1 - (mx - mn));
         const float y = luma(r, g, b);
