@@ -239,23 +239,8 @@ void CAdvancedOptionDlg::StepInterval(int delta)
 
 bool CAdvancedOptionDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == intervalEdit_) {
-        if (event->type() == QEvent::FocusOut) {
-            OnIntervalLeft();
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (IsEnterKey(key)) {
-                OnIntervalLeft();
-                return true;
-            }
-            const QString typed = key->text();
-            if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-                const QChar c = typed.at(0);
-                if (c < u'0' || c > u'9')
-                    return true;
-            }
-        }
-    }
+    if (watched == intervalEdit_ && FilterNumberEditEvent(event, [this] { OnIntervalLeft(); }))
+        return true;
     return COptionPage::eventFilter(watched, event);
 }
 

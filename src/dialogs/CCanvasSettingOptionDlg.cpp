@@ -29,29 +29,6 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("ProjectSettingsDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-bool inSizeRange(int value)
-{
-    return value >= CCanvasSettingOptionDlg::kSizeMin && value <= CCanvasSettingOptionDlg::kSizeMax;
-}
-
-int clampSize(int value)
-{
-    return std::clamp(value, CCanvasSettingOptionDlg::kSizeMin, CCanvasSettingOptionDlg::kSizeMax);
-}
-
-// Width over height, 1.0 for a height that gives no ratio.
-double ratioOf(int width, int height)
-{
-    return height > 0 ? double(width) / double(height) : 1.0;
-}
-
-int truncated(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return int(std::clamp(value, double(INT_MIN), double(INT_MAX)));
-}
-
 } // namespace
 
 CCanvasSettingOptionDlg::CCanvasSettingOptionDlg(const OptionPageServices& services, QWidget* parent)
@@ -159,12 +136,12 @@ void CCanvasSettingOptionDlg::LoadFromOptions()
 
 void CCanvasSettingOptionDlg::ReloadFromOptions()
 {
-    ratio_ = 1.0;
-    const int keepWidth = lastWidth_;
-    const int keepHeight = lastHeight_;
+    size_.LockRatio(false);
+    const int keepWidth = size_.lastWidth;
+    const int keepHeight = size_.lastHeight;
     ShowValues(false);
-    lastWidth_ = keepWidth;
-    lastHeight_ = keepHeight;
+    size_.lastWidth = keepWidth;
+    size_.lastHeight = keepHeight;
     update();
 }
 
@@ -199,17 +176,17 @@ void CCanvasSettingOptionDlg::ShowValues(bool rebuildLists)
         }
     rateCombo_->setCurrentIndex(rates_.empty() ? -1 : rate);
 
-    width_ = c->width;
-    height_ = c->height;
+    size_.width = c->width;
+    size_.height = c->height;
     int preset = kCustomPreset - 1;
     for (size_t i = 0; i < presets_.size(); ++i)
-        if (presets_[i].width == width_ && presets_[i].height == height_) {
+        if (presets_[i].width == size_.width && presets_[i].height == size_.height) {
             preset = int(i);
             break;
         }
     presetCombo_->setCurrentIndex(preset);
-    lastWidth_ = width_;
-    lastHeight_ = height_;
+    size_.lastWidth = size_.width;
+    size_.lastHeight = size_.height;
 
     showMatch_->setChecked(c->showMatchMsgBox != 0);
     alwaysMatch_->setChecked(c->alwaysMatchMedia != 0);
@@ -218,7 +195,7 @@ void CCanvasSettingOptionDlg::ShowValues(bool rebuildLists)
     const bool custom = selectedPresetId() == kCustomPreset;
     SetCustomControls(custom);
     if (custom && c->lockRatio)
-        ratio_ = ratioOf(width_, height_);
+        size_.LockRatio(true);
 }
 
 int CCanvasSettingOptionDlg::selectedPresetId() const
@@ -240,8 +217,8 @@ void CCanvasSettingOptionDlg::SetCustomControls(bool custom)
 void CCanvasSettingOptionDlg::ShowSizes()
 {
     editReaction_ = false;
-    widthEdit_->SetText(QString::number(width_));
-    heightEdit_->SetText(QString::number(height_));
+    widthEdit_->SetText(QString::number(size_.width));
+    heightEdit_->SetText(QString::number(size_.height));
     editReaction_ = true;
 }
 
@@ -260,23 +237,22 @@ void CCanvasSettingOptionDlg::OnPresetChanged()
     const int id = selectedPresetId();
     if (id == kCustomPreset) {
         SetCustomControls(true);
-        ratio_ = ratioOf(width_, height_);
+        size_.LockRatio(true);
         return;
     }
     // The page takes the preset's size, so that Custom starts from it.
     const Preset& preset = presets_[size_t(presetCombo_->currentIndex())];
-    width_ = lastWidth_ = preset.width;
-    height_ = lastHeight_ = preset.height;
+    size_.Set(preset.width, preset.height);
     ShowSizes();
     SetCustomControls(false);
-    ratio_ = 1.0;
+    size_.LockRatio(false);
 }
 
 void CCanvasSettingOptionDlg::ClickLock()
 {
     if (!lock_->isVisible())
         return;
-    ratio_ = lock_->IsChecked() ? ratioOf(width_, height_) : 1.0;
+    size_.LockRatio(lock_->IsChecked());
 }
 
 bool CCanvasSettingOptionDlg::lockApplies() const
@@ -294,38 +270,21 @@ void CCanvasSettingOptionDlg::OnSizeTyped(bool widthEdit)
         UpdateRangeTip(edit, true, kSizeMin, kSizeMax);
         return;
     }
-    width_ = ReadDecimal(widthEdit_->text());
-    height_ = ReadDecimal(heightEdit_->text());
-    int& value = widthEdit ? width_ : height_;
-    int& partner = widthEdit ? height_ : width_;
-    int& last = widthEdit ? lastWidth_ : lastHeight_;
-    int& partnerLast = widthEdit ? lastHeight_ : lastWidth_;
-    outOfRange_ = !inSizeRange(value);
+    bool partnerMoved = false;
+    outOfRange_ = size_.Typed(widthEdit, ReadDecimal(widthEdit_->text()), ReadDecimal(heightEdit_->text()),
+                              lockApplies(), &partnerMoved);
     UpdateRangeTip(edit, outOfRange_, kSizeMin, kSizeMax);
-    value = clampSize(value); // the edit keeps the typed text
-    if (lockApplies()) {
-        const int remembered = partner;
-        partnerLast = remembered;
-        partner = truncated(widthEdit ? value / ratio_ + 0.5 : value * ratio_ + 0.5);
-        if (!inSizeRange(partner)) {
-            partner = remembered;
-            value = last;
-        }
+    if (partnerMoved) {
         editReaction_ = false;
-        (widthEdit ? heightEdit_ : widthEdit_)->SetText(QString::number(partner));
+        (widthEdit ? heightEdit_ : widthEdit_)->SetText(QString::number(widthEdit ? size_.height : size_.width));
         editReaction_ = true;
     }
-    last = value;
 }
 
 void CCanvasSettingOptionDlg::OnSizeLeft(bool widthEdit)
 {
     CMoNumberEdit* edit = widthEdit ? widthEdit_ : heightEdit_;
-    const int value = clampSize(ReadDecimal(edit->text()));
-    if (widthEdit)
-        width_ = lastWidth_ = value;
-    else
-        height_ = lastHeight_ = value;
+    size_.Left(widthEdit, ReadDecimal(edit->text()));
     ShowSizes();
     outOfRange_ = false;
     UpdateRangeTip(edit, false, kSizeMin, kSizeMax);
@@ -335,24 +294,8 @@ void CCanvasSettingOptionDlg::StepSize(bool width, int delta)
 {
     if (!(width ? widthSpin_ : heightSpin_)->isEnabled())
         return;
-    int& value = width ? width_ : height_;
-    int& partner = width ? height_ : width_;
-    int& last = width ? lastWidth_ : lastHeight_;
-    int& partnerLast = width ? lastHeight_ : lastWidth_;
-    if ((delta > 0 && value > kSizeMax - 1) || (delta < 0 && value < kSizeMin + 1))
-        return;
-    value = clampSize(value + delta);
-    if (lockApplies()) {
-        const int remembered = partner;
-        partnerLast = remembered;
-        partner = truncated(width ? value / ratio_ : value * ratio_);
-        if (!inSizeRange(partner)) {
-            value = last;
-            partner = remembered;
-        }
-    }
-    last = value;
-    ShowSizes();
+    if (size_.Step(width, delta, lockApplies()))
+        ShowSizes();
 }
 
 void CCanvasSettingOptionDlg::ApplyToOptions()
@@ -365,8 +308,8 @@ void CCanvasSettingOptionDlg::ApplyToOptions()
     if (rate >= 0 && rate < int(rates_.size()))
         c->frameRate = rates_[size_t(rate)].flag;
     if (selectedPresetId() == kCustomPreset) {
-        c->width = width_;
-        c->height = height_;
+        c->width = size_.width;
+        c->height = size_.height;
     } else {
         const Preset& preset = presets_[size_t(presetCombo_->currentIndex())];
         c->width = preset.width;
@@ -381,21 +324,8 @@ bool CCanvasSettingOptionDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == widthEdit_ || watched == heightEdit_) {
         const bool widthEdit = watched == widthEdit_;
-        if (event->type() == QEvent::FocusOut) {
-            OnSizeLeft(widthEdit);
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (IsEnterKey(key)) {
-                OnSizeLeft(widthEdit);
-                return true;
-            }
-            const QString typed = key->text();
-            if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-                const QChar c = typed.at(0);
-                if (c < u'0' || c > u'9')
-                    return true;
-            }
-        }
+        if (FilterNumberEditEvent(event, [&] { OnSizeLeft(widthEdit); }))
+            return true;
     }
     return COptionPage::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/COptionPage.h"
+#include "dialogs/CanvasSizeEdits.h"
 
 #include <vector>
 
@@ -18,8 +19,8 @@ class QCheckBox;
 class CCanvasSettingOptionDlg : public COptionPage {
     Q_OBJECT
 public:
-    static constexpr int kSizeMin = 52;
-    static constexpr int kSizeMax = 4096;
+    static constexpr int kSizeMin = CanvasSizeEdits::kSizeMin;
+    static constexpr int kSizeMax = CanvasSizeEdits::kSizeMax;
     static constexpr int kCustomPreset = 8;
 
     struct Preset {
@@ -45,9 +46,9 @@ public:
     void SelectPreset(int id);
     void ClickLock();
 
-    int pageWidth() const { return width_; }
-    int pageHeight() const { return height_; }
-    double ratio() const { return ratio_; }
+    int pageWidth() const { return size_.width; }
+    int pageHeight() const { return size_.height; }
+    double ratio() const { return size_.ratio; }
     bool outOfRange() const { return outOfRange_; }
     int selectedPresetId() const;
     const std::vector<Preset>& presets() const { return presets_; }
@@ -98,11 +99,7 @@ private:
     QCheckBox* showMatch_ = nullptr;
     QCheckBox* alwaysMatch_ = nullptr;
 
-    int width_ = 1920;
-    int height_ = 1080;
-    int lastWidth_ = 1920;
-    int lastHeight_ = 1080;
-    double ratio_ = 1.0;
+    CanvasSizeEdits size_;
     bool outOfRange_ = false;
     bool editReaction_ = true;
     std::vector<Preset> presets_;

@@ -1,4 +1,5 @@
 #include "dialogs/COptionPage.h"
+#include "dialogs/OptionPageControls.h"
 
 #include "core/CMultiLanguage.h"
 #include "platform/Colorref.h"
@@ -81,9 +82,8 @@ COptionPage::COptionPage(const OptionPageServices& services, QWidget* parent) : 
 {
 }
 
-void COptionPage::UpdateRangeTip(QWidget* edit, bool outOfRange, int low, int high)
+void ShowRangeTip(CTipWindow* tip, QWidget* edit, bool outOfRange, int low, int high)
 {
-    CTipWindow* tip = services_.tipWindow;
     if (!tip)
         return;
     if (!outOfRange) {
@@ -99,6 +99,11 @@ void COptionPage::UpdateRangeTip(QWidget* edit, bool outOfRange, int low, int hi
     ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), text, QString(), 0, 0);
 }
 
+void COptionPage::UpdateRangeTip(QWidget* edit, bool outOfRange, int low, int high)
+{
+    ShowRangeTip(services_.tipWindow, edit, outOfRange, low, high);
+}
+
 void COptionPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -107,7 +112,7 @@ void COptionPage::paintEvent(QPaintEvent*)
 
 bool COptionPage::IsEnterKey(const QKeyEvent* key)
 {
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    return ::IsEnterKey(key);
 }
 
 void COptionPage::SetUpPageCombo(CMoGroupComboBox* combo)

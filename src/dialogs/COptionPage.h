@@ -49,6 +49,9 @@ struct OptionPageServices {
 QString FormatIntRangeText(const QString& text, int low, int high);
 // The language file's range tip for two limits.
 QString RangeTipText(int low, int high);
+// The tip beside an edit whose number is out of [low, high]; hidden again
+// when the number is in range.
+void ShowRangeTip(CTipWindow* tip, QWidget* edit, bool outOfRange, int low, int high);
 
 // The nearest existing folder of a typed path, where a folder chooser starts:
 // made absolute, a trailing '/' dropped (the root keeps it), then cut back a
@@ -66,6 +69,8 @@ public:
     virtual void ReloadFromOptions() = 0;
 
     const OptionPageServices& services() const { return services_; }
+    // The pages' drop-down lists: kept in their own order, picked from only.
+    static void SetUpPageCombo(CMoGroupComboBox* combo);
 
 protected:
     // Shows the range tip at the edit's top-right corner while the value is
@@ -74,8 +79,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Enter and Return inside a page never close the dialog.
     static bool IsEnterKey(const QKeyEvent* key);
-    // The pages' drop-down lists: kept in their own order, picked from only.
-    static void SetUpPageCombo(CMoGroupComboBox* combo);
 
     OptionPageServices services_;
 };

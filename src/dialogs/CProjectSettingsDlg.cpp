@@ -35,40 +35,6 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("ProjectSettingsDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-bool inSizeRange(int value)
-{
-    return value >= CProjectSettingsDlg::kSizeMin && value <= CProjectSettingsDlg::kSizeMax;
-}
-
-int clampSize(int value)
-{
-    return std::clamp(value, CProjectSettingsDlg::kSizeMin, CProjectSettingsDlg::kSizeMax);
-}
-
-double ratioOf(int width, int height)
-{
-    return height > 0 ? double(width) / double(height) : 1.0;
-}
-
-void setUpCombo(CMoGroupComboBox* combo)
-{
-    combo->SetSorted(false);
-    combo->SetEditReadOnly();
-    combo->SetArrowImage(CSkinResources::ComboBoxArrow());
-}
-
-bool isEnterKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-int toInt(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return int(std::clamp(value, double(INT_MIN), double(INT_MAX)));
-}
-
 } // namespace
 
 CProjectSettingsDlg::CProjectSettingsDlg(Services services, QWidget* parent)
@@ -76,7 +42,7 @@ CProjectSettingsDlg::CProjectSettingsDlg(Services services, QWidget* parent)
 {
     sizeLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_CANVAS_DIMENSIONS", "Display Area Dimensions:"));
     presetCombo_ = new CMoGroupComboBox(this);
-    setUpCombo(presetCombo_);
+    COptionPage::SetUpPageCombo(presetCombo_);
     widthLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_WIDTH", "Width:"));
     heightLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_DIMENSION_HEIGHT", "Height:"));
     for (CMoNumberEdit** edit : {&widthEdit_, &heightEdit_}) {
@@ -98,7 +64,7 @@ CProjectSettingsDlg::CProjectSettingsDlg(Services services, QWidget* parent)
     color_->setAccessibleName(QStringLiteral("Text Color"));
     rateLabel_ = MakeOptionLabel(this, text("IDS_PROJECT_FRAME_RATE", "Frame Rate:"));
     rateCombo_ = new CMoGroupComboBox(this);
-    setUpCombo(rateCombo_);
+    COptionPage::SetUpPageCombo(rateCombo_);
     apply_ = MakeOptionButton(this, text("IDS_PROJECT_SETTINGS_APPLY", "Apply"));
     cancel_ = MakeOptionButton(this, text("IDS_PROJECT_SETTINGS_CANCEL", "Cancel"));
     // The picker sits between the height edit and Apply in the tab order.
@@ -157,11 +123,11 @@ void CProjectSettingsDlg::showOpeningValues()
     for (size_t i = 0; i < rates_.size(); ++i)
         if (rates_[i].flag == currentFlag)
             rateCombo_->setCurrentIndex(int(i));
-    width_ = lastWidth_ = p ? p->canvasWidth : 1920;
-    height_ = lastHeight_ = p ? p->canvasHeight : 1080;
+    size_.width = size_.lastWidth = p ? p->canvasWidth : 1920;
+    size_.height = size_.lastHeight = p ? p->canvasHeight : 1080;
     int preset = kCustomPreset - 1;
     for (size_t i = 0; i + 1 < presets_.size(); ++i)
-        if (presets_[i].width == width_ && presets_[i].height == height_) {
+        if (presets_[i].width == size_.width && presets_[i].height == size_.height) {
             preset = int(i);
             break;
         }
@@ -173,8 +139,8 @@ void CProjectSettingsDlg::showOpeningValues()
     const bool custom = selectedPresetType() == kCustomPreset;
     setCustomControls(custom);
     if (custom && p && p->lockRatio)
-        ratio_ = ratioOf(width_, height_);
-    opening_ = {width_, height_, selectedPresetType(), p ? p->lockRatio : 0, colour, currentFlag};
+        size_.LockRatio(true);
+    opening_ = {size_.width, size_.height, selectedPresetType(), p ? p->lockRatio : 0, colour, currentFlag};
 }
 
 bool CProjectSettingsDlg::OnInitDialog()
@@ -247,8 +213,8 @@ void CProjectSettingsDlg::setCustomControls(bool custom)
 void CProjectSettingsDlg::showSizes()
 {
     editReaction_ = false;
-    widthEdit_->SetText(QString::number(width_));
-    heightEdit_->SetText(QString::number(height_));
+    widthEdit_->SetText(QString::number(size_.width));
+    heightEdit_->SetText(QString::number(size_.height));
     editReaction_ = true;
 }
 
@@ -264,8 +230,8 @@ void CProjectSettingsDlg::applyCanvasSize()
         return;
     const int index = presetCombo_->currentIndex();
     if (selectedPresetType() == kCustomPreset || index < 0) {
-        p->canvasWidth = width_;
-        p->canvasHeight = height_;
+        p->canvasWidth = size_.width;
+        p->canvasHeight = size_.height;
     } else {
         p->canvasWidth = presets_[size_t(index)].width;
         p->canvasHeight = presets_[size_t(index)].height;
@@ -286,14 +252,13 @@ void CProjectSettingsDlg::onPresetChanged()
 {
     if (selectedPresetType() == kCustomPreset) {
         setCustomControls(true);
-        ratio_ = ratioOf(width_, height_);
+        size_.LockRatio(true);
     } else {
         const Preset& preset = presets_[size_t(presetCombo_->currentIndex())];
-        width_ = lastWidth_ = preset.width;
-        height_ = lastHeight_ = preset.height;
+        size_.Set(preset.width, preset.height);
         showSizes();
         setCustomControls(false);
-        ratio_ = 1.0;
+        size_.LockRatio(false);
     }
     applyCanvasSize();
     post(ProjectSettingsMessage::CanvasSizeChanged);
@@ -326,7 +291,7 @@ void CProjectSettingsDlg::ClickLock()
 {
     if (!lock_->isVisible() || !services_.project)
         return;
-    ratio_ = lock_->IsChecked() ? ratioOf(width_, height_) : 1.0;
+    size_.LockRatio(lock_->IsChecked());
     services_.project->lockRatio = lock_->IsChecked() ? 1 : 0;
 }
 
@@ -339,20 +304,7 @@ void CProjectSettingsDlg::PickColor(std::uint32_t colorref)
 
 void CProjectSettingsDlg::updateRangeTip(QWidget* edit, bool outOfRange)
 {
-    CTipWindow* tip = services_.tipWindow;
-    if (!tip)
-        return;
-    if (!outOfRange) {
-        HideTooltipWindow(tip);
-        return;
-    }
-    const QString tipText = RangeTipText(kSizeMin, kSizeMax);
-    if (tip->isPending()) {
-        tip->SetTipText(QString(), tipText);
-        tip->update();
-        return;
-    }
-    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), tipText, QString(), 0, 0);
+    ShowRangeTip(services_.tipWindow, edit, outOfRange, kSizeMin, kSizeMax);
 }
 
 void CProjectSettingsDlg::onSizeTyped(bool widthEdit)
@@ -364,26 +316,14 @@ void CProjectSettingsDlg::onSizeTyped(bool widthEdit)
         updateRangeTip(edit, true);
         return;
     }
-    width_ = ReadDecimal(widthEdit_->text());
-    height_ = ReadDecimal(heightEdit_->text());
-    int& value = widthEdit ? width_ : height_;
-    int& partner = widthEdit ? height_ : width_;
-    int& last = widthEdit ? lastWidth_ : lastHeight_;
-    int& partnerLast = widthEdit ? lastHeight_ : lastWidth_;
-    updateRangeTip(edit, !inSizeRange(value));
-    value = clampSize(value); // the edit keeps the typed text
-    if (lockApplies()) {
-        partner = toInt(std::round(widthEdit ? value / ratio_ : value * ratio_));
-        if (!inSizeRange(partner)) {
-            partner = partnerLast;
-            value = last;
-        }
+    bool partnerMoved = false;
+    updateRangeTip(edit, size_.Typed(widthEdit, ReadDecimal(widthEdit_->text()), ReadDecimal(heightEdit_->text()),
+                                     lockApplies(), &partnerMoved));
+    if (partnerMoved) {
         editReaction_ = false;
-        (widthEdit ? heightEdit_ : widthEdit_)->SetText(QString::number(partner));
+        (widthEdit ? heightEdit_ : widthEdit_)->SetText(QString::number(widthEdit ? size_.height : size_.width));
         editReaction_ = true;
-        partnerLast = partner;
     }
-    last = value;
     applyCanvasSize();
     post(ProjectSettingsMessage::CanvasSizeChanged);
 }
@@ -393,11 +333,7 @@ void CProjectSettingsDlg::onSizeLeft(bool widthEdit)
     if (ended_)
         return;
     CMoNumberEdit* edit = widthEdit ? widthEdit_ : heightEdit_;
-    const int value = clampSize(ReadDecimal(edit->text()));
-    if (widthEdit)
-        width_ = lastWidth_ = value;
-    else
-        height_ = lastHeight_ = value;
+    size_.Left(widthEdit, ReadDecimal(edit->text()));
     showSizes();
     updateRangeTip(edit, false);
     applyCanvasSize();
@@ -408,24 +344,8 @@ void CProjectSettingsDlg::stepSize(bool width, int delta)
 {
     if (!(width ? widthSpin_ : heightSpin_)->isEnabled())
         return;
-    int& value = width ? width_ : height_;
-    int& partner = width ? height_ : width_;
-    int& last = width ? lastWidth_ : lastHeight_;
-    int& partnerLast = width ? lastHeight_ : lastWidth_;
-    if ((delta > 0 && value > kSizeMax - 1) || (delta < 0 && value < kSizeMin + 1))
+    if (!size_.Step(width, delta, lockApplies()))
         return;
-    value = clampSize(value + delta);
-    if (lockApplies()) {
-        partner = toInt(width ? value / ratio_ : value * ratio_);
-        if (!inSizeRange(partner)) {
-            // Out of range for the partner: nothing changes.
-            partner = partnerLast;
-            value = last;
-            return;
-        }
-        partnerLast = partner;
-    }
-    last = value;
     showSizes();
     applyCanvasSize();
     post(ProjectSettingsMessage::CanvasSizeChanged);
@@ -479,21 +399,8 @@ bool CProjectSettingsDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == widthEdit_ || watched == heightEdit_) {
         const bool widthEdit = watched == widthEdit_;
-        if (event->type() == QEvent::FocusOut) {
-            onSizeLeft(widthEdit);
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (isEnterKey(key)) {
-                onSizeLeft(widthEdit);
-                return true;
-            }
-            const QString typed = key->text();
-            if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-                const QChar c = typed.at(0);
-                if (c < u'0' || c > u'9')
-                    return true;
-            }
-        }
+        if (FilterNumberEditEvent(event, [&] { onSizeLeft(widthEdit); }))
+            return true;
     }
     return CCustomBaseDlg::eventFilter(watched, event);
 }
@@ -501,7 +408,7 @@ bool CProjectSettingsDlg::eventFilter(QObject* watched, QEvent* event)
 void CProjectSettingsDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter never closes the dialog by itself: it presses the focused button.
-    if (isEnterKey(event)) {
+    if (IsEnterKey(event)) {
         if (apply_->hasFocus())
             OnApply();
         else if (cancel_->hasFocus())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/CanvasSizeEdits.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
 #include <cstdint>
@@ -32,8 +33,8 @@ constexpr unsigned FrameRateChanged = 1127;   // the document is re-timed
 class CProjectSettingsDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
-    static constexpr int kSizeMin = 52;
-    static constexpr int kSizeMax = 4096;
+    static constexpr int kSizeMin = CanvasSizeEdits::kSizeMin;
+    static constexpr int kSizeMax = CanvasSizeEdits::kSizeMax;
     static constexpr int kCustomPreset = 8;
 
     struct Services {
@@ -65,9 +66,9 @@ public:
     void OnCancel();
 
     int selectedPresetType() const;
-    int dialogWidth() const { return width_; }
-    int dialogHeight() const { return height_; }
-    double ratio() const { return ratio_; }
+    int dialogWidth() const { return size_.width; }
+    int dialogHeight() const { return size_.height; }
+    double ratio() const { return size_.ratio; }
     const std::vector<Preset>& presets() const { return presets_; }
     const std::vector<Rate>& rates() const { return rates_; }
 
@@ -126,9 +127,7 @@ private:
 
     std::vector<Preset> presets_;
     std::vector<Rate> rates_;
-    int width_ = 1920, height_ = 1080;
-    int lastWidth_ = 1920, lastHeight_ = 1080;
-    double ratio_ = 1.0;
+    CanvasSizeEdits size_;
     bool editReaction_ = true;
     bool ended_ = false;
     struct Opening {

@@ -7,6 +7,7 @@
 #include "uicontrols/CSkinResources.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -75,4 +76,30 @@ int ReadDecimal(const QString& text)
     if (!ok)
         return 0;
     return int(std::clamp<qlonglong>(value, INT_MIN, INT_MAX));
+}
+
+bool IsEnterKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+bool FilterNumberEditEvent(QEvent* event, const std::function<void()>& commit)
+{
+    if (event->type() == QEvent::FocusOut) {
+        commit();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsEnterKey(key)) {
+        commit();
+        return true;
+    }
+    const QString typed = key->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+        const QChar c = typed.at(0);
+        return c < u'0' || c > u'9';
+    }
+    return false;
 }

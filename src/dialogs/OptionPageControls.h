@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QWidget;
 class CMoGroupBox;
 class CMoStatic;
+class QEvent;
+class QKeyEvent;
 
 // The flat themed controls every option page builds the same way.
 QCheckBox* MakeOptionCheck(QWidget* parent, const QString& text);
@@ -15,3 +19,7 @@ CMoStatic* MakeOptionLabel(QWidget* parent, const QString& text);
 CMoGroupBox* MakeOptionGroup(QWidget* parent, const QString& title);
 // Reads an edit's text as a decimal integer, 0 for text that is no number.
 int ReadDecimal(const QString& text);
+bool IsEnterKey(const QKeyEvent* key);
+// What a number edit's event filter does: digits only, and Enter or leaving
+// the edit commit it. True when the event is taken.
+bool FilterNumberEditEvent(QEvent* event, const std::function<void()>& commit);
