@@ -96,15 +96,20 @@ QString CGeneralOptions::GetTempFolder()
     return tempFolder_;
 }
 
+void CGeneralOptions::exchange(RecorderValueIo& io)
+{
+    io.value("TempFolder", tempFolder_);
+    io.value("OutputFolder", outputFolder_);
+    io.value("Screensaver", screensaver_, 1);
+    io.value("Prompt", prompt_, 1);
+    io.value("UseGPU", useGpu_, 1);
+    io.value("GPUType", gpuType_, 0);
+}
+
 void CGeneralOptions::Load()
 {
     RecorderValueIo io(*this);
-    tempFolder_ = io.text("TempFolder");
-    outputFolder_ = io.text("OutputFolder");
-    screensaver_ = io.dword("Screensaver", 1);
-    prompt_ = io.dword("Prompt", 1);
-    useGpu_ = io.dword("UseGPU", 1);
-    gpuType_ = io.dword("GPUType", 0);
+    exchange(io);
     io.key.Close();
     // An empty stored folder is its default, checked like any other.
     tempFolder_ = checkedFolder(tempFolder_, true);
@@ -113,13 +118,8 @@ void CGeneralOptions::Load()
 
 bool CGeneralOptions::Save()
 {
-    RecorderValueIo io(*this);
-    io.put("Screensaver", screensaver_);
-    io.put("OutputFolder", outputFolder_);
-    io.put("Prompt", prompt_);
-    io.put("TempFolder", tempFolder_);
-    io.put("UseGPU", useGpu_);
-    io.put("GPUType", gpuType_);
+    RecorderValueIo io(*this, true);
+    exchange(io);
     return io.close();
 }
 

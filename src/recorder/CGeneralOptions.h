@@ -57,6 +57,8 @@ private:
     QString outputFolder_;
     QString tempFolder_;
     std::vector<GpuDeviceItem> gpuList_;
+
+    void exchange(RecorderValueIo& io);
 };
 
 } // namespace recorder

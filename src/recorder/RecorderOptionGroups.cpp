@@ -12,31 +12,29 @@ CHotkeyOptions::CHotkeyOptions(QString subkey) : COptionsGroup(std::move(subkey)
     Load();
 }
 
+void CHotkeyOptions::exchange(RecorderValueIo& io)
+{
+    io.value("HotkeyStartCtrl", startCtrl_, 0);
+    io.value("HotkeyStartShift", startShift_, 0);
+    io.value("HotkeyStartAlt", startAlt_, 0);
+    io.value("HotkeyStartKey", startKey_, QStringLiteral("F9"));
+    io.value("HotkeySaveCtrl", saveCtrl_, 0);
+    io.value("HotkeySaveShift", saveShift_, 0);
+    io.value("HotkeySaveAlt", saveAlt_, 0);
+    io.value("HotkeySaveKey", saveKey_, QStringLiteral("F10"));
+}
+
 void CHotkeyOptions::Load()
 {
     RecorderValueIo io(*this);
-    startCtrl_ = io.dword("HotkeyStartCtrl", 0);
-    startShift_ = io.dword("HotkeyStartShift", 0);
-    startAlt_ = io.dword("HotkeyStartAlt", 0);
-    startKey_ = io.text("HotkeyStartKey", QStringLiteral("F9"));
-    saveCtrl_ = io.dword("HotkeySaveCtrl", 0);
-    saveShift_ = io.dword("HotkeySaveShift", 0);
-    saveAlt_ = io.dword("HotkeySaveAlt", 0);
-    saveKey_ = io.text("HotkeySaveKey", QStringLiteral("F10"));
+    exchange(io);
     io.key.Close();
 }
 
 bool CHotkeyOptions::Save()
 {
-    RecorderValueIo io(*this);
-    io.put("HotkeyStartCtrl", startCtrl_);
-    io.put("HotkeyStartShift", startShift_);
-    io.put("HotkeyStartAlt", startAlt_);
-    io.put("HotkeyStartKey", startKey_);
-    io.put("HotkeySaveCtrl", saveCtrl_);
-    io.put("HotkeySaveShift", saveShift_);
-    io.put("HotkeySaveAlt", saveAlt_);
-    io.put("HotkeySaveKey", saveKey_);
+    RecorderValueIo io(*this, true);
+    exchange(io);
     return io.close();
 }
 
@@ -57,27 +55,27 @@ int CInputOptions::FrameRateOfIndex(int index)
     }
 }
 
+void CInputOptions::exchange(RecorderValueIo& io)
+{
+    io.value("VideoFrameRateSel", frameRateSel_, 2);
+    io.value("AudioFormatSel", audioFormatSel_, 0);
+    io.value("AudioPropertySel", audioPropertySel_, 35);
+    io.value("AudioChannel", audioChannel_, 1);
+    io.value("AudioBitPerSample", audioBits_, 16);
+    io.value("AudioSamplePerSecond", audioRate_, 44100);
+}
+
 void CInputOptions::Load()
 {
     RecorderValueIo io(*this);
-    frameRateSel_ = io.dword("VideoFrameRateSel", 2);
-    audioFormatSel_ = io.dword("AudioFormatSel", 0);
-    audioPropertySel_ = io.dword("AudioPropertySel", 35);
-    audioChannel_ = io.dword("AudioChannel", 1);
-    audioBits_ = io.dword("AudioBitPerSample", 16);
-    audioRate_ = io.dword("AudioSamplePerSecond", 44100);
+    exchange(io);
     io.key.Close();
 }
 
 bool CInputOptions::Save()
 {
-    RecorderValueIo io(*this);
-    io.put("VideoFrameRateSel", frameRateSel_);
-    io.put("AudioFormatSel", audioFormatSel_);
-    io.put("AudioPropertySel", audioPropertySel_);
-    io.put("AudioChannel", audioChannel_);
-    io.put("AudioBitPerSample", audioBits_);
-    io.put("AudioSamplePerSecond", audioRate_);
+    RecorderValueIo io(*this, true);
+    exchange(io);
     return io.close();
 }
 
@@ -86,33 +84,30 @@ CRecordOptions::CRecordOptions(QString subkey) : COptionsGroup(std::move(subkey)
     Load();
 }
 
+void CRecordOptions::exchange(RecorderValueIo& io)
+{
+    io.value("DimensionSel", dimensionSel_, 0);
+    io.value("LastSrcX", lastX_, 0);
+    io.value("LastSrcY", lastY_, 0);
+    io.value("LastRecordWidth", lastWidth_, 0);
+    io.value("LastRecordHeight", lastHeight_, 0);
+    io.value("IsFullScreen", fullScreen_, 1);
+    io.value("IsSystemAudio", systemAudio_, 1);
+    io.value("IsMicrophone", microphone_, 1);
+    io.value("WndLinkedRegionWnd", linkedRegion_, 0);
+}
+
 void CRecordOptions::Load()
 {
     RecorderValueIo io(*this);
-    dimensionSel_ = io.dword("DimensionSel", 0);
-    lastX_ = io.dword("LastSrcX", 0);
-    lastY_ = io.dword("LastSrcY", 0);
-    lastWidth_ = io.dword("LastRecordWidth", 0);
-    lastHeight_ = io.dword("LastRecordHeight", 0);
-    fullScreen_ = io.dword("IsFullScreen", 1);
-    systemAudio_ = io.dword("IsSystemAudio", 1);
-    microphone_ = io.dword("IsMicrophone", 1);
-    linkedRegion_ = io.dword("WndLinkedRegionWnd", 0);
+    exchange(io);
     io.key.Close();
 }
 
 bool CRecordOptions::Save()
 {
-    RecorderValueIo io(*this);
-    io.put("DimensionSel", dimensionSel_);
-    io.put("LastSrcX", lastX_);
-    io.put("LastSrcY", lastY_);
-    io.put("LastRecordWidth", lastWidth_);
-    io.put("LastRecordHeight", lastHeight_);
-    io.put("IsFullScreen", fullScreen_);
-    io.put("IsSystemAudio", systemAudio_);
-    io.put("IsMicrophone", microphone_);
-    io.put("WndLinkedRegionWnd", linkedRegion_);
+    RecorderValueIo io(*this, true);
+    exchange(io);
     return io.close();
 }
 
@@ -121,19 +116,23 @@ CWebCamOptions::CWebCamOptions(QString subkey) : COptionsGroup(std::move(subkey)
     Load();
 }
 
+void CWebCamOptions::exchange(RecorderValueIo& io)
+{
+    io.value("WebCamPosition", position_, 4);
+    io.value("WebCamSize", size_, 10);
+}
+
 void CWebCamOptions::Load()
 {
     RecorderValueIo io(*this);
-    position_ = io.dword("WebCamPosition", 4);
-    size_ = io.dword("WebCamSize", 10);
+    exchange(io);
     io.key.Close();
 }
 
 bool CWebCamOptions::Save()
 {
-    RecorderValueIo io(*this);
-    io.put("WebCamPosition", position_);
-    io.put("WebCamSize", size_);
+    RecorderValueIo io(*this, true);
+    exchange(io);
     return io.close();
 }
 

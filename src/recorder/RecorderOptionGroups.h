@@ -17,7 +17,12 @@ struct RecorderValueIo {
     DualRegistryKey key;
     long failed = 0;
 
-    explicit RecorderValueIo(const COptionsTemplate& group) { key.Open(group.GetRootKey(), group.GetSubKey()); }
+    // saving: value() writes the members, else it reads them.
+    explicit RecorderValueIo(const COptionsTemplate& group, bool saving = false) : saving(saving)
+    {
+        key.Open(group.GetRootKey(), group.GetSubKey());
+    }
+    const bool saving;
     int dword(const char* name, int fallback)
     {
         return int(key.QueryDword(RecorderValueName(name), std::uint32_t(fallback)));
@@ -29,6 +34,21 @@ struct RecorderValueIo {
     }
     void put(const char* name, int value) { failed |= key.SetDword(RecorderValueName(name), std::uint32_t(value)); }
     void put(const char* name, const QString& value) { failed |= key.SetString(RecorderValueName(name), value); }
+    // One list of a group's values serves loading and saving.
+    void value(const char* name, int& member, int fallback)
+    {
+        if (saving)
+            put(name, member);
+        else
+            member = dword(name, fallback);
+    }
+    void value(const char* name, QString& member, const QString& fallback = {})
+    {
+        if (saving)
+            put(name, member);
+        else
+            member = text(name, fallback);
+    }
     bool close()
     {
         failed |= key.Close();
@@ -70,6 +90,7 @@ public:
     RECORDER_INT_VALUE(HotkeySaveShift, saveShift_) = 0;
     RECORDER_INT_VALUE(HotkeySaveAlt, saveAlt_) = 0;
     RECORDER_TEXT_VALUE(HotkeySaveKey, saveKey_) = QStringLiteral("F10");
+    void exchange(RecorderValueIo& io);
 };
 
 // The recording frame rate and the audio format.
@@ -90,6 +111,7 @@ public:
     RECORDER_INT_VALUE(AudioChannel, audioChannel_) = 1;
     RECORDER_INT_VALUE(AudioBitPerSample, audioBits_) = 16;
     RECORDER_INT_VALUE(AudioSamplePerSecond, audioRate_) = 44100;
+    void exchange(RecorderValueIo& io);
 };
 
 // The last region and the sound sources.
@@ -110,6 +132,7 @@ public:
     RECORDER_INT_VALUE(IsSystemAudio, systemAudio_) = 1;
     RECORDER_INT_VALUE(IsMicrophone, microphone_) = 1;
     RECORDER_INT_VALUE(WndLinkedRegionWnd, linkedRegion_) = 0;
+    void exchange(RecorderValueIo& io);
 };
 
 // Where the webcam picture sits and how big it is.
@@ -123,6 +146,7 @@ public:
 
     RECORDER_INT_VALUE(WebCamPosition, position_) = 4;
     RECORDER_INT_VALUE(WebCamSize, size_) = 10;
+    void exchange(RecorderValueIo& io);
 };
 
 } // namespace recorder
