@@ -323,3 +323,74 @@ TEST_F(RecorderOptions, UnusableFoldersFallBackToTheirDefaults)
 }
 
 } // namespace
+
+// Every value of the plain groups is written under its own name and read
+// back: a value saved under one name and loaded under another would fall
+// back to its default here.
+TEST_F(RecorderOptions, EveryPlainValueSurvivesASaveAndALoad)
+{
+    {
+        RecorderStore options(kRecorderSubKey, services());
+        Locked<CHotkeyOptions> h(options.GetHotkeyOptions());
+        h->SetHotkeyStartCtrl(1);
+        h->SetHotkeyStartShift(1);
+        h->SetHotkeyStartAlt(1);
+        h->SetHotkeyStartKey(QStringLiteral("F2"));
+        h->SetHotkeySaveCtrl(1);
+        h->SetHotkeySaveShift(1);
+        h->SetHotkeySaveAlt(1);
+        h->SetHotkeySaveKey(QStringLiteral("F3"));
+        Locked<CInputOptions> in(options.GetInputOptions());
+        in->SetVideoFrameRateSel(4);
+        in->SetAudioFormatSel(1);
+        in->SetAudioPropertySel(7);
+        in->SetAudioChannel(2);
+        in->SetAudioBitPerSample(24);
+        in->SetAudioSamplePerSecond(48000);
+        Locked<CRecordOptions> r(options.GetRecordOptions());
+        r->SetDimensionSel(3);
+        r->SetLastSrcX(11);
+        r->SetLastSrcY(12);
+        r->SetLastRecordWidth(640);
+        r->SetLastRecordHeight(480);
+        r->SetIsFullScreen(0);
+        r->SetIsSystemAudio(0);
+        r->SetIsMicrophone(0);
+        r->SetWndLinkedRegionWnd(1);
+        Locked<CWebCamOptions> w(options.GetWebCamOptions());
+        w->SetWebCamPosition(2);
+        w->SetWebCamSize(7);
+        Locked<CGeneralOptions> g(options.GetGeneralOptions());
+        g->SetScreensaver(0);
+        g->SetPrompt(0);
+        g->SetGPUType(2);
+        ASSERT_TRUE(options.SaveAll());
+    }
+    RecorderStore options(kRecorderSubKey, services());
+    Locked<CHotkeyOptions> h(options.GetHotkeyOptions());
+    EXPECT_EQ(h->GetHotkeyStartCtrl() + h->GetHotkeyStartShift() + h->GetHotkeyStartAlt(), 3);
+    EXPECT_EQ(h->GetHotkeySaveCtrl() + h->GetHotkeySaveShift() + h->GetHotkeySaveAlt(), 3);
+    EXPECT_EQ(h->GetHotkeyStartKey(), QStringLiteral("F2"));
+    EXPECT_EQ(h->GetHotkeySaveKey(), QStringLiteral("F3"));
+    Locked<CInputOptions> in(options.GetInputOptions());
+    const std::pair<int, int> input[] = {{in->GetVideoFrameRateSel(), 4}, {in->GetAudioFormatSel(), 1},
+                                         {in->GetAudioPropertySel(), 7},  {in->GetAudioChannel(), 2},
+                                         {in->GetAudioBitPerSample(), 24}, {in->GetAudioSamplePerSecond(), 48000}};
+    for (size_t i = 0; i < std::size(input); ++i)
+        EXPECT_EQ(input[i].first, input[i].second) << "input value " << i;
+    Locked<CRecordOptions> r(options.GetRecordOptions());
+    const std::pair<int, int> record[] = {{r->GetDimensionSel(), 3},      {r->GetLastSrcX(), 11},
+                                          {r->GetLastSrcY(), 12},         {r->GetLastRecordWidth(), 640},
+                                          {r->GetLastRecordHeight(), 480}, {r->GetIsFullScreen(), 0},
+                                          {r->GetIsSystemAudio(), 0},     {r->GetIsMicrophone(), 0},
+                                          {r->GetWndLinkedRegionWnd(), 1}};
+    for (size_t i = 0; i < std::size(record); ++i)
+        EXPECT_EQ(record[i].first, record[i].second) << "record value " << i;
+    Locked<CWebCamOptions> w(options.GetWebCamOptions());
+    EXPECT_EQ(w->GetWebCamPosition(), 2);
+    EXPECT_EQ(w->GetWebCamSize(), 7);
+    Locked<CGeneralOptions> g(options.GetGeneralOptions());
+    EXPECT_EQ(g->GetScreensaver(), 0);
+    EXPECT_EQ(g->GetPrompt(), 0);
+    EXPECT_EQ(g->GetGPUType(), 2);
+}
