@@ -14,8 +14,8 @@
 // nlmeans with a 3 x 3 patch in a 7 x 7 window, lighter (cheaper) than its
 // default 7 x 7 in 15 x 15, against our default levels; hqdn3d and our
 // hybrid removal at their defaults; a hue turn of 18 degrees both sides.
-// Where ffmpeg's filter takes no rgb24 (hqdn3d, lenscorrection,
-// convolution), the conversion to its format is timed alone and taken off.
+// Where ffmpeg's filter takes no rgb24 (all but rotate, gamma and HSL), the
+// conversion to the format it would pick itself is timed alone and taken off.
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/CDistortionCorrection.h"
@@ -196,24 +196,24 @@ int main(int argc, char** argv)
                                + ":x3=" + std::to_string(w) + ":y3=" + std::to_string(h) + ":interpolation=linear";
         const std::vector<Pair> pairs = {
             {"unsharp mask / unsharp", "unsharp=9:9:2.0",
-             [&](const CDIBRef& f) { CUnsharpMask u; return u.Apply(f, &unsharp); }},
-            {"median / median", "median=radius=1", [&](const CDIBRef& f) { CMedian m; return m.Apply(f, &median); }},
+             [&](const CDIBRef& f) { CUnsharpMask u; return u.Apply(f, &unsharp); }, "format=yuv444p"},
+            {"median / median", "median=radius=1", [&](const CDIBRef& f) { CMedian m; return m.Apply(f, &median); }, "format=gbrp"},
             {"hybrid noise / hqdn3d", "hqdn3d",
              [&](const CDIBRef& f) { CHybridNoiseRemoval n; return n.Apply(f, &hybrid); }, "format=yuv444p"},
             {"pyramid noise / nlmeans", "nlmeans=s=2:p=3:r=7",
-             [&](const CDIBRef& f) { CPyramidNoiseRemoval n; return n.Apply(f, &pyramid); }},
+             [&](const CDIBRef& f) { CPyramidNoiseRemoval n; return n.Apply(f, &pyramid); }, "format=gbrp"},
             {"lens correction / lenscorrection", "lenscorrection=k1=-0.2:k2=0:i=bilinear",
              [&](const CDIBRef& f) { CDistortionCorrection d; return d.Apply(f, &lens); }, "format=gbrp"},
             {"perspective / perspective", ps,
-             [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspective); }},
+             [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspective); }, "format=gbrp"},
             {"free rotate / rotate", "rotate=angle=0.2967:bilinear=1",
              [&](const CDIBRef& f) { CFreeAngleRotate r; return r.Apply(f, &rotate); }},
             {"convolution / convolution", "convolution=0m=1 2 1 2 4 2 1 2 1:0rdiv=1/16:1m=1 2 1 2 4 2 1 2 1:1rdiv=1/16:2m=1 2 1 2 4 2 1 2 1:2rdiv=1/16",
              [&](const CDIBRef& f) { CConvolve c; return c.Apply(f, &convolve); }, "format=gbrp"},
-            {"sobel / sobel", "sobel", [&](const CDIBRef& f) { CSobel s; return s.Apply(f, &sobel); }},
+            {"sobel / sobel", "sobel", [&](const CDIBRef& f) { CSobel s; return s.Apply(f, &sobel); }, "format=gbrp"},
             {"gamma / lutrgb", "lutrgb=r=gammaval(0.4545):g=gammaval(0.4545):b=gammaval(0.4545)",
              [&](const CDIBRef& f) { CGamma g; return g.Apply(f, &gamma); }},
-            {"add noise / noise", "noise=alls=20", [&](const CDIBRef& f) { CAddNoise n; return n.Apply(f, &noise); }},
+            {"add noise / noise", "noise=alls=20", [&](const CDIBRef& f) { CAddNoise n; return n.Apply(f, &noise); }, "format=gbrp"},
             {"HSL / huesaturation", "huesaturation=hue=18", [&](const CDIBRef& f) { CHSL c; return c.Apply(f, &hsl); }},
         };
         const double mpx = double(w) * h / 1e6;
@@ -241,9 +241,14 @@ int main(int argc, char** argv)
                     if (!oursOnly)
                         keepShortest(theirs, ffmpegSeconds(raw, w, h, chain, threads, frames));
                 }
+                // When the filter adds less than a twentieth to the pipe and
+                // conversion it rides on, its own time is lost in their
+                // variation and the ratio says little.
+                const bool lost = theirs > 0 && start > 0 && theirs - start < start / 20;
                 const double net = theirs > 0 && start > 0 ? std::max(theirs - start, 1e-6) / frames : -1;
                 const double a = ours > 0 ? mpx / ours : 0, b = net > 0 ? mpx / net : 0;
-                std::printf("%-36s %12.1f %12.1f %8.2f %6.1f\n", p.name, a, b, b > 0 ? a / b : 0.0, loadAverage());
+                std::printf("%-36s %12.1f %12.1f %8.2f %6.1f%s\n", p.name, a, b, b > 0 ? a / b : 0.0, loadAverage(),
+                            lost ? " (noise)" : "");
                 std::fflush(stdout);
             }
         }
