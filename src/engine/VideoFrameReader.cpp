@@ -252,6 +252,31 @@ void rotateInto(const KerboVEMediaSample& src, KerboVEMediaSample& dst, int rota
 
 } // namespace
 
+bool VideoFrameReader::convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h,
+                                             AVPixelFormat dstFmt, size_t rowBytes, bool flip)
+{
+    if (!scratch_ || scratch_->width != w || scratch_->height != h || scratch_->format != dstFmt) {
+        scratch_ = ff::makeFrame();
+        if (!scratch_)
+            return false;
+        scratch_->width = w;
+        scratch_->height = h;
+        scratch_->format = dstFmt;
+        if (av_frame_get_buffer(scratch_.get(), 0) < 0) {
+            scratch_.reset();
+            return false;
+        }
+    }
+    if (av_frame_make_writable(scratch_.get()) < 0)
+        return false;
+    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
+                         scratch_->data, scratch_->linesize, w, h, dstFmt))
+        return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.Row(flip ? h - 1 - y : y), scratch_->data[0] + size_t(y) * scratch_->linesize[0], rowBytes);
+    return true;
+}
+
 KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t format, int32_t boxW, int32_t boxH,
                                               int32_t rotation, bool bottomUp, KerboVEMediaSample* reuse)
 {
@@ -274,30 +299,23 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
                       : KerboVEMediaSample::makePicture(w, h, bits, false));
     if (!out)
         return nullptr;
-    // swscale stores whole vector blocks (8 pixels and more) at the end of
-    // a row, past a packed row's last byte: it writes into a frame of its
-    // own alignment and padding, and the rows are copied out.
-    if (!scratch_ || scratch_->width != w || scratch_->height != h || scratch_->format != dstFmt) {
-        scratch_ = ff::makeFrame();
-        if (!scratch_)
-            return nullptr;
-        scratch_->width = w;
-        scratch_->height = h;
-        scratch_->format = dstFmt;
-        if (av_frame_get_buffer(scratch_.get(), 0) < 0) {
-            scratch_.reset();
-            return nullptr;
-        }
-    }
-    if (av_frame_make_writable(scratch_.get()) < 0)
-        return nullptr;
-    if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
-                         scratch_->data, scratch_->linesize, w, h, dstFmt))
-        return nullptr;
     const size_t rowBytes = size_t(w) * (bits / 8);
     const bool flip = rotation == 0 && bottomUp;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out->Row(flip ? h - 1 - y : y), scratch_->data[0] + size_t(y) * scratch_->linesize[0], rowBytes);
+    // swscale stores whole vector blocks (8 pixels and more) at the end of
+    // a row, past a packed row's last byte. Rows that end on a block of 32
+    // pixels take its stores as they are, straight into the sample (bottom
+    // up through a negative stride); others go through a frame of its own
+    // alignment and padding, and the rows are copied out.
+    if (w % 32 == 0 && size_t(out->GetStride()) == rowBytes) {
+        uint8_t* dst[4] = {flip ? out->Row(h - 1) : out->Row(0), nullptr, nullptr, nullptr};
+        const int stride = int(rowBytes);
+        const int dstStride[4] = {flip ? -stride : stride, 0, 0, 0};
+        if (!scaler_.convert(frame->data, frame->linesize, frame->width, frame->height,
+                             AVPixelFormat(frame->format), dst, dstStride, w, h, dstFmt))
+            return nullptr;
+    } else if (!convertThroughScratch(frame, *out, w, h, dstFmt, rowBytes, flip)) {
+        return nullptr;
+    }
     if (rotation != 0) {
         const int rw = turned ? h : w, rh = turned ? w : h;
         KerboVERef<KerboVEMediaSample> turnedSample =

@@ -55,6 +55,8 @@ public:
     AVFormatContext* format() const { return input_.get(); }
 
 private:
+    bool convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h, AVPixelFormat dstFmt,
+                               size_t rowBytes, bool flip);
     bool seekTo(double t);
     // Opens the file again at its first packet.
     bool restart();

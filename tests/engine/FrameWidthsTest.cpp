@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/VideoFrameReader.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(FrameWidths, EveryWidthMatchesTheCommandsDecode)
 {
-    const int widths[] = {2, 88, 90, 92, 100, 101, 450, 641, 1920};
+    const int widths[] = {2, 64, 88, 90, 92, 96, 100, 101, 450, 641, 1920};
     for (int width : widths) {
         const QString path = clipOfWidth(width, 30);
         ASSERT_FALSE(path.isEmpty()) << width;
@@ -177,3 +178,24 @@ TEST_F(FrameWidths, PackedPicturesOfEveryWidthEncode)
 }
 
 } // namespace
+
+// Widths on a whole block of 32 pixels are converted straight into the
+// sample, others through a padded frame; either way, top-down and bottom-up
+// samples hold the same picture, in colour and in grey.
+TEST_F(FrameWidths, BottomUpSamplesHoldTheSamePictureOnBothRoads)
+{
+    for (int width : {64, 90, 96, 101}) {
+        VideoFrameReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(u16(clipOfWidth(width, 30)), &error)) << error;
+        for (int32_t format : {PixelFormat::BGRA32, PixelFormat::Gray8}) {
+            auto down = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, format, width, 30, 0, false));
+            auto up = KerboVERef<KerboVEMediaSample>::adopt(reader.sampleAt(0.0, format, width, 30, 0, true));
+            ASSERT_TRUE(down && up) << width;
+            ASSERT_TRUE(up->IsBottomUp());
+            const size_t rowBytes = size_t(width) * (format == PixelFormat::Gray8 ? 1 : 4);
+            for (int y = 0; y < 30; ++y)
+                ASSERT_EQ(std::memcmp(down->Row(y), up->Row(29 - y), rowBytes), 0) << width << " row " << y;
+        }
+    }
+}
