@@ -16,6 +16,7 @@
 // hybrid removal at their defaults; a hue turn of 18 degrees both sides.
 // Where ffmpeg's filter takes no rgb24 (all but rotate, gamma and HSL), the
 // conversion to the format it would pick itself is timed alone and taken off.
+#include "BenchClock.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/CDistortionCorrection.h"
@@ -126,13 +127,6 @@ void keepShortest(double& best, double t)
     if (best == -2)
         return;
     best = t < 0 ? -2 : best < 0 ? t : std::min(best, t);
-}
-
-// The one-minute load average, for the reader to judge a figure by.
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 struct Pair {
@@ -247,8 +241,8 @@ int main(int argc, char** argv)
                 const bool lost = theirs > 0 && start > 0 && theirs - start < start / 20;
                 const double net = theirs > 0 && start > 0 ? std::max(theirs - start, 1e-6) / frames : -1;
                 const double a = ours > 0 ? mpx / ours : 0, b = net > 0 ? mpx / net : 0;
-                std::printf("%-36s %12.1f %12.1f %8.2f %6.1f%s\n", p.name, a, b, b > 0 ? a / b : 0.0, loadAverage(),
-                            lost ? " (noise)" : "");
+                std::printf("%-36s %12.1f %12.1f %8.2f %6.1f%s\n", p.name, a, b, b > 0 ? a / b : 0.0,
+                            bench::loadAverage(), lost ? " (noise)" : "");
                 std::fflush(stdout);
             }
         }

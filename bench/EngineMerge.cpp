@@ -3,6 +3,7 @@
 // job, beside the ffmpeg command doing the same work with a filter graph.
 // Figures are wall and CPU seconds; compare the ratio, not the absolutes.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 30).
+#include "BenchClock.h"
 #include "engine/IKerboVideoEngine.h"
 
 #include <QDir>
@@ -28,13 +29,6 @@ double seconds()
     const char* s = std::getenv("VELMORA_BENCH_SECONDS");
     const double v = s ? std::atof(s) : 30.0;
     return v > 0 ? v : 30.0;
-}
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct Inputs {
@@ -179,11 +173,11 @@ void BM_EngineMerge(benchmark::State& state)
         cb.context = &fade;
         option->SetFrameCallback(cb);
         auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Application)->GetJobRunner());
-        const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        const double cpu0 = bench::cpuSeconds(RUSAGE_SELF);
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = runner->Run(option.get());
         g_engineWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.counters["cpu_s"] = cpuSeconds(RUSAGE_SELF) - cpu0;
+        state.counters["cpu_s"] = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
         state.counters["wall_s"] = g_engineWall;
         if (!ok)
             state.SkipWithError(runner->GetLastError().c_str());
@@ -200,7 +194,7 @@ void BM_FfmpegMerge(benchmark::State& state)
     }
     const QString d = QString::number(seconds());
     for (auto _ : state) {
-        const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+        const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN);
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = ffmpeg({"-i", in.a, "-i", in.b, "-filter_complex",
                                 "[0:v][1:v]xfade=transition=fade:offset=0:duration=" + d +
@@ -208,7 +202,7 @@ void BM_FfmpegMerge(benchmark::State& state)
                                 "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "medium", "-crf", "23",
                                 "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", in.dir.filePath("ffmpeg.mp4")});
         g_ffmpegWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.counters["cpu_s"] = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        state.counters["cpu_s"] = bench::cpuSeconds(RUSAGE_CHILDREN) - cpu0;
         state.counters["wall_s"] = g_ffmpegWall;
         if (!ok)
             state.SkipWithError("ffmpeg failed");

@@ -6,6 +6,7 @@
 // and CPU seconds; compare the ratios, not the absolutes.
 // VELMORA_BENCH_SECONDS sets the inputs' length (default 20),
 // VELMORA_BENCH_ROUNDS the rounds of the proxy runs (default 3).
+#include "BenchClock.h"
 #include "engine/KerboVECell.h"
 #include "engine/KerboVEPlayer.h"
 
@@ -31,31 +32,12 @@ using namespace KerboVE;
 
 namespace {
 
-double inputSeconds()
-{
-    const char* s = std::getenv("VELMORA_BENCH_SECONDS");
-    const double v = s ? std::atof(s) : 20.0;
-    return v >= 2 ? v : 20.0;
-}
-
 // VELMORA_BENCH_ROUNDS sets the rounds of the proxy runs (default 3).
 int rounds()
 {
     const char* s = std::getenv("VELMORA_BENCH_ROUNDS");
     const int v = s ? std::atoi(s) : 3;
     return v >= 1 && v <= 50 ? v : 3;
-}
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool ffmpeg(const QStringList& args)
@@ -171,7 +153,7 @@ Run medianRun(std::vector<Run> runs)
 
 int main()
 {
-    const double length = inputSeconds();
+    const double length = bench::benchSeconds(20.0, 2);
     QTemporaryDir dir;
     const QString a = dir.filePath("a.mp4"), b = dir.filePath("b.mp4");
     const QString d = QString::number(length);
@@ -197,7 +179,7 @@ int main()
             const float scale = scales[i];
             auto option = composition({a, b}, length, scale);
             auto p = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
-            const double cpu0 = cpuSeconds(RUSAGE_SELF), t0 = now();
+            const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), t0 = bench::now();
             p->OpenComposition(option.get());
             p->Seek(0);
             int frames = 0;
@@ -205,16 +187,16 @@ int main()
             while (p->NextVideoFrame(&rec))
                 ++frames;
             p->Close();
-            const double wall = now() - t0, cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+            const double wall = bench::now() - t0, cpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
             players[i].push_back({frames / wall, wall, cpu});
 
             const int w = int(std::lround(1920 * scale)), h = int(std::lround(1080 * scale));
             const QString size = QString("%1:%2").arg(w).arg(h);
-            const double ccpu0 = cpuSeconds(RUSAGE_CHILDREN), c0 = now();
+            const double ccpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), c0 = bench::now();
             ffmpeg({"-i", a, "-i", b, "-filter_complex",
                     "[0:v]scale=" + size + ",format=bgra[x];[1:v]scale=" + size + ",format=bgra[y]", "-map", "[x]",
                     "-map", "[y]", "-f", "null", "-"});
-            const double cwall = now() - c0, ccpu = cpuSeconds(RUSAGE_CHILDREN) - ccpu0;
+            const double cwall = bench::now() - c0, ccpu = bench::cpuSeconds(RUSAGE_CHILDREN) - ccpu0;
             reference[i].push_back({length * 30 / cwall, cwall, ccpu});
         }
     }
@@ -237,27 +219,27 @@ int main()
     auto player = KerboVERef<KerboVEPlayer>::adopt(CreateTimelinePlayer());
     player->OpenComposition(option.get());
     std::vector<double> engine, floor;
-    double cpu0 = cpuSeconds(RUSAGE_SELF), t0 = now();
+    double cpu0 = bench::cpuSeconds(RUSAGE_SELF), t0 = bench::now();
     for (double t : times) {
-        const double s = now();
+        const double s = bench::now();
         KerboVEPlayRecord rec;
         player->Seek(t);
         player->NextVideoFrame(&rec);
-        engine.push_back(now() - s);
+        engine.push_back(bench::now() - s);
     }
-    const double engineWall = now() - t0, engineCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    const double engineWall = bench::now() - t0, engineCpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
     player->Close();
     PlainSeeker plain;
     if (!plain.open(a))
         return 1;
-    cpu0 = cpuSeconds(RUSAGE_SELF);
-    t0 = now();
+    cpu0 = bench::cpuSeconds(RUSAGE_SELF);
+    t0 = bench::now();
     for (double t : times) {
-        const double s = now();
+        const double s = bench::now();
         plain.frameAt(t);
-        floor.push_back(now() - s);
+        floor.push_back(bench::now() - s);
     }
-    const double floorWall = now() - t0, floorCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    const double floorWall = bench::now() - t0, floorCpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
     std::printf("\n200 seeks    %10s %10s %10s %10s\n", "median ms", "p95 ms", "wall s", "cpu s");
     std::printf("player       %10.2f %10.2f %10.2f %10.2f\n", percentile(engine, 0.5) * 1e3,
                 percentile(engine, 0.95) * 1e3, engineWall, engineCpu);

@@ -5,6 +5,7 @@
 // image, as the canvas paint does. Printed: the frames shown and those
 // dropped, by cause (target: none dropped), beside the load.
 // VELMORA_BENCH_SECONDS sets the clip's length (default 10).
+#include "BenchClock.h"
 #include "composition/CMoEditablePreviewController.h"
 #include "model/properties/CFilterProperty.h"
 
@@ -20,19 +21,6 @@
 #include <thread>
 
 namespace {
-
-double clipSeconds()
-{
-    const char* s = std::getenv("VELMORA_BENCH_SECONDS");
-    const double v = s ? std::atof(s) : 10.0;
-    return v >= 2 ? v : 10.0;
-}
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 // A filter of the type with one stored value, on a row of its own.
 void addFilter(TestVideo& clip, int typeId, const char* key, float value, double length)
@@ -60,7 +48,7 @@ void addFilter(TestVideo& clip, int typeId, const char* key, float value, double
 int main()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const double length = clipSeconds();
+    const double length = bench::benchSeconds(10.0, 2);
     GeneratedMedia media;
     const QString clipPath = media.Make(
         QStringLiteral("clip.mp4"),
@@ -161,7 +149,7 @@ int main()
         }
     });
 
-    const double load0 = loadAverage();
+    const double load0 = bench::loadAverage();
     const auto start = std::chrono::steady_clock::now();
     controller->Play(0, false);
     {
@@ -178,7 +166,8 @@ int main()
     const PreviewDropCounts drops = controller->DropCounts();
     controller->Close();
     std::printf("Preview of %.0f s of 1080p30 %s; %u cores, load %.1f then %.1f\n", length,
-                filters ? "with two filters (contrast, vibrance)" : "without filters", std::thread::hardware_concurrency(), load0, loadAverage());
+                filters ? "with two filters (contrast, vibrance)" : "without filters",
+                std::thread::hardware_concurrency(), load0, bench::loadAverage());
     std::printf("played in %.2f s: %ld frames shown, %ld paints composed (%.1f ms each); dropped: %ld late, %ld "
                 "empty ticks (target: none)\n",
                 wall, shown, painted, painted ? 1000 * paintSeconds / double(painted) : 0.0, drops.late, drops.empty);

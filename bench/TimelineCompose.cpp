@@ -8,6 +8,7 @@
 // the null device. Figures are frames per wall second and CPU seconds per
 // frame; compare the ratios.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4).
+#include "BenchClock.h"
 #include "composition/RenderProduceFrame.h"
 #include "core/CVolumeManager.h"
 #include "engine/IKerboVideoEngine.h"
@@ -32,31 +33,6 @@
 using namespace KerboVE;
 
 namespace {
-
-double timelineSeconds()
-{
-    const char* s = std::getenv("VELMORA_BENCH_SECONDS");
-    const double v = s ? std::atof(s) : 29.0;
-    return v >= 4 ? v : 29.0;
-}
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 struct Run {
     long frames = 0;
@@ -113,7 +89,7 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
         return run;
     }
     auto option = d.doc->BuildPlayOption();
-    const double cpu0 = cpuSeconds(RUSAGE_SELF), wall0 = now();
+    const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), wall0 = bench::now();
     if (!player->OpenComposition(option.get()) || !player->Seek(0)) {
         std::printf("ours: the timeline did not open\n");
         delete hold;
@@ -142,8 +118,8 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     }
     done = true;
     sound.join();
-    run.wall = now() - wall0;
-    run.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    run.wall = bench::now() - wall0;
+    run.cpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
     player->Close();
     delete hold;
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
@@ -182,7 +158,7 @@ Run runMelt(const QString& a, const QString& b, const QString& logo, double leng
                            "real_time=-1",
                            "terminate_on_pause=1"};
     Run run;
-    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN), wall0 = now();
+    const double cpu0 = bench::cpuSeconds(RUSAGE_CHILDREN), wall0 = bench::now();
     QProcess p;
     p.start(QStringLiteral("melt"), args);
     if (!p.waitForStarted(10000)) {
@@ -190,8 +166,8 @@ Run runMelt(const QString& a, const QString& b, const QString& logo, double leng
         return run;
     }
     p.waitForFinished(-1);
-    run.wall = now() - wall0;
-    run.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    run.wall = bench::now() - wall0;
+    run.cpu = bench::cpuSeconds(RUSAGE_CHILDREN) - cpu0;
     run.frames = p.exitCode() == 0 ? long(std::lround(length * 30)) : 0;
     if (p.exitCode() != 0)
         std::printf("melt failed: %s\n", p.readAllStandardError().constData());
@@ -203,7 +179,7 @@ Run runMelt(const QString& a, const QString& b, const QString& logo, double leng
 int main()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const double length = timelineSeconds();
+    const double length = bench::benchSeconds(29.0, 4);
     // The editor joins touching clips where melt overlaps them by a second.
     const double cut = std::floor(length * 15.0 / 29.0);
     // VELMORA_BENCH_INPUTS names a folder that keeps the inputs between runs.
@@ -240,7 +216,7 @@ int main()
     }
     std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two clips cut at %.0f s (no dissolve yet: a plain cut), "
                 "a 320x180 logo above; %u cores, load %.1f\n",
-                length, cut, std::thread::hardware_concurrency(), loadAverage());
+                length, cut, std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
     const Run ours = runOurs(a, b, logo, length, cut);
     // VELMORA_BENCH_NO_MELT=1 leaves melt out (for profiling ours).
@@ -251,6 +227,6 @@ int main()
         std::printf("ours/melt: %.2f x the frames/s (target >= 2), %.2f of the CPU per frame (target <= 0.5); load "
                     "%.1f\n",
                     (ours.frames / ours.wall) / (melt.frames / melt.wall),
-                    (ours.cpu / ours.frames) / (melt.cpu / melt.frames), loadAverage());
+                    (ours.cpu / ours.frames) / (melt.cpu / melt.frames), bench::loadAverage());
     return 0;
 }

@@ -1,0 +1,37 @@
+#pragma once
+// Clocks and settings the benchmark drivers share.
+#include <chrono>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace bench {
+
+// CPU seconds of RUSAGE_SELF or RUSAGE_CHILDREN, user and system.
+inline double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+inline double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The machines are shared: figures are printed beside the load.
+inline double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// VELMORA_BENCH_SECONDS, or `fallback` when unset or below `least`.
+inline double benchSeconds(double fallback, double least)
+{
+    const char* s = std::getenv("VELMORA_BENCH_SECONDS");
+    const double v = s ? std::atof(s) : fallback;
+    return v >= least ? v : fallback;
+}
+
+} // namespace bench
