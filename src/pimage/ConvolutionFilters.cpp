@@ -120,8 +120,14 @@ int CConvolve::ApplyKernel(CDIB& dst, const CDIB& src, const CConvolveParams& p)
         // Tap by tap over the whole interior of the row, so that each pass is
         // a straight multiply-add the compiler vectorises; the sums wrap in
         // 32 bits as the per-pixel sums do.
+        // Locals, not captures: a store through the sums could otherwise
+        // change the bound for all the compiler knows, and no loop below
+        // would be vectorised.
+        const int count = interiorBytes;
+        const std::int64_t add = bias;
+        const double by = dividedBy;
         thread_local std::vector<std::uint32_t> sums;
-        sums.resize(std::size_t(interiorBytes));
+        sums.resize(std::size_t(count));
         std::uint32_t* __restrict acc = sums.data();
         if (k == 3) {
             // The common 3 x 3 in one pass, the nine taps held in registers.
@@ -131,7 +137,7 @@ int CConvolve::ApplyKernel(CDIB& dst, const CDIB& src, const CConvolveParams& p)
             std::uint32_t cf[9];
             for (int i = 0; i < 9; ++i)
                 cf[i] = std::uint32_t(kernel[i]);
-            for (int j = 0; j < interiorBytes; ++j)
+            for (int j = 0; j < count; ++j)
                 acc[j] = cf[0] * a[j] + cf[1] * a[j + 3] + cf[2] * a[j + 6] + cf[3] * b[j] + cf[4] * b[j + 3]
                          + cf[5] * b[j + 6] + cf[6] * c[j] + cf[7] * c[j + 3] + cf[8] * c[j + 6];
         }
@@ -141,23 +147,31 @@ int CConvolve::ApplyKernel(CDIB& dst, const CDIB& src, const CConvolveParams& p)
                 const std::uint32_t cf = std::uint32_t(kernel[std::size_t(r) * std::size_t(k) + std::size_t(q)]);
                 const std::uint8_t* __restrict tap = row + 3 * q;
                 if (r == 0 && q == 0) {
-                    for (int j = 0; j < interiorBytes; ++j)
+                    for (int j = 0; j < count; ++j)
                         acc[j] = cf * tap[j];
                 } else {
-                    for (int j = 0; j < interiorBytes; ++j)
+                    for (int j = 0; j < count; ++j)
                         acc[j] += cf * tap[j];
                 }
             }
         }
         std::uint8_t* __restrict dstBytes = out + 3 * h;
         if (quotientBy == 1) {
-            for (int j = 0; j < interiorBytes; ++j) {
-                const std::int64_t v = std::int64_t(std::int32_t(acc[j])) + bias;
+            for (int j = 0; j < count; ++j) {
+                const std::int64_t v = std::int64_t(std::int32_t(acc[j])) + add;
                 dstBytes[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
             }
+        } else if (std::abs(by) >= 2 && add >= -(1 << 24) && add <= (1 << 24)) {
+            // A quotient by 2 or more lies within +-2^30, so with a bias this
+            // small it and the sum stay in 32 bits, where the loop vectorises.
+            const int small = int(add);
+            for (int j = 0; j < count; ++j) {
+                const int v = int(double(std::int32_t(acc[j])) / by) + small;
+                dstBytes[j] = std::uint8_t(std::clamp(v, 0, 255));
+            }
         } else {
-            for (int j = 0; j < interiorBytes; ++j) {
-                const std::int64_t v = std::int64_t(double(std::int32_t(acc[j])) / dividedBy) + bias;
+            for (int j = 0; j < count; ++j) {
+                const std::int64_t v = std::int64_t(double(std::int32_t(acc[j])) / by) + add;
                 dstBytes[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
             }
         }

@@ -361,6 +361,9 @@ TEST_F(ConvolutionTest, MatchesThePixelByPixelSumsForAnyThreadCount)
         {"extra coefficients count in the sum", eleven, 1, 3},
         {"sums that wrap", {1 << 26, 1 << 27, -(1 << 25), 3, 1 << 28, 5, -(1 << 27), 1, 1 << 24}, 1 << 20, 0},
         {"7 x 7 box", std::vector<int>(49, 1), 1, 0},
+        {"sums that wrap, a bias on the 32-bit bound", {1 << 28, 1 << 28, 1 << 28, 1 << 28, 1 << 28, 0, 0, 0, 0}, -3,
+         -(1 << 24)},
+        {"sums that wrap, a bias past it", {1 << 28, 1 << 28, 1 << 28, 1 << 28, 1 << 28, 0, 0, 0, 0}, 3, 1 << 30},
     };
     for (const Case& t : cases) {
         const CDIBRef expected = referenceConvolution(picture, t.kernel, t.divisor, t.bias);
