@@ -200,7 +200,8 @@ int main(int argc, char** argv)
              [&](const CDIBRef& f) { CDistortionCorrection d; return d.Apply(f, &lens); }, "format=gbrp"},
             {"perspective / perspective", ps,
              [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspective); }, "format=gbrp"},
-            {"free rotate / rotate", "rotate=angle=0.2967:bilinear=1",
+            // Both sides write the whole turned bounding box.
+            {"free rotate / rotate", "rotate=angle=0.2967:ow=rotw(0.2967):oh=roth(0.2967):bilinear=1",
              [&](const CDIBRef& f) { CFreeAngleRotate r; return r.Apply(f, &rotate); }},
             {"convolution / convolution", "convolution=0m=1 2 1 2 4 2 1 2 1:0rdiv=1/16:1m=1 2 1 2 4 2 1 2 1:1rdiv=1/16:2m=1 2 1 2 4 2 1 2 1:2rdiv=1/16",
              [&](const CDIBRef& f) { CConvolve c; return c.Apply(f, &convolve); }, "format=gbrp"},
