@@ -86,7 +86,8 @@ void DeviceContext::Clear(const ColorF& c)
     const int w = t.width();
     const F4 px{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
     if (c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0) {
-        parallelRows(t.height(), [&](int y) { std::memset(t.row(y), 0, std::size_t(w * BytesPerPixel(t.GetFormat()))); });
+        parallelMemoryRows(t.height(),
+                           [&](int y) { std::memset(t.row(y), 0, std::size_t(w * BytesPerPixel(t.GetFormat()))); });
         return;
     }
     if (BytesPerPixel(t.GetFormat()) == 4 && w > 0 && t.height() > 0) {
@@ -94,7 +95,8 @@ void DeviceContext::Clear(const ColorF& c)
         storeRow(t, 0, 0, 1, &px);
         std::uint32_t pattern;
         std::memcpy(&pattern, t.row(0), 4);
-        parallelRows(t.height(), [&](int y) { std::fill_n(reinterpret_cast<std::uint32_t*>(t.row(y)), w, pattern); });
+        parallelMemoryRows(t.height(),
+                           [&](int y) { std::fill_n(reinterpret_cast<std::uint32_t*>(t.row(y)), w, pattern); });
         return;
     }
     parallelRows(t.height(), [&](int y) {

@@ -69,7 +69,12 @@ public:
             batch_ = batch;
             ++generation_;
         }
-        wake_.notify_all();
+        // Only as many workers as have seats are woken: the rest sleep on.
+        if (workers >= total_)
+            wake_.notify_all();
+        else
+            for (int i = 1; i < workers; ++i)
+                wake_.notify_one();
         // The first chunk is always the caller's, so that its reports (and a
         // stop they ask for) come before any other row is done.
         // A row that throws on this thread stops the batch; the workers

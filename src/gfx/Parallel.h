@@ -30,6 +30,21 @@ void parallelRows(int count, RowFn&& fn)
     runRows(count, std::function<void(int)>(std::ref(fn)));
 }
 
+// For passes bound by memory rather than arithmetic (fills, copies, scans):
+// a few threads already take all the bandwidth, and waking the others only
+// costs their switches.
+template <typename RowFn>
+void parallelMemoryRows(int count, RowFn&& fn)
+{
+    if (count <= 0)
+        return;
+    const std::function<bool(int, int)> each = [&fn](int y, int) {
+        fn(y);
+        return true;
+    };
+    runRowChunks(count, 4, 0, each);
+}
+
 // Rows split into one contiguous block per OpenMP worker, as the image core's
 // pixel operations with progress do: only the first worker calls progress,
 // and a zero answer sets a shared stop flag that makes every worker skip its

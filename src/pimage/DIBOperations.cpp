@@ -212,7 +212,7 @@ int IsDIBOpaque(const CDIBRef& dib)
     std::atomic<bool> opaque{true};
     const int w = dib->GetWidth();
     const bool wide = dib->GetBitCount() == 64;
-    gfx::parallelRows(dib->GetHeight(), [&](int y) {
+    gfx::parallelMemoryRows(dib->GetHeight(), [&](int y) {
         if (!opaque.load(std::memory_order_relaxed))
             return;
         const std::uint8_t* row = dib->GetRow(y);
