@@ -104,13 +104,34 @@ struct LineFilter {
         start(p, n, &S, &D, &first, &last);
         const Sum L = Integer ? Sum(1) : Sum(tent.L);
 
-        for (int c = 0; c < n; ++c) {
+        // Between the ends every tap lies inside the line and nothing is
+        // taken off: there the samples are read without holding them to the
+        // line, and the float form's value is its sum over N.
+        const int lo = int(std::min<std::int64_t>(n, f + 1));
+        const int hi = int(std::max<std::int64_t>(lo, n - f - 1));
+        auto general = [&](int c) {
             if (c > 0) {
                 S += D + L * (p(c + f) - p(c - f - 1));
                 D += p(c + f) - 2 * p(c) + p(c - f);
             }
             store(c, value(S, c, n, first, last));
+        };
+        for (int c = 0; c < lo; ++c)
+            general(c);
+        const float N = tent.N, half = roundHalf ? 0.5f : 0.0f;
+        constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+        const Sample* at = line + ch;
+        for (int c = lo; c < hi; ++c) {
+            const Sum ahead = Sum(at[std::size_t(c + f) * C]);
+            S += D + L * (ahead - Sum(at[std::size_t(c - f - 1) * C]));
+            D += ahead - 2 * Sum(at[std::size_t(c) * C]) + Sum(at[std::size_t(c - f) * C]);
+            if constexpr (Integer)
+                store(c, value(S, c, n, first, last));
+            else
+                store(c, Sample(std::clamp(S / N + half, 0.0f, top)));
         }
+        for (int c = hi; c < n; ++c)
+            general(c);
     }
 
     // The same down columns j0 .. j1 - 1 of n rows of samples at once (a
@@ -140,6 +161,21 @@ struct LineFilter {
             const Sample* centre = row(c) + j0;
             const Sample* back = row(c - f) + j0;
             Sample* o = out[std::size_t(c)] + j0;
+            if constexpr (!Integer) {
+                // Rows with nothing to take off at either end: value()'s own
+                // sum over N, clamped, in a loop without branches that the
+                // compiler vectorises.
+                if (!renormalise || !(f - c > 0 || c + f - n >= 0)) {
+                    const float N = tent.N, half = roundHalf ? 0.5f : 0.0f;
+                    constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+                    for (int j = 0; j < count; ++j) {
+                        S[j] += D[j] + L * (Sum(ahead[j]) - Sum(behind[j]));
+                        D[j] += Sum(ahead[j]) - 2 * Sum(centre[j]) + Sum(back[j]);
+                        o[j] = Sample(std::clamp(S[j] / N + half, 0.0f, top));
+                    }
+                    continue;
+                }
+            }
             for (int j = 0; j < count; ++j) {
                 S[j] += D[j] + L * (Sum(ahead[j]) - Sum(behind[j]));
                 D[j] += Sum(ahead[j]) - 2 * Sum(centre[j]) + Sum(back[j]);

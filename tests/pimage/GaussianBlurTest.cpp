@@ -1,10 +1,13 @@
 #include "FilterTestSupport.h"
 #include "pimage/CGaussianBlur.h"
 #include "pimage/ClassicFilterParams.h"
+#include "pimage/ImageCaches.h"
 #include "pimage/TentBlur.h"
 
 #include <omp.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -209,3 +212,43 @@ TEST_F(GaussianBlurTest, ACancelInTheFirstPassEndsTheBlur)
 }
 
 } // namespace
+
+// The blur's fast road between a line's ends must give what its general
+// road gives there: fixed results over sizes narrower and wider than the
+// tent, both families, with and without renormalised ends, for every depth.
+TEST_F(GaussianBlurTest, FixedResultsOverShortAndLongLines)
+{
+    struct Case { int w, h, bpp; bool grey16; float radius; };
+    const Case cases[] = {
+        {7, 5, 24, false, 5.0f},   {40, 33, 24, false, 5.0f}, {300, 17, 24, false, 30.0f},
+        {40, 33, 8, false, 1.0f},  {300, 17, 8, false, 5.0f}, {61, 45, 16, true, 5.0f},
+        {300, 17, 16, true, 30.0f},
+    };
+    const std::uint64_t expected[][4] = {
+        {0xc13ec3ee201ddc51ull, 0x9ad8e9ccf47c99faull, 0xb7519c93ca90eee9ull, 0x98b5246ea20efa83ull},
+        {0xa01efb323ca40c0full, 0x43a2c41beb3bc24bull, 0x9ffe1cf2c4ebe1b6ull, 0x4cb8bc6bfddad706ull},
+        {0xc8ea0268d337fb34ull, 0x6876d3fba3eb19deull, 0x8de5756325d92439ull, 0x10f3dcce280663f0ull},
+        {0xd37a1ea7b83f05ccull, 0xd37a1ea7b83f05ccull, 0x39d3810334d9c876ull, 0xc96b81eff67cf6d2ull},
+        {0x6d5e590ae96a3442ull, 0x28cde5aa512d3d24ull, 0x9980ffee07e74fc4ull, 0x85ae5e0950431033ull},
+        {0x55a12eae9d9d7db8ull, 0xd71c55cfe1c66a4eull, 0xafadee11a8abd36eull, 0x5c26df6a9f206fc8ull},
+        {0xef2945dcd18864f5ull, 0xb58241e6cd830b94ull, 0x006c536f34f83f2aull, 0xede4416996e5c598ull},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        CDIBRef image = noise(c.w, c.h, c.bpp, 7, c.grey16);
+        int k = 0;
+        for (int integer : {0, 1})
+            for (int renormalise : {0, 1}) {
+                CDIBRef out = blur(image, c.radius, integer, renormalise);
+                ASSERT_FALSE(out.IsEmpty());
+                const std::uint64_t sum = ImageChecksum(out);
+                if (std::getenv("VELMORA_PRINT_FIXED"))
+                    std::printf("%s0x%016llxull%s", k == 0 ? "{" : "", (unsigned long long)sum, k == 3 ? "},\n" : ", ");
+                else
+                    EXPECT_EQ(sum, expected[i][k]) << c.w << "x" << c.h << " " << c.bpp << " bits, integer " << integer
+                                                   << ", renormalised " << renormalise;
+                ++k;
+            }
+        ++i;
+    }
+}
