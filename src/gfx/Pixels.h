@@ -74,13 +74,20 @@ inline bool isPremultipliedBgra8(const Bitmap& b)
 }
 
 
+// Held to 0..1 by value, not through std::clamp's references, so that the
+// row loops become min and max instructions and vectorise (NaN gives 0).
+inline float unitClamp(float v)
+{
+    const float c = v > 0.0f ? v : 0.0f;
+    return c < 1.0f ? c : 1.0f;
+}
 inline std::uint8_t to8(float v)
 {
-    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return std::uint8_t(unitClamp(v) * 255.0f + 0.5f);
 }
 inline std::uint16_t to16(float v)
 {
-    return std::uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+    return std::uint16_t(unitClamp(v) * 65535.0f + 0.5f);
 }
 
 // Reads pixels x0..x0+n-1 of row y into out.
