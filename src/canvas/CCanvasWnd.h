@@ -19,7 +19,8 @@ struct CanvasWndServices {
     std::function<std::shared_ptr<CProject>()> project;
     // The services the pane's preview controller is made with (the engine
     // holder, the main window's hooks).  The pane adds its own repaint and
-    // rebuild hooks and calls these after them.
+    // rebuild hooks and calls these after them, as the controller calls
+    // them: on its threads, so they must only post.
     PreviewControllerServices controller;
     // Receives the controller once, when the pane has made it: the
     // application's current preview controller.
@@ -56,6 +57,15 @@ public:
     // 0 while the full-screen window hosts the pane.
     void SetInputEnabled(int enabled) { inputEnabled_ = enabled; }
     int InputEnabled() const { return inputEnabled_; }
+    // Entering or leaving full screen: input off or on, and the canvas
+    // outline left out or drawn.  The caller applies the zoom with redraw
+    // 1 afterwards.
+    void SetShownFullScreen(bool on)
+    {
+        inputEnabled_ = on ? 0 : 1;
+        if (view_)
+            view_->SetShownFullScreen(on);
+    }
     // Stops the controller's threads, sound and player and empties its
     // layers.  Run when the pane closes; the main window calls it at
     // shut-down.

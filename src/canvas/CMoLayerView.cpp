@@ -105,6 +105,8 @@ double CMoLayerView::FrameTime() const
 {
     if (overrideOn_)
         return overrideTime_;
+    if (playhead_ && !services_.document)
+        return playhead_();
     const std::shared_ptr<CTDocument> doc = Document();
     return doc && doc->GetPlayheadItem() ? doc->GetPlayheadItem()->time : 0.0;
 }

@@ -3,6 +3,7 @@
 #include "canvas/CMoLayerViewTool.h"
 #include "composition/CMoLayerRenderer.h"
 #include "document/CProject.h"
+#include "pimage/MulDiv.h"
 
 #include <QImage>
 #include <QWidget>
@@ -73,6 +74,21 @@ public:
     LayerViewScrollRange ScrollRange() const { return range_; }
     // The project canvas as shown: pan included.
     QRect CanvasRect() const;
+
+    // The entry points the main window used before it hosted the canvas
+    // pane, kept so that either can land first.  The view centres the
+    // canvas and reads the project itself, so the placement calls are
+    // ignored.
+    void SetZoom(int numerator, int denominator)
+    {
+        SetZoom(denominator == 10000 ? numerator : std::max(pimage::MulDiv(numerator, 10000, denominator), 0));
+    }
+    void SetProject(QSize, gfx::ColorF) {}
+    void SetScroll(QPoint) {}
+    void SetOrigin(QPoint) {}
+    void ShowComposedFrame(QImage) { update(); }
+    // The frame time when no document is given.
+    void SetPlayheadSource(std::function<double()> playhead) { playhead_ = std::move(playhead); }
 
     // Used instead of the playhead while set.
     void SetPaintTimeOverride(bool on, double time)
@@ -170,6 +186,7 @@ private:
     QPoint lastMovePoint_{-1, -1};
     QPoint pan_;
     bool fullScreen_ = false;
+    std::function<double()> playhead_;
     bool overrideOn_ = false;
     double overrideTime_ = 0;
     int composedPaints_ = 0;

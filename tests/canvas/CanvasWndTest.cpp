@@ -315,7 +315,8 @@ TEST(CanvasWnd, InputIsSwallowedWhileShownFullScreen)
     p.Build();
     p.wnd->SetTool(0);
     const int zoom = p.View()->ZoomNumerator();
-    p.wnd->SetInputEnabled(0);
+    p.wnd->SetShownFullScreen(true);
+    EXPECT_EQ(p.wnd->InputEnabled(), 0);
     QTest::mouseClick(p.View(), Qt::LeftButton, {}, QPoint(200, 150));
     QTest::mouseDClick(p.View(), Qt::LeftButton, {}, QPoint(200, 150));
     SendWheel(p.View(), 120);
@@ -325,7 +326,7 @@ TEST(CanvasWnd, InputIsSwallowedWhileShownFullScreen)
     EXPECT_FALSE(clip->IsSelected());
     EXPECT_EQ(p.View()->ZoomNumerator(), zoom);
 
-    p.wnd->SetInputEnabled(1);
+    p.wnd->SetShownFullScreen(false);
     QTest::mouseClick(p.View(), Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_EQ(p.tool->presses, 1);
     EXPECT_TRUE(clip->IsSelected());

@@ -258,7 +258,8 @@ TEST(LayerView, TheHigherTrackWinsWhereLayersOverlap)
         {"upper selected, click on the lower alone", 1, {30, 50}, 0},
         {"nothing selected, click on both", 0, {100, 50}, 1},
         {"upper selected, within the four-pixel margin", 1, {123, 50}, -2},
-        {"upper selected, just beyond the margin", 1, {125, 50}, 0},
+        {"upper selected, on the margin's edge", 1, {124, 50}, 0},
+        {"upper selected, beyond the margin", 1, {125, 50}, 0},
     };
     for (const Case& c : cases) {
         ViewRig rig({200, 100}, {200, 100});
@@ -298,6 +299,12 @@ TEST(LayerView, ALayerStillWithoutItsPictureHidesTheLayersBelowFromClicks)
     QTest::mouseClick(rig.view, Qt::LeftButton, {}, QPoint(30, 50));
     EXPECT_EQ(rig.parent.Count(CMoLayerView::kLayerClickedMessage), 0);
     EXPECT_FALSE(lower->IsSelected());
+    // Selected already, it stays selected under the point.
+    rig.Select(lower);
+    QTest::mouseClick(rig.view, Qt::LeftButton, {}, QPoint(30, 50));
+    EXPECT_EQ(rig.parent.Count(CMoLayerView::kLayerClickedMessage), 0);
+    EXPECT_TRUE(lower->IsSelected());
+    EXPECT_EQ(rig.Selected(), MakeLayerKey(0, 0));
 
     // Once its frame is there, the lower picture is reachable where the
     // video does not cover it.
