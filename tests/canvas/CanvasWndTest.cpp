@@ -6,6 +6,7 @@
 #include "model/NotificationCodes.h"
 
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -336,7 +337,7 @@ TEST(CanvasWnd, ScreenshotsAtFitAndAtTwoHundredPercent)
 {
     Pane p({1000, 600}, {1920, 1080});
     auto background = p.stack.Add(2, {1920, 1080}, Qt::white);
-    p.stack.Add(1, {480, 270}, QColor(230, 115, 20));
+    p.stack.Add(1, {240, 136}, QColor(230, 115, 20));
     // A gradient below so that the screenshot shows the frame's orientation.
     pimage::CDIBRef& full = p.stack.pictures[background.get()];
     for (int y = 0; y < 1080; ++y)
@@ -365,9 +366,63 @@ TEST(CanvasWnd, ScreenshotsAtFitAndAtTwoHundredPercent)
     KeepArtifact(QStringLiteral("canvas-200-percent"), zoomed);
     EXPECT_EQ(p.wnd->ZoomLabel(), QStringLiteral("200%"));
     EXPECT_EQ(p.View()->CanvasRect(), QRect(-1420, -780, 3840, 2160));
-    // The pane shows canvas x 710 to 1210 and y 390 to 690, nearly all of
-    // it the upper picture.
-    EXPECT_EQ(zoomed.pixelColor(100, 100), QColor(230, 115, 20));
-    EXPECT_EQ(zoomed.pixelColor(900, 500), QColor(230, 115, 20));
-    EXPECT_NE(zoomed.pixelColor(5, 5), QColor(230, 115, 20));
+    // The pane shows canvas x 710 to 1210 and y 390 to 690: the upper
+    // picture (840 to 1080, 472 to 608) twice its size in the middle.
+    EXPECT_EQ(zoomed.pixelColor(500, 300), QColor(230, 115, 20));
+    EXPECT_EQ(zoomed.pixelColor(262, 166), QColor(230, 115, 20));
+    EXPECT_NE(zoomed.pixelColor(256, 160), QColor(230, 115, 20));
+}
+
+TEST(CanvasWnd, ANewCompositionRebuildsTheToolsTargetsAndStillCallsTheCallersHook)
+{
+    auto rebuilt = std::make_shared<std::atomic<int>>(0);
+    Pane p({400, 300}, {200, 100});
+    auto upper = p.stack.Add(1, {40, 40}, Qt::red);
+    p.stack.Add(2, {160, 80}, Qt::blue);
+
+    // A pane of its own, made with a hook of the caller's.
+    CanvasWndServices s;
+    s.document = [doc = p.stack.doc.doc] { return doc; };
+    s.project = [project = p.project] { return project; };
+    s.controller.holder = std::make_shared<CPreviewEngineHolder>(
+        KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(new FakePlayer()));
+    s.controller.clockThread = false;
+    s.controller.audio = false;
+    s.controller.hooks.previewRebuilt = [rebuilt] { ++*rebuilt; };
+    RecordingTool* tool = nullptr;
+    s.makeTool = [&tool](int kind) {
+        auto made = std::make_unique<RecordingTool>(kind);
+        tool = made.get();
+        return made;
+    };
+    CCanvasWnd second(s);
+    second.resize(400, 300);
+    second.show();
+    second.SetTool(0);
+    ASSERT_EQ(tool->Aligner().Targets().size(), 1u) << "the view alone";
+
+    auto command = std::make_unique<PreviewCommand>();
+    command->layers = p.stack.Build();
+    command->range = PreviewPlayRange{0, 10, 0};
+    command->seek = 0;
+    command->select = upper;
+    second.GetPreviewController()->PushCommand(std::move(command));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool->Aligner().Targets().size() == 3; }, 10000));
+    EXPECT_EQ(rebuilt->load(), 1);
+    EXPECT_EQ(second.GetPreviewController()->GetLayerManager()->GetSelectedLayerIndex(), MakeLayerKey(1, 0));
+    second.Shutdown();
+}
+
+TEST(CanvasWnd, ArrowKeysGivenToThePaneReachTheTool)
+{
+    Pane p({400, 300}, {200, 100});
+    auto clip = p.stack.Add(1, {40, 40}, Qt::red);
+    p.Build();
+    p.wnd->SetTool(0);
+    p.Notify(Notification::SelectionChanged, nullptr, {clip});
+    QTest::keyPress(p.wnd.get(), Qt::Key_Right);
+    QTest::keyRelease(p.wnd.get(), Qt::Key_Right);
+    QTest::keyPress(p.wnd.get(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(p.tool->keysDown, 1);
+    EXPECT_EQ(p.tool->keysUp, 1);
 }
