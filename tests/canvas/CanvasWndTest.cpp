@@ -192,12 +192,17 @@ TEST(CanvasWnd, ResetViewAnnouncesTheLabelOfTheMode)
     EXPECT_FALSE(p.wnd->FitChecked());
 }
 
-TEST(CanvasWnd, ThePaneMakesAndPublishesOneController)
+TEST(CanvasWnd, ThePaneMakesAndPublishesOneControllerAndClosingItShutsItDown)
 {
     Pane p({400, 300}, {1920, 1080});
+    p.stack.Add(1, {40, 40}, Qt::red);
+    p.Build();
     ASSERT_EQ(p.published.size(), 1u);
     EXPECT_EQ(p.published[0], p.wnd->GetPreviewController());
     EXPECT_EQ(p.View()->GetRenderer(), p.wnd->GetPreviewController()->GetRenderer());
+    ASSERT_EQ(p.Manager()->GetTrackCount(), 2);
+    p.wnd->close();
+    EXPECT_EQ(p.Manager()->GetTrackCount(), 0) << "the controller emptied its layers";
 }
 
 TEST(CanvasWnd, SetToolReplacesTheToolAndTellsTheObservers)
