@@ -33,6 +33,7 @@ std::function<void()> chain(std::function<void()> first, std::function<void()> s
 CCanvasWnd::CCanvasWnd(CanvasWndServices services, QWidget* parent)
     : CCustomWnd(parent), services_(std::move(services))
 {
+    setObjectName(QStringLiteral("PixaltoMoCanvas"));
     // The pane's own repaint and rebuild hooks reach it by queued calls:
     // the controller calls them on its threads.
     PreviewControllerHooks own;
