@@ -1,7 +1,5 @@
 #include "canvas/CMoEditablePreviewWnd.h"
 
-#include "platform/MessageEvent.h"
-
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -31,7 +29,8 @@ void CMoEditablePreviewWnd::paintEvent(QPaintEvent*)
     if (!ready_)
         return; // repainted when the rebuild ends
     QPainter painter(this);
-    PaintLayers(painter);
+    if (!PaintLayers(painter))
+        FillBackground(painter);
 }
 
 void CMoEditablePreviewWnd::HandleLButtonDown(int flags, QPoint point)
@@ -55,18 +54,8 @@ void CMoEditablePreviewWnd::HandleLButtonUp(int flags, QPoint point)
     if (mode_.load() != 1)
         return;
     QMutexLocker locker(&lock_);
-    if (!ready_)
-        return;
-    if (GetTool() && ToolsActive() && !HandMode()) {
-        GetTool()->OnLButtonUp(flags, ToCanvas(point));
-        return;
-    }
-    if (HandMode()) {
-        if (Panning() && parentWidget())
-            platform::postMessage(parentWidget(), kPanEndedMessage);
-        EndPan();
-        releaseMouse();
-    }
+    if (ready_)
+        CMoLayerView::HandleLButtonUp(flags, point);
 }
 
 void CMoEditablePreviewWnd::HandleMouseMove(int flags, QPoint point)
@@ -76,4 +65,11 @@ void CMoEditablePreviewWnd::HandleMouseMove(int flags, QPoint point)
     QMutexLocker locker(&lock_);
     if (ready_)
         CMoLayerView::HandleMouseMove(flags, point);
+}
+
+void CMoEditablePreviewWnd::HandleSetCursor(QPoint point)
+{
+    QMutexLocker locker(&lock_);
+    if (ready_)
+        CMoLayerView::HandleSetCursor(point);
 }

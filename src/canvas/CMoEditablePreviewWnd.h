@@ -3,7 +3,7 @@
 #include "canvas/CMoLayerView.h"
 #include "composition/CMoEditablePreviewController.h"
 
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <atomic>
 #include <memory>
 
@@ -12,9 +12,6 @@
 // a click.
 class CMoEditablePreviewWnd : public CMoLayerView {
 public:
-    // The message the canvas window gets when a hand-pan drag ended.
-    static constexpr unsigned kPanEndedMessage = 1126;
-
     explicit CMoEditablePreviewWnd(QWidget* parent = nullptr);
     ~CMoEditablePreviewWnd() override;
 
@@ -30,9 +27,12 @@ protected:
     void HandleLButtonDown(int flags, QPoint point) override;
     void HandleLButtonUp(int flags, QPoint point) override;
     void HandleMouseMove(int flags, QPoint point) override;
+    void HandleSetCursor(QPoint point) override;
 
 private:
-    QMutex lock_; // guards ready_ and brackets every paint and mouse action
+    // Guards ready_ and brackets every paint and mouse action; recursive
+    // because a click may repaint at once from inside its own handling.
+    QRecursiveMutex lock_;
     int ready_ = 1;
     std::atomic<int> mode_{1};
     std::weak_ptr<CMoEditablePreviewController> controller_;

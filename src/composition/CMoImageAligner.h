@@ -33,17 +33,12 @@ private:
     std::vector<std::shared_ptr<CMoImageAlignee>> targets_;
 };
 
-// What the composition code needs of a canvas tool (the tools themselves
-// live with the canvas).
+// What the composition code needs of a canvas tool (the tools themselves,
+// with their input, live with the canvas).
 class ICanvasTool {
 public:
     virtual ~ICanvasTool() = default;
     virtual int GetKind() const = 0; // 0 move, 1 crop
     virtual void RefreshSelection() {}
     virtual CMoImageAligner& Aligner() = 0;
-    // Mouse routing from the layer view; the release answers whether the
-    // tool handled it.
-    virtual void OnLButtonDown(int /*flags*/, QPointF /*point*/) {}
-    virtual int OnLButtonUp(int /*flags*/, QPointF /*point*/) { return 1; }
-    virtual void OnMouseMove(int /*flags*/, QPointF /*point*/) {}
 };

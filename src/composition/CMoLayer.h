@@ -85,6 +85,9 @@ public:
 
     void SetTag(int tag) { tag_ = tag; }
     int GetTag() const { return tag_; }
+    // Layers that clicks on the canvas never pick have it cleared.
+    void SetHitTestable(int on) { hitTestable_ = on; }
+    int IsHitTestable() const { return hitTestable_; }
     void SetSelected(int selected) { selected_ = selected; }
     int IsSelected() const { return selected_; }
     virtual void SetName(const QString& name) { name_ = name; }
@@ -131,6 +134,7 @@ private:
     gfx::BitmapPtr mask_;
     int tag_ = 1;
     int selected_ = 0;
+    int hitTestable_ = 1;
     double start_ = 0;
     double duration_ = 0;
     QString name_;
