@@ -77,7 +77,7 @@ void CCommandAddFreezeFrameProperty::Undo()
     for (auto it = done_.rbegin(); it != done_.rend(); ++it)
         swapIn(*it, true);
     CommandSupport::UpdateDuration(*doc);
-    NotifyFreezeFrameRemoved(*doc, {});
+    NotifyFreezeFrameRemoved(*doc, frameElements());
     MarkProjectModified();
 }
 
@@ -93,14 +93,19 @@ void CCommandAddFreezeFrameProperty::Redo()
     MarkProjectModified();
 }
 
-void CCommandAddFreezeFrameProperty::notify()
+ElementList CCommandAddFreezeFrameProperty::frameElements() const
 {
+    // One entry per freeze frame: a video with two new ones is named twice.
     ElementList elements;
     for (const Done& d : done_)
-        if (std::find(elements.begin(), elements.end(), d.element) == elements.end())
-            elements.push_back(d.element);
+        elements.push_back(d.element);
+    return elements;
+}
+
+void CCommandAddFreezeFrameProperty::notify()
+{
     if (DocumentPtr doc = Document())
-        NotifyFreezeFrameAdded(*doc, elements);
+        NotifyFreezeFrameAdded(*doc, frameElements());
 }
 
 std::vector<FreezeFramePtr> CCommandAddFreezeFrameProperty::AddedFrames() const
