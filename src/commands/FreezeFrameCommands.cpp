@@ -194,8 +194,10 @@ bool CCommandRemoveFreezeFrameProperty::Execute()
         FreezeFrameEdit e;
         e.element = r.element;
         e.frames = {r.frame};
+        e.envelopeBefore = envelopeOf(*c);
         c->RemoveFreezeFrame(*r.frame, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
                              e.durations);
+        e.envelopeAfter = envelopeOf(*c);
         done_.push_back(std::move(e));
     }
     if (done_.empty())
@@ -221,14 +223,11 @@ void CCommandRemoveFreezeFrameProperty::replay(bool undo)
         else
             frames->RemoveFreezeFrame(e.frames.front());
         c->ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
-        if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
-            if (undo)
-                audio->InsertFreezeFrame(*e.frames.front());
-            else
-                audio->RemoveFreezeFrame(*e.frames.front());
-            e.element->AfterResize(1);
-        }
+        // The envelope's own points with their levels and times come back:
+        // working the still range in again would level its edges from the
+        // envelope as it stands now, not as it was.
         swapRowsAndAnimations(*c, e, undo);
+        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
     };
     if (undo)
         std::for_each(done_.rbegin(), done_.rend(), step);
