@@ -1,5 +1,8 @@
 #include "commands/BehaviorCommands.h"
 
+#include "commands/CCommandHistory.h"
+#include "commands/CommandRunHelpers.h"
+#include "model/BehaviorLiveEdits.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/NotificationCodes.h"
 #include "model/controllers/CBehaviorPropertyController.h"
@@ -314,3 +317,82 @@ bool CCommandUpdateBehaviorPropertyParameters::apply(const BehaviorLoopValues& v
     MarkProjectModified();
     return true;
 }
+
+namespace BehaviorEdits {
+
+namespace {
+
+const BehaviorDataPtr& firstGroup(const std::vector<BehaviorPropertyPtr>& properties, int group)
+{
+    static const BehaviorDataPtr none;
+    return properties.empty() ? none : groupOf(*properties.front(), group);
+}
+
+} // namespace
+
+bool AddBehavior(CTDocument& doc, const ElementPtr& target)
+{
+    CBehaviorPropertyController* drop = behaviorsOf(target);
+    if (!drop || !drop->GetPendingBehavior())
+        return false;
+    const std::int32_t presetId = drop->GetPendingBehavior()->GetPresetId();
+    drop->SetPendingBehavior(nullptr);
+    ElementList targets;
+    if (target->IsSelected()) {
+        ElementList selected;
+        doc.CollectSelected(selected);
+        for (const ElementPtr& e : selected)
+            if (e->CanAcceptBehavior(presetId))
+                targets.push_back(e);
+    } else if (target->CanAcceptBehavior(presetId)) {
+        targets.push_back(target);
+    }
+    auto behavior = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(target->GetController(), PropertyTypeId::Behavior, presetId));
+    if (targets.empty() || !behavior || !behavior->HasAnyBehavior())
+        return false;
+    return RunCommand(MakeAddBehaviorCommand(CommandSupport::SharedDocument(doc), targets, behavior));
+}
+
+bool RemoveBehavior(CTDocument& doc)
+{
+    ElementList selected, with;
+    doc.CollectSelected(selected);
+    for (const ElementPtr& e : selected)
+        if (CBehaviorPropertyController* b = behaviorsOf(e); b && b->GetBehavior())
+            with.push_back(e);
+    return !with.empty() && RunRemoveBehaviorCommand(CommandSupport::SharedDocument(doc), with);
+}
+
+bool UpdateBehaviorData(CTDocument& doc, int group, std::int32_t presetId, std::int32_t easing)
+{
+    std::vector<BehaviorPropertyPtr> properties = BehaviorLiveEdits::SelectedBehaviors(doc);
+    if (properties.empty())
+        return false;
+    const BehaviorDataPtr& old = firstGroup(properties, group);
+    return RunUpdateBehaviorDataCommand(CommandSupport::SharedDocument(doc), std::move(properties), group,
+                                        old ? old->id : -1, presetId, old ? old->easing : 0, easing);
+}
+
+bool UpdateBehaviorSpeed(CTDocument& doc, int group, float speed)
+{
+    std::vector<BehaviorPropertyPtr> properties = BehaviorLiveEdits::SelectedBehaviors(doc);
+    const BehaviorDataPtr& old = firstGroup(properties, group);
+    if (!old)
+        return false;
+    return RunUpdateBehaviorSpeedCommand(CommandSupport::SharedDocument(doc), std::move(properties), group, old->speed,
+                                         speed);
+}
+
+bool UpdateBehaviorParameters(CTDocument& doc, const BehaviorLoopValues& before)
+{
+    std::vector<BehaviorPropertyPtr> properties = BehaviorLiveEdits::SelectedBehaviors(doc);
+    if (properties.empty())
+        return false;
+    const CBehaviorProperty& now = *properties.front();
+    const BehaviorLoopValues after{now.loopForever, now.loopTime, now.loopCount};
+    return RunUpdateBehaviorParametersCommand(CommandSupport::SharedDocument(doc), std::move(properties), before,
+                                              after);
+}
+
+} // namespace BehaviorEdits

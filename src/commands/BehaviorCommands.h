@@ -115,3 +115,24 @@ private:
     std::vector<BehaviorPropertyPtr> properties_;
     BehaviorLoopValues before_, after_;
 };
+
+// The document's behaviour edits, each one undo step; false when there is
+// nothing to change.
+namespace BehaviorEdits {
+
+// The library preset previewed over target is dropped: on every selected
+// element that takes it when target is selected, else on target alone.
+// Each element receives the preset's own group, not the target's preview
+// (which also shows the target's other groups).
+bool AddBehavior(CTDocument& doc, const ElementPtr& target);
+// Every selected element loses its behaviour.
+bool RemoveBehavior(CTDocument& doc);
+// The behaviour panels' choices, for the behaviours of the selected
+// elements; the old values are those of the first.
+bool UpdateBehaviorData(CTDocument& doc, int group, std::int32_t presetId, std::int32_t easing);
+bool UpdateBehaviorSpeed(CTDocument& doc, int group, float speed);
+// The loop values the panel has applied live; before: the values the edit
+// started from.
+bool UpdateBehaviorParameters(CTDocument& doc, const BehaviorLoopValues& before);
+
+} // namespace BehaviorEdits

@@ -215,3 +215,54 @@ TEST_F(BehaviorCommands, LoopValuesGoBackAndForthAndTheSegmentsFollow)
     cycle.Run([&] { return RunUpdateBehaviorParametersCommand(doc, {p}, before, after); },
               QStringLiteral("COMMAND : UPDATE_BEHAVIOR_PROPERTY_PARAMETERS"));
 }
+
+TEST_F(BehaviorCommands, ADropLandsOnTheSelectionWhenItsTargetIsSelectedElseOnTheTargetAlone)
+{
+    behaviors(first).SetBehavior(made(first, {kIn}));
+    struct Case {
+        const char* what;
+        bool targetSelected;
+        std::vector<int> firstAfter, secondAfter;
+    };
+    const Case cases[] = {
+        {"target selected", true, {kIn, -1, kOut}, {-1, -1, kOut}},
+        {"target not selected", false, {kIn, -1, -1}, {-1, -1, kOut}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        first->Select(1);
+        second->Select(c.targetSelected ? 1 : 0);
+        ASSERT_TRUE(behaviors(second).PreviewDrop(kOut, TRect()));
+        ASSERT_TRUE(BehaviorEdits::AddBehavior(*doc, second));
+        EXPECT_EQ(groupsOf(first), c.firstAfter);
+        // The target's in group of its preview is not carried to the others.
+        EXPECT_EQ(groupsOf(second), c.secondAfter);
+        EXPECT_EQ(behaviors(second).GetPendingBehavior(), nullptr);
+        history.Undo();
+        EXPECT_EQ(groupsOf(first), (std::vector<int>{kIn, -1, -1}));
+        EXPECT_TRUE(groupsOf(second).empty());
+    }
+    // Nothing previewed, nothing dropped.
+    EXPECT_FALSE(BehaviorEdits::AddBehavior(*doc, second));
+}
+
+TEST_F(BehaviorCommands, ThePanelsEditsActOnEverySelectedBehaviour)
+{
+    const BehaviorPropertyPtr a = made(first, {kIn}), b = made(second, {kIn});
+    behaviors(first).SetBehavior(a);
+    behaviors(second).SetBehavior(b);
+    a->GetInBehavior()->speed = 0.3f;
+    first->Select(1);
+    second->Select(1);
+    ASSERT_TRUE(BehaviorEdits::UpdateBehaviorSpeed(*doc, CBehaviorData::In, 0.8f));
+    EXPECT_FLOAT_EQ(a->GetInBehavior()->speed, 0.8f);
+    EXPECT_FLOAT_EQ(b->GetInBehavior()->speed, 0.8f);
+    history.Undo();
+    EXPECT_FLOAT_EQ(a->GetInBehavior()->speed, 0.3f) << "the first one's speed is the one to go back to";
+    EXPECT_FALSE(BehaviorEdits::UpdateBehaviorSpeed(*doc, CBehaviorData::Out, 0.5f)) << "no out group";
+
+    ASSERT_TRUE(BehaviorEdits::RemoveBehavior(*doc));
+    EXPECT_EQ(behaviors(first).GetBehavior(), nullptr);
+    EXPECT_EQ(behaviors(second).GetBehavior(), nullptr);
+    EXPECT_FALSE(BehaviorEdits::RemoveBehavior(*doc));
+}
