@@ -1,6 +1,7 @@
 #include "commands/CElementClipboard.h"
 
 #include "commands/CCommandHistory.h"
+#include "commands/CommandRunHelpers.h"
 #include "commands/CommandSupport.h"
 #include "commands/ElementCommands.h"
 #include "document/DocumentQueries.h"
@@ -136,7 +137,7 @@ bool CCopyPasteController::PasteAt(double t, int b)
     }
     if (clones.empty())
         return false;
-    return RunNewCommand<CCommandPasteElement>(doc, clones, offsets, b, newTracks);
+    return RunPasteElementCommand(doc, clones, offsets, b, newTracks);
 }
 
 bool RunCutElementsCommand(const CTDocument& doc, const ElementList& elements, bool rangeMode)
@@ -165,7 +166,6 @@ bool RunCutElementsCommand(const CTDocument& doc, const ElementList& elements, b
         left = doc.GetLeftMarker() ? doc.GetLeftMarker()->time : 0.0;
         right = left;
     }
-    auto document =
-        std::const_pointer_cast<CTDocument>(std::static_pointer_cast<const CTDocument>(doc.shared_from_this()));
-    return RunNewCommand<CCommandCutElement>(document, cut, pieces, later, left, right, playhead);
+    return RunNewCommand<CCommandCutElement>(CommandSupport::SharedDocument(doc), cut, pieces, later, left, right,
+                                             playhead);
 }

@@ -12,6 +12,11 @@ void UpdateDuration(CTDocument& doc)
     doc.MoveTo(0);
 }
 
+DocumentPtr SharedDocument(const CTDocument& doc)
+{
+    return std::const_pointer_cast<CTDocument>(std::static_pointer_cast<const CTDocument>(doc.shared_from_this()));
+}
+
 int TrackHeightAtStep(int step)
 {
     const int h = CDpiHelper::ScaleYStep(5) * (30 - step) + CDpiHelper::ScaleXStep(55);
@@ -66,6 +71,33 @@ void RestoreMarkerTimes(CTDocument& doc, const MarkerTimes& times)
     doc.GetPlayheadItem()->time = times.playhead;
     doc.UpdateMarkerPositions();
     doc.UpdateMarkerMode();
+}
+
+ElementTimes TakeElementTimes(const CTDocument& doc)
+{
+    ElementTimes times;
+    ElementList all;
+    doc.CollectElements(all);
+    for (const ElementPtr& e : all)
+        times[e->GetId()] = {e->GetBeginTime(), e->GetEndTime()};
+    return times;
+}
+
+void RestoreElementTimes(const CTDocument& doc, const std::set<std::int32_t>& ids, const ElementTimes& times,
+                         bool ends)
+{
+    ElementList all;
+    doc.CollectElements(all);
+    for (const ElementPtr& e : all) {
+        if (!ids.count(e->GetId()))
+            continue;
+        auto it = times.find(e->GetId());
+        if (it == times.end())
+            continue;
+        e->MoveTo(it->second.first);
+        if (ends)
+            e->SetEndTime(it->second.second);
+    }
 }
 
 int TrackIndexOf(const CTDocument& doc, const CTElement& element)

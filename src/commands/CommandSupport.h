@@ -3,6 +3,10 @@
 #include "commands/CCommand.h"
 #include "model/CTDocument.h"
 
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 // A command of one document: it keeps the document it was made for, so
@@ -25,6 +29,8 @@ namespace CommandSupport {
 
 // The document's length after elements came, went or moved.
 void UpdateDuration(CTDocument& doc);
+// The shared handle of a document its commands keep.
+DocumentPtr SharedDocument(const CTDocument& doc);
 // The height of a new track at a track-height step, at most that of step 0.
 int TrackHeightAtStep(int step);
 
@@ -43,6 +49,14 @@ struct MarkerTimes {
 };
 MarkerTimes TakeMarkerTimes(const CTDocument& doc);
 void RestoreMarkerTimes(CTDocument& doc, const MarkerTimes& times);
+
+// Every element's {begin, end} by id, for an undo that puts times back.
+using ElementTimes = std::map<std::int32_t, std::pair<double, double>>;
+ElementTimes TakeElementTimes(const CTDocument& doc);
+// The elements of the document whose ids are listed go back to their
+// begins, and with ends set to their ends too.
+void RestoreElementTimes(const CTDocument& doc, const std::set<std::int32_t>& ids, const ElementTimes& times,
+                         bool ends);
 
 // The document's track index of the element's track, -1 when none.
 int TrackIndexOf(const CTDocument& doc, const CTElement& element);

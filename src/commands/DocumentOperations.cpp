@@ -2,6 +2,7 @@
 
 #include "commands/AnimationCommands.h"
 #include "commands/CCommandHistory.h"
+#include "commands/CommandRunHelpers.h"
 #include "commands/ElementCommands.h"
 #include "commands/FreezeFrameCommands.h"
 #include "commands/TrackCommands.h"
@@ -19,14 +20,14 @@ namespace {
 
 DocumentPtr shared(CTDocument& doc)
 {
-    return std::static_pointer_cast<CTDocument>(doc.shared_from_this());
+    return CommandSupport::SharedDocument(doc);
 }
 
 } // namespace
 
 bool InsertTrack(CTDocument& doc, int index, int above)
 {
-    return RunNewCommand<CCommandTrackInsert>(shared(doc), CTDocument::CreateTrack(shared(doc), false), index, above);
+    return RunTrackInsertCommand(shared(doc), CTDocument::CreateTrack(shared(doc), false), index, above);
 }
 
 bool RemoveEmptyTracks(CTDocument& doc)
@@ -49,7 +50,7 @@ bool RemoveEmptyTracks(CTDocument& doc)
     }
     if (tracks.empty())
         return false;
-    return RunNewCommand<CCommandTracksRemove>(shared(doc), tracks, indexes);
+    return RunTracksRemoveCommand(shared(doc), tracks, indexes);
 }
 
 bool SetTrackHeight(const TrackPtr& track, int height)
@@ -89,7 +90,7 @@ bool AddMediaElementsWithTrack(CTDocument& doc, const ElementList& elements)
     doc.ShowPropertyRows(0);
     const DocumentPtr document = shared(doc);
     TrackPtr track = CTDocument::CreateTrack(document, false);
-    if (!RunNewCommand<CCommandAddMediaElementWithAddTrack>(document, track, elements))
+    if (!RunAddMediaElementWithAddTrackCommand(document, track, elements))
         return false;
     ElementList withSound = elements;
     DocumentQueries::RequestAudioDecode(doc, withSound);
@@ -168,7 +169,7 @@ bool ChangeAnimationEasing(CTDocument& doc, int easingId)
         if ((type == ElementTypeCode::Image || type == ElementTypeCode::Video) && c && c->GetAnimationController())
             c->GetAnimationController()->GetSelectedAnimations(bars);
     }
-    return RunNewCommand<CCommandAnimationChangeEasingFunc>(shared(doc), std::move(bars), easingId);
+    return RunAnimationChangeEasingCommand(shared(doc), std::move(bars), easingId);
 }
 
 bool AddTransition(CTDocument& doc)
@@ -215,7 +216,7 @@ bool AddAnimation(CTDocument& doc, const ElementPtr& target)
     }
     if (entries.empty())
         return false;
-    return RunNewCommand<CCommandAddAnimationProperty>(shared(doc), std::move(entries), end);
+    return RunAddAnimationPropertyCommand(shared(doc), std::move(entries), end);
 }
 
 bool PasteAnimations(CTDocument& doc, const ElementPtr& element, const std::vector<AnimationPtr>& copies, double t)
@@ -234,7 +235,7 @@ bool PasteAnimations(CTDocument& doc, const ElementPtr& element, const std::vect
     std::vector<CCommandAddAnimationProperty::Entry> entries;
     for (const AnimationPtr& p : added)
         entries.push_back({element, p});
-    return RunNewCommand<CCommandAnimationPaste>(shared(doc), std::move(entries), t);
+    return RunAnimationPasteCommand(shared(doc), std::move(entries), t);
 }
 
 } // namespace DocumentOperations

@@ -195,12 +195,8 @@ CCommandRippleRemoveMediaElementWithoutSelection::CCommandRippleRemoveMediaEleme
                                                                                                    ElementList removed)
     : CDocumentCommand(std::move(document)), removed_(std::move(removed))
 {
-    if (DocumentPtr doc = Document()) {
-        ElementList all;
-        doc->CollectElements(all);
-        for (const ElementPtr& e : all)
-            snapshot_[e->GetId()] = {e->GetBeginTime(), e->GetEndTime()};
-    }
+    if (DocumentPtr doc = Document())
+        snapshot_ = TakeElementTimes(*doc);
 }
 
 bool CCommandRippleRemoveMediaElementWithoutSelection::Execute()
@@ -284,15 +280,7 @@ void CCommandRippleRemoveMediaElementWithoutSelection::Undo()
     // The elements that moved go back first: a removed element put back
     // earlier would be sorted in among them where they stood after the
     // ripple, and their move back would leave the track out of order.
-    ElementList all;
-    doc->CollectElements(all);
-    for (const ElementPtr& e : all) {
-        if (!affected_.count(e->GetId()))
-            continue;
-        auto it = snapshot_.find(e->GetId());
-        if (it != snapshot_.end())
-            e->MoveTo(it->second.first);
-    }
+    RestoreElementTimes(*doc, affected_, snapshot_, false);
     for (const ElementPtr& e : removed_)
         PutBack(e);
     UpdateDuration(*doc);
@@ -528,7 +516,9 @@ bool CCommandCutElement::Execute()
         PutBack(p);
     for (const ElementPtr& e : later_)
         e->MoveTo(e->GetBeginTime() - d);
-    doc->CollapseSelectionToPlayhead(nullptr, d > 0, left_);
+    // In both modes the playhead goes to the range begin and the range
+    // collapses there.
+    doc->CollapseSelectionToPlayhead(nullptr, true, left_);
     UpdateDuration(*doc);
     NotifyElementsCut(*doc);
     MarkProjectModified();

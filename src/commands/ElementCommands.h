@@ -101,7 +101,7 @@ public:
 private:
     ElementList removed_;
     std::set<std::int32_t> affected_;
-    std::map<std::int32_t, std::pair<double, double>> snapshot_;
+    CommandSupport::ElementTimes snapshot_;
 };
 
 // Puts the clipboard's clones on the timeline, making new rows at index 1

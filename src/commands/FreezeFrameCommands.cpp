@@ -77,7 +77,7 @@ void CCommandAddFreezeFrameProperty::Undo()
     for (auto it = done_.rbegin(); it != done_.rend(); ++it)
         swapIn(*it, true);
     CommandSupport::UpdateDuration(*doc);
-    NotifyFreezeFrameRemoved(*doc, {});
+    NotifyFreezeFrameRemoved(*doc, frameElements());
     MarkProjectModified();
 }
 
@@ -93,14 +93,19 @@ void CCommandAddFreezeFrameProperty::Redo()
     MarkProjectModified();
 }
 
-void CCommandAddFreezeFrameProperty::notify()
+ElementList CCommandAddFreezeFrameProperty::frameElements() const
 {
+    // One entry per freeze frame: a video with two new ones is named twice.
     ElementList elements;
     for (const Done& d : done_)
-        if (std::find(elements.begin(), elements.end(), d.element) == elements.end())
-            elements.push_back(d.element);
+        elements.push_back(d.element);
+    return elements;
+}
+
+void CCommandAddFreezeFrameProperty::notify()
+{
     if (DocumentPtr doc = Document())
-        NotifyFreezeFrameAdded(*doc, elements);
+        NotifyFreezeFrameAdded(*doc, frameElements());
 }
 
 std::vector<FreezeFramePtr> CCommandAddFreezeFrameProperty::AddedFrames() const
@@ -189,8 +194,10 @@ bool CCommandRemoveFreezeFrameProperty::Execute()
         FreezeFrameEdit e;
         e.element = r.element;
         e.frames = {r.frame};
+        e.envelopeBefore = envelopeOf(*c);
         c->RemoveFreezeFrame(*r.frame, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
                              e.durations);
+        e.envelopeAfter = envelopeOf(*c);
         done_.push_back(std::move(e));
     }
     if (done_.empty())
@@ -216,14 +223,11 @@ void CCommandRemoveFreezeFrameProperty::replay(bool undo)
         else
             frames->RemoveFreezeFrame(e.frames.front());
         c->ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
-        if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
-            if (undo)
-                audio->InsertFreezeFrame(*e.frames.front());
-            else
-                audio->RemoveFreezeFrame(*e.frames.front());
-            e.element->AfterResize(1);
-        }
+        // The envelope's own points with their levels and times come back:
+        // working the still range in again would level its edges from the
+        // envelope as it stands now, not as it was.
         swapRowsAndAnimations(*c, e, undo);
+        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
     };
     if (undo)
         std::for_each(done_.rbegin(), done_.rend(), step);

@@ -35,6 +35,7 @@ private:
         TransitionDurations durations{};
     };
     void swapIn(Done& d, bool undo);
+    ElementList frameElements() const;
     void notify();
 
     std::vector<Entry> requested_;

@@ -8,10 +8,9 @@
 
 #include <algorithm>
 
-namespace {
+namespace BehaviorLiveEdits {
 
-// The placed behaviours of the selected elements, in selection order.
-std::vector<BehaviorPropertyPtr> selectedBehaviors(const CTDocument& doc)
+std::vector<BehaviorPropertyPtr> SelectedBehaviors(const CTDocument& doc)
 {
     ElementList selected;
     doc.CollectSelected(selected);
@@ -25,14 +24,10 @@ std::vector<BehaviorPropertyPtr> selectedBehaviors(const CTDocument& doc)
     return out;
 }
 
-} // namespace
-
-namespace BehaviorLiveEdits {
-
 void SetInOutBehaviorDuration(CTDocument& doc, int which, float value)
 {
     const float duration = std::clamp(value, 0.0f, 1.0f);
-    for (const BehaviorPropertyPtr& behavior : selectedBehaviors(doc)) {
+    for (const BehaviorPropertyPtr& behavior : SelectedBehaviors(doc)) {
         const BehaviorDataPtr& group = which == 0   ? behavior->GetInBehavior()
                                        : which == 1 ? behavior->GetDuringBehavior()
                                        : which == 2 ? behavior->GetOutBehavior()
@@ -47,7 +42,7 @@ void SetInOutBehaviorDuration(CTDocument& doc, int which, float value)
 
 void SetDuringBehaviorParameters(CTDocument& doc, float loopTime, int loopCount, int loopForever)
 {
-    for (const BehaviorPropertyPtr& behavior : selectedBehaviors(doc)) {
+    for (const BehaviorPropertyPtr& behavior : SelectedBehaviors(doc)) {
         behavior->loopTime = loopTime;
         behavior->loopCount = loopCount;
         behavior->loopForever = loopForever;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "model/properties/CBehaviorProperty.h"
+
+#include <vector>
+
 class CTDocument;
 
 // Live edits of the behaviour panels on every selected element with a
@@ -11,5 +15,7 @@ namespace BehaviorLiveEdits {
 // left alone.  The duration is kept within 0..1.
 void SetInOutBehaviorDuration(CTDocument& doc, int which, float value);
 void SetDuringBehaviorParameters(CTDocument& doc, float loopTime, int loopCount, int loopForever);
+// The placed behaviours of the selected elements, in selection order.
+std::vector<BehaviorPropertyPtr> SelectedBehaviors(const CTDocument& doc);
 
 } // namespace BehaviorLiveEdits

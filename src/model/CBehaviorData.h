@@ -35,6 +35,15 @@ public:
     enum GroupType : std::int32_t { In = 0, During = 1, Out = 2 };
 
     static BehaviorDataPtr Create() { return std::make_shared<CBehaviorData>(); }
+    // A separate copy of data; null for null.
+    static BehaviorDataPtr CopyOf(const BehaviorDataPtr& data)
+    {
+        if (!data)
+            return nullptr;
+        BehaviorDataPtr copy = Create();
+        copy->CopyFrom(data.get());
+        return copy;
+    }
     // Nothing for a null other.
     void CopyFrom(const CBehaviorData* other)
     {

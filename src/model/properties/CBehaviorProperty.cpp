@@ -22,11 +22,7 @@ constexpr double kEps = 1e-6;
 
 BehaviorDataPtr copyOf(const BehaviorDataPtr& data)
 {
-    if (!data)
-        return nullptr;
-    BehaviorDataPtr copy = CBehaviorData::Create();
-    copy->CopyFrom(data.get());
-    return copy;
+    return CBehaviorData::CopyOf(data);
 }
 
 // How long an in or out behaviour lasts.

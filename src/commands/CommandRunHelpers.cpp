@@ -1,0 +1,248 @@
+#include "commands/CommandRunHelpers.h"
+
+#include "commands/CCommandHistory.h"
+
+// Tracks
+
+bool RunTrackAddCommand(const DocumentPtr& doc, const TrackPtr& track, int index)
+{
+    return RunNewCommand<CCommandTrackAdd>(doc, track, index);
+}
+
+bool RunTrackInsertCommand(const DocumentPtr& doc, const TrackPtr& track, int index, int above)
+{
+    return RunNewCommand<CCommandTrackInsert>(doc, track, index, above);
+}
+
+bool RunTrackRemoveCommand(const DocumentPtr& doc, const TrackPtr& track, int index)
+{
+    return RunNewCommand<CCommandTrackRemove>(doc, track, index);
+}
+
+bool RunTracksRemoveCommand(const DocumentPtr& doc, std::vector<TrackPtr> tracks, std::vector<int> indexes)
+{
+    return RunNewCommand<CCommandTracksRemove>(doc, std::move(tracks), std::move(indexes));
+}
+
+// Elements
+
+bool RunAddMediaElementWithAddTrackCommand(const DocumentPtr& doc, const TrackPtr& track, ElementList elements)
+{
+    return RunNewCommand<CCommandAddMediaElementWithAddTrack>(doc, track, std::move(elements));
+}
+
+bool RunRemoveMediaElementCommand(const DocumentPtr& doc, ElementList removed, ElementList pieces)
+{
+    return RunNewCommand<CCommandRemoveMediaElement>(doc, std::move(removed), std::move(pieces));
+}
+
+bool RunPasteElementCommand(const DocumentPtr& doc, ElementList elements, std::vector<int> rowOffsets,
+                            int baseTrackIndex, int newTrackCount)
+{
+    return RunNewCommand<CCommandPasteElement>(doc, std::move(elements), std::move(rowOffsets), baseTrackIndex,
+                                               newTrackCount);
+}
+
+bool RunSplitElementCommand(const DocumentPtr& doc, ElementList wholes, ElementList parts,
+                            std::vector<std::shared_ptr<CCommandSyncTransition>> transitions)
+{
+    return RunNewCommand<CCommandSplitElement>(doc, std::move(wholes), std::move(parts), std::move(transitions));
+}
+
+std::shared_ptr<CCommandRippleRemoveMediaElementWithSelection>
+MakeRippleRemoveWithSelectionCommand(const DocumentPtr& doc, ElementList removed, ElementList pieces,
+                                     ElementList shifted)
+{
+    return std::make_shared<CCommandRippleRemoveMediaElementWithSelection>(doc, std::move(removed), std::move(pieces),
+                                                                           std::move(shifted));
+}
+
+// Captions
+
+bool RunEditCaptionFontTypeCommand(const DocumentPtr& doc, QString oldFont, QString newFont)
+{
+    return RunNewCommand<CCommandEditCaptionFontType>(doc, std::move(oldFont), std::move(newFont));
+}
+
+bool RunEditCaptionFontSizeCommand(const DocumentPtr& doc, int oldSize, int newSize)
+{
+    return RunNewCommand<CCommandEditCaptionFontSize>(doc, oldSize, newSize);
+}
+
+std::shared_ptr<CCommandEditCaptionInfo> MakeEditCaptionInfoCommand(const DocumentPtr& doc,
+                                                                    std::shared_ptr<CTCaption> caption,
+                                                                    const CCaptionInfo& before,
+                                                                    const CCaptionInfo& after, int editKind)
+{
+    return std::make_shared<CCommandEditCaptionInfo>(doc, std::move(caption), before, after, editKind);
+}
+
+bool RunEditCaptionInfoCommand(const DocumentPtr& doc, std::shared_ptr<CTCaption> caption, const CCaptionInfo& before,
+                               const CCaptionInfo& after, int editKind)
+{
+    return RunCommand(MakeEditCaptionInfoCommand(doc, std::move(caption), before, after, editKind));
+}
+
+// Texts
+
+bool RunEditTextContentCommand(const DocumentPtr& doc, TextElementPtr element, const CTextStyleData& before,
+                               TextSelection beforeSelection, const CTextStyleData& after,
+                               TextSelection afterSelection, int editKind, const void* editor)
+{
+    return RunNewCommand<CCommandEditTextContent>(doc, std::move(element), before, beforeSelection, after,
+                                                  afterSelection, editKind, editor);
+}
+
+std::shared_ptr<CCommandEditTextStyleColor>
+MakeEditTextStyleColorCommand(const DocumentPtr& doc, TextElementPtr element, std::vector<FontColorRun> before,
+                              std::vector<FontColorRun> after, TextSelection selection, const void* editor)
+{
+    return std::make_shared<CCommandEditTextStyleColor>(doc, std::move(element), std::move(before), std::move(after),
+                                                        selection, editor);
+}
+
+bool RunEditTextStyleColorCommand(const DocumentPtr& doc, TextElementPtr element, std::vector<FontColorRun> before,
+                                  std::vector<FontColorRun> after, TextSelection selection, const void* editor)
+{
+    return RunCommand(
+        MakeEditTextStyleColorCommand(doc, std::move(element), std::move(before), std::move(after), selection, editor));
+}
+
+bool RunEditTextPropertyCommand(const DocumentPtr& doc, TextElementPtr element, const CTextProperty& before,
+                                const CTextProperty& after, TextSelection selection, const void* editor)
+{
+    return RunNewCommand<CCommandEditTextProperty>(doc, std::move(element), before, after, selection, editor);
+}
+
+bool RunEditTextStyleFontSizeCommand(const DocumentPtr& doc, TextElementPtr element, double time,
+                                     const CTextProperty& before, const CTextProperty& after,
+                                     TextSelection selection, const void* editor)
+{
+    return RunNewCommand<CCommandEditTextStyleFontSize>(doc, std::move(element), time, before, after, selection,
+                                                        editor);
+}
+
+bool RunEditTextStyleAlignmentCommand(const DocumentPtr& doc, TextElementPtr element, int oldValue, int newValue,
+                                      const void* editor)
+{
+    return RunNewCommand<CCommandEditTextStyleAlignment>(doc, std::move(element), oldValue, newValue, editor);
+}
+
+bool RunEditTextStylePositionCommand(const DocumentPtr& doc, TextElementPtr element, int oldValue, int newValue,
+                                     const void* editor)
+{
+    return RunNewCommand<CCommandEditTextStylePosition>(doc, std::move(element), oldValue, newValue, editor);
+}
+
+bool RunEditTextStyleDataTextEffectCommand(const DocumentPtr& doc, TextElementPtr element,
+                                           const CTextStyleData& before, const CTextStyleData& after)
+{
+    return RunNewCommand<CCommandEditTextStyleDataTextEffect>(doc, std::move(element), before, after);
+}
+
+// Image properties
+
+bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
+                                   const CImageProperty& before, const CImageProperty& after)
+{
+    return RunNewCommand<CCommandUpdateImageProperty>(std::move(element), time, flags, before, after);
+}
+
+// Animations
+
+bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
+                                    double time)
+{
+    return RunNewCommand<CCommandAddAnimationProperty>(doc, std::move(entries), time);
+}
+
+bool RunAnimationPasteCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
+                              double time)
+{
+    return RunNewCommand<CCommandAnimationPaste>(doc, std::move(entries), time);
+}
+
+bool RunAnimationChangeEasingCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, int easingId)
+{
+    return RunNewCommand<CCommandAnimationChangeEasingFunc>(doc, std::move(animations), easingId);
+}
+
+// Freeze frames
+
+bool RunAddFreezeFrameCommand(const DocumentPtr& doc, FreezeFrameEntries frames)
+{
+    return RunNewCommand<CCommandAddFreezeFrameProperty>(doc, std::move(frames));
+}
+
+bool RunRemoveFreezeFrameCommand(const DocumentPtr& doc, FreezeFrameEntries frames)
+{
+    return RunNewCommand<CCommandRemoveFreezeFrameProperty>(doc, std::move(frames));
+}
+
+bool RunRemoveAllFreezeFramesCommand(const DocumentPtr& doc, ElementList elements)
+{
+    return RunNewCommand<CCommandRemoveAllFreezeFrameProperties>(doc, std::move(elements));
+}
+
+bool RunAdjustFreezeFrameDurationCommand(const DocumentPtr& doc, FreezeFrameEntries frames, double duration)
+{
+    return RunNewCommand<CCommandAdjustFreezeFramePropertiesDuration>(doc, std::move(frames), duration);
+}
+
+// Behaviours
+
+std::shared_ptr<CCommandAddBehaviorProperty> MakeAddBehaviorCommand(const DocumentPtr& doc, ElementList elements,
+                                                                    BehaviorPropertyPtr behavior)
+{
+    return std::make_shared<CCommandAddBehaviorProperty>(doc, std::move(elements), std::move(behavior));
+}
+
+bool RunRemoveBehaviorCommand(const DocumentPtr& doc, ElementList elements)
+{
+    return RunNewCommand<CCommandRemoveBehaviorProperty>(doc, std::move(elements));
+}
+
+bool RunUpdateBehaviorDataCommand(const DocumentPtr& doc, std::vector<BehaviorPropertyPtr> properties, int group,
+                                  std::int32_t oldPresetId, std::int32_t newPresetId, std::int32_t oldEasing,
+                                  std::int32_t newEasing)
+{
+    return RunNewCommand<CCommandUpdateBehaviorData>(doc, std::move(properties), group, oldPresetId, newPresetId,
+                                                     oldEasing, newEasing);
+}
+
+bool RunUpdateBehaviorSpeedCommand(const DocumentPtr& doc, std::vector<BehaviorPropertyPtr> properties, int group,
+                                   float oldSpeed, float newSpeed)
+{
+    return RunNewCommand<CCommandUpdateBehaviorSpeed>(doc, std::move(properties), group, oldSpeed, newSpeed);
+}
+
+bool RunUpdateBehaviorParametersCommand(const DocumentPtr& doc, std::vector<BehaviorPropertyPtr> properties,
+                                        BehaviorLoopValues before, BehaviorLoopValues after)
+{
+    return RunNewCommand<CCommandUpdateBehaviorPropertyParameters>(doc, std::move(properties), before, after);
+}
+
+// Sound, duration and time
+
+bool RunSeparateAudioFromVideoCommand(const DocumentPtr& doc,
+                                      std::vector<CCommandSeparateAudioFromVideo::NewTrack> newTracks,
+                                      ElementList audio)
+{
+    return RunNewCommand<CCommandSeparateAudioFromVideo>(doc, std::move(newTracks), std::move(audio));
+}
+
+bool RunRemoveAudioFromVideoCommand(const DocumentPtr& doc, ElementList videos)
+{
+    return RunNewCommand<CCommandRemoveAudioFromVideo>(doc, std::move(videos));
+}
+
+bool RunAdjustDurationCommand(const DocumentPtr& doc, ElementList elements, double duration, bool ripple)
+{
+    return RunNewCommand<CCommandAdjustDuration>(doc, std::move(elements), duration, ripple);
+}
+
+bool RunInsertTimeCommand(const DocumentPtr& doc, ElementList split, ElementList pieces, ElementList shifted,
+                          double length)
+{
+    return RunNewCommand<CCommandInsertTime>(doc, std::move(split), std::move(pieces), std::move(shifted), length);
+}

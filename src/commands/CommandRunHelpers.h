@@ -1,0 +1,108 @@
+#pragma once
+
+#include "commands/AnimationCommands.h"
+#include "commands/AudioSeparationCommands.h"
+#include "commands/BehaviorCommands.h"
+#include "commands/CaptionCommands.h"
+#include "commands/DurationCommands.h"
+#include "commands/ElementCommands.h"
+#include "commands/FreezeFrameCommands.h"
+#include "commands/ImagePropertyCommands.h"
+#include "commands/TextCommands.h"
+#include "commands/TrackCommands.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The ways the rest of the editor starts an edit.  Each run helper builds
+// its command, executes it, empties the redo list and records it; false
+// when the command refused (nothing changed and nothing was recorded).
+// Each maker only builds its command, for a caller that runs it itself.
+
+// Tracks
+bool RunTrackAddCommand(const DocumentPtr& doc, const TrackPtr& track, int index = 1);
+bool RunTrackInsertCommand(const DocumentPtr& doc, const TrackPtr& track, int index, int above);
+bool RunTrackRemoveCommand(const DocumentPtr& doc, const TrackPtr& track, int index);
+bool RunTracksRemoveCommand(const DocumentPtr& doc, std::vector<TrackPtr> tracks, std::vector<int> indexes);
+
+// Elements
+bool RunAddMediaElementWithAddTrackCommand(const DocumentPtr& doc, const TrackPtr& track, ElementList elements);
+bool RunRemoveMediaElementCommand(const DocumentPtr& doc, ElementList removed, ElementList pieces);
+bool RunPasteElementCommand(const DocumentPtr& doc, ElementList elements, std::vector<int> rowOffsets,
+                            int baseTrackIndex, int newTrackCount);
+bool RunSplitElementCommand(const DocumentPtr& doc, ElementList wholes, ElementList parts,
+                            std::vector<std::shared_ptr<CCommandSyncTransition>> transitions = {});
+std::shared_ptr<CCommandRippleRemoveMediaElementWithSelection>
+MakeRippleRemoveWithSelectionCommand(const DocumentPtr& doc, ElementList removed, ElementList pieces,
+                                     ElementList shifted);
+
+// Captions
+bool RunEditCaptionFontTypeCommand(const DocumentPtr& doc, QString oldFont, QString newFont);
+bool RunEditCaptionFontSizeCommand(const DocumentPtr& doc, int oldSize, int newSize);
+std::shared_ptr<CCommandEditCaptionInfo> MakeEditCaptionInfoCommand(const DocumentPtr& doc,
+                                                                    std::shared_ptr<CTCaption> caption,
+                                                                    const CCaptionInfo& before,
+                                                                    const CCaptionInfo& after, int editKind);
+bool RunEditCaptionInfoCommand(const DocumentPtr& doc, std::shared_ptr<CTCaption> caption, const CCaptionInfo& before,
+                               const CCaptionInfo& after, int editKind);
+
+// Texts
+bool RunEditTextContentCommand(const DocumentPtr& doc, TextElementPtr element, const CTextStyleData& before,
+                               TextSelection beforeSelection, const CTextStyleData& after,
+                               TextSelection afterSelection, int editKind, const void* editor);
+std::shared_ptr<CCommandEditTextStyleColor>
+MakeEditTextStyleColorCommand(const DocumentPtr& doc, TextElementPtr element, std::vector<FontColorRun> before,
+                              std::vector<FontColorRun> after, TextSelection selection, const void* editor);
+bool RunEditTextStyleColorCommand(const DocumentPtr& doc, TextElementPtr element, std::vector<FontColorRun> before,
+                                  std::vector<FontColorRun> after, TextSelection selection, const void* editor);
+bool RunEditTextPropertyCommand(const DocumentPtr& doc, TextElementPtr element, const CTextProperty& before,
+                                const CTextProperty& after, TextSelection selection, const void* editor);
+bool RunEditTextStyleFontSizeCommand(const DocumentPtr& doc, TextElementPtr element, double time,
+                                     const CTextProperty& before, const CTextProperty& after,
+                                     TextSelection selection, const void* editor);
+bool RunEditTextStyleAlignmentCommand(const DocumentPtr& doc, TextElementPtr element, int oldValue, int newValue,
+                                      const void* editor);
+bool RunEditTextStylePositionCommand(const DocumentPtr& doc, TextElementPtr element, int oldValue, int newValue,
+                                     const void* editor);
+bool RunEditTextStyleDataTextEffectCommand(const DocumentPtr& doc, TextElementPtr element,
+                                           const CTextStyleData& before, const CTextStyleData& after);
+
+// Image properties
+bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
+                                   const CImageProperty& before, const CImageProperty& after);
+
+// Animations
+bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
+                                    double time);
+bool RunAnimationPasteCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
+                              double time);
+bool RunAnimationChangeEasingCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, int easingId);
+
+// Freeze frames
+using FreezeFrameEntries = std::vector<CCommandAddFreezeFrameProperty::Entry>;
+bool RunAddFreezeFrameCommand(const DocumentPtr& doc, FreezeFrameEntries frames);
+bool RunRemoveFreezeFrameCommand(const DocumentPtr& doc, FreezeFrameEntries frames);
+bool RunRemoveAllFreezeFramesCommand(const DocumentPtr& doc, ElementList elements);
+bool RunAdjustFreezeFrameDurationCommand(const DocumentPtr& doc, FreezeFrameEntries frames, double duration);
+
+// Behaviours
+std::shared_ptr<CCommandAddBehaviorProperty> MakeAddBehaviorCommand(const DocumentPtr& doc, ElementList elements,
+                                                                    BehaviorPropertyPtr behavior);
+bool RunRemoveBehaviorCommand(const DocumentPtr& doc, ElementList elements);
+bool RunUpdateBehaviorDataCommand(const DocumentPtr& doc, std::vector<BehaviorPropertyPtr> properties, int group,
+                                  std::int32_t oldPresetId, std::int32_t newPresetId, std::int32_t oldEasing,
+                                  std::int32_t newEasing);
+bool RunUpdateBehaviorSpeedCommand(const DocumentPtr& doc, std::vector<BehaviorPropertyPtr> properties, int group,
+                                   float oldSpeed, float newSpeed);
+bool RunUpdateBehaviorParametersCommand(const DocumentPtr& doc, std::vector<BehaviorPropertyPtr> properties,
+                                        BehaviorLoopValues before, BehaviorLoopValues after);
+
+// Sound, duration and time
+bool RunSeparateAudioFromVideoCommand(const DocumentPtr& doc,
+                                      std::vector<CCommandSeparateAudioFromVideo::NewTrack> newTracks,
+                                      ElementList audio);
+bool RunRemoveAudioFromVideoCommand(const DocumentPtr& doc, ElementList videos);
+bool RunAdjustDurationCommand(const DocumentPtr& doc, ElementList elements, double duration, bool ripple);
+bool RunInsertTimeCommand(const DocumentPtr& doc, ElementList split, ElementList pieces, ElementList shifted,
+                          double length);
