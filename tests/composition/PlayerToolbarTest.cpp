@@ -7,6 +7,8 @@
 #include "core/CGenericOptions.h"
 #include "core/COptions.h"
 #include "core/CVolumeManager.h"
+#include "document/CProject.h"
+#include "document/DocumentNotifications.h"
 #include "model/NotificationCodes.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
@@ -68,6 +70,8 @@ struct Toolbar : SkinAndOptions, DocumentFixture {
     explicit Toolbar(int width = 1300)
     {
         PlayerToolbarServices s;
+        s.projectModified = [this] { ++modified; };
+        s.redecodeDocument = [this] { ++redecoded; };
         s.playbackPosition = [this](int frame) { timelineFrames.push_back(frame); };
         s.setDisplayMode = [this](int mode) { displayModes.push_back(mode); };
         toolbar = std::make_unique<CPlayerToolBarWnd>(s);
@@ -111,7 +115,7 @@ struct Toolbar : SkinAndOptions, DocumentFixture {
     PreviewControllerHooks hooks;
     NotificationLog log;
     std::vector<int> timelineFrames, displayModes;
-    int made = 0;
+    int made = 0, modified = 0, redecoded = 0;
 };
 
 QString artifacts()
@@ -360,6 +364,40 @@ TEST(PlayerToolbar, TheToolbarsOwnSeekDropsTheControllersPositions)
     t.hooks.position(5.0, 0, 0);
     Toolbar::Events();
     EXPECT_EQ(t.toolbar->PositionSlider()->value(), 120);
+}
+
+TEST(PlayerToolbar, TheQualityBoxSetsTheProjectsPreviewQuality)
+{
+    auto project = std::make_shared<CProject>();
+    project->SetProxyChoice(FindProxyChoice(3));
+    project->modified = 0;
+    CProject::SetCurrent(project);
+    {
+        Toolbar t;
+        CMoComboBox* box = t.toolbar->QualityBox();
+        EXPECT_EQ(box->currentIndex(), 2) << "the row of the project's choice";
+        EXPECT_EQ(box->itemText(0), QStringLiteral("Full"));
+        EXPECT_EQ(box->itemText(4), QStringLiteral("1/16"));
+
+        box->setCurrentIndex(4);
+        t.toolbar->OnQualityChanged();
+        EXPECT_EQ(project->GetProxyChoice().id, 5);
+        EXPECT_FLOAT_EQ(project->GetProxyChoice().factor, 0.0625f);
+        EXPECT_EQ(project->modified, 1);
+        EXPECT_EQ(t.modified, 1);
+        EXPECT_EQ(t.redecoded, 1);
+        // The same choice again changes nothing.
+        t.toolbar->OnQualityChanged();
+        EXPECT_EQ(t.modified, 1);
+        EXPECT_EQ(t.redecoded, 1);
+
+        // The document tells of a quality chosen elsewhere.
+        NotifyPlaybackQualityChanged(*t.doc, 2);
+        EXPECT_EQ(box->currentIndex(), 1);
+        NotifyPlaybackQualityChanged(*t.doc, 0);
+        EXPECT_EQ(box->currentIndex(), 1);
+    }
+    CProject::SetCurrent(nullptr);
 }
 
 TEST(PlayerToolbar, Screenshot)
