@@ -24,7 +24,8 @@ bool isNetworkFs(const QString& fs)
     for (const char* k : kinds)
         if (fs == QLatin1String(k))
             return true;
-    return false;
+    // User-space file systems are mostly remote ones (sshfs, rclone, gvfs).
+    return fs.startsWith(QLatin1String("fuse."));
 }
 
 // Whether `root` is `path` or a folder above it.
@@ -110,12 +111,17 @@ bool DriveList::IsRemovableDrive(const QString& root) const
 
 bool DriveList::IsOnRemovableDrive(const QString& path) const
 {
+    return TypeOfPath(path) == DriveRemovable;
+}
+
+int DriveList::TypeOfPath(const QString& path) const
+{
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const CDriveData* best = nullptr;
     for (const auto& d : drives_)
         if (contains(d->root, clean) && (best == nullptr || d->root.size() > best->root.size()))
             best = d.get();
-    return best != nullptr && best->type == DriveRemovable;
+    return best != nullptr ? best->type : DriveNoRoot;
 }
 
 } // namespace platform

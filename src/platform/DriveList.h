@@ -39,6 +39,9 @@ public:
     bool IsRemovableDrive(const QString& root) const;
     // True when the path lies on a removable drive (its longest mount point).
     bool IsOnRemovableDrive(const QString& path) const;
+    // The kind of the drive whose mount point holds the path (the longest
+    // one); DriveNoRoot when none does.
+    int TypeOfPath(const QString& path) const;
 
     const std::vector<std::shared_ptr<CDriveData>>& drives() const { return drives_; }
     // The kind of one volume.
