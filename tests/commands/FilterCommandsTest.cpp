@@ -3,6 +3,7 @@
 #include "PropertyCommandFixture.h"
 
 #include "commands/ClipSpeedCommands.h"
+#include "commands/ElementCommands.h"
 #include "commands/FilterCommands.h"
 #include "model/properties/CPortionMosaicProperty.h"
 #include "model/properties/CClipSpeedProperty.h"
@@ -328,4 +329,39 @@ TEST_F(FilterCommands, MosaicDegreeUndoRebuildsTheMosaic)
         EXPECT_EQ(mosaicDegree(), redone ? 40 : 10);
         EXPECT_TRUE(recorder.Find(Notification::BlendModeChanged));
     });
+}
+
+// The crash sequence plain pointers would allow: a filter edited, its
+// element removed and every handle of the test dropped, then undo and redo
+// across the removal, twice.
+TEST_F(FilterCommands, EditsOfAFilterSurviveItsElementLeavingAndComingBack)
+{
+    LayerPropertyPtr bar = Placed(1, 2, 5);
+    bar->SetTimes(4, 7);
+    ASSERT_TRUE(RunNewCommand<CCommandMoveFilterLayerProperty>(doc, bar, 2.0));
+    auto made = std::static_pointer_cast<CFilterProperty>(bar)->settings->Clone();
+    ASSERT_TRUE(RunNewCommand<CCommandUpdateFilterLayerPropertySetting>(doc, std::vector<LayerPropertyPtr>{bar}, made,
+                                                                       nullptr));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveFilterProperty>(doc, video, bar));
+    ASSERT_TRUE(RunNewCommand<CCommandRemoveMediaElement>(doc, ElementList{video}, ElementList{}));
+    std::weak_ptr<CLayerProperty> watched = bar;
+    std::weak_ptr<CTElement> element = video;
+    bar.reset();
+    made.reset();
+    video.reset();
+    c = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 4; ++k)
+            history.Undo();
+        ElementPtr back = element.lock();
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(doc->FindById(back->GetId()));
+        LayerPropertyPtr f = watched.lock();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->GetOwner(), back->GetController());
+        EXPECT_NEAR(f->GetBeginTime(), 2, 1e-9);
+        for (int k = 0; k < 4; ++k)
+            history.Redo();
+        EXPECT_FALSE(doc->FindById(element.lock()->GetId()));
+    }
 }
