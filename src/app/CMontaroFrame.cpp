@@ -131,47 +131,6 @@ void CMontaroFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CMontaroFrame::OnDocumentClosing()
-{
-    if (document_)
-        for (CObserver* o : observers_)
-            document_->Detach(o);
-}
-
-void CMontaroFrame::AttachDocumentObservers()
-{
-    if (document_)
-        for (CObserver* o : observers_)
-            document_->Attach(o);
-}
-
-void CMontaroFrame::OnDocumentOpened()
-{
-    const auto p = project();
-    if (!document_ || !p)
-        return;
-    UpdateTitle();
-    NotifyDocumentReset(*document_);
-    p->modified = 0;
-    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 0, 0);
-    document_->NotifyElementsChanged();
-    document_->BuildEngineComposition(1);
-    NotifyCurrentTimeChanged(*document_);
-    NotifyPlaybackQualityChanged(*document_, p->proxyChoice.id);
-
-    if (!p->zipped)
-        return;
-    const auto manager = document_->GetMediaManager();
-    const bool missing = manager && std::any_of(manager->Items().begin(), manager->Items().end(), [](const auto& m) {
-                             return m && m->state == MediaState::Missing;
-                         });
-    if (missing)
-        showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_PROJECT_OPEN_ZIP_FAILED"),
-                                   QStringLiteral("Cannot open projects located within zip files. Please unzip "
-                                                  "the project and try reloading it.")),
-                    CCustomMsgBox::MsgBoxOk, MessagePicture::Help, nullptr);
-}
-
 void CMontaroFrame::ApplyProjectFrameRate(bool fromBackup)
 {
     if (!document_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrameObserver.h"
 #include "app/ProjectDialogs.h"
 #include "app/ReplaceCurrentDocument.h"
 #include "model/CCaptionOptions.h"
@@ -15,6 +16,8 @@
 
 class CObserver;
 class CProject;
+class CProjectSettingsDlg;
+class MediaImport;
 class QMenu;
 
 // The editor's main window.  It owns the open document and runs the life
@@ -77,6 +80,29 @@ public:
     // from the times backed up before the change when asked.
     void ApplyProjectFrameRate(bool fromBackup);
 
+    // ---- Project flows: media import, project settings, the panes' steps
+    // of the document swap, and the frame's document observer ----
+    // The one road of files into the media bin and onto the timeline.
+    MediaImport& Importer();
+    // The panes the flows and the observer reach; empty members do nothing.
+    void SetPaneHooks(FramePaneHooks hooks);
+    const FramePaneHooks& PaneHooks() const { return paneHooks_; }
+    // Project Settings: Cancel puts every element back at its times of the
+    // moment the dialog opened.
+    void ShowProjectSettings();
+    // After a change of the canvas size.
+    void RefreshAfterProjectSettings();
+    // How the dialog runs (by default modally); tests drive it instead.
+    void SetProjectSettingsRunner(std::function<int(CProjectSettingsDlg&)> runner)
+    {
+        projectSettingsRunner_ = std::move(runner);
+    }
+    // Messages 1269 (element id) and 1284 (1 modified, 0 saved).
+    void OnThumbnailReady(int elementId);
+    void OnProjectModified(bool modified);
+    FrameObserver& DocumentObserver() { return frameObserver_; }
+    // ---- end of the project flows ----
+
     // Auto-save (the frame's timer 1400).
     void RestartAutoSaveTimer();
     void KillAutoSaveTimer();
@@ -114,4 +140,10 @@ private:
     QTimer autoSaveTimer_;
     QMenu* recentMenu_ = nullptr;
     std::vector<CObserver*> observers_;
+
+    // Project flows.
+    std::shared_ptr<MediaImport> importer_;
+    FramePaneHooks paneHooks_;
+    FrameObserver frameObserver_{[this] { return document_; }, paneHooks_};
+    std::function<int(CProjectSettingsDlg&)> projectSettingsRunner_;
 };

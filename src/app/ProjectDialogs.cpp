@@ -88,5 +88,10 @@ int ProjectDialogs::ShowMessage(QWidget* owner, const ProjectMessage& message)
     box.text = message.text;
     box.buttonSet = message.buttonSet;
     box.icon = pictureOf(message.picture);
-    return box.DoModal();
+    box.sizeOption = message.sizeOption;
+    box.showAgainCheck = message.silenced ? 1 : 0;
+    const int result = box.DoModal();
+    if (message.silenced)
+        *message.silenced = box.dontShowAgain != 0;
+    return result;
 }

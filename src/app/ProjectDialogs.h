@@ -13,6 +13,9 @@ struct ProjectMessage {
     QString text;
     int buttonSet = 0; // CCustomMsgBox::ButtonSet
     MessagePicture picture = MessagePicture::Error;
+    int sizeOption = 0; // the box's size class (CCustomMsgBox::sizeOption)
+    // When set, the box offers "Do not show again." and writes its state here.
+    bool* silenced = nullptr;
 };
 
 // The windows through which the project flows ask the user.  The frame uses

@@ -328,9 +328,11 @@ void CMediaBinManager::syncModelListLocked()
 
 MediaItemPtr CMediaBinManager::FindItemByPath(const QString& path) const
 {
+    // Exact: on a case-sensitive file system Clip.mp4 and clip.mp4 are two
+    // files, and the second must not be taken for the first.
     std::lock_guard<std::mutex> lock(mutex_);
     for (const MediaItemPtr& item : list_)
-        if (item->fullPath.compare(path, Qt::CaseInsensitive) == 0)
+        if (item->fullPath == path)
             return item;
     return nullptr;
 }

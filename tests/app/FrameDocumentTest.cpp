@@ -23,12 +23,13 @@ TEST_F(FrameDocument, WindowsThatFollowTheDocumentMoveToEachNewOne)
     Recorder recorder;
     frame().AddDocumentObserver(&recorder);
     std::weak_ptr<CTDocument> first = frame().Document();
-    ASSERT_EQ(first.lock()->ObserverCount(), 1);
+    // The frame's own observer, and the window.
+    ASSERT_EQ(first.lock()->ObserverCount(), 2);
 
     frame().OnNewProject();
     EXPECT_TRUE(first.expired());
     ASSERT_TRUE(frame().Document());
-    EXPECT_EQ(frame().Document()->ObserverCount(), 1);
+    EXPECT_EQ(frame().Document()->ObserverCount(), 2);
     // The new document is announced to them whole.
     ASSERT_FALSE(recorder.codes.empty());
     EXPECT_EQ(recorder.codes.front(), int(Notification::DocumentReset));
@@ -38,7 +39,7 @@ TEST_F(FrameDocument, WindowsThatFollowTheDocumentMoveToEachNewOne)
     EXPECT_TRUE(current()->untouched);
     EXPECT_EQ(current()->modified, 0);
     frame().RemoveDocumentObserver(&recorder);
-    EXPECT_EQ(frame().Document()->ObserverCount(), 0);
+    EXPECT_EQ(frame().Document()->ObserverCount(), 1);
 }
 
 TEST_F(FrameDocument, AFrameRateChangeSnapsFromTheBackedUpTimes)

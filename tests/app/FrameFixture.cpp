@@ -51,6 +51,11 @@ int ScriptedDialogs::ShowMessage(QWidget* owner, const ProjectMessage& message)
     messageOwners.push_back(owner);
     if (onMessage)
         onMessage(message);
+    if (message.silenced) {
+        *message.silenced = !silenceAnswers.empty() && silenceAnswers.front();
+        if (!silenceAnswers.empty())
+            silenceAnswers.pop_front();
+    }
     if (messageAnswers.empty())
         return dialogresult::IDOK;
     const int answer = messageAnswers.front();

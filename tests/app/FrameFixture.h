@@ -28,6 +28,7 @@ struct ScriptedDialogs : IProjectDialogs {
     std::deque<QString> openAnswers;          // an empty text cancels
     std::deque<QString> saveAnswers;          // an empty text cancels
     std::deque<int> messageAnswers;           // IDOK when none is left
+    std::deque<bool> silenceAnswers;          // "Do not show again." ticked; unticked when none is left
     std::vector<ProjectMessage> messages;
     std::vector<QWidget*> messageOwners;
     std::vector<SaveCall> saveCalls;

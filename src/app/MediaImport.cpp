@@ -1,0 +1,306 @@
+#include "app/MediaImport.h"
+
+#include "app/CMontaroFrame.h"
+#include "app/ProjectPaths.h"
+#include "commands/LibraryDrops.h"
+#include "core/CAdvancedOptions.h"
+#include "core/CCanvasOptions.h"
+#include "core/CFrameRateTable.h"
+#include "core/CGenericOptions.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "document/CElementFactory.h"
+#include "document/CProject.h"
+#include "document/DocumentQueries.h"
+#include "document/LibraryDragPreviews.h"
+#include "media/CMediaBinManager.h"
+#include "model/IViewer.h"
+#include "model/elements/CTTrack.h"
+#include "uicontrols/CCustomMsgBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStorageInfo>
+
+#include <chrono>
+#include <thread>
+
+using namespace dialogresult;
+
+namespace {
+
+std::vector<platform::MountedVolume> systemVolumes()
+{
+    std::vector<platform::MountedVolume> volumes;
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes())
+        volumes.push_back({s.rootPath(), QString::fromLocal8Bit(s.device()), QString::fromLatin1(s.fileSystemType())});
+    return volumes;
+}
+
+// Whether the mount point `root` is `path` or a folder above it.
+bool isUnder(const QString& root, const QString& path)
+{
+    if (root == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+QString mediaBinText(const char* key, const char* fallback)
+{
+    return LoadLangString(QStringLiteral("MediaBinMenu"), QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+
+// The wait cursor while the bin checks the files (video files are probed).
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The decode queue takes a drop's files first; an element made from an item
+// not decoded yet would be a missing-media element of no length.
+constexpr auto kDropDecodeBound = std::chrono::seconds(10);
+
+void waitForDecode(CMediaBinManager& bin, const QStringList& paths)
+{
+    if (!bin.DecodeQueue().IsAccepting())
+        return;
+    WaitCursor wait;
+    const auto end = std::chrono::steady_clock::now() + kDropDecodeBound;
+    for (const QString& path : paths) {
+        const MediaItemPtr item = bin.FindItemByPath(path);
+        while (item && (item->GetState() == MediaState::NotChecked || item->GetState() == MediaState::Decoding)
+               && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+MediaBinManagerPtr binOf(const DocumentPtr& document)
+{
+    return document ? std::dynamic_pointer_cast<CMediaBinManager>(document->GetMediaManager()) : nullptr;
+}
+
+} // namespace
+
+ExternalDriveCheck::ExternalDriveCheck(VolumeLister lister, QString sysfsRoot)
+    : lister_(std::move(lister)), sysfs_(std::move(sysfsRoot))
+{
+}
+
+bool ExternalDriveCheck::NeedsWarning(const QString& path) const
+{
+    const std::vector<platform::MountedVolume> volumes = lister_ ? lister_() : systemVolumes();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QString clean = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const platform::MountedVolume* under = nullptr;
+    for (const platform::MountedVolume& v : volumes)
+        if (!v.rootPath.isEmpty() && isUnder(v.rootPath, clean)
+            && (under == nullptr || v.rootPath.size() > under->rootPath.size()))
+            under = &v;
+    if (under == nullptr)
+        return false;
+    // User-space file systems here are remote shares (sshfs, rclone, the
+    // desktop's network folders); local disks come as fuseblk.
+    if (under->fsType.startsWith(QLatin1String("fuse."), Qt::CaseInsensitive))
+        return true;
+    const int type = platform::DriveList(sysfs_).TypeOf(*under);
+    return type == platform::DriveRemote || type == platform::DriveRemovable;
+}
+
+QString ExternalDriveCheck::FirstNeedingWarning(const QStringList& paths) const
+{
+    for (const QString& path : paths)
+        if (NeedsWarning(path))
+            return path;
+    return QString();
+}
+
+MediaImport::MediaImport(CMontaroFrame& frame) : frame_(frame) {}
+
+int MediaImport::showWarning(const QString& text, int buttonSet, int sizeOption, bool* silenced)
+{
+    ProjectMessage message{text, buttonSet, MessagePicture::Warning};
+    message.sizeOption = sizeOption;
+    message.silenced = silenced;
+    return frame_.Dialogs().ShowMessage(&frame_, message);
+}
+
+bool MediaImport::ConfirmExternalDriveImport(const QStringList& paths)
+{
+    if (drives_.FirstNeedingWarning(paths).isEmpty())
+        return true;
+    const QString text =
+        mediaBinText("IDS_MEDIA_BIN_EXTERNAL_DEVICE_WARNING_SECTION1",
+                     "To prevent crashes and poor performance, it is recommended that you avoid importing media into "
+                     "My Media from a network or USB drive.")
+        + QStringLiteral("\n\n")
+        + mediaBinText("IDS_MEDIA_BIN_EXTERNAL_DEVICE_WARNING_SECTION2",
+                       "First, download the media onto your hard drive, then import it into Pixalto Velmora.")
+        + QStringLiteral("\n\n")
+        + mediaBinText("IDS_MEDIA_BIN_EXTERNAL_DEVICE_WARNING_SECTION3",
+                       "Would you like to cancel this import in order to download the media to your hard drive?");
+    // The question is whether to cancel: only an explicit No imports.
+    return showWarning(text, CCustomMsgBox::MsgBoxYesNo, 2) == IDNO;
+}
+
+bool MediaImport::ImportMediaFiles(const QStringList& paths, int priority, bool rememberFolder, bool driveCheck)
+{
+    if (driveCheck && !ConfirmExternalDriveImport(paths))
+        return false;
+    const MediaBinManagerPtr bin = binOf(frame_.Document());
+    if (!bin)
+        return false;
+    int capacity = 1000;
+    {
+        auto generic = LockOptions<CGenericOptions>();
+        if (const CGenericOptions* g = generic.Get())
+            capacity = g->mediaBinCapacity;
+    }
+    if (qint64(bin->Count()) + paths.size() > capacity) {
+        showWarning(QString::fromLatin1(kCapacityText).arg(capacity), CCustomMsgBox::MsgBoxOk);
+        return false;
+    }
+    QStringList failed;
+    MediaImportReport report;
+    {
+        WaitCursor wait;
+        bin->ImportFiles(paths, &failed, priority, &report);
+    }
+    if (!failed.isEmpty())
+        showWarning(MediaImportMessage(report), CCustomMsgBox::MsgBoxOk);
+    if (rememberFolder && failed.size() < paths.size() && !paths.isEmpty()) {
+        auto advanced = LockOptions<CAdvancedOptions>();
+        if (CAdvancedOptions* a = advanced.Get())
+            a->importMediaFolder = ProjectPaths::FolderOf(paths.front());
+    }
+    return true;
+}
+
+void MediaImport::AskMatchProjectToMedia(QSize size, int frameRateFlag)
+{
+    int show = 1, always = 1;
+    {
+        auto canvas = LockOptions<CCanvasOptions>();
+        if (const CCanvasOptions* c = canvas.Get()) {
+            show = c->showMatchMsgBox;
+            always = c->alwaysMatchMedia;
+        }
+    }
+    bool match = always != 0;
+    if (show != 0) {
+        bool silenced = false;
+        const int answer = showWarning(
+            LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_MATCH_DIM"),
+                           QStringLiteral("The media dimensions or frame rate do not match the project settings. Do "
+                                          "you want to change the project settings to match your media?")),
+            CCustomMsgBox::MsgBoxYesNo, 0, &silenced);
+        match = answer == IDYES;
+        auto canvas = LockOptions<CCanvasOptions>();
+        if (CCanvasOptions* c = canvas.Get()) {
+            c->alwaysMatchMedia = match ? 1 : 0;
+            c->showMatchMsgBox = silenced ? 0 : 1;
+        }
+    }
+    const auto project = CProject::Current();
+    if (!match || !project)
+        return;
+    project->canvasWidth = size.width();
+    project->canvasHeight = size.height();
+    if (CFrameRateTable::Instance().SetCurrentByFlag(frameRateFlag))
+        project->frameRateFlag = frameRateFlag;
+    frame_.RefreshAfterProjectSettings();
+    frame_.ApplyProjectFrameRate(false);
+}
+
+void MediaImport::CheckMediaMatch(const ElementList& elements)
+{
+    const DocumentPtr document = frame_.Document();
+    const auto project = CProject::Current();
+    if (!document || !project)
+        return;
+    QSize size;
+    int flag = 0;
+    document->GetEngineOutputParams(elements, &size, &flag);
+    // A video whose probe gave no size cannot be matched.
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    if (size.width() != project->canvasWidth || size.height() != project->canvasHeight
+        || flag != CFrameRateTable::Instance().GetCurrent().flag)
+        AskMatchProjectToMedia(size, flag);
+}
+
+void MediaImport::AddDroppedFilesToTimeline(const QStringList& paths, QPoint point)
+{
+    const DocumentPtr document = frame_.Document();
+    const MediaBinManagerPtr bin = binOf(document);
+    if (!bin)
+        return;
+    const std::shared_ptr<CMediaInfoManager> application = CMediaInfoManager::Instance();
+    QStringList fresh;
+    for (const QString& path : paths)
+        if (!fresh.contains(path) && !bin->FindItemByPath(path)
+            && !(application && application.get() != bin.get() && application->FindByPath(path)))
+            fresh.append(path);
+    if (!fresh.isEmpty() && ImportMediaFiles(fresh, High, false, true))
+        waitForDecode(*bin, fresh);
+
+    TrackPtr track = document->TrackAtPoint(point);
+    if (!track)
+        track = document->GetVirtualTrack();
+    if (!track)
+        return;
+    ElementList made;
+    for (const QString& path : paths)
+        if (const MediaItemPtr item = bin->FindItemByPath(path))
+            if (auto element = CElementFactory::CreateMediaElement(document, track, item))
+                made.push_back(element);
+    if (made.empty())
+        return;
+    CheckMediaMatch(made);
+    double t = 0;
+    if (IViewer* viewer = document->GetViewer())
+        t = viewer->PixelsToTime(viewer->SnapX(point.x()), true);
+    LibraryDrops::AddNewElements(*document, made, track, t);
+}
+
+bool MediaImport::takePendingDrag(ElementList* elements, TrackPtr* track)
+{
+    const DocumentPtr document = frame_.Document();
+    if (!document || document->dragPreviewFlag == 0 || document->DragPreviewElements().empty())
+        return false;
+    *track = LibraryDragPreviews::GetMarkedTrack(*document);
+    if (!*track)
+        return false;
+    *elements = document->DragPreviewElements();
+    document->DragPreviewElements().clear();
+    LibraryDragPreviews::ClearTrackMarks(*document);
+    return true;
+}
+
+void MediaImport::AddDraggedItemsToTimeline()
+{
+    ElementList elements;
+    TrackPtr track;
+    if (!takePendingDrag(&elements, &track))
+        return;
+    CheckMediaMatch(elements);
+    if (const DocumentPtr document = frame_.Document())
+        LibraryDrops::DropElementsOnTrack(*document, elements, track);
+}
+
+void MediaImport::AddDraggedTextStyleToTimeline()
+{
+    ElementList elements;
+    TrackPtr track;
+    if (!takePendingDrag(&elements, &track))
+        return;
+    const DocumentPtr document = frame_.Document();
+    if (!document || !LibraryDrops::DropElementsOnTrack(*document, elements, track))
+        return;
+    document->SetPlayheadTime(elements.front()->GetBeginTime());
+    document->RebuildAlignments();
+    document->BuildEngineComposition(0);
+}

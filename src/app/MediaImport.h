@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/CTDocument.h"
+#include "platform/DriveList.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class CMontaroFrame;
+
+// Whether a file lies where the editor reads it slowly or may lose it
+// mid-read: a network file system, or a removable or USB block device.
+// Decided by the mount under the file (its longest mount point).
+class ExternalDriveCheck {
+public:
+    using VolumeLister = std::function<std::vector<platform::MountedVolume>()>;
+
+    // Without a lister the system's mount table is read at each check, so a
+    // stick plugged in since start-up counts.  `sysfsRoot` is where the
+    // block devices are described ("/sys"; tests give a fake tree).
+    explicit ExternalDriveCheck(VolumeLister lister = {}, QString sysfsRoot = QStringLiteral("/sys"));
+
+    bool NeedsWarning(const QString& path) const;
+    // The first path that needs the warning; empty when none does.
+    QString FirstNeedingWarning(const QStringList& paths) const;
+
+private:
+    VolumeLister lister_;
+    QString sysfs_;
+};
+
+// The one road of files into the project's media bin, and the drops of
+// files and library items onto the timeline.  Owned by the main window,
+// whose dialogs, document and refresh steps it uses; UI thread only.
+class MediaImport {
+public:
+    // Decode priority of the items an import makes.
+    enum Priority : int { Normal = 0, High = 1 };
+    static constexpr const char* kCapacityText = "Dragging more than %1 files into My Media is not supported.";
+
+    explicit MediaImport(CMontaroFrame& frame);
+
+    void SetDriveCheck(ExternalDriveCheck check) { drives_ = std::move(check); }
+
+    // True when the paths were handed to the media bin (some may still have
+    // been refused, which the user is told).  False when the user cancelled
+    // at the drive warning, the bin would grow past its capacity, or the
+    // document has no media bin.
+    bool ImportMediaFiles(const QStringList& paths, int priority, bool rememberFolder, bool driveCheck);
+    // True to go on; false when the user chose to cancel the import.
+    bool ConfirmExternalDriveImport(const QStringList& paths);
+    // Files dropped on the timeline at a document point: those not in the
+    // bin yet are imported, then every dropped file with an item becomes an
+    // element on the track under the point (or the virtual track).
+    void AddDroppedFilesToTimeline(const QStringList& paths, QPoint point);
+    // The document's pending library drag (media, overlays, annotations)
+    // goes onto the marked track.
+    void AddDraggedItemsToTimeline();
+    // The same for a dragged text style, which never changes the project.
+    void AddDraggedTextStyleToTimeline();
+    // Asks (or answers from the stored choice) whether the project takes
+    // the media's size and frame rate, and applies it when so.
+    void AskMatchProjectToMedia(QSize size, int frameRateFlag);
+    // Asks the match question when the new elements would give the project
+    // another size or frame rate.
+    void CheckMediaMatch(const ElementList& elements);
+
+private:
+    // Steps 1 to 4 of both library drops: the pending elements and their
+    // track, taken from the document; false when there is nothing to drop.
+    bool takePendingDrag(ElementList* elements, TrackPtr* track);
+    int showWarning(const QString& text, int buttonSet, int sizeOption = 0, bool* silenced = nullptr);
+
+    CMontaroFrame& frame_;
+    ExternalDriveCheck drives_;
+};

@@ -1,0 +1,340 @@
+#include "EditorRoadFixture.h"
+
+#include "../media/MediaFixtures.h"
+
+#include "app/MediaImport.h"
+#include "core/CAdvancedOptions.h"
+#include "core/CCanvasOptions.h"
+#include "core/CFrameRateTable.h"
+#include "document/CProject.h"
+#include "model/IViewer.h"
+#include "model/elements/CTTrack.h"
+#include "uicontrols/CCustomMsgBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using platform::MountedVolume;
+using namespace dialogresult;
+
+namespace {
+
+// A fake sysfs holding one USB stick, sdc, with its partition sdc1, linked
+// as the kernel links them.
+class StickSysfs {
+public:
+    StickSysfs()
+    {
+        const QString disk = root() + "/devices/pci0000:00/usb1/1-2/host6/block/sdc";
+        QDir().mkpath(disk + "/sdc1");
+        write(disk + "/removable", "1\n");
+        write(disk + "/sdc1/partition", "1\n");
+        QDir().mkpath(root() + "/block");
+        QDir().mkpath(root() + "/class/block");
+        QFile::link(disk, root() + "/block/sdc");
+        QFile::link(disk + "/sdc1", root() + "/class/block/sdc1");
+    }
+    QString root() const { return dir_.path(); }
+
+private:
+    static void write(const QString& path, const char* text)
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+    }
+    QTemporaryDir dir_;
+};
+
+ExternalDriveCheck localDiskOnly()
+{
+    return ExternalDriveCheck([] { return std::vector<MountedVolume>{{"/", "/dev/sda1", "ext4"}}; },
+                              QStringLiteral("/nonexistent"));
+}
+
+// The timeline window as the drop sees it: 100 pixels a second.
+struct DropViewer : IViewer {
+    TRect GetClientArea() const override { return TRect(0, 46, 1000, 400); }
+    double GetFrameRate() const override { return 30; }
+    void Invalidate(const TRect&, bool) override {}
+    double PixelsToTime(int pixels, bool) const override { return pixels / 100.0; }
+    int TimeToPixels(double t, bool, int) const override { return int(t * 100); }
+};
+
+} // namespace
+
+TEST(ImportDriveCheck, TheMountUnderTheFileDecides)
+{
+    StickSysfs sys;
+    const std::vector<MountedVolume> mounts = {
+        {"/", "/dev/sda1", "ext4"},
+        {"/mnt/nfs", "server:/export", "nfs4"},
+        {"/mnt/win", "//host/share", "cifs"},
+        {"/mnt/smb", "//host/other", "smb3"},
+        {"/home/u/remote", "u@host:/data", "fuse.sshfs"},
+        {"/media/u/STICK", "/dev/sdc1", "vfat"},
+        {"/media/u/STICK/inner", "/dev/sda2", "ext4"},
+    };
+    const ExternalDriveCheck check([&] { return mounts; }, sys.root());
+    struct Case {
+        const char* path;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"/home/u/clip.mp4", false},
+        {"/mnt/nfs/clip.mp4", true},
+        {"/mnt/nfsother/clip.mp4", false}, // a longer name is not the mount
+        {"/mnt/win/a/b.mp4", true},
+        {"/mnt/smb/c.mp4", true},
+        {"/home/u/remote/d.mp4", true},
+        {"/home/u/remote2/d.mp4", false},
+        {"/media/u/STICK/e.mp4", true},
+        {"/media/u/stick/e.mp4", false}, // paths compare exactly
+        {"/media/u/STICK/inner/f.mp4", false}, // the nearest mount counts
+        {"/mnt/nfs/../local.mp4", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(check.NeedsWarning(QString::fromLatin1(c.path)), c.warns) << c.path;
+    EXPECT_EQ(check.FirstNeedingWarning({"/home/u/a.mp4", "/mnt/win/b.mp4", "/mnt/nfs/c.mp4"}),
+              QStringLiteral("/mnt/win/b.mp4"));
+    EXPECT_TRUE(check.FirstNeedingWarning({"/home/u/a.mp4", "/media/u/stick/b.mp4"}).isEmpty());
+}
+
+class Import : public EditorRoadTest {
+protected:
+    MediaImport& importer() { return frame().Importer(); }
+    QString importFolder()
+    {
+        auto advanced = LockOptions<CAdvancedOptions>();
+        return advanced->importMediaFolder;
+    }
+    void setMatchOptions(int show, int always)
+    {
+        auto canvas = LockOptions<CCanvasOptions>();
+        canvas->showMatchMsgBox = show;
+        canvas->alwaysMatchMedia = always;
+    }
+    std::pair<int, int> matchOptions()
+    {
+        auto canvas = LockOptions<CCanvasOptions>();
+        return {canvas->showMatchMsgBox, canvas->alwaysMatchMedia};
+    }
+    QStringList copies(const QString& file, int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString copy = home.file(QStringLiteral("media/copy %1.png").arg(i));
+            EXPECT_TRUE(QFile::copy(file, copy));
+            paths << copy;
+        }
+        return paths;
+    }
+    ElementList trackElements(int index)
+    {
+        TrackPtr track = doc().GetTrack(index);
+        return track ? track->Children() : ElementList();
+    }
+};
+
+TEST_F(Import, TheBinTakesFilesUpToItsCapacity)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    std::vector<MediaItemPtr> present;
+    for (int i = 0; i < 995; ++i) {
+        MediaItemPtr item = bin()->CreateMediaItem(home.file(QStringLiteral("gone/%1.png").arg(i)));
+        item->id = CMediaInfoManager::TakeMediaId();
+        present.push_back(item);
+    }
+    bin()->InsertItems(present);
+    ASSERT_EQ(bin()->Count(), 995);
+    const QStringList six = copies(Media().png, 6);
+    const QString folderBefore = importFolder();
+
+    EXPECT_FALSE(importer().ImportMediaFiles(six, MediaImport::Normal, true, true));
+    EXPECT_EQ(dialogs().texts(), QStringList{"Dragging more than 1000 files into My Media is not supported."});
+    EXPECT_EQ(bin()->Count(), 995);
+    EXPECT_EQ(importFolder(), folderBefore);
+
+    EXPECT_TRUE(importer().ImportMediaFiles(six.mid(0, 5), MediaImport::Normal, true, true));
+    EXPECT_EQ(bin()->Count(), 1000);
+    EXPECT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(importFolder(), home.file(QStringLiteral("media")));
+}
+
+TEST_F(Import, RefusedFilesGetOneMessageAndTheFolderFollowsOnlyATakenFile)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    const QString folderBefore = importFolder();
+    EXPECT_TRUE(importer().ImportMediaFiles({Media().garbageMp4}, MediaImport::Normal, true, true));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages[0].text.startsWith(
+        "Cannot load one or more media files because of unsupported file type or missing codec."));
+    EXPECT_EQ(importFolder(), folderBefore);
+
+    EXPECT_TRUE(
+        importer().ImportMediaFiles({Media().garbageMp4, pictureFile(), Media().missing}, MediaImport::Normal, true, true));
+    ASSERT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(dialogs().messages[1].picture, MessagePicture::Warning);
+    EXPECT_TRUE(item(pictureFile()));
+    EXPECT_EQ(bin()->Count(), 1);
+    // The folder of the first path given, taken or not.
+    EXPECT_EQ(importFolder(), QFileInfo(Media().garbageMp4).absolutePath());
+}
+
+TEST_F(Import, AFileOnAUsbStickIsWarnedAboutAndOnlyNoImportsIt)
+{
+    StickSysfs sys;
+    const QString stick = QFileInfo(home.file(QStringLiteral("media"))).canonicalFilePath();
+    importer().SetDriveCheck(ExternalDriveCheck(
+        [&] { return std::vector<MountedVolume>{{"/", "/dev/sda1", "ext4"}, {stick, "/dev/sdc1", "vfat"}}; },
+        sys.root()));
+    const QStringList files = {pictureFile(), soundFile()};
+
+    for (int answer : {IDYES, IDCANCEL}) {
+        dialogs().messageAnswers = {answer};
+        EXPECT_FALSE(importer().ImportMediaFiles(files, MediaImport::Normal, true, true)) << answer;
+        EXPECT_EQ(bin()->Count(), 0) << answer;
+    }
+    ASSERT_EQ(dialogs().messages.size(), 2u);
+    const ProjectMessage& warning = dialogs().messages[0];
+    EXPECT_EQ(warning.buttonSet, CCustomMsgBox::MsgBoxYesNo);
+    EXPECT_EQ(warning.picture, MessagePicture::Warning);
+    EXPECT_EQ(warning.sizeOption, 2);
+    const QStringList paragraphs = warning.text.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_TRUE(paragraphs[0].contains("from a network or USB drive"));
+    EXPECT_TRUE(paragraphs[2].startsWith("Would you like to cancel this import"));
+
+    dialogs().messageAnswers = {IDNO};
+    EXPECT_TRUE(importer().ImportMediaFiles(files, MediaImport::Normal, true, true));
+    EXPECT_EQ(bin()->Count(), 2);
+    // The callers that skip the check are never asked.
+    EXPECT_TRUE(importer().ImportMediaFiles({videoFile()}, MediaImport::Normal, false, false));
+    EXPECT_EQ(dialogs().messages.size(), 3u);
+    EXPECT_EQ(bin()->Count(), 3);
+}
+
+TEST_F(Import, ATimelineDropImportsOnlyTheNewFilesAndPlacesThemAll)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    setMatchOptions(0, 0);
+    importAndDecode({pictureFile()});
+    DropViewer viewer;
+    doc().SetViewer(&viewer);
+    doc().Layout(viewer.GetClientArea());
+    const TrackPtr track = doc().GetTrack(1);
+    ASSERT_TRUE(track && !track->isVirtual);
+    const TRect row = track->GetRect();
+    ASSERT_FALSE(row.IsEmpty());
+    // A second name for the picture: another file where names differ in case.
+    const QString otherCase = home.file(QStringLiteral("media/Picture.png"));
+    ASSERT_TRUE(QFile::copy(pictureFile(), otherCase));
+
+    importer().AddDroppedFilesToTimeline({videoFile(), pictureFile(), otherCase}, QPoint(250, row.top + 2));
+    const QStringList inBin = [&] {
+        QStringList paths;
+        for (const MediaItemPtr& i : bin()->GetItems())
+            paths << i->fullPath;
+        paths.sort();
+        return paths;
+    }();
+    EXPECT_EQ(inBin, QStringList({otherCase, videoFile(), pictureFile()}));
+    EXPECT_EQ(item(videoFile())->decodePriority, MediaImport::High);
+    EXPECT_EQ(item(pictureFile())->decodePriority, MediaImport::Normal);
+
+    const ElementList placed = trackElements(1);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_NEAR(placed[0]->GetBeginTime(), 2.5, 1e-6);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        auto* media = dynamic_cast<CTMedia*>(placed[i].get());
+        ASSERT_TRUE(media);
+        EXPECT_FALSE(media->IsMediaMissing()) << i;
+        if (i > 0) {
+            EXPECT_NEAR(placed[i]->GetBeginTime(), placed[i - 1]->GetEndTime(), 1e-6) << i;
+        }
+    }
+    EXPECT_EQ(dynamic_cast<CTMedia*>(placed[0].get())->GetMediaInfo()->fullPath, videoFile());
+    EXPECT_TRUE(dialogs().messages.empty());
+    doc().SetViewer(nullptr);
+}
+
+TEST_F(Import, ADropOnNoTrackWithoutAVirtualTrackKeepsTheFilesInTheBinOnly)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    while (doc().GetChildCount() > 0)
+        doc().RemoveChildAt(0);
+    importer().AddDroppedFilesToTimeline({pictureFile()}, QPoint(10, 10));
+    EXPECT_TRUE(item(pictureFile()));
+    EXPECT_EQ(doc().GetChildCount(), 0);
+}
+
+namespace {
+// A 1280 x 720 clip at 25 frames per second.
+QString makeHdClip(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=1280x720:d=1:r=25", "-c:v",
+                                       "mpeg4", path});
+    return p.waitForFinished(60000) && p.exitCode() == 0 ? path : QString();
+}
+} // namespace
+
+TEST_F(Import, TheMatchQuestionAndItsStoredAnswer)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    const QString clip = makeHdClip(home.file(QStringLiteral("media/hd.mp4")));
+    ASSERT_FALSE(clip.isEmpty());
+    const QString second = home.file(QStringLiteral("media/hd again.mp4"));
+    ASSERT_TRUE(QFile::copy(clip, second));
+    importAndDecode({clip, second, pictureFile()});
+    ASSERT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 64);
+    const auto projectSize = [&] { return QSize(current()->canvasWidth, current()->canvasHeight); };
+    const auto video = [&](const QString& path) {
+        return ElementList{CElementFactory::CreateMediaElement(frame().Document(), doc().GetTrack(1), item(path))};
+    };
+
+    // No to the question: nothing changes, and the answer is kept.
+    dialogs().messageAnswers = {IDNO};
+    importer().CheckMediaMatch(video(clip));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text,
+              "The media dimensions or frame rate do not match the project settings. Do you want to change the "
+              "project settings to match your media?");
+    EXPECT_TRUE(dialogs().messages[0].silenced != nullptr);
+    EXPECT_EQ(projectSize(), QSize(1920, 1080));
+    EXPECT_EQ(matchOptions(), std::make_pair(1, 0));
+
+    // Pictures never ask.
+    importer().CheckMediaMatch(video(pictureFile()));
+    EXPECT_EQ(dialogs().messages.size(), 1u);
+
+    // Yes with "Do not show again." ticked.
+    dialogs().messageAnswers = {IDYES};
+    dialogs().silenceAnswers = {true};
+    importer().CheckMediaMatch(video(clip));
+    EXPECT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(projectSize(), QSize(1280, 720));
+    EXPECT_EQ(CTDocument::GetProjectCanvasValues().width, 1280);
+    EXPECT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 16);
+    EXPECT_EQ(current()->frameRateFlag, 16);
+    EXPECT_EQ(matchOptions(), std::make_pair(0, 1));
+
+    // From then on it matches silently.
+    current()->canvasWidth = 1920;
+    current()->canvasHeight = 1080;
+    CFrameRateTable::Instance().SetCurrentByFlag(64);
+    importer().CheckMediaMatch(video(second));
+    EXPECT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(projectSize(), QSize(1280, 720));
+
+    // Never asked and never matched.
+    setMatchOptions(0, 0);
+    current()->canvasWidth = 1920;
+    current()->canvasHeight = 1080;
+    importer().AskMatchProjectToMedia(QSize(640, 480), 16);
+    EXPECT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(projectSize(), QSize(1920, 1080));
+}
