@@ -16,6 +16,21 @@ ImagePropertyPtr copyFor(CPropertyController* controller, const CImageProperty& 
     return copy;
 }
 
+TextPropertyPtr textCopyFor(CPropertyController* controller, const CTextProperty& value)
+{
+    auto copy = std::static_pointer_cast<CTextProperty>(CPropertyController::CreateProperty(controller, PropertyTypeId::Text));
+    copy->CopyFrom(value);
+    return copy;
+}
+
+QSize currentCanvas()
+{
+    const ProjectCanvasValues canvas = CTDocument::GetProjectCanvasValues();
+    if (auto project = CProject::Current())
+        return QSize(project->canvasWidth, project->canvasHeight);
+    return QSize(canvas.width, canvas.height);
+}
+
 } // namespace
 
 CCommandUpdateImageProperty::CCommandUpdateImageProperty(ElementPtr element, double time, RotationFlags flags,
@@ -85,6 +100,80 @@ void CCommandUpdateImageProperty::store(const ImagePropertyPtr& value)
         return;
     controller->SetPreviewImageProperty(nullptr);
     controller->StoreImagePropertyAt(time_, FitToProject(*element_, value).get());
+    if (DocumentPtr doc = element_->GetDocument())
+        NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
+    MarkProjectModified();
+}
+
+bool CCommandBatchUpdateImageProperty::Execute()
+{
+    if (actions_.empty())
+        return false;
+    notify();
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandBatchUpdateImageProperty::apply(bool undo)
+{
+    for (const ImagePropertyActionPtr& action : actions_)
+        if (action)
+            action->Apply(undo, time_);
+    notify();
+    MarkProjectModified();
+}
+
+void CCommandBatchUpdateImageProperty::notify() const
+{
+    for (const ImagePropertyActionPtr& action : actions_)
+        if (action && action->element)
+            if (DocumentPtr doc = action->element->GetDocument()) {
+                NotifyBatchImagePropertyChanged(*doc);
+                return;
+            }
+}
+
+CCommandUpdateTextProperty::CCommandUpdateTextProperty(ElementPtr element, double time,
+                                                       CCommandUpdateImageProperty::RotationFlags flags,
+                                                       const CTextProperty& before, const CTextProperty& after)
+    : element_(std::move(element)), time_(time), flags_(flags)
+{
+    CPropertyController* controller = element_ ? element_->GetController() : nullptr;
+    before_ = textCopyFor(controller, before);
+    after_ = textCopyFor(controller, after);
+}
+
+bool CCommandUpdateTextProperty::Execute()
+{
+    if (!element_ || !element_->GetController())
+        return false;
+    MarkProjectModified();
+    return true;
+}
+
+TextPropertyPtr CCommandUpdateTextProperty::FitToProject(const TextPropertyPtr& value)
+{
+    if (!value)
+        return value;
+    TextPropertyPtr fitted = textCopyFor(value->GetOwner(), *value);
+    const QSize canvas = currentCanvas();
+    const CTextStyleData* style = fitted->GetStyle().get();
+    if (CImageProperty* t = fitted->GetTransform().get(); t && style) {
+        t->internalOffsetX = (canvas.width() - style->editFrameWidth) / 2;
+        t->internalOffsetY = (canvas.height() - style->editFrameHeight) / 2;
+        t->fitCanvasWidth = canvas.width();
+        t->fitCanvasHeight = canvas.height();
+    }
+    return fitted;
+}
+
+void CCommandUpdateTextProperty::store(const TextPropertyPtr& value)
+{
+    CPropertyController* controller = element_ ? element_->GetController() : nullptr;
+    if (!controller)
+        return;
+    controller->SetPreviewTextProperty(nullptr);
+    controller->StoreTextPropertyAt(time_, FitToProject(value).get());
     if (DocumentPtr doc = element_->GetDocument())
         NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
     MarkProjectModified();

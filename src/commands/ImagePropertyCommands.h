@@ -3,8 +3,10 @@
 #include "commands/CCommand.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
+#include "model/properties/CTextProperty.h"
 
 #include <array>
+#include <vector>
 
 // Records an edit of an element's image property that is already on
 // screen: Execute only marks the project; Undo and Redo store the value
@@ -44,4 +46,50 @@ private:
     RotationFlags flags_;
     ImagePropertyPtr before_;
     ImagePropertyPtr after_;
+};
+
+// Records an edit of a text element's text property that is already on
+// screen; the rotation flags are kept but never merge.
+class CCommandUpdateTextProperty : public CCommand {
+public:
+    CCommandUpdateTextProperty(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
+                               const CTextProperty& before, const CTextProperty& after);
+    bool Execute() override;
+    void Undo() override { store(before_); }
+    void Redo() override { store(after_); }
+    QString GetName() const override { return QStringLiteral("COMMAND: UPDATE_TEXT_PROPERTY"); }
+
+    // A copy centred for its edit frame on the current canvas.
+    static TextPropertyPtr FitToProject(const TextPropertyPtr& value);
+
+private:
+    void store(const TextPropertyPtr& value);
+
+    ElementPtr element_;
+    double time_;
+    CCommandUpdateImageProperty::RotationFlags flags_;
+    TextPropertyPtr before_;
+    TextPropertyPtr after_;
+};
+
+using ImagePropertyActionPtr = std::shared_ptr<CImagePropertyActionData>;
+
+// Records edits already made on several elements as one step.
+class CCommandBatchUpdateImageProperty : public CCommand {
+public:
+    CCommandBatchUpdateImageProperty(std::vector<ImagePropertyActionPtr> actions, double time)
+        : actions_(std::move(actions)), time_(time)
+    {
+    }
+    bool Execute() override;
+    void Undo() override { apply(true); }
+    void Redo() override { apply(false); }
+    QString GetName() const override { return QStringLiteral("COMMAND: BATCH_UPDATE_IMAGE_PROPERTY"); }
+
+private:
+    void apply(bool undo);
+    void notify() const;
+
+    std::vector<ImagePropertyActionPtr> actions_;
+    double time_;
 };

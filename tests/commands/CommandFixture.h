@@ -7,6 +7,7 @@
 #include "document/CProject.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/controllers/ElementRangeEdits.h"
+#include "model/elements/CTVideo.h"
 #include "model/TimeCompare.h"
 #include "model/TimelineInvariants.h"
 #include "platform/MessageEvent.h"
@@ -137,6 +138,19 @@ inline std::shared_ptr<TransitionClip> AddTransitionClip(const DocumentPtr& doc,
     clip->SetSourceEnd(end - begin);
     track->AddChild(clip);
     return clip;
+}
+
+// A real video element of a 100-second file on the track.
+inline std::shared_ptr<CTVideo> AddVideoElement(const DocumentPtr& doc, const TrackPtr& track, double begin, double end,
+                                                bool withSound = false)
+{
+    auto v = CTVideo::Create(track, doc, MakeVideoInfo(100, withSound));
+    v->SetBeginTime(begin);
+    v->SetEndTime(end);
+    v->SetSourceBegin(0);
+    v->SetSourceEnd(end - begin);
+    track->AddChild(v);
+    return v;
 }
 
 // A new document as the application's, its project current, a recording

@@ -6,6 +6,7 @@
 #include "engine/KerboVECell.h"
 #include "model/controllers/CAlignmentManager.h"
 #include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
@@ -322,9 +323,15 @@ void CTElement::CollectTransitions(std::vector<std::shared_ptr<CPropertyBase>>& 
         t->CollectTransitions(list, flags);
 }
 
-void CTElement::CollectAnimations(std::vector<std::shared_ptr<CPropertyBase>>&, int)
+void CTElement::CollectAnimations(std::vector<std::shared_ptr<CPropertyBase>>& list, int flag)
 {
     // Only elements with an animation controller add animations.
+    CAnimationPropertyController* a = controller_ ? controller_->GetAnimationController() : nullptr;
+    if (!a)
+        return;
+    std::vector<AnimationPtr> bars;
+    a->CollectAnimations(bars, flag != 0);
+    list.insert(list.end(), bars.begin(), bars.end());
 }
 
 // Project file

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "commands/SelectionRangeOperations.h"
+#include "model/CTDocument.h"
+#include "model/properties/CFreezeFrameProperty.h"
+#include "model/properties/CTextProperty.h"
+#include "model/properties/CTransitionProperty.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+// The edits of element contents the timeline's menus, keys and panels
+// start: freeze frames, transitions, animation bars and the selection of
+// neighbouring clips.  Each runs at most one command.
+namespace EditOperations {
+
+// The warning tooltip above the playhead: text and its box size (DPI
+// scaled).  The timeline window shows it; without one nothing is shown.
+using PlayheadWarning = std::function<void(const QString& text, int width, int height)>;
+
+// A freeze frame of the FreezeFrameDuration option (at most the gap before
+// the next clip) at the playhead on every selected clip that takes one.
+// The new frames are appended to added; false, with no step, when none did.
+bool AddFreezeFrame(CTDocument& doc, std::vector<FreezeFramePtr>* added);
+// Always one step, also when no selected clip holds a freeze frame.
+bool RemoveAllFreezeFrames(CTDocument& doc);
+bool RemoveTransition(CTDocument& doc, const std::vector<TransitionPtr>& transitions);
+
+// The selected animation bars into the animation clipboard; bars of two
+// clips are refused with the warning and both clipboards stay as they were.
+bool CopySelectedAnimations(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn);
+// The animation clipboard onto the selected visual clips under the
+// playhead, ending there; one step for every clip it fits.
+bool PasteAnimation(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn);
+
+// A panel's or canvas tool's committed edit: text elements record their
+// text property, the others their image property (give the pair that
+// fits).  No step when the edit already went on the history as the split
+// of an animation; the element's split mark is cleared then.
+bool UpdateElementProperty(CTDocument& doc, const ElementPtr& element, double time, const CImageProperty* imageBefore,
+                           const CImageProperty* imageAfter, const CTextProperty* textBefore,
+                           const CTextProperty* textAfter, std::array<int, 3> rotationFlags);
+
+// Turns every selected element that has an image property by 90 degrees
+// about z at the playhead (left: +90, right: -90), as one step.  An
+// animation that holds the playhead is split there.
+bool RotateSelection(CTDocument& doc, bool right);
+
+// What the freeze-frame duration dialog opens with.
+struct FreezeFrameDurationLimits {
+    int differ = 0;        // the frames' lengths are not all the same
+    double duration = 0;   // the shortest length
+    double frameLength = 0;
+    double maximum = 0;    // the longest every frame can take
+};
+FreezeFrameDurationLimits GetFreezeFrameDurationLimits(const CTDocument& doc, const std::vector<FreezeFramePtr>& frames);
+
+// Extends the selection on every track to the clips before the earliest
+// (preceding) or after the latest selected one.  False when nothing new
+// was selected.
+bool SelectAdjacentMedia(CTDocument& doc, bool preceding);
+// The selected elements of each track in begin order; tracks without a
+// selected element are left out.
+std::vector<ElementList> SelectedPerTrack(const CTDocument& doc);
+
+} // namespace EditOperations

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "commands/CElementClipboard.h"
+#include "model/CTDocument.h"
+#include "model/properties/CAnimationProperty.h"
+
+#include <vector>
+
+// The document's private clipboards of elements and of animation bars.
+// They are never filled at once: filling one empties the other.
+struct TimelineClipboards {
+    explicit TimelineClipboards(const DocumentPtr& document) : elements(document) {}
+    CCopyPasteController elements;
+    std::vector<AnimationPtr> animations;
+};
+
+// The edits of the selection range, or of the selected elements while the
+// range is empty.  Each runs at most one command; an operation that finds
+// nothing to act on changes nothing and returns false.
+namespace SelectionRangeOperations {
+
+// The selected elements of usable tracks that the playhead cuts with both
+// parts wider than two pixels become their two parts.
+bool SplitAtPlayhead(CTDocument& doc);
+// Copies the range (or the selection) and cuts it out.  A copy that found
+// nothing cuts nothing, so what is removed is always on the clipboard.
+bool CutSelection(CTDocument& doc, TimelineClipboards& clipboards);
+bool CopyToClipboard(CTDocument& doc, TimelineClipboards& clipboards);
+// At the playhead on the last track, or (fromPoint) at the time under the
+// document x on the given track.
+bool PasteAtPlayhead(CTDocument& doc, TimelineClipboards& clipboards, bool fromPoint, const TrackPtr& track, int x);
+// Empty range: the selected editable elements go.  A range: the elements
+// it touches lose the part inside it; the gap stays.  While animation bars
+// of an editable selected element are selected the elements stay: the
+// bars are what Delete means then.
+bool DeleteSelection(CTDocument& doc);
+// As Delete, closing the gap: what followed the range (or the removed
+// elements) moves left.
+bool RippleDelete(CTDocument& doc);
+bool RippleRemoveSelection(CTDocument& doc, const ElementList& removed, const ElementList& pieces,
+                           const ElementList& following);
+// Every caption (or the selected ones), on locked and disabled tracks too.
+bool RemoveAllCaptions(CTDocument& doc, bool selectedOnly);
+// Every enabled, unlocked element.
+bool RemoveAllTimelineElements(CTDocument& doc);
+
+} // namespace SelectionRangeOperations

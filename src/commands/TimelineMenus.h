@@ -1,0 +1,104 @@
+#pragma once
+
+#include "commands/EditOperations.h"
+#include "commands/SelectionRangeOperations.h"
+#include "model/CTDocument.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QMenu;
+
+// The enable rules of the timeline's menu entries.  They read the
+// selection, the markers and the elements' properties and change nothing;
+// every rule that looks at selected elements is false with none selected
+// (OnUpdateEditText excepted).
+namespace TimelineMenuRules {
+
+bool OnUpdateRemoveAllTransitions(const CTDocument& doc);
+// A property in a row other than the clip-speed row.
+bool OnUpdateRemoveAllFilters(const CTDocument& doc);
+bool OnUpdateRemoveAllLayers(const CTDocument& doc);
+bool OnUpdateRemoveAllBehaviors(const CTDocument& doc);
+bool OnUpdateRemoveAllAnimations(const CTDocument& doc);
+bool OnUpdateRemoveAllFreezeFrames(const CTDocument& doc);
+// Exactly one element is selected and it has an image property at the playhead.
+bool OnUpdateCopyProperties(const CTDocument& doc);
+// More than two tracks (the virtual one counted) and an empty real one.
+bool OnUpdateRemoveEmptyTracks(const CTDocument& doc);
+bool OnUpdateFreezeFrame(const CTDocument& doc);
+bool OnUpdateSelectAdjacentMedia(const CTDocument& doc, bool preceding);
+// A selected, editable video whose sound is switched on.
+bool OnUpdateEditAudio(const CTDocument& doc);
+bool OnUpdateEditText(const CTDocument& doc);
+// Two or more selected elements, all of them texts.
+bool OnUpdateBatchEditText(const CTDocument& doc);
+// An enabled track has an element meeting the selection range.
+bool OnUpdateProduceSelection(const CTDocument& doc);
+bool OnUpdateAddClipSpeed(const CTDocument& doc);
+// A selected element has an image property (video, image, text).
+bool OnUpdateRotate(const CTDocument& doc);
+
+} // namespace TimelineMenuRules
+
+// The command ids of the timeline's menu entries.
+namespace TimelineMenuId {
+enum : int {
+    Copy = 164, Cut = 165, Paste = 166, Split = 167, Delete = 168, RippleDelete = 169, RemoveAllCaptions = 170,
+    DeselectAll = 174, RemoveAllTimeline = 176, RotateLeft = 195, RotateRight = 196, ProduceSelectionFile = 141,
+    ElementCut = 2092, ElementCopy = 2093, ElementDelete = 2094, ElementRippleDelete = 2143, TrackPaste = 2023,
+    RemoveAllEmptyTracks = 2025, RangePaste = 2144, CopySelectedFilter = 2142,
+    BatchEditText = 3001, EditAudio = 3002, EditText = 3003, SeparateAudioVideo = 3004,
+    RemoveAllTransitions = 3012, RemoveAllFilters = 3013, CopyProperties = 3014, PasteProperties = 3015,
+    CopyFilters = 3016, PasteFilters = 3017, InsertTime = 3023, DeselectRange = 3024, ProduceSelection = 3025,
+    RemoveAllLayers = 3030, AddClipSpeed = 3031, FreezeFrame = 3033, RemoveAllFreezeFrames = 3035,
+    FreezeFrameDuration = 3036, RemoveAllBehaviors = 3040, RemoveAllAnimations = 3041, ElementRotateLeft = 3053,
+    ElementRotateRight = 3054, SelectAll = 34131, SelectPreceding = 34132, SelectSucceeding = 34133,
+};
+}
+
+// The message that makes the main window refresh its edit toolbar.
+constexpr unsigned kRefreshEditToolbarMessage = 1256;
+
+// What the windows contribute: the entries whose work is theirs (dialogs,
+// edit modes, produce) or lives in modules above this one.  An entry whose
+// work nobody takes is shown disabled.
+struct TimelineMenuHandlers {
+    // The window carries out the entry's command; handles() says which ids.
+    std::function<bool(int id)> handles;
+    std::function<void(int id)> run;
+    // The duration dialog for freeze frames just added, or the one under
+    // the menu position.
+    std::function<void(const std::vector<FreezeFramePtr>& frames)> editFreezeFrameDuration;
+    EditOperations::PlayheadWarning warn;
+};
+
+// Where and on what a menu was opened.
+struct TimelineMenuContext {
+    DocumentPtr document;
+    TimelineClipboards* clipboards = nullptr;
+    ElementPtr clickedElement; // the element the context menu was opened on
+    TrackPtr clickedTrack;     // the track under the mouse
+    bool openedOnObject = false;
+    int menuX = 0;             // document x of the menu position
+    TimelineMenuHandlers handlers;
+};
+
+enum class TimelineMenuKind { Edit, Element, Track, SelectionRange, FilterBar };
+
+// One entry as the menu shows it.
+struct TimelineMenuEntry {
+    int id = 0;
+    QString text;     // with a tab and the shortcut when it has one
+    QString submenu;  // the entry sits in this submenu when not empty
+    bool enabled = false;
+    std::function<void()> run;
+};
+
+// The entries of a menu with their enabled state as of now; running a
+// disabled entry does nothing.
+std::vector<TimelineMenuEntry> BuildTimelineMenuEntries(TimelineMenuKind kind, const TimelineMenuContext& context);
+// Fills the menu with one action per entry (its data the command id); a
+// triggered action runs its entry.
+void FillTimelineMenu(QMenu& menu, TimelineMenuKind kind, const TimelineMenuContext& context);

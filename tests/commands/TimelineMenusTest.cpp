@@ -1,0 +1,322 @@
+// The timeline's menus: which entries each selection situation enables,
+// and each entry carried out once through its action.
+#include "CommandFixture.h"
+
+#include "commands/TimelineMenus.h"
+#include "document/CElementFactory.h"
+#include "document/DocumentQueries.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/elements/CTVideo.h"
+
+#include <QAction>
+#include <QMenu>
+#include <set>
+
+namespace Id = TimelineMenuId;
+
+namespace {
+
+struct TimelineMenus : CommandFixture {
+    TimelineClipboards clipboards{doc};
+    ElementPtr a, b, caption;
+    TrackPtr captionTrack, emptyTrack;
+    std::vector<int> externalRuns;
+    std::vector<std::vector<FreezeFramePtr>> durationDialogs;
+    std::set<int> handled;
+
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        a = Video(f.track, 0, 4);
+        b = Video(f.track, 6, 10);
+        captionTrack = AddTrack();
+        caption = CElementFactory::CreateCaptionElement(doc, captionTrack);
+        caption->SetBeginTime(0);
+        caption->SetEndTime(3);
+        captionTrack->AddChild(caption);
+        doc->Select(0);
+        emptyTrack = AddTrack();
+    }
+    ElementPtr Video(const TrackPtr& track, double begin, double end)
+    {
+        return AddVideoElement(doc, track, begin, end, true);
+    }
+    TimelineMenuContext Context(const ElementPtr& clicked = nullptr)
+    {
+        TimelineMenuContext c;
+        c.document = doc;
+        c.clipboards = &clipboards;
+        c.clickedElement = clicked;
+        c.clickedTrack = clicked ? std::dynamic_pointer_cast<CTTrack>(clicked->GetParent()) : nullptr;
+        c.openedOnObject = clicked != nullptr;
+        c.handlers.handles = [this](int id) { return handled.count(id) > 0; };
+        c.handlers.run = [this](int id) { externalRuns.push_back(id); };
+        c.handlers.editFreezeFrameDuration = [this](const std::vector<FreezeFramePtr>& frames) {
+            durationDialogs.push_back(frames);
+        };
+        return c;
+    }
+    std::set<int> Enabled(TimelineMenuKind kind, const ElementPtr& clicked = nullptr)
+    {
+        std::set<int> out;
+        for (const TimelineMenuEntry& e : BuildTimelineMenuEntries(kind, Context(clicked)))
+            if (e.enabled)
+                out.insert(e.id);
+        return out;
+    }
+    // Carries out the entry of the menu, as a click on its action does.
+    bool Trigger(TimelineMenuKind kind, int id, const ElementPtr& clicked = nullptr)
+    {
+        QMenu menu;
+        FillTimelineMenu(menu, kind, Context(clicked));
+        std::vector<QAction*> actions;
+        for (QAction* action : menu.actions()) {
+            actions.push_back(action);
+            if (action->menu())
+                for (QAction* inner : action->menu()->actions())
+                    actions.push_back(inner);
+        }
+        for (QAction* action : actions) {
+            if (action->data().toInt() == id && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+    void SetPlayhead(double t)
+    {
+        doc->GetPlayheadItem()->time = t;
+        doc->GetLeftMarker()->time = t;
+        doc->GetRightMarker()->time = t;
+        doc->UpdateMarkerPositions();
+    }
+    void SetRange(double l, double r)
+    {
+        doc->GetLeftMarker()->time = l;
+        doc->GetRightMarker()->time = r;
+    }
+};
+
+using Ids = std::set<int>;
+
+} // namespace
+
+TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
+{
+    struct Case {
+        const char* situation;
+        std::function<void(TimelineMenus&)> arrange;
+        Ids edit;
+        Ids element; // the menu opened on the first clip
+    };
+    const Ids always{Id::RemoveAllTimeline, Id::RemoveAllCaptions};
+    auto with = [](Ids base, Ids more) {
+        base.insert(more.begin(), more.end());
+        return base;
+    };
+    const std::vector<Case> cases = {
+        {"nothing selected", [](TimelineMenus&) {}, always, {}},
+        {"the first clip selected, the playhead inside it",
+         [](TimelineMenus& t) { t.a->Select(1); },
+         with(always, {Id::Cut, Id::Copy, Id::Split, Id::Delete, Id::RippleDelete, Id::SelectSucceeding,
+                       Id::RotateLeft, Id::RotateRight}),
+         {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::FreezeFrame,
+          Id::ElementRotateLeft, Id::ElementRotateRight}},
+        {"the second clip selected, the playhead on the other",
+         [](TimelineMenus& t) { t.b->Select(1); },
+         with(always, {Id::Cut, Id::Copy, Id::Delete, Id::RippleDelete, Id::SelectPreceding, Id::RotateLeft,
+                       Id::RotateRight}),
+         {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::ElementRotateLeft,
+          Id::ElementRotateRight}},
+        {"a range over the gap between the clips",
+         [](TimelineMenus& t) { t.SetRange(4.5, 5.5); },
+         with(always, {Id::Cut, Id::RippleDelete}),
+         {Id::ElementCut, Id::ElementRippleDelete}},
+        {"a range shorter than a microsecond counts as empty",
+         [](TimelineMenus& t) { t.SetRange(2, 2 + 1e-7); },
+         always, {}},
+        {"something on the element clipboard",
+         [](TimelineMenus& t) {
+             t.a->Select(1);
+             ASSERT_TRUE(SelectionRangeOperations::CopyToClipboard(*t.doc, t.clipboards));
+             t.doc->Select(0);
+         },
+         with(always, {Id::Paste}), {Id::TrackPaste}},
+        {"a transition and a freeze frame on the selected clip",
+         [](TimelineMenus& t) {
+             t.a->Select(1);
+             auto tr = std::make_shared<CTransitionProperty>(t.a->GetController(), 3);
+             CTransitionPropertyController::Of(t.a.get())->SetTransition(1, tr);
+             tr->SetDuration(1);
+             ASSERT_TRUE(EditOperations::AddFreezeFrame(*t.doc, nullptr));
+             t.Reset();
+         },
+         with(always, {Id::Cut, Id::Copy, Id::Split, Id::Delete, Id::RippleDelete, Id::SelectSucceeding,
+                       Id::RotateLeft, Id::RotateRight}),
+         {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::RemoveAllTransitions,
+          Id::RemoveAllFreezeFrames, Id::ElementRotateLeft, Id::ElementRotateRight}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        doc->Select(0);
+        SetPlayhead(2);
+        c.arrange(*this);
+        EXPECT_EQ(Enabled(TimelineMenuKind::Edit), c.edit);
+        EXPECT_EQ(Enabled(TimelineMenuKind::Element, a), c.element);
+        while (history.CanUndo())
+            history.Undo();
+        clipboards.elements.Reset();
+    }
+}
+
+TEST_F(TimelineMenus, ClickedElementMustBeEditable)
+{
+    a->Select(1);
+    SetPlayhead(2);
+    f.track->SetLocked(1);
+    const Ids enabled = Enabled(TimelineMenuKind::Element, a);
+    EXPECT_EQ(enabled.count(Id::ElementDelete), 0u);
+    EXPECT_EQ(enabled.count(Id::ElementRippleDelete), 0u);
+    EXPECT_EQ(Enabled(TimelineMenuKind::Element, nullptr).count(Id::ElementDelete), 0u) << "opened on nothing";
+}
+
+TEST_F(TimelineMenus, TheWindowsEntriesNeedTheirHandler)
+{
+    a->Select(1);
+    b->Select(1);
+    SetPlayhead(2);
+    EXPECT_EQ(Enabled(TimelineMenuKind::Edit).count(Id::DeselectAll), 0u);
+    handled = {Id::DeselectAll, Id::SelectAll, Id::EditAudio, Id::EditText, Id::BatchEditText};
+    const Ids edit = Enabled(TimelineMenuKind::Edit);
+    EXPECT_EQ(edit.count(Id::DeselectAll), 1u);
+    EXPECT_EQ(edit.count(Id::SelectAll), 1u) << "two of three elements selected";
+    const Ids element = Enabled(TimelineMenuKind::Element, a);
+    EXPECT_EQ(element.count(Id::EditAudio), 1u) << "a video with its sound on";
+    EXPECT_EQ(element.count(Id::EditText), 0u) << "two selected";
+    EXPECT_EQ(element.count(Id::BatchEditText), 0u) << "not texts";
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::DeselectAll));
+    EXPECT_EQ(externalRuns, std::vector<int>{Id::DeselectAll});
+}
+
+TEST_F(TimelineMenus, EachEntryCarriedOutOnce)
+{
+    // Split at the playhead.
+    a->Select(1);
+    SetPlayhead(2);
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::Split));
+    EXPECT_EQ(f.track->GetChildCount(), 3);
+    ExpectMarkedOnce();
+    history.Undo();
+
+    // Succeeding media selects the second clip.
+    doc->Select(0);
+    a->Select(1);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::SelectSucceeding));
+    EXPECT_TRUE(b->IsSelected());
+    b->Select(0);
+
+    // Freeze frame: one step, then the duration dialog with the new frame.
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::FreezeFrame, a));
+    ASSERT_EQ(durationDialogs.size(), 1u);
+    ASSERT_EQ(durationDialogs[0].size(), 1u);
+    EXPECT_NEAR(durationDialogs[0][0]->GetBeginTime(), 2, 1e-9);
+    ExpectMarkedOnce();
+    // Duration... for the frame under the menu position (x 250 is 2.5 s).
+    TimelineMenuContext under = Context(a);
+    under.menuX = 250;
+    bool ran = false;
+    for (TimelineMenuEntry& e : BuildTimelineMenuEntries(TimelineMenuKind::Element, under))
+        if (e.id == Id::FreezeFrameDuration && e.enabled) {
+            e.run();
+            ran = true;
+        }
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(durationDialogs.size(), 2u);
+    EXPECT_EQ(durationDialogs[1][0], durationDialogs[0][0]);
+    // All freeze frames.
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::RemoveAllFreezeFrames, a));
+    EXPECT_TRUE(a->GetController()->GetFreezeFrameController()->GetFreezeFrames().empty());
+    ExpectMarkedOnce();
+
+    // All transitions.
+    auto tr = std::make_shared<CTransitionProperty>(a->GetController(), 3);
+    CTransitionPropertyController::Of(a.get())->SetTransition(1, tr);
+    tr->SetDuration(1);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::RemoveAllTransitions, a));
+    std::vector<std::shared_ptr<CPropertyBase>> left;
+    a->CollectTransitions(left, 0);
+    EXPECT_TRUE(left.empty());
+
+    // Copy, then paste on the range menu at the playhead.
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::ElementCopy, a));
+    SetPlayhead(20);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::SelectionRange, Id::RangePaste));
+    EXPECT_EQ(emptyTrack->GetChildCount(), 1) << "pasted on the last track";
+
+    // Remove the empty tracks: the caption track and the clips' stay.
+    history.Undo();
+    const int tracks = doc->GetChildCount();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Track, Id::RemoveAllEmptyTracks, a));
+    EXPECT_EQ(doc->GetChildCount(), tracks - 1);
+    history.Undo();
+
+    // Delete and ripple delete of the selected clip (the paste selected
+    // what it pasted).
+    doc->Select(0);
+    a->Select(1);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::Delete));
+    EXPECT_EQ(f.track->GetChildCount(), 1);
+    history.Undo();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::RippleDelete));
+    EXPECT_NEAR(b->GetBeginTime(), 2, 1e-9);
+    history.Undo();
+
+    // Rotate left, then right: back where it was, in two steps.
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::RotateLeft));
+    EXPECT_FLOAT_EQ(a->GetController()->GetImagePropertyAt(20)->transform.zRotate, 90);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::ElementRotateRight, a));
+    EXPECT_FLOAT_EQ(a->GetController()->GetImagePropertyAt(20)->transform.zRotate, 0);
+    history.Undo();
+    history.Undo();
+
+    // Cut.
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::Cut));
+    EXPECT_EQ(f.track->GetChildCount(), 1);
+    history.Undo();
+
+    // Deselect the range: both markers onto the playhead.
+    SetRange(1, 3);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::SelectionRange, Id::DeselectRange));
+    EXPECT_NEAR(doc->GetLeftMarker()->time, doc->GetRightMarker()->time, 1e-9);
+
+    // Remove all captions, then everything.
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::RemoveAllCaptions));
+    EXPECT_EQ(captionTrack->GetChildCount(), 0);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Edit, Id::RemoveAllTimeline));
+    EXPECT_EQ(DocumentQueries::GetElementCount(*doc), 0);
+    EXPECT_FALSE(Trigger(TimelineMenuKind::Edit, Id::RemoveAllTimeline)) << "disabled on an empty timeline";
+}
+
+TEST_F(TimelineMenus, TextsComeWithTheirShortcutsAndTheRemoveSubmenu)
+{
+    QMenu menu;
+    FillTimelineMenu(menu, TimelineMenuKind::Element, Context(a));
+    QStringList top;
+    QMenu* remove = nullptr;
+    for (QAction* action : menu.actions()) {
+        top << action->text();
+        if (action->menu())
+            remove = action->menu();
+    }
+    EXPECT_TRUE(top.contains(QStringLiteral("Ripple Delete\tCtrl+Del")));
+    EXPECT_TRUE(top.contains(QStringLiteral("Freeze Frame...\tAlt+F")));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->title(), QStringLiteral("Remove"));
+    ASSERT_EQ(remove->actions().size(), 6);
+    EXPECT_EQ(remove->actions().front()->text(), QStringLiteral("All Transitions"));
+    EXPECT_EQ(remove->actions().back()->data().toInt(), Id::RemoveAllFreezeFrames);
+}
