@@ -16,6 +16,8 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth
+  # the end-to-end run of the editor: X11 input over XTEST, and the saved project read back
+  xdotool jq
   # the timeline benchmark's reference composer
   melt
   # sound inputs and the private sound server their tests start

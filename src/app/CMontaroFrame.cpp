@@ -1,5 +1,8 @@
 #include "app/CMontaroFrame.h"
 
+#include "app/CMontaroFrameLayout.h"
+#include "app/CMontaroFramePanes.h"
+
 #include "core/AppWindows.h"
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
@@ -13,6 +16,7 @@
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomMsgBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QMenu>
@@ -39,17 +43,30 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     recentMenu_->menuAction()->setData(kRecentProjectsId);
     RefreshRecentProjects();
 
+    setObjectName(QStringLiteral("PixaltoVelmoraMainWindow"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    setMinimumSize(MinimumFrameSize());
+    spaceTimer_.setSingleShot(true);
+    connect(&spaceTimer_, &QTimer::timeout, this, &CMontaroFrame::OnSpaceHoldTimer);
+    // Keys are looked at before the focused control or a shortcut gets
+    // them (edit controls keep theirs; Space and Ctrl+arrows are the frame's).
+    qApp->installEventFilter(this);
+
     if (CProject::Current() && CTDocument::GetAppDocument()) {
         document_ = CTDocument::GetAppDocument();
         UpdateTitle();
     } else {
         installNewProject();
     }
+    // After the document, so that the command rules observe it.
+    createMenus();
 }
 
 CMontaroFrame::~CMontaroFrame()
 {
+    qApp->removeEventFilter(this);
     autoSaveTimer_.stop();
+    closePanes();
     // A load cannot be running here (LoadProject holds the frame until its
     // loader has ended), but the loader must never outlive the frame.
     loader_.Cancel();
@@ -128,6 +145,11 @@ void CMontaroFrame::closeEvent(QCloseEvent* event)
     KillAutoSaveTimer();
     if (document_)
         document_->StopWaveformService();
+    if (panes_) {
+        SavePlacement();
+        CWndLayoutManager::Instance().Save();
+    }
+    closePanes();
     event->accept();
 }
 

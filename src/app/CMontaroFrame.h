@@ -8,7 +8,12 @@
 #include "document/ProjectFileReader.h"
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QStringList>
 #include <QTimer>
+#include <QUrl>
+
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -19,6 +24,15 @@ class CProject;
 class CProjectSettingsDlg;
 class MediaImport;
 class QMenu;
+class QAction;
+class QSplitter;
+class CMoEditablePreviewController;
+class CPreviewEngineHolder;
+struct FramePanes;
+struct FrameCommand;
+class FrameCommandObserver;
+class CCopyPasteController;
+class CMediaItem;
 
 // The editor's main window.  It owns the open document and runs the life
 // cycle of the one open project: new, open (on a loader thread behind a
@@ -114,6 +128,230 @@ public:
     void OnDocumentClosing() override;
     void AttachDocumentObservers() override;
     void OnDocumentOpened() override;
+
+
+    // ---- Main window: panes, commands, keys, messages ----------------------
+public:
+    // Command ids of the menus and the accelerator table.
+    enum CommandId : int {
+        ID_NEW_PROJECT = 135,
+        ID_OPEN_PROJECT = 136,
+        ID_SAVE_PROJECT = 138,
+        ID_SAVE_PROJECT_AS = 139,
+        ID_PRODUCE = 140,
+        ID_PRODUCE_SELECTION = 141,
+        ID_IMPORT_MEDIA = 142,
+        ID_EXIT = 143,
+        ID_UNDO = 162,
+        ID_REDO = 163,
+        ID_COPY = 164,
+        ID_CUT = 165,
+        ID_PASTE = 166,
+        ID_SPLIT = 167,
+        ID_DELETE = 168,
+        ID_RIPPLE_DELETE = 169,
+        ID_REMOVE_ALL_CAPTIONS = 170,
+        ID_EXPORT_ZIPPED = 171,
+        ID_IMPORT_ZIPPED = 172,
+        ID_DESELECT_ALL = 174,
+        ID_OPTIONS = 175,
+        ID_REMOVE_ALL_FROM_TIMELINE = 176,
+        ID_REMOVE_ALL_FROM_MY_MEDIA = 177,
+        ID_PROJECT_SETTINGS = 178,
+        ID_IMPORT_CONTENT_PACK = 179,
+        ID_ABOUT = 180,
+        ID_HELP_CONTENTS = 181,
+        ID_HELP_SUPPORT = 188,
+        ID_HELP_CUSTOMER_SUPPORT = 189,
+        ID_HELP_PRODUCTS = 190,
+        ID_HELP_COMMUNITY = 191,
+        ID_HELP_FACEBOOK = 192,
+        ID_HELP_TWITTER = 193,
+        ID_ROTATE_LEFT = 195,
+        ID_ROTATE_RIGHT = 196,
+        ID_COPY_PROPERTIES = 3014,
+        ID_PASTE_PROPERTIES = 3015,
+        ID_COPY_FILTERS = 3016,
+        ID_PASTE_FILTERS = 3017,
+        ID_DISPLAY_FIT = 10007,
+        ID_DISPLAY_25 = 10008,
+        ID_DISPLAY_300 = 10013,
+        ID_DISPLAY_PROJECT_SETTINGS = 10014,
+        ID_TIMELINE_FIT = 10106,
+        ID_QUALITY_FULL = 10107,
+        ID_QUALITY_SIXTEENTH = 10111,
+        ID_PREVIOUS_FRAME = 10118,
+        ID_NEXT_FRAME = 10119,
+        ID_PREVIOUS_EDIT = 10120,
+        ID_NEXT_EDIT = 10121,
+        ID_PREVIOUS_MEDIA = 10122,
+        ID_NEXT_MEDIA = 10123,
+        ID_NEW_RECORDING = 34130,
+        ID_SELECT_ALL = 34131,
+        ID_PRECEDING_MEDIA = 34132,
+        ID_SUCCEEDING_MEDIA = 34133,
+        ID_ADD_CAPTION = 34134,
+        ID_DETACH_CANVAS = 34135,
+        ID_FULL_SCREEN = 34136,
+        ID_SNAPSHOT = 34145,
+        ID_SHOW_CONTENT_PANE = 34147,
+        ID_CANVAS_ZOOM_IN = 34148,
+        ID_CANVAS_ZOOM_OUT = 34149,
+        ID_TIMELINE_ZOOM_IN = 34150,
+        ID_TIMELINE_ZOOM_OUT = 34151,
+        ID_INCREASE_TRACK_HEIGHTS = 34152,
+        ID_DECREASE_TRACK_HEIGHTS = 34153,
+        ID_PAN_TOOL = 34154,
+        ID_EDIT_TOOL = 34155,
+        ID_CROP_TOOL = 34156,
+        ID_MUTE = 34157,
+        ID_PROPERTIES_PANE = 34158,
+        ID_PLAYHEAD_TO_START = 34159,
+        ID_PLAYHEAD_TO_END = 34160,
+        ID_DETACH_DISPLAY = 34253,
+        ID_REATTACH_DISPLAY = 34254,
+        ID_FULL_SCREEN_RESTORE = 34302,
+        ID_LIBRARY_TAB_FIRST = 34335, // M: Media ... E: Advanced
+        ID_LIBRARY_TAB_LAST = 34345,
+    };
+    // The frame's timers.
+    static constexpr int kSpaceHoldTimer = 1401;
+    static constexpr int kSpaceHoldMs = 1000;
+
+    // Makes the panes in their places (the least layout: library left,
+    // canvas and properties above, the edit area below), as the window's
+    // creation does; the editor calls it once, tests when they need panes.
+    void CreatePanes();
+    bool HasPanes() const { return panes_ != nullptr; }
+    QWidget* Pane(const QString& className) const;
+    CMoEditablePreviewController* PreviewController() const;
+    // The preview's way to the engine's player; made by the panes when none
+    // was given before them.
+    void SetPreviewHolder(std::shared_ptr<CPreviewEngineHolder> holder) { previewHolder_ = std::move(holder); }
+
+    // The command of an id (the recent entries included), or null.
+    QAction* Action(int id) const;
+    // Re-evaluates every enable and check rule: before a menu shows, after
+    // document notifications and 1284, and before a shortcut fires.
+    void UpdateCommandStates();
+    // Runs a command as its menu item or shortcut does: nothing when its
+    // rule disables it.  True when it ran.
+    bool RunCommand(int id);
+    // The ids whose work belongs to later parts of the program: shown,
+    // never enabled.
+    static bool IsLaterCommand(int id);
+
+    // Keys the frame handles itself (Space, Ctrl+arrows); true when handled.
+    bool HandleKeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+    bool HandleKeyUp(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+    bool CanNudgeSelection() const;
+    bool SpaceHeld() const { return spaceHold_; }
+    // The space-hold timer's tick.
+    void OnSpaceHoldTimer();
+    const QTimer& SpaceHoldTimer() const { return spaceTimer_; }
+    // True when a key typed into this widget must reach it rather than the
+    // frame's accelerators (edit controls and buttons).
+    static bool TakesOwnKeys(const QWidget* focus);
+    // Widgets with this property set are the caption and text editors, in
+    // which only Ctrl+Z and Ctrl+Y reach the frame.
+    static constexpr const char* kTextEditorProperty = "velmoraTextEditor";
+
+    // ScaleXStep(1024) x ScaleYStep(768).
+    static QSize MinimumFrameSize();
+    // The stored placement: open normal at it (a minimised one included),
+    // or maximised when it was maximised or there is none.
+    void RestorePlacement();
+    void SavePlacement();
+    // The desktop ends the session: the close is queued; false (keep the
+    // session) while there is unsaved work.
+    bool OnQueryEndSession();
+
+    // The forced close of a restart after a pack upgrade.
+    bool RestartRequested() const { return restartRequested_; }
+    // Producing: the frame is hidden and a second instance may not raise it.
+    static bool IsProducing();
+    static void SetProducing(bool producing);
+
+    // New Recording: the recorder beside the program, else on PATH; false
+    // (and the user told) when it did not start.
+    bool StartRecorder();
+    void SetRecorderStarter(std::function<bool(const QString& program)> starter)
+    {
+        recorderStarter_ = std::move(starter);
+    }
+    // Opens a web address of the help family when it is an http(s) URL.
+    bool OpenWebLink(const QString& address);
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    // Files the import command and drops bring in: (files, onto the
+    // timeline, drop point in timeline pixels).  The bin's own import when
+    // not set.
+    using MediaImporter = std::function<bool(const QStringList& files, bool toTimeline, QPoint dropPoint)>;
+    void SetMediaImporter(MediaImporter importer) { mediaImporter_ = std::move(importer); }
+    bool ImportFiles(const QStringList& files, bool toTimeline, QPoint dropPoint);
+    // File > Import > Media: the dialog, then the files neither bin holds.
+    void OnImportMedia();
+    void SetMediaFileChooser(std::function<QStringList()> chooser) { mediaChooser_ = std::move(chooser); }
+
+signals:
+    // Frame messages, typed (the numbers are those of their senders).
+    void projectModifiedPosted(bool modified);    // 1284
+    void thumbnailReady(int elementId);           // 1269
+    void previewFrameReady();                     // 1402
+    void produceClosed();                         // 1325
+    void captionButtonPressed(int buttonType);    // 1226
+    void restartRequested();                      // 1404 accepted
+
+public:
+    // The frame's handling of one message; false when it has none.
+    bool HandleFrameMessage(unsigned id, std::intptr_t wParam, std::intptr_t lParam);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createCommands();
+    void createMenus();
+    void applyMenuTheme();
+    void runCommandHandler(int id);
+    bool commandEnabled(int id) const;
+    bool commandChecked(int id, bool* checkable) const;
+    void attachDocumentPanes();
+    void detachDocumentPanes();
+    // Stops the preview's threads and lets the document play nowhere.
+    void closePanes();
+    void stopPreview();
+    void startPreview();
+    bool timelineEmpty() const;
+    bool playbackStopped() const;
+    void movePlayhead(double time);
+    void stepFrames(int frames);
+    void jumpToEdit(bool forward, bool mediaOnly);
+    void applyPlaybackQuality(int choice);
+    void changeTrackHeights(bool increase);
+    void onRestartAfterPack(std::intptr_t wParam, std::intptr_t lParam);
+    void activateInstance();
+    // Waits (a bounded number of ticks) for the items to be decoded.
+    void addWhenDecoded(std::vector<std::shared_ptr<CMediaItem>> items, QPoint dropPoint, int ticksLeft = 600);
+
+    std::unique_ptr<FramePanes> panes_;
+    std::shared_ptr<CPreviewEngineHolder> previewHolder_;
+    std::vector<std::unique_ptr<FrameCommand>> commands_;
+    std::unique_ptr<FrameCommandObserver> commandObserver_;
+    QTimer spaceTimer_;
+    bool spaceHold_ = false;
+    int lastKeyDown_ = -1;
+    bool forwardingKey_ = false;
+    bool restartRequested_ = false;
+    bool updatingCommands_ = false;
+    std::function<bool(const QString&)> recorderStarter_;
+    std::function<bool(const QUrl&)> urlOpener_;
+    MediaImporter mediaImporter_;
+    std::function<QStringList()> mediaChooser_;
+    std::unique_ptr<CCopyPasteController> clipboard_;
+    std::weak_ptr<CTDocument> clipboardOwner_;
+    friend class FrameCommandObserver;
+    // ---- end of the main window's block ------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

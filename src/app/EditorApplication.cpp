@@ -1,19 +1,43 @@
 #include "app/EditorApplication.h"
 
+#include "app/AutoSave.h"
+#include "app/CMontaroFrame.h"
 #include "app/EditorServices.h"
 
 #include "core/AppPaths.h"
+#include "core/CAdvancedOptions.h"
 #include "core/CDpiHelper.h"
+#include "core/CFrameRateTable.h"
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
+#include "document/CProject.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/CSplashWnd.h"
 #include "uicontrols/PopupMouseHook.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <cmath>
+
+namespace {
+// The frame-rate table's enabled rates: 23.97, 24, 25, 29.97, 30, 59.94, 60.
+constexpr int kEnabledFrameRates = 892;
+
+// The folders of the program's own data and temporary files (XDG data and
+// cache), each made only when missing.
+void makeLocalFolders()
+{
+    const QString product = QStringLiteral("Kerbo Systems/Pixalto Velmora");
+    QDir().mkpath(QDir(platform::dataFolder()).filePath(product));
+    QDir().mkpath(QDir(platform::cacheFolder()).filePath(product + QStringLiteral("/Temp")));
+}
+} // namespace
 
 void InstallScreenDpiReader()
 {
@@ -27,53 +51,159 @@ void InstallScreenDpiReader()
     });
 }
 
-EditorApplication::EditorApplication() = default;
+EditorApplication::EditorApplication(EditorStartHooks hooks) : hooks_(std::move(hooks)) {}
 
 EditorApplication::~EditorApplication()
 {
+    frame_.reset();
+    splash_.reset();
     COptions::SetInstance(nullptr);
     CMultiLanguage::SetInstance(nullptr);
 }
 
-bool EditorApplication::Start(const QStringList& arguments)
+void EditorApplication::step(const QString& name) const
 {
+    if (hooks_.stepReached)
+        hooks_.stepReached(name);
+}
+
+bool EditorApplication::StartServices(const QStringList& arguments)
+{
+    // The exception policy, the debug-help library, OLE, GDI+, the common
+    // controls, the restart manager and the taskbar identity are Windows
+    // matters with nothing to do here.
+    if (hooks_.installCrashHandler)
+        hooks_.installCrashHandler();
+    step(QStringLiteral("crash handler"));
+
     if (!commandLine_.request())
         commandLine_.setRequest(std::make_shared<CParameterInfo>());
     CCommandLineManager::Classify(*commandLine_.request(), arguments.mid(1).join(u' '), arguments);
+    step(QStringLiteral("command line"));
+
+    // Before every slow step, so a second start hands over at once.
+    if (hooks_.handOverToRunningEditor && hooks_.handOverToRunningEditor(*commandLine_.request())) {
+        handedOver_ = true;
+        step(QStringLiteral("handed over"));
+        return false;
+    }
+    step(QStringLiteral("single instance"));
 
     language_ = std::make_shared<CMultiLanguage>();
     language_->InitLanguageFolder();
     language_->FinishStartup();
     CMultiLanguage::SetInstance(language_);
+    step(QStringLiteral("language"));
 
     options_ = std::make_unique<COptions>(kProductSubKey);
     COptions::SetInstance(options_.get());
+    step(QStringLiteral("options"));
+
+    // One lower-case layout of the data folders serves the skin and the
+    // preview pictures.
     AppPaths::SetThemeFolder(platform::programFolder() + QStringLiteral("/theme"));
-    StartEditorServices();
+    {
+        // The skin reads the theme from the generic group.
+        auto generic = LockOptions<CGenericOptions>();
+        CSkinResources::SetThemeFolder(AppPaths::ThemeFolder());
+        CSkinResources::Initialize(generic->themeIndex);
+    }
+    step(QStringLiteral("skin"));
+
+    if (hooks_.askRecovery)
+        hooks_.askRecovery();
+    step(QStringLiteral("recovery"));
+
+    if (hooks_.splash && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        splash_ = std::make_unique<CSplashFactory>();
+        splash_->Show(std::make_unique<CAppSplashWnd>());
+        QCoreApplication::processEvents();
+    }
+    step(QStringLiteral("splash"));
+
+    CFrameRateTable::Instance().Initialize(kEnabledFrameRates, CDpiHelper::GetDpiClassPercent(), kProductSubKey);
+    {
+        auto project = std::make_shared<CProject>();
+        project->InitFromOptions(*options_, true);
+        CProject::SetCurrent(project);
+    }
+    step(QStringLiteral("project settings"));
+    makeLocalFolders();
+    step(QStringLiteral("local folders"));
+
+    StartEditorServices([this](const QString& name) { step(name); }, hooks_.applyPendingPackUpgrades);
     // Popups may hook the mouse from now on.
     EnablePopupMouseHook();
 
-    // The skin reads the theme from the generic group, the first one made.
-    {
-        auto generic = LockOptions<CGenericOptions>();
-        platform::trace(QStringLiteral("editor: theme %1, request kind %2")
-                            .arg(generic->themeIndex)
-                            .arg(commandLine_.request()->kind));
-    }
+    // Until a normal exit clears it, the next start knows this run ended
+    // unexpectedly; it is written at once.
+    LockOptions<CAdvancedOptions>()->SetExitUnexpected(1);
+    step(QStringLiteral("exit mark"));
+    started_ = true;
+    return true;
+}
+
+bool EditorApplication::Start(const QStringList& arguments)
+{
+    if (!StartServices(arguments))
+        return false;
+    frame_ = std::make_unique<CMontaroFrame>(EditorDocumentServices());
+    QObject::connect(frame_.get(), &CMontaroFrame::restartRequested, [this] { RequestRestart(); });
+    frame_->CreatePanes();
+    step(QStringLiteral("frame"));
+    if (splash_)
+        splash_->Hide(frame_.get());
+    frame_->RestorePlacement();
+    step(QStringLiteral("placed"));
+    // The usage-report library is not shipped and never loaded unasked.
+    if (hooks_.runRequest)
+        hooks_.runRequest(*frame_, *commandLine_.request());
+    // The deferred start: the auto-save timer.
+    frame_->RestartAutoSaveTimer();
+    step(QStringLiteral("deferred start"));
     return true;
 }
 
 int EditorApplication::Shutdown()
 {
-    int code = 0;
-    StopEditorServices();
-    if (options_ && !options_->SaveAll()) {
-        platform::trace(QStringLiteral("editor: the settings could not be saved"));
-        code = 0; // settings errors are never a reason to fail the exit
+    // The window's close has stopped the preview's threads; the frame goes
+    // before the document and the managers it shows.
+    if (frame_) {
+        if (frame_->isVisible())
+            frame_->close();
+        frame_.reset();
+    }
+    step(QStringLiteral("frame closed"));
+    splash_.reset();
+    if (started_) {
+        // A normal exit leaves no auto-save copy behind.
+        if (const auto project = CProject::Current())
+            DeleteAutoSaveFile(*project);
+        StopEditorServices();
+        step(QStringLiteral("services stopped"));
+        CSkinResources::Release();
+    }
+    if (options_) {
+        if (!options_->SaveAll())
+            platform::trace(QStringLiteral("editor: the settings could not be saved"));
+        step(QStringLiteral("options saved"));
+        if (started_) {
+            auto advanced = LockOptions<CAdvancedOptions>();
+            advanced->SetExitUnexpected(0);
+            advanced->SetAutoSaveFile(QString());
+            step(QStringLiteral("exit mark cleared"));
+        }
     }
     COptions::SetInstance(nullptr);
     options_.reset();
     CMultiLanguage::SetInstance(nullptr);
     language_.reset();
-    return code;
+    if (restart_ && started_) {
+        const QString program = QCoreApplication::applicationFilePath();
+        const bool ok = hooks_.startDetached ? hooks_.startDetached(program) : QProcess::startDetached(program, {});
+        step(ok ? QStringLiteral("restarted") : QStringLiteral("restart failed"));
+    }
+    started_ = false;
+    // Settings errors are never a reason to fail the exit.
+    return 0;
 }

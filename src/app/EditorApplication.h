@@ -2,32 +2,77 @@
 
 #include "core/CCommandLineManager.h"
 
+#include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+class CMontaroFrame;
 class CMultiLanguage;
 class COptions;
+class CPreviewEngineHolder;
+class CSplashFactory;
+
+// The steps of start-up that other parts of the shell fill (the crash
+// handler, the single instance, the recovery question, the pending pack
+// upgrades, the deferred start's request) and the observation points the
+// tests record the order with.  An empty member is a step that does
+// nothing.
+struct EditorStartHooks {
+    std::function<void()> installCrashHandler;
+    // True when another editor took the request over: this one ends.
+    std::function<bool(const CParameterInfo& request)> handOverToRunningEditor;
+    // The recovery answer (0: none asked).
+    std::function<int()> askRecovery;
+    std::function<void()> applyPendingPackUpgrades;
+    // The deferred start's command-line request, once the frame is shown.
+    std::function<void(CMontaroFrame& frame, const CParameterInfo& request)> runRequest;
+    // Each named step as it is reached, in order.
+    std::function<void(const QString& step)> stepReached;
+    // Starts the program again; QProcess::startDetached unless replaced.
+    std::function<bool(const QString& program)> startDetached;
+    // Off: no splash (tests, or no display to show it on).
+    bool splash = true;
+};
 
 // The editor's start-up and shut-down, in their fixed order.
 class EditorApplication {
 public:
-    EditorApplication();
+    explicit EditorApplication(EditorStartHooks hooks = {});
     ~EditorApplication();
     EditorApplication(const EditorApplication&) = delete;
     EditorApplication& operator=(const EditorApplication&) = delete;
 
-    // Runs start-up; false when the editor cannot start.
+    // Runs start-up up to the shown main window; false when the editor
+    // does not run (another editor took the request, or it cannot start).
     bool Start(const QStringList& arguments);
-    // Saves what must be kept; the exit code.
+    // Start-up without the window: the services and the options only.
+    bool StartServices(const QStringList& arguments);
+    // Closes what is left of the window, stops the services in their
+    // order, saves the options and clears the unexpected-exit mark; starts
+    // the program again when a restart was asked.  The exit code.
     int Shutdown();
 
     const CParameterInfo& request() const { return *commandLine_.request(); }
     COptions* options() const { return options_.get(); }
+    CMontaroFrame* frame() const { return frame_.get(); }
+    // Set by a pack upgrade's restart prompt; read at shut-down.
+    void RequestRestart() { restart_ = true; }
+    bool RestartRequested() const { return restart_; }
+    bool HandedOver() const { return handedOver_; }
 
 private:
+    void step(const QString& name) const;
+
+    EditorStartHooks hooks_;
     CCommandLineManager commandLine_;
     std::shared_ptr<CMultiLanguage> language_;
     std::unique_ptr<COptions> options_;
+    std::unique_ptr<CSplashFactory> splash_;
+    std::unique_ptr<CMontaroFrame> frame_;
+    bool restart_ = false;
+    bool handedOver_ = false;
+    bool started_ = false;
 };
 
 // Reads the screen's DPI once a GUI application object exists.

@@ -79,13 +79,22 @@ DocumentServices makeDocumentServices()
 }
 } // namespace
 
+std::shared_ptr<CPreviewPlaybackQueue> EditorPreviewQueue()
+{
+    return g_preview;
+}
+
 const DocumentServices& EditorDocumentServices()
 {
     return g_services;
 }
 
-void StartEditorServices()
+void StartEditorServices(const std::function<void(const QString&)>& step, const std::function<void()>& packUpgrades)
 {
+    auto reached = [&](const char* name) {
+        if (step)
+            step(QString::fromLatin1(name));
+    };
     CAdvancedOptions::SetHardwareQuery([](QList<HardwareDeviceInfo>* devices) {
         const auto& found = KerboVE::hardwareEncoders();
         if (devices)
@@ -93,16 +102,24 @@ void StartEditorServices()
                 devices->append({int(device.kind), QString::fromUtf16(device.name)});
         return !found.empty();
     });
-    // Every picture the media workers and the plug-ins make comes from it.
+    // Every picture the media workers and the plug-ins make comes from it,
+    // so it is there before the plug-ins load.
     pimage::CreateDIBFactory();
     // The GPU runs of image filters make their contexts only while it lives.
     pimage::CreateDirect2DManager();
+    reached("picture allocator");
+    StartImagePlugIns(CPlugInManager::Instance());
+    reached("plug-ins");
+    if (packUpgrades)
+        packUpgrades();
+    reached("pack upgrades");
     RegisterMediaFrameSource();
     CMediaInfoManager::SetInstance(MakeMediaBinManager());
-    StartImagePlugIns(CPlugInManager::Instance());
+    reached("media manager");
     // The libraries the project readers look overlays and behaviours up in.
     COverlayItemManager::Instance().LoadAll();
     CBehaviorPresetManager::Instance();
+    reached("library contents");
     g_services = makeDocumentServices();
 }
 

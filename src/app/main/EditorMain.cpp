@@ -1,6 +1,8 @@
+#include "app/CMontaroFrame.h"
 #include "app/EditorApplication.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char** argv)
 {
@@ -9,10 +11,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Editor"));
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-editor"));
     InstallScreenDpiReader();
 
     EditorApplication editor;
-    if (!editor.Start(QApplication::arguments()))
-        return 1;
+    if (!editor.Start(QApplication::arguments())) {
+        // A second start that handed its request over ends quietly.
+        return editor.HandedOver() ? 0 : 1;
+    }
+    // A desktop may not honour the refusal; the auto-save copy is the
+    // safety net then.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [&editor](QSessionManager& session) {
+        if (editor.frame() && !editor.frame()->OnQueryEndSession())
+            session.cancel();
+    });
+    app.exec();
     return editor.Shutdown();
 }

@@ -1,0 +1,769 @@
+#include "app/CMontaroFrame.h"
+#include "app/CMontaroFramePanes.h"
+
+#include "commands/CCommandHistory.h"
+#include "core/AppWindows.h"
+#include "commands/CElementClipboard.h"
+#include "core/CDpiHelper.h"
+#include "core/CGenericOptions.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "core/CVolumeManager.h"
+#include "core/CObservable.h"
+#include "dialogs/CHelpAboutDlg.h"
+#include "dialogs/COptionDlg.h"
+#include "document/CProject.h"
+#include "model/NotificationCodes.h"
+#include "document/DocumentQueries.h"
+#include "model/elements/CTTrack.h"
+#include "model/elements/CTimelineMarkerItem.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+#include "uicontrols/CColorScheme.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+
+enum MenuIndex { FileMenu, EditMenu, ToolsMenu, ViewMenu, HelpMenu, NoMenu };
+
+struct CommandSpec {
+    int id;
+    int menu;
+    const char* label;
+    QList<QKeySequence> keys;
+};
+
+QKeySequence keys(QKeyCombination a)
+{
+    return QKeySequence(a);
+}
+
+// The command table: menu order within each menu, 0 a separator.
+const std::vector<CommandSpec>& commandSpecs()
+{
+    using F = CMontaroFrame;
+    static const std::vector<CommandSpec> specs = {
+        {F::ID_NEW_PROJECT, FileMenu, "&New Project", {keys(Qt::CTRL | Qt::Key_N)}},
+        {F::ID_OPEN_PROJECT, FileMenu, "&Open Project...", {keys(Qt::CTRL | Qt::Key_O)}},
+        {F::ID_SAVE_PROJECT, FileMenu, "&Save Project", {keys(Qt::CTRL | Qt::Key_S)}},
+        {F::ID_SAVE_PROJECT_AS, FileMenu, "Save Project as...", {}},
+        {0, FileMenu, nullptr, {}},
+        {F::ID_PROJECT_SETTINGS, FileMenu, "Project Settings...", {}},
+        {0, FileMenu, nullptr, {}},
+        {F::ID_IMPORT_MEDIA, FileMenu, "Import Media...", {keys(Qt::CTRL | Qt::Key_M)}},
+        {F::ID_IMPORT_ZIPPED, FileMenu, "Import Zipped Project...", {keys(Qt::CTRL | Qt::Key_E)}},
+        {F::ID_IMPORT_CONTENT_PACK, FileMenu, "Import Content Pack...", {}},
+        {F::ID_EXPORT_ZIPPED, FileMenu, "Export Zipped Project...", {}},
+        {0, FileMenu, nullptr, {}},
+        {F::ID_PRODUCE, FileMenu, "Produce and Share...", {keys(Qt::CTRL | Qt::Key_P)}},
+        {F::ID_PRODUCE_SELECTION, FileMenu, "Produce Timeline Selection as...", {}},
+        {0, FileMenu, nullptr, {}},
+        {F::ID_NEW_RECORDING, FileMenu, "New Recording...", {keys(Qt::CTRL | Qt::Key_R)}},
+        {0, FileMenu, nullptr, {}},
+        {F::ID_EXIT, FileMenu, "Exit", {keys(Qt::CTRL | Qt::Key_W)}},
+
+        {F::ID_UNDO, EditMenu, "Undo", {keys(Qt::CTRL | Qt::Key_Z)}},
+        {F::ID_REDO, EditMenu, "Redo", {keys(Qt::CTRL | Qt::Key_Y)}},
+        {0, EditMenu, nullptr, {}},
+        {F::ID_COPY, EditMenu, "Copy", {keys(Qt::CTRL | Qt::Key_C)}},
+        {F::ID_CUT, EditMenu, "Cut", {keys(Qt::CTRL | Qt::Key_X)}},
+        {F::ID_PASTE, EditMenu, "Paste", {keys(Qt::CTRL | Qt::Key_V)}},
+        {F::ID_SPLIT, EditMenu, "Split", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {F::ID_DELETE, EditMenu, "Delete", {keys(Qt::Key_Delete)}},
+        {F::ID_RIPPLE_DELETE, EditMenu, "Ripple Delete", {keys(Qt::CTRL | Qt::Key_Delete)}},
+        {0, EditMenu, nullptr, {}},
+        {F::ID_SELECT_ALL, EditMenu, "Select All", {keys(Qt::CTRL | Qt::Key_A)}},
+        {F::ID_DESELECT_ALL, EditMenu, "Deselect All", {keys(Qt::CTRL | Qt::Key_D)}},
+        {F::ID_PRECEDING_MEDIA, EditMenu, "Preceding Media", {keys(Qt::ALT | Qt::Key_Left)}},
+        {F::ID_SUCCEEDING_MEDIA, EditMenu, "Succeeding Media", {keys(Qt::ALT | Qt::Key_Right)}},
+        {0, EditMenu, nullptr, {}},
+        {F::ID_COPY_PROPERTIES, EditMenu, "Copy Properties", {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)}},
+        {F::ID_PASTE_PROPERTIES, EditMenu, "Paste Properties", {keys(Qt::CTRL | Qt::ALT | Qt::Key_P)}},
+        {F::ID_COPY_FILTERS, EditMenu, "Copy Filters", {}},
+        {F::ID_PASTE_FILTERS, EditMenu, "Paste Filters", {}},
+        {0, EditMenu, nullptr, {}},
+        {F::ID_ROTATE_LEFT, EditMenu, "Rotate Left", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}},
+        {F::ID_ROTATE_RIGHT, EditMenu, "Rotate Right", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}},
+        {0, EditMenu, nullptr, {}},
+        {F::ID_ADD_CAPTION, EditMenu, "Add Caption", {keys(Qt::SHIFT | Qt::Key_C)}},
+        {0, EditMenu, nullptr, {}},
+        {F::ID_REMOVE_ALL_FROM_TIMELINE, EditMenu, "Remove All From Timeline", {keys(Qt::CTRL | Qt::ALT | Qt::Key_T)}},
+        {F::ID_REMOVE_ALL_FROM_MY_MEDIA, EditMenu, "Remove All From My Media", {keys(Qt::CTRL | Qt::ALT | Qt::Key_R)}},
+        {F::ID_REMOVE_ALL_CAPTIONS, EditMenu, "Remove All Captions", {keys(Qt::CTRL | Qt::ALT | Qt::Key_S)}},
+
+        {F::ID_OPTIONS, ToolsMenu, "Options...", {keys(Qt::ALT | Qt::Key_O)}},
+        {F::ID_SNAPSHOT, ToolsMenu, "Snapshot", {keys(Qt::SHIFT | Qt::Key_S)}},
+
+        {F::ID_SHOW_CONTENT_PANE, ViewMenu, "Show Content Pane", {keys(Qt::CTRL | Qt::Key_1)}},
+        {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
+        {0, ViewMenu, nullptr, {}},
+        {F::ID_CANVAS_ZOOM_IN, ViewMenu, "Zoom In (Canvas)",
+         {keys(Qt::Key_Equal), keys(Qt::KeypadModifier | Qt::Key_Plus)}},
+        {F::ID_CANVAS_ZOOM_OUT, ViewMenu, "Zoom Out (Canvas)",
+         {keys(Qt::Key_Minus), keys(Qt::KeypadModifier | Qt::Key_Minus)}},
+        {F::ID_DISPLAY_FIT, ViewMenu, "Fit", {}},
+        {F::ID_DISPLAY_25, ViewMenu, "25%", {}},
+        {F::ID_DISPLAY_25 + 1, ViewMenu, "50%", {}},
+        {F::ID_DISPLAY_25 + 2, ViewMenu, "75%", {}},
+        {F::ID_DISPLAY_25 + 3, ViewMenu, "100%", {}},
+        {F::ID_DISPLAY_25 + 4, ViewMenu, "200%", {}},
+        {F::ID_DISPLAY_300, ViewMenu, "300%", {}},
+        {F::ID_DETACH_CANVAS, ViewMenu, "Detach Canvas", {}},
+        {F::ID_FULL_SCREEN, ViewMenu, "Full Screen/Restore", {keys(Qt::Key_F)}},
+        {0, ViewMenu, nullptr, {}},
+        {F::ID_TIMELINE_ZOOM_IN, ViewMenu, "Zoom In (Timeline)", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)}},
+        {F::ID_TIMELINE_ZOOM_OUT, ViewMenu, "Zoom Out (Timeline)", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)}},
+        {F::ID_TIMELINE_FIT, ViewMenu, "Zoom to Fit Timeline", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
+        {F::ID_INCREASE_TRACK_HEIGHTS, ViewMenu, "Increase Track Heights", {keys(Qt::ALT | Qt::Key_Equal)}},
+        {F::ID_DECREASE_TRACK_HEIGHTS, ViewMenu, "Decrease Track Heights", {keys(Qt::ALT | Qt::Key_Minus)}},
+        {0, ViewMenu, nullptr, {}},
+        {F::ID_QUALITY_FULL, ViewMenu, "Full", {}},
+        {F::ID_QUALITY_FULL + 1, ViewMenu, "1/2", {}},
+        {F::ID_QUALITY_FULL + 2, ViewMenu, "1/4", {}},
+        {F::ID_QUALITY_FULL + 3, ViewMenu, "1/8", {}},
+        {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}},
+        {0, ViewMenu, nullptr, {}},
+        {F::ID_PREVIOUS_FRAME, ViewMenu, "Previous Frame", {keys(Qt::Key_Left)}},
+        {F::ID_NEXT_FRAME, ViewMenu, "Next Frame", {keys(Qt::Key_Right)}},
+        {F::ID_PREVIOUS_EDIT, ViewMenu, "Previous Edit", {keys(Qt::Key_Up)}},
+        {F::ID_NEXT_EDIT, ViewMenu, "Next Edit", {keys(Qt::Key_Down)}},
+        {F::ID_PREVIOUS_MEDIA, ViewMenu, "Previous Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}},
+        {F::ID_NEXT_MEDIA, ViewMenu, "Next Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}},
+        {F::ID_PLAYHEAD_TO_START, NoMenu, nullptr, {keys(Qt::Key_PageUp)}},
+        {F::ID_PLAYHEAD_TO_END, NoMenu, nullptr, {keys(Qt::Key_PageDown)}},
+        {F::ID_PAN_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
+        {F::ID_EDIT_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}},
+        {F::ID_CROP_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
+        {F::ID_MUTE, NoMenu, nullptr, {keys(Qt::ALT | Qt::Key_M)}},
+        {F::ID_LIBRARY_TAB_FIRST + 0, NoMenu, nullptr, {keys(Qt::Key_M)}},
+        {F::ID_LIBRARY_TAB_FIRST + 1, NoMenu, nullptr, {keys(Qt::Key_T)}},
+        {F::ID_LIBRARY_TAB_FIRST + 2, NoMenu, nullptr, {keys(Qt::Key_R)}},
+        {F::ID_LIBRARY_TAB_FIRST + 3, NoMenu, nullptr, {keys(Qt::Key_S)}},
+        {F::ID_LIBRARY_TAB_FIRST + 4, NoMenu, nullptr, {keys(Qt::Key_D)}},
+        {F::ID_LIBRARY_TAB_FIRST + 5, NoMenu, nullptr, {keys(Qt::Key_A)}},
+        {F::ID_LIBRARY_TAB_FIRST + 6, NoMenu, nullptr, {keys(Qt::Key_B)}},
+        {F::ID_LIBRARY_TAB_FIRST + 7, NoMenu, nullptr, {keys(Qt::Key_L)}},
+        {F::ID_LIBRARY_TAB_FIRST + 8, NoMenu, nullptr, {keys(Qt::Key_O)}},
+        {F::ID_LIBRARY_TAB_FIRST + 9, NoMenu, nullptr, {keys(Qt::Key_C)}},
+        {F::ID_LIBRARY_TAB_LAST, NoMenu, nullptr, {keys(Qt::Key_E)}},
+
+        {F::ID_HELP_CONTENTS, HelpMenu, "Help Contents", {keys(Qt::Key_F1)}},
+        {0, HelpMenu, nullptr, {}},
+        {F::ID_HELP_SUPPORT, HelpMenu, "Product Support and Resources", {}},
+        {F::ID_HELP_CUSTOMER_SUPPORT, HelpMenu, "Customer Support", {}},
+        {F::ID_HELP_PRODUCTS, HelpMenu, "Kerbo Products", {}},
+        {F::ID_HELP_COMMUNITY, HelpMenu, "Pixalto Community", {}},
+        {F::ID_HELP_FACEBOOK, HelpMenu, "Facebook", {}},
+        {F::ID_HELP_TWITTER, HelpMenu, "Twitter", {}},
+        {0, HelpMenu, nullptr, {}},
+        {F::ID_ABOUT, HelpMenu, "About Pixalto Velmora...", {}},
+    };
+    return specs;
+}
+
+// The help family's language keys and the addresses used when the
+// language file has none.
+struct WebLink {
+    int id;
+    const char* key;
+    const char* address;
+};
+constexpr WebLink kWebLinks[] = {
+    {CMontaroFrame::ID_HELP_CONTENTS, "IDS_ZOVAZOVIREZO_HELP_CONTENTS", "https://help.pixalto.example/velmora"},
+    {CMontaroFrame::ID_HELP_SUPPORT, "IDS_ZOVAZOVIREZO_HELP_PRODUCT_SUPPORT_ANDRESOURCE",
+     "https://support.pixalto.example/velmora"},
+    {CMontaroFrame::ID_HELP_CUSTOMER_SUPPORT, "IDS_ZOVAZOVIREZO_HELP_CUSTOMER_SUPPORT",
+     "https://support.pixalto.example/contact"},
+    {CMontaroFrame::ID_HELP_PRODUCTS, "IDS_ZOVAZOVIREZO_HELP_KERBO_PRODUCTS", "https://www.kerbo.example/products"},
+    {CMontaroFrame::ID_HELP_COMMUNITY, "IDS_ZOVAZOVIREZO_KERBO_COMMUNITY", "https://community.pixalto.example"},
+    {CMontaroFrame::ID_HELP_FACEBOOK, "IDS_ZOVAZOVIREZO_FACEBOOK", "https://www.facebook.com/"},
+    {CMontaroFrame::ID_HELP_TWITTER, "IDS_ZOVAZOVIREZO_TWITTER", "https://twitter.com/"},
+};
+
+int selectedCount(const CTDocument& doc)
+{
+    return DocumentQueries::GetSelectedElementCount(doc);
+}
+
+bool hasRange(const CTDocument& doc)
+{
+    return DocumentQueries::HasSelectionRange(doc) != 0;
+}
+
+int rangeElementCount(const CTDocument& doc)
+{
+    ElementList list;
+    DocumentQueries::CollectElementsInRange(doc, list);
+    return int(list.size());
+}
+
+double playheadTime(const CTDocument& doc)
+{
+    return doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
+}
+
+// Every element of the document's real tracks.
+ElementList allElements(const CTDocument& doc)
+{
+    ElementList list;
+    for (int i = 0; i < doc.GetChildCount(); ++i)
+        if (auto track = std::dynamic_pointer_cast<CTContainer>(doc.GetChild(i)))
+            for (int k = 0; k < track->GetChildCount(); ++k)
+                list.push_back(track->GetChild(k));
+    return list;
+}
+
+// The selected element ids of each track in begin order.
+std::vector<ElementList> selectedByTrack(const CTDocument& doc)
+{
+    std::vector<ElementList> out;
+    for (int i = 0; i < doc.GetChildCount(); ++i) {
+        auto track = std::dynamic_pointer_cast<CTContainer>(doc.GetChild(i));
+        if (!track)
+            continue;
+        ElementList selected;
+        track->CollectSelected(selected);
+        std::sort(selected.begin(), selected.end(),
+                  [](const ElementPtr& a, const ElementPtr& b) { return a->GetBeginTime() < b->GetBeginTime(); });
+        out.push_back(selected);
+    }
+    return out;
+}
+
+} // namespace
+
+void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
+{
+    // A new document announces itself with a reset: the panes follow it.
+    if (data && data->code == Notification::DocumentReset)
+        frame_->attachDocumentPanes();
+    frame_->UpdateCommandStates();
+}
+
+bool CMontaroFrame::IsLaterCommand(int id)
+{
+    switch (id) {
+    // The produce entry, zipped projects, content packs and the project
+    // settings flow.
+    case ID_PRODUCE:
+    case ID_PRODUCE_SELECTION:
+    case ID_EXPORT_ZIPPED:
+    case ID_IMPORT_ZIPPED:
+    case ID_IMPORT_CONTENT_PACK:
+    case ID_PROJECT_SETTINGS:
+    case ID_DISPLAY_PROJECT_SETTINGS:
+    // Edits whose document operations are still to come.
+    case ID_SPLIT:
+    case ID_DELETE:
+    case ID_RIPPLE_DELETE:
+    case ID_COPY_PROPERTIES:
+    case ID_PASTE_PROPERTIES:
+    case ID_COPY_FILTERS:
+    case ID_PASTE_FILTERS:
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT:
+    case ID_REMOVE_ALL_FROM_TIMELINE:
+    case ID_REMOVE_ALL_CAPTIONS:
+    case ID_REMOVE_ALL_FROM_MY_MEDIA:
+    // The library, the caption pane, the player and timeline toolbars, the
+    // caption bar's tools and the detached display.
+    case ID_ADD_CAPTION:
+    case ID_SNAPSHOT:
+    case ID_SHOW_CONTENT_PANE:
+    case ID_DETACH_CANVAS:
+    case ID_DETACH_DISPLAY:
+    case ID_REATTACH_DISPLAY:
+    case ID_FULL_SCREEN:
+    case ID_FULL_SCREEN_RESTORE:
+    case ID_TIMELINE_ZOOM_IN:
+    case ID_TIMELINE_ZOOM_OUT:
+    case ID_TIMELINE_FIT:
+    case ID_PAN_TOOL:
+    case ID_EDIT_TOOL:
+    case ID_CROP_TOOL:
+        return true;
+    default:
+        return id >= ID_LIBRARY_TAB_FIRST && id <= ID_LIBRARY_TAB_LAST;
+    }
+}
+
+void CMontaroFrame::createCommands()
+{
+    if (!commands_.empty())
+        return;
+    for (const CommandSpec& spec : commandSpecs()) {
+        if (!spec.id)
+            continue;
+        auto command = std::make_unique<FrameCommand>();
+        command->id = spec.id;
+        auto* action = new QAction(spec.label ? QString::fromUtf8(spec.label) : QString::number(spec.id), this);
+        action->setData(spec.id);
+        action->setShortcuts(spec.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        // The rules run again when a shortcut fires (the key handling
+        // refreshes them first), so a stale state never blocks a key.
+        connect(action, &QAction::triggered, this, [this, id = spec.id] { RunCommand(id); });
+        addAction(action);
+        command->action = action;
+        commands_.push_back(std::move(command));
+    }
+    // The playback-quality and display-scale entries are ticked one at a time.
+    for (int id = ID_QUALITY_FULL; id <= ID_QUALITY_SIXTEENTH; ++id)
+        Action(id)->setCheckable(true);
+    for (int id = ID_DISPLAY_FIT; id <= ID_DISPLAY_300; ++id)
+        Action(id)->setCheckable(true);
+    commandObserver_ = std::make_unique<FrameCommandObserver>(this);
+}
+
+void CMontaroFrame::createMenus()
+{
+    createCommands();
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenuBar"));
+    const QString titles[] = {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Tools"),
+                              QStringLiteral("&View"), QStringLiteral("&Help")};
+    QMenu* menus[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        menus[i] = bar->addMenu(titles[i]);
+        menus[i]->setObjectName(QStringLiteral("Menu%1").arg(i));
+        connect(menus[i], &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
+    }
+    for (const CommandSpec& spec : commandSpecs()) {
+        if (spec.menu == NoMenu)
+            continue;
+        if (!spec.id)
+            menus[spec.menu]->addSeparator();
+        else
+            menus[spec.menu]->addAction(Action(spec.id));
+        // The recent projects come third in the File menu.
+        if (spec.id == ID_OPEN_PROJECT && recentMenu_)
+            menus[FileMenu]->addMenu(recentMenu_);
+    }
+    connect(recentMenu_, &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
+    applyMenuTheme();
+    UpdateCommandStates();
+}
+
+void CMontaroFrame::applyMenuTheme()
+{
+    const QString back = themeColor(CColorScheme::MainWindowBack()).name();
+    const QString text = themeColor(CColorScheme::CaptionMenuText()).name();
+    const QString hover = themeColor(CColorScheme::CaptionMenuHoverBack()).name();
+    const QString dim = themeColor(CColorScheme::ToolbarDimText()).name();
+    const QString line = themeColor(CColorScheme::PaneSeparator()).name();
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }"
+                                            "QMenuBar::item { background: transparent; padding: 4px 10px; }"
+                                            "QMenuBar::item:selected { background: %3; }"
+                                            "QMenu { background: %1; color: %2; border: 1px solid %5; }"
+                                            "QMenu::item { padding: 4px 24px 4px 20px; }"
+                                            "QMenu::item:selected { background: %3; }"
+                                            "QMenu::item:disabled { color: %4; }"
+                                            "QMenu::separator { height: 1px; background: %5; margin: 3px 6px; }")
+                                 .arg(back, text, hover, dim, line));
+}
+
+QAction* CMontaroFrame::Action(int id) const
+{
+    for (const auto& c : commands_)
+        if (c->id == id)
+            return c->action;
+    if (recentMenu_)
+        for (QAction* a : recentMenu_->actions())
+            if (a->data().toInt() == id)
+                return a;
+    return nullptr;
+}
+
+void CMontaroFrame::UpdateCommandStates()
+{
+    if (updatingCommands_)
+        return;
+    updatingCommands_ = true;
+    for (const auto& c : commands_) {
+        c->action->setEnabled(commandEnabled(c->id));
+        bool checkable = false;
+        const bool checked = commandChecked(c->id, &checkable);
+        if (checkable)
+            c->action->setChecked(checked);
+    }
+    updatingCommands_ = false;
+}
+
+bool CMontaroFrame::RunCommand(int id)
+{
+    if (id >= kFirstRecentProjectId && id <= kFirstRecentProjectId + kMaxRecentEntries) {
+        OnOpenRecentProject(id - kFirstRecentProjectId);
+        return true;
+    }
+    if (!commandEnabled(id))
+        return false;
+    runCommandHandler(id);
+    UpdateCommandStates();
+    return true;
+}
+
+bool CMontaroFrame::commandEnabled(int id) const
+{
+    if (IsLaterCommand(id))
+        return false;
+    const CTDocument* doc = document_.get();
+    const auto p = project();
+    const CCommandHistory& history = CCommandHistory::GetInstance();
+    switch (id) {
+    case ID_SAVE_PROJECT:
+        return p && p->modified != 0;
+    case ID_UNDO:
+        return history.CanUndo();
+    case ID_REDO:
+        return history.CanRedo();
+    case ID_COPY:
+        if (!doc)
+            return false;
+        return hasRange(*doc) ? rangeElementCount(*doc) > 0 : selectedCount(*doc) > 0;
+    case ID_CUT:
+        return doc && (hasRange(*doc) || selectedCount(*doc) > 0);
+    case ID_PASTE:
+        return clipboard_ && clipboardOwner_.lock() == document_ && !clipboard_->IsEmpty();
+    case ID_SELECT_ALL:
+        return doc && DocumentQueries::GetElementCount(*doc) > selectedCount(*doc);
+    case ID_DESELECT_ALL:
+        return doc && selectedCount(*doc) > 0;
+    case ID_PRECEDING_MEDIA:
+    case ID_SUCCEEDING_MEDIA: {
+        if (!doc)
+            return false;
+        for (int i = 0; i < doc->GetChildCount(); ++i) {
+            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
+            if (!track)
+                continue;
+            const int n = track->GetChildCount();
+            for (int k = 0; k < n; ++k) {
+                if (!track->GetChild(k)->IsSelected())
+                    continue;
+                if (id == ID_PRECEDING_MEDIA) {
+                    if (k > 0)
+                        return true;
+                    break; // the first selected one has no previous sibling
+                }
+                int last = k;
+                for (int j = k; j < n; ++j)
+                    if (track->GetChild(j)->IsSelected())
+                        last = j;
+                if (last + 1 < n)
+                    return true;
+                break;
+            }
+        }
+        return false;
+    }
+    case ID_INCREASE_TRACK_HEIGHTS:
+        return doc && doc->GetTrackHeightFactor() >= 1;
+    case ID_DECREASE_TRACK_HEIGHTS:
+        return doc && doc->GetTrackHeightFactor() < 30;
+    case ID_PREVIOUS_FRAME:
+    case ID_PREVIOUS_EDIT:
+    case ID_PREVIOUS_MEDIA:
+        return doc && playheadTime(*doc) > kEpsilon;
+    case ID_NEXT_FRAME:
+    case ID_NEXT_EDIT:
+    case ID_NEXT_MEDIA:
+        return doc && playheadTime(*doc) < doc->GetEndTime() - kEpsilon;
+    case ID_CANVAS_ZOOM_IN:
+    case ID_CANVAS_ZOOM_OUT:
+        return panes_ != nullptr;
+    default:
+        return true;
+    }
+}
+
+bool CMontaroFrame::commandChecked(int id, bool* checkable) const
+{
+    const auto p = project();
+    if (id >= ID_QUALITY_FULL && id <= ID_QUALITY_SIXTEENTH) {
+        *checkable = true;
+        return p && p->proxyChoice.id == id - (ID_QUALITY_FULL - 1);
+    }
+    if (id == ID_DISPLAY_FIT) {
+        *checkable = true;
+        return p && p->fitFlag;
+    }
+    if (id > ID_DISPLAY_FIT && id <= ID_DISPLAY_300) {
+        static constexpr int kChoiceNumbers[] = {2, 4, 6, 8, 12, 14};
+        *checkable = true;
+        return p && !p->fitFlag && p->scaleChoice.id == kChoiceNumbers[id - ID_DISPLAY_25];
+    }
+    if (id == ID_PROPERTIES_PANE) {
+        *checkable = true;
+        return panes_ && panes_->properties && !panes_->properties->isHidden();
+    }
+    *checkable = false;
+    return false;
+}
+
+void CMontaroFrame::runCommandHandler(int id)
+{
+    CTDocument* doc = document_.get();
+    switch (id) {
+    case ID_NEW_PROJECT:
+        return OnNewProject();
+    case ID_OPEN_PROJECT:
+        return OnOpenProject();
+    case ID_SAVE_PROJECT:
+        OnSaveProject();
+        return;
+    case ID_SAVE_PROJECT_AS:
+        OnSaveProjectAs();
+        return;
+    case ID_IMPORT_MEDIA:
+        return OnImportMedia();
+    case ID_NEW_RECORDING:
+        StartRecorder();
+        return;
+    case ID_EXIT:
+        close();
+        return;
+    case ID_UNDO:
+    case ID_REDO:
+        stopPreview();
+        if (id == ID_UNDO)
+            CCommandHistory::GetInstance().Undo();
+        else
+            CCommandHistory::GetInstance().Redo();
+        return;
+    case ID_COPY:
+    case ID_CUT: {
+        if (!doc)
+            return;
+        if (!clipboard_ || clipboard_->GetClipboardDocument() == nullptr || clipboardOwner_.lock() != document_) {
+            clipboard_ = std::make_unique<CCopyPasteController>(document_);
+            clipboardOwner_ = document_;
+        }
+        const bool range = hasRange(*doc);
+        ElementList elements;
+        if (range)
+            DocumentQueries::CollectElementsInRange(*doc, elements);
+        else
+            for (const ElementList& track : selectedByTrack(*doc))
+                elements.insert(elements.end(), track.begin(), track.end());
+        if (elements.empty() || !clipboard_->CopySelection())
+            return;
+        if (id == ID_CUT)
+            RunCutElementsCommand(*doc, elements, range);
+        return;
+    }
+    case ID_PASTE:
+        if (doc && clipboard_)
+            clipboard_->PasteAt(playheadTime(*doc), doc->GetChildCount() - 1);
+        return;
+    case ID_SELECT_ALL:
+    case ID_DESELECT_ALL:
+        if (!doc)
+            return;
+        doc->Select(id == ID_SELECT_ALL ? 1 : 0);
+        doc->NotifySelectedPropertiesChanged(0);
+        if (panes_ && panes_->viewer)
+            panes_->viewer->update();
+        return;
+    case ID_PRECEDING_MEDIA:
+    case ID_SUCCEEDING_MEDIA: {
+        if (!doc)
+            return;
+        for (int i = 0; i < doc->GetChildCount(); ++i) {
+            auto track = std::dynamic_pointer_cast<CTContainer>(doc->GetChild(i));
+            if (!track)
+                continue;
+            ElementList selected;
+            track->CollectSelected(selected);
+            if (selected.empty())
+                continue;
+            double first = selected.front()->GetBeginTime(), last = first;
+            for (const ElementPtr& e : selected) {
+                first = std::min(first, e->GetBeginTime());
+                last = std::max(last, e->GetBeginTime());
+            }
+            for (int k = 0; k < track->GetChildCount(); ++k) {
+                const ElementPtr e = track->GetChild(k);
+                const double b = e->GetBeginTime();
+                if ((id == ID_PRECEDING_MEDIA && b < first - kEpsilon) ||
+                    (id == ID_SUCCEEDING_MEDIA && b > last + kEpsilon))
+                    e->Select(1);
+            }
+        }
+        doc->NotifySelectedPropertiesChanged(0);
+        if (panes_ && panes_->viewer)
+            panes_->viewer->update();
+        return;
+    }
+    case ID_OPTIONS: {
+        OptionPageServices services;
+        services.options = COptions::Instance();
+        COptionDlg dialog(services, this);
+        if (dialog.DoModal() != QDialog::Accepted)
+            return;
+        if (COptions* options = COptions::Instance())
+            options->SaveAll();
+        RestartAutoSaveTimer();
+        if (panes_ && panes_->canvas)
+            panes_->canvas->update();
+        return;
+    }
+    case ID_PROPERTIES_PANE:
+        if (panes_ && panes_->properties)
+            panes_->properties->setVisible(panes_->properties->isHidden());
+        return;
+    case ID_CANVAS_ZOOM_IN:
+    case ID_CANVAS_ZOOM_OUT: {
+        const auto p = project();
+        if (!p)
+            return;
+        p->SetScaleChoice(id == ID_CANVAS_ZOOM_IN ? p->GetZoomInChoice() : p->GetZoomOutChoice());
+        p->fitFlag = 0;
+        if (panes_)
+            panes_->fitCanvas();
+        return;
+    }
+    case ID_DISPLAY_FIT:
+        if (const auto p = project())
+            p->fitFlag = 1;
+        if (panes_)
+            panes_->fitCanvas();
+        return;
+    case ID_INCREASE_TRACK_HEIGHTS:
+    case ID_DECREASE_TRACK_HEIGHTS:
+        return changeTrackHeights(id == ID_INCREASE_TRACK_HEIGHTS);
+    case ID_PREVIOUS_FRAME:
+    case ID_NEXT_FRAME:
+        return stepFrames(id == ID_NEXT_FRAME ? 1 : -1);
+    case ID_PREVIOUS_EDIT:
+    case ID_NEXT_EDIT:
+        return jumpToEdit(id == ID_NEXT_EDIT, false);
+    case ID_PREVIOUS_MEDIA:
+    case ID_NEXT_MEDIA:
+        return jumpToEdit(id == ID_NEXT_MEDIA, true);
+    case ID_PLAYHEAD_TO_START:
+    case ID_PLAYHEAD_TO_END:
+        if (!doc)
+            return;
+        movePlayhead(id == ID_PLAYHEAD_TO_START ? 0.0 : doc->GetEndTime());
+        doc->RebuildAlignments();
+        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 29 : 30);
+        doc->SendNotification(id == ID_PLAYHEAD_TO_START ? 51 : 52);
+        doc->SendNotification(11);
+        return;
+    case ID_MUTE: {
+        CVolumeManager& volume = CVolumeManager::GetInstance();
+        volume.ToggleMute();
+        return;
+    }
+    case ID_ABOUT: {
+        CHelpAboutDlg::Services services;
+        services.programFolder = platform::programFolder();
+        services.openUrl = [this](const QUrl& url) { return urlOpener_ ? urlOpener_(url) : OpenWebLink(url.toString()); };
+        CHelpAboutDlg dialog(std::move(services), this);
+        dialog.DoModal();
+        return;
+    }
+    default:
+        break;
+    }
+    if (id > ID_DISPLAY_FIT && id <= ID_DISPLAY_300) {
+        static constexpr int kChoiceNumbers[] = {2, 4, 6, 8, 12, 14};
+        if (const auto p = project()) {
+            p->fitFlag = 0;
+            p->SetScaleChoice(FindScaleChoice(kChoiceNumbers[id - ID_DISPLAY_25]));
+        }
+        if (panes_)
+            panes_->fitCanvas();
+        return;
+    }
+    if (id >= ID_QUALITY_FULL && id <= ID_QUALITY_SIXTEENTH)
+        return applyPlaybackQuality(id - (ID_QUALITY_FULL - 1));
+    for (const WebLink& link : kWebLinks)
+        if (link.id == id) {
+            OpenWebLink(LoadLangString(QStringLiteral("Menu"), QString::fromLatin1(link.key),
+                                       QString::fromLatin1(link.address)));
+            return;
+        }
+}
+
+void CMontaroFrame::applyPlaybackQuality(int choice)
+{
+    const auto p = project();
+    const ProxyChoice next = FindProxyChoice(choice);
+    if (!p || next.id == 0 || next.id == p->proxyChoice.id)
+        return;
+    p->SetProxyChoice(next);
+    p->MarkModified();
+    AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 1, 0);
+    if (document_) {
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{p->canvasWidth, p->canvasHeight, next.factor});
+        document_->BuildEngineComposition(1);
+        document_->SendNotification(32);
+    }
+}
+
+void CMontaroFrame::changeTrackHeights(bool increase)
+{
+    if (!document_)
+        return;
+    const int level = document_->GetTrackHeightFactor();
+    const int next = increase ? level - std::min(level, 4) : level + std::min(30 - level, 4);
+    document_->SetTrackHeightFactor(next);
+    document_->SetAllTrackHeights(CDpiHelper::ScaleYStep(5) * (30 - next) + CDpiHelper::ScaleXStep(55));
+    if (panes_ && panes_->viewer) {
+        panes_->viewer->Layout();
+        panes_->viewer->update();
+    }
+    if (panes_ && panes_->headers)
+        panes_->headers->update();
+}
+
+void CMontaroFrame::movePlayhead(double time)
+{
+    if (!document_)
+        return;
+    stopPreview();
+    document_->SetPlayheadTime(std::clamp(time, 0.0, document_->GetEndTime()));
+    document_->BuildEngineComposition(0);
+    if (panes_ && panes_->viewer)
+        panes_->viewer->update();
+    if (panes_ && panes_->canvas)
+        panes_->canvas->update();
+}
+
+void CMontaroFrame::stepFrames(int frames)
+{
+    if (!document_)
+        return;
+    const double fps = std::max(1.0, GetProjectFrameRate());
+    const double frame = std::round(playheadTime(*document_) * fps) + frames;
+    movePlayhead(frame / fps);
+}
+
+void CMontaroFrame::jumpToEdit(bool forward, bool mediaOnly)
+{
+    if (!document_)
+        return;
+    const double now = playheadTime(*document_);
+    double best = forward ? document_->GetEndTime() : 0.0;
+    for (const ElementPtr& e : allElements(*document_)) {
+        if (mediaOnly && e->GetTypeCode() == ElementTypeCode::Caption)
+            continue;
+        for (const double t : {e->GetBeginTime(), e->GetEndTime()}) {
+            if (forward && t > now + kEpsilon)
+                best = std::min(best, t);
+            if (!forward && t < now - kEpsilon)
+                best = std::max(best, t);
+        }
+    }
+    movePlayhead(best);
+}

@@ -1,0 +1,336 @@
+#include "app/CMontaroFrame.h"
+#include "app/CMontaroFramePanes.h"
+
+#include "core/CAdvancedOptions.h"
+#include "core/CGenericOptions.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "commands/LibraryDrops.h"
+#include "document/CElementFactory.h"
+#include "document/LibraryDragPreviews.h"
+#include "media/CMediaBinManager.h"
+#include "model/CMediaInfo.h"
+#include "platform/MessageEvent.h"
+#include "platform/WindowMessages.h"
+#include "uicontrols/CCustomMsgBox.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <atomic>
+
+namespace {
+
+// Read by produce threads and a second instance's hand-over alike.
+std::atomic<int> g_producing{0};
+
+namespace msg {
+constexpr unsigned WM_CAPTION_BUTTON = 1226;
+constexpr unsigned WM_ACTIVATE_INSTANCE = 1262;
+constexpr unsigned WM_STOP_PREVIEW = 1265;
+constexpr unsigned WM_THUMBNAIL_READY = 1269;
+constexpr unsigned WM_PREVIEW_PLAY = 1275;
+constexpr unsigned WM_PREVIEW_STOP = 1276;
+constexpr unsigned WM_PREVIEW_PREV_FRAME = 1278;
+constexpr unsigned WM_PREVIEW_NEXT_FRAME = 1279;
+constexpr unsigned WM_PREVIEW_PREV_MEDIA = 1280;
+constexpr unsigned WM_PREVIEW_NEXT_MEDIA = 1281;
+constexpr unsigned WM_REPAINT_CANVAS = 1126;
+constexpr unsigned WM_DOWNLOAD_CONTENT_PACKS = 1285;
+constexpr unsigned WM_PRODUCE_CLOSED = 1325;
+constexpr unsigned WM_PREVIEW_FRAME_READY = 1402;
+constexpr unsigned WM_RESTART_AFTER_PACK = 1404;
+} // namespace msg
+
+// The caption bar's button types the frame acts on.
+enum CaptionButton { Close = 1, Maximize = 2, Restore = 3, Minimize = 4, Record = 10, Save = 22 };
+
+constexpr const char* kRecorderProgram = "velmora-recorder";
+
+QString frameText(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("MontaroDlg"), QString::fromLatin1(key), QString::fromUtf8(english));
+}
+
+} // namespace
+
+bool CMontaroFrame::IsProducing()
+{
+    return g_producing.load() != 0;
+}
+
+void CMontaroFrame::SetProducing(bool producing)
+{
+    g_producing.store(producing ? 1 : 0);
+}
+
+bool CMontaroFrame::event(QEvent* event)
+{
+    if (event->type() == platform::MessageEvent::eventType()) {
+        auto* m = static_cast<platform::MessageEvent*>(event);
+        if (HandleFrameMessage(m->id(), m->wParam(), m->lParam()))
+            return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::intptr_t lParam)
+{
+    switch (id) {
+    case platform::msg::WM_PROJECT_MODIFIED:
+        UpdateCommandStates();
+        emit projectModifiedPosted(wParam != 0);
+        return true;
+    case msg::WM_THUMBNAIL_READY:
+        emit thumbnailReady(int(wParam));
+        return true;
+    case msg::WM_PREVIEW_FRAME_READY:
+        emit previewFrameReady();
+        return true;
+    case msg::WM_REPAINT_CANVAS:
+        if (panes_ && panes_->canvas)
+            panes_->canvas->update();
+        return true;
+    case msg::WM_CAPTION_BUTTON:
+        emit captionButtonPressed(int(wParam));
+        switch (int(wParam)) {
+        case Close:
+            close();
+            break;
+        case Maximize:
+            showMaximized();
+            break;
+        case Restore:
+            showNormal();
+            break;
+        case Minimize:
+            showMinimized();
+            break;
+        case Record:
+            RunCommand(ID_NEW_RECORDING);
+            break;
+        case Save:
+            RunCommand(ID_SAVE_PROJECT);
+            break;
+        default:
+            break; // the menu buttons, the scale box and the others act by themselves
+        }
+        return true;
+    case msg::WM_ACTIVATE_INSTANCE:
+        activateInstance();
+        return true;
+    case msg::WM_STOP_PREVIEW:
+    case msg::WM_PREVIEW_STOP:
+        stopPreview();
+        return true;
+    case msg::WM_PREVIEW_PLAY:
+        startPreview();
+        return true;
+    case msg::WM_PREVIEW_PREV_FRAME:
+        RunCommand(ID_PREVIOUS_FRAME);
+        return true;
+    case msg::WM_PREVIEW_NEXT_FRAME:
+        RunCommand(ID_NEXT_FRAME);
+        return true;
+    case msg::WM_PREVIEW_PREV_MEDIA:
+        RunCommand(ID_PREVIOUS_MEDIA);
+        return true;
+    case msg::WM_PREVIEW_NEXT_MEDIA:
+        RunCommand(ID_NEXT_MEDIA);
+        return true;
+    case msg::WM_DOWNLOAD_CONTENT_PACKS:
+        OpenWebLink(LoadLangString(QStringLiteral("Menu"), QStringLiteral("IDS_ZOVAZOVIREZO_DOWNLOAD_CONTENT_PACK"),
+                                   QStringLiteral("https://packs.pixalto.example/velmora")));
+        return true;
+    case msg::WM_PRODUCE_CLOSED:
+        show();
+        SetProducing(false);
+        emit produceClosed();
+        return true;
+    case msg::WM_RESTART_AFTER_PACK:
+        onRestartAfterPack(wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMontaroFrame::activateInstance()
+{
+    if (IsProducing())
+        return;
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void CMontaroFrame::onRestartAfterPack(std::intptr_t wParam, std::intptr_t lParam)
+{
+    if (!wParam || !lParam)
+        return;
+    showMessage(frameText("IDS_RESTART_AFTER_IMPORT_PACK",
+                          "Content Pack has been updated. Pixalto Velmora will now restart."),
+                CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
+    // The close still asks to save; when the user cancels, the editor stays
+    // open and the staged upgrade waits for the next start.
+    restartRequested_ = true;
+    if (!close()) {
+        restartRequested_ = false;
+        return;
+    }
+    emit restartRequested();
+}
+
+bool CMontaroFrame::OpenWebLink(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // A language file names only web pages, never programs or files.
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty())
+        return false;
+    return urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
+}
+
+bool CMontaroFrame::StartRecorder()
+{
+    const QString name = QString::fromLatin1(kRecorderProgram);
+    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (!QFileInfo(program).isExecutable())
+        program = QStandardPaths::findExecutable(name);
+    bool started = false;
+    if (!program.isEmpty())
+        started = recorderStarter_ ? recorderStarter_(program) : QProcess::startDetached(program, {});
+    if (!started) {
+        showMessage(frameText("IDS_RECORDER_START_FAILED", "The screen recorder could not be started."),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return false;
+    }
+    showMinimized();
+    return true;
+}
+
+bool CMontaroFrame::ImportFiles(const QStringList& files, bool toTimeline, QPoint dropPoint)
+{
+    if (files.isEmpty())
+        return false;
+    if (mediaImporter_)
+        return mediaImporter_(files, toTimeline, dropPoint);
+    // Until the application's import flow is given: new files into the
+    // document's bin, and a drop's files with their items onto the track
+    // under the point.
+    auto bin = document_ ? std::dynamic_pointer_cast<CMediaBinManager>(document_->GetMediaManager()) : nullptr;
+    if (!bin)
+        return false;
+    QStringList fresh;
+    for (const QString& path : files)
+        if (!bin->FindItemByPath(path))
+            fresh << path;
+    QStringList failed;
+    if (!fresh.isEmpty())
+        bin->ImportFiles(fresh, &failed, toTimeline ? 1 : 0);
+    if (!toTimeline)
+        return failed.size() < fresh.size();
+    std::vector<MediaItemPtr> items;
+    for (const QString& path : files)
+        if (MediaItemPtr item = bin->FindItemByPath(path))
+            items.push_back(item);
+    if (items.empty())
+        return false;
+    addWhenDecoded(items, dropPoint);
+    return true;
+}
+
+void CMontaroFrame::addWhenDecoded(std::vector<MediaItemPtr> items, QPoint dropPoint, int ticksLeft)
+{
+    // Elements take their lengths from the decoded files, so a drop of
+    // files still decoding lands once they are done (files that fail are
+    // left out).
+    auto pending = [&items] {
+        return std::any_of(items.begin(), items.end(), [](const MediaItemPtr& i) {
+            const int state = i->GetState();
+            return state == MediaState::NotChecked || state == MediaState::Decoding;
+        });
+    };
+    if (pending()) {
+        if (ticksLeft <= 0)
+            return;
+        std::weak_ptr<CTDocument> document = document_;
+        QTimer::singleShot(50, this, [this, document, items = std::move(items), dropPoint, ticksLeft] {
+            if (document.lock() == document_)
+                addWhenDecoded(items, dropPoint, ticksLeft - 1);
+        });
+        return;
+    }
+    ElementList elements;
+    for (const MediaItemPtr& item : items)
+        if (item->GetState() == MediaState::Decoded)
+            if (auto element = CElementFactory::CreateMediaElement(document_, nullptr, item))
+                elements.push_back(element);
+    if (elements.empty() || !document_)
+        return;
+    if (const TrackPtr track = LibraryDragPreviews::GetDropTrack(*document_, dropPoint))
+        LibraryDrops::DropElementsOnTrack(*document_, elements, track);
+}
+
+void CMontaroFrame::OnImportMedia()
+{
+    QStringList chosen;
+    if (mediaChooser_) {
+        chosen = mediaChooser_();
+    } else {
+        QString folder;
+        {
+            auto advanced = LockOptions<CAdvancedOptions>();
+            folder = advanced->importMediaFolder;
+        }
+        auto text = [](const char* key, const char* english) {
+            return LoadLangString(QStringLiteral("CommonDialog"), QString::fromLatin1(key), QString::fromUtf8(english));
+        };
+        const QString media = QStringLiteral("*.avi *.mp4 *.mpg *.mpeg *.wmv *.flv *.mov *.ts *.mts *.m2ts *.asf *.m4v");
+        const QString audio = QStringLiteral("*.wma *.mp3 *.wav *.aac *.ac3 *.ogg *.m4a");
+        const QString image = QStringLiteral("*.jpg *.jpeg *.png *.bmp *.gif *.heic");
+        const QStringList filters = {
+            QStringLiteral("%1 (%2 %3 %4)").arg(text("IDS_COMMON_DLG_SUPPORT_MEDIA_FORMATS", "All Supported Formats"),
+                                               media, audio, image),
+            QStringLiteral("%1 (%2)").arg(text("IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", "Supported Video Formats"), media),
+            QStringLiteral("%1 (%2)").arg(text("IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", "Supported Audio Formats"), audio),
+            QStringLiteral("%1 (%2)").arg(text("IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", "Supported Image Formats"), image),
+        };
+        QFileDialog dialog(this,
+                           LoadLangString(QStringLiteral("LibrarayMedia"),
+                                          QStringLiteral("IDS_LIBRARY_MEDIA_MEDIA_ADD_FILES"),
+                                          QStringLiteral("Add Media Files")),
+                           folder);
+        dialog.setObjectName(QStringLiteral("ImportMediaDialog"));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters(filters);
+        // The program's own dialog, so that it looks the same on every
+        // desktop and can be driven by keys alone.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::DontResolveSymlinks, true);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        chosen = dialog.selectedFiles();
+    }
+    // Files that vanished meanwhile and files either bin holds are skipped.
+    const auto bin = document_ ? document_->GetMediaManager() : nullptr;
+    const auto application = CMediaInfoManager::Instance();
+    QStringList taken;
+    for (const QString& path : chosen) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        if ((bin && bin->FindByPath(path)) || (application && application->FindByPath(path)))
+            continue;
+        taken << path;
+    }
+    if (!taken.isEmpty())
+        ImportFiles(taken, false, QPoint());
+}

@@ -1,0 +1,115 @@
+#include "common/TempDir.h"
+
+#include "app/CMontaroFrame.h"
+#include "app/EditorApplication.h"
+#include "core/CAdvancedOptions.h"
+#include "core/COptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Every hook and step recorded into one list.
+struct RecordedRun {
+    RecordedRun()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        hooks.installCrashHandler = [this] { steps << "hook: crash handler"; };
+        hooks.handOverToRunningEditor = [this](const CParameterInfo&) {
+            steps << "hook: single instance";
+            return handOver;
+        };
+        hooks.askRecovery = [this] {
+            steps << "hook: recovery";
+            return 0;
+        };
+        hooks.applyPendingPackUpgrades = [this] { steps << "hook: pack upgrades"; };
+        hooks.runRequest = [this](CMontaroFrame&, const CParameterInfo&) { steps << "hook: request"; };
+        hooks.stepReached = [this](const QString& s) { steps << s; };
+        hooks.startDetached = [this](const QString& program) {
+            steps << QStringLiteral("start %1").arg(program);
+            return true;
+        };
+        hooks.splash = false;
+    }
+    // The advanced values as the next start reads them.
+    static CAdvancedOptions stored()
+    {
+        CAdvancedOptions a(kProductSubKey);
+        a.Load();
+        return a;
+    }
+
+    TempHome home;
+    EditorStartHooks hooks;
+    QStringList steps;
+    bool handOver = false;
+};
+
+const QStringList kStartSteps = {
+    "hook: crash handler", "crash handler", "command line", "hook: single instance", "single instance",
+    "language", "options", "skin", "hook: recovery", "recovery", "splash", "project settings", "local folders",
+    "picture allocator", "plug-ins", "hook: pack upgrades", "pack upgrades", "media manager", "library contents",
+    "exit mark", "frame", "placed", "hook: request", "deferred start",
+};
+const QStringList kShutdownSteps = {"frame closed", "services stopped", "options saved", "exit mark cleared"};
+
+} // namespace
+
+TEST(EditorStartup, StepsRunInOrderAndANormalExitClearsTheMarks)
+{
+    RecordedRun run;
+    {
+        EditorApplication editor(run.hooks);
+        ASSERT_TRUE(editor.Start({QStringLiteral("velmora-editor")}));
+        EXPECT_EQ(run.steps, kStartSteps) << run.steps.join(u',').toStdString();
+        // Marked at once, before the window shows.
+        EXPECT_EQ(RecordedRun::stored().exitUnexpected, 1);
+        ASSERT_TRUE(editor.frame());
+        EXPECT_TRUE(editor.frame()->isMaximized()); // nothing stored
+        EXPECT_TRUE(editor.frame()->HasPanes());
+        EXPECT_TRUE(editor.frame()->AutoSaveTimer().isActive());
+        ASSERT_TRUE(editor.frame()->close());
+        run.steps.clear();
+        EXPECT_EQ(editor.Shutdown(), 0);
+    }
+    // The frame, whose close joined the preview's threads, goes before the
+    // services stop the media workers and unload the plug-ins.
+    EXPECT_EQ(run.steps, kShutdownSteps) << run.steps.join(u',').toStdString();
+    const CAdvancedOptions after = RecordedRun::stored();
+    EXPECT_EQ(after.exitUnexpected, 0);
+    EXPECT_TRUE(after.autoSaveFile.isEmpty());
+}
+
+TEST(EditorStartup, ARestartStartsTheProgramOnlyAfterTheOptionsAreSaved)
+{
+    RecordedRun run;
+    EditorApplication editor(run.hooks);
+    ASSERT_TRUE(editor.Start({QStringLiteral("velmora-editor")}));
+    editor.frame()->close();
+    editor.RequestRestart();
+    run.steps.clear();
+    editor.Shutdown();
+    const QStringList expected = kShutdownSteps + QStringList{QStringLiteral("start %1").arg(
+                                                                  QCoreApplication::applicationFilePath()),
+                                                              QStringLiteral("restarted")};
+    EXPECT_EQ(run.steps, expected) << run.steps.join(u',').toStdString();
+}
+
+TEST(EditorStartup, ASecondStartHandsOverAndWritesNoSettings)
+{
+    RecordedRun run;
+    run.handOver = true;
+    EditorApplication editor(run.hooks);
+    EXPECT_FALSE(editor.Start({QStringLiteral("velmora-editor"), QStringLiteral("/tmp/a.vmpx")}));
+    EXPECT_TRUE(editor.HandedOver());
+    EXPECT_EQ(run.steps.last(), QStringLiteral("handed over"));
+    EXPECT_FALSE(run.steps.contains(QStringLiteral("options")));
+    editor.Shutdown();
+    EXPECT_FALSE(QFileInfo(run.home.file(QStringLiteral("config/Kerbo Systems/Pixalto Velmora.ini"))).exists());
+}

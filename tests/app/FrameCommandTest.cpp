@@ -1,0 +1,480 @@
+#include "FrameFixture.h"
+
+#include "app/CMontaroFrameLayout.h"
+#include "commands/CCommandHistory.h"
+#include "core/CDpiHelper.h"
+#include "core/COptions.h"
+#include "core/DualRegistryKey.h"
+#include "document/CProject.h"
+#include "document/DocumentQueries.h"
+#include "model/ModelFixtures.h"
+#include "platform/MessageEvent.h"
+#include "platform/WindowMessages.h"
+#include "uicontrols/CCustomBaseDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include <cstdlib>
+
+namespace {
+
+using F = CMontaroFrame;
+
+// The preview the documents play through, recording what they ask.
+struct RecordingPreview : IPreviewPlayback {
+    int plays = 0, stops = 0, requests = 0;
+    void QueuePlayRequest(PlayRequest) override { ++requests; }
+    void SetPlayLength(double) override {}
+    void Play() override { ++plays; }
+    void Stop(bool, double) override { ++stops; }
+};
+
+// A frame with its panes over a document whose preview records.
+class FrameCommands : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        FrameTest::SetUp();
+        DocumentServices services = CElementFactory::WithTrackReaders();
+        services.preview = preview;
+        makeFrame(services);
+    }
+    void withPanes()
+    {
+        frame().CreatePanes();
+        frame().resize(1280, 800);
+        frame().show();
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    }
+    CTDocument& doc() { return *frame().Document(); }
+    // A clip of the type on the first track.
+    std::shared_ptr<TestVideo> clip(double begin, double end, int type = ElementTypeCode::Video)
+    {
+        auto c = AddClip(frame().Document(), doc().GetTrack(1), begin, end);
+        c->SetTypeCode(type);
+        doc().ApplyDefaultDuration();
+        return c;
+    }
+    bool enabled(int id)
+    {
+        frame().UpdateCommandStates();
+        QAction* a = frame().Action(id);
+        EXPECT_TRUE(a) << id;
+        return a && a->isEnabled();
+    }
+
+    std::shared_ptr<RecordingPreview> preview = std::make_shared<RecordingPreview>();
+};
+
+} // namespace
+
+TEST_F(FrameCommands, SpaceStartsOnAQuickReleaseAndNeverAfterAHoldOrARepeat)
+{
+    withPanes();
+    clip(0, 4);
+    struct Case {
+        const char* name;
+        bool repeat, held;
+        int plays;
+    };
+    for (const Case& c : {Case{"quick press", false, false, 1}, Case{"key repeat", true, false, 1},
+                          Case{"held a second", false, true, 0}}) {
+        preview->plays = 0;
+        EXPECT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false)) << c.name;
+        EXPECT_TRUE(frame().SpaceHoldTimer().isActive()) << c.name;
+        if (c.repeat) {
+            EXPECT_FALSE(frame().HandleKeyDown(Qt::Key_Space, {}, true)) << c.name;
+        }
+        if (c.held)
+            frame().OnSpaceHoldTimer();
+        frame().HandleKeyUp(Qt::Key_Space, {}, false);
+        EXPECT_EQ(preview->plays, c.plays) << c.name;
+    }
+}
+
+TEST_F(FrameCommands, SpaceOverAnEmptyTimelineIsLeftToTheWindows)
+{
+    withPanes();
+    EXPECT_FALSE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
+    EXPECT_FALSE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
+    EXPECT_EQ(preview->plays, 0);
+}
+
+TEST_F(FrameCommands, CtrlArrowsNudgeOnlyOneSelectedVisualElement)
+{
+    withPanes();
+    auto a = clip(0, 2);
+    auto b = clip(2, 4);
+    struct Case {
+        int type;
+        int selected; // 1: a, 2: a and b
+        bool nudges;
+    };
+    for (const Case& c : {Case{ElementTypeCode::Video, 1, true}, Case{ElementTypeCode::Image, 1, true},
+                          Case{ElementTypeCode::Caption, 1, false}, Case{ElementTypeCode::Audio, 1, false},
+                          Case{ElementTypeCode::Overlay, 1, false}, Case{ElementTypeCode::Video, 2, false}}) {
+        a->SetTypeCode(c.type);
+        a->Select(1);
+        b->Select(c.selected == 2);
+        EXPECT_EQ(frame().CanNudgeSelection(), c.nudges) << c.type << " " << c.selected;
+        EXPECT_EQ(frame().HandleKeyDown(Qt::Key_Left, Qt::ControlModifier, false), c.nudges) << c.type;
+    }
+}
+
+TEST_F(FrameCommands, EditControlsKeepTheirKeysAndTextEditorsPassOnlyUndoAndRedo)
+{
+    withPanes();
+    clip(0, 2);
+    clip(2, 4);
+    auto* line = new QLineEdit(frame().centralWidget());
+    auto* button = new QPushButton(QStringLiteral("b"), frame().centralWidget());
+    auto* editor = new QTextEdit(frame().centralWidget());
+    editor->setProperty(F::kTextEditorProperty, true);
+    for (QWidget* w : {static_cast<QWidget*>(line), static_cast<QWidget*>(button), static_cast<QWidget*>(editor)})
+        w->show();
+
+    auto selectAllReaches = [&](QWidget* focus) {
+        doc().Select(0);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        return DocumentQueries::GetSelectedElementCount(doc()) == 2;
+    };
+    frame().centralWidget()->setFocus();
+    EXPECT_TRUE(selectAllReaches(frame().centralWidget()));
+    EXPECT_FALSE(selectAllReaches(line));
+    EXPECT_FALSE(selectAllReaches(button));
+    EXPECT_FALSE(selectAllReaches(editor));
+
+    // Undo from the text editor reaches the history.
+    edit();
+    ASSERT_TRUE(CCommandHistory::GetInstance().CanUndo());
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(CCommandHistory::GetInstance().CanUndo());
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(CCommandHistory::GetInstance().CanUndo());
+    // A line edit with focus keeps even undo.
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(CCommandHistory::GetInstance().CanUndo());
+}
+
+TEST_F(FrameCommands, EnableRulesFollowTheDocument)
+{
+    auto a = clip(0, 2);
+    auto b = clip(2, 4);
+    EXPECT_FALSE(enabled(F::ID_SAVE_PROJECT));
+    EXPECT_FALSE(enabled(F::ID_UNDO));
+    EXPECT_FALSE(enabled(F::ID_COPY));
+    EXPECT_FALSE(enabled(F::ID_DESELECT_ALL));
+    EXPECT_TRUE(enabled(F::ID_SELECT_ALL));
+    EXPECT_FALSE(enabled(F::ID_PASTE));
+    EXPECT_FALSE(enabled(F::ID_PREVIOUS_FRAME));
+    EXPECT_TRUE(enabled(F::ID_NEXT_FRAME));
+
+    b->Select(1);
+    EXPECT_TRUE(enabled(F::ID_COPY));
+    EXPECT_TRUE(enabled(F::ID_PRECEDING_MEDIA));
+    EXPECT_FALSE(enabled(F::ID_SUCCEEDING_MEDIA));
+    ASSERT_TRUE(frame().RunCommand(F::ID_PRECEDING_MEDIA));
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(enabled(F::ID_SELECT_ALL));
+
+    edit();
+    EXPECT_TRUE(enabled(F::ID_UNDO));
+    EXPECT_TRUE(enabled(F::ID_SAVE_PROJECT));
+    ASSERT_TRUE(frame().RunCommand(F::ID_PLAYHEAD_TO_END));
+    EXPECT_FALSE(enabled(F::ID_NEXT_FRAME));
+    EXPECT_TRUE(enabled(F::ID_PREVIOUS_EDIT));
+    ASSERT_TRUE(frame().RunCommand(F::ID_PREVIOUS_EDIT));
+    EXPECT_DOUBLE_EQ(doc().GetPlayheadItem()->time, 2.0);
+}
+
+TEST_F(FrameCommands, CtrlSOnAnUnmodifiedProjectAndPastTheRecentListDoNothing)
+{
+    setRecentList({projects() + QStringLiteral("/a.vmpx")});
+    frame().RefreshRecentProjects();
+    EXPECT_FALSE(frame().RunCommand(F::ID_SAVE_PROJECT));
+    EXPECT_TRUE(dialogs().saveCalls.empty());
+    for (int id : {F::kFirstRecentProjectId + 1, F::kFirstRecentProjectId + F::kMaxRecentEntries}) {
+        frame().RunCommand(id);
+        EXPECT_EQ(dialogs().openCalls, 0) << id;
+        EXPECT_TRUE(dialogs().messages.empty()) << id;
+    }
+}
+
+TEST_F(FrameCommands, ZoomChoicesStopAtTheEndsAndLeaveFitUpwards)
+{
+    auto p = current();
+    struct Case {
+        int fit, fitPercent, choice, command, expected;
+    };
+    // Choices: 1 10 %, 2 25 %, ..., 8 100 %, 12 200 %, 14 300 %.
+    for (const Case& c : {Case{0, 0, 14, F::ID_CANVAS_ZOOM_IN, 14}, Case{0, 0, 1, F::ID_CANVAS_ZOOM_OUT, 1},
+                          Case{1, 51, 8, F::ID_CANVAS_ZOOM_IN, FindScaleChoice(1).id}}) {
+        p->fitFlag = c.fit;
+        p->fitPercent = c.fitPercent;
+        p->SetScaleChoice(FindScaleChoice(c.choice));
+        frame().CreatePanes();
+        ASSERT_TRUE(frame().RunCommand(c.command));
+        EXPECT_EQ(p->fitFlag, 0);
+        if (c.fit) {
+            EXPECT_GT(p->scaleChoice.percent, 51);
+        } else {
+            EXPECT_EQ(p->scaleChoice.id, c.expected);
+        }
+    }
+}
+
+TEST_F(FrameCommands, PlaybackQualityMarksTheProjectOnlyWhenItChanges)
+{
+    auto p = current();
+    const int now = p->proxyChoice.id;
+    ASSERT_TRUE(frame().RunCommand(F::ID_QUALITY_FULL - 1 + now));
+    EXPECT_EQ(p->modified, 0);
+    const int other = now == 1 ? 2 : 1;
+    ASSERT_TRUE(frame().RunCommand(F::ID_QUALITY_FULL - 1 + other));
+    EXPECT_EQ(p->modified, 1);
+    EXPECT_EQ(p->proxyChoice.id, other);
+    frame().UpdateCommandStates();
+    EXPECT_TRUE(frame().Action(F::ID_QUALITY_FULL - 1 + other)->isChecked());
+    EXPECT_FALSE(frame().Action(F::ID_QUALITY_FULL - 1 + now)->isChecked());
+}
+
+TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
+{
+    struct Case {
+        int level, command, after;
+    };
+    for (const Case& c : {Case{2, F::ID_INCREASE_TRACK_HEIGHTS, 0}, Case{28, F::ID_DECREASE_TRACK_HEIGHTS, 30},
+                          Case{10, F::ID_INCREASE_TRACK_HEIGHTS, 6}}) {
+        doc().SetTrackHeightFactor(c.level);
+        ASSERT_TRUE(frame().RunCommand(c.command));
+        EXPECT_EQ(doc().GetTrackHeightFactor(), c.after);
+        EXPECT_EQ(doc().GetTrack(1)->GetHeight(), 5 * (30 - c.after) + 55);
+    }
+    doc().SetTrackHeightFactor(0);
+    EXPECT_FALSE(enabled(F::ID_INCREASE_TRACK_HEIGHTS));
+    doc().SetTrackHeightFactor(30);
+    EXPECT_FALSE(enabled(F::ID_DECREASE_TRACK_HEIGHTS));
+    EXPECT_TRUE(enabled(F::ID_INCREASE_TRACK_HEIGHTS));
+}
+
+TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
+{
+    for (int id : {F::ID_PRODUCE, F::ID_EXPORT_ZIPPED, F::ID_SPLIT, F::ID_ADD_CAPTION, F::ID_SNAPSHOT,
+                   F::ID_FULL_SCREEN, F::ID_LIBRARY_TAB_FIRST}) {
+        ASSERT_TRUE(F::IsLaterCommand(id));
+        EXPECT_FALSE(enabled(id)) << id;
+        EXPECT_FALSE(frame().RunCommand(id)) << id;
+    }
+    // Every menu holds the File, Edit, Tools, View and Help titles.
+    QStringList titles;
+    for (QAction* a : frame().menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Tools", "&View", "&Help"}));
+}
+
+TEST_F(FrameCommands, OnlyWebAddressesOpen)
+{
+    QList<QUrl> opened;
+    frame().SetUrlOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    for (const char* refused : {"file:///bin/sh", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.org/a",
+                                "https://", "xterm -e sh"})
+        EXPECT_FALSE(frame().OpenWebLink(QString::fromLatin1(refused))) << refused;
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(frame().OpenWebLink(QStringLiteral("https://example.org/help")));
+    EXPECT_TRUE(frame().OpenWebLink(QStringLiteral("http://example.org/")));
+    ASSERT_TRUE(frame().RunCommand(F::ID_HELP_CONTENTS));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.back().scheme(), QStringLiteral("https"));
+}
+
+TEST_F(FrameCommands, NewRecordingMinimisesOnlyWhenTheRecorderStarted)
+{
+    // A recorder on PATH when none lies beside the program.
+    const QString bin = home.file(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile script(bin + QStringLiteral("/velmora-recorder"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    frame().show();
+    QStringList started;
+    for (bool succeeds : {false, true}) {
+        frame().showNormal();
+        frame().SetRecorderStarter([&](const QString& program) {
+            started << program;
+            return succeeds;
+        });
+        EXPECT_EQ(frame().RunCommand(F::ID_NEW_RECORDING), true);
+        EXPECT_EQ(frame().isMinimized(), succeeds);
+    }
+    qputenv("PATH", path);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_TRUE(started[0].endsWith(QStringLiteral("/velmora-recorder"))) << started[0].toStdString();
+    ASSERT_EQ(dialogs().messages.size(), 1u); // the failure was told
+}
+
+TEST_F(FrameCommands, MessagesAreHandledByNumber)
+{
+    QCoreApplication::processEvents(); // what the frame posted itself at its start
+    QSignalSpy modified(&frame(), &CMontaroFrame::projectModifiedPosted);
+    QSignalSpy thumbnails(&frame(), &CMontaroFrame::thumbnailReady);
+    platform::postMessage(&frame(), platform::msg::WM_PROJECT_MODIFIED, 0, 0);
+    platform::postMessage(&frame(), 1269, 42, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(modified.size(), 1);
+    EXPECT_FALSE(modified[0][0].toBool());
+    ASSERT_EQ(thumbnails.size(), 1);
+    EXPECT_EQ(thumbnails[0][0].toInt(), 42);
+
+    // The menu buttons, the scale box, Properties and the disabled Save
+    // picture do nothing in the dispatch.
+    frame().show();
+    for (int type : {5, 6, 7, 8, 9, 11, 16, 23}) {
+        EXPECT_TRUE(frame().HandleFrameMessage(1226, type, 0));
+        EXPECT_TRUE(frame().isVisible()) << type;
+        EXPECT_FALSE(frame().isMinimized()) << type;
+    }
+    EXPECT_TRUE(dialogs().messages.empty());
+
+    // A second instance cannot raise the window during a produce.
+    frame().hide();
+    F::SetProducing(true);
+    frame().HandleFrameMessage(1262, 0, 0);
+    EXPECT_FALSE(frame().isVisible());
+    frame().HandleFrameMessage(1325, 0, 0);
+    EXPECT_FALSE(F::IsProducing());
+    EXPECT_TRUE(frame().isVisible());
+}
+
+TEST_F(FrameCommands, ARestartAfterAPackUpgradeNeverDropsUnsavedWork)
+{
+    QSignalSpy restart(&frame(), &CMontaroFrame::restartRequested);
+    frame().show();
+    // Either parameter 0: nothing.
+    frame().HandleFrameMessage(1404, 0, 1);
+    frame().HandleFrameMessage(1404, 1, 0);
+    EXPECT_TRUE(dialogs().messages.empty());
+
+    // The save question cancelled: the editor stays open, no restart.
+    edit();
+    dialogs().messageAnswers = {dialogresult::IDOK, dialogresult::IDCANCEL};
+    frame().HandleFrameMessage(1404, 1, 1);
+    EXPECT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_FALSE(frame().RestartRequested());
+    EXPECT_EQ(restart.size(), 0);
+    EXPECT_EQ(current()->modified, 1);
+
+    // Declined to save: the close goes on and the restart is asked.
+    dialogs().messageAnswers = {dialogresult::IDOK, dialogresult::IDNO};
+    frame().HandleFrameMessage(1404, 1, 1);
+    EXPECT_FALSE(frame().isVisible());
+    EXPECT_EQ(restart.size(), 1);
+}
+
+TEST_F(FrameCommands, TheSessionEndAsksToKeepTheSessionOnlyWithUnsavedWork)
+{
+    frame().show();
+    EXPECT_TRUE(frame().OnQueryEndSession());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame().isVisible()); // the queued close ran
+
+    frame().show();
+    edit();
+    dialogs().messageAnswers = {dialogresult::IDCANCEL};
+    EXPECT_FALSE(frame().OnQueryEndSession());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs().messages.size(), 1u); // the close asked to save
+    EXPECT_TRUE(frame().isVisible());
+}
+
+TEST_F(FrameCommands, PlacementOpensNormalAtItsPlaceOrMaximised)
+{
+    frame().CreatePanes();
+    frame().showNormal();
+    frame().setGeometry(120, 90, 1100, 820);
+    const QRect normal = frame().geometry();
+    struct Case {
+        const char* name;
+        std::function<void(CMontaroFrame&)> store;
+        bool maximised;
+    };
+    const std::vector<Case> cases = {
+        {"none stored", [](CMontaroFrame&) {}, true},
+        {"normal", [](CMontaroFrame& f) { f.SavePlacement(); }, false},
+        {"minimised", [](CMontaroFrame& f) {
+             f.showMinimized();
+             f.SavePlacement();
+         }, false},
+        {"maximised", [](CMontaroFrame& f) {
+             f.showMaximized();
+             f.SavePlacement();
+         }, true},
+    };
+    for (const Case& c : cases) {
+        {
+            DualRegistryKey key;
+            key.Open(HKEY_CURRENT_USER, kProductSubKey);
+            key.DeleteValue(QStringLiteral("ModeWndPos"));
+            key.Close();
+        }
+        frame().showNormal();
+        frame().setGeometry(normal);
+        c.store(frame());
+        CMontaroFrame other(CElementFactory::WithTrackReaders());
+        other.RestorePlacement();
+        EXPECT_EQ(other.isMaximized(), c.maximised) << c.name;
+        EXPECT_FALSE(other.isMinimized()) << c.name;
+        if (!c.maximised) {
+            EXPECT_EQ(other.geometry().topLeft(), normal.topLeft()) << c.name;
+        }
+    }
+}
+
+TEST(FrameLayout, SizesFollowTheDpiAndAreStoredAt96)
+{
+    TempHome home;
+    struct Case {
+        int dpi;
+        QSize minimum;
+        int editHeight, libraryWidth;
+        unsigned storedHeight; // truncated back to 96 DPI
+    };
+    for (const Case& c : {Case{96, {1024, 768}, 343, 456, 343}, Case{120, {1280, 960}, 428, 570, 342},
+                          Case{144, {1536, 1152}, 514, 684, 342}}) {
+        CDpiHelper::SetDpiForTesting(c.dpi, c.dpi);
+        EXPECT_EQ(CMontaroFrame::MinimumFrameSize(), c.minimum) << c.dpi;
+        CWndLayoutManager layout;
+        layout.Load();
+        EXPECT_EQ(layout.editHeight, c.editHeight) << c.dpi;
+        EXPECT_EQ(layout.libraryWidth, c.libraryWidth) << c.dpi;
+        layout.Save();
+        DualRegistryKey key;
+        key.Open(HKEY_CURRENT_USER, kProductSubKey);
+        EXPECT_EQ(key.QueryDword(QStringLiteral("EditWndHeight"), 0), c.storedHeight) << c.dpi;
+        EXPECT_EQ(key.QueryDword(QStringLiteral("TabPageTitleWidth"), 0), 160u) << c.dpi;
+        key.DeleteValue(QStringLiteral("EditWndHeight"));
+        key.DeleteValue(QStringLiteral("TabPageTitleWidth"));
+        key.Close();
+    }
+    CDpiHelper::SetDpiForTesting(96, 96);
+}

@@ -1,0 +1,136 @@
+#include "EditorRoadFixture.h"
+
+#include "canvas/CMoEditablePreviewWnd.h"
+#include "document/CProject.h"
+#include "timeline/CTrackViewer.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/SkinTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+QString appArtifacts()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/app");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Runs the events until the condition holds (at most 30 s).
+bool runUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class MainWindow : public EditorRoadTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EditorRoadTest::SetUp();
+    }
+    CMoEditablePreviewWnd* canvas() const
+    {
+        auto& self = const_cast<MainWindow&>(*this);
+        return dynamic_cast<CMoEditablePreviewWnd*>(self.frame().Pane(QStringLiteral("PixaltoMoCanvas")));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
+{
+    importAndDecode({videoFile(), pictureFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    ASSERT_TRUE(addToTimeline(pictureFile(), 2, 0, 2));
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    ASSERT_TRUE(canvas());
+    doc().BuildEngineComposition(1);
+
+    // The canvas shows a frame of the media, not only the black pane.
+    const QColor paneBack = themeColor(CColorScheme::LibraryPaneBack());
+    QImage shot;
+    ASSERT_TRUE(runUntil([&] {
+        shot = frame().grab().toImage();
+        const QPoint centre = canvas()->mapTo(&frame(), canvas()->rect().center());
+        const QColor c = shot.pixelColor(centre);
+        return c.red() + c.green() + c.blue() > 60;
+    })) << "the canvas stayed dark";
+    shot.save(appArtifacts() + QStringLiteral("/main-window-fit.png"));
+
+    // The library keeps its place in the theme's colour until it is built.
+    QWidget* library = frame().Pane(QStringLiteral("PixaltoMoLibrary"));
+    ASSERT_TRUE(library);
+    EXPECT_GT(library->width(), 300);
+    const QPoint inLibrary = library->mapTo(&frame(), library->rect().center());
+    EXPECT_EQ(shot.pixelColor(inLibrary).rgb(), paneBack.rgb());
+    for (const char* hidden : {"PixaltoMoProperty", "PixaltoMoCaption", "PixaltoMoText", "PixaltoMoReattach"})
+        EXPECT_FALSE(frame().Pane(QString::fromLatin1(hidden))->isVisible()) << hidden;
+    // The edit area keeps its stored height below the canvas.
+    QWidget* edit = frame().Pane(QStringLiteral("PixaltoMoEdit"));
+    EXPECT_EQ(edit->height(), 343);
+    EXPECT_GT(edit->mapTo(&frame(), QPoint()).y(), canvas()->mapTo(&frame(), QPoint()).y());
+
+    // At 200 % the canvas is larger than its pane.
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_DISPLAY_25 + 4));
+    EXPECT_EQ(canvas()->ZoomNumerator(), 20000);
+    frame().grab().toImage().save(appArtifacts() + QStringLiteral("/main-window-200.png"));
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_DISPLAY_FIT));
+    EXPECT_LT(canvas()->ZoomNumerator(), 10000);
+}
+
+TEST_F(MainWindow, ANewProjectRebindsTheTimelineAndThePreview)
+{
+    frame().CreatePanes();
+    frame().show();
+    auto viewers = [&] {
+        std::vector<CTrackViewer*> out;
+        for (QWidget* w : frame().findChildren<QWidget*>(QStringLiteral("PixaltoMoTrackViewer")))
+            if (auto* v = dynamic_cast<CTrackViewer*>(w))
+                out.push_back(v);
+        return out;
+    };
+    ASSERT_EQ(viewers().size(), 1u);
+    const CTDocument* first = frame().Document().get();
+    EXPECT_EQ(viewers().front()->Document(), first);
+    frame().OnNewProject();
+    ASSERT_NE(frame().Document().get(), first);
+    ASSERT_EQ(viewers().size(), 1u);
+    EXPECT_EQ(viewers().front()->Document(), frame().Document().get());
+}
+
+TEST_F(MainWindow, FilesDroppedOnTheTimelineLandOnATrack)
+{
+    importAndDecode({videoFile()});
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    // Over the first real track, and over the empty space above it.
+    const QPoint onTrack(40, doc().GetTrack(1)->GetRect().top + 5);
+    const QPoint above(40, doc().GetTrack(0)->GetRect().top + 5);
+    for (const QPoint& at : {onTrack, above}) {
+        const std::size_t before = PictureOf(doc()).elements.size();
+        ASSERT_TRUE(frame().ImportFiles({videoFile()}, true, at)) << PictureOf(doc());
+        const DocumentPicture after = PictureOf(doc());
+        ASSERT_EQ(after.elements.size(), before + 1) << after;
+        EXPECT_EQ(after.elements.back().file, videoFile());
+        EXPECT_EQ(after.bin.size(), 1u) << after; // not imported twice
+    }
+}

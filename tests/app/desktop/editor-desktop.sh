@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The editor as a user drives it, on a private X display: import a clip and
+# a picture with Ctrl+M, drop the clip onto the timeline from a file
+# manager's drag, save with Ctrl+S, quit with Ctrl+W, start again and open
+# the project with Ctrl+O; then close the window and look at what is left.
+#   editor-desktop.sh <folder of velmora-editor> <screenshot folder>
+# Exits 77 (skipped) when the display server or the input tools are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+
+for tool in xvfb-run xdotool jq ffmpeg; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
+  export VELMORA_DESKTOP_RUN=1
+  exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+editor_pid=
+source_pid=
+cleanup() {
+  for pid in $source_pid $editor_pid; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
+mkdir -p "$artifacts" "$work/media" "$work/projects"
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
+  shot "failure"
+  [ -n "${project:-}" ] && [ -f "$project" ] && cp "$project" "$artifacts/desktop-failure.vmpx"
+  exit 1
+}
+
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$artifacts/desktop-$1.png" ||
+    true
+}
+
+# The first visible window whose title matches, polled for up to a minute.
+wait_window() {
+  local id
+  for _ in $(seq 1 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_no_window() {
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_exit() {
+  for _ in $(seq 1 600); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_file() {
+  for _ in $(seq 1 600); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+
+# Types a path into the focused file dialog's name field and accepts it.
+type_into_dialog() {
+  local dialog=$1 text=$2
+  focus "$dialog"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 15 "$text"
+  xdotool key Return
+}
+
+start_editor() {
+  "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
+  focus "$editor_window"
+}
+
+clip=$work/media/clip.mp4
+picture=$work/media/picture.png
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x180:rate=30:duration=3 -f lavfi \
+  -i sine=frequency=440:duration=3 -pix_fmt yuv420p -shortest "$clip"
+ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 -frames:v 1 "$picture"
+project="$work/projects/desktop run.vmpx"
+
+# --- First run: import, drop, save, quit ------------------------------------
+start_editor
+xdotool key --clearmodifiers ctrl+m
+dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
+type_into_dialog "$dialog" "\"$clip\" \"$picture\""
+wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+
+# The timeline's first track: right of the library and the track headers,
+# below the ruler at the top of the edit area.
+eval "$(xdotool getwindowgeometry --shell "$editor_window")"
+target_x=$((X + WIDTH / 2))
+target_y=$((Y + HEIGHT - 343 + 46 + 60))
+
+"$bin/velmora-test-dragsource" "$clip" >>"$work/drag.log" 2>&1 &
+source_pid=$!
+source_window=$(wait_window '^velmora-drag-source$') || fail "the drag source did not appear"
+xdotool mousemove --sync 80 60
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove --sync $((80 + (target_x - 80) * step / 10)) $((60 + (target_y - 60) * step / 10))
+  sleep 0.05
+done
+xdotool mousemove --sync $((target_x + 4)) $((target_y + 2))
+sleep 0.2
+xdotool mouseup 1
+wait_exit "$source_pid" || fail "the drag did not end"
+source_pid=
+grep -q "drop accepted" "$work/drag.log" || fail "the timeline refused the dropped clip"
+wait_no_window '^velmora-drag-source$' || true
+shot "after-drop"
+
+focus "$editor_window"
+xdotool key --clearmodifiers ctrl+s
+dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
+type_into_dialog "$dialog" "$project"
+wait_file "$project" || fail "the project was not saved"
+wait_window '^desktop run.vmpx - Velmora$' >/dev/null || fail "the title does not name the saved project"
+
+focus "$editor_window"
+xdotool key --clearmodifiers ctrl+w
+wait_exit "$editor_pid" || fail "Ctrl+W did not end the editor"
+wait "$editor_pid" || fail "the editor ended with an error"
+editor_pid=
+
+# --- The saved project -------------------------------------------------------
+jq -e '.mediabin | length == 2' "$project" >/dev/null || fail "the bin does not hold the two media"
+jq -e --arg clip "$clip" '[.mediabin[] | (.src // .path)] | index($clip) != null' "$project" >/dev/null ||
+  fail "the clip is not in the bin"
+jq -e --arg clip "$clip" \
+  '[.timeline.tracks[]? | .telements[]? | select(((.src // .path // .file // "") | tostring) == $clip
+     or ((tostring) | contains($clip)))] | length >= 1' "$project" >/dev/null ||
+  fail "the clip is on no track"
+
+# --- Second run: open the project, then close the window --------------------
+start_editor
+xdotool key --clearmodifiers ctrl+o
+dialog=$(wait_window '^Open$') || fail "Ctrl+O showed no open dialog"
+type_into_dialog "$dialog" "$project"
+wait_window '^desktop run.vmpx - Velmora$' >/dev/null || fail "the reopened project is not named in the title"
+sleep 1
+shot "after-reopen"
+
+focus "$editor_window"
+xdotool key --clearmodifiers ctrl+w
+wait_exit "$editor_pid" || fail "the editor did not end when its window closed"
+wait "$editor_pid" || fail "the editor ended with an error"
+editor_pid=
+
+# Only settings files are left: no lock or temporary file.
+settings="$XDG_CONFIG_HOME/Kerbo Systems"
+[ -f "$settings/Pixalto Velmora.ini" ] || fail "the settings were not written"
+for f in "$settings"/* "$settings"/.[!.]*; do
+  [ -e "$f" ] || continue
+  case "$f" in
+    *.ini) ;;
+    *) fail "left behind: $f" ;;
+  esac
+done
+grep -q '^ExitUnexpected=dword:0$' "$settings/Pixalto Velmora.ini" || fail "the exit was not marked normal"
+grep -q '^AutoSaveFile=sz:$' "$settings/Pixalto Velmora.ini" || fail "an auto-save file is still named"
+echo "desktop run passed"
