@@ -93,7 +93,8 @@ CMediaBinManager::CMediaBinManager(bool library) : library_(library), serial_(ne
             std::lock_guard<std::mutex> lock(windowsMutex_);
             if (ownerWindow_)
                 platform::postMessage(ownerWindow_, media::msg::WM_MEDIA_DECODED, serial_, id);
-        }});
+        }},
+        CMediaDecodeQueue::DefaultWorkerCount());
     audioService_ = std::make_shared<CAudioInfoDecodeService>();
     frameRequests_ = std::make_unique<CMediaFrameRequestQueue>(frameCache_);
 }
