@@ -1,29 +1,120 @@
-// Imports 500 generated clips into a media bin and prints the time until
-// every item is probed and thumbnailed, beside ffprobe over the same files,
-// and the peak memory.
-#include "media/CMediaBinManager.h"
+// Imports 500 distinct generated clips into a media bin and prints the time
+// until every item is probed and thumbnailed, beside the same work done
+// straight on the FFmpeg libraries in this process at the same thread count
+// (probe, first frame, scale into the thumbnail box), and the peak memory.
+// Exits non-zero when an item did not end decoded.
 #include "commands/CCommandHistory.h"
+#include "media/CMediaBinManager.h"
+#include "media/MediaServices.h"
 #include "pimage/CDIBFactory.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kClips = 500;
-// ffprobe starts a process per file: a tenth of the clips, scaled up.
-constexpr int kProbedByTool = 50;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One long generated clip cut at its key frames into one-second files, so
+// that every clip holds other pictures and sound.
+QStringList makeClips(const QString& folder)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("testsrc2=s=320x180:d=%1:r=15").arg(kClips), "-f", "lavfi", "-i",
+                            QStringLiteral("sine=f=440:d=%1").arg(kClips), "-c:v", "libx264", "-preset", "ultrafast",
+                            "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "segment", "-segment_time", "1",
+                            "-reset_timestamps", "1", QDir(folder).filePath("clip%04d.mp4")});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
+        return {};
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({"clip*.mp4"}, QDir::Files, QDir::Name))
+        paths << QDir(folder).filePath(name);
+    return paths.mid(0, kClips);
+}
+
+// The reference: open, probe, decode the first picture and scale it into
+// the box, as plain FFmpeg code does it.
+bool firstFrameByLibraries(const QString& path, int boxW, int boxH)
+{
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = false;
+    AVCodecContext* dec = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(in, nullptr) >= 0
+                         ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
+                         : -1;
+    if (stream >= 0 && (dec = avcodec_alloc_context3(codec)) != nullptr
+        && avcodec_parameters_to_context(dec, in->streams[stream]->codecpar) >= 0) {
+        dec->thread_count = 1;
+        if (avcodec_open2(dec, codec, nullptr) >= 0) {
+            bool got = false;
+            while (!got && av_read_frame(in, packet) >= 0) {
+                if (packet->stream_index == stream && avcodec_send_packet(dec, packet) >= 0)
+                    got = avcodec_receive_frame(dec, frame) >= 0;
+                av_packet_unref(packet);
+            }
+            if (!got && avcodec_send_packet(dec, nullptr) >= 0)
+                got = avcodec_receive_frame(dec, frame) >= 0;
+            if (got) {
+                const double scale = std::min(double(boxW) / frame->width, double(boxH) / frame->height);
+                const int w = std::max(1, int(frame->width * scale)), h = std::max(1, int(frame->height * scale));
+                SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h,
+                                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                std::vector<uint8_t> pixels(size_t(w) * h * 4);
+                uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+                int strides[4] = {w * 4, 0, 0, 0};
+                ok = sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) == h;
+                sws_freeContext(sws);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&dec);
+    avformat_close_input(&in);
+    return ok;
+}
+
+double referenceSeconds(const QStringList& paths, int threads, QSize box, int* done)
+{
+    std::atomic<int> next{0}, good{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++)
+                good += firstFrameByLibraries(paths[i], box.width(), box.height());
+        });
+    for (std::thread& w : workers)
+        w.join();
+    *done = good.load();
+    return secondsSince(start);
 }
 
 } // namespace
@@ -33,30 +124,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     pimage::CreateDIBFactory();
     QTemporaryDir dir;
-    const QString first = dir.filePath("clip0000.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x180:d=1:r=15", "-f", "lavfi", "-i",
-                            "sine=d=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", first});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg could not make the clip\n");
+    const QStringList paths = makeClips(dir.path());
+    if (paths.size() != kClips) {
+        std::fprintf(stderr, "ffmpeg made %d clips, not %d\n", int(paths.size()), kClips);
         return 1;
     }
-    QStringList paths{first};
-    for (int i = 1; i < kClips; ++i) {
-        const QString path = dir.filePath(QStringLiteral("clip%1.mp4").arg(i, 4, 10, QLatin1Char('0')));
-        QFile::copy(first, path);
-        paths.append(path);
-    }
-
-    const auto probeStart = std::chrono::steady_clock::now();
-    QProcess ffprobe;
-    ffprobe.start("sh", {"-c", QStringLiteral("for f in $(ls %1/clip*.mp4 | head -n %2); do ffprobe -v error -show_streams \"$f\" >/dev/null; done")
-                                   .arg(dir.path())
-                                   .arg(kProbedByTool)});
-    ffprobe.waitForFinished(600000);
-    const double ffprobeSeconds = secondsSince(probeStart) * kClips / kProbedByTool;
 
     auto bin = std::make_shared<CMediaBinManager>();
+    const int threads = bin->DecodeQueue().WorkerCount();
     const auto start = std::chrono::steady_clock::now();
     QStringList failed;
     bin->ImportFiles(paths, &failed);
@@ -73,19 +148,23 @@ int main(int argc, char** argv)
     bin->StopWorkers();
     int decoded = 0;
     for (const MediaItemPtr& item : bin->GetItems())
-        decoded += item->GetState() == MediaState::Decoded;
+        decoded += item->GetState() == MediaState::Decoded && !item->GetThumbnail().IsEmpty();
+
+    int referenceDone = 0;
+    const double reference = referenceSeconds(paths, threads, MediaServices::ThumbnailBox(), &referenceDone);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("clips %d, failed %d, decoded %d\n", kClips, int(failed.size()), decoded);
+    std::printf("clips %d, failed %d, decoded with a thumbnail %d, decode workers %d\n", kClips, int(failed.size()),
+                decoded, threads);
     std::printf("probed in %.3f s, all thumbnailed in %.3f s (%.2f ms per clip)\n", probed, thumbnailed,
                 thumbnailed * 1000.0 / kClips);
-    std::printf("ffprobe over the same files (estimated from %d): %.3f s; import / ffprobe = %.2f\n", kProbedByTool,
-                ffprobeSeconds, ffprobeSeconds > 0 ? thumbnailed / ffprobeSeconds : 0.0);
+    std::printf("FFmpeg libraries in this process, %d threads: %.3f s (%d done); import / reference = %.2f\n",
+                threads, reference, referenceDone, reference > 0 ? thumbnailed / reference : 0.0);
     std::printf("peak memory %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     // The undo history holds the items' pictures: let it go while the
     // picture allocator still exists.
     bin.reset();
     CCommandHistory::Release();
-    return 0;
+    return decoded == kClips && failed.isEmpty() ? 0 : 1;
 }

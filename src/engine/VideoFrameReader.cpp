@@ -44,6 +44,10 @@ bool VideoFrameReader::open(const std::u16string& path, std::string* error, int 
     AVStream* st = input_->streams[streamIndex_];
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         input_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    // Small pictures decode on the calling thread: decoder threads would
+    // only add hand-offs (and frame threading holds the first frame back).
+    if (threads > 1 && int64_t(st->codecpar->width) * st->codecpar->height < 640 * 360)
+        threads = 1;
     decoder_ = ff::openDecoder(st, error, threads);
     if (!decoder_)
         return false;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -93,7 +94,8 @@ CMediaBinManager::CMediaBinManager(bool library) : library_(library), serial_(ne
             std::lock_guard<std::mutex> lock(windowsMutex_);
             if (ownerWindow_)
                 platform::postMessage(ownerWindow_, media::msg::WM_MEDIA_DECODED, serial_, id);
-        }});
+        }},
+        CMediaDecodeQueue::DefaultWorkerCount());
     audioService_ = std::make_shared<CAudioInfoDecodeService>();
     frameRequests_ = std::make_unique<CMediaFrameRequestQueue>(frameCache_);
 }
@@ -184,15 +186,43 @@ MediaItemPtr CMediaBinManager::CreateMediaItem(const QString& path)
 void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items,
                                  QStringList* failed, MediaImportReport* report)
 {
-    for (const QString& path : paths) {
-        MediaItemPtr item = CreateMediaItem(path);
+    std::vector<MediaItemPtr> made(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        made[size_t(i)] = CreateMediaItem(paths[i]);
+        if (made[size_t(i)])
+            made[size_t(i)]->id = TakeMediaId();
+    }
+    // Each check probes its file; they are independent, so a few run side
+    // by side while the caller waits.  Results are taken in the paths' order.
+    std::vector<char> good(made.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto check = [&] {
+        for (size_t i = next++; i < made.size(); i = next++) {
+            try {
+                if (made[i])
+                    good[i] = made[i]->CheckFile() ? 1 : 0;
+            } catch (const std::exception&) {
+                good[i] = 0; // refused like a file that does not read
+            }
+        }
+    };
+    const int helpers = std::min(CMediaDecodeQueue::DefaultWorkerCount(), int(made.size())) - 1;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back(check);
+    check();
+    for (std::thread& t : threads)
+        t.join();
+
+    for (size_t i = 0; i < made.size(); ++i) {
+        const QString& path = paths[qsizetype(i)];
+        const MediaItemPtr& item = made[i];
         if (!item) {
             if (report)
                 report->notTaken.append(path);
             continue;
         }
-        item->id = TakeMediaId();
-        if (!item->CheckFile()) {
+        if (!good[i]) {
             if (failed)
                 failed->append(path);
             if (report)

@@ -12,10 +12,18 @@ bool holds(const std::deque<MediaDecodeRequest>& list, std::int32_t id)
 }
 } // namespace
 
-CMediaDecodeQueue::CMediaDecodeQueue(Owner owner) : owner_(std::move(owner))
+CMediaDecodeQueue::CMediaDecodeQueue(Owner owner, int workers) : owner_(std::move(owner))
 {
-    thread_ = std::thread([this] { run(); });
+    const int count = std::clamp(workers, 1, kMaxWorkers);
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] { run(); });
     accepting_.store(true);
+}
+
+int CMediaDecodeQueue::DefaultWorkerCount()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores / 2, 1, 4);
 }
 
 CMediaDecodeQueue::~CMediaDecodeQueue()
@@ -40,7 +48,7 @@ void CMediaDecodeQueue::Enqueue(const std::vector<MediaItemPtr>& items)
         }
     }
     if (added)
-        wake_.notify_one();
+        wake_.notify_all();
 }
 
 void CMediaDecodeQueue::Promote(const std::vector<MediaItemPtr>& items)
@@ -101,8 +109,9 @@ void CMediaDecodeQueue::Stop()
         accepting_.store(false);
     }
     wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    for (std::thread& t : threads_)
+        if (t.joinable())
+            t.join();
 }
 
 bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request)

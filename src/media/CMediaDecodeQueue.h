@@ -15,10 +15,11 @@ struct MediaDecodeRequest {
     QString path;
 };
 
-// Decodes media items in the background, one at a time, urgent requests
-// first.  Requests carry media ids; the worker finds the item through its
-// owner when it takes a request, so an item that left the bin meanwhile is
-// simply skipped.
+// Decodes media items in the background, urgent requests first.  Several
+// workers take the requests in the queue's order (each item is decoded by
+// one of them); with one they also end in that order.  Requests carry media
+// ids; a worker finds the item through its owner when it takes a request,
+// so an item that left the bin meanwhile is simply skipped.
 class CMediaDecodeQueue {
 public:
     struct Owner {
@@ -28,7 +29,13 @@ public:
         std::function<void(std::int32_t mediaId)> decoded;
     };
 
-    explicit CMediaDecodeQueue(Owner owner);
+    // `workers` is bounded to 1 ... kMaxWorkers.
+    explicit CMediaDecodeQueue(Owner owner, int workers = 1);
+    static constexpr int kMaxWorkers = 8;
+    // What a media bin uses: a few workers, leaving cores to the UI and the
+    // preview.
+    static int DefaultWorkerCount();
+    int WorkerCount() const { return int(threads_.size()); }
     ~CMediaDecodeQueue();
     CMediaDecodeQueue(const CMediaDecodeQueue&) = delete;
     CMediaDecodeQueue& operator=(const CMediaDecodeQueue&) = delete;
@@ -42,7 +49,7 @@ public:
     std::vector<std::int32_t> Remove(const std::vector<MediaItemPtr>& items);
     bool IsQueued(std::int32_t mediaId) const;
     int PendingCount() const;
-    // Ends the worker after the decode it is running (engine calls are
+    // Ends the workers after the decodes they are running (engine calls are
     // bounded by the engine's own time limits); pending requests are dropped.
     void Stop();
     bool IsAccepting() const { return accepting_.load(); }
@@ -58,5 +65,5 @@ private:
     std::deque<MediaDecodeRequest> normal_;
     std::atomic<bool> accepting_{false};
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };

@@ -35,6 +35,7 @@ void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboV
         f.width = probed.width;
         f.height = probed.height;
         f.frameRate = probed.frameRate;
+        f.rotation = probed.rotation;
     });
     std::lock_guard<std::mutex> lock(detailsMutex_);
     bitRate_ = stream.GetBitRate();
@@ -80,47 +81,30 @@ bool CVideoMediaItem::CheckFile()
         }
         UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
     }
+    probed_.store(true);
     return true;
 }
 
-bool CVideoMediaItem::Decode(bool probeFirst)
+pimage::CDIBRef CVideoMediaItem::firstFrameInBox(QSize box) const
 {
-    // The probe first, or the mark of a decode in progress.
-    if (!CMediaItem::Decode(probeFirst))
-        return false;
-    int why = MediaFailure::None;
-    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
-    if (!media)
-        return Fail(VanishedOrUnsupported(), why);
-    KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    why = unusable(video);
-    if (why != MediaFailure::None)
-        return Fail(MediaState::Unsupported, why);
-    // It opened but not one picture decodes.
-    const KerboVE::KerboVEVideoFrame* frame = video->GetFirstFrame();
-    if (!frame)
-        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
-    if (probeFirst || IsLargeGif())
-        takeStreamDetails(*media, *video);
-
-    const QSize box = MediaServices::ThumbnailBox();
-    pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
-    if (thumbnail.IsEmpty())
-        return Fail(MediaState::Unsupported);
-
-    // Files of current muxers keep the turn as the stream's display matrix
-    // rather than as a "rotate" tag; the tag wins where there is one.
-    char16_t buffer[256] = {};
     KerboVE::IKerboVideoEngine* engine = MediaServices::ProbeEngine();
-    const bool tagged = engine && engine->GetMetadata(fullPath.toStdU16String(), u"rotate", buffer, 255);
-    if (tagged || video->GetRotation() != 0) {
-        bool ok = false;
-        const int angle = tagged ? QString::fromUtf16(buffer).trimmed().toInt(&ok) : video->GetRotation();
-        const int turn = tagged && !ok ? 0 : angle;
-        pimage::CDIBRef turned = MediaPictures::FitIntoBox(MediaPictures::RotateClockwise(thumbnail, turn), box);
+    if (!engine)
+        return pimage::CDIBRef();
+    std::int32_t w = box.width(), h = box.height();
+    KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+        engine->GetVideoFrame(fullPath.toStdU16String(), 0.0, KerboVE::PixelFormat::BGRA32, &w, &h));
+    // Memory row 0 is the bottom picture row, as in the engine's frames.
+    return sample ? MediaPictures::FromFrame(sample->GetData(), sample->GetWidth(), sample->GetHeight(),
+                                             sample->GetStride(), sample->GetBitsPerPixel(), true)
+                  : pimage::CDIBRef();
+}
+
+void CVideoMediaItem::takeThumbnail(pimage::CDIBRef thumbnail, int rotation, QSize box)
+{
+    if (rotation != 0) {
+        pimage::CDIBRef turned = MediaPictures::FitIntoBox(MediaPictures::RotateClockwise(thumbnail, rotation), box);
         if (!turned.IsEmpty())
             thumbnail = turned;
-        UpdateFacts([turn](MediaFacts& f) { f.rotation = turn; });
     }
     {
         std::lock_guard<std::mutex> lock(detailsMutex_);
@@ -136,6 +120,45 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     }
     SetState(MediaState::Decoded);
     SetProcessed(true);
+}
+
+bool CVideoMediaItem::Decode(bool probeFirst)
+{
+    // The probe first, or the mark of a decode in progress.
+    if (!CMediaItem::Decode(probeFirst))
+        return false;
+    const QSize box = MediaServices::ThumbnailBox();
+    if (!probeFirst && probed_.load() && !IsLargeGif()) {
+        // One open, the decoder's own, which scales the frame into the box
+        // on this thread.
+        pimage::CDIBRef thumbnail = firstFrameInBox(box);
+        if (thumbnail.IsEmpty())
+            return Fail(VanishedOrUnsupported(), MediaFailure::Damaged);
+        takeThumbnail(thumbnail, GetRotation(), box);
+        return true;
+    }
+    int why = MediaFailure::None;
+    EngineMediaRef media = OpenEngineMedia(fullPath, true, &why);
+    if (!media)
+        return Fail(VanishedOrUnsupported(), why);
+    KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
+    why = unusable(video);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
+    // It opened but not one picture decodes.
+    const KerboVE::KerboVEVideoFrame* frame = video->GetFirstFrame();
+    if (!frame)
+        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
+    if (probeFirst || IsLargeGif())
+        takeStreamDetails(*media, *video);
+
+    pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
+    if (thumbnail.IsEmpty())
+        return Fail(MediaState::Unsupported);
+    // The stream information holds the turn already (the "rotate" tag, else
+    // the display matrix): no second open of the file to read it.
+    UpdateFacts([turn = video->GetRotation()](MediaFacts& f) { f.rotation = turn; });
+    takeThumbnail(thumbnail, video->GetRotation(), box);
     return true;
 }
 

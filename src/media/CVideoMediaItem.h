@@ -47,9 +47,16 @@ private:
     void takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaVideoStream& stream);
     // Why a probed stream makes no video item (a MediaFailure), or None.
     static int unusable(const KerboVE::KerboVEMediaVideoStream* video);
+    // The first frame fitted into the box by the decoder, or empty.
+    pimage::CDIBRef firstFrameInBox(QSize box) const;
+    // The first frame turned as the stream says and kept as the thumbnail.
+    void takeThumbnail(pimage::CDIBRef thumbnail, int rotation, QSize box);
 
     AudioMediaItemPtr audioItem_;
     pimage::CDIBRef presetThumbnail_;
     int bitRate_ = 0;
     QString codecName_;
+    // The import's check probed the stream and kept what it learned: the
+    // decode opens the file once more only for the first frame.
+    std::atomic<bool> probed_{false};
 };
