@@ -1,7 +1,9 @@
+#include "FakePlayer.h"
 #include "common/TempDir.h"
 #include "model/ModelFixtures.h"
 
 #include "composition/CPlayerToolBarWnd.h"
+#include "pimage/CDIBFactory.h"
 #include "composition/CPlayerVolumeControlButton.h"
 #include "core/CDpiHelper.h"
 #include "core/CGenericOptions.h"
@@ -364,6 +366,47 @@ TEST(PlayerToolbar, TheToolbarsOwnSeekDropsTheControllersPositions)
     t.hooks.position(5.0, 0, 0);
     Toolbar::Events();
     EXPECT_EQ(t.toolbar->PositionSlider()->value(), 120);
+}
+
+TEST(PlayerToolbar, FrameStepsAndSlidersAskTheControllerForTheFrame)
+{
+    Toolbar t;
+    t.Clip(t.track, 0, 10);
+    t.Changed();
+    pimage::CreateDIBFactory();
+    auto* player = new FakePlayer();
+    PreviewControllerServices s;
+    s.holder = std::make_shared<CPreviewEngineHolder>(KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(player));
+    s.hooks = t.hooks;
+    s.frameRate = [] { return 30.0; };
+    s.projectSize = QSize(16, 9);
+    s.clock = [] { return 0.0; };
+    s.clockThread = false;
+    s.audio = false;
+    auto controller = std::make_shared<CMoEditablePreviewController>(s);
+    controller->Init();
+    t.toolbar->SetController(controller);
+    auto seekedTo = [&](double time) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            for (double seen : player->Seeks())
+                if (std::abs(seen - time) < 1e-9)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+
+    t.PlayheadAt(1.0);
+    t.toolbar->OnPreviousFrame(); // the document's step back reaches the controller
+    EXPECT_TRUE(seekedTo(1.0 - 1.0 / 30));
+    t.toolbar->OnPositionSliderChanged(150);
+    EXPECT_TRUE(seekedTo(5.0));
+    t.PlayheadAt(4.0);
+    t.toolbar->GoToNextMedia(); // no clip starts later: the end, rendered there
+    EXPECT_TRUE(seekedTo(10.0));
+    controller->Close();
+    t.toolbar->SetController(nullptr);
 }
 
 TEST(PlayerToolbar, TheQualityBoxSetsTheProjectsPreviewQuality)
