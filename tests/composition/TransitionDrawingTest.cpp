@@ -2,6 +2,7 @@
 #include "ComposedPictures.h"
 
 #include "composition/CD2DTransition.h"
+#include "model/elements/CTText.h"
 
 #include <gtest/gtest.h>
 
@@ -253,4 +254,58 @@ TEST(TransitionDrawing, EveryKindRunsFromTheOutgoingToTheIncomingPicture)
     }
     painter.end();
     KeepArtifact(QStringLiteral("transition_kinds"), sheet);
+}
+
+TEST(TransitionDrawing, ATextFadesInUprightThroughItsTransition)
+{
+    TransitionScene s(1, QSize(160, 90));
+    s.background = colourF(kBackground);
+    auto style = std::make_shared<CTextStyleData>();
+    style->content = QStringLiteral("T");
+    FontSizeRun size;
+    size.fontSize = 60;
+    size.index = {{0, 0}};
+    style->textFontSize = {size};
+    FontColorRun colour;
+    colour.color = 0x000000FF; // red
+    colour.index = {{0, 0}};
+    style->textFontColor = {colour};
+    style->opacity = 100;
+    style->xScale = style->yScale = 1;
+    auto text = CTText::Create(s.d.Track(1), s.d.doc, style);
+    text->SetBeginTime(0);
+    text->SetEndTime(10);
+    s.d.Track(1)->AddChild(text);
+    TransitionScene::Place(*text, 0, 2.0, TransitionKind::Fade);
+    s.Build();
+
+    const QImage full = Shown(s.Frame(5.0));
+    const QImage half = Shown(s.Frame(1.0));
+    KeepArtifact(QStringLiteral("transition_text_fade_in"), half);
+    // The reddest pixel of the letter, and where its ink lies.
+    QPoint ink(-1, -1);
+    int top = -1, bottom = -1, widestRow = -1, widest = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < full.width(); ++x) {
+            const QColor p = full.pixelColor(x, y);
+            if (p.red() > 150 && p.green() < 100) {
+                ++count;
+                if (ink.x() < 0 || p.red() > full.pixelColor(ink).red())
+                    ink = QPoint(x, y);
+            }
+        }
+        if (count == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        if (count > widest)
+            widest = count, widestRow = y;
+    }
+    ASSERT_GE(ink.x(), 0) << "the text is drawn";
+    EXPECT_LT(widestRow - top, (bottom - top) / 3) << "right side up";
+    // Halfway in, faded in by its own side and by the backdrop laid over it.
+    ExpectPixel(half, ink.x(), ink.y(), mix(full.pixelColor(ink), 0.25, kBackground), 4);
+    ExpectPixel(half, 2, 2, kBackground, 1);
 }

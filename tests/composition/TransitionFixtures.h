@@ -64,10 +64,12 @@ struct TransitionScene {
         options.transitions.proxyFactor = [] { return 1.0f; };
     }
 
-    ClipPtr Clip(int track, double begin, double end, int type = ElementTypeCode::Video, double sourceBegin = 0)
+    ClipPtr Clip(int track, double begin, double end, int type = ElementTypeCode::Video, double sourceBegin = 0,
+                 QString path = QString())
     {
-        auto media = MakeMedia(QStringLiteral("/media/scene%1.mp4").arg(nextId), 100,
-                               type == ElementTypeCode::Image ? MediaKind::Image : MediaKind::Video);
+        if (path.isEmpty())
+            path = QStringLiteral("/media/scene%1.mp4").arg(nextId);
+        auto media = MakeMedia(path, 100, type == ElementTypeCode::Image ? MediaKind::Image : MediaKind::Video);
         media->id = nextId++;
         auto clip = std::make_shared<SizedClip>(d.Track(track), d.doc, media, type);
         clip->mediaSize = project;
