@@ -260,18 +260,7 @@ TEST(TransitionDrawing, ATextFadesInUprightThroughItsTransition)
 {
     TransitionScene s(1, QSize(160, 90));
     s.background = colourF(kBackground);
-    auto style = std::make_shared<CTextStyleData>();
-    style->content = QStringLiteral("T");
-    FontSizeRun size;
-    size.fontSize = 60;
-    size.index = {{0, 0}};
-    style->textFontSize = {size};
-    FontColorRun colour;
-    colour.color = 0x000000FF; // red
-    colour.index = {{0, 0}};
-    style->textFontColor = {colour};
-    style->opacity = 100;
-    style->xScale = style->yScale = 1;
+    auto style = PlainTextStyle(QStringLiteral("T"), 60, 0x000000FF); // red
     auto text = CTText::Create(s.d.Track(1), s.d.doc, style);
     text->SetBeginTime(0);
     text->SetEndTime(10);
