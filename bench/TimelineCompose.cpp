@@ -8,8 +8,13 @@
 // the null device. Figures are frames per wall second and CPU seconds per
 // frame; compare the ratios.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4).
+// The clips meet in a 1-s dissolve, as melt mixes them over 30 frames
+// (VELMORA_BENCH_CUT=1: a plain cut).
 #include "BenchClock.h"
 #include "composition/RenderProduceFrame.h"
+#include "composition/CD2DTransition.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CTransitionProperty.h"
 #include "core/CVolumeManager.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaSample.h"
@@ -44,6 +49,37 @@ struct Run {
     }
 };
 
+// A clip that takes transitions, as the video kind does.
+class DissolvingClip : public TestVideo {
+public:
+    using TestVideo::TestVideo;
+    bool CanAcceptTransition() const override { return true; }
+};
+
+std::shared_ptr<DissolvingClip> addClip(StackDocument& d, int id, const QString& path, double begin, double end)
+{
+    auto media = MakeMedia(path, 100);
+    media->id = id;
+    auto clip = std::make_shared<DissolvingClip>(d.Track(2), d.doc, media);
+    clip->SetBeginTime(begin);
+    clip->SetEndTime(end);
+    clip->SetSourceEnd(end - begin);
+    d.Track(2)->AddChild(clip);
+    return clip;
+}
+
+// A connected fade of half a second at each side of the cut.
+void dissolve(const CTElement& out, const CTElement& in)
+{
+    for (const auto& [element, which] : {std::pair{&out, 1}, std::pair{&in, 0}}) {
+        auto t = std::static_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
+            element->GetController(), PropertyTypeId::Transition, TransitionKind::Fade));
+        element->GetController()->GetTransitionController()->SetTransition(which, t);
+        t->SetDuration(0.5);
+        t->SetConnected(1);
+    }
+}
+
 // The engine's thread gives our pictures; this side composes them and
 // drains the sound the way playback does.
 Run runOurs(const QString& a, const QString& b, const QString& logo, double length, double cut)
@@ -57,11 +93,18 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     // picture as shown.
     image->transform.xOffset = 100;
     image->transform.yOffset = 1080 - 100 - 180;
-    d.Clip(2, 0, cut, ElementTypeCode::Video, a);
-    auto second = d.Clip(2, cut, length, ElementTypeCode::Video, b);
-    second->SetSourceBegin(0);
-    second->SetSourceEnd(length - cut);
+    auto first = addClip(d, 1, a, 0, cut);
+    auto second = addClip(d, 2, b, cut, length);
+    if (!std::getenv("VELMORA_BENCH_CUT"))
+        dissolve(*first, *second);
     d.doc->ApplyDefaultDuration();
+    // The neighbour frames of the dissolve are decoded from the files.
+    auto frames = std::make_shared<CMediaFrameCacheManager>(1.0e9, 16);
+    frames->SetMediaLookup([a, b](std::int32_t id, MediaFrameSource* source) {
+        source->path = id == 1 ? a : b;
+        source->kind = MediaKind::Video;
+        return id == 1 || id == 2;
+    });
 
     const pimage::CDIBRef logoPicture = SolidPicture(320, 180, QColor(255, 0, 0, 153));
     auto context = std::make_shared<ProduceFrameContext>();
@@ -69,12 +112,13 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     BuildStack(*context->manager, *d.doc,
                [&](const CTElement& e) { return &e == still.get() ? logoPicture : pimage::CDIBRef(); });
     context->renderer = std::make_shared<CMoLayerRenderer>();
+    context->frames = frames;
     // VELMORA_BENCH_KEEP names a folder for two composed frames, to look at.
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP")) {
         const QString folder = QString::fromLocal8Bit(keep);
         context->composed = [folder, cut](double t, const gfx::BitmapPtr& frame) {
             const int n = int(std::lround(t * 30));
-            if (n == 15 || n == int(cut * 30) + 15)
+            if (n == 15 || n == int(cut * 30) - 8 || n == int(cut * 30) + 8 || n == int(cut * 30) + 15)
                 frame->image().mirrored().save(QStringLiteral("%1/frame-%2.png").arg(folder).arg(n));
         };
     }
@@ -214,9 +258,10 @@ int main()
         std::printf("the inputs could not be made with ffmpeg\n");
         return 1;
     }
-    std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two clips cut at %.0f s (no dissolve yet: a plain cut), "
+    std::printf("Timeline of %.0f s at 1920x1080, 30 fps: two clips meeting at %.0f s (%s), "
                 "a 320x180 logo above; %u cores, load %.1f\n",
-                length, cut, std::thread::hardware_concurrency(), bench::loadAverage());
+                length, cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
+                std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
     const Run ours = runOurs(a, b, logo, length, cut);
     // VELMORA_BENCH_NO_MELT=1 leaves melt out (for profiling ours).

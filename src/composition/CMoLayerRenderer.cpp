@@ -64,6 +64,16 @@ gfx::BitmapPtr placeText(const pimage::CDirect2DContextWrapperPtr& wrapper, cons
     return pimage::ComposeLayerImage(p);
 }
 
+// The transition of the layer that holds the time, or null.  One without
+// length is no transition: the layer is drawn as it is.
+std::shared_ptr<CTransitionProperty> drawnTransitionAt(CMoMultiLayerManager& manager, LayerKey key, double time)
+{
+    std::shared_ptr<CTransitionProperty> transition;
+    if (!manager.GetTransitionAt(key, time, &transition) || !transition || !(transition->GetLength() >= 1e-6))
+        return nullptr;
+    return transition;
+}
+
 } // namespace
 
 gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour)
@@ -81,6 +91,20 @@ gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wr
     dc.Clear(gfx::ColorF{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a});
     dc.SetTarget(saved);
     return bitmap;
+}
+
+LayerDrawContext MakeLayerDrawContext(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr target,
+                                      QSize project, float scale, QPoint offset, double time, int* pooled)
+{
+    LayerDrawContext context;
+    context.wrapper = wrapper;
+    context.target = std::move(target);
+    context.projectSize = project;
+    context.scale = scale;
+    context.offset = offset;
+    context.time = time;
+    context.pooled = pooled;
+    return context;
 }
 
 CMoLayerRenderer::CMoLayerRenderer(CompositorOptions options) : options_(std::move(options)) {}
@@ -129,6 +153,12 @@ void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wra
         return;
     if (manager->IsCaptionLayer(key) && !manager->IsLayerReady(key))
         return;
+    // Inside a transition the transition drawing takes the layer over;
+    // asked before the layer's own picture is made so that it is made once.
+    if (const std::shared_ptr<CTransitionProperty> transition = drawnTransitionAt(*manager, key, time)) {
+        RenderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time);
+        return;
+    }
 
     const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
     const LayerTransformState state = manager->GetLayerTransformState(key, project, time, 1.0f);
@@ -136,14 +166,7 @@ void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     const int blend = manager->GetLayerBlendMode(key);
 
     int pooled = 0;
-    LayerDrawContext context;
-    context.wrapper = wrapper;
-    context.target = target;
-    context.projectSize = project;
-    context.scale = scale;
-    context.offset = offset;
-    context.time = time;
-    context.pooled = &pooled;
+    const LayerDrawContext context = MakeLayerDrawContext(wrapper, target, project, scale, offset, time, &pooled);
     gfx::BitmapPtr image = manager->RenderLayer(key, context, 1.0f);
     if (!image)
         return;
@@ -164,11 +187,6 @@ void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wra
         p.underLayerChains = chains.backdrop;
         p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), place);
     }
-    // A layer inside a transition is drawn as it is until the transition
-    // drawing exists.
-    std::shared_ptr<CTransitionProperty> transition;
-    manager->GetTransitionAt(key, time, &transition);
-
     p.wrapper = wrapper;
     p.opacity = opacity;
     p.blendMode = blend;
@@ -318,13 +336,7 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
     const QSize canvas = TextEffectCanvas(project, &f);
 
     int pooled = 0;
-    LayerDrawContext context;
-    context.wrapper = wrapper;
-    context.projectSize = project;
-    context.scale = scale;
-    context.offset = offset;
-    context.time = time;
-    context.pooled = &pooled;
+    const LayerDrawContext context = MakeLayerDrawContext(wrapper, nullptr, project, scale, offset, time, &pooled);
     gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
     if (!text)
         return nullptr;
@@ -359,6 +371,34 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
     return pimage::ComposeLayerImage(p);
 }
 
+gfx::BitmapPtr CMoLayerRenderer::placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                                   const gfx::BitmapPtr& target, QPoint offset, float scale,
+                                                   QSize project, double time, float* fx, float* fy)
+{
+    const LayerManagerPtr manager = manager_;
+    *fx = 1.0f;
+    *fy = 1.0f;
+    if (!manager || !wrapper || project.isEmpty())
+        return nullptr;
+    if (manager->LayerHasTextEffects(key)) {
+        gfx::BitmapPtr picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time);
+        if (picture) {
+            *fx = float(project.width()) / float(picture->width());
+            *fy = float(project.height()) / float(picture->height());
+        }
+        return picture;
+    }
+    int pooled = 0;
+    const LayerDrawContext context = MakeLayerDrawContext(wrapper, target, project, scale, offset, time, &pooled);
+    gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
+    if (!text)
+        return nullptr;
+    // The placement follows the picture the layer has just laid out.
+    gfx::BitmapPtr picture = placeText(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
+    returnPooled(wrapper, text, pooled);
+    return picture;
+}
+
 void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr& wrapper, int track,
                                        gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale, QSize project,
                                        double time)
@@ -370,37 +410,16 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
     const LayerKey key = MakeLayerKey(track, index);
     if (index < 0 || !manager->IsLayerActiveAt(key, time) || !manager->IsTextLayer(key))
         return;
-    // A text inside a transition is drawn as it is until the transition
-    // drawing exists.
+    if (const std::shared_ptr<CTransitionProperty> transition = drawnTransitionAt(*manager, key, time)) {
+        RenderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time);
+        return;
+    }
     const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
 
-    gfx::BitmapPtr picture;
     float fx = 1.0f, fy = 1.0f;
-    if (manager->LayerHasTextEffects(key)) {
-        picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time);
-        if (!picture)
-            return;
-        fx = float(project.width()) / float(picture->width());
-        fy = float(project.height()) / float(picture->height());
-    } else {
-        int pooled = 0;
-        LayerDrawContext context;
-        context.wrapper = wrapper;
-        context.target = target;
-        context.projectSize = project;
-        context.scale = scale;
-        context.offset = offset;
-        context.time = time;
-        context.pooled = &pooled;
-        gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
-        if (!text)
-            return;
-        // The placement follows the picture the layer has just laid out.
-        picture = placeText(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
-        returnPooled(wrapper, text, pooled);
-        if (!picture)
-            return;
-    }
+    const gfx::BitmapPtr picture = placedTextPicture(wrapper, key, target, offset, scale, project, time, &fx, &fy);
+    if (!picture)
+        return;
 
     const float opacity = manager->GetLayerTransformState(key, project, time, 1.0f).opacity / 100.0f;
     const gfx::Matrix4x4F place = MultiplyMatrix4x4F(diagonal(fx, fy), scaleThenOffset(scale, offset));

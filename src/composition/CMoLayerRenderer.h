@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/CMoMultiLayerManager.h"
+#include "composition/TransitionRenderInfo.h"
 #include "pimage/CAdjustmentLayerEffectChain.h"
 
 #include <QString>
@@ -34,8 +35,10 @@ struct CompositorOptions {
     std::function<WatermarkValues()> watermark;
     // Reads the watermark picture; default: the image plug-ins.
     std::function<pimage::CDIBRef(const QString& path)> loadPicture;
-    // The project frame rate for the cyclic filters; default: the project's.
+    // The project frame rate for the cyclic filters and the transitions'
+    // last frames; default: the project's.
     std::function<double()> frameRate;
+    TransitionFrameSources transitions;
 };
 
 // The phase of a Shake or Pane filter elapsed seconds into it: frames into
@@ -55,6 +58,8 @@ public:
     void SetLayerManager(LayerManagerPtr manager);
     LayerManagerPtr GetLayerManager() const { return manager_; }
     void SetCaptionPosition(int position) { options_.captionPosition = position; }
+    // The produce run hands its own sources over before its first frame.
+    void SetTransitionFrameSources(TransitionFrameSources sources);
 
     // A new bitmap of the target's size (the caller owns it), or null
     // without a stack, a context, or with a target side of 0 or less.
@@ -91,12 +96,62 @@ public:
     pimage::AdjustmentRenderInfo FilterRenderInfo(const CFilterProperty& filter, float effectScale,
                                                   float renderScale, double time) const;
 
+    // Fills the record for the layer inside the transition at the time:
+    // builders, progress, flags and the neighbour's frame.  True when there
+    // is a neighbour to draw (a text, or a picture was found); false also
+    // without a stack or a context, the record then unchanged.
+    bool PrepareTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                           const std::shared_ptr<CTransitionProperty>& transition, float scale, QSize project,
+                           double time, TransitionRenderInfo& info);
+    // Draws the layer and its transition partner onto the target, each side
+    // through its own chain, in the order the transition asks for.
+    void RenderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                 const std::shared_ptr<CTransitionProperty>& transition, gfx::BitmapPtr& target,
+                                 QRect rect, QPoint offset, float scale, QSize project, double time);
+    // The sides, cropped to what their transition can reach, with where
+    // they go on the target; null when nothing of them shows.
+    gfx::BitmapPtr RenderIncomingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target,
+                                      const TransitionSideParams& side, QPoint* position, int force);
+    gfx::BitmapPtr RenderOutgoingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
+                                      const TransitionSideParams& side, QPoint* position, int force);
+    gfx::BitmapPtr RenderOutgoingSubstitute(gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
+                                            const TransitionSideParams& side, QPoint* position);
+
 private:
+    // The layer's picture in picture space and the matrix that places it
+    // there (before the render scale); null without one.
+    struct PlacedLayerImage {
+        gfx::BitmapPtr image;
+        gfx::BitmapPtr mask;
+        gfx::Matrix4x4F matrix;
+        gfx::RectF destination;
+        int pooled = 0;
+    };
+    PlacedLayerImage renderSideImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                     const gfx::BitmapPtr& target, float scale, QSize project, double time);
+    // The text layer's picture placed in bottom-up project space (its
+    // effects' canvas reduced by fx, fy), or null.
+    gfx::BitmapPtr placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                     const gfx::BitmapPtr& target, QPoint offset, float scale, QSize project,
+                                     double time, float* fx, float* fy);
+    // The working bitmap of a side: the layer composed in picture space.
+    gfx::BitmapPtr composeSide(LayerKey key, const TransitionSideParams& side, const gfx::BitmapPtr& working,
+                               int blend, int force);
+    pimage::CDIBRef neighbourFrame(const CTElement& neighbour, LayerKey neighbourKey, int direction, QSize project);
+    TransitionFrameSources transitionSources() const;
     gfx::BitmapPtr watermarkBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, const QString& path);
     double frameRate() const;
 
     CompositorOptions options_;
     LayerManagerPtr manager_;
+    mutable std::mutex sourcesMutex_; // guards options_.transitions and direct_
+    // The last neighbour frame a produce run decoded: a transition asks
+    // for the same frame on each of its frames.
+    struct DirectFrame {
+        MediaFrameKey key;
+        QSize size;
+        pimage::CDIBRef picture;
+    } direct_;
     std::mutex watermarkMutex_; // guards watermark_
     struct CachedWatermark {
         std::weak_ptr<pimage::CDirect2DContextWrapper> wrapper;
@@ -104,6 +159,10 @@ private:
         gfx::BitmapPtr bitmap;
     } watermark_;
 };
+
+// What a layer is asked to draw with; pooled receives the layer's pool flag.
+LayerDrawContext MakeLayerDrawContext(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr target,
+                                      QSize project, float scale, QPoint offset, double time, int* pooled);
 
 // A bitmap of the size cleared to the colour, not from the pool; null for
 // a side of 0 or less or without a device context.

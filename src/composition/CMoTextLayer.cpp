@@ -1,6 +1,7 @@
 #include "composition/CMoTextLayer.h"
 
 #include "composition/CMoImageLayer.h"
+#include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CTextProperty.h"
 
@@ -17,6 +18,18 @@ QColor fromColorref(std::uint32_t c)
 }
 
 } // namespace
+
+std::shared_ptr<CTransitionProperty> CMoTextLayer::GetInTransition() const
+{
+    CTransitionPropertyController* t = CTransitionPropertyController::Of(GetOwner().get());
+    return t ? t->GetTransition(0) : nullptr;
+}
+
+std::shared_ptr<CTransitionProperty> CMoTextLayer::GetOutTransition() const
+{
+    CTransitionPropertyController* t = CTransitionPropertyController::Of(GetOwner().get());
+    return t ? t->GetTransition(1) : nullptr;
+}
 
 CTextProperty* CMoTextLayer::textProperty() const
 {

@@ -18,6 +18,9 @@ public:
     // the project's size; on a larger canvas, reduced by the factor and
     // centred on the canvas as the project is.
     LayerTransformState GetTransformState(QSize size, double time, float factor) const override;
+    // A text takes transitions at its ends as the picture kinds do.
+    std::shared_ptr<CTransitionProperty> GetInTransition() const override;
+    std::shared_ptr<CTransitionProperty> GetOutTransition() const override;
 
 private:
     CTextProperty* textProperty() const;

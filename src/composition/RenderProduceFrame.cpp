@@ -26,6 +26,13 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         c.manager->SetMovingLayerImages(image, mask, int(i), input.time);
     }
     c.renderer->SetLayerManager(c.manager);
+    if (!c.sourcesHandedOver) {
+        TransitionFrameSources sources;
+        sources.frames = c.frames;
+        sources.produceRunning = [] { return true; };
+        c.renderer->SetTransitionFrameSources(std::move(sources));
+        c.sourcesHandedOver = true;
+    }
     c.wrapper->BeginDraw();
     gfx::BitmapPtr frame = c.renderer->RenderFrame(c.wrapper, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
                                                    QSize(width, height), input.time, c.watermark, c.background);

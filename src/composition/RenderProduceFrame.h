@@ -13,11 +13,15 @@ struct ProduceFrameContext {
     std::shared_ptr<CMoLayerRenderer> renderer;
     LayerManagerPtr manager;
     pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+    // Leads the transitions' neighbour frames to their files; they are
+    // decoded at the output size, past the cache.
+    MediaFrameCachePtr frames;
     int watermark = 0;
     gfx::ColorF background{0, 0, 0, 1};
     // Called with each composed frame before it goes to the encoder (the
     // tests keep some to compare with the file).
     std::function<void(double time, const gfx::BitmapPtr& frame)> composed;
+    bool sourcesHandedOver = false; // set by the first frame
 };
 
 // The produce task's per-frame callback: the decoded pictures of the

@@ -2,6 +2,7 @@
 
 #include "composition/CMoMultiLayerManager.h"
 #include "model/ModelFixtures.h"
+#include "model/properties/CTextStyleData.h"
 #include "pimage/CDIBFactory.h"
 
 #include <QColor>
@@ -21,6 +22,25 @@ inline pimage::CDIBRef SolidPicture(int width, int height, QColor colour)
         }
     }
     return dib;
+}
+
+// A style of one run of text in one size and colour (0x00BBGGRR), fully
+// opaque and unscaled.
+inline std::shared_ptr<CTextStyleData> PlainTextStyle(const QString& content, int fontSize, std::uint32_t colour)
+{
+    auto style = std::make_shared<CTextStyleData>();
+    style->content = content;
+    FontSizeRun size;
+    size.fontSize = fontSize;
+    size.index = {{0, 0}};
+    style->textFontSize = {size};
+    FontColorRun run;
+    run.color = colour;
+    run.index = {{0, 0}};
+    style->textFontColor = {run};
+    style->opacity = 100;
+    style->xScale = style->yScale = 1;
+    return style;
 }
 
 // A document of `tracks` tracks below the virtual one, at 30 fps.

@@ -531,18 +531,7 @@ TEST(Compositor, ATextElementIsLaidOutAndDrawnUprightOffTheUiThread)
 {
     Compose c(1, QSize(160, 90));
     c.realText = true;
-    auto style = std::make_shared<CTextStyleData>();
-    style->content = QStringLiteral("T");
-    FontSizeRun size;
-    size.fontSize = 60;
-    size.index = {{0, 0}};
-    style->textFontSize = {size};
-    FontColorRun colour;
-    colour.color = 0x000000FF; // red
-    colour.index = {{0, 0}};
-    style->textFontColor = {colour};
-    style->opacity = 100;
-    style->xScale = style->yScale = 1;
+    auto style = PlainTextStyle(QStringLiteral("T"), 60, 0x000000FF); // red
     auto text = CTText::Create(c.d.Track(1), c.d.doc, style);
     text->SetBeginTime(0);
     text->SetEndTime(10);

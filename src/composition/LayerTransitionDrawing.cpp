@@ -1,0 +1,390 @@
+#include "composition/CMoImageLayer.h"
+#include "composition/CMoLayerRenderer.h"
+
+#include "document/CProject.h"
+#include "pimage/LayerComposition.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+gfx::Matrix4x4F scaling(float x, float y)
+{
+    gfx::Matrix4x4F m;
+    m._11 = x;
+    m._22 = y;
+    return m;
+}
+
+gfx::Matrix3x2F translation(QPoint p)
+{
+    return gfx::Matrix3x2F::Translation(float(p.x()), float(p.y()));
+}
+
+// The transition chain as the blend runs it: each entry one step, the
+// first taking the image (the fold shades, then folds).
+std::shared_ptr<pimage::EffectChainList> stepsOf(const std::shared_ptr<pimage::CAdjustmentLayerEffectChain>& chain)
+{
+    if (!chain || chain->entries.empty())
+        return nullptr;
+    auto list = std::make_shared<pimage::EffectChainList>();
+    if (chain->entries.size() == 1) {
+        list->push_back(chain);
+        return list;
+    }
+    for (const auto& entry : chain->entries) {
+        auto step = pimage::CAdjustmentLayerEffectChain::Create();
+        step->entries.push_back(entry);
+        list->push_back(step);
+    }
+    return list;
+}
+
+// The picture's box through the side's matrix, moved by the offset, in
+// whole pixels that cover it.
+QRect transformedBox(QSize picture, const gfx::Matrix3x2F& m, QPoint offset)
+{
+    const float xs[2] = {0.0f, float(picture.width())}, ys[2] = {0.0f, float(picture.height())};
+    float l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+    for (float x : xs)
+        for (float y : ys) {
+            const float tx = x * m._11 + y * m._21 + m._31, ty = x * m._12 + y * m._22 + m._32;
+            l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
+        }
+    if (!(r > l) || !(b > t) || !std::isfinite(l + r + t + b))
+        return QRect();
+    const int left = int(std::floor(l)), top = int(std::floor(t));
+    return QRect(QPoint(left, top), QSize(int(std::ceil(r)) - left, int(std::ceil(b)) - top)).translated(offset);
+}
+
+// What of the side shows: the box within the clip and the target, its
+// left and top at 0 or more; empty when nothing does.
+QRect visiblePart(const QRect& box, const QRect& clip, QSize target)
+{
+    QRect part = box.intersected(clip).intersected(QRect(QPoint(0, 0), target));
+    if (part.left() < 0)
+        part.setLeft(0);
+    if (part.top() < 0)
+        part.setTop(0);
+    return part.width() > 0 && part.height() > 0 ? part : QRect();
+}
+
+// The project's picture at the render scale, placed at the offset.
+QRect pictureRect(const TransitionSideParams& side)
+{
+    const int w = int(float(side.project.width()) * side.scale + 0.5f);
+    const int h = int(float(side.project.height()) * side.scale + 0.5f);
+    return QRect(side.offset, QSize(w, h));
+}
+
+gfx::BitmapPtr transparent(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size)
+{
+    return CreateSolidD2DBitmap(wrapper, size, gfx::ColorF{0, 0, 0, 0});
+}
+
+// The working bitmap laid through the transition chain, translated.
+gfx::BitmapPtr placeThroughChain(const TransitionSideParams& side, const gfx::BitmapPtr& background,
+                                 const gfx::BitmapPtr& working, QPoint at, int blend)
+{
+    pimage::LayerCompositeParams p;
+    p.wrapper = side.wrapper;
+    p.opacity = 1.0f;
+    p.blendMode = blend;
+    p.background = background;
+    p.layer = working;
+    p.effectChains = stepsOf(side.chain);
+    p.layerTransform = gfx::Matrix4x4FromMatrix3x2(translation(at));
+    p.targetRect = QRect(0, 0, background->width(), background->height());
+    p.destinationRect = gfx::RectF{0, 0, float(working->width()), float(working->height())};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(working->width()), std::uint32_t(working->height())};
+    return pimage::ComposeLayerImage(p);
+}
+
+QSize sizeOf(const gfx::BitmapPtr& b)
+{
+    return b ? QSize(b->width(), b->height()) : QSize();
+}
+
+// The outgoing side goes onto the target itself: over a copy of the
+// backdrop the incoming side is laid first, then the working bitmap through
+// the chain.  What of the target the side can reach is its picture.
+gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& target, const gfx::BitmapPtr& working,
+                           const gfx::BitmapPtr& incoming, int blend, QRect clip, QPoint* position)
+{
+    if (!working || !target)
+        return nullptr;
+    const QSize targetSize = sizeOf(target);
+    if (side.useBackdrop && incoming)
+        ComposeImageWithMatrix(side.wrapper, target, incoming, translation(side.otherPosition), targetSize,
+                               side.otherBlend);
+    if (!target)
+        return nullptr;
+    target = placeThroughChain(side, target, working, side.offset, blend);
+    if (!target)
+        return nullptr;
+    const QRect part = visiblePart(transformedBox(pictureRect(side).size(), side.matrix, side.offset), clip, targetSize);
+    if (part.isEmpty())
+        return nullptr;
+    if (position)
+        *position = part.topLeft();
+    return CropImageToRect(side.wrapper, target, part);
+}
+
+} // namespace
+
+void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target,
+                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend)
+{
+    if (!target || !image)
+        return;
+    pimage::LayerCompositeParams p;
+    p.wrapper = wrapper;
+    p.opacity = 1.0f;
+    p.blendMode = blend;
+    p.background = target;
+    p.layer = image;
+    p.layerTransform = gfx::Matrix4x4FromMatrix3x2(matrix);
+    p.targetRect = QRect(QPoint(0, 0), targetSize);
+    p.destinationRect = gfx::RectF{0, 0, float(image->width()), float(image->height())};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(image->width()), std::uint32_t(image->height())};
+    target = pimage::ComposeLayerImage(p);
+}
+
+gfx::BitmapPtr CropImageToRect(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& source,
+                               QRect rect)
+{
+    gfx::BitmapPtr out = transparent(wrapper, rect.size());
+    if (!out || !source)
+        return out;
+    const int l = std::max(rect.left(), 0), t = std::max(rect.top(), 0);
+    const int r = std::min(rect.left() + rect.width(), source->width());
+    const int b = std::min(rect.top() + rect.height(), source->height());
+    if (l >= r || t >= b)
+        return out;
+    // A whole-pixel crop at opacity 1 onto transparent is a copy of the rows.
+    const gfx::PointF at{float(l - rect.left()), float(t - rect.top())};
+    const gfx::RectU from{std::uint32_t(l), std::uint32_t(t), std::uint32_t(r), std::uint32_t(b)};
+    if (source->GetFormat() == out->GetFormat()) {
+        out->CopyFromBitmap(&at, *source, &from);
+        return out;
+    }
+    gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
+    const gfx::BitmapPtr saved = dc.GetTarget();
+    const gfx::Matrix3x2F savedTransform = dc.GetTransform();
+    dc.SetTarget(out);
+    dc.SetTransform(gfx::Matrix3x2F::Translation(float(-rect.left()), float(-rect.top())));
+    const gfx::RectF area{float(l), float(t), float(r), float(b)};
+    dc.DrawBitmap(source, &area, 1.0f, gfx::Interpolation::Linear, &area, nullptr);
+    dc.SetTransform(savedTransform);
+    dc.SetTarget(saved);
+    return out;
+}
+
+gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideParams& side,
+                                             const gfx::BitmapPtr& working, int blend, int force)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!manager || !working)
+        return nullptr;
+    // The neighbour shows its frame at the joint through its own layer:
+    // the picture is handed over when the layer holds another one or waits
+    // for one.  A text is laid out live and takes no picture.
+    if (!manager->IsTextLayer(key)) {
+        const pimage::CDIBRef own = manager->GetLayerDIB(key);
+        if (own.IsEmpty() || !manager->IsLayerReady(key) || own != side.picture
+            || (force && manager->IsMovingImageLayer(key)))
+            if (const MoLayerPtr layer = manager->GetLayer(key))
+                layer->SetDIB(side.picture, 0, 0);
+    }
+    const FilterEffectChains chains = BuildFilterEffectChains(side.wrapper, manager, key, 1.0f, side.scale, side.time);
+    const LayerTransformState state = manager->GetLayerTransformState(key, side.project, side.time, 1.0f);
+    const float opacity = float(side.opacity) / 100.0f * state.opacity / 100.0f;
+
+    int pooled = 0;
+    gfx::BitmapPtr image, mask;
+    gfx::Matrix4x4F matrix;
+    gfx::RectF destination;
+    if (manager->IsTextLayer(key)) {
+        float fx = 1.0f, fy = 1.0f;
+        image = placedTextPicture(side.wrapper, key, working, QPoint(), side.scale, side.project, side.time, &fx, &fy);
+        matrix = scaling(fx, fy);
+    } else {
+        const LayerDrawContext context =
+            MakeLayerDrawContext(side.wrapper, working, side.project, side.scale, QPoint(), side.time, &pooled);
+        image = manager->RenderLayer(key, context, 1.0f);
+        if (image)
+            mask = manager->RenderLayerMask(key, context);
+        matrix = state.matrix;
+        destination = state.destination;
+    }
+    if (!image)
+        return nullptr;
+    const int w = image->width(), h = image->height();
+    if (!(destination.right > destination.left) || !(destination.bottom > destination.top))
+        destination = gfx::RectF{0, 0, float(w), float(h)};
+
+    // The working bitmap is in picture space: no offset.
+    const gfx::Matrix4x4F scale = scaling(side.scale, side.scale);
+    pimage::LayerCompositeParams p;
+    p.wrapper = side.wrapper;
+    p.opacity = opacity;
+    p.blendMode = blend;
+    p.background = working;
+    p.layer = image;
+    p.mask = mask;
+    if (!chains.image->empty())
+        p.effectChains = chains.image;
+    p.layerTransform = MultiplyMatrix4x4F(matrix, scale);
+    p.targetRect = QRect(0, 0, working->width(), working->height());
+    p.destinationRect = destination;
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(w), std::uint32_t(h)};
+    if (!chains.backdrop->empty()) {
+        p.underLayerChains = chains.backdrop;
+        p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, side.project, side.time), scale);
+    }
+    gfx::BitmapPtr composed = pimage::ComposeLayerImage(p);
+    if (pooled) {
+        side.wrapper->ReturnReusableBitmap(image);
+        side.wrapper->RecycleReturnedBitmaps();
+    }
+    return composed;
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target,
+                                                    const TransitionSideParams& side, QPoint* position, int force)
+{
+    if (!target || key == kNoLayerKey || !manager_)
+        return nullptr;
+    const QSize targetSize = sizeOf(target);
+    const QRect picture = pictureRect(side);
+    if (!picture.intersects(QRect(QPoint(0, 0), targetSize)))
+        return nullptr;
+    const QRect part = visiblePart(transformedBox(picture.size(), side.matrix, side.offset),
+                                   clip.isEmpty() ? picture : clip.translated(side.offset), targetSize);
+    if (part.isEmpty())
+        return nullptr;
+    gfx::BitmapPtr working = composeSide(key, side, transparent(side.wrapper, picture.size()),
+                                         manager_->GetLayerBlendMode(key), force);
+    if (!working)
+        return nullptr;
+    // Placed straight into the visible part: the same pixels as placing on
+    // a frame-sized bitmap and cutting the part out, without the frame.
+    gfx::BitmapPtr out = transparent(side.wrapper, part.size());
+    if (!out)
+        return nullptr;
+    out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+    if (out && position)
+        *position = part.topLeft();
+    return out;
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target,
+                                                    const gfx::BitmapPtr& incoming, const TransitionSideParams& side,
+                                                    QPoint* position, int force)
+{
+    if (!target || key == kNoLayerKey || !manager_)
+        return nullptr;
+    const QSize targetSize = sizeOf(target);
+    const QRect picture = pictureRect(side);
+    if (!picture.intersects(QRect(QPoint(0, 0), targetSize)))
+        return nullptr;
+    const int blend = manager_->GetLayerBlendMode(key);
+    // Over a copy of what lies beneath, the layer blends as it would
+    // outside the transition and the copy is then laid as it is.
+    gfx::BitmapPtr working = side.useBackdrop ? CropImageToRect(side.wrapper, target, picture)
+                                              : transparent(side.wrapper, picture.size());
+    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force);
+    return layOutgoing(side, target, working, incoming, side.useBackdrop ? 0 : blend,
+                       clip.isEmpty() ? picture : clip.translated(side.offset), position);
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSubstitute(gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
+                                                          const TransitionSideParams& side, QPoint* position)
+{
+    if (!target)
+        return nullptr;
+    const QSize targetSize = sizeOf(target);
+    const QRect picture = pictureRect(side);
+    if (!picture.intersects(QRect(QPoint(0, 0), targetSize)))
+        return nullptr;
+    gfx::BitmapPtr working = side.useBackdrop ? CropImageToRect(side.wrapper, target, picture)
+                                              : transparent(side.wrapper, picture.size());
+    return layOutgoing(side, target, working, incoming, 0, picture, position);
+}
+
+void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                               const std::shared_ptr<CTransitionProperty>& transition,
+                                               gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale,
+                                               QSize project, double time)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!target || !manager || !wrapper || key == kNoLayerKey || !manager->IsLayerActiveAt(key, time))
+        return;
+    // A picture still on its way is not drawn; a text is laid out live.
+    if (!manager->IsLayerReady(key) && !manager->IsCaptionLayer(key) && !manager->IsTextLayer(key))
+        return;
+    TransitionRenderInfo info;
+    const bool hasNeighbour = PrepareTransition(wrapper, key, transition, scale, project, time, info);
+
+    TransitionSideParams current;
+    current.wrapper = wrapper;
+    current.picture = manager->GetLayerDIB(key);
+    current.chain = info.currentChain;
+    current.matrix = info.currentMatrix;
+    current.target = rect;
+    current.offset = offset;
+    current.scale = scale;
+    current.project = project;
+    current.useBackdrop = info.useBackdrop;
+    current.otherPosition = offset;
+    current.opacity = info.currentOpacity;
+    current.time = time;
+
+    TransitionSideParams neighbour = current;
+    neighbour.picture = info.neighbourPicture;
+    neighbour.chain = info.neighbourChain;
+    neighbour.matrix = info.neighbourMatrix;
+    neighbour.opacity = info.neighbourOpacity;
+
+    gfx::BitmapPtr in, out;
+    QPoint inAt = offset, outAt = offset;
+    int inBlend = 0;
+    if (info.atEnd) {
+        inBlend = manager->GetLayerBlendMode(info.neighbourKey);
+        current.otherBlend = inBlend;
+        if (hasNeighbour) {
+            const MoLayerPtr next = manager->GetLayer(info.neighbourKey);
+            neighbour.time = next ? next->GetStartTime() : time;
+            in = RenderIncomingSide(info.neighbourKey, info.incomingClip, target, neighbour, &inAt, 1);
+        }
+        current.otherPosition = inAt;
+        out = RenderOutgoingSide(key, info.outgoingClip, target, in, current, &outAt, 0);
+    } else {
+        inBlend = manager->GetLayerBlendMode(key);
+        in = RenderIncomingSide(key, info.incomingClip, target, current, &inAt, 0);
+        neighbour.otherPosition = inAt;
+        neighbour.otherBlend = inBlend;
+        if (hasNeighbour) {
+            const MoLayerPtr previous = manager->GetLayer(info.neighbourKey);
+            const double fps = frameRate();
+            neighbour.time = previous ? previous->GetStartTime() + previous->GetDuration() - (fps > 0 ? 1.0 / fps : 0.0)
+                                      : time;
+            out = RenderOutgoingSide(info.neighbourKey, info.outgoingClip, target, in, neighbour, &outAt, 1);
+        } else {
+            out = RenderOutgoingSubstitute(target, in, neighbour, &outAt);
+        }
+    }
+
+    const QSize size = rect.size();
+    if (info.outgoingOnTop) {
+        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
+        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
+    } else {
+        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
+        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
+    }
+}
