@@ -30,7 +30,14 @@ bool CCommandRemovePropertyLayer::Execute()
         return false;
     for (const LayerPropertyPtr& p : row_->GetProperties())
         p->Select(0);
-    c->RemoveLayerProperties(row_->GetLayerType());
+    if (row_->GetLayerType() == PropertyTypeId::ClipSpeed) {
+        // The row keeps its speed for the undo; the element plays at normal
+        // speed without it.
+        ClipSpeedEdits::ReturnToNormalSpeed(*element_, {});
+        c->DetachLayers(PropertyTypeId::ClipSpeed);
+    } else {
+        c->RemoveLayerProperties(row_->GetLayerType());
+    }
     doc->NotifyFilterLayersChanged(0, 4, -PropertyRowHeight());
     NotifySelectionChanged(*doc, 0);
     MarkProjectModified();
@@ -44,6 +51,9 @@ void CCommandRemovePropertyLayer::Undo()
     if (!doc || !c)
         return;
     c->InsertLayer(row_, position_);
+    CClipSpeedProperty* speed = row_->GetLayerType() == PropertyTypeId::ClipSpeed ? c->GetClipSpeedProperty() : nullptr;
+    if (speed)
+        ClipSpeedEdits::ReturnToClipSpeed(*element_, *speed, {});
     doc->NotifyFilterLayersChanged(0, 4, PropertyRowHeight());
     NotifySelectionChanged(*doc, 0);
     MarkProjectModified();

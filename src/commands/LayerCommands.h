@@ -6,7 +6,8 @@
 #include <vector>
 
 // One property row closed from its panel: the row leaves the element and
-// comes back at the place of the first row of its type on undo.
+// comes back at the place of the first row of its type on undo.  A clip
+// speed row takes the element's speed with it and gives it back.
 class CCommandRemovePropertyLayer : public CDocumentCommand {
 public:
     CCommandRemovePropertyLayer(DocumentPtr document, ElementPtr element, LayerPtr row);

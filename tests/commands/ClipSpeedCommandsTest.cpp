@@ -101,6 +101,9 @@ TEST_P(ClipSpeedUpdate, UndoAndRedoReverseTheChoice)
         ExpectTimes(f2, 9 + shift, 12 + shift, "second follower");
         ExpectTimes(neighbour, 6, 9, "another track");
         EXPECT_NEAR(speed->GetEndTime(), clip->GetEndTime(), 1e-9) << "the bar covers the clip";
+        // The stored speed is the one of the rounded length: the source is
+        // played whole.
+        EXPECT_NEAR(speed->GetSpeed() * (clip->GetEndTime() - clip->GetBeginTime()), 10, 1e-9);
         EXPECT_EQ(int(doc->Children().size()), tracksBefore + (after && k.newTrack ? 1 : 0));
         if (k.newTrack) {
             EXPECT_EQ(clip->GetParent(), after ? std::static_pointer_cast<CTContainer>(made) : own);

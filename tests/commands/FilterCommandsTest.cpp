@@ -172,7 +172,8 @@ TEST_F(FilterCommands, AllFiltersLeaveTheClipSpeedRow)
 {
     const LayerPropertyPtr f1 = Placed(1, 0, 10);
     const LayerPropertyPtr f2 = Placed(2, 0, 10);
-    auto speed = std::static_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(c, PropertyTypeId::ClipSpeed));
+    auto speed =
+        std::static_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(c, PropertyTypeId::ClipSpeed));
     speed->SetTimes(0, 10);
     c->AddLayerProperty(speed, -1);
     const std::vector<LayerPtr> before = c->GetLayers();
@@ -256,7 +257,8 @@ TEST_F(FilterCommands, NewSettingsAreSharedAndUndoGivesBackClonesOfTheOldOnes)
         return fs && !fs->Definitions().empty() ? fs->ValueAt(0).f : -1.0f;
     };
     auto withValue = [&](const LayerPropertyPtr& f, float v) {
-        auto s = std::static_pointer_cast<CFilterSettings>(std::static_pointer_cast<CFilterProperty>(f)->settings->Clone());
+        auto own = std::static_pointer_cast<CFilterProperty>(f);
+        auto s = std::static_pointer_cast<CFilterSettings>(own->settings->Clone());
         if (!s->Definitions().empty())
             s->ValueAt(0).f = v;
         return s;

@@ -27,7 +27,8 @@ struct LayerCommands : PropertyCommandFixture {
     }
     std::shared_ptr<CClipSpeedProperty> AddSpeed(double s)
     {
-        auto p = std::static_pointer_cast<CClipSpeedProperty>(CPropertyController::CreateProperty(c, PropertyTypeId::ClipSpeed));
+        auto p = std::static_pointer_cast<CClipSpeedProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::ClipSpeed));
         p->SetTimes(clip->GetBeginTime(), clip->GetEndTime());
         c->AddLayerProperty(p, -1);
         p->SetSpeed(s, true);
@@ -58,6 +59,26 @@ TEST_F(LayerCommands, AClosedRowComesBackAtItsPlace)
         EXPECT_TRUE(recorder.Find(Notification::SelectionChanged));
         EXPECT_EQ(c->GetLayers(), redone ? std::vector<LayerPtr>{before.front()} : before);
     });
+}
+
+TEST_F(LayerCommands, AClosedClipSpeedRowTakesTheSpeedAlongAndGivesItBack)
+{
+    auto speed = AddSpeed(2.0);
+    ASSERT_NEAR(clip->GetEndTime(), 5, 1e-9);
+    const LayerPtr row = speed->GetLayer();
+    Reset();
+    ASSERT_TRUE(RunNewCommand<CCommandRemovePropertyLayer>(doc, clip, row));
+    auto check = [&](bool redone) {
+        EXPECT_NEAR(clip->GetEndTime(), redone ? 10 : 5, 1e-9);
+        EXPECT_NEAR(speed->GetSpeed(), 2.0, 1e-9);
+        EXPECT_EQ(c->GetLayers().size(), redone ? 0u : 1u);
+        if (!redone) {
+            EXPECT_EQ(c->GetLayers().front(), row);
+            EXPECT_NEAR(speed->GetEndTime(), 5, 1e-9);
+        }
+    };
+    check(true);
+    Cycle(check);
 }
 
 TEST_F(LayerCommands, AllLayersGiveASpedUpClipItsLengthBackAndPushBackWhatFollows)
