@@ -118,3 +118,141 @@ void CCommandAudioUpdateControlLine::apply(std::int32_t left, std::int32_t right
     NotifyAudioChanged(*doc, element_.get());
     MarkProjectModified();
 }
+
+namespace {
+
+CAudioProperty* audioOf(const ElementPtr& element)
+{
+    CPropertyController* c = element ? element->GetController() : nullptr;
+    return c ? c->GetAudioProperty().get() : nullptr;
+}
+
+} // namespace
+
+// Adding a point
+
+CCommandAudioAddControlPoint::CCommandAudioAddControlPoint(DocumentPtr document, ElementPtr element,
+                                                           ControlPointPtr point)
+    : CDocumentCommand(std::move(document)), element_(std::move(element)), point_(std::move(point))
+{
+}
+
+bool CCommandAudioAddControlPoint::Execute()
+{
+    DocumentPtr doc = Document();
+    CAudioProperty* audio = audioOf(element_);
+    if (!doc || !audio || !point_ || point_->owner != audio)
+        return false;
+    audio->AddControlPoints({point_});
+    NotifyAudioChanged(*doc, element_.get());
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAudioAddControlPoint::Undo()
+{
+    DocumentPtr doc = Document();
+    CAudioProperty* audio = audioOf(element_);
+    if (!doc || !audio)
+        return;
+    audio->RemoveControlPoints({point_});
+    NotifyAudioChanged(*doc, element_.get());
+    MarkProjectModified();
+}
+
+// Removing points
+
+CCommandAudioRemoveControlPoints::CCommandAudioRemoveControlPoints(DocumentPtr document, ElementPtr element,
+                                                                   std::vector<ControlPointPtr> points)
+    : CDocumentCommand(std::move(document)), element_(std::move(element)), points_(std::move(points))
+{
+}
+
+bool CCommandAudioRemoveControlPoints::Execute()
+{
+    DocumentPtr doc = Document();
+    CAudioProperty* audio = audioOf(element_);
+    if (!doc || !audio || points_.empty())
+        return false;
+    audio->RemoveControlPoints(points_);
+    refit(*audio);
+    NotifyAudioChanged(*doc, element_.get());
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAudioRemoveControlPoints::Undo()
+{
+    DocumentPtr doc = Document();
+    CAudioProperty* audio = audioOf(element_);
+    if (!doc || !audio)
+        return;
+    audio->AddControlPoints(points_);
+    refit(*audio);
+    NotifyAudioChanged(*doc, element_.get());
+    MarkProjectModified();
+}
+
+// Fades
+
+CCommandAudioEffectAdd::CCommandAudioEffectAdd(DocumentPtr document, ElementList elements, int kind)
+    : CDocumentCommand(std::move(document)), elements_(std::move(elements)), kind_(kind)
+{
+}
+
+bool CCommandAudioEffectAdd::Execute()
+{
+    DocumentPtr doc = Document();
+    if (!doc || executed_ || elements_.empty())
+        return false;
+    executed_ = true;
+    auto take = [](const CAudioProperty& audio, std::vector<Taken>& out) {
+        for (const ControlPointPtr& p : audio.GetControlPoints())
+            out.push_back({p, p->isDefault});
+    };
+    doc->Select(0);
+    for (const ElementPtr& e : elements_) {
+        CAudioProperty* audio = audioOf(e);
+        if (!audio)
+            continue;
+        take(*audio, before_);
+        if (kind_ == 0)
+            audio->ApplyFadeIn();
+        else if (kind_ == 1)
+            audio->ApplyFadeOut();
+        take(*audio, after_);
+        refit(*audio);
+        e->Select(1);
+        audio->envelopeShown = 1;
+    }
+    NotifyAudioChanged(*doc, nullptr);
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandAudioEffectAdd::restore(const std::vector<Taken>& points)
+{
+    DocumentPtr doc = Document();
+    if (!doc)
+        return;
+    doc->Select(0);
+    std::vector<ControlPointPtr> list;
+    list.reserve(points.size());
+    for (const Taken& t : points) {
+        t.point->isDefault = t.isDefault;
+        list.push_back(t.point);
+    }
+    for (const ElementPtr& e : elements_) {
+        CAudioProperty* audio = audioOf(e);
+        if (!audio)
+            continue;
+        audio->ClearControlPoints();
+        // Only this property's own points are taken from the shared list.
+        audio->AddControlPoints(list);
+        refit(*audio);
+        audio->envelopeShown = 1;
+        e->Select(1);
+    }
+    NotifyAudioChanged(*doc, nullptr);
+    MarkProjectModified();
+}

@@ -1,6 +1,8 @@
 #include "commands/CommandSupport.h"
 
 #include "core/CDpiHelper.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/elements/CTElement.h"
 #include "model/TimeCompare.h"
 
 #include <algorithm>
@@ -118,6 +120,60 @@ bool PutBack(const ElementPtr& element)
     if (!parent || parent->IndexOfChild(element.get()) >= 0)
         return false;
     return parent->AddChild(element);
+}
+
+int PropertyRowHeight()
+{
+    return CDpiHelper::ScaleYStep(17);
+}
+
+ElementPtr ElementWithRowsAmong(const CTDocument& doc, const ElementList& elements)
+{
+    ElementPtr shown = doc.GetElementWithPropertyRows();
+    if (!shown)
+        return nullptr;
+    for (const ElementPtr& e : elements)
+        if (e && e->GetId() == shown->GetId())
+            return shown;
+    return nullptr;
+}
+
+ElementList CollectFollowers(const CTElement& element)
+{
+    ElementList out;
+    for (ElementPtr next = element.GetNextSibling(); next; next = next->GetNextSibling())
+        out.push_back(next);
+    return out;
+}
+
+void MoveElementsBy(const ElementList& elements, double delta)
+{
+    for (const ElementPtr& e : elements)
+        e->MoveTo(e->GetBeginTime() + delta);
+}
+
+ElementPtr ElementOf(const CPropertyBase* property)
+{
+    CTElement* e = property ? property->GetOwnerElement() : nullptr;
+    return e ? e->weak_from_this().lock() : nullptr;
+}
+
+ElementRows CollectRows(const ElementList& elements, bool (*take)(int layerType))
+{
+    ElementRows out;
+    for (const ElementPtr& e : elements)
+        if (CPropertyController* c = e ? e->GetController() : nullptr)
+            for (const LayerPtr& row : c->GetLayers())
+                if (take(row->GetLayerType()))
+                    out.emplace_back(e, row);
+    return out;
+}
+
+void AppendRows(const ElementRows& rows)
+{
+    for (const auto& [element, row] : rows)
+        if (CPropertyController* c = element->GetController())
+            c->AppendLayer(row);
 }
 
 } // namespace CommandSupport

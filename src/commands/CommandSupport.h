@@ -2,6 +2,7 @@
 
 #include "commands/CCommand.h"
 #include "model/CTDocument.h"
+#include "model/properties/CPropertyLayer.h"
 
 #include <cstdint>
 #include <map>
@@ -65,5 +66,25 @@ int TrackIndexOf(const CTDocument& doc, const CTElement& element);
 bool TakeOut(const ElementPtr& element);
 // Puts the element back on the track it came from.
 bool PutBack(const ElementPtr& element);
+
+// The height of one property row under an element.
+int PropertyRowHeight();
+// The element whose property rows the timeline shows, when it is one of
+// the list (compared by id); else null.
+ElementPtr ElementWithRowsAmong(const CTDocument& doc, const ElementList& elements);
+// The element after this one on its track and every one after it, nearest
+// first.
+ElementList CollectFollowers(const CTElement& element);
+// Moves every element of the list by delta (begin and end alike).
+void MoveElementsBy(const ElementList& elements, double delta);
+
+// The element a property belongs to, or null.
+ElementPtr ElementOf(const CPropertyBase* property);
+// Property rows with the element that holds them.
+using ElementRows = std::vector<std::pair<ElementPtr, LayerPtr>>;
+// The rows of each element in their order whose layer type passes take.
+ElementRows CollectRows(const ElementList& elements, bool (*take)(int layerType));
+// Each row back onto its element, after the element's other rows.
+void AppendRows(const ElementRows& rows);
 
 } // namespace CommandSupport

@@ -124,3 +124,115 @@ TEST_F(EnvelopeDragFixture, UndoOfARemovedPointLeavesTheEnvelopeAlone)
     // A command for a point the element does not hold is refused.
     EXPECT_FALSE(RunCommand(std::make_shared<CCommandAudioUpdateControlPoint>(doc, sound, left, 1.0, 2.0, 90, 100)));
 }
+
+namespace {
+
+struct Snapshot {
+    std::vector<ControlPointPtr> points;
+    std::vector<std::pair<double, std::int32_t>> values;
+};
+Snapshot take(const CAudioProperty& audio)
+{
+    Snapshot s;
+    for (const ControlPointPtr& p : audio.GetControlPoints()) {
+        s.points.push_back(p);
+        s.values.emplace_back(p->timestamp, p->percent);
+    }
+    return s;
+}
+void expectSame(const Snapshot& now, const Snapshot& then)
+{
+    EXPECT_EQ(now.points, then.points) << "the very point objects";
+    EXPECT_EQ(now.values, then.values);
+}
+
+} // namespace
+
+TEST_F(EnvelopeDragFixture, AnAddedPointGoesInAndOutInTimeOrder)
+{
+    const Snapshot before = take(*audio);
+    ControlPointPtr point = audio->MakeControlPoint(3.5, 60, 0, false);
+    ASSERT_TRUE(RunNewCommand<CCommandAudioAddControlPoint>(doc, sound, point));
+    EXPECT_EQ(history.LastUndo()->GetName(), "COMMAND: ADD_AUDIO_CONTROL_POINT");
+    EXPECT_TRUE(recorder.Find(Notification::AudioChanged));
+    ExpectMarkedOnce();
+    Cycle([&](bool redone) {
+        if (!redone) {
+            expectSame(take(*audio), before);
+            return;
+        }
+        const auto& points = audio->GetControlPoints();
+        auto it = std::find(points.begin(), points.end(), point);
+        ASSERT_NE(it, points.end());
+        ASSERT_NE(it, points.begin());
+        EXPECT_LT((*(it - 1))->timestamp, 3.5);
+        EXPECT_EQ(valueAt(3.5), 60);
+    });
+    // A point of another property is no edit of this one.
+    ControlPointPtr foreign = std::make_shared<CAudioControlPoint>(nullptr);
+    EXPECT_FALSE(RunNewCommand<CCommandAudioAddControlPoint>(doc, sound, foreign));
+}
+
+TEST_F(EnvelopeDragFixture, RemovedPointsComeBackWithTheirValues)
+{
+    const Snapshot before = take(*audio);
+    ASSERT_TRUE(RunNewCommand<CCommandAudioRemoveControlPoints>(doc, sound, before.points));
+    EXPECT_EQ(history.LastUndo()->GetName(), "COMMAND: REMOVE_AUDIO_CONTROL_POINTS");
+    EXPECT_TRUE(audio->GetControlPoints().empty());
+    ExpectMarkedOnce();
+    Cycle([&](bool redone) {
+        if (redone) {
+            EXPECT_TRUE(audio->GetControlPoints().empty());
+        } else {
+            expectSame(take(*audio), before);
+        }
+        EXPECT_TRUE(recorder.Find(Notification::AudioChanged));
+    });
+}
+
+TEST_F(EnvelopeDragFixture, AFadeOnSeveralElementsGivesEachBackItsOwnPoints)
+{
+    auto makeSound = [&](double b) {
+        auto s = CTAudio::Create(f.track, doc, sound->GetMediaInfo());
+        s->SetBeginTime(b);
+        s->SetEndTime(b + 8);
+        s->SetSourceEnd(8);
+        f.track->AddChild(s);
+        auto a = s->GetController()->GetAudioProperty();
+        a->AddControlPoints({a->MakeControlPoint(4.0, 50, 0, false)});
+        return s;
+    };
+    const ElementList sounds{sound, makeSound(10), makeSound(20)};
+    const ElementPtr bystander = makeSound(30);
+    bystander->Select(1);
+    struct Case {
+        const char* name;
+        int kind;
+        bool changes;
+    } cases[] = {{"fade in", 0, true}, {"fade out", 1, true}, {"another kind", 7, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<Snapshot> before;
+        for (const ElementPtr& e : sounds)
+            before.push_back(take(*e->GetController()->GetAudioProperty()));
+        Reset();
+        ASSERT_TRUE(RunNewCommand<CCommandAudioEffectAdd>(doc, sounds, k.kind));
+        EXPECT_EQ(history.LastUndo()->GetName(), "COMMAND: ADD_AUDIO_EFFECT");
+        ExpectMarkedOnce();
+        std::vector<Snapshot> after;
+        for (size_t i = 0; i < sounds.size(); ++i) {
+            after.push_back(take(*sounds[i]->GetController()->GetAudioProperty()));
+            EXPECT_EQ(after[i].values != before[i].values, k.changes);
+        }
+        Cycle([&](bool redone) {
+            for (size_t i = 0; i < sounds.size(); ++i) {
+                auto a = sounds[i]->GetController()->GetAudioProperty();
+                expectSame(take(*a), redone ? after[i] : before[i]);
+                EXPECT_EQ(a->envelopeShown, 1);
+                EXPECT_TRUE(sounds[i]->IsSelected());
+            }
+            EXPECT_FALSE(bystander->IsSelected()) << "exactly the elements of the effect";
+        });
+        history.Undo();
+    }
+}

@@ -192,6 +192,22 @@ struct CommandFixture : ::testing::Test {
         EXPECT_FALSE(project->untouched);
         EXPECT_EQ(window.TakePosts(), 1);
     }
+    // Undo, Redo, Undo, Redo through the history, each checked by check
+    // (false: after an undo) and marked modified exactly once.
+    template <class Check>
+    void Cycle(Check check)
+    {
+        for (int i = 0; i < 2; ++i) {
+            Reset();
+            history.Undo();
+            ExpectMarkedOnce();
+            check(false);
+            Reset();
+            history.Redo();
+            ExpectMarkedOnce();
+            check(true);
+        }
+    }
 };
 
 using Codes = std::vector<int>;

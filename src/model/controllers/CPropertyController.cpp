@@ -186,6 +186,18 @@ void CPropertyController::RemoveLayerProperties(int kind)
     afterLayersRemoved();
 }
 
+void CPropertyController::DetachLayers(int kind)
+{
+    layers_.erase(std::remove_if(layers_.begin(), layers_.end(),
+                                 [kind](const LayerPtr& l) {
+                                     const int type = l->GetLayerType();
+                                     return kind == 0 || type == kind
+                                            || (kind == PropertyTypeId::FilterSelector && PropertyTypeId::IsFilter(type));
+                                 }),
+                  layers_.end());
+    afterLayersRemoved();
+}
+
 bool CPropertyController::HasRoomForFilter(int filterIndex) const
 {
     LayerPtr layer = FindLayer(filterIndex + 3);

@@ -58,6 +58,10 @@ public:
     // kind 0 every row, 3 every filter row, 33 the clip-speed row, any
     // other the first row of that type.
     void RemoveLayerProperties(int kind);
+    // The rows of a kind (as above) leave the list as they are: no speed
+    // change, so a command that restores the element's length itself can
+    // put the same rows back later.
+    void DetachLayers(int kind);
     bool HasRoomForFilter(int filterIndex) const;
     CClipSpeedProperty* GetClipSpeedProperty() const;
     double GetClipSpeed() const;
