@@ -48,6 +48,16 @@ bool UpdateElementProperty(CTDocument& doc, const ElementPtr& element, double ti
 // animation that holds the playhead is split there.
 bool RotateSelection(CTDocument& doc, bool right);
 
+// Live edits of the selected animation bars while one bar is dragged; no
+// step (the drag's end records one).  An edge drag moves the same edge of
+// every selected bar by the same delta, as far as every bar allows, and
+// puts the playhead on the dragged edge.
+void DragAnimationEdge(CTDocument& doc, const AnimationPtr& dragged, bool beginEdge, int x);
+// A move of the selected bars by delta (moving right: direction 1),
+// reduced to what every clip's bars can take; delta receives the applied
+// delta (0 when they cannot move).
+void MoveSelectedAnimations(CTDocument& doc, double& delta, int direction);
+
 // What the freeze-frame duration dialog opens with.
 struct FreezeFrameDurationLimits {
     int differ = 0;        // the frames' lengths are not all the same
