@@ -1,9 +1,11 @@
 #include "commands/EditOperations.h"
 
 #include "commands/AnimationCommands.h"
+#include "commands/CaptionCommands.h"
 #include "commands/CCommandHistory.h"
 #include "commands/FreezeFrameCommands.h"
 #include "commands/ImagePropertyCommands.h"
+#include "commands/TextCommands.h"
 #include "commands/TransitionCommands.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -251,6 +253,29 @@ bool UpdateElementProperty(CTDocument&, const ElementPtr& element, double time, 
     if (!imageBefore || !imageAfter)
         return false;
     return RunNewCommand<CCommandUpdateImageProperty>(element, time, rotationFlags, *imageBefore, *imageAfter);
+}
+
+bool SetTextFontSize(CTDocument& doc, const std::shared_ptr<CTText>& text, double time, const CTextProperty& before,
+                     const CTextProperty& after, int selectionStart, int selectionEnd, const void* editor)
+{
+    CPropertyController* c = text ? text->GetController() : nullptr;
+    if (!c)
+        return false;
+    if (c->splitRecorded) {
+        c->splitRecorded = 0;
+        return false;
+    }
+    TextSelection selection;
+    selection.start = std::min(selectionStart, selectionEnd);
+    selection.end = std::max(selectionStart, selectionEnd);
+    return RunNewCommand<CCommandEditTextStyleFontSize>(shared(doc), text, time, before, after, selection, editor);
+}
+
+bool SetCaptionAlignment(CTDocument& doc, int previous, int alignment)
+{
+    if (previous == alignment)
+        return false;
+    return RunNewCommand<CCommandEditCaptionAlignment>(shared(doc), previous, alignment);
 }
 
 bool RotateSelection(CTDocument& doc, bool right)

@@ -11,6 +11,7 @@
 #include "document/DocumentQueries.h"
 #include "model/CAudioInfo.h"
 #include "model/NotificationCodes.h"
+#include "model/elements/CTText.h"
 #include "model/elements/CTVideo.h"
 #include "model/properties/CAudioProperty.h"
 
@@ -405,4 +406,32 @@ TEST_F(EditOperationsFixture, LiveBarDragsMoveEverySelectedBarByWhatAllAllow)
     MoveSelectedAnimations(*doc, delta, 0);
     EXPECT_NEAR(a->GetBeginTime(), b->GetBeginTime(), 1e-9);
     EXPECT_GE(a->GetBeginTime(), -1e-9);
+}
+
+TEST_F(EditOperationsFixture, FontSizeAndCaptionAlignmentStepsAndTheirNoOps)
+{
+    auto text = std::dynamic_pointer_cast<CTText>(CElementFactory::CreateTextElement(doc, f.track, nullptr));
+    ASSERT_TRUE(text);
+    text->SetBeginTime(0);
+    text->SetEndTime(5);
+    f.track->AddChild(text);
+    CPropertyController* c = text->GetController();
+    CTextProperty before(nullptr), after(nullptr);
+    before.CopyFrom(*c->GetTextProperty());
+    after.CopyFrom(before);
+
+    // Already on the history as a text animation's split.
+    c->splitRecorded = 1;
+    EXPECT_FALSE(SetTextFontSize(*doc, text, 1, before, after, 4, 1, nullptr));
+    EXPECT_EQ(c->splitRecorded, 0);
+    EXPECT_EQ(history.UndoCount(), 0);
+    Reset();
+    ASSERT_TRUE(SetTextFontSize(*doc, text, 1, before, after, 4, 1, nullptr));
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND: EDIT_TEXT_STYLE_FONT_SIZE"));
+    ExpectMarkedOnce();
+
+    EXPECT_FALSE(SetCaptionAlignment(*doc, 2, 2)) << "Ctrl+E on a centred caption";
+    EXPECT_EQ(history.UndoCount(), 1);
+    ASSERT_TRUE(SetCaptionAlignment(*doc, 2, 3));
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND:EDIT_CAPTION_ALIGNMENT"));
 }
