@@ -1,15 +1,18 @@
 #include "commands/EditOperations.h"
 
 #include "commands/AnimationCommands.h"
+#include "commands/CaptionCommands.h"
 #include "commands/CCommandHistory.h"
 #include "commands/FreezeFrameCommands.h"
 #include "commands/ImagePropertyCommands.h"
+#include "commands/TextCommands.h"
 #include "commands/TransitionCommands.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "core/CTimingOptions.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
+#include "model/IViewer.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/TimeCompare.h"
 
@@ -252,6 +255,29 @@ bool UpdateElementProperty(CTDocument&, const ElementPtr& element, double time, 
     return RunNewCommand<CCommandUpdateImageProperty>(element, time, rotationFlags, *imageBefore, *imageAfter);
 }
 
+bool SetTextFontSize(CTDocument& doc, const std::shared_ptr<CTText>& text, double time, const CTextProperty& before,
+                     const CTextProperty& after, int selectionStart, int selectionEnd, const void* editor)
+{
+    CPropertyController* c = text ? text->GetController() : nullptr;
+    if (!c)
+        return false;
+    if (c->splitRecorded) {
+        c->splitRecorded = 0;
+        return false;
+    }
+    TextSelection selection;
+    selection.start = std::min(selectionStart, selectionEnd);
+    selection.end = std::max(selectionStart, selectionEnd);
+    return RunNewCommand<CCommandEditTextStyleFontSize>(shared(doc), text, time, before, after, selection, editor);
+}
+
+bool SetCaptionAlignment(CTDocument& doc, int previous, int alignment)
+{
+    if (previous == alignment)
+        return false;
+    return RunNewCommand<CCommandEditCaptionAlignment>(shared(doc), previous, alignment);
+}
+
 bool RotateSelection(CTDocument& doc, bool right)
 {
     ElementList selected;
@@ -289,6 +315,100 @@ bool RotateSelection(CTDocument& doc, bool right)
     if (actions.empty())
         return false;
     return RunNewCommand<CCommandBatchUpdateImageProperty>(std::move(actions), t);
+}
+
+void DragAnimationEdge(CTDocument& doc, const AnimationPtr& dragged, bool beginEdge, int x)
+{
+    const std::vector<AnimationPtr> bars = selectedBars(doc);
+    if (bars.empty() || !dragged)
+        return;
+    IViewer* viewer = doc.GetViewer();
+    const double t = viewer ? viewer->PixelsToTime(x < 1 ? 0 : x, true) : 0.0;
+    const int edge = beginEdge ? 1 : 0;
+    constexpr double kFar = 1e300;
+    double lo = kFar, hi = kFar;
+    auto narrow = [&](const AnimationPtr& bar) {
+        CPropertyController* c = bar->GetOwner();
+        if (!c || !c->GetAnimationController())
+            return;
+        double first = kFar, second = kFar;
+        c->GetAnimationController()->GetResizeLimits(bar, first, second, edge);
+        if (IsStrictlyBefore(first, lo))
+            lo = first;
+        if (IsStrictlyBefore(second, hi))
+            hi = second;
+    };
+    narrow(dragged);
+    for (const AnimationPtr& bar : bars)
+        narrow(bar);
+    const double v = beginEdge ? dragged->GetBeginTime() : dragged->GetEndTime();
+    double delta = t - v;
+    if (IsStrictlyAfter(v, t) && IsStrictlyAfter(v - t, lo))
+        delta = -lo;
+    else if (IsStrictlyAfter(t, v) && IsStrictlyAfter(delta, hi))
+        delta = hi;
+    for (const AnimationPtr& bar : bars) {
+        if (beginEdge)
+            bar->SetTimes(bar->GetBeginTime() + delta, bar->GetEndTime());
+        else
+            bar->SetTimes(bar->GetBeginTime(), bar->GetEndTime() + delta);
+        bar->UpdateOffsetsInElement();
+    }
+    doc.SetPlayheadTime(beginEdge ? dragged->GetBeginTime() : dragged->GetEndTime());
+    NotifyCurrentTimeChanged(doc);
+}
+
+void MoveSelectedAnimations(CTDocument& doc, double& delta, int direction)
+{
+    ElementList selected;
+    doc.CollectSelected(selected);
+    struct Group {
+        CAnimationPropertyController* controller;
+        std::vector<AnimationPtr> bars;
+    };
+    std::vector<Group> groups;
+    for (const ElementPtr& e : selected) {
+        CPropertyController* c = e->GetController();
+        CAnimationPropertyController* a = c ? c->GetAnimationController() : nullptr;
+        if (!a)
+            continue;
+        Group g{a, {}};
+        a->CollectAnimations(g.bars, true);
+        if (!g.bars.empty())
+            groups.push_back(std::move(g));
+    }
+    if (groups.empty()) {
+        delta = 0;
+        return;
+    }
+    // Every clip must take the same delta: a reduction by one starts the
+    // walk again with the smaller delta.
+    size_t restarts = 0;
+    for (size_t i = 0; i < groups.size();) {
+        double d = delta;
+        if (!groups[i].controller->LimitGroupMove(groups[i].bars, d, direction)) {
+            delta = 0;
+            return;
+        }
+        if (!TimesEqual(d, delta)) {
+            // Each restart narrows the delta; a walk that does not settle
+            // moves nothing.
+            if (++restarts > 4 * groups.size() + 8) {
+                delta = 0;
+                return;
+            }
+            delta = d;
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    for (const Group& g : groups) {
+        CAnimationPropertyController::ShiftAnimations(g.bars, delta);
+        g.controller->SortAnimations();
+    }
+    NotifyImagePropertyChanged(doc, nullptr, nullptr);
+    doc.NotifyRedraw();
 }
 
 FreezeFrameDurationLimits GetFreezeFrameDurationLimits(const CTDocument& doc, const std::vector<FreezeFramePtr>& frames)

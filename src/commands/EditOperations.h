@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class CTText;
+
 // The edits of element contents the timeline's menus, keys and panels
 // start: freeze frames, transitions, animation bars and the selection of
 // neighbouring clips.  Each runs at most one command.
@@ -43,10 +45,29 @@ bool UpdateElementProperty(CTDocument& doc, const ElementPtr& element, double ti
                            const CImageProperty* imageAfter, const CTextProperty* textBefore,
                            const CTextProperty* textAfter, std::array<int, 3> rotationFlags);
 
+// The text edit window commits a size change of the selection: one step,
+// unless the change went on the history as the split of a text animation
+// (the split mark is cleared then).
+bool SetTextFontSize(CTDocument& doc, const std::shared_ptr<CTText>& text, double time, const CTextProperty& before,
+                     const CTextProperty& after, int selectionStart, int selectionEnd, const void* editor);
+// The caption alignment the caption window or the editor's keys chose;
+// choosing the one in force is no edit.
+bool SetCaptionAlignment(CTDocument& doc, int previous, int alignment);
+
 // Turns every selected element that has an image property by 90 degrees
 // about z at the playhead (left: +90, right: -90), as one step.  An
 // animation that holds the playhead is split there.
 bool RotateSelection(CTDocument& doc, bool right);
+
+// Live edits of the selected animation bars while one bar is dragged; no
+// step (the drag's end records one).  An edge drag moves the same edge of
+// every selected bar by the same delta, as far as every bar allows, and
+// puts the playhead on the dragged edge.
+void DragAnimationEdge(CTDocument& doc, const AnimationPtr& dragged, bool beginEdge, int x);
+// A move of the selected bars by delta (moving right: direction 1),
+// reduced to what every clip's bars can take; delta receives the applied
+// delta (0 when they cannot move).
+void MoveSelectedAnimations(CTDocument& doc, double& delta, int direction);
 
 // What the freeze-frame duration dialog opens with.
 struct FreezeFrameDurationLimits {

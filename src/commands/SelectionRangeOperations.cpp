@@ -206,4 +206,18 @@ bool RemoveAllTimelineElements(CTDocument& doc)
     return runRemove(doc, std::move(removed), {});
 }
 
+bool PrepareInsertTime(const CTDocument& doc, InsertTimeLists* out)
+{
+    if (!out)
+        return false;
+    *out = InsertTimeLists();
+    const double l = markerTime(doc.GetLeftMarker());
+    const double r = markerTime(doc.GetRightMarker());
+    doc.CollectAroundTime(out->containing, out->following, l);
+    for (const ElementPtr& e : out->containing)
+        e->SplitAtAndMove(out->parts, l, r);
+    out->length = r - l;
+    return !out->containing.empty() || !out->parts.empty() || !out->following.empty();
+}
+
 } // namespace SelectionRangeOperations

@@ -44,4 +44,16 @@ bool RemoveAllCaptions(CTDocument& doc, bool selectedOnly);
 // Every enabled, unlocked element.
 bool RemoveAllTimelineElements(CTDocument& doc);
 
+// What Insert Time hands its command: the elements that hold L, their
+// parts (the second moved to begin at R) and the elements that begin at or
+// after L, over every track, locked and disabled ones too; length R - L.
+struct InsertTimeLists {
+    ElementList containing;
+    ElementList parts;
+    ElementList following;
+    double length = 0;
+};
+// False when all three lists are empty (no command is to run then).
+bool PrepareInsertTime(const CTDocument& doc, InsertTimeLists* out);
+
 } // namespace SelectionRangeOperations

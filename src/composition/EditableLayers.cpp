@@ -63,6 +63,11 @@ void overlayCover(QSize bitmap, float p, QSize canvas, float* sx, float* sy, QPo
 
 } // namespace
 
+pimage::CDIBRef ZeroFilledPicture(QSize size)
+{
+    return blank(size);
+}
+
 void CalcFitToCanvas(QSize a, QSize b, float* scaleX, float* scaleY, int offset[2], int fitOnly, QSize canvas)
 {
     const int W = canvas.width(), H = canvas.height();

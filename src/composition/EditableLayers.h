@@ -18,6 +18,8 @@ void CalcFitToCanvas(QSize a, QSize b, float* scaleX, float* scaleY, int offset[
 // The scales that turn image into target, and target's centring offset.
 void CalcScaleToSize(QSize target, QSize image, float* scaleX, float* scaleY, int offset[2], QSize canvas);
 bool IsIdentityMatrix4x4(const gfx::Matrix4x4F& m);
+// A 32-bit picture of the size with every byte 0; empty when it cannot be made.
+pimage::CDIBRef ZeroFilledPicture(QSize size);
 
 // What the editable stack is built with.
 struct EditableLayerSources {

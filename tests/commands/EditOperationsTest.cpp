@@ -11,6 +11,7 @@
 #include "document/DocumentQueries.h"
 #include "model/CAudioInfo.h"
 #include "model/NotificationCodes.h"
+#include "model/elements/CTText.h"
 #include "model/elements/CTVideo.h"
 #include "model/properties/CAudioProperty.h"
 
@@ -369,4 +370,68 @@ TEST_F(EditOperationsFixture, CommittedPropertyEditsAreOneStepEachAndASplitIsNot
     EXPECT_FLOAT_EQ(tc->GetTextPropertyAt(1)->GetTransform()->opacity, textBefore.GetTransform()->opacity);
     history.Redo();
     EXPECT_FLOAT_EQ(tc->GetTextPropertyAt(1)->GetTransform()->opacity, 25);
+}
+
+TEST_F(EditOperationsFixture, LiveBarDragsMoveEverySelectedBarByWhatAllAllow)
+{
+    auto first = Video(f.track, 0, 10);
+    auto second = Video(AddTrack(), 0, 10);
+    AnimationPtr a = Bar(first, 1, 3);
+    AnimationPtr b = Bar(second, 1, 3);
+    Bar(second, 4, 6, false); // b's neighbour, one second after its end
+    first->Select(1);
+    second->Select(1);
+    Reset();
+
+    // The end edge dragged to 6 s: b may grow by 1 s only, so both do.
+    DragAnimationEdge(*doc, a, false, 600);
+    EXPECT_NEAR(a->GetEndTime(), 4, 1e-9);
+    EXPECT_NEAR(b->GetEndTime(), 4, 1e-9);
+    EXPECT_NEAR(doc->GetPlayheadItem()->time, 4, 1e-9) << "the playhead on the dragged edge";
+    EXPECT_EQ(history.UndoCount(), 0) << "a live edit records nothing";
+
+    // A move right by 3 s: b's neighbour allows none, so nothing moves.
+    double delta = 3;
+    MoveSelectedAnimations(*doc, delta, 1);
+    EXPECT_NEAR(delta, 0, 1e-9);
+    EXPECT_NEAR(a->GetBeginTime(), 1, 1e-9);
+    // Left by 0.5 s fits both.
+    delta = -0.5;
+    MoveSelectedAnimations(*doc, delta, 0);
+    EXPECT_NEAR(delta, -0.5, 1e-9);
+    EXPECT_NEAR(a->GetBeginTime(), 0.5, 1e-9);
+    EXPECT_NEAR(b->GetBeginTime(), 0.5, 1e-9);
+    // Left by 2 s more: the clips' begin stops both at 0.
+    delta = -2;
+    MoveSelectedAnimations(*doc, delta, 0);
+    EXPECT_NEAR(a->GetBeginTime(), b->GetBeginTime(), 1e-9);
+    EXPECT_GE(a->GetBeginTime(), -1e-9);
+}
+
+TEST_F(EditOperationsFixture, FontSizeAndCaptionAlignmentStepsAndTheirNoOps)
+{
+    auto text = std::dynamic_pointer_cast<CTText>(CElementFactory::CreateTextElement(doc, f.track, nullptr));
+    ASSERT_TRUE(text);
+    text->SetBeginTime(0);
+    text->SetEndTime(5);
+    f.track->AddChild(text);
+    CPropertyController* c = text->GetController();
+    CTextProperty before(nullptr), after(nullptr);
+    before.CopyFrom(*c->GetTextProperty());
+    after.CopyFrom(before);
+
+    // Already on the history as a text animation's split.
+    c->splitRecorded = 1;
+    EXPECT_FALSE(SetTextFontSize(*doc, text, 1, before, after, 4, 1, nullptr));
+    EXPECT_EQ(c->splitRecorded, 0);
+    EXPECT_EQ(history.UndoCount(), 0);
+    Reset();
+    ASSERT_TRUE(SetTextFontSize(*doc, text, 1, before, after, 4, 1, nullptr));
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND: EDIT_TEXT_STYLE_FONT_SIZE"));
+    ExpectMarkedOnce();
+
+    EXPECT_FALSE(SetCaptionAlignment(*doc, 2, 2)) << "Ctrl+E on a centred caption";
+    EXPECT_EQ(history.UndoCount(), 1);
+    ASSERT_TRUE(SetCaptionAlignment(*doc, 2, 3));
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND:EDIT_CAPTION_ALIGNMENT"));
 }

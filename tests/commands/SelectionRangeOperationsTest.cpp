@@ -265,3 +265,29 @@ TEST_F(RangeOperations, RemoveAllCaptionsReachesLockedAndDisabledTracks)
     EXPECT_EQ(locked->GetChildCount(), 2);
     EXPECT_EQ(disabled->GetChildCount(), 1);
 }
+
+TEST_F(RangeOperations, InsertTimeSplitsWhatHoldsTheRangeStartOnEveryTrack)
+{
+    ElementPtr spanning = Video(f.track, 8, 15);
+    ElementPtr before = Video(f.track, 5, 7);
+    TrackPtr locked = AddTrack();
+    ElementPtr atStart = Video(locked, 10, 11);
+    ElementPtr ended = Video(locked, 6, 9);
+    locked->SetLocked(1);
+    SetRange(10, 12);
+    InsertTimeLists lists;
+    ASSERT_TRUE(PrepareInsertTime(*doc, &lists));
+    EXPECT_EQ(lists.containing, ElementList{spanning});
+    ASSERT_EQ(lists.parts.size(), 2u);
+    EXPECT_NEAR(lists.parts[0]->GetBeginTime(), 8, 1e-9);
+    EXPECT_NEAR(lists.parts[0]->GetEndTime(), 10, 1e-9);
+    EXPECT_NEAR(lists.parts[1]->GetBeginTime(), 12, 1e-9);
+    EXPECT_NEAR(lists.parts[1]->GetEndTime(), 17, 1e-9);
+    EXPECT_EQ(lists.following, ElementList{atStart}) << "a locked track is not skipped";
+    EXPECT_NEAR(lists.length, 2, 1e-9);
+    EXPECT_EQ(history.UndoCount(), 0) << "preparing changes nothing";
+    EXPECT_EQ(Spans(f.track), (SpanList{{5, 7}, {8, 15}}));
+
+    SetRange(20, 22);
+    EXPECT_FALSE(PrepareInsertTime(*doc, &lists)) << "nothing at or after the range";
+}
