@@ -237,6 +237,7 @@ void CMontaroFrame::CreatePanes()
     // From now on the rules follow the document's notifications, and the
     // panes each new document.
     AddDocumentObserver(commandObserver_.get());
+    startMountWatch();
 }
 
 void CMontaroFrame::attachDocumentPanes()

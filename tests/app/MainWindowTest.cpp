@@ -134,3 +134,24 @@ TEST_F(MainWindow, FilesDroppedOnTheTimelineLandOnATrack)
         EXPECT_EQ(after.bin.size(), 1u) << after; // not imported twice
     }
 }
+
+TEST_F(MainWindow, AFileOnADriveThatGoesIsMissingAndDecodesWhenItComesBack)
+{
+    importAndDecode({videoFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    // The drive is "removed": its file is gone when the mounts change.
+    const QString away = videoFile() + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(videoFile(), away));
+    ASSERT_TRUE(frame().OnMountsChanged());
+    DocumentPicture p = PictureOf(doc());
+    ASSERT_EQ(p.bin.size(), 1u);
+    EXPECT_EQ(p.bin[0].state, int(MediaState::Missing)) << p;
+    ASSERT_EQ(p.elements.size(), 1u);
+    EXPECT_EQ(p.elements[0].missing, 1) << p;
+
+    ASSERT_TRUE(QFile::rename(away, videoFile()));
+    ASSERT_TRUE(frame().OnMountsChanged());
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    p = PictureOf(doc());
+    EXPECT_EQ(p.bin[0].state, int(MediaState::Decoded)) << p;
+}
