@@ -11,6 +11,7 @@
 #include "document/LibraryDragPreviews.h"
 #include "media/CMediaBinManager.h"
 #include "model/CMediaInfo.h"
+#include "platform/DriveList.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomMsgBox.h"
@@ -351,6 +352,7 @@ bool CMontaroFrame::OnMountsChanged()
     const bool back = bin->OnDeviceChange(false);
     if (gone || back)
         DocumentOperations::OnDeviceChange(*document_);
+    platform::DriveList::Instance().Refresh();
     return gone || back;
 }
 
