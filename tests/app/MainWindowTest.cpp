@@ -155,3 +155,29 @@ TEST_F(MainWindow, AFileOnADriveThatGoesIsMissingAndDecodesWhenItComesBack)
     p = PictureOf(doc());
     EXPECT_EQ(p.bin[0].state, int(MediaState::Decoded)) << p;
 }
+
+TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
+{
+    importAndDecode({videoFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    CMoEditablePreviewController* controller = frame().PreviewController();
+    ASSERT_TRUE(controller);
+
+    // A quick press and release plays; the playhead moves with the frames.
+    ASSERT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
+    ASSERT_TRUE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
+    ASSERT_TRUE(runUntil([&] { return controller->IsStopped() == 0; }));
+    ASSERT_TRUE(runUntil([&] { return doc().GetPlayheadItem()->time > 0.2; }));
+
+    // Pressed while playing it stops at once, and its release starts nothing.
+    ASSERT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
+    EXPECT_NE(controller->IsStopped(), 0);
+    EXPECT_TRUE(frame().SpaceHeld());
+    EXPECT_FALSE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_NE(controller->IsStopped(), 0);
+}
