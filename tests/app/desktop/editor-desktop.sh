@@ -184,8 +184,15 @@ wait_window '^desktop run.vmpx - Velmora$' >/dev/null || fail "the reopened proj
 sleep 1
 shot "after-reopen"
 
+# Closed from the menu: File, then its last entry, Exit.
 focus "$editor_window"
-xdotool key --clearmodifiers ctrl+w
+before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+xdotool key --clearmodifiers alt+f
+for _ in $(seq 1 100); do
+  [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$before" ] && break
+  sleep 0.1
+done
+xdotool key Up Return
 wait_exit "$editor_pid" || fail "the editor did not end when its window closed"
 wait "$editor_pid" || fail "the editor ended with an error"
 editor_pid=
