@@ -162,6 +162,11 @@ void CMontaroFrame::CreatePanes()
         if (self->panes_ && self->panes_->viewer)
             self->panes_->viewer->update();
     };
+    // A finished composition: the properties pane reads the new frame's values.
+    hooks.previewRebuilt = [self] {
+        if (self)
+            emit self->previewFrameReady();
+    };
     hooks.renderedFrame = [self](QImage frame, double) {
         if (self && self->panes_ && self->panes_->canvas)
             self->panes_->canvas->ShowComposedFrame(std::move(frame));

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -62,6 +63,7 @@ TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
     frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
     ASSERT_TRUE(canvas());
+    QSignalSpy frames(&frame(), &CMontaroFrame::previewFrameReady);
     doc().BuildEngineComposition(1);
 
     // The canvas shows a frame of the media, not only the black pane.
@@ -73,6 +75,8 @@ TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
         const QColor c = shot.pixelColor(centre);
         return c.red() + c.green() + c.blue() > 60;
     })) << "the canvas stayed dark";
+    // Each applied composition is announced to the frame on its own thread.
+    EXPECT_TRUE(runUntil([&] { return !frames.isEmpty(); }));
     shot.save(appArtifacts() + QStringLiteral("/main-window-fit.png"));
 
     // The library keeps its place in the theme's colour until it is built.
