@@ -2,7 +2,8 @@
 # The editor as a user drives it, on a private X display: import a clip and
 # a picture with Ctrl+M, drop the clip onto the timeline from a file
 # manager's drag, save with Ctrl+S, quit with Ctrl+W, start again and open
-# the project with Ctrl+O; then close the window and look at what is left.
+# the project with Ctrl+O, play it with Space; then close the window from
+# the File menu and look at what is left.
 #   editor-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -183,6 +184,26 @@ type_into_dialog "$dialog" "$project"
 wait_window '^desktop run.vmpx - Velmora$' >/dev/null || fail "the reopened project is not named in the title"
 sleep 1
 shot "after-reopen"
+
+# Space plays the timeline: the canvas shows the clip's moving frames.
+grab_canvas() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 \
+    -vf crop=1000:560:500:40 -f rawvideo -pix_fmt rgb24 "$1"
+}
+grab_canvas "$work/still.raw"
+focus "$editor_window"
+xdotool key space
+played=
+for _ in $(seq 1 100); do
+  grab_canvas "$work/now.raw"
+  if ! cmp -s "$work/still.raw" "$work/now.raw"; then
+    played=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$played" ] || fail "Space did not play the timeline"
+shot "playing"
 
 # Closed from the menu: File, then its last entry, Exit.
 focus "$editor_window"
