@@ -20,8 +20,11 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QSocketNotifier>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)), dialogs_(std::make_unique<ProjectDialogs>())
@@ -65,6 +68,9 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
 CMontaroFrame::~CMontaroFrame()
 {
     qApp->removeEventFilter(this);
+    delete mountsNotifier_;
+    if (mountsFd_ >= 0)
+        ::close(mountsFd_);
     autoSaveTimer_.stop();
     closePanes();
     // A load cannot be running here (LoadProject holds the frame until its

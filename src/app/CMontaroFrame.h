@@ -25,6 +25,7 @@ class CProjectSettingsDlg;
 class MediaImport;
 class QMenu;
 class QAction;
+class QSocketNotifier;
 class QSplitter;
 class CMoEditablePreviewController;
 class CPreviewEngineHolder;
@@ -302,6 +303,11 @@ signals:
     void restartRequested();                      // 1404 accepted
 
 public:
+    // The mounts changed (a drive came or went): items whose file went are
+    // marked missing, those whose file is back are decoded again, and the
+    // timeline's elements follow.  True when some item changed.
+    bool OnMountsChanged();
+
     // The frame's handling of one message; false when it has none.
     bool HandleFrameMessage(unsigned id, std::intptr_t wParam, std::intptr_t lParam);
 
@@ -331,6 +337,8 @@ private:
     void changeTrackHeights(bool increase);
     void onRestartAfterPack(std::intptr_t wParam, std::intptr_t lParam);
     void activateInstance();
+    // Watches the process's mount table, which signals a change to poll.
+    void startMountWatch();
     // Waits (a bounded number of ticks) for the items to be decoded.
     void addWhenDecoded(std::vector<std::shared_ptr<CMediaItem>> items, QPoint dropPoint, int ticksLeft = 600);
 
@@ -351,6 +359,8 @@ private:
     std::unique_ptr<CCopyPasteController> clipboard_;
     std::weak_ptr<CTDocument> clipboardOwner_;
     friend class FrameCommandObserver;
+    int mountsFd_ = -1;
+    QSocketNotifier* mountsNotifier_ = nullptr;
     // ---- end of the main window's block ------------------------------------
 
 protected:

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -40,6 +41,7 @@ struct CommandSpec {
     int menu;
     const char* label;
     QList<QKeySequence> keys;
+    const char* submenu = nullptr; // the popup of the menu it sits in
 };
 
 QKeySequence keys(QKeyCombination a)
@@ -59,9 +61,9 @@ const std::vector<CommandSpec>& commandSpecs()
         {0, FileMenu, nullptr, {}},
         {F::ID_PROJECT_SETTINGS, FileMenu, "Project Settings...", {}},
         {0, FileMenu, nullptr, {}},
-        {F::ID_IMPORT_MEDIA, FileMenu, "Import Media...", {keys(Qt::CTRL | Qt::Key_M)}},
-        {F::ID_IMPORT_ZIPPED, FileMenu, "Import Zipped Project...", {keys(Qt::CTRL | Qt::Key_E)}},
-        {F::ID_IMPORT_CONTENT_PACK, FileMenu, "Import Content Pack...", {}},
+        {F::ID_IMPORT_MEDIA, FileMenu, "Media...", {keys(Qt::CTRL | Qt::Key_M)}, "Import"},
+        {F::ID_IMPORT_ZIPPED, FileMenu, "Zipped Project...", {keys(Qt::CTRL | Qt::Key_E)}, "Import"},
+        {F::ID_IMPORT_CONTENT_PACK, FileMenu, "Content Pack...", {}, "Import"},
         {F::ID_EXPORT_ZIPPED, FileMenu, "Export Zipped Project...", {}},
         {0, FileMenu, nullptr, {}},
         {F::ID_PRODUCE, FileMenu, "Produce and Share...", {keys(Qt::CTRL | Qt::Key_P)}},
@@ -106,31 +108,31 @@ const std::vector<CommandSpec>& commandSpecs()
         {F::ID_SHOW_CONTENT_PANE, ViewMenu, "Show Content Pane", {keys(Qt::CTRL | Qt::Key_1)}},
         {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
         {0, ViewMenu, nullptr, {}},
-        {F::ID_CANVAS_ZOOM_IN, ViewMenu, "Zoom In (Canvas)",
-         {keys(Qt::Key_Equal), keys(Qt::KeypadModifier | Qt::Key_Plus)}},
-        {F::ID_CANVAS_ZOOM_OUT, ViewMenu, "Zoom Out (Canvas)",
-         {keys(Qt::Key_Minus), keys(Qt::KeypadModifier | Qt::Key_Minus)}},
-        {F::ID_DISPLAY_FIT, ViewMenu, "Fit", {}},
-        {F::ID_DISPLAY_25, ViewMenu, "25%", {}},
-        {F::ID_DISPLAY_25 + 1, ViewMenu, "50%", {}},
-        {F::ID_DISPLAY_25 + 2, ViewMenu, "75%", {}},
-        {F::ID_DISPLAY_25 + 3, ViewMenu, "100%", {}},
-        {F::ID_DISPLAY_25 + 4, ViewMenu, "200%", {}},
-        {F::ID_DISPLAY_300, ViewMenu, "300%", {}},
+        {F::ID_CANVAS_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::Key_Equal), keys(Qt::KeypadModifier | Qt::Key_Plus)},
+         "Canvas"},
+        {F::ID_CANVAS_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::Key_Minus), keys(Qt::KeypadModifier | Qt::Key_Minus)},
+         "Canvas"},
+        {F::ID_DISPLAY_FIT, ViewMenu, "Fit", {}, "Canvas"},
+        {F::ID_DISPLAY_25, ViewMenu, "25%", {}, "Canvas"},
+        {F::ID_DISPLAY_25 + 1, ViewMenu, "50%", {}, "Canvas"},
+        {F::ID_DISPLAY_25 + 2, ViewMenu, "75%", {}, "Canvas"},
+        {F::ID_DISPLAY_25 + 3, ViewMenu, "100%", {}, "Canvas"},
+        {F::ID_DISPLAY_25 + 4, ViewMenu, "200%", {}, "Canvas"},
+        {F::ID_DISPLAY_300, ViewMenu, "300%", {}, "Canvas"},
         {F::ID_DETACH_CANVAS, ViewMenu, "Detach Canvas", {}},
         {F::ID_FULL_SCREEN, ViewMenu, "Full Screen/Restore", {keys(Qt::Key_F)}},
         {0, ViewMenu, nullptr, {}},
-        {F::ID_TIMELINE_ZOOM_IN, ViewMenu, "Zoom In (Timeline)", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)}},
-        {F::ID_TIMELINE_ZOOM_OUT, ViewMenu, "Zoom Out (Timeline)", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)}},
-        {F::ID_TIMELINE_FIT, ViewMenu, "Zoom to Fit Timeline", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
+        {F::ID_TIMELINE_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)}, "Timeline"},
+        {F::ID_TIMELINE_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)}, "Timeline"},
+        {F::ID_TIMELINE_FIT, ViewMenu, "Zoom to Fit Timeline", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, "Timeline"},
         {F::ID_INCREASE_TRACK_HEIGHTS, ViewMenu, "Increase Track Heights", {keys(Qt::ALT | Qt::Key_Equal)}},
         {F::ID_DECREASE_TRACK_HEIGHTS, ViewMenu, "Decrease Track Heights", {keys(Qt::ALT | Qt::Key_Minus)}},
         {0, ViewMenu, nullptr, {}},
-        {F::ID_QUALITY_FULL, ViewMenu, "Full", {}},
-        {F::ID_QUALITY_FULL + 1, ViewMenu, "1/2", {}},
-        {F::ID_QUALITY_FULL + 2, ViewMenu, "1/4", {}},
-        {F::ID_QUALITY_FULL + 3, ViewMenu, "1/8", {}},
-        {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}},
+        {F::ID_QUALITY_FULL, ViewMenu, "Full", {}, "Playback Quality"},
+        {F::ID_QUALITY_FULL + 1, ViewMenu, "1/2", {}, "Playback Quality"},
+        {F::ID_QUALITY_FULL + 2, ViewMenu, "1/4", {}, "Playback Quality"},
+        {F::ID_QUALITY_FULL + 3, ViewMenu, "1/8", {}, "Playback Quality"},
+        {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}, "Playback Quality"},
         {0, ViewMenu, nullptr, {}},
         {F::ID_PREVIOUS_FRAME, ViewMenu, "Previous Frame", {keys(Qt::Key_Left)}},
         {F::ID_NEXT_FRAME, ViewMenu, "Next Frame", {keys(Qt::Key_Right)}},
@@ -337,13 +339,24 @@ void CMontaroFrame::createMenus()
         menus[i]->setObjectName(QStringLiteral("Menu%1").arg(i));
         connect(menus[i], &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
     }
+    std::map<QString, QMenu*> popups;
     for (const CommandSpec& spec : commandSpecs()) {
         if (spec.menu == NoMenu)
             continue;
-        if (!spec.id)
+        if (!spec.id) {
             menus[spec.menu]->addSeparator();
-        else
-            menus[spec.menu]->addAction(Action(spec.id));
+            continue;
+        }
+        QMenu* into = menus[spec.menu];
+        if (spec.submenu) {
+            QMenu*& popup = popups[QString::number(spec.menu) + QString::fromLatin1(spec.submenu)];
+            if (!popup) {
+                popup = into->addMenu(QString::fromLatin1(spec.submenu));
+                connect(popup, &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
+            }
+            into = popup;
+        }
+        into->addAction(Action(spec.id));
         // The recent projects come third in the File menu.
         if (spec.id == ID_OPEN_PROJECT && recentMenu_)
             menus[FileMenu]->addMenu(recentMenu_);

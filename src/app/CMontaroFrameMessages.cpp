@@ -5,11 +5,13 @@
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
+#include "commands/DocumentOperations.h"
 #include "commands/LibraryDrops.h"
 #include "document/CElementFactory.h"
 #include "document/LibraryDragPreviews.h"
 #include "media/CMediaBinManager.h"
 #include "model/CMediaInfo.h"
+#include "platform/DriveList.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomMsgBox.h"
@@ -21,7 +23,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -333,4 +339,37 @@ void CMontaroFrame::OnImportMedia()
     }
     if (!taken.isEmpty())
         ImportFiles(taken, false, QPoint());
+}
+
+bool CMontaroFrame::OnMountsChanged()
+{
+    auto bin = document_ ? std::dynamic_pointer_cast<CMediaBinManager>(document_->GetMediaManager()) : nullptr;
+    if (!bin)
+        return false;
+    // The table tells that something changed, not what: both directions
+    // are looked at.
+    const bool gone = bin->OnDeviceChange(true);
+    const bool back = bin->OnDeviceChange(false);
+    if (gone || back)
+        DocumentOperations::OnDeviceChange(*document_);
+    platform::DriveList::Instance().Refresh();
+    return gone || back;
+}
+
+void CMontaroFrame::startMountWatch()
+{
+    if (mountsNotifier_)
+        return;
+    mountsFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (mountsFd_ < 0)
+        return;
+    mountsNotifier_ = new QSocketNotifier(qintptr(mountsFd_), QSocketNotifier::Exception, this);
+    connect(mountsNotifier_, &QSocketNotifier::activated, this, [this] {
+        // Reading the table to its end arms the next signal.
+        char buffer[4096];
+        ::lseek(mountsFd_, 0, SEEK_SET);
+        while (::read(mountsFd_, buffer, sizeof buffer) > 0) {
+        }
+        OnMountsChanged();
+    });
 }

@@ -162,6 +162,11 @@ void CMontaroFrame::CreatePanes()
         if (self->panes_ && self->panes_->viewer)
             self->panes_->viewer->update();
     };
+    // A finished composition: the properties pane reads the new frame's values.
+    hooks.previewRebuilt = [self] {
+        if (self)
+            emit self->previewFrameReady();
+    };
     hooks.renderedFrame = [self](QImage frame, double) {
         if (self && self->panes_ && self->panes_->canvas)
             self->panes_->canvas->ShowComposedFrame(std::move(frame));
@@ -237,6 +242,7 @@ void CMontaroFrame::CreatePanes()
     // From now on the rules follow the document's notifications, and the
     // panes each new document.
     AddDocumentObserver(commandObserver_.get());
+    startMountWatch();
 }
 
 void CMontaroFrame::attachDocumentPanes()

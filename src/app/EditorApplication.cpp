@@ -12,6 +12,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 #include "document/CProject.h"
+#include "platform/DriveList.h"
 #include "platform/Folders.h"
 #include "platform/Trace.h"
 #include "uicontrols/CSkinResources.h"
@@ -134,6 +135,8 @@ bool EditorApplication::StartServices(const QStringList& arguments)
     StartEditorServices([this](const QString& name) { step(name); }, hooks_.applyPendingPackUpgrades);
     // Popups may hook the mouse from now on.
     EnablePopupMouseHook();
+    platform::DriveList::Instance().Refresh();
+    step(QStringLiteral("drive list"));
 
     // Until a normal exit clears it, the next start knows this run ended
     // unexpectedly; it is written at once.

@@ -55,7 +55,7 @@ const QStringList kStartSteps = {
     "hook: crash handler", "crash handler", "command line", "hook: single instance", "single instance",
     "language", "options", "skin", "hook: recovery", "recovery", "splash", "project settings", "local folders",
     "picture allocator", "plug-ins", "hook: pack upgrades", "pack upgrades", "media manager", "library contents",
-    "exit mark", "frame", "placed", "hook: request", "deferred start",
+    "drive list", "exit mark", "frame", "placed", "hook: request", "deferred start",
 };
 const QStringList kShutdownSteps = {"frame closed", "services stopped", "options saved", "exit mark cleared"};
 

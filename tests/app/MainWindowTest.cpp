@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -62,6 +63,7 @@ TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
     frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
     ASSERT_TRUE(canvas());
+    QSignalSpy frames(&frame(), &CMontaroFrame::previewFrameReady);
     doc().BuildEngineComposition(1);
 
     // The canvas shows a frame of the media, not only the black pane.
@@ -73,6 +75,8 @@ TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
         const QColor c = shot.pixelColor(centre);
         return c.red() + c.green() + c.blue() > 60;
     })) << "the canvas stayed dark";
+    // Each applied composition is announced to the frame on its own thread.
+    EXPECT_TRUE(runUntil([&] { return !frames.isEmpty(); }));
     shot.save(appArtifacts() + QStringLiteral("/main-window-fit.png"));
 
     // The library keeps its place in the theme's colour until it is built.
@@ -133,4 +137,51 @@ TEST_F(MainWindow, FilesDroppedOnTheTimelineLandOnATrack)
         EXPECT_EQ(after.elements.back().file, videoFile());
         EXPECT_EQ(after.bin.size(), 1u) << after; // not imported twice
     }
+}
+
+TEST_F(MainWindow, AFileOnADriveThatGoesIsMissingAndDecodesWhenItComesBack)
+{
+    importAndDecode({videoFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    // The drive is "removed": its file is gone when the mounts change.
+    const QString away = videoFile() + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(videoFile(), away));
+    ASSERT_TRUE(frame().OnMountsChanged());
+    DocumentPicture p = PictureOf(doc());
+    ASSERT_EQ(p.bin.size(), 1u);
+    EXPECT_EQ(p.bin[0].state, int(MediaState::Missing)) << p;
+    ASSERT_EQ(p.elements.size(), 1u);
+    EXPECT_EQ(p.elements[0].missing, 1) << p;
+
+    ASSERT_TRUE(QFile::rename(away, videoFile()));
+    ASSERT_TRUE(frame().OnMountsChanged());
+    ASSERT_TRUE(waitUntilBinDecoded()) << PictureOf(doc());
+    p = PictureOf(doc());
+    EXPECT_EQ(p.bin[0].state, int(MediaState::Decoded)) << p;
+}
+
+TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
+{
+    importAndDecode({videoFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    CMoEditablePreviewController* controller = frame().PreviewController();
+    ASSERT_TRUE(controller);
+
+    // A quick press and release plays; the playhead moves with the frames.
+    ASSERT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
+    ASSERT_TRUE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
+    ASSERT_TRUE(runUntil([&] { return controller->IsStopped() == 0; }));
+    ASSERT_TRUE(runUntil([&] { return doc().GetPlayheadItem()->time > 0.2; }));
+
+    // Pressed while playing it stops at once, and its release starts nothing.
+    ASSERT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
+    EXPECT_NE(controller->IsStopped(), 0);
+    EXPECT_TRUE(frame().SpaceHeld());
+    EXPECT_FALSE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_NE(controller->IsStopped(), 0);
 }

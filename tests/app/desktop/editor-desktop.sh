@@ -2,7 +2,8 @@
 # The editor as a user drives it, on a private X display: import a clip and
 # a picture with Ctrl+M, drop the clip onto the timeline from a file
 # manager's drag, save with Ctrl+S, quit with Ctrl+W, start again and open
-# the project with Ctrl+O; then close the window and look at what is left.
+# the project with Ctrl+O, play it with Space; then close the window from
+# the File menu and look at what is left.
 #   editor-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server or the input tools are missing.
 set -euo pipefail
@@ -39,6 +40,9 @@ export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
+# Under the sanitizers the X client libraries' own allocations at exit are
+# not the editor's; leaks are the unit tests' business.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 mkdir -p "$artifacts" "$work/media" "$work/projects"
 
 fail() {
@@ -181,8 +185,35 @@ wait_window '^desktop run.vmpx - Velmora$' >/dev/null || fail "the reopened proj
 sleep 1
 shot "after-reopen"
 
+# Space plays the timeline: the canvas shows the clip's moving frames.
+grab_canvas() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 \
+    -vf crop=1000:560:500:40 -f rawvideo -pix_fmt rgb24 "$1"
+}
+grab_canvas "$work/still.raw"
 focus "$editor_window"
-xdotool key --clearmodifiers ctrl+w
+xdotool key space
+played=
+for _ in $(seq 1 100); do
+  grab_canvas "$work/now.raw"
+  if ! cmp -s "$work/still.raw" "$work/now.raw"; then
+    played=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$played" ] || fail "Space did not play the timeline"
+shot "playing"
+
+# Closed from the menu: File, then its last entry, Exit.
+focus "$editor_window"
+before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+xdotool key --clearmodifiers alt+f
+for _ in $(seq 1 100); do
+  [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$before" ] && break
+  sleep 0.1
+done
+xdotool key Up Return
 wait_exit "$editor_pid" || fail "the editor did not end when its window closed"
 wait "$editor_pid" || fail "the editor ended with an error"
 editor_pid=
