@@ -57,6 +57,10 @@ MediaImport& CMontaroFrame::Importer()
 void CMontaroFrame::SetPaneHooks(FramePaneHooks hooks)
 {
     paneHooks_ = std::move(hooks);
+    // A frame that took over the application's document observes it from
+    // the moment its panes exist.
+    if (document_ && !frameObserver_.IsAttachedTo(document_))
+        frameObserver_.AttachTo(document_);
 }
 
 void CMontaroFrame::OnDocumentClosing()
@@ -69,18 +73,17 @@ void CMontaroFrame::OnDocumentClosing()
         paneHooks_.clearLibrary(kCaptionsTab);
     if (paneHooks_.clearMediaFrameCache)
         paneHooks_.clearMediaFrameCache();
-    if (document_) {
-        document_->Detach(&frameObserver_);
+    frameObserver_.DetachFromDocument();
+    if (document_)
         for (CObserver* o : observers_)
             document_->Detach(o);
-    }
 }
 
 void CMontaroFrame::AttachDocumentObservers()
 {
     if (!document_)
         return;
-    document_->Attach(&frameObserver_);
+    frameObserver_.AttachTo(document_);
     for (CObserver* o : observers_)
         document_->Attach(o);
 }

@@ -29,8 +29,23 @@ FrameObserver::FrameObserver(DocumentGetter document, const FramePaneHooks& hook
 
 FrameObserver::~FrameObserver()
 {
-    if (const DocumentPtr doc = document_())
+    DetachFromDocument();
+}
+
+void FrameObserver::AttachTo(const DocumentPtr& document)
+{
+    DetachFromDocument();
+    if (!document)
+        return;
+    document->Attach(this);
+    attached_ = document;
+}
+
+void FrameObserver::DetachFromDocument()
+{
+    if (const DocumentPtr doc = attached_.lock())
         doc->Detach(this);
+    attached_.reset();
 }
 
 void FrameObserver::stop()

@@ -71,6 +71,10 @@ public:
     FrameObserver(DocumentGetter document, const FramePaneHooks& hooks);
     // Lets go of the document it is attached to, which may outlive it.
     ~FrameObserver();
+    // Observes this document (and no other one).
+    void AttachTo(const DocumentPtr& document);
+    void DetachFromDocument();
+    bool IsAttachedTo(const DocumentPtr& document) const { return document && attached_.lock() == document; }
     FrameObserver(const FrameObserver&) = delete;
     FrameObserver& operator=(const FrameObserver&) = delete;
 
@@ -110,4 +114,5 @@ private:
 
     DocumentGetter document_;
     const FramePaneHooks& hooks_;
+    std::weak_ptr<CTDocument> attached_;
 };

@@ -91,7 +91,11 @@ ExternalDriveCheck::ExternalDriveCheck(VolumeLister lister, QString sysfsRoot)
 
 bool ExternalDriveCheck::NeedsWarning(const QString& path) const
 {
-    const std::vector<platform::MountedVolume> volumes = lister_ ? lister_() : systemVolumes();
+    return needsWarning(path, lister_ ? lister_() : systemVolumes());
+}
+
+bool ExternalDriveCheck::needsWarning(const QString& path, const std::vector<platform::MountedVolume>& volumes) const
+{
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     const QString clean = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
@@ -112,8 +116,12 @@ bool ExternalDriveCheck::NeedsWarning(const QString& path) const
 
 QString ExternalDriveCheck::FirstNeedingWarning(const QStringList& paths) const
 {
+    if (paths.isEmpty())
+        return QString();
+    // The mount table once for all the paths.
+    const std::vector<platform::MountedVolume> volumes = lister_ ? lister_() : systemVolumes();
     for (const QString& path : paths)
-        if (NeedsWarning(path))
+        if (needsWarning(path, volumes))
             return path;
     return QString();
 }

@@ -30,6 +30,8 @@ public:
     QString FirstNeedingWarning(const QStringList& paths) const;
 
 private:
+    bool needsWarning(const QString& path, const std::vector<platform::MountedVolume>& volumes) const;
+
     VolumeLister lister_;
     QString sysfs_;
 };

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <iterator>
+
 namespace KerboVE {
 
 namespace {
@@ -13,6 +15,9 @@ constexpr int kDecoderThreads = 2;
 
 std::shared_ptr<DecoderCache::Entry> DecoderCache::acquire(const std::u16string& path)
 {
+    // Dropped decoders are closed after the lock is let go, so that other
+    // threads' look-ups do not wait for a file to close.
+    std::list<std::shared_ptr<Entry>> dropped;
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if ((*it)->path == path) {
@@ -27,7 +32,7 @@ std::shared_ptr<DecoderCache::Entry> DecoderCache::acquire(const std::u16string&
     // Drop the least recently used; a decoder in use elsewhere stays alive
     // through its caller's shared pointer.
     while (entries_.size() > capacity_)
-        entries_.pop_back();
+        dropped.splice(dropped.begin(), entries_, std::prev(entries_.end()));
     return e;
 }
 

@@ -299,7 +299,8 @@ TEST_F(EditorRoad, OpeningAnotherProjectStopsTheBusyWorkersOfTheFirst)
     saveAs(path);
     open(path);
     ASSERT_EQ(current()->fullPath, path);
-    importWithoutWaiting(videoFile(), 8);
+    // Enough files that several decode workers are still busy with them.
+    importWithoutWaiting(videoFile(), 80);
     for (const MediaItemPtr& i : bin()->GetItems())
         bin()->RequestAudioLevels(i);
     EXPECT_GT(bin()->DecodeQueue().PendingCount(), 0) << "the decode queue has already finished";

@@ -7,6 +7,7 @@
 #include "core/CCanvasOptions.h"
 #include "core/CFrameRateTable.h"
 #include "document/CProject.h"
+#include "document/LibraryDragPreviews.h"
 #include "model/IViewer.h"
 #include "model/elements/CTTrack.h"
 #include "uicontrols/CCustomMsgBox.h"
@@ -269,6 +270,38 @@ TEST_F(Import, ADropOnNoTrackWithoutAVirtualTrackKeepsTheFilesInTheBinOnly)
     importer().AddDroppedFilesToTimeline({pictureFile()}, QPoint(10, 10));
     EXPECT_TRUE(item(pictureFile()));
     EXPECT_EQ(doc().GetChildCount(), 0);
+}
+
+TEST_F(Import, ALibraryDragLandsOnTheMarkedTrackOnlyWhilePending)
+{
+    setMatchOptions(0, 0);
+    importAndDecode({pictureFile(), soundFile()});
+    const auto drag = [&](const QString& path, int flag) {
+        LibraryDragPreviews::BuildDragMediaElements(doc(), {item(path)->id});
+        doc().dragPreviewFlag = flag;
+        doc().GetTrack(1)->dragPreviewTrack = 1;
+    };
+    // Not pending: nothing is dropped.
+    drag(pictureFile(), 0);
+    importer().AddDraggedItemsToTimeline();
+    EXPECT_TRUE(trackElements(1).empty());
+    doc().DragPreviewElements().clear();
+
+    drag(pictureFile(), 1);
+    ASSERT_EQ(doc().DragPreviewElements().size(), 1u);
+    importer().AddDraggedItemsToTimeline();
+    ASSERT_EQ(trackElements(1).size(), 1u);
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
+    EXPECT_FALSE(LibraryDragPreviews::GetMarkedTrack(doc()));
+
+    // A text style's drop moves the playhead to what it added.
+    drag(soundFile(), 1);
+    const ElementPtr pending = doc().DragPreviewElements().front();
+    doc().SetPlayheadTime(2.5);
+    importer().AddDraggedTextStyleToTimeline();
+    EXPECT_EQ(trackElements(1).size(), 2u);
+    EXPECT_NE(doc().GetPlayheadItem()->time, 2.5);
+    EXPECT_NEAR(doc().GetPlayheadItem()->time, pending->GetBeginTime(), 1e-9);
 }
 
 namespace {

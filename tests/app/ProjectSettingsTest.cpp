@@ -120,6 +120,17 @@ TEST_F(ProjectSettings, TheSwapStepsReachThePanesInOrder)
                                   "reload library 1", "zoom to fit", "stop", "reset view"}));
     // The frame's own observer follows the document across the swap.
     EXPECT_EQ(frame().Document()->ObserverCount(), 1);
+
+    // A frame that takes over the open document observes it once its panes
+    // exist, once, and lets go of it when it goes.
+    {
+        CMontaroFrame second(CElementFactory::WithTrackReaders());
+        ASSERT_EQ(second.Document(), frame().Document());
+        second.SetPaneHooks(FramePaneHooks{});
+        second.SetPaneHooks(FramePaneHooks{});
+        EXPECT_EQ(frame().Document()->ObserverCount(), 2);
+    }
+    EXPECT_EQ(frame().Document()->ObserverCount(), 1);
 }
 
 } // namespace
