@@ -1,6 +1,8 @@
 #include "GeneratedMedia.h"
 
 #include "composition/CPreviewPlayer.h"
+#include "composition/CPreviewPlayerWnd.h"
+#include "uicontrols/CColorScheme.h"
 #include "engine/IKerboVideoEngine.h"
 
 #include <QApplication>
@@ -275,4 +277,35 @@ TEST(ClipPlayer, CloseDuringPlaybackEndsEveryWorker)
     QApplication::processEvents();
     EXPECT_EQ(h->positions.size(), seen) << "nothing reaches the host after Close";
     h.reset();
+}
+
+TEST(ClipPlayer, TheHostPaintsThePictureLetterboxedAndPausesAtTheEnd)
+{
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    CColorScheme::FillDarkTheme();
+    int opened = 0, ended = 0;
+    ClipPlayerHooks hooks;
+    hooks.opened = [&](int ok) { opened = ok ? 1 : -1; };
+    hooks.ended = [&] { ++ended; };
+    CPreviewPlayerWnd host(Clips::Get().colours, hooks);
+    host.resize(200, 200);
+    ASSERT_TRUE(host.OpenMedia(KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Application), 1, 0));
+    ASSERT_TRUE(spinUntil([&] { return opened != 0; }));
+    ASSERT_EQ(opened, 1);
+    host.Player().Seek(0);
+    ASSERT_TRUE(spinUntil([&] { return !host.Player().CurrentImage().isNull(); }));
+    EXPECT_EQ(host.PictureRect(), QRect(0, (200 - 112) / 2, 200, 112));
+    const QImage shot = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixelColor(100, 10), platform::colorFromColorref(CColorScheme::Entry(54)));
+    const QImage picture = host.Player().CurrentImage();
+    const QRgb inside = shot.pixel(100, 100); // the middle of the picture
+    const QRgb source = picture.pixel(48, 27);
+    EXPECT_LE(std::abs(qRed(inside) - qRed(source)) + std::abs(qGreen(inside) - qGreen(source)), 40);
+
+    host.Player().Play();
+    ASSERT_TRUE(spinUntil([&] { return ended == 1; }));
+    EXPECT_TRUE(host.IsAtEnd());
+    EXPECT_TRUE(host.Player().IsPaused());
+    host.Player().Seek(5);
+    ASSERT_TRUE(spinUntil([&] { return !host.IsAtEnd(); }));
 }
