@@ -167,6 +167,108 @@ bool RunAnimationChangeEasingCommand(const DocumentPtr& doc, std::vector<Animati
     return RunNewCommand<CCommandAnimationChangeEasingFunc>(doc, std::move(animations), easingId);
 }
 
+bool RunAnimationMoveCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, double distance)
+{
+    return RunNewCommand<CCommandAnimationMove>(doc, std::move(animations), distance);
+}
+
+bool RunAnimationResizeCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, double distance,
+                               int edge)
+{
+    return RunNewCommand<CCommandAnimationResize>(doc, std::move(animations), distance, edge);
+}
+
+bool RunAnimationRemoveCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations)
+{
+    return RunNewCommand<CCommandAnimationRemove>(doc, std::move(animations));
+}
+
+bool RunAnimationSplitWithTextFontSizeCommand(const DocumentPtr& doc, std::vector<PropertyPtr> removed,
+                                              std::vector<PropertyPtr> added, ElementPtr text,
+                                              std::shared_ptr<CTextProperty> textBefore,
+                                              std::shared_ptr<CTextProperty> textAfter)
+{
+    return RunNewCommand<CCommandAnimationSplitWithTextFontSize>(doc, std::move(removed), std::move(added),
+                                                                 std::move(text), std::move(textBefore),
+                                                                 std::move(textAfter));
+}
+
+// Filters and property rows
+
+bool RunAddFilterLayerPropertyCommand(const DocumentPtr& doc, std::vector<LayerPropertyPtr> filters)
+{
+    return RunNewCommand<CCommandAddFilterLayerProperty>(doc, std::move(filters));
+}
+
+bool RunRemoveFilterPropertyCommand(const DocumentPtr& doc, ElementPtr element, LayerPropertyPtr filter)
+{
+    return RunNewCommand<CCommandRemoveFilterProperty>(doc, std::move(element), std::move(filter));
+}
+
+bool RunRemovePropertyLayerCommand(const DocumentPtr& doc, ElementPtr element, LayerPtr row)
+{
+    return RunNewCommand<CCommandRemovePropertyLayer>(doc, std::move(element), std::move(row));
+}
+
+std::shared_ptr<CCommandUpdateFilterLayerPropertySetting>
+MakeUpdateFilterSettingCommand(const DocumentPtr& doc, std::vector<LayerPropertyPtr> filters,
+                               pimage::CAdjustmentLayerSettingsPtr settings, const void* sourcePanel)
+{
+    return std::make_shared<CCommandUpdateFilterLayerPropertySetting>(doc, std::move(filters), std::move(settings),
+                                                                      sourcePanel);
+}
+
+bool RunUpdateFilterSettingCommand(const DocumentPtr& doc, std::vector<LayerPropertyPtr> filters,
+                                   pimage::CAdjustmentLayerSettingsPtr settings, const void* sourcePanel)
+{
+    return RunCommand(MakeUpdateFilterSettingCommand(doc, std::move(filters), std::move(settings), sourcePanel));
+}
+
+bool RunUpdateAnnotationMosaicDegreeCommand(const DocumentPtr& doc, AnnotationPropertyPtr annotation,
+                                            int degreeBefore, int degreeAfter)
+{
+    return RunNewCommand<CCommandUpdateAnnotationMosaicDegree>(doc, std::move(annotation), degreeBefore, degreeAfter);
+}
+
+bool RunPasteFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements, std::vector<LayerPtr> filters,
+                                     double time)
+{
+    return RunNewCommand<CCommandPasteFilterProperties>(doc, std::move(elements), std::move(filters), time);
+}
+
+// Sound envelopes
+
+bool RunAudioAddControlPointCommand(const DocumentPtr& doc, ElementPtr element, ControlPointPtr point)
+{
+    return RunNewCommand<CCommandAudioAddControlPoint>(doc, std::move(element), std::move(point));
+}
+
+bool RunAudioEffectAddCommand(const DocumentPtr& doc, ElementList elements, int kind)
+{
+    return RunNewCommand<CCommandAudioEffectAdd>(doc, std::move(elements), kind);
+}
+
+bool RunAudioRemoveControlPointsCommand(const DocumentPtr& doc, ElementPtr element,
+                                        std::vector<ControlPointPtr> points)
+{
+    return RunNewCommand<CCommandAudioRemoveControlPoints>(doc, std::move(element), std::move(points));
+}
+
+// Clip speeds
+
+bool RunRemoveClipSpeedPropertyCommand(const DocumentPtr& doc, ElementPtr element, PropertyPtr property, int conflict,
+                                       int pushBack)
+{
+    return RunNewCommand<CCommandRemoveClipSpeedProperty>(doc, std::move(element), std::move(property), conflict,
+                                                          pushBack);
+}
+
+bool RunUpdateClipSpeedPropertyCommand(const DocumentPtr& doc, std::shared_ptr<CClipSpeedProperty> property,
+                                       double speed, int conflict, int pushBack)
+{
+    return RunNewCommand<CCommandUpdateClipSpeedProperty>(doc, std::move(property), speed, conflict, pushBack);
+}
+
 // Freeze frames
 
 bool RunAddFreezeFrameCommand(const DocumentPtr& doc, FreezeFrameEntries frames)

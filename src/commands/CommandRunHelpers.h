@@ -1,13 +1,18 @@
 #pragma once
 
 #include "commands/AnimationCommands.h"
+#include "commands/AudioEnvelopeCommands.h"
 #include "commands/AudioSeparationCommands.h"
 #include "commands/BehaviorCommands.h"
 #include "commands/CaptionCommands.h"
+#include "commands/ClipSpeedCommands.h"
 #include "commands/DurationCommands.h"
 #include "commands/ElementCommands.h"
+#include "commands/FilterCommands.h"
 #include "commands/FreezeFrameCommands.h"
 #include "commands/ImagePropertyCommands.h"
+#include "commands/LayerCommands.h"
+#include "commands/PastePropertyCommands.h"
 #include "commands/TextCommands.h"
 #include "commands/TrackCommands.h"
 
@@ -78,6 +83,41 @@ bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommand
 bool RunAnimationPasteCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
                               double time);
 bool RunAnimationChangeEasingCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, int easingId);
+
+bool RunAnimationMoveCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, double distance);
+bool RunAnimationResizeCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations, double distance,
+                               int edge);
+bool RunAnimationRemoveCommand(const DocumentPtr& doc, std::vector<AnimationPtr> animations);
+bool RunAnimationSplitWithTextFontSizeCommand(const DocumentPtr& doc, std::vector<PropertyPtr> removed,
+                                              std::vector<PropertyPtr> added, ElementPtr text,
+                                              std::shared_ptr<CTextProperty> textBefore,
+                                              std::shared_ptr<CTextProperty> textAfter);
+
+// Filters and property rows
+bool RunAddFilterLayerPropertyCommand(const DocumentPtr& doc, std::vector<LayerPropertyPtr> filters);
+bool RunRemoveFilterPropertyCommand(const DocumentPtr& doc, ElementPtr element, LayerPropertyPtr filter);
+bool RunRemovePropertyLayerCommand(const DocumentPtr& doc, ElementPtr element, LayerPtr row);
+std::shared_ptr<CCommandUpdateFilterLayerPropertySetting>
+MakeUpdateFilterSettingCommand(const DocumentPtr& doc, std::vector<LayerPropertyPtr> filters,
+                               pimage::CAdjustmentLayerSettingsPtr settings, const void* sourcePanel);
+bool RunUpdateFilterSettingCommand(const DocumentPtr& doc, std::vector<LayerPropertyPtr> filters,
+                                   pimage::CAdjustmentLayerSettingsPtr settings, const void* sourcePanel);
+bool RunUpdateAnnotationMosaicDegreeCommand(const DocumentPtr& doc, AnnotationPropertyPtr annotation,
+                                            int degreeBefore, int degreeAfter);
+bool RunPasteFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements, std::vector<LayerPtr> filters,
+                                     double time);
+
+// Sound envelopes
+bool RunAudioAddControlPointCommand(const DocumentPtr& doc, ElementPtr element, ControlPointPtr point);
+bool RunAudioEffectAddCommand(const DocumentPtr& doc, ElementList elements, int kind);
+bool RunAudioRemoveControlPointsCommand(const DocumentPtr& doc, ElementPtr element,
+                                        std::vector<ControlPointPtr> points);
+
+// Clip speeds
+bool RunRemoveClipSpeedPropertyCommand(const DocumentPtr& doc, ElementPtr element, PropertyPtr property, int conflict,
+                                       int pushBack);
+bool RunUpdateClipSpeedPropertyCommand(const DocumentPtr& doc, std::shared_ptr<CClipSpeedProperty> property,
+                                       double speed, int conflict, int pushBack);
 
 // Freeze frames
 using FreezeFrameEntries = std::vector<CCommandAddFreezeFrameProperty::Entry>;

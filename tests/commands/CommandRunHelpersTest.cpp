@@ -7,9 +7,12 @@
 #include "core/COptions.h"
 #include "document/AudioSeparation.h"
 #include "model/controllers/CBehaviorPropertyController.h"
+#include "model/CAnnotationItem.h"
 #include "model/elements/CTCaption.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CFilterProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
 
 #include <typeinfo>
@@ -22,6 +25,19 @@ struct Placeholder : CCommand {
     void Undo() override {}
     void Redo() override {}
     QString GetName() const override { return QStringLiteral("placeholder"); }
+};
+
+template <class T>
+bool IsA(const CommandPtr& c)
+{
+    return c && typeid(*c) == typeid(T);
+}
+
+struct HelperRow {
+    const char* helper;
+    const char* name;
+    std::function<bool(const CommandPtr&)> isCommand;
+    std::function<bool()> run;
 };
 
 struct RunHelpers : CommandFixture {
@@ -51,6 +67,23 @@ struct RunHelpers : CommandFixture {
     {
         CommandFixture::TearDown();
         COptions::SetInstance(nullptr);
+    }
+    // Each row's helper, run with one command waiting to be redone,
+    // records exactly its own command and leaves nothing to redo.
+    template <size_t N>
+    void ExpectEachRecorded(const HelperRow (&rows)[N])
+    {
+        for (const HelperRow& row : rows) {
+            SCOPED_TRACE(row.helper);
+            LeaveOneToRedo();
+            const int undo = history.UndoCount();
+            ASSERT_TRUE(row.run());
+            EXPECT_EQ(history.RedoCount(), 0);
+            EXPECT_EQ(history.UndoCount(), undo + 1);
+            const CommandPtr last = history.LastUndo();
+            EXPECT_TRUE(row.isCommand(last)) << (last ? typeid(*last).name() : "none");
+            EXPECT_EQ(last ? last->GetName() : QString(), QString::fromUtf8(row.name));
+        }
     }
     void LeaveOneToRedo()
     {
@@ -94,19 +127,6 @@ struct RunHelpers : CommandFixture {
             c->SetBehavior(Behavior());
         return c->GetBehavior();
     }
-};
-
-template <class T>
-bool IsA(const CommandPtr& c)
-{
-    return c && typeid(*c) == typeid(T);
-}
-
-struct HelperRow {
-    const char* helper;
-    const char* name;
-    std::function<bool(const CommandPtr&)> isCommand;
-    std::function<bool()> run;
 };
 
 } // namespace
@@ -227,17 +247,108 @@ TEST_F(RunHelpers, EachHelperBuildsItsCommandEmptiesTheRedoListAndRecordsIt)
         {"RunInsertTimeCommand", "COMMAND: INSERT_TIME", IsA<CCommandInsertTime>,
          [&] { return RunInsertTimeCommand(doc, {}, {}, {PlaceImage(doc, AddTrack(), 50, 51)}, 1); }},
     };
-    for (const HelperRow& row : rows) {
-        SCOPED_TRACE(row.helper);
-        LeaveOneToRedo();
-        const int undo = history.UndoCount();
-        ASSERT_TRUE(row.run());
-        EXPECT_EQ(history.RedoCount(), 0);
-        EXPECT_EQ(history.UndoCount(), undo + 1);
-        const CommandPtr last = history.LastUndo();
-        EXPECT_TRUE(row.isCommand(last)) << (last ? typeid(*last).name() : "none");
-        EXPECT_EQ(last ? last->GetName() : QString(), QString::fromUtf8(row.name));
-    }
+    ExpectEachRecorded(rows);
+}
+
+TEST_F(RunHelpers, EachPropertyEditHelperBuildsItsCommandEmptiesTheRedoListAndRecordsIt)
+{
+    CPropertyController* vc = video->GetController();
+    auto filter = [&](double b, double e) {
+        auto f = std::dynamic_pointer_cast<CLayerProperty>(
+            CPropertyController::CreateProperty(vc, PropertyTypeId::FilterSelector, 1));
+        f->SetTimes(b, e);
+        return f;
+    };
+    auto placedFilter = [&] {
+        LayerPropertyPtr f = filter(0, 10);
+        vc->AddLayerProperty(f);
+        return f;
+    };
+    auto placedAnimation = [&](double b, double e) {
+        AnimationPtr a = Animation(b, e);
+        image->GetController()->GetAnimationController()->AddAnimation(a);
+        return a;
+    };
+    std::shared_ptr<CClipSpeedProperty> speed;
+    auto clipSpeed = [&] {
+        auto s = std::static_pointer_cast<CClipSpeedProperty>(CPropertyController::CreateProperty(vc, PropertyTypeId::ClipSpeed));
+        s->SetTimes(video->GetBeginTime(), video->GetEndTime());
+        vc->AddLayerProperty(s, -1);
+        return s;
+    };
+    CAudioProperty* sound = vc->GetEnabledAudioProperty();
+    ASSERT_TRUE(sound);
+    const HelperRow rows[] = {
+        {"RunAnimationMoveCommand", "COMMAND: MOVE_ANIMATION_PROPERTY", IsA<CCommandAnimationMove>,
+         [&] { return RunAnimationMoveCommand(doc, {placedAnimation(0, 1)}, 0.5); }},
+        {"RunAnimationResizeCommand", "COMMAND: RESIZE_ANIMATION_PROPERTY", IsA<CCommandAnimationResize>,
+         [&] { return RunAnimationResizeCommand(doc, {placedAnimation(2, 3)}, 0.5, 1); }},
+        {"RunAnimationRemoveCommand", "COMMAND: REMOVE_ANIMATION", IsA<CCommandAnimationRemove>,
+         [&] { return RunAnimationRemoveCommand(doc, {placedAnimation(3.5, 3.9)}); }},
+        {"RunAnimationSplitWithTextFontSizeCommand", "COMMAND: SPLIT_ANIMATION_WITH_TEXT_FONT_SIZE",
+         IsA<CCommandAnimationSplitWithTextFontSize>,
+         [&] {
+             auto before = std::make_shared<CTextProperty>(text->GetController());
+             before->CopyFrom(*text->GetTextProperty());
+             auto after = std::make_shared<CTextProperty>(text->GetController());
+             after->CopyFrom(*text->GetTextProperty());
+             return RunAnimationSplitWithTextFontSizeCommand(doc, {Animation(0, 1)}, {}, text, before, after);
+         }},
+        {"RunAddFilterLayerPropertyCommand", "COMMAND: ADD_FILTER_PROPERTY", IsA<CCommandAddFilterLayerProperty>,
+         [&] { return RunAddFilterLayerPropertyCommand(doc, {filter(0, 10)}); }},
+        {"RunRemoveFilterPropertyCommand", "COMMAND: REMOVE_FILTER_PROPERTY", IsA<CCommandRemoveFilterProperty>,
+         [&] { return RunRemoveFilterPropertyCommand(doc, video, placedFilter()); }},
+        {"RunRemovePropertyLayerCommand", "COMMAND: REMOVE_PROPERTY_LAYER", IsA<CCommandRemovePropertyLayer>,
+         [&] { return RunRemovePropertyLayerCommand(doc, video, placedFilter()->GetLayer()); }},
+        {"RunUpdateFilterSettingCommand", "COMMAND: UPDATE_FILTER_LAYER_PROPERTY",
+         IsA<CCommandUpdateFilterLayerPropertySetting>,
+         [&] {
+             LayerPropertyPtr f = placedFilter();
+             auto settings = std::static_pointer_cast<CFilterProperty>(f)->settings;
+             return RunUpdateFilterSettingCommand(doc, {f}, settings ? settings->Clone() : nullptr, nullptr);
+         }},
+        {"RunUpdateAnnotationMosaicDegreeCommand", "COMMAND_UPDATE_ANNOTATION_MOSAIC_DEGREE",
+         IsA<CCommandUpdateAnnotationMosaicDegree>,
+         [&] {
+             TrackPtr t = AddTrack();
+             ElementPtr annotation =
+                 CElementFactory::CreateAnnotationElement(doc, t, std::make_shared<CAnnotationItem>(6));
+             annotation->SetBeginTime(0);
+             annotation->SetEndTime(5);
+             t->AddChild(annotation);
+             AnnotationPropertyPtr settings = annotation->GetController()->GetAnnotationProperty();
+             settings->EnsureMosaicLayer();
+             settings->degree = 40;
+             settings->UpdateMosaic();
+             return RunUpdateAnnotationMosaicDegreeCommand(doc, settings, 10, 40);
+         }},
+        {"RunPasteFilterPropertiesCommand", "COMMAND: PASTE_FILTERS", IsA<CCommandPasteFilterProperties>,
+         [&] {
+             placedFilter();
+             return RunPasteFilterPropertiesCommand(doc, {image}, vc->GetLayers(), 0);
+         }},
+        {"RunAudioAddControlPointCommand", "COMMAND: ADD_AUDIO_CONTROL_POINT", IsA<CCommandAudioAddControlPoint>,
+         [&] { return RunAudioAddControlPointCommand(doc, video, sound->MakeControlPoint(3.5, 60, 0, false)); }},
+        {"RunAudioRemoveControlPointsCommand", "COMMAND: REMOVE_AUDIO_CONTROL_POINTS",
+         IsA<CCommandAudioRemoveControlPoints>,
+         [&] {
+             ControlPointPtr p = sound->MakeControlPoint(5.5, 60, 0, false);
+             sound->AddControlPoint(p);
+             return RunAudioRemoveControlPointsCommand(doc, video, {p});
+         }},
+        {"RunAudioEffectAddCommand", "COMMAND: ADD_AUDIO_EFFECT", IsA<CCommandAudioEffectAdd>,
+         [&] { return RunAudioEffectAddCommand(doc, {video}, 0); }},
+        {"RunUpdateClipSpeedPropertyCommand", "COMMAND: UPDATE_CLIPSPEED_LAYER_PROPERTY",
+         IsA<CCommandUpdateClipSpeedProperty>,
+         [&] {
+             speed = clipSpeed();
+             return RunUpdateClipSpeedPropertyCommand(doc, speed, 2.0, 0, 0);
+         }},
+        {"RunRemoveClipSpeedPropertyCommand", "COMMAND: REMOVE_CLIPSPEED_PROPERTY",
+         IsA<CCommandRemoveClipSpeedProperty>,
+         [&] { return RunRemoveClipSpeedPropertyCommand(doc, video, speed, 0, 0); }},
+    };
+    ExpectEachRecorded(rows);
 }
 
 TEST_F(RunHelpers, EachMakerOnlyBuilds)
@@ -246,6 +357,12 @@ TEST_F(RunHelpers, EachMakerOnlyBuilds)
     after.SetText(QStringLiteral("typed"));
     const QString captionBefore = caption->GetContent()->GetText();
     const BehaviorPropertyPtr dropped = Behavior();
+    auto filter = std::dynamic_pointer_cast<CFilterProperty>(
+        CPropertyController::CreateProperty(video->GetController(), PropertyTypeId::FilterSelector, 1));
+    filter->SetTimes(0, 10);
+    video->GetController()->AddLayerProperty(filter);
+    const pimage::CAdjustmentLayerSettingsPtr filterSettings = filter->settings;
+    ASSERT_TRUE(filterSettings);
     struct MakerRow {
         const char* maker;
         const char* name;
@@ -262,6 +379,9 @@ TEST_F(RunHelpers, EachMakerOnlyBuilds)
          [&] { return MakeEditTextStyleColorCommand(doc, text, {}, {}, TextSelection{0, 0}, nullptr); }},
         {"MakeAddBehaviorCommand", "COMMAND: ADD_BEHAVIOR", IsA<CCommandAddBehaviorProperty>,
          [&] { return MakeAddBehaviorCommand(doc, {image}, dropped); }},
+        {"MakeUpdateFilterSettingCommand", "COMMAND: UPDATE_FILTER_LAYER_PROPERTY",
+         IsA<CCommandUpdateFilterLayerPropertySetting>,
+         [&] { return MakeUpdateFilterSettingCommand(doc, {filter}, filterSettings->Clone(), nullptr); }},
     };
     for (const MakerRow& row : rows) {
         SCOPED_TRACE(row.maker);
@@ -279,5 +399,6 @@ TEST_F(RunHelpers, EachMakerOnlyBuilds)
         EXPECT_EQ(image->GetParent()->IndexOfChild(image.get()) >= 0, true);
         EXPECT_EQ(caption->GetContent()->GetText(), captionBefore);
         EXPECT_EQ(image->GetController()->GetBehaviorController()->GetBehavior(), nullptr);
+        EXPECT_EQ(filter->settings, filterSettings);
     }
 }

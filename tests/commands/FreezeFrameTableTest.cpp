@@ -228,3 +228,22 @@ TEST_F(FreezeFrameTable, StepsAcrossTheRemovalOfTheVideo)
     history.Undo();
     EXPECT_NEAR(watch.lock()->GetEndTime(), 11, 1e-9);
 }
+
+TEST_F(FreezeFrameTable, AFreezeFrameInsideATransitionShortensItAndUndoGivesTheLengthBack)
+{
+    auto video = Dressed(f.track);
+    CTransitionPropertyController* transitions = CTransitionPropertyController::Of(video.get());
+    ASSERT_TRUE(transitions);
+    auto start = std::make_shared<CTransitionProperty>(video->GetController(), 3);
+    transitions->SetTransition(0, start);
+    start->SetDuration(2);
+    start->SetPreview(0);
+    CycleCheck cycle{*this, [&](bool done) {
+                         EXPECT_EQ(transitions->GetTransition(0), start);
+                         EXPECT_NEAR(start->GetLength(), done ? 1 : 2, 1e-9);
+                         EXPECT_NEAR(video->GetEndTime(), done ? 12 : 10, 1e-9);
+                     },
+                     {}, {}};
+    cycle.Run([&] { return RunAddFreezeFrameCommand(doc, {{video, Frame(video, 1, 3)}}); },
+              QStringLiteral("COMMAND: ADD_FREEZE_FRAME"));
+}
