@@ -3,6 +3,8 @@
 #include "document/CProject.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAnnotationProperty.h"
 #include "model/TimeCompare.h"
 #include "model/elements/CTMedia.h"
 
@@ -29,6 +31,18 @@ QSize currentCanvas()
     if (auto project = CProject::Current())
         return QSize(project->canvasWidth, project->canvasHeight);
     return QSize(canvas.width, canvas.height);
+}
+
+// An annotation's change shows as a new blend; the others' as a new image.
+void notifyImageChange(CTElement& element, const void* window)
+{
+    DocumentPtr doc = element.GetDocument();
+    if (!doc)
+        return;
+    if (element.GetController() && element.GetController()->GetAnnotationProperty())
+        NotifyBlendModeChanged(*doc, window);
+    else
+        NotifyImagePropertyChanged(*doc, &element, window);
 }
 
 } // namespace
@@ -177,4 +191,92 @@ void CCommandUpdateTextProperty::store(const TextPropertyPtr& value)
     if (DocumentPtr doc = element_->GetDocument())
         NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
     MarkProjectModified();
+}
+
+bool CCommandUpdateImageBlendMode::set(int mode, const void* window)
+{
+    CPropertyController* c = element_ ? element_->GetController() : nullptr;
+    if (!c)
+        return false;
+    c->blendMode = mode;
+    notifyImageChange(*element_, window);
+    MarkProjectModified();
+    return true;
+}
+
+CCommandResetImagePropertyValue::CCommandResetImagePropertyValue(ElementPtr element, double time,
+                                                                 const CImageProperty& before, int blendBefore,
+                                                                 const CImageProperty& after, int blendAfter)
+    : element_(std::move(element)), time_(time), blendBefore_(blendBefore), blendAfter_(blendAfter)
+{
+    CPropertyController* controller = element_ ? element_->GetController() : nullptr;
+    before_ = copyFor(controller, before);
+    after_ = copyFor(controller, after);
+}
+
+bool CCommandResetImagePropertyValue::Execute()
+{
+    CPropertyController* c = element_ ? element_->GetController() : nullptr;
+    DocumentPtr doc = element_ ? element_->GetDocument() : nullptr;
+    if (!c || !doc)
+        return false;
+    c->SetPreviewImageProperty(after_.get());
+    removed_.clear();
+    added_.clear();
+    c->ApplyImagePropertyAt(time_, after_.get(), removed_, added_);
+    c->blendMode = blendAfter_;
+    if (!removed_.empty())
+        NotifyImagePropertyReset(*doc);
+    NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
+    MarkProjectModified();
+    return true;
+}
+
+void CCommandResetImagePropertyValue::Undo()
+{
+    CPropertyController* c = element_ ? element_->GetController() : nullptr;
+    DocumentPtr doc = element_ ? element_->GetDocument() : nullptr;
+    if (!c || !doc)
+        return;
+    c->SetPreviewImageProperty(before_.get());
+    if (removed_.empty() && added_.empty()) {
+        c->StoreImagePropertyAt(time_, before_.get());
+    } else if (CAnimationPropertyController* a = c->GetAnimationController()) {
+        doc->Select(0);
+        for (const PropertyPtr& p : added_)
+            a->RemoveAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+        for (const PropertyPtr& p : removed_)
+            a->AddAnimation(std::dynamic_pointer_cast<CAnimationProperty>(p));
+        NotifyImagePropertyReset(*doc);
+    }
+    c->blendMode = blendBefore_;
+    NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
+    MarkProjectModified();
+}
+
+CCommandResetAnnotationPropertyValue::CCommandResetAnnotationPropertyValue(ElementPtr element, Values before,
+                                                                           Values after)
+    : element_(std::move(element)), before_(std::move(before)), after_(std::move(after))
+{
+    CPropertyController* controller = element_ ? element_->GetController() : nullptr;
+    for (Values* v : {&before_, &after_})
+        if (v->placement)
+            v->placement = copyFor(controller, *v->placement);
+}
+
+bool CCommandResetAnnotationPropertyValue::apply(const Values& values)
+{
+    CPropertyController* c = element_ ? element_->GetController() : nullptr;
+    CAnnotationProperty* annotation = c ? c->GetAnnotationProperty().get() : nullptr;
+    DocumentPtr doc = element_ ? element_->GetDocument() : nullptr;
+    if (!annotation || !doc || !values.placement)
+        return false;
+    c->SetPreviewImageProperty(values.placement.get());
+    annotation->SetImageProperty(values.placement);
+    annotation->degree = values.mosaicDegree;
+    annotation->UpdateMosaic();
+    c->blendMode = values.blendMode;
+    NotifyBlendModeChanged(*doc, nullptr);
+    MarkProjectModified();
+    return true;
 }

@@ -72,6 +72,70 @@ private:
     TextPropertyPtr after_;
 };
 
+// A new blend mode from a property panel; Execute names the panel so that
+// it can leave itself alone.
+class CCommandUpdateImageBlendMode : public CCommand {
+public:
+    CCommandUpdateImageBlendMode(ElementPtr element, int before, int after, const void* window)
+        : element_(std::move(element)), before_(before), after_(after), window_(window)
+    {
+    }
+    bool Execute() override { return set(after_, window_); }
+    void Undo() override { set(before_, nullptr); }
+    void Redo() override { set(after_, nullptr); }
+    QString GetName() const override { return QStringLiteral("COMMAND: BLEND_MODE_UPDATE"); }
+
+private:
+    bool set(int mode, const void* window);
+
+    ElementPtr element_;
+    int before_, after_;
+    const void* window_;
+};
+
+// A panel's reset button: the reset value (and blend mode) applied at the
+// time, splitting an animation that holds it; Undo puts back the value or
+// the animation as it was.
+class CCommandResetImagePropertyValue : public CCommand {
+public:
+    CCommandResetImagePropertyValue(ElementPtr element, double time, const CImageProperty& before, int blendBefore,
+                                    const CImageProperty& after, int blendAfter);
+    bool Execute() override;
+    void Undo() override;
+    void Redo() override { Execute(); }
+    QString GetName() const override { return QStringLiteral("COMMAND: RESET_IMAGE_PROPERTY"); }
+
+private:
+    ElementPtr element_;
+    double time_;
+    ImagePropertyPtr before_, after_;
+    int blendBefore_, blendAfter_;
+    std::vector<PropertyPtr> removed_, added_;
+};
+
+// The annotation panel's reset: placement, blend mode and mosaic degree.
+class CCommandResetAnnotationPropertyValue : public CCommand {
+public:
+    struct Values {
+        ImagePropertyPtr placement;
+        int blendMode = 0;
+        int mosaicDegree = 15;
+    };
+    // The placements are copied: later edits of the element's objects do
+    // not change what the command restores.
+    CCommandResetAnnotationPropertyValue(ElementPtr element, Values before, Values after);
+    bool Execute() override { return apply(after_); }
+    void Undo() override { apply(before_); }
+    void Redo() override { Execute(); }
+    QString GetName() const override { return QStringLiteral("COMMAND : RESET_ANNOTATION_PROPERTY"); }
+
+private:
+    bool apply(const Values& values);
+
+    ElementPtr element_;
+    Values before_, after_;
+};
+
 using ImagePropertyActionPtr = std::shared_ptr<CImagePropertyActionData>;
 
 // Records edits already made on several elements as one step.

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "commands/CElementClipboard.h"
+#include "commands/PropertyClipboards.h"
 #include "model/CTDocument.h"
 #include "model/properties/CAnimationProperty.h"
 
 #include <vector>
 
-// The document's private clipboards of elements and of animation bars.
-// They are never filled at once: filling one empties the other.
+// The document's private clipboards.  Elements and animation bars are
+// never held at once: filling one empties the other.
 struct TimelineClipboards {
     explicit TimelineClipboards(const DocumentPtr& document) : elements(document) {}
     CCopyPasteController elements;
     std::vector<AnimationPtr> animations;
+    CCopyPasteImagePropertyController imageProperties;
+    CCopyPasteFilterPropertyController filters;
 };
 
 // The edits of the selection range, or of the selected elements while the

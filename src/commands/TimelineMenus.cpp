@@ -321,6 +321,30 @@ private:
         add(rightId, menuText("Menu", "IDS_EDIT_MENU_ROTATE_RIGHT", "Rotate Right", "Ctrl+Shift+R"), enabled,
             [c = c_] { EditOperations::RotateSelection(*c.document, true); });
     }
+    // Copying fills the document's clipboard here; the paste steps are
+    // run by whoever holds the paste commands.
+    void addPropertyEntries(QString copyText, QString pasteText, bool needsClicked)
+    {
+        const bool clicked = !needsClicked || clickedEditable();
+        add(Id::CopyProperties, std::move(copyText), clicked && OnUpdateCopyProperties(doc_) && c_.clipboards,
+            [c = c_] {
+                c.clipboards->imageProperties.CopyFromSelection(*c.document);
+                refreshEditToolbar();
+            });
+        addExternal(Id::PasteProperties, std::move(pasteText),
+                    clicked && c_.clipboards && c_.clipboards->imageProperties.CanPaste(doc_));
+    }
+    void addFilterEntries()
+    {
+        const char* s = "TrackElementMenu";
+        add(Id::CopyFilters, menuText(s, "IDS_POPMENU_COPY_FILTERS", "Copy Filters"),
+            c_.clipboards && c_.clipboards->filters.CanCopy(doc_), [c = c_] {
+                PropertyClipboards::CopyFilters(*c.document, c.clipboards->filters);
+                refreshEditToolbar();
+            });
+        addExternal(Id::PasteFilters, menuText(s, "IDS_POPMENU_PASTE_FILTERS", "Paste Filters"),
+                    c_.clipboards && c_.clipboards->filters.CanPaste(doc_));
+    }
     void addFreezeFrame()
     {
         add(Id::FreezeFrame, menuText("TrackElementMenu", "IDS_POPMENU_ELEMENT_FREEZE_FRAME", "Freeze Frame...", "Alt+F"),
@@ -365,13 +389,9 @@ private:
                           false);
         addExternal(Id::DeselectAll, menuText("Menu", "IDS_EDITMENU_DESELECT_ALL", "Deselect All", "Ctrl+D"),
                     anySelected());
-        addExternal(Id::CopyProperties,
-                    menuText("Menu", "IDS_EDITMENU_COPY_PROPERTIES", "Copy Properties", "Ctrl+Alt+C"),
-                    OnUpdateCopyProperties(doc_));
-        addExternal(Id::PasteProperties,
-                    menuText("Menu", "IDS_EDITMENU_PASTE_PROPERTIES", "Paste Properties", "Ctrl+Alt+P"), true);
-        addExternal(Id::CopyFilters, menuText("TrackElementMenu", "IDS_POPMENU_COPY_FILTERS", "Copy Filters"), true);
-        addExternal(Id::PasteFilters, menuText("TrackElementMenu", "IDS_POPMENU_PASTE_FILTERS", "Paste Filters"), true);
+        addPropertyEntries(menuText("Menu", "IDS_EDITMENU_COPY_PROPERTIES", "Copy Properties", "Ctrl+Alt+C"),
+                           menuText("Menu", "IDS_EDITMENU_PASTE_PROPERTIES", "Paste Properties", "Ctrl+Alt+P"), false);
+        addFilterEntries();
         addRotate(Id::RotateLeft, Id::RotateRight);
         add(Id::RemoveAllTimeline,
             menuText("Menu", "IDS_EDITMENU_REMOVE_ALL_TIMELINE", "Remove All from Timeline", "Ctrl+Alt+T"), count != 0,
@@ -392,12 +412,9 @@ private:
         addDelete(Id::ElementDelete, menuText(s, "IDS_POPMENU_ELEMENT_DELETE", "Delete", "Del"), true);
         addRippleDelete(Id::ElementRippleDelete,
                         menuText(s, "IDS_POPMENU_ELEMENT_RIPPLE_DELETE", "Ripple Delete", "Ctrl+Del"), true);
-        addExternal(Id::CopyProperties, menuText(s, "IDS_POPMENU_COPY_PROPERTYS", "Copy Properties", "Ctrl+Alt+C"),
-                    clickedEditable() && OnUpdateCopyProperties(doc_));
-        addExternal(Id::PasteProperties, menuText(s, "IDS_POPMENU_PASTE_PROPERTYS", "Paste Properties", "Ctrl+Alt+P"),
-                    clickedEditable());
-        addExternal(Id::CopyFilters, menuText(s, "IDS_POPMENU_COPY_FILTERS", "Copy Filters"), true);
-        addExternal(Id::PasteFilters, menuText(s, "IDS_POPMENU_PASTE_FILTERS", "Paste Filters"), true);
+        addPropertyEntries(menuText(s, "IDS_POPMENU_COPY_PROPERTYS", "Copy Properties", "Ctrl+Alt+C"),
+                           menuText(s, "IDS_POPMENU_PASTE_PROPERTYS", "Paste Properties", "Ctrl+Alt+P"), true);
+        addFilterEntries();
         addRotate(Id::ElementRotateLeft, Id::ElementRotateRight);
         addExternal(Id::EditAudio, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_AUDIO", "Edit Audio", "Alt+A"),
                     OnUpdateEditAudio(doc_));
@@ -475,7 +492,9 @@ private:
 
     void filterBarMenu()
     {
-        addExternal(Id::CopySelectedFilter, QStringLiteral("Copy Selected Filter"), true);
+        add(Id::CopySelectedFilter, QStringLiteral("Copy Selected Filter"), c_.clipboards != nullptr, [c = c_] {
+            PropertyClipboards::CopyFilters(*c.document, c.clipboards->filters);
+        });
     }
 
     const TimelineMenuContext& c_;

@@ -2,6 +2,7 @@
 // or the selected clips, with the locked and disabled rules.
 #include "CommandFixture.h"
 
+#include "commands/DocumentOperations.h"
 #include "commands/SelectionRangeOperations.h"
 #include "document/CElementFactory.h"
 #include "model/NotificationCodes.h"
@@ -290,4 +291,35 @@ TEST_F(RangeOperations, InsertTimeSplitsWhatHoldsTheRangeStartOnEveryTrack)
 
     SetRange(20, 22);
     EXPECT_FALSE(PrepareInsertTime(*doc, &lists)) << "nothing at or after the range";
+}
+
+// The steps hold what they change: undo and redo across the removal of
+// the edited clip and of its track touch no freed object.
+TEST_F(RangeOperations, UndoAndRedoAcrossTheRemovalOfTheClipAndItsTrack)
+{
+    Video(f.track, 20, 22); // keeps the first track from being empty
+    TrackPtr own = AddTrack();
+    ElementPtr clip = Video(own, 0, 10);
+    clip->Select(1);
+    SetPlayhead(4);
+    ASSERT_TRUE(SplitAtPlayhead(*doc));
+    doc->Select(0);
+    for (const ElementPtr& e : own->Children())
+        e->Select(1);
+    ASSERT_TRUE(DeleteSelection(*doc));
+    ASSERT_TRUE(DocumentOperations::RemoveEmptyTracks(*doc));
+    const int steps = history.UndoCount();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < steps; ++i)
+            history.Undo();
+        EXPECT_EQ(Spans(own), (SpanList{{0, 10}}));
+        for (int i = 0; i < steps; ++i)
+            history.Redo();
+        EXPECT_EQ(doc->IndexOfChild(own.get()), -1);
+    }
+    own.reset();
+    clip.reset();
+    for (int i = 0; i < steps; ++i)
+        history.Undo();
+    ASSERT_EQ(doc->GetChildCount(), 3);
 }

@@ -120,15 +120,15 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
         {"the first clip selected, the playhead inside it",
          [](TimelineMenus& t) { t.a->Select(1); },
          with(always, {Id::Cut, Id::Copy, Id::Split, Id::Delete, Id::RippleDelete, Id::SelectSucceeding,
-                       Id::RotateLeft, Id::RotateRight}),
+                       Id::RotateLeft, Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::FreezeFrame,
-          Id::ElementRotateLeft, Id::ElementRotateRight}},
+          Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties}},
         {"the second clip selected, the playhead on the other",
          [](TimelineMenus& t) { t.b->Select(1); },
          with(always, {Id::Cut, Id::Copy, Id::Delete, Id::RippleDelete, Id::SelectPreceding, Id::RotateLeft,
-                       Id::RotateRight}),
+                       Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::ElementRotateLeft,
-          Id::ElementRotateRight}},
+          Id::ElementRotateRight, Id::CopyProperties}},
         {"a range over the gap between the clips",
          [](TimelineMenus& t) { t.SetRange(4.5, 5.5); },
          with(always, {Id::Cut, Id::RippleDelete}),
@@ -153,9 +153,9 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
              t.Reset();
          },
          with(always, {Id::Cut, Id::Copy, Id::Split, Id::Delete, Id::RippleDelete, Id::SelectSucceeding,
-                       Id::RotateLeft, Id::RotateRight}),
+                       Id::RotateLeft, Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::RemoveAllTransitions,
-          Id::RemoveAllFreezeFrames, Id::ElementRotateLeft, Id::ElementRotateRight}},
+          Id::RemoveAllFreezeFrames, Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
