@@ -1,5 +1,6 @@
 #include "canvas/CCanvasWnd.h"
 
+#include "canvas/CMoMoveTool.h"
 #include "composition/EditableLayers.h"
 #include "document/CProject.h"
 #include "model/CTDocument.h"
@@ -217,6 +218,8 @@ void CCanvasWnd::SetTool(int kind)
     view_->SetTool(nullptr);
     if (kind == 0 || kind == 1) {
         std::unique_ptr<CMoLayerViewTool> tool = services_.makeTool ? services_.makeTool(kind) : nullptr;
+        if (!tool && kind == 0)
+            tool = std::make_unique<CMoMoveTool>(kind);
         if (!tool)
             tool = std::make_unique<CMoLayerViewTool>(kind);
         view_->SetTool(std::move(tool));

@@ -8,9 +8,33 @@
 #include <mutex>
 #include <vector>
 
-// The alignment targets of a canvas tool.
+// One guide: a point of the dragged outline and the target point it
+// lines up with; horizontal when they share a y, vertical when an x.
+struct AlignGuide {
+    float ownX = 0, ownY = 0;
+    float targetX = 0, targetY = 0;
+    int horizontal = 0;
+};
+
+// The alignment targets of a canvas tool, with the guide and snap
+// searches.  The list is refilled from the preview's command thread too,
+// so every access, the searches included, holds the mutex.
 class CMoImageAligner {
 public:
+    // Within half a view pixel a pair of points shows a guide; within ten
+    // the dragged layer is pulled onto the target.
+    static constexpr float kGuideDistance = 0.5f;
+    static constexpr float kSnapDistance = 10.0f;
+
+    // Guides between own points and the points of every target whose key
+    // is not ownKey, one per line; true when any was found.
+    bool FindGuides(const std::vector<gfx::PointF>& own, std::vector<AlignGuide>& guides, int ownKey) const;
+    // The offset that moves the first candidate on each axis onto its
+    // target (earlier targets, then earlier points win, not the nearest).
+    bool FindSnap(const std::vector<gfx::PointF>& own, float* dx, float* dy, int ownKey) const;
+    // Keeps the first guide of each line.
+    static void RemoveDuplicateGuides(std::vector<AlignGuide>& guides);
+
     void ClearTargets()
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -3,8 +3,10 @@
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTElement.h"
+#include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CImageProperty.h"
 #include "model/properties/CPropertyLayer.h"
+#include "model/properties/CTextProperty.h"
 #include "model/properties/CTransitionProperty.h"
 
 #include <cmath>
@@ -50,8 +52,20 @@ CPropertyController* CMoImageLayer::controller() const
 
 std::shared_ptr<CImageProperty> CMoImageLayer::targetImageProperty() const
 {
-    CPropertyController* c = controller();
-    return c ? c->GetImageProperty() : nullptr;
+    const auto owner = GetOwner();
+    CPropertyController* c = owner ? owner->GetController() : nullptr;
+    if (!c)
+        return nullptr;
+    // Annotations and texts keep their placement inside their own property.
+    if (owner->GetTypeCode() == ElementTypeCode::Annotation) {
+        const auto& a = c->GetAnnotationProperty();
+        return a ? a->GetImageProperty() : nullptr;
+    }
+    if (owner->GetTypeCode() == ElementTypeCode::Text) {
+        const auto& t = c->GetTextProperty();
+        return t ? t->GetTransform() : nullptr;
+    }
+    return c->GetImageProperty();
 }
 
 QSize CMoImageLayer::pictureSize() const

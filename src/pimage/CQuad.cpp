@@ -64,4 +64,17 @@ void CQuad::TransformCorners(const float m[4][6])
     }
 }
 
+bool CQuad::ContainsPoint(float x, float y) const
+{
+    int positive = 0, negative = 0;
+    for (int i = 0; i < 4; ++i) {
+        const CQuadPoint& a = corner[i];
+        const CQuadPoint& b = corner[(i + 1) % 4];
+        const double cross = double(b.x - a.x) * double(y - a.y) - double(b.y - a.y) * double(x - a.x);
+        positive += cross > 0;
+        negative += cross < 0;
+    }
+    return positive == 4 || negative == 4;
+}
+
 } // namespace pimage

@@ -22,6 +22,9 @@ public:
     // matrix: m11, m12, m21, m22, dx, dy.
     void Transform(const float matrix[6]);
     void TransformCorners(const float matrices[4][6]);
+    // Inside when the point lies on the same side of all four edges; a
+    // point on an edge is outside.
+    bool ContainsPoint(float x, float y) const;
 
     CQuadPoint corner[4];
 };

@@ -104,6 +104,7 @@ struct PictureStack {
     {
         EditableLayerSources sources;
         sources.canvas = canvas;
+        sources.services = services;
         sources.stillPicture = [this](const CTElement& e, QSize) {
             auto found = pictures.find(&e);
             return found == pictures.end() ? pimage::CDIBRef() : found->second;
@@ -113,6 +114,8 @@ struct PictureStack {
     StackDocument doc;
     QSize canvas;
     std::map<const CTElement*, pimage::CDIBRef> pictures;
+    // Handed to the stack: where finished canvas edits go, for instance.
+    LayerManagerServices services;
 };
 
 inline void SendWheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = {})
