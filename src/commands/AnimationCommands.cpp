@@ -1,4 +1,5 @@
 #include "commands/AnimationCommands.h"
+#include "commands/CommandRunHelpers.h"
 
 #include "commands/CCommandHistory.h"
 #include "document/DocumentNotifications.h"
@@ -141,8 +142,7 @@ CPropertyController::AnimationSplitRecorder MakeTextFontSizeSplitRecorder(std::s
         // A copy of its own: the element's text goes on changing.
         auto after = std::make_shared<CTextProperty>(&controller);
         after->CopyFrom(*controller.GetTextProperty());
-        RunNewCommand<CCommandAnimationSplitWithTextFontSize>(doc, std::move(removed), std::move(added), text, before,
-                                                              after);
+        RunAnimationSplitWithTextFontSizeCommand(doc, std::move(removed), std::move(added), text, before, after);
     };
 }
 
