@@ -1,0 +1,54 @@
+#pragma once
+
+#include "composition/CPreviewDialogBase.h"
+
+#include <QRect>
+#include <QTimer>
+
+class CPreviewPlayerWnd;
+
+namespace KerboVE {
+class IKerboVideoEngine;
+}
+
+// The preview of a video of the media bin: the clip player's host above a
+// preview toolbar that plays, pauses, seeks and switches full screen.
+class CPreviewVideoDialog : public CPreviewDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 1000;
+
+    // size: the video's size after its rotation.
+    CPreviewVideoDialog(QString path, double duration, QSize size, int rotation, QRect target, bool remembered = false,
+                        QPoint position = {}, QWidget* parent = nullptr);
+    ~CPreviewVideoDialog() override;
+
+    // Opens the file in the player and starts playing it.
+    bool Start(KerboVE::IKerboVideoEngine* engine);
+    void OnPlay();
+    void OnPause();
+
+    CPreviewToolbar* Toolbar() const { return toolbar_; }
+    CPreviewPlayerWnd* Host() const { return host_; }
+    bool IsPausedPreview() const { return paused_; }
+    int Reloads() const { return reloads_; }
+    QTimer& LongPressTimer() { return longPress_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    void LayoutContent() override;
+
+private:
+    QString path_;
+    double duration_ = 0;
+    int rotation_ = 0;
+    CPreviewPlayerWnd* host_ = nullptr;
+    bool paused_ = true;
+    bool spaceDown_ = false;
+    bool longPressed_ = false;
+    int reloads_ = 0;
+    QTimer longPress_;
+};
