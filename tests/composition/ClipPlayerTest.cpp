@@ -3,7 +3,7 @@
 #include "composition/CPreviewPlayer.h"
 #include "composition/CPreviewPlayerWnd.h"
 #include "composition/CPreviewToolbar.h"
-#include "composition/CPreviewVideoDialog.h"
+#include "composition/CPreviewPlaybackDialog.h"
 #include "core/CDpiHelper.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CRoundButton.h"
@@ -409,4 +409,29 @@ TEST(PreviewVideoDialog, SpaceHeldWhilePausedStartsNothingAndAShortPressPlays)
     v.Key(QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_FALSE(v.dialog->IsFullScreenPreview());
     EXPECT_TRUE(v.dialog->isVisible());
+}
+
+TEST(PreviewAudioDialog, ASoundPlaysInASmallBarWithoutFullScreen)
+{
+    VideoDialog skin; // the skin and the sound driver
+    CPreviewAudioDialog dialog(Clips::Get().sound, 2.0, QRect(100, 100, 1600, 900));
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(600, 90));
+    EXPECT_EQ(dialog.pos(), QPoint(100 + (1600 - 600) / 2, 100 + (900 - 90) / 2));
+    ASSERT_TRUE(dialog.Start(skin.Engine()));
+    ASSERT_TRUE(spinUntil([&] { return dialog.Toolbar()->Button(CPreviewToolbar::IdPlay)->isHidden(); }));
+    EXPECT_FALSE(dialog.Toolbar()->Button(CPreviewToolbar::IdFullScreen)->IsEnabledState());
+    ASSERT_TRUE(spinUntil([&] { return dialog.Toolbar()->Slider()->value() > 5; }));
+    QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &f);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.IsFullScreenPreview());
+    const QString dir = QStringLiteral(VELMORA_TEST_ARTIFACTS);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(dialog.grab().save(dir + QStringLiteral("/preview_audio_dialog.png")));
+    ASSERT_TRUE(spinUntil([&] { return dialog.Host()->IsAtEnd(); }));
+
+    // A remembered place off every screen: the target's top-left.
+    CPreviewAudioDialog moved(Clips::Get().sound, 2.0, QRect(100, 100, 1600, 900), true, QPoint(90000, 90000));
+    EXPECT_EQ(moved.pos(), QPoint(100, 100));
 }

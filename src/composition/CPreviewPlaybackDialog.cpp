@@ -1,25 +1,32 @@
-#include "composition/CPreviewVideoDialog.h"
+#include "composition/CPreviewPlaybackDialog.h"
 
 #include "composition/CPreviewPlayerWnd.h"
 #include "composition/CPreviewToolbar.h"
+#include "composition/PreviewDialogLayout.h"
 #include "core/CDpiHelper.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CRoundButton.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
-CPreviewVideoDialog::CPreviewVideoDialog(QString path, double duration, QSize size, int rotation, QRect target,
-                                         bool remembered, QPoint position, QWidget* parent)
-    : CPreviewDialogBase(path, QSize(CDpiHelper::ScaleXStep(350), CDpiHelper::ScaleYStep(200)), parent),
-      path_(std::move(path)), duration_(duration), rotation_(rotation)
+CPreviewPlaybackDialog::CPreviewPlaybackDialog(QString path, double duration, bool audio, int rotation, QSize minimum,
+                                               QWidget* parent)
+    : CPreviewDialogBase(path, minimum, parent), path_(std::move(path)), duration_(duration), audio_(audio),
+      rotation_(rotation)
 {
-    setObjectName(QStringLiteral("PreviewVideoDialog"));
 
     ClipPlayerHooks hooks;
     hooks.opened = [this](int ok) {
         toolbar_->Button(CPreviewToolbar::IdPlay)->show();
         toolbar_->Button(CPreviewToolbar::IdPause)->hide();
         toolbar_->EnableAll(ok != 0);
+        if (audio_) {
+            // A sound has no full screen.
+            toolbar_->Button(CPreviewToolbar::IdFullScreen)->SetEnabledState(false);
+            toolbar_->Button(CPreviewToolbar::IdExitFullScreen)->SetEnabledState(false);
+        }
         if (ok)
             toolbar_->Slider()->SetPos(0);
     };
@@ -35,6 +42,10 @@ CPreviewVideoDialog::CPreviewVideoDialog(QString path, double duration, QSize si
     hooks.range = [this](int first, int last) { toolbar_->Slider()->setRange(first, last); };
     hooks.position = [this](int frame, int) { toolbar_->Slider()->SetPos(frame); };
     hooks.time = [this](double seconds) { toolbar_->SetTimeText(seconds); };
+    hooks.audioPosition = [this](unsigned seconds, int twentieths) {
+        toolbar_->Slider()->SetPos(twentieths);
+        toolbar_->SetTimeText(seconds);
+    };
     host_ = new CPreviewPlayerWnd(path_, hooks, this);
     ConnectToolbar(new CPreviewToolbar(duration_, this));
     connect(toolbar_, &CPreviewToolbar::playRequested, this, [this] { OnPlay(); });
@@ -45,20 +56,19 @@ CPreviewVideoDialog::CPreviewVideoDialog(QString path, double duration, QSize si
     longPress_.setInterval(kLongPressMs);
     connect(&longPress_, &QTimer::timeout, this, [this] { longPressed_ = true; });
 
-    PlaceWindow(size, true, target, remembered, position);
 }
 
-CPreviewVideoDialog::~CPreviewVideoDialog() = default;
+CPreviewPlaybackDialog::~CPreviewPlaybackDialog() = default;
 
-bool CPreviewVideoDialog::Start(KerboVE::IKerboVideoEngine* engine)
+bool CPreviewPlaybackDialog::Start(KerboVE::IKerboVideoEngine* engine)
 {
-    if (!host_->OpenMedia(engine, 1, rotation_))
+    if (!host_->OpenMedia(engine, audio_ ? 0 : 1, rotation_))
         return false;
     OnPlay();
     return true;
 }
 
-void CPreviewVideoDialog::OnPlay()
+void CPreviewPlaybackDialog::OnPlay()
 {
     paused_ = false;
     if (host_->IsAtEnd() && toolbar_->IsAtEnd()) {
@@ -72,26 +82,26 @@ void CPreviewVideoDialog::OnPlay()
     host_->Player().Play();
 }
 
-void CPreviewVideoDialog::OnPause()
+void CPreviewPlaybackDialog::OnPause()
 {
     paused_ = true;
     host_->Player().Pause();
 }
 
-void CPreviewVideoDialog::LayoutContent()
+void CPreviewPlaybackDialog::LayoutContent()
 {
     const int band = CDpiHelper::ScaleYStep(CPreviewToolbar::kHeight);
-    host_->setGeometry(fullScreen_ ? rect() : QRect(0, 0, width(), height() - band));
+    host_->setGeometry(fullScreen_ && !audio_ ? rect() : QRect(0, 0, width(), height() - band));
     toolbar_->setGeometry(0, height() - band, width(), band);
     toolbar_->raise();
 }
 
-void CPreviewVideoDialog::resizeEvent(QResizeEvent*)
+void CPreviewPlaybackDialog::resizeEvent(QResizeEvent*)
 {
     LayoutContent();
 }
 
-void CPreviewVideoDialog::keyPressEvent(QKeyEvent* event)
+void CPreviewPlaybackDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
@@ -113,15 +123,18 @@ void CPreviewVideoDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_F:
+        if (audio_)
+            break;
         toolbar_->OnCommand(fullScreen_ ? CPreviewToolbar::IdExitFullScreen : CPreviewToolbar::IdFullScreen);
         event->accept();
         return;
     default:
-        QWidget::keyPressEvent(event);
+        break;
     }
+    QWidget::keyPressEvent(event);
 }
 
-void CPreviewVideoDialog::keyReleaseEvent(QKeyEvent* event)
+void CPreviewPlaybackDialog::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         spaceDown_ = false;
@@ -132,4 +145,35 @@ void CPreviewVideoDialog::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+CPreviewVideoDialog::CPreviewVideoDialog(QString path, double duration, QSize size, int rotation, QRect target,
+                                         bool remembered, QPoint position, QWidget* parent)
+    : CPreviewPlaybackDialog(std::move(path), duration, false, rotation,
+                             QSize(CDpiHelper::ScaleXStep(350), CDpiHelper::ScaleYStep(200)), parent)
+{
+    setObjectName(QStringLiteral("PreviewVideoDialog"));
+    PlaceWindow(size, true, target, remembered, position);
+}
+
+CPreviewAudioDialog::CPreviewAudioDialog(QString path, double duration, QRect target, bool remembered,
+                                         QPoint position, QWidget* parent)
+    : CPreviewPlaybackDialog(std::move(path), duration, true, 0,
+                             QSize(CDpiHelper::ScaleXStep(600), CDpiHelper::ScaleYStep(90)), parent)
+{
+    setObjectName(QStringLiteral("PreviewAudioDialog"));
+    setFixedSize(minimumSize());
+    toolbar_->Button(CPreviewToolbar::IdFullScreen)->SetEnabledState(false);
+    toolbar_->Button(CPreviewToolbar::IdExitFullScreen)->SetEnabledState(false);
+    QList<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens())
+        screens.push_back(s->geometry());
+    // A remembered place while the bar would be on a screen, else the
+    // target area's top-left.
+    if (remembered && IsWindowOnSomeScreen(QRect(position, size()), screens))
+        move(position);
+    else if (remembered)
+        move(target.topLeft());
+    else
+        move(PreviewDialogPosition(size(), false, position, target, screens));
 }
