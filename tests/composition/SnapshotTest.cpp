@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,95 @@ struct Saver : SnapshotOptions {
     std::unique_ptr<CSnapshotSaver> saver;
 };
 
+// A text as the text kind hands it over: top-down and of the project's
+// size, its upper half red and its lower half blue, placed at the middle of
+// the canvas it is drawn on; its effect paints green where the text left
+// the canvas empty.
+class EffectText : public CMoLayer {
+public:
+    QSize project;
+    int effects = 1;
+    int IsTextLayer() const override { return 1; }
+    int HasTextEffects() const override { return effects; }
+    gfx::BitmapPtr Render(const LayerDrawContext& context, float) override
+    {
+        const QSize size = context.projectSize;
+        auto b = gfx::Bitmap::Create({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                     gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                     gfx::BITMAP_OPTIONS_TARGET);
+        QImage image = b->image();
+        image.fill(QColor(0, 0, 255));
+        QPainter(&image).fillRect(QRect(0, 0, size.width(), size.height() / 2), QColor(255, 0, 0));
+        return b;
+    }
+    LayerTransformState GetTransformState(QSize size, double, float) const override
+    {
+        LayerTransformState state;
+        state.matrix._41 = float(size.width() - project.width()) / 2.0f;
+        state.matrix._42 = float(size.height() - project.height()) / 2.0f;
+        return state;
+    }
+    gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr&, const gfx::BitmapPtr& placed, QSize canvas,
+                              float) override
+    {
+        auto out = gfx::Bitmap::Create({std::uint32_t(canvas.width()), std::uint32_t(canvas.height())},
+                                       gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                       gfx::BITMAP_OPTIONS_TARGET);
+        for (int y = 0; y < canvas.height(); ++y) {
+            std::memcpy(out->row(y), placed->row(y), std::size_t(canvas.width()) * 4);
+            auto* row = reinterpret_cast<QRgb*>(out->row(y));
+            for (int x = 0; x < canvas.width(); ++x)
+                if (qAlpha(row[x]) == 0)
+                    row[x] = qRgba(0, 255, 0, 255);
+        }
+        return out;
+    }
+};
+
 } // namespace
+
+TEST(PreviewSnapshots, ATextWithEffectsIsDrawnOnItsCanvasAndCutToTheProject)
+{
+    Encoders e;
+    StackDocument d;
+    auto text = d.Clip(1, 0, 10, ElementTypeCode::Text);
+    const QSize project(200, 400);
+    std::vector<std::shared_ptr<EffectText>> made;
+    LayerManagerServices services;
+    services.makeLayer = [&](int kind) -> MoLayerPtr {
+        if (kind != LayerKind::Text)
+            return nullptr;
+        auto layer = std::make_shared<EffectText>();
+        layer->project = project;
+        made.push_back(layer);
+        return layer;
+    };
+    auto layers = std::make_shared<CMoMultiLayerManager>(services);
+    BuildStack(*layers, *d.doc, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+
+    // The effect canvas is 300 x 400: its middle 200 x 400 is the project,
+    // so no green band of the effect is left after the cut.
+    int size[2] = {100, 200};
+    const QString path = e.home.file(QStringLiteral("text.png"));
+    ASSERT_EQ(SaveElementImage(layers, layers, text.get(), path, size, project, e.manager.get()), 1);
+    const QImage out(path);
+    ASSERT_EQ(out.size(), QSize(100, 200));
+    int green = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            green += out.pixelColor(x, y).green() > 128;
+    EXPECT_EQ(green, 0);
+    EXPECT_EQ(out.pixelColor(50, 20), QColor(255, 0, 0)) << "the text's top stays on top";
+    EXPECT_EQ(out.pixelColor(50, 180), QColor(0, 0, 255));
+
+    // Without effects the text is drawn as it is, upright too.
+    made[0]->effects = 0;
+    const QString plain = e.home.file(QStringLiteral("plain.png"));
+    ASSERT_EQ(SaveElementImage(layers, layers, text.get(), plain, size, project, e.manager.get()), 1);
+    EXPECT_EQ(QImage(plain).pixelColor(50, 20), QColor(255, 0, 0));
+    EXPECT_EQ(QImage(plain).pixelColor(50, 180), QColor(0, 0, 255));
+}
 
 TEST(PreviewSnapshots, ElementPictureSizesFollowTheCanvas)
 {
