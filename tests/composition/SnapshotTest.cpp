@@ -17,8 +17,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstring>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,14 +98,11 @@ public:
     int HasTextEffects() const override { return effects; }
     gfx::BitmapPtr Render(const LayerDrawContext& context, float) override
     {
-        const QSize size = context.projectSize;
-        auto b = gfx::Bitmap::Create({std::uint32_t(size.width()), std::uint32_t(size.height())},
-                                     gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
-                                     gfx::BITMAP_OPTIONS_TARGET);
-        QImage image = b->image();
-        image.fill(QColor(0, 0, 255));
-        QPainter(&image).fillRect(QRect(0, 0, size.width(), size.height() / 2), QColor(255, 0, 0));
-        return b;
+        QImage text(context.projectSize, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&text);
+        painter.fillRect(text.rect(), QColor(0, 0, 255));
+        painter.fillRect(QRect(0, 0, text.width(), text.height() / 2), QColor(255, 0, 0));
+        return bitmapOf(text);
     }
     LayerTransformState GetTransformState(QSize size, double, float) const override
     {
@@ -119,17 +114,18 @@ public:
     gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr&, const gfx::BitmapPtr& placed, QSize canvas,
                               float) override
     {
-        auto out = gfx::Bitmap::Create({std::uint32_t(canvas.width()), std::uint32_t(canvas.height())},
-                                       gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
-                                       gfx::BITMAP_OPTIONS_TARGET);
-        for (int y = 0; y < canvas.height(); ++y) {
-            std::memcpy(out->row(y), placed->row(y), std::size_t(canvas.width()) * 4);
-            auto* row = reinterpret_cast<QRgb*>(out->row(y));
-            for (int x = 0; x < canvas.width(); ++x)
-                if (qAlpha(row[x]) == 0)
-                    row[x] = qRgba(0, 255, 0, 255);
-        }
-        return out;
+        QImage effect(canvas, QImage::Format_ARGB32_Premultiplied);
+        effect.fill(QColor(0, 255, 0));
+        QPainter(&effect).drawImage(0, 0, placed->image());
+        return bitmapOf(effect);
+    }
+
+private:
+    static gfx::BitmapPtr bitmapOf(const QImage& image)
+    {
+        return gfx::Bitmap::Create({std::uint32_t(image.width()), std::uint32_t(image.height())},
+                                   gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                   gfx::BITMAP_OPTIONS_TARGET, image.constBits(), std::uint32_t(image.bytesPerLine()));
     }
 };
 
