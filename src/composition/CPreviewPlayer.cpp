@@ -20,6 +20,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -135,6 +136,8 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
     std::thread worker;
     std::future<void> workerDone;
 
+    bool opening = false;     // host thread only: an open is on its way
+    bool playAfterOpen = false; // host thread only: Play came during the open
     std::atomic<bool> paused{true};
     std::atomic<bool> decodeStop{true};
     std::atomic<unsigned> playGeneration{0};
@@ -289,10 +292,13 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
             format = ok ? f : ClipPlayerFormat{};
         }
         post([ok, f](ClipPlayerCore& c) {
+            c.opening = false;
             if (ok && c.hooks.range)
                 c.hooks.range(0, std::max(1, f.lastFrame));
             if (c.hooks.opened)
                 c.hooks.opened(ok ? 1 : 0);
+            if (std::exchange(c.playAfterOpen, false) && ok)
+                c.play();
         });
     }
 
@@ -603,6 +609,7 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
 
     void pause()
     {
+        playAfterOpen = false;
         if (paused.exchange(true))
             return;
         playGeneration.fetch_add(1);
@@ -620,6 +627,10 @@ struct ClipPlayerCore : std::enable_shared_from_this<ClipPlayerCore> {
 
     void play()
     {
+        if (opening) {
+            playAfterOpen = true;
+            return;
+        }
         if (endNotified.load())
             clearQueues();
         videoEnded.store(false);
@@ -716,6 +727,8 @@ void CPreviewPlayer::SetSource(const QString& path)
         core_->current = QImage();
         core_->position = 0;
     }
+    core_->opening = true;
+    core_->playAfterOpen = false;
     PlayerCommand open;
     open.kind = PlayerCommand::Open;
     open.path = path;

@@ -2,10 +2,18 @@
 
 #include "composition/CPreviewPlayer.h"
 #include "composition/CPreviewPlayerWnd.h"
+#include "composition/CPreviewToolbar.h"
+#include "composition/CPreviewPlaybackDialog.h"
+#include "core/CDpiHelper.h"
+#include "uicontrols/CMoSlider.h"
+#include "uicontrols/CRoundButton.h"
+#include "uicontrols/CSkinResources.h"
 #include "uicontrols/CColorScheme.h"
 #include "engine/IKerboVideoEngine.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -308,4 +316,122 @@ TEST(ClipPlayer, TheHostPaintsThePictureLetterboxedAndPausesAtTheEnd)
     EXPECT_TRUE(host.Player().IsPaused());
     host.Player().Seek(5);
     ASSERT_TRUE(spinUntil([&] { return !host.IsAtEnd(); }));
+}
+
+namespace {
+
+struct VideoDialog {
+    VideoDialog()
+    {
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        CDpiHelper::SetDpiForTesting(96, 96);
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+        CSkinResources::SetThemeFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/theme"));
+        CSkinResources::Initialize(0);
+        dialog = std::make_unique<CPreviewVideoDialog>(Clips::Get().both, 2.0, QSize(160, 90), 0,
+                                                       QRect(0, 0, 1920, 1080));
+        dialog->show();
+    }
+    ~VideoDialog()
+    {
+        dialog.reset();
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+    }
+    bool Playing() const { return dialog->Toolbar()->Button(CPreviewToolbar::IdPlay)->isHidden(); }
+    void Key(QEvent::Type type, int key)
+    {
+        QKeyEvent e(type, key, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &e);
+    }
+    KerboVE::IKerboVideoEngine* Engine() { return KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Application); }
+    std::unique_ptr<CPreviewVideoDialog> dialog;
+};
+
+} // namespace
+
+TEST(PreviewVideoDialog, PlayingAgainAfterTheEndReloadsFromTheStart)
+{
+    VideoDialog v;
+    EXPECT_EQ(v.dialog->width(), 350); // a small video is never enlarged: the minimum width
+    ASSERT_TRUE(v.dialog->Start(v.Engine()));
+    ASSERT_TRUE(spinUntil([&] { return v.Playing(); }));
+    ASSERT_TRUE(spinUntil([&] { return v.dialog->Host()->IsAtEnd(); }));
+    EXPECT_FALSE(v.Playing());
+    EXPECT_TRUE(v.dialog->Toolbar()->IsAtEnd());
+    const QString dir = QStringLiteral(VELMORA_TEST_ARTIFACTS);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(v.dialog->grab().save(dir + QStringLiteral("/preview_video_dialog.png")));
+
+    v.dialog->Toolbar()->OnCommand(CPreviewToolbar::IdPlay);
+    EXPECT_EQ(v.dialog->Reloads(), 1);
+    ASSERT_TRUE(spinUntil([&] { return v.Playing(); }));
+    ASSERT_TRUE(spinUntil([&] { return v.dialog->Toolbar()->Slider()->value() < 30; }));
+    ASSERT_TRUE(spinUntil([&] { return v.dialog->Host()->IsAtEnd(); }));
+}
+
+TEST(PreviewVideoDialog, SpaceHeldWhilePausedStartsNothingAndAShortPressPlays)
+{
+    VideoDialog v;
+    int opened = 0;
+    ASSERT_TRUE(v.dialog->Host()->OpenMedia(v.Engine(), 1, 0));
+    ASSERT_TRUE(spinUntil([&] {
+        opened = v.dialog->Toolbar()->Slider()->maximum();
+        return opened == 59;
+    }));
+    ASSERT_TRUE(v.dialog->IsPausedPreview());
+    v.dialog->LongPressTimer().setInterval(20); // the second of a long press, shortened
+    v.Key(QEvent::KeyPress, Qt::Key_Space);
+    spinFor(100);
+    v.Key(QEvent::KeyRelease, Qt::Key_Space);
+    spinFor(300);
+    EXPECT_FALSE(v.Playing());
+    EXPECT_TRUE(v.dialog->IsPausedPreview());
+
+    v.dialog->LongPressTimer().setInterval(60000);
+    v.Key(QEvent::KeyPress, Qt::Key_Space);
+    v.Key(QEvent::KeyRelease, Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return v.Playing(); }));
+    // While playing a press pauses, and its release does not play again.
+    v.Key(QEvent::KeyPress, Qt::Key_Space);
+    v.Key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_FALSE(v.Playing());
+    EXPECT_TRUE(v.dialog->IsPausedPreview());
+
+    // Esc in the window leaves it open; F goes full screen, Esc back.
+    v.Key(QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(v.dialog->isVisible());
+    v.Key(QEvent::KeyPress, Qt::Key_F);
+    QApplication::processEvents();
+    EXPECT_TRUE(v.dialog->IsFullScreenPreview());
+    EXPECT_EQ(v.dialog->Host()->geometry(), v.dialog->rect());
+    v.Key(QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_FALSE(v.dialog->IsFullScreenPreview());
+    EXPECT_TRUE(v.dialog->isVisible());
+}
+
+TEST(PreviewAudioDialog, ASoundPlaysInASmallBarWithoutFullScreen)
+{
+    VideoDialog skin; // the skin and the sound driver
+    CPreviewAudioDialog dialog(Clips::Get().sound, 2.0, QRect(100, 100, 1600, 900));
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(600, 90));
+    EXPECT_EQ(dialog.pos(), QPoint(100 + (1600 - 600) / 2, 100 + (900 - 90) / 2));
+    ASSERT_TRUE(dialog.Start(skin.Engine()));
+    ASSERT_TRUE(spinUntil([&] { return dialog.Toolbar()->Button(CPreviewToolbar::IdPlay)->isHidden(); }));
+    EXPECT_FALSE(dialog.Toolbar()->Button(CPreviewToolbar::IdFullScreen)->IsEnabledState());
+    ASSERT_TRUE(spinUntil([&] { return dialog.Toolbar()->Slider()->value() > 5; }));
+    QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &f);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.IsFullScreenPreview());
+    const QString dir = QStringLiteral(VELMORA_TEST_ARTIFACTS);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(dialog.grab().save(dir + QStringLiteral("/preview_audio_dialog.png")));
+    ASSERT_TRUE(spinUntil([&] { return dialog.Host()->IsAtEnd(); }));
+
+    // A remembered place off every screen: the target's top-left.
+    CPreviewAudioDialog moved(Clips::Get().sound, 2.0, QRect(100, 100, 1600, 900), true, QPoint(90000, 90000));
+    EXPECT_EQ(moved.pos(), QPoint(100, 100));
 }

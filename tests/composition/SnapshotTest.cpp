@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,93 @@ struct Saver : SnapshotOptions {
     std::unique_ptr<CSnapshotSaver> saver;
 };
 
+// A text as the text kind hands it over: top-down and of the project's
+// size, its upper half red and its lower half blue, placed at the middle of
+// the canvas it is drawn on; its effect paints green where the text left
+// the canvas empty.
+class EffectText : public CMoLayer {
+public:
+    QSize project;
+    int effects = 1;
+    int IsTextLayer() const override { return 1; }
+    int HasTextEffects() const override { return effects; }
+    gfx::BitmapPtr Render(const LayerDrawContext& context, float) override
+    {
+        QImage text(context.projectSize, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&text);
+        painter.fillRect(text.rect(), QColor(0, 0, 255));
+        painter.fillRect(QRect(0, 0, text.width(), text.height() / 2), QColor(255, 0, 0));
+        return bitmapOf(text);
+    }
+    LayerTransformState GetTransformState(QSize size, double, float) const override
+    {
+        LayerTransformState state;
+        state.matrix._41 = float(size.width() - project.width()) / 2.0f;
+        state.matrix._42 = float(size.height() - project.height()) / 2.0f;
+        return state;
+    }
+    gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr&, const gfx::BitmapPtr& placed, QSize canvas,
+                              float) override
+    {
+        QImage effect(canvas, QImage::Format_ARGB32_Premultiplied);
+        effect.fill(QColor(0, 255, 0));
+        QPainter(&effect).drawImage(0, 0, placed->image());
+        return bitmapOf(effect);
+    }
+
+private:
+    static gfx::BitmapPtr bitmapOf(const QImage& image)
+    {
+        return gfx::Bitmap::Create({std::uint32_t(image.width()), std::uint32_t(image.height())},
+                                   gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                   gfx::BITMAP_OPTIONS_TARGET, image.constBits(), std::uint32_t(image.bytesPerLine()));
+    }
+};
+
 } // namespace
+
+TEST(PreviewSnapshots, ATextWithEffectsIsDrawnOnItsCanvasAndCutToTheProject)
+{
+    Encoders e;
+    StackDocument d;
+    auto text = d.Clip(1, 0, 10, ElementTypeCode::Text);
+    const QSize project(200, 400);
+    std::vector<std::shared_ptr<EffectText>> made;
+    LayerManagerServices services;
+    services.makeLayer = [&](int kind) -> MoLayerPtr {
+        if (kind != LayerKind::Text)
+            return nullptr;
+        auto layer = std::make_shared<EffectText>();
+        layer->project = project;
+        made.push_back(layer);
+        return layer;
+    };
+    auto layers = std::make_shared<CMoMultiLayerManager>(services);
+    BuildStack(*layers, *d.doc, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+
+    // The effect canvas is 300 x 400: its middle 200 x 400 is the project,
+    // so no green band of the effect is left after the cut.
+    int size[2] = {100, 200};
+    const QString path = e.home.file(QStringLiteral("text.png"));
+    ASSERT_EQ(SaveElementImage(layers, layers, text.get(), path, size, project, e.manager.get()), 1);
+    const QImage out(path);
+    ASSERT_EQ(out.size(), QSize(100, 200));
+    int green = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            green += out.pixelColor(x, y).green() > 128;
+    EXPECT_EQ(green, 0);
+    EXPECT_EQ(out.pixelColor(50, 20), QColor(255, 0, 0)) << "the text's top stays on top";
+    EXPECT_EQ(out.pixelColor(50, 180), QColor(0, 0, 255));
+
+    // Without effects the text is drawn as it is, upright too.
+    made[0]->effects = 0;
+    const QString plain = e.home.file(QStringLiteral("plain.png"));
+    ASSERT_EQ(SaveElementImage(layers, layers, text.get(), plain, size, project, e.manager.get()), 1);
+    EXPECT_EQ(QImage(plain).pixelColor(50, 20), QColor(255, 0, 0));
+    EXPECT_EQ(QImage(plain).pixelColor(50, 180), QColor(0, 0, 255));
+}
 
 TEST(PreviewSnapshots, ElementPictureSizesFollowTheCanvas)
 {
