@@ -49,6 +49,7 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     setObjectName(QStringLiteral("PixaltoVelmoraMainWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
     setMinimumSize(MinimumFrameSize());
+    setAcceptDrops(true);
     spaceTimer_.setSingleShot(true);
     connect(&spaceTimer_, &QTimer::timeout, this, &CMontaroFrame::OnSpaceHoldTimer);
     // Keys are looked at before the focused control or a shortcut gets

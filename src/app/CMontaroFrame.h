@@ -303,6 +303,11 @@ signals:
     void restartRequested();                      // 1404 accepted
 
 public:
+    // A library drag reached the frame (1 and 2 drag media items): the
+    // items selected in the bin (or, with none, in the application's
+    // media) are decoded first, and the drag's picture is shown.
+    void OnLibraryDragEnter(int kind);
+
     // The mounts changed (a drive came or went): items whose file went are
     // marked missing, those whose file is back are decoded again, and the
     // timeline's elements follow.  True when some item changed.
@@ -314,6 +319,11 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Library drags over the frame's own places: the drag's picture
+    // follows the pointer; nothing is ever dropped on the frame itself.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createCommands();

@@ -14,10 +14,13 @@
 #include "platform/DriveList.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
+#include "timeline/LibraryDragData.h"
+#include "timeline/LibraryDragState.h"
 #include "uicontrols/CCustomMsgBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -372,4 +375,49 @@ void CMontaroFrame::startMountWatch()
         }
         OnMountsChanged();
     });
+}
+
+void CMontaroFrame::OnLibraryDragEnter(int kind)
+{
+    if (kind == 0)
+        return;
+    if (kind == LibraryDrag::MediaTiles || kind == LibraryDrag::MediaList) {
+        auto promote = [](const std::shared_ptr<CMediaInfoManager>& manager) {
+            auto bin = std::dynamic_pointer_cast<CMediaBinManager>(manager);
+            if (!bin)
+                return false;
+            std::vector<MediaItemPtr> selected;
+            bin->GetSelectedItems(&selected);
+            if (selected.empty())
+                return false;
+            bin->PromoteDecodeRequests(selected);
+            return true;
+        };
+        if (!document_ || !promote(document_->GetMediaManager()))
+            promote(CMediaInfoManager::Instance());
+    }
+    ShowDragImageWindow();
+}
+
+void CMontaroFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    const auto payload = LibraryDrag::FromDropEvent(event);
+    if (!payload) {
+        event->ignore();
+        return;
+    }
+    OnLibraryDragEnter(payload->kind);
+    // Taken so that the moves come here; each move refuses the drop.
+    event->acceptProposedAction();
+}
+
+void CMontaroFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    MoveDragImageTo(mapToGlobal(event->position().toPoint()));
+    event->ignore();
+}
+
+void CMontaroFrame::dropEvent(QDropEvent* event)
+{
+    event->ignore();
 }

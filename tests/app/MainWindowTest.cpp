@@ -2,12 +2,20 @@
 
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "document/CProject.h"
+#include "timeline/CDragDropWnd.h"
 #include "timeline/CTrackViewer.h"
+#include "timeline/LibraryDragData.h"
+#include "timeline/LibraryDragState.h"
+#include "uicontrols/IDragDropRender.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/SkinTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,4 +192,50 @@ TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_NE(controller->IsStopped(), 0);
+}
+
+namespace {
+class SquareItem : public IDragDropRender {
+public:
+    void DrawDragImage(QPainter& p, bool tileLayout, int) const override
+    {
+        p.fillRect(QRect(QPoint(0, 0), DragImageSize(tileLayout)), Qt::red);
+    }
+    QSize DragImageSize(bool) const override { return QSize(20, 10); }
+};
+} // namespace
+
+TEST_F(MainWindow, ALibraryDragShowsItsPictureOverTheFrameWhichNeverTakesTheDrop)
+{
+    importAndDecode({videoFile()});
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    QWidget* library = frame().Pane(QStringLiteral("PixaltoMoLibrary"));
+    const QPoint over = library->mapTo(&frame(), library->rect().center());
+
+    // Files from another program are not the frame's business.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(videoFile())});
+    QDragEnterEvent fileEnter(over, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&frame(), &fileEnter);
+    EXPECT_FALSE(fileEnter.isAccepted());
+
+    SquareItem item;
+    BeginLibraryDragState(QRect(10, 10, 20, 10), &item, LibraryDrag::MediaTiles, 1, bin()->GetItem(0)->id);
+    LibraryDrag::LibraryMimeData data(LibraryDrag::MediaTiles, {bin()->GetItem(0)->id});
+    QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    ASSERT_TRUE(GetLibraryDragState().window);
+    EXPECT_TRUE(GetLibraryDragState().window->isVisible());
+
+    QDragMoveEvent move(over, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&frame(), &move);
+    EXPECT_FALSE(move.isAccepted());
+    // Centred on the pointer (to the pixel of an even size).
+    EXPECT_LE((GetLibraryDragState().window->geometry().center() - frame().mapToGlobal(over)).manhattanLength(), 2);
+    DestroyDragImage();
+    EndLibraryDragState();
 }
