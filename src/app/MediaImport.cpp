@@ -22,9 +22,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStorageInfo>
+#include <QTimer>
 
-#include <chrono>
-#include <thread>
 
 using namespace dialogresult;
 
@@ -59,22 +58,19 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The decode queue takes a drop's files first; an element made from an item
-// not decoded yet would be a missing-media element of no length.
-constexpr auto kDropDecodeBound = std::chrono::seconds(10);
+// A drop's elements take their lengths from the decoded files; the files
+// the drop imported are looked at this often until they are decoded, at
+// most this many times (about ten seconds), without holding the window up.
+constexpr int kDecodeCheckMs = 20;
+constexpr int kDecodeChecks = 500;
 
-void waitForDecode(CMediaBinManager& bin, const QStringList& paths)
+bool stillDecoding(const CMediaBinManager& bin, const QStringList& paths)
 {
-    if (!bin.DecodeQueue().IsAccepting())
-        return;
-    WaitCursor wait;
-    const auto end = std::chrono::steady_clock::now() + kDropDecodeBound;
-    for (const QString& path : paths) {
-        const MediaItemPtr item = bin.FindItemByPath(path);
-        while (item && (item->GetState() == MediaState::NotChecked || item->GetState() == MediaState::Decoding)
-               && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    for (const QString& path : paths)
+        if (const MediaItemPtr item = bin.FindItemByPath(path))
+            if (item->GetState() == MediaState::NotChecked || item->GetState() == MediaState::Decoding)
+                return true;
+    return false;
 }
 
 MediaBinManagerPtr binOf(const DocumentPtr& document)
@@ -252,9 +248,25 @@ void MediaImport::AddDroppedFilesToTimeline(const QStringList& paths, QPoint poi
         if (!fresh.contains(path) && !bin->FindItemByPath(path)
             && !(application && application.get() != bin.get() && application->FindByPath(path)))
             fresh.append(path);
-    if (!fresh.isEmpty() && ImportMediaFiles(fresh, High, false, true))
-        waitForDecode(*bin, fresh);
+    if (!fresh.isEmpty())
+        ImportMediaFiles(fresh, High, false, true);
+    placeDroppedFiles(document, paths, point, kDecodeChecks);
+}
 
+void MediaImport::placeDroppedFiles(const std::weak_ptr<CTDocument>& dropped, const QStringList& paths, QPoint point,
+                                    int checksLeft)
+{
+    // A drop onto a project that was replaced meanwhile places nothing.
+    const DocumentPtr document = dropped.lock();
+    const MediaBinManagerPtr bin = binOf(document);
+    if (!bin || document != frame_.Document())
+        return;
+    if (checksLeft > 0 && stillDecoding(*bin, paths)) {
+        QTimer::singleShot(kDecodeCheckMs, &frame_, [this, dropped, paths, point, checksLeft] {
+            placeDroppedFiles(dropped, paths, point, checksLeft - 1);
+        });
+        return;
+    }
     TrackPtr track = document->TrackAtPoint(point);
     if (!track)
         track = document->GetVirtualTrack();

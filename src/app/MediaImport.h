@@ -57,8 +57,9 @@ public:
     // True to go on; false when the user chose to cancel the import.
     bool ConfirmExternalDriveImport(const QStringList& paths);
     // Files dropped on the timeline at a document point: those not in the
-    // bin yet are imported, then every dropped file with an item becomes an
-    // element on the track under the point (or the virtual track).
+    // bin yet are imported, then, once they are decoded (the window goes on
+    // meanwhile), every dropped file with an item becomes an element on the
+    // track under the point (or the virtual track).
     void AddDroppedFilesToTimeline(const QStringList& paths, QPoint point);
     // The document's pending library drag (media, overlays, annotations)
     // goes onto the marked track.
@@ -76,6 +77,8 @@ private:
     // Steps 1 to 4 of both library drops: the pending elements and their
     // track, taken from the document; false when there is nothing to drop.
     bool takePendingDrag(ElementList* elements, TrackPtr* track);
+    void placeDroppedFiles(const std::weak_ptr<CTDocument>& document, const QStringList& paths, QPoint point,
+                           int checksLeft);
     int showWarning(const QString& text, int buttonSet, int sizeOption = 0, bool* silenced = nullptr);
 
     CMontaroFrame& frame_;

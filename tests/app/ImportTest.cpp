@@ -235,6 +235,9 @@ TEST_F(Import, ATimelineDropImportsOnlyTheNewFilesAndPlacesThemAll)
     ASSERT_TRUE(QFile::copy(pictureFile(), otherCase));
 
     importer().AddDroppedFilesToTimeline({videoFile(), pictureFile(), otherCase}, QPoint(250, row.top + 2));
+    // The elements come once the new files are decoded.
+    EXPECT_TRUE(trackElements(1).empty());
+    ASSERT_TRUE(WaitUntil([&] { return trackElements(1).size() == 3; }));
     const QStringList inBin = [&] {
         QStringList paths;
         for (const MediaItemPtr& i : bin()->GetItems())
@@ -268,7 +271,9 @@ TEST_F(Import, ADropOnNoTrackWithoutAVirtualTrackKeepsTheFilesInTheBinOnly)
     while (doc().GetChildCount() > 0)
         doc().RemoveChildAt(0);
     importer().AddDroppedFilesToTimeline({pictureFile()}, QPoint(10, 10));
-    EXPECT_TRUE(item(pictureFile()));
+    ASSERT_TRUE(item(pictureFile()));
+    ASSERT_TRUE(WaitUntil([&] { return item(pictureFile())->GetState() == MediaState::Decoded; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(doc().GetChildCount(), 0);
 }
 
