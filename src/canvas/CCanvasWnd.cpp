@@ -1,5 +1,6 @@
 #include "canvas/CCanvasWnd.h"
 
+#include "canvas/CMoCropTool.h"
 #include "canvas/CMoMoveTool.h"
 #include "composition/EditableLayers.h"
 #include "document/CProject.h"
@@ -220,6 +221,8 @@ void CCanvasWnd::SetTool(int kind)
         std::unique_ptr<CMoLayerViewTool> tool = services_.makeTool ? services_.makeTool(kind) : nullptr;
         if (!tool && kind == 0)
             tool = std::make_unique<CMoMoveTool>(kind);
+        if (!tool && kind == 1)
+            tool = std::make_unique<CMoCropTool>();
         if (!tool)
             tool = std::make_unique<CMoLayerViewTool>(kind);
         view_->SetTool(std::move(tool));

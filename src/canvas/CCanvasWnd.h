@@ -26,8 +26,7 @@ struct CanvasWndServices {
     // application's current preview controller.
     std::function<void(const std::shared_ptr<CMoEditablePreviewController>&)> publishController;
     // The view tools by kind: 0 move, 1 crop.  Empty, or a null answer,
-    // gives the move tool for kind 0 and otherwise a tool that only lets
-    // clicks select layers.
+    // gives the move tool for kind 0, the crop tool for kind 1.
     std::function<std::unique_ptr<CMoLayerViewTool>(int kind)> makeTool;
     // The watermark option's enable flag; 0 when empty.
     std::function<int()> watermark;

@@ -238,12 +238,25 @@ void CMoMoveTool::Prepare()
 
 void CMoMoveTool::DrawTool(QPainter& painter)
 {
+    FrameStyle style;
+    style.edge = QColor(142, 142, 142);
+    style.handle = QColor(55, 113, 199);
+    style.activeWidth = 2;
+    style.squares = false;
+    DrawFrame(painter, style);
+    shownGuides_.clear();
+    if ((buttonDown_ && !rotateDrag_) || nudging_)
+        DrawGuides(painter, outline_);
+}
+
+void CMoMoveTool::DrawFrame(QPainter& painter, const FrameStyle& style)
+{
     const LayerManagerPtr m = Manager();
     if (!view_ || !m || !HasSelection())
         return;
-    const QColor frame(142, 142, 142), handle(55, 113, 199), handleLine(32, 43, 50);
+    const QColor handleLine(32, 43, 50);
     const bool active = m->IsLayerActiveAt(selection_, Playhead()) != 0;
-    QPen edgePen(frame, active ? 2 : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen edgePen(style.edge, active ? style.activeWidth : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     edgePen.setMiterLimit(10);
     if (!active)
         edgePen.setDashPattern({5, 10});
@@ -252,8 +265,15 @@ void CMoMoveTool::DrawTool(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto dot = [&](QPointF at, double radius) {
         painter.setPen(handlePen);
-        painter.setBrush(handle);
+        painter.setBrush(style.handle);
         painter.drawEllipse(at, radius, radius);
+    };
+    const auto handle = [&](QPointF at) {
+        if (!style.squares)
+            return dot(at, 5);
+        painter.setPen(handlePen);
+        painter.setBrush(style.handle);
+        painter.drawRect(QRectF(at - QPointF(4, 4), QSizeF(8, 8)));
     };
     QPointF v[4];
     for (int i = 0; i < 4; ++i)
@@ -263,10 +283,10 @@ void CMoMoveTool::DrawTool(QPainter& painter)
         painter.setPen(edgePen);
         painter.setBrush(Qt::NoBrush);
         painter.drawLine(a, b);
-        dot(a, 5);
-        dot((a + b) / 2.0, 5);
+        handle(a);
+        handle((a + b) / 2.0);
     }
-    dot(v[0], 5);
+    handle(v[0]);
 
     const QPointF c = view_->CanvasToView(pivot_);
     const double r = double(angle_) * kPi / 180.0;
@@ -274,15 +294,11 @@ void CMoMoveTool::DrawTool(QPainter& painter)
     dot(c, 5);
     dot(knob, 7);
     dot(knob, 5);
-    QPen dashed(handle, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen dashed(style.handle, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     dashed.setDashPattern({2, 2});
     painter.setPen(dashed);
     painter.drawLine(c, knob);
     painter.restore();
-
-    shownGuides_.clear();
-    if ((buttonDown_ && !rotateDrag_) || nudging_)
-        DrawGuides(painter, outline_);
 }
 
 void CMoMoveTool::DrawGuides(QPainter& painter, const pimage::CQuad& outline)

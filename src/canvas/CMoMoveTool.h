@@ -4,6 +4,7 @@
 #include "composition/CMoMultiLayerManager.h"
 #include "pimage/CQuad.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <array>
@@ -102,6 +103,13 @@ protected:
     // layer's alignment points.
     void StoreLayerPoints(const pimage::CQuad& outline);
     void DrawGuides(QPainter& painter, const pimage::CQuad& outline);
+    struct FrameStyle {
+        QColor edge, handle;
+        int activeWidth = 2;
+        bool squares = false; // square handles instead of dots
+    };
+    // The outline with its eight handles and the rotation handle.
+    void DrawFrame(QPainter& painter, const FrameStyle& style);
     static double EdgeRatio(const pimage::CQuad& q);
     // One step of a drag to the pointer: the new outlines, the pivot, and
     // the transform block they give.  Needs a manager.
