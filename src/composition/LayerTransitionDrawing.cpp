@@ -287,10 +287,13 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
         return nullptr;
     // Placed straight into the visible part: the same pixels as placing on
     // a frame-sized bitmap and cutting the part out, without the frame.
-    gfx::BitmapPtr out = transparent(side.wrapper, part.size());
-    if (!out)
-        return nullptr;
-    out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+    // Without a chain the placement is a whole-pixel copy.
+    gfx::BitmapPtr out;
+    if (!stepsOf(side.chain)) {
+        out = CropImageToRect(side.wrapper, working, QRect(part.topLeft() - side.offset, part.size()));
+    } else if ((out = transparent(side.wrapper, part.size()))) {
+        out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+    }
     if (out && position)
         *position = part.topLeft();
     return out;
