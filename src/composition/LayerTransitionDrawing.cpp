@@ -107,6 +107,20 @@ QSize sizeOf(const gfx::BitmapPtr& b)
     return b ? QSize(b->width(), b->height()) : QSize();
 }
 
+// Every pixel of an 8-bit picture fully covered.
+bool isOpaque(const gfx::Bitmap& b)
+{
+    if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+        return false;
+    for (int y = 0; y < b.height(); ++y) {
+        const std::uint8_t* row = b.row(y);
+        for (int x = 0; x < b.width(); ++x)
+            if (row[4 * x + 3] != 255)
+                return false;
+    }
+    return true;
+}
+
 // The outgoing side goes onto the target itself: over a copy of the
 // backdrop the incoming side is laid first, then the working bitmap through
 // the chain.  What of the target the side can reach is its picture.
@@ -273,10 +287,13 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
         return nullptr;
     // Placed straight into the visible part: the same pixels as placing on
     // a frame-sized bitmap and cutting the part out, without the frame.
-    gfx::BitmapPtr out = transparent(side.wrapper, part.size());
-    if (!out)
-        return nullptr;
-    out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+    // Without a chain the placement is a whole-pixel copy.
+    gfx::BitmapPtr out;
+    if (!stepsOf(side.chain)) {
+        out = CropImageToRect(side.wrapper, working, QRect(part.topLeft() - side.offset, part.size()));
+    } else if ((out = transparent(side.wrapper, part.size()))) {
+        out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+    }
     if (out && position)
         *position = part.topLeft();
     return out;
@@ -379,12 +396,19 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
         }
     }
 
+    // The outgoing picture was cut from the target as it is now: laid back
+    // where it came from, an opaque one changes nothing, and covers all
+    // that is laid under it.
     const QSize size = rect.size();
+    const bool outIsTarget = out && isOpaque(*out);
     if (info.outgoingOnTop) {
+        if (outIsTarget && (!in || QRect(outAt, sizeOf(out)).contains(QRect(inAt, sizeOf(in)))))
+            return;
         ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
         ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
     } else {
-        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
+        if (!outIsTarget)
+            ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
         ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
     }
 }

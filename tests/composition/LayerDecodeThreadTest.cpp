@@ -205,3 +205,41 @@ TEST(LayerDecodeThread, TheQueuedRepaintReachesALiveWindowOnItsThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
 }
+
+TEST(LayerDecodeThread, TheTransitionDrawingDecodesAMissingVideoFrameAtThePreviewSizeOrForProduceAtFullSize)
+{
+    ASSERT_FALSE(Video().isEmpty());
+    DecodeScene s;
+    s.options.transitions.proxyFactor = [] { return 0.5f; };
+    auto a = s.Clip(1, 0, 2);
+    auto b = s.Clip(1, 2, 4);
+    auto [out, in] = TransitionScene::Pair(*a, *b, 1.0, TransitionKind::Fade);
+    s.Build();
+    const MediaFrameKey first = TransitionBoundaryFrameKey(*b, 1, s.fps);
+    for (int frame = 0; frame < 2; ++frame) {
+        TransitionRenderInfo info;
+        ASSERT_TRUE(s.renderer->PrepareTransition(s.wrapper, s.KeyOf(*a), out, 1.0f, s.project, 1.5 + frame / 30.0,
+                                                  info));
+        ASSERT_FALSE(info.neighbourPicture.IsEmpty());
+        EXPECT_EQ(info.neighbourPicture->GetSize(), QSize(32, 18));
+    }
+    // Decoded once into the cache, then found there.
+    EXPECT_TRUE(s.frames->Contains(first));
+    EXPECT_EQ(s.lookup->calls.load(), 1);
+
+    // A produce run decodes at the output size past the cache, once for
+    // the frames of one transition.
+    s.frames->Clear();
+    TransitionFrameSources produce;
+    produce.frames = s.frames;
+    produce.produceRunning = [] { return true; };
+    s.renderer->SetTransitionFrameSources(produce);
+    for (int frame = 0; frame < 3; ++frame) {
+        TransitionRenderInfo info;
+        ASSERT_TRUE(s.renderer->PrepareTransition(s.wrapper, s.KeyOf(*a), out, 1.0f, QSize(48, 27),
+                                                  1.5 + frame / 30.0, info));
+        EXPECT_EQ(info.neighbourPicture->GetSize(), QSize(48, 27));
+    }
+    EXPECT_FALSE(s.frames->Contains(first));
+    EXPECT_EQ(s.lookup->calls.load(), 2);
+}
