@@ -118,17 +118,6 @@ public:
                                             const TransitionSideParams& side, QPoint* position);
 
 private:
-    // The layer's picture in picture space and the matrix that places it
-    // there (before the render scale); null without one.
-    struct PlacedLayerImage {
-        gfx::BitmapPtr image;
-        gfx::BitmapPtr mask;
-        gfx::Matrix4x4F matrix;
-        gfx::RectF destination;
-        int pooled = 0;
-    };
-    PlacedLayerImage renderSideImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
-                                     const gfx::BitmapPtr& target, float scale, QSize project, double time);
     // The text layer's picture placed in bottom-up project space (its
     // effects' canvas reduced by fx, fy), or null.
     gfx::BitmapPtr placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
