@@ -102,6 +102,11 @@ gfx::BitmapPtr CMoImageLayer::Render(const LayerDrawContext& context, float)
 
 gfx::BitmapPtr CMoImageLayer::RenderMask(const LayerDrawContext& context)
 {
+    return uploadMask(context, 0);
+}
+
+gfx::BitmapPtr CMoImageLayer::uploadMask(const LayerDrawContext& context, int pooled)
+{
     if (gfx::BitmapPtr cached = GetMaskImage())
         return cached;
     if (!context.wrapper)
@@ -109,9 +114,12 @@ gfx::BitmapPtr CMoImageLayer::RenderMask(const LayerDrawContext& context)
     const pimage::CDIBRef mask = GetMaskDIB();
     if (mask.IsEmpty())
         return nullptr;
-    gfx::BitmapPtr bitmap = context.wrapper->GetD2DBitmapFromDIB(mask, 0, 1, 0);
-    if (bitmap)
+    // A pooled mask changes with every frame: handed back, never kept.
+    gfx::BitmapPtr bitmap = context.wrapper->GetD2DBitmapFromDIB(mask, pooled, pooled ? 0 : 1, 0);
+    if (bitmap && !pooled)
         SetMaskImage(bitmap);
+    if (bitmap && pooled && context.pooled)
+        *context.pooled = 1;
     return bitmap;
 }
 

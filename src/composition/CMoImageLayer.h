@@ -44,7 +44,7 @@ public:
     // Placements for the canvas tools: without the x and y turns and the
     // perspective, and in full.
     gfx::Matrix4x4F GetFlatTransform(QSize frame, double time) const;
-    gfx::Matrix4x4F GetTransform(QSize frame, double time) const;
+    virtual gfx::Matrix4x4F GetTransform(QSize frame, double time) const;
     // The full placement scaled so that the picture covers the frame's
     // diagonal at any turn: where a backdrop filter draws.
     gfx::Matrix4x4F GetCoverTransform(QSize frame, double time) const;
@@ -55,6 +55,8 @@ protected:
     std::shared_ptr<CImageProperty> targetImageProperty() const;
     QSize pictureSize() const;
     gfx::BitmapPtr upload(const LayerDrawContext& context, int pooled);
+    // The mask: the cached bitmap, else an upload, kept unless pooled.
+    gfx::BitmapPtr uploadMask(const LayerDrawContext& context, int pooled);
 
 private:
     mutable std::mutex pictureLock_; // guards picture_ and pending_
