@@ -192,7 +192,7 @@ LayerTransformState CMoImageLayer::GetTransformState(QSize size, double time, fl
     const QSize picture = pictureSize();
     if (!c || picture.isEmpty())
         return state;
-    std::shared_ptr<CImageProperty> p = c->GetImagePropertyAt(time);
+    std::shared_ptr<CImageProperty> p = GetImagePropertyAt(time);
     if (!p)
         return state;
     if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(p, time)))
