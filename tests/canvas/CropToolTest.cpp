@@ -171,3 +171,19 @@ TEST(CropTool, FrameScreenshot)
     QDir().mkpath(VELMORA_TEST_ARTIFACTS);
     shot.save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/crop-tool-frame.png"));
 }
+
+TEST(CropTool, DragBackToTheStartLeavesTheCropAsItWas)
+{
+    CropRig rig;
+    rig.Build();
+    const QPoint from = rig.Mid(1, 2);
+    rig.tool->SetHitKind(MoveHit::Right);
+    rig.tool->OnLButtonDown(int(Qt::LeftButton), from);
+    rig.tool->OnMouseMove(int(Qt::LeftButton) | int(Qt::ControlModifier), from - QPoint(200, 0));
+    ExpectCrop(rig.Crop(), {0, 0, 0.8f, 1});
+    rig.tool->OnMouseMove(int(Qt::LeftButton) | int(Qt::ControlModifier), from);
+    rig.tool->OnLButtonUp(int(Qt::ControlModifier), from);
+    ExpectCrop(rig.Crop(), {0, 0, 1, 1});
+    EXPECT_FALSE(rig.clip->GetController()->GetPreviewImageProperty()) << "no preview copy is left behind";
+    EXPECT_LE(rig.edits.size(), 1u);
+}
