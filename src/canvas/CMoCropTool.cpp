@@ -180,11 +180,9 @@ gfx::RectF CMoCropTool::CropRectFromFrame(const pimage::CQuad& flat) const
         crop.left = float(crop.left + ((c0.x() - before.left()) - (c1.x() - after.left())) / sx);
         crop.right = float(crop.right - ((before.right() - c0.x()) - (after.right() - c1.x())) / sx);
     }
-    // The frame's top edge shows the part the bottom fraction keeps (the
-    // frame is laid out over the bottom-up picture), and the other way round.
     if (sy != 0) {
-        crop.bottom = float(crop.bottom - ((c0.y() - before.top()) - (c1.y() - after.top())) / sy);
-        crop.top = float(crop.top + ((before.bottom() - c0.y()) - (after.bottom() - c1.y())) / sy);
+        crop.top = float(crop.top + ((c0.y() - before.top()) - (c1.y() - after.top())) / sy);
+        crop.bottom = float(crop.bottom - ((before.bottom() - c0.y()) - (after.bottom() - c1.y())) / sy);
     }
     // At least one picture pixel stays visible on each axis, inside the
     // picture.

@@ -41,9 +41,7 @@ gfx::BitmapPtr CMoAnnotationLayer::Render(const LayerDrawContext& context, float
     gfx::RectF crop{0, 0, float(picture.width()), float(picture.height())};
     if (const auto p = GetImagePropertyAt(0)) {
         // Over the bottom-up picture, as the compositor crops it.
-        const float w = float(picture.width()), h = float(picture.height());
-        const ImageTransform& t = p->transform;
-        crop = gfx::RectF{w * t.cropLeft, h * (1.0f - t.cropBottom), w * t.cropRight, h * (1.0f - t.cropTop)};
+        crop = VisibleCropRect(float(picture.width()), float(picture.height()), p->transform);
     }
     const QSize size(context.target->width(), context.target->height());
     if (!GetMaskImage() || size != maskSize_ || !(m == maskMatrix_) || wholePixels(crop) != wholePixels(maskCrop_)) {

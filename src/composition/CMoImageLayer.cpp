@@ -36,6 +36,11 @@ gfx::Matrix4x4F MultiplyMatrix4x4F(const gfx::Matrix4x4F& a, const gfx::Matrix4x
     return r;
 }
 
+gfx::RectF VisibleCropRect(float w, float h, const ImageTransform& t)
+{
+    return gfx::RectF{w * t.cropLeft, h * (1.0f - t.cropBottom), w * t.cropRight, h * (1.0f - t.cropTop)};
+}
+
 CMoImageLayer::CMoImageLayer()
     : picture_(std::make_shared<pimage::CDIBAndCachedVersions>()),
       mask_(std::make_shared<pimage::CDIBAndCachedVersions>())
@@ -203,7 +208,7 @@ LayerTransformState CMoImageLayer::GetTransformState(QSize size, double time, fl
     const ImageTransform& t = p->transform;
     // The picture's first row is its bottom row, so the top crop is taken
     // from the high rows and the bottom crop from the low ones.
-    state.destination = gfx::RectF{w * t.cropLeft, h * (1.0f - t.cropBottom), w * t.cropRight, h * (1.0f - t.cropTop)};
+    state.destination = VisibleCropRect(w, h, t);
     return state;
 }
 

@@ -66,6 +66,11 @@ private:
     int pending_ = 0;
 };
 
+struct ImageTransform;
+// The part of a w x h picture that the crop fractions leave, over the
+// bottom-up picture the compositor draws from.
+gfx::RectF VisibleCropRect(float w, float h, const ImageTransform& t);
+
 // Matrices of the model (row by row) in the render layer's record.
 gfx::Matrix4x4F ToMatrix4x4F(const std::array<float, 16>& m);
 gfx::Matrix4x4F MultiplyMatrix4x4F(const gfx::Matrix4x4F& a, const gfx::Matrix4x4F& b);
