@@ -180,11 +180,9 @@ gfx::RectF CMoCropTool::CropRectFromFrame(const pimage::CQuad& flat) const
         crop.left = float(crop.left + ((c0.x() - before.left()) - (c1.x() - after.left())) / sx);
         crop.right = float(crop.right - ((before.right() - c0.x()) - (after.right() - c1.x())) / sx);
     }
-    // The frame's top edge shows the part the bottom fraction keeps (the
-    // frame is laid out over the bottom-up picture), and the other way round.
     if (sy != 0) {
-        crop.bottom = float(crop.bottom - ((c0.y() - before.top()) - (c1.y() - after.top())) / sy);
-        crop.top = float(crop.top + ((before.bottom() - c0.y()) - (after.bottom() - c1.y())) / sy);
+        crop.top = float(crop.top + ((c0.y() - before.top()) - (c1.y() - after.top())) / sy);
+        crop.bottom = float(crop.bottom - ((before.bottom() - c0.y()) - (after.bottom() - c1.y())) / sy);
     }
     // At least one picture pixel stays visible on each axis, inside the
     // picture.
@@ -213,9 +211,12 @@ LayerTransformValues CMoCropTool::TransformFromFrame() const
 
 int CMoCropTool::BeginDrag(int flags, QPoint point)
 {
+    const bool idle = !frameDrag_ && !rotateDrag_;
     const int r = CMoMoveTool::BeginDrag(flags, point);
-    if (frameDrag_ || rotateDrag_)
+    if (idle && (frameDrag_ || rotateDrag_)) {
         refreshCrop();
+        previewed_ = false;
+    }
     if (!r || nudging_)
         return r;
     const int hit = hitKind_;
@@ -226,7 +227,8 @@ bool CMoCropTool::step(int flags, QPoint point)
 {
     const QPointF at = ToCanvas(point);
     QPoint d = WholeDelta(at - startPoint_);
-    if (d.isNull() && !rotateDrag_)
+    // Back at the start after a live change: the model goes back too.
+    if (d.isNull() && !rotateDrag_ && !previewed_)
         return false;
     if (rotateDrag_) {
         TrackAngle(angle_, QPoint(int(at.x()), int(at.y())), QPoint(int(pivot_.x()), int(pivot_.y())));
@@ -282,6 +284,11 @@ int CMoCropTool::Drag(int flags, QPoint point)
         return 0;
     if (!step(flags, point))
         return 1;
+    // A press beside the frame edits nothing, so it leaves no preview copy
+    // behind that no commit would clear.
+    if (pendingSelection_ != selection_)
+        return 1;
+    previewed_ = true;
     if (cropsHandle())
         m->PreviewLayerCrop(selection_, CropRectFromFrame(flatOutline_), pictureRect_.size(), Playhead(), this);
     else
@@ -309,6 +316,7 @@ int CMoCropTool::EndDrag(int flags, QPoint point)
         StoreLayerPoints(outline_);
     }
     frameDrag_ = rotateDrag_ = 0;
+    previewed_ = false;
     if (view_)
         view_->Invalidate();
     return 1;

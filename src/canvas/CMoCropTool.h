@@ -40,4 +40,5 @@ private:
     bool cropsHandle() const { return hitKind_ < MoveHit::Inside && !nudging_; }
 
     gfx::RectF cropAtStart_;
+    bool previewed_ = false; // this drag changed the model live
 };

@@ -323,11 +323,12 @@ bool CMoLayerView::layerOutline(CMoLayer& layer, double time, QPointF corners[4]
         const int cl = int(float(w) * t.cropLeft), ct = int(float(h) * t.cropTop);
         const int cr = int(float(w) * t.cropRight), cb = int(float(h) * t.cropBottom);
         if (cl != 0 || ct != 0 || cr != w || cb != h) {
-            // The crop turned upside down within the picture's height.
+            // As the compositor draws it: the fractions count from the
+            // picture's top as seen.
             left = cl;
-            top = h - cb;
+            top = ct;
             right = cr;
-            bottom = h - ct;
+            bottom = cb;
         }
     }
     if (right <= left || bottom <= top)

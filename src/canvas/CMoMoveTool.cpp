@@ -198,8 +198,10 @@ void CMoMoveTool::Prepare()
     const QRectF r0(0, 0, w, h);
     QRectF r1 = r0;
     const QRect crop(QPoint(int(w * g.cropLeft), int(h * g.cropTop)), QPoint(int(w * g.cropRight), int(h * g.cropBottom)));
+    // The frame covers what the compositor draws: the crop fractions count
+    // from the picture's top as seen.
     if (crop != QRect(QPoint(0, 0), QPoint(int(w), int(h))))
-        r1 = QRectF(QPointF(w * g.cropLeft, h - h * g.cropBottom), QPointF(w * g.cropRight, h - h * g.cropTop));
+        r1 = QRectF(QPointF(w * g.cropLeft, h * g.cropTop), QPointF(w * g.cropRight, h * g.cropBottom));
     if (int(r1.right()) <= int(r1.left()) || int(r1.bottom()) <= int(r1.top()))
         return;
     pictureRect_ = picture;

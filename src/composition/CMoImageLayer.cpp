@@ -36,6 +36,11 @@ gfx::Matrix4x4F MultiplyMatrix4x4F(const gfx::Matrix4x4F& a, const gfx::Matrix4x
     return r;
 }
 
+gfx::RectF VisibleCropRect(float w, float h, const ImageTransform& t)
+{
+    return gfx::RectF{w * t.cropLeft, h * (1.0f - t.cropBottom), w * t.cropRight, h * (1.0f - t.cropTop)};
+}
+
 CMoImageLayer::CMoImageLayer()
     : picture_(std::make_shared<pimage::CDIBAndCachedVersions>()),
       mask_(std::make_shared<pimage::CDIBAndCachedVersions>())
@@ -102,6 +107,11 @@ gfx::BitmapPtr CMoImageLayer::Render(const LayerDrawContext& context, float)
 
 gfx::BitmapPtr CMoImageLayer::RenderMask(const LayerDrawContext& context)
 {
+    return uploadMask(context, 0);
+}
+
+gfx::BitmapPtr CMoImageLayer::uploadMask(const LayerDrawContext& context, int pooled)
+{
     if (gfx::BitmapPtr cached = GetMaskImage())
         return cached;
     if (!context.wrapper)
@@ -109,9 +119,12 @@ gfx::BitmapPtr CMoImageLayer::RenderMask(const LayerDrawContext& context)
     const pimage::CDIBRef mask = GetMaskDIB();
     if (mask.IsEmpty())
         return nullptr;
-    gfx::BitmapPtr bitmap = context.wrapper->GetD2DBitmapFromDIB(mask, 0, 1, 0);
-    if (bitmap)
+    // A pooled mask changes with every frame: handed back, never kept.
+    gfx::BitmapPtr bitmap = context.wrapper->GetD2DBitmapFromDIB(mask, pooled, pooled ? 0 : 1, 0);
+    if (bitmap && !pooled)
         SetMaskImage(bitmap);
+    if (bitmap && pooled && context.pooled)
+        *context.pooled = 1;
     return bitmap;
 }
 
@@ -184,7 +197,7 @@ LayerTransformState CMoImageLayer::GetTransformState(QSize size, double time, fl
     const QSize picture = pictureSize();
     if (!c || picture.isEmpty())
         return state;
-    std::shared_ptr<CImageProperty> p = c->GetImagePropertyAt(time);
+    std::shared_ptr<CImageProperty> p = GetImagePropertyAt(time);
     if (!p)
         return state;
     if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(p, time)))
@@ -195,7 +208,7 @@ LayerTransformState CMoImageLayer::GetTransformState(QSize size, double time, fl
     const ImageTransform& t = p->transform;
     // The picture's first row is its bottom row, so the top crop is taken
     // from the high rows and the bottom crop from the low ones.
-    state.destination = gfx::RectF{w * t.cropLeft, h * (1.0f - t.cropBottom), w * t.cropRight, h * (1.0f - t.cropTop)};
+    state.destination = VisibleCropRect(w, h, t);
     return state;
 }
 

@@ -44,7 +44,7 @@ public:
     // Placements for the canvas tools: without the x and y turns and the
     // perspective, and in full.
     gfx::Matrix4x4F GetFlatTransform(QSize frame, double time) const;
-    gfx::Matrix4x4F GetTransform(QSize frame, double time) const;
+    virtual gfx::Matrix4x4F GetTransform(QSize frame, double time) const;
     // The full placement scaled so that the picture covers the frame's
     // diagonal at any turn: where a backdrop filter draws.
     gfx::Matrix4x4F GetCoverTransform(QSize frame, double time) const;
@@ -55,6 +55,8 @@ protected:
     std::shared_ptr<CImageProperty> targetImageProperty() const;
     QSize pictureSize() const;
     gfx::BitmapPtr upload(const LayerDrawContext& context, int pooled);
+    // The mask: the cached bitmap, else an upload, kept unless pooled.
+    gfx::BitmapPtr uploadMask(const LayerDrawContext& context, int pooled);
 
 private:
     mutable std::mutex pictureLock_; // guards picture_ and pending_
@@ -63,6 +65,11 @@ private:
     std::shared_ptr<pimage::CDIBAndCachedVersions> mask_;
     int pending_ = 0;
 };
+
+struct ImageTransform;
+// The part of a w x h picture that the crop fractions leave, over the
+// bottom-up picture the compositor draws from.
+gfx::RectF VisibleCropRect(float w, float h, const ImageTransform& t);
 
 // Matrices of the model (row by row) in the render layer's record.
 gfx::Matrix4x4F ToMatrix4x4F(const std::array<float, 16>& m);

@@ -1,8 +1,10 @@
 #include "composition/CMoMultiLayerManager.h"
 
 #include "commands/ImagePropertyCommands.h"
+#include "composition/CMoAnnotationLayer.h"
 #include "composition/CMoImageLayer.h"
 #include "composition/CMoMovingImageLayer.h"
+#include "composition/CMoOverlayLayer.h"
 #include "composition/CMoTextLayer.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
@@ -421,10 +423,16 @@ MoLayerPtr CMoMultiLayerManager::makeLayer(int kind) const
     switch (kind) {
     case LayerKind::Image: return std::make_shared<CMoImageLayer>();
     case LayerKind::Video: return std::make_shared<CMoMovingImageLayer>();
+    case LayerKind::Caption: return services_.makeLayer ? services_.makeLayer(kind) : nullptr;
     case LayerKind::Overlay:
-    case LayerKind::Caption:
-    case LayerKind::Annotation:
-        return services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+    case LayerKind::Annotation: {
+        MoLayerPtr made = services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+        if (made)
+            return made;
+        if (kind == LayerKind::Overlay)
+            return std::make_shared<CMoOverlayLayer>();
+        return std::make_shared<CMoAnnotationLayer>();
+    }
     case LayerKind::Text: {
         // Text has a layer of its own here; the tools may hand over theirs.
         MoLayerPtr made = services_.makeLayer ? services_.makeLayer(kind) : nullptr;

@@ -43,10 +43,10 @@ TEST(CropTool, HandlesCropWithinThePicture)
         {"right edge in by 250", MoveHit::Right, {-250, 0}, 0, {0, 0, 0.75f, 1}},
         {"right edge out stops at the picture", MoveHit::Right, {100, 0}, 0, {0, 0, 1, 1}},
         {"edge ignores the other axis", MoveHit::Left, {100, 40}, 0, {0.1f, 0, 1, 1}},
-        {"corner keeps the aspect", MoveHit::TopLeft, {100, 0}, 0, {0.1f, 0, 1, 0.9f}},
+        {"corner keeps the aspect", MoveHit::TopLeft, {100, 0}, 0, {0.1f, 0.1f, 1, 1}},
         {"shift frees the corner", MoveHit::TopLeft, {100, 0}, int(Qt::ShiftModifier), {0.1f, 0, 1, 1}},
         {"left edge past the right keeps a pixel", MoveHit::Left, {2000, 0}, 0, {0.999f, 0, 1, 1}},
-        {"bottom edge up", MoveHit::Bottom, {0, -100}, 0, {0, 0.2f, 1, 1}},
+        {"bottom edge up", MoveHit::Bottom, {0, -100}, 0, {0, 0, 1, 0.8f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,4 +170,52 @@ TEST(CropTool, FrameScreenshot)
     EXPECT_EQ(QColor(shot.pixel(rig.Corner(0))).rgb() & 0xFFFFFF, QColor(97, 222, 208).rgb() & 0xFFFFFF);
     QDir().mkpath(VELMORA_TEST_ARTIFACTS);
     shot.save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/crop-tool-frame.png"));
+}
+
+TEST(CropTool, DragBackToTheStartLeavesTheCropAsItWas)
+{
+    CropRig rig;
+    rig.Build();
+    const QPoint from = rig.Mid(1, 2);
+    rig.tool->SetHitKind(MoveHit::Right);
+    rig.tool->OnLButtonDown(int(Qt::LeftButton), from);
+    rig.tool->OnMouseMove(int(Qt::LeftButton) | int(Qt::ControlModifier), from - QPoint(200, 0));
+    ExpectCrop(rig.Crop(), {0, 0, 0.8f, 1});
+    rig.tool->OnMouseMove(int(Qt::LeftButton) | int(Qt::ControlModifier), from);
+    rig.tool->OnLButtonUp(int(Qt::ControlModifier), from);
+    ExpectCrop(rig.Crop(), {0, 0, 1, 1});
+    EXPECT_FALSE(rig.clip->GetController()->GetPreviewImageProperty()) << "no preview copy is left behind";
+    EXPECT_LE(rig.edits.size(), 1u);
+}
+
+TEST(CropTool, FrameCoversWhatIsDrawn)
+{
+    struct Case {
+        const char* name;
+        std::array<float, 4> crop;
+        QPoint inside, outside;
+    };
+    const Case cases[] = {
+        {"bottom cut", {0, 0, 1, 0.5f}, {500, 100}, {500, 400}},
+        {"top cut", {0, 0.5f, 1, 1}, {500, 400}, {500, 100}},
+        {"left cut", {0.5f, 0, 1, 1}, {800, 250}, {200, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CropRig rig;
+        rig.Build([&](ImageTransform& t) {
+            t.cropLeft = c.crop[0];
+            t.cropTop = c.crop[1];
+            t.cropRight = c.crop[2];
+            t.cropBottom = c.crop[3];
+        });
+        QImage shot(rig.view->size(), QImage::Format_ARGB32);
+        rig.view->render(&shot);
+        EXPECT_EQ(QColor(shot.pixel(c.inside)), QColor(Qt::red));
+        EXPECT_EQ(QColor(shot.pixel(c.outside)), QColor(Qt::black));
+        const pimage::CQuad& o = rig.tool->Outline();
+        EXPECT_TRUE(o.ContainsPoint(float(c.inside.x()), float(c.inside.y())));
+        EXPECT_FALSE(o.ContainsPoint(float(c.outside.x()), float(c.outside.y())));
+        EXPECT_EQ(rig.tool->HitTest(c.outside), MoveHit::Nothing);
+    }
 }

@@ -378,3 +378,36 @@ TEST(MoveTool, HandlesScreenshot)
     QDir().mkpath(VELMORA_TEST_ARTIFACTS);
     shot.save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/move-tool-handles.png"));
 }
+
+TEST(MoveTool, PressInsideAHigherLayerDragsThatLayer)
+{
+    MoveRig rig;
+    // A picture on the track below the rig's, selected, under the right
+    // half of the rig's picture.
+    auto lower = rig.stack.Add(2, QSize(800, 400), Qt::blue);
+    auto& t = lower->GetController()->GetImageProperty()->transform;
+    t.xScale = t.yScale = 0.25f;
+    t.xOffset = 100;
+    rig.Build([](ImageTransform& own) { own.xScale = own.yScale = 0.5f; });
+    DocumentQueries::SelectOnly(*rig.stack.doc.doc, lower);
+    rig.manager->GetLayer(rig.manager->FindLayerIndexByElement(rig.clip.get()))->SetSelected(0);
+    rig.manager->SelectLayerByElement(lower.get());
+    rig.tool->Prepare();
+    const QPoint at(500, 200); // inside both
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), rig.view->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.view, &hover);
+    ASSERT_EQ(rig.tool->HitKind(), MoveHit::Inside);
+    QTest::mousePress(rig.view, Qt::LeftButton, Qt::ControlModifier, at);
+    // The view picked the higher layer; the canvas host refreshes the tool.
+    ASSERT_EQ(rig.manager->GetSelectedLayerIndex(), rig.manager->FindLayerIndexByElement(rig.clip.get()));
+    EXPECT_TRUE(rig.tool->IsDragging());
+    rig.tool->Prepare();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(20, 0)), rig.view->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(rig.view, &move);
+    QTest::mouseRelease(rig.view, Qt::LeftButton, Qt::ControlModifier, at + QPoint(20, 0));
+    ASSERT_EQ(rig.edits.size(), 1u);
+    EXPECT_FLOAT_EQ(rig.Property()->transform.xOffset, 20);
+    EXPECT_FLOAT_EQ(t.xOffset, 100);
+}

@@ -2,6 +2,7 @@
 
 #include "composition/CMoImageLayer.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/properties/CAnnotationProperty.h"
 #include "model/properties/CImageProperty.h"
 
 #include <cmath>
@@ -64,4 +65,26 @@ TEST(ImageLayer, CoverPlacementStaysFiniteWithoutAStoredPictureSize)
         EXPECT_NEAR(m._11, expected._11, 1e-3f);
         EXPECT_NEAR(m._41, expected._41, 1e-1f);
     }
+}
+
+TEST(ImageLayer, AnnotationsKeepTheirFitInTheirOwnProperty)
+{
+    StackDocument d;
+    auto mark = d.Clip(1, 0, 5, ElementTypeCode::Annotation);
+    const auto& annotation = mark->GetController()->GetAnnotationProperty();
+    ASSERT_TRUE(annotation && annotation->GetImageProperty());
+    CMoImageLayer layer;
+    layer.SetOwner(mark);
+    layer.SetScale(2, 3, QSize(640, 360));
+    layer.SetOffset(QPoint(5, 6), QSize(1280, 720));
+    const auto& own = annotation->GetImageProperty();
+    EXPECT_EQ(own->internalScaleX, 2.0f);
+    EXPECT_EQ(own->internalScaleY, 3.0f);
+    EXPECT_EQ(QSize(own->matrixWidth, own->matrixHeight), QSize(640, 360));
+    EXPECT_EQ(own->internalOffsetX, 5);
+    float x = 0, y = 0;
+    layer.GetScale(&x, &y);
+    EXPECT_EQ(x, 2.0f);
+    EXPECT_EQ(y, 3.0f);
+    EXPECT_NE(mark->GetController()->GetImageProperty(), own) << "the element's own placement is left alone";
 }
