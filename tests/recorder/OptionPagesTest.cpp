@@ -96,6 +96,9 @@ TEST_F(OptionPages, DialogOpensOnGeneralAndTheTreeSwitchesPages)
         EXPECT_EQ(dialog.page(page)->geometry(), dialog.page(0)->geometry());
         SaveArtifact(dialog.grab().toImage(), QStringLiteral("options-") + names[page]);
     }
+    const QImage shot = dialog.grab().toImage();
+    ExpectSkinDrawn(shot, &dialog, dialog.okButton(), "ok");
+    ExpectSkinDrawn(shot, &dialog, dialog.cancelButton(), "cancel");
     emit tree->itemLinkClicked(COptionDlg::Caption);
     const QRect before = dialog.page(COptionDlg::Caption)->geometry();
     emit tree->itemLinkClicked(COptionDlg::Caption);
