@@ -81,9 +81,18 @@ long DualRegistryKey::QueryValue(const QString& name, QByteArray* data, qint64* 
 std::optional<QString> DualRegistryKey::QueryString(const QString& name) const
 {
     const auto value = Query(name);
-    if (!value || value->type != SettingsType::String)
+    if (!value)
         return std::nullopt;
-    return value->text;
+    switch (value->type) {
+    case SettingsType::String:
+        return value->text;
+    case SettingsType::Dword:
+        // A number written where text is read (an older build, a hand edit)
+        // still reads as its decimal digits, whatever the locale.
+        return QString::number(value->dword);
+    default:
+        return std::nullopt;
+    }
 }
 
 std::uint32_t DualRegistryKey::QueryDword(const QString& name, std::uint32_t defaultValue) const

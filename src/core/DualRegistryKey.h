@@ -38,7 +38,8 @@ public:
     // UTF-16 with its terminator).  With no buffer, only the size is told.
     long QueryValue(const QString& name, QByteArray* data, qint64* size = nullptr) const;
     std::optional<platform::SettingsValue> Query(const QString& name) const;
-    // The stored text, always whole; nothing when missing or not a string.
+    // The stored text, always whole; a number as its decimal digits; nothing
+    // when missing, binary or a list.
     std::optional<QString> QueryString(const QString& name) const;
     // A value of at most 4 bytes as a number; otherwise the default.
     std::uint32_t QueryDword(const QString& name, std::uint32_t defaultValue) const;

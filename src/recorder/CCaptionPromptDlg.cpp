@@ -6,12 +6,15 @@
 #include "recorder/COptionPageBase.h"
 #include "recorder/CPixaltoCaptureApp.h"
 
-#include <QCheckBox>
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoGroupBox.h"
+
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace recorder {
 
@@ -26,12 +29,21 @@ void centre(QWidget* dialog)
         dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 
-QPushButton* button(QWidget* parent)
+// The dialogs are laid out in 96-DPI pixels of the whole window, title
+// strip included, like the option pages.
+void place(QWidget* w, int x, int y, int width, int height)
 {
-    auto* b = new QPushButton(parent);
-    b->setStyleSheet(RecorderButtonStyle());
-    b->setAutoDefault(false);
-    return b;
+    w->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y), CDpiHelper::ScaleX(width), CDpiHelper::ScaleY(height));
+}
+
+int width96(int w)
+{
+    return w * 96 / std::max(1, CDpiHelper::GetDpiX());
+}
+
+int height96(int h)
+{
+    return h * 96 / std::max(1, CDpiHelper::GetDpiY());
 }
 
 } // namespace
@@ -42,18 +54,20 @@ CCaptionPromptDlg::CCaptionPromptDlg(RecorderPageContext context, QWidget* paren
     text_ = new QComboBox(this);
     text_->setEditable(true);
     text_->setStyleSheet(QStringLiteral("QComboBox { background: #141a20; color: white; border: 1px solid #0e101c; }"));
-    options_ = button(this);
-    ok_ = button(this);
-    cancel_ = button(this);
-    connect(options_, &QPushButton::clicked, this, [this] {
+    if (context_.app)
+        text_->setFont(context_.app->GetSmallUiFont());
+    options_ = MakeRecorderButton(this, QString(), context_.app);
+    ok_ = MakeRecorderButton(this, QString(), context_.app);
+    cancel_ = MakeRecorderButton(this, QString(), context_.app);
+    connect(options_, &CThemedButton::clicked, this, [this] {
         CCaptionPromptOptionDlg options(context_);
         if (context_.app)
             options.SetCloseButtonImage(context_.app->GetTwoStateButtonSkin());
         options.SetPreviewText(text_->currentText());
         options.DoModal();
     });
-    connect(ok_, &QPushButton::clicked, this, [this] { onOK(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(dialogresult::IDCANCEL); });
+    connect(ok_, &CThemedButton::clicked, this, [this] { onOK(); });
+    connect(cancel_, &CThemedButton::clicked, this, [this] { done(dialogresult::IDCANCEL); });
     EnsureInitialised();
 }
 
@@ -64,7 +78,8 @@ void CCaptionPromptDlg::OnInitDialog()
     options_->setText(Text("CaptionPromptDlg", "IDS_STATIC_CAPTION_PROMPT_OPTION", "Options"));
     ok_->setText(Text("CaptionPromptDlg", "IDS_STATIC_CAPTION_PROMPT_OK", "OK"));
     cancel_->setText(Text("CaptionPromptDlg", "IDS_STATIC_CAPTION_PROMPT_CANCEL", "Cancel"));
-    COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->GetCaptionList(&list_);
+    if (context_.app)
+        COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->GetCaptionList(&list_);
     text_->addItems(list_);
     text_->setCurrentIndex(0);
     resize(CDpiHelper::ScaleX(400), CDpiHelper::ScaleY(120));
@@ -74,20 +89,19 @@ void CCaptionPromptDlg::OnInitDialog()
 void CCaptionPromptDlg::OnSize(int w, int h)
 {
     CCustomBaseDlg::OnSize(w, h);
-    auto sx = [](int v) { return CDpiHelper::ScaleX(v); };
-    auto sy = [](int v) { return CDpiHelper::ScaleY(v); };
-    text_->setGeometry(sx(15), CDpiHelper::ScaleYStep(30) + sy(12), w - 2 * sx(15), sy(22));
-    const int y = h - sy(12) - sy(23);
-    options_->setGeometry(sx(15), y, sx(75), sy(23));
-    cancel_->setGeometry(w - sx(15) - sx(75), y, sx(75), sy(23));
-    ok_->setGeometry(w - sx(15) - 2 * sx(75) - sx(10), y, sx(75), sy(23));
+    const int W = width96(w);
+    place(text_, 20, 45, 275, 22);
+    place(options_, 305, 45, std::max(0, W - 20 - 305), 22);
+    const int right = W - 20;
+    place(cancel_, right - 76, 82, 76, 22);
+    place(ok_, right - 76 - 10 - 76, 82, 76, 22);
 }
 
 void CCaptionPromptDlg::onOK()
 {
     const QString text = text_->currentText();
     // An empty caption is no caption: the list keeps what it had.
-    if (!text.isEmpty())
+    if (!text.isEmpty() && context_.app)
         COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())
             ->SetCaptionList(CAnnotationOptions::WithCaptionFirst(list_, text));
     done(dialogresult::IDOK);
@@ -109,15 +123,26 @@ void CCaptionPromptDlg::keyPressEvent(QKeyEvent* event)
 CCaptionPromptOptionDlg::CCaptionPromptOptionDlg(RecorderPageContext context, QWidget* parent)
     : CCustomBaseDlg(parent, context.app ? context.app->GetLanguageFile() : QString()), context_(context)
 {
-    setStyleSheet(QStringLiteral("QCheckBox { color: #aab0b5; }") + RecorderButtonStyle());
-    positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
-    font_ = button(this);
-    back_ = button(this);
-    transparent_ = new QCheckBox(this);
+    const char* s = "CaptionPromptOptionDlg";
+    positionGroup_ = new CMoGroupBox(this);
+    positionGroup_->SetTitle(Text(s, "IDS_STATIC_CAPTION_PROMPT_OPTION_POSITION_GROUP", "Position"),
+                             theme::kGroupTitleDark, theme::kGroupTitleLight);
+    textGroup_ = new CMoGroupBox(this);
+    textGroup_->SetTitle(Text(s, "IDS_STATIC_CAPTION_PROMPT_OPTION_TEXT_GROUP", "Text"), theme::kGroupTitleDark,
+                         theme::kGroupTitleLight);
+    positions_ = new PositionGrid(PositionSkin(context_.app), this);
+    font_ = MakeRecorderButton(this, QString(), context_.app);
+    back_ = MakeRecorderButton(this, QString(), context_.app);
+    transparent_ = MakeRecorderCheck(this, QString(), context_.app);
     preview_ = new CMoTextPosWnd(this);
-    ok_ = button(this);
-    cancel_ = button(this);
-    {
+    ok_ = MakeRecorderButton(this, QString(), context_.app);
+    cancel_ = MakeRecorderButton(this, QString(), context_.app);
+    // The frames sit behind what they enclose.
+    textGroup_->lower();
+    positionGroup_->lower();
+    // Without the application there is no group: the dialog shows the
+    // defaults and neither OK nor Cancel touches any setting.
+    if (context_.app) {
         COptionsGroupLock<CAnnotationOptions> a(context_.app->GetOptions()->GetAnnotationOptions());
         positionBefore_ = a->GetCaptionPosition();
         positions_->SelectPosition(a->GetCaptionPosition());
@@ -132,10 +157,12 @@ CCaptionPromptOptionDlg::CCaptionPromptOptionDlg(RecorderPageContext context, QW
     preview_->SetBackColor(backColour_);
     preview_->SetTransparent(transparent_->isChecked());
     connect(positions_, &PositionGrid::positionClicked, this, [this](int code) {
-        COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->SetCaptionPosition(code);
+        if (context_.app)
+            COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())
+                ->SetCaptionPosition(code);
         preview_->SetPosition(code);
     });
-    connect(font_, &QPushButton::clicked, this, [this] {
+    connect(font_, &CThemedButton::clicked, this, [this] {
         if (const auto chosen = context_.choosers->ChooseFont(this, {fontRecord_, textColour_})) {
             fontRecord_ = chosen->font;
             textColour_ = chosen->colour;
@@ -143,15 +170,15 @@ CCaptionPromptOptionDlg::CCaptionPromptOptionDlg(RecorderPageContext context, QW
             preview_->SetTextColor(textColour_);
         }
     });
-    connect(back_, &QPushButton::clicked, this, [this] {
+    connect(back_, &CThemedButton::clicked, this, [this] {
         if (const auto chosen = context_.choosers->ChooseColour(this, backColour_)) {
             backColour_ = *chosen;
             preview_->SetBackColor(backColour_);
         }
     });
-    connect(transparent_, &QCheckBox::toggled, preview_, &CMoTextPosWnd::SetTransparent);
-    connect(ok_, &QPushButton::clicked, this, [this] { onOK(); });
-    connect(cancel_, &QPushButton::clicked, this, &CCaptionPromptOptionDlg::reject);
+    connect(transparent_, &CThemedCheckBox::toggled, preview_, &CMoTextPosWnd::SetTransparent);
+    connect(ok_, &CThemedButton::clicked, this, [this] { onOK(); });
+    connect(cancel_, &CThemedButton::clicked, this, &CCaptionPromptOptionDlg::reject);
     EnsureInitialised();
 }
 
@@ -179,21 +206,30 @@ void CCaptionPromptOptionDlg::OnInitDialog()
 void CCaptionPromptOptionDlg::OnSize(int w, int h)
 {
     CCustomBaseDlg::OnSize(w, h);
-    auto sx = [](int v) { return CDpiHelper::ScaleX(v); };
-    auto sy = [](int v) { return CDpiHelper::ScaleY(v); };
-    const int top = CDpiHelper::ScaleYStep(30) + sy(15);
-    positions_->setGeometry(sx(20), top, sx(78), sy(78));
-    font_->setGeometry(sx(130), top, sx(140), sy(23));
-    back_->setGeometry(sx(130), top + sy(30), sx(140), sy(23));
-    transparent_->setGeometry(sx(130), top + sy(60), w - sx(150), sy(20));
-    preview_->setGeometry(sx(20), top + sy(95), w - sx(40), h - (top + sy(95)) - sy(55));
-    const int y = h - sy(15) - sy(23);
-    cancel_->setGeometry(w - sx(20) - sx(75), y, sx(75), sy(23));
-    ok_->setGeometry(w - sx(20) - 2 * sx(75) - sx(10), y, sx(75), sy(23));
+    const int W = width96(w), H = height96(h);
+    const int top = 34, side = 136;
+    place(positionGroup_, 20, top, side, side);
+    positions_->move(CDpiHelper::ScaleX(20 + 29), CDpiHelper::ScaleY(top + 33));
+    const int textLeft = 20 + side + 12;
+    const int textWidth = std::max(0, W - 20 - textLeft);
+    place(textGroup_, textLeft, top, textWidth, side);
+    // The text group's controls keep the caption page's offsets in its frame.
+    const int inner = std::max(0, textWidth - 20);
+    place(font_, textLeft + 10, top + 24, inner, 22);
+    place(back_, textLeft + 10, top + 49, inner, 24);
+    place(transparent_, textLeft + 10, top + 76, inner, 20);
+    place(preview_, 20, top + side + 12, std::max(0, W - 40), 159);
+    const int y = H - 16 - 22;
+    place(cancel_, W - 20 - 76, y, 76, 22);
+    place(ok_, W - 20 - 76 - 6 - 76, y, 76, 22);
 }
 
 void CCaptionPromptOptionDlg::onOK()
 {
+    if (!context_.app) {
+        done(dialogresult::IDOK);
+        return;
+    }
     COptionsGroupLock<CAnnotationOptions> a(context_.app->GetOptions()->GetAnnotationOptions());
     a->SetCaptionFont(fontRecord_);
     a->SetCaptionBkColor(int(backColour_));
@@ -205,8 +241,9 @@ void CCaptionPromptOptionDlg::onOK()
 void CCaptionPromptOptionDlg::reject()
 {
     // A clicked position was stored at once; Cancel takes it back too.
-    COptionsGroupLock<CAnnotationOptions> a(context_.app->GetOptions()->GetAnnotationOptions());
-    a->SetCaptionPosition(positionBefore_);
+    if (context_.app)
+        COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())
+            ->SetCaptionPosition(positionBefore_);
     CCustomBaseDlg::reject();
 }
 

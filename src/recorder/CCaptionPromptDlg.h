@@ -6,15 +6,16 @@
 #include <QStringList>
 #include <memory>
 
-class QCheckBox;
+class CMoGroupBox;
 class QComboBox;
-class QPushButton;
 
 namespace recorder {
 
 class CAnnotationOptions;
 class CMoTextPosWnd;
 class PositionGrid;
+class CThemedButton;
+class CThemedCheckBox;
 
 // Asks for the caption of the recording about to start; OK puts the text
 // first in the caption list, Cancel stops the start.
@@ -24,9 +25,9 @@ public:
     explicit CCaptionPromptDlg(RecorderPageContext context, QWidget* parent = nullptr);
 
     QComboBox* captionText() const { return text_; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* optionsButton() const { return options_; }
+    CThemedButton* okButton() const { return ok_; }
+    CThemedButton* cancelButton() const { return cancel_; }
+    CThemedButton* optionsButton() const { return options_; }
 
 protected:
     void OnInitDialog() override;
@@ -38,9 +39,9 @@ private:
 
     RecorderPageContext context_;
     QComboBox* text_;
-    QPushButton* options_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
+    CThemedButton* options_;
+    CThemedButton* ok_;
+    CThemedButton* cancel_;
     QStringList list_;
 };
 
@@ -56,12 +57,14 @@ public:
     void SetPreviewText(const QString& text);
 
     PositionGrid* positions() const { return positions_; }
-    QPushButton* fontButton() const { return font_; }
-    QPushButton* backButton() const { return back_; }
-    QCheckBox* transparent() const { return transparent_; }
+    CMoGroupBox* positionGroup() const { return positionGroup_; }
+    CMoGroupBox* textGroup() const { return textGroup_; }
+    CThemedButton* fontButton() const { return font_; }
+    CThemedButton* backButton() const { return back_; }
+    CThemedCheckBox* transparent() const { return transparent_; }
     CMoTextPosWnd* preview() const { return preview_; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    CThemedButton* okButton() const { return ok_; }
+    CThemedButton* cancelButton() const { return cancel_; }
 
 public slots:
     void reject() override;
@@ -76,13 +79,15 @@ private:
 
     RecorderPageContext context_;
     int positionBefore_ = 5;
+    CMoGroupBox* positionGroup_;
+    CMoGroupBox* textGroup_;
     PositionGrid* positions_;
-    QPushButton* font_;
-    QPushButton* back_;
-    QCheckBox* transparent_;
+    CThemedButton* font_;
+    CThemedButton* back_;
+    CThemedCheckBox* transparent_;
     CMoTextPosWnd* preview_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
+    CThemedButton* ok_;
+    CThemedButton* cancel_;
     FontRecord fontRecord_;
     unsigned textColour_ = 0xFFFFFF;
     unsigned backColour_ = 0;

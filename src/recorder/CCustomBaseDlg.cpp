@@ -13,19 +13,6 @@ namespace recorder {
 
 using platform::colorFromColorref;
 
-QString RecorderButtonStyle()
-{
-    const QString back = colorFromColorref(0x3F3A33).name();
-    const QString border = colorFromColorref(0x695A49).name();
-    const QString accent = colorFromColorref(0xD38A36).name();
-    const QString pressed = colorFromColorref(0x201A14).name();
-    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; padding: 0; }"
-                          "QPushButton:hover, QPushButton:focus { border-color: %3; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QPushButton:disabled { color: #808080; }")
-        .arg(back, border, accent, pressed);
-}
-
 CCustomBaseDlg::CCustomBaseDlg(QWidget* parent, QString languageFile)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), languageFile_(std::move(languageFile))
 {

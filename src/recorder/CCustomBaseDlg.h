@@ -79,7 +79,4 @@ private:
     QPoint dragOffset_;
 };
 
-// The recorder's push buttons: flat and dark with a light caption.
-QString RecorderButtonStyle();
-
 } // namespace recorder

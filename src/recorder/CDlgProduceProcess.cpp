@@ -1,5 +1,7 @@
 #include "recorder/CDlgProduceProcess.h"
 
+#include "recorder/RecorderControls.h"
+
 #include "core/CDpiHelper.h"
 #include "platform/MessageEvent.h"
 #include "uicontrols/CMoRoundProgress.h"
@@ -7,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QScreen>
 
 namespace recorder {
@@ -20,12 +21,11 @@ CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, QString languageFile)
     textFont_.setPixelSize(CDpiHelper::ScaleXStep(15));
     progress_ = new CMoRoundProgress(this);
     progress_->setRange(0, 100);
-    cancel_ = new QPushButton(this);
-    cancel_->setStyleSheet(RecorderButtonStyle());
+    cancel_ = new CThemedButton(QString(), this);
     cancel_->setAutoDefault(false);
     failed_ = new CMoStatic(this);
     failed_->hide();
-    connect(cancel_, &QPushButton::clicked, this, [this] { onCancel(); });
+    connect(cancel_, &CThemedButton::clicked, this, [this] { onCancel(); });
 }
 
 void CDlgProduceProcess::OnInitDialog()

@@ -4,9 +4,10 @@
 
 class CMoRoundProgress;
 class CMoStatic;
-class QPushButton;
 
 namespace recorder {
+
+class CThemedButton;
 
 // Asked of the dialog's parent by Cancel while a save runs.
 constexpr unsigned kSaveCancelMessage = 1134;
@@ -24,7 +25,7 @@ public:
     void Close(bool success);
 
     CMoRoundProgress* progress() const { return progress_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    CThemedButton* cancelButton() const { return cancel_; }
     CMoStatic* failureText() const { return failed_; }
     bool finished() const { return finished_; }
 
@@ -41,7 +42,7 @@ private:
     void onCancel();
 
     CMoRoundProgress* progress_ = nullptr;
-    QPushButton* cancel_ = nullptr;
+    CThemedButton* cancel_ = nullptr;
     CMoStatic* failed_ = nullptr;
     bool finished_ = false;
     QFont textFont_;

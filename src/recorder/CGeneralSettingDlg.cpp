@@ -4,13 +4,13 @@
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixaltoCaptureApp.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -25,27 +25,27 @@ CGeneralSettingDlg::CGeneralSettingDlg(RecorderPageContext context, QWidget* par
     : COptionPageBase(context, parent)
 {
     record_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", "Record"));
-    screensaver_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER",
-                                      "Disable screensaver during recording"), this);
+    screensaver_ =
+        Check(Text(kSection, "IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER", "Disable screensaver during recording"));
     saving_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", "Saving"));
     outputLabel_ = Label(Text(kSection, "IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", "Output Directory:"));
-    output_ = new QLineEdit(this);
-    outputBrowse_ = new QPushButton(QStringLiteral("..."), this);
-    prompt_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"), this);
+    output_ = TextEdit();
+    outputBrowse_ = Button(QStringLiteral("..."));
+    prompt_ = Check(Text(kSection, "IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", "Prompt when saving file"));
     temporary_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_TEMPORARY", "Temporary Storage Folder"));
-    temp_ = new QLineEdit(this);
-    tempBrowse_ = new QPushButton(QStringLiteral("..."), this);
+    temp_ = TextEdit();
+    tempBrowse_ = Button(QStringLiteral("..."));
     hardware_ = Group(Text(kSection, "IDS_STATIC_GENERAL_OPTION_HARDWARE", "Hardware Acceleration"));
-    useGpu_ = new QCheckBox(Text(kSection, "IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", "Enable hardware acceleration"),
-                            this);
-    gpu_ = new QComboBox(this);
+    useGpu_ = Check(Text(kSection, "IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", "Enable hardware acceleration"));
+    gpu_ = DropList();
     for (QWidget* group : {hardware_, temporary_, saving_, record_})
         group->lower();
 
     connect(outputBrowse_, &QPushButton::clicked, this, [this] { browse(output_); });
     connect(tempBrowse_, &QPushButton::clicked, this, [this] { browse(temp_); });
     connect(useGpu_, &QCheckBox::toggled, gpu_, &QComboBox::setEnabled);
-    LoadFromOptions();
+    if (context_.app)
+        LoadFromOptions();
     connect(output_, &QLineEdit::textChanged, this, [this] { checkClash(output_); });
     connect(temp_, &QLineEdit::textChanged, this, [this] { checkClash(temp_); });
 }
@@ -113,7 +113,7 @@ void CGeneralSettingDlg::browse(QLineEdit* edit)
 
 void CGeneralSettingDlg::checkClash(QLineEdit* changed)
 {
-    if (restoring_ || output_->text().compare(temp_->text(), Qt::CaseInsensitive) != 0)
+    if (restoring_ || !context_.app || output_->text().compare(temp_->text(), Qt::CaseInsensitive) != 0)
         return;
     context_.choosers->ShowMessage(
         this,
@@ -134,6 +134,8 @@ void CGeneralSettingDlg::checkClash(QLineEdit* changed)
 
 bool CGeneralSettingDlg::ApplyToOptions()
 {
+    if (!context_.app)
+        return true;
     const QString output = output_->text();
     if (context_.app->IsNetworkOrUsbPath(output)) {
         const QString text = Text("PixaltoCapture", "IDS_SAVE_WARNING1",

@@ -3,11 +3,10 @@
 #include "recorder/CGeneralOptions.h"
 #include "recorder/COptionPageBase.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
+class CMoComboBox;
+class CMoNumberEdit;
+class CMoStatic;
 class QLineEdit;
-class QPushButton;
 
 namespace recorder {
 
@@ -19,14 +18,15 @@ public:
     CGeneralSettingDlg(RecorderPageContext context, QWidget* parent);
     bool ApplyToOptions() override;
 
-    QCheckBox* screensaver() const { return screensaver_; }
-    QLineEdit* outputFolder() const { return output_; }
-    QPushButton* outputBrowse() const { return outputBrowse_; }
-    QCheckBox* prompt() const { return prompt_; }
-    QLineEdit* tempFolder() const { return temp_; }
-    QPushButton* tempBrowse() const { return tempBrowse_; }
-    QCheckBox* useGpu() const { return useGpu_; }
-    QComboBox* gpuList() const { return gpu_; }
+    CThemedCheckBox* screensaver() const { return screensaver_; }
+    CMoNumberEdit* outputFolder() const { return output_; }
+    CThemedButton* outputBrowse() const { return outputBrowse_; }
+    CThemedCheckBox* prompt() const { return prompt_; }
+    CMoNumberEdit* tempFolder() const { return temp_; }
+    CThemedButton* tempBrowse() const { return tempBrowse_; }
+    CThemedCheckBox* useGpu() const { return useGpu_; }
+    CMoComboBox* gpuList() const { return gpu_; }
+    CMoStatic* outputLabel() const { return outputLabel_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,15 +40,15 @@ private:
     CMoGroupBox* saving_;
     CMoGroupBox* temporary_;
     CMoGroupBox* hardware_;
-    QLabel* outputLabel_;
-    QCheckBox* screensaver_;
-    QLineEdit* output_;
-    QPushButton* outputBrowse_;
-    QCheckBox* prompt_;
-    QLineEdit* temp_;
-    QPushButton* tempBrowse_;
-    QCheckBox* useGpu_;
-    QComboBox* gpu_;
+    CMoStatic* outputLabel_;
+    CThemedCheckBox* screensaver_;
+    CMoNumberEdit* output_;
+    CThemedButton* outputBrowse_;
+    CThemedCheckBox* prompt_;
+    CMoNumberEdit* temp_;
+    CThemedButton* tempBrowse_;
+    CThemedCheckBox* useGpu_;
+    CMoComboBox* gpu_;
     std::vector<GpuDeviceItem> devices_;
     bool restoring_ = false;
 };

@@ -3,10 +3,11 @@
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixaltoCaptureApp.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoStatic.h"
+
 #include <QKeyEvent>
-#include <QLabel>
 #include <QResizeEvent>
 
 namespace recorder {
@@ -44,15 +45,16 @@ CHotkeyDlg::CHotkeyDlg(RecorderPageContext context, QWidget* parent) : COptionPa
         const char* heads[3][2] = {{"IDS_STATIC_CTRL", "Ctrl"}, {"IDS_STATIC_SHIFT", "Shift"}, {"IDS_STATIC_ALT", "Alt"}};
         for (int m = 0; m < 3; ++m) {
             heads_[size_t(row * 3 + m)] = Label(Text(kSection, heads[m][0], heads[m][1]));
-            auto* box = new QCheckBox(QStringLiteral("     +"), this);
+            auto* box = Check(QStringLiteral("     +"));
             modifiers_[size_t(row * 3 + m)] = box;
             connect(box, &QCheckBox::clicked, this, [this, row, m] { onModifierClicked(row, m); });
         }
-        auto* combo = new QComboBox(this);
+        auto* combo = DropList();
         combo->addItems(names);
         keys_[size_t(row)] = combo;
         descriptions_[size_t(row)] = Label(Text(kSection, descriptions[row][0], descriptions[row][1]));
-        descriptions_[size_t(row)]->setWordWrap(true);
+        // Descriptions wrap; the heads stay on one line.
+        descriptions_[size_t(row)]->SetAlignLeft(false);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, row] { onKeyChanged(row); });
     }
     for (QWidget* group : groups_)

@@ -4,9 +4,8 @@
 
 #include <array>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
+class CMoComboBox;
+class CMoStatic;
 
 namespace recorder {
 
@@ -23,8 +22,10 @@ public:
     // "None", "A" to "Z", "0" to "9", "F1" to "F12".
     static QStringList KeyNames();
 
-    QCheckBox* modifier(int row, int which) const { return modifiers_[size_t(row * 3 + which)]; }
-    QComboBox* keyCombo(int row) const { return keys_[size_t(row)]; }
+    CThemedCheckBox* modifier(int row, int which) const { return modifiers_[size_t(row * 3 + which)]; }
+    CMoComboBox* keyCombo(int row) const { return keys_[size_t(row)]; }
+    CMoStatic* head(int row, int which) const { return heads_[size_t(row * 3 + which)]; }
+    CMoStatic* description(int row) const { return descriptions_[size_t(row)]; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,10 +38,10 @@ private:
     void onKeyChanged(int row);
 
     std::array<CMoGroupBox*, 2> groups_{};
-    std::array<QLabel*, 6> heads_{};
-    std::array<QLabel*, 2> descriptions_{};
-    std::array<QCheckBox*, 6> modifiers_{};
-    std::array<QComboBox*, 2> keys_{};
+    std::array<CMoStatic*, 6> heads_{};
+    std::array<CMoStatic*, 2> descriptions_{};
+    std::array<CThemedCheckBox*, 6> modifiers_{};
+    std::array<CMoComboBox*, 2> keys_{};
     std::array<int, 8> remembered_{}; // start Ctrl, Shift, Alt, key; save Ctrl, Shift, Alt, key
     bool loading_ = false;
 };

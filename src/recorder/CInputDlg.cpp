@@ -3,8 +3,9 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/RecorderTexts.h"
 
-#include <QComboBox>
-#include <QLabel>
+#include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoStatic.h"
+
 #include <QGroupBox>
 #include <QResizeEvent>
 
@@ -18,14 +19,14 @@ CInputDlg::CInputDlg(RecorderPageContext context, QWidget* parent) : COptionPage
 {
     video_ = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_VIDEO_GROUP", "Video"));
     rateLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_LIMIT_RATE", "Limit screen recording frame rate to:"));
-    rateLabel_->setWordWrap(true);
-    frameRates_ = new QComboBox(this);
+    rateLabel_->SetAlignLeft(false); // wraps
+    frameRates_ = DropList();
     // The audio controls are filled and kept, all hidden with their frame.
     audio_ = Group(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_GROUP", "Audio"));
     formatLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_FORMAT", "Format:"));
-    formats_ = new QComboBox(this);
+    formats_ = DropList();
     propertyLabel_ = Label(Text(kSection, "IDS_STATIC_INPUT_OPTION_AUDIO_PROPERTY", "Property:"));
-    properties_ = new QComboBox(this);
+    properties_ = DropList();
     for (QWidget* w : {static_cast<QWidget*>(audio_), static_cast<QWidget*>(formatLabel_),
                        static_cast<QWidget*>(formats_), static_cast<QWidget*>(propertyLabel_),
                        static_cast<QWidget*>(properties_)})

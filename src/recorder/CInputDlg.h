@@ -5,7 +5,8 @@
 
 class QComboBox;
 class QGroupBox;
-class QLabel;
+class CMoComboBox;
+class CMoStatic;
 
 namespace recorder {
 
@@ -17,9 +18,9 @@ public:
     CInputDlg(RecorderPageContext context, QWidget* parent);
     bool ApplyToOptions() override;
 
-    QComboBox* frameRates() const { return frameRates_; }
-    QComboBox* formats() const { return formats_; }
-    QComboBox* properties() const { return properties_; }
+    CMoComboBox* frameRates() const { return frameRates_; }
+    CMoComboBox* formats() const { return formats_; }
+    CMoComboBox* properties() const { return properties_; }
     QGroupBox* audioGroup() const { return audio_; }
 
 protected:
@@ -27,13 +28,13 @@ protected:
 
 private:
     QGroupBox* video_;
-    QLabel* rateLabel_;
-    QComboBox* frameRates_;
+    CMoStatic* rateLabel_;
+    CMoComboBox* frameRates_;
     QGroupBox* audio_;
-    QLabel* formatLabel_;
-    QLabel* propertyLabel_;
-    QComboBox* formats_;
-    QComboBox* properties_;
+    CMoStatic* formatLabel_;
+    CMoStatic* propertyLabel_;
+    CMoComboBox* formats_;
+    CMoComboBox* properties_;
     CAudioProfileLists lists_;
     QStringList propertyKeys_;
 };

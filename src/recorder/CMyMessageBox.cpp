@@ -1,12 +1,13 @@
 #include "recorder/CMyMessageBox.h"
 
+#include "recorder/RecorderControls.h"
+
 #include "core/CDpiHelper.h"
 #include "uicontrols/CMoStatic.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 
 namespace recorder {
@@ -23,14 +24,13 @@ CMyMessageBox::CMyMessageBox(QWidget* parent, QString languageFile)
     textFont_.setPixelSize(sx(15));
     textFont_.setWeight(QFont::Normal);
     textStatic_ = new CMoStatic(this);
-    cancel_ = new QPushButton(this);
-    ok_ = new QPushButton(this);
-    for (QPushButton* b : {ok_, cancel_}) {
-        b->setStyleSheet(RecorderButtonStyle());
+    cancel_ = new CThemedButton(QString(), this);
+    ok_ = new CThemedButton(QString(), this);
+    for (CThemedButton* b : {ok_, cancel_}) {
         b->setAutoDefault(false);
     }
-    connect(ok_, &QPushButton::clicked, this, [this] { done(okResult()); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(cancelResult()); });
+    connect(ok_, &CThemedButton::clicked, this, [this] { done(okResult()); });
+    connect(cancel_, &CThemedButton::clicked, this, [this] { done(cancelResult()); });
 }
 
 void CMyMessageBox::SetStyle(int buttonSet, int iconKind)

@@ -6,9 +6,10 @@
 #include <QRect>
 
 class CMoStatic;
-class QPushButton;
 
 namespace recorder {
+
+class CThemedButton;
 
 // The recorder's message box: a text beside a warning or error picture,
 // with OK and Cancel (set 1, the default), OK alone (2) or Yes and No (3).
@@ -26,8 +27,8 @@ public:
     void SetStyle(int buttonSet, int iconKind);
     void SetSize(int width, int height);
 
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    CThemedButton* okButton() const { return ok_; }
+    CThemedButton* cancelButton() const { return cancel_; }
     QRect iconRect() const { return iconRect_; }
     int buttonSet() const { return buttonSet_; }
 
@@ -42,8 +43,8 @@ private:
     int cancelResult() const;
 
     CMoStatic* textStatic_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* ok_ = nullptr;
+    CThemedButton* cancel_ = nullptr;
+    CThemedButton* ok_ = nullptr;
     int iconKind_ = WarningIcon;
     QRect iconRect_;
     QImage warning_;

@@ -1,5 +1,7 @@
 #include "recorder/COptionDlg.h"
 
+#include "recorder/RecorderControls.h"
+
 #include "core/CDpiHelper.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CGeneralSettingDlg.h"
@@ -13,7 +15,6 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QScreen>
 
 namespace recorder {
@@ -28,18 +29,17 @@ COptionDlg::COptionDlg(RecorderPageContext context, QWidget* parent)
 {
     // Every group as the dialog found it, for Cancel.
     snapshot_ = context_.app->GetOptions()->Snapshot();
-    ok_ = new QPushButton(this);
-    cancel_ = new QPushButton(this);
-    reset_ = new QPushButton(this);
-    for (QPushButton* b : {ok_, cancel_, reset_}) {
-        b->setStyleSheet(RecorderButtonStyle());
+    ok_ = new CThemedButton(QString(), this);
+    cancel_ = new CThemedButton(QString(), this);
+    reset_ = new CThemedButton(QString(), this);
+    for (CThemedButton* b : {ok_, cancel_, reset_}) {
         b->setAutoDefault(false);
     }
     reset_->hide();
     pane_ = new CTreeViewerExplorerPane(this);
     connect(pane_, &CTreeViewerExplorerPane::showPage, this, &COptionDlg::ShowPage);
-    connect(ok_, &QPushButton::clicked, this, &COptionDlg::OnOK);
-    connect(cancel_, &QPushButton::clicked, this, &COptionDlg::reject);
+    connect(ok_, &CThemedButton::clicked, this, &COptionDlg::OnOK);
+    connect(cancel_, &CThemedButton::clicked, this, &COptionDlg::reject);
     pages_[General] = new CGeneralSettingDlg(context_, this);
     pages_[TimeStamp] = new CSystemTimeStampDlg(context_, this);
     pages_[Caption] = new CCaptionDlg(context_, this);

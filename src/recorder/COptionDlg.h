@@ -7,9 +7,10 @@
 #include <array>
 
 class CTreeViewerExplorerPane;
-class QPushButton;
 
 namespace recorder {
+
+class CThemedButton;
 
 class COptionPageBase;
 
@@ -29,8 +30,8 @@ public:
     int visiblePage() const;
     COptionPageBase* page(int index) const { return pages_[size_t(index)]; }
     CTreeViewerExplorerPane* treePane() const { return pane_; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    CThemedButton* okButton() const { return ok_; }
+    CThemedButton* cancelButton() const { return cancel_; }
 
     // The text shown when a hotkey cannot be registered.
     static QString HotkeyConflictText(const QString& languageFile, bool start, bool ctrl, bool shift, bool alt,
@@ -50,9 +51,9 @@ private:
 
     RecorderPageContext context_;
     CRecorderSnapshot snapshot_;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* reset_ = nullptr;
+    CThemedButton* ok_ = nullptr;
+    CThemedButton* cancel_ = nullptr;
+    CThemedButton* reset_ = nullptr;
     CTreeViewerExplorerPane* pane_ = nullptr;
     std::array<COptionPageBase*, kPageCount> pages_{};
 };

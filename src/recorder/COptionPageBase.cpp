@@ -3,14 +3,17 @@
 #include "platform/Colorref.h"
 #include "recorder/CCustomBaseDlg.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/RecorderControls.h"
 #include "recorder/RecorderTexts.h"
 
 #include "core/CDpiHelper.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoGroupBox.h"
+#include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CRoundButton.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,15 +25,8 @@ using platform::colorFromColorref;
 COptionPageBase::COptionPageBase(RecorderPageContext context, QWidget* parent) : QWidget(parent), context_(context)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setStyleSheet(QStringLiteral("QGroupBox { color: %1; border: 1px solid %2; margin-top: 8px; }"
-                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"
-                                 "QLabel, QCheckBox { color: %3; background: transparent; }"
-                                 "QComboBox, QLineEdit { background: %4; color: white; border: 1px solid %2; }")
-                      .arg(colorFromColorref(theme::kGroupTitleLight).name(),
-                           colorFromColorref(theme::kGroupTitleDark).name(),
-                           colorFromColorref(theme::kLabelText).name(),
-                           colorFromColorref(theme::kComboBack).name()) +
-                  RecorderButtonStyle());
+    if (context_.app)
+        labelFont_ = context_.app->GetSmallUiFont();
 }
 
 QString COptionPageBase::Text(const char* section, const char* key, const char* english) const
@@ -46,9 +42,29 @@ CMoGroupBox* COptionPageBase::Group(const QString& title)
     return group;
 }
 
-QLabel* COptionPageBase::Label(const QString& text)
+CMoStatic* COptionPageBase::Label(const QString& text)
 {
-    return new QLabel(text, this);
+    return MakeRecorderLabel(this, text, &labelFont_);
+}
+
+CThemedButton* COptionPageBase::Button(const QString& text)
+{
+    return MakeRecorderButton(this, text, context_.app);
+}
+
+CThemedCheckBox* COptionPageBase::Check(const QString& text)
+{
+    return MakeRecorderCheck(this, text, context_.app);
+}
+
+CMoNumberEdit* COptionPageBase::TextEdit()
+{
+    return MakeRecorderTextEdit(this, context_.app);
+}
+
+CMoComboBox* COptionPageBase::DropList()
+{
+    return MakeRecorderCombo(this, context_.app);
 }
 
 int COptionPageBase::ClientWidth96() const
@@ -78,6 +94,12 @@ void COptionPageBase::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+const SkinPicture& PositionSkin(const CPixaltoCaptureApp* app)
+{
+    static const SkinPicture none;
+    return app ? app->GetFourStateButtonSkin() : none;
 }
 
 PositionGrid::PositionGrid(const SkinPicture& skin, QWidget* parent) : QWidget(parent)

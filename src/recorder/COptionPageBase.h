@@ -3,15 +3,20 @@
 #include "recorder/RecorderChoosers.h"
 #include "uicontrols/CMoGroupBox.h"
 
+#include <QFont>
 #include <QWidget>
 
+class CMoComboBox;
+class CMoNumberEdit;
+class CMoStatic;
 class CRoundButton;
 struct SkinPicture;
-class QLabel;
 
 namespace recorder {
 
 class CMoTextPosWnd;
+class CThemedButton;
+class CThemedCheckBox;
 
 // A page of the recorder's options dialog: it reads its groups when made,
 // holds its values in its controls and writes them at OK.  Enter stays in
@@ -28,7 +33,12 @@ protected:
     QString Text(const char* section, const char* key, const char* english) const;
     // A skin group frame with the recorder's group-title colours.
     CMoGroupBox* Group(const QString& title);
-    QLabel* Label(const QString& text);
+    // The skin controls of the pages, in the page's font and colours.
+    CMoStatic* Label(const QString& text);
+    CThemedButton* Button(const QString& text);
+    CThemedCheckBox* Check(const QString& text);
+    CMoNumberEdit* TextEdit();
+    CMoComboBox* DropList();
     // The pages' geometry is worked out in 96-DPI pixels, the client's width
     // among them, and scaled when the controls are placed.
     int ClientWidth96() const;
@@ -39,7 +49,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     RecorderPageContext context_;
+    // The labels draw with this font; they do not own it.
+    QFont labelFont_;
 };
+
+// The four-frame position skin of the application, or an empty picture
+// when there is none (tests that make a page on its own).
+const SkinPicture& PositionSkin(const CPixaltoCaptureApp* app);
 
 // The nine position buttons of an overlay page, picture buttons of the
 // four-frame position skin 24 pixels square at a pitch of 27; a click reports

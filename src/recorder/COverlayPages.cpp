@@ -8,12 +8,12 @@
 #include "uicontrols/CMoGroupBox.h"
 #include "uicontrols/CMoSlider.h"
 
-#include <QCheckBox>
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
+
 #include <QComboBox>
 #include <QDateTime>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -49,11 +49,10 @@ CTextOverlayPage::CTextOverlayPage(RecorderPageContext context, QWidget* parent,
     outer_ = Group(Text(section, key(prefix, groupKey).constData(), groupText));
     positionGroup_ = Group(Text(section, key(prefix, "POSITION_GROUP").constData(), "Position"));
     textGroup_ = Group(Text(section, key(prefix, "TEXT_GROUP").constData(), "Text"));
-    positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
-    fontButton_ = new QPushButton(Text(section, key(prefix, "TEXT_FONT").constData(), "Font"), this);
-    backButton_ = new QPushButton(Text(section, key(prefix, "TEXT_BACKGROUND").constData(), "Background Color"), this);
-    transparent_ = new QCheckBox(Text(section, key(prefix, "TEXT_TRANSPARENT").constData(), "Transparent background"),
-                                 this);
+    positions_ = new PositionGrid(PositionSkin(context_.app), this);
+    fontButton_ = Button(Text(section, key(prefix, "TEXT_FONT").constData(), "Font"));
+    backButton_ = Button(Text(section, key(prefix, "TEXT_BACKGROUND").constData(), "Background Color"));
+    transparent_ = Check(Text(section, key(prefix, "TEXT_TRANSPARENT").constData(), "Transparent background"));
     preview_ = new CMoTextPosWnd(this);
     for (QWidget* group : {textGroup_, positionGroup_, outer_})
         group->lower();
@@ -62,7 +61,7 @@ CTextOverlayPage::CTextOverlayPage(RecorderPageContext context, QWidget* parent,
         storePosition(code);
         preview_->SetPosition(code);
     });
-    connect(fontButton_, &QPushButton::clicked, this, [this] {
+    connect(fontButton_, &CThemedButton::clicked, this, [this] {
         if (const auto chosen = context_.choosers->ChooseFont(this, {font_, colour_})) {
             font_ = chosen->font;
             colour_ = chosen->colour;
@@ -70,13 +69,13 @@ CTextOverlayPage::CTextOverlayPage(RecorderPageContext context, QWidget* parent,
             preview_->SetTextColor(colour_);
         }
     });
-    connect(backButton_, &QPushButton::clicked, this, [this] {
+    connect(backButton_, &CThemedButton::clicked, this, [this] {
         if (const auto chosen = context_.choosers->ChooseColour(this, back_)) {
             back_ = *chosen;
             preview_->SetBackColor(back_);
         }
     });
-    connect(transparent_, &QCheckBox::toggled, preview_, &CMoTextPosWnd::SetTransparent);
+    connect(transparent_, &CThemedCheckBox::toggled, preview_, &CMoTextPosWnd::SetTransparent);
 }
 
 void CTextOverlayPage::placeControls(const TextPageGeometry& g)
@@ -112,11 +111,13 @@ CSystemTimeStampDlg::CSystemTimeStampDlg(RecorderPageContext context, QWidget* p
     : CTextOverlayPage(context, parent, "SystemTimeStampOptionDlg", "IDS_STATIC_SYSTEM_TIMESTAMP_OPTION_",
                        "SYSTEM_TIMESTAMP_GROUP", "System Time Stamp")
 {
+    preview()->SetText(FormatTimeStampText(QDateTime::currentDateTime()));
+    if (!context_.app)
+        return;
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
     COptionsGroupLock<CAnnotationOptions> a(holder);
     showValues(a->GetTimeStampPosition(), a->GetTimeStampFont(), unsigned(a->GetTimeStampFontColor()),
                unsigned(a->GetTimeStampBkColor()), a->GetTimeStampBkTransparent() != 0);
-    preview()->SetText(FormatTimeStampText(QDateTime::currentDateTime()));
 }
 
 void CSystemTimeStampDlg::resizeEvent(QResizeEvent* event)
@@ -127,11 +128,15 @@ void CSystemTimeStampDlg::resizeEvent(QResizeEvent* event)
 
 void CSystemTimeStampDlg::storePosition(int code)
 {
+    if (!context_.app)
+        return;
     COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->SetTimeStampPosition(code);
 }
 
 bool CSystemTimeStampDlg::ApplyToOptions()
 {
+    if (!context_.app)
+        return true;
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
     COptionsGroupLock<CAnnotationOptions> a(holder);
     a->SetTimeStampFont(font_);
@@ -146,15 +151,28 @@ CCaptionDlg::CCaptionDlg(RecorderPageContext context, QWidget* parent)
 {
     text_ = new QComboBox(this);
     text_->setEditable(true);
-    prompt_ = new QCheckBox(Text("CaptionOptionDlg", "IDS_STATIC_CAPTION_OPTION_TEXT_PROMPT", "Prompt before recording"),
-                            this);
-    OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
-    {
+    // The one editable list keeps a plain combo in the page's colours; the
+    // sheet is its own, since one on the page would reset the skin
+    // controls' palettes.
+    text_->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: white; border: 1px solid %2; }")
+                             .arg(platform::colorFromColorref(theme::kComboBack).name(),
+                                  platform::colorFromColorref(theme::kGroupTitleDark).name()));
+    if (context_.app)
+        text_->setFont(context_.app->GetSmallUiFont());
+    // The table fixes this box at 158 pixels, narrower than the caption in
+    // our font: it is cut with an ellipsis and the whole text is its tooltip.
+    prompt_ = Check(Text("CaptionOptionDlg", "IDS_STATIC_CAPTION_OPTION_TEXT_PROMPT", "Prompt before recording"));
+    // Without the application there is no group to read: the page shows the
+    // defaults and stores nothing.
+    if (context_.app) {
+        OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
         COptionsGroupLock<CAnnotationOptions> a(holder);
         a->GetCaptionList(&list_);
         showValues(a->GetCaptionPosition(), a->GetCaptionFont(), unsigned(a->GetCaptionFontColor()),
                    unsigned(a->GetCaptionBkColor()), a->GetCaptionBkTransparent() != 0);
         prompt_->setChecked(a->GetCaptionPrompt() != 0);
+    } else {
+        showValues(5, FontRecord{}, 0xFFFFFF, 0, false);
     }
     text_->addItems(list_);
     text_->setCurrentIndex(0);
@@ -173,11 +191,15 @@ void CCaptionDlg::resizeEvent(QResizeEvent* event)
 
 void CCaptionDlg::storePosition(int code)
 {
+    if (!context_.app)
+        return;
     COptionsGroupLock<CAnnotationOptions>(context_.app->GetOptions()->GetAnnotationOptions())->SetCaptionPosition(code);
 }
 
 bool CCaptionDlg::ApplyToOptions()
 {
+    if (!context_.app)
+        return true;
     OptionsHolderRef holder = context_.app->GetOptions()->GetAnnotationOptions();
     COptionsGroupLock<CAnnotationOptions> a(holder);
     // An empty text would leave recordings with nothing to draw.
@@ -199,8 +221,8 @@ CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COp
     positionGroup_ = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_POSITION_GROUP", "Position"));
     opacityGroup_ = Group(Text(s, "IDS_STATIC_WATERMARK_OPTION_OPACITY_GROUP", "Opacity"));
     label_ = Label(Text(s, "IDS_STATIC_WATERMARK_OPTION_WATERMARK", "Watermark:"));
-    path_ = new QLineEdit(this);
-    browse_ = new QPushButton(QStringLiteral("..."), this);
+    path_ = TextEdit();
+    browse_ = Button(QStringLiteral("..."));
     positions_ = new PositionGrid(context_.app->GetFourStateButtonSkin(), this);
     positionPreview_ = new CMoTextPosWnd(this);
     opacity_ = makeSlider(context_.app, this);
@@ -228,7 +250,7 @@ CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COp
     positionPreview_->SetPosition(positions_->selected());
     setPicture(path_->text());
     opacity_->setValue(opacity);
-    opacityText_->setText(QStringLiteral("%1%").arg(opacity));
+    opacityText_->SetText(QStringLiteral("%1%").arg(opacity));
     opacityPreview_->SetOpacity(opacity);
 
     connect(positions_, &PositionGrid::positionClicked, this, [this](int code) {
@@ -236,10 +258,10 @@ CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COp
         positionPreview_->SetPosition(code);
     });
     connect(opacity_, &QAbstractSlider::valueChanged, this, [this](int value) {
-        opacityText_->setText(QStringLiteral("%1%").arg(value));
+        opacityText_->SetText(QStringLiteral("%1%").arg(value));
         opacityPreview_->SetOpacity(value);
     });
-    connect(browse_, &QPushButton::clicked, this, [this, s] {
+    connect(browse_, &CThemedButton::clicked, this, [this, s] {
         if (const auto chosen = context_.choosers->ChoosePicture(
                 this, Text(s, "IDS_STATIC_WATERMARK_OPTION_FILE_DIALOG_TITLE", "Choose Watermark File"), path_->text())) {
             path_->setText(*chosen);
@@ -307,7 +329,7 @@ CWebcamDlg::CWebcamDlg(RecorderPageContext context, QWidget* parent) : COptionPa
     }
     preview_->SetPosition(positions_->selected());
     size_->setValue(size - 10);
-    sizeText_->setText(QStringLiteral("%1%").arg(size));
+    sizeText_->SetText(QStringLiteral("%1%").arg(size));
     preview_->SetImageFile(context_.app->GetSkinFolder() + QStringLiteral("Screen Capture/Screen_Capture_Camera_View.png"));
     preview_->SetPictureSizePercent(size);
 
@@ -316,7 +338,7 @@ CWebcamDlg::CWebcamDlg(RecorderPageContext context, QWidget* parent) : COptionPa
         preview_->SetPosition(code);
     });
     connect(size_, &QAbstractSlider::valueChanged, this, [this](int value) {
-        sizeText_->setText(QStringLiteral("%1%").arg(value + 10));
+        sizeText_->SetText(QStringLiteral("%1%").arg(value + 10));
         preview_->SetPictureSizePercent(value + 10);
     });
 }

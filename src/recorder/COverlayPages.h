@@ -4,11 +4,9 @@
 
 #include <QStringList>
 
-class QCheckBox;
+class CMoNumberEdit;
+class CMoStatic;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class CMoGroupBox;
 class CMoSlider;
 
@@ -28,9 +26,9 @@ class CTextOverlayPage : public COptionPageBase {
     Q_OBJECT
 public:
     PositionGrid* positions() const { return positions_; }
-    QPushButton* fontButton() const { return fontButton_; }
-    QPushButton* backButton() const { return backButton_; }
-    QCheckBox* transparent() const { return transparent_; }
+    CThemedButton* fontButton() const { return fontButton_; }
+    CThemedButton* backButton() const { return backButton_; }
+    CThemedCheckBox* transparent() const { return transparent_; }
     CMoTextPosWnd* preview() const { return preview_; }
 
 protected:
@@ -49,9 +47,9 @@ private:
     CMoGroupBox* positionGroup_;
     CMoGroupBox* textGroup_;
     PositionGrid* positions_;
-    QPushButton* fontButton_;
-    QPushButton* backButton_;
-    QCheckBox* transparent_;
+    CThemedButton* fontButton_;
+    CThemedButton* backButton_;
+    CThemedCheckBox* transparent_;
     CMoTextPosWnd* preview_;
 };
 
@@ -75,7 +73,7 @@ public:
     bool ApplyToOptions() override;
 
     QComboBox* captionText() const { return text_; }
-    QCheckBox* promptBox() const { return prompt_; }
+    CThemedCheckBox* promptBox() const { return prompt_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,7 +81,7 @@ protected:
 
 private:
     QComboBox* text_;
-    QCheckBox* prompt_;
+    CThemedCheckBox* prompt_;
     QStringList list_;
 };
 
@@ -94,11 +92,12 @@ public:
     CWatermarkDlg(RecorderPageContext context, QWidget* parent);
     bool ApplyToOptions() override;
 
-    QLineEdit* path() const { return path_; }
-    QPushButton* browseButton() const { return browse_; }
+    CMoNumberEdit* path() const { return path_; }
+    CThemedButton* browseButton() const { return browse_; }
     PositionGrid* positions() const { return positions_; }
     CMoSlider* opacity() const { return opacity_; }
-    QLabel* opacityText() const { return opacityText_; }
+    CMoStatic* opacityText() const { return opacityText_; }
+    CMoStatic* pathLabel() const { return label_; }
     CMoTextPosWnd* positionPreview() const { return positionPreview_; }
     CMoTextPosWnd* opacityPreview() const { return opacityPreview_; }
 
@@ -111,12 +110,12 @@ private:
     CMoGroupBox* outer_;
     CMoGroupBox* positionGroup_;
     CMoGroupBox* opacityGroup_;
-    QLabel* label_;
-    QLineEdit* path_;
-    QPushButton* browse_;
+    CMoStatic* label_;
+    CMoNumberEdit* path_;
+    CThemedButton* browse_;
     PositionGrid* positions_;
     CMoSlider* opacity_;
-    QLabel* opacityText_;
+    CMoStatic* opacityText_;
     CMoTextPosWnd* positionPreview_;
     CMoTextPosWnd* opacityPreview_;
 };
@@ -130,7 +129,7 @@ public:
 
     PositionGrid* positions() const { return positions_; }
     CMoSlider* size() const { return size_; }
-    QLabel* sizeText() const { return sizeText_; }
+    CMoStatic* sizeText() const { return sizeText_; }
     CMoTextPosWnd* preview() const { return preview_; }
 
 protected:
@@ -142,7 +141,7 @@ private:
     CMoGroupBox* sizeGroup_;
     PositionGrid* positions_;
     CMoSlider* size_;
-    QLabel* sizeText_;
+    CMoStatic* sizeText_;
     CMoTextPosWnd* preview_;
 };
 

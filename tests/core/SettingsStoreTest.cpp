@@ -94,6 +94,35 @@ TEST(SettingsStore, QueriesFollowTheClassicRules)
     EXPECT_FALSE(key.QueryString("Count")); // the child's value stays in the child
 }
 
+TEST(SettingsStore, QueryStringReadsNumbersAsDecimalText)
+{
+    TempHome home;
+    DualRegistryKey key;
+    key.Open(HKEY_CURRENT_USER, kKey);
+    key.SetDword("Zero", 0);
+    key.SetDword("Rate", 30);
+    key.SetDword("Max", 0xFFFFFFFFu);
+    key.SetBinary("Blob", QByteArray("\x01\x02", 2));
+    key.SetMultiString("List", {"a", "b"});
+    struct Case {
+        const char* name;
+        std::optional<QString> expected;
+    } const cases[] = {
+        {"Zero", QStringLiteral("0")},
+        {"Rate", QStringLiteral("30")},
+        {"Max", QStringLiteral("4294967295")},
+        {"Blob", std::nullopt},
+        {"List", std::nullopt},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases)
+            EXPECT_EQ(key.QueryString(c.name), c.expected) << c.name << " pass " << pass;
+        // The same after the values have been through the file.
+        key.Close();
+        key.Open(HKEY_CURRENT_USER, kKey);
+    }
+}
+
 TEST(SettingsStore, UnwritableStoreReportsInsteadOfPretending)
 {
     if (geteuid() == 0)

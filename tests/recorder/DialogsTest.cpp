@@ -114,7 +114,11 @@ TEST_F(RecorderDialogs, MessageBoxButtonSetsAndTheirResults)
             return box;
         };
         auto box = make();
-        SaveArtifact(box->grab().toImage(), QStringLiteral("message-box-set%1").arg(c.set));
+        const QImage shot = box->grab().toImage();
+        SaveArtifact(shot, QStringLiteral("message-box-set%1").arg(c.set));
+        ExpectSkinDrawn(shot, box.get(), box->okButton(), "ok " + std::to_string(c.set));
+        if (c.cancel)
+            ExpectSkinDrawn(shot, box.get(), box->cancelButton(), "cancel " + std::to_string(c.set));
         EXPECT_EQ(box->okButton()->text(), QString::fromLatin1(c.ok)) << c.set;
         EXPECT_EQ(box->cancelButton()->isVisible(), c.cancel != nullptr) << c.set;
         if (c.cancel) {
@@ -193,6 +197,7 @@ TEST_F(RecorderDialogs, ProgressCancelAsksTheOwnerAndFinishCloses)
     dialog.SetProgress(150);
     EXPECT_EQ(dialog.progress()->value(), 100);
     SaveArtifact(dialog.grab().toImage(), QStringLiteral("save-progress"));
+    ExpectSkinDrawn(dialog.grab().toImage(), &dialog, dialog.cancelButton(), "progress cancel");
     dialog.cancelButton()->click();
     dialog.cancelButton()->click();
     PressKey(&dialog, Qt::Key_Escape);

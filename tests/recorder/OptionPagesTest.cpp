@@ -96,6 +96,9 @@ TEST_F(OptionPages, DialogOpensOnGeneralAndTheTreeSwitchesPages)
         EXPECT_EQ(dialog.page(page)->geometry(), dialog.page(0)->geometry());
         SaveArtifact(dialog.grab().toImage(), QStringLiteral("options-") + names[page]);
     }
+    const QImage shot = dialog.grab().toImage();
+    ExpectSkinDrawn(shot, &dialog, dialog.okButton(), "ok");
+    ExpectSkinDrawn(shot, &dialog, dialog.cancelButton(), "cancel");
     emit tree->itemLinkClicked(COptionDlg::Caption);
     const QRect before = dialog.page(COptionDlg::Caption)->geometry();
     emit tree->itemLinkClicked(COptionDlg::Caption);
@@ -249,18 +252,18 @@ TEST_F(OptionPages, OverlayPagesShowAndStoreTheirValues)
     makeApp();
     CWatermarkDlg watermark(context(), nullptr);
     EXPECT_EQ(watermark.opacity()->value(), 100);
-    EXPECT_EQ(watermark.opacityText()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(watermark.opacityText()->GetText(), QStringLiteral("100%"));
     EXPECT_EQ(COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->GetWatermarkOpacity(), 100);
     watermark.opacity()->setValue(50);
-    EXPECT_EQ(watermark.opacityText()->text(), QStringLiteral("50%"));
+    EXPECT_EQ(watermark.opacityText()->GetText(), QStringLiteral("50%"));
     EXPECT_EQ(watermark.opacityPreview()->opacity(), 50);
 
     CWebcamDlg webcam(context(), nullptr);
     EXPECT_EQ(COptionsGroupLock<CWebCamOptions>(app->GetOptions()->GetWebCamOptions())->GetWebCamSize(), 10);
-    EXPECT_EQ(webcam.sizeText()->text(), QStringLiteral("10%"));
+    EXPECT_EQ(webcam.sizeText()->GetText(), QStringLiteral("10%"));
     EXPECT_EQ(webcam.positions()->selected(), 4);
     webcam.size()->setValue(40);
-    EXPECT_EQ(webcam.sizeText()->text(), QStringLiteral("50%"));
+    EXPECT_EQ(webcam.sizeText()->GetText(), QStringLiteral("50%"));
     EXPECT_EQ(webcam.preview()->pictureSizePercent(), 50);
     webcam.ApplyToOptions();
     EXPECT_EQ(COptionsGroupLock<CWebCamOptions>(app->GetOptions()->GetWebCamOptions())->GetWebCamSize(), 50);
@@ -389,6 +392,24 @@ protected:
     }
 };
 
+namespace {
+
+void expectGeneralSkin(CGeneralSettingDlg& page)
+{
+    const QImage shot = page.grab().toImage();
+    const std::vector<std::pair<QWidget*, const char*>> controls = {
+        {page.screensaver(), "screensaver"}, {page.outputLabel(), "output label"},
+        {page.outputFolder(), "output"},     {page.outputBrowse(), "output browse"},
+        {page.prompt(), "prompt"},           {page.tempFolder(), "temp"},
+        {page.tempBrowse(), "temp browse"},  {page.useGpu(), "use gpu"},
+        {page.gpuList(), "gpu list"},
+    };
+    for (const auto& [control, what] : controls)
+        ExpectSkinDrawn(shot, &page, control, what);
+}
+
+} // namespace
+
 TEST_F(SkinnedPages, WatermarkPageSitsAtItsPixelGeometry)
 {
     CWatermarkDlg page(context(), nullptr);
@@ -398,6 +419,7 @@ TEST_F(SkinnedPages, WatermarkPageSitsAtItsPixelGeometry)
     const int L = 5, T = 5, R = 385;
     std::vector<Placed> table = {
         {groupTitled(&page, QStringLiteral("Watermark")), {L, T, R - L, 324}},
+        {page.pathLabel(), {L + 20, T + 29, 94, 22}},
         {page.path(), {L + 115, T + 29, 193, 22}},
         {page.browseButton(), {L + 313, T + 29, 20, 22}},
         {groupTitled(&page, QStringLiteral("Position")), {L + 20, T + 66, R - 20 - (L + 20), 113}},
@@ -422,6 +444,10 @@ TEST_F(SkinnedPages, WatermarkPageSitsAtItsPixelGeometry)
 
     const QImage shot = page.grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, 2), ColourOf(0x2B251E));
+    ExpectSkinDrawn(shot, &page, page.pathLabel(), "label");
+    ExpectSkinDrawn(shot, &page, page.path(), "path");
+    ExpectSkinDrawn(shot, &page, page.browseButton(), "browse");
+    ExpectSkinDrawn(shot, &page, page.opacityText(), "opacity");
     // The slider draws its skin pictures, not a toolkit groove.
     const QRect slider = inPage(&page, page.opacity());
     bool skinned = false;
@@ -457,6 +483,7 @@ TEST_F(SkinnedPages, WebcamPageSitsAtItsPixelGeometry)
         ASSERT_NE(table[i].widget, nullptr) << "row " << i;
         EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
     }
+    ExpectSkinDrawn(page.grab().toImage(), &page, page.sizeText(), "size");
     expectSelectedFrame(&page, page.positions(), 4);
     ClickWidget(page.positions()->button(3));
     expectSelectedFrame(&page, page.positions(), 3);
@@ -500,6 +527,17 @@ TEST_F(SkinnedPages, TextPagesSitAtTheirPixelGeometry)
         QWidget* page = table[i].widget->window();
         EXPECT_EQ(inPage(page, table[i].widget), table[i].expected) << "row " << i;
     }
+    for (CTextOverlayPage* page : {static_cast<CTextOverlayPage*>(&stamp), static_cast<CTextOverlayPage*>(&caption)}) {
+        const QImage shot = page->grab().toImage();
+        ExpectSkinDrawn(shot, page, page->fontButton(), "font");
+        ExpectSkinDrawn(shot, page, page->backButton(), "back");
+        ExpectSkinDrawn(shot, page, page->transparent(), "transparent");
+    }
+    ExpectSkinDrawn(caption.grab().toImage(), &caption, caption.promptBox(), "prompt");
+    // The table keeps the prompt box at 158: the caption is cut, whole in its tooltip.
+    EXPECT_TRUE(caption.promptBox()->isCaptionCut());
+    EXPECT_EQ(caption.promptBox()->toolTip(), QStringLiteral("Prompt before recording"));
+    EXPECT_TRUE(caption.transparent()->toolTip().isEmpty());
     expectSelectedFrame(&stamp, stamp.positions(), 5);
     SaveArtifact(stamp.grab().toImage(), QStringLiteral("timestamp-skin"));
     SaveArtifact(caption.grab().toImage(), QStringLiteral("caption-skin"));
@@ -516,6 +554,34 @@ TEST_F(SkinnedPages, PageGeometryScalesWithTheScreen)
     EXPECT_EQ(inPage(&page, page.path()), QRect(180, 51, 289, 33));
     EXPECT_EQ(inPage(&page, groupTitled(&page, QStringLiteral("Opacity"))), QRect(37, 298, 510, 166));
     EXPECT_EQ(inPage(&page, page.positions()->button(5)), QRect(106, 179, 36, 36));
+    EXPECT_EQ(inPage(&page, page.pathLabel()), QRect(37, 51, 141, 33));
+    EXPECT_EQ(inPage(&page, page.browseButton()), QRect(477, 51, 30, 33));
+    const QImage shot = page.grab().toImage();
+    ExpectSkinDrawn(shot, &page, page.pathLabel(), "label");
+    ExpectSkinDrawn(shot, &page, page.path(), "path");
+    ExpectSkinDrawn(shot, &page, page.browseButton(), "browse");
+
+    // The general page at 144 DPI: the controls of the table, scaled and cut.
+    CGeneralSettingDlg general(context(), nullptr);
+    general.resize(600, 585);
+    general.show();
+    QCoreApplication::processEvents();
+    // 96-DPI client width 400: L 5, T 5, R 395.
+    const std::vector<Placed> table = {
+        {general.screensaver(), {37, 52, 547, 22}},
+        {general.outputLabel(), {37, 159, 547, 27}},
+        {general.outputFolder(), {37, 198, 429, 33}},
+        {general.outputBrowse(), {474, 198, 30, 33}},
+        {general.prompt(), {37, 246, 547, 19}},
+        {general.useGpu(), {37, 465, 330, 22}},
+        {general.gpuList(), {37, 502, 525, 33}},
+    };
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(inPage(&general, table[i].widget), table[i].expected) << "row " << i;
+    // The check box square grows with the screen too.
+    EXPECT_EQ(general.prompt()->boxRect().size(), QSize(19, 19));
+    expectGeneralSkin(general);
+    SaveArtifact(general.grab().toImage(), QStringLiteral("general-skin-144dpi"));
 }
 
 TEST_F(SkinnedPages, InputPageSitsAtItsPixelGeometryWithTheAudioHidden)
@@ -537,6 +603,7 @@ TEST_F(SkinnedPages, InputPageSitsAtItsPixelGeometryWithTheAudioHidden)
         EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
     }
     EXPECT_TRUE(page.frameRates()->isVisible());
+    ExpectSkinDrawn(page.grab().toImage(), &page, page.frameRates(), "frame rates");
     for (QWidget* hidden : {static_cast<QWidget*>(page.audioGroup()), static_cast<QWidget*>(page.formats()),
                             static_cast<QWidget*>(page.properties())})
         EXPECT_FALSE(hidden->isVisible());
@@ -560,12 +627,23 @@ TEST_F(SkinnedPages, HotkeyPageSitsAtItsPixelGeometry)
         {page.modifier(CHotkeyDlg::Save, 0), {L + 25, T + 231, 60, 22}},
         {page.modifier(CHotkeyDlg::Save, 2), {L + 136, T + 231, 60, 22}},
         {page.keyCombo(CHotkeyDlg::Save), {L + 196, T + 231, R - 25 - (L + 196), 22}},
+        {page.head(CHotkeyDlg::Start, 0), {L + 25, T + 37, 56, 16}},
+        {page.head(CHotkeyDlg::Save, 2), {L + 137, T + 215, 56, 16}},
     };
     for (size_t i = 0; i < table.size(); ++i) {
         ASSERT_NE(table[i].widget, nullptr) << "row " << i;
         EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
     }
-    SaveArtifact(page.grab().toImage(), QStringLiteral("hotkey-skin"));
+    const QImage shot = page.grab().toImage();
+    for (int row : {CHotkeyDlg::Start, CHotkeyDlg::Save}) {
+        for (int m = 0; m < 3; ++m) {
+            ExpectSkinDrawn(shot, &page, page.modifier(row, m), "modifier " + std::to_string(row * 3 + m));
+            ExpectSkinDrawn(shot, &page, page.head(row, m), "head " + std::to_string(row * 3 + m));
+        }
+        ExpectSkinDrawn(shot, &page, page.keyCombo(row), "key " + std::to_string(row));
+        ExpectSkinDrawn(shot, &page, page.description(row), "description " + std::to_string(row));
+    }
+    SaveArtifact(shot, QStringLiteral("hotkey-skin"));
 }
 
 TEST_F(SkinnedPages, GeneralPageSitsAtItsPixelGeometry)
@@ -579,6 +657,7 @@ TEST_F(SkinnedPages, GeneralPageSitsAtItsPixelGeometry)
         {groupTitled(&page, QStringLiteral("Record")), {L, T, W, 61}},
         {page.screensaver(), {L + 20, T + 30, W - 25, 15}},
         {groupTitled(&page, QStringLiteral("Saving")), {L, T + 77, W, 106}},
+        {page.outputLabel(), {L + 20, T + 101, R - 5 - (L + 20), 18}},
         {page.outputFolder(), {L + 20, T + 127, 286, 22}},
         {page.outputBrowse(), {L + 311, T + 127, 20, 22}},
         {page.prompt(), {L + 20, T + 159, R - 5 - (L + 20), 13}},
@@ -594,5 +673,6 @@ TEST_F(SkinnedPages, GeneralPageSitsAtItsPixelGeometry)
         ASSERT_NE(table[i].widget, nullptr) << "row " << i;
         EXPECT_EQ(inPage(&page, table[i].widget), table[i].expected) << "row " << i;
     }
+    expectGeneralSkin(page);
     SaveArtifact(page.grab().toImage(), QStringLiteral("general-skin"));
 }

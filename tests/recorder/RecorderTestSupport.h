@@ -92,3 +92,55 @@ inline QColor ColourOf(unsigned colorref)
 {
     return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
 }
+
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoFlatEdit.h"
+#include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <gtest/gtest.h>
+
+// Reads back from a grab of root that the control was drawn by its skin:
+// the theme's face and border colours at spots no caption reaches, and for
+// a label its own text colour on the page colour.
+inline void ExpectSkinDrawn(const QImage& shot, QWidget* root, QWidget* control, const std::string& what)
+{
+    using namespace recorder::buttontheme;
+    ASSERT_NE(control, nullptr) << what;
+    const QPoint at = control->mapTo(root, QPoint(0, 0));
+    auto pixel = [&](int x, int y) { return shot.pixelColor(at + QPoint(x, y)); };
+    const int h = control->height();
+    auto isBorder = [](const QColor& c) { return c == ColourOf(kBorder) || c == ColourOf(kHotBorder); };
+    if (auto* box = qobject_cast<recorder::CThemedCheckBox*>(control)) {
+        const QRect r = box->boxRect();
+        EXPECT_TRUE(isBorder(pixel(r.left(), r.center().y())))
+            << what << " box border " << pixel(r.left(), r.center().y()).name().toStdString() << " box "
+            << r.y() << "+" << r.height() << " in " << h;
+        // Inside the border, outside the tick's margin.
+        EXPECT_EQ(pixel(r.left() + 1, r.top() + 1), ColourOf(kBoxBack)) << what << " box inside";
+    } else if (qobject_cast<recorder::CThemedButton*>(control)) {
+        EXPECT_TRUE(isBorder(pixel(0, h / 2))) << what << " button border";
+        EXPECT_EQ(pixel(1, 1), ColourOf(kFace)) << what << " button face";
+    } else if (qobject_cast<CMoFlatEdit*>(control)) {
+        EXPECT_TRUE(isBorder(pixel(0, h / 2))) << what << " edit border";
+        EXPECT_EQ(pixel(1, h - 2), ColourOf(CMoFlatEdit::kBackColor)) << what << " edit back";
+    } else if (qobject_cast<CMoComboBox*>(control)) {
+        EXPECT_TRUE(isBorder(pixel(0, h / 2))) << what << " combo border";
+        EXPECT_EQ(pixel(1, 1), ColourOf(CMoComboBox::kBackColor)) << what << " combo back";
+    } else if (auto* label = qobject_cast<CMoStatic*>(control)) {
+        EXPECT_EQ(pixel(0, 0), ColourOf(0x2B251E)) << what << " label back";
+        // Some pixel of a glyph comes close to the label's text colour.
+        const QColor text = ColourOf(label->textColor());
+        int best = 1 << 30;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < control->width(); ++x) {
+                const QColor c = pixel(x, y);
+                best = std::min(best, std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                                          std::abs(c.blue() - text.blue()));
+            }
+        EXPECT_LT(best, 40) << what << " label text";
+    } else {
+        ADD_FAILURE() << what << " is no skin control: " << control->metaObject()->className();
+    }
+}
