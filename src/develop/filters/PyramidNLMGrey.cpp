@@ -189,7 +189,11 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
                     const T* a = row<T>(img, y);
                     const T* b = row<T>(img, std::clamp(y + dy, 0, h - 1));
                     std::uint32_t* out = dist.data() + std::size_t(y) * std::size_t(w);
-                    std::vector<std::uint32_t> d(std::size_t(w) + 1);
+                    // One row of squared differences per worker, kept
+                    // across rows and displacements.
+                    thread_local std::vector<std::uint32_t> d;
+                    if (d.size() < std::size_t(w) + 1)
+                        d.resize(std::size_t(w) + 1);
                     for (int x = 0; x < w; ++x) {
                         const int diff = int(b[std::clamp(x + dx, 0, w - 1)]) - int(a[x]);
                         d[std::size_t(x)] = std::uint32_t(diff * diff) >> D::shift;
