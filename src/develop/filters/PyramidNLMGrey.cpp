@@ -137,7 +137,8 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
              void* context, double start, double end)
 {
     using D = Depth<T>;
-    if (!greyOfDepth(image, D::bits) || patchRadius < 1)
+    // Patches up to radius 3 keep the sums below (see there).
+    if (!greyOfDepth(image, D::bits) || patchRadius < 1 || patchRadius > 3)
         return false;
     const CDIB& img = *image;
     const int w = img.GetWidth(), h = img.GetHeight();
@@ -167,14 +168,15 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
 
     std::vector<std::uint32_t> dist(n);
     std::vector<std::uint8_t> mask(n);
-    std::vector<std::uint16_t> boxRows, centres;
+    std::vector<std::uint16_t> boxRows;
     const int window = aggregate && t > 1 ? t - 1 : 0;
-    if (window > 0 || step > 1) {
+    if (window > 0)
         boxRows.resize(n);
-        centres.resize(n);
-    }
-    std::vector<std::int64_t> sum(n, 0);
-    std::vector<std::int32_t> count(n, 0);
+    // 32 bits hold the sums: at most 2 (2t - 1)^2 credits per displacement
+    // and pixel (50 for t = 3), and a half disc of radius 16 has about 400
+    // displacements, 65535 x 50 x 400 < 2^32.
+    std::vector<std::uint32_t> sum(n, 0);
+    std::vector<std::uint32_t> count(n, 0);
 
     // One unit per displacement and one for the final step.
     const double units = double(shifts.size()) + 1.0;
@@ -211,49 +213,49 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
                 },
                 base, span / 3))
             return false;
-        // ...then down the columns; a match is a distance below the threshold.
+        // ...then down the columns; a match is a distance below the
+        // threshold.  With aggregation the matches are also summed along the
+        // row here, and down the column where they are used.
         if (!reporter.rows(
                 h,
                 [&](int y) {
                     std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
                     const int y0 = std::max(0, y - t), y1 = std::min(h - 1, y + t);
-                    const bool onGrid = y % step == 0;
-                    for (int x = 0; x < w; ++x) {
-                        std::uint64_t s = 0;
-                        for (int yy = y0; yy <= y1; ++yy)
-                            s += dist[std::size_t(yy) * std::size_t(w) + std::size_t(x)];
-                        m[x] = onGrid && x % step == 0 && s < threshold ? 1 : 0;
+                    thread_local std::vector<std::uint32_t> column;
+                    column.assign(std::size_t(w), 0u);
+                    std::uint32_t* s = column.data();
+                    for (int yy = y0; yy <= y1; ++yy) {
+                        const std::uint32_t* d = dist.data() + std::size_t(yy) * std::size_t(w);
+                        for (int x = 0; x < w; ++x)
+                            s[x] += d[x];
+                    }
+                    for (int x = 0; x < w; ++x)
+                        m[x] = s[x] < threshold ? 1 : 0;
+                    if (step > 1)
+                        for (int x = 0; x < w; ++x)
+                            m[x] = y % step == 0 && x % step == 0 ? m[x] : 0;
+                    if (!boxRows.empty()) {
+                        std::uint16_t* o = boxRows.data() + std::size_t(y) * std::size_t(w);
+                        for (int x = 0; x < w; ++x) {
+                            int c = 0;
+                            for (int xx = std::max(0, x - window); xx <= std::min(w - 1, x + window); ++xx)
+                                c += m[xx];
+                            o[x] = std::uint16_t(c);
+                        }
                     }
                 },
                 base + span / 3, span / 3))
             return false;
-        // How many matching centres credit each pixel: the match itself, or
+        // How many matching centres credit pixel (y, x): the match itself, or
         // with aggregation every match within window of it.
-        const std::uint8_t* matchRows = mask.data();
-        const std::uint16_t* credit = nullptr;
-        if (!centres.empty()) {
-            reporter.rows(h, [&](int y) {
-                const std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
-                std::uint16_t* o = boxRows.data() + std::size_t(y) * std::size_t(w);
-                for (int x = 0; x < w; ++x) {
-                    int s = 0;
-                    for (int xx = std::max(0, x - window); xx <= std::min(w - 1, x + window); ++xx)
-                        s += m[xx];
-                    o[x] = std::uint16_t(s);
-                }
-            });
-            reporter.rows(h, [&](int y) {
-                std::uint16_t* o = centres.data() + std::size_t(y) * std::size_t(w);
-                for (int x = 0; x < w; ++x) {
-                    int s = 0;
-                    for (int yy = std::max(0, y - window); yy <= std::min(h - 1, y + window); ++yy)
-                        s += boxRows[std::size_t(yy) * std::size_t(w) + std::size_t(x)];
-                    o[x] = std::uint16_t(s);
-                }
-            });
-            credit = centres.data();
-        }
-        auto creditAt = [&](std::size_t k) -> int { return credit ? credit[k] : matchRows[k]; };
+        auto creditAt = [&](int y, int x) -> std::uint32_t {
+            if (boxRows.empty())
+                return mask[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            std::uint32_t c = 0;
+            for (int yy = std::max(0, y - window); yy <= std::min(h - 1, y + window); ++yy)
+                c += boxRows[std::size_t(yy) * std::size_t(w) + std::size_t(x)];
+            return c;
+        };
         // Each pair credits both of its pixels.  Every row adds only into its
         // own accumulator row, so no two workers touch one entry and the
         // sums do not depend on the thread count.
@@ -267,16 +269,16 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
                     for (int x = 0; x < w; ++x) {
                         const int fx = x + dx, bx = x - dx;
                         if (fwd && fx >= 0 && fx < w) {
-                            const int c = creditAt(r + std::size_t(x));
+                            const std::uint32_t c = creditAt(y, x);
                             if (c) {
-                                sum[r + std::size_t(x)] += std::int64_t(c) * fwd[fx];
+                                sum[r + std::size_t(x)] += c * fwd[fx];
                                 count[r + std::size_t(x)] += c;
                             }
                         }
                         if (back && bx >= 0 && bx < w) {
-                            const int c = creditAt(std::size_t(by) * std::size_t(w) + std::size_t(bx));
+                            const std::uint32_t c = creditAt(by, bx);
                             if (c) {
-                                sum[r + std::size_t(x)] += std::int64_t(c) * back[bx];
+                                sum[r + std::size_t(x)] += c * back[bx];
                                 count[r + std::size_t(x)] += c;
                             }
                         }
