@@ -75,9 +75,21 @@ int median3(int a, int b, int c)
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// Median of five by a fixed exchange network (no sort per pixel).
 int median5(int* v)
 {
-    std::sort(v, v + 5);
+    auto order = [&](int i, int j) {
+        const int a = std::min(v[i], v[j]), b = std::max(v[i], v[j]);
+        v[i] = a;
+        v[j] = b;
+    };
+    order(0, 1);
+    order(3, 4);
+    order(0, 3);
+    order(1, 4);
+    order(1, 2);
+    order(2, 3);
+    order(1, 2);
     return v[2];
 }
 
