@@ -258,15 +258,22 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
                 },
                 base + span / 3, span / 3))
             return false;
-        // How many matching centres credit pixel (y, x): the match itself, or
-        // with aggregation every match within window of it.
-        auto creditAt = [&](int y, int x) -> std::uint32_t {
-            if (boxRows.empty())
-                return mask[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-            std::uint32_t c = 0;
-            for (int yy = std::max(0, y - window); yy <= std::min(h - 1, y + window); ++yy)
-                c += boxRows[std::size_t(yy) * std::size_t(w) + std::size_t(x)];
-            return c;
+        // How many matching centres credit the pixels of row y: the matches
+        // themselves, or with aggregation every match within window.
+        auto creditRow = [&](int y, std::vector<std::uint32_t>& out) {
+            out.assign(std::size_t(w), 0u);
+            std::uint32_t* o = out.data();
+            if (boxRows.empty()) {
+                const std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
+                for (int x = 0; x < w; ++x)
+                    o[x] = m[x];
+                return;
+            }
+            for (int yy = std::max(0, y - window); yy <= std::min(h - 1, y + window); ++yy) {
+                const std::uint16_t* c = boxRows.data() + std::size_t(yy) * std::size_t(w);
+                for (int x = 0; x < w; ++x)
+                    o[x] += c[x];
+            }
         };
         // Each pair credits both of its pixels.  Every row adds only into its
         // own accumulator row, so no two workers touch one entry and the
@@ -274,25 +281,26 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
         if (!reporter.rows(
                 h,
                 [&](int y) {
-                    const std::size_t r = std::size_t(y) * std::size_t(w);
+                    thread_local std::vector<std::uint32_t> own, partner;
+                    std::uint32_t* S = sum.data() + std::size_t(y) * std::size_t(w);
+                    std::uint32_t* C = count.data() + std::size_t(y) * std::size_t(w);
                     const int fy = y + dy, by = y - dy;
-                    const T* fwd = fy >= 0 && fy < h ? row<T>(img, fy) : nullptr;
-                    const T* back = by >= 0 && by < h ? row<T>(img, by) : nullptr;
-                    for (int x = 0; x < w; ++x) {
-                        const int fx = x + dx, bx = x - dx;
-                        if (fwd && fx >= 0 && fx < w) {
-                            const std::uint32_t c = creditAt(y, x);
-                            if (c) {
-                                sum[r + std::size_t(x)] += c * fwd[fx];
-                                count[r + std::size_t(x)] += c;
-                            }
+                    if (fy >= 0 && fy < h) {
+                        creditRow(y, own);
+                        const T* fwd = row<T>(img, fy);
+                        const std::uint32_t* c = own.data();
+                        for (int x = std::max(0, -dx); x < std::min(w, w - dx); ++x) {
+                            S[x] += c[x] * fwd[x + dx];
+                            C[x] += c[x];
                         }
-                        if (back && bx >= 0 && bx < w) {
-                            const std::uint32_t c = creditAt(by, bx);
-                            if (c) {
-                                sum[r + std::size_t(x)] += c * back[bx];
-                                count[r + std::size_t(x)] += c;
-                            }
+                    }
+                    if (by >= 0 && by < h) {
+                        creditRow(by, partner);
+                        const T* back = row<T>(img, by);
+                        const std::uint32_t* c = partner.data();
+                        for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x) {
+                            S[x] += c[x - dx] * back[x - dx];
+                            C[x] += c[x - dx];
                         }
                     }
                 },
