@@ -490,7 +490,28 @@ TEST_F(DenoiseTest, DebugViewsShowNoiseOrMask)
     EXPECT_NEAR(mean / (64 * 48), 128, 30);
     EXPECT_GT(stddev(lumaView, 4, 4, 28, 20, 1), 1.0);
 
+    // The colour view: a flat luma with the finest chroma detail on it,
+    // more of it when the colour noise is left in.
     p.engineOption1 = 0;
+    p.engineOption2 = 1;
+    auto colourView = [&](float colour) {
+        CPyramidNLMDenoise f;
+        CPyramidNLMDenoiseParams q = p;
+        q.color = colour;
+        const CDIBRef v = f.Apply(input, &q);
+        EXPECT_FALSE(v.IsEmpty());
+        double luma = 0, spread = 0;
+        for (int y = 4; y < 20; ++y)
+            for (int x = 4; x < 28; ++x) {
+                luma += 0.2126 * at(v, x, y, 0) + 0.7152 * at(v, x, y, 1) + 0.0722 * at(v, x, y, 2);
+                spread += std::fabs(at(v, x, y, 0) - at(v, x, y, 2));
+            }
+        EXPECT_NEAR(luma / (16 * 24), 128, 30);
+        return spread / (16 * 24);
+    };
+    EXPECT_GT(colourView(0.0f), 2 * colourView(1.0f));
+
+    p.engineOption2 = 0;
     p.engineOption3 = 1;
     p.preserveDetail = 0.3f;
     const CDIBRef maskView = filter.Apply(input, &p);
@@ -500,25 +521,30 @@ TEST_F(DenoiseTest, DebugViewsShowNoiseOrMask)
     EXPECT_GT(at(maskView, 32, 12, 1), at(maskView, 8, 36, 1) + 40);
 }
 
+// 16-bit grey pictures blend their detail through a 16-bit mask too.
 TEST_F(DenoiseTest, DetailPreservationRaisesEdgeContrast)
 {
-    const CDIBRef input = noisy(clean(96, 64, 24), 8.0 / 255.0, 4);
-    auto edge = [&](const CDIBRef& d) {
-        double s = 0;
-        for (int y = 4; y < 28; ++y)
-            s += at(d, 48, y, 1) - at(d, 47, y, 1);
-        return s / 24;
-    };
-    CPyramidNLMDenoise plain, kept;
-    CPyramidNLMDenoiseParams p = params(1.0f, 1.0f);
-    p.lumaStrength = 2.0f;
-    const CDIBRef without = plain.Apply(input, &p);
-    p.preserveDetail = 0.5f;
-    p.preserveDetailThreshold = 0.9f;
-    const CDIBRef with = kept.Apply(input, &p);
-    ASSERT_FALSE(without.IsEmpty());
-    ASSERT_FALSE(with.IsEmpty());
-    EXPECT_GT(edge(with), edge(without));
+    for (int bpp : {24, 16, 64}) {
+        SCOPED_TRACE(bpp);
+        const CDIBRef input = noisy(clean(96, 64, bpp), 8.0 / 255.0, 4);
+        auto edge = [&](const CDIBRef& d) {
+            double s = 0;
+            for (int y = 4; y < 28; ++y)
+                s += at(d, 48, y, 1) - at(d, 47, y, 1);
+            return s / 24;
+        };
+        CPyramidNLMDenoise plain, kept;
+        CPyramidNLMDenoiseParams p = params(1.0f, 1.0f);
+        p.lumaStrength = 2.0f;
+        const CDIBRef without = plain.Apply(input, &p);
+        p.preserveDetail = 0.5f;
+        p.preserveDetailThreshold = 0.9f;
+        const CDIBRef with = kept.Apply(input, &p);
+        ASSERT_FALSE(without.IsEmpty());
+        ASSERT_FALSE(with.IsEmpty());
+        EXPECT_EQ(with->GetPixelFormat(), input->GetPixelFormat());
+        EXPECT_GT(edge(with), edge(without));
+    }
 }
 
 TEST_F(DenoiseTest, CacheServesRepeatedRunsWithACopy)
