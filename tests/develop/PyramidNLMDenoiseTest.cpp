@@ -591,3 +591,17 @@ TEST_F(DenoiseTest, DamagedSettingsAndTinyPicturesGiveDefinedResults)
                 }
             }
 }
+
+// No GPU effect exists: the flag takes the CPU road and gives its picture.
+TEST_F(DenoiseTest, GpuFlagTakesTheCpuRoad)
+{
+    const CDIBRef input = noisy(clean(48, 40, 32), 10.0 / 255.0, 6);
+    CPyramidNLMDenoise cpu, gpu;
+    CPyramidNLMDenoiseParams p = params(1.0f, 1.0f);
+    const CDIBRef a = cpu.Apply(input, &p);
+    p.useDirect2D = 1;
+    const CDIBRef b = gpu.Apply(input, &p);
+    EXPECT_TRUE(sameImage(a, b));
+    EXPECT_EQ(gpu.GetFilterType(), 51);
+    EXPECT_EQ(gpu.GetNameStringID(), 8159);
+}

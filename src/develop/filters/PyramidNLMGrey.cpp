@@ -208,10 +208,18 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
                     thread_local std::vector<std::uint32_t> d;
                     if (d.size() < std::size_t(w) + 1)
                         d.resize(std::size_t(w) + 1);
-                    for (int x = 0; x < w; ++x) {
-                        const int diff = int(b[std::clamp(x + dx, 0, w - 1)]) - int(a[x]);
+                    // Columns whose partner lies inside the row need no clamp.
+                    const int inside0 = std::clamp(-dx, 0, w), inside1 = std::clamp(w - dx, inside0, w);
+                    auto square = [&](int x, int partner) {
+                        const int diff = int(b[partner]) - int(a[x]);
                         d[std::size_t(x)] = std::uint32_t(diff * diff) >> D::shift;
-                    }
+                    };
+                    for (int x = 0; x < inside0; ++x)
+                        square(x, std::clamp(x + dx, 0, w - 1));
+                    for (int x = inside0; x < inside1; ++x)
+                        square(x, x + dx);
+                    for (int x = inside1; x < w; ++x)
+                        square(x, std::clamp(x + dx, 0, w - 1));
                     std::uint64_t run = 0;
                     for (int x = 0; x < std::min(t, w); ++x)
                         run += d[std::size_t(x)];
