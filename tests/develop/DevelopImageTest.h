@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 // Tests that make images: a fresh factory, and nothing leaked afterwards.
 class DevelopImageTest : public ::testing::Test {
 protected:
@@ -22,6 +24,17 @@ protected:
                          const pimage::RGBQUAD* table = nullptr)
     {
         return factory->GetDIB(w, h, bpp, colours, table, nullptr, grey16);
+    }
+    // Same size, depth and stored pixels.
+    static bool sameImage(const pimage::CDIBRef& a, const pimage::CDIBRef& b)
+    {
+        if (a.IsEmpty() || b.IsEmpty() || a->GetSize() != b->GetSize() || a->GetBitCount() != b->GetBitCount())
+            return false;
+        const std::size_t bytes = std::size_t(a->GetWidth() * a->GetBitCount() / 8);
+        for (int y = 0; y < a->GetHeight(); ++y)
+            if (std::memcmp(a->GetRow(y), b->GetRow(y), bytes) != 0)
+                return false;
+        return true;
     }
     pimage::CDIBFactoryHandle factory;
 };

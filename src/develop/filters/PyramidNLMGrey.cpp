@@ -1,0 +1,552 @@
+#include "develop/filters/PyramidNLMGrey.h"
+
+#include "develop/filters/DenoiseProgress.h"
+#include "pimage/CDIBFactory.h"
+#include "pimage/CImagePyramid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace develop {
+
+using pimage::FilterProgressCallback;
+
+namespace {
+
+using pimage::CDIB;
+using pimage::CDIBRef;
+
+// A search radius beyond this only costs time (the weights are
+// all-or-nothing, far patches rarely match); damaged amounts could
+// otherwise ask for hundreds of thousands of displacements.
+constexpr float kMaxSearchRadius = 16.0f;
+
+template <typename T>
+struct Depth;
+template <>
+struct Depth<std::uint8_t> {
+    static constexpr int bits = 8;
+    static constexpr double K = 2040.0;
+    static constexpr int shift = 0;
+    static constexpr int maxValue = 255;
+    static constexpr int mid = 127;
+    static constexpr std::uint32_t rowSumLimit = 65535; // saturating 16-bit row sums
+    static int tableIndex(int m) { return m; }
+};
+template <>
+struct Depth<std::uint16_t> {
+    static constexpr int bits = 16;
+    static constexpr double K = 524280.0;
+    static constexpr int shift = 8;
+    static constexpr int maxValue = 65535;
+    static constexpr int mid = 32767;
+    static constexpr std::uint32_t rowSumLimit = 0xFFFFFFFFu;
+    static int tableIndex(int m) { return m >> 8; }
+};
+
+template <typename T>
+const T* row(const CDIB& d, int y)
+{
+    return reinterpret_cast<const T*>(d.GetRow(y));
+}
+template <typename T>
+T* mutableRow(const CDIB& d, int y)
+{
+    return reinterpret_cast<T*>(d.GetRow(y));
+}
+
+bool greyOfDepth(const CDIBRef& image, int bits)
+{
+    return !image.IsEmpty() && image->GetBitCount() == bits && image->GetWidth() > 0 && image->GetHeight() > 0;
+}
+
+float finiteOrZero(float v)
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+// ---- multistage median -----------------------------------------------------
+
+int median3(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// Median of five by a fixed exchange network (no sort per pixel).
+int median5(int* v)
+{
+    auto order = [&](int i, int j) {
+        const int a = std::min(v[i], v[j]), b = std::max(v[i], v[j]);
+        v[i] = a;
+        v[j] = b;
+    };
+    order(0, 1);
+    order(3, 4);
+    order(0, 3);
+    order(1, 4);
+    order(1, 2);
+    order(2, 3);
+    order(1, 2);
+    return v[2];
+}
+
+template <typename T>
+bool multistageMedian(const CDIB& source, CDIB& target, double factor, FilterProgressCallback progress,
+                      void* context, double start, double end)
+{
+    const int w = source.GetWidth(), h = source.GetHeight();
+    if (target.GetWidth() != w || target.GetHeight() != h || target.GetBitCount() != source.GetBitCount())
+        return false;
+    // Rows are read around each output row, so an in-place run works from a
+    // copy of the rows.
+    std::vector<T> copy;
+    const bool same = &source == &target || source.GetBits() == target.GetBits();
+    if (same) {
+        copy.resize(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(copy.data() + std::size_t(y) * std::size_t(w), source.GetRow(y), sizeof(T) * std::size_t(w));
+    }
+    auto src = [&](int y) -> const T* {
+        y = std::clamp(y, 0, h - 1);
+        return same ? copy.data() + std::size_t(y) * std::size_t(w) : row<T>(source, y);
+    };
+    const double fc = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 0.0;
+    const std::int64_t f = std::int64_t(std::trunc(fc * 65536.0 + 0.5));
+    DenoiseProgress reporter(progress, context, start, end);
+    return reporter.rows(h, [&](int y) {
+        const T* rows[5];
+        for (int k = 0; k < 5; ++k)
+            rows[k] = src(y + k - 2);
+        T* out = mutableRow<T>(target, y);
+        for (int x = 0; x < w; ++x) {
+            int cx[5];
+            for (int k = 0; k < 5; ++k)
+                cx[k] = std::clamp(x + k - 2, 0, w - 1);
+            const int c = rows[2][x];
+            int hz[5], vt[5], d1[5], d2[5];
+            for (int k = 0; k < 5; ++k) {
+                hz[k] = rows[2][cx[k]];
+                vt[k] = rows[k][x];
+                d1[k] = rows[k][cx[k]];
+                d2[k] = rows[k][cx[4 - k]];
+            }
+            const int m1 = median3(c, median5(hz), median5(vt));
+            const int m2 = median3(c, median5(d1), median5(d2));
+            const std::int64_t m = median3(c, m1, m2);
+            out[x] = T((m * f + (65536 - f) * c + 32768) >> 16);
+        }
+    });
+}
+
+// ---- NLM pass ---------------------------------------------------------------
+
+template <typename T>
+bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRadius, int patchRadius,
+             bool aggregate, int step, bool useTable, DenoiseTableMode mode, FilterProgressCallback progress,
+             void* context, double start, double end)
+{
+    using D = Depth<T>;
+    // Patches up to radius 3 keep the sums below (see there).
+    if (!greyOfDepth(image, D::bits) || patchRadius < 1 || patchRadius > 3)
+        return false;
+    const CDIB& img = *image;
+    const int w = img.GetWidth(), h = img.GetHeight();
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    const int t = patchRadius;
+    strength = std::clamp(finiteOrZero(strength), 0.0f, 1.0f);
+    amount = std::max(finiteOrZero(amount), 0.0f);
+    const float R = std::clamp(finiteOrZero(searchRadius), 0.0f, kMaxSearchRadius);
+    if (!aggregate)
+        step = 1;
+    step = std::max(step, 1);
+
+    float table[256];
+    FillDenoiseFactorTable(amount, mode, table);
+    const double thresholdValue = std::trunc(double(strength) * D::K * double((2 * t + 1) * (2 * t + 1)) + 0.5);
+    const std::uint32_t threshold = std::uint32_t(std::min(thresholdValue, 4294967295.0));
+
+    struct Shift {
+        int dx, dy;
+    };
+    std::vector<Shift> shifts;
+    const int Rc = int(std::ceil(R));
+    for (int dy = -Rc; dy <= 0; ++dy)
+        for (int dx = -Rc; dx <= Rc; ++dx)
+            if ((dy < 0 || dx < 0) && std::sqrt(float(dx * dx + dy * dy)) <= R)
+                shifts.push_back({dx, dy});
+
+    std::vector<std::uint32_t> dist(n);
+    std::vector<std::uint8_t> mask(n);
+    std::vector<std::uint16_t> boxRows;
+    const int window = aggregate && t > 1 ? t - 1 : 0;
+    if (window > 0)
+        boxRows.resize(n);
+    // 32 bits hold the sums: at most 2 (2t - 1)^2 credits per displacement
+    // and pixel (50 for t = 3), and a half disc of radius 16 has about 400
+    // displacements, 65535 x 50 x 400 < 2^32.
+    std::vector<std::uint32_t> sum(n, 0);
+    std::vector<std::uint32_t> count(n, 0);
+
+    // One unit per displacement and one for the final step.
+    const double units = double(shifts.size()) + 1.0;
+    DenoiseProgress reporter(progress, context, start, end);
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        const int dx = shifts[i].dx, dy = shifts[i].dy;
+        const double base = double(i) / units, span = 1.0 / units;
+        // Patch distances: squared differences summed along the row...
+        if (!reporter.rows(
+                h,
+                [&](int y) {
+                    const T* a = row<T>(img, y);
+                    const T* b = row<T>(img, std::clamp(y + dy, 0, h - 1));
+                    std::uint32_t* out = dist.data() + std::size_t(y) * std::size_t(w);
+                    // One row of squared differences per worker, kept
+                    // across rows and displacements.
+                    thread_local std::vector<std::uint32_t> d;
+                    if (d.size() < std::size_t(w) + 1)
+                        d.resize(std::size_t(w) + 1);
+                    // Columns whose partner lies inside the row need no clamp.
+                    const int inside0 = std::clamp(-dx, 0, w), inside1 = std::clamp(w - dx, inside0, w);
+                    auto square = [&](int x, int partner) {
+                        const int diff = int(b[partner]) - int(a[x]);
+                        d[std::size_t(x)] = std::uint32_t(diff * diff) >> D::shift;
+                    };
+                    for (int x = 0; x < inside0; ++x)
+                        square(x, std::clamp(x + dx, 0, w - 1));
+                    for (int x = inside0; x < inside1; ++x)
+                        square(x, x + dx);
+                    for (int x = inside1; x < w; ++x)
+                        square(x, std::clamp(x + dx, 0, w - 1));
+                    std::uint64_t run = 0;
+                    for (int x = 0; x < std::min(t, w); ++x)
+                        run += d[std::size_t(x)];
+                    for (int x = 0; x < w; ++x) {
+                        if (x + t < w)
+                            run += d[std::size_t(x + t)];
+                        if (x - t - 1 >= 0)
+                            run -= d[std::size_t(x - t - 1)];
+                        out[x] = std::uint32_t(std::min<std::uint64_t>(run, D::rowSumLimit));
+                    }
+                },
+                base, span / 3))
+            return false;
+        // ...then down the columns; a match is a distance below the
+        // threshold.  With aggregation the matches are also summed along the
+        // row here, and down the column where they are used.
+        if (!reporter.rows(
+                h,
+                [&](int y) {
+                    std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
+                    const int y0 = std::max(0, y - t), y1 = std::min(h - 1, y + t);
+                    thread_local std::vector<std::uint32_t> column;
+                    column.assign(std::size_t(w), 0u);
+                    std::uint32_t* s = column.data();
+                    for (int yy = y0; yy <= y1; ++yy) {
+                        const std::uint32_t* d = dist.data() + std::size_t(yy) * std::size_t(w);
+                        for (int x = 0; x < w; ++x)
+                            s[x] += d[x];
+                    }
+                    for (int x = 0; x < w; ++x)
+                        m[x] = s[x] < threshold ? 1 : 0;
+                    if (step > 1)
+                        for (int x = 0; x < w; ++x)
+                            m[x] = y % step == 0 && x % step == 0 ? m[x] : 0;
+                    if (!boxRows.empty()) {
+                        std::uint16_t* o = boxRows.data() + std::size_t(y) * std::size_t(w);
+                        for (int x = 0; x < w; ++x) {
+                            int c = 0;
+                            for (int xx = std::max(0, x - window); xx <= std::min(w - 1, x + window); ++xx)
+                                c += m[xx];
+                            o[x] = std::uint16_t(c);
+                        }
+                    }
+                },
+                base + span / 3, span / 3))
+            return false;
+        // How many matching centres credit the pixels of row y: the matches
+        // themselves, or with aggregation every match within window.
+        auto creditRow = [&](int y, std::vector<std::uint32_t>& out) {
+            out.assign(std::size_t(w), 0u);
+            std::uint32_t* o = out.data();
+            if (boxRows.empty()) {
+                const std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
+                for (int x = 0; x < w; ++x)
+                    o[x] = m[x];
+                return;
+            }
+            for (int yy = std::max(0, y - window); yy <= std::min(h - 1, y + window); ++yy) {
+                const std::uint16_t* c = boxRows.data() + std::size_t(yy) * std::size_t(w);
+                for (int x = 0; x < w; ++x)
+                    o[x] += c[x];
+            }
+        };
+        // Each pair credits both of its pixels.  Every row adds only into its
+        // own accumulator row, so no two workers touch one entry and the
+        // sums do not depend on the thread count.
+        if (!reporter.rows(
+                h,
+                [&](int y) {
+                    thread_local std::vector<std::uint32_t> own, partner;
+                    std::uint32_t* S = sum.data() + std::size_t(y) * std::size_t(w);
+                    std::uint32_t* C = count.data() + std::size_t(y) * std::size_t(w);
+                    const int fy = y + dy, by = y - dy;
+                    if (fy >= 0 && fy < h) {
+                        creditRow(y, own);
+                        const T* fwd = row<T>(img, fy);
+                        const std::uint32_t* c = own.data();
+                        for (int x = std::max(0, -dx); x < std::min(w, w - dx); ++x) {
+                            S[x] += c[x] * fwd[x + dx];
+                            C[x] += c[x];
+                        }
+                    }
+                    if (by >= 0 && by < h) {
+                        creditRow(by, partner);
+                        const T* back = row<T>(img, by);
+                        const std::uint32_t* c = partner.data();
+                        for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x) {
+                            S[x] += c[x - dx] * back[x - dx];
+                            C[x] += c[x - dx];
+                        }
+                    }
+                },
+                base + 2 * span / 3, span / 3))
+            return false;
+        if (!reporter.report(double(i + 1) / units))
+            return false;
+    }
+    const double base = double(shifts.size()) / units;
+    return reporter.rows(
+        h,
+        [&](int y) {
+            T* p = mutableRow<T>(img, y);
+            const std::size_t r = std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x) {
+                const std::int64_t I = p[x];
+                const std::int64_t c = std::int64_t(count[r + std::size_t(x)]) + 1;
+                std::int64_t m = (c / 2 + I + sum[r + std::size_t(x)]) / c;
+                const float f = useTable ? table[D::tableIndex(int(std::min<std::int64_t>(m, D::maxValue)))] : amount;
+                if (f != 1.0f)
+                    m = I + std::int64_t(double(m - I) * double(f) + 0.5);
+                p[x] = T(std::clamp<std::int64_t>(m, 0, D::maxValue));
+            }
+        },
+        base, 1.0 / units);
+}
+
+// ---- driver -----------------------------------------------------------------
+
+template <typename T>
+CDIBRef pyramidDenoise(const CDIBRef& image, float a, float b, float preFilter, bool finestLevel, int patchRadius,
+                       float searchRadius, bool aggregate, int step, bool useTable, int maxLevels, float strengthBase,
+                       DenoiseTableMode mode, FilterProgressCallback progress, void* context, double start,
+                       double end, bool inPlace)
+{
+    using D = Depth<T>;
+    if (!greyOfDepth(image, D::bits))
+        return CDIBRef();
+    a = finiteOrZero(a);
+    b = finiteOrZero(b);
+    preFilter = std::clamp(finiteOrZero(preFilter), 0.0f, 1.0f);
+    if (!(a > 0 && b > 0) && !(preFilter > 0))
+        return image;
+    const int w = image->GetWidth(), h = image->GetHeight();
+    const int levels =
+        std::max(1, std::min(maxLevels, int(std::trunc(std::log2(float(std::min(w, h)))))));
+    std::vector<float> strength(static_cast<std::size_t>(levels)), amount(static_cast<std::size_t>(levels));
+    for (int k = 0; k < levels; ++k) {
+        strength[std::size_t(k)] = std::min(a * a * std::pow(strengthBase, float(k)), 1.0f);
+        amount[std::size_t(k)] = k == 0 ? b : std::min(1.2f * b, 1.0f);
+    }
+    if (!finestLevel)
+        strength[0] = 0.0f;
+    const int steps = levels + 1 + (preFilter > 0 ? 1 : 0);
+    auto stepStart = [&](int s) { return start + (end - start) * s / steps; };
+    int s = 0;
+
+    // The caller's pixels change only when it allows it.
+    CDIBRef target = image;
+    if (!inPlace) {
+        target = pimage::GetDIBFactoryHandle()->CopyDIB(image);
+        if (target.IsEmpty())
+            return CDIBRef();
+    }
+    if (preFilter > 0) {
+        const bool ok = multistageMedian<T>(*image, *target, preFilter, progress, context, stepStart(s),
+                                            stepStart(s + 1));
+        if (!ok)
+            return CDIBRef();
+        ++s;
+    }
+    pimage::CImagePyramid pyramid;
+    if (!pyramid.Build(target, levels, progress, context, stepStart(s), stepStart(s + 1)))
+        return CDIBRef();
+    ++s;
+    for (int k = levels - 1; k >= 0; --k, ++s) {
+        const CDIBRef level = pyramid.Level(k);
+        if (strength[std::size_t(k)] > 0) {
+            if (level.IsEmpty() || level->GetBitCount() != D::bits)
+                return CDIBRef();
+            if (!nlmPass<T>(level, strength[std::size_t(k)], amount[std::size_t(k)], searchRadius, patchRadius,
+                            aggregate, step, useTable, mode, progress, context, stepStart(s), stepStart(s + 1)))
+                return CDIBRef();
+        }
+        if (k > 0 && pyramid.CollapseTop(nullptr, nullptr, 0.0, 1.0).IsEmpty())
+            return CDIBRef();
+    }
+    return target;
+}
+
+template <typename T>
+bool amplify(CDIBRef& image, int factorCoarse, int factorFinest, FilterProgressCallback progress, void* context)
+{
+    using D = Depth<T>;
+    if (!greyOfDepth(image, D::bits))
+        return false;
+    pimage::CImagePyramid pyramid;
+    if (!pyramid.Build(image, 3, progress, context, 0.0, 1.0))
+        return false;
+    for (int k = 0; k < pyramid.Count(); ++k) {
+        if (progress && progress(context, 1, 1) == 0)
+            return false;
+        const CDIBRef level = pyramid.Level(k);
+        const std::int64_t factor = k == 0 ? factorFinest : factorCoarse;
+        const int lw = level->GetWidth();
+        DenoiseProgress quiet(nullptr, nullptr, 0.0, 1.0);
+        quiet.rows(level->GetHeight(), [&](int y) {
+            T* p = mutableRow<T>(*level, y);
+            for (int x = 0; x < lw; ++x)
+                p[x] = T(std::clamp<std::int64_t>(factor * (std::int64_t(p[x]) - D::mid) + D::mid, 0, D::maxValue));
+        });
+    }
+    while (pyramid.Count() > 1)
+        if (pyramid.CollapseTop(progress, context, 0.0, 1.0).IsEmpty())
+            return false;
+    return true;
+}
+
+struct PlaneSettings {
+    float a, searchA;
+    int patchRadius;
+    bool aggregate;
+    DenoiseTableMode mode;
+};
+
+template <typename T>
+CDIBRef plane(const CDIBRef& image, const PlaneSettings& p, float b, float preFilter, bool useTable,
+              bool showNoise, FilterProgressCallback progress, void* context, double start, double end,
+              bool inPlace)
+{
+    const float searchRadius = std::max(4.0f * std::sqrt(std::max(finiteOrZero(p.searchA), 0.0f)), 2.0f);
+    CDIBRef out = pyramidDenoise<T>(image, p.a, b, preFilter, true, p.patchRadius, searchRadius, p.aggregate, 1,
+                                    useTable, 4, 0.15f, p.mode, progress, context, start, end, inPlace);
+    if (!out.IsEmpty() && showNoise) {
+        // The view works on the pixels it is given: never on the caller's
+        // image unless the run may change it.
+        if (!inPlace && out.Get() == image.Get())
+            out = pimage::GetDIBFactoryHandle()->CopyDIB(image);
+        if (out.IsEmpty() || !amplify<T>(out, 0, 5, progress, context))
+            return CDIBRef();
+    }
+    return out;
+}
+
+} // namespace
+
+void FillDenoiseFactorTable(float amount, DenoiseTableMode mode, float* table)
+{
+    for (int i = 0; i < 256; ++i) {
+        const float u = mode == DenoiseTableMode::NeutralCentred ? std::fabs(float(i) - 127.5f) / 127.5f
+                                                                 : float(i) / 255.0f;
+        table[i] = std::min((1.5f - 0.9f * u * u * u) * amount, 1.0f);
+    }
+}
+
+bool MultistageMedianFilter8(const CDIB& source, CDIB& target, double factor, FilterProgressCallback progress,
+                             void* context, double start, double end)
+{
+    return source.GetBitCount() == 8 && multistageMedian<std::uint8_t>(source, target, factor, progress, context,
+                                                                        start, end);
+}
+
+bool MultistageMedianFilter16(const CDIB& source, CDIB& target, double factor, FilterProgressCallback progress,
+                              void* context, double start, double end)
+{
+    return source.GetBitCount() == 16 && multistageMedian<std::uint16_t>(source, target, factor, progress,
+                                                                          context, start, end);
+}
+
+bool NLMDenoiseGrey8(const CDIBRef& image, float strength, float amount, float searchRadius, int patchRadius,
+                     bool aggregate, int step, bool useTable, DenoiseTableMode mode,
+                     FilterProgressCallback progress, void* context, double start, double end)
+{
+    return nlmPass<std::uint8_t>(image, strength, amount, searchRadius, patchRadius, aggregate, step, useTable,
+                                 mode, progress, context, start, end);
+}
+
+bool NLMDenoiseGrey16(const CDIBRef& image, float strength, float amount, float searchRadius, int patchRadius,
+                      bool aggregate, int step, bool useTable, DenoiseTableMode mode,
+                      FilterProgressCallback progress, void* context, double start, double end)
+{
+    return nlmPass<std::uint16_t>(image, strength, amount, searchRadius, patchRadius, aggregate, step, useTable,
+                                  mode, progress, context, start, end);
+}
+
+CDIBRef PyramidNLMDenoiseGrey8(const CDIBRef& image, float a, float b, float preFilter, bool finestLevel,
+                               int patchRadius, float searchRadius, bool aggregate, int step, bool useTable,
+                               int maxLevels, float strengthBase, DenoiseTableMode mode,
+                               FilterProgressCallback progress, void* context, double start, double end,
+                               bool inPlace)
+{
+    return pyramidDenoise<std::uint8_t>(image, a, b, preFilter, finestLevel, patchRadius, searchRadius, aggregate,
+                                        step, useTable, maxLevels, strengthBase, mode, progress, context, start,
+                                        end, inPlace);
+}
+
+CDIBRef PyramidNLMDenoiseGrey16(const CDIBRef& image, float a, float b, float preFilter, bool finestLevel,
+                                int patchRadius, float searchRadius, bool aggregate, int step, bool useTable,
+                                int maxLevels, float strengthBase, DenoiseTableMode mode,
+                                FilterProgressCallback progress, void* context, double start, double end,
+                                bool inPlace)
+{
+    return pyramidDenoise<std::uint16_t>(image, a, b, preFilter, finestLevel, patchRadius, searchRadius,
+                                         aggregate, step, useTable, maxLevels, strengthBase, mode, progress,
+                                         context, start, end, inPlace);
+}
+
+CDIBRef DenoiseLumaGrey8(const CDIBRef& image, float a, float b, float preFilter, bool useTable, bool showNoise,
+                         FilterProgressCallback progress, void* context, double start, double end, bool inPlace)
+{
+    return plane<std::uint8_t>(image, {a, a, 2, true, DenoiseTableMode::Brightness}, b, preFilter, useTable,
+                               showNoise, progress, context, start, end, inPlace);
+}
+
+CDIBRef DenoiseLumaGrey16(const CDIBRef& image, float a, float b, float preFilter, bool useTable, bool showNoise,
+                          FilterProgressCallback progress, void* context, double start, double end, bool inPlace)
+{
+    return plane<std::uint16_t>(image, {a, a, 2, true, DenoiseTableMode::Brightness}, b, preFilter, useTable,
+                                showNoise, progress, context, start, end, inPlace);
+}
+
+CDIBRef DenoiseChromaGrey16(const CDIBRef& image, float a, float b, float preFilter, bool useTable, bool showNoise,
+                            FilterProgressCallback progress, void* context, double start, double end, bool inPlace)
+{
+    return plane<std::uint16_t>(image, {2.0f * a, a, 1, false, DenoiseTableMode::NeutralCentred}, b, preFilter,
+                                useTable, showNoise, progress, context, start, end, inPlace);
+}
+
+bool AmplifyFinestDetail8(CDIBRef& image, int factorCoarse, int factorFinest, FilterProgressCallback progress,
+                          void* context)
+{
+    return amplify<std::uint8_t>(image, factorCoarse, factorFinest, progress, context);
+}
+
+bool AmplifyFinestDetail16(CDIBRef& image, int factorCoarse, int factorFinest, FilterProgressCallback progress,
+                           void* context)
+{
+    return amplify<std::uint16_t>(image, factorCoarse, factorFinest, progress, context);
+}
+
+} // namespace develop
