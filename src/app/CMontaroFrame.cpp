@@ -1,4 +1,5 @@
 #include "app/CMontaroFrame.h"
+#include "app/MediaImport.h"
 
 #include "app/CMontaroFrameLayout.h"
 #include "app/CMontaroFramePanes.h"
@@ -64,6 +65,16 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     }
     // After the document, so that the command rules observe it.
     createMenus();
+    // Imports and drops go through the application's import flow, and the
+    // posted thumbnail and modified messages reach their handlers.
+    SetMediaImporter([this](const QStringList& files, bool toTimeline, QPoint dropPoint) {
+        if (!toTimeline)
+            return Importer().ImportMediaFiles(files, MediaImport::Normal, true, true);
+        Importer().AddDroppedFilesToTimeline(files, dropPoint);
+        return true;
+    });
+    connect(this, &CMontaroFrame::thumbnailReady, this, &CMontaroFrame::OnThumbnailReady);
+    connect(this, &CMontaroFrame::projectModifiedPosted, this, &CMontaroFrame::OnProjectModified);
 }
 
 CMontaroFrame::~CMontaroFrame()

@@ -261,8 +261,6 @@ bool CMontaroFrame::IsLaterCommand(int id)
     case ID_EXPORT_ZIPPED:
     case ID_IMPORT_ZIPPED:
     case ID_IMPORT_CONTENT_PACK:
-    case ID_PROJECT_SETTINGS:
-    case ID_DISPLAY_PROJECT_SETTINGS:
     // Edits whose document operations are still to come.
     case ID_SPLIT:
     case ID_DELETE:
@@ -616,6 +614,10 @@ void CMontaroFrame::runCommandHandler(int id)
             panes_->viewer->update();
         return;
     }
+    case ID_PROJECT_SETTINGS:
+    case ID_DISPLAY_PROJECT_SETTINGS:
+        ShowProjectSettings();
+        return;
     case ID_OPTIONS: {
         OptionPageServices services;
         services.options = COptions::Instance();

@@ -152,6 +152,18 @@ wait_exit "$source_pid" || fail "the drag did not end"
 source_pid=
 grep -q "drop accepted" "$work/drag.log" || fail "the timeline refused the dropped clip"
 wait_no_window '^velmora-drag-source$' || true
+# The clip is smaller than the project: once it is placed the editor asks
+# whether the project should take the media's size. Keep the project's.
+for _ in $(seq 1 200); do
+  question=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
+  [ -n "$question" ] && break
+  sleep 0.1
+done
+if [ -n "$question" ]; then
+  focus "$question"
+  xdotool key Escape
+  wait_no_window '^Velmora$' || fail "the match question stayed open"
+fi
 shot "after-drop"
 
 focus "$editor_window"
