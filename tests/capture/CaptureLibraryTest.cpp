@@ -1,0 +1,296 @@
+#include "VorcapLibrary.h"
+#include "capture/X11Screen.h"
+#include "engine/IKerboVideoEngine.h"
+#include "recorder/XvfbServer.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// Two plain windows side by side: red on the left half of the screen, blue
+// on the right; the pointer is parked in the top-left corner.
+class ColouredScreen {
+public:
+    explicit ColouredScreen(const QString& display)
+    {
+        conn_ = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(conn_))
+            return;
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        const int half = s->width_in_pixels / 2;
+        window(s, 0, half, kRed);
+        window(s, half, s->width_in_pixels - half, kBlue);
+        xcb_warp_pointer(conn_, XCB_NONE, s->root, 0, 0, 0, 0, 2, 2);
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        ok_ = true;
+    }
+    ~ColouredScreen() { xcb_disconnect(conn_); }
+    bool ok() const { return ok_; }
+
+private:
+    void window(const xcb_screen_t* s, int x, int w, std::uint32_t colour)
+    {
+        const xcb_window_t win = xcb_generate_id(conn_);
+        const std::uint32_t values[] = {colour, 1};
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, win, s->root, std::int16_t(x), 0, std::uint16_t(w),
+                          s->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(conn_, win);
+    }
+    xcb_connection_t* conn_ = nullptr;
+    bool ok_ = false;
+};
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xvfb_.ready())
+            GTEST_SKIP() << xvfb_.why();
+        savedDisplay_ = qgetenv("DISPLAY");
+        qputenv("DISPLAY", xvfb_.display().toLatin1());
+        screen_ = std::make_unique<ColouredScreen>(xvfb_.display());
+        ASSERT_TRUE(screen_->ok());
+        ASSERT_TRUE(dir_.isValid());
+        TestRecord::set(&rec_.rec.TempFolder, dir_.path());
+    }
+    void TearDown() override { qputenv("DISPLAY", savedDisplay_); }
+
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+    XvfbServer xvfb_;
+    QByteArray savedDisplay_;
+    std::unique_ptr<ColouredScreen> screen_;
+    QTemporaryDir dir_;
+    TestRecord rec_;
+};
+
+QJsonObject probeVideo(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                        "stream=nb_read_frames,width,height:format=duration", "-of", "json", file});
+    p.waitForFinished(60000);
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QJsonObject s = o.value("streams").toArray().first().toObject();
+    s.insert("duration", o.value("format").toObject().value("duration"));
+    return s;
+}
+
+// Frame n of the file as RGB bytes.
+QByteArray decodedFrame(const QString& file, int n)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n),
+                                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+std::uint32_t rgbAt(const QByteArray& rgb, int width, int x, int y)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(rgb.constData()) + (std::size_t(y) * width + x) * 3;
+    return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// A region straddling the two colours, recorded 1 s, paused 1 s, recorded
+// 1 s more: the file holds 2 s of red-and-blue frames and no pool file stays.
+TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready()) << dlerror();
+    rec_.region(128, 100, 64, 47); // an odd height is made even
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    EXPECT_EQ(rec_.video.Height, 48);
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    EXPECT_TRUE(video.startsWith(dir_.path() + "/~temp-")) << video.toStdString();
+    EXPECT_TRUE(video.endsWith(".mp4"));
+    EXPECT_TRUE(files().contains("Mo4TempFileMap.vrfm")) << files().join(',').toStdString();
+
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(1000);
+    EXPECT_EQ(lib.Pause(), VorcapDone);
+    EXPECT_EQ(rec_.video.State.load(), 2);
+    QThread::msleep(1000);
+    EXPECT_EQ(lib.Pause(), VorcapDone);
+    EXPECT_EQ(rec_.video.State.load(), 1);
+    QThread::msleep(1000);
+    EXPECT_EQ(lib.Stop(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapOk);
+    EXPECT_EQ(lib.Free(), VorcapOk);
+    EXPECT_EQ(files(), QStringList{QFileInfo(video).fileName()});
+    EXPECT_TRUE(lib.unload()) << "the library stays loaded";
+
+    const QJsonObject s = probeVideo(video);
+    const double duration = s.value("duration").toString().toDouble();
+    const int frames = s.value("nb_read_frames").toString().toInt();
+    EXPECT_EQ(s.value("width").toInt(), 64);
+    EXPECT_EQ(s.value("height").toInt(), 48);
+    EXPECT_GT(duration, 1.8);
+    EXPECT_LT(duration, 2.4) << "the pause was recorded";
+    EXPECT_NEAR(frames, duration * 30, 3.0);
+
+    const QByteArray rgb = decodedFrame(video, frames / 2);
+    ASSERT_EQ(rgb.size(), 64 * 48 * 3);
+    for (int y : {4, 24, 44}) {
+        EXPECT_TRUE(near(rgbAt(rgb, 64, 8, y), kRed, 24)) << std::hex << rgbAt(rgb, 64, 8, y);
+        EXPECT_TRUE(near(rgbAt(rgb, 64, 56, y), kBlue, 24)) << std::hex << rgbAt(rgb, 64, 56, y);
+    }
+}
+
+// A stop given before the capture loop runs records nothing, says so and
+// leaves neither the pool file nor an empty video behind.
+TEST_F(CaptureTest, StopBeforeStartLeavesNothing)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapOk) << "not started: returns at once";
+    lib.Stop();
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapNothingRecorded);
+    EXPECT_EQ(rec_.video.State.load(), 3);
+    lib.Free();
+    EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+}
+
+// Without an encoder the thread ends at once with its result, and waiting
+// does not hang.
+TEST_F(CaptureTest, MissingEncoderIsReported)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapNoEncoder);
+    lib.Free();
+    EXPECT_TRUE(lib.unload());
+}
+
+TEST_F(CaptureTest, BadRecordsAreRefused)
+{
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        bool folder;
+        bool video;
+    };
+    const Case cases[] = {
+        {"zero width", 0, 0, 0, 32, true, true},     {"zero height", 0, 0, 32, 0, true, true},
+        {"negative size", 0, 0, -64, 32, true, true}, {"huge size", 0, 0, 100000, 100000, true, true},
+        {"no folder", 0, 0, 32, 32, false, true},     {"no video record", 0, 0, 32, 32, true, false},
+    };
+    for (const Case& c : cases) {
+        VorcapLibrary lib;
+        ASSERT_TRUE(lib.ready());
+        TestRecord rec;
+        rec.region(c.left, c.top, c.width, c.height);
+        if (c.folder)
+            TestRecord::set(&rec.rec.TempFolder, dir_.path());
+        if (!c.video)
+            rec.rec.Video = nullptr;
+        EXPECT_EQ(lib.Init(&rec.rec), VorcapBadSettings) << c.what;
+        // No recorder: the other exports do nothing.
+        EXPECT_EQ(lib.Start(), VorcapOk) << c.what;
+        EXPECT_EQ(lib.Pause(), VorcapOk) << c.what;
+        EXPECT_EQ(lib.Wait(), VorcapOk) << c.what;
+        EXPECT_EQ(lib.Free(), VorcapOk) << c.what;
+        EXPECT_EQ(rec.video.State.load(), 0) << c.what;
+        EXPECT_TRUE(files().isEmpty()) << c.what;
+    }
+    VorcapLibrary lib;
+    EXPECT_EQ(lib.Init(nullptr), VorcapBadSettings);
+}
+
+TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    int receiver = 0;
+    EXPECT_EQ(lib.SetProgress(&receiver), nullptr) << "nothing is stored without a recorder";
+    rec_.region(0, 0, 32, 32);
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}};
+    for (auto [before, after] : cases) {
+        rec_.video.State.store(before);
+        EXPECT_EQ(lib.Pause(), VorcapDone);
+        EXPECT_EQ(rec_.video.State.load(), after) << before;
+    }
+    EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
+    lib.Free();
+}
+
+// The region is clipped to the root: the part outside is black, the rest
+// shows the screen with opaque pixels, on both copy paths.
+TEST_F(CaptureTest, CopiesClipToTheRoot)
+{
+    vorcap::X11Screen screen;
+    ASSERT_TRUE(screen.Open());
+    const vorcap::Rect region{300, 230, 40, 20}; // root is 320 × 240
+    for (bool shared : {false, true}) {
+        if (shared) {
+            ASSERT_TRUE(screen.UseSharedMemory({150, 0, 20, 20})) << "shared memory is offered by Xvfb";
+        }
+        std::vector<std::uint32_t> frame(40 * 20, 0x12345678);
+        ASSERT_TRUE(screen.Grab(region, reinterpret_cast<std::uint8_t*>(frame.data())));
+        EXPECT_EQ(frame[0], 0xFF000000u | kBlue) << shared;
+        EXPECT_EQ(frame[9 * 40 + 19], 0xFF000000u | kBlue) << shared;
+        EXPECT_EQ(frame[0 * 40 + 20], 0u) << "right of the root";
+        EXPECT_EQ(frame[10 * 40 + 0], 0u) << "below the root";
+        // Across the colour edge at 160.
+        std::vector<std::uint32_t> edge(20 * 20);
+        ASSERT_TRUE(screen.Grab({150, 0, 20, 20}, reinterpret_cast<std::uint8_t*>(edge.data())));
+        EXPECT_EQ(edge[9], 0xFF000000u | kRed);
+        EXPECT_EQ(edge[10], 0xFF000000u | kBlue);
+    }
+    std::vector<std::uint32_t> none(4 * 4, 7);
+    EXPECT_TRUE(screen.Grab({1000, 1000, 4, 4}, reinterpret_cast<std::uint8_t*>(none.data())));
+    EXPECT_EQ(none, std::vector<std::uint32_t>(16, 0u));
+}
+
+TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", VorcapLibrary::path()});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    QSet<QString> names;
+    for (const QString& line : QString::fromLatin1(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+        if (f.size() == 3 && f[1] != "A")
+            names.insert(f[2].section('@', 0, 0));
+    }
+    const QSet<QString> expected{"InitVideoRecorder",     "StartVideoRecorder", "PauseVideoRecorder",
+                                 "StopVideoRecorder",     "WaitVideoStopEventEnd", "FreeVideoRecorder",
+                                 "SetProgressHwnd",       "MergeVideoAndAudio", "GetCompressorList"};
+    EXPECT_EQ(names, expected) << QStringList(names.values()).join(' ').toStdString();
+}
+
+} // namespace
