@@ -46,26 +46,7 @@ void assign(RecordString* slot, const std::string& text)
 
 } // namespace
 
-std::string MakeTempVideoFile(const std::string& folder, const std::string& stamp, const char* extension)
-{
-    for (int n = 0; n < 1000; ++n) {
-        std::string path = folder + "/~temp-" + stamp;
-        if (n > 0)
-            path += "-" + std::to_string(n);
-        path += ".";
-        path += extension;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
-}
-
-CRecorderView::CRecorderView(RecordingSettings* settings) : settings_(settings) {}
+CRecorderView::CRecorderView(RecordingSettings* settings) : settings_(settings), overlays_(settings) {}
 
 CRecorderView::~CRecorderView() { Release(); }
 
@@ -356,6 +337,7 @@ void CRecorderView::captureStep()
         return;
     }
     screen_.DrawPointer(r, frame.pixels);
+    overlays_.Draw(frame.pixels, r.width, r.height);
     if (startTick_ < 0) {
         startTick_ = currentTick_ = nowMs();
         frame.stampMs = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "capture/FrameOverlays.h"
 #include "capture/FramePool.h"
+#include "capture/TempVideoName.h"
 #include "capture/X11Screen.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEMediaSample.h"
@@ -23,11 +25,6 @@ struct DropCounts {
     std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is 50 frames behind
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
 };
-
-// The temporary video name: "~temp-<stamp>.<ext>" in folder, created
-// exclusively so no existing file is ever replaced; a counter follows the
-// stamp when the name is taken. Empty when no name could be made.
-std::string MakeTempVideoFile(const std::string& folder, const std::string& stamp, const char* extension);
 
 // One recording: the capture thread, the encode thread and their frames.
 class CRecorderView {
@@ -74,6 +71,7 @@ private:
     KerboVE::KerboVERef<KerboVE::KerboVEVideoEncoder> encoder_;
     KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample_;
     X11Screen screen_;
+    FrameOverlays overlays_;
     CFramePool pool_;
     CFrameQueue queue_;
     std::mutex freeLock_;

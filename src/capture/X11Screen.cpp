@@ -57,7 +57,7 @@ std::uint32_t Unpremultiply(std::uint32_t argb)
 }
 
 void BlendPicture(std::uint8_t* frame, int frameW, int frameH, const std::uint32_t* picture, int picW, int picH,
-                  int pictureStride, int x, int y)
+                  int pictureStride, int x, int y, int opacityPercent)
 {
     const Rect part = IntersectRect({x, y, picW, picH}, {0, 0, frameW, frameH});
     for (int row = 0; row < part.height; ++row) {
@@ -65,7 +65,7 @@ void BlendPicture(std::uint8_t* frame, int frameW, int frameH, const std::uint32
         std::uint8_t* dst = frame + (std::size_t(part.top + row) * frameW + part.left) * 4;
         for (int col = 0; col < part.width; ++col, dst += 4) {
             const std::uint32_t p = src[col];
-            const std::uint32_t a = p >> 24;
+            const std::uint32_t a = (p >> 24) * std::uint32_t(opacityPercent) / 100;
             dst[0] = BlendChannel(dst[0], p & 0xFF, a);
             dst[1] = BlendChannel(dst[1], (p >> 8) & 0xFF, a);
             dst[2] = BlendChannel(dst[2], (p >> 16) & 0xFF, a);

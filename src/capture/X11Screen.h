@@ -24,9 +24,10 @@ inline std::uint8_t BlendChannel(std::uint32_t frame, std::uint32_t pointer, std
 std::uint32_t Unpremultiply(std::uint32_t argb);
 
 // Blends a straight-alpha BGRA picture whose top-left lies at (x, y) of the
-// frame; the part outside the frame is left out.
+// frame, its alpha scaled by opacity (percent); the part outside the frame
+// is left out and the frame's alpha stays.
 void BlendPicture(std::uint8_t* frame, int frameW, int frameH, const std::uint32_t* picture, int picW, int picH,
-                  int pictureStride, int x, int y);
+                  int pictureStride, int x, int y, int opacityPercent = 100);
 
 // The X screen through its own connection: region copies of the root
 // window and the pointer image. Every error comes back as a reply; none ends
