@@ -1,8 +1,10 @@
 #include "VorcapLibrary.h"
 #include "capture/X11Screen.h"
 #include "engine/IKerboVideoEngine.h"
+#include "platform/MessageEvent.h"
 #include "recorder/XvfbServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +56,33 @@ private:
     }
     xcb_connection_t* conn_ = nullptr;
     bool ok_ = false;
+};
+
+// Paints the top-left 8 × 8 pixels green, as the recorder's webcam picture
+// would be drawn in.
+void paintCorner(std::uint8_t* pixels, std::int32_t width, std::int32_t, std::int32_t bits, void* user)
+{
+    ++*static_cast<int*>(user);
+    if (bits != 32)
+        return;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<std::uint32_t*>(pixels)[y * width + x] = 0xFF00FF00;
+}
+
+// Keeps the progress messages it is posted.
+class ProgressReceiver : public QObject {
+public:
+    std::vector<std::pair<std::intptr_t, std::intptr_t>> seen;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != platform::MessageEvent::eventType())
+            return QObject::event(e);
+        auto* m = static_cast<platform::MessageEvent*>(e);
+        if (m->id() == kSaveProgressMessage)
+            seen.emplace_back(m->wParam(), m->lParam());
+        return true;
+    }
 };
 
 class CaptureTest : public ::testing::Test {
@@ -124,6 +153,10 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
     ASSERT_TRUE(lib.ready()) << dlerror();
     rec_.region(128, 100, 64, 47); // an odd height is made even
     rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    int callbacks = 0;
+    rec_.rec.FrameCallbackEnabled = 1;
+    rec_.rec.FrameCallback = paintCorner;
+    rec_.rec.FrameCallbackUser = &callbacks;
 
     ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
     EXPECT_EQ(rec_.video.Height, 48);
@@ -142,11 +175,23 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
     QThread::msleep(1000);
     EXPECT_EQ(lib.Stop(), VorcapOk);
     EXPECT_EQ(lib.Wait(), VorcapOk);
-    EXPECT_EQ(lib.Free(), VorcapOk);
     EXPECT_EQ(files(), QStringList{QFileInfo(video).fileName()});
+
+    // The move to the target posts its percent itself.
+    ProgressReceiver receiver;
+    const QString target = dir_.filePath("saved.mp4");
+    TestRecord::set(&rec_.rec.TargetPath, target);
+    EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
+    EXPECT_EQ(lib.Merge(), VorcapDone);
+    EXPECT_EQ(files(), QStringList{"saved.mp4"});
+    EXPECT_EQ(lib.Merge(), VorcapMoveFailed) << "nothing left to move";
+    QCoreApplication::sendPostedEvents(&receiver);
+    ASSERT_FALSE(receiver.seen.empty());
+    EXPECT_EQ(receiver.seen.back(), (std::pair<std::intptr_t, std::intptr_t>{0, 100}));
+    EXPECT_EQ(lib.Free(), VorcapOk);
     EXPECT_TRUE(lib.unload()) << "the library stays loaded";
 
-    const QJsonObject s = probeVideo(video);
+    const QJsonObject s = probeVideo(target);
     const double duration = s.value("duration").toString().toDouble();
     const int frames = s.value("nb_read_frames").toString().toInt();
     EXPECT_EQ(s.value("width").toInt(), 64);
@@ -154,10 +199,12 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
     EXPECT_GT(duration, 1.8);
     EXPECT_LT(duration, 2.4) << "the pause was recorded";
     EXPECT_NEAR(frames, duration * 30, 3.0);
+    EXPECT_GE(callbacks, frames);
 
-    const QByteArray rgb = decodedFrame(video, frames / 2);
+    const QByteArray rgb = decodedFrame(target, frames / 2);
     ASSERT_EQ(rgb.size(), 64 * 48 * 3);
-    for (int y : {4, 24, 44}) {
+    EXPECT_TRUE(near(rgbAt(rgb, 64, 2, 2), 0x00FF00, 24)) << "the frame callback draws into the frame";
+    for (int y : {12, 24, 44}) {
         EXPECT_TRUE(near(rgbAt(rgb, 64, 8, y), kRed, 24)) << std::hex << rgbAt(rgb, 64, 8, y);
         EXPECT_TRUE(near(rgbAt(rgb, 64, 56, y), kBlue, 24)) << std::hex << rgbAt(rgb, 64, 56, y);
     }
@@ -179,6 +226,42 @@ TEST_F(CaptureTest, StopBeforeStartLeavesNothing)
     EXPECT_EQ(rec_.video.State.load(), 3);
     lib.Free();
     EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+}
+
+// When the pool file cannot be made the recording still works, encoding on
+// the capture thread.
+TEST_F(CaptureTest, RecordsWithoutAFramePool)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("Mo4TempFileMap.vrfm"));
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(500);
+    lib.Stop();
+    EXPECT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    EXPECT_GT(probeVideo(video).value("nb_read_frames").toString().toInt(), 5);
+    EXPECT_TRUE(QFileInfo(dir_.filePath("Mo4TempFileMap.vrfm")).isDir());
+}
+
+// Unloading the library in the middle of a recording stops and joins its
+// threads and frees the recorder.
+TEST_F(CaptureTest, UnloadDuringRecordingEndsIt)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(200);
+    EXPECT_TRUE(lib.unload());
+    EXPECT_EQ(rec_.video.State.load(), 3);
+    EXPECT_FALSE(QFile::exists(dir_.filePath("Mo4TempFileMap.vrfm")));
 }
 
 // Without an encoder the thread ends at once with its result, and waiting
