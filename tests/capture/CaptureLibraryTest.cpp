@@ -100,6 +100,16 @@ protected:
     }
     void TearDown() override { qputenv("DISPLAY", savedDisplay_); }
 
+    // A 32 × 32 recording of the top-left corner, started.
+    void startSmallRecording(VorcapLibrary& lib)
+    {
+        ASSERT_TRUE(lib.ready());
+        rec_.region(0, 0, 32, 32);
+        rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+        ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+        ASSERT_EQ(lib.Start(), VorcapOk);
+    }
+
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
 
     XvfbServer xvfb_;
@@ -234,11 +244,7 @@ TEST_F(CaptureTest, RecordsWithoutAFramePool)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("Mo4TempFileMap.vrfm"));
     VorcapLibrary lib;
-    ASSERT_TRUE(lib.ready());
-    rec_.region(0, 0, 32, 32);
-    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
-    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
-    ASSERT_EQ(lib.Start(), VorcapOk);
+    ASSERT_NO_FATAL_FAILURE(startSmallRecording(lib));
     QThread::msleep(500);
     lib.Stop();
     EXPECT_EQ(lib.Wait(), VorcapOk);
@@ -253,11 +259,7 @@ TEST_F(CaptureTest, RecordsWithoutAFramePool)
 TEST_F(CaptureTest, UnloadDuringRecordingEndsIt)
 {
     VorcapLibrary lib;
-    ASSERT_TRUE(lib.ready());
-    rec_.region(0, 0, 32, 32);
-    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
-    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
-    ASSERT_EQ(lib.Start(), VorcapOk);
+    ASSERT_NO_FATAL_FAILURE(startSmallRecording(lib));
     QThread::msleep(200);
     EXPECT_TRUE(lib.unload());
     EXPECT_EQ(rec_.video.State.load(), 3);
