@@ -361,6 +361,56 @@ TEST_F(CaptureTest, CopiesClipToTheRoot)
     EXPECT_EQ(none, std::vector<std::uint32_t>(16, 0u));
 }
 
+// The pointer is drawn where it lies, relative to the region.
+TEST_F(CaptureTest, DrawsThePointerInsideTheRegion)
+{
+    vorcap::X11Screen screen;
+    ASSERT_TRUE(screen.Open());
+    xcb_connection_t* c = xcb_connect(xvfb_.display().toLatin1().constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 60, 50);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+
+    const vorcap::Rect region{40, 30, 40, 40};
+    std::vector<std::uint32_t> frame(40 * 40);
+    auto* px = reinterpret_cast<std::uint8_t*>(frame.data());
+    ASSERT_TRUE(screen.Grab(region, px));
+    const std::vector<std::uint32_t> plain = frame;
+    screen.DrawPointer(region, px);
+    int changedNear = 0, changedFar = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (frame[y * 40 + x] != plain[y * 40 + x])
+                (std::abs(x - 20) <= 12 && std::abs(y - 20) <= 12 ? changedNear : changedFar) += 1;
+    EXPECT_GT(changedNear, 4) << "the pointer shows around (20, 20)";
+    EXPECT_EQ(changedFar, 0);
+    for (std::uint32_t p : frame)
+        ASSERT_EQ(p >> 24, 0xFFu) << "frames stay opaque";
+}
+
+// The AVI mode writes an AVI file under the mode's own temporary name.
+TEST_F(CaptureTest, AviModeWritesAnAviFile)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.rec.UseEngineEncoder = 0;
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    EXPECT_TRUE(video.endsWith(".avi"));
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(400);
+    lib.Stop();
+    EXPECT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", video});
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), "avi");
+}
+
 TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
 {
     QProcess nm;
