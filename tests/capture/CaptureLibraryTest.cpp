@@ -361,6 +361,34 @@ TEST_F(CaptureTest, CopiesClipToTheRoot)
     EXPECT_EQ(none, std::vector<std::uint32_t>(16, 0u));
 }
 
+// The frame marker moves the region under its lock while recording; the
+// next frames show the new place.
+TEST_F(CaptureTest, FollowsTheRegionWhenItMoves)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(100, 100, 32, 32); // red
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(400);
+    pthread_mutex_lock(&rec_.video.RegionLock);
+    rec_.video.RegionLeft = 200; // blue
+    pthread_mutex_unlock(&rec_.video.RegionLock);
+    QThread::msleep(400);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    const int frames = probeVideo(video).value("nb_read_frames").toString().toInt();
+    ASSERT_GT(frames, 6);
+    const QByteArray first = decodedFrame(video, 0), last = decodedFrame(video, frames - 1);
+    ASSERT_EQ(first.size(), 32 * 32 * 3);
+    ASSERT_EQ(last.size(), 32 * 32 * 3);
+    EXPECT_TRUE(near(rgbAt(first, 32, 16, 16), kRed, 24)) << std::hex << rgbAt(first, 32, 16, 16);
+    EXPECT_TRUE(near(rgbAt(last, 32, 16, 16), kBlue, 24)) << std::hex << rgbAt(last, 32, 16, 16);
+}
+
 // The pointer is drawn where it lies, relative to the region.
 TEST_F(CaptureTest, DrawsThePointerInsideTheRegion)
 {
