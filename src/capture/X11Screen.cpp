@@ -32,6 +32,13 @@ void copyOpaqueRows(const std::uint8_t* src, int srcStride, std::uint8_t* dst, i
     }
 }
 
+// Takes the error of a request that has a reply, so that it is freed here
+// and never piles up in the connection's event queue.
+struct ErrorSink {
+    xcb_generic_error_t* error = nullptr;
+    ~ErrorSink() { std::free(error); }
+};
+
 } // namespace
 
 Rect IntersectRect(const Rect& r, const Rect& b)
@@ -101,8 +108,9 @@ bool X11Screen::Open()
     rootH_ = screen->height_in_pixels;
     const xcb_query_extension_reply_t* fx = xcb_get_extension_data(conn_, &xcb_xfixes_id);
     if (fx && fx->present) {
+        ErrorSink err;
         Reply<xcb_xfixes_query_version_reply_t> v(
-            xcb_xfixes_query_version_reply(conn_, xcb_xfixes_query_version(conn_, 4, 0), nullptr));
+            xcb_xfixes_query_version_reply(conn_, xcb_xfixes_query_version(conn_, 4, 0), &err.error));
         xfixes_ = v != nullptr;
     }
     return true;
@@ -121,8 +129,9 @@ bool X11Screen::UseSharedMemory(const Rect& region)
     // test applies here.
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn_, &xcb_randr_id);
     if (randr && randr->present) {
+        ErrorSink err;
         Reply<xcb_randr_get_monitors_reply_t> mons(
-            xcb_randr_get_monitors_reply(conn_, xcb_randr_get_monitors(conn_, root_, 1), nullptr));
+            xcb_randr_get_monitors_reply(conn_, xcb_randr_get_monitors(conn_, root_, 1), &err.error));
         if (mons && xcb_randr_get_monitors_monitors_length(mons.get()) > 0) {
             bool inside = false;
             for (auto it = xcb_randr_get_monitors_monitors_iterator(mons.get()); it.rem && !inside;
@@ -160,7 +169,7 @@ bool X11Screen::UseSharedMemory(const Rect& region)
 void X11Screen::releaseShared()
 {
     if (shmSeg_ && conn_)
-        xcb_shm_detach(conn_, shmSeg_);
+        std::free(xcb_request_check(conn_, xcb_shm_detach_checked(conn_, shmSeg_)));
     shmSeg_ = 0;
     if (shmAddr_)
         shmdt(shmAddr_);
@@ -189,11 +198,12 @@ bool X11Screen::grabShared(const Rect& part, std::uint8_t* frame, const Rect& re
 {
     if (std::size_t(part.width) * part.height * 4 > shmBytes_)
         return false;
+    ErrorSink err;
     Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
         conn_,
         xcb_shm_get_image(conn_, root_, std::int16_t(part.left), std::int16_t(part.top), std::uint16_t(part.width),
                           std::uint16_t(part.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg_, 0),
-        nullptr));
+        &err.error));
     if (!r || r->size < std::uint32_t(part.width) * part.height * 4)
         return false;
     std::uint8_t* dst = frame + (std::size_t(part.top - region.top) * region.width + (part.left - region.left)) * 4;
@@ -203,11 +213,12 @@ bool X11Screen::grabShared(const Rect& part, std::uint8_t* frame, const Rect& re
 
 bool X11Screen::grabPlain(const Rect& part, std::uint8_t* frame, const Rect& region)
 {
+    ErrorSink err;
     Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
         conn_,
         xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(part.left), std::int16_t(part.top),
                       std::uint16_t(part.width), std::uint16_t(part.height), ~0u),
-        nullptr));
+        &err.error));
     if (!r)
         return false;
     const int len = xcb_get_image_data_length(r.get());
@@ -223,8 +234,9 @@ void X11Screen::DrawPointer(const Rect& region, std::uint8_t* frame)
 {
     if (!conn_ || !xfixes_)
         return;
+    ErrorSink err;
     Reply<xcb_xfixes_get_cursor_image_reply_t> r(
-        xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), nullptr));
+        xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), &err.error));
     if (!r || r->width == 0 || r->height == 0)
         return;
     const int w = r->width, h = r->height;

@@ -183,3 +183,32 @@ TEST(FrameOverlays, TextBoxes)
 }
 
 } // namespace
+
+namespace {
+
+// A watermark larger than the frame at the bottom-right is clipped at the
+// frame's left and top edges and blended with its opacity.
+TEST(FrameOverlays, WatermarkClipsAndFades)
+{
+    std::vector<std::uint32_t> pixels(40 * 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            pixels[y * 40 + x] = 0xFF000000u | std::uint32_t(x * 6) << 8 | std::uint32_t(y * 6);
+    RecordPicture picture{40, 40, 160, reinterpret_cast<std::uint8_t*>(pixels.data())};
+    RecordingSettings settings{};
+    settings.WatermarkEnabled = 1;
+    settings.WatermarkPosition = 9;
+    settings.WatermarkImage = &picture;
+    for (int opacity : {100, 0}) {
+        settings.WatermarkOpacity = opacity;
+        FrameOverlays overlays(&settings);
+        std::vector<std::uint32_t> frame(32 * 32, 0xFF000000);
+        overlays.Draw(reinterpret_cast<std::uint8_t*>(frame.data()), 32, 32);
+        // Origin (32 - 40 - 5, 32 - 40 - 5) = (-13, -13).
+        EXPECT_EQ(frame[0], opacity ? pixels[13 * 40 + 13] : 0xFF000000u) << opacity;
+        EXPECT_EQ(frame[26 * 32 + 26], opacity ? pixels[39 * 40 + 39] : 0xFF000000u) << opacity;
+        EXPECT_EQ(frame[27 * 32 + 27], 0xFF000000u) << "the 5-pixel margin stays";
+    }
+}
+
+} // namespace
