@@ -50,12 +50,6 @@ CRecorderView::CRecorderView(RecordingSettings* settings) : settings_(settings),
 
 CRecorderView::~CRecorderView() { Release(); }
 
-std::int64_t CRecorderView::nowMs() const
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 Rect CRecorderView::region()
 {
     VideoRecordSettings* v = settings_->Video;
@@ -248,10 +242,22 @@ void CRecorderView::recordLoop()
     }
     s.store(1);
     startTick_ = currentTick_ = -1;
-    nominalInterval_ = realTimeInterval_ = NominalFrameInterval(settings_->Video->FramesPerSecond);
+    const std::int32_t fps = settings_->Video->FramesPerSecond;
+    nominalInterval_ = realTimeInterval_ = NominalFrameInterval(fps);
+    using Clock = std::chrono::steady_clock;
+    // Frames are due at the start plus n / fps; the integer intervals only
+    // count while balancing has slowed the capture down.
+    const auto exact = fps > 0 ? std::chrono::nanoseconds(1000000000LL / fps) : std::chrono::nanoseconds(33000000);
+    auto period = [&] {
+        return realTimeInterval_ > nominalInterval_ ? std::chrono::nanoseconds(std::chrono::milliseconds(realTimeInterval_))
+                                                    : exact;
+    };
+    Clock::time_point due = Clock::now();
     int failures = 0;
     while (s.load() != 3) {
-        currentTick_ = nowMs();
+        // The frame carries the time it was due, so no two frames share a
+        // slot of the file and none pushes the later ones on.
+        currentTick_ = std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
         try {
             captureStep();
             failures = 0;
@@ -260,18 +266,27 @@ void CRecorderView::recordLoop()
             if (++failures >= kMaxFailedSteps)
                 s.store(3);
         }
-        const std::int64_t elapsed = nowMs() - currentTick_;
-        if (elapsed < std::int64_t(realTimeInterval_))
-            std::this_thread::sleep_for(std::chrono::milliseconds(realTimeInterval_ - elapsed));
-        else if (elapsed > std::int64_t(realTimeInterval_))
-            drops_.late += (elapsed - 1) / std::int64_t(realTimeInterval_);
+        due += period();
+        const Clock::time_point now = Clock::now();
+        if (due > now) {
+            std::this_thread::sleep_until(due);
+        } else {
+            // Slots wholly missed are dropped and counted, the current one
+            // is taken at once.
+            while (due + period() <= now) {
+                due += period();
+                ++drops_.late;
+            }
+        }
         if (s.load() == 2) {
-            const std::int64_t noted = nowMs();
+            const Clock::time_point noted = Clock::now();
             while (s.load() == 2)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             // Time stamps go on from where the pause began.
+            const auto paused = Clock::now() - noted;
+            due += paused;
             if (startTick_ >= 0)
-                startTick_ += nowMs() - noted;
+                startTick_ += std::chrono::duration_cast<std::chrono::milliseconds>(paused).count();
         }
     }
     if (!singleThread_) {
@@ -339,7 +354,7 @@ void CRecorderView::captureStep()
     screen_.DrawPointer(r, frame.pixels);
     overlays_.Draw(frame.pixels, r.width, r.height);
     if (startTick_ < 0) {
-        startTick_ = currentTick_ = nowMs();
+        startTick_ = currentTick_;
         frame.stampMs = 0;
     } else {
         frame.stampMs = currentTick_ - startTick_;

@@ -62,7 +62,6 @@ private:
     bool takeFrame(Frame* frame);
     void encodeFrame(const Frame& frame);
     void returnFrame(const Frame& frame);
-    std::int64_t nowMs() const;
     Rect region();
     std::int32_t state() const { return settings_->Video->State.load(); }
 

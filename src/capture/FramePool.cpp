@@ -57,7 +57,7 @@ bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
         return false;
     path_ = folder + "/" + kFileName;
     ::unlink(path_.c_str()); // a leftover of an earlier run is replaced
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         path_.clear();
         return false;

@@ -53,7 +53,10 @@ TEST(FramePool, SlotsFileAndLimits)
     ASSERT_TRUE(QFile(dir.filePath(CFramePool::kFileName)).open(QIODevice::WriteOnly));
     CFramePool pool;
     ASSERT_TRUE(pool.Create(folder, 64 * 4));
-    EXPECT_EQ(QFileInfo(dir.filePath(CFramePool::kFileName)).size(), 50 * 64 * 4);
+    const QFileInfo file(dir.filePath(CFramePool::kFileName));
+    EXPECT_EQ(file.size(), 50 * 64 * 4);
+    EXPECT_EQ(file.permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+        << "only the owner may read the frames";
 
     std::vector<Frame> taken(50);
     std::set<std::uint8_t*> pixels;
