@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -55,8 +56,9 @@ TEST(FramePool, SlotsFileAndLimits)
     ASSERT_TRUE(pool.Create(folder, 64 * 4));
     const QFileInfo file(dir.filePath(CFramePool::kFileName));
     EXPECT_EQ(file.size(), 50 * 64 * 4);
-    EXPECT_EQ(file.permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
-        << "only the owner may read the frames";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.filePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the owner may read the frames";
 
     std::vector<Frame> taken(50);
     std::set<std::uint8_t*> pixels;
