@@ -405,7 +405,6 @@ void CRecorderView::encodeThread()
     encodeEnded_.store(true);
 }
 
-void CRecorderView::FillCompressorList(VorcapCompressorList*) {}
 
 std::int32_t CRecorderView::MoveToTarget(void* progressReceiver)
 {

@@ -45,8 +45,6 @@ public:
     // Moves the temporary video to the target, posting the progress to the
     // receiver (a QObject or null): VorcapDone or VorcapMoveFailed.
     std::int32_t MoveToTarget(void* progressReceiver);
-    // No AVI compressors are offered here: the list is left as it is.
-    void FillCompressorList(VorcapCompressorList* list);
 
     bool SingleThread() const { return singleThread_; }
     bool SharedMemory() const { return screen_.SharedMemoryInUse(); }

@@ -2,6 +2,7 @@
 // exception reaches the caller.
 
 #include "capture/CRecorderView.h"
+#include "capture/CompressorList.h"
 #include "capture/VorcapTrace.h"
 #include "outside/VorcapInterface.h"
 
@@ -111,7 +112,7 @@ VORCAP_EXPORT std::int32_t GetCompressorList(VorcapCompressorList* list)
     return guarded("GetCompressorList", VorcapOk, [&] {
         if (!library.recorder || !list)
             return std::int32_t(VorcapOk);
-        library.recorder->FillCompressorList(list);
+        vorcap::FillCompressorList(list);
         return std::int32_t(1);
     });
 }

@@ -330,6 +330,28 @@ TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
         EXPECT_EQ(rec_.video.State.load(), after) << before;
     }
     EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
+
+    // The compressor list fills as many entries as it finds and leaves the
+    // rest alone.
+    VorcapCompressorList list{};
+    for (std::uint32_t& h : list.handlers)
+        h = 0xDEADBEEF;
+    EXPECT_EQ(lib.Compressors(&list), 1);
+    int listed = 0;
+    while (listed < 30 && list.handlers[listed] != 0xDEADBEEF)
+        ++listed;
+    EXPECT_GT(listed, 0);
+    EXPECT_LT(listed, 30);
+    for (int i = listed; i < 30; ++i)
+        EXPECT_EQ(list.descriptions[i], nullptr) << i;
+    QStringList names;
+    for (int i = 0; i < listed; ++i) {
+        names << TestRecord::text(list.descriptions[i]);
+        EXPECT_NE(list.handlers[i], 0x50464956u) << "VIFP is never offered";
+    }
+    EXPECT_FALSE(names.contains(QString())) << names.join(',').toStdString();
+    for (RecordString& d : list.descriptions)
+        FreeRecordString(&d);
     lib.Free();
 }
 
