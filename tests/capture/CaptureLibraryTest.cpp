@@ -1,6 +1,8 @@
 #include "VorcapLibrary.h"
 #include "capture/X11Screen.h"
 #include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEOptions.h"
+#include "engine/KerboVEStreamInfo.h"
 #include "platform/MessageEvent.h"
 #include "recorder/XvfbServer.h"
 
@@ -278,6 +280,35 @@ TEST_F(CaptureTest, MissingEncoderIsReported)
     EXPECT_EQ(lib.Wait(), VorcapNoEncoder);
     lib.Free();
     EXPECT_TRUE(lib.unload());
+}
+
+// An encoder that refuses its options (here one already set up elsewhere)
+// is reported by the wait, and no file is left.
+TEST_F(CaptureTest, RefusedEncoderIsReported)
+{
+    using namespace KerboVE;
+    auto* encoder = GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder();
+    auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+    auto info = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    info->SetCodec(codecs::H264);
+    info->SetWidth(32);
+    info->SetHeight(32);
+    info->SetFrameRate(30);
+    option->SetInputVideoInfo(info.get());
+    option->SetOutputVideoInfo(info.get());
+    option->SetOutputPath(dir_.filePath("elsewhere.mp4").toStdU16String());
+    ASSERT_TRUE(encoder->Initialize(option.get()));
+
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = encoder;
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapEncoderRefused);
+    lib.Free();
+    EXPECT_TRUE(lib.unload());
+    EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
 }
 
 TEST_F(CaptureTest, BadRecordsAreRefused)
