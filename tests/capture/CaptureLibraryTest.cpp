@@ -442,6 +442,40 @@ TEST_F(CaptureTest, FollowsTheRegionWhenItMoves)
     EXPECT_TRUE(near(rgbAt(last, 32, 16, 16), kBlue, 24)) << std::hex << rgbAt(last, 32, 16, 16);
 }
 
+// The caption and the time stamp are drawn into the recorded frames on the
+// capture thread.
+TEST_F(CaptureTest, RecordsTheTextOverlays)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 160, 96); // red
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    const std::u16string caption = u"Hello";
+    AssignRecordString(&rec_.rec.CaptionText, caption.data(), caption.size());
+    for (FontRecord* f : {&rec_.rec.CaptionFont, &rec_.rec.TimeStampFont}) {
+        f->height = -16;
+        f->setFaceName(QStringLiteral("DejaVu Sans"));
+    }
+    rec_.rec.CaptionEnabled = 1;
+    rec_.rec.CaptionPosition = 1;
+    rec_.rec.CaptionBackColor = 0xFF0000; // blue as 0x00BBGGRR
+    rec_.rec.TimeStampEnabled = 1;
+    rec_.rec.TimeStampPosition = 9;
+    rec_.rec.TimeStampBackColor = 0x00FF00; // green
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(300);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    FreeRecordString(&rec_.rec.CaptionText);
+    const QByteArray rgb = decodedFrame(TestRecord::text(rec_.video.TempVideoPath), 0);
+    ASSERT_EQ(rgb.size(), 160 * 96 * 3);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 7, 7), kBlue, 40)) << std::hex << rgbAt(rgb, 160, 7, 7);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 152, 88), 0x00FF00, 40)) << std::hex << rgbAt(rgb, 160, 152, 88);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 80, 48), kRed, 24)) << "the screen between them";
+}
+
 // The pointer is drawn where it lies, relative to the region.
 TEST_F(CaptureTest, DrawsThePointerInsideTheRegion)
 {
