@@ -80,6 +80,7 @@ std::int32_t CRecorderView::Initialize()
     const std::string path = MakeTempVideoFile(folder, stamp, settings_->UseEngineEncoder ? "mp4" : "avi");
     if (path.empty())
         return VorcapBadSettings;
+    tempPath_ = path;
     assign(&v->TempVideoPath, path);
     captureStarted_ = false;
 
@@ -104,6 +105,8 @@ std::int32_t CRecorderView::Initialize()
 
 std::int32_t CRecorderView::Start()
 {
+    if (released_)
+        return VorcapStartFailed;
     if (captureStarted_)
         return VorcapOk;
     captureStarted_ = true;
@@ -144,12 +147,17 @@ std::int32_t CRecorderView::WaitForEnd()
 
 void CRecorderView::Release()
 {
+    // Once only: at unload the record may already be gone.
+    if (released_)
+        return;
+    released_ = true;
     if (captureStarted_) {
-        if (settings_ && settings_->Video)
-            settings_->Video->State.store(3);
+        settings_->Video->State.store(3);
         WaitForEnd();
     }
-    captureStarted_ = false;
+    // A recording prepared but never run leaves no empty video behind.
+    if (encoded_.load() == 0 && !tempPath_.empty())
+        ::unlink(tempPath_.c_str());
     sample_ = {};
     encoder_ = {};
     pool_.Close();
@@ -222,7 +230,7 @@ void CRecorderView::captureThread()
     // Nothing was written: the placeholder made with the name goes too, so
     // no empty video is handed on.
     if (encoded_.load() == 0)
-        ::unlink(utf8(settings_->Video->TempVideoPath).c_str());
+        ::unlink(tempPath_.c_str());
     Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld", result,
           (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
           (long long)drops_.failed.load());

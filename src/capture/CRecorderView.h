@@ -85,6 +85,8 @@ private:
 
     std::thread capture_, encode_;
     bool captureStarted_ = false;
+    bool released_ = false;
+    std::string tempPath_; // the placeholder this recorder made
     std::mutex endLock_;
     std::condition_variable endSignal_;
     bool captureEnded_ = false;

@@ -361,6 +361,7 @@ TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
         EXPECT_EQ(rec_.video.State.load(), after) << before;
     }
     EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
+    EXPECT_EQ(files().size(), 2) << "the temporary video's name and the pool";
 
     // The compressor list fills as many entries as it finds and leaves the
     // rest alone.
@@ -384,6 +385,8 @@ TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
     for (RecordString& d : list.descriptions)
         FreeRecordString(&d);
     lib.Free();
+    EXPECT_TRUE(files().isEmpty()) << "a recording never started leaves nothing";
+    EXPECT_EQ(lib.Start(), VorcapStartFailed) << "a freed recorder does not start again";
 }
 
 // The region is clipped to the root: the part outside is black, the rest
