@@ -1,0 +1,465 @@
+#include "capture/CRecorderView.h"
+
+#include "capture/VorcapTrace.h"
+#include "engine/KerboVEOptions.h"
+#include "engine/KerboVEStreamInfo.h"
+#include "engine/KerboVETypes.h"
+#include "outside/VorcapInterface.h"
+#include "platform/MessageEvent.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+using namespace KerboVE;
+
+namespace vorcap {
+
+namespace {
+
+// Larger regions than this are refused before any allocation.
+constexpr std::int32_t kMaxSide = 16384;
+// Consecutive failed capture steps after which the recording ends.
+constexpr int kMaxFailedSteps = 50;
+
+std::string utf8(const char16_t* text)
+{
+    return QString::fromUtf16(text, qsizetype(RecordStringLength(text))).toStdString();
+}
+
+void assign(RecordString* slot, const std::string& text)
+{
+    const std::u16string u = QString::fromStdString(text).toStdU16String();
+    AssignRecordString(slot, u.data(), u.size());
+}
+
+} // namespace
+
+CRecorderView::CRecorderView(RecordingSettings* settings) : settings_(settings), overlays_(settings) {}
+
+CRecorderView::~CRecorderView() { Release(); }
+
+Rect CRecorderView::region()
+{
+    VideoRecordSettings* v = settings_->Video;
+    Rect r{0, 0, v->Width, v->Height};
+    pthread_mutex_lock(&v->RegionLock);
+    r.left = v->RegionLeft;
+    r.top = v->RegionTop;
+    pthread_mutex_unlock(&v->RegionLock);
+    return r;
+}
+
+std::int32_t CRecorderView::Initialize()
+{
+    if (!settings_ || !settings_->Video)
+        return VorcapBadSettings;
+    VideoRecordSettings* v = settings_->Video;
+    const std::string folder = utf8(settings_->TempFolder);
+    if (v->Width <= 0 || v->Height <= 0 || v->Width > kMaxSide || v->Height > kMaxSide || folder.empty())
+        return VorcapBadSettings;
+    // Made even here, before the frame size is fixed, so every frame fits
+    // the pool's slots.
+    if (settings_->UseEngineEncoder && (v->Height & 1))
+        v->Height += 1;
+    if (!screen_.Open())
+        return VorcapNoScreen;
+
+    const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss")).toStdString();
+    const std::string path = MakeTempVideoFile(folder, stamp, settings_->UseEngineEncoder ? "mp4" : "avi");
+    if (path.empty())
+        return VorcapBadSettings;
+    tempPath_ = path;
+    assign(&v->TempVideoPath, path);
+    captureStarted_ = false;
+
+    screen_.UseSharedMemory(region());
+
+    frameSize_ = std::uint32_t(v->Width) * std::uint32_t(v->Height) * 4;
+    if (!pool_.Create(folder, frameSize_)) {
+        singleThread_ = true;
+        Frame f;
+        f.pixels = static_cast<std::uint8_t*>(std::calloc(frameSize_, 1));
+        if (!f.pixels)
+            return VorcapBadSettings;
+        f.id = nextFrameId_++;
+        f.size = frameSize_;
+        f.owned = true;
+        freeFrames_.push_back(f);
+    }
+    Trace("recorder ready: %dx%d, %s, %s", v->Width, v->Height, singleThread_ ? "one thread" : "two threads",
+          screen_.SharedMemoryInUse() ? "shared memory" : "plain copy");
+    return VorcapOk;
+}
+
+std::int32_t CRecorderView::Start()
+{
+    if (released_)
+        return VorcapStartFailed;
+    if (captureStarted_)
+        return VorcapOk;
+    captureStarted_ = true;
+    capture_ = std::thread([this] { captureThread(); });
+    if (!singleThread_)
+        encode_ = std::thread([this] { encodeThread(); });
+    return VorcapOk;
+}
+
+std::int32_t CRecorderView::TogglePause()
+{
+    std::atomic<std::int32_t>& s = settings_->Video->State;
+    std::int32_t expected = 1;
+    if (!s.compare_exchange_strong(expected, 2) && expected == 2)
+        s.compare_exchange_strong(expected, 1);
+    return VorcapDone;
+}
+
+void CRecorderView::Stop() { settings_->Video->State.store(3); }
+
+std::int32_t CRecorderView::WaitForEnd()
+{
+    if (!captureStarted_)
+        return result_;
+    {
+        std::unique_lock<std::mutex> lock(endLock_);
+        // Finishing a long file takes a while; past the bound the stop is
+        // asked for again, since nothing else ends the thread.
+        while (!endSignal_.wait_for(lock, std::chrono::seconds(60), [this] { return captureEnded_; }))
+            settings_->Video->State.store(3);
+    }
+    if (capture_.joinable())
+        capture_.join();
+    if (encode_.joinable())
+        encode_.join();
+    return result_;
+}
+
+void CRecorderView::Release()
+{
+    // Once only: at unload the record may already be gone.
+    if (released_)
+        return;
+    released_ = true;
+    if (captureStarted_) {
+        settings_->Video->State.store(3);
+        WaitForEnd();
+    }
+    // A recording prepared but never run leaves no empty video behind.
+    if (encoded_.load() == 0 && !tempPath_.empty())
+        ::unlink(tempPath_.c_str());
+    sample_ = {};
+    encoder_ = {};
+    pool_.Close();
+    std::lock_guard<std::mutex> guard(freeLock_);
+    for (const Frame& f : freeFrames_)
+        if (f.owned)
+            std::free(f.pixels);
+    freeFrames_.clear();
+}
+
+std::int32_t CRecorderView::prepareEncoder()
+{
+    VideoRecordSettings* v = settings_->Video;
+    if (!settings_->Encoder)
+        return VorcapNoEncoder;
+    // The recorder hands its reference over with the record.
+    encoder_ = KerboVERef<KerboVEVideoEncoder>::adopt(static_cast<KerboVEVideoEncoder*>(settings_->Encoder));
+    auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+    auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    auto out = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    const bool avi = !settings_->UseEngineEncoder;
+    option->SetInputVideoInfo(in.get());
+    option->SetOutputVideoInfo(out.get());
+    option->SetOutputPath(QString::fromUtf16(v->TempVideoPath, qsizetype(RecordStringLength(v->TempVideoPath)))
+                              .toStdU16String());
+    option->SetModeValue(0);
+    option->SetModeFlag(true);
+    option->SetUseGpu(v->UseGpu != 0);
+    option->SetGpuType(std::int32_t(v->GpuType));
+    for (KerboVEVideoStreamInfo* info : {in.get(), out.get()}) {
+        info->SetFrameRate(double(v->FramesPerSecond > 0 ? v->FramesPerSecond : 30));
+        info->SetWidth(v->Width);
+        info->SetHeight(v->Height);
+        info->SetDisplayWidth(v->Width);
+        info->SetDisplayHeight(v->Height);
+    }
+    in->SetBitRate(0);
+    in->SetCodec(codecs::RawVideo32);
+    in->SetSampleFormat(PixelFormat::BGRA32);
+    out->SetBitRate(4000000);
+    // The AVI mode writes MPEG-4 frames, which an AVI file holds everywhere.
+    out->SetCodec(avi ? codecs::MPEG4 : codecs::H264);
+    out->SetCodecParameter(13);
+    if (!encoder_->Initialize(option.get())) {
+        encoder_ = {};
+        return VorcapEncoderRefused;
+    }
+    sample_ = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(v->Width, v->Height, 32, EngineModel::Encoder));
+    return sample_ ? VorcapOk : VorcapEncoderRefused;
+}
+
+void CRecorderView::captureThread()
+{
+    std::int32_t result = prepareEncoder();
+    if (result == VorcapOk) {
+        recordLoop();
+        if (encoded_.load() > 0) {
+            if (!encoder_->Finish())
+                result = VorcapEncoderRefused;
+        } else {
+            // Dropping an unfinished encoder leaves no broken file behind.
+            result = VorcapNothingRecorded;
+        }
+    } else {
+        encodeEnded_.store(true);
+    }
+    sample_ = {};
+    encoder_ = {};
+    pool_.Close();
+    // Nothing was written: the placeholder made with the name goes too, so
+    // no empty video is handed on.
+    if (encoded_.load() == 0)
+        ::unlink(tempPath_.c_str());
+    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld", result,
+          (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
+          (long long)drops_.failed.load());
+    std::lock_guard<std::mutex> guard(endLock_);
+    result_ = result;
+    captureEnded_ = true;
+    endSignal_.notify_all();
+}
+
+void CRecorderView::recordLoop()
+{
+    std::atomic<std::int32_t>& s = settings_->Video->State;
+    std::int32_t prepared = 0;
+    if (!s.compare_exchange_strong(prepared, 1) && prepared == 3) {
+        encodeEnded_.store(true);
+        return;
+    }
+    s.store(1);
+    startTick_ = currentTick_ = -1;
+    const std::int32_t fps = settings_->Video->FramesPerSecond;
+    nominalInterval_ = realTimeInterval_ = NominalFrameInterval(fps);
+    using Clock = std::chrono::steady_clock;
+    // Frames are due at the start plus n / fps; the integer intervals only
+    // count while balancing has slowed the capture down.
+    const auto exact = fps > 0 ? std::chrono::nanoseconds(1000000000LL / fps) : std::chrono::nanoseconds(33000000);
+    auto period = [&] {
+        return realTimeInterval_ > nominalInterval_ ? std::chrono::nanoseconds(std::chrono::milliseconds(realTimeInterval_))
+                                                    : exact;
+    };
+    Clock::time_point due = Clock::now();
+    int failures = 0;
+    while (s.load() != 3) {
+        // The frame carries the time it was due, so no two frames share a
+        // slot of the file and none pushes the later ones on.
+        currentTick_ = std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
+        try {
+            captureStep();
+            failures = 0;
+        } catch (const std::exception& e) {
+            Trace("capture step failed: %s", e.what());
+            if (++failures >= kMaxFailedSteps)
+                s.store(3);
+        }
+        due += period();
+        const Clock::time_point now = Clock::now();
+        if (due > now) {
+            std::this_thread::sleep_until(due);
+        } else {
+            // Slots wholly missed are dropped and counted, the current one
+            // is taken at once.
+            while (due + period() <= now) {
+                due += period();
+                ++drops_.late;
+            }
+        }
+        if (s.load() == 2) {
+            const Clock::time_point noted = Clock::now();
+            while (s.load() == 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Time stamps go on from where the pause began.
+            const auto paused = Clock::now() - noted;
+            due += paused;
+            if (startTick_ >= 0)
+                startTick_ += std::chrono::duration_cast<std::chrono::milliseconds>(paused).count();
+        }
+    }
+    if (!singleThread_) {
+        captureLoopDone_.store(true);
+        while (!encodeEnded_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool CRecorderView::takeFrame(Frame* frame)
+{
+    if (!singleThread_) {
+        if (pool_.Take(frame))
+            return true;
+        ++drops_.poolFull;
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(freeLock_);
+    if (!freeFrames_.empty()) {
+        *frame = freeFrames_.front();
+        freeFrames_.pop_front();
+        return true;
+    }
+    frame->pixels = static_cast<std::uint8_t*>(std::calloc(frameSize_, 1));
+    if (!frame->pixels)
+        return false;
+    frame->id = nextFrameId_++;
+    frame->size = frameSize_;
+    frame->owned = true;
+    return true;
+}
+
+void CRecorderView::returnFrame(const Frame& frame)
+{
+    if (!singleThread_) {
+        pool_.Give(frame.id);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(freeLock_);
+    freeFrames_.push_back(frame);
+}
+
+void CRecorderView::captureStep()
+{
+    Frame frame;
+    if (!takeFrame(&frame))
+        return;
+    // The slot goes back whatever happens below, unless it was queued.
+    struct Guard {
+        CRecorderView* view;
+        Frame* frame;
+        bool keep = false;
+        ~Guard()
+        {
+            if (!keep)
+                view->returnFrame(*frame);
+        }
+    } guard{this, &frame};
+
+    const Rect r = region();
+    if (!screen_.Grab(r, frame.pixels)) {
+        ++drops_.failed;
+        return;
+    }
+    screen_.DrawPointer(r, frame.pixels);
+    overlays_.Draw(frame.pixels, r.width, r.height);
+    if (startTick_ < 0) {
+        startTick_ = currentTick_;
+        frame.stampMs = 0;
+    } else {
+        frame.stampMs = currentTick_ - startTick_;
+    }
+    VideoRecordSettings* v = settings_->Video;
+    if (settings_->FrameCallbackEnabled && settings_->FrameCallback)
+        settings_->FrameCallback(frame.pixels, v->Width, v->Height, 32, settings_->FrameCallbackUser);
+
+    if (singleThread_) {
+        encodeFrame(frame);
+        return;
+    }
+    guard.keep = true;
+    const int level = queue_.EnqueueFrame(frame);
+    realTimeInterval_ = BalancedFrameInterval(realTimeInterval_, nominalInterval_, level);
+}
+
+void CRecorderView::encodeFrame(const Frame& frame)
+{
+    sample_->SetData(frame.pixels, frame.size, true);
+    sample_->SetTime(double(frame.stampMs) / 1000.0);
+    if (encoder_->WriteSample(0, sample_.get()))
+        ++encoded_;
+    else
+        Trace("a frame at %lld ms was refused", (long long)frame.stampMs);
+}
+
+void CRecorderView::encodeThread()
+{
+    for (;;) {
+        Frame frame;
+        if (!queue_.TakeFront(&frame)) {
+            if (captureLoopDone_.load() || encodeEnded_.load())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        try {
+            // The encoder is made on the capture thread before the first
+            // frame is queued.
+            if (sample_ && encoder_)
+                encodeFrame(frame);
+        } catch (const std::exception& e) {
+            Trace("encoding a frame failed: %s", e.what());
+        }
+        pool_.Give(frame.id);
+    }
+    encodeEnded_.store(true);
+}
+
+
+std::int32_t CRecorderView::MoveToTarget(void* progressReceiver)
+{
+    auto* receiver = static_cast<QObject*>(progressReceiver);
+    auto progress = [&](int percent) { platform::postMessage(receiver, kSaveProgressMessage, 0, percent); };
+    const std::string from = utf8(settings_->Video->TempVideoPath);
+    const std::string to = utf8(settings_->TargetPath);
+    if (from.empty() || to.empty())
+        return VorcapMoveFailed;
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        progress(100);
+        return VorcapDone;
+    }
+    if (errno != EXDEV)
+        return VorcapMoveFailed;
+    // Another volume: copy beside the target, then rename over it, so a
+    // failed copy never leaves a half file under the target's name.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return VorcapMoveFailed;
+    struct stat st;
+    const std::int64_t total = ::fstat(in, &st) == 0 ? std::int64_t(st.st_size) : 0;
+    const std::string part = to + ".part";
+    const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    std::int64_t done = 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        ok = n > 0 && ::write(out, buffer.data(), std::size_t(n)) == n;
+        done += n;
+        if (ok && total > 0)
+            progress(int(double(done) * 100.0 / double(total)));
+    }
+    ::close(in);
+    if (out >= 0)
+        ok = ::fsync(out) == 0 && ::close(out) == 0 && ok;
+    if (ok)
+        ok = ::rename(part.c_str(), to.c_str()) == 0;
+    if (!ok) {
+        ::unlink(part.c_str());
+        return VorcapMoveFailed;
+    }
+    ::unlink(from.c_str());
+    return VorcapDone;
+}
+
+} // namespace vorcap

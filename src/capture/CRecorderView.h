@@ -1,0 +1,97 @@
+#pragma once
+
+#include "capture/FrameOverlays.h"
+#include "capture/FramePool.h"
+#include "capture/TempVideoName.h"
+#include "capture/X11Screen.h"
+#include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEMediaSample.h"
+#include "engine/KerboVEObject.h"
+#include "outside/VorcapInterface.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vorcap {
+
+// Frames lost, by cause.
+struct DropCounts {
+    std::atomic<std::int64_t> late{0};      // a capture step overran its interval
+    std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is 50 frames behind
+    std::atomic<std::int64_t> failed{0};    // the screen refused the copy
+};
+
+// One recording: the capture thread, the encode thread and their frames.
+class CRecorderView {
+public:
+    explicit CRecorderView(RecordingSettings* settings);
+    ~CRecorderView();
+    CRecorderView(const CRecorderView&) = delete;
+    CRecorderView& operator=(const CRecorderView&) = delete;
+
+    // 0, or VorcapBadSettings when the record cannot be recorded.
+    std::int32_t Initialize();
+    std::int32_t Start();
+    std::int32_t TogglePause();
+    void Stop();
+    // Waits until the capture thread has finished the file; its result.
+    std::int32_t WaitForEnd();
+    void Release();
+    // Moves the temporary video to the target, posting the progress to the
+    // receiver (a QObject or null): VorcapDone or VorcapMoveFailed.
+    std::int32_t MoveToTarget(void* progressReceiver);
+
+    bool SingleThread() const { return singleThread_; }
+    bool SharedMemory() const { return screen_.SharedMemoryInUse(); }
+    const DropCounts& Drops() const { return drops_; }
+    std::int64_t FramesEncoded() const { return encoded_.load(); }
+
+private:
+    void captureThread();
+    void encodeThread();
+    std::int32_t prepareEncoder();
+    void recordLoop();
+    void captureStep();
+    bool takeFrame(Frame* frame);
+    void encodeFrame(const Frame& frame);
+    void returnFrame(const Frame& frame);
+    Rect region();
+    std::int32_t state() const { return settings_->Video->State.load(); }
+
+    RecordingSettings* settings_;
+    std::int32_t result_ = 0;
+    KerboVE::KerboVERef<KerboVE::KerboVEVideoEncoder> encoder_;
+    KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample_;
+    X11Screen screen_;
+    FrameOverlays overlays_;
+    CFramePool pool_;
+    CFrameQueue queue_;
+    std::mutex freeLock_;
+    std::deque<Frame> freeFrames_;
+    std::int32_t nextFrameId_ = 0;
+    bool singleThread_ = false;
+    std::uint32_t frameSize_ = 0;
+    std::uint32_t nominalInterval_ = 33;
+    std::uint32_t realTimeInterval_ = 33;
+    std::int64_t startTick_ = -1;
+    std::int64_t currentTick_ = -1;
+    std::atomic<std::int64_t> encoded_{0};
+    DropCounts drops_;
+
+    std::thread capture_, encode_;
+    bool captureStarted_ = false;
+    bool released_ = false;
+    std::string tempPath_; // the placeholder this recorder made
+    std::mutex endLock_;
+    std::condition_variable endSignal_;
+    bool captureEnded_ = false;
+    std::atomic<bool> captureLoopDone_{false};
+    std::atomic<bool> encodeEnded_{false};
+};
+
+} // namespace vorcap

@@ -1,0 +1,164 @@
+#include "capture/FramePool.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace vorcap {
+
+std::uint32_t NominalFrameInterval(std::int32_t framesPerSecond)
+{
+    return framesPerSecond > 0 ? std::uint32_t(1000 / framesPerSecond) : 33u;
+}
+
+int QueueWarningLevel(int length, int lastLength)
+{
+    if (length < 10)
+        return LevelBelow;
+    if (length < 20)
+        return length - lastLength >= 2 ? LevelGrowing : LevelBalanced;
+    if (length < 40)
+        return LevelHigh;
+    return LevelVeryHigh;
+}
+
+std::uint32_t BalancedFrameInterval(std::uint32_t current, std::uint32_t nominal, int level)
+{
+    switch (level) {
+    case LevelBelow:
+        return current > nominal ? std::max(nominal, current > 15 ? current - 15 : 0u) : current;
+    case LevelGrowing:
+        return current + 2;
+    case LevelHigh:
+        return current + 10;
+    case LevelVeryHigh:
+        return current + 30;
+    default:
+        return current;
+    }
+}
+
+CFramePool::~CFramePool() { Close(); }
+
+bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
+{
+    if (!Close() || frameSize == 0 || folder.empty())
+        return false;
+    // The whole pool is mapped at once: refuse a size that overflows or
+    // that a 32-bit count could not hold, rather than map too little.
+    const std::uint64_t bytes = std::uint64_t(frameSize) * kSlots;
+    if (bytes > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<off_t>::max())
+        return false;
+    path_ = folder + "/" + kFileName;
+    ::unlink(path_.c_str()); // a leftover of an earlier run is replaced
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        path_.clear();
+        return false;
+    }
+    if (::ftruncate(fd_, off_t(bytes)) != 0) {
+        Close();
+        return false;
+    }
+    void* view = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (view == MAP_FAILED) {
+        Close();
+        return false;
+    }
+    view_ = static_cast<std::uint8_t*>(view);
+    viewBytes_ = std::size_t(bytes);
+    frameSize_ = frameSize;
+    std::lock_guard<std::mutex> guard(lock_);
+    free_.clear();
+    for (int s = 0; s < kSlots; ++s)
+        free_.push_back(s);
+    return true;
+}
+
+bool CFramePool::Close()
+{
+    if (view_)
+        ::munmap(view_, viewBytes_);
+    view_ = nullptr;
+    viewBytes_ = 0;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        free_.clear();
+    }
+    if (path_.empty())
+        return true;
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0)
+        ::unlink(path_.c_str());
+    const bool gone = ::stat(path_.c_str(), &st) != 0 && errno == ENOENT;
+    if (gone)
+        path_.clear();
+    return gone;
+}
+
+bool CFramePool::Take(Frame* frame)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!view_ || free_.empty())
+        return false;
+    const std::int32_t s = free_.front();
+    free_.pop_front();
+    frame->id = s;
+    frame->pixels = view_ + std::size_t(s) * frameSize_;
+    frame->size = frameSize_;
+    frame->owned = false;
+    return true;
+}
+
+void CFramePool::Give(std::int32_t slot)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (view_ && slot >= 0 && slot < kSlots && std::find(free_.begin(), free_.end(), slot) == free_.end())
+        free_.push_back(slot);
+}
+
+int CFramePool::FreeCount() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return int(free_.size());
+}
+
+int CFrameQueue::EnqueueFrame(const Frame& frame)
+{
+    int n = 0, last = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        frames_.push_back(frame);
+        n = int(frames_.size());
+        last = lastLength_;
+        lastLength_ = n;
+    }
+    return QueueWarningLevel(n, last);
+}
+
+bool CFrameQueue::TakeFront(Frame* frame)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (frames_.empty())
+        return false;
+    *frame = frames_.front();
+    frames_.pop_front();
+    return true;
+}
+
+int CFrameQueue::Length() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return int(frames_.size());
+}
+
+} // namespace vorcap

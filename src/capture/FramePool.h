@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace vorcap {
+
+// One captured frame: 32-bit top-down BGRA pixels and the time it was taken.
+struct Frame {
+    std::int32_t id = -1;      // pool slot, or a running number outside the pool
+    std::uint8_t* pixels = nullptr;
+    std::uint32_t size = 0;
+    std::int64_t stampMs = 0;  // since the first frame, pauses left out
+    bool owned = false;        // pixels were allocated for this frame
+};
+
+// Capture interval the frame rate asks for, in milliseconds.
+std::uint32_t NominalFrameInterval(std::int32_t framesPerSecond);
+
+// Queue warning levels.
+enum WarningLevel : int { LevelBelow = 1, LevelGrowing = 2, LevelHigh = 4, LevelVeryHigh = 8, LevelBalanced = 16 };
+int QueueWarningLevel(int length, int lastLength);
+// The interval in force after a warning level.
+std::uint32_t BalancedFrameInterval(std::uint32_t current, std::uint32_t nominal, int level);
+
+// Frame slots in a file-backed mapping, so a long queue of large frames does
+// not need committed heap memory.
+class CFramePool {
+public:
+    static constexpr int kSlots = 50;
+    static constexpr const char* kFileName = "Mo4TempFileMap.vrfm";
+
+    CFramePool() = default;
+    ~CFramePool();
+    CFramePool(const CFramePool&) = delete;
+    CFramePool& operator=(const CFramePool&) = delete;
+
+    // False when the file or the mapping cannot be made, or when the pool
+    // would not fit in memory; the caller then encodes on the capture thread.
+    bool Create(const std::string& folder, std::uint32_t frameSize);
+    // True when the backing file is gone afterwards.
+    bool Close();
+
+    // A free slot, or false when every slot carries a queued frame.
+    bool Take(Frame* frame);
+    void Give(std::int32_t slot);
+    int FreeCount() const;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint8_t* view_ = nullptr;
+    std::size_t viewBytes_ = 0;
+    std::uint32_t frameSize_ = 0;
+    mutable std::mutex lock_;
+    std::deque<std::int32_t> free_;
+};
+
+class CFrameQueue {
+public:
+    // Appends the frame and returns the warning level for the new length.
+    int EnqueueFrame(const Frame& frame);
+    bool TakeFront(Frame* frame);
+    int Length() const;
+
+private:
+    mutable std::mutex lock_;
+    std::deque<Frame> frames_;
+    int lastLength_ = 0;
+};
+
+} // namespace vorcap

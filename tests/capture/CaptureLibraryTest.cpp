@@ -1,0 +1,549 @@
+#include "VorcapLibrary.h"
+#include "capture/X11Screen.h"
+#include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEOptions.h"
+#include "engine/KerboVEStreamInfo.h"
+#include "platform/MessageEvent.h"
+#include "recorder/XvfbServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// Two plain windows side by side: red on the left half of the screen, blue
+// on the right; the pointer is parked in the top-left corner.
+class ColouredScreen {
+public:
+    explicit ColouredScreen(const QString& display)
+    {
+        conn_ = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(conn_))
+            return;
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        const int half = s->width_in_pixels / 2;
+        window(s, 0, half, kRed);
+        window(s, half, s->width_in_pixels - half, kBlue);
+        xcb_warp_pointer(conn_, XCB_NONE, s->root, 0, 0, 0, 0, 2, 2);
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        ok_ = true;
+    }
+    ~ColouredScreen() { xcb_disconnect(conn_); }
+    bool ok() const { return ok_; }
+
+private:
+    void window(const xcb_screen_t* s, int x, int w, std::uint32_t colour)
+    {
+        const xcb_window_t win = xcb_generate_id(conn_);
+        const std::uint32_t values[] = {colour, 1};
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, win, s->root, std::int16_t(x), 0, std::uint16_t(w),
+                          s->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(conn_, win);
+    }
+    xcb_connection_t* conn_ = nullptr;
+    bool ok_ = false;
+};
+
+// Paints the top-left 8 × 8 pixels green, as the recorder's webcam picture
+// would be drawn in.
+void paintCorner(std::uint8_t* pixels, std::int32_t width, std::int32_t, std::int32_t bits, void* user)
+{
+    ++*static_cast<int*>(user);
+    if (bits != 32)
+        return;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<std::uint32_t*>(pixels)[y * width + x] = 0xFF00FF00;
+}
+
+// Keeps the progress messages it is posted.
+class ProgressReceiver : public QObject {
+public:
+    std::vector<std::pair<std::intptr_t, std::intptr_t>> seen;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != platform::MessageEvent::eventType())
+            return QObject::event(e);
+        auto* m = static_cast<platform::MessageEvent*>(e);
+        if (m->id() == kSaveProgressMessage)
+            seen.emplace_back(m->wParam(), m->lParam());
+        return true;
+    }
+};
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xvfb_.ready())
+            GTEST_SKIP() << xvfb_.why();
+        savedDisplay_ = qgetenv("DISPLAY");
+        qputenv("DISPLAY", xvfb_.display().toLatin1());
+        screen_ = std::make_unique<ColouredScreen>(xvfb_.display());
+        ASSERT_TRUE(screen_->ok());
+        ASSERT_TRUE(dir_.isValid());
+        TestRecord::set(&rec_.rec.TempFolder, dir_.path());
+    }
+    void TearDown() override { qputenv("DISPLAY", savedDisplay_); }
+
+    // A 32 × 32 recording of the top-left corner, started.
+    void startSmallRecording(VorcapLibrary& lib)
+    {
+        ASSERT_TRUE(lib.ready());
+        rec_.region(0, 0, 32, 32);
+        rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+        ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+        ASSERT_EQ(lib.Start(), VorcapOk);
+    }
+
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+    XvfbServer xvfb_;
+    QByteArray savedDisplay_;
+    std::unique_ptr<ColouredScreen> screen_;
+    QTemporaryDir dir_;
+    TestRecord rec_;
+};
+
+QJsonObject probeVideo(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                        "stream=nb_read_frames,width,height:format=duration", "-of", "json", file});
+    p.waitForFinished(60000);
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QJsonObject s = o.value("streams").toArray().first().toObject();
+    s.insert("duration", o.value("format").toObject().value("duration"));
+    return s;
+}
+
+// Frame n of the file as RGB bytes.
+QByteArray decodedFrame(const QString& file, int n)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n),
+                                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+std::uint32_t rgbAt(const QByteArray& rgb, int width, int x, int y)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(rgb.constData()) + (std::size_t(y) * width + x) * 3;
+    return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// A region straddling the two colours, recorded 1 s, paused 1 s, recorded
+// 1 s more: the file holds 2 s of red-and-blue frames and no pool file stays.
+TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready()) << dlerror();
+    rec_.region(128, 100, 64, 47); // an odd height is made even
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    int callbacks = 0;
+    rec_.rec.FrameCallbackEnabled = 1;
+    rec_.rec.FrameCallback = paintCorner;
+    rec_.rec.FrameCallbackUser = &callbacks;
+
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    EXPECT_EQ(rec_.video.Height, 48);
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    EXPECT_TRUE(video.startsWith(dir_.path() + "/~temp-")) << video.toStdString();
+    EXPECT_TRUE(video.endsWith(".mp4"));
+    EXPECT_TRUE(files().contains("Mo4TempFileMap.vrfm")) << files().join(',').toStdString();
+
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(1000);
+    EXPECT_EQ(lib.Pause(), VorcapDone);
+    EXPECT_EQ(rec_.video.State.load(), 2);
+    QThread::msleep(1000);
+    EXPECT_EQ(lib.Pause(), VorcapDone);
+    EXPECT_EQ(rec_.video.State.load(), 1);
+    QThread::msleep(1000);
+    EXPECT_EQ(lib.Stop(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapOk);
+    EXPECT_EQ(files(), QStringList{QFileInfo(video).fileName()});
+
+    // The move to the target posts its percent itself.
+    ProgressReceiver receiver;
+    const QString target = dir_.filePath("saved.mp4");
+    TestRecord::set(&rec_.rec.TargetPath, target);
+    EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
+    EXPECT_EQ(lib.Merge(), VorcapDone);
+    EXPECT_EQ(files(), QStringList{"saved.mp4"});
+    EXPECT_EQ(lib.Merge(), VorcapMoveFailed) << "nothing left to move";
+    QCoreApplication::sendPostedEvents(&receiver);
+    ASSERT_FALSE(receiver.seen.empty());
+    EXPECT_EQ(receiver.seen.back(), (std::pair<std::intptr_t, std::intptr_t>{0, 100}));
+    EXPECT_EQ(lib.Free(), VorcapOk);
+    EXPECT_TRUE(lib.unload()) << "the library stays loaded";
+
+    const QJsonObject s = probeVideo(target);
+    const double duration = s.value("duration").toString().toDouble();
+    const int frames = s.value("nb_read_frames").toString().toInt();
+    EXPECT_EQ(s.value("width").toInt(), 64);
+    EXPECT_EQ(s.value("height").toInt(), 48);
+    EXPECT_GT(duration, 1.8);
+    EXPECT_LT(duration, 2.4) << "the pause was recorded";
+    EXPECT_NEAR(frames, duration * 30, 3.0);
+    EXPECT_GE(callbacks, frames);
+
+    const QByteArray rgb = decodedFrame(target, frames / 2);
+    ASSERT_EQ(rgb.size(), 64 * 48 * 3);
+    EXPECT_TRUE(near(rgbAt(rgb, 64, 2, 2), 0x00FF00, 24)) << "the frame callback draws into the frame";
+    for (int y : {12, 24, 44}) {
+        EXPECT_TRUE(near(rgbAt(rgb, 64, 8, y), kRed, 24)) << std::hex << rgbAt(rgb, 64, 8, y);
+        EXPECT_TRUE(near(rgbAt(rgb, 64, 56, y), kBlue, 24)) << std::hex << rgbAt(rgb, 64, 56, y);
+    }
+}
+
+// A stop given before the capture loop runs records nothing, says so and
+// leaves neither the pool file nor an empty video behind.
+TEST_F(CaptureTest, StopBeforeStartLeavesNothing)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapOk) << "not started: returns at once";
+    lib.Stop();
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapNothingRecorded);
+    EXPECT_EQ(rec_.video.State.load(), 3);
+    lib.Free();
+    EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+}
+
+// When the pool file cannot be made the recording still works, encoding on
+// the capture thread.
+TEST_F(CaptureTest, RecordsWithoutAFramePool)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("Mo4TempFileMap.vrfm"));
+    VorcapLibrary lib;
+    ASSERT_NO_FATAL_FAILURE(startSmallRecording(lib));
+    QThread::msleep(500);
+    lib.Stop();
+    EXPECT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    EXPECT_GT(probeVideo(video).value("nb_read_frames").toString().toInt(), 5);
+    EXPECT_TRUE(QFileInfo(dir_.filePath("Mo4TempFileMap.vrfm")).isDir());
+}
+
+// Unloading the library in the middle of a recording stops and joins its
+// threads and frees the recorder.
+TEST_F(CaptureTest, UnloadDuringRecordingEndsIt)
+{
+    VorcapLibrary lib;
+    ASSERT_NO_FATAL_FAILURE(startSmallRecording(lib));
+    QThread::msleep(200);
+    EXPECT_TRUE(lib.unload());
+    EXPECT_EQ(rec_.video.State.load(), 3);
+    EXPECT_FALSE(QFile::exists(dir_.filePath("Mo4TempFileMap.vrfm")));
+}
+
+// Without an encoder the thread ends at once with its result, and waiting
+// does not hang.
+TEST_F(CaptureTest, MissingEncoderIsReported)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapNoEncoder);
+    lib.Free();
+    EXPECT_TRUE(lib.unload());
+}
+
+// An encoder that refuses its options (here one already set up elsewhere)
+// is reported by the wait, and no file is left.
+TEST_F(CaptureTest, RefusedEncoderIsReported)
+{
+    using namespace KerboVE;
+    auto* encoder = GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder();
+    auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
+    auto info = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+    info->SetCodec(codecs::H264);
+    info->SetWidth(32);
+    info->SetHeight(32);
+    info->SetFrameRate(30);
+    option->SetInputVideoInfo(info.get());
+    option->SetOutputVideoInfo(info.get());
+    option->SetOutputPath(dir_.filePath("elsewhere.mp4").toStdU16String());
+    ASSERT_TRUE(encoder->Initialize(option.get()));
+
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = encoder;
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    EXPECT_EQ(lib.Wait(), VorcapEncoderRefused);
+    lib.Free();
+    EXPECT_TRUE(lib.unload());
+    EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+}
+
+TEST_F(CaptureTest, BadRecordsAreRefused)
+{
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        bool folder;
+        bool video;
+    };
+    const Case cases[] = {
+        {"zero width", 0, 0, 0, 32, true, true},     {"zero height", 0, 0, 32, 0, true, true},
+        {"negative size", 0, 0, -64, 32, true, true}, {"huge size", 0, 0, 100000, 100000, true, true},
+        {"no folder", 0, 0, 32, 32, false, true},     {"no video record", 0, 0, 32, 32, true, false},
+    };
+    for (const Case& c : cases) {
+        VorcapLibrary lib;
+        ASSERT_TRUE(lib.ready());
+        TestRecord rec;
+        rec.region(c.left, c.top, c.width, c.height);
+        if (c.folder)
+            TestRecord::set(&rec.rec.TempFolder, dir_.path());
+        if (!c.video)
+            rec.rec.Video = nullptr;
+        EXPECT_EQ(lib.Init(&rec.rec), VorcapBadSettings) << c.what;
+        // No recorder: the other exports do nothing.
+        EXPECT_EQ(lib.Start(), VorcapOk) << c.what;
+        EXPECT_EQ(lib.Pause(), VorcapOk) << c.what;
+        EXPECT_EQ(lib.Wait(), VorcapOk) << c.what;
+        EXPECT_EQ(lib.Free(), VorcapOk) << c.what;
+        EXPECT_EQ(rec.video.State.load(), 0) << c.what;
+        EXPECT_TRUE(files().isEmpty()) << c.what;
+    }
+    VorcapLibrary lib;
+    EXPECT_EQ(lib.Init(nullptr), VorcapBadSettings);
+}
+
+TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    int receiver = 0;
+    EXPECT_EQ(lib.SetProgress(&receiver), nullptr) << "nothing is stored without a recorder";
+    rec_.region(0, 0, 32, 32);
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}};
+    for (auto [before, after] : cases) {
+        rec_.video.State.store(before);
+        EXPECT_EQ(lib.Pause(), VorcapDone);
+        EXPECT_EQ(rec_.video.State.load(), after) << before;
+    }
+    EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
+    EXPECT_EQ(files().size(), 2) << "the temporary video's name and the pool";
+
+    // The compressor list fills as many entries as it finds and leaves the
+    // rest alone.
+    VorcapCompressorList list{};
+    for (std::uint32_t& h : list.handlers)
+        h = 0xDEADBEEF;
+    EXPECT_EQ(lib.Compressors(&list), 1);
+    int listed = 0;
+    while (listed < 30 && list.handlers[listed] != 0xDEADBEEF)
+        ++listed;
+    EXPECT_GT(listed, 0);
+    EXPECT_LT(listed, 30);
+    for (int i = listed; i < 30; ++i)
+        EXPECT_EQ(list.descriptions[i], nullptr) << i;
+    QStringList names;
+    for (int i = 0; i < listed; ++i) {
+        names << TestRecord::text(list.descriptions[i]);
+        EXPECT_NE(list.handlers[i], 0x50464956u) << "VIFP is never offered";
+    }
+    EXPECT_FALSE(names.contains(QString())) << names.join(',').toStdString();
+    for (RecordString& d : list.descriptions)
+        FreeRecordString(&d);
+    lib.Free();
+    EXPECT_TRUE(files().isEmpty()) << "a recording never started leaves nothing";
+    EXPECT_EQ(lib.Start(), VorcapStartFailed) << "a freed recorder does not start again";
+}
+
+// The region is clipped to the root: the part outside is black, the rest
+// shows the screen with opaque pixels, on both copy paths.
+TEST_F(CaptureTest, CopiesClipToTheRoot)
+{
+    vorcap::X11Screen screen;
+    ASSERT_TRUE(screen.Open());
+    const vorcap::Rect region{300, 230, 40, 20}; // root is 320 × 240
+    for (bool shared : {false, true}) {
+        if (shared) {
+            ASSERT_TRUE(screen.UseSharedMemory({150, 0, 20, 20})) << "shared memory is offered by Xvfb";
+        }
+        std::vector<std::uint32_t> frame(40 * 20, 0x12345678);
+        ASSERT_TRUE(screen.Grab(region, reinterpret_cast<std::uint8_t*>(frame.data())));
+        EXPECT_EQ(frame[0], 0xFF000000u | kBlue) << shared;
+        EXPECT_EQ(frame[9 * 40 + 19], 0xFF000000u | kBlue) << shared;
+        EXPECT_EQ(frame[0 * 40 + 20], 0u) << "right of the root";
+        EXPECT_EQ(frame[10 * 40 + 0], 0u) << "below the root";
+        // Across the colour edge at 160.
+        std::vector<std::uint32_t> edge(20 * 20);
+        ASSERT_TRUE(screen.Grab({150, 0, 20, 20}, reinterpret_cast<std::uint8_t*>(edge.data())));
+        EXPECT_EQ(edge[9], 0xFF000000u | kRed);
+        EXPECT_EQ(edge[10], 0xFF000000u | kBlue);
+    }
+    std::vector<std::uint32_t> none(4 * 4, 7);
+    EXPECT_TRUE(screen.Grab({1000, 1000, 4, 4}, reinterpret_cast<std::uint8_t*>(none.data())));
+    EXPECT_EQ(none, std::vector<std::uint32_t>(16, 0u));
+}
+
+// The frame marker moves the region under its lock while recording; the
+// next frames show the new place.
+TEST_F(CaptureTest, FollowsTheRegionWhenItMoves)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(100, 100, 32, 32); // red
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(400);
+    pthread_mutex_lock(&rec_.video.RegionLock);
+    rec_.video.RegionLeft = 200; // blue
+    pthread_mutex_unlock(&rec_.video.RegionLock);
+    QThread::msleep(400);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    const int frames = probeVideo(video).value("nb_read_frames").toString().toInt();
+    ASSERT_GT(frames, 6);
+    const QByteArray first = decodedFrame(video, 0), last = decodedFrame(video, frames - 1);
+    ASSERT_EQ(first.size(), 32 * 32 * 3);
+    ASSERT_EQ(last.size(), 32 * 32 * 3);
+    EXPECT_TRUE(near(rgbAt(first, 32, 16, 16), kRed, 24)) << std::hex << rgbAt(first, 32, 16, 16);
+    EXPECT_TRUE(near(rgbAt(last, 32, 16, 16), kBlue, 24)) << std::hex << rgbAt(last, 32, 16, 16);
+}
+
+// The caption and the time stamp are drawn into the recorded frames on the
+// capture thread.
+TEST_F(CaptureTest, RecordsTheTextOverlays)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.region(0, 0, 160, 96); // red
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    const std::u16string caption = u"Hello";
+    AssignRecordString(&rec_.rec.CaptionText, caption.data(), caption.size());
+    for (FontRecord* f : {&rec_.rec.CaptionFont, &rec_.rec.TimeStampFont}) {
+        f->height = -16;
+        f->setFaceName(QStringLiteral("DejaVu Sans"));
+    }
+    rec_.rec.CaptionEnabled = 1;
+    rec_.rec.CaptionPosition = 1;
+    rec_.rec.CaptionBackColor = 0xFF0000; // blue as 0x00BBGGRR
+    rec_.rec.TimeStampEnabled = 1;
+    rec_.rec.TimeStampPosition = 9;
+    rec_.rec.TimeStampBackColor = 0x00FF00; // green
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(300);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    FreeRecordString(&rec_.rec.CaptionText);
+    const QByteArray rgb = decodedFrame(TestRecord::text(rec_.video.TempVideoPath), 0);
+    ASSERT_EQ(rgb.size(), 160 * 96 * 3);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 7, 7), kBlue, 40)) << std::hex << rgbAt(rgb, 160, 7, 7);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 152, 88), 0x00FF00, 40)) << std::hex << rgbAt(rgb, 160, 152, 88);
+    EXPECT_TRUE(near(rgbAt(rgb, 160, 80, 48), kRed, 24)) << "the screen between them";
+}
+
+// The pointer is drawn where it lies, relative to the region.
+TEST_F(CaptureTest, DrawsThePointerInsideTheRegion)
+{
+    vorcap::X11Screen screen;
+    ASSERT_TRUE(screen.Open());
+    xcb_connection_t* c = xcb_connect(xvfb_.display().toLatin1().constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 60, 50);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+
+    const vorcap::Rect region{40, 30, 40, 40};
+    std::vector<std::uint32_t> frame(40 * 40);
+    auto* px = reinterpret_cast<std::uint8_t*>(frame.data());
+    ASSERT_TRUE(screen.Grab(region, px));
+    const std::vector<std::uint32_t> plain = frame;
+    screen.DrawPointer(region, px);
+    int changedNear = 0, changedFar = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (frame[y * 40 + x] != plain[y * 40 + x])
+                (std::abs(x - 20) <= 12 && std::abs(y - 20) <= 12 ? changedNear : changedFar) += 1;
+    EXPECT_GT(changedNear, 4) << "the pointer shows around (20, 20)";
+    EXPECT_EQ(changedFar, 0);
+    for (std::uint32_t p : frame)
+        ASSERT_EQ(p >> 24, 0xFFu) << "frames stay opaque";
+}
+
+// The AVI mode writes an AVI file under the mode's own temporary name.
+TEST_F(CaptureTest, AviModeWritesAnAviFile)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.rec.UseEngineEncoder = 0;
+    rec_.region(0, 0, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    EXPECT_TRUE(video.endsWith(".avi"));
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(400);
+    lib.Stop();
+    EXPECT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", video});
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), "avi");
+}
+
+TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", VorcapLibrary::path()});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    QSet<QString> names;
+    for (const QString& line : QString::fromLatin1(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+        if (f.size() == 3 && f[1] != "A")
+            names.insert(f[2].section('@', 0, 0));
+    }
+    const QSet<QString> expected{"InitVideoRecorder",     "StartVideoRecorder", "PauseVideoRecorder",
+                                 "StopVideoRecorder",     "WaitVideoStopEventEnd", "FreeVideoRecorder",
+                                 "SetProgressHwnd",       "MergeVideoAndAudio", "GetCompressorList"};
+    EXPECT_EQ(names, expected) << QStringList(names.values()).join(' ').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#include "capture/FrameOverlays.h"
+#include "capture/FramePool.h"
+#include "capture/PointerShapes.h"
+#include "capture/TempVideoName.h"
+#include "capture/X11Screen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+namespace {
+
+using namespace vorcap;
+
+TEST(FrameRate, IntervalsAndBalancing)
+{
+    const std::pair<int, unsigned> nominal[] = {{120, 8}, {60, 16}, {30, 33}, {15, 66}, {10, 100}, {1, 1000},
+                                                {0, 33},  {-5, 33}};
+    for (auto [fps, ms] : nominal)
+        EXPECT_EQ(NominalFrameInterval(fps), ms) << fps;
+
+    struct Level {
+        int length, last, level;
+    };
+    const Level levels[] = {{0, 0, 1},   {9, 3, 1},   {10, 9, 16},  {10, 8, 2},  {19, 18, 16},
+                            {19, 10, 2}, {20, 19, 4}, {39, 38, 4}, {40, 39, 8}, {50, 49, 8}};
+    for (const Level& l : levels)
+        EXPECT_EQ(QueueWarningLevel(l.length, l.last), l.level) << l.length << " after " << l.last;
+
+    struct Step {
+        unsigned current, nominal;
+        int level;
+        unsigned next;
+    };
+    const Step steps[] = {{10, 8, 1, 8},   {40, 8, 1, 25}, {8, 8, 1, 8},   {33, 33, 2, 35},
+                          {33, 33, 4, 43}, {33, 33, 8, 63}, {50, 33, 16, 50}, {20, 8, 1, 8}};
+    for (const Step& s : steps)
+        EXPECT_EQ(BalancedFrameInterval(s.current, s.nominal, s.level), s.next) << s.current << " level " << s.level;
+}
+
+// Each slot is free or carried by one frame; a full pool refuses, a slot
+// given twice is kept once, and the file goes with the pool.
+TEST(FramePool, SlotsFileAndLimits)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    // A leftover of an earlier run is replaced.
+    ASSERT_TRUE(QFile(dir.filePath(CFramePool::kFileName)).open(QIODevice::WriteOnly));
+    CFramePool pool;
+    ASSERT_TRUE(pool.Create(folder, 64 * 4));
+    const QFileInfo file(dir.filePath(CFramePool::kFileName));
+    EXPECT_EQ(file.size(), 50 * 64 * 4);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.filePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the owner may read the frames";
+
+    std::vector<Frame> taken(50);
+    std::set<std::uint8_t*> pixels;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(pool.Take(&taken[i]));
+        EXPECT_EQ(taken[i].id, i);
+        EXPECT_FALSE(taken[i].owned);
+        pixels.insert(taken[i].pixels);
+        std::memset(taken[i].pixels, i, taken[i].size); // every slot is writable in full
+    }
+    EXPECT_EQ(pixels.size(), 50u);
+    Frame none;
+    EXPECT_FALSE(pool.Take(&none)) << "a full pool gives no slot";
+    pool.Give(7);
+    pool.Give(7);
+    pool.Give(99);
+    EXPECT_EQ(pool.FreeCount(), 1);
+    ASSERT_TRUE(pool.Take(&none));
+    EXPECT_EQ(none.id, 7);
+
+    EXPECT_TRUE(pool.Close());
+    EXPECT_FALSE(QFile::exists(dir.filePath(CFramePool::kFileName)));
+    EXPECT_FALSE(pool.Take(&none));
+
+    // Too big for one mapping, or nowhere to put it: no pool, no file.
+    EXPECT_FALSE(pool.Create(folder, 100u * 1024 * 1024));
+    EXPECT_FALSE(pool.Create(folder + "/missing", 64));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(FrameQueue, KeepsOrderAndReportsGrowth)
+{
+    CFrameQueue q;
+    int level = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frame f;
+        f.id = i;
+        level = q.EnqueueFrame(f);
+    }
+    EXPECT_EQ(level, LevelBalanced) << "10 after 9";
+    Frame f;
+    ASSERT_TRUE(q.TakeFront(&f));
+    EXPECT_EQ(f.id, 0);
+    EXPECT_EQ(q.Length(), 9);
+}
+
+TEST(TempVideoName, NeverReplacesAFile)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string first = MakeTempVideoFile(folder, "20200705_0903_07", "mp4");
+    EXPECT_EQ(first, folder + "/~temp-20200705_0903_07.mp4");
+    {
+        QFile f(QString::fromStdString(first));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier session");
+    }
+    const std::string second = MakeTempVideoFile(folder, "20200705_0903_07", "mp4");
+    EXPECT_EQ(second, folder + "/~temp-20200705_0903_07-1.mp4");
+    EXPECT_EQ(MakeTempVideoFile(folder, "20200705_0903_07", "avi"), folder + "/~temp-20200705_0903_07.avi");
+    QFile f(QString::fromStdString(first));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "earlier session");
+    EXPECT_EQ(MakeTempVideoFile(folder + "/missing", "x", "mp4"), "");
+}
+
+// The pointer's premultiplied pixels are made straight, then blended; a
+// picture half outside the frame shows only its inside part, in place.
+TEST(FrameBlend, PointerAndClipping)
+{
+    EXPECT_EQ(Unpremultiply(0x80400000), 0x80800000u);
+    EXPECT_EQ(Unpremultiply(0xFF123456), 0xFF123456u);
+    EXPECT_EQ(Unpremultiply(0x00FFFFFF), 0u);
+    EXPECT_EQ(BlendChannel(0, 255, 255), 255);
+    EXPECT_EQ(BlendChannel(200, 0, 0), 200);
+    EXPECT_EQ(BlendChannel(0, 255, 128), 128);
+
+    std::vector<std::uint32_t> frame(4 * 4, 0xFF000000);
+    const std::vector<std::uint32_t> picture{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FFFFFF};
+    BlendPicture(reinterpret_cast<std::uint8_t*>(frame.data()), 4, 4, picture.data(), 2, 2, 2, -1, 3);
+    EXPECT_EQ(frame[3 * 4 + 0], 0xFF00FF00u) << "the picture's top-right lands at (0, 3)";
+    for (int i = 0; i < 16; ++i)
+        if (i != 12) {
+            EXPECT_EQ(frame[i], 0xFF000000u) << i;
+        }
+
+    std::vector<std::uint32_t> half(1, 0xFF000000);
+    const std::uint32_t white = 0xFFFFFFFF;
+    BlendPicture(reinterpret_cast<std::uint8_t*>(half.data()), 1, 1, &white, 1, 1, 1, 0, 0, 50);
+    EXPECT_EQ(half[0], 0xFF7F7F7Fu) << "opacity scales the alpha";
+}
+
+FontRecord dejaVu(int pixels)
+{
+    FontRecord f;
+    f.height = -pixels;
+    f.setFaceName(QStringLiteral("DejaVu Sans"));
+    return f;
+}
+
+// An opaque text box shows its back colour and is one letter wider than the
+// text; a transparent one leaves the frame where no text is.
+TEST(FrameOverlays, TextBoxes)
+{
+    const QImage opaque = RenderTextOverlay(QStringLiteral("Hi"), dejaVu(20), 0x0000FF, 0xFF0000, false, false);
+    const QImage clear = RenderTextOverlay(QStringLiteral("Hi"), dejaVu(20), 0x0000FF, 0xFF0000, true, false);
+    ASSERT_FALSE(opaque.isNull());
+    EXPECT_EQ(opaque.size(), clear.size());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    const QFontMetrics fm(font);
+    EXPECT_EQ(opaque.width(), fm.horizontalAdvance(QStringLiteral("Hi")) + fm.horizontalAdvance(QLatin1Char('A')))
+        << "the box holds one more letter";
+    EXPECT_EQ(opaque.height(), fm.height());
+    EXPECT_EQ(opaque.pixel(opaque.width() - 1, 0), 0xFF0000FFu) << "back colour 0x00BBGGRR is blue";
+
+    std::vector<std::uint32_t> frame(100 * 40, 0xFF000000);
+    auto* px = reinterpret_cast<std::uint8_t*>(frame.data());
+    BlendOverlayIntoFrame(px, 100, 40, clear, {0, 0});
+    EXPECT_EQ(frame[clear.width() - 1], 0xFF000000u) << "no box behind a transparent text";
+    int red = 0;
+    for (std::uint32_t p : frame)
+        red += (p & 0x00FF0000) > 0x00800000;
+    EXPECT_GT(red, 10) << "the text colour 0x0000FF is red";
+    BlendOverlayIntoFrame(px, 100, 40, opaque, {90, 30});
+    EXPECT_EQ(frame[39 * 100 + 99], 0xFF0000FFu) << "a box past the edge draws its inside part";
+}
+
+} // namespace
+
+namespace {
+
+// A watermark larger than the frame at the bottom-right is clipped at the
+// frame's left and top edges and blended with its opacity.
+TEST(FrameOverlays, WatermarkClipsAndFades)
+{
+    std::vector<std::uint32_t> pixels(40 * 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            pixels[y * 40 + x] = 0xFF000000u | std::uint32_t(x * 6) << 8 | std::uint32_t(y * 6);
+    RecordPicture picture{40, 40, 160, reinterpret_cast<std::uint8_t*>(pixels.data())};
+    RecordingSettings settings{};
+    settings.WatermarkEnabled = 1;
+    settings.WatermarkPosition = 9;
+    settings.WatermarkImage = &picture;
+    for (int opacity : {100, 0}) {
+        settings.WatermarkOpacity = opacity;
+        FrameOverlays overlays(&settings);
+        std::vector<std::uint32_t> frame(32 * 32, 0xFF000000);
+        overlays.Draw(reinterpret_cast<std::uint8_t*>(frame.data()), 32, 32);
+        // Origin (32 - 40 - 5, 32 - 40 - 5) = (-13, -13).
+        EXPECT_EQ(frame[0], opacity ? pixels[13 * 40 + 13] : 0xFF000000u) << opacity;
+        EXPECT_EQ(frame[26 * 32 + 26], opacity ? pixels[39 * 40 + 39] : 0xFF000000u) << opacity;
+        EXPECT_EQ(frame[27 * 32 + 27], 0xFF000000u) << "the 5-pixel margin stays";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The AND/XOR rules on synthetic masks, and a pointer half off the desktop
+// keeps only its part on it, taken from the shape's right place.
+TEST(PointerShapes, MonochromeAndMaskedColour)
+{
+    const std::vector<std::uint32_t> desktop(4 * 4, 0xFF102030);
+    // 2 × 2 monochrome: AND rows then XOR rows, MSB first.
+    //   AND: 10 / 00    XOR: 00 / 01
+    const std::uint8_t mono[] = {0x80, 0x00, 0x00, 0x40};
+    ComposedPointer out;
+    ASSERT_TRUE(ComposePointer({PointerShape::Monochrome, 2, 4, 1, mono}, 1, 1, desktop.data(), 4, 4, &out));
+    EXPECT_EQ(out.width, 2);
+    EXPECT_EQ(out.height, 2);
+    EXPECT_EQ(out.pixels, (std::vector<std::uint32_t>{0xFF102030, 0xFF000000, 0xFF000000, 0xFFFFFFFF}))
+        << "transparent, black, black, inverted black";
+
+    const std::uint32_t masked[] = {0x00112233, 0xFF0F0F0F, 0x00445566, 0x01000000};
+    ASSERT_TRUE(ComposePointer({PointerShape::MaskedColor, 2, 2, 8, reinterpret_cast<const std::uint8_t*>(masked)}, -1,
+                               3, desktop.data(), 4, 4, &out));
+    EXPECT_EQ(out.left, 0);
+    EXPECT_EQ(out.top, 3);
+    EXPECT_EQ(out.width, 1);
+    EXPECT_EQ(out.height, 1);
+    EXPECT_EQ(out.pixels[0], 0xFF1F2F3Fu) << "the shape's top-right pixel XORed with the desktop";
+
+    EXPECT_FALSE(ComposePointer({PointerShape::Color, 2, 2, 8, reinterpret_cast<const std::uint8_t*>(masked)}, 0, 0,
+                                desktop.data(), 4, 4, &out));
+    EXPECT_FALSE(ComposePointer({PointerShape::MaskedColor, 2, 2, 8, reinterpret_cast<const std::uint8_t*>(masked)}, 9,
+                                0, desktop.data(), 4, 4, &out))
+        << "nothing of it on the desktop";
+}
+
+} // namespace
