@@ -369,3 +369,47 @@ TEST(AffineTransformForText, WholePixelShiftsAreExactAndScalingInterpolates)
     EXPECT_NEAR(at(*out, 4, 4).r, 0.75f * (2 / 8.0f) + 0.25f * (1 / 8.0f), 1e-3f);
     EXPECT_NEAR(at(*out, 5, 4).a, 1.0f, 1e-3f);
 }
+
+TEST(StyleEffects, IdentitySettingsGiveTheInputInEveryFormat)
+{
+    struct Case {
+        const char* name;
+        EffectPtr (*create)();
+    };
+    const Case effects[] = {{"convolve", CreateConvolveMatrixEffect},
+                            {"tables", CreateTableTransferEffect},
+                            {"brightness", CreateBrightnessEffect},
+                            {"affine", CreateAffineTransformEffect}};
+    const DxgiFormat formats[] = {DxgiFormat::B8G8R8A8_UNorm, DxgiFormat::R16G16B16A16_UNorm,
+                                  DxgiFormat::R32G32B32A32_Float};
+    for (const Case& c : effects)
+        for (DxgiFormat f : formats) {
+            BitmapPtr in = pattern(f);
+            BitmapPtr out = run(c.create(), in);
+            ASSERT_TRUE(out) << c.name;
+            EXPECT_LE(maxDifference(*out, *in), 0.5f * kLevel + 1e-6f) << c.name << " format " << int(f);
+        }
+}
+
+TEST(StyleEffects, TextShadowChainPutsTheShiftedShadowUnderTheText)
+{
+    // The text's shadow: tinted alpha, moved by whole pixels, under the text.
+    BitmapPtr text = picture(20, 8, DxgiFormat::B8G8R8A8_UNorm,
+                             [](int x, int y) { return x >= 2 && x < 6 && y >= 2 && y < 6 ? F4{1, 1, 1, 1} : F4{0, 0, 0, 0}; });
+    EffectPtr shade = CreateShadowEffect();
+    ASSERT_EQ(shade->SetValue(SHADOW_PROP_BLUR_STANDARD_DEVIATION, 0.0f), S_OK);
+    setColour(shade, 1, 0, 0, 1);
+    shade->SetInput(0, text);
+    EffectPtr shift = CreateAffineTransformEffect();
+    const Matrix3x2F m = Matrix3x2F::Translation(10, 0);
+    ASSERT_EQ(shift->SetValue(AFFINETRANSFORM_PROP_TRANSFORM_MATRIX, &m, 24), S_OK);
+    shift->SetInputEffect(0, shade);
+    EffectPtr over = CreateCompositeEffect();
+    over->SetInputEffect(0, shift);
+    over->SetInput(1, text);
+    BitmapPtr out = over->Evaluate().bitmap;
+    ASSERT_TRUE(out);
+    expectNear(at(*out, 3, 3), F4{1, 1, 1, 1}, kLevel, "the text");
+    expectNear(at(*out, 13, 3), F4{1, 0, 0, 1}, kLevel, "its shadow ten pixels right");
+    expectNear(at(*out, 8, 3), F4{0, 0, 0, 0}, kLevel, "between them");
+}
