@@ -32,9 +32,14 @@ BitmapPtr Effect::GetInputBitmap(int index) const
 
 HRESULT Effect::SetValue(std::uint32_t index, const void* data, std::uint32_t size)
 {
-    if (index >= properties_.size() || !data || size != properties_[index].size)
+    if (index >= properties_.size() || !data)
         return E_INVALIDARG;
-    return properties_[index].set(data);
+    const Property& p = properties_[index];
+    if (p.setSized && size > 0 && size % 4 == 0 && size <= p.size)
+        return p.setSized(data, size);
+    if (size != p.size)
+        return E_INVALIDARG;
+    return p.set(data);
 }
 
 HRESULT Effect::GetValue(std::uint32_t index, void* data, std::uint32_t size, std::uint32_t* actual) const

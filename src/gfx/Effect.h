@@ -57,6 +57,9 @@ protected:
         std::uint32_t size;
         std::function<HRESULT(const void*)> set;
         std::function<void(void*)> get;
+        // Arrays of floats: when given, any whole number of floats up to size
+        // is taken (get then writes the current length, zero-filled after).
+        std::function<HRESULT(const void*, std::uint32_t)> setSized = {};
     };
     void addFloat(float* slot, float lo, float hi);
     void addUInt(std::uint32_t* slot, std::uint32_t lo, std::uint32_t hi);

@@ -1,5 +1,6 @@
 #include "pimage/CDirect2DContextWrapper.h"
 
+#include "gfx/StyleEffects.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
 #include "pimage/DIBOperations.h"
@@ -203,6 +204,10 @@ void RegisterBuiltInEffects(Factory& factory)
     factory.RegisterEffect("morphology", CreateMorphologyEffect);
     factory.RegisterEffect("border", CreateBorderEffect);
     factory.RegisterEffect("affinetransform", CreateAffineTransformEffect);
+    factory.RegisterEffect("shadow", CreateShadowEffect);
+    factory.RegisterEffect("convolvematrix", CreateConvolveMatrixEffect);
+    factory.RegisterEffect("tabletransfer", CreateTableTransferEffect);
+    factory.RegisterEffect("brightness", CreateBrightnessEffect);
 }
 
 CDirect2DContextWrapperPtr CreateDirect2DDeviceContext()
