@@ -236,6 +236,22 @@ bool RunPasteFilterPropertiesCommand(const DocumentPtr& doc, ElementList element
     return RunNewCommand<CCommandPasteFilterProperties>(doc, std::move(elements), std::move(filters), time);
 }
 
+bool RunRemoveAllFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements)
+{
+    return RunNewCommand<CCommandRemoveAllFilterProperties>(doc, std::move(elements));
+}
+
+bool RunRemoveAllLayerPropertiesCommand(const DocumentPtr& doc, ElementList elements, int clipSpeedAmong)
+{
+    return RunNewCommand<CCommandRemoveAllLayerProperties>(doc, std::move(elements), clipSpeedAmong);
+}
+
+bool RunPastePropertiesCommand(const DocumentPtr& doc, ElementList elements, const ImagePropertyPtr& property,
+                               int blendMode, double time)
+{
+    return RunNewCommand<CCommandPasteProperties>(doc, std::move(elements), property, blendMode, time);
+}
+
 // Sound envelopes
 
 bool RunAudioAddControlPointCommand(const DocumentPtr& doc, ElementPtr element, ControlPointPtr point)
@@ -267,6 +283,11 @@ bool RunUpdateClipSpeedPropertyCommand(const DocumentPtr& doc, std::shared_ptr<C
                                        double speed, int conflict, int pushBack)
 {
     return RunNewCommand<CCommandUpdateClipSpeedProperty>(doc, std::move(property), speed, conflict, pushBack);
+}
+
+bool RunRemoveClipSpeedPropertiesCommand(const DocumentPtr& doc, ElementList elements)
+{
+    return RunNewCommand<CCommandRemoveClipSpeedProperties>(doc, std::move(elements));
 }
 
 // Freeze frames

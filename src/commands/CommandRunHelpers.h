@@ -106,6 +106,12 @@ bool RunUpdateAnnotationMosaicDegreeCommand(const DocumentPtr& doc, AnnotationPr
                                             int degreeBefore, int degreeAfter);
 bool RunPasteFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements, std::vector<LayerPtr> filters,
                                      double time);
+bool RunRemoveAllFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements);
+bool RunRemoveAllLayerPropertiesCommand(const DocumentPtr& doc, ElementList elements, int clipSpeedAmong);
+
+// Image properties pasted from the clipboard
+bool RunPastePropertiesCommand(const DocumentPtr& doc, ElementList elements, const ImagePropertyPtr& property,
+                               int blendMode, double time);
 
 // Sound envelopes
 bool RunAudioAddControlPointCommand(const DocumentPtr& doc, ElementPtr element, ControlPointPtr point);
@@ -118,6 +124,7 @@ bool RunRemoveClipSpeedPropertyCommand(const DocumentPtr& doc, ElementPtr elemen
                                        int pushBack);
 bool RunUpdateClipSpeedPropertyCommand(const DocumentPtr& doc, std::shared_ptr<CClipSpeedProperty> property,
                                        double speed, int conflict, int pushBack);
+bool RunRemoveClipSpeedPropertiesCommand(const DocumentPtr& doc, ElementList elements);
 
 // Freeze frames
 using FreezeFrameEntries = std::vector<CCommandAddFreezeFrameProperty::Entry>;

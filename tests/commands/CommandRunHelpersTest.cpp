@@ -327,6 +327,18 @@ TEST_F(RunHelpers, EachPropertyEditHelperBuildsItsCommandEmptiesTheRedoListAndRe
              placedFilter();
              return RunPasteFilterPropertiesCommand(doc, {image}, vc->GetLayers(), 0);
          }},
+        {"RunRemoveAllFilterPropertiesCommand", "COMMAND: REMOVE_ALL_FILTERS", IsA<CCommandRemoveAllFilterProperties>,
+         [&] {
+             placedFilter();
+             return RunRemoveAllFilterPropertiesCommand(doc, {video});
+         }},
+        {"RunRemoveAllLayerPropertiesCommand", "COMMAND: REMOVE_ALL_LAYERS", IsA<CCommandRemoveAllLayerProperties>,
+         [&] {
+             placedFilter();
+             return RunRemoveAllLayerPropertiesCommand(doc, {video}, 0);
+         }},
+        {"RunPastePropertiesCommand", "COMMAND: PASTE PROPERTIES.", IsA<CCommandPasteProperties>,
+         [&] { return RunPastePropertiesCommand(doc, {image}, image->GetController()->GetImageProperty(), 0, 1); }},
         {"RunAudioAddControlPointCommand", "COMMAND: ADD_AUDIO_CONTROL_POINT", IsA<CCommandAudioAddControlPoint>,
          [&] { return RunAudioAddControlPointCommand(doc, video, sound->MakeControlPoint(3.5, 60, 0, false)); }},
         {"RunAudioRemoveControlPointsCommand", "COMMAND: REMOVE_AUDIO_CONTROL_POINTS",
@@ -347,6 +359,12 @@ TEST_F(RunHelpers, EachPropertyEditHelperBuildsItsCommandEmptiesTheRedoListAndRe
         {"RunRemoveClipSpeedPropertyCommand", "COMMAND: REMOVE_CLIPSPEED_PROPERTY",
          IsA<CCommandRemoveClipSpeedProperty>,
          [&] { return RunRemoveClipSpeedPropertyCommand(doc, video, speed, 0, 0); }},
+        {"RunRemoveClipSpeedPropertiesCommand", "COMMAND: REMOVE_CLIP_SPEED_PROPERTIES",
+         IsA<CCommandRemoveClipSpeedProperties>,
+         [&] {
+             clipSpeed();
+             return RunRemoveClipSpeedPropertiesCommand(doc, {video});
+         }},
     };
     ExpectEachRecorded(rows);
 }
