@@ -148,6 +148,20 @@ bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpda
     return RunNewCommand<CCommandUpdateImageProperty>(std::move(element), time, flags, before, after);
 }
 
+bool RunResetImagePropertyValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                       int blendBefore, const CImageProperty& after, int blendAfter)
+{
+    return RunNewCommand<CCommandResetImagePropertyValue>(std::move(element), time, before, blendBefore, after,
+                                                          blendAfter);
+}
+
+bool RunResetTextImagePropertyCommonValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                                 int blendBefore, const CImageProperty& after, int blendAfter)
+{
+    return RunNewCommand<CCommandResetTextImagePropertyCommonValue>(std::move(element), time, before, blendBefore,
+                                                                    after, blendAfter);
+}
+
 // Animations
 
 bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,

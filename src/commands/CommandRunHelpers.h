@@ -76,6 +76,10 @@ bool RunEditTextStyleDataTextEffectCommand(const DocumentPtr& doc, TextElementPt
 // Image properties
 bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
                                    const CImageProperty& before, const CImageProperty& after);
+bool RunResetImagePropertyValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                       int blendBefore, const CImageProperty& after, int blendAfter);
+bool RunResetTextImagePropertyCommonValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                                 int blendBefore, const CImageProperty& after, int blendAfter);
 
 // Animations
 bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
