@@ -148,6 +148,20 @@ bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpda
     return RunNewCommand<CCommandUpdateImageProperty>(std::move(element), time, flags, before, after);
 }
 
+bool RunResetImagePropertyValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                       int blendBefore, const CImageProperty& after, int blendAfter)
+{
+    return RunNewCommand<CCommandResetImagePropertyValue>(std::move(element), time, before, blendBefore, after,
+                                                          blendAfter);
+}
+
+bool RunResetTextImagePropertyCommonValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                                 int blendBefore, const CImageProperty& after, int blendAfter)
+{
+    return RunNewCommand<CCommandResetTextImagePropertyCommonValue>(std::move(element), time, before, blendBefore,
+                                                                    after, blendAfter);
+}
+
 // Animations
 
 bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
@@ -236,6 +250,22 @@ bool RunPasteFilterPropertiesCommand(const DocumentPtr& doc, ElementList element
     return RunNewCommand<CCommandPasteFilterProperties>(doc, std::move(elements), std::move(filters), time);
 }
 
+bool RunRemoveAllFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements)
+{
+    return RunNewCommand<CCommandRemoveAllFilterProperties>(doc, std::move(elements));
+}
+
+bool RunRemoveAllLayerPropertiesCommand(const DocumentPtr& doc, ElementList elements, int clipSpeedAmong)
+{
+    return RunNewCommand<CCommandRemoveAllLayerProperties>(doc, std::move(elements), clipSpeedAmong);
+}
+
+bool RunPastePropertiesCommand(const DocumentPtr& doc, ElementList elements, const ImagePropertyPtr& property,
+                               int blendMode, double time)
+{
+    return RunNewCommand<CCommandPasteProperties>(doc, std::move(elements), property, blendMode, time);
+}
+
 // Sound envelopes
 
 bool RunAudioAddControlPointCommand(const DocumentPtr& doc, ElementPtr element, ControlPointPtr point)
@@ -267,6 +297,11 @@ bool RunUpdateClipSpeedPropertyCommand(const DocumentPtr& doc, std::shared_ptr<C
                                        double speed, int conflict, int pushBack)
 {
     return RunNewCommand<CCommandUpdateClipSpeedProperty>(doc, std::move(property), speed, conflict, pushBack);
+}
+
+bool RunRemoveClipSpeedPropertiesCommand(const DocumentPtr& doc, ElementList elements)
+{
+    return RunNewCommand<CCommandRemoveClipSpeedProperties>(doc, std::move(elements));
 }
 
 // Freeze frames

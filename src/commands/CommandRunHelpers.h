@@ -76,6 +76,10 @@ bool RunEditTextStyleDataTextEffectCommand(const DocumentPtr& doc, TextElementPt
 // Image properties
 bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
                                    const CImageProperty& before, const CImageProperty& after);
+bool RunResetImagePropertyValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                       int blendBefore, const CImageProperty& after, int blendAfter);
+bool RunResetTextImagePropertyCommonValueCommand(ElementPtr element, double time, const CImageProperty& before,
+                                                 int blendBefore, const CImageProperty& after, int blendAfter);
 
 // Animations
 bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,
@@ -106,6 +110,12 @@ bool RunUpdateAnnotationMosaicDegreeCommand(const DocumentPtr& doc, AnnotationPr
                                             int degreeBefore, int degreeAfter);
 bool RunPasteFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements, std::vector<LayerPtr> filters,
                                      double time);
+bool RunRemoveAllFilterPropertiesCommand(const DocumentPtr& doc, ElementList elements);
+bool RunRemoveAllLayerPropertiesCommand(const DocumentPtr& doc, ElementList elements, int clipSpeedAmong);
+
+// Image properties pasted from the clipboard
+bool RunPastePropertiesCommand(const DocumentPtr& doc, ElementList elements, const ImagePropertyPtr& property,
+                               int blendMode, double time);
 
 // Sound envelopes
 bool RunAudioAddControlPointCommand(const DocumentPtr& doc, ElementPtr element, ControlPointPtr point);
@@ -118,6 +128,7 @@ bool RunRemoveClipSpeedPropertyCommand(const DocumentPtr& doc, ElementPtr elemen
                                        int pushBack);
 bool RunUpdateClipSpeedPropertyCommand(const DocumentPtr& doc, std::shared_ptr<CClipSpeedProperty> property,
                                        double speed, int conflict, int pushBack);
+bool RunRemoveClipSpeedPropertiesCommand(const DocumentPtr& doc, ElementList elements);
 
 // Freeze frames
 using FreezeFrameEntries = std::vector<CCommandAddFreezeFrameProperty::Entry>;

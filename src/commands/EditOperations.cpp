@@ -3,6 +3,7 @@
 #include "commands/AnimationCommands.h"
 #include "commands/CaptionCommands.h"
 #include "commands/CCommandHistory.h"
+#include "commands/CommandRunHelpers.h"
 #include "commands/FreezeFrameCommands.h"
 #include "commands/ImagePropertyCommands.h"
 #include "commands/TextCommands.h"
@@ -15,6 +16,8 @@
 #include "model/IViewer.h"
 #include "model/properties/CAudioProperty.h"
 #include "model/TimeCompare.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CClipSpeedProperty.h"
 
 #include <algorithm>
 
@@ -82,7 +85,140 @@ double maximumOf(const CFreezeFrameProperty& frame)
     return next ? next->GetBeginTime() - owner->GetEndTime() + length : 60.0;
 }
 
+ElementList selectedElements(const CTDocument& doc)
+{
+    ElementList list;
+    doc.CollectSelected(list);
+    return list;
+}
+
+// The envelope's points go only while the sound is on and its envelope
+// shown; the default point always stays.
+bool removeControlPoints(CTDocument& doc, const ElementPtr& element, bool selectedOnly)
+{
+    CPropertyController* c = element ? element->GetController() : nullptr;
+    CAudioProperty* sound = c ? c->GetAudioProperty().get() : nullptr;
+    if (!sound || !element->HasAudio() || !sound->enabled || !sound->envelopeShown)
+        return false;
+    std::vector<ControlPointPtr> points;
+    sound->CollectControlPoints(points, selectedOnly, true);
+    if (points.empty())
+        return false;
+    return RunAudioRemoveControlPointsCommand(shared(doc), element, std::move(points));
+}
+
 } // namespace
+
+bool RemoveSelectedAnimations(CTDocument& doc, std::vector<AnimationPtr> bars)
+{
+    if (bars.empty())
+        return false;
+    return RunAnimationRemoveCommand(shared(doc), std::move(bars));
+}
+
+bool CutSelectedAnimations(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn)
+{
+    std::vector<AnimationPtr> bars = selectedBars(doc);
+    // What the copy refused stays: a cut never loses what is not on the clipboard.
+    if (bars.empty() || !CopySelectedAnimations(doc, clipboards, warn))
+        return false;
+    return RemoveSelectedAnimations(doc, std::move(bars));
+}
+
+bool RemoveAllAnimations(CTDocument& doc)
+{
+    std::vector<AnimationPtr> all;
+    for (const ElementPtr& e : selectedElements(doc)) {
+        CPropertyController* c = e->GetController();
+        if (c && c->GetAnimationController())
+            c->GetAnimationController()->CollectAnimations(all, false);
+    }
+    return RemoveSelectedAnimations(doc, std::move(all));
+}
+
+bool CommitAnimationMove(CTDocument& doc, const AnimationPtr& dragged, double beginAtDragStart)
+{
+    if (!dragged)
+        return false;
+    const double delta = dragged->GetBeginTime() - beginAtDragStart;
+    std::vector<AnimationPtr> bars = selectedBars(doc);
+    if (TimesEqual(delta, 0.0) || bars.empty())
+        return false;
+    return RunAnimationMoveCommand(shared(doc), std::move(bars), delta);
+}
+
+bool CommitAnimationResize(CTDocument& doc, const AnimationPtr& dragged, bool beginEdge, double edgeAtDragStart)
+{
+    if (!dragged)
+        return false;
+    const double delta = (beginEdge ? dragged->GetBeginTime() : dragged->GetEndTime()) - edgeAtDragStart;
+    std::vector<AnimationPtr> bars = selectedBars(doc);
+    if (TimesEqual(delta, 0.0) || bars.empty())
+        return false;
+    return RunAnimationResizeCommand(shared(doc), std::move(bars), delta, beginEdge ? 1 : 0);
+}
+
+bool RemoveAllFilters(CTDocument& doc)
+{
+    DocumentQueries::SortTrackElements(doc);
+    ElementList selected = selectedElements(doc);
+    if (selected.empty())
+        return false;
+    return RunRemoveAllFilterPropertiesCommand(shared(doc), std::move(selected));
+}
+
+bool RemoveAllLayers(CTDocument& doc)
+{
+    ElementList selected = selectedElements(doc);
+    if (selected.empty())
+        return false;
+    int clipSpeedAmong = 0;
+    for (const ElementPtr& e : selected) {
+        CPropertyController* c = e->GetController();
+        if (!c)
+            continue;
+        for (const LayerPtr& layer : c->GetLayers())
+            if (layer && layer->GetLayerType() == PropertyTypeId::ClipSpeed && !layer->GetProperties().empty())
+                clipSpeedAmong = 1;
+    }
+    return RunRemoveAllLayerPropertiesCommand(shared(doc), std::move(selected), clipSpeedAmong);
+}
+
+bool RemoveAudioControlPoint(CTDocument& doc, const ElementPtr& element)
+{
+    return removeControlPoints(doc, element, true);
+}
+
+bool RemoveAllAudioControlPoints(CTDocument& doc, const ElementPtr& element)
+{
+    return removeControlPoints(doc, element, false);
+}
+
+bool RemoveClipSpeed(CTDocument& doc, const ElementPtr& element, const PropertyPtr& range, int conflict, int choice)
+{
+    if (!element || !range)
+        return false;
+    // The transitions at the clip's ends keep their length as the anchor
+    // the speed change measures them from.
+    if (CTransitionPropertyController* t = CTransitionPropertyController::Of(element.get()))
+        for (int which = 0; which < 2; ++which)
+            if (TransitionPtr transition = t->GetTransition(which))
+                transition->SetDragAnchor(false);
+    return RunRemoveClipSpeedPropertyCommand(shared(doc), element, range, conflict, choice);
+}
+
+bool RemoveClipSpeeds(CTDocument& doc)
+{
+    ElementList holders;
+    for (const ElementPtr& e : selectedElements(doc)) {
+        CPropertyController* c = e->GetController();
+        if (c && c->GetClipSpeedProperty())
+            holders.push_back(e);
+    }
+    if (holders.empty())
+        return false;
+    return RunRemoveClipSpeedPropertiesCommand(shared(doc), std::move(holders));
+}
 
 bool AddFreezeFrame(CTDocument& doc, std::vector<FreezeFramePtr>* added)
 {

@@ -37,6 +37,34 @@ bool CopySelectedAnimations(CTDocument& doc, TimelineClipboards& clipboards, con
 // playhead, ending there; one step for every clip it fits.
 bool PasteAnimation(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn);
 
+// The Delete key on animation bars: one step taking them away.
+bool RemoveSelectedAnimations(CTDocument& doc, std::vector<AnimationPtr> bars);
+// Copies the selected bars, then takes them away.  A copy refused (bars of
+// two clips) or nothing selected removes nothing and makes no step.
+bool CutSelectedAnimations(CTDocument& doc, TimelineClipboards& clipboards, const PlayheadWarning& warn);
+// Every animation of the selected elements, selected or not.
+bool RemoveAllAnimations(CTDocument& doc);
+// The drag's end records what the live edits did to the selected bars;
+// the argument is the dragged bar's begin (or dragged edge) at drag start.
+// A drag that moved nothing records nothing.
+bool CommitAnimationMove(CTDocument& doc, const AnimationPtr& dragged, double beginAtDragStart);
+bool CommitAnimationResize(CTDocument& doc, const AnimationPtr& dragged, bool beginEdge, double edgeAtDragStart);
+
+// The filters (every row but the clip speed's) or every row of the
+// selected elements; no step with none selected.
+bool RemoveAllFilters(CTDocument& doc);
+bool RemoveAllLayers(CTDocument& doc);
+// The envelope menu's Delete (selected points) and Remove All Control
+// Points.  The default point always stays; nothing happens unless the
+// element's sound is on and its envelope shown.
+bool RemoveAudioControlPoint(CTDocument& doc, const ElementPtr& element);
+bool RemoveAllAudioControlPoints(CTDocument& doc, const ElementPtr& element);
+// One clip speed range taken away with the conflict choice the window
+// made (conflict 0, choice 1 when nothing stands in the way).
+bool RemoveClipSpeed(CTDocument& doc, const ElementPtr& element, const PropertyPtr& range, int conflict, int choice);
+// The clip speeds of every selected element that has one.
+bool RemoveClipSpeeds(CTDocument& doc);
+
 // A panel's or canvas tool's committed edit: text elements record their
 // text property, the others their image property (give the pair that
 // fits).  No step when the edit already went on the history as the split

@@ -223,7 +223,7 @@ bool CCommandResetImagePropertyValue::Execute()
     c->SetPreviewImageProperty(after_.get());
     removed_.clear();
     added_.clear();
-    c->ApplyImagePropertyAt(time_, after_.get(), removed_, added_);
+    applyAt(*c, time_, after_.get(), removed_, added_);
     c->blendMode = blendAfter_;
     if (!removed_.empty())
         NotifyImagePropertyReset(*doc);
@@ -240,7 +240,7 @@ void CCommandResetImagePropertyValue::Undo()
         return;
     c->SetPreviewImageProperty(before_.get());
     if (removed_.empty() && added_.empty()) {
-        c->StoreImagePropertyAt(time_, before_.get());
+        restoreAt(*c, time_, before_.get());
     } else if (CAnimationPropertyController* a = c->GetAnimationController()) {
         doc->Select(0);
         for (const PropertyPtr& p : added_)
@@ -252,6 +252,34 @@ void CCommandResetImagePropertyValue::Undo()
     c->blendMode = blendBefore_;
     NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
     MarkProjectModified();
+}
+
+void CCommandResetImagePropertyValue::applyAt(CPropertyController& c, double t, const CImageProperty* value,
+                                              std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added)
+{
+    c.ApplyImagePropertyAt(t, value, removed, added);
+}
+
+void CCommandResetImagePropertyValue::restoreAt(CPropertyController& c, double t, const CImageProperty* value)
+{
+    c.StoreImagePropertyAt(t, value);
+}
+
+void CCommandResetTextImagePropertyCommonValue::applyAt(CPropertyController& c, double t,
+                                                        const CImageProperty* value,
+                                                        std::vector<PropertyPtr>& removed,
+                                                        std::vector<PropertyPtr>& added)
+{
+    c.ApplyTextImagePropertyAt(t, value, removed, added);
+}
+
+void CCommandResetTextImagePropertyCommonValue::restoreAt(CPropertyController& c, double t,
+                                                          const CImageProperty* value)
+{
+    // No animation held the time when the reset was made, so this only
+    // stores the value; the lists stay empty.
+    std::vector<PropertyPtr> removed, added;
+    c.ApplyTextImagePropertyAt(t, value, removed, added);
 }
 
 CCommandResetAnnotationPropertyValue::CCommandResetAnnotationPropertyValue(ElementPtr element, Values before,

@@ -105,12 +105,33 @@ public:
     void Redo() override { Execute(); }
     QString GetName() const override { return QStringLiteral("COMMAND: RESET_IMAGE_PROPERTY"); }
 
+protected:
+    // Where the element keeps the value at the time; a split animation is
+    // reported in the lists.
+    virtual void applyAt(CPropertyController& c, double t, const CImageProperty* value,
+                         std::vector<PropertyPtr>& removed, std::vector<PropertyPtr>& added);
+    // The value put back at the time when no animation was split.
+    virtual void restoreAt(CPropertyController& c, double t, const CImageProperty* value);
+
 private:
     ElementPtr element_;
     double time_;
     ImagePropertyPtr before_, after_;
     int blendBefore_, blendAfter_;
     std::vector<PropertyPtr> removed_, added_;
+};
+
+// The text panel's reset: as the picture's, on the transform a text keeps
+// in its text property (a text animation holding the time is split).
+class CCommandResetTextImagePropertyCommonValue final : public CCommandResetImagePropertyValue {
+public:
+    using CCommandResetImagePropertyValue::CCommandResetImagePropertyValue;
+    QString GetName() const override { return QStringLiteral("COMMAND: RESET_TEXT_IMAGE_PROPERTY_COMMON_VALUE"); }
+
+protected:
+    void applyAt(CPropertyController& c, double t, const CImageProperty* value, std::vector<PropertyPtr>& removed,
+                 std::vector<PropertyPtr>& added) override;
+    void restoreAt(CPropertyController& c, double t, const CImageProperty* value) override;
 };
 
 // The annotation panel's reset: placement, blend mode and mosaic degree.

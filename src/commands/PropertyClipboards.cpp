@@ -1,5 +1,6 @@
 #include "commands/PropertyClipboards.h"
 
+#include "commands/CommandRunHelpers.h"
 #include "model/controllers/CopyPasteHelpers.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CTextProperty.h"
@@ -53,6 +54,26 @@ bool hasFilter(const CTElement& e, bool selectedOnly)
 }
 
 } // namespace
+
+bool CCopyPasteImagePropertyController::PasteToSelection(CTDocument& doc) const
+{
+    ElementList targets = PasteTargets(doc);
+    if (targets.empty())
+        return false;
+    return RunPastePropertiesCommand(CommandSupport::SharedDocument(doc), std::move(targets), property_, blendMode_,
+                                     playheadTime(doc));
+}
+
+bool CCopyPasteFilterPropertyController::PasteToSelection(CTDocument& doc) const
+{
+    if (rows_.empty())
+        return false;
+    ElementList targets = PasteTargets(doc);
+    if (targets.empty())
+        return false;
+    return RunPasteFilterPropertiesCommand(CommandSupport::SharedDocument(doc), std::move(targets), CopyRows(),
+                                           playheadTime(doc));
+}
 
 bool CCopyPasteImagePropertyController::CopyFromSelection(const CTDocument& doc)
 {

@@ -23,6 +23,9 @@ public:
     // image property; empty while the clipboard is.  Elements without the
     // copy and paste interface (annotations among them) are never targets.
     ElementList PasteTargets(const CTDocument& doc) const;
+    // One step giving every target the clipboard's property and blend mode
+    // at the playhead; false (no step) without a target.
+    bool PasteToSelection(CTDocument& doc) const;
 
     const ImagePropertyPtr& GetProperty() const { return property_; }
     int GetBlendMode() const { return blendMode_; }
@@ -51,6 +54,9 @@ public:
     ElementList PasteTargets(const CTDocument& doc) const;
     // A fresh copy of every row, for one paste.
     std::vector<std::shared_ptr<CPropertyLayer>> CopyRows() const;
+    // One step merging a fresh copy of the rows into every target at the
+    // playhead; false (no step) with nothing to paste or no target.
+    bool PasteToSelection(CTDocument& doc) const;
 
     const std::vector<std::shared_ptr<CPropertyLayer>>& GetRows() const { return rows_; }
 

@@ -1,6 +1,8 @@
 #include "commands/SelectionRangeOperations.h"
 
 #include "commands/CCommandHistory.h"
+#include "commands/CommandRunHelpers.h"
+#include "commands/EditOperations.h"
 #include "commands/ElementCommands.h"
 #include "document/DocumentQueries.h"
 #include "model/controllers/CTransitionPropertyController.h"
@@ -38,13 +40,17 @@ Range selectionRange(const CTDocument& doc)
     return r;
 }
 
-bool hasSelectedBarsOnEditable(const ElementList& selected)
+std::vector<AnimationPtr> selectedBarsOnEditable(const ElementList& selected)
 {
-    std::vector<std::shared_ptr<CPropertyBase>> bars;
+    std::vector<std::shared_ptr<CPropertyBase>> found;
     for (const ElementPtr& e : selected)
         if (e->IsEditable())
-            e->CollectAnimations(bars, 1);
-    return !bars.empty();
+            e->CollectAnimations(found, 1);
+    std::vector<AnimationPtr> bars;
+    for (const auto& p : found)
+        if (auto bar = std::dynamic_pointer_cast<CAnimationProperty>(p))
+            bars.push_back(bar);
+    return bars;
 }
 
 bool runRemove(CTDocument& doc, ElementList removed, ElementList pieces)
@@ -123,10 +129,10 @@ bool DeleteSelection(CTDocument& doc)
     ElementList chosen;
     if (range.empty) {
         doc.CollectSelected(chosen);
-        // The bars' own remove is the animation commands' business; the
-        // clips under them are not what the user pointed at.
-        if (hasSelectedBarsOnEditable(chosen))
-            return false;
+        // The clips under selected bars are not what the user pointed at.
+        std::vector<AnimationPtr> bars = selectedBarsOnEditable(chosen);
+        if (!bars.empty())
+            return EditOperations::RemoveSelectedAnimations(doc, std::move(bars));
     } else {
         DocumentQueries::CollectElementsInRange(doc, chosen);
     }
@@ -213,11 +219,31 @@ bool PrepareInsertTime(const CTDocument& doc, InsertTimeLists* out)
     *out = InsertTimeLists();
     const double l = markerTime(doc.GetLeftMarker());
     const double r = markerTime(doc.GetRightMarker());
-    doc.CollectAroundTime(out->containing, out->following, l);
-    for (const ElementPtr& e : out->containing)
+    ElementList around;
+    doc.CollectAroundTime(around, out->following, l);
+    for (const ElementPtr& e : around) {
+        const size_t before = out->parts.size();
         e->SplitAtAndMove(out->parts, l, r);
+        // An element that would not split stays whole and where it is.
+        if (out->parts.size() == before + 2)
+            out->containing.push_back(e);
+        else
+            out->parts.resize(before);
+    }
     out->length = r - l;
     return !out->containing.empty() || !out->parts.empty() || !out->following.empty();
+}
+
+bool InsertTime(CTDocument& doc)
+{
+    // No range, no time to insert: splitting clips for nothing is no edit.
+    if (selectionRange(doc).empty)
+        return false;
+    InsertTimeLists lists;
+    if (!PrepareInsertTime(doc, &lists))
+        return false;
+    return RunInsertTimeCommand(shared(doc), std::move(lists.containing), std::move(lists.parts),
+                                std::move(lists.following), lists.length);
 }
 
 } // namespace SelectionRangeOperations

@@ -34,8 +34,8 @@ bool CopyToClipboard(CTDocument& doc, TimelineClipboards& clipboards);
 bool PasteAtPlayhead(CTDocument& doc, TimelineClipboards& clipboards, bool fromPoint, const TrackPtr& track, int x);
 // Empty range: the selected editable elements go.  A range: the elements
 // it touches lose the part inside it; the gap stays.  While animation bars
-// of an editable selected element are selected the elements stay: the
-// bars are what Delete means then.
+// of an editable selected element are selected the elements stay: those
+// bars are what Delete takes away then.
 bool DeleteSelection(CTDocument& doc);
 // As Delete, closing the gap: what followed the range (or the removed
 // elements) moves left.
@@ -58,5 +58,7 @@ struct InsertTimeLists {
 };
 // False when all three lists are empty (no command is to run then).
 bool PrepareInsertTime(const CTDocument& doc, InsertTimeLists* out);
+// The range's length as empty time at its left marker on every track.
+bool InsertTime(CTDocument& doc);
 
 } // namespace SelectionRangeOperations

@@ -1,5 +1,6 @@
 #include "commands/TimelineMenus.h"
 
+#include "commands/BehaviorCommands.h"
 #include "commands/DocumentOperations.h"
 #include "core/AppWindows.h"
 #include "core/CMultiLanguage.h"
@@ -252,7 +253,10 @@ private:
     {
         const bool enabled = rangeEmpty() ? anySelected() : true;
         if (considerBars && barsMode()) {
-            addExternal(id, std::move(text), enabled);
+            add(id, std::move(text), enabled && c_.clipboards, [c = c_] {
+                EditOperations::CutSelectedAnimations(*c.document, *c.clipboards, c.handlers.warn);
+                refreshEditToolbar();
+            });
             return;
         }
         add(id, std::move(text), enabled && c_.clipboards, [c = c_] {
@@ -293,10 +297,7 @@ private:
     void addDelete(int id, QString text, bool needsClicked)
     {
         const bool enabled = (!needsClicked || clickedEditable()) && DocumentQueries::CanDeleteElements(doc_);
-        if (barsMode()) {
-            addExternal(id, std::move(text), enabled);
-            return;
-        }
+        // With bars selected Delete takes those bars (the selection's own rule).
         add(id, std::move(text), enabled, [c = c_] { SelectionRangeOperations::DeleteSelection(*c.document); });
     }
     void addRippleDelete(int id, QString text, bool needsClicked)
@@ -321,8 +322,6 @@ private:
         add(rightId, menuText("Menu", "IDS_EDIT_MENU_ROTATE_RIGHT", "Rotate Right", "Ctrl+Shift+R"), enabled,
             [c = c_] { EditOperations::RotateSelection(*c.document, true); });
     }
-    // Copying fills the document's clipboard here; the paste steps are
-    // run by whoever holds the paste commands.
     void addPropertyEntries(QString copyText, QString pasteText, bool needsClicked)
     {
         const bool clicked = !needsClicked || clickedEditable();
@@ -331,8 +330,11 @@ private:
                 c.clipboards->imageProperties.CopyFromSelection(*c.document);
                 refreshEditToolbar();
             });
-        addExternal(Id::PasteProperties, std::move(pasteText),
-                    clicked && c_.clipboards && c_.clipboards->imageProperties.CanPaste(doc_));
+        add(Id::PasteProperties, std::move(pasteText),
+            clicked && c_.clipboards && c_.clipboards->imageProperties.CanPaste(doc_), [c = c_] {
+                c.clipboards->imageProperties.PasteToSelection(*c.document);
+                refreshEditToolbar();
+            });
     }
     void addFilterEntries()
     {
@@ -342,8 +344,11 @@ private:
                 PropertyClipboards::CopyFilters(*c.document, c.clipboards->filters);
                 refreshEditToolbar();
             });
-        addExternal(Id::PasteFilters, menuText(s, "IDS_POPMENU_PASTE_FILTERS", "Paste Filters"),
-                    c_.clipboards && c_.clipboards->filters.CanPaste(doc_));
+        add(Id::PasteFilters, menuText(s, "IDS_POPMENU_PASTE_FILTERS", "Paste Filters"),
+            c_.clipboards && c_.clipboards->filters.CanPaste(doc_), [c = c_] {
+                c.clipboards->filters.PasteToSelection(*c.document);
+                refreshEditToolbar();
+            });
     }
     void addFreezeFrame()
     {
@@ -444,15 +449,18 @@ private:
                 }
                 EditOperations::RemoveTransition(*c.document, all);
             }, remove);
-        addExternal(Id::RemoveAllFilters, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_FILTERS", "All Filters"),
-                    clickedEditable() && OnUpdateRemoveAllFilters(doc_), remove);
-        addExternal(Id::RemoveAllLayers, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_LAYERS", "All Layers"),
-                    clickedEditable() && OnUpdateRemoveAllLayers(doc_), remove);
-        addExternal(Id::RemoveAllBehaviors, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_BEHAVIORS", "All Behaviors"),
-                    clickedEditable() && OnUpdateRemoveAllBehaviors(doc_), remove);
-        addExternal(Id::RemoveAllAnimations,
-                    menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_ANIMATIONS", "All Animations"),
-                    clickedEditable() && OnUpdateRemoveAllAnimations(doc_), remove);
+        add(Id::RemoveAllFilters, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_FILTERS", "All Filters"),
+            clickedEditable() && OnUpdateRemoveAllFilters(doc_),
+            [c = c_] { EditOperations::RemoveAllFilters(*c.document); }, remove);
+        add(Id::RemoveAllLayers, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_LAYERS", "All Layers"),
+            clickedEditable() && OnUpdateRemoveAllLayers(doc_),
+            [c = c_] { EditOperations::RemoveAllLayers(*c.document); }, remove);
+        add(Id::RemoveAllBehaviors, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_BEHAVIORS", "All Behaviors"),
+            clickedEditable() && OnUpdateRemoveAllBehaviors(doc_),
+            [c = c_] { BehaviorEdits::RemoveBehavior(*c.document); }, remove);
+        add(Id::RemoveAllAnimations, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_ANIMATIONS", "All Animations"),
+            clickedEditable() && OnUpdateRemoveAllAnimations(doc_),
+            [c = c_] { EditOperations::RemoveAllAnimations(*c.document); }, remove);
         add(Id::RemoveAllFreezeFrames,
             menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_FREEZED_FRAMES", "All Freezed Frames"),
             OnUpdateRemoveAllFreezeFrames(doc_), [c = c_] { EditOperations::RemoveAllFreezeFrames(*c.document); },
@@ -480,7 +488,8 @@ private:
                            QStringLiteral("Ctrl+V"));
         addPaste(Id::RangePaste, menuText(s, "IDS_POPMENU_TRACK_PASTE", "Paste") + QLatin1Char('\t') + shortcut,
                  false);
-        addExternal(Id::InsertTime, menuText(s, "IDS_POPMENU_INSERT_TIME", "Insert Time"), true);
+        add(Id::InsertTime, menuText(s, "IDS_POPMENU_INSERT_TIME", "Insert Time"), true,
+            [c = c_] { SelectionRangeOperations::InsertTime(*c.document); });
         add(Id::DeselectRange, menuText(s, "IDS_POPMENU_DESELECT", "Deselect"), true, [c = c_] {
             DocumentQueries::ClearSelectionRange(*c.document);
             refreshEditToolbar();

@@ -197,6 +197,11 @@ TEST_F(RunHelpers, EachHelperBuildsItsCommandEmptiesTheRedoListAndRecordsIt)
          [&] { return RunEditTextStyleDataTextEffectCommand(doc, text, style, style); }},
         {"RunUpdateImagePropertyCommand", "COMMAND: UPDATE_IMAGE_PROPERTY", IsA<CCommandUpdateImageProperty>,
          [&] { return RunUpdateImagePropertyCommand(image, 0, {0, 0, 0}, imageProperty, imageProperty); }},
+        {"RunResetImagePropertyValueCommand", "COMMAND: RESET_IMAGE_PROPERTY", IsA<CCommandResetImagePropertyValue>,
+         [&] { return RunResetImagePropertyValueCommand(image, 0, imageProperty, 0, imageProperty, 0); }},
+        {"RunResetTextImagePropertyCommonValueCommand", "COMMAND: RESET_TEXT_IMAGE_PROPERTY_COMMON_VALUE",
+         IsA<CCommandResetTextImagePropertyCommonValue>,
+         [&] { return RunResetTextImagePropertyCommonValueCommand(text, 6, imageProperty, 0, imageProperty, 0); }},
         {"RunAddAnimationPropertyCommand", "COMMAND: ADD_ANIMATION_PROPERTY", IsA<CCommandAddAnimationProperty>,
          [&] { return RunAddAnimationPropertyCommand(doc, {{image, Animation(0, 1)}}, 1); }},
         {"RunAnimationPasteCommand", "COMMAND: PASTE_ANIMATION_PROPERTY", IsA<CCommandAnimationPaste>,
@@ -327,6 +332,18 @@ TEST_F(RunHelpers, EachPropertyEditHelperBuildsItsCommandEmptiesTheRedoListAndRe
              placedFilter();
              return RunPasteFilterPropertiesCommand(doc, {image}, vc->GetLayers(), 0);
          }},
+        {"RunRemoveAllFilterPropertiesCommand", "COMMAND: REMOVE_ALL_FILTERS", IsA<CCommandRemoveAllFilterProperties>,
+         [&] {
+             placedFilter();
+             return RunRemoveAllFilterPropertiesCommand(doc, {video});
+         }},
+        {"RunRemoveAllLayerPropertiesCommand", "COMMAND: REMOVE_ALL_LAYERS", IsA<CCommandRemoveAllLayerProperties>,
+         [&] {
+             placedFilter();
+             return RunRemoveAllLayerPropertiesCommand(doc, {video}, 0);
+         }},
+        {"RunPastePropertiesCommand", "COMMAND: PASTE PROPERTIES.", IsA<CCommandPasteProperties>,
+         [&] { return RunPastePropertiesCommand(doc, {image}, image->GetController()->GetImageProperty(), 0, 1); }},
         {"RunAudioAddControlPointCommand", "COMMAND: ADD_AUDIO_CONTROL_POINT", IsA<CCommandAudioAddControlPoint>,
          [&] { return RunAudioAddControlPointCommand(doc, video, sound->MakeControlPoint(3.5, 60, 0, false)); }},
         {"RunAudioRemoveControlPointsCommand", "COMMAND: REMOVE_AUDIO_CONTROL_POINTS",
@@ -347,6 +364,12 @@ TEST_F(RunHelpers, EachPropertyEditHelperBuildsItsCommandEmptiesTheRedoListAndRe
         {"RunRemoveClipSpeedPropertyCommand", "COMMAND: REMOVE_CLIPSPEED_PROPERTY",
          IsA<CCommandRemoveClipSpeedProperty>,
          [&] { return RunRemoveClipSpeedPropertyCommand(doc, video, speed, 0, 0); }},
+        {"RunRemoveClipSpeedPropertiesCommand", "COMMAND: REMOVE_CLIP_SPEED_PROPERTIES",
+         IsA<CCommandRemoveClipSpeedProperties>,
+         [&] {
+             clipSpeed();
+             return RunRemoveClipSpeedPropertiesCommand(doc, {video});
+         }},
     };
     ExpectEachRecorded(rows);
 }

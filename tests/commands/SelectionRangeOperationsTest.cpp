@@ -101,9 +101,11 @@ TEST_F(RangeOperations, DeleteLeavesTheClipWhileOneOfItsAnimationBarsIsSelected)
     ElementPtr clip = Video(f.track, 0, 10);
     clip->Select(1);
     SelectedBar(clip, 1, 2);
-    EXPECT_FALSE(DeleteSelection(*doc));
+    ASSERT_TRUE(DeleteSelection(*doc)) << "the bar is what goes";
     EXPECT_EQ(f.track->GetChildCount(), 1);
-    EXPECT_EQ(history.UndoCount(), 0);
+    EXPECT_TRUE(clip->GetController()->GetAnimationController()->GetAnimations().empty());
+    EXPECT_EQ(history.UndoCount(), 1);
+    EXPECT_EQ(history.LastUndo()->GetName(), QStringLiteral("COMMAND: REMOVE_ANIMATION"));
 }
 
 TEST_F(RangeOperations, RippleDeleteOfARangeClosesTheGapOnUsableTracks)

@@ -5,8 +5,11 @@
 #include "commands/TimelineMenus.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTVideo.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CBehaviorProperty.h"
 
 #include <QAction>
 #include <QMenu>
@@ -319,4 +322,73 @@ TEST_F(TimelineMenus, TextsComeWithTheirShortcutsAndTheRemoveSubmenu)
     ASSERT_EQ(remove->actions().size(), 6);
     EXPECT_EQ(remove->actions().front()->text(), QStringLiteral("All Transitions"));
     EXPECT_EQ(remove->actions().back()->data().toInt(), Id::RemoveAllFreezeFrames);
+}
+
+TEST_F(TimelineMenus, TheRemoveInsertAndPasteEntriesRunTheirSteps)
+{
+    CPropertyController* c = a->GetController();
+    auto filter = std::dynamic_pointer_cast<CLayerProperty>(
+        CPropertyController::CreateProperty(c, PropertyTypeId::FilterSelector, 1));
+    filter->SetTimes(0, 4);
+    c->AddLayerProperty(filter, -1);
+    auto bar = std::static_pointer_cast<CAnimationProperty>(
+        CPropertyController::CreateProperty(c, PropertyTypeId::ImageAnimation, 0));
+    bar->SetTimes(1, 2);
+    c->GetAnimationController()->AddAnimation(bar);
+    auto behavior = std::dynamic_pointer_cast<CBehaviorProperty>(
+        CPropertyController::CreateProperty(c, PropertyTypeId::Behavior, -1));
+    ASSERT_TRUE(behavior);
+    behavior->SetTimes(0, 4);
+    c->GetBehaviorController()->SetBehavior(behavior);
+    a->Select(1);
+    SetPlayhead(2);
+
+    const Ids removes{Id::RemoveAllFilters, Id::RemoveAllLayers, Id::RemoveAllBehaviors, Id::RemoveAllAnimations};
+    const Ids element = Enabled(TimelineMenuKind::Element, a);
+    for (int id : removes)
+        EXPECT_EQ(element.count(id), 1u) << id;
+    struct Case {
+        int id;
+        std::function<bool()> removed;
+    } cases[] = {
+        {Id::RemoveAllFilters, [&] { return c->GetLayers().empty(); }},
+        {Id::RemoveAllLayers, [&] { return c->GetLayers().empty(); }},
+        {Id::RemoveAllBehaviors, [&] { return c->GetBehaviorController()->GetBehavior() == nullptr; }},
+        {Id::RemoveAllAnimations, [&] { return c->GetAnimationController()->GetAnimations().empty(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        Reset();
+        ASSERT_TRUE(Trigger(TimelineMenuKind::Element, k.id, a));
+        EXPECT_TRUE(k.removed());
+        ExpectMarkedOnce();
+        history.Undo();
+        EXPECT_FALSE(k.removed());
+    }
+
+    // Copy and paste of properties and filters from the first clip to the second.
+    doc->Select(0); // the animations' undo left the selection to their bars
+    a->Select(1);
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::CopyProperties, a));
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::CopyFilters, a));
+    doc->Select(0);
+    b->Select(1);
+    for (int id : {Id::PasteProperties, Id::PasteFilters}) {
+        SCOPED_TRACE(id);
+        const int steps = history.UndoCount();
+        ASSERT_TRUE(Trigger(TimelineMenuKind::Element, id, b));
+        EXPECT_EQ(history.UndoCount(), steps + 1);
+    }
+    std::vector<LayerPropertyPtr> pasted;
+    b->GetController()->CollectFilterProperties(pasted);
+    EXPECT_EQ(pasted.size(), 1u);
+
+    // Insert Time on the range menu moves the second clip by the range.
+    doc->Select(0);
+    SetRange(5, 6);
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::SelectionRange, Id::InsertTime));
+    EXPECT_NEAR(b->GetBeginTime(), 7, 1e-9);
+    ExpectMarkedOnce();
+    EXPECT_TRUE(externalRuns.empty()) << "none of these is the window's";
 }
