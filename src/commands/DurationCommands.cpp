@@ -179,28 +179,3 @@ bool AdjustSelectedDuration(CTDocument& doc, double duration, bool ripple)
         return false;
     return RunAdjustDurationCommand(SharedDocument(doc), selected, duration, ripple);
 }
-
-bool InsertTimeAtSelection(CTDocument& doc)
-{
-    if (!doc.GetLeftMarker() || !doc.GetRightMarker())
-        return false;
-    const double left = doc.GetLeftMarker()->time;
-    const double right = doc.GetRightMarker()->time;
-    if (!IsStrictlyAfter(right, left))
-        return false;
-    ElementList containing, following;
-    doc.CollectAroundTime(containing, following, left);
-    ElementList split, pieces;
-    for (const ElementPtr& e : containing) {
-        const size_t before = pieces.size();
-        e->SplitAtAndMove(pieces, left, right);
-        if (pieces.size() == before + 2)
-            split.push_back(e);
-        else
-            pieces.resize(before); // it would not split: it stays as it is
-
-    }
-    if (split.empty() && following.empty())
-        return false;
-    return RunInsertTimeCommand(SharedDocument(doc), split, pieces, following, right - left);
-}

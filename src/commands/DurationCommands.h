@@ -62,6 +62,3 @@ private:
 // The duration dialog's edit of the selected elements; false when nothing
 // is selected or the duration is not a positive number.
 bool AdjustSelectedDuration(CTDocument& doc, double duration, bool ripple);
-// Inserts the selection range's length at its left edge; false when the
-// range is empty or nothing lies at or after its left edge.
-bool InsertTimeAtSelection(CTDocument& doc);

@@ -4,6 +4,7 @@
 
 #include "commands/CElementClipboard.h"
 #include "commands/CommandRunHelpers.h"
+#include "commands/SelectionRangeOperations.h"
 #include "model/NotificationCodes.h"
 
 namespace {
@@ -177,17 +178,17 @@ TEST_F(TimeLayoutCommands, InsertTimeSplitsWhatHoldsTheLeftEdgeAndMovesWhatFollo
                      },
                      {Notification::TimeInserted, Notification::TimelineChanged},
                      {Notification::TimeInserted, Notification::TimelineChanged}};
-    cycle.Run([&] { return InsertTimeAtSelection(*doc); }, QStringLiteral("COMMAND: INSERT_TIME"));
+    cycle.Run([&] { return SelectionRangeOperations::InsertTime(*doc); }, QStringLiteral("COMMAND: INSERT_TIME"));
 }
 
 TEST_F(TimeLayoutCommands, InsertTimeWithAnEmptyRangeOrNothingAtItsEdgeMakesNoCommand)
 {
     Build({{1, 0, 5, false}}, 1);
     doc->GetLeftMarker()->time = doc->GetRightMarker()->time = 2;
-    EXPECT_FALSE(InsertTimeAtSelection(*doc));
+    EXPECT_FALSE(SelectionRangeOperations::InsertTime(*doc));
     doc->GetLeftMarker()->time = 6;
     doc->GetRightMarker()->time = 8;
-    EXPECT_FALSE(InsertTimeAtSelection(*doc));
+    EXPECT_FALSE(SelectionRangeOperations::InsertTime(*doc));
     EXPECT_EQ(history.UndoCount(), 0);
 }
 
