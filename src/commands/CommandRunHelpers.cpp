@@ -148,6 +148,24 @@ bool RunUpdateImagePropertyCommand(ElementPtr element, double time, CCommandUpda
     return RunNewCommand<CCommandUpdateImageProperty>(std::move(element), time, flags, before, after);
 }
 
+bool RunUpdateTextPropertyCommand(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
+                                  const CTextProperty& before, const CTextProperty& after)
+{
+    return RunNewCommand<CCommandUpdateTextProperty>(std::move(element), time, flags, before, after);
+}
+
+bool RunUpdateImageBlendModeCommand(ElementPtr element, int before, int after, const void* panel)
+{
+    return RunNewCommand<CCommandUpdateImageBlendMode>(std::move(element), before, after, panel);
+}
+
+bool RunResetAnnotationPropertyValueCommand(ElementPtr element, CCommandResetAnnotationPropertyValue::Values before,
+                                            CCommandResetAnnotationPropertyValue::Values after)
+{
+    return RunNewCommand<CCommandResetAnnotationPropertyValue>(std::move(element), std::move(before),
+                                                               std::move(after));
+}
+
 bool RunResetImagePropertyValueCommand(ElementPtr element, double time, const CImageProperty& before,
                                        int blendBefore, const CImageProperty& after, int blendAfter)
 {

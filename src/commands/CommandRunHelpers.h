@@ -80,6 +80,11 @@ bool RunResetImagePropertyValueCommand(ElementPtr element, double time, const CI
                                        int blendBefore, const CImageProperty& after, int blendAfter);
 bool RunResetTextImagePropertyCommonValueCommand(ElementPtr element, double time, const CImageProperty& before,
                                                  int blendBefore, const CImageProperty& after, int blendAfter);
+bool RunUpdateTextPropertyCommand(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
+                                  const CTextProperty& before, const CTextProperty& after);
+bool RunUpdateImageBlendModeCommand(ElementPtr element, int before, int after, const void* panel);
+bool RunResetAnnotationPropertyValueCommand(ElementPtr element, CCommandResetAnnotationPropertyValue::Values before,
+                                            CCommandResetAnnotationPropertyValue::Values after);
 
 // Animations
 bool RunAddAnimationPropertyCommand(const DocumentPtr& doc, std::vector<CCommandAddAnimationProperty::Entry> entries,

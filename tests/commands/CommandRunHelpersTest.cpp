@@ -202,6 +202,25 @@ TEST_F(RunHelpers, EachHelperBuildsItsCommandEmptiesTheRedoListAndRecordsIt)
         {"RunResetTextImagePropertyCommonValueCommand", "COMMAND: RESET_TEXT_IMAGE_PROPERTY_COMMON_VALUE",
          IsA<CCommandResetTextImagePropertyCommonValue>,
          [&] { return RunResetTextImagePropertyCommonValueCommand(text, 6, imageProperty, 0, imageProperty, 0); }},
+        {"RunUpdateTextPropertyCommand", "COMMAND: UPDATE_TEXT_PROPERTY", IsA<CCommandUpdateTextProperty>,
+         [&] { return RunUpdateTextPropertyCommand(text, 0, {0, 0, 0}, textProperty, textProperty); }},
+        {"RunUpdateImageBlendModeCommand", "COMMAND: BLEND_MODE_UPDATE", IsA<CCommandUpdateImageBlendMode>,
+         [&] { return RunUpdateImageBlendModeCommand(image, 0, 1, nullptr); }},
+        {"RunResetAnnotationPropertyValueCommand", "COMMAND : RESET_ANNOTATION_PROPERTY",
+         IsA<CCommandResetAnnotationPropertyValue>,
+         [&] {
+             TrackPtr t = AddTrack();
+             ElementPtr annotation =
+                 CElementFactory::CreateAnnotationElement(doc, t, std::make_shared<CAnnotationItem>(6));
+             annotation->SetBeginTime(0);
+             annotation->SetEndTime(5);
+             t->AddChild(annotation);
+             CCommandResetAnnotationPropertyValue::Values before, after;
+             before.placement = std::make_shared<CImageProperty>(annotation->GetController());
+             after.placement = std::make_shared<CImageProperty>(annotation->GetController());
+             before.mosaicDegree = 40;
+             return RunResetAnnotationPropertyValueCommand(annotation, before, after);
+         }},
         {"RunAddAnimationPropertyCommand", "COMMAND: ADD_ANIMATION_PROPERTY", IsA<CCommandAddAnimationProperty>,
          [&] { return RunAddAnimationPropertyCommand(doc, {{image, Animation(0, 1)}}, 1); }},
         {"RunAnimationPasteCommand", "COMMAND: PASTE_ANIMATION_PROPERTY", IsA<CCommandAnimationPaste>,
