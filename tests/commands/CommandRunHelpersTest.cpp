@@ -68,6 +68,16 @@ struct RunHelpers : CommandFixture {
         CommandFixture::TearDown();
         COptions::SetInstance(nullptr);
     }
+    // A mosaic annotation on a track of its own, 0 to 5 s.
+    ElementPtr PlaceAnnotation()
+    {
+        TrackPtr t = AddTrack();
+        ElementPtr annotation = CElementFactory::CreateAnnotationElement(doc, t, std::make_shared<CAnnotationItem>(6));
+        annotation->SetBeginTime(0);
+        annotation->SetEndTime(5);
+        t->AddChild(annotation);
+        return annotation;
+    }
     // Each row's helper, run with one command waiting to be redone,
     // records exactly its own command and leaves nothing to redo.
     template <size_t N>
@@ -209,12 +219,7 @@ TEST_F(RunHelpers, EachHelperBuildsItsCommandEmptiesTheRedoListAndRecordsIt)
         {"RunResetAnnotationPropertyValueCommand", "COMMAND : RESET_ANNOTATION_PROPERTY",
          IsA<CCommandResetAnnotationPropertyValue>,
          [&] {
-             TrackPtr t = AddTrack();
-             ElementPtr annotation =
-                 CElementFactory::CreateAnnotationElement(doc, t, std::make_shared<CAnnotationItem>(6));
-             annotation->SetBeginTime(0);
-             annotation->SetEndTime(5);
-             t->AddChild(annotation);
+             ElementPtr annotation = PlaceAnnotation();
              CCommandResetAnnotationPropertyValue::Values before, after;
              before.placement = std::make_shared<CImageProperty>(annotation->GetController());
              after.placement = std::make_shared<CImageProperty>(annotation->GetController());
@@ -334,12 +339,7 @@ TEST_F(RunHelpers, EachPropertyEditHelperBuildsItsCommandEmptiesTheRedoListAndRe
         {"RunUpdateAnnotationMosaicDegreeCommand", "COMMAND_UPDATE_ANNOTATION_MOSAIC_DEGREE",
          IsA<CCommandUpdateAnnotationMosaicDegree>,
          [&] {
-             TrackPtr t = AddTrack();
-             ElementPtr annotation =
-                 CElementFactory::CreateAnnotationElement(doc, t, std::make_shared<CAnnotationItem>(6));
-             annotation->SetBeginTime(0);
-             annotation->SetEndTime(5);
-             t->AddChild(annotation);
+             ElementPtr annotation = PlaceAnnotation();
              AnnotationPropertyPtr settings = annotation->GetController()->GetAnnotationProperty();
              settings->EnsureMosaicLayer();
              settings->degree = 40;
