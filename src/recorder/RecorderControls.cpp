@@ -153,6 +153,7 @@ CMoComboBox* MakeRecorderCombo(QWidget* parent, const CPixaltoCaptureApp* app)
 {
     auto* combo = new CMoComboBox(parent);
     combo->SetEditReadOnly();
+    combo->SetItemHeight(CDpiHelper::ScaleY(16));
     if (app) {
         combo->SetArrowImage(&app->GetThreeStateButtonSkin());
         combo->SetFont(app->GetSmallUiFont());

@@ -332,3 +332,11 @@ void CMoComboBox::focusOutEvent(QFocusEvent* event)
     update();
     QComboBox::focusOutEvent(event);
 }
+
+void CMoComboBox::SetItemHeight(int height)
+{
+    itemHeight_ = std::max(1, height);
+    QAbstractItemDelegate* old = list_->itemDelegate();
+    list_->setItemDelegate(new RowDelegate(list_, itemHeight_));
+    delete old;
+}

@@ -81,6 +81,8 @@ public:
     // The width the list opens with; also applies it.
     int UpdateDroppedWidth();
     int itemHeight() const { return itemHeight_; }
+    // The drop-down list's row height (22 scaled unless set).
+    void SetItemHeight(int height);
     bool IsHovering() const { return hover_; }
     bool IsArrowHovering() const { return arrowHover_; }
     QRect arrowRect() const { return arrowRect_; }

@@ -15,6 +15,9 @@
 #include "uicontrols/CTreeViewerExplorer.h"
 
 #include <QCheckBox>
+#include "core/CDpiHelper.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -316,6 +319,9 @@ TEST_F(OptionPages, GeneralPageClashAndNoHardware)
     EXPECT_FALSE(page.useGpu()->isEnabled());
     EXPECT_FALSE(page.gpuList()->isEnabled());
     EXPECT_EQ(page.gpuList()->currentText(), QStringLiteral("No Hardware Device Detected."));
+    // The drop-down list's rows are the recorder's 16 scaled, not the editor's 22.
+    EXPECT_EQ(page.gpuList()->itemHeight(), CDpiHelper::ScaleY(16));
+    EXPECT_EQ(page.gpuList()->view()->sizeHintForRow(0), CDpiHelper::ScaleY(16));
     const QString stored = page.outputFolder()->text();
     page.outputFolder()->setText(page.tempFolder()->text().toUpper());
     ASSERT_EQ(choosers.messages.size(), 1);
