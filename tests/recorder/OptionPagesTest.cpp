@@ -1,5 +1,6 @@
 // The pages of the recorder's options dialog and the dialog itself.
 #include "RecorderTestSupport.h"
+#include "core/CDpiHelper.h"
 
 #include "recorder/CGeneralSettingDlg.h"
 #include "recorder/CHotkeyDlg.h"
@@ -14,10 +15,8 @@
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CTreeViewerExplorer.h"
 
-#include <QCheckBox>
-#include "core/CDpiHelper.h"
-
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
