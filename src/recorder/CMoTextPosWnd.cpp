@@ -1,6 +1,7 @@
 #include "recorder/CMoTextPosWnd.h"
 
 #include "core/CDpiHelper.h"
+#include "outside/RecordFont.h"
 #include "platform/Colorref.h"
 
 #include <QFontMetrics>
@@ -9,17 +10,6 @@
 namespace recorder {
 
 using platform::colorFromColorref;
-
-QFont FontFromRecord(const FontRecord& r)
-{
-    QFont f(r.faceNameText());
-    f.setPixelSize(std::max(1, std::abs(r.height)));
-    f.setWeight(QFont::Weight(std::clamp(int(r.weight), 1, 1000)));
-    f.setItalic(r.italic != 0);
-    f.setUnderline(r.underline != 0);
-    f.setStrikeOut(r.strikeOut != 0);
-    return f;
-}
 
 FontRecord RecordFromFont(const QFont& font, const FontRecord& base)
 {
@@ -52,7 +42,7 @@ void CMoTextPosWnd::SetPictureSizePercent(int percent) { sizePercent_ = percent;
 
 void CMoTextPosWnd::SetFont(const FontRecord& font)
 {
-    font_ = FontFromRecord(font);
+    font_ = QFontFromRecord(font);
     update();
 }
 

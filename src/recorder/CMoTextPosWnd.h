@@ -8,8 +8,6 @@
 
 namespace recorder {
 
-// The font a stored font record draws with.
-QFont FontFromRecord(const FontRecord& record);
 // The record of a font chosen in the font dialog (negative pixel height).
 FontRecord RecordFromFont(const QFont& font, const FontRecord& base = {});
 

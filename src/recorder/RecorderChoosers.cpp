@@ -1,5 +1,6 @@
 #include "recorder/RecorderChoosers.h"
 
+#include "outside/RecordFont.h"
 #include "platform/Colorref.h"
 #include "recorder/CMoTextPosWnd.h"
 #include "recorder/CMyMessageBox.h"
@@ -31,7 +32,7 @@ std::optional<QString> NativeRecorderChoosers::ChoosePicture(QWidget* parent, co
 std::optional<FontChoice> NativeRecorderChoosers::ChooseFont(QWidget* parent, const FontChoice& current)
 {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, FontFromRecord(current.font), parent);
+    const QFont font = QFontDialog::getFont(&ok, QFontFromRecord(current.font), parent);
     if (!ok)
         return std::nullopt;
     // The font dialog has no colour; the colour dialog follows it.
