@@ -537,3 +537,14 @@ TEST_F(FrameCommands, TimelineEditsRunThroughTheirActions)
     EXPECT_FALSE(enabled(F::ID_SNAPSHOT));
     EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_FROM_TIMELINE));
 }
+
+TEST_F(FrameCommands, RemoveAllCaptionsLeavesTheClips)
+{
+    withPanes();
+    clip(0, 2);
+    clip(2, 4, ElementTypeCode::Caption);
+    ASSERT_TRUE(enabled(F::ID_REMOVE_ALL_CAPTIONS));
+    frame().Action(F::ID_REMOVE_ALL_CAPTIONS)->trigger();
+    EXPECT_EQ(DocumentQueries::GetElementCount(doc()), 1);
+    EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_CAPTIONS));
+}

@@ -1,6 +1,7 @@
 #include "EditorRoadFixture.h"
 
 #include "canvas/CCanvasWnd.h"
+#include "commands/CCommandHistory.h"
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "composition/CLayerDecodeThread.h"
 #include "document/CProject.h"
@@ -13,6 +14,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/SkinTestSupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -318,4 +320,43 @@ TEST_F(MainWindow, ThePaneHooksReachThePreviewTheTimelineAndTheDecodeThread)
     EXPECT_TRUE(frame().DecodeThread()->WaitUntilDone(std::chrono::seconds(30)));
     hooks.clearMediaFrameCache();
     EXPECT_FALSE(frame().DecodeThread()->IsRunning());
+}
+
+TEST_F(MainWindow, PropertyAndRotationEditsRunThroughTheirActions)
+{
+    importAndDecode({videoFile(), pictureFile()});
+    const auto a = addToTimeline(videoFile(), 1, 0, 2);
+    const auto b = addToTimeline(pictureFile(), 1, 2, 4);
+    ASSERT_TRUE(a && b);
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    CCommandHistory& history = CCommandHistory::GetInstance();
+    auto enabled = [&](int id) {
+        frame().UpdateCommandStates();
+        QAction* action = frame().Action(id);
+        return action && action->isEnabled();
+    };
+    auto trigger = [&](int id) {
+        ASSERT_TRUE(enabled(id)) << id;
+        const int steps = history.UndoCount();
+        frame().Action(id)->trigger();
+        EXPECT_EQ(history.UndoCount(), steps + 1) << id;
+    };
+
+    // Nothing selected: nothing to rotate or copy from.
+    for (int id : {CMontaroFrame::ID_ROTATE_RIGHT, CMontaroFrame::ID_COPY_PROPERTIES, CMontaroFrame::ID_PASTE_PROPERTIES})
+        EXPECT_FALSE(enabled(id)) << id;
+
+    // Each rotation is one undoable step on the selected clip.
+    a->Select(1);
+    trigger(CMontaroFrame::ID_ROTATE_RIGHT);
+    trigger(CMontaroFrame::ID_ROTATE_LEFT);
+
+    // The copied properties paste onto the other clip.
+    ASSERT_TRUE(enabled(CMontaroFrame::ID_COPY_PROPERTIES));
+    frame().Action(CMontaroFrame::ID_COPY_PROPERTIES)->trigger();
+    doc().Select(0);
+    b->Select(1);
+    trigger(CMontaroFrame::ID_PASTE_PROPERTIES);
 }
