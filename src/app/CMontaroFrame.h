@@ -30,6 +30,9 @@ class QSplitter;
 class CMoEditablePreviewController;
 class CPreviewEngineHolder;
 struct FramePanes;
+class CLayerDecodeThread;
+struct EditAreaServices;
+struct PreviewControllerHooks;
 struct FrameCommand;
 class FrameCommandObserver;
 class CCopyPasteController;
@@ -226,6 +229,9 @@ public:
     bool HasPanes() const { return panes_ != nullptr; }
     QWidget* Pane(const QString& className) const;
     CMoEditablePreviewController* PreviewController() const;
+    // The worker that decodes the transitions' neighbour frames; null
+    // before the panes exist.
+    CLayerDecodeThread* DecodeThread() const;
     // The preview's way to the engine's player; made by the panes when none
     // was given before them.
     void SetPreviewHolder(std::shared_ptr<CPreviewEngineHolder> holder) { previewHolder_ = std::move(holder); }
@@ -331,9 +337,22 @@ private:
     void applyMenuTheme();
     void runCommandHandler(int id);
     bool commandEnabled(int id) const;
+    // The timeline's edits and zooms: `known` tells whether the id is one.
+    bool timelineEditEnabled(int id, bool* known) const;
+    void runTimelineEdit(int id);
     bool commandChecked(int id, bool* checkable) const;
     void attachDocumentPanes();
     void detachDocumentPanes();
+    // The frame's part of the preview controller's hooks (called on its
+    // threads once wrapped) and of the edit area's services.
+    PreviewControllerHooks framePreviewHooks();
+    EditAreaServices editAreaServices();
+    FramePaneHooks framePaneHooks();
+    // The timeline scroll bar at a position (a width below 0 keeps the
+    // range), stored as the document's scroll, true when that changed; and
+    // a step of it by code.
+    bool setTimelineScroll(int position, int width);
+    void onTimelineScrolled(int code, int position);
     // Stops the preview's threads and lets the document play nowhere.
     void closePanes();
     void stopPreview();

@@ -4,6 +4,12 @@
 #include "commands/CCommandHistory.h"
 #include "core/AppWindows.h"
 #include "commands/CElementClipboard.h"
+#include "commands/CommandRunHelpers.h"
+#include "commands/EditOperations.h"
+#include "commands/PastePropertyCommands.h"
+#include "commands/PropertyClipboards.h"
+#include "commands/SelectionRangeOperations.h"
+#include "commands/TimelineMenus.h"
 #include "core/CDpiHelper.h"
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
@@ -261,32 +267,17 @@ bool CMontaroFrame::IsLaterCommand(int id)
     case ID_EXPORT_ZIPPED:
     case ID_IMPORT_ZIPPED:
     case ID_IMPORT_CONTENT_PACK:
-    // Edits whose document operations are still to come.
-    case ID_SPLIT:
-    case ID_DELETE:
-    case ID_RIPPLE_DELETE:
-    case ID_COPY_PROPERTIES:
-    case ID_PASTE_PROPERTIES:
-    case ID_COPY_FILTERS:
-    case ID_PASTE_FILTERS:
-    case ID_ROTATE_LEFT:
-    case ID_ROTATE_RIGHT:
-    case ID_REMOVE_ALL_FROM_TIMELINE:
-    case ID_REMOVE_ALL_CAPTIONS:
+    // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
-    // The library, the caption pane, the player and timeline toolbars, the
-    // caption bar's tools and the detached display.
+    // The library, the caption pane, the caption bar's tools and the
+    // detached display.
     case ID_ADD_CAPTION:
-    case ID_SNAPSHOT:
     case ID_SHOW_CONTENT_PANE:
     case ID_DETACH_CANVAS:
     case ID_DETACH_DISPLAY:
     case ID_REATTACH_DISPLAY:
     case ID_FULL_SCREEN:
     case ID_FULL_SCREEN_RESTORE:
-    case ID_TIMELINE_ZOOM_IN:
-    case ID_TIMELINE_ZOOM_OUT:
-    case ID_TIMELINE_FIT:
     case ID_PAN_TOOL:
     case ID_EDIT_TOOL:
     case ID_CROP_TOOL:
@@ -422,10 +413,124 @@ bool CMontaroFrame::RunCommand(int id)
     return true;
 }
 
+bool CMontaroFrame::timelineEditEnabled(int id, bool* known) const
+{
+    *known = true;
+    const CTDocument* doc = document_.get();
+    const TimelineClipboards* clipboards = panes_ ? panes_->clipboards.get() : nullptr;
+    switch (id) {
+    case ID_SPLIT:
+    case ID_DELETE:
+    case ID_RIPPLE_DELETE:
+        return doc && (hasRange(*doc) || selectedCount(*doc) > 0);
+    case ID_COPY_PROPERTIES:
+        return doc && TimelineMenuRules::OnUpdateCopyProperties(*doc);
+    case ID_PASTE_PROPERTIES:
+        return doc && clipboards && clipboards->imageProperties.CanPaste(*doc);
+    case ID_COPY_FILTERS:
+        return doc && clipboards && clipboards->filters.CanCopy(*doc);
+    case ID_PASTE_FILTERS:
+        return doc && clipboards && clipboards->filters.CanPaste(*doc);
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT:
+        return doc && TimelineMenuRules::OnUpdateRotate(*doc);
+    case ID_REMOVE_ALL_FROM_TIMELINE:
+        return doc && DocumentQueries::GetElementCount(*doc) > 0;
+    case ID_REMOVE_ALL_CAPTIONS: {
+        if (!doc)
+            return false;
+        const ElementList all = allElements(*doc);
+        return std::any_of(all.begin(), all.end(),
+                           [](const ElementPtr& e) { return e->GetTypeCode() == ElementTypeCode::Caption; });
+    }
+    case ID_SNAPSHOT:
+        return panes_ && panes_->edit && panes_->controller && doc && DocumentQueries::GetElementCount(*doc) > 0;
+    case ID_TIMELINE_ZOOM_IN:
+    case ID_TIMELINE_ZOOM_OUT:
+    case ID_TIMELINE_FIT:
+        return panes_ && panes_->edit;
+    default:
+        *known = false;
+        return false;
+    }
+}
+
+void CMontaroFrame::runTimelineEdit(int id)
+{
+    if (!document_)
+        return;
+    CTDocument& doc = *document_;
+    TimelineClipboards* clipboards = panes_ ? panes_->clipboards.get() : nullptr;
+    CEditWnd* edit = panes_ ? panes_->edit : nullptr;
+    switch (id) {
+    case ID_SPLIT:
+        SelectionRangeOperations::SplitAtPlayhead(doc);
+        break;
+    case ID_DELETE:
+        SelectionRangeOperations::DeleteSelection(doc);
+        break;
+    case ID_RIPPLE_DELETE:
+        SelectionRangeOperations::RippleDelete(doc);
+        break;
+    case ID_COPY_PROPERTIES:
+        if (clipboards)
+            clipboards->imageProperties.CopyFromSelection(doc);
+        break;
+    case ID_PASTE_PROPERTIES:
+        if (clipboards)
+            RunNewCommand<CCommandPasteProperties>(document_, clipboards->imageProperties.PasteTargets(doc),
+                                                   clipboards->imageProperties.GetProperty(),
+                                                   clipboards->imageProperties.GetBlendMode(), playheadTime(doc));
+        break;
+    case ID_COPY_FILTERS:
+        if (clipboards)
+            PropertyClipboards::CopyFilters(doc, clipboards->filters);
+        break;
+    case ID_PASTE_FILTERS:
+        if (clipboards) {
+            const auto rows = clipboards->filters.CopyRows();
+            RunPasteFilterPropertiesCommand(document_, clipboards->filters.PasteTargets(doc),
+                                            std::vector<LayerPtr>(rows.begin(), rows.end()), playheadTime(doc));
+        }
+        break;
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT:
+        EditOperations::RotateSelection(doc, id == ID_ROTATE_RIGHT);
+        break;
+    case ID_REMOVE_ALL_FROM_TIMELINE:
+        SelectionRangeOperations::RemoveAllTimelineElements(doc);
+        break;
+    case ID_REMOVE_ALL_CAPTIONS:
+        SelectionRangeOperations::RemoveAllCaptions(doc, false);
+        break;
+    case ID_SNAPSHOT:
+        if (edit)
+            edit->PlayerToolbar()->OnSnapshot();
+        break;
+    case ID_TIMELINE_ZOOM_IN:
+        if (edit)
+            edit->Toolbar()->ZoomIn();
+        break;
+    case ID_TIMELINE_ZOOM_OUT:
+        if (edit)
+            edit->Toolbar()->ZoomOut();
+        break;
+    case ID_TIMELINE_FIT:
+        if (edit)
+            edit->OnZoomToFit();
+        break;
+    default:
+        break;
+    }
+}
+
 bool CMontaroFrame::commandEnabled(int id) const
 {
     if (IsLaterCommand(id))
         return false;
+    bool known = false;
+    if (const bool edit = timelineEditEnabled(id, &known); known)
+        return edit;
     const CTDocument* doc = document_.get();
     const auto p = project();
     const CCommandHistory& history = CCommandHistory::GetInstance();
@@ -522,6 +627,10 @@ bool CMontaroFrame::commandChecked(int id, bool* checkable) const
 
 void CMontaroFrame::runCommandHandler(int id)
 {
+    bool known = false;
+    timelineEditEnabled(id, &known);
+    if (known)
+        return runTimelineEdit(id);
     CTDocument* doc = document_.get();
     switch (id) {
     case ID_NEW_PROJECT:

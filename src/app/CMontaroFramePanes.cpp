@@ -3,12 +3,18 @@
 
 #include "app/CMontaroFrameLayout.h"
 #include "app/PreviewPlaybackQueue.h"
+#include "commands/EditOperations.h"
 #include "composition/CPreviewPlaybackService.h"
+#include "core/AppWindows.h"
+#include "media/CMediaBinManager.h"
+#include "media/CVideoMediaItem.h"
+#include "core/COptions.h"
 #include "core/CDpiHelper.h"
 #include "document/CProject.h"
 #include "engine/KerboVEPlayer.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTimelineMarkerItem.h"
+#include "platform/WindowMessages.h"
 #include "uicontrols/CColorScheme.h"
 
 #include <QEvent>
@@ -52,28 +58,8 @@ FramePanes::~FramePanes() = default;
 
 void FramePanes::fitCanvas()
 {
-    if (!canvas)
-        return;
-    const auto p = CProject::Current();
-    const QSize project = p ? QSize(std::max(1, p->canvasWidth), std::max(1, p->canvasHeight)) : QSize(1920, 1080);
-    const QSize area = canvas->size();
-    // The fit never enlarges beyond 100 %.
-    const double sx = double(std::max(1, area.width() - kFitMargin)) / project.width();
-    const double sy = double(std::max(1, area.height() - kFitMargin)) / project.height();
-    int zoom = std::clamp(int(std::min({sx, sy, 1.0}) * 10000.0), 1, 10000);
-    if (p && !p->fitFlag && p->scaleChoice.percent > 0)
-        zoom = p->scaleChoice.percent * 100;
-    else if (p)
-        p->fitPercent = zoom / 100;
-    canvas->SetProject(project, gfx::ColorF{0, 0, 0, 1});
-    canvas->SetZoom(zoom, 10000);
-    const QSize shown(int(std::int64_t(project.width()) * zoom / 10000),
-                      int(std::int64_t(project.height()) * zoom / 10000));
-    canvas->SetScroll(QPoint());
-    // A canvas larger than the pane starts at its top-left corner.
-    canvas->SetOrigin(QPoint(std::max(0, (area.width() - shown.width()) / 2),
-                             std::max(0, (area.height() - shown.height()) / 2)));
-    canvas->update();
+    if (canvasWnd)
+        canvasWnd->ApplyZoom(1);
 }
 
 void FramePanes::applyStoredSizes()
@@ -90,12 +76,8 @@ void FramePanes::applyStoredSizes()
 
 bool FramePanes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize) {
-        if (watched == canvas)
-            fitCanvas();
-        else if (watched == client)
-            applyStoredSizes();
-    }
+    if (event->type() == QEvent::Resize && watched == client)
+        applyStoredSizes();
     return QObject::eventFilter(watched, event);
 }
 
@@ -126,25 +108,127 @@ void CMontaroFrame::CreatePanes()
     p.top = makeSplitter(Qt::Horizontal, p.right);
     p.right->addWidget(p.top);
 
-    // The display area: the editable preview over the preview controller.
-    p.canvas = new CMoEditablePreviewWnd(p.top);
-    p.canvas->setObjectName(QStringLiteral("PixaltoMoCanvas"));
-    p.canvas->setMinimumSize(CDpiHelper::ScaleX(160), CDpiHelper::ScaleY(90));
-    p.top->addWidget(p.canvas);
+    // The frame cache the transitions read their neighbour frames from.
+    p.lookup = std::make_shared<FramePanes::MediaLookup>();
+    p.frames = MakeMediaFrameCache();
+    p.frames->SetMediaLookup([lookup = p.lookup](std::int32_t id, MediaFrameSource* source) {
+        std::shared_ptr<CMediaBinManager> bin;
+        {
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            bin = lookup->bin.lock();
+        }
+        const MediaItemPtr item = bin ? bin->FindItemById(id) : nullptr;
+        if (!item)
+            return false;
+        source->path = item->fullPath;
+        source->kind = item->kind;
+        const auto* video = dynamic_cast<const CVideoMediaItem*>(item.get());
+        source->rotation = video ? video->GetRotation() : 0;
+        return true;
+    });
+
+    // The display area: the canvas pane with its preview controller.
     if (!previewHolder_)
         previewHolder_ = std::make_shared<CPreviewEngineHolder>(
             KerboVE::KerboVERef<KerboVE::KerboVEPlayer>::adopt(KerboVE::CreateTimelinePlayer()));
-    PreviewControllerServices preview;
-    preview.holder = previewHolder_;
-    if (const auto project = CProject::Current())
-        preview.projectSize = QSize(project->canvasWidth, project->canvasHeight);
     // The controller's threads reach the windows only through queued calls.
     QPointer<CMontaroFrame> self(this);
-    PreviewControllerHooks hooks;
-    hooks.invalidate = [self] {
+    CanvasWndServices canvasServices;
+    canvasServices.document = [self] { return self ? self->document_ : DocumentPtr(); };
+    canvasServices.project = [] { return CProject::Current(); };
+    canvasServices.controller.holder = previewHolder_;
+    if (const auto project = CProject::Current())
+        canvasServices.controller.projectSize = QSize(project->canvasWidth, project->canvasHeight);
+    canvasServices.controller.hooks = MakeQueuedPreviewHooks(this, framePreviewHooks());
+    canvasServices.controller.compositor.transitions.frames = p.frames;
+    canvasServices.publishController = [this](const std::shared_ptr<CMoEditablePreviewController>& controller) {
+        FramePanes& panes = *panes_;
+        panes.controller = controller;
+        panes.playback = std::make_shared<CPreviewPlaybackService>(controller, [] {
+            EditableLayerSources sources;
+            if (const auto project = CProject::Current()) {
+                sources.canvas = QSize(project->canvasWidth, project->canvasHeight);
+                sources.proxyFactor = project->proxyChoice.factor;
+            }
+            return sources;
+        });
+    };
+    p.canvasWnd = new CCanvasWnd(std::move(canvasServices), p.top);
+    p.canvasWnd->setMinimumSize(CDpiHelper::ScaleX(160), CDpiHelper::ScaleY(90));
+    p.top->addWidget(p.canvasWnd);
+    p.canvasWnd->SetTool(0);
+    p.canvas = p.canvasWnd->GetPreviewWnd();
+    p.canvas->SetPlayheadSource([self] {
+        const CTDocument* doc = self ? self->document_.get() : nullptr;
+        return doc && doc->GetPlayheadItem() ? doc->GetPlayheadItem()->time : 0.0;
+    });
+    AddDocumentObserver(p.canvasWnd);
+
+    LayerDecodeThreadServices decoding;
+    decoding.frames = p.frames;
+    decoding.repaint = MakeQueuedRepaint(this, [self] {
         if (self && self->panes_ && self->panes_->canvas)
             self->panes_->canvas->update();
-    };
+    });
+    p.decoder = std::make_unique<CLayerDecodeThread>(std::move(decoding));
+
+    p.properties = makeEmptyPane(QStringLiteral("PixaltoMoProperty"), p.top, CColorScheme::PropertyPaneBack());
+    p.top->addWidget(p.properties);
+    p.properties->hide();
+
+    // The edit area of the document, then the timeline's horizontal
+    // scroll bar.
+    p.editArea = makeEmptyPane(QStringLiteral("PixaltoMoEditArea"), p.right, CColorScheme::MainWindowBack());
+    p.right->addWidget(p.editArea);
+    auto* editColumn = new QVBoxLayout(p.editArea);
+    editColumn->setContentsMargins(0, 0, 0, 0);
+    editColumn->setSpacing(0);
+    p.scrollBar = new CMoScrollControl(Qt::Horizontal, p.editArea);
+    p.scrollBar->setObjectName(QStringLiteral("TimelineScrollBar"));
+    CXeScrollBarBase::ScrollInfo info;
+    info.range = std::make_pair(0, 100);
+    info.page = 10u;
+    info.pos = 0;
+    p.scrollBar->SetScrollInfo(info, true);
+    p.scrollBar->setFixedHeight(CDpiHelper::ScaleYStep(14));
+    editColumn->addWidget(p.scrollBar);
+    connect(p.scrollBar, &CXeScrollBarBase::scrolled, this, [this](int code, int position) {
+        onTimelineScrolled(code, position);
+    });
+
+    p.caption = makeEmptyPane(QStringLiteral("PixaltoMoCaption"), p.right, CColorScheme::TextPaneBack());
+    p.caption->hide();
+    p.text = makeEmptyPane(QStringLiteral("PixaltoMoText"), p.right, CColorScheme::TextPaneBack());
+    p.text->hide();
+    p.placeholder = makeEmptyPane(QStringLiteral("PixaltoMoReattach"), p.top, CColorScheme::MainWindowBack());
+    p.placeholder->hide();
+
+    p.outer->setStretchFactor(0, 0);
+    p.outer->setStretchFactor(1, 1);
+    p.right->setStretchFactor(0, 1);
+    p.right->setStretchFactor(1, 0);
+    p.library->setMinimumWidth(layout.tabTitleWidth > 0 ? layout.tabTitleWidth : CDpiHelper::ScaleXStep(160));
+    p.editArea->setMinimumHeight(CDpiHelper::ScaleYStep(120));
+    p.client = central;
+    central->installEventFilter(&p);
+    p.applyStoredSizes();
+    connect(p.outer, &QSplitter::splitterMoved, this,
+            [this] { CWndLayoutManager::Instance().libraryWidth = panes_->library->width(); });
+    connect(p.right, &QSplitter::splitterMoved, this,
+            [this] { CWndLayoutManager::Instance().editHeight = panes_->editArea->height(); });
+
+    attachDocumentPanes();
+    SetPaneHooks(framePaneHooks());
+    // From now on the rules follow the document's notifications, and the
+    // panes each new document.
+    AddDocumentObserver(commandObserver_.get());
+    startMountWatch();
+}
+
+PreviewControllerHooks CMontaroFrame::framePreviewHooks()
+{
+    QPointer<CMontaroFrame> self(this);
+    PreviewControllerHooks hooks;
     hooks.started = [self] {
         if (self && self->panes_ && self->panes_->canvas)
             self->panes_->canvas->SetDisplayMode(2);
@@ -171,96 +255,94 @@ void CMontaroFrame::CreatePanes()
         if (self && self->panes_ && self->panes_->canvas)
             self->panes_->canvas->ShowComposedFrame(std::move(frame));
     };
-    preview.hooks = MakeQueuedPreviewHooks(this, std::move(hooks));
-    p.controller = std::make_shared<CMoEditablePreviewController>(std::move(preview));
-    p.controller->Init();
-    p.canvas->SetRenderer(p.controller->GetRenderer());
-    p.canvas->SetController(p.controller);
-    p.canvas->SetPlayheadSource([self] {
-        const CTDocument* doc = self ? self->document_.get() : nullptr;
-        return doc && doc->GetPlayheadItem() ? doc->GetPlayheadItem()->time : 0.0;
-    });
-    p.playback = std::make_shared<CPreviewPlaybackService>(p.controller, [] {
-        EditableLayerSources sources;
-        if (const auto project = CProject::Current()) {
-            sources.canvas = QSize(project->canvasWidth, project->canvasHeight);
-            sources.proxyFactor = project->proxyChoice.factor;
-        }
-        return sources;
-    });
-    p.canvas->installEventFilter(&p);
-
-    p.properties = makeEmptyPane(QStringLiteral("PixaltoMoProperty"), p.top, CColorScheme::PropertyPaneBack());
-    p.top->addWidget(p.properties);
-    p.properties->hide();
-
-    // The edit area: the track headers and the timeline window, then the
-    // timeline's horizontal scroll bar.
-    p.editArea = makeEmptyPane(QStringLiteral("PixaltoMoEdit"), p.right, CColorScheme::MainWindowBack());
-    p.right->addWidget(p.editArea);
-    auto* editColumn = new QVBoxLayout(p.editArea);
-    editColumn->setContentsMargins(0, 0, 0, 0);
-    editColumn->setSpacing(0);
-    p.tracks = new QWidget(p.editArea);
-    p.tracks->setObjectName(QStringLiteral("PixaltoMoTracks"));
-    auto* tracksRow = new QHBoxLayout(p.tracks);
-    tracksRow->setContentsMargins(0, 0, 0, 0);
-    tracksRow->setSpacing(0);
-    editColumn->addWidget(p.tracks, 1);
-    p.scrollBar = new CMoScrollControl(Qt::Horizontal, p.editArea);
-    p.scrollBar->setObjectName(QStringLiteral("TimelineScrollBar"));
-    CXeScrollBarBase::ScrollInfo info;
-    info.range = std::make_pair(0, 100);
-    info.page = 10u;
-    info.pos = 0;
-    p.scrollBar->SetScrollInfo(info, true);
-    p.scrollBar->setFixedHeight(CDpiHelper::ScaleYStep(14));
-    editColumn->addWidget(p.scrollBar);
-
-    p.caption = makeEmptyPane(QStringLiteral("PixaltoMoCaption"), p.right, CColorScheme::TextPaneBack());
-    p.caption->hide();
-    p.text = makeEmptyPane(QStringLiteral("PixaltoMoText"), p.right, CColorScheme::TextPaneBack());
-    p.text->hide();
-    p.placeholder = makeEmptyPane(QStringLiteral("PixaltoMoReattach"), p.top, CColorScheme::MainWindowBack());
-    p.placeholder->hide();
-
-    p.outer->setStretchFactor(0, 0);
-    p.outer->setStretchFactor(1, 1);
-    p.right->setStretchFactor(0, 1);
-    p.right->setStretchFactor(1, 0);
-    p.library->setMinimumWidth(layout.tabTitleWidth > 0 ? layout.tabTitleWidth : CDpiHelper::ScaleXStep(160));
-    p.editArea->setMinimumHeight(CDpiHelper::ScaleYStep(120));
-    p.client = central;
-    central->installEventFilter(&p);
-    p.applyStoredSizes();
-    connect(p.outer, &QSplitter::splitterMoved, this,
-            [this] { CWndLayoutManager::Instance().libraryWidth = panes_->library->width(); });
-    connect(p.right, &QSplitter::splitterMoved, this,
-            [this] { CWndLayoutManager::Instance().editHeight = panes_->editArea->height(); });
-
-    attachDocumentPanes();
-    // From now on the rules follow the document's notifications, and the
-    // panes each new document.
-    AddDocumentObserver(commandObserver_.get());
-    startMountWatch();
+    return hooks;
 }
 
-void CMontaroFrame::attachDocumentPanes()
+FramePaneHooks CMontaroFrame::framePaneHooks()
 {
-    if (!panes_ || !document_)
-        return;
-    FramePanes& p = *panes_;
-    if (p.viewer && p.viewer->Document() == document_.get())
-        return;
-    detachDocumentPanes();
-    // The old window goes first: it frees the ruler's name for the new one.
-    TrackTitleServices titles;
-    TrackViewerServices services;
-    services.options = COptions::Instance();
-    services.headersScrolled = [this] {
-        if (panes_ && panes_->headers)
-            panes_->headers->repaint();
+    FramePaneHooks hooks;
+    hooks.stopPreview = [this](bool shutDown) {
+        if (panes_ && panes_->controller)
+            panes_->controller->Stop(1, shutDown ? 1 : 0);
     };
+    hooks.isPreviewStopped = [this] { return !panes_ || !panes_->controller || panes_->controller->IsStopped() != 0; };
+    hooks.renderPreview = [this] {
+        if (document_)
+            document_->BuildEngineComposition(0);
+    };
+    hooks.startDecodeMediaThread = [this](const ElementList& elements) {
+        if (panes_ && panes_->decoder)
+            panes_->decoder->StartTransitionFrameCaching(elements);
+    };
+    // The worker first: it writes into the cache.
+    hooks.clearMediaFrameCache = [this] {
+        if (panes_ && panes_->decoder)
+            panes_->decoder->Stop();
+        if (panes_ && panes_->frames)
+            panes_->frames->Clear();
+    };
+    hooks.resetCanvasView = [this] {
+        if (panes_ && panes_->canvasWnd)
+            panes_->canvasWnd->ResetView();
+    };
+    hooks.repaintCanvas = [this] {
+        if (panes_ && panes_->canvas)
+            panes_->canvas->update();
+    };
+    // The library, caption and text panes fill their hooks when they exist.
+    using V = FramePaneHooks::VScroll;
+    hooks.scrollVertically = [this](V step, int a, int b) {
+        CTrackViewer* viewer = panes_ ? panes_->viewer : nullptr;
+        if (!viewer)
+            return;
+        switch (step) {
+        case V::Keep: viewer->ScrollKeepBottom(); break;
+        case V::By: viewer->ScrollByHeightChange(a); break;
+        case V::Clamp: viewer->SetVerticalScroll(document_ ? document_->GetScrollY() : 0); break;
+        case V::SetOffset: viewer->SetVerticalScroll(a); break;
+        case V::ShowAddedTrack: viewer->ScrollAfterTrackAdded(); break;
+        case V::Adjust: viewer->ScrollAfterPropertyRows(a, b); break;
+        }
+        if (panes_->headers)
+            panes_->headers->update();
+    };
+    hooks.verticalOffset = [this] { return document_ ? document_->GetScrollY() : 0; };
+    hooks.repaintHeaders = [this](const TRect& rect) {
+        CTrackTitleWnd* headers = panes_ ? panes_->headers : nullptr;
+        if (!headers)
+            return;
+        if (rect.IsEmpty())
+            headers->update();
+        else
+            headers->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+    };
+    hooks.refreshToolbar = [this] {
+        if (panes_ && panes_->edit)
+            panes_->edit->Toolbar()->UpdateButtons();
+    };
+    hooks.updateTimelineScroll = [this](int offset, int) {
+        if (!panes_ || !panes_->viewer || !document_)
+            return false;
+        const TRect client(0, 0, panes_->viewer->width(), panes_->viewer->height());
+        return setTimelineScroll(offset, document_->GetRequiredWidth(client));
+    };
+    hooks.timelinePage = [this] { return panes_ && panes_->viewer ? panes_->viewer->width() : 0; };
+    hooks.zoomTimelineToFit = [this] {
+        if (panes_ && panes_->edit)
+            panes_->edit->OnZoomToFit();
+    };
+    // Until the caption bar carries a Save button, the Save command shows it.
+    hooks.setSaveButtonState = [this](bool saved) {
+        if (QAction* save = Action(ID_SAVE_PROJECT))
+            save->setEnabled(!saved);
+    };
+    return hooks;
+}
+
+EditAreaServices CMontaroFrame::editAreaServices()
+{
+    EditAreaServices services;
+    services.options = COptions::Instance();
     auto collect = [](const QStringList& files) {
         QStringList media;
         for (const QString& f : files)
@@ -269,26 +351,154 @@ void CMontaroFrame::attachDocumentPanes()
         return media;
     };
     auto drop = [this](const QStringList& files, QPoint at) { return ImportFiles(files, true, at); };
-    services.drops.collectMediaFiles = collect;
-    services.drops.importFiles = drop;
-    titles.collectMediaFiles = collect;
-    titles.importFiles = drop;
-    p.viewer = new CTrackViewer(document_, services, p.tracks);
-    titles.viewer = p.viewer;
-    p.headers = new CTrackTitleWnd(document_, titles, p.tracks);
-    p.headers->setFixedWidth(CDpiHelper::ScaleXStep(180));
-    services.drops.headers = p.headers;
-    auto* row = static_cast<QHBoxLayout*>(p.tracks->layout());
-    row->addWidget(p.headers);
-    row->addWidget(p.viewer, 1);
-    p.headers->show();
-    p.viewer->show();
+    services.viewer.drops.collectMediaFiles = collect;
+    services.viewer.drops.importFiles = drop;
+    services.viewer.headersScrolled = [this] {
+        if (panes_ && panes_->headers)
+            panes_->headers->repaint();
+    };
+    services.headers.collectMediaFiles = collect;
+    services.headers.importFiles = drop;
+    services.player.setDisplayMode = [this](int mode) {
+        if (panes_ && panes_->canvas)
+            panes_->canvas->SetDisplayMode(mode);
+    };
+    services.player.projectModified = [] { AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 1, 0); };
+    services.player.toggleProperties = [this] { RunCommand(ID_PROPERTIES_PANE); };
 
-    // The document plays through the canvas's preview from now on.
+    // The timeline toolbar's edits run on the document the edit area shows.
+    auto edit = [this](bool (*operation)(CTDocument&, TimelineClipboards&)) {
+        return [this, operation] {
+            if (document_ && panes_ && panes_->clipboards)
+                operation(*document_, *panes_->clipboards);
+        };
+    };
+    services.toolbar.split = [this] {
+        if (document_)
+            SelectionRangeOperations::SplitAtPlayhead(*document_);
+    };
+    services.toolbar.cutSelection = edit(&SelectionRangeOperations::CutSelection);
+    services.toolbar.copyToClipboard = edit(&SelectionRangeOperations::CopyToClipboard);
+    services.toolbar.pasteAtPlayhead = [this] {
+        if (document_ && panes_ && panes_->clipboards)
+            SelectionRangeOperations::PasteAtPlayhead(*document_, *panes_->clipboards, false, nullptr, 0);
+    };
+    services.toolbar.copyAnimations = [this] {
+        if (document_ && panes_ && panes_->clipboards)
+            EditOperations::CopySelectedAnimations(*document_, *panes_->clipboards, {});
+    };
+    services.toolbar.pasteAnimations = [this] {
+        if (document_ && panes_ && panes_->clipboards)
+            EditOperations::PasteAnimation(*document_, *panes_->clipboards, {});
+    };
+    services.toolbar.hasCopiedAnimations = [this] {
+        return panes_ && panes_->clipboards && !panes_->clipboards->animations.empty();
+    };
+    services.toolbar.clipboardHasElements = [this] {
+        return panes_ && panes_->clipboards && !panes_->clipboards->elements.IsEmpty();
+    };
+    services.toolbar.scrollTo = [this](int position) {
+        if (panes_ && panes_->scrollBar)
+            setTimelineScroll(position, -1);
+    };
+
+    services.controller = [this] { return panes_ ? panes_->controller : nullptr; };
+    services.horizontalScroll = [this](int code) { onTimelineScrolled(code, 0); };
+    services.setTimelineScroll = [this](int position, int width) { setTimelineScroll(position, width); };
+    services.resized = [this](QPoint offset) {
+        if (!panes_ || !panes_->right)
+            return;
+        // The top edge moved: the edit area takes the height the canvas gives.
+        QList<int> sizes = panes_->right->sizes();
+        if (sizes.size() != 2)
+            return;
+        const int moved = std::clamp(offset.y(), -sizes[1] + 1, sizes[0] - 1);
+        sizes[0] += moved;
+        sizes[1] -= moved;
+        panes_->right->setSizes(sizes);
+        CWndLayoutManager::Instance().editHeight = panes_->editArea->height();
+    };
+    services.makeAccessory = [](QWidget* parent) {
+        return makeEmptyPane(QStringLiteral("PixaltoMoAccessory"), parent, CColorScheme::MainWindowBack());
+    };
+    return services;
+}
+
+bool CMontaroFrame::setTimelineScroll(int position, int width)
+{
+    if (!panes_ || !panes_->scrollBar)
+        return false;
+    CMoScrollControl& bar = *panes_->scrollBar;
+    const int page = panes_->viewer ? std::max(1, panes_->viewer->width()) : int(bar.page());
+    CXeScrollBarBase::ScrollInfo info;
+    if (width >= 0) {
+        info.range = std::make_pair(0, std::max(0, width - 1));
+        info.page = unsigned(page);
+    }
+    info.pos = position;
+    bar.SetScrollInfo(info, true);
+    if (!document_ || document_->GetScrollX() == bar.GetPos())
+        return false;
+    document_->SetScroll(bar.GetPos(), document_->GetScrollY());
+    if (panes_->viewer)
+        panes_->viewer->update();
+    return true;
+}
+
+void CMontaroFrame::onTimelineScrolled(int code, int position)
+{
+    if (!panes_ || !panes_->scrollBar)
+        return;
+    CMoScrollControl& bar = *panes_->scrollBar;
+    const int step = std::max(1, CDpiHelper::ScaleX(20));
+    int minimum = 0, maximum = 0;
+    bar.GetRange(&minimum, &maximum);
+    int next = bar.GetPos();
+    using B = CXeScrollBarBase;
+    switch (code) {
+    case B::SB_LINEUP: next -= step; break;
+    case B::SB_LINEDOWN: next += step; break;
+    case B::SB_PAGEUP: next -= int(bar.page()); break;
+    case B::SB_PAGEDOWN: next += int(bar.page()); break;
+    case B::SB_THUMBPOSITION:
+    case B::SB_THUMBTRACK: next = position; break;
+    case B::SB_TOP: next = minimum; break;
+    case B::SB_BOTTOM: next = maximum; break;
+    default: return; // the end of a scroll moves nothing
+    }
+    setTimelineScroll(next, -1);
+}
+
+void CMontaroFrame::attachDocumentPanes()
+{
+    if (!panes_ || !document_)
+        return;
+    FramePanes& p = *panes_;
+    if (p.edit && p.viewer && p.viewer->Document() == document_.get())
+        return;
+    // The old edit area goes first: it frees the ruler's name for the new one.
+    detachDocumentPanes();
+    p.clipboards = std::make_unique<TimelineClipboards>(document_);
+    p.edit = new CEditWnd(document_, editAreaServices(), p.editArea);
+    p.edit->PlayerToolbar()->SetController(p.controller);
+    p.viewer = p.edit->Viewer();
+    p.headers = p.edit->Headers();
+    static_cast<QVBoxLayout*>(p.editArea->layout())->insertWidget(0, p.edit, 1);
+    p.edit->show();
+
+    // The document plays through the canvas's preview from now on, and its
+    // bin leads the frame cache to the files.
+    {
+        std::lock_guard<std::mutex> lock(p.lookup->mutex);
+        p.lookup->bin = std::dynamic_pointer_cast<CMediaBinManager>(document_->GetMediaManager());
+    }
+    if (const auto project = CProject::Current())
+        p.frames->SetFrameSize(std::max(1, project->canvasWidth), std::max(1, project->canvasHeight));
     p.playback->SetDocument(document_);
     if (auto queue = std::dynamic_pointer_cast<CPreviewPlaybackQueue>(document_->Services().preview.lock()))
         queue->SetTarget(p.playback);
-    p.fitCanvas();
+    if (p.canvasWnd)
+        p.canvasWnd->ResetView();
     document_->BuildEngineComposition(1);
 }
 
@@ -299,10 +509,11 @@ void CMontaroFrame::detachDocumentPanes()
     FramePanes& p = *panes_;
     if (p.controller)
         p.controller->Stop(1, 1);
-    delete p.headers;
     p.headers = nullptr;
-    delete p.viewer;
     p.viewer = nullptr;
+    delete p.edit;
+    p.edit = nullptr;
+    p.clipboards.reset();
 }
 
 QWidget* CMontaroFrame::Pane(const QString& className) const
@@ -315,16 +526,24 @@ CMoEditablePreviewController* CMontaroFrame::PreviewController() const
     return panes_ ? panes_->controller.get() : nullptr;
 }
 
+CLayerDecodeThread* CMontaroFrame::DecodeThread() const
+{
+    return panes_ ? panes_->decoder.get() : nullptr;
+}
+
 void CMontaroFrame::closePanes()
 {
     if (!panes_)
         return;
+    // The decode thread ends before the windows and the cache it reaches.
+    if (panes_->decoder)
+        panes_->decoder->Stop();
     detachDocumentPanes();
     if (document_)
         if (auto queue = std::dynamic_pointer_cast<CPreviewPlaybackQueue>(document_->Services().preview.lock()))
             queue->SetTarget({});
-    if (panes_->canvas)
-        panes_->canvas->SetController({});
-    if (panes_->controller)
-        panes_->controller->Close();
+    if (panes_->canvasWnd) {
+        RemoveDocumentObserver(panes_->canvasWnd);
+        panes_->canvasWnd->Shutdown();
+    }
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "canvas/CCanvasWnd.h"
 #include "canvas/CMoEditablePreviewWnd.h"
+#include "commands/SelectionRangeOperations.h"
+#include "composition/CLayerDecodeThread.h"
 #include "composition/CMoEditablePreviewController.h"
 #include "timeline/CTrackTitleWnd.h"
+#include "timeline/CEditWnd.h"
 #include "timeline/CTrackViewer.h"
 #include "commands/CElementClipboard.h"
 #include "core/CObservable.h"
@@ -11,8 +15,10 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <mutex>
 
 class CMontaroFrame;
+class CMediaBinManager;
 class CPreviewPlaybackService;
 class QAction;
 class QSplitter;
@@ -39,8 +45,7 @@ private:
 struct FramePanes : QObject {
     ~FramePanes() override;
 
-    // The display area at fit: the canvas inside the pane less the margin,
-    // never enlarged, centred.
+    // The display zoom again: fit or the project's choice, pan reset.
     void fitCanvas();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The stored library width and edit-area height, once the window has
@@ -58,12 +63,27 @@ struct FramePanes : QObject {
     QWidget* caption = nullptr;
     QWidget* text = nullptr;
     QWidget* placeholder = nullptr;
-    CMoEditablePreviewWnd* canvas = nullptr;
-    QWidget* editArea = nullptr;
-    QWidget* tracks = nullptr; // the headers and the timeline window side by side
-    CTrackTitleWnd* headers = nullptr;
-    CTrackViewer* viewer = nullptr;
+    CCanvasWnd* canvasWnd = nullptr;
+    CMoEditablePreviewWnd* canvas = nullptr; // the canvas pane's preview window
+    QWidget* editArea = nullptr;             // the edit area above the scroll bar
+    CEditWnd* edit = nullptr;                // one per document
+    CTrackTitleWnd* headers = nullptr;       // the edit area's
+    CTrackViewer* viewer = nullptr;          // the edit area's
+    // The timeline's clipboards belong to the document they copy from.
+    std::unique_ptr<TimelineClipboards> clipboards;
     CMoScrollControl* scrollBar = nullptr;
     std::shared_ptr<CMoEditablePreviewController> controller;
     std::shared_ptr<CPreviewPlaybackService> playback;
+
+    // The neighbour frames of transitions, shared by the preview's
+    // compositor and the decode thread; the lookup reads the bin of the
+    // document shown (set on the UI thread, read on the workers).
+    struct MediaLookup {
+        std::mutex mutex;
+        std::weak_ptr<CMediaBinManager> bin;
+    };
+    std::shared_ptr<MediaLookup> lookup;
+    MediaFrameCachePtr frames;
+    // Last, so that it is stopped and joined before anything it reaches.
+    std::unique_ptr<CLayerDecodeThread> decoder;
 };

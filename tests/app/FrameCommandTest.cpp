@@ -3,6 +3,7 @@
 #include "app/CMontaroFrameLayout.h"
 #include "commands/CCommandHistory.h"
 #include "core/CDpiHelper.h"
+#include "core/CGenericOptions.h"
 #include "core/COptions.h"
 #include "core/DualRegistryKey.h"
 #include "document/CProject.h"
@@ -271,8 +272,8 @@ TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
 
 TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
 {
-    for (int id : {F::ID_PRODUCE, F::ID_EXPORT_ZIPPED, F::ID_SPLIT, F::ID_ADD_CAPTION, F::ID_SNAPSHOT,
-                   F::ID_FULL_SCREEN, F::ID_LIBRARY_TAB_FIRST}) {
+    for (int id : {F::ID_PRODUCE, F::ID_EXPORT_ZIPPED, F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_ADD_CAPTION,
+                   F::ID_PAN_TOOL, F::ID_FULL_SCREEN, F::ID_LIBRARY_TAB_FIRST}) {
         ASSERT_TRUE(F::IsLaterCommand(id));
         EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(frame().RunCommand(id)) << id;
@@ -477,4 +478,73 @@ TEST(FrameLayout, SizesFollowTheDpiAndAreStoredAt96)
         key.Close();
     }
     CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+TEST_F(FrameCommands, TimelineEditsRunThroughTheirActions)
+{
+    withPanes();
+    auto a = clip(0, 2);
+    auto b = clip(2, 4);
+    auto count = [&] { return DocumentQueries::GetElementCount(doc()); };
+    auto trigger = [&](int id) {
+        frame().UpdateCommandStates();
+        QAction* action = frame().Action(id);
+        ASSERT_TRUE(action) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    };
+    auto zoomFactor = [] {
+        COptionsGroupLock<CGenericOptions> generic(COptions::Instance()->GetGenericOptions());
+        return generic.Get() ? generic.Get()->timelineZoomFactor : -1;
+    };
+
+    // Without a selection the selection's edits wait; the timeline's do not.
+    for (int id : {F::ID_SPLIT, F::ID_DELETE, F::ID_RIPPLE_DELETE, F::ID_PASTE_PROPERTIES, F::ID_PASTE_FILTERS})
+        EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {F::ID_REMOVE_ALL_FROM_TIMELINE, F::ID_SNAPSHOT, F::ID_TIMELINE_ZOOM_IN, F::ID_TIMELINE_FIT})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_CAPTIONS)); // no caption on the timeline
+
+    // The timeline zooms step and come back.
+    const int zoom = zoomFactor();
+    trigger(F::ID_TIMELINE_ZOOM_IN);
+    EXPECT_NE(zoomFactor(), zoom);
+    trigger(F::ID_TIMELINE_ZOOM_OUT);
+    EXPECT_EQ(zoomFactor(), zoom);
+
+    // Split cuts the selected clip at the playhead: one undo step.
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    a->Select(1);
+    doc().SetPlayheadTime(1.0);
+    trigger(F::ID_SPLIT);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+
+    // Ripple delete and delete take the selected clips off; a delete
+    // leaves the place of the clip empty.
+    doc().Select(0);
+    b->Select(1);
+    trigger(F::ID_RIPPLE_DELETE);
+    EXPECT_EQ(count(), 2);
+    doc().Select(0);
+    doc().GetTrack(1)->GetChild(0)->Select(1);
+    trigger(F::ID_DELETE);
+    ASSERT_EQ(count(), 1);
+    EXPECT_DOUBLE_EQ(doc().GetTrack(1)->GetChild(0)->GetBeginTime(), 1.0);
+
+    trigger(F::ID_REMOVE_ALL_FROM_TIMELINE);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(enabled(F::ID_SNAPSHOT));
+    EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_FROM_TIMELINE));
+}
+
+TEST_F(FrameCommands, RemoveAllCaptionsLeavesTheClips)
+{
+    withPanes();
+    clip(0, 2);
+    clip(2, 4, ElementTypeCode::Caption);
+    ASSERT_TRUE(enabled(F::ID_REMOVE_ALL_CAPTIONS));
+    frame().Action(F::ID_REMOVE_ALL_CAPTIONS)->trigger();
+    EXPECT_EQ(DocumentQueries::GetElementCount(doc()), 1);
+    EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_CAPTIONS));
 }

@@ -1,8 +1,12 @@
 #include "EditorRoadFixture.h"
 
+#include "canvas/CCanvasWnd.h"
+#include "commands/CCommandHistory.h"
 #include "canvas/CMoEditablePreviewWnd.h"
+#include "composition/CLayerDecodeThread.h"
 #include "document/CProject.h"
 #include "timeline/CDragDropWnd.h"
+#include "timeline/CEditWnd.h"
 #include "timeline/CTrackViewer.h"
 #include "timeline/LibraryDragData.h"
 #include "timeline/LibraryDragState.h"
@@ -10,6 +14,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/SkinTestSupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -55,7 +60,8 @@ protected:
     CMoEditablePreviewWnd* canvas() const
     {
         auto& self = const_cast<MainWindow&>(*this);
-        return dynamic_cast<CMoEditablePreviewWnd*>(self.frame().Pane(QStringLiteral("PixaltoMoCanvas")));
+        auto* pane = dynamic_cast<CCanvasWnd*>(self.frame().Pane(QStringLiteral("PixaltoMoCanvas")));
+        return pane ? pane->GetPreviewWnd() : nullptr;
     }
 };
 
@@ -96,7 +102,7 @@ TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
     for (const char* hidden : {"PixaltoMoProperty", "PixaltoMoCaption", "PixaltoMoText", "PixaltoMoReattach"})
         EXPECT_FALSE(frame().Pane(QString::fromLatin1(hidden))->isVisible()) << hidden;
     // The edit area keeps its stored height below the canvas.
-    QWidget* edit = frame().Pane(QStringLiteral("PixaltoMoEdit"));
+    QWidget* edit = frame().Pane(QStringLiteral("PixaltoMoEditArea"));
     EXPECT_EQ(edit->height(), 343);
     EXPECT_GT(edit->mapTo(&frame(), QPoint()).y(), canvas()->mapTo(&frame(), QPoint()).y());
 
@@ -238,4 +244,119 @@ TEST_F(MainWindow, ALibraryDragShowsItsPictureOverTheFrameWhichNeverTakesTheDrop
     EXPECT_LE((GetLibraryDragState().window->geometry().center() - frame().mapToGlobal(over)).manhattanLength(), 2);
     DestroyDragImage();
     EndLibraryDragState();
+}
+
+TEST_F(MainWindow, TheCanvasPaneAndTheEditAreaServeTheDocument)
+{
+    importAndDecode({videoFile()});
+    const auto clip = addToTimeline(videoFile(), 1, 0, 2);
+    ASSERT_TRUE(clip);
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+
+    // The canvas pane made the controller the frame plays through, and the
+    // player toolbar drives that same controller.
+    auto* pane = dynamic_cast<CCanvasWnd*>(frame().Pane(QStringLiteral("PixaltoMoCanvas")));
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(frame().PreviewController());
+    EXPECT_EQ(pane->GetPreviewController().get(), frame().PreviewController());
+    auto* edit = dynamic_cast<CEditWnd*>(frame().Pane(QStringLiteral("PixaltoMoEdit")));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->PlayerToolbar()->Controller().get(), frame().PreviewController());
+    EXPECT_EQ(edit->Viewer()->Document(), frame().Document().get());
+
+    // The timeline toolbar's split cuts the selected clip at the playhead.
+    clip->Select(1);
+    doc().SetPlayheadTime(1.0);
+    edit->Toolbar()->OnCommand(CEditToolbarWnd::IdSplit);
+    const DocumentPicture after = PictureOf(doc());
+    ASSERT_EQ(after.elements.size(), 2u) << after;
+}
+
+TEST_F(MainWindow, ThePaneHooksReachThePreviewTheTimelineAndTheDecodeThread)
+{
+    importAndDecode({videoFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 2, 4));
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    const FramePaneHooks& hooks = frame().PaneHooks();
+
+    // The panes of later windows leave their hooks empty.
+    EXPECT_FALSE(hooks.reloadLibrary);
+    EXPECT_FALSE(hooks.clearLibrary);
+    EXPECT_FALSE(hooks.updateCaptionEditor);
+    EXPECT_FALSE(hooks.updateTextEditor);
+
+    // The Save command shows the project's state.
+    ASSERT_TRUE(hooks.setSaveButtonState);
+    hooks.setSaveButtonState(false);
+    EXPECT_TRUE(frame().Action(CMontaroFrame::ID_SAVE_PROJECT)->isEnabled());
+    hooks.setSaveButtonState(true);
+    EXPECT_FALSE(frame().Action(CMontaroFrame::ID_SAVE_PROJECT)->isEnabled());
+
+    // The preview stops through its hook and says so.
+    ASSERT_TRUE(hooks.stopPreview && hooks.isPreviewStopped);
+    hooks.stopPreview(false);
+    EXPECT_TRUE(hooks.isPreviewStopped());
+
+    // The timeline scroll moves only when it can: the whole timeline fits.
+    ASSERT_TRUE(hooks.zoomTimelineToFit && hooks.updateTimelineScroll);
+    hooks.zoomTimelineToFit();
+    EXPECT_FALSE(hooks.updateTimelineScroll(0, 0));
+    EXPECT_EQ(doc().GetScrollX(), 0);
+
+    // The clips' neighbour frames decode on the frame's worker, which
+    // ends before the frame goes.
+    ASSERT_TRUE(hooks.startDecodeMediaThread && frame().DecodeThread());
+    ElementList clips;
+    for (int k = 0; k < doc().GetTrack(1)->GetChildCount(); ++k)
+        clips.push_back(doc().GetTrack(1)->GetChild(k));
+    hooks.startDecodeMediaThread(clips);
+    EXPECT_TRUE(frame().DecodeThread()->WaitUntilDone(std::chrono::seconds(30)));
+    hooks.clearMediaFrameCache();
+    EXPECT_FALSE(frame().DecodeThread()->IsRunning());
+}
+
+TEST_F(MainWindow, PropertyAndRotationEditsRunThroughTheirActions)
+{
+    importAndDecode({videoFile(), pictureFile()});
+    const auto a = addToTimeline(videoFile(), 1, 0, 2);
+    const auto b = addToTimeline(pictureFile(), 1, 2, 4);
+    ASSERT_TRUE(a && b);
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    CCommandHistory& history = CCommandHistory::GetInstance();
+    auto enabled = [&](int id) {
+        frame().UpdateCommandStates();
+        QAction* action = frame().Action(id);
+        return action && action->isEnabled();
+    };
+    auto trigger = [&](int id) {
+        ASSERT_TRUE(enabled(id)) << id;
+        const int steps = history.UndoCount();
+        frame().Action(id)->trigger();
+        EXPECT_EQ(history.UndoCount(), steps + 1) << id;
+    };
+
+    // Nothing selected: nothing to rotate or copy from.
+    for (int id : {CMontaroFrame::ID_ROTATE_RIGHT, CMontaroFrame::ID_COPY_PROPERTIES, CMontaroFrame::ID_PASTE_PROPERTIES})
+        EXPECT_FALSE(enabled(id)) << id;
+
+    // Each rotation is one undoable step on the selected clip.
+    a->Select(1);
+    trigger(CMontaroFrame::ID_ROTATE_RIGHT);
+    trigger(CMontaroFrame::ID_ROTATE_LEFT);
+
+    // The copied properties paste onto the other clip.
+    ASSERT_TRUE(enabled(CMontaroFrame::ID_COPY_PROPERTIES));
+    frame().Action(CMontaroFrame::ID_COPY_PROPERTIES)->trigger();
+    doc().Select(0);
+    b->Select(1);
+    trigger(CMontaroFrame::ID_PASTE_PROPERTIES);
 }

@@ -131,10 +131,10 @@ type_into_dialog "$dialog" "\"$clip\" \"$picture\""
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
 
 # The timeline's first track: right of the library and the track headers,
-# below the ruler at the top of the edit area.
+# below the player and timeline toolbars and the ruler of the edit area.
 eval "$(xdotool getwindowgeometry --shell "$editor_window")"
 target_x=$((X + WIDTH / 2))
-target_y=$((Y + HEIGHT - 343 + 46 + 60))
+target_y=$((Y + HEIGHT - 343 + 50 + 38 + 46 + 60))
 
 "$bin/velmora-test-dragsource" "$clip" >>"$work/drag.log" 2>&1 &
 source_pid=$!
