@@ -211,8 +211,10 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
                     // Columns whose partner lies inside the row need no clamp.
                     const int inside0 = std::clamp(-dx, 0, w), inside1 = std::clamp(w - dx, inside0, w);
                     auto square = [&](int x, int partner) {
+                        // 16-bit differences square past an int: square in 32 unsigned bits.
                         const int diff = int(b[partner]) - int(a[x]);
-                        d[std::size_t(x)] = std::uint32_t(diff * diff) >> D::shift;
+                        const std::uint32_t m = std::uint32_t(diff < 0 ? -diff : diff);
+                        d[std::size_t(x)] = (m * m) >> D::shift;
                     };
                     for (int x = 0; x < inside0; ++x)
                         square(x, std::clamp(x + dx, 0, w - 1));

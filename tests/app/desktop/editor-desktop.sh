@@ -41,8 +41,10 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STA
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
 # Under the sanitizers the X client libraries' own allocations at exit are
-# not the editor's; leaks are the unit tests' business.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# not the editor's; leaks are the unit tests' business. The window system's
+# client library hands Qt counted names without an end, which the strict
+# string check reads past.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 mkdir -p "$artifacts" "$work/media" "$work/projects"
 
 fail() {
