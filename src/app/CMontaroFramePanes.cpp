@@ -367,22 +367,15 @@ EditAreaServices CMontaroFrame::editAreaServices()
     services.player.toggleProperties = [this] { RunCommand(ID_PROPERTIES_PANE); };
 
     // The timeline toolbar's edits run on the document the edit area shows.
-    auto edit = [this](bool (*operation)(CTDocument&, TimelineClipboards&)) {
-        return [this, operation] {
-            if (document_ && panes_ && panes_->clipboards)
-                operation(*document_, *panes_->clipboards);
-        };
-    };
     services.toolbar.split = [this] {
         if (document_)
             SelectionRangeOperations::SplitAtPlayhead(*document_);
     };
-    services.toolbar.cutSelection = edit(&SelectionRangeOperations::CutSelection);
-    services.toolbar.copyToClipboard = edit(&SelectionRangeOperations::CopyToClipboard);
-    services.toolbar.pasteAtPlayhead = [this] {
-        if (document_ && panes_ && panes_->clipboards)
-            SelectionRangeOperations::PasteAtPlayhead(*document_, *panes_->clipboards, false, nullptr, 0);
-    };
+    // Cut, copy and paste of elements are the Edit menu's, on its one
+    // clipboard: what the toolbar copies, Ctrl+V pastes, and the other way.
+    services.toolbar.cutSelection = [this] { RunCommand(ID_CUT); };
+    services.toolbar.copyToClipboard = [this] { RunCommand(ID_COPY); };
+    services.toolbar.pasteAtPlayhead = [this] { RunCommand(ID_PASTE); };
     services.toolbar.copyAnimations = [this] {
         if (document_ && panes_ && panes_->clipboards)
             EditOperations::CopySelectedAnimations(*document_, *panes_->clipboards, {});
@@ -395,7 +388,7 @@ EditAreaServices CMontaroFrame::editAreaServices()
         return panes_ && panes_->clipboards && !panes_->clipboards->animations.empty();
     };
     services.toolbar.clipboardHasElements = [this] {
-        return panes_ && panes_->clipboards && !panes_->clipboards->elements.IsEmpty();
+        return clipboard_ && clipboardOwner_.lock() == document_ && !clipboard_->IsEmpty();
     };
     services.toolbar.scrollTo = [this](int position) {
         if (panes_ && panes_->scrollBar)

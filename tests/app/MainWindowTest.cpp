@@ -273,6 +273,14 @@ TEST_F(MainWindow, TheCanvasPaneAndTheEditAreaServeTheDocument)
     edit->Toolbar()->OnCommand(CEditToolbarWnd::IdSplit);
     const DocumentPicture after = PictureOf(doc());
     ASSERT_EQ(after.elements.size(), 2u) << after;
+
+    // The toolbar's copy and the Edit menu's paste share one clipboard.
+    doc().Select(1);
+    edit->Toolbar()->OnCommand(CEditToolbarWnd::IdCopy);
+    doc().Select(0);
+    doc().SetPlayheadTime(3.0);
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_PASTE));
+    EXPECT_EQ(PictureOf(doc()).elements.size(), 4u) << PictureOf(doc());
 }
 
 TEST_F(MainWindow, ThePaneHooksReachThePreviewTheTimelineAndTheDecodeThread)
