@@ -36,6 +36,10 @@ packages=(
   fonts-liberation2 fonts-dejavu
   # a decimal-comma locale for the tests of stored number formats
   locales
+  # zipped projects and content packs; uploads over HTTPS
+  libzip-dev libcurl4-openssl-dev
+  # raw photos: the raw decoder, colour profiles, lens corrections, XMP side files
+  libraw-dev liblcms2-dev liblensfun-dev libexempi-dev
 )
 
 sudo_cmd=()
