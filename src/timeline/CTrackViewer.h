@@ -102,6 +102,8 @@ public:
     int GetDragMode() const override { return dragMode_; }
     void BeginDragMove(const std::shared_ptr<CTElement>& element, QPoint documentPoint) override;
     void SetTransitionUnderEdit(const std::shared_ptr<CTransitionProperty>& transition, bool resize) override;
+    void SetPropertyUnderEdit(const std::shared_ptr<CLayerProperty>& property) override;
+    void BeginAnimationDrag(const std::shared_ptr<CAnimationProperty>& animation, bool resize) override;
     bool IsInDrag() const override { return dragMoving_; }
     QPoint GetButtonDownPoint() const override { return pressPoint_; }
 
@@ -202,6 +204,11 @@ private:
     void DragPressedElement(int keys, QPoint pt);
     void DragTrimEdge(int keys, QPoint pt, const std::shared_ptr<CTElement>& element);
     void DragTransitionEdge(QPoint documentPoint, const std::shared_ptr<CTransitionProperty>& transition);
+    void DragPropertyBar(QPoint pt, QPoint documentPoint, const std::shared_ptr<CLayerProperty>& bar);
+    void DragAnimation(QPoint documentPoint, const std::shared_ptr<CAnimationProperty>& animation);
+    // The release of a bar or animation drag: one step for what it changed.
+    // False when an animation drag took the release from the element.
+    bool CommitBarDrags();
     void ShowHoverTip(const CursorHitInfo& hit, QPoint documentPoint);
     void HideHoverTip();
     void Unmark();
@@ -241,6 +248,14 @@ private:
     std::weak_ptr<CTransitionProperty> pressedTransition_;
     bool transitionResize_ = false;
     bool resizingTransition_ = false;
+    // A filter or clip-speed bar pressed in the open property rows.
+    std::weak_ptr<CLayerProperty> pressedBar_;
+    bool resizingBar_ = false, movingBar_ = false;
+    // An animation bar pressed on its body, or on an end to resize it.
+    std::weak_ptr<CAnimationProperty> pressedAnimation_;
+    bool animationResize_ = false, resizingAnimation_ = false, movingAnimation_ = false;
+    bool animationBeginEdge_ = false;
+    double animationAtStart_ = 0; // the dragged edge's time, or the begin of a move
 
     // Hover.
     CursorHitInfo lastHover_;

@@ -1,10 +1,13 @@
 // The timeline window's mouse gestures: ruler drags, clicks, the rubber
-// band, trims, drag-moves of the selected clips, transition grips and
-// volume envelopes.
+// band, trims, drag-moves of the selected clips, transition grips, filter,
+// clip-speed and animation bars, and volume envelopes.
 #include "timeline/CTrackViewer.h"
 
 #include "commands/CCommandHistory.h"
+#include "commands/ClipSpeedCommands.h"
 #include "commands/DocumentOperations.h"
+#include "commands/EditOperations.h"
+#include "commands/FilterCommands.h"
 #include "commands/TransitionCommands.h"
 #include "core/CDpiHelper.h"
 #include "core/Timecode.h"
@@ -13,6 +16,8 @@
 #include "model/CTDocument.h"
 #include "model/controllers/MediaElementMouse.h"
 #include "model/elements/CTAudioStream.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CTransitionProperty.h"
 #include "timeline/CDragMoveData.h"
 #include "timeline/RulerItems.h"
@@ -51,6 +56,17 @@ void CTrackViewer::SetTransitionUnderEdit(const std::shared_ptr<CTransitionPrope
 {
     pressedTransition_ = transition;
     transitionResize_ = transition && resize;
+}
+
+void CTrackViewer::SetPropertyUnderEdit(const std::shared_ptr<CLayerProperty>& property)
+{
+    pressedBar_ = property;
+}
+
+void CTrackViewer::BeginAnimationDrag(const std::shared_ptr<CAnimationProperty>& animation, bool resize)
+{
+    pressedAnimation_ = animation;
+    animationResize_ = animation && resize;
 }
 
 void CTrackViewer::mousePressEvent(QMouseEvent* event)
@@ -93,6 +109,10 @@ void CTrackViewer::OnLButtonDown(int keys, QPoint pt)
     pressedElement_.reset();
     pressedTransition_.reset();
     transitionResize_ = resizingTransition_ = false;
+    pressedBar_.reset();
+    resizingBar_ = movingBar_ = false;
+    pressedAnimation_.reset();
+    animationResize_ = resizingAnimation_ = movingAnimation_ = false;
     band_ = TRect();
     if (!document_)
         return;
@@ -227,6 +247,11 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
     const ElementPtr e = pressedElement_.lock();
     if (pt == lastDragPoint_ || !e || !e->IsEditable())
         return;
+    if (const std::shared_ptr<CAnimationProperty> a = pressedAnimation_.lock()) {
+        DragAnimation(DocumentPoint(pt), a);
+        lastDragPoint_ = pt;
+        return;
+    }
     // A grabbed volume point or segment of a clip's envelope; the clip's
     // release records the change.
     if (auto* stream = dynamic_cast<CTAudioStream*>(e.get());
@@ -251,6 +276,11 @@ void CTrackViewer::DragPressedElement(int keys, QPoint pt)
         e->Select(1);
         NotifySelectionChanged(*document_, 0);
         BeginDragMove(e, DocumentPoint(pressPoint_));
+    }
+    if (const std::shared_ptr<CLayerProperty> bar = pressedBar_.lock()) {
+        DragPropertyBar(pt, DocumentPoint(pt), bar);
+        lastDragPoint_ = pt;
+        return;
     }
     if ((e->IsLeftHandleGrabbed() || e->IsRightHandleGrabbed()) && !dragMoving_) {
         if (e->CanResize())
@@ -331,6 +361,111 @@ void CTrackViewer::DragTransitionEdge(QPoint q, const TransitionPtr& t)
               QPoint(start ? bar.left : bar.right, bar.bottom + CDpiHelper::ScaleX(8)), &bar, true);
 }
 
+void CTrackViewer::DragPropertyBar(QPoint pt, QPoint q, const std::shared_ptr<CLayerProperty>& bar)
+{
+    const bool clipSpeed = bar->GetPropertyType() == PropertyTypeId::ClipSpeed;
+    if (bar->GetDragMode() == 0) {
+        if (!movingBar_) {
+            movingBar_ = true;
+            bar->SetDragAnchor(true); // the begin the command puts back
+        }
+        bar->DragMove(q.x());
+        Layout();
+        update();
+        return;
+    }
+    if (!resizingBar_) {
+        resizingBar_ = true;
+        bar->ResetDragAnchor(); // the edge, and a clip speed's speed, from before
+    }
+    bar->DragEdge(q.x());
+    if (clipSpeed) {
+        // A new speed changes the clip's length and what the engine plays.
+        document_->ApplyDefaultDuration();
+        document_->BuildEngineComposition(0);
+    }
+    const int sx = HorizontalAutoScroll(pt);
+    if (sx != document_->GetScrollX())
+        document_->SetScroll(sx, document_->GetScrollY());
+    Layout();
+    document_->UpdateMarkerPositions();
+    if (clipSpeed) {
+        document_->NotifyTimelineChanged();
+        const TRect view = bar->GetViewRect();
+        const int step = CDpiHelper::ScaleX(8);
+        const QPoint at(bar->GetDragMode() == 1 ? view.left + step : view.right - step, view.bottom + step);
+        ShowTipAt(bar->GetTooltipText(), at, &view, true);
+    }
+    update();
+}
+
+void CTrackViewer::DragAnimation(QPoint q, const std::shared_ptr<CAnimationProperty>& a)
+{
+    if (a->startHandleHot || a->endHandleHot) {
+        if (!resizingAnimation_) {
+            resizingAnimation_ = true;
+            animationBeginEdge_ = a->startHandleHot != 0;
+            animationAtStart_ = animationBeginEdge_ ? a->GetBeginTime() : a->GetEndTime();
+        }
+        // Every selected bar's same edge moves by the same amount.
+        EditOperations::DragAnimationEdge(*document_, a, animationBeginEdge_, q.x());
+    } else if (!animationResize_) {
+        if (!movingAnimation_) {
+            movingAnimation_ = true;
+            animationAtStart_ = a->GetBeginTime();
+        }
+        // The selected bars move together, by what every clip's bars allow;
+        // the command at the release takes them back as one.
+        const double t = PixelsToTime(std::max(q.x(), 0), true);
+        double delta = t - a->timeAtPoint;
+        if (std::abs(delta) < 1e-9)
+            return;
+        EditOperations::MoveSelectedAnimations(*document_, delta, delta > 0 ? 1 : 0);
+        a->timeAtPoint += delta;
+    } else {
+        return;
+    }
+    Layout();
+    update();
+    const TRect view = a->GetViewRect();
+    const bool left = !resizingAnimation_ || animationBeginEdge_;
+    ShowTipAt(a->GetTimeTooltipText(), QPoint(left ? view.left : view.right, view.bottom + CDpiHelper::ScaleX(8)),
+              &view, true);
+}
+
+bool CTrackViewer::CommitBarDrags()
+{
+    bool forward = true;
+    if (const std::shared_ptr<CLayerProperty> bar = pressedBar_.lock()) {
+        const double anchor = bar->GetDragAnchor();
+        if (resizingBar_) {
+            const bool beginEdge = bar->GetDragMode() == 1;
+            if (auto speed = std::dynamic_pointer_cast<CClipSpeedProperty>(bar)) {
+                if (std::abs(speed->GetSpeed() - speed->GetSpeedAtDragStart()) >= 1e-9)
+                    RunNewCommand<CCommandResizeClipSpeedProperty>(document_, speed, beginEdge ? 0 : 1,
+                                                                   speed->GetSpeedAtDragStart(), speed->GetSpeed());
+            } else if (std::abs((beginEdge ? bar->GetBeginTime() : bar->GetEndTime()) - anchor) >= 1e-9) {
+                RunNewCommand<CCommandResizeFilterLayerProperty>(document_, bar, beginEdge ? 1 : 0, anchor);
+            }
+        } else if (movingBar_ && std::abs(bar->GetBeginTime() - anchor) >= 1e-9) {
+            RunNewCommand<CCommandMoveFilterLayerProperty>(document_, bar, anchor);
+        }
+    }
+    if (const std::shared_ptr<CAnimationProperty> a = pressedAnimation_.lock()) {
+        if (resizingAnimation_) {
+            EditOperations::CommitAnimationResize(*document_, a, animationBeginEdge_, animationAtStart_);
+            a->startHandleHot = a->endHandleHot = 0;
+            forward = false;
+        } else if (movingAnimation_) {
+            EditOperations::CommitAnimationMove(*document_, a, animationAtStart_);
+            forward = false;
+        }
+    }
+    resizingBar_ = movingBar_ = false;
+    resizingAnimation_ = movingAnimation_ = false;
+    return forward;
+}
+
 void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
 {
     const bool wasDown = leftDown_;
@@ -357,6 +492,7 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
         if (ElementPtr e = pressedElement_.lock())
             DocumentOperations::ResizeElement(*document_, e, trimLeft_ ? 1 : 0, trimEdgeAtStart_, trimSourceAtStart_);
     }
+    const bool forward = CommitBarDrags();
     if (resizingTransition_) {
         resizingTransition_ = false;
         // A grip pressed and let go without a change records nothing.
@@ -369,7 +505,7 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
         drag.Drop();
     document_->SetTrimming(0);
     document_->SetMinimumWidth(0);
-    if (!pressInRuler_) {
+    if (!pressInRuler_ && forward) {
         if (ElementPtr e = pressedElement_.lock()) {
             if (e->OnLButtonUp(keys, DocumentPoint(pt)))
                 NotifySelectionChanged(*document_, 0);
@@ -383,6 +519,9 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
     pressedElement_.reset();
     pressedTransition_.reset();
     transitionResize_ = false;
+    pressedBar_.reset();
+    pressedAnimation_.reset();
+    animationResize_ = false;
     pressPoint_ = QPoint();
     update();
 }

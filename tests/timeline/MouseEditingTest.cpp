@@ -2,6 +2,11 @@
 
 #include "commands/CCommandHistory.h"
 #include "commands/EnvelopeCommands.h"
+#include "document/CElementFactory.h"
+#include "model/ModelFixtures.h"
+#include "model/properties/CAnimationProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CLayerProperty.h"
 #include "model/CAudioInfo.h"
 #include "model/elements/CTAudio.h"
 #include "model/CMediaInfo.h"
@@ -118,17 +123,29 @@ struct MouseFixture : TrackViewerFixture {
         QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(window->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, m);
         QCoreApplication::sendEvent(window.get(), &e);
     }
-    void CheckUndoRedo(int entries)
+    // The playhead and the range are view state that undo leaves alone;
+    // without markers they are left out of the comparison.
+    void CheckUndoRedo(int entries, bool markers = true)
     {
         auto& history = CCommandHistory::GetInstance();
         ASSERT_EQ(history.UndoCount(), entries);
         if (!entries)
             return;
-        const std::string after = ProjectJson(*doc);
+        auto project = [&] { return markers ? ProjectJson(*doc) : WithoutMarkers(ProjectJson(*doc)); };
+        const std::string from = markers ? before : WithoutMarkers(before);
+        const std::string after = project();
         history.Undo();
-        EXPECT_TRUE(SameProject(ProjectJson(*doc), before)) << "undo gives back the project from before";
+        EXPECT_TRUE(SameProject(project(), from)) << "undo gives back the project from before";
         history.Redo();
-        EXPECT_TRUE(SameProject(ProjectJson(*doc), after)) << "redo gives back the project from after";
+        EXPECT_TRUE(SameProject(project(), after)) << "redo gives back the project from after";
+    }
+    static std::string WithoutMarkers(const std::string& json)
+    {
+        Json::Value root;
+        Json::Reader().parse(json, root);
+        for (const char* key : {"playhead", "leftselection", "rightselection"})
+            root["timeline"].removeMember(key);
+        return root.toStyledString();
     }
 
     // A transition of kind 2 at one end of a clip that takes the mouse on
@@ -467,6 +484,142 @@ TEST(MouseEditing, VolumePointDragIsOneCommand)
     EXPECT_LT(p->percent, percentBefore);
     EXPECT_NEAR(sound->GetBeginTime(), 1.0, 1e-9); // the clip itself stays put
     f.Release(lower + QPoint(0, 2));
+    f.CheckUndoRedo(1);
+}
+
+namespace {
+
+// A video as the editor makes it, from 5 s to 9 s, with its bars.
+struct BarFixture : MouseFixture {
+    BarFixture()
+    {
+        TrackPtr track = doc->GetTrack(1);
+        video = CElementFactory::CreateMediaElement(doc, track, MakeVideoInfo(60, false));
+        video->SetBeginTime(5);
+        video->SetEndTime(9);
+        video->SetSourceBegin(0);
+        video->SetSourceEnd(4);
+        track->AddChild(video);
+        doc->ApplyDefaultDuration();
+    }
+    AnimationPtr Animation(double b, double e)
+    {
+        auto a = std::static_pointer_cast<CAnimationProperty>(
+            CPropertyController::CreateProperty(video->GetController(), PropertyTypeId::ImageAnimation, 0));
+        a->SetTimes(b, e);
+        a->UpdateOffsetsInElement();
+        video->GetController()->GetAnimationController()->AddAnimation(a);
+        Ready();
+        return a;
+    }
+    // A bar of the open property rows: a filter, or the clip speed.
+    LayerPropertyPtr Bar(int type, double b, double e)
+    {
+        auto p = std::dynamic_pointer_cast<CLayerProperty>(
+            CPropertyController::CreateProperty(video->GetController(), type, 1));
+        p->SetTimes(b, e);
+        video->GetController()->AddLayerProperty(p, type == PropertyTypeId::ClipSpeed ? -1 : 0);
+        video->ShowPropertyRows(1);
+        Ready();
+        return p;
+    }
+    void Ready()
+    {
+        window->Layout();
+        doc->UpdateMarkerPositions();
+        before = ProjectJson(*doc);
+    }
+    static QPoint Middle(const TRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    void Drag(QPoint from, int dx)
+    {
+        Press(from);
+        for (int step = 1; step <= 3; ++step)
+            if (dx)
+                DragTo(from + QPoint(dx * step / 3, 0));
+        Release(from + QPoint(dx, 0));
+    }
+
+    ElementPtr video;
+};
+
+} // namespace
+
+TEST(MouseEditing, AnimationBarDragsMoveOrStretchTheBarAsOneCommand)
+{
+    struct Case {
+        const char* what;
+        bool endHandle;
+        int dx;
+        double begin, end;
+        int entries;
+    };
+    const Case cases[] = {
+        {"body right", false, 30, 6.3, 7.3, 1},
+        {"body left", false, -40, 5.6, 6.6, 1},
+        {"body past the clip's begin", false, -300, 5.0, 6.0, 1},
+        {"end handle", true, 40, 6.0, 7.4, 1},
+        {"pressed only", false, 0, 6.0, 7.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        const AnimationPtr a = f.Animation(6, 7);
+        const TRect bar = f.video->ToViewRect(c.endHandle ? a->GetEndHandleRect() : a->GetBarRect());
+        f.Drag(BarFixture::Middle(bar), c.dx);
+        EXPECT_TRUE(a->IsSelected()) << c.what;
+        EXPECT_NEAR(a->GetBeginTime(), c.begin, 1.0 / 30) << c.what;
+        EXPECT_NEAR(a->GetEndTime(), c.end, 1.0 / 30) << c.what;
+        // The clip stays where it was: the bar took the gesture.
+        EXPECT_NEAR(f.video->GetBeginTime(), 5.0, 1e-9) << c.what;
+        EXPECT_EQ(a->startHandleHot + a->endHandleHot, 0) << c.what;
+        // A stretch takes the playhead along to the dragged end.
+        if (c.endHandle) {
+            EXPECT_NEAR(f.doc->GetPlayheadItem()->time, a->GetEndTime(), 1e-9);
+        }
+        f.CheckUndoRedo(c.entries, !c.endHandle);
+    }
+}
+
+TEST(MouseEditing, PropertyBarDragsMoveOrResizeTheBarAsOneCommand)
+{
+    struct Case {
+        const char* what;
+        int where; // 0 body, 1 left handle, 2 right handle
+        int dx;
+        double begin, end;
+        int entries;
+    };
+    const Case cases[] = {
+        {"body", 0, 30, 6.3, 7.3, 1},
+        {"left handle", 1, -30, 5.7, 7.0, 1},
+        {"right handle", 2, 50, 6.0, 7.5, 1},
+        {"pressed only", 0, 0, 6.0, 7.0, 0},
+    };
+    for (const Case& c : cases) {
+        BarFixture f;
+        const LayerPropertyPtr bar = f.Bar(PropertyTypeId::FilterSelector, 6, 7);
+        const TRect r = bar->GetViewRect();
+        const QPoint at = c.where == 0   ? BarFixture::Middle(r)
+                          : c.where == 1 ? QPoint(r.left + 2, (r.top + r.bottom) / 2)
+                                         : QPoint(r.right - 2, (r.top + r.bottom) / 2);
+        f.Drag(at, c.dx);
+        EXPECT_NEAR(bar->GetBeginTime(), c.begin, 1.0 / 30) << c.what;
+        EXPECT_NEAR(bar->GetEndTime(), c.end, 1.0 / 30) << c.what;
+        EXPECT_NEAR(f.video->GetBeginTime(), 5.0, 1e-9) << c.what;
+        f.CheckUndoRedo(c.entries);
+    }
+}
+
+TEST(MouseEditing, ClipSpeedEdgeDragChangesTheSpeedAsOneCommand)
+{
+    BarFixture f;
+    const auto speed = std::static_pointer_cast<CClipSpeedProperty>(f.Bar(PropertyTypeId::ClipSpeed, 5, 9));
+    const double length = f.video->GetEndTime() - f.video->GetBeginTime();
+    const TRect r = speed->GetViewRect();
+    f.Drag(QPoint(r.right - 2, (r.top + r.bottom) / 2), -100);
+    // A shorter bar plays the same source faster, and the clip follows.
+    EXPECT_GT(speed->GetSpeed(), 1.0);
+    EXPECT_LT(f.video->GetEndTime() - f.video->GetBeginTime(), length);
     f.CheckUndoRedo(1);
 }
 
