@@ -357,6 +357,18 @@ EditAreaServices CMontaroFrame::editAreaServices()
         if (panes_ && panes_->headers)
             panes_->headers->repaint();
     };
+    // The timeline's context menus share the Edit menu's clipboards; the
+    // entries that are frame commands run through the command table.
+    services.viewer.clipboards = panes_ && panes_->clipboards ? panes_->clipboards.get() : nullptr;
+    services.viewer.menuHandlers.handles = [](int id) { return id == TimelineMenuId::ToggleProperties; };
+    services.viewer.menuHandlers.run = [this](int id) {
+        if (id == TimelineMenuId::ToggleProperties)
+            RunCommand(ID_PROPERTIES_PANE);
+    };
+    services.viewer.propertyPaneShown = [this] {
+        QAction* pane = Action(ID_PROPERTIES_PANE);
+        return pane && pane->isChecked();
+    };
     services.headers.collectMediaFiles = collect;
     services.headers.importFiles = drop;
     services.player.setDisplayMode = [this](int mode) {

@@ -1,13 +1,22 @@
 #include "commands/TimelineMenus.h"
 
+#include "commands/AudioSeparationCommands.h"
 #include "commands/BehaviorCommands.h"
+#include "commands/CommandRunHelpers.h"
 #include "commands/DocumentOperations.h"
 #include "core/AppWindows.h"
 #include "core/CMultiLanguage.h"
+#include "core/CDpiHelper.h"
+#include "document/DocumentNotifications.h"
 #include "document/DocumentQueries.h"
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTAudioStream.h"
+#include "model/elements/CTTrack.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAudioProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
+#include "model/properties/CTransitionProperty.h"
 #include "model/IViewer.h"
 #include "model/properties/CPropertyLayer.h"
 #include "model/TimeCompare.h"
@@ -16,6 +25,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace TimelineMenuRules {
 
@@ -186,12 +196,19 @@ namespace {
 using namespace TimelineMenuRules;
 namespace Id = TimelineMenuId;
 
-QString menuText(const char* section, const char* key, const char* fallback, const char* shortcut = nullptr)
+// The word from the language file and, when the entry has a shortcut, a
+// tab and the shortcut text (its own key, the word's key + "_SHORTCUT"
+// unless named), each falling back to its default on its own.
+QString menuText(const char* section, const char* key, const char* fallback, const char* shortcut = nullptr,
+                 const char* shortcutKey = nullptr)
 {
-    QString text =
-        LoadLangString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(fallback));
-    if (shortcut)
-        text += QLatin1Char('\t') + QString::fromLatin1(shortcut);
+    const QString s = QString::fromLatin1(section);
+    QString text = LoadLangString(s, QString::fromLatin1(key), QString::fromLatin1(fallback));
+    if (shortcut) {
+        const QString k = shortcutKey ? QString::fromLatin1(shortcutKey)
+                                      : QString::fromLatin1(key) + QStringLiteral("_SHORTCUT");
+        text += QLatin1Char('\t') + LoadLangString(s, k, QString::fromLatin1(shortcut));
+    }
     return text;
 }
 
@@ -213,11 +230,45 @@ public:
         case TimelineMenuKind::Track: trackMenu(); break;
         case TimelineMenuKind::SelectionRange: rangeMenu(); break;
         case TimelineMenuKind::FilterBar: filterBarMenu(); break;
+        case TimelineMenuKind::Transition: transitionMenu(); break;
+        case TimelineMenuKind::AudioPoint: audioPointMenu(); break;
+        case TimelineMenuKind::Animation: animationMenu(); break;
         }
         return std::move(entries_);
     }
 
 private:
+    void separator(QString submenu = QString())
+    {
+        TimelineMenuEntry e;
+        e.submenu = std::move(submenu);
+        entries_.push_back(std::move(e));
+    }
+    const CPropertyController* clickedController() const
+    {
+        return c_.clickedElement ? c_.clickedElement->GetController() : nullptr;
+    }
+    CAudioProperty* clickedAudioOn() const
+    {
+        const CPropertyController* c = clickedController();
+        return c ? c->GetEnabledAudioProperty() : nullptr;
+    }
+    bool clickedSelectedEditable() const { return clickedEditable() && c_.clickedElement->IsSelected(); }
+    // Hide or Show, by whether the property pane is shown.
+    QString propertiesText() const
+    {
+        const char* s = "TrackElementMenu";
+        return c_.propertyPaneShown
+                   ? menuText(s, "IDS_POPMENU_HIDE_PROPERTY", "Hide Properties", "Ctrl+2",
+                              "IDS_POPMENU_SHOW_PROPERTY_SHORTCUT")
+                   : menuText(s, "IDS_POPMENU_SHOW_PROPERTY", "Show Properties", "Ctrl+2",
+                              "IDS_POPMENU_SHOW_PROPERTY_SHORTCUT");
+    }
+    void addDeleteBar(int id)
+    {
+        add(id, menuText("TrackElementMenu", "IDS_POPMENU_ELEMENT_DELETE", "Delete", "Del"), true,
+            [c = c_] { TimelineMenuCommands::DeleteSelectionOrBar(*c.document, c.handlers); });
+    }
     void add(int id, QString text, bool enabled, std::function<void()> run, QString submenu = QString())
     {
         TimelineMenuEntry e;
@@ -414,25 +465,69 @@ private:
         addCut(Id::ElementCut, menuText(s, "IDS_POPMENU_ELEMENT_CUT", "Cut", "Ctrl+X"), false);
         addCopy(Id::ElementCopy, menuText(s, "IDS_POPMENU_ELEMENT_COPY", "Copy", "Ctrl+C"), false);
         addPaste(Id::TrackPaste, menuText(s, "IDS_POPMENU_TRACK_PASTE", "Paste", "Ctrl+V"), true);
+        separator();
         addDelete(Id::ElementDelete, menuText(s, "IDS_POPMENU_ELEMENT_DELETE", "Delete", "Del"), true);
         addRippleDelete(Id::ElementRippleDelete,
                         menuText(s, "IDS_POPMENU_ELEMENT_RIPPLE_DELETE", "Ripple Delete", "Ctrl+Del"), true);
+        separator();
         addPropertyEntries(menuText(s, "IDS_POPMENU_COPY_PROPERTYS", "Copy Properties", "Ctrl+Alt+C"),
                            menuText(s, "IDS_POPMENU_PASTE_PROPERTYS", "Paste Properties", "Ctrl+Alt+P"), true);
         addFilterEntries();
+        separator();
         addRotate(Id::ElementRotateLeft, Id::ElementRotateRight);
+        separator();
+        addExternal(Id::ToggleProperties, propertiesText(), true);
+        separator();
         addExternal(Id::EditAudio, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_AUDIO", "Edit Audio", "Alt+A"),
                     OnUpdateEditAudio(doc_));
-        addExternal(Id::SeparateAudioVideo,
-                    menuText(s, "IDS_POPMENU_ELEMENT_SEPERATE_AV", "Separate Audio and Video", "Alt+S"),
-                    OnUpdateEditAudio(doc_));
+        CAudioProperty* audio = clickedAudioOn();
+        add(Id::AddAudioPoint, menuText(s, "IDS_POPMENU_ELEMENT_ADD_AUDIO_POINT", "Add Audio Point"),
+            clickedSelectedEditable() && audio && audio->envelopeShown, [c = c_] {
+                auto* stream = dynamic_cast<CTAudioStream*>(c.clickedElement.get());
+                if (!stream)
+                    return;
+                if (ControlPointPtr point = stream->MakeControlPointAtClick())
+                    RunAudioAddControlPointCommand(c.document, c.clickedElement, point);
+            });
+        add(Id::SeparateAudioVideo,
+            menuText(s, "IDS_POPMENU_ELEMENT_SEPERATE_AV", "Separate Audio and Video", "Alt+S"),
+            OnUpdateEditAudio(doc_), [c = c_] { SeparateAudioFromVideo(*c.document); });
+        add(Id::RemoveAudioFromVideo, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_AUDIO", "Remove Audio from Video"),
+            clickedSelectedEditable() && audio, [c = c_] { RemoveAudioFromVideo(*c.document); });
+        separator();
+        addExternal(Id::ElementDuration, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_DURATION", "Duration..."),
+                    clickedSelectedEditable());
+        separator();
+        const CPropertyController* pc = clickedController();
+        const bool rowsOpen = pc && pc->rowsShown;
+        const bool hasLayers = pc && std::any_of(pc->GetLayers().begin(), pc->GetLayers().end(), [](const LayerPtr& l) {
+            return l && !l->GetProperties().empty();
+        });
+        add(Id::ToggleFilterRows,
+            rowsOpen ? menuText(s, "IDS_POPMENU_ELEMENT_COLLAPSE_EFFECT", "Collapse Filter", "Ctrl+Alt+E",
+                                "IDS_POPMENU_ELEMENT_COLLAPSE_EFFECT_SHORTCUT")
+                     : menuText(s, "IDS_POPMENU_ELEMENT_EXPAND_EFFECT", "Expand Filter", "Ctrl+Alt+E",
+                                "IDS_POPMENU_ELEMENT_COLLAPSE_EFFECT_SHORTCUT"),
+            clickedSelectedEditable() && hasLayers,
+            [c = c_] { TimelineMenuCommands::ToggleFilterRows(*c.document); });
         addExternal(Id::AddClipSpeed, menuText(s, "IDS_POPMENU_ELEMENT_ADD_CLIPSPEED", "Add Clip Speed", "Alt+C"),
                     OnUpdateAddClipSpeed(doc_));
+        add(Id::RemoveClipSpeed, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_CLIPSPEED", "Remove Clip Speed"),
+            clickedEditable() && !c_.clickedElement->CanAcceptClipSpeed(),
+            [c = c_] { EditOperations::RemoveClipSpeeds(*c.document); });
+        separator();
         addFreezeFrame();
+        separator();
+        addExternal(Id::EditCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_CAPTION_TEXT", "Edit Caption Text"),
+                    clickedSelectedEditable());
+        addExternal(Id::ClearCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_CLEAR_CAPTION_TEXT", "Clear Caption Text"),
+                    clickedSelectedEditable() && c_.clickedElement->GetTypeCode() == ElementTypeCode::Caption);
+        separator();
         addExternal(Id::EditText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_TEXT", "Edit Text"), OnUpdateEditText(doc_));
         addExternal(Id::BatchEditText,
                     menuText(s, "IDS_POPMENU_ELEMENT_MULTIPLE_TEXT_ELEMENTS_EFFECT", "Batch Edit Text..."),
                     OnUpdateBatchEditText(doc_));
+        separator();
 
         const QString remove = menuText(s, "IDS_POPMENU_REMOVE", "Remove");
         add(Id::RemoveAllTransitions, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_TRANSITIONS", "All Transitions"),
@@ -461,18 +556,137 @@ private:
         add(Id::RemoveAllAnimations, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_ANIMATIONS", "All Animations"),
             clickedEditable() && OnUpdateRemoveAllAnimations(doc_),
             [c = c_] { EditOperations::RemoveAllAnimations(*c.document); }, remove);
+        // The submenu is greyed out as a whole on an element that cannot be edited.
         add(Id::RemoveAllFreezeFrames,
             menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_ALL_FREEZED_FRAMES", "All Freezed Frames"),
-            OnUpdateRemoveAllFreezeFrames(doc_), [c = c_] { EditOperations::RemoveAllFreezeFrames(*c.document); },
-            remove);
+            (!c_.clickedElement || clickedEditable()) && OnUpdateRemoveAllFreezeFrames(doc_),
+            [c = c_] { EditOperations::RemoveAllFreezeFrames(*c.document); }, remove);
+        if (c_.clickedElement)
+            trimElementMenu(remove);
+    }
+
+    // Takes out what the clicked element's kind has no use for.
+    void trimElementMenu(const QString& remove)
+    {
+        const ElementPtr& e = c_.clickedElement;
+        std::set<int> out;
+        bool wholeSubmenu = false;
+        auto drop = [&](std::initializer_list<int> ids) { out.insert(ids); };
+        const CPropertyController* pc = clickedController();
+        const bool hasClipSpeed = pc && pc->GetClipSpeedProperty();
+        switch (e->GetTypeCode()) {
+        case ElementTypeCode::Image:
+            drop({Id::RemoveAllFreezeFrames, Id::EditAudio, Id::AddAudioPoint, Id::SeparateAudioVideo,
+                  Id::RemoveAudioFromVideo, Id::EditCaptionText, Id::ClearCaptionText, Id::AddClipSpeed,
+                  Id::RemoveClipSpeed, Id::FreezeFrame, Id::RemoveFreezeFrame, Id::FreezeFrameDuration, Id::EditText,
+                  Id::BatchEditText});
+            break;
+        case ElementTypeCode::Video: {
+            drop({Id::EditCaptionText, Id::ClearCaptionText, Id::ElementDuration, Id::EditText, Id::BatchEditText});
+            const CAudioProperty* audio = clickedAudioOn();
+            if (!audio)
+                drop({Id::EditAudio, Id::AddAudioPoint});
+            else if (audio->envelopeShown)
+                drop({Id::EditAudio});
+            else
+                drop({Id::AddAudioPoint});
+            drop({hasClipSpeed ? Id::AddClipSpeed : Id::RemoveClipSpeed});
+            break;
+        }
+        case ElementTypeCode::Audio:
+            wholeSubmenu = true;
+            drop({Id::EditAudio, Id::SeparateAudioVideo, Id::RemoveAudioFromVideo, Id::CopyProperties,
+                  Id::PasteProperties, Id::CopyFilters, Id::PasteFilters, Id::ToggleProperties, Id::EditCaptionText,
+                  Id::ClearCaptionText, Id::ToggleFilterRows, Id::ElementDuration, Id::FreezeFrame,
+                  Id::RemoveFreezeFrame, Id::FreezeFrameDuration, Id::EditText, Id::BatchEditText,
+                  Id::ElementRotateLeft, Id::ElementRotateRight});
+            drop({hasClipSpeed ? Id::AddClipSpeed : Id::RemoveClipSpeed});
+            break;
+        case ElementTypeCode::Caption:
+            wholeSubmenu = true;
+            drop({Id::CopyProperties, Id::PasteProperties, Id::CopyFilters, Id::PasteFilters, Id::ToggleProperties,
+                  Id::EditAudio, Id::AddAudioPoint, Id::SeparateAudioVideo, Id::RemoveAudioFromVideo,
+                  Id::ToggleFilterRows, Id::AddClipSpeed, Id::RemoveClipSpeed, Id::FreezeFrame, Id::RemoveFreezeFrame,
+                  Id::FreezeFrameDuration, Id::EditText, Id::BatchEditText, Id::ElementRotateLeft,
+                  Id::ElementRotateRight});
+            break;
+        case ElementTypeCode::Overlay:
+        case ElementTypeCode::Annotation:
+            wholeSubmenu = true;
+            drop({Id::CopyProperties, Id::PasteProperties, Id::CopyFilters, Id::PasteFilters, Id::EditAudio,
+                  Id::AddAudioPoint, Id::SeparateAudioVideo, Id::RemoveAudioFromVideo, Id::EditCaptionText,
+                  Id::ClearCaptionText, Id::ToggleFilterRows, Id::AddClipSpeed, Id::RemoveClipSpeed, Id::FreezeFrame,
+                  Id::RemoveFreezeFrame, Id::FreezeFrameDuration, Id::EditText, Id::BatchEditText,
+                  Id::ElementRotateLeft, Id::ElementRotateRight});
+            if (e->GetTypeCode() == ElementTypeCode::Overlay)
+                drop({Id::ToggleProperties});
+            break;
+        case ElementTypeCode::Text:
+            drop({Id::RemoveAllFreezeFrames, Id::EditAudio, Id::AddAudioPoint, Id::SeparateAudioVideo,
+                  Id::RemoveAudioFromVideo, Id::AddClipSpeed, Id::RemoveClipSpeed, Id::FreezeFrame,
+                  Id::RemoveFreezeFrame, Id::FreezeFrameDuration, Id::EditCaptionText, Id::ClearCaptionText});
+            break;
+        default: break;
+        }
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [&](const TimelineMenuEntry& entry) {
+                                          if (wholeSubmenu && entry.submenu == remove)
+                                              return true;
+                                          return entry.id != 0 && out.count(entry.id) != 0;
+                                      }),
+                       entries_.end());
     }
 
     void trackMenu()
     {
+        const char* s = "TrackMenu";
+        const TrackPtr& t = c_.clickedTrack;
+        const bool isVirtual = t && t == doc_.GetVirtualTrack();
+        const bool real = t && !isVirtual;
+        if (c_.fromTimeline)
+            addPaste(Id::TrackPaste, menuText(s, "IDS_POPMENU_TRACK_PASTE", "Paste", "Ctrl+V"), true);
+        separator();
+        const int index = t ? doc_.IndexOfChild(t.get()) : -1;
+        add(Id::RemoveTrack, menuText(s, "IDS_POPMENU_TRACK_REMOVE", "Remove Track"),
+            real && doc_.GetChildCount() > 2 && !t->IsLocked(),
+            [c = c_, index] { RunTrackRemoveCommand(c.document, c.clickedTrack, index); });
         add(Id::RemoveAllEmptyTracks,
-            menuText("TrackMenu", "IDS_POPMENU_TRACK_REMOVE_ALL_EMPTY", "Remove All Empty Tracks"),
-            c_.clickedTrack && OnUpdateRemoveEmptyTracks(doc_),
-            [c = c_] { DocumentOperations::RemoveEmptyTracks(*c.document); });
+            menuText(s, "IDS_POPMENU_TRACK_REMOVE_ALL_EMPTY", "Remove All Empty Tracks"),
+            t && OnUpdateRemoveEmptyTracks(doc_), [c = c_] { DocumentOperations::RemoveEmptyTracks(*c.document); });
+        const QString insert = menuText(s, "IDS_POPMENU_TRACK_INSERT", "Insert Track");
+        // Above the virtual track means just below it: nothing goes before it.
+        add(Id::InsertTrackAbove, menuText(s, "IDS_POPMENU_TRACK_INSERT_ABOVE", "Above"), t != nullptr,
+            [c = c_, index, isVirtual] { DocumentOperations::InsertTrack(*c.document, index + (isVirtual ? 1 : 0), 1); },
+            insert);
+        add(Id::InsertTrackBelow, menuText(s, "IDS_POPMENU_TRACK_INSERT_BELOW", "Below"), t != nullptr,
+            [c = c_, index] { DocumentOperations::InsertTrack(*c.document, index + 1, 0); }, insert);
+        separator();
+        addExternal(Id::RenameTrack, menuText(s, "IDS_POPMENU_TRACK_RENAME", "Rename Track..."), real);
+        add(Id::SelectAllOnTrack, menuText(s, "IDS_POPMENU_TRACK_SELECT_ALL_MEDIA", "Select All Media on Track"),
+            real && !t->IsLocked() && t->IsEnabled() && t->GetChildCount() > 0,
+            [c = c_] { TimelineMenuCommands::SelectAllOnTrack(*c.document, c.clickedTrack); });
+        separator();
+        if (t && t->IsEnabled())
+            add(Id::DisableTrack, menuText(s, "IDS_POPMENU_TRACK_TURN_OFF", "Disable Track"), real,
+                [c = c_] { DocumentOperations::SetTrackEnabled(c.clickedTrack, 0); });
+        else
+            add(Id::EnableTrack, menuText(s, "IDS_POPMENU_TRACK_TURN_ON", "Enable Track"), real,
+                [c = c_] { DocumentOperations::SetTrackEnabled(c.clickedTrack, 1); });
+        if (t && t->IsLocked())
+            add(Id::UnlockTrack, menuText(s, "IDS_POPMENU_TRACK_UNLOCK", "Unlock Track"), real,
+                [c = c_] { DocumentOperations::SetTrackLocked(c.clickedTrack, 0); });
+        else
+            add(Id::LockTrack, menuText(s, "IDS_POPMENU_TRACK_LOCK", "Lock Track"), real,
+                [c = c_] { DocumentOperations::SetTrackLocked(c.clickedTrack, 1); });
+        separator();
+        const int smallest = CDpiHelper::ScaleXStep(55);
+        const int largest = smallest + 30 * CDpiHelper::ScaleYStep(5);
+        if (!t || t->GetHeight() != smallest)
+            add(Id::MinimizeTrack, menuText(s, "IDS_POPMENU_TRACK_MINIMIZE", "Minimize Track"), real,
+                [c = c_, smallest] { DocumentOperations::SetTrackHeight(c.clickedTrack, smallest); });
+        if (!t || t->GetHeight() != largest)
+            add(Id::MaximizeTrack, menuText(s, "IDS_POPMENU_TRACK_MAXIMIZE", "Maximize Track"), real,
+                [c = c_, largest] { DocumentOperations::SetTrackHeight(c.clickedTrack, largest); });
     }
 
     void rangeMenu()
@@ -501,9 +715,87 @@ private:
 
     void filterBarMenu()
     {
-        add(Id::CopySelectedFilter, QStringLiteral("Copy Selected Filter"), c_.clipboards != nullptr, [c = c_] {
-            PropertyClipboards::CopyFilters(*c.document, c.clipboards->filters);
-        });
+        const int type = c_.clickedBar ? c_.clickedBar->GetPropertyType() : 0;
+        if (type >= 4 && type <= 32)
+            add(Id::CopySelectedFilter, QStringLiteral("Copy Selected Filter"), c_.clipboards != nullptr, [c = c_] {
+                PropertyClipboards::CopyFilters(*c.document, c.clipboards->filters);
+            });
+        const ElementPtr rows = doc_.GetElementWithPropertyRows();
+        bool barSelected = false;
+        if (rows && !rows->IsLocked() && rows->IsEnabled())
+            if (const CPropertyController* pc = rows->GetController())
+                for (const LayerPtr& layer : pc->GetLayers())
+                    for (const LayerPropertyPtr& p : layer ? layer->GetProperties() : std::vector<LayerPropertyPtr>{})
+                        barSelected = barSelected || (p && p->IsSelected());
+        add(Id::FilterDelete, menuText("TrackElementMenu", "IDS_POPMENU_ELEMENT_DELETE", "Delete", "Del"), barSelected,
+            [c = c_] { TimelineMenuCommands::DeleteSelectionOrBar(*c.document, c.handlers); });
+        separator();
+        addExternal(Id::ToggleProperties, propertiesText(), true);
+    }
+
+    void transitionMenu()
+    {
+        std::vector<std::shared_ptr<CPropertyBase>> selected;
+        const_cast<CTDocument&>(doc_).CollectTransitions(selected, 1);
+        add(Id::TransitionDelete, menuText("TrackElementMenu", "IDS_POPMENU_ELEMENT_DELETE", "Delete", "Del"),
+            !selected.empty(), [c = c_] { TimelineMenuCommands::DeleteSelectionOrBar(*c.document, c.handlers); });
+    }
+
+    void audioPointMenu()
+    {
+        const char* s = "TrackElementMenu";
+        add(Id::AudioPointDelete, menuText(s, "IDS_POPMENU_ELEMENT_DELETE", "Delete", "Del"),
+            c_.clickedElement != nullptr,
+            [c = c_] { EditOperations::RemoveAudioControlPoint(*c.document, c.clickedElement); });
+        separator();
+        add(Id::RemoveAllControlPoints,
+            menuText(s, "IDS_POPMENU_AUDIO_CONTROL_POINT_REMOVE_ALL", "Remove All Control Points"),
+            c_.clickedElement && c_.clickedElement->HasVolumeEnvelope(),
+            [c = c_] { EditOperations::RemoveAllAudioControlPoints(*c.document, c.clickedElement); });
+    }
+
+    void animationMenu()
+    {
+        const char* s = "TrackElementMenu";
+        const bool on = c_.clickedAnimation && c_.clickedAnimation->IsSelected();
+        add(Id::AnimationCut, menuText(s, "IDS_POPMENU_ANIMATION_CUT", "Cut", "Ctrl+X", "IDS_POPMENU_ELEMENT_CUT_SHORTCUT"),
+            on && c_.clipboards, [c = c_] {
+                EditOperations::CutSelectedAnimations(*c.document, *c.clipboards, c.handlers.warn);
+                refreshEditToolbar();
+            });
+        add(Id::AnimationCopy,
+            menuText(s, "IDS_POPMENU_ANIMATION_COPY", "Copy", "Ctrl+C", "IDS_POPMENU_ELEMENT_COPY_SHORTCUT"),
+            on && c_.clipboards, [c = c_] {
+                EditOperations::CopySelectedAnimations(*c.document, *c.clipboards, c.handlers.warn);
+                refreshEditToolbar();
+            });
+        add(Id::AnimationDelete,
+            menuText(s, "IDS_POPMENU_ANIMATION_DELETE", "Delete", "Del", "IDS_POPMENU_ELEMENT_DELETE_SHORTCUT"), on,
+            [c = c_] { TimelineMenuCommands::DeleteSelectionOrBar(*c.document, c.handlers); });
+        separator();
+        const QString movement = menuText(s, "IDS_POPMENU_ANIMATION_ENABLE_EASING", "Animation Movement");
+        struct Easing {
+            int id;
+            const char* key;
+            const char* text;
+            int easing;
+        };
+        static const Easing easings[] = {
+            {Id::EasingAuto, "IDS_POPMENU_ANIMATION_EASING_AUTO", "Auto", 0},
+            {Id::EasingExponential, "IDS_POPMENU_ANIMATION_EASING_EXPONENTIAL", "Exponential In/Out", 19},
+            {Id::EasingLinear, "IDS_POPMENU_ANIMATION_EASING_LINEAR", "Linear", 1},
+            {Id::EasingSpring, "IDS_POPMENU_ANIMATION_EASING_SPRING", "Spring", 27},
+            {Id::EasingBounce, "IDS_POPMENU_ANIMATION_BOUNCE", "Bounce", 30},
+        };
+        const int current = c_.clickedAnimation ? c_.clickedAnimation->GetEasingId() : 0;
+        for (const Easing& e : easings) {
+            add(e.id, menuText(s, e.key, e.text), on,
+                [c = c_, easing = e.easing] { DocumentOperations::ChangeAnimationEasing(*c.document, easing); },
+                movement);
+            entries_.back().checked = current == e.easing;
+        }
+        separator();
+        addExternal(Id::ToggleProperties, propertiesText(), true);
     }
 
     const TimelineMenuContext& c_;
@@ -523,18 +815,119 @@ std::vector<TimelineMenuEntry> BuildTimelineMenuEntries(TimelineMenuKind kind, c
 void FillTimelineMenu(QMenu& menu, TimelineMenuKind kind, const TimelineMenuContext& context)
 {
     std::map<QString, QMenu*> submenus;
+    std::map<QMenu*, bool> separatorDue;
     for (TimelineMenuEntry& entry : BuildTimelineMenuEntries(kind, context)) {
         QMenu* target = &menu;
         if (!entry.submenu.isEmpty()) {
             QMenu*& sub = submenus[entry.submenu];
-            if (!sub)
+            if (!sub) {
+                if (separatorDue[&menu])
+                    menu.addSeparator();
+                separatorDue[&menu] = false;
                 sub = menu.addMenu(entry.submenu);
+            }
             target = sub;
         }
+        if (entry.id == 0) {
+            // Only between two entries: never first, last or doubled.
+            separatorDue[target] = !target->isEmpty();
+            continue;
+        }
+        if (separatorDue[target])
+            target->addSeparator();
+        separatorDue[target] = false;
         QAction* action = target->addAction(entry.text);
         action->setData(entry.id);
         action->setEnabled(entry.enabled);
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
         if (entry.enabled)
             QObject::connect(action, &QAction::triggered, action, [run = std::move(entry.run)] { run(); });
     }
 }
+
+namespace TimelineMenuCommands {
+
+bool DeleteSelectionOrBar(CTDocument& doc, const TimelineMenuHandlers& handlers)
+{
+    // Elements in the range, or without a range selected ones.
+    if (DocumentQueries::CanDeleteElements(doc))
+        return SelectionRangeOperations::DeleteSelection(doc);
+    DocumentPtr shared = std::dynamic_pointer_cast<CTDocument>(doc.shared_from_this());
+    if (const ElementPtr rows = doc.GetElementWithPropertyRows()) {
+        LayerPropertyPtr first;
+        if (const CPropertyController* pc = rows->GetController())
+            for (const LayerPtr& layer : pc->GetLayers()) {
+                for (const LayerPropertyPtr& p : layer ? layer->GetProperties() : std::vector<LayerPropertyPtr>{})
+                    if (p && p->IsSelected()) {
+                        first = p;
+                        break;
+                    }
+                if (first)
+                    break;
+            }
+        if (auto speed = std::dynamic_pointer_cast<CClipSpeedProperty>(first)) {
+            const double duration = speed->GetSpeed() * (speed->GetEndTime() - speed->GetBeginTime());
+            if (speed->FitsBeforeNextElement(duration))
+                return EditOperations::RemoveClipSpeed(doc, rows, speed, 0, 1);
+            int choice = 1;
+            if (!handlers.chooseClipSpeedConflict || !handlers.chooseClipSpeedConflict(choice))
+                return false;
+            return EditOperations::RemoveClipSpeed(doc, rows, speed, 1, choice);
+        }
+        if (first)
+            return RunRemoveFilterPropertyCommand(shared, rows, first);
+    }
+    std::vector<std::shared_ptr<CPropertyBase>> bars;
+    doc.CollectAnimations(bars, 1);
+    if (!bars.empty()) {
+        std::vector<AnimationPtr> animations;
+        for (const auto& b : bars)
+            if (auto a = std::dynamic_pointer_cast<CAnimationProperty>(b))
+                animations.push_back(a);
+        return EditOperations::RemoveSelectedAnimations(doc, std::move(animations));
+    }
+    std::vector<std::shared_ptr<CPropertyBase>> list;
+    doc.CollectTransitions(list, 1);
+    std::vector<TransitionPtr> transitions;
+    for (const auto& p : list)
+        if (auto t = std::dynamic_pointer_cast<CTransitionProperty>(p))
+            transitions.push_back(t);
+    return !transitions.empty() && EditOperations::RemoveTransition(doc, transitions);
+}
+
+bool ToggleFilterRows(CTDocument& doc)
+{
+    ElementList selected, withLayers;
+    doc.CollectSelected(selected);
+    for (const ElementPtr& e : selected)
+        if (const CPropertyController* pc = e->GetController())
+            if (std::any_of(pc->GetLayers().begin(), pc->GetLayers().end(),
+                            [](const LayerPtr& l) { return l && !l->GetProperties().empty(); }))
+                withLayers.push_back(e);
+    if (withLayers.empty())
+        return false;
+    const CPropertyController* only = withLayers.size() == 1 ? withLayers.front()->GetController() : nullptr;
+    const bool wasOpen = only && only->rowsShown;
+    doc.ShowPropertyRows(0);
+    if (only && !wasOpen)
+        withLayers.front()->ShowPropertyRows(1);
+    if (IViewer* viewer = doc.GetViewer())
+        viewer->Invalidate(TRect(), false);
+    return true;
+}
+
+void SelectAllOnTrack(CTDocument& doc, const TrackPtr& track)
+{
+    if (!track)
+        return;
+    doc.Select(0);
+    for (const ElementPtr& e : track->Children())
+        e->Select(1);
+    if (IViewer* viewer = doc.GetViewer())
+        viewer->Invalidate(TRect(), false);
+}
+
+} // namespace TimelineMenuCommands

@@ -55,6 +55,18 @@ enum : int {
     RemoveAllLayers = 3030, AddClipSpeed = 3031, FreezeFrame = 3033, RemoveAllFreezeFrames = 3035,
     FreezeFrameDuration = 3036, RemoveAllBehaviors = 3040, RemoveAllAnimations = 3041, ElementRotateLeft = 3053,
     ElementRotateRight = 3054, SelectAll = 34131, SelectPreceding = 34132, SelectSucceeding = 34133,
+    // The track menu.
+    RemoveTrack = 2024, InsertTrackAbove = 2026, InsertTrackBelow = 2027, RenameTrack = 2028,
+    SelectAllOnTrack = 2029, DisableTrack = 2030, EnableTrack = 2031, LockTrack = 2032, UnlockTrack = 2033,
+    MinimizeTrack = 2034, MaximizeTrack = 2035,
+    // The element menu's own entries.
+    ToggleProperties = 3000, RemoveAudioFromVideo = 3005, AddAudioPoint = 3006, ToggleFilterRows = 3018,
+    ElementDuration = 3019, EditCaptionText = 3020, ClearCaptionText = 3021, RemoveClipSpeed = 3032,
+    RemoveFreezeFrame = 3034,
+    // The bar, control point and animation menus.
+    TransitionDelete = 2132, FilterDelete = 2141, AudioPointDelete = 3009, RemoveAllControlPoints = 3010,
+    AnimationCut = 2902, AnimationCopy = 2903, AnimationDelete = 2904, EasingAuto = 2906,
+    EasingExponential = 2907, EasingLinear = 2908, EasingSpring = 2909, EasingBounce = 2910,
 };
 }
 
@@ -71,6 +83,9 @@ struct TimelineMenuHandlers {
     // The duration dialog for freeze frames just added, or the one under
     // the menu position.
     std::function<void(const std::vector<FreezeFramePtr>& frames)> editFreezeFrameDuration;
+    // A clip speed taken away when the clip no longer fits before its
+    // neighbour: the choice of the conflict dialog, false on Cancel.
+    std::function<bool(int& choice)> chooseClipSpeedConflict;
     EditOperations::PlayheadWarning warn;
 };
 
@@ -82,17 +97,22 @@ struct TimelineMenuContext {
     TrackPtr clickedTrack;     // the track under the mouse
     bool openedOnObject = false;
     int menuX = 0;             // document x of the menu position
+    AnimationPtr clickedAnimation; // the animation bar under the right click
+    LayerPropertyPtr clickedBar;   // the filter or clip-speed bar of the filter-bar menu
+    bool fromTimeline = true;      // the track menu opened on the tracks, not on a header
+    bool propertyPaneShown = true; // labels the properties entry Hide or Show
     TimelineMenuHandlers handlers;
 };
 
-enum class TimelineMenuKind { Edit, Element, Track, SelectionRange, FilterBar };
+enum class TimelineMenuKind { Edit, Element, Track, SelectionRange, FilterBar, Transition, AudioPoint, Animation };
 
-// One entry as the menu shows it.
+// One entry as the menu shows it; id 0 is a separator.
 struct TimelineMenuEntry {
     int id = 0;
     QString text;     // with a tab and the shortcut when it has one
     QString submenu;  // the entry sits in this submenu when not empty
     bool enabled = false;
+    bool checked = false; // the easing in force
     std::function<void()> run;
 };
 
@@ -100,5 +120,19 @@ struct TimelineMenuEntry {
 // disabled entry does nothing.
 std::vector<TimelineMenuEntry> BuildTimelineMenuEntries(TimelineMenuKind kind, const TimelineMenuContext& context);
 // Fills the menu with one action per entry (its data the command id); a
-// triggered action runs its entry.
+// triggered action runs its entry.  Separators at an edge or next to
+// another are left out.
 void FillTimelineMenu(QMenu& menu, TimelineMenuKind kind, const TimelineMenuContext& context);
+
+namespace TimelineMenuCommands {
+// Delete of the bar menus and of the Delete key: the selection when it can
+// be deleted; else the first selected bar of the element with open rows
+// (a clip speed through the conflict choice when the clip would no longer
+// fit); else the selected animations, or the selected transitions.
+bool DeleteSelectionOrBar(CTDocument& doc, const TimelineMenuHandlers& handlers);
+// Opens the property rows of the one selected element that has any, or
+// closes them; with several such elements every element's rows close.
+bool ToggleFilterRows(CTDocument& doc);
+// Selects every element of the track and nothing else.
+void SelectAllOnTrack(CTDocument& doc, const TrackPtr& track);
+} // namespace TimelineMenuCommands

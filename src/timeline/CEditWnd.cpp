@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -73,6 +74,11 @@ CEditWnd::CEditWnd(std::shared_ptr<CTDocument> document, EditAreaServices servic
 
     TrackTitleServices headers = services_.headers;
     headers.viewer = viewer_;
+    if (!headers.popupTrackMenu)
+        headers.popupTrackMenu = [viewer = QPointer<CTrackViewer>(viewer_)](QPoint local) {
+            if (viewer)
+                viewer->PopupTrackMenu(false, local);
+        };
     headers_ = new CTrackTitleWnd(document_, headers, this);
     headers_->setObjectName(QStringLiteral("PixaltoMoTrackTitle"));
 

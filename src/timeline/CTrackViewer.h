@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/TimelineMenus.h"
 #include "core/CObservable.h"
 #include "model/IViewer.h"
 #include "model/elements/CTElement.h"
@@ -25,6 +26,7 @@ class CTElement;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QMenu;
 
 // The library-drop operations of the document side, and the checks of the
 // lists the payload's ids index; an empty member refuses what it would serve.
@@ -65,6 +67,13 @@ struct TrackViewerServices {
     CToolTipDlg* sharedTip = nullptr; // drag and selection tooltips near the pointer
     CToolTipDlg* volumeTipA = nullptr; // the volumes of dragged envelope points
     CToolTipDlg* volumeTipB = nullptr;
+    // The context menus: the clipboards of the document shown, and the
+    // entries whose work is the main window's (dialogs, panes, produce).
+    TimelineClipboards* clipboards = nullptr;
+    TimelineMenuHandlers menuHandlers;
+    std::function<bool()> propertyPaneShown;
+    // Shows a filled popup; without it the popup runs at the cursor.
+    std::function<void(QMenu& menu)> popupMenu;
 };
 
 // The timeline window: the time ruler across the top and the document's
@@ -125,6 +134,17 @@ public:
                         const CAudioControlPoint* segmentLeft, const CAudioControlPoint* segmentRight);
     // While a popup menu of the window is open no hover tooltip shows.
     void SetMenuOpen(bool open) { menuOpen_ = open; }
+
+    // The context menus the elements' right-button handlers ask for.
+    void ShowSelectionContextMenu() override;
+    void ShowAnimationContextMenu() override;
+    void ShowTransitionContextMenu() override;
+    void ShowControlPointContextMenu() override;
+    void ShowPropertyContextMenu(const std::shared_ptr<CLayerProperty>& property) override;
+    void ShowElementContextMenu() override;
+    // The track menu of the track under a point: a document point from the
+    // tracks, a point of the header strip otherwise (which has no Paste).
+    void PopupTrackMenu(bool fromTimeline, QPoint point);
 
     void Notify(CObservable* subject, CObserverNotificationData* data) override;
 
@@ -195,7 +215,11 @@ private:
     void OnLButtonDown(int keys, QPoint pt);
     void OnMouseMoveWithButton(int keys, QPoint pt);
     void OnLButtonUp(int keys, QPoint pt);
+    void OnRButtonDown(int keys, QPoint pt);
     void OnRButtonUp(int keys, QPoint pt);
+    TimelineMenuContext MenuContext() const;
+    void RunMenu(TimelineMenuKind kind, const TimelineMenuContext& context);
+    void RenameTrack(const std::shared_ptr<CTTrack>& track);
     void OnLButtonDblClk(int keys, QPoint pt);
     void DragRulerItem(QPoint pt);
     // The horizontal scroll position a drag step at pt asks for.
@@ -256,6 +280,13 @@ private:
     bool animationResize_ = false, resizingAnimation_ = false, movingAnimation_ = false;
     bool animationBeginEdge_ = false;
     double animationAtStart_ = 0; // the dragged edge's time, or the begin of a move
+
+    // The last right click: the element (or track) under it, its document
+    // point and the animation bar there; the track of the track menu.
+    std::weak_ptr<CTElement> rightClicked_;
+    QPoint rightClickPoint_;
+    std::weak_ptr<CAnimationProperty> rightClickedAnimation_;
+    std::weak_ptr<CTTrack> menuTrack_;
 
     // Hover.
     CursorHitInfo lastHover_;

@@ -9,6 +9,7 @@
 #include "commands/EditOperations.h"
 #include "commands/FilterCommands.h"
 #include "commands/TransitionCommands.h"
+#include "core/AppWindows.h"
 #include "core/CDpiHelper.h"
 #include "core/Timecode.h"
 #include "document/DocumentNotifications.h"
@@ -74,6 +75,8 @@ void CTrackViewer::mousePressEvent(QMouseEvent* event)
     const QPoint pt = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(KeyFlags(event), pt);
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(KeyFlags(event), pt);
 }
 
 void CTrackViewer::mouseMoveEvent(QMouseEvent* event)
@@ -526,6 +529,21 @@ void CTrackViewer::OnLButtonUp(int keys, QPoint pt)
     update();
 }
 
+void CTrackViewer::OnRButtonDown(int keys, QPoint pt)
+{
+    rightClickPoint_ = QPoint();
+    rightClicked_.reset();
+    rightClickedAnimation_.reset();
+    HideHoverTip();
+    if (!document_)
+        return;
+    const QPoint q = DocumentPoint(pt);
+    if (CTElement* hit = document_->HitTest(q))
+        if (hit->OnRButtonDown(keys, q))
+            NotifySelectionChanged(*document_, 0);
+    update();
+}
+
 void CTrackViewer::OnRButtonUp(int keys, QPoint pt)
 {
     if (!document_)
@@ -537,10 +555,21 @@ void CTrackViewer::OnRButtonUp(int keys, QPoint pt)
                         q.x() < std::max(left->x, right->x);
     if (!inside)
         DocumentQueries::ClearSelectionRange(*document_);
+    AppWindows::PostToMainWindow(kRefreshEditToolbarMessage);
+    rightClickPoint_ = q;
     CTElement* hit = document_->HitTest(q);
-    if (hit && !dynamic_cast<CTContainer*>(hit))
-        if (ElementPtr e = document_->FindById(hit->GetId()))
+    if (hit && !dynamic_cast<CTContainer*>(hit)) {
+        if (ElementPtr e = document_->FindById(hit->GetId())) {
+            rightClicked_ = e;
+            rightClickedAnimation_ = e->AnimationAtPoint(q);
             e->OnRButtonUp(keys, q);
+        }
+    } else if (hit && hit->CTElement::OnRButtonUp(keys, q)) {
+        // Empty track space inside the range: the range's menu.
+        ShowSelectionContextMenu();
+    } else if (hit) {
+        PopupTrackMenu(true, q);
+    }
     update();
 }
 

@@ -3,6 +3,11 @@
 #include "CommandFixture.h"
 
 #include "commands/TimelineMenus.h"
+#include "core/CDpiHelper.h"
+#include "model/CAudioInfo.h"
+#include "model/elements/CTAudio.h"
+#include "model/properties/CAudioProperty.h"
+#include "model/properties/CClipSpeedProperty.h"
 #include "document/CElementFactory.h"
 #include "document/DocumentQueries.h"
 #include "model/controllers/CBehaviorPropertyController.h"
@@ -125,13 +130,15 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
          with(always, {Id::Cut, Id::Copy, Id::Split, Id::Delete, Id::RippleDelete, Id::SelectSucceeding,
                        Id::RotateLeft, Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::FreezeFrame,
-          Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties}},
+          Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties, Id::SeparateAudioVideo,
+          Id::RemoveAudioFromVideo}},
         {"the second clip selected, the playhead on the other",
          [](TimelineMenus& t) { t.b->Select(1); },
          with(always, {Id::Cut, Id::Copy, Id::Delete, Id::RippleDelete, Id::SelectPreceding, Id::RotateLeft,
                        Id::RotateRight, Id::CopyProperties}),
+         // The clicked clip is not selected: its own sound is not offered.
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::ElementRotateLeft,
-          Id::ElementRotateRight, Id::CopyProperties}},
+          Id::ElementRotateRight, Id::CopyProperties, Id::SeparateAudioVideo}},
         {"a range over the gap between the clips",
          [](TimelineMenus& t) { t.SetRange(4.5, 5.5); },
          with(always, {Id::Cut, Id::RippleDelete}),
@@ -158,7 +165,8 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
          with(always, {Id::Cut, Id::Copy, Id::Split, Id::Delete, Id::RippleDelete, Id::SelectSucceeding,
                        Id::RotateLeft, Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::RemoveAllTransitions,
-          Id::RemoveAllFreezeFrames, Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties}},
+          Id::RemoveAllFreezeFrames, Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties,
+          Id::SeparateAudioVideo, Id::RemoveAudioFromVideo}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -391,4 +399,195 @@ TEST_F(TimelineMenus, TheRemoveInsertAndPasteEntriesRunTheirSteps)
     EXPECT_NEAR(b->GetBeginTime(), 7, 1e-9);
     ExpectMarkedOnce();
     EXPECT_TRUE(externalRuns.empty()) << "none of these is the window's";
+}
+
+namespace {
+
+// Every entry a built menu holds, enabled or not.
+Ids Present(const std::vector<TimelineMenuEntry>& entries)
+{
+    Ids out;
+    for (const TimelineMenuEntry& e : entries)
+        if (e.id)
+            out.insert(e.id);
+    return out;
+}
+
+bool HasRemoveSubmenu(const std::vector<TimelineMenuEntry>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const TimelineMenuEntry& e) { return !e.submenu.isEmpty(); });
+}
+
+} // namespace
+
+TEST_F(TimelineMenus, TheElementMenuKeepsWhatTheClickedKindUses)
+{
+    auto picture = CElementFactory::CreateMediaElement(
+        doc, emptyTrack, MakeMedia(QStringLiteral("/media/p.png"), 0, MediaKind::Image));
+    picture->SetBeginTime(0);
+    picture->SetEndTime(2);
+    emptyTrack->AddChild(picture);
+    auto sound = std::make_shared<CAudioInfo>();
+    sound->fullPath = QStringLiteral("/media/s.mp3");
+    sound->state = MediaState::Decoded;
+    sound->SetDuration(30);
+    const TrackPtr audioTrack = AddTrack();
+    auto song = CTAudio::Create(audioTrack, doc, sound);
+    song->SetEndTime(5);
+    audioTrack->AddChild(song);
+
+    struct Case {
+        const char* what;
+        ElementPtr element;
+        std::function<void()> arrange;
+        Ids present, absent;
+        bool removeSubmenu;
+    };
+    CAudioProperty* audio = a->GetController()->GetEnabledAudioProperty();
+    ASSERT_TRUE(audio);
+    const std::vector<Case> cases = {
+        {"video, envelope not edited", a, [&] { audio->envelopeShown = 0; },
+         {Id::EditAudio, Id::SeparateAudioVideo, Id::AddClipSpeed, Id::FreezeFrame},
+         {Id::AddAudioPoint, Id::RemoveClipSpeed, Id::ElementDuration, Id::EditText, Id::EditCaptionText}, true},
+        {"video, envelope edited", a, [&] { audio->envelopeShown = 1; }, {Id::AddAudioPoint}, {Id::EditAudio}, true},
+        {"picture", picture, [] {}, {Id::ElementDuration, Id::ToggleFilterRows, Id::RemoveAllAnimations},
+         {Id::RemoveAllFreezeFrames, Id::EditAudio, Id::AddClipSpeed, Id::RemoveClipSpeed, Id::FreezeFrame}, true},
+        {"sound", song, [] {}, {Id::AddClipSpeed, Id::AddAudioPoint},
+         {Id::RemoveClipSpeed, Id::ToggleProperties, Id::CopyProperties, Id::ElementRotateLeft, Id::RemoveAllFilters},
+         false},
+        {"caption", caption, [] {}, {Id::EditCaptionText, Id::ClearCaptionText, Id::ElementDuration},
+         {Id::CopyFilters, Id::AddClipSpeed, Id::EditText, Id::ElementRotateRight}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const auto entries = BuildTimelineMenuEntries(TimelineMenuKind::Element, Context(c.element));
+        const Ids present = Present(entries);
+        for (int id : c.present)
+            EXPECT_EQ(present.count(id), 1u) << id;
+        for (int id : c.absent)
+            EXPECT_EQ(present.count(id), 0u) << id;
+        EXPECT_EQ(HasRemoveSubmenu(entries), c.removeSubmenu);
+        // Exactly one of the two clip-speed entries on the kinds that take one.
+        if (c.element == a || c.element == song) {
+            EXPECT_EQ(present.count(Id::AddClipSpeed) + present.count(Id::RemoveClipSpeed), 1u);
+        }
+    }
+}
+
+TEST_F(TimelineMenus, TheTrackMenuFollowsTheTrackState)
+{
+    const int smallest = CDpiHelper::ScaleXStep(55);
+    emptyTrack->SetLocked(1);
+    emptyTrack->SetEnabled(0);
+    emptyTrack->SetHeight(smallest);
+    auto context = [&](bool fromTimeline) {
+        TimelineMenuContext c = Context();
+        c.clickedTrack = emptyTrack;
+        c.fromTimeline = fromTimeline;
+        return c;
+    };
+    const Ids shown = Present(BuildTimelineMenuEntries(TimelineMenuKind::Track, context(true)));
+    EXPECT_EQ(shown, (Ids{Id::TrackPaste, Id::RemoveTrack, Id::RemoveAllEmptyTracks, Id::InsertTrackAbove,
+                          Id::InsertTrackBelow, Id::RenameTrack, Id::SelectAllOnTrack, Id::EnableTrack,
+                          Id::UnlockTrack, Id::MaximizeTrack}));
+    EXPECT_EQ(Present(BuildTimelineMenuEntries(TimelineMenuKind::Track, context(false))).count(Id::TrackPaste), 0u)
+        << "the header's menu has no Paste";
+
+    // Carried out: unlock, enable, then the largest height.
+    for (int id : {Id::UnlockTrack, Id::EnableTrack, Id::MaximizeTrack}) {
+        QMenu menu;
+        FillTimelineMenu(menu, TimelineMenuKind::Track, context(true));
+        for (QAction* action : menu.actions())
+            if (action->data().toInt() == id) {
+                ASSERT_TRUE(action->isEnabled()) << id;
+                action->trigger();
+            }
+    }
+    EXPECT_FALSE(emptyTrack->IsLocked());
+    EXPECT_TRUE(emptyTrack->IsEnabled());
+    EXPECT_EQ(emptyTrack->GetHeight(), smallest + 30 * CDpiHelper::ScaleYStep(5));
+}
+
+TEST_F(TimelineMenus, RemoveTrackNeedsMoreThanOneRealTrack)
+{
+    auto only = CTDocument::Create(nullptr);
+    only->InitNew();
+    ASSERT_EQ(only->GetChildCount(), 2);
+    TimelineMenuContext c;
+    c.document = only;
+    c.clickedTrack = only->GetTrack(1);
+    for (const TimelineMenuEntry& e : BuildTimelineMenuEntries(TimelineMenuKind::Track, c))
+        if (e.id == Id::RemoveTrack) {
+            EXPECT_FALSE(e.enabled);
+        }
+    // Above the virtual track lands just below it.
+    c.clickedTrack = only->GetVirtualTrack();
+    for (TimelineMenuEntry& e : BuildTimelineMenuEntries(TimelineMenuKind::Track, c))
+        if (e.id == Id::InsertTrackAbove && e.enabled)
+            e.run();
+    ASSERT_EQ(only->GetChildCount(), 3);
+    EXPECT_EQ(only->GetTrack(0), only->GetVirtualTrack());
+}
+
+TEST_F(TimelineMenus, TheAnimationMenuChecksTheEasingInForce)
+{
+    auto bar = std::static_pointer_cast<CAnimationProperty>(
+        CPropertyController::CreateProperty(a->GetController(), PropertyTypeId::ImageAnimation, 0));
+    bar->SetTimes(1, 2);
+    a->GetController()->GetAnimationController()->AddAnimation(bar);
+    bar->Select(1);
+    struct Case {
+        int easing;
+        int checked; // 0: none
+    };
+    for (const Case& c : {Case{19, Id::EasingExponential}, Case{1, Id::EasingLinear}, Case{5, 0}}) {
+        bar->SetEasingId(c.easing);
+        TimelineMenuContext context = Context(a);
+        context.clickedAnimation = bar;
+        int checked = 0;
+        for (const TimelineMenuEntry& e : BuildTimelineMenuEntries(TimelineMenuKind::Animation, context))
+            if (e.checked)
+                checked = e.id;
+        // An id without a curve is kept as linear by the bar itself.
+        EXPECT_EQ(checked, bar->GetEasingId() == c.easing ? c.checked : Id::EasingLinear) << c.easing;
+    }
+}
+
+TEST_F(TimelineMenus, SeparatorsOnlyStandBetweenEntries)
+{
+    for (TimelineMenuKind kind : {TimelineMenuKind::Element, TimelineMenuKind::Track, TimelineMenuKind::FilterBar,
+                                  TimelineMenuKind::AudioPoint, TimelineMenuKind::Animation}) {
+        for (const ElementPtr& clicked : {a, caption}) {
+            QMenu menu;
+            TimelineMenuContext c = Context(clicked);
+            FillTimelineMenu(menu, kind, c);
+            const QList<QAction*> actions = menu.actions();
+            ASSERT_FALSE(actions.isEmpty());
+            EXPECT_FALSE(actions.front()->isSeparator());
+            EXPECT_FALSE(actions.back()->isSeparator());
+            for (int i = 1; i < actions.size(); ++i)
+                EXPECT_FALSE(actions[i]->isSeparator() && actions[i - 1]->isSeparator());
+        }
+    }
+}
+
+TEST_F(TimelineMenus, DeleteTakesTheSelectedBarBeforeAnEmptyRange)
+{
+    auto speed = std::static_pointer_cast<CClipSpeedProperty>(
+        CPropertyController::CreateProperty(a->GetController(), PropertyTypeId::ClipSpeed, 1));
+    speed->SetTimes(0, 4);
+    a->GetController()->AddLayerProperty(speed, -1);
+    a->ShowPropertyRows(1);
+    speed->Select(1);
+    SetRange(4.5, 5.5); // over the gap: nothing to delete there
+    TimelineMenuContext c = Context(a);
+    c.clickedBar = speed;
+    const auto entries = BuildTimelineMenuEntries(TimelineMenuKind::FilterBar, c);
+    EXPECT_EQ(Present(entries).count(Id::CopySelectedFilter), 0u) << "a clip speed is no filter";
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::FilterBar, Id::FilterDelete, a));
+    EXPECT_EQ(a->GetController()->GetClipSpeedProperty(), nullptr);
+    EXPECT_NEAR(a->GetBeginTime(), 0, 1e-9);
+    EXPECT_EQ(history.UndoCount(), 1);
 }

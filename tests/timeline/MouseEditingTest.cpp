@@ -623,6 +623,83 @@ TEST(MouseEditing, ClipSpeedEdgeDragChangesTheSpeedAsOneCommand)
     f.CheckUndoRedo(1);
 }
 
+namespace {
+
+bool Holds(const std::vector<int>& ids, int id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+TEST(MouseEditing, RightClicksOpenTheMenuOfWhatIsUnderThePointer)
+{
+    namespace Id = TimelineMenuId;
+    struct Case {
+        const char* what;
+        std::function<QPoint(BarFixture&)> where;
+        int mustHold;
+        int choose;
+        std::function<bool(BarFixture&)> done;
+    };
+    const Case cases[] = {
+        // The right press selects the clip the menu then deletes.
+        {"a clip body: the element menu, Delete",
+         [](BarFixture& f) {
+             f.Ready();
+             return f.On(f.video);
+         },
+         Id::ElementCopy, Id::ElementDelete,
+         [](BarFixture& f) { return f.doc->FindById(f.video->GetId()) == nullptr; }},
+        {"empty track space: the track menu, Minimize",
+         [](BarFixture& f) {
+             const TRect r = f.b->GetViewRect();
+             return QPoint(r.right + 150, (r.top + r.bottom) / 2);
+         },
+         Id::InsertTrackAbove, Id::MinimizeTrack,
+         [](BarFixture& f) { return f.doc->GetTrack(1)->GetHeight() == CDpiHelper::ScaleXStep(55); }},
+        {"an animation bar: its menu, Delete",
+         [](BarFixture& f) {
+             const AnimationPtr bar = f.Animation(6, 7);
+             return BarFixture::Middle(f.video->ToViewRect(bar->GetBarRect()));
+         },
+         Id::EasingLinear, Id::AnimationDelete,
+         [](BarFixture& f) {
+             std::vector<std::shared_ptr<CPropertyBase>> left;
+             f.video->CollectAnimations(left, 0);
+             return left.empty();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        const QPoint at = c.where(f);
+        f.chooseMenuEntry = c.choose;
+        QTest::mousePress(f.window.get(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(f.window.get(), Qt::RightButton, {}, at);
+        ASSERT_EQ(f.menus.size(), 1u);
+        EXPECT_TRUE(Holds(f.menus[0], c.mustHold));
+        EXPECT_TRUE(c.done(f));
+        if (c.choose != Id::MinimizeTrack) // a track's height is no undoable step
+            f.CheckUndoRedo(1, false);
+    }
+}
+
+TEST(MouseEditing, RightClickOnEmptySpaceInsideTheRangeOpensTheRangeMenu)
+{
+    BarFixture f;
+    f.doc->GetLeftMarker()->time = 4.2;
+    f.doc->GetRightMarker()->time = 4.8;
+    f.doc->UpdateMarkerPositions();
+    const TRect r = f.a->GetViewRect();
+    const QPoint gap(f.window->TimeToPixels(4.5, true, 1) - f.doc->GetScrollX(), (r.top + r.bottom) / 2);
+    QTest::mousePress(f.window.get(), Qt::RightButton, {}, gap);
+    QTest::mouseRelease(f.window.get(), Qt::RightButton, {}, gap);
+    ASSERT_EQ(f.menus.size(), 1u);
+    EXPECT_TRUE(Holds(f.menus[0], TimelineMenuId::InsertTime));
+    EXPECT_FALSE(Holds(f.menus[0], TimelineMenuId::MinimizeTrack));
+}
+
 TEST(MouseEditing, Screenshot)
 {
     MouseFixture f;

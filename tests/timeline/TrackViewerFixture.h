@@ -11,6 +11,8 @@
 #include "timeline/CTrackViewer.h"
 #include "uicontrols/CColorScheme.h"
 
+#include <QAction>
+#include <QMenu>
 #include <memory>
 #include <vector>
 
@@ -48,6 +50,28 @@ struct TrackViewerFixture {
         s.wheelStep = [this](int step, Qt::KeyboardModifiers) { wheel.push_back(step); };
         s.headersScrolled = [this] { ++headerRepaints; };
         s.drops = drops;
+        clipboards = std::make_unique<TimelineClipboards>(doc);
+        s.clipboards = clipboards.get();
+        // A popup would wait for a click: the fixture keeps its entries,
+        // and runs the one named in chooseMenuEntry.
+        s.popupMenu = [this](QMenu& menu) {
+            std::vector<int> ids;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu.actions()) {
+                QList<QAction*> all{action};
+                if (action->menu())
+                    all = action->menu()->actions();
+                for (QAction* a : all)
+                    if (!a->isSeparator()) {
+                        ids.push_back(a->data().toInt());
+                        if (a->data().toInt() == chooseMenuEntry && a->isEnabled())
+                            chosen = a;
+                    }
+            }
+            menus.push_back(ids);
+            if (chosen)
+                chosen->trigger();
+        };
         window.reset(); // frees the ruler's name for the new window
         window = std::make_unique<CTrackViewer>(doc, s);
         window->resize(size);
@@ -68,6 +92,9 @@ struct TrackViewerFixture {
     DocumentPtr doc;
     std::unique_ptr<CTrackViewer> window;
     TimelineDropServices drops;
+    std::unique_ptr<TimelineClipboards> clipboards;
+    std::vector<std::vector<int>> menus; // the entries of each popup shown
+    int chooseMenuEntry = 0;
     std::vector<int> wheel;
     int headerRepaints = 0;
 };
