@@ -26,6 +26,7 @@ class CTElement;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 
 // The library-drop operations of the document side, and the checks of the
@@ -145,6 +146,10 @@ public:
     // The track menu of the track under a point: a document point from the
     // tracks, a point of the header strip otherwise (which has no Paste).
     void PopupTrackMenu(bool fromTimeline, QPoint point);
+    // The window's own keys, taken before the main window's shortcuts while
+    // it has the focus: the command id of a key, 0 for none, and running it.
+    static int AcceleratorFor(const QKeyEvent& key);
+    void RunAccelerator(int id);
 
     void Notify(CObservable* subject, CObserverNotificationData* data) override;
 
@@ -201,6 +206,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Qt::DropAction OnDropEnter(QDragEnterEvent* event);

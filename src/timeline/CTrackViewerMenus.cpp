@@ -2,12 +2,16 @@
 // what, and the entries whose work is the window's own.
 #include "timeline/CTrackViewer.h"
 
+#include "commands/AudioSeparationCommands.h"
+#include "core/AppWindows.h"
+#include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTTrack.h"
 #include "model/properties/CAnimationProperty.h"
 #include "timeline/CRenameTrackDlg.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -129,4 +133,92 @@ void CTrackViewer::RenameTrack(const std::shared_ptr<CTTrack>& track)
     if (services_.headersScrolled)
         services_.headersScrolled();
     update();
+}
+
+namespace TimelineKeyId {
+enum : int { Delete = 399, SelectAll = 400, RippleDelete = 403, ToggleFilterRows = 3042 };
+}
+
+int CTrackViewer::AcceleratorFor(const QKeyEvent& key)
+{
+    namespace Id = TimelineMenuId;
+    const Qt::KeyboardModifiers m = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    struct Accelerator {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int id;
+    };
+    static const Accelerator table[] = {
+        {Qt::Key_Delete, Qt::NoModifier, TimelineKeyId::Delete},
+        {Qt::Key_2, Qt::ControlModifier, Id::ToggleProperties},
+        {Qt::Key_Delete, Qt::ControlModifier, TimelineKeyId::RippleDelete},
+        {Qt::Key_A, Qt::ControlModifier, TimelineKeyId::SelectAll},
+        {Qt::Key_A, Qt::AltModifier, Id::EditAudio},
+        {Qt::Key_S, Qt::AltModifier, Id::SeparateAudioVideo},
+        {Qt::Key_C, Qt::AltModifier, Id::AddClipSpeed},
+        {Qt::Key_F, Qt::AltModifier, Id::FreezeFrame},
+        {Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, TimelineKeyId::ToggleFilterRows},
+    };
+    for (const Accelerator& a : table)
+        if (key.key() == a.key && m == a.modifiers)
+            return a.id;
+    return 0;
+}
+
+void CTrackViewer::RunAccelerator(int id)
+{
+    namespace Id = TimelineMenuId;
+    if (!document_)
+        return;
+    CTDocument& doc = *document_;
+    const TimelineMenuHandlers& outer = services_.menuHandlers;
+    auto external = [&] {
+        if (outer.handles && outer.run && outer.handles(id))
+            outer.run(id);
+    };
+    switch (id) {
+    case TimelineKeyId::Delete: TimelineMenuCommands::DeleteSelectionOrBar(doc, outer); break;
+    case TimelineKeyId::RippleDelete: SelectionRangeOperations::RippleDelete(doc); break;
+    case TimelineKeyId::SelectAll:
+        doc.Select(1);
+        NotifySelectionChanged(doc, 0);
+        AppWindows::PostToMainWindow(kRefreshEditToolbarMessage);
+        break;
+    case TimelineKeyId::ToggleFilterRows: TimelineMenuCommands::ToggleFilterRows(doc); break;
+    case Id::SeparateAudioVideo:
+        if (TimelineMenuRules::OnUpdateEditAudio(doc))
+            SeparateAudioFromVideo(doc);
+        break;
+    case Id::FreezeFrame:
+        if (TimelineMenuRules::OnUpdateFreezeFrame(doc)) {
+            std::vector<FreezeFramePtr> added;
+            EditOperations::AddFreezeFrame(doc, &added);
+            if (!added.empty() && outer.editFreezeFrameDuration)
+                outer.editFreezeFrameDuration(added);
+        }
+        break;
+    default: external(); break;
+    }
+    Layout();
+    update();
+}
+
+bool CTrackViewer::event(QEvent* event)
+{
+    // The window's keys win over the main window's shortcuts while it has
+    // the focus, as its accelerators come first.
+    if (event->type() == QEvent::ShortcutOverride && AcceleratorFor(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CTrackViewer::keyPressEvent(QKeyEvent* event)
+{
+    if (const int id = AcceleratorFor(*event)) {
+        RunAccelerator(id);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

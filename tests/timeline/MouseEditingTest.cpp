@@ -625,6 +625,15 @@ TEST(MouseEditing, ClipSpeedEdgeDragChangesTheSpeedAsOneCommand)
 
 namespace {
 
+bool HoldsBar(const ElementPtr& e, const LayerPropertyPtr& bar)
+{
+    for (const LayerPtr& layer : e->GetController()->GetLayers())
+        for (const LayerPropertyPtr& p : layer->GetProperties())
+            if (p == bar)
+                return true;
+    return false;
+}
+
 bool Holds(const std::vector<int>& ids, int id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -698,6 +707,51 @@ TEST(MouseEditing, RightClickOnEmptySpaceInsideTheRangeOpensTheRangeMenu)
     ASSERT_EQ(f.menus.size(), 1u);
     EXPECT_TRUE(Holds(f.menus[0], TimelineMenuId::InsertTime));
     EXPECT_FALSE(Holds(f.menus[0], TimelineMenuId::MinimizeTrack));
+}
+
+TEST(MouseEditing, TheWindowsKeysComeBeforeTheMainWindowsShortcuts)
+{
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(BarFixture&, const LayerPropertyPtr&)> check;
+        int steps;
+    };
+    const Case cases[] = {
+        {"Delete takes the selected bar", Qt::Key_Delete, Qt::NoModifier,
+         [](BarFixture& f, const LayerPropertyPtr& bar) { EXPECT_FALSE(HoldsBar(f.video, bar)); }, 1},
+        {"Ctrl+A selects every clip", Qt::Key_A, Qt::ControlModifier,
+         [](BarFixture& f, const LayerPropertyPtr&) {
+             EXPECT_TRUE(f.a->IsSelected() && f.b->IsSelected() && f.video->IsSelected());
+         },
+         0},
+        {"Ctrl+Alt+E closes the open rows", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier,
+         [](BarFixture& f, const LayerPropertyPtr&) { EXPECT_FALSE(f.video->GetController()->rowsShown); }, 0},
+        {"a key of no accelerator does nothing", Qt::Key_Q, Qt::NoModifier,
+         [](BarFixture& f, const LayerPropertyPtr& bar) {
+             EXPECT_TRUE(HoldsBar(f.video, bar));
+             EXPECT_TRUE(f.video->GetController()->rowsShown);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarFixture f;
+        const LayerPropertyPtr bar = f.Bar(PropertyTypeId::FilterSelector, 6, 7);
+        f.video->Select(1);
+        bar->Select(1);
+        QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers);
+        QCoreApplication::sendEvent(f.window.get(), &override);
+        EXPECT_EQ(override.isAccepted(), c.key != Qt::Key_Q);
+        if (c.key == Qt::Key_Delete) {
+            f.video->Select(0); // only the bar: Delete would take a selected clip first
+            bar->Select(1);
+        }
+        QTest::keyClick(f.window.get(), Qt::Key(c.key), c.modifiers);
+        c.check(f, bar);
+        EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), c.steps);
+    }
 }
 
 TEST(MouseEditing, Screenshot)
