@@ -2,6 +2,7 @@
 #include "app/CMontaroFramePanes.h"
 
 #include "commands/CCommandHistory.h"
+#include "commands/CommandSupport.h"
 #include "core/AppWindows.h"
 #include "commands/CElementClipboard.h"
 #include "commands/CommandRunHelpers.h"
@@ -25,6 +26,7 @@
 #include "model/elements/CTimelineMarkerItem.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
+#include "timeline/CTrackViewerAccessory.h"
 #include "uicontrols/CColorScheme.h"
 
 #include <QAction>
@@ -840,9 +842,16 @@ void CMontaroFrame::changeTrackHeights(bool increase)
     if (!document_)
         return;
     const int level = document_->GetTrackHeightFactor();
-    const int next = increase ? level - std::min(level, 4) : level + std::min(30 - level, 4);
+    const int next = increase ? CTrackViewerAccessory::IncreasedIndex(level) : CTrackViewerAccessory::DecreasedIndex(level);
+    if (next < 0)
+        return;
+    // Through the accessory, so that its slider follows the keys.
+    if (auto* box = panes_ && panes_->edit ? qobject_cast<CTrackViewerAccessory*>(panes_->edit->Accessory()) : nullptr) {
+        box->OnTrackHeightIndex(next, true);
+        return;
+    }
     document_->SetTrackHeightFactor(next);
-    document_->SetAllTrackHeights(CDpiHelper::ScaleYStep(5) * (30 - next) + CDpiHelper::ScaleXStep(55));
+    document_->SetAllTrackHeights(CommandSupport::TrackHeightAtStep(next));
     if (panes_ && panes_->viewer) {
         panes_->viewer->Layout();
         panes_->viewer->update();

@@ -423,9 +423,6 @@ EditAreaServices CMontaroFrame::editAreaServices()
         panes_->right->setSizes(sizes);
         CWndLayoutManager::Instance().editHeight = panes_->editArea->height();
     };
-    services.makeAccessory = [](QWidget* parent) {
-        return makeEmptyPane(QStringLiteral("PixaltoMoAccessory"), parent, CColorScheme::MainWindowBack());
-    };
     return services;
 }
 

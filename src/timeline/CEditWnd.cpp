@@ -1,5 +1,7 @@
 #include "timeline/CEditWnd.h"
 
+#include "timeline/CTrackViewerAccessory.h"
+
 #include "commands/CCommandHistory.h"
 #include "composition/CMoEditablePreviewController.h"
 #include "core/CDpiHelper.h"
@@ -27,19 +29,6 @@ int sy(int v)
 {
     return CDpiHelper::ScaleYStep(v);
 }
-
-// The box above the track headers while no accessory is handed over.
-class PlainAccessory : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), platform::colorFromColorref(CColorScheme::MainWindowBack()));
-    }
-};
 
 } // namespace
 
@@ -69,7 +58,8 @@ CEditWnd::CEditWnd(std::shared_ptr<CTDocument> document, EditAreaServices servic
     viewer_ = new CTrackViewer(document_, viewer, this);
     viewer_->setObjectName(QStringLiteral("PixaltoMoTrackViewer"));
 
-    accessory_ = services_.makeAccessory ? services_.makeAccessory(this) : new PlainAccessory(this);
+    accessory_ = services_.makeAccessory ? services_.makeAccessory(this)
+                                         : new CTrackViewerAccessory(document_, services_.player.tip, this);
     accessory_->setObjectName(QStringLiteral("PixaltoMoTrackViewerAccessory"));
 
     TrackTitleServices headers = services_.headers;
@@ -81,6 +71,12 @@ CEditWnd::CEditWnd(std::shared_ptr<CTDocument> document, EditAreaServices servic
         };
     headers_ = new CTrackTitleWnd(document_, headers, this);
     headers_->setObjectName(QStringLiteral("PixaltoMoTrackTitle"));
+    if (auto* box = qobject_cast<CTrackViewerAccessory*>(accessory_))
+        connect(box, &CTrackViewerAccessory::trackHeightsChanged, this, [this] {
+            viewer_->Layout();
+            viewer_->update();
+            headers_->update();
+        });
 
     toolbar_->UpdateButtons();
 }

@@ -4,12 +4,15 @@
 #include "core/CGenericOptions.h"
 #include "timeline/CEditToolbarWnd.h"
 #include "timeline/CEditWnd.h"
+#include "timeline/CTrackViewerAccessory.h"
+#include "uicontrols/CRoundButton.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -301,4 +304,62 @@ TEST(EditArea, ChildrenAreLaidOutAroundTheViewerAndScreenshot)
     // The timeline toolbar's back and the top separator line.
     EXPECT_EQ(shot.pixelColor(3, 50 + 19), platform::colorFromColorref(CColorScheme::EditToolbarBack()));
     EXPECT_EQ(shot.pixelColor(500, 0), platform::colorFromColorref(CColorScheme::PaneSeparator()));
+}
+
+TEST(TrackAccessory, TheSliderSetsEveryTrackHeightOutsideTheHistory)
+{
+    EditArea a;
+    auto* box = qobject_cast<CTrackViewerAccessory*>(a.edit->Accessory());
+    ASSERT_TRUE(box);
+    // 20 x 42, centred in the 46-pixel box.
+    EXPECT_EQ(box->Slider()->geometry(), QRect(12, 2, 20, 42));
+    EXPECT_EQ(box->AddButton()->x(), box->FlagRect().right() + 1 + 12);
+    struct Case {
+        int index, height;
+    };
+    for (const Case c : {Case{0, 205}, Case{30, 55}, Case{29, 60}, Case{12, 145}}) {
+        int relayouts = 0;
+        auto connection = QObject::connect(box, &CTrackViewerAccessory::trackHeightsChanged, [&] { ++relayouts; });
+        emit box->Slider()->sliderPosChanged(c.index);
+        QApplication::processEvents();
+        QObject::disconnect(connection);
+        for (int t = 1; t < a.doc->GetChildCount(); ++t)
+            EXPECT_EQ(a.doc->GetTrack(t)->GetHeight(), c.height) << c.index;
+        EXPECT_EQ(a.doc->GetTrackHeightFactor(), c.index);
+        EXPECT_EQ(relayouts, 1);
+    }
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), 0) << "no step to undo";
+    EXPECT_EQ(box->Slider()->value(), 30) << "a dragged slider is not set again";
+    box->OnTrackHeightIndex(7, true);
+    EXPECT_EQ(box->Slider()->value(), 7) << "the keyboard commands move it";
+}
+
+TEST(TrackAccessory, TheHeightKeysStepByFourAndStopAtTheEnds)
+{
+    struct Case {
+        int index, increased, decreased;
+    };
+    for (const Case c : {Case{3, 0, 7}, Case{0, -1, 4}, Case{28, 24, 30}, Case{30, 26, -1}}) {
+        EXPECT_EQ(CTrackViewerAccessory::IncreasedIndex(c.index), c.increased) << c.index;
+        EXPECT_EQ(CTrackViewerAccessory::DecreasedIndex(c.index), c.decreased) << c.index;
+    }
+}
+
+TEST(TrackAccessory, AddTrackIsOneUndoableStepAndTheBoxIsPainted)
+{
+    EditArea a;
+    auto* box = qobject_cast<CTrackViewerAccessory*>(a.edit->Accessory());
+    ASSERT_TRUE(box);
+    const int before = a.doc->GetChildCount();
+    QTest::mouseClick(box->AddButton(), Qt::LeftButton, {}, box->AddButton()->rect().center());
+    QApplication::processEvents(); // the click is posted
+    EXPECT_EQ(a.doc->GetChildCount(), before + 1);
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(a.doc->GetChildCount(), before);
+
+    const QImage shot = box->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), platform::colorFromColorref(CColorScheme::TrackAccessoryBack()));
+    EXPECT_EQ(shot.pixelColor(50, shot.height() - 1), platform::colorFromColorref(CColorScheme::PaneSeparator()));
+    EXPECT_EQ(shot.pixelColor(shot.width() - 1, 20), platform::colorFromColorref(CColorScheme::PaneSeparator()));
+    shot.save(artifacts() + QStringLiteral("/track-accessory.png"));
 }
