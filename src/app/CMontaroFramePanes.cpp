@@ -3,6 +3,7 @@
 
 #include "app/CMontaroFrameLayout.h"
 #include "app/PreviewPlaybackQueue.h"
+#include "app/TimelineDurationDialogs.h"
 #include "commands/EditOperations.h"
 #include "composition/CPreviewPlaybackService.h"
 #include "core/AppWindows.h"
@@ -242,9 +243,13 @@ PreviewControllerHooks CMontaroFrame::framePreviewHooks()
     hooks.position = [self](double time, int, int) {
         if (!self || !self->document_)
             return;
+        if (self->panes_ && self->panes_->viewer) {
+            CTrackViewer* viewer = self->panes_->viewer;
+            const bool stopped = !self->panes_->controller || self->panes_->controller->IsStopped();
+            viewer->OnPlaybackPosition(int(viewer->GetFrameRate() * time + 0.01), stopped);
+            return;
+        }
         self->document_->SetPlayheadTime(time);
-        if (self->panes_ && self->panes_->viewer)
-            self->panes_->viewer->update();
     };
     // A finished composition: the properties pane reads the new frame's values.
     hooks.previewRebuilt = [self] {
@@ -365,6 +370,15 @@ EditAreaServices CMontaroFrame::editAreaServices()
         if (id == TimelineMenuId::ToggleProperties)
             RunCommand(ID_PROPERTIES_PANE);
     };
+    services.viewer.menuHandlers.editElementDuration = [this](const ElementPtr& clicked) {
+        const double fps = panes_ && panes_->viewer ? panes_->viewer->GetFrameRate() : 30.0;
+        TimelineDurationDialogs::EditElementDuration(this, document_, clicked, fps);
+    };
+    services.viewer.menuHandlers.editFreezeFrameDuration = [this](const std::vector<FreezeFramePtr>& frames) {
+        TimelineDurationDialogs::EditFreezeFrameDuration(this, document_, frames);
+    };
+    services.viewer.scrollTo = [this](int position) { setTimelineScroll(position, -1); };
+    services.viewer.scrollBarPressed = [this] { return panes_ && panes_->scrollBar && panes_->scrollBar->IsButtonDown(); };
     services.viewer.propertyPaneShown = [this] {
         QAction* pane = Action(ID_PROPERTIES_PANE);
         return pane && pane->isChecked();

@@ -495,8 +495,9 @@ private:
         add(Id::RemoveAudioFromVideo, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_AUDIO", "Remove Audio from Video"),
             clickedSelectedEditable() && audio, [c = c_] { RemoveAudioFromVideo(*c.document); });
         separator();
-        addExternal(Id::ElementDuration, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_DURATION", "Duration..."),
-                    clickedSelectedEditable());
+        add(Id::ElementDuration, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_DURATION", "Duration..."),
+            clickedSelectedEditable() && c_.handlers.editElementDuration,
+            [c = c_] { c.handlers.editElementDuration(c.clickedElement); });
         separator();
         const CPropertyController* pc = clickedController();
         const bool rowsOpen = pc && pc->rowsShown;
@@ -928,6 +929,33 @@ void SelectAllOnTrack(CTDocument& doc, const TrackPtr& track)
         e->Select(1);
     if (IViewer* viewer = doc.GetViewer())
         viewer->Invalidate(TRect(), false);
+}
+
+ElementDurationChoice GetElementDurationChoice(const CTDocument& doc, const ElementPtr& clicked, double fps)
+{
+    ElementDurationChoice out;
+    auto onCanvas = [](const CTElement& e) { return e.GetTypeCode() != ElementTypeCode::Audio; };
+    if (!clicked || !onCanvas(*clicked) || fps <= 0)
+        return out;
+    ElementList selected;
+    doc.CollectSelected(selected);
+    for (const ElementPtr& e : selected)
+        if (onCanvas(*e))
+            out.kept.push_back(e);
+    if (out.kept.empty())
+        return out;
+    constexpr double kLongest = 21600.0; // six hours
+    out.initial = clicked->GetEndTime() - clicked->GetBeginTime();
+    out.minimum = 1.0 / fps;
+    for (const ElementPtr& e : out.kept) {
+        const ElementPtr next = e->GetNextSibling();
+        const double room = next ? next->GetBeginTime() - e->GetBeginTime() : kLongest;
+        if (room - out.maximum >= 1e-6)
+            out.maximum = room;
+        if (std::abs(e->GetEndTime() - e->GetBeginTime() - out.initial) >= 1e-6)
+            out.mixed = true;
+    }
+    return out;
 }
 
 } // namespace TimelineMenuCommands

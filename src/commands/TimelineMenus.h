@@ -83,6 +83,8 @@ struct TimelineMenuHandlers {
     // The duration dialog for freeze frames just added, or the one under
     // the menu position.
     std::function<void(const std::vector<FreezeFramePtr>& frames)> editFreezeFrameDuration;
+    // The duration dialog for the selected elements, opened on one of them.
+    std::function<void(const ElementPtr& clicked)> editElementDuration;
     // A clip speed taken away when the clip no longer fits before its
     // neighbour: the choice of the conflict dialog, false on Cancel.
     std::function<bool(int& choice)> chooseClipSpeedConflict;
@@ -135,4 +137,15 @@ bool DeleteSelectionOrBar(CTDocument& doc, const TimelineMenuHandlers& handlers)
 bool ToggleFilterRows(CTDocument& doc);
 // Selects every element of the track and nothing else.
 void SelectAllOnTrack(CTDocument& doc, const TrackPtr& track);
+
+// What the element duration dialog opens with: the selected elements drawn
+// on the canvas, the clicked element's length, one frame, the largest room
+// before a kept element's next neighbour (six hours after the last one),
+// and whether the kept lengths differ.  Nothing kept: an empty list.
+struct ElementDurationChoice {
+    ElementList kept;
+    double initial = 0, minimum = 0, maximum = 0;
+    bool mixed = false;
+};
+ElementDurationChoice GetElementDurationChoice(const CTDocument& doc, const ElementPtr& clicked, double fps);
 } // namespace TimelineMenuCommands

@@ -93,6 +93,37 @@ void CTrackViewer::Notify(CObservable*, CObserverNotificationData* data)
     update();
 }
 
+bool CTrackViewer::OnPlaybackPosition(int frame, bool stopped)
+{
+    CTimelineMarkerItem* head = document_ ? document_->GetPlayheadItem() : nullptr;
+    if (stopped || !head)
+        return false;
+    const int before = head->x;
+    document_->SetPlayheadTime(double(frame) / GetFrameRate());
+    const int x = head->x;
+    if (x == before) {
+        update(); // the time text only
+        return false;
+    }
+    if (x < before) {
+        if (services_.scrollTo)
+            services_.scrollTo(0);
+        update();
+        return false;
+    }
+    const int left = document_->GetScrollX();
+    const bool held = services_.scrollBarPressed && services_.scrollBarPressed();
+    if (!held && (x >= left + width() || x <= left)) {
+        // The playhead becomes the left edge.
+        if (services_.scrollTo)
+            services_.scrollTo(x);
+        update();
+        return false;
+    }
+    update();
+    return true;
+}
+
 double CTrackViewer::GetFrameRate() const
 {
     return KerboTimeline::CurrentTimelineFps();

@@ -75,6 +75,9 @@ struct TrackViewerServices {
     std::function<bool()> propertyPaneShown;
     // Shows a filled popup; without it the popup runs at the cursor.
     std::function<void(QMenu& menu)> popupMenu;
+    // The user holds the main window's timeline scroll bar: playback does
+    // not scroll the timeline away under the pointer.
+    std::function<bool()> scrollBarPressed;
 };
 
 // The timeline window: the time ruler across the top and the document's
@@ -164,6 +167,12 @@ public:
     // The scroll bar's codes (CXeScrollBarBase::Code).
     void OnVScroll(int code, int pos);
     void OnMouseWheel(int delta, Qt::KeyboardModifiers keys);
+
+    // Playback reached a frame: the playhead follows, and the timeline
+    // scrolls to keep it in view (back to the start when playback looped).
+    // Nothing while the preview is stopped.  True when only the playhead's
+    // column needed repainting.
+    bool OnPlaybackPosition(int frame, bool stopped);
 
     // Reactions to the document's notifications, called by the main window.
     void ScrollAfterTrackAdded();

@@ -591,3 +591,38 @@ TEST_F(TimelineMenus, DeleteTakesTheSelectedBarBeforeAnEmptyRange)
     EXPECT_NEAR(a->GetBeginTime(), 0, 1e-9);
     EXPECT_EQ(history.UndoCount(), 1);
 }
+
+TEST_F(TimelineMenus, TheElementDurationDialogOpensWithTheRoomOfTheSelection)
+{
+    // a (0-4) then b (6-10) on one track; the caption (0-3) alone on its own.
+    struct Case {
+        const char* what;
+        std::vector<ElementPtr> selected;
+        size_t kept;
+        double maximum;
+        bool mixed;
+    };
+    const std::vector<Case> cases = {
+        {"a clip with a neighbour", {a}, 1, 6.0, false},
+        {"with the last of its track: six hours", {a, b}, 2, 21600.0, false},
+        {"lengths that differ", {a, caption}, 2, 21600.0, true},
+        {"nothing selected", {}, 0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->Select(0);
+        for (const ElementPtr& e : c.selected)
+            e->Select(1);
+        const auto choice = TimelineMenuCommands::GetElementDurationChoice(*doc, a, 30);
+        EXPECT_EQ(choice.kept.size(), c.kept);
+        if (!c.kept)
+            continue;
+        EXPECT_NEAR(choice.initial, 4.0, 1e-9);
+        EXPECT_NEAR(choice.minimum, 1.0 / 30, 1e-12);
+        EXPECT_NEAR(choice.maximum, c.maximum, 1e-9);
+        EXPECT_EQ(choice.mixed, c.mixed);
+    }
+    // The entry is the window's dialog: without it, greyed out.
+    a->Select(1);
+    EXPECT_EQ(Enabled(TimelineMenuKind::Element, a).count(Id::ElementDuration), 0u);
+}

@@ -766,3 +766,42 @@ TEST(MouseEditing, Screenshot)
 }
 
 } // namespace
+
+TEST(MouseEditing, PlaybackPositionsMoveThePlayheadAndKeepItInView)
+{
+    struct Case {
+        const char* what;
+        int startFrame, frame;
+        bool stopped;
+        bool held;
+        std::vector<int> scrolls;
+        double playhead;
+    };
+    // 100 pixels a second in a 1000-pixel window; 30 frames a second.
+    const Case cases[] = {
+        {"stopped: nothing", 30, 60, true, false, {}, 1.0},
+        {"forward inside the view", 30, 60, false, false, {}, 2.0},
+        {"past the right edge: the playhead becomes the left edge", 30, 330, false, false, {1100}, 11.0},
+        {"held scroll bar: no scroll", 30, 330, false, true, {}, 11.0},
+        {"looped back: to the start", 300, 30, false, false, {0}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MouseFixture f;
+        std::vector<int> scrolls;
+        TrackViewerServices s;
+        s.options = &f.options;
+        s.clipboards = f.clipboards.get();
+        s.scrollTo = [&](int x) { scrolls.push_back(x); };
+        s.scrollBarPressed = [&] { return c.held; };
+        f.window.reset();
+        f.window = std::make_unique<CTrackViewer>(f.doc, s);
+        f.window->resize(1000, 400);
+        f.window->GetTimeline()->SetZoomLevel(nullptr, 88, 0.0);
+        f.window->Layout();
+        f.doc->SetPlayheadTime(c.startFrame / 30.0);
+        f.window->OnPlaybackPosition(c.frame, c.stopped);
+        EXPECT_NEAR(f.doc->GetPlayheadItem()->time, c.stopped ? c.startFrame / 30.0 : c.playhead, 1e-9);
+        EXPECT_EQ(scrolls, c.scrolls);
+    }
+}
