@@ -1,4 +1,5 @@
 #include "app/CMontaroFrame.h"
+#include "media/MediaMessages.h"
 #include "app/CMontaroFramePanes.h"
 
 #include "core/CAdvancedOptions.h"
@@ -107,6 +108,10 @@ bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::i
     case msg::WM_REPAINT_CANVAS:
         if (panes_ && panes_->canvas)
             panes_->canvas->update();
+        return true;
+    case media::msg::WM_WAVEFORM_PROGRESS:
+        if (panes_ && panes_->viewer && document_ && std::intptr_t(document_->GetCreationStamp()) == wParam)
+            panes_->viewer->RepaintWaveform(std::int32_t(lParam));
         return true;
     case msg::WM_CAPTION_BUTTON:
         emit captionButtonPressed(int(wParam));

@@ -68,8 +68,12 @@ DocumentServices makeDocumentServices()
 {
     DocumentServices services = CElementFactory::WithTrackReaders();
     services.editRecorder = MakeEnvelopeEditRecorder();
-    services.waveformPoster = [](std::int32_t elementId, std::weak_ptr<CTDocument>) {
-        AppWindows::PostToMainWindow(media::msg::WM_WAVEFORM_PROGRESS, 0, elementId);
+    // The element travels as its id with its document's stamp; the window
+    // looks it up again, as it may be gone by then.
+    services.waveformPoster = [](std::int32_t elementId, std::weak_ptr<CTDocument> document) {
+        if (auto doc = document.lock())
+            AppWindows::PostToMainWindow(media::msg::WM_WAVEFORM_PROGRESS, std::intptr_t(doc->GetCreationStamp()),
+                                         elementId);
     };
     g_preview = std::make_shared<CPreviewPlaybackQueue>();
     services.preview = g_preview;

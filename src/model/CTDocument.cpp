@@ -54,12 +54,10 @@ CTDocument::CTDocument(Private, COptions* options, bool full, DocumentServices s
     if (!full)
         return;
     id_ = GetIdCounters().NextElementId();
-    static QElapsedTimer sinceStart = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    creationStamp_ = std::uint32_t(sinceStart.elapsed());
+    // Unique per document: messages that outlive a document carry it, and
+    // two documents made within one clock tick must still differ.
+    static std::atomic<std::uint32_t> documentsMade{0};
+    creationStamp_ = ++documentsMade;
     waveService_ = std::make_unique<CDocumentWaveService>();
     trackHeightFactor_ = 30;
     if (options_) {

@@ -216,6 +216,7 @@ public:
     // Stops and joins the worker; also run by the destructor.
     void StopWaveformService();
 
+    // Never the same for two documents of one run.
     std::uint32_t GetCreationStamp() const { return creationStamp_; }
     int GetTrackHeightFactor() const { return trackHeightFactor_; }
     void SetTrackHeightFactor(int f) { trackHeightFactor_ = f; }

@@ -6,6 +6,8 @@
 #include "core/COptions.h"
 #include "document/CDocking.h"
 #include "model/CTDocument.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/properties/CPropertyLayer.h"
 #include "timeline/CDropTargetEx.h"
 #include "timeline/RulerItems.h"
 #include "timeline/TimelineDrawingHelpers.h"
@@ -122,6 +124,25 @@ bool CTrackViewer::OnPlaybackPosition(int frame, bool stopped)
     }
     update();
     return true;
+}
+
+void CTrackViewer::RepaintWaveform(std::int32_t elementId)
+{
+    const ElementPtr e = document_ ? document_->FindById(elementId) : nullptr;
+    if (!e)
+        return;
+    TRect r = e->GetViewRect();
+    if (const CPropertyController* c = e->GetController()) {
+        int layers = 0;
+        for (const LayerPtr& layer : c->GetLayers())
+            layers += layer && !layer->GetProperties().empty() ? 1 : 0;
+        if (layers)
+            r.bottom -= c->rowsShown ? CDpiHelper::ScaleYStep(17) * layers : 0;
+    }
+    QRect area(r.left - CDpiHelper::ScaleX(1), r.top - CDpiHelper::ScaleY(1), r.Width() + 2 * CDpiHelper::ScaleX(1),
+               r.Height() + 2 * CDpiHelper::ScaleY(1));
+    area.setTop(std::max(area.top(), CDpiHelper::ScaleYStep(kRulerHeight)));
+    update(area);
 }
 
 double CTrackViewer::GetFrameRate() const

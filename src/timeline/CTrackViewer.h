@@ -174,6 +174,10 @@ public:
     // column needed repainting.
     bool OnPlaybackPosition(int frame, bool stopped);
 
+    // A clip's waveform is ready: its rectangle, without its property rows,
+    // repaints; an id no longer in the document repaints nothing.
+    void RepaintWaveform(std::int32_t elementId);
+
     // Reactions to the document's notifications, called by the main window.
     void ScrollAfterTrackAdded();
     void ScrollAfterTrackInserted(bool keep, int height);

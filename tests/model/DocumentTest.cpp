@@ -3,6 +3,7 @@
 #include "model/NotificationCodes.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <json/value.h>
 
 namespace {
@@ -366,4 +367,14 @@ TEST(DocumentMouse, ClickDeselectsAndReleaseHidesRows)
     f.doc->OnLButtonUp(0, QPoint());
     EXPECT_FALSE(a->IsSelected());
     EXPECT_FALSE(a->RowsShown());
+}
+
+TEST(DocumentStamp, DocumentsMadeAtOnceStillDiffer)
+{
+    // Messages about a document's elements carry the stamp; a stamp of the
+    // clock could be shared by two documents made within one tick.
+    std::set<std::uint32_t> stamps;
+    for (int i = 0; i < 50; ++i)
+        stamps.insert(CTDocument::Create(nullptr)->GetCreationStamp());
+    EXPECT_EQ(stamps.size(), 50u);
 }
