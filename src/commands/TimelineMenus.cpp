@@ -2,6 +2,8 @@
 
 #include "commands/AudioSeparationCommands.h"
 #include "commands/BehaviorCommands.h"
+#include "commands/CCommandHistory.h"
+#include "commands/ClipSpeedCommands.h"
 #include "commands/CommandRunHelpers.h"
 #include "commands/DocumentOperations.h"
 #include "core/AppWindows.h"
@@ -478,8 +480,8 @@ private:
         separator();
         addExternal(Id::ToggleProperties, propertiesText(), true);
         separator();
-        addExternal(Id::EditAudio, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_AUDIO", "Edit Audio", "Alt+A"),
-                    OnUpdateEditAudio(doc_));
+        add(Id::EditAudio, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_AUDIO", "Edit Audio", "Alt+A"), OnUpdateEditAudio(doc_),
+            [c = c_] { TimelineMenuCommands::EditSelectedAudio(*c.document); });
         CAudioProperty* audio = clickedAudioOn();
         add(Id::AddAudioPoint, menuText(s, "IDS_POPMENU_ELEMENT_ADD_AUDIO_POINT", "Add Audio Point"),
             clickedSelectedEditable() && audio && audio->envelopeShown, [c = c_] {
@@ -511,20 +513,27 @@ private:
                                 "IDS_POPMENU_ELEMENT_COLLAPSE_EFFECT_SHORTCUT"),
             clickedSelectedEditable() && hasLayers,
             [c = c_] { TimelineMenuCommands::ToggleFilterRows(*c.document); });
-        addExternal(Id::AddClipSpeed, menuText(s, "IDS_POPMENU_ELEMENT_ADD_CLIPSPEED", "Add Clip Speed", "Alt+C"),
-                    OnUpdateAddClipSpeed(doc_));
+        add(Id::AddClipSpeed, menuText(s, "IDS_POPMENU_ELEMENT_ADD_CLIPSPEED", "Add Clip Speed", "Alt+C"),
+            OnUpdateAddClipSpeed(doc_), [c = c_] {
+                ElementList added;
+                if (TimelineMenuCommands::AddClipSpeeds(*c.document, &added) && c.handlers.effectsAdded)
+                    c.handlers.effectsAdded(added);
+            });
         add(Id::RemoveClipSpeed, menuText(s, "IDS_POPMENU_ELEMENT_REMOVE_CLIPSPEED", "Remove Clip Speed"),
             clickedEditable() && !c_.clickedElement->CanAcceptClipSpeed(),
             [c = c_] { EditOperations::RemoveClipSpeeds(*c.document); });
         separator();
         addFreezeFrame();
         separator();
-        addExternal(Id::EditCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_CAPTION_TEXT", "Edit Caption Text"),
-                    clickedSelectedEditable());
+        add(Id::EditCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_CAPTION_TEXT", "Edit Caption Text"),
+            clickedSelectedEditable() && c_.clickedElement->GetTypeCode() == ElementTypeCode::Caption,
+            [c = c_] { TimelineMenuCommands::EditCaptionText(*c.document, c.clickedElement); });
         addExternal(Id::ClearCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_CLEAR_CAPTION_TEXT", "Clear Caption Text"),
                     clickedSelectedEditable() && c_.clickedElement->GetTypeCode() == ElementTypeCode::Caption);
         separator();
-        addExternal(Id::EditText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_TEXT", "Edit Text"), OnUpdateEditText(doc_));
+        add(Id::EditText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_TEXT", "Edit Text"),
+            c_.clickedElement && OnUpdateEditText(doc_),
+            [c = c_] { TimelineMenuCommands::EditText(*c.document, c.clickedElement); });
         addExternal(Id::BatchEditText,
                     menuText(s, "IDS_POPMENU_ELEMENT_MULTIPLE_TEXT_ELEMENTS_EFFECT", "Batch Edit Text..."),
                     OnUpdateBatchEditText(doc_));
@@ -929,6 +938,72 @@ void SelectAllOnTrack(CTDocument& doc, const TrackPtr& track)
         e->Select(1);
     if (IViewer* viewer = doc.GetViewer())
         viewer->Invalidate(TRect(), false);
+}
+
+bool EditSelectedAudio(CTDocument& doc)
+{
+    ElementList selected;
+    doc.CollectSelected(selected);
+    bool any = false;
+    for (const ElementPtr& e : selected)
+        if (CPropertyController* c = e->GetController())
+            if (CAudioProperty* audio = c->GetEnabledAudioProperty()) {
+                audio->envelopeShown = 1;
+                any = true;
+            }
+    if (any)
+        if (IViewer* viewer = doc.GetViewer())
+            viewer->Invalidate(TRect(), false);
+    return any;
+}
+
+bool AddClipSpeeds(CTDocument& doc, ElementList* added)
+{
+    ElementList selected;
+    doc.CollectSelected(selected);
+    std::vector<LayerPropertyPtr> speeds;
+    ElementList taken;
+    for (const ElementPtr& e : selected) {
+        if (!e->CanAcceptClipSpeed() || !e->GetController())
+            continue;
+        auto speed = std::dynamic_pointer_cast<CLayerProperty>(
+            CPropertyController::CreateProperty(e->GetController(), PropertyTypeId::ClipSpeed));
+        if (!speed)
+            continue;
+        speed->SetTimes(e->GetBeginTime(), e->GetEndTime());
+        speeds.push_back(speed);
+        taken.push_back(e);
+    }
+    if (speeds.empty())
+        return false;
+    DocumentPtr shared = std::dynamic_pointer_cast<CTDocument>(doc.shared_from_this());
+    if (!RunNewCommand<CCommandAddClipSpeedLayerProperty>(shared, std::move(speeds)))
+        return false;
+    if (added)
+        *added = std::move(taken);
+    return true;
+}
+
+bool EditText(CTDocument& doc, const ElementPtr& element)
+{
+    if (!element || element->GetTypeCode() != ElementTypeCode::Text)
+        return false;
+    element->SetEditMode(1);
+    doc.SetPlayheadTime(element->GetBeginTime());
+    doc.RebuildAlignments();
+    NotifyCurrentTimeChanged(doc);
+    NotifyTextEditRequested(doc);
+    return true;
+}
+
+bool EditCaptionText(CTDocument& doc, const ElementPtr& caption)
+{
+    if (!caption || caption->GetTypeCode() != ElementTypeCode::Caption)
+        return false;
+    doc.SetPlayheadTime(caption->GetBeginTime());
+    doc.RebuildAlignments();
+    NotifyCaptionEditStarted(doc, nullptr);
+    return true;
 }
 
 ElementDurationChoice GetElementDurationChoice(const CTDocument& doc, const ElementPtr& clicked, double fps)

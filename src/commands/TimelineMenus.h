@@ -83,6 +83,8 @@ struct TimelineMenuHandlers {
     // The duration dialog for freeze frames just added, or the one under
     // the menu position.
     std::function<void(const std::vector<FreezeFramePtr>& frames)> editFreezeFrameDuration;
+    // New clip speeds were added to these elements (their balloons show).
+    std::function<void(const ElementList& elements)> effectsAdded;
     // The duration dialog for the selected elements, opened on one of them.
     std::function<void(const ElementPtr& clicked)> editElementDuration;
     // A clip speed taken away when the clip no longer fits before its
@@ -137,6 +139,16 @@ bool DeleteSelectionOrBar(CTDocument& doc, const TimelineMenuHandlers& handlers)
 bool ToggleFilterRows(CTDocument& doc);
 // Selects every element of the track and nothing else.
 void SelectAllOnTrack(CTDocument& doc, const TrackPtr& track);
+// Every selected element with its sound on shows its volume envelope for
+// editing.
+bool EditSelectedAudio(CTDocument& doc);
+// A new clip speed over the whole of each selected element that takes one,
+// as one step; added receives those elements.
+bool AddClipSpeeds(CTDocument& doc, ElementList* added);
+// Text editing of the element, with the playhead at its begin.
+bool EditText(CTDocument& doc, const ElementPtr& element);
+// Caption editing at the caption's begin.
+bool EditCaptionText(CTDocument& doc, const ElementPtr& caption);
 
 // What the element duration dialog opens with: the selected elements drawn
 // on the canvas, the clicked element's length, one frame, the largest room

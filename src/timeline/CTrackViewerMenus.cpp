@@ -28,6 +28,10 @@ TimelineMenuContext CTrackViewer::MenuContext() const
     c.clickedAnimation = rightClickedAnimation_.lock();
     c.propertyPaneShown = services_.propertyPaneShown ? services_.propertyPaneShown() : true;
     c.handlers = services_.menuHandlers;
+    c.handlers.effectsAdded = [self = QPointer<CTrackViewer>(const_cast<CTrackViewer*>(this))](const ElementList& added) {
+        if (self)
+            self->ShowEffectAddedTips(added);
+    };
     // The window's own entries come first; the rest go to the main window.
     const TimelineMenuHandlers outer = services_.menuHandlers;
     QPointer<CTrackViewer> self(const_cast<CTrackViewer*>(this));
@@ -185,6 +189,17 @@ void CTrackViewer::RunAccelerator(int id)
         AppWindows::PostToMainWindow(kRefreshEditToolbarMessage);
         break;
     case TimelineKeyId::ToggleFilterRows: TimelineMenuCommands::ToggleFilterRows(doc); break;
+    case Id::EditAudio:
+        if (TimelineMenuRules::OnUpdateEditAudio(doc))
+            TimelineMenuCommands::EditSelectedAudio(doc);
+        break;
+    case Id::AddClipSpeed:
+        if (TimelineMenuRules::OnUpdateAddClipSpeed(doc)) {
+            ElementList added;
+            if (TimelineMenuCommands::AddClipSpeeds(doc, &added))
+                ShowEffectAddedTips(added);
+        }
+        break;
     case Id::SeparateAudioVideo:
         if (TimelineMenuRules::OnUpdateEditAudio(doc))
             SeparateAudioFromVideo(doc);

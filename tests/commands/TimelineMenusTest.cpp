@@ -131,14 +131,14 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
                        Id::RotateLeft, Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::FreezeFrame,
           Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties, Id::SeparateAudioVideo,
-          Id::RemoveAudioFromVideo}},
+          Id::RemoveAudioFromVideo, Id::EditAudio, Id::AddClipSpeed}},
         {"the second clip selected, the playhead on the other",
          [](TimelineMenus& t) { t.b->Select(1); },
          with(always, {Id::Cut, Id::Copy, Id::Delete, Id::RippleDelete, Id::SelectPreceding, Id::RotateLeft,
                        Id::RotateRight, Id::CopyProperties}),
          // The clicked clip is not selected: its own sound is not offered.
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::ElementRotateLeft,
-          Id::ElementRotateRight, Id::CopyProperties, Id::SeparateAudioVideo}},
+          Id::ElementRotateRight, Id::CopyProperties, Id::SeparateAudioVideo, Id::EditAudio, Id::AddClipSpeed}},
         {"a range over the gap between the clips",
          [](TimelineMenus& t) { t.SetRange(4.5, 5.5); },
          with(always, {Id::Cut, Id::RippleDelete}),
@@ -166,7 +166,7 @@ TEST_F(TimelineMenus, SelectionSituationsAgainstEveryEntry)
                        Id::RotateLeft, Id::RotateRight, Id::CopyProperties}),
          {Id::ElementCut, Id::ElementCopy, Id::ElementDelete, Id::ElementRippleDelete, Id::RemoveAllTransitions,
           Id::RemoveAllFreezeFrames, Id::ElementRotateLeft, Id::ElementRotateRight, Id::CopyProperties,
-          Id::SeparateAudioVideo, Id::RemoveAudioFromVideo}},
+          Id::SeparateAudioVideo, Id::RemoveAudioFromVideo, Id::EditAudio, Id::AddClipSpeed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -625,4 +625,25 @@ TEST_F(TimelineMenus, TheElementDurationDialogOpensWithTheRoomOfTheSelection)
     // The entry is the window's dialog: without it, greyed out.
     a->Select(1);
     EXPECT_EQ(Enabled(TimelineMenuKind::Element, a).count(Id::ElementDuration), 0u);
+}
+
+TEST_F(TimelineMenus, EditAudioAndAddClipSpeedWorkOnTheSelection)
+{
+    a->Select(1);
+    b->Select(1);
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::EditAudio, a));
+    for (const ElementPtr& e : {a, b})
+        EXPECT_TRUE(e->GetController()->GetEnabledAudioProperty()->envelopeShown);
+    EXPECT_EQ(history.UndoCount(), 0) << "a view of the envelope, no edit";
+
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::AddClipSpeed, a));
+    for (const ElementPtr& e : {a, b}) {
+        ASSERT_TRUE(e->GetController()->GetClipSpeedProperty());
+        EXPECT_NEAR(e->GetController()->GetClipSpeedProperty()->GetEndTime(), e->GetEndTime(), 1e-9);
+    }
+    EXPECT_EQ(history.UndoCount(), 1) << "both clips in one step";
+    history.Undo();
+    EXPECT_FALSE(a->GetController()->GetClipSpeedProperty());
+    EXPECT_FALSE(b->GetController()->GetClipSpeedProperty());
 }
