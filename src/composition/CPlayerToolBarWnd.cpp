@@ -14,7 +14,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoSlider.h"
-#include "uicontrols/CMoStatic.h"
+#include "composition/CPreviewStatic.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
@@ -41,19 +41,16 @@ SkinStrip stripOf(const SkinPicture* picture)
 }
 
 // The time and duration statics: the skin's UI font on the caption back.
-CMoStatic* makeTimeStatic(QWidget* parent, const QString& name, const QString& text, platform::COLORREF colour,
-                          bool right)
+CPreviewStatic* makeTimeStatic(QWidget* parent, const QString& name, const QString& text, platform::COLORREF colour,
+                               bool right)
 {
-    auto* s = new CMoStatic(parent);
+    auto* s = new CPreviewStatic(parent);
     s->setObjectName(name);
     s->SetText(text);
     s->SetFont(CSkinResources::FontTahoma15);
     s->SetBackColor(CColorScheme::CaptionBarBack());
-    s->SetTextColors(colour, colour);
-    if (right)
-        s->SetAlignRight(true);
-    else
-        s->SetAlignLeft(true);
+    s->SetTextColor(colour);
+    s->SetAlignment(false, !right, right);
     return s;
 }
 

@@ -13,7 +13,7 @@
 
 class CMoComboBox;
 class CMoProgress;
-class CMoStatic;
+class CPreviewStatic;
 class CPlayerVolumeControlButton;
 class CRoundButton;
 class CTDocument;
@@ -132,8 +132,8 @@ public:
     CRoundButton* Button(int id) const;
     CPlayerVolumeControlButton* VolumeButton() const { return volume_; }
     CMoProgress* PositionSlider() const { return slider_; }
-    CMoStatic* TimeStatic() const { return time_; }
-    CMoStatic* DurationStatic() const { return duration_; }
+    CPreviewStatic* TimeStatic() const { return time_; }
+    CPreviewStatic* DurationStatic() const { return duration_; }
     CMoComboBox* QualityBox() const { return quality_; }
     bool IsSeeking() const { return seeking_.load() != 0; }
     bool IsPlaying() const { return playing_; }
@@ -178,8 +178,8 @@ private:
     CRoundButton* nextFrame_ = nullptr;
     CPlayerVolumeControlButton* volume_ = nullptr;
     CMoProgress* slider_ = nullptr;
-    CMoStatic* time_ = nullptr;
-    CMoStatic* duration_ = nullptr;
+    CPreviewStatic* time_ = nullptr;
+    CPreviewStatic* duration_ = nullptr;
     CMoComboBox* quality_ = nullptr;
     CRoundButton* snapshot_ = nullptr;
     CRoundButton* fullScreen_ = nullptr;

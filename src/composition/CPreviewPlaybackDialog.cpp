@@ -4,7 +4,7 @@
 #include "composition/CPreviewToolbar.h"
 #include "composition/PreviewDialogLayout.h"
 #include "core/CDpiHelper.h"
-#include "uicontrols/CMoSlider.h"
+#include "composition/CPreviewProgress.h"
 #include "uicontrols/CRoundButton.h"
 
 #include <QGuiApplication>

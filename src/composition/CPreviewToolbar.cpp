@@ -3,7 +3,8 @@
 #include "core/CDpiHelper.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoSlider.h"
-#include "uicontrols/CMoStatic.h"
+#include "composition/CPreviewProgress.h"
+#include "composition/CPreviewStatic.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -51,30 +52,27 @@ CPreviewToolbar::CPreviewToolbar(double duration, QWidget* parent)
         makeButton(IdExitFullScreen, CSkinResources::PreviewExitFullScreen(), QStringLiteral("ExitFullScreen"));
     exitFullScreen_->hide();
 
-    slider_ = new CMoProgress(this);
+    slider_ = new CPreviewProgress(this);
     slider_->setObjectName(QStringLiteral("seekSlider"));
     {
         const SkinPicture* head = CSkinResources::PreviewSliderHead();
         const SkinPicture* left = CSkinResources::PreviewSliderLeft();
-        const QSize thumb = head ? head->GetSize() : QSize();
-        const QSize channel(sx(300), left ? left->height : 0);
-        auto stretch = [&](const SkinPicture* p) {
-            return p && !p->bitmap.isNull() ? p->bitmap.scaled(channel) : QImage();
-        };
-        slider_->SetSkin(CColorScheme::CaptionBarBack(), stretch(left), stretch(CSkinResources::PreviewSliderRight()),
-                         head ? head->bitmap : QImage(), thumb, channel, true);
+        const SkinPicture* right = CSkinResources::PreviewSliderRight();
+        auto picture = [](const SkinPicture* p) { return p ? p->bitmap : QImage(); };
+        // The bar stretches the pictures between their caps itself.
+        slider_->SetSkin(CColorScheme::CaptionBarBack(), picture(left), picture(right), picture(head),
+                         head ? head->GetSize() : QSize(), left ? left->GetSize() : QSize(), true);
     }
     slider_->setRange(0, 100);
     slider_->SetPos(0);
     connect(slider_, &CMoProgress::progressPosChanged, this, [this](int frame) { emit seekRequested(frame); });
 
-    time_ = new CMoStatic(this);
+    time_ = new CPreviewStatic(this);
     time_->setObjectName(QStringLiteral("time"));
     time_->SetText(FormatTime(0));
     time_->SetFont(CSkinResources::FontTahoma15);
     time_->SetBackColor(CColorScheme::CaptionBarBack());
-    time_->SetTextColors(CColorScheme::Entry(81), CColorScheme::Entry(81));
-    time_->SetAlignRight(true);
+    time_->SetTextColor(CColorScheme::Entry(81));
 
     // The whole bar's translucency in full screen, also as a child over the video.
     opacity_ = new QGraphicsOpacityEffect(this);
@@ -106,7 +104,7 @@ CRoundButton* CPreviewToolbar::Button(int id) const
 void CPreviewToolbar::SetTimeText(double seconds)
 {
     time_->SetText(FormatTime(seconds));
-    time_->repaint();
+    time_->Refresh();
 }
 
 void CPreviewToolbar::EnableAll(bool enabled)

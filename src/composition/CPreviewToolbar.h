@@ -1,12 +1,13 @@
 #pragma once
 
+#include "composition/CPreviewProgress.h"
+#include "composition/CPreviewStatic.h"
+
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QString>
 #include <QWidget>
 
-class CMoProgress;
-class CMoStatic;
 class CRoundButton;
 class QGraphicsOpacityEffect;
 
@@ -49,8 +50,8 @@ public:
     int SlideOffset() const { return offset_; }
 
     CRoundButton* Button(int id) const;
-    CMoProgress* Slider() const { return slider_; }
-    CMoStatic* TimeDisplay() const { return time_; }
+    CPreviewProgress* Slider() const { return slider_; }
+    CPreviewStatic* TimeDisplay() const { return time_; }
     void OnCommand(int id);
     void LayoutControls();
 
@@ -77,8 +78,8 @@ private:
     CRoundButton* pause_ = nullptr;
     CRoundButton* fullScreen_ = nullptr;
     CRoundButton* exitFullScreen_ = nullptr;
-    CMoProgress* slider_ = nullptr;
-    CMoStatic* time_ = nullptr;
+    CPreviewProgress* slider_ = nullptr;
+    CPreviewStatic* time_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     QPointer<QVariantAnimation> slide_;
     int offset_ = 0;

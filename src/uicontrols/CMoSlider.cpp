@@ -52,6 +52,16 @@ void CMoSlider::layoutChannel()
     channelRect_ = QRect(x, y, cw, ch);
 }
 
+void CMoSlider::SetChannelLength(int length)
+{
+    if (orientation() == Qt::Horizontal)
+        channelSize_.setWidth(std::max(0, length));
+    else
+        channelSize_.setHeight(std::max(0, length));
+    layoutChannel();
+    PlaceThumb();
+}
+
 void CMoSlider::PlaceThumb()
 {
     const int lo = minimum(), hi = maximum();

@@ -50,6 +50,15 @@ protected:
     void PostPosChanged();
     bool dragging_ = false;
 
+    // A subclass with its own painting reads the skin and may give the
+    // channel another length before the thumb is placed.
+    platform::COLORREF backColour() const { return back_; }
+    const QImage& filledPicture() const { return filled_; }
+    const QImage& emptyPicture() const { return empty_; }
+    const QImage& thumbPicture() const { return thumb_; }
+    QSize thumbSize() const { return thumbSize_; }
+    void SetChannelLength(int length);
+
 private:
     void layoutChannel();
 

@@ -17,7 +17,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoSlider.h"
-#include "uicontrols/CMoStatic.h"
+#include "composition/CPreviewStatic.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/PopupMouseHook.h"

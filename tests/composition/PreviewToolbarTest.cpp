@@ -120,3 +120,75 @@ TEST(PreviewToolbar, FullScreenLooksHalfTransparentAndTheBarSlidesOutAndBack)
     b.bar->SetFullScreenLook(false);
     EXPECT_FALSE(effect->isEnabled());
 }
+
+namespace {
+
+QImage Solid(QSize size, Qt::GlobalColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+TEST(PreviewProgress, PlayedAndRestPartsMeetAtTheThumb)
+{
+    CDpiHelper::SetDpiForTesting(96, 96);
+    struct Case {
+        const char* what;
+        int position;
+        int thumbCentre; // x the thumb is centred on
+    };
+    // A 208-pixel bar with an 8-pixel thumb: the channel runs from 4 to 204.
+    const Case cases[] = {{"at the start", 0, 4}, {"half way", 50, 104}, {"at the end", 100, 204}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPreviewProgress bar;
+        bar.SetSkin(0x000000, Solid({20, 6}, Qt::red), Solid({20, 6}, Qt::blue), Solid({8, 8}, Qt::green), {8, 8},
+                    {20, 6}, true);
+        bar.resize(208, 20);
+        bar.setRange(0, 100);
+        bar.SetPos(c.position);
+        EXPECT_EQ(bar.ChannelRect(), QRect(4, 7, 200, 6));
+        const QImage shot = bar.grab().toImage();
+        const int y = 7 + 3;
+        // The thumb (rows 6 to 13) reaches below the channel (rows 7 to 12).
+        EXPECT_EQ(shot.pixelColor(c.thumbCentre, 13), QColor(Qt::green));
+        for (int x : {c.thumbCentre - 5, c.thumbCentre + 4})
+            if (x >= 0 && x < shot.width()) {
+                EXPECT_EQ(shot.pixelColor(x, 13), QColor(Qt::black)) << x;
+            }
+        if (c.position > 0) {
+            EXPECT_EQ(shot.pixelColor(c.thumbCentre - 6, y), QColor(Qt::red)) << "played";
+        }
+        if (c.position < 100) {
+            EXPECT_EQ(shot.pixelColor(c.thumbCentre + 6, y), QColor(Qt::blue)) << "the rest";
+        }
+        EXPECT_NE(shot.pixelColor(1, y), QColor(Qt::blue)) << "no channel left of half a thumb";
+        EXPECT_NE(shot.pixelColor(1, y), QColor(Qt::red));
+    }
+}
+
+TEST(PreviewStatic, OneAlignmentShowsTheTextAnyOtherChoiceNone)
+{
+    struct Case {
+        bool centre, left, right;
+        bool shows;
+    };
+    for (const Case c : {Case{false, false, true, true}, Case{true, false, false, true}, Case{false, true, true, false},
+                         Case{false, false, false, false}}) {
+        CPreviewStatic text;
+        text.resize(120, 20);
+        text.SetBackColor(0x000000);
+        text.SetTextColor(0xFFFFFF);
+        text.SetText(QStringLiteral("0:01:23"));
+        text.SetAlignment(c.centre, c.left, c.right);
+        const QImage shot = text.grab().toImage();
+        bool anyText = false;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                anyText = anyText || shot.pixelColor(x, y) != QColor(Qt::black);
+        EXPECT_EQ(anyText, c.shows) << c.centre << c.left << c.right;
+    }
+}
