@@ -46,6 +46,7 @@ namespace msg {
 constexpr unsigned WM_CAPTION_BUTTON = 1226;
 constexpr unsigned WM_ACTIVATE_INSTANCE = 1262;
 constexpr unsigned WM_STOP_PREVIEW = 1265;
+constexpr unsigned WM_PREVIEW_DIALOG_CLOSED = 1266;
 constexpr unsigned WM_THUMBNAIL_READY = 1269;
 constexpr unsigned WM_PREVIEW_PLAY = 1275;
 constexpr unsigned WM_PREVIEW_STOP = 1276;
@@ -108,6 +109,11 @@ bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::i
     case msg::WM_REPAINT_CANVAS:
         if (panes_ && panes_->canvas)
             panes_->canvas->update();
+        return true;
+    case msg::WM_PREVIEW_DIALOG_CLOSED:
+        // The player toolbar's buttons follow the sound device being free again.
+        if (panes_ && panes_->edit && panes_->edit->PlayerToolbar())
+            panes_->edit->PlayerToolbar()->UpdateButtons();
         return true;
     case media::msg::WM_WAVEFORM_PROGRESS:
         if (panes_ && panes_->viewer && document_ && std::intptr_t(document_->GetCreationStamp()) == wParam)

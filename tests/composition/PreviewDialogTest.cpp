@@ -118,3 +118,54 @@ TEST(PreviewDialogs, TheImageDialogShowsSmallPicturesAtTheirSizeAndEscNeverClose
     EXPECT_FALSE(dialog.Toolbar()->IsFullScreenLook());
     EXPECT_TRUE(dialog.isVisible());
 }
+
+TEST(PreviewDialogs, InFullScreenTheBarHidesAfterStillSecondsAndReturnsOnAMove)
+{
+    Skin skin;
+    CPreviewImageDialog dialog(QStringLiteral("/pictures/wide.png"), pattern(800, 400), QRect(0, 0, 1920, 1080));
+    dialog.show();
+    dialog.EnterFullScreen();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.ToolbarHideTimer().isActive());
+    EXPECT_EQ(dialog.ToolbarHideTimer().interval(), 2000);
+    const QPoint band(dialog.width() / 2, dialog.height() - 10);
+    const QPoint picture(dialog.width() / 2, dialog.height() / 2);
+
+    dialog.OnToolbarHideTimer(band); // resting on the bar keeps it
+    EXPECT_TRUE(dialog.IsToolbarShown());
+    dialog.OnToolbarHideTimer(picture);
+    EXPECT_FALSE(dialog.IsToolbarShown());
+    EXPECT_EQ(dialog.cursor().shape(), Qt::BlankCursor);
+
+    struct Move {
+        QPoint by;
+        bool shown;
+    };
+    for (const Move m : {Move{{3, -3}, false}, Move{{4, 0}, true}}) {
+        dialog.ToolbarHideTimer().stop();
+        EXPECT_TRUE(dialog.OnFullScreenMouseMove(picture + m.by));
+        EXPECT_EQ(dialog.IsToolbarShown(), m.shown) << m.by.x();
+        EXPECT_TRUE(dialog.ToolbarHideTimer().isActive()) << "every move starts the two seconds again";
+    }
+    EXPECT_EQ(dialog.cursor().shape(), Qt::ArrowCursor);
+    dialog.LeaveFullScreen();
+    EXPECT_FALSE(dialog.ToolbarHideTimer().isActive());
+    EXPECT_FALSE(dialog.OnFullScreenMouseMove(picture)) << "only in full screen";
+}
+
+TEST(PreviewDialogs, AClosedPreviewLeavesItsPlaceForTheNext)
+{
+    Skin skin;
+    CPreviewDialogBase::ForgetPosition();
+    EXPECT_FALSE(CPreviewDialogBase::RememberedPosition(nullptr));
+    CPreviewImageDialog dialog(QStringLiteral("/pictures/small.png"), pattern(100, 50), QRect(0, 0, 1920, 1080));
+    dialog.show();
+    dialog.move(120, 80);
+    QApplication::processEvents();
+    const QPoint at = dialog.geometry().topLeft();
+    dialog.close();
+    QPoint remembered;
+    ASSERT_TRUE(CPreviewDialogBase::RememberedPosition(&remembered));
+    EXPECT_EQ(remembered, at);
+    CPreviewDialogBase::ForgetPosition();
+}
