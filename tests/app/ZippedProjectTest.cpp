@@ -186,6 +186,28 @@ TEST_F(ZippedProject, ImportUnpacksIntoTheZipsFolderAndOpensItsProject)
         EXPECT_FALSE(text.contains(QStringLiteral("missing"))) << text.toStdString();
 }
 
+TEST_F(ZippedProject, AnOlderGenerationProjectInTheZipIsOpenedFirstAndMarkedConverted)
+{
+    makeFrame();
+    const QByteArray project = Fixtures::ProjectBytes();
+    const QString zip = home.file(QStringLiteral("both.zip"));
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const char* name : {"new.vmpx", "old.mtrpx"})
+        zip_file_add(archive, name, zip_source_buffer(archive, project.constData(), zip_uint64_t(project.size()), 0),
+                     0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    const QString target = home.file(QStringLiteral("imported"));
+    QDir().mkpath(target);
+    dialogs().importZipAnswers = {{zip, target}};
+    ASSERT_TRUE(frame().RunCommand(F::ID_IMPORT_ZIPPED));
+    EXPECT_EQ(current()->fullPath, target + QStringLiteral("/both/old.mtrpx"));
+    EXPECT_EQ(current()->openedFromOlderFormat, 1);
+    EXPECT_TRUE(recentList().isEmpty());
+}
+
 TEST_F(ZippedProject, AHostileZipIsRefusedWithAMessageAndWritesNothing)
 {
     makeFrame();
