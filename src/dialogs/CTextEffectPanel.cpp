@@ -11,6 +11,8 @@
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoStatic.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -211,6 +213,15 @@ void CTextEffectPanel::recordChanged()
     ApplyTextEffectToElements(targets_, tab_);
     NotifyTextEffectsChanged(targets_);
     emit changed();
+}
+
+void CTextEffectPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (IsEnterKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CTextEffectPanel::resizeEvent(QResizeEvent* event)

@@ -65,6 +65,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Enter in a panel commits its edit and goes no further: it must not
+    // reach the dialog's OK.
+    void keyPressEvent(QKeyEvent* event) override;
     // A derived panel's user change after it wrote the record: the effect
     // switched on for every element, the document told, changed() sent.
     void recordChanged();

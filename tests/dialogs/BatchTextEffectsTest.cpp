@@ -176,6 +176,8 @@ TEST_F(BatchTextEffects, AShadowChangeTicksItsTabAndResetPutsEveryElementBack)
         CTextEffectPanel* shadow = dialog.panel(TextEffectTab::Shadow);
         ASSERT_GE(shadow->editCount(), 2);
         typeInto(shadow->edit(1), QStringLiteral("50")); // distance
+        EXPECT_TRUE(dialog.isVisible()); // Enter in a panel only commits the value
+        EXPECT_EQ(dialog.result(), 0);
         EXPECT_TRUE(dialog.tabList()->GetNodeState(TextEffectTab::Shadow));
         EXPECT_FALSE(dialog.resetButton()->isHidden());
         for (const auto& t : texts) {
