@@ -146,7 +146,6 @@ bool CMultipleTextElementsEffectWnd::OnInitDialog()
     }
     tabs_->UncheckAll();
     tabs_->ClearSelection();
-    tabs_->SetNodeSelected(TextEffectTab::General, true);
     OnTabSelected(TextEffectTab::General);
 
     resize(CDpiHelper::ScaleXStep(542), CDpiHelper::ScaleYStep(378));
@@ -167,6 +166,11 @@ void CMultipleTextElementsEffectWnd::OnTabSelected(int tab)
 {
     if (tab < 0 || tab >= TextEffectTab::Count)
         return;
+    if (!tabs_->nodes().empty() && !tabs_->nodes()[size_t(tab)]->m_bSelected) {
+        tabs_->ClearSelection();
+        tabs_->SetNodeSelected(tab, true);
+        tabs_->Redraw();
+    }
     for (int i = 0; i < TextEffectTab::Count; ++i)
         if (CTextEffectPanel* panel = panels_[size_t(i)])
             panel->setVisible(i == tab);

@@ -98,12 +98,13 @@ struct BatchTextEffects : ::testing::Test {
         });
     }
 
-    // A click on a tab's check picture, as the user ticks it.
-    static void clickCheck(CMultipleTextElementsEffectWnd& dialog, int tab)
+    // A click on a tab's check picture, as the user ticks it, or on its
+    // text, as the user picks its panel.
+    static void clickCheck(CMultipleTextElementsEffectWnd& dialog, int tab, bool onText = false)
     {
         CMoSelectTreeWnd* list = dialog.tabList();
-        const QRect picture = list->nodes()[size_t(tab)]->m_rcImage;
-        const QPointF at = picture.center();
+        const CMoSelectTreeNodeItem& node = *list->nodes()[size_t(tab)];
+        const QPointF at = (onText ? node.m_rcText : node.m_rcImage).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, list->mapToGlobal(at), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -171,8 +172,10 @@ TEST_F(BatchTextEffects, TickingBlurSwitchesItOnWithStrengthTenOnEveryElement)
 TEST_F(BatchTextEffects, AShadowChangeTicksItsTabAndResetPutsEveryElementBack)
 {
     runBatch([&](CMultipleTextElementsEffectWnd& dialog) {
-        dialog.OnTabSelected(TextEffectTab::Shadow);
+        clickCheck(dialog, TextEffectTab::Shadow, true);
         EXPECT_EQ(dialog.shownTab(), TextEffectTab::Shadow);
+        EXPECT_TRUE(dialog.tabList()->nodes()[TextEffectTab::Shadow]->m_bSelected);
+        EXPECT_FALSE(dialog.tabList()->GetNodeState(TextEffectTab::Shadow)); // picking is not ticking
         CTextEffectPanel* shadow = dialog.panel(TextEffectTab::Shadow);
         ASSERT_GE(shadow->editCount(), 2);
         typeInto(shadow->edit(1), QStringLiteral("50")); // distance
