@@ -75,6 +75,18 @@ public:
     void OnOpenRecentProject(int index);
     bool OnSaveProject();
     bool OnSaveProjectAs();
+    // Zipped projects.  The export packs a copy of the project file that
+    // names its media by file name, and those media, into one zip, then
+    // writes the project's own file (unmarked) with the current edits; the
+    // import unpacks a zip into the folder named after it inside the chosen
+    // folder and opens the project it finds there.
+    void OnExportZippedProject();
+    void OnImportZippedProject();
+    // True when a project was opened.
+    bool OpenImportedProject(const QString& zipPath, const QString& folder);
+    // Unpacks each archive (mode 1: the first only) into the folder named
+    // after it, without its extension, inside `folder`.
+    static bool UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error);
 
     // True to go on, false when the user cancelled or the save failed.
     bool QuerySaveProject();

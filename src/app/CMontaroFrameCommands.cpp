@@ -262,12 +262,9 @@ void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
 bool CMontaroFrame::IsLaterCommand(int id)
 {
     switch (id) {
-    // The produce entry, zipped projects, content packs and the project
-    // settings flow.
+    // The produce entry, content packs and the project settings flow.
     case ID_PRODUCE:
     case ID_PRODUCE_SELECTION:
-    case ID_EXPORT_ZIPPED:
-    case ID_IMPORT_ZIPPED:
     case ID_IMPORT_CONTENT_PACK:
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
@@ -728,6 +725,12 @@ void CMontaroFrame::runCommandHandler(int id)
     case ID_PROJECT_SETTINGS:
     case ID_DISPLAY_PROJECT_SETTINGS:
         ShowProjectSettings();
+        return;
+    case ID_EXPORT_ZIPPED:
+        OnExportZippedProject();
+        return;
+    case ID_IMPORT_ZIPPED:
+        OnImportZippedProject();
         return;
     case ID_OPTIONS: {
         OptionPageServices services;

@@ -10,11 +10,16 @@
 #include "dialogs/CLoadProgressDlg.h"
 #include "document/CProject.h"
 #include "document/ProjectFileWriter.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowMessages.h"
+#include "platform/ZipArchive.h"
 #include "uicontrols/CCustomMsgBox.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -411,4 +416,145 @@ void CMontaroFrame::RefreshRecentProjects()
             if (item->data().toInt() == id)
                 item->setText(label);
     }
+}
+
+namespace {
+// The file names the zip's project file gives its media.
+QSet<QString> packedMediaNames(const Json::Value& root)
+{
+    QSet<QString> names;
+    const Json::Value& bin = root["mediabin"];
+    if (!bin.isArray())
+        return names;
+    for (const Json::Value& entry : bin)
+        if (entry.isObject() && entry["src"].isString())
+            names.insert(QString::fromStdString(entry["src"].asString()));
+    return names;
+}
+} // namespace
+
+void CMontaroFrame::OnExportZippedProject()
+{
+    const auto p = project();
+    if (!p || !document_)
+        return;
+    if (p->untitled || p->openedFromAutoSave || p->openedFromOlderFormat) {
+        showMessage(montaroText("IDS_PROJECT_SAVE_PRIOR_WARNING", "Please save your project prior to exporting."),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, nullptr);
+        return;
+    }
+    QString zipPath;
+    if (!dialogs_->ShowExportZipDialog(this, p->fileName, &zipPath))
+        return;
+    if (QFileInfo::exists(zipPath)) {
+        const QString text = montaroText("IDS_FILE_EXIST_WARNNING", "This file already exists:") + QLatin1Char('\n')
+                           + zipPath + QStringLiteral("\n\n")
+                           + montaroText("IDS_FILE_EXIST_OVERWRITE_PROMPT", "Do you want to overwrite it?");
+        ProjectMessage question{text, CCustomMsgBox::MsgBoxYesNo, MessagePicture::Warning};
+        question.sizeOption = 1;
+        if (dialogs_->ShowMessage(this, question) != IDYES)
+            return;
+    }
+
+    // The zip's project file is written beside nothing of the user's: the
+    // project's own file never carries the zip mark, even when packing fails.
+    const QString projectPath = EnsureProjectExtension(p->fullPath);
+    const QString projectName = QFileInfo(projectPath).fileName();
+    QTemporaryDir staging;
+    const Json::Value root = ProjectFileWriter::BuildProjectJson(*document_, *p, captions_, true, false);
+    QString error;
+    const QString stagedProject = staging.filePath(projectName);
+    bool packed = staging.isValid()
+               && platform::writeFileAtomically(stagedProject, ProjectFileWriter::SerializeProjectJson(root), &error);
+    if (packed) {
+        std::vector<platform::ZipEntrySource> entries{{stagedProject, projectName, true}};
+        const QSet<QString> names = packedMediaNames(root);
+        QSet<QString> taken;
+        if (const auto media = document_->GetMediaManager())
+            for (const MediaInfoPtr& item : media->Items()) {
+                const QString name = QFileInfo(item->fullPath).fileName();
+                if (!names.contains(name) || taken.contains(item->fullPath))
+                    continue;
+                taken.insert(item->fullPath);
+                entries.push_back({item->fullPath, name, false});
+            }
+        packed = platform::writeZipArchive(zipPath, entries, &error);
+    }
+    if (!packed) {
+        showMessage(withReason(montaroText("IDS_PROJECT_EXPORT_ZIP_FAILED", "The zipped project could not be written."),
+                               error),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return;
+    }
+    // The file on disk holds the edits that went into the zip; the project
+    // stays marked as it was.
+    if (!ProjectFileWriter::WriteProjectFile(projectPath, *document_, *p, captions_, false, false, &error))
+        showMessage(withReason(montaroText("IDS_PROJECT_SAVE_FAILED", "The project could not be saved as %s. It stays "
+                                                                      "open with its changes.")
+                                   .replace(QLatin1String("%s"), projectPath),
+                               error),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+    const int slash = zipPath.lastIndexOf(u'/');
+    if (slash > 0)
+        setFolderOption(&CAdvancedOptions::exportFolder, zipPath.left(slash));
+}
+
+bool CMontaroFrame::UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error)
+{
+    if (paths.isEmpty())
+        return false;
+    const QStringList archives = mode == 1 ? paths.mid(0, 1) : paths;
+    for (const QString& path : archives) {
+        const QString name = QFileInfo(path).completeBaseName();
+        if (!platform::isSafeZipEntryName(name)) {
+            if (error)
+                *error = QStringLiteral("Cannot unpack %1: its name makes no folder").arg(path);
+            return false;
+        }
+        if (!platform::extractZipArchive(path, QDir(folder).filePath(name), error))
+            return false;
+    }
+    return true;
+}
+
+void CMontaroFrame::OnImportZippedProject()
+{
+    QString zipPath, folder;
+    if (!dialogs_->ShowImportZipDialog(this, &zipPath, &folder))
+        return;
+    QString error;
+    if (!UncompressZipFiles(1, {zipPath}, folder, &error)) {
+        showMessage(withReason(montaroText("IDS_PROJECT_IMPORT_ZIP_FAILED", "The zipped project could not be unpacked."),
+                               error),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+        return;
+    }
+    OpenImportedProject(zipPath, folder);
+}
+
+bool CMontaroFrame::OpenImportedProject(const QString& zipPath, const QString& folder)
+{
+    {
+        auto generic = LockOptions<CGenericOptions>();
+        CGenericOptions* g = generic.Get();
+        if (!g || g->openProjectAfterImport == 0)
+            return false;
+    }
+    const QDir unpacked(QDir(folder).filePath(QFileInfo(zipPath).completeBaseName()));
+    QStringList found = unpacked.entryList({QStringLiteral("*.mtrpx")}, QDir::Files, QDir::Name);
+    const bool converted = !found.isEmpty();
+    if (!converted)
+        found = unpacked.entryList({QStringLiteral("*.vmpx")}, QDir::Files, QDir::Name);
+    if (found.isEmpty())
+        return false;
+    const QString path = unpacked.filePath(found.front());
+    Json::Value root;
+    if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
+        return false;
+    const bool loaded = LoadProject(root, path, converted ? path : QString());
+    if (!converted) {
+        addRecentProject(path);
+        RefreshRecentProjects();
+    }
+    return loaded;
 }

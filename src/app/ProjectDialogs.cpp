@@ -3,6 +3,8 @@
 #include "app/ProjectPaths.h"
 #include "core/CAdvancedOptions.h"
 #include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "dialogs/CZipProjectDlgs.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -94,4 +96,31 @@ int ProjectDialogs::ShowMessage(QWidget* owner, const ProjectMessage& message)
     if (message.silenced)
         *message.silenced = box.dontShowAgain != 0;
     return result;
+}
+
+bool ProjectDialogs::ShowExportZipDialog(QWidget* owner, const QString& documentName, QString* zipPath)
+{
+    QtPathChooser chooser;
+    ZipDialogServices services;
+    services.options.options = COptions::Instance();
+    services.options.chooser = &chooser;
+    CExportToZipDlg dialog(services, documentName, owner);
+    if (dialog.DoModal() != dialogresult::IDOK)
+        return false;
+    *zipPath = dialog.zipPath;
+    return true;
+}
+
+bool ProjectDialogs::ShowImportZipDialog(QWidget* owner, QString* zipPath, QString* folder)
+{
+    QtPathChooser chooser;
+    ZipDialogServices services;
+    services.options.options = COptions::Instance();
+    services.options.chooser = &chooser;
+    CImportFromZippedDlg dialog(services, owner);
+    if (dialog.DoModal() != dialogresult::IDOK)
+        return false;
+    *zipPath = dialog.zipPath;
+    *folder = dialog.targetFolder;
+    return true;
 }

@@ -30,6 +30,19 @@ public:
     virtual bool ShowSaveProjectDialog(const QString& folder, QString* path) = 0;
     // The result of the pressed button (dialogresult::IDOK ... IDNO).
     virtual int ShowMessage(QWidget* owner, const ProjectMessage& message) = 0;
+    // The zipped-project dialogs, which have checked their answers: the
+    // export's zip path (ending in ".zip"); the import's zip and the folder
+    // it goes into.  False when the user cancelled.
+    virtual bool ShowExportZipDialog(QWidget* owner, const QString& documentName, QString* zipPath)
+    {
+        (void)owner, (void)documentName, (void)zipPath;
+        return false;
+    }
+    virtual bool ShowImportZipDialog(QWidget* owner, QString* zipPath, QString* folder)
+    {
+        (void)owner, (void)zipPath, (void)folder;
+        return false;
+    }
 };
 
 // The desktop's file dialogs (no owner, as the flows ask) and the
@@ -39,6 +52,8 @@ public:
     bool ShowOpenProjectDialog(QString* path) override;
     bool ShowSaveProjectDialog(const QString& folder, QString* path) override;
     int ShowMessage(QWidget* owner, const ProjectMessage& message) override;
+    bool ShowExportZipDialog(QWidget* owner, const QString& documentName, QString* zipPath) override;
+    bool ShowImportZipDialog(QWidget* owner, QString* zipPath, QString* folder) override;
 };
 
 // The file-type filters of the two dialogs.

@@ -65,6 +65,21 @@ bool writeAll(int fd, const char* data, qsizetype size, int* code)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
+    return writeFileAtomicallyWith(
+        path,
+        [&](QFile& temp, QString* why) {
+            int code = 0;
+            if (writeAll(temp.handle(), bytes.constData(), bytes.size(), &code))
+                return true;
+            *why = QStringLiteral("%1 (writing)").arg(reason(code));
+            return false;
+        },
+        error);
+}
+
+bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile& temp, QString* why)>& fill,
+                             QString* error)
+{
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -98,9 +113,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         ::close(fd);
         return abandon(QStringLiteral("permissions"), code);
     }
-    if (!writeAll(fd, bytes.constData(), bytes.size(), &code)) {
-        ::close(fd);
-        return abandon(QStringLiteral("writing"), code);
+    {
+        QFile file;
+        QString why;
+        bool filled = file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+        if (!filled)
+            why = QStringLiteral("%1 (opening)").arg(file.errorString());
+        else
+            filled = fill(file, &why);
+        file.close();
+        if (!filled) {
+            ::close(fd);
+            ::unlink(temp.constData());
+            return fail(QStringLiteral("Cannot write %1: %2").arg(target, why));
+        }
     }
     if (::fsync(fd) != 0) {
         code = errno;

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QFile;
+
 namespace platform {
 
 // One way to write every file the program produces: the bytes go to a
@@ -11,5 +15,11 @@ namespace platform {
 // synced. On any failure the temporary file is removed, the target is left
 // as it was and *error says why.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+
+// The same for content too large to hold in memory: fill writes into the
+// temporary file, which is open for reading and writing and may be sought,
+// and answers false with *why when it could not finish.
+bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile& temp, QString* why)>& fill,
+                             QString* error);
 
 } // namespace platform

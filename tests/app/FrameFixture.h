@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class CProject;
@@ -39,6 +41,29 @@ struct ScriptedDialogs : IProjectDialogs {
     bool ShowOpenProjectDialog(QString* path) override;
     bool ShowSaveProjectDialog(const QString& folder, QString* path) override;
     int ShowMessage(QWidget* owner, const ProjectMessage& message) override;
+
+    // The zip dialogs' answers, already checked as the dialogs check them;
+    // an empty zip path cancels, as does running out of answers.
+    std::deque<QString> exportZipAnswers;
+    std::deque<std::pair<QString, QString>> importZipAnswers; // zip, folder
+    int exportZipCalls = 0;
+    bool ShowExportZipDialog(QWidget*, const QString&, QString* zipPath) override
+    {
+        ++exportZipCalls;
+        if (exportZipAnswers.empty())
+            return false;
+        *zipPath = exportZipAnswers.front();
+        exportZipAnswers.pop_front();
+        return !zipPath->isEmpty();
+    }
+    bool ShowImportZipDialog(QWidget*, QString* zipPath, QString* folder) override
+    {
+        if (importZipAnswers.empty())
+            return false;
+        std::tie(*zipPath, *folder) = importZipAnswers.front();
+        importZipAnswers.pop_front();
+        return !zipPath->isEmpty();
+    }
 
     QStringList texts() const;
 };

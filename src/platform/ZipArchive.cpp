@@ -1,0 +1,281 @@
+#include "platform/ZipArchive.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <array>
+#include <cerrno>
+#include <zip.h>
+
+namespace platform {
+
+namespace {
+
+// A file name's length on Linux, in bytes.
+constexpr int kMaxNameBytes = 255;
+
+QString zipErrorText(zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+QString codeText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = zipErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// The archive's bytes go into the atomic writer's temporary file: libzip
+// writes through this source, seeking back to finish each entry's header.
+struct TempFileTarget {
+    QFile* file = nullptr;
+    zip_error_t error;
+};
+
+zip_int64_t writeToTemp(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* target = static_cast<TempFileTarget*>(userdata);
+    QFile& file = *target->file;
+    auto failed = [&](int zipCode, int systemCode) -> zip_int64_t {
+        zip_error_set(&target->error, zipCode, systemCode);
+        return -1;
+    };
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_STAT:
+        // A new archive: there is nothing to read back.
+        return failed(ZIP_ER_READ, ENOENT);
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_TELL:
+        return 0;
+    case ZIP_SOURCE_SEEK:
+        return 0;
+    case ZIP_SOURCE_WRITE: {
+        const qint64 written = file.write(static_cast<const char*>(data), qint64(length));
+        if (written != qint64(length))
+            return failed(ZIP_ER_WRITE, ENOSPC);
+        return written;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return file.pos();
+    case ZIP_SOURCE_SEEK_WRITE: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &target->error);
+        if (!args)
+            return -1;
+        qint64 base = 0;
+        if (args->whence == SEEK_CUR)
+            base = file.pos();
+        else if (args->whence == SEEK_END)
+            base = file.size();
+        const qint64 position = base + args->offset;
+        if (position < 0 || !file.seek(position))
+            return failed(ZIP_ER_SEEK, EINVAL);
+        return 0;
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&target->error, data, length);
+    default:
+        return failed(ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool packInto(QFile& file, const std::vector<ZipEntrySource>& entries, QString* why)
+{
+    TempFileTarget target;
+    target.file = &file;
+    zip_error_init(&target.error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(writeToTemp, &target, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+    if (!archive) {
+        *why = zipErrorText(&error);
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        zip_error_fini(&target.error);
+        return false;
+    }
+    zip_error_fini(&error);
+    bool ok = true;
+    for (const ZipEntrySource& entry : entries) {
+        const QByteArray path = QFile::encodeName(entry.filePath);
+        zip_source_t* data = zip_source_file(archive, path.constData(), 0, -1);
+        const zip_int64_t index =
+            data ? zip_file_add(archive, entry.entryName.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (data)
+                zip_source_free(data);
+            *why = QStringLiteral("%1: %2").arg(entry.filePath, QString::fromUtf8(zip_strerror(archive)));
+            ok = false;
+            break;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    }
+    if (ok && zip_close(archive) != 0) {
+        *why = QString::fromUtf8(zip_strerror(archive));
+        ok = false;
+    }
+    if (!ok)
+        zip_discard(archive);
+    zip_error_fini(&target.error);
+    return ok;
+}
+
+// Closes the archive on every way out of the unpacking.
+struct ArchiveCloser {
+    zip_t* archive;
+    ~ArchiveCloser()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+
+bool copyEntry(zip_t* archive, zip_uint64_t index, std::uint64_t declared, QFile& out, QString* why)
+{
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (!entry) {
+        *why = QString::fromUtf8(zip_strerror(archive));
+        return false;
+    }
+    std::array<char, 1 << 16> buffer;
+    std::uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+        if (n < 0) {
+            *why = QString::fromUtf8(zip_file_strerror(entry));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += std::uint64_t(n);
+        if (total > declared) {
+            *why = QStringLiteral("the entry holds more than it declares");
+            ok = false;
+            break;
+        }
+        if (out.write(buffer.data(), n) != n) {
+            *why = out.errorString();
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(entry);
+    if (ok && total != declared) {
+        *why = QStringLiteral("the entry holds less than it declares");
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool isSafeZipEntryName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return name.toUtf8().size() <= kMaxNameBytes;
+}
+
+bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error)
+{
+    QSet<QString> names;
+    for (const ZipEntrySource& entry : entries) {
+        if (!isSafeZipEntryName(entry.entryName))
+            return fail(error, QStringLiteral("Cannot pack %1 as \"%2\"").arg(entry.filePath, entry.entryName));
+        if (names.contains(entry.entryName))
+            return fail(error, QStringLiteral("Two files would be packed as \"%1\"").arg(entry.entryName));
+        names.insert(entry.entryName);
+        if (!QFileInfo(entry.filePath).isFile())
+            return fail(error, QStringLiteral("Cannot pack %1: the file does not exist").arg(entry.filePath));
+    }
+    return writeFileAtomicallyWith(
+        zipPath, [&](QFile& file, QString* why) { return packInto(file, entries, why); }, error);
+}
+
+bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return fail(error, QStringLiteral("Cannot open %1: %2").arg(zipPath, codeText(code)));
+    ArchiveCloser closer{archive};
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > limits.maxEntries)
+        return fail(error, QStringLiteral("%1 holds too many entries").arg(zipPath));
+
+    struct Planned {
+        zip_uint64_t index;
+        std::uint64_t size;
+        QString target;
+    };
+    std::vector<Planned> plan;
+    plan.reserve(size_t(count));
+    QSet<QString> names;
+    std::uint64_t total = 0;
+    const QDir destination(folder);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE))
+            return fail(error, QStringLiteral("%1 is damaged: %2").arg(zipPath, QString::fromUtf8(zip_strerror(archive))));
+        const QString name = QString::fromUtf8(stat.name);
+        if (!isSafeZipEntryName(name))
+            return fail(error, QStringLiteral("%1 holds an entry outside its folder: \"%2\"").arg(zipPath, name));
+        if (names.contains(name))
+            return fail(error, QStringLiteral("%1 holds \"%2\" twice").arg(zipPath, name));
+        names.insert(name);
+        if (stat.size > limits.maxTotalBytes - total)
+            return fail(error, QStringLiteral("%1 unpacks to more than it may").arg(zipPath));
+        total += stat.size;
+        const QString target = destination.filePath(name);
+        if (QFileInfo(target).isSymLink())
+            return fail(error, QStringLiteral("Cannot unpack over the link %1").arg(target));
+        plan.push_back({zip_uint64_t(i), stat.size, target});
+    }
+
+    if (!QDir().mkpath(folder))
+        return fail(error, QStringLiteral("Cannot create the folder %1").arg(folder));
+    for (const Planned& entry : plan) {
+        const bool written = writeFileAtomicallyWith(
+            entry.target,
+            [&](QFile& file, QString* why) { return copyEntry(archive, entry.index, entry.size, file, why); },
+            error);
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform

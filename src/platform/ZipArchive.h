@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// One file to pack, under the name it gets inside the archive.
+struct ZipEntrySource {
+    QString filePath;
+    QString entryName;
+    bool compress = true; // false keeps already compressed media as it is
+};
+
+// How much an archive may unpack: its entries are counted and their sizes
+// added up before anything is written, and no entry yields more bytes than
+// it declared.
+struct ZipLimits {
+    int maxEntries = 100000;
+    std::uint64_t maxTotalBytes = std::uint64_t(256) << 30;
+};
+
+// An entry name that stays inside the folder it is unpacked into: one path
+// component, not "." or "..", no separators or control characters, at most
+// a file name's length in UTF-8.
+bool isSafeZipEntryName(const QString& name);
+
+// Writes an archive of the files, each under its entry name, through the
+// atomic writer: on failure the old archive (if any) stays and *error says
+// why.  Entry names must be safe and distinct.
+bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error);
+
+// Unpacks every entry of the archive into the folder, which is made when
+// missing.  Every name is checked first: one unsafe or repeated name, or an
+// archive over the limits, refuses the whole archive and writes nothing.
+// An existing file of an entry's name is replaced; a link in its place is
+// refused rather than written through.
+bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits = {});
+
+} // namespace platform

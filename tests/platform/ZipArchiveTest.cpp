@@ -1,0 +1,180 @@
+#include "platform/AtomicFile.h"
+#include "platform/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// An archive as another program could make it, names unchecked.
+void writeRawZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* data = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        ASSERT_GE(zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_GUESS), 0) << name.constData();
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+TEST(ZipArchive, PackedFilesUnpackUnderTheirNames)
+{
+    QTemporaryDir dir;
+    const QByteArray project = "{ \"timeline\" : {} }\r\n";
+    QByteArray media(300000, '\0');
+    for (int i = 0; i < media.size(); ++i)
+        media[i] = char((i * 7919) >> 3);
+    writeFile(dir.filePath("p.vmpx"), project);
+    writeFile(dir.filePath("clip.mp4"), media);
+
+    QString error;
+    const QString zip = dir.filePath("out/p.zip");
+    ASSERT_TRUE(platform::writeZipArchive(zip,
+                                          {{dir.filePath("p.vmpx"), "p.vmpx", true},
+                                           {dir.filePath("clip.mp4"), "clip.mp4", false}},
+                                          &error))
+        << error.toStdString();
+    EXPECT_EQ(filesIn(dir.filePath("out")), QStringList{"p.zip"}); // no temporary file left
+
+    const QString target = dir.filePath("in/p");
+    ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
+    EXPECT_EQ(filesIn(target), (QStringList{"clip.mp4", "p.vmpx"}));
+    EXPECT_EQ(readAll(target + "/p.vmpx"), project);
+    EXPECT_EQ(readAll(target + "/clip.mp4"), media);
+
+    // Unpacking again replaces what is there.
+    writeFile(target + "/p.vmpx", "edited");
+    ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(target + "/p.vmpx"), project);
+}
+
+TEST(ZipArchive, AnEntryNameThatLeavesTheFolderRefusesTheWholeArchive)
+{
+    const char* unsafe[] = {"../evil.txt", "/tmp/evil.txt", "sub/evil.txt", "..", ".", "sub\\evil.txt", "sub/"};
+    for (const char* name : unsafe) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("bad.zip");
+        // The safe entry comes first: nothing at all may be written.
+        writeRawZip(zip, {{"fine.txt", "fine"}, {name, "evil"}});
+        const QString target = dir.filePath("a/b");
+        QString error;
+        EXPECT_FALSE(platform::extractZipArchive(zip, target, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(filesIn(dir.path()), QStringList{"bad.zip"});
+    }
+    EXPECT_FALSE(platform::isSafeZipEntryName(QStringLiteral("bell\x07.txt")));
+    EXPECT_FALSE(platform::isSafeZipEntryName(QString(256, u'n')));
+    EXPECT_TRUE(platform::isSafeZipEntryName(QString(255, u'n')));
+    EXPECT_TRUE(platform::isSafeZipEntryName(QStringLiteral("Café clip..mp4")));
+}
+
+TEST(ZipArchive, ArchivesOverTheLimitsAndLinksInTheWayAreRefused)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("two.zip");
+    writeRawZip(zip, {{"a.txt", QByteArray(1000, 'a')}, {"b.txt", QByteArray(1000, 'b')}});
+    QString error;
+    platform::ZipLimits fewEntries;
+    fewEntries.maxEntries = 1;
+    EXPECT_FALSE(platform::extractZipArchive(zip, dir.filePath("x"), &error, fewEntries));
+    platform::ZipLimits fewBytes;
+    fewBytes.maxTotalBytes = 1999;
+    EXPECT_FALSE(platform::extractZipArchive(zip, dir.filePath("x"), &error, fewBytes));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("x")));
+
+    // A link named like an entry is not written through.
+    const QString outside = dir.filePath("outside.txt");
+    writeFile(outside, "keep");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("y")));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("y/b.txt")));
+    EXPECT_FALSE(platform::extractZipArchive(zip, dir.filePath("y"), &error));
+    EXPECT_EQ(readAll(outside), "keep");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("y/a.txt")));
+
+    // Not an archive at all.
+    writeFile(dir.filePath("text.zip"), "plain text");
+    EXPECT_FALSE(platform::extractZipArchive(dir.filePath("text.zip"), dir.filePath("z"), &error));
+    EXPECT_FALSE(platform::extractZipArchive(dir.filePath("missing.zip"), dir.filePath("z"), &error));
+}
+
+TEST(ZipArchive, AFailedPackKeepsTheOldArchive)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a.txt"), "a");
+    writeFile(dir.filePath("b.txt"), "b");
+    const QString zip = dir.filePath("old.zip");
+    writeFile(zip, "old archive");
+    struct Case {
+        const char* what;
+        std::vector<platform::ZipEntrySource> entries;
+    };
+    const Case cases[] = {
+        {"a missing file", {{dir.filePath("a.txt"), "a.txt"}, {dir.filePath("gone.txt"), "gone.txt"}}},
+        {"two entries of one name", {{dir.filePath("a.txt"), "x.txt"}, {dir.filePath("b.txt"), "x.txt"}}},
+        {"an unsafe name", {{dir.filePath("a.txt"), "../a.txt"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(platform::writeZipArchive(zip, c.entries, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readAll(zip), "old archive");
+    }
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"a.txt", "b.txt", "old.zip"}));
+}
+
+TEST(AtomicFile, AFillThatFailsLeavesTheTargetAndNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.bin");
+    writeFile(path, "before");
+    QString error;
+    EXPECT_FALSE(platform::writeFileAtomicallyWith(
+        path,
+        [](QFile& temp, QString* why) {
+            temp.write("partial");
+            *why = QStringLiteral("stopped");
+            return false;
+        },
+        &error));
+    EXPECT_TRUE(error.contains("stopped"));
+    EXPECT_EQ(readAll(path), "before");
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"t.bin"});
+
+    // The fill may seek back and rewrite, as an archive's headers need.
+    ASSERT_TRUE(platform::writeFileAtomicallyWith(
+        path,
+        [](QFile& temp, QString*) { return temp.write("xxxx-tail") == 9 && temp.seek(0) && temp.write("head") == 4; },
+        &error));
+    EXPECT_EQ(readAll(path), "head-tail");
+}
