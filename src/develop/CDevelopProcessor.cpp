@@ -322,8 +322,17 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     if (raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes) && !enter(kLensOpcodeShare))
         return CDIBRef();
     // Raw and ordinary input share the order of what follows.
-    if (geometry && !enter(kGeometryShare))
-        return CDIBRef();
+    if (geometry) {
+        if (!enter(kGeometryShare))
+            return CDIBRef();
+        std::vector<pimage::CAdjustmentMaskSet*> sets;
+        settings.CollectMaskSets(&sets);
+        for (pimage::CAdjustmentMaskSet* set : sets)
+            ApplyGeometryToMaskImages(r, set, settings, raw);
+        image = ApplyGeometry(image, settings, true, false, false, false, 0, CloneHealCacheHolder(), false);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
     if (cloneHeal && !hasMark(image, kMarkCloneHeal) && !enter(kCloneHealShare))
         return CDIBRef();
     if (lighting && !enter(kLightingShare))

@@ -36,6 +36,11 @@ public:
     // Stages, each empty on failure or a stop.
     pimage::CDIBRef DemosaicRegion(pimage::CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings,
                                    int quality, bool useInputAsIs);
+    // The user's framing of the image; never the source object itself
+    // unless allowSameImage.
+    pimage::CDIBRef ApplyGeometry(const pimage::CDIBRef& source, const CDevelopParams& settings, bool allowSameImage,
+                                  bool skipLensVignette, bool maskMode, bool ignoreRawOrientation, int cloneHealMode,
+                                  CloneHealCacheHolder cloneHealCache, bool lowQuality);
 
 protected:
     pimage::CDIBRef Run(const pimage::CDIBRef& source, const pimage::CFilterParams* params) override;
@@ -58,6 +63,11 @@ private:
     std::unique_ptr<CDevelopParams> m_pLightCurveParams;
     std::unique_ptr<CDemosaik> m_pDemosaik;
 };
+
+// Brings the mask images of a set into the output geometry (masks of
+// inactive or disabled areas are emptied).
+void ApplyGeometryToMaskImages(const RawDevelopInput& request, pimage::CAdjustmentMaskSet* set,
+                               const CDevelopParams& settings, bool rawInput);
 
 // The settings tests the chains decide by.
 bool NeedsLensColorFix(const CDevelopParams& p);

@@ -182,7 +182,7 @@ TEST(RawDecoder, RawInfoCarriesCameraValuesOrientationAndTheProfile)
     struct Turn {
         int exif, angle, mirror;
     };
-    const Turn turns[] = {{1, 0, 0}, {2, 0, 1}, {3, 180, 0}, {4, 180, 1},
+    const Turn turns[] = {{1, 0, 0}, {2, 180, 1}, {3, 180, 0}, {4, 0, 1},
                           {5, 90, 1}, {6, 90, 0}, {7, 270, 1}, {8, 270, 0}};
     develop::DngWarpRectilinear warp;
     warp.Planes = 1;

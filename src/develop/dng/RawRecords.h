@@ -72,8 +72,10 @@ struct RawSensorInfo {
     char16_t CameraMake[kNameChars] = {};
     char16_t CameraModel[kNameChars] = {};
     char16_t LensName[kNameChars] = {};
-    int OrientationAngle = 0; // degrees clockwise
-    int OrientationFlip = 0;  // mirrored left to right after the turn
+    // Upright is: mirrored top to bottom when OrientationFlip, then turned
+    // clockwise by OrientationAngle degrees.
+    int OrientationAngle = 0;
+    int OrientationFlip = 0;
     double DemosaicGainsA[2] = {};
     double DemosaicGainsB[2] = {};
     CRAWRenderParams RenderParams;

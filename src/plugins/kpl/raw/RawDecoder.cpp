@@ -69,13 +69,14 @@ void copyName(const char* from, char16_t* to, int capacity)
     to[i] = 0;
 }
 
-// The turn (degrees clockwise) and mirror of LibRaw's flip code.
+// LibRaw's flip code as the develop engine turns a page upright: first
+// mirrored top to bottom (when mirror), then turned clockwise by angle.
 void orientationOf(int flip, int* angle, int* mirror)
 {
     struct O {
         int angle, mirror;
     };
-    static const O kByFlip[8] = {{0, 0}, {0, 1}, {180, 1}, {180, 0}, {90, 1}, {270, 0}, {90, 0}, {270, 1}};
+    static const O kByFlip[8] = {{0, 0}, {180, 1}, {0, 1}, {180, 0}, {90, 1}, {270, 0}, {90, 0}, {270, 1}};
     const O o = kByFlip[flip & 7];
     *angle = o.angle;
     *mirror = o.mirror;
