@@ -108,6 +108,19 @@ pimage::RECT CropRectFor(const DevelopCropSettings& crop, int w, int h)
     return r;
 }
 
+namespace {
+
+// Runs a geometry filter; the result keeps the processing marks of its input.
+CDIBRef applyKeepingMarks(pimage::CImageFilter& filter, const CDIBRef& image, const pimage::CFilterParams& params)
+{
+    CDIBRef out = filter.Apply(image, &params);
+    if (!out.IsEmpty())
+        out->AddUserFlags(image->GetUserFlags());
+    return out;
+}
+
+} // namespace
+
 int TurnAngle(const CDevelopParams& settings)
 {
     if (!settings.m_pRotation->Active)
@@ -251,11 +264,9 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
         p.interpolation = q3;
         p.backgroundColor = pimage::COLORREF(r.BackgroundColor);
         pimage::CPerspectiveCorrection warp;
-        const int marks = image->GetUserFlags();
-        image = warp.Apply(image, &p);
+        image = applyKeepingMarks(warp, image, p);
         if (image.IsEmpty())
             return CDIBRef();
-        image->AddUserFlags(marks);
     } else if (straighten) {
         pimage::CFreeAngleRotateParams p;
         withProgress(p, wWarp);
@@ -264,22 +275,18 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
         p.interpolation = q2;
         p.backgroundColor = pimage::COLORREF(r.BackgroundColor);
         pimage::CFreeAngleRotate rotate;
-        const int marks = image->GetUserFlags();
-        image = rotate.Apply(image, &p);
+        image = applyKeepingMarks(rotate, image, p);
         if (image.IsEmpty())
             return CDIBRef();
-        image->AddUserFlags(marks);
     }
     // Clone and heal strokes are the repair stage's: not built here yet.
     if (cropWanted) {
         pimage::CCropParams p;
         p.cropRect = CropRectFor(*settings.m_pCrop, image->GetWidth(), image->GetHeight());
         pimage::CCrop crop;
-        const int marks = image->GetUserFlags();
-        image = crop.Apply(image, &p);
+        image = applyKeepingMarks(crop, image, p);
         if (image.IsEmpty())
             return CDIBRef();
-        image->AddUserFlags(marks);
     }
     if (image.Get() == source.Get() && !allowSameImage)
         image = pimage::GetDIBFactoryHandle()->CopyDIB(source);
