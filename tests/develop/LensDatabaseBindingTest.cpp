@@ -188,6 +188,17 @@ protected:
         }
         return d;
     }
+    // The geometry stage with automatic correction for the lens.
+    static CDIBRef correctedByLens(const CDIBRef& picture, const AutoLensCorrectionParams& params)
+    {
+        develop::CDevelopParams settings;
+        settings.m_pLensDistortion->bActive = 1;
+        settings.m_pLensDistortion->bIsAutoCorrectionEnabled = 1;
+        settings.m_pLensDistortion->AutoLensCorrection = params;
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(develop::RawDevelopInput());
+        return processor.ApplyGeometry(picture, settings, false, false, false, false, 0, nullptr, false);
+    }
     // Where a vertical line near column u0 lies in memory row i, by centroid.
     static double lineAt(const CDIBRef& d, int i, int u0, int channel)
     {
@@ -220,13 +231,7 @@ TEST_F(LensCorrectionTest, TheDistortedGridComesOutStraightAndTheFringesGo)
     reverse->SetPerChannel(1);
     const CDIBRef distorted = distortedGrid(*reverse, w, h);
 
-    develop::CDevelopParams settings;
-    settings.m_pLensDistortion->bActive = 1;
-    settings.m_pLensDistortion->bIsAutoCorrectionEnabled = 1;
-    settings.m_pLensDistortion->AutoLensCorrection = params;
-    CDevelopProcessor processor;
-    processor.SetRenderRequest(develop::RawDevelopInput());
-    const CDIBRef out = processor.ApplyGeometry(distorted, settings, false, false, false, false, 0, nullptr, false);
+    const CDIBRef out = correctedByLens(distorted, params);
     ASSERT_FALSE(out.IsEmpty());
     ASSERT_EQ(out->GetWidth(), w);
 
@@ -255,12 +260,6 @@ TEST_F(LensCorrectionTest, AnUnknownLensLeavesThePicture)
     for (int i = 0; i < 30; ++i)
         for (int x = 0; x < 160; ++x)
             reinterpret_cast<std::uint16_t*>(picture->GetRow(i))[x] = std::uint16_t(x * 300 + i);
-    develop::CDevelopParams settings;
-    settings.m_pLensDistortion->bActive = 1;
-    settings.m_pLensDistortion->bIsAutoCorrectionEnabled = 1;
-    settings.m_pLensDistortion->AutoLensCorrection = params;
-    CDevelopProcessor processor;
-    processor.SetRenderRequest(develop::RawDevelopInput());
-    const CDIBRef out = processor.ApplyGeometry(picture, settings, false, false, false, false, 0, nullptr, false);
+    const CDIBRef out = correctedByLens(picture, params);
     EXPECT_TRUE(sameImage(out, picture));
 }
