@@ -39,7 +39,7 @@ packages=(
   # zipped projects and content packs; uploads over HTTPS
   libzip-dev libcurl4-openssl-dev
   # raw photos: the raw decoder, colour profiles, lens corrections, XMP side files
-  libraw-dev liblcms2-dev liblensfun-dev libexempi-dev
+  libraw-dev libraw-bin liblcms2-dev liblensfun-dev libexempi-dev
 )
 
 sudo_cmd=()

@@ -19,6 +19,12 @@ public:
     virtual void Reserved() {}
     virtual int IsPerChannel() { return 0; }
     virtual void SetPerChannel(int /*perChannel*/) {}
+    // Whether the object was made for these parameters (the lens library's
+    // record) and this size, so that it can be used again.
+    virtual int Matches(const void* /*record*/, int /*height*/, int /*width*/) { return 0; }
+    // Parts of the correction a pass leaves to another; both on at first.
+    virtual void SetLateralColorCorrection(int /*on*/) {}
+    virtual void SetDistortionCorrection(int /*on*/) {}
 };
 
 } // namespace pimage

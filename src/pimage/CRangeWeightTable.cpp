@@ -22,6 +22,27 @@ void CRangeWeightTable::BuildCauchy(int bits, double s)
     }
 }
 
+bool CRangeWeightTable::SetJoint(int bits, double base, double sigmaRange, double sigmaSpatial, int steps)
+{
+    if (n_ < 1 || n_ > 255 || steps < 0 || steps > 64 || !(base > 0))
+        return false;
+    sigmaRange = std::max(sigmaRange, 1e-6);
+    sigmaSpatial = std::max(sigmaSpatial, 1e-6);
+    steps_ = steps;
+    joint_.assign(std::size_t(steps + 1) * std::size_t(steps + 1) * kJointEntries, 0);
+    const double top = std::ldexp(1.0, std::clamp(bits, 0, 30));
+    const double spatial = steps > 0 ? double(steps) * steps * sigmaSpatial * sigmaSpatial : sigmaSpatial * sigmaSpatial;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; j <= steps; ++j)
+            for (int l = -n_; l <= n_; ++l) {
+                const double c = double(l) / n_;
+                const double v = top * std::pow(base, -0.5 * (i * i + j * j) / spatial - c * c / (sigmaRange * sigmaRange));
+                joint_[(std::size_t(i) * std::size_t(steps + 1) + std::size_t(j)) * kJointEntries + std::size_t(l + n_)] =
+                    std::isfinite(v) ? std::int32_t(std::clamp(std::trunc(v), 0.0, 2147483647.0)) : 0;
+            }
+    return true;
+}
+
 namespace {
 
 template <typename T>
@@ -38,7 +59,8 @@ T weightedMean(const CRangeWeightTable& table, const T* const* rows, int x, int 
             if (!m[j - (x - r)])
                 continue;
             const int v = row[j];
-            const std::uint64_t w = std::uint64_t(std::uint32_t(std::max(table.Weight(C - v), 0)));
+            const int weight = table.IsJoint() ? table.JointWeight(i - y, j - x, C - v) : table.Weight(C - v);
+            const std::uint64_t w = std::uint64_t(std::uint32_t(std::max(weight, 0)));
             sw += w;
             swv += w * std::uint64_t(v);
         }

@@ -14,6 +14,7 @@
 
 const char* const kStandardDecoderFileName = "ID_STD.kpl";
 const char* const kHeicDecoderFileName = "ID_HEIC.kpl";
+const char* const kRawDecoderFileName = "ID_RAW.kpl";
 const char* const kStandardEncoderFileName = "IE_STD.kpl";
 
 namespace {

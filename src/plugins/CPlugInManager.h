@@ -31,6 +31,7 @@ struct PlugInManagerSetup {
 // The file names of our own plug-ins.
 extern const char* const kStandardDecoderFileName; // "ID_STD.kpl"
 extern const char* const kHeicDecoderFileName;     // "ID_HEIC.kpl"
+extern const char* const kRawDecoderFileName;      // "ID_RAW.kpl"
 extern const char* const kStandardEncoderFileName; // "IE_STD.kpl"
 
 // Format id 1 means "no format".

@@ -1,5 +1,8 @@
 #include "plugins/PageDecoder.h"
 
+#include "develop/ApplyDevelopProcessing.h"
+#include "plugins/RawInfoBlock.h"
+
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ID_PlugIn.h"
@@ -196,6 +199,9 @@ int PageDecoder::decodeForRows(const PageDecodeRequest& request)
     if (r != 0)
         return r;
     if (whole.IsEmpty())
+        return -1;
+    ApplyRawInfo(result);
+    if (!developPage(&whole, request, false))
         return -1;
     if (whole->GetPixelFormat() == PF_RGBA64 && !(request.flags & kRequestAllowDeep))
         whole = ConvertDIBPixelFormat(whole, PF_BGR24);
@@ -424,8 +430,11 @@ int PageDecoder::DecodeWhole(const DecodeParams& params)
         std::free(result.packedDib);
     if (r != 0 || work.IsEmpty())
         return r == -11 ? -11 : r != 0 ? r : -1;
+    ApplyRawInfo(result);
     if ((params_.flags & kDecodeUnpremultiply) && work->HasAlpha() && (result.flags & kResultPremultiplied))
         unpremultiply(work);
+    if (!developPage(&work, request, true))
+        return -1;
     if (work->GetPixelFormat() == PF_RGBA64 && !(request.flags & kRequestAllowDeep))
         work = ConvertDIBPixelFormat(work, PF_BGR24);
     if (work.IsEmpty())
@@ -442,4 +451,44 @@ int PageDecoder::DecodeWhole(const DecodeParams& params)
     }
     progress_ = 10000;
     return image_ || deepImage_ ? 0 : -1;
+}
+
+void PageDecoder::ApplyRawInfo(const PageDecodeResult& result)
+{
+    if (!(result.flags & kResultRawInfo) || !result.rawInfo)
+        return;
+    const auto* block = static_cast<const RawInfoBlock*>(result.rawInfo);
+    if ((block->flags & kRawInfoSettings) && block->developSettings && block->developSettings[0])
+        params_.developSettings = QString::fromUtf16(block->developSettings);
+    if (block->flags & kRawInfoCameraValues) {
+        std::memcpy(params_.cameraValues, block->cameraValues, sizeof params_.cameraValues);
+        params_.hasCameraValues = true;
+    }
+    if ((block->flags & kRawInfoSensor) && block->sensor) {
+        params_.rawInfo = *block->sensor;
+        params_.hasRawInfo = true;
+    }
+}
+
+bool PageDecoder::developPage(CDIBRef* image, const PageDecodeRequest& request, bool reduced)
+{
+    const bool raw = params_.rawDecoder != 0;
+    const QString settings = params_.settingsText && params_.settingsLength > 0
+                                 ? QString::fromUtf16(params_.settingsText, params_.settingsLength)
+                                 : QString();
+    if (params_.reserved84 != 0 || image->IsEmpty() || (raw ? params_.developSettings : settings).isEmpty())
+        return true;
+    develop::DevelopEntryArgs args;
+    args.source = *image;
+    args.raw = raw && params_.hasRawInfo;
+    args.cameraValues = params_.hasCameraValues ? params_.cameraValues : nullptr;
+    args.rawInfo = params_.hasRawInfo ? &params_.rawInfo : nullptr;
+    args.cameraCurveDocument = params_.developSettings;
+    args.settingsDocument = settings;
+    const int power = params_.rawInfo.ReductionPower;
+    args.scale = reduced && raw && power >= 0 && power < 30 ? 1.0 / double(1 << power) : 1.0;
+    args.baseOption = 1;
+    args.eightBitOutput = !(request.flags & kRequestAllowDeep);
+    *image = develop::ApplyDevelopProcessing(args);
+    return !image->IsEmpty();
 }

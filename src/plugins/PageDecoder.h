@@ -1,8 +1,11 @@
 #pragma once
 
+#include "develop/dng/RawRecords.h"
 #include "pimage/CDIB.h"
 #include "plugins/CRowScaler.h"
 #include "plugins/PlugInAbi.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +34,11 @@ struct DecodeParams {
     const char16_t* settingsText = nullptr; // not owned
     int settingsLength = 0;
     int reserved84 = 0;
+    QString developSettings; // from the raw decoder
+    float cameraValues[4] = {};
+    bool hasCameraValues = false;
+    develop::RawDecodeInfo rawInfo;
+    bool hasRawInfo = false;
     int rawDecoder = 0;
     int requestFlag8 = 0;
 };
@@ -45,7 +53,8 @@ pimage::CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size);
 
 // One decode of one page through a decoder's page-decode calls, into an
 // image of the target size (reduced on the fly when the decoder's stream is
-// larger).  Vector pages and raw development are not part of this build.
+// larger).  A raw decoder's page is developed with the raw information it
+// comes with.  Vector pages are not part of this build.
 class PageDecoder {
 public:
     PageDecoder(ID_PlugIn* decoder, std::uint64_t imageHandle);
@@ -64,6 +73,10 @@ public:
 
 private:
     PageDecodeRequest buildRequest(bool whole) const;
+    // Takes what the decoder's raw information block holds into params_.
+    void ApplyRawInfo(const PageDecodeResult& result);
+    // The develop step of a whole decoded page; false when developing failed.
+    bool developPage(pimage::CDIBRef* image, const PageDecodeRequest& request, bool reduced);
     int decodeForRows(const PageDecodeRequest& request);
     int writeRows(const DecodeStepRecord& step);
     int writeColumns(const DecodeStepRecord& step);

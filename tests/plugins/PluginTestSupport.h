@@ -54,6 +54,7 @@ struct PlugInHost {
         if (!ours)
             manager->SetFileFilter([](const QString& name) {
                 return name != QLatin1String(kStandardDecoderFileName) && name != QLatin1String(kHeicDecoderFileName) &&
+                       name != QLatin1String(kRawDecoderFileName) &&
                        name != QLatin1String(kStandardEncoderFileName);
             });
         for (const QString& f : folders)

@@ -176,6 +176,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         images_.clear();
     }
+    // Runs fn on the image under the image's own lock (its member mutex);
+    // kErrBadHandle for an unknown handle.
+    template <typename Fn>
+    std::int32_t With(std::uint64_t handle, Fn fn);
 
 private:
     std::mutex mutex_; // guards images_ and next_
@@ -190,5 +194,16 @@ constexpr std::int32_t kErrCorrupt = -5;
 constexpr std::int32_t kErrNoMemory = -8;
 constexpr std::int32_t kErrBadPage = -9;
 constexpr std::int32_t kErrUnsupported = -11;
+
+template <typename Image>
+template <typename Fn>
+std::int32_t HandleTable<Image>::With(std::uint64_t handle, Fn fn)
+{
+    const std::shared_ptr<Image> image = Find(handle);
+    if (!image)
+        return kErrBadHandle;
+    std::lock_guard<std::mutex> lock(image->mutex);
+    return fn(*image);
+}
 
 } // namespace kpl

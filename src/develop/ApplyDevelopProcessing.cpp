@@ -1,0 +1,81 @@
+#include "develop/ApplyDevelopProcessing.h"
+
+#include "develop/CDevelopProcessor.h"
+#include "develop/settings/ReadDevelopSettings.h"
+#include "pimage/DIBOperations.h"
+
+#include <QDebug>
+
+namespace develop {
+
+using pimage::CDIBRef;
+
+namespace {
+
+void applyMaskImages(CDevelopParams* settings, const DevelopMaskImages& masks, int maskState)
+{
+    if (masks.empty())
+        return;
+    std::vector<pimage::CAdjustmentMaskSet*> sets;
+    settings->CollectMaskSets(&sets);
+    for (const auto& [key, images] : masks)
+        for (pimage::CAdjustmentMaskSet* set : sets) {
+            if (set->MaskKind != key.first || set->MaskGroup != key.second)
+                continue;
+            for (std::size_t i = 0; i < images.size() && i < set->Items.size(); ++i)
+                if (!images[i].IsEmpty()) {
+                    set->Items[i].Mask = images[i];
+                    set->MaskState = maskState;
+                }
+        }
+}
+
+} // namespace
+
+CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
+{
+    const bool raw = args.raw && args.rawInfo;
+    CDevelopParams settings(raw);
+    if (!args.settingsDocument.isEmpty())
+        ReadDevelopSettings(args.settingsDocument, &settings);
+    RawDevelopInput request;
+    applyMaskImages(&settings, args.masks, args.maskState);
+    request.Mode = 0;
+    request.Quality = 2;
+    request.Scale = args.scale;
+    request.EightBitOutput = args.eightBitOutput ? 1 : 0;
+    request.IsRaw = raw ? 1 : 0;
+    request.FromEntry = 1;
+    if (raw) {
+        if (args.cameraValues)
+            for (int i = 0; i < 4; ++i)
+                request.WhiteBalanceMultipliers[i] = double(args.cameraValues[i]);
+        request.RawInfo = *args.rawInfo;
+        request.DemosaicEnabled = 1;
+        if (!args.cameraCurveDocument.isEmpty())
+            ReadCameraCurveBlock(args.cameraCurveDocument, &request.Curves);
+        if (!settings.m_pColorProfile->Active) {
+            settings.m_pColorProfile->Active = 1;
+            const char16_t* name = request.RawInfo.RenderParams.ProfileName;
+            int n = 0;
+            while (n < DevelopColorProfileSettings::kMaxNameLength && name[n])
+                ++n;
+            settings.m_pColorProfile->ProfileName = QString::fromUtf16(name, n);
+        }
+    }
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request);
+    settings.progressCallback = args.progressCallback;
+    settings.progressContext = args.progressContext;
+    settings.convertFormat = args.baseOption;
+    CDIBRef result = processor.Apply(args.source, &settings);
+    if (result.IsEmpty()) {
+        qDebug("ApplyDevelopProcessing: Failed!");
+        return result;
+    }
+    if (raw && result->GetPixelFormat() == pimage::PF_RGBA64)
+        pimage::SetDIBAlpha(result, 1.0f);
+    return result;
+}
+
+} // namespace develop

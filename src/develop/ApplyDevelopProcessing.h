@@ -1,0 +1,43 @@
+#pragma once
+
+#include "develop/dng/RawRecords.h"
+#include "pimage/CDIB.h"
+#include "pimage/CFilterParams.h"
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <utility>
+
+namespace develop {
+
+// Mask images for the local adjustment sets, keyed by (mask kind, mask
+// group), one image per area (empty: the area keeps its mask).
+using DevelopMaskImages = std::map<std::pair<int, int>, std::array<pimage::CDIBRef, 7>>;
+
+// The arguments of one develop.
+struct DevelopEntryArgs {
+    pimage::CDIBRef source;
+    bool raw = false;
+    const float* cameraValues = nullptr;    // four as-shot multipliers, or none
+    const RawSensorInfo* rawInfo = nullptr; // read for raw input only
+    QString cameraCurveDocument;            // the raw decoder's settings
+    QString settingsDocument;               // the caller's settings
+    double scale = 1.0;                     // how far the source is reduced from the full picture
+    pimage::FilterProgressCallback progressCallback = nullptr;
+    void* progressContext = nullptr;
+    int baseOption = 1;
+    bool eightBitOutput = false;
+    DevelopMaskImages masks;
+    int maskState = 0;
+};
+
+// Develops the source with a processor of its own: the settings read over
+// the defaults (a document that does not parse leaves them), a raw source
+// demosaiced and corrected by its raw information.  Empty when developing
+// failed or was stopped from the progress callback; a 64-bit raw result has
+// opaque alpha.  The source is never changed.
+pimage::CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args);
+
+} // namespace develop

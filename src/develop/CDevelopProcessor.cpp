@@ -1,0 +1,358 @@
+#include "develop/CDevelopProcessor.h"
+
+#include "pimage/CDIBFactory.h"
+#include "pimage/DIBOperations.h"
+#include "pimage/PixelFormatConversion.h"
+
+#include <cmath>
+
+namespace develop {
+
+using pimage::CDIBRef;
+
+namespace {
+
+pimage::SIZE sizeOf(const CDIBRef& image)
+{
+    return image.IsEmpty() ? pimage::SIZE{} : pimage::SIZE{image->GetWidth(), image->GetHeight()};
+}
+
+bool sameSize(const pimage::SIZE& a, const pimage::SIZE& b)
+{
+    return a.cx == b.cx && a.cy == b.cy;
+}
+
+bool hasMark(const CDIBRef& image, int mark)
+{
+    return !image.IsEmpty() && (image->GetUserFlags() & mark) != 0;
+}
+
+// Asks the settings' callback whether to go on at the given point of the
+// whole run; false when it answers 0.
+bool reportAt(const CDevelopParams& settings, double fraction)
+{
+    if (!settings.progressCallback)
+        return true;
+    const double v = std::round(fraction * 100.0);
+    const int percent = std::isfinite(v) ? int(std::clamp(v, 0.0, 1e6)) : 0;
+    return settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) != 0;
+}
+
+bool toneGroupsDiffer(const CDevelopParams& a, const CDevelopParams& b)
+{
+    return !a.m_pExposure->IsEqual(*b.m_pExposure) || !a.m_pColorProfile->IsEqual(*b.m_pColorProfile) ||
+           !a.m_pWhiteBalance->IsEqual(*b.m_pWhiteBalance) || !a.m_pToneCurves->IsEqual(*b.m_pToneCurves) ||
+           !a.m_pLighting->IsEqual(*b.m_pLighting) || !a.m_pAdvancedHSL->IsEqual(*b.m_pAdvancedHSL) ||
+           !a.m_pAdvancedBlackAndWhite->IsEqual(*b.m_pAdvancedBlackAndWhite) ||
+           !a.m_pSplitTone->IsEqual(*b.m_pSplitTone) || !a.m_pPostCropVignette->IsEqual(*b.m_pPostCropVignette) ||
+           !a.m_pStyle->IsEqual(*b.m_pStyle) || !a.m_pSoftFocus->IsEqual(*b.m_pSoftFocus) ||
+           a.m_tuningBrushes.Active != b.m_tuningBrushes.Active ||
+           a.m_tuningGradients.Active != b.m_tuningGradients.Active ||
+           a.m_tuningRadialGradients.Active != b.m_tuningRadialGradients.Active;
+}
+
+bool anyToneGroupActive(const CDevelopParams& p)
+{
+    return p.m_pExposure->Active || p.m_pWhiteBalance->Active || p.m_pColorProfile->Active || p.m_pLighting->Active ||
+           p.m_pToneCurves->Active || p.m_pAdvancedHSL->Active || p.m_pAdvancedBlackAndWhite->Active ||
+           p.m_pSplitTone->Active || p.m_pPostCropVignette->Active || p.m_pSoftFocus->Active || p.m_pStyle->Active ||
+           p.m_tuningBrushes.HasAdjustment(pimage::kAnyAdjustment) ||
+           p.m_tuningGradients.HasAdjustment(pimage::kAnyAdjustment) ||
+           p.m_tuningRadialGradients.HasAdjustment(pimage::kAnyAdjustment);
+}
+
+bool warpIsNoOp(const DngWarpRectilinear& w)
+{
+    if (w.Planes <= 0)
+        return true;
+    for (int k = 0; k < w.Planes; ++k)
+        if (w.Radial[k][0] != 1 || w.Radial[k][1] != 0 || w.Radial[k][2] != 0 || w.Radial[k][3] != 0 ||
+            w.Tangential[k][0] != 0 || w.Tangential[k][1] != 0)
+            return false;
+    return true;
+}
+
+// The shares of the run's progress range, in chain order.
+enum Stage { kDemosaicShare, kLensOpcodeShare, kGeometryShare, kCloneHealShare, kLightingShare, kToneShare1,
+             kToneShare2, kRedEyeShare, kDetailShare, kShareCount };
+
+struct ProgressShares {
+    double weight[kShareCount] = {};
+    double total = 0;
+    double start = 0, end = 1;
+    // The range of a stage: where the stages before it end, its own width.
+    void RangeOf(int stage, double* from, double* to) const
+    {
+        if (total <= 0) {
+            *from = start;
+            *to = end;
+            return;
+        }
+        double before = 0;
+        for (int i = 0; i < stage; ++i)
+            before += weight[i];
+        *from = start + (end - start) * before / total;
+        *to = start + (end - start) * (before + weight[stage]) / total;
+    }
+};
+
+} // namespace
+
+CDevelopProcessor::CDevelopProcessor()
+    : m_pDemosaik(std::make_unique<CDemosaik>())
+{
+    supportedFormats = {pimage::PF_BGR24, pimage::PF_RGBA64, pimage::PF_GREY8, pimage::PF_GREY16};
+    m_pLastParams = std::make_unique<CDevelopParams>();
+    m_pLightCurveParams = std::make_unique<CDevelopParams>();
+    alphaMode = 3;
+}
+
+CDevelopProcessor::~CDevelopProcessor() = default;
+
+void CDevelopProcessor::ReleaseInput()
+{
+    CImageFilter::ReleaseInput();
+}
+
+void CDevelopProcessor::SetCloneHealCache(std::unique_ptr<CCloneHealCacheMgr> manager)
+{
+    m_cloneHealCache = manager ? CloneHealCacheHolder(std::move(manager)) : CloneHealCacheHolder();
+}
+
+void CDevelopProcessor::dropSlots(std::initializer_list<int> which)
+{
+    for (int s : which)
+        m_stageCache[std::size_t(s)].Reset();
+}
+
+void CDevelopProcessor::SetRenderRequest(const RawDevelopInput& request)
+{
+    if (request.Mode != 2)
+        dropSlots({2, 3});
+    if (request.Mode != 3)
+        dropSlots({0, 1});
+    if (request.Mode != 4)
+        dropSlots({4});
+    if (request.Mode != 1 && request.Mode != 2 && request.Mode != 4)
+        dropSlots({5});
+    const pimage::SIZE preview = sizeOf(m_request.ImageC);
+    if (!sameSize(preview, m_lastPreviewSize))
+        m_lastPreviewSize = preview;
+    if (!(request.Rect == m_request.Rect))
+        dropSlots({2, 5, 4});
+    if (request.EightBitOutput == 0 && m_request.EightBitOutput == 1 && !request.ImageA.IsEmpty() &&
+        request.ImageA->GetBitCount() >= 48) {
+        dropSlots({0, 1, 2, 3, 4, 5});
+        m_lastInputSize = m_lastPreviewSize = m_lastLightingSourceSize = pimage::SIZE{};
+        m_pLastParams->Reset(m_request.IsRaw != 0);
+        m_lightCurveReady = 0;
+    }
+    m_request = request;
+}
+
+void CDevelopProcessor::InvalidateCaches(const CDevelopParams& p, const CDIBRef& input)
+{
+    const CDevelopParams& l = *m_pLastParams;
+    const pimage::SIZE inputSize = sizeOf(input);
+    const pimage::SIZE lightSize = m_request.ImageB.IsEmpty() ? inputSize : sizeOf(m_request.ImageB);
+    const bool sizeChanged = !sameSize(inputSize, m_lastInputSize);
+    const bool lightSourceChanged = !sameSize(lightSize, m_lastLightingSourceSize);
+    const bool toneChanged = toneGroupsDiffer(l, p);
+    const bool detailChanged =
+        !l.m_pSharpening->IsEqual(*p.m_pSharpening) || !l.m_pNoiseReduction->IsEqual(*p.m_pNoiseReduction);
+    const bool geometrySame = IsGeometryEqual(l, p);
+    const bool geometryNoColorChanged = !l.m_pRotation->IsEqual(*p.m_pRotation) ||
+                                        !l.m_pLensDistortion->IsEqual(*p.m_pLensDistortion) ||
+                                        !l.m_pPerspective->IsEqual(*p.m_pPerspective) ||
+                                        !l.m_pCrop->IsEqual(*p.m_pCrop) || !l.m_pVignette->IsEqual(*p.m_pVignette);
+    const bool redEyeSame = l.m_pRedEye->IsEqual(*p.m_pRedEye);
+    const bool cloneHealSame = l.m_pCloneHeal->IsEqual(*p.m_pCloneHeal);
+    const auto& caL = *l.m_pChromaticAberration;
+    const auto& caP = *p.m_pChromaticAberration;
+    const bool defringeRadiusChanged = caL.nDefringeRadius != caP.nDefringeRadius;
+    const bool defringeChanged = defringeRadiusChanged || caL.nDefringeStrength != caP.nDefringeStrength ||
+                                 caL.nDefringeColor != caP.nDefringeColor || caL.bActive != caP.bActive;
+    const bool noiseSame = l.m_pNoiseReduction->IsEqual(*p.m_pNoiseReduction);
+    const bool detailMasksBefore = l.HasEnabledDetailArea();
+    const bool detailMasksNow = p.HasEnabledDetailArea();
+    const int demosaicMark = hasMark(input, kMarkDemosaiced) ? 1 : 0;
+    const auto& ldL = *l.m_pLensDistortion;
+    const auto& ldP = *p.m_pLensDistortion;
+    const bool tcaBefore = ldL.AutoLensCorrection.m_bDoTCA;
+    const bool tcaNow = ldP.AutoLensCorrection.m_bDoTCA;
+    const bool tcaNewlyRelevant =
+        tcaNow && (ldL.bActive != ldP.bActive || ldL.bIsAutoCorrectionEnabled != ldP.bIsAutoCorrectionEnabled);
+    const auto& vL = *l.m_pVignette;
+    const auto& vP = *p.m_pVignette;
+    const bool vignetteChanged = vL.Active != vP.Active || vL.Radius != vP.Radius || vL.Strength != vP.Strength;
+
+    if (sizeChanged || defringeRadiusChanged || !geometrySame || lightSourceChanged) {
+        dropSlots({5});
+        if ((sizeChanged || !geometrySame || lightSourceChanged) && m_cloneHealCache)
+            m_cloneHealCache->Clear();
+    }
+    if (m_cloneHealCache)
+        m_cloneHealCache->Validate(&p);
+    if (m_request.RequestCloneHealCache)
+        m_request.RequestCloneHealCache->Validate(&p);
+    const auto& eL = *l.m_pExposure;
+    const auto& eP = *p.m_pExposure;
+    if (eL.Active != eP.Active || eL.Exposure != eP.Exposure || eL.FillLight != eP.FillLight ||
+        eL.HighlightRecovery != eP.HighlightRecovery || !l.m_pWhiteBalance->IsEqual(*p.m_pWhiteBalance) ||
+        !l.m_pCameraCurves->IsEqual(*p.m_pCameraCurves))
+        dropSlots({5});
+    if (toneChanged || !geometrySame || !redEyeSame || !cloneHealSame)
+        dropSlots({2, 3});
+    if (sizeChanged || demosaicMark != m_lastInputDemosaiced || lightSourceChanged)
+        dropSlots({2});
+    if (sizeChanged || toneChanged || detailChanged || (defringeChanged && m_request.IsRaw) || vignetteChanged ||
+        !cloneHealSame || tcaBefore != tcaNow || tcaNewlyRelevant)
+        dropSlots({0, 1});
+    if (!ldL.IsEqual(ldP) || l.m_pRotation->Active != p.m_pRotation->Active ||
+        l.m_pRotation->Rotate90 != p.m_pRotation->Rotate90)
+        dropSlots({1});
+    if (sizeChanged || toneChanged || !geometrySame || !cloneHealSame || lightSourceChanged)
+        dropSlots({4});
+    if (lightSourceChanged || geometryNoColorChanged || !cloneHealSame)
+        m_lightCurveReady = 0;
+    (void)noiseSame;
+    (void)detailMasksBefore;
+    (void)detailMasksNow;
+    m_lastInputDemosaiced = demosaicMark;
+    m_lastInputSize = inputSize;
+    m_lastLightingSourceSize = lightSize;
+}
+
+CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParams* params)
+{
+    const auto* settings = ParamsAs<CDevelopParams>(params);
+    if (!settings)
+        return CDIBRef();
+    CDIBRef chainInput = source;
+    const bool lensAndLighting = NeedsLensColorFix(*settings) && IsLightingActive(*settings);
+    if (m_request.Mode == 2 && m_request.FinalRender == 1 && lensAndLighting)
+        chainInput = m_request.ImageA;
+    else if (m_request.Mode == 4)
+        chainInput = m_request.ImageC;
+    InvalidateCaches(*settings, chainInput);
+    const double exposureBefore = m_pLightCurveParams->m_pExposure->Active ? m_pLightCurveParams->m_pExposure->Exposure : 0;
+    const double exposureNow = settings->m_pExposure->Active ? settings->m_pExposure->Exposure : 0;
+    if (exposureBefore != exposureNow)
+        m_lightCurveReady = 0;
+    m_runState = 3;
+    CDIBRef result;
+    // A chain input that a request names but does not hold is no input: the
+    // request is refused rather than run on nothing.
+    if (!source.IsEmpty() && !chainInput.IsEmpty()) {
+        switch (m_request.Mode) {
+        case 0:
+            result = RunFullChain(chainInput, *settings);
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            // The re-render chains start from cached stage images that only a
+            // processor kept across runs has; until they are built every mode
+            // renders in full, which gives the same picture.
+            m_request.ImageB.Reset();
+            result = RunFullChain(chainInput, *settings);
+            break;
+        default:
+            break;
+        }
+    }
+    // The style stage is the develop-stages work: it passes the image on.
+    if (!result.IsEmpty() &&
+        (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
+        pimage::SetDIBAlpha(result, 1.0f);
+    m_pLastParams->Assign(*settings);
+    return result;
+}
+
+CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopParams& callerSettings)
+{
+    CDevelopParams settings(callerSettings);
+    const RawDevelopInput& r = m_request;
+    const bool raw = r.IsRaw != 0;
+    const bool toneNeeded = raw || anyToneGroupActive(settings);
+    const bool demosaic = r.DemosaicEnabled != 0 && r.RawInfo.CfaLayout != 0;
+    const bool geometry = NeedsGeometry(settings, r);
+    const bool lighting = IsLightingActive(settings);
+    const bool sharpenMasks = NeedsSharpening(settings, r);
+    const bool lensOpcodes = raw && !warpIsNoOp(r.RawInfo.RenderParams.Warp);
+    const bool cloneHeal = settings.m_pCloneHeal->Active && !settings.m_pCloneHeal->Strokes.empty();
+    const bool redEye = settings.m_pRedEye->Active != 0;
+    const auto& nr = *settings.m_pNoiseReduction;
+    const bool noise = nr.Active && (nr.Luma != 0 || nr.Color != 0 || r.NoiseOverrideA || r.NoiseOverrideB ||
+                                     r.NoiseOverrideC);
+
+    ProgressShares shares;
+    shares.start = callerSettings.progressStart;
+    shares.end = callerSettings.progressEnd;
+    const double lens = IsLensCorrectionActive(settings) ? 6 : 1;
+    const double turn = (IsPerspectiveActive(settings) || IsStraightenActive(settings)) ? 2 : 0;
+    shares.weight[kDemosaicShare] = demosaic ? 3 : 0;
+    shares.weight[kGeometryShare] = geometry ? lens + turn : 0;
+    shares.weight[kLightingShare] = lighting ? shares.weight[kGeometryShare] * (raw ? 1 : 0) + 1 : 0;
+    shares.weight[kToneShare1] = shares.weight[kToneShare2] = toneNeeded ? 0.5 : 0;
+    shares.weight[kDetailShare] = (sharpenMasks ? 1 : 0) + (noise ? 5 : 0);
+    shares.weight[kRedEyeShare] = redEye ? 1 : 0;
+    shares.weight[kLensOpcodeShare] = lensOpcodes ? 5 : 0;
+    shares.weight[kCloneHealShare] = cloneHeal ? 3 : 0;
+    for (double w : shares.weight)
+        shares.total += w;
+    shares.total += lighting ? 1 : 0; // the analysis's own share is counted, no stage takes it
+
+    // Each stage gets its share of the range; one that is not built yet
+    // passes its image on, after asking the callback whether to go on.
+    auto enter = [&](int stage) {
+        shares.RangeOf(stage, &settings.progressStart, &settings.progressEnd);
+        return reportAt(settings, settings.progressStart);
+    };
+
+    CDIBRef image = input;
+    if (raw && demosaic) {
+        if (!enter(kDemosaicShare))
+            return CDIBRef();
+        image = DemosaicRegion(image, pimage::RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 1, false);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
+    if (raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes) && !enter(kLensOpcodeShare))
+        return CDIBRef();
+    // Raw and ordinary input share the order of what follows.
+    if (geometry) {
+        if (!enter(kGeometryShare))
+            return CDIBRef();
+        std::vector<pimage::CAdjustmentMaskSet*> sets;
+        settings.CollectMaskSets(&sets);
+        for (pimage::CAdjustmentMaskSet* set : sets)
+            ApplyGeometryToMaskImages(r, set, settings, raw);
+        image = ApplyGeometry(image, settings, true, false, false, false, 0, CloneHealCacheHolder(), false);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
+    if (cloneHeal && !hasMark(image, kMarkCloneHeal) && !enter(kCloneHealShare))
+        return CDIBRef();
+    if (lighting && !enter(kLightingShare))
+        return CDIBRef();
+    if (raw ? !enter(kToneShare1) || !enter(kToneShare2) : (toneNeeded || r.ForceToneStage) && !enter(kToneShare1))
+        return CDIBRef();
+    if (r.EightBitOutput) {
+        if (image.Get() == input.Get())
+            image = pimage::GetDIBFactoryHandle()->CopyDIB(image);
+        if (image.IsEmpty() || !pimage::ReduceDIBToEightBitChannels(image))
+            return CDIBRef();
+    }
+    if (redEye && !enter(kRedEyeShare))
+        return CDIBRef();
+    if (NeedsDetailStage(settings, r) && !enter(kDetailShare))
+        return CDIBRef();
+    if (!reportAt(settings, shares.end))
+        return CDIBRef();
+    m_runState = 1;
+    return image;
+}
+
+} // namespace develop

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "develop/RawDevelopInput.h"
+#include "develop/filters/CDemosaik.h"
+#include "develop/settings/CDevelopParams.h"
+#include "pimage/CImageFilter.h"
+
+#include <array>
+#include <memory>
+
+namespace develop {
+
+// The develop pipeline as one image filter: a render request (set before
+// each run) and the settings record as the filter parameters turn a raw
+// sensor image or an ordinary picture into the developed picture.  The
+// stages keep images for the next run of the same processor; a change of
+// settings or input drops what it makes stale.  One run at a time.
+class CDevelopProcessor : public pimage::CImageFilter {
+public:
+    CDevelopProcessor();
+    ~CDevelopProcessor() override;
+
+    bool SupportsBands() const override { return false; }
+    bool HandlesAlpha(const pimage::CFilterParams*) const override { return true; }
+    void ReleaseInput() override;
+
+    void SetRenderRequest(const RawDevelopInput& request);
+    const RawDevelopInput& Request() const { return m_request; }
+    void SetCloneHealCache(std::unique_ptr<CCloneHealCacheMgr> manager);
+    // 3 while running (and after a failed chain), 1 after a delivered image,
+    // 2 when a chain found nothing new to render.
+    int RunState() const { return m_runState; }
+    static constexpr int kStageSlots = 6;
+    const pimage::CDIBRef& StageCache(int slot) const { return m_stageCache[std::size_t(slot)]; }
+
+    // Stages, each empty on failure or a stop.
+    pimage::CDIBRef DemosaicRegion(pimage::CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings,
+                                   int quality, bool useInputAsIs);
+    // The user's framing of the image; never the source object itself
+    // unless allowSameImage.
+    pimage::CDIBRef ApplyGeometry(const pimage::CDIBRef& source, const CDevelopParams& settings, bool allowSameImage,
+                                  bool skipLensVignette, bool maskMode, bool ignoreRawOrientation, int cloneHealMode,
+                                  CloneHealCacheHolder cloneHealCache, bool lowQuality);
+
+protected:
+    pimage::CDIBRef Run(const pimage::CDIBRef& source, const pimage::CFilterParams* params) override;
+
+private:
+    void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
+    pimage::CDIBRef RunFullChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    void dropSlots(std::initializer_list<int> which);
+
+    RawDevelopInput m_request;
+    std::unique_ptr<CDevelopParams> m_pLastParams;
+    pimage::SIZE m_lastInputSize;
+    pimage::SIZE m_lastPreviewSize;
+    pimage::SIZE m_lastLightingSourceSize;
+    int m_lastInputDemosaiced = 0;
+    int m_runState = 0;
+    std::array<pimage::CDIBRef, kStageSlots> m_stageCache;
+    CloneHealCacheHolder m_cloneHealCache;
+    int m_lightCurveReady = 0;
+    std::unique_ptr<CDevelopParams> m_pLightCurveParams;
+    std::unique_ptr<CDemosaik> m_pDemosaik;
+};
+
+// Brings the mask images of a set into the output geometry (masks of
+// inactive or disabled areas are emptied).
+void ApplyGeometryToMaskImages(const RawDevelopInput& request, pimage::CAdjustmentMaskSet* set,
+                               const CDevelopParams& settings, bool rawInput);
+
+// The settings tests the chains decide by.
+bool NeedsLensColorFix(const CDevelopParams& p);
+bool IsCropActive(const CDevelopParams& p);
+bool IsToneCurveActive(const CDevelopParams& p);
+bool IsLensCorrectionActive(const CDevelopParams& p);
+bool IsPerspectiveActive(const CDevelopParams& p);
+bool IsRotate90Active(const CDevelopParams& p);
+bool IsStraightenActive(const CDevelopParams& p);
+bool IsVignetteActive(const CDevelopParams& p);
+bool NeedsGeometry(const CDevelopParams& p, const RawDevelopInput& request);
+bool NeedsGeometryNoColor(const CDevelopParams& p, const RawDevelopInput& request);
+bool IsLightingActive(const CDevelopParams& p);
+bool NeedsDetailStage(const CDevelopParams& p, const RawDevelopInput& request);
+bool NeedsSharpening(const CDevelopParams& p, const RawDevelopInput& request);
+bool IsGeometryEqual(const CDevelopParams& a, const CDevelopParams& b);
+
+} // namespace develop

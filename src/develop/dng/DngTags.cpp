@@ -1,0 +1,203 @@
+#include "develop/dng/DngTags.h"
+
+#include <cstring>
+#include <vector>
+
+namespace develop {
+
+namespace {
+
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+double beDouble(const std::uint8_t* p)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | p[i];
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// A TIFF file in memory, either byte order, every read bounds-checked.
+class TiffBytes {
+public:
+    TiffBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Header(std::uint32_t* ifd0)
+    {
+        if (size_ < 8)
+            return false;
+        if (data_[0] == 'I' && data_[1] == 'I')
+            little_ = true;
+        else if (data_[0] == 'M' && data_[1] == 'M')
+            little_ = false;
+        else
+            return false;
+        if (U16(2) != 42)
+            return false;
+        *ifd0 = U32(4);
+        return true;
+    }
+    bool Has(std::uint64_t offset, std::uint64_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
+    std::uint16_t U16(std::size_t o) const
+    {
+        return little_ ? std::uint16_t(data_[o] | data_[o + 1] << 8) : std::uint16_t(data_[o] << 8 | data_[o + 1]);
+    }
+    std::uint32_t U32(std::size_t o) const
+    {
+        return little_ ? std::uint32_t(data_[o]) | std::uint32_t(data_[o + 1]) << 8 |
+                             std::uint32_t(data_[o + 2]) << 16 | std::uint32_t(data_[o + 3]) << 24
+                       : be32(data_ + o);
+    }
+    const std::uint8_t* At(std::size_t o) const { return data_ + o; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    bool little_ = true;
+};
+
+constexpr int kMaxIfds = 64;
+constexpr int kMaxEntries = 4096;
+
+std::size_t typeSize(std::uint16_t type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+struct Walker {
+    const TiffBytes& tiff;
+    int colorPlanes;
+    DngExtraTags* out;
+    int visited = 0;
+    bool broken = false;
+
+    void ifd(std::uint32_t offset, int depth, bool isSub)
+    {
+        if (broken || depth > 4 || ++visited > kMaxIfds)
+            return;
+        if (!tiff.Has(offset, 2)) {
+            broken = true;
+            return;
+        }
+        const int count = tiff.U16(offset);
+        if (count > kMaxEntries || !tiff.Has(offset + 2, std::uint64_t(count) * 12)) {
+            broken = true;
+            return;
+        }
+        std::vector<std::uint32_t> subs;
+        for (int i = 0; i < count && !broken; ++i) {
+            const std::size_t e = offset + 2 + std::size_t(i) * 12;
+            const std::uint16_t tag = tiff.U16(e);
+            const std::uint16_t type = tiff.U16(e + 2);
+            const std::uint32_t n = tiff.U32(e + 4);
+            const std::size_t unit = typeSize(type);
+            if (unit == 0)
+                continue;
+            const std::uint64_t bytes = std::uint64_t(n) * unit;
+            const std::uint64_t at = bytes <= 4 ? e + 8 : tiff.U32(e + 8);
+            if (tag != 330 && tag != kTagOpcodeList3 && tag != kTagReductionMatrix1 && tag != kTagReductionMatrix2)
+                continue;
+            if (!tiff.Has(at, bytes)) {
+                broken = true;
+                return;
+            }
+            if (tag == 330 && (type == 4 || type == 13)) {
+                for (std::uint32_t k = 0; k < n && k < std::uint32_t(kMaxIfds); ++k)
+                    subs.push_back(tiff.U32(std::size_t(at) + 4 * k));
+            } else if (tag == kTagOpcodeList3) {
+                if (!out->HasWarp || isSub) {
+                    DngWarpRectilinear w;
+                    if (!ReadOpcodeList(tiff.At(std::size_t(at)), std::size_t(bytes), &w)) {
+                        broken = true;
+                        return;
+                    }
+                    if (w.Planes > 0) {
+                        out->Warp = w;
+                        out->HasWarp = true;
+                    }
+                }
+            } else if (type == 10 && colorPlanes > 0 && colorPlanes <= 4 && n == std::uint32_t(3 * colorPlanes)) {
+                const int k = tag == kTagReductionMatrix1 ? 0 : 1;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < colorPlanes; ++c) {
+                        const std::size_t p = std::size_t(at) + 8 * std::size_t(r * colorPlanes + c);
+                        const auto num = std::int32_t(tiff.U32(p));
+                        const auto den = std::int32_t(tiff.U32(p + 4));
+                        out->Reduction[k][r][c] = den ? double(num) / den : 0.0;
+                    }
+                out->ReductionRows[k] = 3;
+            }
+        }
+        for (std::uint32_t s : subs)
+            ifd(s, depth + 1, true);
+    }
+};
+
+} // namespace
+
+bool ReadOpcodeList(const std::uint8_t* data, std::size_t size, DngWarpRectilinear* warp)
+{
+    *warp = DngWarpRectilinear{};
+    if (!data || size < 4)
+        return false;
+    const std::uint32_t count = be32(data);
+    std::size_t at = 4;
+    if (count > (size - 4) / 16)
+        return false;
+    bool found = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (size - at < 16)
+            return false;
+        const std::uint32_t id = be32(data + at);
+        const std::uint32_t bytes = be32(data + at + 12);
+        at += 16;
+        if (bytes > size - at)
+            return false;
+        if (id == kOpcodeWarpRectilinear && !found) {
+            const std::uint8_t* p = data + at;
+            if (bytes < 4)
+                return false;
+            const std::uint32_t planes = be32(p);
+            if (planes < 1 || planes > std::uint32_t(DngWarpRectilinear::kMaxPlanes) ||
+                bytes != 4 + planes * 48 + 16)
+                return false;
+            warp->Planes = int(planes);
+            for (std::uint32_t k = 0; k < planes; ++k) {
+                const std::uint8_t* q = p + 4 + 48 * k;
+                for (int j = 0; j < 4; ++j)
+                    warp->Radial[k][j] = beDouble(q + 8 * j);
+                warp->Tangential[k][0] = beDouble(q + 32);
+                warp->Tangential[k][1] = beDouble(q + 40);
+            }
+            warp->CenterX = beDouble(p + 4 + 48 * planes);
+            warp->CenterY = beDouble(p + 4 + 48 * planes + 8);
+            found = true;
+        }
+        at += bytes;
+    }
+    return true;
+}
+
+bool ReadDngExtraTags(const std::uint8_t* data, std::size_t size, int colorPlanes, DngExtraTags* out)
+{
+    *out = DngExtraTags{};
+    TiffBytes tiff(data, size);
+    std::uint32_t ifd0 = 0;
+    if (!data || !tiff.Header(&ifd0))
+        return false;
+    Walker w{tiff, colorPlanes, out};
+    w.ifd(ifd0, 0, false);
+    return !w.broken;
+}
+
+} // namespace develop

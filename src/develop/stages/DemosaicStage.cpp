@@ -1,0 +1,82 @@
+// The demosaic stage: the wanted rectangle of the sensor image, demosaiced
+// with the layout of the raw data, marked so that it is never demosaiced
+// again.
+#include "develop/CDevelopProcessor.h"
+
+#include "pimage/CDIBFactory.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <omp.h>
+
+namespace develop {
+
+using pimage::CDIBRef;
+
+CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect, const CDevelopParams& settings,
+                                          int quality, bool useInputAsIs)
+{
+    if (raw.IsEmpty() || raw->GetPixelFormat() != pimage::PF_RGBA64)
+        return CDIBRef();
+    const RawSensorInfo& info = m_request.RawInfo;
+    CDIBRef working;
+    if (useInputAsIs) {
+        if (raw->GetUserFlags() & kMarkDemosaiced)
+            return raw;
+        working = raw;
+    } else {
+        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+        if (w <= 0 || h <= 0 || rect.left < 0 || rect.top < 0 || rect.right > raw->GetWidth() ||
+            rect.bottom > raw->GetHeight())
+            return CDIBRef();
+        working = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+        if (working.IsEmpty())
+            return CDIBRef();
+        working->AddUserFlags(raw->GetUserFlags());
+        std::atomic<bool> cancelled{false};
+        const auto callback = settings.progressCallback;
+        const double start = settings.progressStart;
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < h; ++y) {
+            if (cancelled.load(std::memory_order_relaxed))
+                continue;
+            std::memcpy(working->GetRow(y), raw->GetRow(rect.top + y) + 8 * std::size_t(rect.left), 8 * std::size_t(w));
+            if (callback && y % 100 == 0 && omp_get_thread_num() == 0 &&
+                callback(settings.progressContext, std::uint32_t(std::lround(std::max(0.0, start) * 100)), 100) == 0)
+                cancelled.store(true, std::memory_order_relaxed);
+        }
+        if (cancelled.load())
+            return CDIBRef();
+    }
+    // The 6 x 6 mosaic has no demosaic filter yet: the mosaic goes on as it is.
+    if (info.CfaLayout == CDemosaik::kPattern6x6)
+        return working;
+
+    pimage::CDemosaikParams p;
+    p.progressCallback = settings.progressCallback;
+    p.progressContext = settings.progressContext;
+    p.progressStart = settings.progressStart;
+    p.progressEnd = settings.progressEnd;
+    p.method = int(info.CfaLayout);
+    p.noFastPath = m_request.DemosaicFlag;
+    p.variant = quality;
+    p.binX = info.ColumnStep;
+    p.binY = info.RowStep;
+    p.colorCount = info.Pattern;
+    const double gains[4] = {info.DemosaicGainsA[0], info.DemosaicGainsA[1], info.DemosaicGainsB[0],
+                             info.DemosaicGainsB[1]};
+    // Gains the source left unset (or unusable) balance nothing.
+    for (int k = 0; k < 4; ++k)
+        p.channelGains[std::size_t(k)] = std::isfinite(gains[k]) && gains[k] > 0 ? gains[k] : 1.0;
+    p.applyChannelGains = 1;
+    // Never in place: a stop must not leave a shared or cached mosaic half
+    // demosaiced.
+    p.inPlace = 0;
+    CDIBRef result = m_pDemosaik->Apply(working, &p);
+    if (!result.IsEmpty())
+        result->AddUserFlags(kMarkDemosaiced);
+    return result;
+}
+
+} // namespace develop

@@ -1,0 +1,314 @@
+#include "FormatFixtures.h"
+#include "PluginTestSupport.h"
+#include "RawFixtures.h"
+#include "develop/dng/DngTags.h"
+#include "plugins/ID_PlugIn.h"
+#include "plugins/IImage.h"
+#include "plugins/ImageLoading.h"
+#include "plugins/ImagePlugInStartup.h"
+#include "plugins/RawInfoBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using develop::RawSensorInfo;
+using pimage::CDIBRef;
+
+namespace {
+
+struct OurPlugIns : PlugInHost {
+    OurPlugIns() { StartImagePlugIns(*manager); }
+    ID_PlugIn* RawDecoder()
+    {
+        Table<ID_PlugIn> decoders;
+        manager->GetDecoderPlugIns(decoders);
+        for (int i = 0; i < decoders.Count(); ++i)
+            if (decoders.At(i)->FileName() == kRawDecoderFileName)
+                return decoders.At(i);
+        return nullptr;
+    }
+};
+
+// One open of the raw decoder on bytes in memory, closed at the end.
+struct RawOpen {
+    ID_PlugIn* decoder;
+    QByteArray bytes;
+    std::uint64_t handle = 0;
+    std::int32_t openResult = -1;
+    RawOpen(ID_PlugIn* d, QByteArray b) : decoder(d), bytes(std::move(b))
+    {
+        ImageOpenRecord request{};
+        request.data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        request.dataSize = std::uint64_t(bytes.size());
+        openResult = decoder->OpenImage(request, &handle);
+    }
+    ~RawOpen()
+    {
+        if (handle)
+            decoder->CloseImage(handle);
+    }
+    // Decodes the page; the raw info block stays the plug-in's.
+    std::int32_t Decode(CDIBRef* image, const RawInfoBlock** info)
+    {
+        PageDecodeRequest request{};
+        request.flags = kRequestAllowDeep;
+        PageDecodeResult result{};
+        const std::int32_t r = decoder->PageDecode(handle, &request, &result);
+        *info = (result.flags & kResultRawInfo) ? static_cast<const RawInfoBlock*>(result.rawInfo) : nullptr;
+        if (result.packedDib)
+            *image = DIBFromPlugInBlock(result.packedDib, result.packedDibSize);
+        return r;
+    }
+};
+
+// A sample of a 64-bit image, rows from the top.
+std::uint16_t sampleAt(const CDIBRef& d, int x, int yFromTop, int channel)
+{
+    std::uint16_t v;
+    std::memcpy(&v, d->GetRow(d->GetHeight() - 1 - yFromTop) + 8 * x + 2 * channel, 2);
+    return v;
+}
+
+// The colour of memory row m, column c, of a pattern word.
+int wordColour(std::uint32_t word, int m, int c)
+{
+    return int(word >> ((((m << 1) & 14) + (c & 1)) << 1) & 3);
+}
+
+} // namespace
+
+TEST(RawDecoder, IsFoundAsTheRawDecoderForCameraFilesAndTiffNames)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    ASSERT_TRUE(raw->Info());
+    EXPECT_TRUE(raw->Info()->Name().contains(QStringLiteral("RAW Plug-in")));
+    EXPECT_EQ(host.manager->FindDecoderForFormat(FourCC("CR2"), nullptr), raw);
+
+    DngFixture f = BayerPatchFixture(32, 24, 8);
+    for (const char* name : {"photo.dng", "photo.DNG", "photo.tif"}) {
+        const QString path = host.home.file(QString::fromLatin1(name));
+        ASSERT_TRUE(WriteDng(path, f));
+        auto image = std::make_shared<IImage>(path, 0, host.manager.get());
+        ASSERT_EQ(image->OpenImage(), 0) << name;
+        EXPECT_TRUE(image->IsRawDecoder()) << name;
+    }
+    // A plain TIFF is still the standard decoder's.
+    const QString plain = host.home.file("plain.tif");
+    ASSERT_TRUE(fixtures::writeTiff(plain, {fixtures::TiffPage{8, 6, 3, 8, 2}}));
+    auto image = std::make_shared<IImage>(plain, 0, host.manager.get());
+    ASSERT_EQ(image->OpenImage(), 0);
+    EXPECT_FALSE(image->IsRawDecoder());
+}
+
+TEST(RawDecoder, DeliversTheMosaicInItsColoursChannelsBlackSubtracted)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    struct Case {
+        const char* phase;
+        int height; // odd and even: the stored-row phase follows the parity
+    };
+    const Case cases[] = {{"RGGB", 24}, {"GRBG", 24}, {"GBRG", 25}, {"BGGR", 25}, {"RGGB", 23}};
+    for (const Case& c : cases) {
+        DngFixture f = BayerPatchFixture(30, c.height, 6);
+        f.cfa = BayerPhase(c.phase);
+        FillMosaic(&f, [&](int y, int x, int colour) { return f.black + 1000 * (colour + 1) + (x + y) % 5; });
+        RawOpen open(raw, DngBytes(f));
+        ASSERT_EQ(open.openResult, 0) << c.phase;
+        CDIBRef image;
+        const RawInfoBlock* info = nullptr;
+        ASSERT_EQ(open.Decode(&image, &info), 0) << c.phase;
+        ASSERT_FALSE(image.IsEmpty());
+        ASSERT_NE(info, nullptr);
+        ASSERT_TRUE(info->flags & kRawInfoSensor);
+        const RawSensorInfo& s = *info->sensor;
+        EXPECT_EQ(image->GetBitCount(), 64);
+        EXPECT_EQ(image->GetWidth(), 30);
+        EXPECT_EQ(image->GetHeight(), c.height);
+        EXPECT_EQ(s.Pattern, 3);
+        EXPECT_EQ(s.WhiteLevel, f.white - f.black) << c.phase;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const int colour = f.cfa[std::size_t((y % 2) * 2 + x % 2)];
+                const int m = c.height - 1 - y; // stored row
+                ASSERT_EQ(wordColour(s.CfaLayout, m, x), colour) << c.phase << " " << x << "," << y;
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_EQ(sampleAt(image, x, y, ch), ch == colour ? 1000 * (colour + 1) + (x + y) % 5 : 0)
+                        << c.phase << " " << x << "," << y << " channel " << ch;
+            }
+    }
+}
+
+TEST(RawDecoder, XTransIsPatternNineWithItsLayoutInStoredRows)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    for (int height : {36, 37, 40}) {
+        DngFixture f;
+        f.width = 36;
+        f.height = height;
+        f.cfaRows = f.cfaColumns = 6;
+        f.cfa = XTransLayout();
+        FillMosaic(&f, [&](int, int, int colour) { return f.black + 3000 + 2000 * colour; });
+        RawOpen open(raw, DngBytes(f));
+        ASSERT_EQ(open.openResult, 0);
+        CDIBRef image;
+        const RawInfoBlock* info = nullptr;
+        ASSERT_EQ(open.Decode(&image, &info), 0);
+        ASSERT_NE(info, nullptr);
+        const RawSensorInfo& s = *info->sensor;
+        EXPECT_EQ(s.CfaLayout, 9u);
+        for (int m = 0; m < 6; ++m)
+            for (int col = 0; col < 6; ++col)
+                EXPECT_EQ(s.Cfa6x6[m][col], f.cfa[std::size_t(((height - 1 - m) % 6) * 6 + col)]) << height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 36; ++x) {
+                const int colour = f.cfa[std::size_t((y % 6) * 6 + x % 6)];
+                ASSERT_EQ(sampleAt(image, x, y, colour), 3000 + 2000 * colour) << x << "," << y;
+            }
+    }
+}
+
+TEST(RawDecoder, RawInfoCarriesCameraValuesOrientationAndTheProfile)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    struct Turn {
+        int exif, angle, mirror;
+    };
+    const Turn turns[] = {{1, 0, 0}, {2, 180, 1}, {3, 180, 0}, {4, 0, 1},
+                          {5, 90, 1}, {6, 90, 0}, {7, 270, 1}, {8, 270, 0}};
+    develop::DngWarpRectilinear warp;
+    warp.Planes = 1;
+    warp.Radial[0][0] = 1.0;
+    warp.Radial[0][1] = -0.02;
+    warp.Radial[0][2] = 0.004;
+    warp.Tangential[0][0] = 0.0005;
+    warp.Tangential[0][1] = -0.0003;
+    warp.CenterX = 0.48;
+    warp.CenterY = 0.52;
+    for (const Turn& t : turns) {
+        DngFixture f = BayerPatchFixture(32, 24, 4);
+        f.orientation = t.exif;
+        f.opcodeList3 = WarpOpcodeList(warp, true);
+        RawOpen open(raw, DngBytes(f));
+        ASSERT_EQ(open.openResult, 0) << t.exif;
+        CDIBRef image;
+        const RawInfoBlock* info = nullptr;
+        ASSERT_EQ(open.Decode(&image, &info), 0);
+        ASSERT_NE(info, nullptr);
+        const RawSensorInfo& s = *info->sensor;
+        EXPECT_EQ(s.OrientationAngle, t.angle) << t.exif;
+        EXPECT_EQ(s.OrientationFlip, t.mirror) << t.exif;
+        if (t.exif != 1)
+            continue;
+        // The camera values are the inverse of the as-shot neutral, green 1.
+        ASSERT_TRUE(info->flags & kRawInfoCameraValues);
+        EXPECT_NEAR(info->cameraValues[0], 2.0, 1e-3);
+        EXPECT_NEAR(info->cameraValues[1], 1.0, 1e-6);
+        EXPECT_NEAR(info->cameraValues[2], 1.25, 1e-3);
+        ASSERT_TRUE(info->flags & kRawInfoSettings);
+        EXPECT_EQ(QString::fromUtf16(info->developSettings), QStringLiteral("<command><parameters/></command>"));
+        const develop::CRAWRenderParams& rp = s.RenderParams;
+        EXPECT_EQ(rp.WhiteLevel, f.white);
+        EXPECT_EQ(rp.Profile.ColorPlanes, 3);
+        EXPECT_EQ(rp.Profile.CalibrationIlluminant1, 17);
+        EXPECT_EQ(rp.Profile.CalibrationIlluminant2, 21);
+        EXPECT_TRUE(rp.Profile.HasMatrix2);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_NEAR(rp.Profile.ColorMatrix1[i / 3][i % 3], f.colorMatrix1[i], 1e-5);
+            EXPECT_NEAR(rp.Profile.ColorMatrix2[i / 3][i % 3], f.colorMatrix2[i], 1e-5);
+        }
+        ASSERT_EQ(rp.Warp.Planes, 1);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(rp.Warp.Radial[0][j], warp.Radial[0][j]);
+        EXPECT_EQ(rp.Warp.Tangential[0][0], warp.Tangential[0][0]);
+        EXPECT_EQ(rp.Warp.Tangential[0][1], warp.Tangential[0][1]);
+        EXPECT_EQ(rp.Warp.CenterX, 0.48);
+        EXPECT_EQ(rp.Warp.CenterY, 0.52);
+        EXPECT_EQ(QString::fromUtf16(s.CameraModel).isEmpty(), false);
+        EXPECT_EQ(s.FocalLengthTenths, 350);
+        EXPECT_EQ(s.ApertureTenths, 40);
+    }
+}
+
+TEST(RawDecoder, DamagedFilesAreRefusedWithoutACrash)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    const DngFixture good = BayerPatchFixture(64, 48, 8);
+    const QByteArray bytes = DngBytes(good);
+
+    // A broken opcode list: its one opcode claims more bytes than it has.
+    DngFixture brokenOps = good;
+    develop::DngWarpRectilinear warp;
+    warp.Planes = 1;
+    warp.Radial[0][0] = 1;
+    brokenOps.opcodeList3 = WarpOpcodeList(warp);
+    brokenOps.opcodeList3[16] = char(0x7f);
+    EXPECT_NE(RawOpen(raw, DngBytes(brokenOps)).openResult, 0);
+
+    // Absurd sizes: a width and height the file cannot hold.
+    for (auto [w, h] : {std::pair{100000, 100000}, std::pair{60000, 1}, std::pair{2000, 3000}}) {
+        DngFixture absurd = good;
+        absurd.declaredWidth = w;
+        absurd.declaredHeight = h;
+        RawOpen open(raw, DngBytes(absurd));
+        if (open.openResult == 0) {
+            CDIBRef image;
+            const RawInfoBlock* info = nullptr;
+            EXPECT_NE(open.Decode(&image, &info), 0) << w << "x" << h;
+        }
+    }
+    // A strip cut short and files cut anywhere: refused or decoded, never a crash.
+    for (qsizetype cut : {bytes.size() / 2, bytes.size() / 4, qsizetype(200), qsizetype(64), qsizetype(16), qsizetype(8)}) {
+        RawOpen open(raw, bytes.left(cut));
+        if (open.openResult == 0) {
+            CDIBRef image;
+            const RawInfoBlock* info = nullptr;
+            open.Decode(&image, &info);
+        }
+    }
+    // Through the host, a damaged file is a failed load.
+    const QString path = host.home.file("broken.dng");
+    ASSERT_TRUE(writeTestFile(path, DngBytes(brokenOps)));
+    CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+}
+
+TEST(OpcodeList, ReadsTheWarpAndRefusesMalformedLists)
+{
+    develop::DngWarpRectilinear warp;
+    warp.Planes = 3;
+    for (int k = 0; k < 3; ++k) {
+        warp.Radial[k][0] = 1.0 + 0.001 * k;
+        warp.Radial[k][1] = -0.01 * (k + 1);
+        warp.Radial[k][3] = 1e-4;
+        warp.Tangential[k][1] = 2e-4 * k;
+    }
+    warp.CenterX = 0.25;
+    const QByteArray list = WarpOpcodeList(warp, true);
+    develop::DngWarpRectilinear read;
+    ASSERT_TRUE(develop::ReadOpcodeList(reinterpret_cast<const std::uint8_t*>(list.constData()),
+                                        std::size_t(list.size()), &read));
+    EXPECT_EQ(read.Planes, 3);
+    EXPECT_EQ(std::memcmp(read.Radial, warp.Radial, sizeof warp.Radial), 0);
+    EXPECT_EQ(std::memcmp(read.Tangential, warp.Tangential, sizeof warp.Tangential), 0);
+    EXPECT_EQ(read.CenterX, 0.25);
+    // Every cut of the list is refused; a list of unknown opcodes alone is fine.
+    for (int cut = 0; cut < list.size(); ++cut)
+        EXPECT_FALSE(develop::ReadOpcodeList(reinterpret_cast<const std::uint8_t*>(list.constData()),
+                                             std::size_t(cut), &read))
+            << cut;
+    QByteArray five = list;
+    five[4 + 16 + 8 + 16 + 3] = 5; // five planes
+    EXPECT_FALSE(develop::ReadOpcodeList(reinterpret_cast<const std::uint8_t*>(five.constData()),
+                                         std::size_t(five.size()), &read));
+}
