@@ -1,0 +1,441 @@
+#include "recorder/CPixcapDlg.h"
+
+#include "engine/IKerboVideoEngine.h"
+#include "platform/MessageEvent.h"
+#include "platform/X11Hotkeys.h"
+#include "recorder/CAnnotationOptions.h"
+#include "recorder/CDlgProduceProcess.h"
+#include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/RecorderTexts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace recorder {
+
+RecordStateControls ControlsOfState(RecordState state)
+{
+    switch (state) {
+    case Recording: return {false, true, false, true, true, false, true};
+    case Paused: return {false, false, true, true, true, false, true};
+    case Saving: return {false, true, false, false, false, false, true};
+    case Idle:
+    default: return {true, false, false, false, false, true, false};
+    }
+}
+
+HotkeyCommand HotkeyCommandOf(int id, RecordState state)
+{
+    if (id == kHotkeyStartId) {
+        switch (state) {
+        case Idle: return HotkeyCommand::Record;
+        case Recording: return HotkeyCommand::Pause;
+        case Paused: return HotkeyCommand::Resume;
+        case Saving: return HotkeyCommand::None;
+        }
+    }
+    // The stop command itself refuses Idle and Saving.
+    if (id == kHotkeySaveId && (state == Recording || state == Paused))
+        return HotkeyCommand::StopAndSave;
+    return HotkeyCommand::None;
+}
+
+QRect ScreensArea()
+{
+    QRect area;
+    // High-DPI scaling is off, so a screen's geometry is in physical pixels.
+    for (QScreen* s : QGuiApplication::screens())
+        area = area.united(s->geometry());
+    return area;
+}
+
+CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWidget* parent)
+    : QDialog(parent), app_(app), services_(std::move(services))
+{
+    if (services_.libraryFolder.isEmpty())
+        services_.libraryFolder = app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath();
+    if (!services_.microphones)
+        services_.microphones = [] {
+            std::vector<platform::AudioSource> all, inputs;
+            platform::listAudioSources(QString(), &all, nullptr);
+            for (const platform::AudioSource& s : all)
+                if (!s.isMonitor)
+                    inputs.push_back(s);
+            return inputs;
+        };
+    if (!services_.showInFolder)
+        services_.showInFolder = [](const QString& file) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+        };
+    if (!services_.ui)
+        services_.ui = std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString());
+    setWindowTitle(text(QStringLiteral("About"), QStringLiteral("IDS_ABOUT_PRODUCT_NAME"),
+                        QStringLiteral("Pixalto Velmora Video Recorder")));
+    buildControls();
+    region_ = ScreensArea();
+
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        micSwitch_->setChecked(r->GetIsMicrophone() != 0);
+        systemSwitch_->setChecked(r->GetIsSystemAudio() != 0);
+    }
+    RefreshMicrophones();
+    if (micSwitch_->isChecked() && microphones_.empty())
+        micSwitch_->setChecked(false);
+
+    countdown_.setInterval(1000);
+    connect(&countdown_, &QTimer::timeout, this, [this] {
+        if (--countdownLeft_ > 0) {
+            status_->setText(QString::number(countdownLeft_));
+            return;
+        }
+        countdown_.stop();
+        startAfterCountdown();
+    });
+    SetRecordState(Recording);
+    SetRecordState(Idle);
+}
+
+CPixcapDlg::~CPixcapDlg()
+{
+    UnregisterHotkeys();
+    // The controller stops and joins without a question.
+    controller_.reset();
+}
+
+QString CPixcapDlg::text(const QString& section, const QString& key, const QString& english) const
+{
+    return LoadLanguageString(section, key, english, app_ ? app_->GetLanguageFile() : QString());
+}
+
+void CPixcapDlg::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_FILE"), QStringLiteral("File")));
+    recordAction_ = file->addAction(QString());
+    connect(recordAction_, &QAction::triggered, this, [this] {
+        if (state_ == Idle)
+            OnRecord();
+        else if (state_ != Saving)
+            StopAndSave(false);
+    });
+    QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
+    connect(exit, &QAction::triggered, this, &QDialog::close);
+    layout->setMenuBar(bar);
+
+    auto* switches = new QGridLayout;
+    micSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
+                                    QStringLiteral("Microphone")),
+                               this);
+    micList_ = new QComboBox(this);
+    systemSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
+                                       QStringLiteral("System Audio")),
+                                  this);
+    switches->addWidget(micSwitch_, 0, 0);
+    switches->addWidget(micList_, 0, 1);
+    switches->addWidget(systemSwitch_, 1, 0);
+    layout->addLayout(switches);
+    connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
+
+    auto* buttons = new QHBoxLayout;
+    record_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")), this);
+    pause_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_PAUSE"), QStringLiteral("Pause")), this);
+    resume_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RESUME"), QStringLiteral("Resume")), this);
+    stop_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STOP_SAVE"), QStringLiteral("Stop")), this);
+    delete_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_DELETE"), QStringLiteral("Delete")), this);
+    time_ = new QLabel(this);
+    for (QWidget* w : {static_cast<QWidget*>(record_), static_cast<QWidget*>(pause_), static_cast<QWidget*>(resume_),
+                       static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_), static_cast<QWidget*>(time_)})
+        buttons->addWidget(w);
+    layout->addLayout(buttons);
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+    connect(record_, &QPushButton::clicked, this, &CPixcapDlg::OnRecord);
+    connect(pause_, &QPushButton::clicked, this, &CPixcapDlg::OnPause);
+    connect(resume_, &QPushButton::clicked, this, &CPixcapDlg::OnResume);
+    connect(stop_, &QPushButton::clicked, this, &CPixcapDlg::OnStopAndSave);
+    connect(delete_, &QPushButton::clicked, this, &CPixcapDlg::OnDeleteRecording);
+}
+
+void CPixcapDlg::SetRecordState(RecordState state)
+{
+    const RecordStateControls c = ControlsOfState(state);
+    record_->setVisible(c.recordShown);
+    pause_->setVisible(c.pauseShown);
+    resume_->setVisible(c.resumeShown);
+    stop_->setEnabled(c.stopEnabled);
+    delete_->setEnabled(c.deleteEnabled);
+    const bool input = c.switchesTakeInput;
+    micSwitch_->setEnabled(input);
+    systemSwitch_->setEnabled(input);
+    micList_->setEnabled(input && micSwitch_->isChecked());
+    recordAction_->setText(c.recordMenuStops
+                               ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
+                                     QStringLiteral("\tF10")
+                               : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")) +
+                                     QStringLiteral("\tF9"));
+    if (state == Idle)
+        time_->setText(FormatElapsedTime(0));
+    state_ = state;
+}
+
+void CPixcapDlg::RefreshMicrophones()
+{
+    microphones_ = services_.microphones();
+    const QString current = micList_->currentData().toString();
+    micList_->clear();
+    for (const platform::AudioSource& s : microphones_)
+        micList_->addItem(s.description, s.name);
+    const int again = micList_->findData(current);
+    if (again >= 0)
+        micList_->setCurrentIndex(again);
+}
+
+void CPixcapDlg::onMicrophoneSwitch(bool on)
+{
+    if (on) {
+        RefreshMicrophones();
+        if (microphones_.empty()) {
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MICROPHONE"),
+                                  QStringLiteral("No microphone detected")));
+            const QSignalBlocker block(micSwitch_);
+            micSwitch_->setChecked(false);
+            on = false;
+        }
+    }
+    micList_->setEnabled(on && state_ == Idle);
+}
+
+void CPixcapDlg::storeSwitches()
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+    COptionsGroupLock<CRecordOptions> r(holder);
+    r->SetIsMicrophone(micSwitch_->isChecked());
+    r->SetIsSystemAudio(systemSwitch_->isChecked());
+}
+
+void CPixcapDlg::OnRecord()
+{
+    if (state_ != Idle || countdown_.isActive())
+        return;
+    if (region_.width() <= 0 || region_.height() <= 0) {
+        services_.ui->ShowMessage(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SEL_RECORDREGION"),
+                                       QStringLiteral("Please select a recording region!")));
+        return;
+    }
+    status_->clear();
+    countdownLeft_ = services_.countdownSeconds;
+    if (countdownLeft_ <= 0) {
+        startAfterCountdown();
+        return;
+    }
+    status_->setText(QString::number(countdownLeft_));
+    countdown_.start();
+}
+
+void CPixcapDlg::startAfterCountdown()
+{
+    status_->clear();
+    controller_.reset();
+    controller_ = std::make_unique<CTranscribe>(services_.libraryFolder, services_.ui.get(),
+                                                app_ ? app_->GetLanguageFile() : QString());
+    CTranscribe* c = controller_.get();
+    if (app_) {
+        COptions* options = app_->GetOptions();
+        {
+            OptionsHolderRef holder = options->GetGeneralOptions();
+            COptionsGroupLock<CGeneralOptions> g(holder);
+            c->SetScreensaver(g->GetScreensaver() != 0);
+            c->SetPromptFileName(g->GetPrompt() != 0);
+            c->SetTempFolder(g->GetTempFolder());
+            c->SetOutputFolder(g->GetOutputFolder());
+            c->SetGpu(g->GetUseGPU() != 0, g->GetGPUType());
+        }
+        {
+            OptionsHolderRef holder = options->GetInputOptions();
+            COptionsGroupLock<CInputOptions> in(holder);
+            c->SetFrameRateChoice(in->GetVideoFrameRateSel());
+        }
+    }
+    c->SetSystemAudio(systemSwitch_->isChecked());
+    c->SetMicrophone(micSwitch_->isChecked());
+    c->SetRegion(region_.x(), region_.y(), region_.width(), region_.height());
+    c->SetMonitorArea(ScreensArea());
+    c->SetMonitorCount(unsigned(QGuiApplication::screens().size()));
+    if (micSwitch_->isChecked() && micList_->currentIndex() >= 0)
+        c->SetMicrophoneDevice(micList_->currentIndex());
+    connect(c, &CTranscribe::tick, this, &CPixcapDlg::onTick);
+    connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);
+    if (!c->StartRecording()) {
+        // Nothing runs: the window stays Idle and says why.
+        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORD_FAILED"),
+                              QStringLiteral("The recording could not start: %1"))
+                             .arg(c->LastError()));
+        controller_.reset();
+        return;
+    }
+    deviceLost_ = false;
+    SetRecordState(Recording);
+}
+
+void CPixcapDlg::onTick()
+{
+    if (state_ == Recording && controller_)
+        time_->setText(FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds()))));
+}
+
+void CPixcapDlg::OnPause()
+{
+    if (state_ != Recording)
+        return;
+    if (controller_)
+        controller_->TogglePause();
+    SetRecordState(Paused);
+}
+
+void CPixcapDlg::OnResume()
+{
+    if (state_ != Paused)
+        return;
+    if (controller_)
+        controller_->TogglePause();
+    SetRecordState(Recording);
+}
+
+void CPixcapDlg::OnStopAndSave()
+{
+    if (state_ == Recording || state_ == Paused)
+        StopAndSave(false);
+}
+
+void CPixcapDlg::StopAndSave(bool deviceLost)
+{
+    if (!controller_)
+        return;
+    showNormal();
+    if (controller_->SaveRecording(deviceLost)) {
+        SetRecordState(Saving);
+        progress_ = new CDlgProduceProcess(this, app_ ? app_->GetLanguageFile() : QString());
+        progress_->setAttribute(Qt::WA_DeleteOnClose);
+        progress_->open();
+        return;
+    }
+    if (deviceLost) {
+        SetRecordState(Idle);
+        controller_.reset();
+    }
+}
+
+void CPixcapDlg::onSaveProgress(int code, int percent)
+{
+    if (progress_)
+        progress_->SetProgress(percent);
+    if (code == SaveEnd::Progress || !controller_)
+        return;
+    const QString target = controller_->TargetPath();
+    if (code == SaveEnd::Failed) {
+        status_->setText(controller_->SaveFailureMessage());
+        if (progress_)
+            progress_->ShowFailed();
+    } else if (progress_) {
+        progress_->Close(code == SaveEnd::Done);
+    }
+    SetRecordState(Idle);
+    if (code == SaveEnd::Done) {
+        status_->setText(target);
+        services_.showInFolder(target);
+        if (services_.handOff)
+            services_.handOff(target);
+        emit recordingSaved(target);
+    }
+}
+
+void CPixcapDlg::OnDeleteRecording()
+{
+    if (!controller_)
+        return;
+    if (controller_->DeleteIfRecording()) {
+        SetRecordState(Idle);
+        controller_.reset();
+    }
+}
+
+void CPixcapDlg::OnHotKey(int id)
+{
+    switch (HotkeyCommandOf(id, state_)) {
+    case HotkeyCommand::Record: OnRecord(); break;
+    case HotkeyCommand::Pause: OnPause(); break;
+    case HotkeyCommand::Resume: OnResume(); break;
+    case HotkeyCommand::StopAndSave: OnStopAndSave(); break;
+    case HotkeyCommand::None: break;
+    }
+}
+
+void CPixcapDlg::RegisterHotkeys()
+{
+    if (!app_ || !app_->Hotkeys())
+        return;
+    for (int which : {0, 1}) {
+        const RecorderHotkey h = app_->GetHotkey(which);
+        RegisterRecorderHotKey(app_->Hotkeys(), this, which == 0 ? kHotkeyStartId : kHotkeySaveId, h.hasKey,
+                               h.modifierCode, h.keysym);
+    }
+}
+
+void CPixcapDlg::UnregisterHotkeys()
+{
+    if (app_ && app_->Hotkeys()) {
+        app_->Hotkeys()->Unregister(kHotkeyStartId);
+        app_->Hotkeys()->Unregister(kHotkeySaveId);
+    }
+}
+
+bool CPixcapDlg::event(QEvent* e)
+{
+    if (e->type() == platform::MessageEvent::eventType()) {
+        auto* m = static_cast<platform::MessageEvent*>(e);
+        if (m->id() == platform::kHotkeyMessage) {
+            OnHotKey(int(m->wParam()));
+            return true;
+        }
+        if (m->id() == kSaveCancelMessage) {
+            if (controller_)
+                controller_->CancelSave();
+            return true;
+        }
+    }
+    return QDialog::event(e);
+}
+
+void CPixcapDlg::closeEvent(QCloseEvent* e)
+{
+    if (state_ == Saving || (controller_ && !controller_->DeleteIfRecording())) {
+        e->ignore();
+        return;
+    }
+    countdown_.stop();
+    SetRecordState(Idle);
+    controller_.reset();
+    storeSwitches();
+    QDialog::closeEvent(e);
+}
+
+} // namespace recorder

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/AudioSources.h"
+#include "recorder/CDlgProduceProcess.h"
+#include "recorder/CTranscribe.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QAction;
+
+namespace recorder {
+
+class CPixaltoCaptureApp;
+
+enum RecordState { Idle = 1, Recording = 2, Saving = 3, Paused = 4 };
+
+// What the window's controls do in a record state.
+struct RecordStateControls {
+    bool recordShown, pauseShown, resumeShown;
+    bool stopEnabled, deleteEnabled;
+    bool switchesTakeInput; // the sound switches and the microphone list
+    bool recordMenuStops;   // the menu's record item reads "Stop"
+};
+RecordStateControls ControlsOfState(RecordState state);
+
+// The command a global hotkey stands for in a state.
+enum class HotkeyCommand { None, Record, Pause, Resume, StopAndSave };
+HotkeyCommand HotkeyCommandOf(int id, RecordState state);
+
+// The union of the screens, in the physical pixels the capture works in.
+QRect ScreensArea();
+
+// What the main window reaches outside itself; empty members take the real
+// system's.
+struct MainWindowServices {
+    QString libraryFolder;                                            // empty: the program's folder
+    std::function<std::vector<platform::AudioSource>()> microphones; // inputs, no monitors
+    std::function<void(const QString& file)> showInFolder;
+    std::function<void(const QString& file)> handOff;                 // to the editor
+    std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
+    int countdownSeconds = 3;
+};
+
+// The recorder's main window: the sound switches, the record, pause,
+// resume, stop and delete commands, the elapsed time and the hotkeys.
+class CPixcapDlg : public QDialog {
+    Q_OBJECT
+public:
+    CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services = {}, QWidget* parent = nullptr);
+    ~CPixcapDlg() override;
+
+    RecordState State() const { return state_; }
+    CTranscribe* Controller() const { return controller_.get(); }
+    QRect RegionRect() const { return region_; }
+    void SetRegionRect(const QRect& r) { region_ = r; }
+
+    // Commands, as the buttons, menus and hotkeys give them.
+    void OnRecord();
+    void OnPause();
+    void OnResume();
+    void OnStopAndSave();
+    void OnDeleteRecording();
+    void OnHotKey(int id);
+    // Registers the stored hotkeys; UnregisterHotkeys before the options
+    // dialog opens, RegisterHotkeys again after it closes.
+    void RegisterHotkeys();
+    void UnregisterHotkeys();
+    // Lists the microphones again (a device came or went).
+    void RefreshMicrophones();
+
+    QPushButton* recordButton() const { return record_; }
+    QPushButton* pauseButton() const { return pause_; }
+    QPushButton* resumeButton() const { return resume_; }
+    QPushButton* stopButton() const { return stop_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QCheckBox* microphoneSwitch() const { return micSwitch_; }
+    QCheckBox* systemAudioSwitch() const { return systemSwitch_; }
+    QComboBox* microphoneList() const { return micList_; }
+    QLabel* timeLabel() const { return time_; }
+    QLabel* statusLabel() const { return status_; }
+    QAction* recordAction() const { return recordAction_; }
+    CDlgProduceProcess* progressDialog() const { return progress_; }
+
+signals:
+    // After a save that ended as done; the file is the target.
+    void recordingSaved(const QString& file);
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void SetRecordState(RecordState state);
+    void startAfterCountdown();
+    void StopAndSave(bool deviceLost);
+    void onSaveProgress(int code, int percent);
+    void onTick();
+    void onMicrophoneSwitch(bool on);
+    void storeSwitches();
+    QString text(const QString& section, const QString& key, const QString& english) const;
+
+    CPixaltoCaptureApp* app_;
+    MainWindowServices services_;
+    std::unique_ptr<CTranscribe> controller_;
+    RecordState state_ = Idle;
+    QRect region_;
+    QTimer countdown_;
+    int countdownLeft_ = 0;
+    bool deviceLost_ = false;
+    std::vector<platform::AudioSource> microphones_;
+
+    QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
+    QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr;
+    QComboBox* micList_ = nullptr;
+    QLabel *time_ = nullptr, *status_ = nullptr;
+    QAction* recordAction_ = nullptr;
+    QPointer<CDlgProduceProcess> progress_;
+};
+
+} // namespace recorder
