@@ -2,6 +2,7 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "platform/MessageEvent.h"
+#include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CDlgProduceProcess.h"
@@ -190,8 +191,12 @@ void CPixcapDlg::SetRecordState(RecordState state)
                                      QStringLiteral("\tF10")
                                : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")) +
                                      QStringLiteral("\tF9"));
-    if (state == Idle)
+    if (state == Idle) {
         time_->setText(FormatElapsedTime(0));
+        screensaver_.Release();
+    } else if (state == Recording && holdScreensaver_) {
+        screensaver_.Hold(QStringLiteral("velmora-recorder"), QStringLiteral("Recording the screen"));
+    }
     state_ = state;
 }
 
@@ -263,7 +268,8 @@ void CPixcapDlg::startAfterCountdown()
         {
             OptionsHolderRef holder = options->GetGeneralOptions();
             COptionsGroupLock<CGeneralOptions> g(holder);
-            c->SetScreensaver(g->GetScreensaver() != 0);
+            holdScreensaver_ = g->GetScreensaver() != 0;
+            c->SetScreensaver(holdScreensaver_);
             c->SetPromptFileName(g->GetPrompt() != 0);
             c->SetTempFolder(g->GetTempFolder());
             c->SetOutputFolder(g->GetOutputFolder());
@@ -294,6 +300,7 @@ void CPixcapDlg::startAfterCountdown()
     }
     deviceLost_ = false;
     SetRecordState(Recording);
+    platform::trace(QStringLiteral("recorder: recording started"));
 }
 
 void CPixcapDlg::onTick()

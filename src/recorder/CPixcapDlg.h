@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AudioSources.h"
+#include "platform/ScreenSaverInhibit.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CTranscribe.h"
 
@@ -92,6 +93,7 @@ public:
     QLabel* statusLabel() const { return status_; }
     QAction* recordAction() const { return recordAction_; }
     CDlgProduceProcess* progressDialog() const { return progress_; }
+    const platform::ScreenSaverInhibit& ScreenSaver() const { return screensaver_; }
 
 signals:
     // After a save that ended as done; the file is the target.
@@ -121,6 +123,8 @@ private:
     int countdownLeft_ = 0;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
+    bool holdScreensaver_ = false; // the general option, read when a recording starts
+    platform::ScreenSaverInhibit screensaver_;
 
     QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
     QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr;
