@@ -7,6 +7,7 @@
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CTimeDlg.h"
 #include "recorder/RecorderTexts.h"
 
 #include <QCheckBox>
@@ -98,15 +99,6 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     if (micSwitch_->isChecked() && microphones_.empty())
         micSwitch_->setChecked(false);
 
-    countdown_.setInterval(1000);
-    connect(&countdown_, &QTimer::timeout, this, [this] {
-        if (--countdownLeft_ > 0) {
-            status_->setText(QString::number(countdownLeft_));
-            return;
-        }
-        countdown_.stop();
-        startAfterCountdown();
-    });
     SetRecordState(Recording);
     SetRecordState(Idle);
 }
@@ -239,7 +231,7 @@ void CPixcapDlg::storeSwitches()
 
 void CPixcapDlg::OnRecord()
 {
-    if (state_ != Idle || countdown_.isActive())
+    if (state_ != Idle || countdown_)
         return;
     if (region_.width() <= 0 || region_.height() <= 0) {
         services_.ui->ShowMessage(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SEL_RECORDREGION"),
@@ -247,13 +239,26 @@ void CPixcapDlg::OnRecord()
         return;
     }
     status_->clear();
-    countdownLeft_ = services_.countdownSeconds;
-    if (countdownLeft_ <= 0) {
+    if (!services_.countdown) {
         startAfterCountdown();
         return;
     }
-    status_->setText(QString::number(countdownLeft_));
-    countdown_.start();
+    auto* count = new CTimeDlg(this);
+    count->setAttribute(Qt::WA_DeleteOnClose);
+    count->SetRegion(region_);
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetHotkeyOptions();
+        COptionsGroupLock<CHotkeyOptions> h(holder);
+        const QString key = CountdownHotkeyText(h->GetHotkeySaveCtrl(), h->GetHotkeySaveShift(),
+                                                h->GetHotkeySaveAlt(), h->GetHotkeySaveKey(), app_->GetLanguageFile());
+        count->SetHotkeyText(key, CountdownInstruction(key, app_->GetLanguageFile()));
+    }
+    countdown_ = count;
+    connect(count, &QDialog::finished, this, [this](int result) {
+        if (result == CTimeDlg::kFinished)
+            startAfterCountdown();
+    });
+    count->open();
 }
 
 void CPixcapDlg::startAfterCountdown()
@@ -299,6 +304,15 @@ void CPixcapDlg::startAfterCountdown()
         return;
     }
     deviceLost_ = false;
+    bool linked = false;
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        linked = r->GetWndLinkedRegionWnd() != 0;
+    }
+    QPoint beside;
+    if (linked && PlaceBesideRegion(frameGeometry(), region_, ScreensArea(), &beside))
+        move(beside);
     SetRecordState(Recording);
     platform::trace(QStringLiteral("recorder: recording started"));
 }
@@ -438,7 +452,7 @@ void CPixcapDlg::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    countdown_.stop();
+    delete countdown_;
     SetRecordState(Idle);
     controller_.reset();
     storeSwitches();

@@ -51,7 +51,7 @@ struct MainWindowServices {
     std::function<void(const QString& file)> showInFolder;
     std::function<void(const QString& file)> handOff;                 // to the editor
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
-    int countdownSeconds = 3;
+    bool countdown = true;
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -119,8 +119,7 @@ private:
     std::unique_ptr<CTranscribe> controller_;
     RecordState state_ = Idle;
     QRect region_;
-    QTimer countdown_;
-    int countdownLeft_ = 0;
+    QPointer<QDialog> countdown_;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
     bool holdScreensaver_ = false; // the general option, read when a recording starts

@@ -8,6 +8,7 @@
 #include "recorder/RecorderOptionGroups.h"
 #include "recorder/RecorderTexts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -137,6 +138,7 @@ CTranscribe::~CTranscribe()
     }
     if (worker_.joinable())
         worker_.join();
+    marker_.reset();
     if (libraries_.FreeVideo && captureInitialised_)
         libraries_.FreeVideo();
     libraries_.unload();
@@ -376,6 +378,13 @@ bool CTranscribe::StartRecording()
     started_ = now();
     pausedTotal_ = {};
     timer_.start();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        marker_ = std::make_unique<CMaskWnd>();
+        if (!monitorArea_.isEmpty())
+            marker_->SetBounds(monitorArea_);
+        marker_->Create(region_);
+        marker_->AttachVideoSettings(&video_);
+    }
     return true;
 }
 
@@ -436,6 +445,7 @@ bool CTranscribe::DeleteRecording()
     done_ = true;
     stopLibraries();
     deleteTempFiles();
+    marker_.reset();
     return true;
 }
 
@@ -508,6 +518,11 @@ bool CTranscribe::SaveRecording(bool discardOnCancel)
 
     stopLibraries();
     timer_.stop();
+    if (marker_) {
+        // The capture has ended: nothing reads the record's origin any more.
+        marker_->AttachVideoSettings(nullptr);
+        marker_->hide();
+    }
     done_ = true;
     saving_ = true;
     keptFiles_.clear();

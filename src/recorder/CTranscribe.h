@@ -3,6 +3,7 @@
 #include "core/FontRecord.h"
 #include "engine/KerboVETypes.h"
 #include "outside/RecordingSettings.h"
+#include "recorder/CMaskWnd.h"
 #include "recorder/RecorderLibraries.h"
 
 #include <QObject>
@@ -143,6 +144,8 @@ public:
     RecordingSettings& Record() { return record_; }
     QRect Region() const { return region_; }
     QString LanguageFile() const { return languageFile_; }
+    // The marker around the region while recording; null without windows.
+    CMaskWnd* Marker() const { return marker_.get(); }
 
     // Engine callback, on the save worker.
     void OnProgress(double done, double total) override;
@@ -209,6 +212,7 @@ private:
     QString lastError_;
     QStringList keptFiles_;
 
+    std::unique_ptr<CMaskWnd> marker_;
     std::atomic<int> saveState_{SaveState::Move};
     std::atomic<int> percent_{0};
     std::thread worker_;

@@ -67,7 +67,7 @@ protected:
         s.showInFolder = [this](const QString& f) { shown.append(f); };
         s.handOff = [this](const QString& f) { handedOff.append(f); };
         s.ui = ui;
-        s.countdownSeconds = 0;
+        s.countdown = false;
         window = std::make_unique<CPixcapDlg>(app.get(), s);
         window->SetRegionRect(QRect(0, 0, 320, 240));
         return *window;
