@@ -23,6 +23,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -87,7 +89,10 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     setWindowTitle(text(QStringLiteral("About"), QStringLiteral("IDS_ABOUT_PRODUCT_NAME"),
                         QStringLiteral("Pixalto Velmora Video Recorder")));
     buildControls();
-    region_ = ScreensArea();
+    regionWnd_ = std::make_unique<CRegionWnd>(this);
+    regionWnd_->SetBounds(ScreensArea());
+    connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
+    restoreRegion();
 
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
@@ -145,6 +150,36 @@ void CPixcapDlg::buildControls()
     layout->addLayout(switches);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
 
+    auto* sizes = new QHBoxLayout;
+    sizeList_ = new QComboBox(this);
+    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_FULL_SCREEN"), QStringLiteral("Full Screen")),
+                       int(FullScreenSize));
+    for (int kind = Size1440x900; kind <= Size640x480; ++kind) {
+        const QSize preset = PresetSize(kind);
+        sizeList_->addItem(QStringLiteral("%1 x %2").arg(preset.width()).arg(preset.height()), kind);
+    }
+    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_CUSTOM_DIMENSION"),
+                            QStringLiteral("Custom Dimension")),
+                       int(CustomSize));
+    widthEdit_ = new QSpinBox(this);
+    heightEdit_ = new QSpinBox(this);
+    for (QSpinBox* edit : {widthEdit_, heightEdit_})
+        edit->setRange(0, 1 << 15);
+    lock_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_LOCK_RATIO"), QStringLiteral("Lock")),
+                            this);
+    lock_->setCheckable(true);
+    sizes->addWidget(sizeList_);
+    sizes->addWidget(widthEdit_);
+    sizes->addWidget(heightEdit_);
+    sizes->addWidget(lock_);
+    layout->addLayout(sizes);
+    connect(sizeList_, &QComboBox::activated, this, [this](int index) { ChooseSize(sizeList_->itemData(index).toInt()); });
+    connect(widthEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(true); });
+    connect(heightEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(false); });
+    connect(lock_, &QPushButton::toggled, this, [this](bool on) {
+        regionWnd_->SetRatioLock(on, region_.height() > 0 ? double(region_.width()) / region_.height() : 0);
+    });
+
     auto* buttons = new QHBoxLayout;
     record_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")), this);
     pause_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_PAUSE"), QStringLiteral("Pause")), this);
@@ -183,6 +218,10 @@ void CPixcapDlg::SetRecordState(RecordState state)
                                      QStringLiteral("\tF10")
                                : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")) +
                                      QStringLiteral("\tF9"));
+    if (regionWnd_)
+        regionWnd_->setVisible(state == Idle && isVisible());
+    if (sizeList_)
+        sizeList_->setEnabled(state == Idle);
     if (state == Idle) {
         time_->setText(FormatElapsedTime(0));
         screensaver_.Release();
@@ -225,6 +264,11 @@ void CPixcapDlg::storeSwitches()
         return;
     OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
     COptionsGroupLock<CRecordOptions> r(holder);
+    const QRect frame = regionWnd_->geometry();
+    r->SetLastSrcX(frame.x());
+    r->SetLastSrcY(frame.y());
+    r->SetLastRecordWidth(frame.width());
+    r->SetLastRecordHeight(frame.height());
     r->SetIsMicrophone(micSwitch_->isChecked());
     r->SetIsSystemAudio(systemSwitch_->isChecked());
 }
@@ -233,12 +277,14 @@ void CPixcapDlg::OnRecord()
 {
     if (state_ != Idle || countdown_)
         return;
+    region_ = sizeKind_ == FullScreenSize ? monitorOfRegion() : regionWnd_->geometry();
     if (region_.width() <= 0 || region_.height() <= 0) {
         services_.ui->ShowMessage(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SEL_RECORDREGION"),
                                        QStringLiteral("Please select a recording region!")));
         return;
     }
     status_->clear();
+    regionWnd_->hide();
     if (!services_.countdown) {
         startAfterCountdown();
         return;
@@ -301,6 +347,7 @@ void CPixcapDlg::startAfterCountdown()
                               QStringLiteral("The recording could not start: %1"))
                              .arg(c->LastError()));
         controller_.reset();
+        regionWnd_->setVisible(isVisible());
         return;
     }
     deviceLost_ = false;
@@ -429,6 +476,12 @@ void CPixcapDlg::UnregisterHotkeys()
     }
 }
 
+void CPixcapDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    regionWnd_->setVisible(state_ == Idle && !countdown_);
+}
+
 bool CPixcapDlg::event(QEvent* e)
 {
     if (e->type() == platform::MessageEvent::eventType()) {
@@ -444,6 +497,125 @@ bool CPixcapDlg::event(QEvent* e)
         }
     }
     return QDialog::event(e);
+}
+
+QRect CPixcapDlg::monitorOfRegion() const
+{
+    const QRect probe = regionWnd_ && !regionWnd_->geometry().isEmpty() ? regionWnd_->geometry() : region_;
+    QScreen* screen = QGuiApplication::screenAt(probe.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : ScreensArea();
+}
+
+void CPixcapDlg::restoreRegion()
+{
+    int kind = FullScreenSize;
+    QRect last;
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        last = QRect(r->GetLastSrcX(), r->GetLastSrcY(), r->GetLastRecordWidth(), r->GetLastRecordHeight());
+        if (!r->GetIsFullScreen())
+            kind = CustomSize;
+    }
+    // A stored region that is too small or lies off every monitor gives way
+    // to a default one on the primary monitor.
+    const QRect area = ScreensArea();
+    if (kind != FullScreenSize) {
+        if (last.width() < kRegionMinimum || last.height() < kRegionMinimum || !area.contains(last)) {
+            const QRect m = monitorOfRegion();
+            const QSize size(std::min(640, m.width()), std::min(480, m.height()));
+            last = QRect(m.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        }
+        region_ = last;
+        placing_ = true;
+        regionWnd_->Place(last);
+        placing_ = false;
+        kind = FindSizeKind(last.size(), monitorOfRegion().size());
+    }
+    ChooseSize(kind);
+}
+
+void CPixcapDlg::SetRegionRect(const QRect& r)
+{
+    region_ = r;
+    placing_ = true;
+    regionWnd_->Place(r);
+    placing_ = false;
+    ChooseSize(CustomSize);
+}
+
+void CPixcapDlg::ChooseSize(int kind)
+{
+    placing_ = true;
+    const Edges bounds = regionWnd_->GetBounds();
+    if (kind == FullScreenSize) {
+        region_ = monitorOfRegion();
+        regionWnd_->Place(region_);
+    } else if (const QSize preset = PresetSize(kind); preset.isValid()) {
+        region_ = PlacePresetSize(regionWnd_->geometry(), preset, bounds);
+        regionWnd_->Place(region_);
+    } else {
+        kind = CustomSize;
+        region_ = regionWnd_->geometry();
+        regionWnd_->Place(region_);
+    }
+    placing_ = false;
+    sizeKind_ = kind;
+    regionWnd_->ShowMoveHandle(kind != FullScreenSize);
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        r->SetIsFullScreen(kind == FullScreenSize);
+        r->SetDimensionSel(sizeList_->findData(kind));
+    }
+    syncSizeControls();
+}
+
+void CPixcapDlg::syncSizeControls()
+{
+    previous_ = region_.size();
+    const QSignalBlocker blockW(widthEdit_), blockH(heightEdit_), blockList(sizeList_);
+    widthEdit_->setValue(region_.width());
+    heightEdit_->setValue(region_.height());
+    sizeList_->setCurrentIndex(sizeList_->findData(sizeKind_));
+    const bool custom = sizeKind_ == CustomSize;
+    widthEdit_->setEnabled(custom && state_ == Idle);
+    heightEdit_->setEnabled(custom && state_ == Idle);
+    lock_->setVisible(custom);
+}
+
+void CPixcapDlg::onSizeEdited(bool widthLast)
+{
+    EditedSize e;
+    e.width = widthEdit_->value();
+    e.height = heightEdit_->value();
+    e.previousWidth = previous_.width();
+    e.previousHeight = previous_.height();
+    e.locked = lock_->isChecked();
+    e.ratio = previous_.height() > 0 ? double(previous_.width()) / previous_.height() : 0;
+    e.widthEditedLast = widthLast;
+    const Edges b = regionWnd_->GetBounds();
+    e.boundsWidth = b.width();
+    e.boundsHeight = b.height();
+    const QSize size = ApplyEditedSize(e);
+    placing_ = true;
+    region_ = PlaceEditedSize(regionWnd_->geometry(), size, b);
+    regionWnd_->Place(region_);
+    placing_ = false;
+    sizeKind_ = FindSizeKind(size, monitorOfRegion().size());
+    syncSizeControls();
+}
+
+void CPixcapDlg::onRegionSized()
+{
+    if (placing_ || state_ != Idle)
+        return;
+    region_ = regionWnd_->geometry();
+    sizeKind_ = FindSizeKind(region_.size(), monitorOfRegion().size());
+    regionWnd_->ShowMoveHandle(sizeKind_ != FullScreenSize);
+    syncSizeControls();
 }
 
 void CPixcapDlg::closeEvent(QCloseEvent* e)

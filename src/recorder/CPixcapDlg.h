@@ -3,6 +3,7 @@
 #include "platform/AudioSources.h"
 #include "platform/ScreenSaverInhibit.h"
 #include "recorder/CDlgProduceProcess.h"
+#include "recorder/CRegionWnd.h"
 #include "recorder/CTranscribe.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class QAction;
 
 namespace recorder {
@@ -65,7 +67,16 @@ public:
     RecordState State() const { return state_; }
     CTranscribe* Controller() const { return controller_.get(); }
     QRect RegionRect() const { return region_; }
-    void SetRegionRect(const QRect& r) { region_ = r; }
+    // A region of one's own, as if the frame had been dragged there.
+    void SetRegionRect(const QRect& r);
+    // Full screen, a preset or a custom size (the size list's kinds).
+    void ChooseSize(int kind);
+    int SizeKind() const { return sizeKind_; }
+    CRegionWnd* RegionWindow() const { return regionWnd_.get(); }
+    QComboBox* sizeList() const { return sizeList_; }
+    QSpinBox* widthEdit() const { return widthEdit_; }
+    QSpinBox* heightEdit() const { return heightEdit_; }
+    QPushButton* lockButton() const { return lock_; }
 
     // Commands, as the buttons, menus and hotkeys give them.
     void OnRecord();
@@ -102,6 +113,7 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildControls();
@@ -112,6 +124,11 @@ private:
     void onTick();
     void onMicrophoneSwitch(bool on);
     void storeSwitches();
+    void restoreRegion();
+    void onSizeEdited(bool widthLast);
+    void onRegionSized();
+    void syncSizeControls();
+    QRect monitorOfRegion() const;
     QString text(const QString& section, const QString& key, const QString& english) const;
 
     CPixaltoCaptureApp* app_;
@@ -120,6 +137,13 @@ private:
     RecordState state_ = Idle;
     QRect region_;
     QPointer<QDialog> countdown_;
+    std::unique_ptr<CRegionWnd> regionWnd_;
+    int sizeKind_ = FullScreenSize;
+    QSize previous_;
+    bool placing_ = false; // the window is being placed by a choice, not by the user
+    QComboBox* sizeList_ = nullptr;
+    QSpinBox *widthEdit_ = nullptr, *heightEdit_ = nullptr;
+    QPushButton* lock_ = nullptr;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
     bool holdScreensaver_ = false; // the general option, read when a recording starts

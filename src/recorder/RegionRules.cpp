@@ -144,3 +144,91 @@ QPoint ClampIntoBounds(QPoint wished, QSize size, const Edges& b)
 }
 
 } // namespace recorder
+
+namespace recorder {
+
+QSize PresetSize(int kind)
+{
+    switch (kind) {
+    case Size1440x900: return {1440, 900};
+    case Size1280x720: return {1280, 720};
+    case Size854x480: return {854, 480};
+    case Size1024x768: return {1024, 768};
+    case Size640x480: return {640, 480};
+    default: return {};
+    }
+}
+
+int FindSizeKind(QSize size, QSize monitor)
+{
+    if (size == monitor)
+        return FullScreenSize;
+    for (int kind = Size1440x900; kind <= Size640x480; ++kind)
+        if (PresetSize(kind) == size)
+            return kind;
+    return CustomSize;
+}
+
+QSize ApplyEditedSize(const EditedSize& e)
+{
+    const int min = e.minimum;
+    const double r = e.ratio;
+    if (!e.locked || !(r > 0)) {
+        return {std::max(std::min(e.width, e.boundsWidth), min), std::max(std::min(e.height, e.boundsHeight), min)};
+    }
+    if (!e.hadRecordWidth)
+        return {e.width, e.height};
+    int w = 0, h = 0;
+    if (e.widthEditedLast) {
+        w = std::min(e.boundsWidth, e.width);
+        h = int(w / r);
+        if (h > e.boundsHeight) {
+            w = e.previousWidth;
+            h = e.previousHeight;
+        }
+        if (r <= 1 && w < min) {
+            w = min;
+            h = int(min / r);
+        } else if (r > 1 && h < min) {
+            w = int(min * r);
+            h = min;
+        }
+    } else {
+        h = std::min(e.boundsHeight, e.height);
+        w = int(h * r);
+        if (w > e.boundsWidth) {
+            w = e.previousWidth;
+            h = e.previousHeight;
+        }
+        if (r <= 1 && w < min) {
+            h = int(min / r);
+            w = min;
+        } else if (r > 1 && h < min) {
+            h = min;
+            w = int(min * r);
+        }
+    }
+    return {w, h};
+}
+
+QRect PlacePresetSize(const QRect& region, QSize size, const Edges& b)
+{
+    int left = region.left(), top = region.top();
+    if (left + size.width() > b.right)
+        left = b.right - size.width();
+    if (top + size.height() > b.bottom)
+        top = b.bottom - size.height();
+    return {left, top, size.width(), size.height()};
+}
+
+QRect PlaceEditedSize(const QRect& region, QSize size, const Edges& b)
+{
+    int left = region.left(), top = region.top();
+    if (left + size.width() > b.right)
+        left = b.left;
+    if (top + size.height() > b.bottom)
+        top = b.top;
+    return {left, top, size.width(), size.height()};
+}
+
+} // namespace recorder

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -230,4 +233,37 @@ TEST_F(MainWindow, DeleteReturnsToIdleOnlyWhenConfirmed)
     EXPECT_EQ(w.State(), Idle);
     EXPECT_EQ(w.Controller(), nullptr);
     EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    w.ChooseSize(FullScreenSize);
+    EXPECT_EQ(w.RegionRect(), screen);
+    EXPECT_FALSE(w.RegionWindow()->Shape().contains(w.RegionWindow()->rect().center()));
+    w.SetRegionRect(QRect(10, 20, 300, 200));
+    EXPECT_EQ(w.SizeKind(), CustomSize);
+    EXPECT_TRUE(w.widthEdit()->isEnabled());
+    EXPECT_TRUE(w.lockButton()->isVisibleTo(&w));
+    w.ChooseSize(Size640x480);
+    EXPECT_EQ(w.RegionRect(), QRect(10, 20, 640, 480));
+    EXPECT_EQ(w.widthEdit()->value(), 640);
+    EXPECT_FALSE(w.widthEdit()->isEnabled());
+    // The frame dragged to a preset's size selects it.
+    w.SetRegionRect(QRect(10, 20, 300, 200));
+    w.RegionWindow()->setGeometry(QRect(10, 20, 854, 480));
+    EXPECT_EQ(w.SizeKind(), Size854x480);
+    // A typed width below the minimum gives the minimum.
+    w.ChooseSize(CustomSize);
+    w.widthEdit()->setValue(10);
+    emit w.widthEdit()->editingFinished();
+    EXPECT_EQ(w.RegionRect().width(), 40);
+    EXPECT_TRUE(w.RegionWindow()->isVisible());
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_FALSE(w.RegionWindow()->isVisible());
+    EXPECT_EQ(w.Controller()->Region(), QRect(10, 20, 40, 480));
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-recording"));
 }

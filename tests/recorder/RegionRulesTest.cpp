@@ -111,3 +111,49 @@ TEST(RegionWindow, ShapeLeavesTheInsideOpen)
     EXPECT_FALSE(w.Shape().contains(QPoint(200, 150)));
     SaveArtifact(w.grab().toImage(), QStringLiteral("region-window"));
 }
+
+TEST(SizeControls, EditedSizes)
+{
+    auto edit = [](int w, int h) {
+        EditedSize e;
+        e.width = w;
+        e.height = h;
+        e.previousWidth = 1280;
+        e.previousHeight = 720;
+        e.boundsWidth = 3840;
+        e.boundsHeight = 1080;
+        return e;
+    };
+    EXPECT_EQ(ApplyEditedSize(edit(5000, 600)), QSize(3840, 600));
+    EXPECT_EQ(ApplyEditedSize(edit(10, 600)), QSize(40, 600));
+    EXPECT_EQ(ApplyEditedSize(edit(800, 2000)), QSize(800, 1080));
+
+    EditedSize locked = edit(1600, 0);
+    locked.locked = true;
+    locked.ratio = 16.0 / 9.0;
+    EXPECT_EQ(ApplyEditedSize(locked), QSize(1600, 900));
+    locked.width = 3000; // 1687 high: more than the desktop
+    EXPECT_EQ(ApplyEditedSize(locked), QSize(1280, 720));
+    locked.width = 20;
+    EXPECT_EQ(ApplyEditedSize(locked), QSize(71, 40));
+    locked.widthEditedLast = false;
+    locked.height = 450;
+    EXPECT_EQ(ApplyEditedSize(locked), QSize(800, 450));
+    locked.hadRecordWidth = false;
+    locked.width = 123;
+    EXPECT_EQ(ApplyEditedSize(locked), QSize(123, 450));
+}
+
+TEST(SizeControls, KindsAndPlacement)
+{
+    const QSize monitor(1920, 1080);
+    EXPECT_EQ(FindSizeKind({1920, 1080}, monitor), FullScreenSize);
+    EXPECT_EQ(FindSizeKind({1280, 720}, monitor), Size1280x720);
+    EXPECT_EQ(FindSizeKind({1281, 720}, monitor), CustomSize);
+    EXPECT_EQ(FindSizeKind({640, 480}, monitor), Size640x480);
+    const Edges desktop{0, 0, 1920, 1080};
+    EXPECT_EQ(PlacePresetSize(QRect(1000, 100, 300, 200), {1440, 900}, desktop), QRect(480, 100, 1440, 900));
+    EXPECT_EQ(PlacePresetSize(QRect(100, 500, 300, 200), {1440, 900}, desktop), QRect(100, 180, 1440, 900));
+    EXPECT_EQ(PlaceEditedSize(QRect(1000, 100, 300, 200), {1200, 300}, desktop), QRect(0, 100, 1200, 300));
+    EXPECT_EQ(PlaceEditedSize(QRect(100, 100, 300, 200), {300, 300}, desktop), QRect(100, 100, 300, 300));
+}
