@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -103,6 +104,11 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     RefreshMicrophones();
     if (micSwitch_->isChecked() && microphones_.empty())
         micSwitch_->setChecked(false);
+    openLevelMeter();
+    connect(&watcher_, &platform::AudioDeviceWatcher::devicesChanged, this, &CPixcapDlg::OnDevicesChanged,
+            Qt::QueuedConnection);
+    if (services_.watchDevices)
+        watcher_.start(QString(), nullptr);
 
     SetRecordState(Recording);
     SetRecordState(Idle);
@@ -110,6 +116,8 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
 
 CPixcapDlg::~CPixcapDlg()
 {
+    watcher_.stop();
+    meter_.close();
     UnregisterHotkeys();
     // The controller stops and joins without a question.
     controller_.reset();
@@ -149,6 +157,12 @@ void CPixcapDlg::buildControls()
     switches->addWidget(systemSwitch_, 1, 0);
     layout->addLayout(switches);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
+    level_ = new QProgressBar(this);
+    level_->setRange(0, platform::AudioLevelMeter::MaxLevel);
+    level_->setTextVisible(false);
+    switches->addWidget(level_, 1, 1);
+    connect(&meter_, &platform::AudioLevelMeter::levelChanged, level_, &QProgressBar::setValue, Qt::QueuedConnection);
+    connect(micList_, &QComboBox::activated, this, [this] { openLevelMeter(); });
 
     auto* sizes = new QHBoxLayout;
     sizeList_ = new QComboBox(this);
@@ -222,7 +236,14 @@ void CPixcapDlg::SetRecordState(RecordState state)
         regionWnd_->setVisible(state == Idle && isVisible());
     if (sizeList_)
         sizeList_->setEnabled(state == Idle);
+    if (widthEdit_) {
+        const bool sizes = state == Idle && sizeKind_ == CustomSize;
+        widthEdit_->setEnabled(sizes);
+        heightEdit_->setEnabled(sizes);
+        lock_->setEnabled(state == Idle);
+    }
     if (state == Idle) {
+        recordingMicrophone_.clear();
         time_->setText(FormatElapsedTime(0));
         screensaver_.Release();
     } else if (state == Recording && holdScreensaver_) {
@@ -256,6 +277,35 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
         }
     }
     micList_->setEnabled(on && state_ == Idle);
+    openLevelMeter();
+}
+
+void CPixcapDlg::openLevelMeter()
+{
+    meter_.close();
+    level_->setValue(0);
+    if (!micSwitch_->isChecked() || micList_->currentIndex() < 0 || !services_.watchDevices)
+        return;
+    meter_.open(QString(), micList_->currentData().toString(), nullptr);
+}
+
+void CPixcapDlg::OnDevicesChanged()
+{
+    RefreshMicrophones();
+    const bool gone = !recordingMicrophone_.isEmpty() && micList_->findData(recordingMicrophone_) < 0;
+    if (state_ == Recording && gone) {
+        deviceLost_ = true;
+        StopAndSave(true);
+        return;
+    }
+    if (state_ == Idle) {
+        if (micSwitch_->isChecked() && microphones_.empty()) {
+            const QSignalBlocker block(micSwitch_);
+            micSwitch_->setChecked(false);
+        }
+        micList_->setEnabled(micSwitch_->isChecked());
+        openLevelMeter();
+    }
 }
 
 void CPixcapDlg::storeSwitches()
@@ -337,8 +387,11 @@ void CPixcapDlg::startAfterCountdown()
     c->SetRegion(region_.x(), region_.y(), region_.width(), region_.height());
     c->SetMonitorArea(ScreensArea());
     c->SetMonitorCount(unsigned(QGuiApplication::screens().size()));
-    if (micSwitch_->isChecked() && micList_->currentIndex() >= 0)
+    recordingMicrophone_.clear();
+    if (micSwitch_->isChecked() && micList_->currentIndex() >= 0) {
         c->SetMicrophoneDevice(micList_->currentIndex());
+        recordingMicrophone_ = micList_->currentData().toString();
+    }
     connect(c, &CTranscribe::tick, this, &CPixcapDlg::onTick);
     connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);
     if (!c->StartRecording()) {

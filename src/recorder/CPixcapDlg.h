@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AudioLevelMeter.h"
 #include "platform/AudioSources.h"
 #include "platform/ScreenSaverInhibit.h"
 #include "recorder/CDlgProduceProcess.h"
@@ -21,6 +22,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QProgressBar;
 class QAction;
 
 namespace recorder {
@@ -54,6 +56,7 @@ struct MainWindowServices {
     std::function<void(const QString& file)> handOff;                 // to the editor
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
     bool countdown = true;
+    bool watchDevices = true; // the sound server's device changes and the level meter
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -91,6 +94,11 @@ public:
     void UnregisterHotkeys();
     // Lists the microphones again (a device came or went).
     void RefreshMicrophones();
+    // A sound input came or went: the list follows, and a recording whose
+    // microphone is gone is stopped and saved (while paused only the list
+    // changes).
+    void OnDevicesChanged();
+    QProgressBar* levelMeter() const { return level_; }
 
     QPushButton* recordButton() const { return record_; }
     QPushButton* pauseButton() const { return pause_; }
@@ -123,6 +131,7 @@ private:
     void onSaveProgress(int code, int percent);
     void onTick();
     void onMicrophoneSwitch(bool on);
+    void openLevelMeter();
     void storeSwitches();
     void restoreRegion();
     void onSizeEdited(bool widthLast);
@@ -146,6 +155,10 @@ private:
     QPushButton* lock_ = nullptr;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
+    QString recordingMicrophone_; // the input the running recording reads
+    platform::AudioDeviceWatcher watcher_;
+    platform::AudioLevelMeter meter_;
+    QProgressBar* level_ = nullptr;
     bool holdScreensaver_ = false; // the general option, read when a recording starts
     platform::ScreenSaverInhibit screensaver_;
 

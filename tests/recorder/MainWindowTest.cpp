@@ -1,6 +1,7 @@
 // The recorder's main window over the stand-in libraries.
 #include "RecorderTestSupport.h"
 #include "TranscribeSupport.h"
+#include "engine/MediaFixtures.h"
 
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
@@ -71,6 +72,7 @@ protected:
         s.handOff = [this](const QString& f) { handedOff.append(f); };
         s.ui = ui;
         s.countdown = false;
+        s.watchDevices = false;
         window = std::make_unique<CPixcapDlg>(app.get(), s);
         window->SetRegionRect(QRect(0, 0, 320, 240));
         return *window;
@@ -266,4 +268,37 @@ TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
     EXPECT_FALSE(w.RegionWindow()->isVisible());
     EXPECT_EQ(w.Controller()->Region(), QRect(10, 20, 40, 480));
     SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-recording"));
+}
+
+TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
+{
+    mics = {{"usb", "USB Microphone", false}, {"pci", "Built-in", false}};
+    const QString video = fixtures::make("lost.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("lost.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(video.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
+    CPixcapDlg& w = make();
+    w.microphoneSwitch()->setChecked(true);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+
+    // Paused: only the list follows.
+    w.OnPause();
+    mics = {{"pci", "Built-in", false}};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.State(), Paused);
+    EXPECT_EQ(w.microphoneList()->count(), 1);
+    w.OnResume();
+    // Another input going leaves the recording alone.
+    mics = {{"usb", "USB Microphone", false}};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.State(), Recording);
+    mics = {};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.State(), Saving);
+    waitForIdle();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
 }
