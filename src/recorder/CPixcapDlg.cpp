@@ -4,6 +4,7 @@
 #include "platform/MessageEvent.h"
 #include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
+#include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CPixaltoCaptureApp.h"
@@ -142,6 +143,13 @@ void CPixcapDlg::buildControls()
     });
     QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
     connect(exit, &QAction::triggered, this, &QDialog::close);
+    QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
+    QAction* about = help->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_ABOUT"), QStringLiteral("About")));
+    connect(about, &QAction::triggered, this, [this] {
+        CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
+                      app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath());
+        box.DoModal();
+    });
     layout->setMenuBar(bar);
 
     auto* switches = new QGridLayout;
