@@ -32,6 +32,8 @@ packages=(
   libxcb1-dev x11proto-dev libxcb-xtest0-dev
   # screen capture: shared-memory copies, the pointer image, the monitor list
   libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev
+  # the recorder holds the screen saver off per process (the X server's suspension)
+  libxss-dev libx11-dev
   # text measuring: Liberation Sans stands for "Arial", DejaVu Sans is the fallback
   fonts-liberation2 fonts-dejavu
   # a decimal-comma locale for the tests of stored number formats

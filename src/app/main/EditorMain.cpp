@@ -1,5 +1,7 @@
 #include "app/CMontaroFrame.h"
 #include "app/EditorApplication.h"
+#include "app/MediaImport.h"
+#include "app/RecordingReceiver.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -19,6 +21,13 @@ int main(int argc, char** argv)
         // A second start that handed its request over ends quietly.
         return editor.HandedOver() ? 0 : 1;
     }
+    // Recordings the screen recorder saved arrive in My Media.
+    RecordingReceiver recordings([&editor](const QString& file) {
+        return editor.frame() && editor.frame()->Importer().ImportMediaFiles({file}, MediaImport::High, false, false);
+    });
+    recordings.Listen();
+    if (const QString file = RecordingReceiver::RequestedRecording(QApplication::arguments()); !file.isEmpty())
+        recordings.Import(file);
     // A desktop may not honour the refusal; the auto-save copy is the
     // safety net then.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&editor](QSessionManager& session) {

@@ -1,0 +1,695 @@
+#include "recorder/CPixcapDlg.h"
+
+#include "engine/IKerboVideoEngine.h"
+#include "platform/MessageEvent.h"
+#include "platform/Trace.h"
+#include "platform/X11Hotkeys.h"
+#include "recorder/CAboutDlg.h"
+#include "recorder/CAnnotationOptions.h"
+#include "recorder/CDlgProduceProcess.h"
+#include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CTimeDlg.h"
+#include "recorder/RecorderTexts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace recorder {
+
+RecordStateControls ControlsOfState(RecordState state)
+{
+    switch (state) {
+    case Recording: return {false, true, false, true, true, false, true};
+    case Paused: return {false, false, true, true, true, false, true};
+    case Saving: return {false, true, false, false, false, false, true};
+    case Idle:
+    default: return {true, false, false, false, false, true, false};
+    }
+}
+
+HotkeyCommand HotkeyCommandOf(int id, RecordState state)
+{
+    if (id == kHotkeyStartId) {
+        switch (state) {
+        case Idle: return HotkeyCommand::Record;
+        case Recording: return HotkeyCommand::Pause;
+        case Paused: return HotkeyCommand::Resume;
+        case Saving: return HotkeyCommand::None;
+        }
+    }
+    // The stop command itself refuses Idle and Saving.
+    if (id == kHotkeySaveId && (state == Recording || state == Paused))
+        return HotkeyCommand::StopAndSave;
+    return HotkeyCommand::None;
+}
+
+QRect ScreensArea()
+{
+    QRect area;
+    // High-DPI scaling is off, so a screen's geometry is in physical pixels.
+    for (QScreen* s : QGuiApplication::screens())
+        area = area.united(s->geometry());
+    return area;
+}
+
+CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWidget* parent)
+    : QDialog(parent), app_(app), services_(std::move(services))
+{
+    if (services_.libraryFolder.isEmpty())
+        services_.libraryFolder = app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath();
+    if (!services_.microphones)
+        services_.microphones = [] {
+            std::vector<platform::AudioSource> all, inputs;
+            platform::listAudioSources(QString(), &all, nullptr);
+            for (const platform::AudioSource& s : all)
+                if (!s.isMonitor)
+                    inputs.push_back(s);
+            return inputs;
+        };
+    if (!services_.showInFolder)
+        services_.showInFolder = [](const QString& file) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+        };
+    if (!services_.ui)
+        services_.ui = std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString());
+    setWindowTitle(text(QStringLiteral("About"), QStringLiteral("IDS_ABOUT_PRODUCT_NAME"),
+                        QStringLiteral("Pixalto Velmora Video Recorder")));
+    buildControls();
+    regionWnd_ = std::make_unique<CRegionWnd>(this);
+    regionWnd_->SetBounds(ScreensArea());
+    connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
+    restoreRegion();
+
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        micSwitch_->setChecked(r->GetIsMicrophone() != 0);
+        systemSwitch_->setChecked(r->GetIsSystemAudio() != 0);
+    }
+    RefreshMicrophones();
+    if (micSwitch_->isChecked() && microphones_.empty())
+        micSwitch_->setChecked(false);
+    openLevelMeter();
+    connect(&watcher_, &platform::AudioDeviceWatcher::devicesChanged, this, &CPixcapDlg::OnDevicesChanged,
+            Qt::QueuedConnection);
+    if (services_.watchDevices)
+        watcher_.start(QString(), nullptr);
+
+    SetRecordState(Recording);
+    SetRecordState(Idle);
+}
+
+CPixcapDlg::~CPixcapDlg()
+{
+    watcher_.stop();
+    meter_.close();
+    UnregisterHotkeys();
+    // The controller stops and joins without a question.
+    controller_.reset();
+}
+
+QString CPixcapDlg::text(const QString& section, const QString& key, const QString& english) const
+{
+    return LoadLanguageString(section, key, english, app_ ? app_->GetLanguageFile() : QString());
+}
+
+void CPixcapDlg::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_FILE"), QStringLiteral("File")));
+    recordAction_ = file->addAction(QString());
+    connect(recordAction_, &QAction::triggered, this, [this] {
+        if (state_ == Idle)
+            OnRecord();
+        else if (state_ != Saving)
+            StopAndSave(false);
+    });
+    QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
+    connect(exit, &QAction::triggered, this, &QDialog::close);
+    QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
+    QAction* about = help->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_ABOUT"), QStringLiteral("About")));
+    connect(about, &QAction::triggered, this, [this] {
+        CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
+                      app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath());
+        box.DoModal();
+    });
+    layout->setMenuBar(bar);
+
+    auto* switches = new QGridLayout;
+    micSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
+                                    QStringLiteral("Microphone")),
+                               this);
+    micList_ = new QComboBox(this);
+    systemSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
+                                       QStringLiteral("System Audio")),
+                                  this);
+    switches->addWidget(micSwitch_, 0, 0);
+    switches->addWidget(micList_, 0, 1);
+    switches->addWidget(systemSwitch_, 1, 0);
+    layout->addLayout(switches);
+    connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
+    level_ = new QProgressBar(this);
+    level_->setRange(0, platform::AudioLevelMeter::MaxLevel);
+    level_->setTextVisible(false);
+    switches->addWidget(level_, 1, 1);
+    connect(&meter_, &platform::AudioLevelMeter::levelChanged, level_, &QProgressBar::setValue, Qt::QueuedConnection);
+    connect(micList_, &QComboBox::activated, this, [this] { openLevelMeter(); });
+
+    auto* sizes = new QHBoxLayout;
+    sizeList_ = new QComboBox(this);
+    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_FULL_SCREEN"), QStringLiteral("Full Screen")),
+                       int(FullScreenSize));
+    for (int kind = Size1440x900; kind <= Size640x480; ++kind) {
+        const QSize preset = PresetSize(kind);
+        sizeList_->addItem(QStringLiteral("%1 x %2").arg(preset.width()).arg(preset.height()), kind);
+    }
+    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_CUSTOM_DIMENSION"),
+                            QStringLiteral("Custom Dimension")),
+                       int(CustomSize));
+    widthEdit_ = new QSpinBox(this);
+    heightEdit_ = new QSpinBox(this);
+    for (QSpinBox* edit : {widthEdit_, heightEdit_})
+        edit->setRange(0, 1 << 15);
+    lock_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_LOCK_RATIO"), QStringLiteral("Lock")),
+                            this);
+    lock_->setCheckable(true);
+    sizes->addWidget(sizeList_);
+    sizes->addWidget(widthEdit_);
+    sizes->addWidget(heightEdit_);
+    sizes->addWidget(lock_);
+    layout->addLayout(sizes);
+    connect(sizeList_, &QComboBox::activated, this, [this](int index) { ChooseSize(sizeList_->itemData(index).toInt()); });
+    connect(widthEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(true); });
+    connect(heightEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(false); });
+    connect(lock_, &QPushButton::toggled, this, [this](bool on) {
+        regionWnd_->SetRatioLock(on, region_.height() > 0 ? double(region_.width()) / region_.height() : 0);
+    });
+
+    auto* buttons = new QHBoxLayout;
+    record_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")), this);
+    pause_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_PAUSE"), QStringLiteral("Pause")), this);
+    resume_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RESUME"), QStringLiteral("Resume")), this);
+    stop_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STOP_SAVE"), QStringLiteral("Stop")), this);
+    delete_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_DELETE"), QStringLiteral("Delete")), this);
+    time_ = new QLabel(this);
+    for (QWidget* w : {static_cast<QWidget*>(record_), static_cast<QWidget*>(pause_), static_cast<QWidget*>(resume_),
+                       static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_), static_cast<QWidget*>(time_)})
+        buttons->addWidget(w);
+    layout->addLayout(buttons);
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+    connect(record_, &QPushButton::clicked, this, &CPixcapDlg::OnRecord);
+    connect(pause_, &QPushButton::clicked, this, &CPixcapDlg::OnPause);
+    connect(resume_, &QPushButton::clicked, this, &CPixcapDlg::OnResume);
+    connect(stop_, &QPushButton::clicked, this, &CPixcapDlg::OnStopAndSave);
+    connect(delete_, &QPushButton::clicked, this, &CPixcapDlg::OnDeleteRecording);
+}
+
+void CPixcapDlg::SetRecordState(RecordState state)
+{
+    const RecordStateControls c = ControlsOfState(state);
+    record_->setVisible(c.recordShown);
+    pause_->setVisible(c.pauseShown);
+    resume_->setVisible(c.resumeShown);
+    stop_->setEnabled(c.stopEnabled);
+    delete_->setEnabled(c.deleteEnabled);
+    const bool input = c.switchesTakeInput;
+    micSwitch_->setEnabled(input);
+    systemSwitch_->setEnabled(input);
+    micList_->setEnabled(input && micSwitch_->isChecked());
+    recordAction_->setText(c.recordMenuStops
+                               ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
+                                     QStringLiteral("\tF10")
+                               : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")) +
+                                     QStringLiteral("\tF9"));
+    if (regionWnd_)
+        regionWnd_->setVisible(state == Idle && isVisible());
+    if (sizeList_)
+        sizeList_->setEnabled(state == Idle);
+    if (widthEdit_) {
+        const bool sizes = state == Idle && sizeKind_ == CustomSize;
+        widthEdit_->setEnabled(sizes);
+        heightEdit_->setEnabled(sizes);
+        lock_->setEnabled(state == Idle);
+    }
+    if (state == Idle) {
+        recordingMicrophone_.clear();
+        time_->setText(FormatElapsedTime(0));
+        screensaver_.Release();
+    } else if (state == Recording && holdScreensaver_) {
+        screensaver_.Hold(QStringLiteral("velmora-recorder"), QStringLiteral("Recording the screen"));
+    }
+    state_ = state;
+}
+
+void CPixcapDlg::RefreshMicrophones()
+{
+    microphones_ = services_.microphones();
+    const QString current = micList_->currentData().toString();
+    micList_->clear();
+    for (const platform::AudioSource& s : microphones_)
+        micList_->addItem(s.description, s.name);
+    const int again = micList_->findData(current);
+    if (again >= 0)
+        micList_->setCurrentIndex(again);
+}
+
+void CPixcapDlg::onMicrophoneSwitch(bool on)
+{
+    if (on) {
+        RefreshMicrophones();
+        if (microphones_.empty()) {
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MICROPHONE"),
+                                  QStringLiteral("No microphone detected")));
+            const QSignalBlocker block(micSwitch_);
+            micSwitch_->setChecked(false);
+            on = false;
+        }
+    }
+    micList_->setEnabled(on && state_ == Idle);
+    openLevelMeter();
+}
+
+void CPixcapDlg::openLevelMeter()
+{
+    meter_.close();
+    level_->setValue(0);
+    if (!micSwitch_->isChecked() || micList_->currentIndex() < 0 || !services_.watchDevices)
+        return;
+    meter_.open(QString(), micList_->currentData().toString(), nullptr);
+}
+
+void CPixcapDlg::OnDevicesChanged()
+{
+    RefreshMicrophones();
+    const bool gone = !recordingMicrophone_.isEmpty() && micList_->findData(recordingMicrophone_) < 0;
+    if (state_ == Recording && gone) {
+        deviceLost_ = true;
+        StopAndSave(true);
+        return;
+    }
+    if (state_ == Idle) {
+        if (micSwitch_->isChecked() && microphones_.empty()) {
+            const QSignalBlocker block(micSwitch_);
+            micSwitch_->setChecked(false);
+        }
+        micList_->setEnabled(micSwitch_->isChecked());
+        openLevelMeter();
+    }
+}
+
+void CPixcapDlg::storeSwitches()
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+    COptionsGroupLock<CRecordOptions> r(holder);
+    const QRect frame = regionWnd_->geometry();
+    r->SetLastSrcX(frame.x());
+    r->SetLastSrcY(frame.y());
+    r->SetLastRecordWidth(frame.width());
+    r->SetLastRecordHeight(frame.height());
+    r->SetIsMicrophone(micSwitch_->isChecked());
+    r->SetIsSystemAudio(systemSwitch_->isChecked());
+}
+
+void CPixcapDlg::OnRecord()
+{
+    if (state_ != Idle || countdown_)
+        return;
+    region_ = sizeKind_ == FullScreenSize ? monitorOfRegion() : regionWnd_->geometry();
+    if (region_.width() <= 0 || region_.height() <= 0) {
+        services_.ui->ShowMessage(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SEL_RECORDREGION"),
+                                       QStringLiteral("Please select a recording region!")));
+        return;
+    }
+    status_->clear();
+    regionWnd_->hide();
+    if (!services_.countdown) {
+        startAfterCountdown();
+        return;
+    }
+    auto* count = new CTimeDlg(this);
+    count->setAttribute(Qt::WA_DeleteOnClose);
+    count->SetRegion(region_);
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetHotkeyOptions();
+        COptionsGroupLock<CHotkeyOptions> h(holder);
+        const QString key = CountdownHotkeyText(h->GetHotkeySaveCtrl(), h->GetHotkeySaveShift(),
+                                                h->GetHotkeySaveAlt(), h->GetHotkeySaveKey(), app_->GetLanguageFile());
+        count->SetHotkeyText(key, CountdownInstruction(key, app_->GetLanguageFile()));
+    }
+    countdown_ = count;
+    connect(count, &QDialog::finished, this, [this](int result) {
+        if (result == CTimeDlg::kFinished)
+            startAfterCountdown();
+    });
+    count->open();
+}
+
+void CPixcapDlg::startAfterCountdown()
+{
+    status_->clear();
+    controller_.reset();
+    controller_ = std::make_unique<CTranscribe>(services_.libraryFolder, services_.ui.get(),
+                                                app_ ? app_->GetLanguageFile() : QString());
+    CTranscribe* c = controller_.get();
+    if (app_) {
+        COptions* options = app_->GetOptions();
+        {
+            OptionsHolderRef holder = options->GetGeneralOptions();
+            COptionsGroupLock<CGeneralOptions> g(holder);
+            holdScreensaver_ = g->GetScreensaver() != 0;
+            c->SetScreensaver(holdScreensaver_);
+            c->SetPromptFileName(g->GetPrompt() != 0);
+            c->SetTempFolder(g->GetTempFolder());
+            c->SetOutputFolder(g->GetOutputFolder());
+            c->SetGpu(g->GetUseGPU() != 0, g->GetGPUType());
+        }
+        {
+            OptionsHolderRef holder = options->GetInputOptions();
+            COptionsGroupLock<CInputOptions> in(holder);
+            c->SetFrameRateChoice(in->GetVideoFrameRateSel());
+        }
+    }
+    c->SetSystemAudio(systemSwitch_->isChecked());
+    c->SetMicrophone(micSwitch_->isChecked());
+    c->SetRegion(region_.x(), region_.y(), region_.width(), region_.height());
+    c->SetMonitorArea(ScreensArea());
+    c->SetMonitorCount(unsigned(QGuiApplication::screens().size()));
+    recordingMicrophone_.clear();
+    if (micSwitch_->isChecked() && micList_->currentIndex() >= 0) {
+        c->SetMicrophoneDevice(micList_->currentIndex());
+        recordingMicrophone_ = micList_->currentData().toString();
+    }
+    connect(c, &CTranscribe::tick, this, &CPixcapDlg::onTick);
+    connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);
+    if (!c->StartRecording()) {
+        // Nothing runs: the window stays Idle and says why.
+        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORD_FAILED"),
+                              QStringLiteral("The recording could not start: %1"))
+                             .arg(c->LastError()));
+        controller_.reset();
+        regionWnd_->setVisible(isVisible());
+        return;
+    }
+    deviceLost_ = false;
+    bool linked = false;
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        linked = r->GetWndLinkedRegionWnd() != 0;
+    }
+    QPoint beside;
+    if (linked && PlaceBesideRegion(frameGeometry(), region_, ScreensArea(), &beside))
+        move(beside);
+    SetRecordState(Recording);
+    platform::trace(QStringLiteral("recorder: recording started"));
+}
+
+void CPixcapDlg::onTick()
+{
+    if (state_ == Recording && controller_)
+        time_->setText(FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds()))));
+}
+
+void CPixcapDlg::OnPause()
+{
+    if (state_ != Recording)
+        return;
+    if (controller_)
+        controller_->TogglePause();
+    SetRecordState(Paused);
+}
+
+void CPixcapDlg::OnResume()
+{
+    if (state_ != Paused)
+        return;
+    if (controller_)
+        controller_->TogglePause();
+    SetRecordState(Recording);
+}
+
+void CPixcapDlg::OnStopAndSave()
+{
+    if (state_ == Recording || state_ == Paused)
+        StopAndSave(false);
+}
+
+void CPixcapDlg::StopAndSave(bool deviceLost)
+{
+    if (!controller_)
+        return;
+    showNormal();
+    if (controller_->SaveRecording(deviceLost)) {
+        SetRecordState(Saving);
+        progress_ = new CDlgProduceProcess(this, app_ ? app_->GetLanguageFile() : QString());
+        progress_->setAttribute(Qt::WA_DeleteOnClose);
+        progress_->open();
+        return;
+    }
+    if (deviceLost) {
+        SetRecordState(Idle);
+        controller_.reset();
+    }
+}
+
+void CPixcapDlg::onSaveProgress(int code, int percent)
+{
+    if (progress_)
+        progress_->SetProgress(percent);
+    if (code == SaveEnd::Progress || !controller_)
+        return;
+    const QString target = controller_->TargetPath();
+    if (code == SaveEnd::Failed) {
+        status_->setText(controller_->SaveFailureMessage());
+        if (progress_)
+            progress_->ShowFailed();
+    } else if (progress_) {
+        progress_->Close(code == SaveEnd::Done);
+    }
+    SetRecordState(Idle);
+    if (code == SaveEnd::Done) {
+        status_->setText(target);
+        services_.showInFolder(target);
+        if (services_.handOff)
+            services_.handOff(target);
+        emit recordingSaved(target);
+    }
+}
+
+void CPixcapDlg::OnDeleteRecording()
+{
+    if (!controller_)
+        return;
+    if (controller_->DeleteIfRecording()) {
+        SetRecordState(Idle);
+        controller_.reset();
+    }
+}
+
+void CPixcapDlg::OnHotKey(int id)
+{
+    switch (HotkeyCommandOf(id, state_)) {
+    case HotkeyCommand::Record: OnRecord(); break;
+    case HotkeyCommand::Pause: OnPause(); break;
+    case HotkeyCommand::Resume: OnResume(); break;
+    case HotkeyCommand::StopAndSave: OnStopAndSave(); break;
+    case HotkeyCommand::None: break;
+    }
+}
+
+void CPixcapDlg::RegisterHotkeys()
+{
+    if (!app_ || !app_->Hotkeys())
+        return;
+    for (int which : {0, 1}) {
+        const RecorderHotkey h = app_->GetHotkey(which);
+        RegisterRecorderHotKey(app_->Hotkeys(), this, which == 0 ? kHotkeyStartId : kHotkeySaveId, h.hasKey,
+                               h.modifierCode, h.keysym);
+    }
+}
+
+void CPixcapDlg::UnregisterHotkeys()
+{
+    if (app_ && app_->Hotkeys()) {
+        app_->Hotkeys()->Unregister(kHotkeyStartId);
+        app_->Hotkeys()->Unregister(kHotkeySaveId);
+    }
+}
+
+void CPixcapDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    regionWnd_->setVisible(state_ == Idle && !countdown_);
+}
+
+bool CPixcapDlg::event(QEvent* e)
+{
+    if (e->type() == platform::MessageEvent::eventType()) {
+        auto* m = static_cast<platform::MessageEvent*>(e);
+        if (m->id() == platform::kHotkeyMessage) {
+            OnHotKey(int(m->wParam()));
+            return true;
+        }
+        if (m->id() == kSaveCancelMessage) {
+            if (controller_)
+                controller_->CancelSave();
+            return true;
+        }
+    }
+    return QDialog::event(e);
+}
+
+QRect CPixcapDlg::monitorOfRegion() const
+{
+    const QRect probe = regionWnd_ && !regionWnd_->geometry().isEmpty() ? regionWnd_->geometry() : region_;
+    QScreen* screen = QGuiApplication::screenAt(probe.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : ScreensArea();
+}
+
+void CPixcapDlg::restoreRegion()
+{
+    int kind = FullScreenSize;
+    QRect last;
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        last = QRect(r->GetLastSrcX(), r->GetLastSrcY(), r->GetLastRecordWidth(), r->GetLastRecordHeight());
+        if (!r->GetIsFullScreen())
+            kind = CustomSize;
+    }
+    // A stored region that is too small or lies off every monitor gives way
+    // to a default one on the primary monitor.
+    const QRect area = ScreensArea();
+    if (kind != FullScreenSize) {
+        if (last.width() < kRegionMinimum || last.height() < kRegionMinimum || !area.contains(last)) {
+            const QRect m = monitorOfRegion();
+            const QSize size(std::min(640, m.width()), std::min(480, m.height()));
+            last = QRect(m.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        }
+        region_ = last;
+        placing_ = true;
+        regionWnd_->Place(last);
+        placing_ = false;
+        kind = FindSizeKind(last.size(), monitorOfRegion().size());
+    }
+    ChooseSize(kind);
+}
+
+void CPixcapDlg::SetRegionRect(const QRect& r)
+{
+    region_ = r;
+    placing_ = true;
+    regionWnd_->Place(r);
+    placing_ = false;
+    ChooseSize(CustomSize);
+}
+
+void CPixcapDlg::ChooseSize(int kind)
+{
+    placing_ = true;
+    const Edges bounds = regionWnd_->GetBounds();
+    if (kind == FullScreenSize) {
+        region_ = monitorOfRegion();
+        regionWnd_->Place(region_);
+    } else if (const QSize preset = PresetSize(kind); preset.isValid()) {
+        region_ = PlacePresetSize(regionWnd_->geometry(), preset, bounds);
+        regionWnd_->Place(region_);
+    } else {
+        kind = CustomSize;
+        region_ = regionWnd_->geometry();
+        regionWnd_->Place(region_);
+    }
+    placing_ = false;
+    sizeKind_ = kind;
+    regionWnd_->ShowMoveHandle(kind != FullScreenSize);
+    if (app_) {
+        OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+        COptionsGroupLock<CRecordOptions> r(holder);
+        r->SetIsFullScreen(kind == FullScreenSize);
+        r->SetDimensionSel(sizeList_->findData(kind));
+    }
+    syncSizeControls();
+}
+
+void CPixcapDlg::syncSizeControls()
+{
+    previous_ = region_.size();
+    const QSignalBlocker blockW(widthEdit_), blockH(heightEdit_), blockList(sizeList_);
+    widthEdit_->setValue(region_.width());
+    heightEdit_->setValue(region_.height());
+    sizeList_->setCurrentIndex(sizeList_->findData(sizeKind_));
+    const bool custom = sizeKind_ == CustomSize;
+    widthEdit_->setEnabled(custom && state_ == Idle);
+    heightEdit_->setEnabled(custom && state_ == Idle);
+    lock_->setVisible(custom);
+}
+
+void CPixcapDlg::onSizeEdited(bool widthLast)
+{
+    EditedSize e;
+    e.width = widthEdit_->value();
+    e.height = heightEdit_->value();
+    e.previousWidth = previous_.width();
+    e.previousHeight = previous_.height();
+    e.locked = lock_->isChecked();
+    e.ratio = previous_.height() > 0 ? double(previous_.width()) / previous_.height() : 0;
+    e.widthEditedLast = widthLast;
+    const Edges b = regionWnd_->GetBounds();
+    e.boundsWidth = b.width();
+    e.boundsHeight = b.height();
+    const QSize size = ApplyEditedSize(e);
+    placing_ = true;
+    region_ = PlaceEditedSize(regionWnd_->geometry(), size, b);
+    regionWnd_->Place(region_);
+    placing_ = false;
+    sizeKind_ = FindSizeKind(size, monitorOfRegion().size());
+    syncSizeControls();
+}
+
+void CPixcapDlg::onRegionSized()
+{
+    if (placing_ || state_ != Idle)
+        return;
+    region_ = regionWnd_->geometry();
+    sizeKind_ = FindSizeKind(region_.size(), monitorOfRegion().size());
+    regionWnd_->ShowMoveHandle(sizeKind_ != FullScreenSize);
+    syncSizeControls();
+}
+
+void CPixcapDlg::closeEvent(QCloseEvent* e)
+{
+    if (state_ == Saving || (controller_ && !controller_->DeleteIfRecording())) {
+        e->ignore();
+        return;
+    }
+    delete countdown_;
+    SetRecordState(Idle);
+    controller_.reset();
+    storeSwitches();
+    QDialog::closeEvent(e);
+}
+
+} // namespace recorder

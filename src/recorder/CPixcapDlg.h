@@ -1,0 +1,173 @@
+#pragma once
+
+#include "platform/AudioLevelMeter.h"
+#include "platform/AudioSources.h"
+#include "platform/ScreenSaverInhibit.h"
+#include "recorder/CDlgProduceProcess.h"
+#include "recorder/CRegionWnd.h"
+#include "recorder/CTranscribe.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QProgressBar;
+class QAction;
+
+namespace recorder {
+
+class CPixaltoCaptureApp;
+
+enum RecordState { Idle = 1, Recording = 2, Saving = 3, Paused = 4 };
+
+// What the window's controls do in a record state.
+struct RecordStateControls {
+    bool recordShown, pauseShown, resumeShown;
+    bool stopEnabled, deleteEnabled;
+    bool switchesTakeInput; // the sound switches and the microphone list
+    bool recordMenuStops;   // the menu's record item reads "Stop"
+};
+RecordStateControls ControlsOfState(RecordState state);
+
+// The command a global hotkey stands for in a state.
+enum class HotkeyCommand { None, Record, Pause, Resume, StopAndSave };
+HotkeyCommand HotkeyCommandOf(int id, RecordState state);
+
+// The union of the screens, in the physical pixels the capture works in.
+QRect ScreensArea();
+
+// What the main window reaches outside itself; empty members take the real
+// system's.
+struct MainWindowServices {
+    QString libraryFolder;                                            // empty: the program's folder
+    std::function<std::vector<platform::AudioSource>()> microphones; // inputs, no monitors
+    std::function<void(const QString& file)> showInFolder;
+    std::function<void(const QString& file)> handOff;                 // to the editor
+    std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
+    bool countdown = true;
+    bool watchDevices = true; // the sound server's device changes and the level meter
+};
+
+// The recorder's main window: the sound switches, the record, pause,
+// resume, stop and delete commands, the elapsed time and the hotkeys.
+class CPixcapDlg : public QDialog {
+    Q_OBJECT
+public:
+    CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services = {}, QWidget* parent = nullptr);
+    ~CPixcapDlg() override;
+
+    RecordState State() const { return state_; }
+    CTranscribe* Controller() const { return controller_.get(); }
+    QRect RegionRect() const { return region_; }
+    // A region of one's own, as if the frame had been dragged there.
+    void SetRegionRect(const QRect& r);
+    // Full screen, a preset or a custom size (the size list's kinds).
+    void ChooseSize(int kind);
+    int SizeKind() const { return sizeKind_; }
+    CRegionWnd* RegionWindow() const { return regionWnd_.get(); }
+    QComboBox* sizeList() const { return sizeList_; }
+    QSpinBox* widthEdit() const { return widthEdit_; }
+    QSpinBox* heightEdit() const { return heightEdit_; }
+    QPushButton* lockButton() const { return lock_; }
+
+    // Commands, as the buttons, menus and hotkeys give them.
+    void OnRecord();
+    void OnPause();
+    void OnResume();
+    void OnStopAndSave();
+    void OnDeleteRecording();
+    void OnHotKey(int id);
+    // Registers the stored hotkeys; UnregisterHotkeys before the options
+    // dialog opens, RegisterHotkeys again after it closes.
+    void RegisterHotkeys();
+    void UnregisterHotkeys();
+    // Lists the microphones again (a device came or went).
+    void RefreshMicrophones();
+    // A sound input came or went: the list follows, and a recording whose
+    // microphone is gone is stopped and saved (while paused only the list
+    // changes).
+    void OnDevicesChanged();
+    QProgressBar* levelMeter() const { return level_; }
+
+    QPushButton* recordButton() const { return record_; }
+    QPushButton* pauseButton() const { return pause_; }
+    QPushButton* resumeButton() const { return resume_; }
+    QPushButton* stopButton() const { return stop_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QCheckBox* microphoneSwitch() const { return micSwitch_; }
+    QCheckBox* systemAudioSwitch() const { return systemSwitch_; }
+    QComboBox* microphoneList() const { return micList_; }
+    QLabel* timeLabel() const { return time_; }
+    QLabel* statusLabel() const { return status_; }
+    QAction* recordAction() const { return recordAction_; }
+    CDlgProduceProcess* progressDialog() const { return progress_; }
+    const platform::ScreenSaverInhibit& ScreenSaver() const { return screensaver_; }
+
+signals:
+    // After a save that ended as done; the file is the target.
+    void recordingSaved(const QString& file);
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildControls();
+    void SetRecordState(RecordState state);
+    void startAfterCountdown();
+    void StopAndSave(bool deviceLost);
+    void onSaveProgress(int code, int percent);
+    void onTick();
+    void onMicrophoneSwitch(bool on);
+    void openLevelMeter();
+    void storeSwitches();
+    void restoreRegion();
+    void onSizeEdited(bool widthLast);
+    void onRegionSized();
+    void syncSizeControls();
+    QRect monitorOfRegion() const;
+    QString text(const QString& section, const QString& key, const QString& english) const;
+
+    CPixaltoCaptureApp* app_;
+    MainWindowServices services_;
+    std::unique_ptr<CTranscribe> controller_;
+    RecordState state_ = Idle;
+    QRect region_;
+    QPointer<QDialog> countdown_;
+    std::unique_ptr<CRegionWnd> regionWnd_;
+    int sizeKind_ = FullScreenSize;
+    QSize previous_;
+    bool placing_ = false; // the window is being placed by a choice, not by the user
+    QComboBox* sizeList_ = nullptr;
+    QSpinBox *widthEdit_ = nullptr, *heightEdit_ = nullptr;
+    QPushButton* lock_ = nullptr;
+    bool deviceLost_ = false;
+    std::vector<platform::AudioSource> microphones_;
+    QString recordingMicrophone_; // the input the running recording reads
+    platform::AudioDeviceWatcher watcher_;
+    platform::AudioLevelMeter meter_;
+    QProgressBar* level_ = nullptr;
+    bool holdScreensaver_ = false; // the general option, read when a recording starts
+    platform::ScreenSaverInhibit screensaver_;
+
+    QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
+    QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr;
+    QComboBox* micList_ = nullptr;
+    QLabel *time_ = nullptr, *status_ = nullptr;
+    QAction* recordAction_ = nullptr;
+    QPointer<CDlgProduceProcess> progress_;
+};
+
+} // namespace recorder

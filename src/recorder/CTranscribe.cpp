@@ -1,0 +1,729 @@
+#include "recorder/CTranscribe.h"
+
+#include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEOptions.h"
+#include "engine/KerboVEStreamInfo.h"
+#include "platform/Trace.h"
+#include "recorder/CMyMessageBox.h"
+#include "recorder/RecorderOptionGroups.h"
+#include "recorder/RecorderTexts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace recorder {
+
+namespace {
+
+void setString(RecordString* slot, const QString& text)
+{
+    const std::u16string u = text.toStdU16String();
+    AssignRecordString(slot, text.isEmpty() ? nullptr : u.data(), u.size());
+}
+
+QString stringOf(const char16_t* s) { return QString::fromUtf16(s, qsizetype(RecordStringLength(s))); }
+
+constexpr const char* kSection = "TranscribeDlg";
+constexpr qint64 kCopyBlock = 256 * 1024;
+
+} // namespace
+
+bool PlaceBesideRegion(const QRect& window, const QRect& region, const QRect& monitor, QPoint* topLeft)
+{
+    // Right and bottom edges exclusive, as the region's own numbers are.
+    const int w = window.width(), h = window.height();
+    const int rRight = region.x() + region.width(), rBottom = region.y() + region.height();
+    const int mRight = monitor.x() + monitor.width(), mBottom = monitor.y() + monitor.height();
+    const int left = region.x() + w > mRight ? rRight - w : region.x();
+    if (mBottom - rBottom >= h)
+        *topLeft = QPoint(left, rBottom);
+    else if (region.y() - monitor.y() >= h)
+        *topLeft = QPoint(left, region.y() - h);
+    else if (region.x() - monitor.x() >= w)
+        *topLeft = QPoint(region.x() - w, region.y());
+    else if (mRight - rRight >= w)
+        *topLeft = QPoint(rRight, region.y());
+    else
+        return false;
+    return true;
+}
+
+QString AutomaticCaptureName(const QString& folder, const QString& baseName)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    // Bounded: a folder holding a million captures gets no name.
+    for (int n = 1; n < 1000000; ++n) {
+        const QString path = dir.filePath(QStringLiteral("%1-%2.mp4").arg(baseName).arg(n));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+bool QtTranscribeUi::Confirm(const QString& text)
+{
+    CMyMessageBox box(parent_, languageFile_);
+    box.SetText(text);
+    box.SetStyle(CMyMessageBox::OkCancel, CMyMessageBox::WarningIcon);
+    return box.exec() == QDialog::Accepted;
+}
+
+void QtTranscribeUi::ShowMessage(const QString& text)
+{
+    CMyMessageBox box(parent_, languageFile_);
+    box.SetText(text);
+    box.SetStyle(CMyMessageBox::OkOnly, CMyMessageBox::ErrorIcon);
+    box.exec();
+}
+
+QString QtTranscribeUi::ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
+                                       const QString& filter)
+{
+    QFileDialog dialog(parent_, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("mp4"));
+    dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+CTranscribe::CTranscribe(QString libraryFolder, TranscribeUi* ui, QString languageFile, QObject* parent)
+    : QObject(parent), libraryFolder_(std::move(libraryFolder)), ui_(ui), languageFile_(std::move(languageFile)),
+      libraries_(libraryFolder_)
+{
+    record_.Video = &video_;
+    record_.Audio = &audio_;
+    pthread_mutex_init(&video_.RegionLock, nullptr);
+    record_.AudioEnabled = 1;
+    record_.WebcamSize = 10;
+    record_.WebcamPosition = 9;
+    record_.CaptionPosition = 1;
+    record_.WatermarkPosition = 1;
+    record_.WatermarkOpacity = 100;
+    record_.TimeStampPosition = 1;
+    record_.CaptionTextColor = record_.TimeStampTextColor = 0x0000FF00;
+    record_.MonitorCount = 1;
+    audio_.InputDevice = -1;
+    timer_.setInterval(500);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (!paused_)
+            emit tick();
+    });
+}
+
+CTranscribe::~CTranscribe()
+{
+    // Never asks: a pending recording is stopped and its files deleted (the
+    // main window asks before it destroys), a running save is waited for.
+    if (!done_) {
+        done_ = true;
+        timer_.stop();
+        stopLibraries();
+        deleteTempFiles();
+    }
+    if (worker_.joinable())
+        worker_.join();
+    marker_.reset();
+    if (libraries_.FreeVideo && captureInitialised_)
+        libraries_.FreeVideo();
+    libraries_.unload();
+    if (encoder_)
+        encoder_->Release();
+    removeWorkFolder();
+    FreeRecordString(&record_.TempFolder);
+    FreeRecordString(&record_.TargetPath);
+    FreeRecordString(&record_.CaptionText);
+    FreeRecordString(&record_.WatermarkFile);
+    FreeRecordString(&video_.TempVideoPath);
+    FreeRecordString(&audio_.MicrophoneFile);
+    FreeRecordString(&audio_.SystemAudioFile);
+    pthread_mutex_destroy(&video_.RegionLock);
+}
+
+void CTranscribe::SetCaption(bool on, const FontRecord& font, const QString& text, int position,
+                             std::uint32_t textColor, std::uint32_t backColor, bool transparent)
+{
+    if (text.isEmpty())
+        return;
+    record_.CaptionEnabled = on;
+    record_.CaptionFont = font;
+    setString(&record_.CaptionText, text);
+    record_.CaptionPosition = position;
+    record_.CaptionTextColor = textColor;
+    record_.CaptionBackColor = backColor;
+    record_.CaptionTransparent = transparent;
+}
+
+void CTranscribe::SetTimeStamp(bool on, const FontRecord& font, int position, std::uint32_t textColor,
+                               std::uint32_t backColor, bool transparent)
+{
+    record_.TimeStampEnabled = on;
+    record_.TimeStampFont = font;
+    record_.TimeStampPosition = position;
+    record_.TimeStampTextColor = textColor;
+    record_.TimeStampBackColor = backColor;
+    record_.TimeStampTransparent = transparent;
+}
+
+void CTranscribe::SetWatermark(bool on, int position, const QString& file, int opacity)
+{
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    record_.WatermarkEnabled = on;
+    record_.WatermarkPosition = position;
+    setString(&record_.WatermarkFile, file);
+    record_.WatermarkOpacity = opacity;
+}
+
+void CTranscribe::SetWebcam(bool on, RecordFrameCallback callback, void* user, int position, int size)
+{
+    webcam_ = on;
+    record_.FrameCallback = callback;
+    record_.FrameCallbackUser = user;
+    record_.WebcamPosition = position;
+    // The overlay is a share of the frame: more than all of it, or nothing,
+    // would write outside the frame.
+    record_.WebcamSize = std::clamp(size, 1, 100);
+}
+
+void CTranscribe::SetDeviceLostQuery(RecordDeviceLostQuery query, void* user)
+{
+    record_.DeviceLostQuery = query;
+    record_.DeviceLostQueryUser = user;
+}
+
+void CTranscribe::SetRegion(int left, int top, int width, int height, int destX, int destY)
+{
+    region_ = QRect(left, top, width, height);
+    destX_ = destX;
+    destY_ = destY;
+}
+
+void CTranscribe::SetGpu(bool use, int type)
+{
+    useGpu_ = use;
+    if (use)
+        gpuType_ = type;
+}
+
+void CTranscribe::SetEncoder(KerboVE::KerboVEVideoEncoder* encoder)
+{
+    if (encoder_)
+        encoder_->Release();
+    encoder_ = encoder;
+}
+
+QString CTranscribe::text(const char* key, const char* english) const
+{
+    return LoadLanguageString(QString::fromLatin1(kSection), QString::fromLatin1(key), QString::fromUtf8(english),
+                              languageFile_);
+}
+
+std::chrono::steady_clock::time_point CTranscribe::now() const
+{
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void CTranscribe::fail(const QString& why)
+{
+    lastError_ = why;
+    platform::trace(QStringLiteral("recorder: ") + why);
+}
+
+bool CTranscribe::loadWatermark()
+{
+    QImage picture;
+    if (!picture.load(stringOf(record_.WatermarkFile)))
+        return false;
+    picture = picture.convertToFormat(QImage::Format_ARGB32); // B, G, R, A in memory
+    const int stride = picture.width() * 4;
+    watermarkPixels_ = std::make_unique<std::uint8_t[]>(std::size_t(stride) * std::size_t(picture.height()));
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(watermarkPixels_.get() + std::size_t(y) * std::size_t(stride), picture.constScanLine(y),
+                    std::size_t(stride));
+    watermark_ = {picture.width(), picture.height(), stride, watermarkPixels_.get()};
+    record_.WatermarkImage = &watermark_;
+    return true;
+}
+
+bool CTranscribe::prepareRecording()
+{
+    audio_on_ = systemAudio_ || microphone_;
+    done_ = false;
+    paused_ = false;
+    lastError_.clear();
+
+    // The libraries write only into a folder of this run's own, so cleaning
+    // up never touches what the user keeps in the chosen folder.
+    if (tempFolder_.isEmpty()) {
+        fail(QStringLiteral("no temporary folder is set"));
+        return false;
+    }
+    workFolder_ = QDir(tempFolder_).filePath(QStringLiteral("velmora-recorder-%1").arg(::getpid()));
+    if (!QFileInfo(workFolder_).isDir()) {
+        if (!QDir().mkpath(workFolder_)) {
+            fail(QStringLiteral("the folder %1 cannot be made").arg(workFolder_));
+            return false;
+        }
+        madeWorkFolder_ = true;
+        ::chmod(QFile::encodeName(workFolder_).constData(), 0700);
+    }
+
+    FreeRecordString(&record_.TargetPath);
+    setString(&record_.TempFolder, workFolder_);
+    video_.State.store(0);
+    audio_.reset = 0;
+    record_.reserved4 = 0;
+
+    record_.WatermarkImage = nullptr;
+    if (RecordStringLength(record_.WatermarkFile) == 0)
+        record_.WatermarkEnabled = 0;
+    else if (record_.WatermarkEnabled && !loadWatermark())
+        record_.WatermarkEnabled = 0;
+    record_.UseEngineEncoder = 1;
+    record_.DrawPictureOverlay = 0;
+
+    // Encoded frames need an even width.
+    if (region_.width() & 1)
+        region_.setWidth(region_.width() - 1);
+    pthread_mutex_lock(&video_.RegionLock);
+    video_.RegionLeft = region_.x();
+    video_.RegionTop = region_.y();
+    pthread_mutex_unlock(&video_.RegionLock);
+    video_.DestX = destX_;
+    video_.DestY = destY_;
+    video_.Width = region_.width();
+    video_.Height = region_.height();
+    video_.AviRate = 200;
+    video_.AviQuality = 7000;
+    video_.AviFramePeriod = 5;
+    video_.AviScale = 1;
+    video_.AviCompressor = 0;
+    video_.FramesPerSecond = CInputOptions::FrameRateOfIndex(frameRateChoice_);
+    video_.UseGpu = useGpu_;
+    video_.GpuType = std::uint32_t(gpuType_);
+
+    audio_.Channels = 2;
+    audio_.BitsPerSample = 16;
+    audio_.SamplesPerSecond = 48000;
+    audio_.Interleave = 1;
+    audio_.InterleaveEvery = 100;
+    audio_.InterleaveInFrames = 0;
+    audio_.SystemAudio = systemAudio_;
+    audio_.Microphone = microphone_;
+    audio_.SystemAudioUnusable = 0;
+    audio_.InputDevice = microphoneDevice_;
+
+    record_.AudioEnabled = audio_on_;
+    record_.FrameCallbackEnabled = webcam_;
+    record_.MonitorCount = monitorCount_;
+
+    QString why;
+    if (!libraries_.loadCapture(&why) || !libraries_.loadAudio(&why)) {
+        fail(why);
+        return false;
+    }
+    const std::int32_t rc = libraries_.InitVideo(&record_);
+    captureInitialised_ = true;
+    if (rc != VorcapOk) {
+        fail(QStringLiteral("the capture library refused the recording (%1)").arg(rc));
+        return false;
+    }
+    if (libraries_.InitAudio(&record_) != 0) {
+        fail(QStringLiteral("the audio library refused the recording"));
+        return false;
+    }
+    librariesReady_ = true;
+    return true;
+}
+
+bool CTranscribe::StartRecording()
+{
+    if (!done_ || saving_)
+        return false;
+    if (!prepareRecording()) {
+        // Nothing runs: the recording is not pending and its files go.
+        done_ = true;
+        deleteTempFiles();
+        return false;
+    }
+    if (!encoder_)
+        encoder_ = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    // The capture library takes the encoder's reference over with the record.
+    record_.Encoder = std::exchange(encoder_, nullptr);
+    if (libraries_.StartVideo() != VorcapOk) {
+        fail(QStringLiteral("the capture could not start"));
+        done_ = true;
+        stopLibraries();
+        deleteTempFiles();
+        return false;
+    }
+    if (audio_on_)
+        libraries_.StartAudio();
+    started_ = now();
+    pausedTotal_ = {};
+    timer_.start();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        marker_ = std::make_unique<CMaskWnd>();
+        if (!monitorArea_.isEmpty())
+            marker_->SetBounds(monitorArea_);
+        marker_->Create(region_);
+        marker_->AttachVideoSettings(&video_);
+    }
+    return true;
+}
+
+void CTranscribe::pauseLibraries()
+{
+    if (!librariesReady_)
+        return;
+    libraries_.PauseVideo();
+    if (audio_on_)
+        libraries_.PauseAudio();
+}
+
+void CTranscribe::TogglePause()
+{
+    if (done_)
+        return;
+    paused_ = !paused_;
+    if (paused_)
+        pausedAt_ = now();
+    else
+        pausedTotal_ += now() - pausedAt_;
+    pauseLibraries();
+}
+
+void CTranscribe::stopLibraries()
+{
+    if (!librariesReady_)
+        return;
+    librariesReady_ = false;
+    if (audio_on_)
+        libraries_.StopAudio();
+    libraries_.StopVideo();
+    libraries_.WaitVideo();
+    libraries_.WaitAudio();
+}
+
+double CTranscribe::GetElapsedSeconds() const
+{
+    if (started_ == std::chrono::steady_clock::time_point{})
+        return 0;
+    const auto end = paused_ ? pausedAt_ : now();
+    return std::chrono::duration<double>(end - started_ - pausedTotal_).count();
+}
+
+bool CTranscribe::DeleteRecording()
+{
+    if (done_)
+        return false;
+    const bool pausedHere = !paused_;
+    if (pausedHere)
+        TogglePause();
+    if (!ui_ || !ui_->Confirm(text("IDS_DELETE_MESSAGE", "Do you want to delete?"))) {
+        if (pausedHere && paused_)
+            TogglePause();
+        return false;
+    }
+    timer_.stop();
+    done_ = true;
+    stopLibraries();
+    deleteTempFiles();
+    marker_.reset();
+    return true;
+}
+
+bool CTranscribe::DeleteIfRecording() { return done_ ? true : DeleteRecording(); }
+
+void CTranscribe::deleteTempFiles()
+{
+    for (const RecordString s : {video_.TempVideoPath, audio_.MicrophoneFile, audio_.SystemAudioFile}) {
+        const QString path = stringOf(s);
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            QFile::remove(path);
+    }
+}
+
+void CTranscribe::removeWorkFolder()
+{
+    // Only when empty: files kept after a failed save stay where they are.
+    if (madeWorkFolder_)
+        QDir().rmdir(workFolder_);
+}
+
+QString CTranscribe::SaveFailureMessage() const
+{
+    return text("IDS_MESSAGE_SAVE_FAILED_KEPT", "The recording could not be saved as %1. Its files are kept:\n%2")
+        .arg(TargetPath(), keptFiles_.join(QLatin1Char('\n')));
+}
+
+QString CTranscribe::TargetPath() const { return stringOf(record_.TargetPath); }
+
+bool CTranscribe::SaveRecording(bool discardOnCancel)
+{
+    if (done_ || saving_)
+        return false;
+    const bool pausedHere = !paused_;
+    if (pausedHere)
+        TogglePause();
+    auto resume = [&] {
+        if (pausedHere && paused_)
+            TogglePause();
+    };
+
+    QString path;
+    if (promptFileName_) {
+        const QString filter = text("IDS_STATIC_TRANSCRIBE_SAVE_FILTER", "MPEG-4 Video Files") +
+                               QStringLiteral(" (*.mp4)");
+        const QString name = text("IDS_STATIC_TRANSCRIBE_SAVE_FILE_NAME", "Recorder") + QStringLiteral(".mp4");
+        path = ui_ ? ui_->ChooseSavePath(text("IDS_STATIC_TRANSCRIBE_SAVE_TITLE", "Save File"), outputFolder_, name,
+                                         filter)
+                   : QString();
+        if (path.isEmpty() && !discardOnCancel) {
+            resume();
+            return false;
+        }
+        if (!path.isEmpty())
+            outputFolder_ = QFileInfo(path).absolutePath();
+    }
+    // The device is gone and the dialog was cancelled: the recording is kept
+    // under the automatic name rather than thrown away unasked.
+    if (path.isEmpty())
+        path = AutomaticCaptureName(outputFolder_, text("IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME", "Capture"));
+    if (path.isEmpty()) {
+        if (ui_)
+            ui_->ShowMessage(text("IDS_MESSAGE_UNKNOWN_ERROR",
+                                  "Pixalto Velmora Video Recorder encountered an unknown error while saving this "
+                                  "file."));
+        fail(QStringLiteral("there is no file to save the recording to"));
+        resume();
+        return false;
+    }
+
+    stopLibraries();
+    timer_.stop();
+    if (marker_) {
+        // The capture has ended: nothing reads the record's origin any more.
+        marker_->AttachVideoSettings(nullptr);
+        marker_->hide();
+    }
+    done_ = true;
+    saving_ = true;
+    keptFiles_.clear();
+    setString(&record_.TargetPath, path);
+    percent_.store(0);
+    const bool mix = microphone_ || (systemAudio_ && !audio_.SystemAudioUnusable);
+    saveState_.store(mix ? SaveState::MixAndMux : SaveState::Move);
+    if (worker_.joinable())
+        worker_.join();
+    worker_ = std::thread([this, mix] { mix ? mixAndMuxWorker() : moveWorker(); });
+    return true;
+}
+
+void CTranscribe::CancelSave()
+{
+    int state = saveState_.load();
+    while (state < SaveState::CancelAsked && !saveState_.compare_exchange_weak(state, SaveState::CancelAsked)) {
+    }
+}
+
+void CTranscribe::setPercent(int percent)
+{
+    if (percent <= percent_.load())
+        return;
+    percent_.store(percent);
+    emit saveProgress(SaveEnd::Progress, percent);
+}
+
+void CTranscribe::OnProgress(double done, double total)
+{
+    if (done < 0 || total <= 0)
+        return;
+    const int state = saveState_.load();
+    const int part = int(std::min(done, total) * 50 / total);
+    if (state == SaveState::Mixing)
+        setPercent(part);
+    else if (state == SaveState::Muxing)
+        setPercent(part + 50);
+}
+
+void CTranscribe::finish(int state, int code)
+{
+    if (code == SaveEnd::Done) {
+        deleteTempFiles();
+    } else if (code == SaveEnd::Cancelled) {
+        deleteTempFiles();
+    } else {
+        // The recording is not lost: its files stay for the user.
+        for (const RecordString s : {video_.TempVideoPath, audio_.MicrophoneFile, audio_.SystemAudioFile}) {
+            const QString p = stringOf(s);
+            if (!p.isEmpty() && QFileInfo::exists(p))
+                keptFiles_.append(p);
+        }
+    }
+    saveState_.store(state);
+    saving_ = false;
+    emit saveProgress(code, percent_.load());
+}
+
+bool CTranscribe::moveFile(const QString& from, const QString& to)
+{
+    const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
+    if (!moveByCopy_) {
+        // rename replaces an older file only once the new one is whole.
+        if (::rename(src.constData(), dst.constData()) == 0)
+            return true;
+        if (errno != EXDEV)
+            return false;
+    }
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 total = std::max<qint64>(1, in.size());
+    qint64 copied = 0;
+    QByteArray block;
+    for (;;) {
+        if (!ShouldContinue()) {
+            out.cancelWriting();
+            return false;
+        }
+        block = in.read(kCopyBlock);
+        if (block.isEmpty())
+            break;
+        if (out.write(block) != block.size()) {
+            out.cancelWriting();
+            return false;
+        }
+        copied += block.size();
+        setPercent(int(double(copied) * 100.0 / double(total)));
+    }
+    if (in.error() != QFileDevice::NoError || !ShouldContinue() || !out.commit())
+        return false;
+    in.close();
+    QFile::remove(from);
+    return true;
+}
+
+void CTranscribe::moveWorker()
+{
+    percent_.store(0);
+    emit saveProgress(SaveEnd::Progress, 0);
+    const QString from = stringOf(video_.TempVideoPath);
+    if (!from.isEmpty() && moveFile(from, TargetPath())) {
+        setPercent(100);
+        finish(SaveState::Done, SaveEnd::Done);
+        return;
+    }
+    if (saveState_.load() == SaveState::CancelAsked)
+        finish(SaveState::Cancelled, SaveEnd::Cancelled);
+    else
+        finish(SaveState::Failed, SaveEnd::Failed);
+}
+
+QStringList CTranscribe::MixInputFiles() const
+{
+    // The system sound is listed first.
+    QStringList inputs;
+    if (systemAudio_ && !audio_.SystemAudioUnusable && RecordStringLength(audio_.SystemAudioFile))
+        inputs.append(stringOf(audio_.SystemAudioFile));
+    if (microphone_ && RecordStringLength(audio_.MicrophoneFile))
+        inputs.append(stringOf(audio_.MicrophoneFile));
+    return inputs;
+}
+
+void CTranscribe::mixAndMuxWorker()
+{
+    using namespace KerboVE;
+    emit saveProgress(SaveEnd::Progress, 0);
+    auto cancelledOr = [this](bool ok) {
+        if (saveState_.load() == SaveState::CancelAsked)
+            return SaveEnd::Cancelled;
+        return ok ? SaveEnd::Done : SaveEnd::Failed;
+    };
+    auto advance = [this](int next) {
+        int state = saveState_.load();
+        return state != SaveState::CancelAsked && saveState_.compare_exchange_strong(state, next);
+    };
+
+    std::vector<std::u16string> inputs;
+    for (const QString& file : MixInputFiles())
+        inputs.push_back(file.toStdU16String());
+    const QString mixed = QDir(workFolder_).filePath(QStringLiteral("mixed-%1.aac").arg(::getpid()));
+
+    auto runJob = [this](EngineModel::Enum model, KerboVEJobOption* option) {
+        auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(model)->GetJobRunner());
+        runner->SetCallback(this);
+        const bool ok = runner->Run(option);
+        if (!ok)
+            platform::trace(QStringLiteral("recorder: save job failed: ") + QString::fromStdString(runner->GetLastError()));
+        return ok;
+    };
+
+    int end = SaveEnd::Failed;
+    if (advance(SaveState::Mixing)) {
+        auto option = KerboVERef<KerboVEMixAudioOption>::adopt(CreateMixAudioOption());
+        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+        info->SetCodec(codecs::AAC);
+        info->SetSampleRate(48000);
+        info->SetBitRate(128000);
+        info->SetChannels(2);
+        option->SetInputFiles(inputs);
+        option->SetAudioInfo(info.get());
+        option->SetSourceCodec(codecs::MP3);
+        option->SetOutputPath(mixed.toStdU16String());
+        end = cancelledOr(!inputs.empty() && runJob(EngineModel::Preview, option.get()));
+    } else {
+        end = SaveEnd::Cancelled;
+    }
+    if (end == SaveEnd::Done) {
+        setPercent(50);
+        if (advance(SaveState::Muxing)) {
+            auto option = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+            auto video = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+            auto audio = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+            video->SetCodec(codecs::H264);
+            audio->SetCodec(codecs::AAC);
+            option->SetVideoFile(video_.TempVideoPath ? std::u16string(video_.TempVideoPath) : std::u16string());
+            option->SetVideoCodec(codecs::H264);
+            option->SetAudioFile(mixed.toStdU16String());
+            option->SetAudioCodec(codecs::AAC);
+            option->SetVideoInfo(video.get());
+            option->SetAudioInfo(audio.get());
+            option->SetContainer(codecs::MP4);
+            // The engine writes beside the target and renames over it when
+            // the file is whole.
+            option->SetOutputPath(TargetPath().toStdU16String());
+            end = cancelledOr(runJob(EngineModel::Encoder, option.get()));
+        } else {
+            end = SaveEnd::Cancelled;
+        }
+    }
+    QFile::remove(mixed);
+    if (end == SaveEnd::Done) {
+        setPercent(100);
+        finish(SaveState::Done, end);
+    } else {
+        finish(end == SaveEnd::Cancelled ? SaveState::Cancelled : SaveState::Failed, end);
+    }
+}
+
+} // namespace recorder

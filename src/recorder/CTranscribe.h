@@ -1,0 +1,221 @@
+#pragma once
+
+#include "core/FontRecord.h"
+#include "engine/KerboVETypes.h"
+#include "outside/RecordingSettings.h"
+#include "recorder/CMaskWnd.h"
+#include "recorder/RecorderLibraries.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QWidget;
+
+namespace KerboVE {
+class KerboVEVideoEncoder;
+}
+
+namespace recorder {
+
+// What the controller asks of the person at the screen. The main window
+// hands the Qt one; tests hand their own.
+class TranscribeUi {
+public:
+    virtual ~TranscribeUi() = default;
+    // OK (true) or Cancel.
+    virtual bool Confirm(const QString& text) = 0;
+    virtual void ShowMessage(const QString& text) = 0;
+    // The chosen file, or empty on Cancel.
+    virtual QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
+                                   const QString& filter) = 0;
+};
+
+// The recorder's own message box and a save-file dialog.
+class QtTranscribeUi : public TranscribeUi {
+public:
+    QtTranscribeUi(QWidget* parent, QString languageFile) : parent_(parent), languageFile_(std::move(languageFile)) {}
+    bool Confirm(const QString& text) override;
+    void ShowMessage(const QString& text) override;
+    QString ChooseSavePath(const QString& title, const QString& folder, const QString& fileName,
+                           const QString& filter) override;
+
+private:
+    QWidget* parent_;
+    QString languageFile_;
+};
+
+// Save states.
+namespace SaveState {
+enum Enum { Move = 0, MixAndMux = 1, Mixing = 2, Muxing = 3, CancelAsked = 4, Cancelled = 5, Failed = 6, Done = 7 };
+}
+// The save's report: progress, then exactly one end.
+namespace SaveEnd {
+enum Enum { Progress = 0, Done = 1, Cancelled = 2, Failed = 3 };
+}
+
+// Where the main window goes beside the region on the monitor, keeping its
+// size: below, above, left or right, in that order. False when there is no
+// room anywhere; it then stays.
+bool PlaceBesideRegion(const QRect& window, const QRect& region, const QRect& monitor, QPoint* topLeft);
+// The first folder/Capture-n.mp4 (n from 1) where no file exists.
+QString AutomaticCaptureName(const QString& folder, const QString& baseName);
+
+// Drives one recording: fills the shared record, loads the two libraries
+// by absolute path, starts, pauses, stops and saves. Lives on the UI
+// thread; the save worker reports through queued signals.
+class CTranscribe : public QObject, public KerboVE::KerboVETranscoderCallback {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // libraryFolder: where libvorcap.so and libmervox.so lie (the program's
+    // folder). ui must outlive the controller.
+    CTranscribe(QString libraryFolder, TranscribeUi* ui, QString languageFile = {}, QObject* parent = nullptr);
+    // Stops, joins and cleans up without a question; a running save is
+    // waited for.
+    ~CTranscribe() override;
+
+    void SetCaption(bool on, const FontRecord& font, const QString& text, int position, std::uint32_t textColor,
+                    std::uint32_t backColor, bool transparent);
+    void SetTimeStamp(bool on, const FontRecord& font, int position, std::uint32_t textColor, std::uint32_t backColor,
+                      bool transparent);
+    void SetWatermark(bool on, int position, const QString& file, int opacity);
+    void SetWebcam(bool on, RecordFrameCallback callback, void* user, int position, int size);
+    void SetDeviceLostQuery(RecordDeviceLostQuery query, void* user);
+    void SetRegion(int left, int top, int width, int height, int destX = 0, int destY = 0);
+    void SetMonitorArea(const QRect& area) { monitorArea_ = area; }
+    void SetSystemAudio(bool on) { systemAudio_ = on; }
+    void SetMicrophone(bool on) { microphone_ = on; }
+    void SetPromptFileName(bool on) { promptFileName_ = on; }
+    void SetScreensaver(bool on) { screensaver_ = on; }
+    void SetMicrophoneDevice(int device) { microphoneDevice_ = device; }
+    void SetMonitorCount(unsigned count) { monitorCount_ = count; }
+    void SetGpu(bool use, int type);
+    // Takes over the caller's reference.
+    void SetEncoder(KerboVE::KerboVEVideoEncoder* encoder);
+    void SetFrameRateChoice(int choice) { frameRateChoice_ = choice; }
+    // The general options' temporary folder; the recording works in a
+    // private subfolder of it.
+    void SetTempFolder(const QString& folder) { tempFolder_ = folder; }
+    void SetOutputFolder(const QString& folder) { outputFolder_ = folder; }
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // Tests: always copy instead of renaming, as across file systems.
+    void SetMoveByCopy(bool on) { moveByCopy_ = on; }
+
+    // Prepares and starts both libraries; false with the reason (also in
+    // LastError) when anything is missing, and then nothing runs.
+    bool StartRecording();
+    void TogglePause();
+    // Asks; true when the recording was stopped and its files deleted.
+    bool DeleteRecording();
+    bool DeleteIfRecording();
+    // True when a save worker was started. discardOnCancel: the device is
+    // gone, so a cancelled dialog saves under the automatic name instead.
+    bool SaveRecording(bool discardOnCancel = false);
+    void CancelSave();
+
+    bool IsPending() const { return !done_; }
+    bool IsPaused() const { return paused_; }
+    bool IsSaving() const { return saving_; }
+    bool LibrariesReady() const { return librariesReady_; }
+    double GetElapsedSeconds() const;
+    int SaveStateValue() const { return saveState_.load(); }
+    int Percent() const { return percent_.load(); }
+    QString LastError() const { return lastError_; }
+    QString TargetPath() const;
+    // The folder of this run's files, made by StartRecording.
+    QString WorkFolder() const { return workFolder_; }
+    // Files kept after a failed save, for the message.
+    // The sound files the save mixes, in order.
+    QStringList MixInputFiles() const;
+    QStringList KeptFiles() const { return keptFiles_; }
+    // What the user is told after a failed save: the target and the kept files.
+    QString SaveFailureMessage() const;
+    RecordingSettings& Record() { return record_; }
+    QRect Region() const { return region_; }
+    QString LanguageFile() const { return languageFile_; }
+    // The marker around the region while recording; null without windows.
+    CMaskWnd* Marker() const { return marker_.get(); }
+
+    // Engine callback, on the save worker.
+    void OnProgress(double done, double total) override;
+    void OnStatus(int32_t) override {}
+    bool ShouldContinue() override { return saveState_.load() != SaveState::CancelAsked; }
+
+signals:
+    // Every 500 ms while recording and not paused.
+    void tick();
+    // From the save worker; connect queued (the default across threads).
+    void saveProgress(int code, int percent);
+
+private:
+    bool prepareRecording();
+    bool loadWatermark();
+    void pauseLibraries();
+    void stopLibraries();
+    void deleteTempFiles();
+    void removeWorkFolder();
+    void fail(const QString& why);
+    void moveWorker();
+    void mixAndMuxWorker();
+    bool moveFile(const QString& from, const QString& to);
+    void setPercent(int percent);
+    void finish(int state, int code);
+    QString text(const char* key, const char* english) const;
+    std::chrono::steady_clock::time_point now() const;
+
+    QString libraryFolder_;
+    TranscribeUi* ui_;
+    QString languageFile_;
+    RecorderLibraries libraries_;
+    RecordingSettings record_{};
+    VideoRecordSettings video_{};
+    AudioRecordSettings audio_{};
+    RecordPicture watermark_{};
+    std::unique_ptr<std::uint8_t[]> watermarkPixels_;
+    KerboVE::KerboVEVideoEncoder* encoder_ = nullptr;
+    QTimer timer_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point started_{}, pausedAt_{};
+    std::chrono::steady_clock::duration pausedTotal_{};
+
+    QRect region_;
+    int destX_ = 0, destY_ = 0;
+    QRect monitorArea_;
+    bool done_ = true;
+    bool paused_ = false;
+    std::atomic<bool> saving_{false};
+    bool webcam_ = false;
+    bool systemAudio_ = false, microphone_ = false, audio_on_ = false;
+    bool promptFileName_ = false;
+    bool screensaver_ = false;
+    bool librariesReady_ = false;
+    bool captureInitialised_ = false;
+    bool moveByCopy_ = false;
+    int microphoneDevice_ = -1;
+    unsigned monitorCount_ = 1;
+    bool useGpu_ = true;
+    int gpuType_ = 1;
+    int frameRateChoice_ = 2;
+    QString tempFolder_, outputFolder_, workFolder_;
+    bool madeWorkFolder_ = false;
+    QString lastError_;
+    QStringList keptFiles_;
+
+    std::unique_ptr<CMaskWnd> marker_;
+    std::atomic<int> saveState_{SaveState::Move};
+    std::atomic<int> percent_{0};
+    std::thread worker_;
+};
+
+} // namespace recorder

@@ -1,0 +1,60 @@
+#include "platform/LocalInstance.h"
+#include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CPixcapDlg.h"
+#include "recorder/RecorderHandOff.h"
+
+#include <QApplication>
+#include <QJsonObject>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // The capture, the region windows and the hotkeys work in physical
+    // pixels on the X server.
+    recorder::DisableHighDpiScaling();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "velmora-recorder: there is no X display to record (DISPLAY is not set)\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        std::fprintf(stderr, "velmora-recorder: on a Wayland desktop only X programs can be recorded\n");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Recorder"));
+    QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-recorder"));
+
+    // One recorder per user: a second start raises the first and ends.
+    const QString name = platform::LocalInstance::UserSocketName(QStringLiteral("velmora-recorder"));
+    platform::LocalInstance instance;
+    if (!instance.Listen(name)) {
+        if (platform::LocalInstance::Send(name, QJsonObject{{QStringLiteral("raise"), true}}, 3000))
+            return 0;
+        std::fprintf(stderr, "velmora-recorder: another recorder holds %s but does not answer\n",
+                     qPrintable(name));
+        return 1;
+    }
+
+    recorder::CPixaltoCaptureApp capture;
+    capture.LoadSkinPictures();
+    recorder::MainWindowServices services;
+    services.handOff = [](const QString& file) { recorder::HandRecordingToEditor(file); };
+    recorder::CPixcapDlg window(&capture, services);
+    QObject::connect(&instance, &platform::LocalInstance::messageReceived, &window,
+                     [&window](const QJsonObject& message, QJsonObject* answer) {
+                         if (!message.value(QStringLiteral("raise")).toBool())
+                             return;
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                         (*answer)[QStringLiteral("ack")] = true;
+                     });
+    window.RegisterHotkeys();
+    window.show();
+    const int rc = window.exec();
+    window.UnregisterHotkeys();
+    (void)rc;
+    return 0;
+}

@@ -1,0 +1,304 @@
+// The recorder's main window over the stand-in libraries.
+#include "RecorderTestSupport.h"
+#include "TranscribeSupport.h"
+#include "engine/MediaFixtures.h"
+
+#include "platform/MessageEvent.h"
+#include "platform/X11Hotkeys.h"
+#include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CPixcapDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace recorder;
+
+namespace {
+
+class MainWindow : public ::testing::Test, public RecorderFixture {
+protected:
+    void SetUp() override
+    {
+        qputenv("VELMORA_FAKE_LOG", QFile::encodeName(home.file(QStringLiteral("calls.log"))));
+        video = home.file(QStringLiteral("made.mp4"));
+        writeTestFile(video, QByteArray(4096, 'v'));
+        qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+        qunsetenv("VELMORA_FAKE_MIC");
+        qunsetenv("VELMORA_FAKE_SYSTEM");
+        CaptureAppSetup s;
+        s.programFolder = home.file(QStringLiteral("program"));
+        s.services = services();
+        s.volumes = [] { return std::vector<platform::MountedVolume>{}; };
+        s.sysfsRoot = home.file(QStringLiteral("sys"));
+        s.connectHotkeys = false;
+        app = std::make_unique<CPixaltoCaptureApp>(s);
+        {
+            COptionsGroupLock<CGeneralOptions> g(app->GetOptions()->GetGeneralOptions());
+            g->SetPrompt(0);
+            g->SetOutputFolder(home.file(QStringLiteral("out")));
+            g->SetTempFolder(home.file(QStringLiteral("temp")));
+        }
+        {
+            COptionsGroupLock<CRecordOptions> r(app->GetOptions()->GetRecordOptions());
+            r->SetIsMicrophone(0);
+            r->SetIsSystemAudio(0);
+        }
+        QDir().mkpath(home.file(QStringLiteral("out")));
+        QDir().mkpath(home.file(QStringLiteral("temp")));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        app.reset();
+        qunsetenv("VELMORA_FAKE_LOG");
+        qunsetenv("VELMORA_FAKE_VIDEO");
+    }
+
+    CPixcapDlg& make(const char* variant = "complete")
+    {
+        MainWindowServices s;
+        s.libraryFolder = QStringLiteral(VELMORA_FAKE_LIBRARIES "/") + QString::fromLatin1(variant);
+        s.microphones = [this] { return mics; };
+        s.showInFolder = [this](const QString& f) { shown.append(f); };
+        s.handOff = [this](const QString& f) { handedOff.append(f); };
+        s.ui = ui;
+        s.countdown = false;
+        s.watchDevices = false;
+        window = std::make_unique<CPixcapDlg>(app.get(), s);
+        window->SetRegionRect(QRect(0, 0, 320, 240));
+        return *window;
+    }
+    // Runs the save's reports until the window is Idle again, bounded.
+    void waitForIdle()
+    {
+        QDeadlineTimer deadline(60000);
+        while (window->State() != Idle && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    QString video;
+    std::unique_ptr<CPixaltoCaptureApp> app;
+    std::shared_ptr<ScriptedUi> ui = std::make_shared<ScriptedUi>();
+    std::vector<platform::AudioSource> mics;
+    QStringList shown, handedOff;
+    std::unique_ptr<CPixcapDlg> window;
+};
+
+} // namespace
+
+TEST(RecordStates, ControlsOfEachState)
+{
+    struct Case {
+        RecordState state;
+        bool record, pause, resume, stop, del, input, menuStops;
+    } cases[] = {
+        {Idle, true, false, false, false, false, true, false},
+        {Recording, false, true, false, true, true, false, true},
+        {Saving, false, true, false, false, false, false, true},
+        {Paused, false, false, true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const RecordStateControls got = ControlsOfState(c.state);
+        SCOPED_TRACE(int(c.state));
+        EXPECT_EQ(got.recordShown, c.record);
+        EXPECT_EQ(got.pauseShown, c.pause);
+        EXPECT_EQ(got.resumeShown, c.resume);
+        EXPECT_EQ(got.stopEnabled, c.stop);
+        EXPECT_EQ(got.deleteEnabled, c.del);
+        EXPECT_EQ(got.switchesTakeInput, c.input);
+        EXPECT_EQ(got.recordMenuStops, c.menuStops);
+    }
+}
+
+TEST(RecordStates, HotkeyDispatch)
+{
+    struct Case {
+        int id;
+        RecordState state;
+        HotkeyCommand command;
+    } cases[] = {
+        {kHotkeyStartId, Idle, HotkeyCommand::Record},      {kHotkeyStartId, Recording, HotkeyCommand::Pause},
+        {kHotkeyStartId, Paused, HotkeyCommand::Resume},    {kHotkeyStartId, Saving, HotkeyCommand::None},
+        {kHotkeySaveId, Idle, HotkeyCommand::None},         {kHotkeySaveId, Recording, HotkeyCommand::StopAndSave},
+        {kHotkeySaveId, Paused, HotkeyCommand::StopAndSave}, {kHotkeySaveId, Saving, HotkeyCommand::None},
+        {4999, Recording, HotkeyCommand::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HotkeyCommandOf(c.id, c.state), c.command) << c.id << " in " << int(c.state);
+}
+
+TEST_F(MainWindow, HotkeysDriveARecordingToTheHandOff)
+{
+    CPixcapDlg& w = make();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_TRUE(w.recordAction()->text().endsWith("\tF9"));
+    // Delivered at once, so no save report runs in between.
+    auto hotkey = [&w](int id) { platform::sendMessage(&w, platform::kHotkeyMessage, id, 0); };
+    hotkey(kHotkeySaveId); // nothing to save yet
+    EXPECT_EQ(w.State(), Idle);
+    hotkey(kHotkeyStartId);
+    ASSERT_EQ(w.State(), Recording) << w.statusLabel()->text().toStdString();
+    EXPECT_TRUE(w.recordAction()->text().endsWith("\tF10"));
+    EXPECT_FALSE(w.microphoneSwitch()->isEnabled());
+    hotkey(kHotkeyStartId);
+    EXPECT_EQ(w.State(), Paused);
+    EXPECT_TRUE(w.Controller()->IsPaused());
+    hotkey(kHotkeyStartId);
+    EXPECT_EQ(w.State(), Recording);
+    hotkey(kHotkeySaveId);
+    ASSERT_EQ(w.State(), Saving);
+    hotkey(kHotkeyStartId); // ignored while saving
+    EXPECT_EQ(w.State(), Saving);
+    waitForIdle();
+    ASSERT_EQ(w.State(), Idle);
+    const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(shown, QStringList{target});
+    EXPECT_EQ(handedOff, QStringList{target});
+    EXPECT_EQ(w.timeLabel()->text(), "00:00:00");
+}
+
+TEST_F(MainWindow, AFailedStartStaysIdleAndSaysWhy)
+{
+    CPixcapDlg& w = make("nostop");
+    w.OnRecord();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_EQ(w.Controller(), nullptr);
+    EXPECT_TRUE(w.recordButton()->isVisibleTo(&w));
+    EXPECT_TRUE(w.statusLabel()->text().contains("StopVideoRecorder"));
+}
+
+TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    ui->confirmAnswer = false;
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(ui->questions.size(), 1);
+    EXPECT_EQ(w.State(), Recording);
+    EXPECT_FALSE(w.Controller()->IsPaused());
+
+    // Saving: the close is ignored without a question.
+    w.Controller()->SetMoveByCopy(true);
+    w.OnStopAndSave();
+    ASSERT_EQ(w.State(), Saving);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(ui->questions.size(), 1);
+    waitForIdle();
+
+    ui->confirmAnswer = true;
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindow, MicrophoneSwitchWithoutAnInputTurnsBackOff)
+{
+    CPixcapDlg& w = make();
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_FALSE(w.microphoneSwitch()->isChecked());
+    EXPECT_EQ(w.statusLabel()->text(), "No microphone detected");
+    EXPECT_FALSE(w.microphoneList()->isEnabled());
+
+    mics = {{"alsa_input.usb", "USB Microphone", false}, {"alsa_input.pci", "Built-in", false}};
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_TRUE(w.microphoneSwitch()->isChecked());
+    ASSERT_EQ(w.microphoneList()->count(), 2);
+    EXPECT_EQ(w.microphoneList()->itemText(0), "USB Microphone");
+    EXPECT_TRUE(w.microphoneList()->isEnabled());
+    w.microphoneList()->setCurrentIndex(1);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 1);
+    EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 1);
+}
+
+TEST_F(MainWindow, DeleteReturnsToIdleOnlyWhenConfirmed)
+{
+    CPixcapDlg& w = make();
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    ui->confirmAnswer = false;
+    w.OnDeleteRecording();
+    EXPECT_EQ(w.State(), Recording);
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_EQ(w.Controller(), nullptr);
+    EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    w.ChooseSize(FullScreenSize);
+    EXPECT_EQ(w.RegionRect(), screen);
+    EXPECT_FALSE(w.RegionWindow()->Shape().contains(w.RegionWindow()->rect().center()));
+    w.SetRegionRect(QRect(10, 20, 300, 200));
+    EXPECT_EQ(w.SizeKind(), CustomSize);
+    EXPECT_TRUE(w.widthEdit()->isEnabled());
+    EXPECT_TRUE(w.lockButton()->isVisibleTo(&w));
+    w.ChooseSize(Size640x480);
+    EXPECT_EQ(w.RegionRect(), QRect(10, 20, 640, 480));
+    EXPECT_EQ(w.widthEdit()->value(), 640);
+    EXPECT_FALSE(w.widthEdit()->isEnabled());
+    // The frame dragged to a preset's size selects it.
+    w.SetRegionRect(QRect(10, 20, 300, 200));
+    w.RegionWindow()->setGeometry(QRect(10, 20, 854, 480));
+    EXPECT_EQ(w.SizeKind(), Size854x480);
+    // A typed width below the minimum gives the minimum.
+    w.ChooseSize(CustomSize);
+    w.widthEdit()->setValue(10);
+    emit w.widthEdit()->editingFinished();
+    EXPECT_EQ(w.RegionRect().width(), 40);
+    EXPECT_TRUE(w.RegionWindow()->isVisible());
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_FALSE(w.RegionWindow()->isVisible());
+    EXPECT_EQ(w.Controller()->Region(), QRect(10, 20, 40, 480));
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-recording"));
+}
+
+TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
+{
+    mics = {{"usb", "USB Microphone", false}, {"pci", "Built-in", false}};
+    const QString video = fixtures::make("lost.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString tone = fixtures::make("lost.wav", {"-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000"});
+    ASSERT_FALSE(video.isEmpty() || tone.isEmpty());
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    qputenv("VELMORA_FAKE_MIC", QFile::encodeName(tone));
+    CPixcapDlg& w = make();
+    w.microphoneSwitch()->setChecked(true);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+
+    // Paused: only the list follows.
+    w.OnPause();
+    mics = {{"pci", "Built-in", false}};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.State(), Paused);
+    EXPECT_EQ(w.microphoneList()->count(), 1);
+    w.OnResume();
+    // Another input going leaves the recording alone.
+    mics = {{"usb", "USB Microphone", false}};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.State(), Recording);
+    mics = {};
+    w.OnDevicesChanged();
+    EXPECT_EQ(w.State(), Saving);
+    waitForIdle();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
+}

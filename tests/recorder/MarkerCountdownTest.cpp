@@ -1,0 +1,100 @@
+#include "RecorderTestSupport.h"
+#include "TranscribeSupport.h"
+
+#include "recorder/CMaskWnd.h"
+#include "recorder/CTimeDlg.h"
+
+#include <gtest/gtest.h>
+
+using namespace recorder;
+
+TEST(FrameMarker, SitsJustOutsideTheRegion)
+{
+    EXPECT_EQ(MarkerRectOf(QRect(200, 300, 100, 100)), QRect(195, 295, 110, 110));
+    CMaskWnd marker;
+    marker.Create(QRect(200, 300, 100, 100));
+    EXPECT_EQ(marker.geometry(), QRect(195, 295, 110, 110));
+    EXPECT_EQ(marker.Region(), QRect(200, 300, 100, 100));
+    const QRegion shape = marker.Shape();
+    EXPECT_TRUE(shape.contains(QPoint(2, 2)));
+    EXPECT_TRUE(shape.contains(QPoint(107, 107)));
+    EXPECT_FALSE(shape.contains(QPoint(55, 55))); // the recorded area is never covered
+    EXPECT_FALSE(shape.contains(QPoint(55, 2)));
+    SaveArtifact(marker.grab().toImage(), QStringLiteral("frame-marker"));
+}
+
+TEST(FrameMarker, MoveRules)
+{
+    const Edges bounds{0, 0, 1920, 1080};
+    struct Case {
+        const char* what;
+        Edges proposed, expected;
+    } cases[] = {
+        {"inside", {100, 100, 210, 210}, {100, 100, 210, 210}},
+        {"left stops 5 past the bounds", {-20, 100, 90, 210}, {-5, 100, 105, 210}},
+        {"right stops 5 past the bounds", {1850, 100, 1960, 210}, {1815, 100, 1925, 210}},
+        {"a region top 3 below the bounds snaps onto them", {100, -2, 210, 108}, {100, -5, 210, 105}},
+        {"bottom snaps onto the bounds", {100, 1000, 210, 1110}, {100, 975, 210, 1085}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyMarkerMoveRule(c.proposed, bounds), c.expected) << c.what;
+}
+
+TEST(FrameMarker, DraggingDuringARecordingMovesTheCapturedArea)
+{
+    TranscribeFixture f;
+    f.controller->SetRegion(200, 300, 100, 100);
+    f.controller->SetMonitorArea(QRect(0, 0, 1920, 1080));
+    ASSERT_TRUE(f.controller->StartRecording());
+    CMaskWnd* marker = f.controller->Marker();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->isVisible());
+    SendMouse(marker, QEvent::MouseButtonPress, QPoint(2, 2));
+    SendMouse(marker, QEvent::MouseMove, QPoint(2 - 300, 2 + 40));
+    SendMouse(marker, QEvent::MouseButtonRelease, QPoint(2 - 300, 2 + 40));
+    const VideoRecordSettings& v = *f.controller->Record().Video;
+    // Far past the left: the region's left lands on the bounds' left.
+    EXPECT_EQ(v.RegionLeft, 0);
+    EXPECT_EQ(v.RegionTop, 340);
+    EXPECT_EQ(v.Width, 100);
+}
+
+TEST(Countdown, TextsAndSizes)
+{
+    CDpiHelper::SetDpiForTesting(96, 96);
+    EXPECT_EQ(CountdownHotkeyText(true, false, false, "F10"), "Ctrl+F10");
+    EXPECT_EQ(CountdownHotkeyText(true, true, true, "F10"), "Ctrl+Shift+Alt+F10");
+    EXPECT_EQ(CountdownHotkeyText(false, false, false, "None"), "");
+    EXPECT_EQ(CountdownHotkeyText(false, true, false, "None"), "Shift");
+    EXPECT_EQ(CountdownInstruction("Ctrl+F10"), "Press Ctrl+F10 to stop recording");
+
+    const CountdownLayout half = LayOutCountdown(QRect(100, 50, 240, 135));
+    EXPECT_EQ(half.window, QRect(100, 50, 240, 135));
+    EXPECT_EQ(half.digitFontHeight, 43);
+    EXPECT_EQ(half.textFontHeight, 15);
+    const CountdownLayout full = LayOutCountdown(QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(full.window, QRect(720, 405, 480, 270));
+    EXPECT_EQ(full.digit, QPoint(216, 21 + 59 + 45));
+    CDpiHelper::SetDpiForTesting(144, 144);
+    EXPECT_EQ(LayOutCountdown(QRect(0, 0, 1920, 1080)).window.size(), QSize(720, 405));
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+TEST(Countdown, CountsFourToOneThenFinishes)
+{
+    CTimeDlg count;
+    count.SetRegion(QRect(0, 0, 1920, 1080));
+    count.SetHotkeyText("F10", CountdownInstruction("F10"));
+    int result = -1;
+    QObject::connect(&count, &QDialog::finished, [&result](int r) { result = r; });
+    count.open();
+    EXPECT_EQ(count.Count(), 4);
+    SaveArtifact(count.grab().toImage(), QStringLiteral("countdown"));
+    for (int expected : {3, 2, 1}) {
+        count.Step();
+        EXPECT_EQ(count.Count(), expected);
+        EXPECT_EQ(result, -1);
+    }
+    count.Step();
+    EXPECT_EQ(result, CTimeDlg::kFinished);
+}

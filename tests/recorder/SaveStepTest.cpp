@@ -1,0 +1,279 @@
+#include "TranscribeSupport.h"
+#include "engine/MediaFixtures.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace recorder;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString silentVideo()
+{
+    return fixtures::make("recording.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v",
+                                            "libx264", "-pix_fmt", "yuv420p", "-an"});
+}
+QString tone(const char* name, int hz)
+{
+    return fixtures::make(QString::fromLatin1(name),
+                          {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:duration=2:sample_rate=48000").arg(hz),
+                           "-ac", "2"});
+}
+// Bytes enough for the copy to report several steps.
+QString bulkFile(const TranscribeFixture& f)
+{
+    const QString path = f.home.file(QStringLiteral("bulk.mp4"));
+    writeTestFile(path, QByteArray(2 * 1024 * 1024 + 17, 'v'));
+    return path;
+}
+
+// Records with the stand-ins handing over these files.
+void record(TranscribeFixture& f, const QString& video, const QString& mic = {}, const QString& system = {})
+{
+    qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
+    if (!mic.isEmpty())
+        qputenv("VELMORA_FAKE_MIC", QFile::encodeName(mic));
+    if (!system.isEmpty())
+        qputenv("VELMORA_FAKE_SYSTEM", QFile::encodeName(system));
+    f.controller->SetMicrophone(!mic.isEmpty());
+    f.controller->SetSystemAudio(!system.isEmpty());
+    ASSERT_TRUE(f.controller->StartRecording()) << f.controller->LastError().toStdString();
+}
+
+QStringList recordingFiles(const TranscribeFixture& f)
+{
+    const RecordingSettings& r = f.controller->Record();
+    QStringList files;
+    for (const char16_t* s : {static_cast<const char16_t*>(r.Video->TempVideoPath),
+                              static_cast<const char16_t*>(r.Audio->MicrophoneFile),
+                              static_cast<const char16_t*>(r.Audio->SystemAudioFile)})
+        if (s && *s)
+            files.append(QString::fromUtf16(s));
+    return files;
+}
+
+} // namespace
+
+TEST(SaveStep, MixesBothSoundsAndMuxesIntoAnMp4)
+{
+    const QString video = silentVideo(), mic = tone("mic.wav", 440), system = tone("system.wav", 880);
+    ASSERT_FALSE(video.isEmpty() || mic.isEmpty() || system.isEmpty());
+    TranscribeFixture f;
+    record(f, video, mic, system);
+    const QStringList temps = recordingFiles(f);
+    ASSERT_EQ(temps.size(), 3);
+    // The system sound is mixed first.
+    ASSERT_EQ(f.controller->MixInputFiles().size(), 2);
+    EXPECT_TRUE(f.controller->MixInputFiles()[0].endsWith("system.wav"));
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    EXPECT_FALSE(f.controller->SaveRecording()); // one save at a time
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    const QString target = QDir(f.output()).filePath("Capture-1.mp4");
+    EXPECT_EQ(f.controller->TargetPath(), target);
+    const QJsonObject probed = fixtures::probe(target);
+    const QJsonObject v = fixtures::streamOf(probed, "video"), a = fixtures::streamOf(probed, "audio");
+    EXPECT_EQ(v.value("codec_name").toString(), "h264");
+    EXPECT_EQ(a.value("codec_name").toString(), "aac");
+    EXPECT_EQ(a.value("sample_rate").toString(), "48000");
+    EXPECT_EQ(a.value("channels").toInt(), 2);
+    ASSERT_FALSE(reports.percents.empty());
+    EXPECT_TRUE(std::is_sorted(reports.percents.begin(), reports.percents.end()));
+    EXPECT_EQ(reports.percents.back(), 100);
+    for (const QString& t : temps)
+        EXPECT_FALSE(QFileInfo::exists(t)) << t.toStdString();
+    EXPECT_EQ(QDir(f.controller->WorkFolder()).entryList(QDir::Files), QStringList());
+}
+
+TEST(SaveStep, WithoutSoundTheVideoIsMovedWithProgress)
+{
+    for (bool byCopy : {false, true}) {
+        SCOPED_TRACE(byCopy ? "copied" : "renamed");
+        TranscribeFixture f;
+        const QString bulk = bulkFile(f);
+        record(f, bulk);
+        f.controller->SetMoveByCopy(byCopy);
+        const QString temp = recordingFiles(f).value(0);
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        ASSERT_EQ(reports.wait(), SaveEnd::Done);
+        ASSERT_GE(reports.percents.size(), 2u);
+        EXPECT_EQ(reports.percents.front(), 0);
+        EXPECT_EQ(reports.percents.back(), 100);
+        if (byCopy) {
+            EXPECT_GT(reports.percents.size(), 3u);
+        }
+        EXPECT_TRUE(std::is_sorted(reports.percents.begin(), reports.percents.end()));
+        EXPECT_EQ(contents(f.controller->TargetPath()), contents(bulk));
+        EXPECT_FALSE(QFileInfo::exists(temp));
+        // Nothing but the finished file in the output folder.
+        EXPECT_EQ(QDir(f.output()).entryList(QDir::Files | QDir::Hidden), QStringList({"Capture-1.mp4"}));
+    }
+}
+
+TEST(SaveStep, SystemSoundMarkedUnusableIsAPlainMove)
+{
+    TranscribeFixture f;
+    record(f, bulkFile(f), {}, tone("system.wav", 880));
+    f.controller->Record().Audio->SystemAudioUnusable = 1;
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    EXPECT_EQ(f.controller->SaveStateValue() == SaveState::Move || f.controller->SaveStateValue() == SaveState::Done,
+              true);
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    EXPECT_EQ(contents(f.controller->TargetPath()).size(), 2 * 1024 * 1024 + 17);
+}
+
+TEST(SaveStep, CancelDuringEachStageLeavesNoTarget)
+{
+    const QString video = silentVideo(), mic = tone("mic.wav", 440);
+    ASSERT_FALSE(video.isEmpty() || mic.isEmpty());
+    struct Case {
+        const char* name;
+        bool sound;
+        std::function<bool(int percent)> when;
+    } cases[] = {
+        {"move", false, [](int p) { return p > 0; }},
+        {"mix", true, [](int p) { return p > 0 && p < 50; }},
+        {"between", true, [](int p) { return p == 50; }},
+        {"mux", true, [](int p) { return p > 50; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranscribeFixture f;
+        if (c.sound)
+            record(f, video, mic);
+        else
+            record(f, bulkFile(f));
+        f.controller->SetMoveByCopy(true);
+        CTranscribe* controller = f.controller.get();
+        SaveReports reports(controller, [controller, &c](int code, int percent) {
+            if (code == SaveEnd::Progress && c.when(percent))
+                controller->CancelSave();
+        });
+        ASSERT_TRUE(controller->SaveRecording());
+        const int end = reports.wait();
+        if (QByteArray(c.name) == "mux" && end == SaveEnd::Done) {
+            // A mux that finished before it looked again has nothing to cancel.
+            ADD_FAILURE() << "the mux ended before it saw the cancel";
+            continue;
+        }
+        EXPECT_EQ(end, SaveEnd::Cancelled);
+        EXPECT_EQ(controller->SaveStateValue(), SaveState::Cancelled);
+        EXPECT_FALSE(QFileInfo::exists(controller->TargetPath()));
+        EXPECT_EQ(QDir(f.output()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+TEST(SaveStep, AFailedSaveKeepsTheRecordingAndNamesItsFiles)
+{
+    const QString mic = tone("mic.wav", 440);
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "mix and mux" : "move");
+        TranscribeFixture f;
+        // A folder below a plain file cannot take the file, even as root.
+        const QString blocker = f.home.file(QStringLiteral("blocker"));
+        ASSERT_TRUE(writeTestFile(blocker, "x"));
+        f.controller->SetOutputFolder(blocker + QStringLiteral("/out"));
+        record(f, silentVideo(), sound ? mic : QString());
+        const QStringList temps = recordingFiles(f);
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        EXPECT_EQ(reports.wait(), SaveEnd::Failed);
+        EXPECT_EQ(f.controller->SaveStateValue(), SaveState::Failed);
+        EXPECT_EQ(f.controller->KeptFiles(), temps);
+        const QString message = f.controller->SaveFailureMessage();
+        for (const QString& t : temps) {
+            EXPECT_TRUE(QFileInfo::exists(t)) << t.toStdString();
+            EXPECT_TRUE(message.contains(t));
+        }
+        // Destroying the controller afterwards still keeps them.
+        f.controller.reset();
+        for (const QString& t : temps)
+            EXPECT_TRUE(QFileInfo::exists(t)) << t.toStdString();
+    }
+}
+
+TEST(SaveStep, AutomaticNamesSkipExistingCaptures)
+{
+    TranscribeFixture f;
+    ASSERT_TRUE(writeTestFile(QDir(f.output()).filePath("Capture-1.mp4"), "1"));
+    ASSERT_TRUE(writeTestFile(QDir(f.output()).filePath("Capture-2.mp4"), "2"));
+    EXPECT_EQ(AutomaticCaptureName(f.output(), "Capture"), QDir(f.output()).filePath("Capture-3.mp4"));
+    EXPECT_EQ(AutomaticCaptureName(QString(), "Capture"), QString());
+    record(f, bulkFile(f));
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    EXPECT_EQ(QFileInfo(f.controller->TargetPath()).fileName(), "Capture-3.mp4");
+    EXPECT_EQ(contents(QDir(f.output()).filePath("Capture-1.mp4")), "1");
+}
+
+TEST(SaveStep, AnExistingTargetIsReplacedOnlyByACompleteFile)
+{
+    TranscribeFixture f;
+    const QString target = QDir(f.output()).filePath("Chosen.mp4");
+    ASSERT_TRUE(writeTestFile(target, "older"));
+    f.controller->SetPromptFileName(true);
+    f.ui.chosenPath = target;
+    // Sound that the mux cannot use: the save fails, the older file stays.
+    const QString junk = f.home.file(QStringLiteral("junk.wav"));
+    ASSERT_TRUE(writeTestFile(junk, "not sound"));
+    record(f, silentVideo(), junk);
+    {
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        ASSERT_EQ(reports.wait(), SaveEnd::Failed);
+    }
+    EXPECT_EQ(contents(target), "older");
+    EXPECT_TRUE(f.ui.messages.isEmpty());
+
+    f.make();
+    f.controller->SetPromptFileName(true);
+    const QString bulk = bulkFile(f);
+    record(f, bulk);
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    EXPECT_EQ(contents(target), contents(bulk));
+    EXPECT_EQ(f.ui.dialogFolders.last(), f.output());
+}
+
+TEST(SaveStep, NoPathKeepsTheRecordingGoing)
+{
+    TranscribeFixture f;
+    f.controller->SetOutputFolder(QString());
+    record(f, bulkFile(f));
+    const QStringList temps = recordingFiles(f);
+    EXPECT_FALSE(f.controller->SaveRecording());
+    EXPECT_EQ(f.ui.messages.size(), 1);
+    EXPECT_TRUE(f.controller->IsPending());
+    EXPECT_FALSE(f.controller->IsPaused());
+    EXPECT_FALSE(f.calls().contains("StopVideoRecorder"));
+    for (const QString& t : temps)
+        EXPECT_TRUE(QFileInfo::exists(t));
+}
+
+TEST(SaveStep, CancelledDialogResumesOrSavesUnderTheAutomaticName)
+{
+    TranscribeFixture f;
+    f.controller->SetPromptFileName(true);
+    record(f, bulkFile(f));
+    f.ui.chosenPath.clear();
+    EXPECT_FALSE(f.controller->SaveRecording(false));
+    EXPECT_TRUE(f.controller->IsPending());
+    EXPECT_FALSE(f.controller->IsPaused());
+
+    // The device is gone: Cancel keeps the recording under the automatic name.
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording(true));
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    EXPECT_EQ(QFileInfo(f.controller->TargetPath()).fileName(), "Capture-1.mp4");
+}

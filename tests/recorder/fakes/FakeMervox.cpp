@@ -1,0 +1,38 @@
+// An audio-recording library that records its calls and hands back
+// prepared sound files.
+
+#include "FakeLibrary.h"
+
+FAKE_EXPORT std::int32_t InitAudioRecorder(RecordingSettings* rec)
+{
+    fake::logCall("InitAudioRecorder");
+    if (rec->Audio->Microphone)
+        fake::assign(&rec->Audio->MicrophoneFile, fake::place(rec, "VELMORA_FAKE_MIC", "microphone.wav"));
+    if (rec->Audio->SystemAudio)
+        fake::assign(&rec->Audio->SystemAudioFile, fake::place(rec, "VELMORA_FAKE_SYSTEM", "system.wav"));
+    return 0;
+}
+
+FAKE_EXPORT std::int32_t StartAudioRecorder()
+{
+    fake::logCall("StartAudioRecorder");
+    return 0;
+}
+
+FAKE_EXPORT std::int32_t PauseAudioRecorder()
+{
+    fake::logCall("PauseAudioRecorder");
+    return 0;
+}
+
+FAKE_EXPORT std::int32_t StopAudioRecorder()
+{
+    fake::logCall("StopAudioRecorder");
+    return 0;
+}
+
+FAKE_EXPORT std::int32_t WaitAudioStopEventEnd()
+{
+    fake::logCall("WaitAudioStopEventEnd");
+    return 0;
+}
