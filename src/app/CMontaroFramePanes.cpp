@@ -8,6 +8,8 @@
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
+#include "panels/CPropertyWnd.h"
+#include "panels/FilterLibraryItems.h"
 #include "core/COptions.h"
 #include "core/CDpiHelper.h"
 #include "document/CProject.h"
@@ -172,9 +174,14 @@ void CMontaroFrame::CreatePanes()
     });
     p.decoder = std::make_unique<CLayerDecodeThread>(std::move(decoding));
 
-    p.properties = makeEmptyPane(QStringLiteral("PixaltoMoProperty"), p.top, CColorScheme::PropertyPaneBack());
+    RegisterFilterLibraryItemNames();
+    PropertyPaneServices paneServices;
+    paneServices.document = [self] { return self ? self->document_ : DocumentPtr(); };
+    p.propertyPane = new CPropertyWnd(std::move(paneServices), p.top);
+    p.properties = p.propertyPane;
     p.top->addWidget(p.properties);
     p.properties->hide();
+    AddDocumentObserver(p.propertyPane);
 
     // The edit area of the document, then the timeline's horizontal
     // scroll bar.
@@ -535,6 +542,8 @@ void CMontaroFrame::closePanes()
     if (document_)
         if (auto queue = std::dynamic_pointer_cast<CPreviewPlaybackQueue>(document_->Services().preview.lock()))
             queue->SetTarget({});
+    if (panes_->propertyPane)
+        RemoveDocumentObserver(panes_->propertyPane);
     if (panes_->canvasWnd) {
         RemoveDocumentObserver(panes_->canvasWnd);
         panes_->canvasWnd->Shutdown();
