@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "panels/CPropertyWnd.h"
+#include "panels/CPropertyImageWnd.h"
 #include "panels/CPropertyTransitionWnd.h"
 #include "panels/ChoiceSettingsPanels.h"
 #include "panels/SliderSettingsPanels.h"
@@ -35,6 +36,8 @@ PanelRecipe fixedHeight(int typeId, int controlId, int height)
 const std::vector<PanelRecipe>& PanelRecipes()
 {
     static const std::vector<PanelRecipe> recipes = {
+        {PropertyTypeId::Image, 362, [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyImageWnd(pane, pane); },
+         [](CPropertySubWnd* panel) { return static_cast<CPropertyImageWnd*>(panel)->GetContentHeight(); }},
         adjustment<CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd>(4, 363),
         adjustment<CPropertyAdjustmentLayerRGBSettingsWnd>(6, 365),
         adjustment<CPropertyAdjustmentLayerBlurSettingsWnd>(9, 368),

@@ -59,14 +59,16 @@ TEST_F(PropertyPane, RunsOfOneTypeShareAPanelTitledWithTheirCount)
     AddFilter(picture, 9, 0, 2);
     AddFilter(picture, 9, 3, 5);
     AddFilter(picture, 5, 0, 10);
+    pane->resize(320, 1000);
     SelectOnly(picture);
-    EXPECT_EQ(shownTypes(), (std::vector<int>{9, 5})) << "the picture's own transform has no panel yet";
+    EXPECT_EQ(shownTypes(), (std::vector<int>{1, 9, 5}));
     EXPECT_EQ(pane->FindPanel(9)->GetTitle(), QStringLiteral("Blur (2)"));
     EXPECT_EQ(pane->FindPanel(9)->GetSelection().size(), 2u);
     EXPECT_EQ(pane->FindPanel(5)->GetTitle(), QStringLiteral("Exposure"));
     EXPECT_TRUE(pane->hint()->isHidden());
-    EXPECT_EQ(pane->FindPanel(9)->geometry(), QRect(1, 0, 319, 142));
-    EXPECT_EQ(pane->FindPanel(5)->geometry(), QRect(1, 142, 319, 108));
+    EXPECT_EQ(pane->FindPanel(1)->geometry(), QRect(1, 0, 319, 393));
+    EXPECT_EQ(pane->FindPanel(9)->geometry(), QRect(1, 393, 319, 142));
+    EXPECT_EQ(pane->FindPanel(5)->geometry(), QRect(1, 535, 319, 108));
     EXPECT_TRUE(pane->FindPanel(4)->isHidden());
     EXPECT_FALSE(pane->FindPanel(4)->HasSelection());
 }
@@ -91,7 +93,7 @@ TEST_F(PropertyPane, EmptySelectionsClearOrLeaveThePane)
 {
     AddFilter(picture, 12, 0, 10);
     SelectOnly(picture);
-    ASSERT_EQ(shownTypes(), std::vector<int>{12});
+    ASSERT_EQ(shownTypes(), (std::vector<int>{1, 12}));
     SelectOnly(nullptr);
     EXPECT_TRUE(shownTypes().empty());
     EXPECT_FALSE(pane->hint()->isHidden());
@@ -119,27 +121,27 @@ TEST_F(PropertyPane, ASelectedFilterBarAloneShowsItsPanel)
 
 TEST_F(PropertyPane, ScrollBarAppearsOnePixelPastTheClientAndClamps)
 {
-    AddFilter(picture, 12, 0, 10); // 166
+    AddFilter(picture, 12, 0, 10); // 166, under the picture's 393
     AddFilter(picture, 5, 0, 10);  // 108
-    pane->resize(320, 274);
+    pane->resize(320, 667);
     SelectOnly(picture);
     EXPECT_TRUE(pane->scrollBar()->isHidden()) << "content exactly as tall as the client";
     EXPECT_EQ(pane->FindPanel(12)->width(), 319);
-    pane->resize(320, 273);
+    pane->resize(320, 666);
     EXPECT_FALSE(pane->scrollBar()->isHidden());
     EXPECT_EQ(pane->FindPanel(12)->width(), 302);
-    EXPECT_EQ(pane->scrollBar()->geometry(), QRect(303, 0, 17, 273));
+    EXPECT_EQ(pane->scrollBar()->geometry(), QRect(303, 0, 17, 666));
 
     wheel(100);
     EXPECT_EQ(pane->scrollPosition(), 0) << "less than one notch does nothing";
     wheel(-360);
     EXPECT_EQ(pane->scrollPosition(), 1) << "clamped to maximum minus page";
-    EXPECT_EQ(pane->FindPanel(12)->y(), -1);
+    EXPECT_EQ(pane->FindPanel(1)->y(), -1);
     wheel(240);
     EXPECT_EQ(pane->scrollPosition(), 0) << "clamped to the start";
     pane->OnVScroll(CXeScrollBarBase::SB_BOTTOM, 0);
     EXPECT_EQ(pane->scrollPosition(), 1);
-    pane->resize(320, 400);
+    pane->resize(320, 800);
     EXPECT_TRUE(pane->scrollBar()->isHidden());
     EXPECT_EQ(pane->scrollPosition(), 0) << "the position resets when the bar hides";
 }
@@ -167,13 +169,16 @@ TEST_P(PropertyPaneAtDpi, LaysOutScaledWithAndWithoutTheScrollBar)
     pane = std::make_unique<CPropertyWnd>(PropertyPaneServices{[this] { return doc; }});
     doc->Attach(pane.get());
     AddFilter(picture, 12, 0, 10);
-    pane->resize(CDpiHelper::ScaleX(320), 1000);
+    pane->resize(CDpiHelper::ScaleX(320), 4000);
     pane->show();
     SelectOnly(picture);
     CPropertySubWnd* sharpen = pane->FindPanel(12);
     EXPECT_EQ(sharpen->width(), c.panelWidth);
     EXPECT_EQ(sharpen->height(), c.panelHeight);
-    pane->resize(CDpiHelper::ScaleX(320), c.panelHeight - 1);
+    const int content = sharpen->height() + pane->FindPanel(1)->height();
+    pane->resize(CDpiHelper::ScaleX(320), content);
+    EXPECT_EQ(sharpen->width(), c.panelWidth);
+    pane->resize(CDpiHelper::ScaleX(320), content - 1);
     EXPECT_EQ(sharpen->width(), c.narrowWidth);
     doc->Detach(pane.get());
     pane.reset();
