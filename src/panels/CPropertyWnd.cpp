@@ -5,6 +5,7 @@
 #include "document/DocumentQueries.h"
 #include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/elements/CTElement.h"
 #include "panels/PanelCatalogue.h"
 #include "uicontrols/CColorScheme.h"
@@ -39,12 +40,25 @@ std::vector<int> RoutedPanelTypes(int code, int value2)
     }
 }
 
+namespace {
+// An element's properties as the pane shows them: its own, then the
+// animations selected on it.
+void collectShown(const CPropertyController& c, PropertyList& out)
+{
+    c.CollectPanelProperties(out);
+    if (CAnimationPropertyController* a = c.GetAnimationController())
+        for (const AnimationPtr& animation : a->GetAnimations())
+            if (animation && animation->IsSelected())
+                out.push_back(animation);
+}
+} // namespace
+
 PropertyList CollectPaneSelection(const CTDocument& document, const CTObject* selectedElement)
 {
     PropertyList out;
     if (const auto* element = dynamic_cast<const CTElement*>(selectedElement)) {
         if (CPropertyController* c = element->GetController())
-            c->CollectPanelProperties(out);
+            collectShown(*c, out);
         return out;
     }
     if (DocumentQueries::GetSelectedElementCount(document) > 0)
@@ -58,7 +72,7 @@ PropertyList CollectPaneSelection(const CTDocument& document, const CTObject* se
             if (!c)
                 continue;
             PropertyList all;
-            c->CollectPanelProperties(all);
+            collectShown(*c, all);
             for (const PropertyPtr& p : all)
                 if (p && p->IsSelected())
                     return {p};

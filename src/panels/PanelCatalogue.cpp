@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "panels/CPropertyWnd.h"
+#include "panels/CPropertyAnimationWnd.h"
 #include "panels/CPropertyImageWnd.h"
 #include "panels/CPropertyTransitionWnd.h"
 #include "panels/ChoiceSettingsPanels.h"
@@ -38,6 +39,16 @@ const std::vector<PanelRecipe>& PanelRecipes()
     static const std::vector<PanelRecipe> recipes = {
         {PropertyTypeId::Image, 362, [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyImageWnd(pane, pane); },
          [](CPropertySubWnd* panel) { return static_cast<CPropertyImageWnd*>(panel)->GetContentHeight(); }},
+        {PropertyTypeId::ImageAnimation, 33944,
+         [](CPropertyWnd* pane) -> CPropertySubWnd* {
+             return new CPropertyAnimationWnd(pane, PropertyTypeId::ImageAnimation, pane);
+         },
+         [](CPropertySubWnd*) { return CDpiHelper::ScaleY(80); }},
+        {PropertyTypeId::TextAnimation, 33947,
+         [](CPropertyWnd* pane) -> CPropertySubWnd* {
+             return new CPropertyAnimationWnd(pane, PropertyTypeId::TextAnimation, pane);
+         },
+         [](CPropertySubWnd*) { return CDpiHelper::ScaleY(80); }},
         adjustment<CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd>(4, 363),
         adjustment<CPropertyAdjustmentLayerRGBSettingsWnd>(6, 365),
         adjustment<CPropertyAdjustmentLayerBlurSettingsWnd>(9, 368),
