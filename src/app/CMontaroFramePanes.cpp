@@ -8,6 +8,7 @@
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
+#include "dialogs/CClipSpeedExceptionDlg.h"
 #include "panels/CPropertyWnd.h"
 #include "panels/FilterLibraryItems.h"
 #include "core/COptions.h"
@@ -177,6 +178,14 @@ void CMontaroFrame::CreatePanes()
     RegisterFilterLibraryItemNames();
     PropertyPaneServices paneServices;
     paneServices.document = [self] { return self ? self->document_ : DocumentPtr(); };
+    auto speedQuestionOpen = std::make_shared<bool>(false);
+    paneServices.askClipSpeedQuestion = [self, speedQuestionOpen](int* choice) {
+        *speedQuestionOpen = true;
+        const int result = AskClipSpeedException(self, choice);
+        *speedQuestionOpen = false;
+        return result == 1 ? 1 : 0;
+    };
+    paneServices.isClipSpeedQuestionOpen = [speedQuestionOpen] { return *speedQuestionOpen; };
     p.propertyPane = new CPropertyWnd(std::move(paneServices), p.top);
     p.properties = p.propertyPane;
     p.top->addWidget(p.properties);

@@ -16,6 +16,11 @@ class CMoStatic;
 // services, handed over when the pane is made.  Tests fill it with fakes.
 struct PropertyPaneServices {
     std::function<DocumentPtr()> document; // the document shown, which a project load replaces
+    // The main window's clip speed question: 1 on OK with the choice (1 push
+    // back, 0 new track) in *choice, else 0.
+    std::function<int(int* choice)> askClipSpeedQuestion;
+    // True while that question is open.
+    std::function<bool()> isClipSpeedQuestionOpen;
 };
 
 // The types of the panels a notification reaches, in the order they are

@@ -3,6 +3,7 @@
 #include "core/CDpiHelper.h"
 #include "panels/CPropertyWnd.h"
 #include "panels/CPropertyAnimationWnd.h"
+#include "panels/CPropertyClipSpeedWnd.h"
 #include "panels/CPropertyImageWnd.h"
 #include "panels/CPropertyTransitionWnd.h"
 #include "panels/ChoiceSettingsPanels.h"
@@ -72,6 +73,7 @@ const std::vector<PanelRecipe>& PanelRecipes()
         adjustment<CPropertyAdjustmentLayerSeasonSettingsWnd>(25, 34067),
         adjustment<CPropertyAdjustmentLayerShakeSettingsWnd>(29, 34073),
         adjustment<CPropertyAdjustmentLayerPaneSettingsWnd>(30, 34074),
+        fixedHeight<CPropertyClipSpeedWnd>(PropertyTypeId::ClipSpeed, 34051, 150),
         adjustment<CPropertyPortionMosaicWnd>(28, 33904),
     };
     return recipes;

@@ -64,10 +64,16 @@ struct PanelFixture : CommandFixture {
         RegisterFilterLibraryItemNames();
         track = f.track;
         picture = PlaceImage(doc, track, 0, 10);
-        pane = std::make_unique<CPropertyWnd>(PropertyPaneServices{[this] { return doc; }});
+        pane = std::make_unique<CPropertyWnd>(PaneServices());
         pane->resize(320, 600);
         pane->show();
         doc->Attach(pane.get());
+    }
+    PropertyPaneServices PaneServices()
+    {
+        PropertyPaneServices services;
+        services.document = [this] { return doc; };
+        return services;
     }
     void TearDown() override
     {

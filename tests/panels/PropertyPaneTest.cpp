@@ -166,7 +166,7 @@ TEST_P(PropertyPaneAtDpi, LaysOutScaledWithAndWithoutTheScrollBar)
     doc->Detach(pane.get());
     pane.reset();
     PanelSkin scaled(c.dpi);
-    pane = std::make_unique<CPropertyWnd>(PropertyPaneServices{[this] { return doc; }});
+    pane = std::make_unique<CPropertyWnd>(PaneServices());
     doc->Attach(pane.get());
     AddFilter(picture, 12, 0, 10);
     pane->resize(CDpiHelper::ScaleX(320), 4000);
