@@ -10,6 +10,7 @@
 #include "media/CVideoMediaItem.h"
 #include "dialogs/CClipSpeedExceptionDlg.h"
 #include "panels/CPropertyWnd.h"
+#include "uicontrols/CTipWindow.h"
 #include "panels/FilterLibraryItems.h"
 #include "core/COptions.h"
 #include "core/CDpiHelper.h"
@@ -186,6 +187,12 @@ void CMontaroFrame::CreatePanes()
         return result == 1 ? 1 : 0;
     };
     paneServices.isClipSpeedQuestionOpen = [speedQuestionOpen] { return *speedQuestionOpen; };
+    QPointer<CTipWindow> paneTip = new CTipWindow(this);
+    paneServices.tipWindow = [paneTip] { return paneTip.data(); };
+    paneServices.canvasToolKind = [self] {
+        const CMoLayerViewTool* tool = self && self->panes_ && self->panes_->canvas ? self->panes_->canvas->GetTool() : nullptr;
+        return tool ? tool->GetKind() : 0;
+    };
     p.propertyPane = new CPropertyWnd(std::move(paneServices), p.top);
     p.properties = p.propertyPane;
     p.top->addWidget(p.properties);

@@ -16,8 +16,11 @@
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QPainter>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -31,6 +34,20 @@ QString imageText(const char* key, const char* english)
 QString oneDecimal(double v)
 {
     return QString::number(v, 'f', 1);
+}
+// The limits into a range text: "%1"/"%2" as our language files write
+// them, or the two printf places of older files, in order.
+QString FillRangeText(QString text, const QString& low, const QString& high)
+{
+    if (text.contains(QStringLiteral("%1")))
+        return text.arg(low, high);
+    for (const QString& value : {low, high}) {
+        static const QRegularExpression place(QStringLiteral("%[-+ #0-9.]*l?[dfi]"));
+        const QRegularExpressionMatch m = place.match(text);
+        if (m.hasMatch())
+            text.replace(m.capturedStart(), m.capturedLength(), value);
+    }
+    return text;
 }
 } // namespace
 
@@ -122,6 +139,14 @@ void CPropertyImageBaseWnd::createControls()
             connect(r.dial, &CMoAngleControl::angleChanged, this, [this, row] { onDial(row, true); });
             connect(r.edit, &QLineEdit::textEdited, this, [this, row] { onRotationTyped(row); });
             connect(r.edit, &QLineEdit::editingFinished, this, [this, row] { onRotationCommitted(row); });
+            for (int direction : {1, -1}) {
+                auto* arrow = new QToolButton(this);
+                arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+                arrow->setObjectName(QStringLiteral("RotationStep%1%2").arg(row).arg(direction > 0 ? "Up" : "Down"));
+                arrow->setFocusPolicy(Qt::NoFocus);
+                connect(arrow, &QToolButton::clicked, this, [this, row, direction] { onRotationStep(row, direction); });
+                (direction > 0 ? r.up : r.down) = arrow;
+            }
         }
     }
     if (groups_.position) {
@@ -203,6 +228,8 @@ void CPropertyImageBaseWnd::layoutControls()
             r.label->setGeometry(x, y, sx(10), sy(22));
             x += sx(10 + 6);
             r.edit->setGeometry(x, y, sx(50), sy(22));
+            r.up->setGeometry(x + sx(50), y, sx(20), sy(11));
+            r.down->setGeometry(x + sx(50), y + sy(11), sx(20), sy(22) - sy(11));
         }
     }
     if (groups_.position) {
@@ -215,7 +242,7 @@ void CPropertyImageBaseWnd::layoutControls()
         yLabel_->setGeometry(yRight - sx(60 + 3 + 12), y, sx(12), sy(22));
     }
     if (groups_.size) {
-        const QRect b = band(42, imageText("IDS_PROPERTY_IMAGE_GROUP_MEDIA_DIMENSION", "Media Dimension"));
+        const QRect b = band(42, sizeTitle());
         const int y = b.top() + sy(12);
         sizeStatics_[0]->setGeometry(b.left() + sx(31), y, sx(47), sy(22));
         sizeStatics_[1]->setGeometry(b.left() + sx(31 + 47 + 3), y, sx(37), sy(22));
@@ -346,12 +373,35 @@ void CPropertyImageBaseWnd::onRotationTyped(int row)
     if (!p)
         return;
     QString text = r.edit->GetPlainText();
+    bool outOfRange = text.isEmpty();
     if (text.isEmpty())
         text = r.edit->GetStoredText();
-    const float value = std::clamp(text.toFloat(), -kRotationLimit, kRotationLimit);
+    const float typed = text.toFloat();
+    const float value = std::clamp(typed, -kRotationLimit, kRotationLimit);
+    outOfRange = outOfRange || value != typed;
     *rotationOf(*p, row) = value;
     r.dial->SetAngleDegrees(value);
     PreviewImageProperty(p);
+    UpdateResetButton();
+    ShowFloatRangeTip(r.edit, outOfRange);
+}
+
+void CPropertyImageBaseWnd::onRotationStep(int row, int direction)
+{
+    RotationRow& r = rows_[size_t(row)];
+    ImagePropertyPtr p = BeginEdit();
+    if (!p)
+        return;
+    const double value = std::clamp(r.edit->GetPlainText().toDouble() + 0.1 * direction, double(-kRotationLimit),
+                                    double(kRotationLimit));
+    *rotationOf(*p, row) = float(value);
+    // Steps of one arrow merge into one undo step.
+    CCommandUpdateImageProperty::RotationFlags flags{0, 0, 0};
+    flags[size_t(row)] = 1;
+    CommitImageProperty(p, flags);
+    r.edit->SetText(oneDecimal(value));
+    r.edit->StoreText();
+    r.dial->SetAngleDegrees(float(value));
     UpdateResetButton();
 }
 
@@ -387,11 +437,68 @@ void CPropertyImageBaseWnd::onPositionTyped(int axis)
     if (!p)
         return;
     QString text = e->GetPlainText();
+    bool outOfRange = text.isEmpty();
     if (text.isEmpty())
         text = e->GetStoredText();
-    const int value = std::clamp(text.toInt(), -kPositionLimit, kPositionLimit);
+    const long long typed = text.toLongLong();
+    const int value = int(std::clamp<long long>(typed, -kPositionLimit, kPositionLimit));
+    outOfRange = outOfRange || value != typed;
     (axis == 0 ? p->transform.xOffset : p->transform.yOffset) = float(value);
     PreviewImageProperty(p);
+    ShowIntRangeTip(e, outOfRange);
+}
+
+void CPropertyImageBaseWnd::showRangeTip(QWidget* edit, const QString& text, int offset, bool show)
+{
+    const PropertyPaneServices* s = owner() ? &owner()->services() : nullptr;
+    CTipWindow* tip = s && s->tipWindow ? s->tipWindow() : nullptr;
+    if (!edit || !tip)
+        return;
+    if (!show) {
+        HideTooltipWindow(tip);
+        return;
+    }
+    if (tip->isVisible()) {
+        tip->SetTipText(QString(), text);
+        tip->update();
+        return;
+    }
+    const QPoint at = edit->mapToGlobal(QPoint(0, 0));
+    ShowTooltipWindow(tip, QPoint(at.x() - offset, at.y()), text, QString(), 0, 0);
+}
+
+void CPropertyImageBaseWnd::ShowIntRangeTip(QWidget* edit, bool show)
+{
+    const QString text = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_INT_INT"),
+                                        QStringLiteral("Please enter a number between %1 and %2"));
+    showRangeTip(edit, FillRangeText(text, QString::number(-kPositionLimit), QString::number(kPositionLimit)),
+                 CDpiHelper::ScaleX(257), show);
+}
+
+void CPropertyImageBaseWnd::ShowFloatRangeTip(QWidget* edit, bool show)
+{
+    const QString text = LoadLangString(QStringLiteral("Common"),
+                                        QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_FLOAT_FLOAT"),
+                                        QStringLiteral("Please enter a number between %1 and %2"));
+    showRangeTip(edit, FillRangeText(text, oneDecimal(-kRotationLimit), oneDecimal(kRotationLimit)),
+                 CDpiHelper::ScaleX(287), show);
+}
+
+QString CPropertyImageBaseWnd::sizeTitle() const
+{
+    return cropSize_ ? imageText("IDS_PROPERTY_IMAGE_GROUP_CROP_SIZE", "Crop Area Size")
+                     : imageText("IDS_PROPERTY_IMAGE_GROUP_MEDIA_DIMENSION", "Media Dimension");
+}
+
+void CPropertyImageBaseWnd::UpdateSizeGroup()
+{
+    const PropertyPaneServices* s = owner() ? &owner()->services() : nullptr;
+    const bool crop = s && s->canvasToolKind && s->canvasToolKind() == 1;
+    if (crop == cropSize_ || !groups_.size)
+        return;
+    cropSize_ = crop;
+    layoutControls();
+    repaint();
 }
 
 void CPropertyImageBaseWnd::onPositionCommitted(int axis)
@@ -554,6 +661,8 @@ void CPropertyImageWnd::OnDocumentNotify(const CObserverNotificationData& data)
     if (data.code == 4 || data.code == 11) {
         if (data.extra != this)
             ReloadLater();
+    } else if (data.code == 17) {
+        UpdateSizeGroup();
     }
 }
 

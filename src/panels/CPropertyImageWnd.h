@@ -51,6 +51,14 @@ public:
     CMoNumberEdit* rotationEdit(int row) const { return rows_[size_t(row)].edit; }
     CMoNumberEdit* positionEdit(int axis) const { return axis == 0 ? xEdit_ : yEdit_; }
     QString sizeText() const;
+    // The up and down arrows of a rotation row.
+    QWidget* rotationArrow(int row, bool up) const { return up ? rows_[size_t(row)].up : rows_[size_t(row)].down; }
+    // The title of the size band: the crop area's while the crop tool is on.
+    QString sizeTitle() const;
+    // Range tips beside an edit, in the main window's tip window.
+    void ShowIntRangeTip(QWidget* edit, bool show);
+    void ShowFloatRangeTip(QWidget* edit, bool show);
+    void UpdateSizeGroup();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +77,8 @@ private:
         CMoAngleControl* dial = nullptr;
         CMoStatic* label = nullptr;
         CMoNumberEdit* edit = nullptr;
+        QWidget* up = nullptr;
+        QWidget* down = nullptr;
         QRect picture;
     };
     void createControls();
@@ -78,6 +88,8 @@ private:
     void onDial(int row, bool commit);
     void onRotationTyped(int row);
     void onRotationCommitted(int row);
+    void onRotationStep(int row, int direction);
+    void showRangeTip(QWidget* edit, const QString& text, int offset, bool show);
     void onPositionTyped(int axis);
     void onPositionCommitted(int axis);
 
@@ -91,6 +103,7 @@ private:
     std::array<CMoStatic*, 4> sizeStatics_{};
     std::vector<std::pair<QRect, QString>> bands_;
     bool valuesLoaded_ = true;
+    bool cropSize_ = false;
     bool reloadPosted_ = false;
 };
 

@@ -11,6 +11,7 @@
 
 class CMoScrollControl;
 class CMoStatic;
+class CTipWindow;
 
 // What the pane's panels reach besides the document: the main window's
 // services, handed over when the pane is made.  Tests fill it with fakes.
@@ -21,6 +22,10 @@ struct PropertyPaneServices {
     std::function<int(int* choice)> askClipSpeedQuestion;
     // True while that question is open.
     std::function<bool()> isClipSpeedQuestionOpen;
+    // The main window's one tip window, or null.
+    std::function<CTipWindow*()> tipWindow;
+    // The canvas's active tool: 0 move, 1 crop.
+    std::function<int()> canvasToolKind;
 };
 
 // The types of the panels a notification reaches, in the order they are

@@ -109,4 +109,59 @@ TEST_F(ImagePanel, RotationTypedAndEnterCommitsAndResetRestoresTheDefaults)
     EXPECT_TRUE(panel->resetButton()->isHidden());
 }
 
+TEST_F(ImagePanel, ThreeUpArrowClicksMergeIntoOneUndoStep)
+{
+    CMoNumberEdit* z = panel->rotationEdit(0);
+    z->setFocus();
+    z->selectAll();
+    QTest::keyClicks(z, QStringLiteral("10"));
+    QTest::keyClick(z, Qt::Key_Return);
+    panelinput::settle();
+    ASSERT_EQ(history.UndoCount(), 1);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(panel->rotationArrow(0, true), Qt::LeftButton);
+    panelinput::settle();
+    EXPECT_EQ(z->text(), QStringLiteral("10.3"));
+    EXPECT_NEAR(Base()->transform.zRotate, 10.3f, 1e-4);
+    EXPECT_EQ(history.UndoCount(), 2) << "the three steps are one undo step";
+    history.Undo();
+    EXPECT_NEAR(Base()->transform.zRotate, 10.0f, 1e-4);
+}
+
+TEST_F(ImagePanel, OutOfRangeTypingShowsTheRangeTipAndClamps)
+{
+    struct Row {
+        CMoNumberEdit* edit;
+        const char* typed;
+        const char* tip;
+    };
+    const Row rows[] = {
+        {panel->rotationEdit(1), "25000", "Please enter a number between -20000.0 and 20000.0"},
+        {panel->positionEdit(1), "-12000", "Please enter a number between -9999 and 9999"},
+    };
+    for (const Row& r : rows) {
+        r.edit->setFocus();
+        r.edit->selectAll();
+        QTest::keyClicks(r.edit, QString::fromLatin1(r.typed));
+        EXPECT_EQ(tip->text(), QString::fromLatin1(r.tip));
+        EXPECT_TRUE(tip->isPending() || tip->isVisible());
+        r.edit->selectAll();
+        QTest::keyClicks(r.edit, QStringLiteral("5"));
+        EXPECT_FALSE(tip->isVisible()) << "a value in range hides it";
+    }
+    EXPECT_EQ(Base()->transform.yRotate, 5.0f);
+}
+
+TEST_F(ImagePanel, TheCropToolTitlesTheSizeBandCropAreaSize)
+{
+    EXPECT_EQ(panel->sizeTitle(), QStringLiteral("Media Dimension"));
+    toolKind = 1;
+    CObserverNotificationData tool(17);
+    doc->Notify(&tool);
+    EXPECT_EQ(panel->sizeTitle(), QStringLiteral("Crop Area Size"));
+    toolKind = 0;
+    doc->Notify(&tool);
+    EXPECT_EQ(panel->sizeTitle(), QStringLiteral("Media Dimension"));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CGlobalMemoryDCManager.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +57,8 @@ struct PanelFixture : CommandFixture {
     PanelSkin skin;
     TrackPtr track;
     ElementPtr picture;
+    std::unique_ptr<CTipWindow> tip = std::make_unique<CTipWindow>();
+    int toolKind = 0;
     std::unique_ptr<CPropertyWnd> pane;
 
     void SetUp() override
@@ -73,6 +76,8 @@ struct PanelFixture : CommandFixture {
     {
         PropertyPaneServices services;
         services.document = [this] { return doc; };
+        services.tipWindow = [this] { return tip.get(); };
+        services.canvasToolKind = [this] { return toolKind; };
         return services;
     }
     void TearDown() override
