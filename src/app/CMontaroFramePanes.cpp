@@ -9,6 +9,10 @@
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
+#include "dialogs/CClipSpeedExceptionDlg.h"
+#include "panels/CPropertyWnd.h"
+#include "uicontrols/CTipWindow.h"
+#include "panels/FilterLibraryItems.h"
 #include "core/COptions.h"
 #include "core/CDpiHelper.h"
 #include "document/CProject.h"
@@ -173,9 +177,28 @@ void CMontaroFrame::CreatePanes()
     });
     p.decoder = std::make_unique<CLayerDecodeThread>(std::move(decoding));
 
-    p.properties = makeEmptyPane(QStringLiteral("PixaltoMoProperty"), p.top, CColorScheme::PropertyPaneBack());
+    RegisterFilterLibraryItemNames();
+    PropertyPaneServices paneServices;
+    paneServices.document = [self] { return self ? self->document_ : DocumentPtr(); };
+    auto speedQuestionOpen = std::make_shared<bool>(false);
+    paneServices.askClipSpeedQuestion = [self, speedQuestionOpen](int* choice) {
+        *speedQuestionOpen = true;
+        const int result = AskClipSpeedException(self, choice);
+        *speedQuestionOpen = false;
+        return result == 1 ? 1 : 0;
+    };
+    paneServices.isClipSpeedQuestionOpen = [speedQuestionOpen] { return *speedQuestionOpen; };
+    QPointer<CTipWindow> paneTip = new CTipWindow(this);
+    paneServices.tipWindow = [paneTip] { return paneTip.data(); };
+    paneServices.canvasToolKind = [self] {
+        const CMoLayerViewTool* tool = self && self->panes_ && self->panes_->canvas ? self->panes_->canvas->GetTool() : nullptr;
+        return tool ? tool->GetKind() : 0;
+    };
+    p.propertyPane = new CPropertyWnd(std::move(paneServices), p.top);
+    p.properties = p.propertyPane;
     p.top->addWidget(p.properties);
     p.properties->hide();
+    AddDocumentObserver(p.propertyPane);
 
     // The edit area of the document, then the timeline's horizontal
     // scroll bar.
@@ -558,6 +581,8 @@ void CMontaroFrame::closePanes()
     if (document_)
         if (auto queue = std::dynamic_pointer_cast<CPreviewPlaybackQueue>(document_->Services().preview.lock()))
             queue->SetTarget({});
+    if (panes_->propertyPane)
+        RemoveDocumentObserver(panes_->propertyPane);
     if (panes_->canvasWnd) {
         RemoveDocumentObserver(panes_->canvasWnd);
         panes_->canvasWnd->Shutdown();

@@ -18,6 +18,7 @@
 #include <mutex>
 
 class CMontaroFrame;
+class CPropertyWnd;
 class CMediaBinManager;
 class CPreviewPlaybackService;
 class QAction;
@@ -60,6 +61,7 @@ struct FramePanes : QObject {
     QSplitter* top = nullptr;   // display area | properties
     QWidget* library = nullptr;
     QWidget* properties = nullptr;
+    CPropertyWnd* propertyPane = nullptr; // the properties pane itself
     QWidget* caption = nullptr;
     QWidget* text = nullptr;
     QWidget* placeholder = nullptr;

@@ -278,8 +278,11 @@ bool CCommandUpdateFilterLayerPropertySetting::Execute()
         auto* f = dynamic_cast<CFilterProperty*>(filters_[i].get());
         if (!f)
             continue;
-        if (f->settings)
-            oldSettings_[i] = f->settings->Clone();
+        // Undo goes back to the values before the edit: a panel's live
+        // preview has already replaced the current settings by then.
+        const pimage::CAdjustmentLayerSettingsPtr& before = f->committedSettings ? f->committedSettings : f->settings;
+        if (before)
+            oldSettings_[i] = before->Clone();
         f->SetAdjustmentSettings(settings_, 1);
     }
     notify(sourcePanel_);

@@ -1,0 +1,365 @@
+#include "panels/ChoiceSettingsPanels.h"
+
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoStatic.h"
+#include "uicontrols/CPixaltoFancySlider.h"
+#include "pimage/CPhotoEffectResourceSource.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QRadioButton>
+
+namespace {
+
+const CListChoicePanel::Spec kTVWall{17, "IDS_PROPERTY_TV_WALL_NUMBER", "Number of TVs:", 135, 180, {1, 2, 4, 6, 8, 9},
+                                     true, 2};
+const CListChoicePanel::Spec kVerticalDivide{
+    18, "IDS_PROPERTY_VERTICAL_DIVIDE_NUMBER", "Divisions:", 100, 160, {1, 3, 5, 7, 9}, false, 3};
+
+const CListChoicePanel::Spec kPhotoEffect{7, nullptr, nullptr, 0, 30, {}, true, 0, "filterindex", true};
+
+QString windowText(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("PropertyWindow"), QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+} // namespace
+
+// Lists
+
+CListChoicePanel::CListChoicePanel(CPropertyWnd* owner, const Spec& spec, QWidget* parent)
+    : CPropertyAdjustmentLayerSettings(owner, spec.typeId, parent), spec_(spec)
+{
+}
+
+CPropertyAdjustmentLayerTVWallSettingsWnd::CPropertyAdjustmentLayerTVWallSettingsWnd(CPropertyWnd* owner,
+                                                                                     QWidget* parent)
+    : CListChoicePanel(owner, kTVWall, parent)
+{
+}
+
+CPropertyAdjustmentLayerPhotoEffectSettingsWnd::CPropertyAdjustmentLayerPhotoEffectSettingsWnd(CPropertyWnd* owner,
+                                                                                               QWidget* parent)
+    : CListChoicePanel(owner, kPhotoEffect, parent)
+{
+}
+
+CPropertyAdjustmentLayerVerticalDivideSettingsWnd::CPropertyAdjustmentLayerVerticalDivideSettingsWnd(
+    CPropertyWnd* owner, QWidget* parent)
+    : CListChoicePanel(owner, kVerticalDivide, parent)
+{
+}
+
+int CListChoicePanel::GetContentHeight() const
+{
+    const Metrics m = RowMetrics();
+    return m.frame + m.choiceRow;
+}
+
+void CListChoicePanel::CreateControls()
+{
+    if (!label_ && spec_.labelKey) {
+        label_ = new CMoStatic(this);
+        label_->SetMarked(true);
+        label_->SetText(windowText(spec_.labelKey, spec_.labelDefault));
+        label_->SetBackColor(CColorScheme::DialogBack());
+        label_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
+        label_->SetAlignLeft(true);
+        label_->SetFont(CSkinResources::FontArial14);
+        label_->show();
+    }
+    if (label_)
+        label_->setGeometry(CDpiHelper::ScaleX(30), CDpiHelper::ScaleY(40), CDpiHelper::ScaleX(spec_.labelWidth),
+                            CDpiHelper::ScaleY(24));
+    if (box_)
+        return;
+    box_ = std::make_shared<CMoComboBox>(this);
+    box_->setObjectName(QStringLiteral("NumberBox"));
+    box_->SetEditReadOnly();
+    box_->SetArrowImage(CSkinResources::ComboBoxArrow());
+    box_->SetItemHeight(CDpiHelper::ScaleY(20));
+    box_->setGeometry(CDpiHelper::ScaleX(spec_.boxLeft), CDpiHelper::ScaleY(40),
+                      CDpiHelper::ScaleX(290 - spec_.boxLeft), CDpiHelper::ScaleY(20));
+    if (spec_.photoLooks) {
+        const pimage::CPhotoEffectResourceSource table;
+        for (int i = 0; table.GetEntry(i).key; ++i)
+            box_->addItem(pimage::CPhotoEffectResourceSource::LookName(table.GetEntry(i).name));
+        box_->setCurrentIndex(0);
+    } else {
+        for (int n : spec_.entries)
+            box_->addItem(QString::number(n));
+        box_->setCurrentIndex(2);
+    }
+    box_->show();
+    connect(box_.get(), &QComboBox::activated, this, [this] { OnNumberSelChange(); });
+}
+
+FilterSettingsPtr CListChoicePanel::settingsFor(int number) const
+{
+    FilterSettingsPtr s = MakeFilterSettings(GetTypeId());
+    const int index = s ? s->IndexOf(spec_.field) : -1;
+    if (index >= 0 && s->Definitions()[size_t(index)].type == FilterParamType::UInt)
+        s->SetUInt(spec_.field, std::uint32_t(std::max(number, 0)));
+    else if (index >= 0)
+        s->SetInt(spec_.field, number);
+    return s;
+}
+
+int CListChoicePanel::fieldOf(const CFilterSettings& s) const
+{
+    const int index = s.IndexOf(spec_.field);
+    if (index < 0)
+        return 0;
+    if (s.Definitions()[size_t(index)].type == FilterParamType::UInt)
+        return int(std::min<std::uint32_t>(s.GetUInt(spec_.field), 1u << 30));
+    return s.GetInt(spec_.field);
+}
+
+void CListChoicePanel::OnNumberSelChange()
+{
+    if (!box_)
+        return;
+    const int index = box_->currentIndex();
+    if (index < 0 || index >= box_->count())
+        return;
+    FilterSettingsPtr s = settingsFor(spec_.storesPosition ? index : spec_.entries[size_t(index)]);
+    CommitSettings(s, this);
+    UpdateDefaultState(s);
+}
+
+void CListChoicePanel::LoadSettings(const pimage::CAdjustmentLayerSettingsPtr& settings)
+{
+    const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId());
+    if (!s || !box_)
+        return;
+    const int number = fieldOf(*s);
+    int index = 0;
+    if (spec_.storesPosition) {
+        index = number >= 0 && number < box_->count() ? number : 0;
+    } else {
+        for (size_t i = 0; i < spec_.entries.size(); ++i)
+            if (spec_.entries[i] == number)
+                index = int(i);
+    }
+    box_->setCurrentIndex(index);
+    box_->repaint();
+    UpdateDefaultState(settings);
+}
+
+void CListChoicePanel::UpdateDefaultState(const pimage::CAdjustmentLayerSettingsPtr& settings)
+{
+    if (const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId()))
+        defaultFlag_ = fieldOf(*s) == spec_.defaultNumber;
+    UpdateResetButton();
+}
+
+// Direction buttons
+
+CDirectionChoicePanel::CDirectionChoicePanel(CPropertyWnd* owner, int typeId, int horizontalId, int verticalId,
+                                             QWidget* parent)
+    : CPropertyAdjustmentLayerSettings(owner, typeId, parent), horizontalId_(horizontalId), verticalId_(verticalId)
+{
+}
+
+CDirectionChoicePanel::~CDirectionChoicePanel() = default;
+
+void CDirectionChoicePanel::CreateControls()
+{
+    auto make = [this](int id, const char* key, const char* english, int x, int w) {
+        auto* b = new QRadioButton(this);
+        b->setObjectName(QStringLiteral("button%1").arg(id));
+        b->setAutoExclusive(false);
+        b->setText(windowText(key, english));
+        if (CSkinResources::FontArial14)
+            b->setFont(*CSkinResources::FontArial14);
+        QPalette palette = b->palette();
+        palette.setColor(QPalette::Window, themeColor(CColorScheme::DialogBack()));
+        palette.setColor(QPalette::WindowText, themeColor(CColorScheme::DialogText()));
+        b->setPalette(palette);
+        b->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(40), CDpiHelper::ScaleX(w), CDpiHelper::ScaleY(22));
+        b->show();
+        return b;
+    };
+    if (!horizontal_) {
+        horizontal_ = make(horizontalId_, "IDS_PROPERTY_SEASON_HORIZONTAL", "Horizontal", 28, 100);
+        // A click toggles the button before it reports; the panel keeps the
+        // pressed state itself.
+        connect(horizontal_, &QRadioButton::clicked, this, [this] {
+            horizontal_->setChecked(!horizontal_->isChecked());
+            OnHorizontal();
+        });
+    }
+    if (!vertical_) {
+        vertical_ = make(verticalId_, "IDS_PROPERTY_SEASON_VERTICAL", "Vertical", 192, 90);
+        connect(vertical_, &QRadioButton::clicked, this, [this] {
+            vertical_->setChecked(!vertical_->isChecked());
+            OnVertical();
+        });
+    }
+}
+
+void CDirectionChoicePanel::press(bool horizontal)
+{
+    if (horizontal_)
+        horizontal_->setChecked(horizontal);
+    if (vertical_)
+        vertical_->setChecked(!horizontal);
+}
+
+void CDirectionChoicePanel::SetHorizontalChoice(bool horizontal)
+{
+    press(horizontal);
+}
+
+void CDirectionChoicePanel::OnHorizontal()
+{
+    if (IsHorizontalChoice())
+        return;
+    SetHorizontalChoice(true);
+    FilterSettingsPtr s = MakeSettings(true);
+    CommitSettings(s, this);
+    UpdateDefaultState(s);
+}
+
+void CDirectionChoicePanel::OnVertical()
+{
+    // The mirror tracks its choice by the horizontal button alone: neither
+    // pressed counts as a choice still to make.
+    if (!IsHorizontalChoice() && vertical_ && vertical_->isChecked())
+        return;
+    SetHorizontalChoice(false);
+    FilterSettingsPtr s = MakeSettings(false);
+    CommitSettings(s, this);
+    UpdateDefaultState(s);
+}
+
+// Mirror
+
+CPropertyAdjustmentLayerMirrorSettingsWnd::CPropertyAdjustmentLayerMirrorSettingsWnd(CPropertyWnd* owner,
+                                                                                     QWidget* parent)
+    : CDirectionChoicePanel(owner, 23, 33942, 33943, parent)
+{
+}
+
+CPropertyAdjustmentLayerMirrorSettingsWnd::~CPropertyAdjustmentLayerMirrorSettingsWnd()
+{
+    if (axis_)
+        axis_->setParent(nullptr);
+}
+
+int CPropertyAdjustmentLayerMirrorSettingsWnd::GetContentHeight() const
+{
+    const Metrics m = RowMetrics();
+    return m.extraRow + m.frame + m.sliderRow;
+}
+
+void CPropertyAdjustmentLayerMirrorSettingsWnd::CreateControls()
+{
+    CDirectionChoicePanel::CreateControls();
+    if (axis_)
+        return;
+    CreateSlider(axis_, 7777, windowText("IDS_PROPERTY_MIRROR_AXIS", "Axis"), -100, 100, 0, CDpiHelper::ScaleY(67));
+    axis_->SetValueInt(0, false);
+    connect(axis_.get(), &CPixaltoFancySlider::changed, this, [this] { OnSliderTracking(); });
+    connect(axis_.get(), &CPixaltoFancySlider::released, this, [this] { OnSliderReleased(); });
+}
+
+bool CPropertyAdjustmentLayerMirrorSettingsWnd::IsHorizontalChoice() const
+{
+    return horizontal_ && horizontal_->isChecked();
+}
+
+FilterSettingsPtr CPropertyAdjustmentLayerMirrorSettingsWnd::MakeSettings(bool horizontal) const
+{
+    FilterSettingsPtr s = MakeFilterSettings(GetTypeId());
+    if (!s)
+        return s;
+    s->SetInt("axis", axis_ ? axis_->GetValueInt() : 0);
+    s->SetInt("horizontal", horizontal ? 1 : 0);
+    return s;
+}
+
+void CPropertyAdjustmentLayerMirrorSettingsWnd::OnSliderTracking()
+{
+    if (!axis_)
+        return;
+    FilterSettingsPtr s = MakeSettings(IsHorizontalChoice());
+    ApplyLiveSettings(s);
+    UpdateDefaultState(s);
+}
+
+void CPropertyAdjustmentLayerMirrorSettingsWnd::OnSliderReleased()
+{
+    if (!axis_)
+        return;
+    FilterSettingsPtr s = MakeSettings(IsHorizontalChoice());
+    CommitSettings(s, this);
+    UpdateDefaultState(s);
+}
+
+void CPropertyAdjustmentLayerMirrorSettingsWnd::LoadSettings(const pimage::CAdjustmentLayerSettingsPtr& settings)
+{
+    const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId());
+    if (!s)
+        return;
+    if (axis_) {
+        axis_->m_bNotify = false;
+        axis_->SetValueInt(s->GetInt("axis"), false);
+        axis_->m_bNotify = true;
+    }
+    press(s->GetInt("horizontal") != 0);
+    UpdateDefaultState(settings);
+}
+
+void CPropertyAdjustmentLayerMirrorSettingsWnd::UpdateDefaultState(const pimage::CAdjustmentLayerSettingsPtr& settings)
+{
+    if (const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId()))
+        defaultFlag_ = s->GetInt("axis") == 0 && s->GetInt("horizontal") == 1;
+    UpdateResetButton();
+}
+
+// Season
+
+CPropertyAdjustmentLayerSeasonSettingsWnd::CPropertyAdjustmentLayerSeasonSettingsWnd(CPropertyWnd* owner,
+                                                                                     QWidget* parent)
+    : CDirectionChoicePanel(owner, 25, 34069, 34068, parent)
+{
+}
+
+int CPropertyAdjustmentLayerSeasonSettingsWnd::GetContentHeight() const
+{
+    const Metrics m = RowMetrics();
+    return m.extraRow + m.frame;
+}
+
+void CPropertyAdjustmentLayerSeasonSettingsWnd::SetHorizontalChoice(bool horizontal)
+{
+    horizontalChoice_ = horizontal;
+    press(horizontal);
+}
+
+FilterSettingsPtr CPropertyAdjustmentLayerSeasonSettingsWnd::MakeSettings(bool horizontal) const
+{
+    FilterSettingsPtr s = MakeFilterSettings(GetTypeId());
+    if (s)
+        s->SetReal("vertical", horizontal ? 0.0f : 1.0f);
+    return s;
+}
+
+void CPropertyAdjustmentLayerSeasonSettingsWnd::LoadSettings(const pimage::CAdjustmentLayerSettingsPtr& settings)
+{
+    const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId());
+    if (!s)
+        return;
+    SetHorizontalChoice(s->GetReal("vertical") < 1.0f);
+    UpdateDefaultState(settings);
+}
+
+void CPropertyAdjustmentLayerSeasonSettingsWnd::UpdateDefaultState(const pimage::CAdjustmentLayerSettingsPtr& settings)
+{
+    if (const CFilterSettings* s = FilterSettingsOfType(settings, GetTypeId()))
+        defaultFlag_ = s->GetReal("vertical") < 1.0f;
+    UpdateResetButton();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "panels/CPropertyAdjustmentLayerSettings.h"
+
+#include <memory>
+#include <vector>
+
+class QPushButton;
+
+// One slider of a filter panel: its label, range and own default, and the
+// settings field it fills (with divisor 100 the field holds value / 100).
+struct SliderFieldRow {
+    const char* section;
+    const char* labelKey;
+    const char* englishLabel;
+    int minimum, maximum, sliderDefault;
+    const char* field;
+    int divisor = 1;
+    int controlId = 7777;
+};
+
+// How a panel decides that its values are the kind's defaults.
+enum class DefaultTest {
+    Exact,       // every field equals the kind's default
+    NearlyEqual, // floats within 1e-6
+    AsShown,     // fractions compared as the slider shows them (× 100, rounded)
+};
+
+struct SliderPanelSpec {
+    int typeId;
+    int windowId;
+    int height; // 96-DPI pixels, title strip included
+    std::vector<SliderFieldRow> rows;
+    DefaultTest defaultTest = DefaultTest::Exact;
+    std::vector<int> trackStyles = {}; // per row, 0 keeps the renderer's own
+};
+
+// The tables of the slider panels, one entry per filter type.
+const std::vector<SliderPanelSpec>& SliderPanelSpecs();
+const SliderPanelSpec* FindSliderPanelSpec(int typeId);
+
+// A filter panel made of sliders alone: every value a slider shows is one
+// field of the kind's settings.
+class CSliderSettingsPanel : public CPropertyAdjustmentLayerSettings {
+    Q_OBJECT
+public:
+    CSliderSettingsPanel(CPropertyWnd* owner, const SliderPanelSpec& spec, QWidget* parent);
+    ~CSliderSettingsPanel() override;
+
+    void UpdateDefaultState(const pimage::CAdjustmentLayerSettingsPtr& settings) override;
+    void LoadSettings(const pimage::CAdjustmentLayerSettingsPtr& settings) override;
+    int GetContentHeight() const override;
+    void CreateControls() override;
+
+    void OnSliderTracking();
+    void OnSliderReleased();
+
+    const SliderPanelSpec& spec() const { return spec_; }
+    CPixaltoFancySlider* slider(size_t row) const { return row < sliders_.size() ? sliders_[row].get() : nullptr; }
+    // A new settings object of the kind filled from the sliders.
+    FilterSettingsPtr MakeSettings() const;
+    // The exposure panel's label of its first slider.
+    QString ExposureLabel() const;
+
+protected:
+    // Where the first slider row starts (below extra controls, if any).
+    virtual int FirstRowTop() const;
+    virtual void FillExtraFields(CFilterSettings&) const {}
+    virtual void LoadExtraFields(const CFilterSettings&) {}
+    virtual bool UpdatesDefaultWhileDragging() const { return true; }
+    bool HasControls() const;
+    void Commit();
+
+    const SliderPanelSpec& spec_;
+    std::vector<std::shared_ptr<CPixaltoFancySlider>> sliders_;
+
+private:
+    void refreshExposureLabel();
+};
+
+// The blur panel: Strength and Angle under a choice of Gaussian or
+// directional blur; the angle shows only for the directional kind.
+class CPropertyAdjustmentLayerBlurSettingsWnd : public CSliderSettingsPanel {
+    Q_OBJECT
+public:
+    enum : int { GaussianButtonId = 7779, DirectionalButtonId = 7780 };
+    CPropertyAdjustmentLayerBlurSettingsWnd(CPropertyWnd* owner, QWidget* parent);
+    void CreateControls() override;
+    void OnGaussianBlur();
+    void OnDirectionalBlur();
+    QPushButton* gaussianButton() const { return gaussian_; }
+    QPushButton* directionalButton() const { return directional_; }
+    int blurType() const { return blurType_; }
+
+protected:
+    int FirstRowTop() const override;
+    void FillExtraFields(CFilterSettings& s) const override;
+    void LoadExtraFields(const CFilterSettings& s) override;
+    bool UpdatesDefaultWhileDragging() const override { return false; }
+
+private:
+    void ApplyBlurType();
+    void choose(QPushButton* clicked, QPushButton* other);
+    QPushButton* gaussian_ = nullptr;
+    QPushButton* directional_ = nullptr;
+    int blurType_ = 0;
+};
+
+// The panels by their classes' names: each is the slider panel of its table.
+#define VELMORA_SLIDER_PANEL(Name, TypeId)                                                                            \
+    class Name : public CSliderSettingsPanel {                                                                        \
+    public:                                                                                                           \
+        Name(CPropertyWnd* owner, QWidget* parent) : CSliderSettingsPanel(owner, *FindSliderPanelSpec(TypeId), parent) \
+        {                                                                                                             \
+        }                                                                                                             \
+    };
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerBlackAndWhiteSettingsWnd, 4)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerBrightnessSettingsWnd, 5)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerRGBSettingsWnd, 6)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerLCESettingsWnd, 11)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerSharpenSettingsWnd, 12)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerVibranceSettingsWnd, 13)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerVignetteSettingsWnd, 14)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerWhiteBalanceSettingsWnd, 15)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerReflectionSettingsWnd, 16)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerPartialMosaicSettingsWnd, 19)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerEmbossSettingsWnd, 20)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerHueShiftSettingsWnd, 21)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerMorphologySettingsWnd, 22)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerColorFenceSettingsWnd, 24)
+VELMORA_SLIDER_PANEL(CPropertyPortionMosaicWnd, 28)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerShakeSettingsWnd, 29)
+VELMORA_SLIDER_PANEL(CPropertyAdjustmentLayerPaneSettingsWnd, 30)
+#undef VELMORA_SLIDER_PANEL

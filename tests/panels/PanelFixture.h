@@ -1,0 +1,109 @@
+#pragma once
+
+#include "commands/RealElements.h"
+
+#include "commands/CommandRunHelpers.h"
+#include "core/CDpiHelper.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/properties/CFilterProperty.h"
+#include "panels/CPropertyWnd.h"
+#include "panels/FilterLibraryItems.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CGlobalMemoryDCManager.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <memory>
+
+// The skin built beside the test program, at a chosen DPI.
+struct PanelSkin {
+    explicit PanelSkin(int dpi = 96)
+    {
+        CDpiHelper::SetDpiForTesting(dpi, dpi);
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+        CSkinResources::SetThemeFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/theme"));
+        CSkinResources::Initialize(0);
+    }
+    ~PanelSkin()
+    {
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+        CDpiHelper::SetDpiForTesting(96, 96);
+    }
+};
+
+namespace panelinput {
+inline void mouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+} // namespace panelinput
+
+// A document with a real picture element, the history, and a property pane
+// attached to the document as the main window attaches it.
+struct PanelFixture : CommandFixture {
+    PanelSkin skin;
+    TrackPtr track;
+    ElementPtr picture;
+    std::unique_ptr<CTipWindow> tip = std::make_unique<CTipWindow>();
+    int toolKind = 0;
+    std::unique_ptr<CPropertyWnd> pane;
+
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        RegisterFilterLibraryItemNames();
+        track = f.track;
+        picture = PlaceImage(doc, track, 0, 10);
+        pane = std::make_unique<CPropertyWnd>(PaneServices());
+        pane->resize(320, 600);
+        pane->show();
+        doc->Attach(pane.get());
+    }
+    PropertyPaneServices PaneServices()
+    {
+        PropertyPaneServices services;
+        services.document = [this] { return doc; };
+        services.tipWindow = [this] { return tip.get(); };
+        services.canvasToolKind = [this] { return toolKind; };
+        return services;
+    }
+    void TearDown() override
+    {
+        doc->Detach(pane.get());
+        pane.reset();
+        CommandFixture::TearDown();
+    }
+    // A filter of a type on the element over [b, e].
+    FilterPropertyPtr AddFilter(const ElementPtr& element, int typeId, double b, double e)
+    {
+        auto filter = std::dynamic_pointer_cast<CFilterProperty>(
+            CPropertyController::CreateProperty(element->GetController(), PropertyTypeId::FilterSelector,
+                                                FilterIndexOf(typeId)));
+        filter->SetTimes(b, e);
+        element->GetController()->AddLayerProperty(filter);
+        return filter;
+    }
+    // The element alone is selected and the document says so.
+    void SelectOnly(const ElementPtr& element, int flag = 0)
+    {
+        for (const ElementPtr& t : doc->Children())
+            for (const ElementPtr& e : std::static_pointer_cast<CTContainer>(t)->Children())
+                e->Select(0);
+        if (element)
+            element->Select(1);
+        doc->NotifySelectedPropertiesChanged(flag);
+    }
+};
