@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -135,6 +136,14 @@ TEST_F(CaptionEditorFixture, TypingAndBackspaceRunsMergeReplacingDoesNot)
     EXPECT_EQ(history().UndoCount(), 1);
     press(Qt::Key_Backspace);
     EXPECT_EQ(describe(), "a");
+
+    // Composed text arrives from the input method as one edit.
+    CCommandHistory::Release();
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"));
+    QApplication::sendEvent(editor, &composed);
+    EXPECT_EQ(editor->Caption()->GetContentText(), QString::fromUtf8("a\xe6\x97\xa5\xe6\x9c\xac"));
+    EXPECT_EQ(history().UndoCount(), 1);
 }
 
 TEST_F(CaptionEditorFixture, OverwriteModeSelectsTheNextCharacter)

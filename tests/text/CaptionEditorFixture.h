@@ -10,6 +10,8 @@
 #include "document/CProject.h"
 #include "model/CCaptionOptions.h"
 #include "text/CCaptionEditWnd.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,6 +35,9 @@ struct CaptionEditorFixture : ::testing::Test {
 
     void SetUp() override
     {
+        // The skin built beside the tests: colours, pictures, faces.
+        CSkinResources::SetThemeFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/theme"));
+        CSkinResources::Initialize(0);
         COptions::SetInstance(&options);
         CProject::SetCurrent(project);
         CTDocument::SetProjectCanvasValues({1920, 1080, 1.0f});
@@ -60,6 +65,8 @@ struct CaptionEditorFixture : ::testing::Test {
         CCommandHistory::Release();
         CProject::SetCurrent(nullptr);
         COptions::SetInstance(nullptr);
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
     }
     CCommandHistory& history() { return CCommandHistory::GetInstance(); }
     CCaptionOptions& style() { return *LockOptions<CCaptionOptions>().Get(); }

@@ -1,3 +1,5 @@
+#include "common/TempDir.h"
+#include "model/CCaptionOptions.h"
 #include "text/CCaptionLayout.h"
 #include "text/CFontFamilyList.h"
 
@@ -255,4 +257,45 @@ TEST(FontFamilyList, NamesOnceExactLettersAndMatchingFonts)
         EXPECT_EQ(font->style(), style);
     }
     EXPECT_FALSE(installed.GetFirstMatchingFont(QStringLiteral("No Such Family 123"), 400, 100, QFont::StyleNormal));
+}
+
+TEST(CaptionOptionsFonts, StoredNamesAgainstTheInstalledFamilies)
+{
+    // The skin's faces are installed families once the list is read.
+    CFontFamilyList::Instance();
+    TempHome home;
+    const QString key = QStringLiteral("Software/Test/CaptionFonts");
+    struct Case {
+        const char* stored;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {"dejavu sans", "dejavu sans"}, // other letter case: taken with the letters read
+        {"No Such Family 123", "Tahoma"},
+        {"Tahoma", "Tahoma"},
+    };
+    for (const Case& c : cases) {
+        {
+            CCaptionOptions writer(key);
+            writer.fontName = QString::fromUtf8(c.stored);
+            ASSERT_TRUE(writer.Save());
+        }
+        CCaptionOptions reader(key);
+        EXPECT_TRUE(reader.IsFontInstalled(QStringLiteral("Tahoma")));
+        EXPECT_EQ(reader.fontName, QString::fromUtf8(c.loaded)) << c.stored;
+    }
+
+    // A project's record copied in: its font only when installed here.
+    CCaptionOptions app(key);
+    CCaptionOptions project;
+    project.fontName = QStringLiteral("No Such Family 123");
+    project.fontSize = 300;
+    project.opacity = 150;
+    app.CopyValuesFrom(project);
+    EXPECT_EQ(app.fontName, "Tahoma");
+    EXPECT_EQ(app.fontSize, 300);
+    EXPECT_EQ(app.opacity, 150);
+    project.fontName = QStringLiteral("DejaVu Sans");
+    app.CopyValuesFrom(project);
+    EXPECT_EQ(app.fontName, "DejaVu Sans");
 }
