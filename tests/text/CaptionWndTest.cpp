@@ -1,6 +1,7 @@
 #include "CaptionEditorFixture.h"
 
 #include "commands/CaptionCommands.h"
+#include "commands/CommandRunHelpers.h"
 #include "text/CCaptionEditOptionDialog.h"
 #include "text/CCaptionWnd.h"
 #include "uicontrols/CMoCheckButton.h"
@@ -230,6 +231,13 @@ TEST_F(CaptionWindowFixture, PressesOutsideCloseAndSaveTheOptions)
     CCaptionOptions stored(QStringLiteral("Software/Test/CaptionEditor"));
     EXPECT_EQ(stored.fontSize, 99) << "closing saved the options";
 
+    // Real presses reach the window through the application's hook.
+    pane->ShowStylePopup();
+    QTest::mouseClick(pane->Editor(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_TRUE(pane->IsStylePopupShown()) << "a press in the editor leaves it open";
+    QTest::mouseClick(&main, Qt::LeftButton, Qt::NoModifier, QPoint(1100, 50));
+    EXPECT_FALSE(pane->IsStylePopupShown()) << "a press on the canvas closes it";
+
     // Starting the eyedropper closes it too.
     pane->ShowStylePopup();
     emit pane->StylePopup()->eyedropper(1);
@@ -272,4 +280,22 @@ TEST_F(CaptionWindowFixture, PopupPlacementsResizeLimitsAndWarning)
     caption->GetContent()->SetText(QStringLiteral("x\r\n"));
     pane->Editor()->Relayout();
     EXPECT_FALSE(pane->OverHeight());
+}
+
+TEST_F(CaptionWindowFixture, CaptionNotificationsRelayoutTheEditor)
+{
+    const float before = caption->GetContent()->Paragraphs()[0]->CharacterAt(2)->layoutBox.right;
+    style().fontSize = 32;
+    ASSERT_TRUE(RunEditCaptionFontSizeCommand(f.doc, 64, 32));
+    const float after = caption->GetContent()->Paragraphs()[0]->CharacterAt(2)->layoutBox.right;
+    EXPECT_LT(after, before * 0.75f) << "notification 2 laid the caption out at the new size";
+    history().Undo();
+    EXPECT_EQ(style().fontSize, 64);
+    EXPECT_FLOAT_EQ(caption->GetContent()->Paragraphs()[0]->CharacterAt(2)->layoutBox.right, before);
+
+    pane->hide();
+    style().fontSize = 20;
+    ASSERT_TRUE(RunEditCaptionFontSizeCommand(f.doc, 64, 20));
+    EXPECT_FLOAT_EQ(caption->GetContent()->Paragraphs()[0]->CharacterAt(2)->layoutBox.right, before)
+        << "a hidden pane does not follow";
 }
