@@ -20,6 +20,7 @@
 #include "model/CMediaInfo.h"
 #include "model/elements/CTimelineMarkerItem.h"
 #include "platform/WindowMessages.h"
+#include "text/CCaptionWnd.h"
 #include "uicontrols/CColorScheme.h"
 
 #include <QEvent>
@@ -220,7 +221,16 @@ void CMontaroFrame::CreatePanes()
         onTimelineScrolled(code, position);
     });
 
-    p.caption = makeEmptyPane(QStringLiteral("PixaltoMoCaption"), p.right, CColorScheme::TextPaneBack());
+    CCaptionWnd* captionWnd = nullptr;
+    {
+        CCaptionWnd::Services captionServices;
+        captionServices.editAreaHeight = [] { return CWndLayoutManager::Instance().editHeight; };
+        captionServices.mainWindow = [self]() -> QWidget* { return self.data(); };
+        captionWnd = new CCaptionWnd(
+            CCaptionWnd::DocumentSource([self] { return self ? self->document_ : DocumentPtr(); }), p.right,
+            std::move(captionServices));
+        p.caption = captionWnd;
+    }
     p.caption->hide();
     p.text = makeEmptyPane(QStringLiteral("PixaltoMoText"), p.right, CColorScheme::TextPaneBack());
     p.text->hide();
@@ -246,6 +256,9 @@ void CMontaroFrame::CreatePanes()
     // From now on the rules follow the document's notifications, and the
     // panes each new document.
     AddDocumentObserver(commandObserver_.get());
+    AddDocumentObserver(captionWnd);
+    connect(captionWnd, &QObject::destroyed, this,
+            [this, observer = static_cast<CObserver*>(captionWnd)] { RemoveDocumentObserver(observer); });
     startMountWatch();
 }
 

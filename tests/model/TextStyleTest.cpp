@@ -202,8 +202,13 @@ TEST(CaptionInfo, TextFormAndParagraphs)
         {"", 0, ""},
         {"ab\r\ncd\r\n", 2, "ab\r\ncd\r\n"},
         {"ab\r\n\r\ncd\r\n", 3, "ab\r\n\r\ncd\r\n"},
-        {"ab", 0, ""},
-        {"ab\r\ncd", 1, "ab\r\n"},
+        // Any line ending starts a paragraph; a last line without one stays.
+        {"ab", 1, "ab\r\n"},
+        {"ab\r\ncd", 2, "ab\r\ncd\r\n"},
+        {"ab\ncd\n", 2, "ab\r\ncd\r\n"},
+        {"ab\rcd", 2, "ab\r\ncd\r\n"},
+        {"ab\n\ncd", 3, "ab\r\n\r\ncd\r\n"},
+        {"\r\n", 1, "\r\n"},
     };
     for (const Case& c : cases) {
         CCaptionInfo caption;
@@ -263,12 +268,15 @@ TEST(CaptionInfo, SelectionCopyAndDelete)
     paragraphs[0]->Characters()[0]->text = QStringLiteral("X");
     EXPECT_EQ(copy.GetText(), "ab\r\ncd\r\n") << "deep";
 
+    // From the first selected character to the last, the break between
+    // them included.
     caption.DeleteSelection();
-    EXPECT_EQ(caption.GetText(), "X\r\nd\r\n");
+    EXPECT_EQ(caption.GetText(), "Xd\r\n");
+    EXPECT_EQ(caption.GetCurrentPlace(), (CaptionPlace{1, 2}));
     caption.SetSelected(1);
     caption.DeleteSelection();
-    EXPECT_EQ(caption.GetText(), "\r\n\r\n");
-    EXPECT_GE(caption.GetCaretPosition(), 1);
+    EXPECT_EQ(caption.GetText(), "\r\n") << "the first paragraph stays";
+    EXPECT_EQ(caption.GetCurrentPlace(), (CaptionPlace{1, 1}));
 }
 
 // Caption options ------------------------------------------------------------

@@ -60,6 +60,7 @@ CTCaption::CTCaption(Private, const std::shared_ptr<CTContainer>& parent, const 
     SetTypeCode(ElementTypeCode::Caption);
     SetName(blankCaptionText());
     SetController(std::make_unique<CPropertyController>(this));
+    content_->owner = this;
     // A new caption is ready for typing in the caption editor.
     CTElement::Select(1);
 }
@@ -151,6 +152,7 @@ void CTCaption::readContent(const Json::Value& object, int version)
     CTElement::Select(0);
     editMode_ = 0;
     content_ = std::make_shared<CCaptionInfo>();
+    content_->owner = this;
     content_->SetText(text);
     for (const Run& r : runs)
         content_->ApplyAttributeRun(r.kind, r.first, r.last);
