@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtGlobal>
 #include <json/reader.h>
 #include <json/value.h>
 
@@ -66,6 +67,19 @@ int compareLogically(const QString& a, const QString& b)
 
 } // namespace
 
+QString PresetPicturePath(const QFileInfo& presetFile)
+{
+    const QDir dir = presetFile.absoluteDir();
+    const QString base = presetFile.completeBaseName();
+    const QString upper = dir.filePath(base + QStringLiteral(".PNG"));
+    if (QFileInfo::exists(upper))
+        return upper;
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.compare(base + QStringLiteral(".png"), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return upper;
+}
+
 QString CTextItem::GetDisplayName() const
 {
     if (!style || style->nameKey.isEmpty())
@@ -93,27 +107,35 @@ void CTextStylePresetManager::LoadAll()
 {
     shown_.clear();
     for (int kind : {TextStyleKind::Default, TextStyleKind::Install, TextStyleKind::Custom})
-        ListFolder(GetFolder(kind));
+        ListFolder(GetFolder(kind), kind);
     sortShown();
 }
 
-void CTextStylePresetManager::ListFolder(const QString& folder)
+void CTextStylePresetManager::ListFolder(const QString& folder, int kind)
 {
     if (folder.isEmpty())
         return;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo& f : files)
         if (f.suffix().compare(QStringLiteral("json"), Qt::CaseInsensitive) == 0)
-            LoadFile(f.filePath());
+            LoadFile(f.filePath(), kind);
 }
 
 TextItemPtr CTextStylePresetManager::readItem(const QString& path, QString* name) const
 {
     Json::Value root;
-    if (!parseFile(path, &root))
+    if (!parseFile(path, &root)) {
+        qWarning("Skipped the text style preset %s: not a readable JSON object", qUtf8Printable(path));
         return nullptr;
+    }
     auto item = std::make_shared<CTextItem>();
-    item->style->ReadJson(root);
+    try {
+        item->style->ReadJson(root);
+    } catch (const std::exception& e) {
+        // One damaged preset must not end the start-up.
+        qWarning("Skipped the text style preset %s: %s", qUtf8Printable(path), e.what());
+        return nullptr;
+    }
     if (name && root["textStyleName"].isString())
         *name = QString::fromStdString(root["textStyleName"].asString());
     if (root["id"].isInt())
@@ -128,13 +150,20 @@ void CTextStylePresetManager::addItem(const TextItemPtr& item, bool toShown)
     all_.push_back(item);
 }
 
-bool CTextStylePresetManager::LoadFile(const QString& path)
+bool CTextStylePresetManager::LoadFile(const QString& path, int kind)
 {
     TextItemPtr item = readItem(path, nullptr);
     if (!item)
         return false;
     // The file's own "id" is read for pack presets only.
     item->style->presetId = 0;
+    if (kind == TextStyleKind::Default || kind == TextStyleKind::Install || kind == TextStyleKind::Custom) {
+        const QFileInfo file(path);
+        item->folderKind = kind;
+        item->style->textStyleDefault = kind;
+        item->style->filePath = file.absoluteFilePath();
+        item->style->imagePath = PresetPicturePath(file);
+    }
     addItem(item, true);
     return true;
 }

@@ -12,11 +12,20 @@ namespace TextStyleKind {
 enum : int { All = 0, Default = 1, Install = 2, Custom = 3 };
 }
 
+class QFileInfo;
+
+// The picture beside a preset file: same name, ".PNG" in any letter case
+// (the upper-case name when there is none yet).
+QString PresetPicturePath(const QFileInfo& presetFile);
+
 // One preset of the lists: its shared style.
 struct CTextItem {
     TextStylePtr style = CTextStyleData::Create();
     int selected = 0;
     int hover = 0;
+    // The preset folder the file was read from (Default, Install, Custom),
+    // 0 for a content pack's preset; only this decides what may be deleted.
+    int folderKind = 0;
     // The style's name, or the language text of its name key.
     QString GetDisplayName() const;
 };
@@ -35,9 +44,11 @@ public:
 
     void LoadAll();
     // Every ".json" file of the folder (any letter case); files that cannot
-    // be read or parsed are skipped.
-    void ListFolder(const QString& folder);
-    bool LoadFile(const QString& path);
+    // be read or parsed are skipped and logged.  A preset of one of the three
+    // folders takes its kind from the folder, its file path from where it
+    // was found and its picture from beside it, whatever the file says.
+    void ListFolder(const QString& folder, int kind = 0);
+    bool LoadFile(const QString& path, int kind = 0);
     // A content pack's preset: its kind becomes the pack's id, its paths
     // are taken relative to the file's folder.
     bool LoadPackFile(const QString& path, int packId);
