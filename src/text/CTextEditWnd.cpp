@@ -120,6 +120,13 @@ void CTextEditWnd::BindElement(const std::shared_ptr<CTText>& element)
     element_ = element;
     colorSnapshot_.reset();
     sizeOriginal_.reset();
+    if (!element) {
+        layout_.reset();
+        blink_.stop();
+        caretVisible_ = 0;
+        update();
+        return;
+    }
     rebuildLayout(baseContent());
     caretIndex_ = anchorIndex_ = activeIndex_ = length();
     if (const auto s = GetStyleAtPlayhead())

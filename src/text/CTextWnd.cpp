@@ -222,8 +222,9 @@ void CTextWnd::reloadControls()
     if (font >= 0) {
         fontList_->setCurrentIndex(font);
     } else {
+        // The stored name, shown with nothing selected.
+        fontList_->setPlaceholderText(editor_->CurrentFontName());
         fontList_->setCurrentIndex(-1);
-        fontList_->setEditText(editor_->CurrentFontName());
     }
     sizeSlider_->SetValueInt(editor_->GetDisplayFontSize(), false);
     colorButton_->SetColor(editor_->CurrentColor());
