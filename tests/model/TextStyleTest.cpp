@@ -592,3 +592,72 @@ TEST(TextStylePresets, TheFolderDecidesKindAndFiles)
     EXPECT_EQ(crafted->style->imagePath, QDir(custom).filePath(QStringLiteral("Crafted.png")));
     m.Clear();
 }
+
+TEST(TextStylePresets, CustomSaveOverwriteAndDelete)
+{
+    TempHome home;
+    auto& m = CTextStylePresetManager::Instance();
+    m.Clear();
+    const QString custom = CTextStylePresetManager::GetFolder(3);
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "what?", "x:y"})
+        EXPECT_FALSE(CTextStylePresetManager::IsValidPresetName(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(CTextStylePresetManager::IsValidPresetName(QStringLiteral("Mine 2")));
+
+    CTextStyleData style;
+    style.InsertText(0, QStringLiteral("Hi"), QStringLiteral("Arial"), 0xFF, 80, 80, 80, 1, 0, 0, 0);
+    QString error;
+    ASSERT_TRUE(m.SaveCustom(style, QStringLiteral("Mine"), "PNG1", &error)) << error.toStdString();
+    ASSERT_EQ(m.GetAll().size(), 1u);
+    const TextItemPtr first = m.GetAll()[0];
+    EXPECT_EQ(first->style->textStyleDefault, 3);
+    EXPECT_EQ(first->style->content, "Hi");
+    EXPECT_EQ(first->style->filePath, QDir(custom).filePath(QStringLiteral("Mine.JSON")));
+    EXPECT_TRUE(QFile::exists(QDir(custom).filePath(QStringLiteral("Mine.PNG"))));
+    EXPECT_FALSE(m.SaveCustom(style, QStringLiteral("../escape"), "PNG", &error));
+
+    // An overwrite that cannot complete leaves the old pair and one entry.
+    ASSERT_TRUE(QDir().mkpath(QDir(custom).filePath(QStringLiteral("Mine.JSON.new"))));
+    style.content = QStringLiteral("Other");
+    EXPECT_FALSE(m.SaveCustom(style, QStringLiteral("Mine"), "PNG2", &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile picture(QDir(custom).filePath(QStringLiteral("Mine.PNG")));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.readAll(), "PNG1");
+    picture.close();
+    ASSERT_EQ(m.GetAll().size(), 1u);
+    EXPECT_EQ(m.GetAll()[0]->style->content, "Hi");
+    ASSERT_TRUE(QDir(QDir(custom).filePath(QStringLiteral("Mine.JSON.new"))).removeRecursively());
+    ASSERT_TRUE(m.SaveCustom(style, QStringLiteral("mine"), "PNG3", &error)) << error.toStdString();
+    EXPECT_EQ(m.GetAll().size(), 1u) << "an overwrite keeps one entry of the name";
+    EXPECT_FALSE(QFile::exists(QDir(custom).filePath(QStringLiteral("Mine.JSON")))) << "the old pair is replaced";
+
+    // Crafted paths delete nothing outside the Custom folder.
+    const QString victim = home.file(QStringLiteral("victim.txt"));
+    ASSERT_TRUE(writeTestFile(victim, R"({"textStyleName": "Linked"})"));
+    ASSERT_TRUE(writeTestFile(QDir(custom).filePath(QStringLiteral("Crafted.JSON")),
+                              QStringLiteral(R"({"textStyleName": "Crafted", "textStyleDefault": 3,
+        "textStyleFilePath": "%1", "textStyleImagePath": "%1"})").arg(victim).toUtf8()));
+    ASSERT_TRUE(QFile::link(victim, QDir(custom).filePath(QStringLiteral("Linked.JSON"))));
+    m.Clear();
+    m.LoadAll();
+    ASSERT_EQ(m.GetAll().size(), 3u);
+    for (const TextItemPtr& item : std::vector<TextItemPtr>(m.GetAll())) {
+        const bool linked = item->style->filePath.endsWith(QStringLiteral("Linked.JSON"));
+        EXPECT_EQ(m.DeleteCustom(item, &error), !linked) << item->style->filePath.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_FALSE(QFile::exists(QDir(custom).filePath(QStringLiteral("Crafted.JSON"))));
+    EXPECT_FALSE(QFile::exists(QDir(custom).filePath(QStringLiteral("mine.JSON"))));
+
+    // A Default preset is never deleted.
+    ASSERT_TRUE(writeTestFile(QDir(CTextStylePresetManager::GetFolder(1)).filePath(QStringLiteral("Shipped.JSON")),
+                              R"({"textStyleName": "Shipped", "textStyleDefault": 3})"));
+    m.Clear();
+    m.LoadAll();
+    const auto shipped = std::find_if(m.GetAll().begin(), m.GetAll().end(),
+                                      [](const TextItemPtr& i) { return i->style->name == "Shipped"; });
+    ASSERT_NE(shipped, m.GetAll().end());
+    EXPECT_FALSE(m.DeleteCustom(*shipped, &error));
+    EXPECT_FALSE(m.IsNameFree(QStringLiteral("SHIPPED")));
+    m.Clear();
+}

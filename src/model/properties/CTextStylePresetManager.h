@@ -57,6 +57,24 @@ public:
     // False when a preset that is not a custom one has this name.
     bool IsNameFree(const QString& name) const;
 
+    // Whether a typed name can be a Custom preset's file name: not empty,
+    // one path component (no separators, not "." or ".."), none of the
+    // characters file names cannot hold.
+    static bool IsValidPresetName(const QString& name);
+    // The Custom preset's JSON and picture for a valid name.
+    static QString CustomJsonPath(const QString& name);
+    static QString CustomPicturePath(const QString& name);
+    // Writes a Custom preset of the style under the name: the JSON and the
+    // picture go to temporary files first and replace an older preset of
+    // that name only when both are complete, so a failure (reported in
+    // *error) leaves the old preset as it was.  The lists then hold the
+    // preset once, read back from its file.
+    bool SaveCustom(const CTextStyleData& style, const QString& name, const QByteArray& picturePng, QString* error);
+    // Deletes a Custom preset's two files and drops it from the lists.  Only
+    // presets read from the Custom folder are deleted, and only files of
+    // their own name in that folder, whatever the preset's file says.
+    bool DeleteCustom(const TextItemPtr& item, QString* error);
+
     int GetShownCount() const { return int(shown_.size()); }
     // The preset at an index of the shown list, or null.
     TextItemPtr GetShown(int index) const;
@@ -68,6 +86,7 @@ private:
     TextItemPtr readItem(const QString& path, QString* text) const;
     void addItem(const TextItemPtr& item, bool toShown);
     void sortShown();
+    void dropByName(const QString& name);
 
     std::vector<TextItemPtr> all_;
     std::vector<TextItemPtr> shown_;
