@@ -7,6 +7,7 @@
 #include "model/elements/CTText.h"
 #include "platform/MessageEvent.h"
 #include "text/CTextEditWnd.h"
+#include "text/CTextSaveWnd.h"
 #include "text/TextEditMessages.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoCheckButton.h"
@@ -131,6 +132,12 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
                                         QStringLiteral("Save as Custom")),
                          0);
     saveButton_->SetTextFont(400, 14);
+    connect(saveButton_, &CRoundButton::clicked, this, [this](int) {
+        if (!element_)
+            return;
+        CTextSaveWnd dialog(element_, this);
+        dialog.DoModal();
+    });
 }
 
 CTextWnd::~CTextWnd()
