@@ -7,6 +7,7 @@
 #include "model/elements/CTText.h"
 #include "platform/MessageEvent.h"
 #include "text/CTextEditWnd.h"
+#include "text/CTextEffectWnd.h"
 #include "text/CTextSaveWnd.h"
 #include "text/TextEditMessages.h"
 #include "uicontrols/CColorScheme.h"
@@ -132,6 +133,13 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
                                         QStringLiteral("Save as Custom")),
                          0);
     saveButton_->SetTextFont(400, 14);
+    connect(effectsButton_, &CRoundButton::clicked, this, [this](int) {
+        if (!element_)
+            return;
+        CTextEffectWnd dialog(element_, this);
+        dialog.DoModal();
+        reloadControls();
+    });
     connect(saveButton_, &CRoundButton::clicked, this, [this](int) {
         if (!element_)
             return;

@@ -10,12 +10,40 @@
 #include "platform/MessageEvent.h"
 #include "text/CTextEditWnd.h"
 #include "text/TextEditMessages.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
+
+// The built theme's pictures and colours, for the panes and dialogs.
+struct SkinLoaded {
+    SkinLoaded()
+    {
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+        CSkinResources::SetThemeFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/theme"));
+        CSkinResources::Initialize(0);
+    }
+    ~SkinLoaded()
+    {
+        CSkinResources::ResetForTesting();
+        CColorScheme::ResetForTesting();
+    }
+};
+
+// Stands in for the desktop's URL opener.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
 
 // A pane stand-in: records the box's messages.
 struct MessageParent : QWidget {

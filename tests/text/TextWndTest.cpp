@@ -17,15 +17,12 @@
 namespace {
 
 struct TextPane : TextBoxFixture {
+    SkinLoaded skin;
     MessageParent host;
     CTextWnd* pane = nullptr;
 
     void SetUp() override
     {
-        CSkinResources::ResetForTesting();
-        CColorScheme::ResetForTesting();
-        CSkinResources::SetThemeFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/theme"));
-        CSkinResources::Initialize(0);
         TextBoxFixture::SetUp();
         host.resize(900, 320);
         pane = new CTextWnd(&host);
@@ -41,8 +38,6 @@ struct TextPane : TextBoxFixture {
         pane->AttachDocument(nullptr);
         doc->Attach(&forwarder);
         TextBoxFixture::TearDown();
-        CSkinResources::ResetForTesting();
-        CColorScheme::ResetForTesting();
     }
     void Show(const QString& content)
     {
