@@ -21,6 +21,7 @@
 #include "model/elements/CTimelineMarkerItem.h"
 #include "platform/WindowMessages.h"
 #include "text/CCaptionWnd.h"
+#include "text/CTextWnd.h"
 #include "uicontrols/CColorScheme.h"
 
 #include <QEvent>
@@ -232,7 +233,7 @@ void CMontaroFrame::CreatePanes()
         p.caption = captionWnd;
     }
     p.caption->hide();
-    p.text = makeEmptyPane(QStringLiteral("PixaltoMoText"), p.right, CColorScheme::TextPaneBack());
+    p.text = new CTextWnd(p.right);
     p.text->hide();
     p.placeholder = makeEmptyPane(QStringLiteral("PixaltoMoReattach"), p.top, CColorScheme::MainWindowBack());
     p.placeholder->hide();
@@ -547,6 +548,8 @@ void CMontaroFrame::attachDocumentPanes()
     if (const auto project = CProject::Current())
         p.frames->SetFrameSize(std::max(1, project->canvasWidth), std::max(1, project->canvasHeight));
     p.playback->SetDocument(document_);
+    if (auto* text = dynamic_cast<CTextWnd*>(p.text))
+        text->AttachDocument(document_);
     if (auto queue = std::dynamic_pointer_cast<CPreviewPlaybackQueue>(document_->Services().preview.lock()))
         queue->SetTarget(p.playback);
     if (p.canvasWnd)
@@ -561,6 +564,10 @@ void CMontaroFrame::detachDocumentPanes()
     FramePanes& p = *panes_;
     if (p.controller)
         p.controller->Stop(1, 1);
+    if (auto* text = dynamic_cast<CTextWnd*>(p.text)) {
+        text->SetElement(nullptr);
+        text->AttachDocument(nullptr);
+    }
     p.headers = nullptr;
     p.viewer = nullptr;
     delete p.edit;

@@ -1,6 +1,7 @@
 #include "composition/CMoTextLayer.h"
 
 #include "composition/CMoImageLayer.h"
+#include "composition/TextPicture.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CTextProperty.h"
@@ -47,30 +48,8 @@ gfx::BitmapPtr CMoTextLayer::Render(const LayerDrawContext& context, float)
         return nullptr;
     const CTextStyleData& style = *property->GetStyle();
 
-    // Colours do not change the layout: they are drawn as selections, so
-    // the laid-out lines stay as they are.
-    QList<QTextLayout::FormatRange> colours;
-    const int length = int(layout->text().size());
-    for (const FontColorRun& run : style.textFontColor)
-        for (const TextRange& r : run.index) {
-            const int first = std::max(r.startIndex, 0), last = std::min(r.endIndex, length - 1);
-            if (first > last)
-                continue;
-            QTextLayout::FormatRange f;
-            f.start = first;
-            f.length = last - first + 1;
-            f.format.setForeground(fromColorref(run.color));
-            colours.append(f);
-        }
-
-    // The lines' own extent: the layout's box is as wide as its unwrapped
-    // line width.
-    QRectF box;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        box |= QRectF(line.x(), line.y(), line.horizontalAdvance(), line.height());
-        box |= line.naturalTextRect();
-    }
+    const QList<QTextLayout::FormatRange> colours = TextColourFormats(style, int(layout->text().size()));
+    const QRectF box = TextLinesBox(*layout);
     const int w = std::clamp(int(std::ceil(box.width())), 1, kMaxTextFrameSide);
     const int h = std::clamp(int(std::ceil(box.height())), 1, kMaxTextFrameSide);
     gfx::BitmapPtr bitmap = gfx::Bitmap::Create({std::uint32_t(w), std::uint32_t(h)}, gfx::DxgiFormat::B8G8R8A8_UNorm,

@@ -117,8 +117,8 @@ TEST(TextStyleData, ProjectFormRoundTripsAndPresetFormLacksScales)
     CTextStyleData s;
     s.content = QStringLiteral("Ünï 😀");
     s.textFontName.push_back({QStringLiteral("微软雅黑"), {{0, 3}}});
-    s.textFontSize.push_back({40, 20, 30, {{0, 6}}});
-    s.textFontColor.push_back({0x0080FF, {{0, 6}}});
+    s.textFontSize.push_back({40, 20, 30, {{0, 5}}});
+    s.textFontColor.push_back({0x0080FF, {{0, 5}}});
     s.textBold.push_back({1, 2});
     s.fontMaxSizeScale = 2.0f;
     s.fontSizeScale = 1.5f;
@@ -177,16 +177,84 @@ TEST(TextStyleData, ReadsUntrustedValuesWithoutThrowing)
     EXPECT_TRUE(s.content.isEmpty());
     EXPECT_FLOAT_EQ(s.opacity, 0.0f);
     EXPECT_FLOAT_EQ(s.fontSizeScale, 1.5f) << "capped by the maximum read before it";
-    ASSERT_EQ(s.textFontSize.size(), 2u);
-    EXPECT_EQ(s.textFontSize[0].fontSize, 30) << "20 x 1.5";
-    EXPECT_EQ(s.textFontSize[1].fontDefaultSize, 12) << "a preset run: all sizes alike";
-    EXPECT_TRUE(s.textFontSize[1].index.empty()) << "negative and reversed ranges are skipped";
-    ASSERT_EQ(s.textFontName.size(), 1u) << "a run without a family name is skipped";
-    EXPECT_EQ(s.textFontColor[0].color, 0x8000u) << "R 256 keeps its low byte";
+    EXPECT_TRUE(s.textFontSize.empty()) << "no text: every range is beyond it";
+    ASSERT_EQ(s.textFontName.size(), 0u) << "a run without a family name is skipped";
     EXPECT_EQ(s.shadow.enabled, 1);
     EXPECT_EQ(s.shadow.distance, 0);
     EXPECT_FLOAT_EQ(s.shadow.angle, 30.5f);
     EXPECT_FLOAT_EQ(s.xScale, 0.0f) << "no transform object: zeros";
+}
+
+// Damaged files: each loads with its ranges inside the text, or with the
+// damaged part left out, and never throws.
+TEST(TextStyleData, DamagedFilesLoadClamped)
+{
+    struct Damaged {
+        const char* what;
+        const char* json;
+        const char* names; // family runs after reading, as family[start,end]...
+        const char* sizes;
+        const char* colors;
+        const char* bold;
+    };
+    const Damaged cases[] = {
+        {"huge, negative and reversed ranges",
+         R"({"textStyleContent": "abcdef",
+             "textFontName": [{"fontName": "Arial", "index": [{"startIndex": -40, "endIndex": 2},
+                 {"startIndex": 3, "endIndex": 4294967295}, {"startIndex": 9, "endIndex": 2}]}],
+             "textFontSize": [{"fontSize": 40, "index": [{"startIndex": 2147483647, "endIndex": 2147483647}]},
+                              {"fontSize": 50, "index": [{"startIndex": 0, "endIndex": 99}]}],
+             "textFontColor": [{"R": 255, "index": [{"startIndex": 5, "endIndex": 5000000000}]}],
+             "textBold": [{"startIndex": 4, "endIndex": 2}, {"startIndex": 4, "endIndex": 90}]})",
+         "Arial[0,2]", "50[0,5]", "", "[4,5]"},
+        {"wrong types in every key",
+         R"({"textStyleContent": "abc", "textFontName": {"fontName": "Arial"},
+             "textFontSize": [{"fontSize": "big", "index": [{"startIndex": "0", "endIndex": [2]}]}],
+             "textFontColor": [{"R": "red", "G": {}, "B": [], "index": [{"startIndex": 0, "endIndex": 2.9}]}],
+             "textBold": "yes", "textAlignment": "left", "textStyleTransformData": 7,
+             "textStyleEffectOutline": [1], "textStyleNameKey": 5})",
+         "", "0[0,0]", "0[0,2]", ""},
+        {"a missing family and a run claimed twice",
+         R"({"textStyleContent": "abcd",
+             "textFontName": [{"index": [{"startIndex": 0, "endIndex": 3}]},
+                              {"fontName": "Tahoma", "index": [{"startIndex": 0, "endIndex": 1}]},
+                              {"fontName": "Arial", "index": [{"startIndex": 1, "endIndex": 3}]},
+                              {"fontName": "TAHOMA", "index": [{"startIndex": 3, "endIndex": 3}]}]})",
+         "Tahoma[0,1] Arial[2,3]", "", "", ""},
+    };
+    auto runs = [](const auto& list, auto key) {
+        std::string out;
+        for (const auto& run : list) {
+            out += out.empty() ? "" : " ";
+            out += key(run);
+            for (const TextRange& r : run.index)
+                out += "[" + std::to_string(r.startIndex) + "," + std::to_string(r.endIndex) + "]";
+        }
+        return out;
+    };
+    for (const Damaged& c : cases) {
+        CTextStyleData s;
+        ASSERT_NO_THROW(s.ReadJson(parse(c.json))) << c.what;
+        EXPECT_EQ(runs(s.textFontName, [](const FontNameRun& r) { return r.fontName.toStdString(); }), c.names)
+            << c.what;
+        EXPECT_EQ(runs(s.textFontSize, [](const FontSizeRun& r) { return std::to_string(r.fontSize); }), c.sizes)
+            << c.what;
+        EXPECT_EQ(runs(s.textFontColor,
+                       [](const FontColorRun& r) {
+                           char hex[16];
+                           snprintf(hex, sizeof hex, "%x", r.color);
+                           return std::string(hex);
+                       }),
+                  c.colors)
+            << c.what;
+        std::string bold;
+        for (const TextRange& r : s.textBold)
+            bold += "[" + std::to_string(r.startIndex) + "," + std::to_string(r.endIndex) + "]";
+        EXPECT_EQ(bold, c.bold) << c.what;
+        EXPECT_TRUE(s.nameKey.isEmpty()) << c.what;
+        for (int i = -3; i < 10; ++i)
+            EXPECT_GE(s.GetFontSizeAt(i), 0) << c.what;
+    }
 }
 
 // Caption content ------------------------------------------------------------
@@ -507,5 +575,97 @@ TEST(TextStylePresets, LoadsTheFoldersSortedAndSkipsBadFiles)
     EXPECT_TRUE(p->style->nameKey.isEmpty());
     EXPECT_EQ(p->style->imagePath, home.file(QStringLiteral("packs/9/thumb.png")));
     EXPECT_EQ(m.GetShownCount(), 1) << "pack presets reach the list with the next category change";
+    m.Clear();
+}
+
+TEST(TextStylePresets, TheFolderDecidesKindAndFiles)
+{
+    TempHome home;
+    auto& m = CTextStylePresetManager::Instance();
+    m.Clear();
+    const QString custom = CTextStylePresetManager::GetFolder(3);
+    ASSERT_TRUE(writeTestFile(QDir(custom).filePath(QStringLiteral("Crafted.JSON")),
+                              R"({"textStyleName": "Crafted", "textStyleDefault": 1,
+        "textStyleFilePath": "/etc/passwd", "textStyleImagePath": "../../../x.png"})"));
+    ASSERT_TRUE(writeTestFile(QDir(custom).filePath(QStringLiteral("Crafted.png")), "picture"));
+    ASSERT_TRUE(writeTestFile(QDir(CTextStylePresetManager::GetFolder(2)).filePath(QStringLiteral("types.json")),
+                              R"({"textStyleName": ["x"], "textFontName": 4, "textStyleContent": "ab",
+        "textFontSize": [{"fontSize": {}, "index": {"startIndex": "a"}}]})"));
+    m.LoadAll();
+    ASSERT_EQ(m.GetShownCount(), 2) << "wrong types load with those values left out";
+    const TextItemPtr crafted = m.GetShown(0)->style->name == "Crafted" ? m.GetShown(0) : m.GetShown(1);
+    EXPECT_EQ(crafted->style->textStyleDefault, 3) << "the kind comes from the folder";
+    EXPECT_EQ(crafted->folderKind, 3);
+    EXPECT_EQ(crafted->style->filePath, QDir(custom).filePath(QStringLiteral("Crafted.JSON")));
+    EXPECT_EQ(crafted->style->imagePath, QDir(custom).filePath(QStringLiteral("Crafted.png")));
+    m.Clear();
+}
+
+TEST(TextStylePresets, CustomSaveOverwriteAndDelete)
+{
+    TempHome home;
+    auto& m = CTextStylePresetManager::Instance();
+    m.Clear();
+    const QString custom = CTextStylePresetManager::GetFolder(3);
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "what?", "x:y"})
+        EXPECT_FALSE(CTextStylePresetManager::IsValidPresetName(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(CTextStylePresetManager::IsValidPresetName(QStringLiteral("Mine 2")));
+
+    CTextStyleData style;
+    style.InsertText(0, QStringLiteral("Hi"), QStringLiteral("Arial"), 0xFF, 80, 80, 80, 1, 0, 0, 0);
+    QString error;
+    ASSERT_TRUE(m.SaveCustom(style, QStringLiteral("Mine"), "PNG1", &error)) << error.toStdString();
+    ASSERT_EQ(m.GetAll().size(), 1u);
+    const TextItemPtr first = m.GetAll()[0];
+    EXPECT_EQ(first->style->textStyleDefault, 3);
+    EXPECT_EQ(first->style->content, "Hi");
+    EXPECT_EQ(first->style->filePath, QDir(custom).filePath(QStringLiteral("Mine.JSON")));
+    EXPECT_TRUE(QFile::exists(QDir(custom).filePath(QStringLiteral("Mine.PNG"))));
+    EXPECT_FALSE(m.SaveCustom(style, QStringLiteral("../escape"), "PNG", &error));
+
+    // An overwrite that cannot complete leaves the old pair and one entry.
+    ASSERT_TRUE(QDir().mkpath(QDir(custom).filePath(QStringLiteral("Mine.JSON.new"))));
+    style.content = QStringLiteral("Other");
+    EXPECT_FALSE(m.SaveCustom(style, QStringLiteral("Mine"), "PNG2", &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile picture(QDir(custom).filePath(QStringLiteral("Mine.PNG")));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.readAll(), "PNG1");
+    picture.close();
+    ASSERT_EQ(m.GetAll().size(), 1u);
+    EXPECT_EQ(m.GetAll()[0]->style->content, "Hi");
+    ASSERT_TRUE(QDir(QDir(custom).filePath(QStringLiteral("Mine.JSON.new"))).removeRecursively());
+    ASSERT_TRUE(m.SaveCustom(style, QStringLiteral("mine"), "PNG3", &error)) << error.toStdString();
+    EXPECT_EQ(m.GetAll().size(), 1u) << "an overwrite keeps one entry of the name";
+    EXPECT_FALSE(QFile::exists(QDir(custom).filePath(QStringLiteral("Mine.JSON")))) << "the old pair is replaced";
+
+    // Crafted paths delete nothing outside the Custom folder.
+    const QString victim = home.file(QStringLiteral("victim.txt"));
+    ASSERT_TRUE(writeTestFile(victim, R"({"textStyleName": "Linked"})"));
+    ASSERT_TRUE(writeTestFile(QDir(custom).filePath(QStringLiteral("Crafted.JSON")),
+                              QStringLiteral(R"({"textStyleName": "Crafted", "textStyleDefault": 3,
+        "textStyleFilePath": "%1", "textStyleImagePath": "%1"})").arg(victim).toUtf8()));
+    ASSERT_TRUE(QFile::link(victim, QDir(custom).filePath(QStringLiteral("Linked.JSON"))));
+    m.Clear();
+    m.LoadAll();
+    ASSERT_EQ(m.GetAll().size(), 3u);
+    for (const TextItemPtr& item : std::vector<TextItemPtr>(m.GetAll())) {
+        const bool linked = item->style->filePath.endsWith(QStringLiteral("Linked.JSON"));
+        EXPECT_EQ(m.DeleteCustom(item, &error), !linked) << item->style->filePath.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_FALSE(QFile::exists(QDir(custom).filePath(QStringLiteral("Crafted.JSON"))));
+    EXPECT_FALSE(QFile::exists(QDir(custom).filePath(QStringLiteral("mine.JSON"))));
+
+    // A Default preset is never deleted.
+    ASSERT_TRUE(writeTestFile(QDir(CTextStylePresetManager::GetFolder(1)).filePath(QStringLiteral("Shipped.JSON")),
+                              R"({"textStyleName": "Shipped", "textStyleDefault": 3})"));
+    m.Clear();
+    m.LoadAll();
+    const auto shipped = std::find_if(m.GetAll().begin(), m.GetAll().end(),
+                                      [](const TextItemPtr& i) { return i->style->name == "Shipped"; });
+    ASSERT_NE(shipped, m.GetAll().end());
+    EXPECT_FALSE(m.DeleteCustom(*shipped, &error));
+    EXPECT_FALSE(m.IsNameFree(QStringLiteral("SHIPPED")));
     m.Clear();
 }

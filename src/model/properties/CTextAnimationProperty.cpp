@@ -1,6 +1,7 @@
 #include "model/properties/CTextAnimationProperty.h"
 
 #include "model/CTDocument.h"
+#include "model/properties/TextFrameFit.h"
 #include "model/EasingCurves.h"
 #include "model/controllers/CPropertyController.h"
 
@@ -24,19 +25,6 @@ float ratioOr1(float a, float b)
 {
     const float r = b != 0 ? a / b : 1.0f;
     return std::isfinite(r) ? r : 1.0f;
-}
-
-void centreFrame(CImageProperty& t, int w, int h)
-{
-    const ProjectCanvasValues canvas = CTDocument::GetProjectCanvasValues();
-    t.internalOffsetX = (canvas.width - w) / 2;
-    t.internalOffsetY = (canvas.height - h) / 2;
-    t.fitCanvasWidth = canvas.width;
-    t.fitCanvasHeight = canvas.height;
-    if (w != 0 && h != 0) {
-        t.matrixWidth = w;
-        t.matrixHeight = h;
-    }
 }
 
 } // namespace
@@ -277,7 +265,7 @@ void CTextAnimationProperty::ApplyTextStyle(const CTextStyleData& style)
         const float oldX = t.transform.xScale, oldY = t.transform.yScale;
         t.transform.xScale = ClampScaleToFrame(oldX, w);
         t.transform.yScale = ClampScaleToFrame(oldY, h);
-        centreFrame(t, w, h);
+        CentreTextFrame(t, w, h);
         const float maxScale = s.fontMaxSizeScale, sizeScale = s.fontSizeScale;
         s.CopyFrom(style);
         const float f = std::min(ratioOr1(t.transform.xScale, oldX), ratioOr1(t.transform.yScale, oldY));
@@ -315,7 +303,7 @@ void CTextAnimationProperty::ApplyResizedTextProperty(const CTextProperty& prope
     for (CTextProperty* state : {start_.get(), end_.get()}) {
         CImageProperty& t = *state->GetTransform();
         CTextStyleData& s = *state->GetStyle();
-        centreFrame(t, w1, h1);
+        CentreTextFrame(t, w1, h1);
         const float m0 = std::min(t.transform.xScale, t.transform.yScale);
         // A new side of 0 gives no scale to keep the size by: that scale stays.
         if (w1 != 0)
@@ -336,7 +324,7 @@ void CTextAnimationProperty::ApplyResizedTextProperty(const CTextProperty& prope
 void CTextAnimationProperty::SetTextFrameSize(int w, int h)
 {
     for (CTextProperty* state : {start_.get(), end_.get()}) {
-        centreFrame(*state->GetTransform(), w, h);
+        CentreTextFrame(*state->GetTransform(), w, h);
         state->GetStyle()->editFrameWidth = w;
         state->GetStyle()->editFrameHeight = h;
     }

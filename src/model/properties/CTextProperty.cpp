@@ -1,6 +1,8 @@
 #include "model/properties/CTextProperty.h"
+#include "model/properties/TextFrameFit.h"
 
 #include "core/CMultiLanguage.h"
+#include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
 
 #include <QFontDatabase>
@@ -351,4 +353,17 @@ QSize CTextProperty::MeasureTextFrame()
     // Rounding of the scaled side may leave a hair over the limit.
     return QSize(std::min(int(std::ceil(width - 1e-9)), kMaxTextFrameSide),
                  std::min(int(std::ceil(height - 1e-9)), kMaxTextFrameSide));
+}
+
+void CentreTextFrame(CImageProperty& t, int w, int h)
+{
+    const ProjectCanvasValues canvas = CTDocument::GetProjectCanvasValues();
+    t.internalOffsetX = (canvas.width - w) / 2;
+    t.internalOffsetY = (canvas.height - h) / 2;
+    t.fitCanvasWidth = canvas.width;
+    t.fitCanvasHeight = canvas.height;
+    if (w != 0 && h != 0) {
+        t.matrixWidth = w;
+        t.matrixHeight = h;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -85,8 +86,7 @@ Json::Value rangesJson(const TextRangeList& list)
     }
     return a;
 }
-// A range whose ends are negative or reversed says nothing usable about
-// the text; it is left out rather than handed to the layout.
+// Indexes are kept as read; RepairRuns cuts them to the text afterwards.
 void appendRanges(const Json::Value& a, TextRangeList& list)
 {
     if (!a.isArray())
@@ -94,10 +94,7 @@ void appendRanges(const Json::Value& a, TextRangeList& list)
     for (const Json::Value& o : a) {
         if (!o.isObject())
             continue;
-        const TextRange r{intOf(o, "startIndex"), intOf(o, "endIndex")};
-        if (r.startIndex < 0 || r.endIndex < r.startIndex)
-            continue;
-        list.push_back(r);
+        list.push_back({intOf(o, "startIndex"), intOf(o, "endIndex")});
     }
 }
 
@@ -136,7 +133,276 @@ void copyEffect(Effect& to, const Effect& from)
         to.enabled = 0;
 }
 
+
+bool sameKey(const FontNameRun& a, const FontNameRun& b)
+{
+    return a.fontName.compare(b.fontName, Qt::CaseInsensitive) == 0;
+}
+bool sameKey(const FontSizeRun& a, const FontSizeRun& b)
+{
+    return a.fontSize == b.fontSize;
+}
+bool sameKey(const FontColorRun& a, const FontColorRun& b)
+{
+    return a.color == b.color;
+}
+
+template <typename Run>
+void eraseEmptyRuns(std::vector<Run>& runs)
+{
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.index.empty(); }), runs.end());
+}
+
+// Every run of the same key as run takes the inserted ranges; a key no run
+// has becomes a new run.
+template <typename Run>
+void insertRun(std::vector<Run>& runs, const Run& run)
+{
+    bool found = false;
+    for (Run& existing : runs) {
+        const bool same = sameKey(existing, run);
+        for (const TextRange& x : run.index) {
+            ShiftRanges(x, existing.index, true);
+            if (same)
+                AddRange(x, existing.index);
+        }
+        found = found || same;
+    }
+    if (!found)
+        runs.push_back(run);
+    for (Run& existing : runs) {
+        SortRanges(existing.index);
+        MergeAdjacentRanges(existing.index);
+    }
+}
+
+template <typename Run>
+void restyleRun(std::vector<Run>& runs, Run run, std::int32_t length)
+{
+    ClampRanges(run.index, length);
+    if (run.index.empty())
+        return;
+    for (const TextRange& x : run.index)
+        for (Run& existing : runs)
+            RemoveRange(x, existing.index);
+    auto target = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return sameKey(r, run); });
+    if (target == runs.end())
+        runs.push_back(std::move(run));
+    else
+        for (const TextRange& x : run.index)
+            AddRange(x, target->index);
+    eraseEmptyRuns(runs);
+}
+
+template <typename Run>
+void deleteFromRuns(std::vector<Run>& runs, TextRange r)
+{
+    for (Run& run : runs)
+        DeleteRange(r, run.index);
+    eraseEmptyRuns(runs);
+}
+
+template <typename Run>
+void wholeText(std::vector<Run>& runs, Run run, std::int32_t length)
+{
+    run.index = {{0, length - 1}};
+    runs.assign(1, std::move(run));
+}
+
+void wholeFlag(TextRangeList& list, std::int32_t flag, std::int32_t length)
+{
+    list.clear();
+    if (flag)
+        list.push_back({0, length - 1});
+}
+
+// A run list from a file: cut to the text; with exclusive set, a character
+// stays with the first run that claims it and runs of one key are joined.
+// A run list from a file: cut to the text; with exclusive set, a character
+// stays with the first run that claims it and runs of one key are joined.
+template <typename Run>
+void repairRuns(std::vector<Run>& runs, std::int32_t length, bool exclusive)
+{
+    TextRangeList claimed;
+    for (Run& run : runs) {
+        ClampRanges(run.index, length);
+        if (exclusive) {
+            for (const TextRange& c : claimed)
+                RemoveRange(c, run.index);
+            claimed.insert(claimed.end(), run.index.begin(), run.index.end());
+        }
+        SortRanges(run.index);
+        MergeAdjacentRanges(run.index);
+    }
+    eraseEmptyRuns(runs);
+    if (!exclusive)
+        return;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (std::size_t j = runs.size() - 1; j > i; --j)
+            if (sameKey(runs[i], runs[j])) {
+                for (const TextRange& x : runs[j].index)
+                    AddRange(x, runs[i].index);
+                SortRanges(runs[i].index);
+                MergeAdjacentRanges(runs[i].index);
+                runs.erase(runs.begin() + std::ptrdiff_t(j));
+            }
+}
+
+void repairFlags(TextRangeList& list, std::int32_t length)
+{
+    ClampRanges(list, length);
+    SortRanges(list);
+    MergeAdjacentRanges(list);
+}
+
 } // namespace
+
+void CTextStyleData::SetFontName(const QString& fontName)
+{
+    defaultFontName = fontName;
+    if (!content.isEmpty())
+        wholeText(textFontName, FontNameRun{fontName, {}}, std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetFontSize(std::int32_t size)
+{
+    defaultFontSize = size;
+    if (!content.isEmpty())
+        wholeText(textFontSize, FontSizeRun{size, size, size, {}}, std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetFontColor(std::uint32_t color)
+{
+    defaultColor = color;
+    if (!content.isEmpty())
+        wholeText(textFontColor, FontColorRun{color, {}}, std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetBold(std::int32_t flag)
+{
+    defaultBold = flag;
+    if (!content.isEmpty())
+        wholeFlag(textBold, flag, std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetItalic(std::int32_t flag)
+{
+    defaultItalic = flag;
+    if (!content.isEmpty())
+        wholeFlag(textItalic, flag, std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetUnderline(std::int32_t flag)
+{
+    defaultUnderline = flag;
+    if (!content.isEmpty())
+        wholeFlag(textUnderline, flag, std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetStrikethrough(std::int32_t flag)
+{
+    defaultStrikethrough = flag;
+    if (!content.isEmpty())
+        wholeFlag(textStrikethrough, flag, std::int32_t(content.size()));
+}
+
+void CTextStyleData::InsertText(std::int32_t position, const QString& text, const QString& fontName,
+                                std::uint32_t color, std::int32_t fontSize, std::int32_t fontDefaultSize,
+                                std::int32_t fontMaxSize, std::int32_t bold, std::int32_t italic,
+                                std::int32_t underline, std::int32_t strikethrough)
+{
+    if (text.isEmpty())
+        return;
+    const std::int32_t p = std::clamp(position, 0, std::int32_t(content.size()));
+    content.insert(p, text);
+    const TextRange r{p, p + std::int32_t(text.size()) - 1};
+    InsertFontNameRange({fontName, {r}});
+    InsertFontSizeRange({fontMaxSize, fontDefaultSize, fontSize, {r}});
+    InsertFontColorRange({color, {r}});
+    const std::pair<TextRangeList*, std::int32_t> flags[] = {
+        {&textBold, bold}, {&textItalic, italic}, {&textUnderline, underline}, {&textStrikethrough, strikethrough}};
+    for (const auto& [list, flag] : flags) {
+        ShiftRanges(r, *list, true);
+        if (flag)
+            AddRange(r, *list);
+        else
+            RemoveRange(r, *list);
+        SortRanges(*list);
+        MergeAdjacentRanges(*list);
+    }
+}
+
+std::int32_t CTextStyleData::DeleteText(std::int32_t start, std::int32_t count)
+{
+    const std::int32_t length = std::int32_t(content.size());
+    const std::int32_t s = std::clamp(start, 0, length);
+    const std::int32_t n = std::min(count, length - s);
+    if (n < 1)
+        return length;
+    const TextRange r{s, s + n - 1};
+    deleteFromRuns(textFontName, r);
+    deleteFromRuns(textFontSize, r);
+    deleteFromRuns(textFontColor, r);
+    for (TextRangeList* list : {&textBold, &textItalic, &textUnderline, &textStrikethrough})
+        DeleteRange(r, *list);
+    content.remove(s, n);
+    return std::int32_t(content.size());
+}
+
+void CTextStyleData::SetFontNameRange(FontNameRun run)
+{
+    restyleRun(textFontName, std::move(run), std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetFontSizeRange(FontSizeRun run)
+{
+    // The laid-out sizes become the new unscaled sizes.
+    for (FontSizeRun& existing : textFontSize) {
+        existing.fontMaxSize = existing.fontSize;
+        existing.fontDefaultSize = existing.fontSize;
+    }
+    restyleRun(textFontSize, std::move(run), std::int32_t(content.size()));
+}
+
+void CTextStyleData::SetFontColorRange(FontColorRun run)
+{
+    restyleRun(textFontColor, std::move(run), std::int32_t(content.size()));
+}
+
+void CTextStyleData::InsertFontNameRange(FontNameRun run)
+{
+    insertRun(textFontName, run);
+}
+
+void CTextStyleData::InsertFontSizeRange(FontSizeRun run)
+{
+    insertRun(textFontSize, run);
+}
+
+void CTextStyleData::InsertFontColorRange(FontColorRun run)
+{
+    insertRun(textFontColor, run);
+}
+
+std::int32_t CTextStyleData::GetFontSizeAt(std::int32_t index) const
+{
+    const std::int32_t i = std::min(std::int32_t(content.size()) - 1, std::max(index, 0));
+    std::int32_t size = defaultFontSize;
+    for (const FontSizeRun& run : textFontSize)
+        if (RangesContain(run.index, i))
+            size = run.fontSize;
+    return size;
+}
+
+void CTextStyleData::RepairRuns()
+{
+    const std::int32_t length = std::int32_t(content.size());
+    repairRuns(textFontName, length, true);
+    repairRuns(textFontSize, length, false);
+    repairRuns(textFontColor, length, true);
+    for (TextRangeList* list : {&textBold, &textItalic, &textUnderline, &textStrikethrough})
+        repairFlags(*list, length);
+}
 
 void CTextStyleData::SetFontSizeScale(float s)
 {
@@ -376,10 +642,6 @@ void CTextStyleData::ReadJson(const Json::Value& v)
             appendRanges(r["index"], run.index);
             textFontSize.push_back(std::move(run));
         }
-    if (present(v, "fontMaxSizeScale"))
-        SetFontMaxSizeScale(floatOf(v, "fontMaxSizeScale"));
-    if (present(v, "fontSizeScale"))
-        SetFontSizeScale(floatOf(v, "fontSizeScale"));
     if (v["textFontColor"].isArray())
         for (const Json::Value& r : v["textFontColor"]) {
             if (!r.isObject())
@@ -395,6 +657,11 @@ void CTextStyleData::ReadJson(const Json::Value& v)
     appendRanges(v["textStrikethrough"], textStrikethrough);
     alignment = intOf(v, "textAlignment");
     position = intOf(v, "textPosition");
+    RepairRuns();
+    if (present(v, "fontMaxSizeScale"))
+        SetFontMaxSizeScale(floatOf(v, "fontMaxSizeScale"));
+    if (present(v, "fontSizeScale"))
+        SetFontSizeScale(floatOf(v, "fontSizeScale"));
 
     auto effect = [&](const char* key) -> const Json::Value* {
         return present(v, key) && v[key].isObject() ? &v[key] : nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/properties/TextRangeList.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -8,14 +10,6 @@
 namespace Json {
 class Value;
 }
-
-// A run of characters, both ends included, in UTF-16 positions of the text.
-struct TextRange {
-    std::int32_t startIndex = 0;
-    std::int32_t endIndex = 0;
-    bool operator==(const TextRange&) const = default;
-};
-using TextRangeList = std::vector<TextRange>;
 
 struct FontNameRun {
     QString fontName;
@@ -83,6 +77,40 @@ public:
     QString GetContent() const { return content; }
     std::int32_t GetAlignment() const { return alignment; }
 
+    // Whole-text setters: the default for typing takes the value, and a
+    // non-empty text gets one run (or flag range) over all of it.
+    void SetFontName(const QString& fontName);
+    void SetFontSize(std::int32_t size);
+    void SetFontColor(std::uint32_t color);
+    void SetBold(std::int32_t flag);
+    void SetItalic(std::int32_t flag);
+    void SetUnderline(std::int32_t flag);
+    void SetStrikethrough(std::int32_t flag);
+
+    // Inserts styled characters at position (clamped to the text); an empty
+    // text changes nothing.
+    void InsertText(std::int32_t position, const QString& text, const QString& fontName, std::uint32_t color,
+                    std::int32_t fontSize, std::int32_t fontDefaultSize, std::int32_t fontMaxSize, std::int32_t bold,
+                    std::int32_t italic, std::int32_t underline, std::int32_t strikethrough);
+    // Deletes count characters from start, cut to the text; returns the new
+    // length.  Nothing happens for a count below 1.
+    std::int32_t DeleteText(std::int32_t start, std::int32_t count);
+
+    // Restyle existing characters: the run's ranges (cut to the text) leave
+    // every run of the list and join the first run of the same key.
+    void SetFontNameRange(FontNameRun run);
+    void SetFontSizeRange(FontSizeRun run);
+    void SetFontColorRange(FontColorRun run);
+    // The steps of InsertText for one list: a gap is opened at each of the
+    // run's ranges and the range joins every run of the same key.
+    void InsertFontNameRange(FontNameRun run);
+    void InsertFontSizeRange(FontSizeRun run);
+    void InsertFontColorRange(FontColorRun run);
+
+    // The laid-out size of the character at index (clamped to the text), or
+    // the default size when no run covers it.
+    std::int32_t GetFontSizeAt(std::int32_t index) const;
+
     // The scale becomes min(s, maximum scale), then is kept so that every
     // run's laid-out size lies in 1..500.
     void SetFontSizeScale(float s);
@@ -100,8 +128,15 @@ public:
     void WritePresetJson(Json::Value& object) const;
     void WriteJson(Json::Value& object) const;
     // Either form, into a new style; values of the wrong type read as
-    // missing, ranges with a negative end or first > last are skipped.
+    // missing.  Whatever the file says, no range afterwards reaches beyond
+    // the text (see RepairRuns).
     void ReadJson(const Json::Value& value);
+    // Brings untrusted runs back to the rules the editors rely on: ranges cut
+    // to the text, a character claimed by two family or colour runs stays
+    // with the first, runs of one family or colour joined, empty runs
+    // dropped.  Characters no run covers stay so: the layout gives them the
+    // defaults, as it did when the file was written.
+    void RepairRuns();
 
     std::int32_t presetId = 0;         // a content-pack preset's content id, else 0
     std::int32_t textStyleDefault = 0; // 1 built-in, 2 installed, 3 custom, else a content pack's id

@@ -1,0 +1,142 @@
+// The effects dialog and its panels on a real text element: live changes,
+// one step on OK, the opening look back on Cancel and Reset.
+#include "TextFixture.h"
+
+#include "text/CTextEffectPanelWnd.h"
+#include "text/CTextEffectWnd.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoSelectTreeWnd.h"
+#include "uicontrols/CRoundButton.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QDesktopServices>
+#include <QPushButton>
+
+namespace {
+
+struct TextEffects : TextBoxFixture {
+    SkinLoaded skin;
+    void SetUp() override
+    {
+        TextBoxFixture::SetUp();
+        Bind(QStringLiteral("Glow"));
+    }
+    int Announced() const
+    {
+        return int(std::count(recorder.codes.begin(), recorder.codes.end(), int(Notification::TextEffectChanged)));
+    }
+};
+
+TEST_F(TextEffects, OpensWithDefaultsOrTheStoredEffect)
+{
+    {
+        CTextEffectWnd dialog(text);
+        EXPECT_TRUE(dialog.Panel(0)->isVisibleTo(&dialog)) << "no effect on: inner glow first";
+        EXPECT_EQ(dialog.Working().innerGlow.thickness, 30);
+        EXPECT_EQ(dialog.Working().innerGlow.blendmode, 1);
+        EXPECT_EQ(dialog.Working().innerGlow.enabled, 0);
+        EXPECT_EQ(style().innerGlow.thickness, 0) << "the element is unchanged until the user acts";
+        EXPECT_FALSE(dialog.EffectList()->GetNodeState(0));
+        dialog.reject();
+    }
+    style().shadow = {1, 7, 9, 50, 120.0f, 0xFF};
+    CTextEffectWnd dialog(text);
+    EXPECT_TRUE(dialog.Panel(5)->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.Panel(0)->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.EffectList()->GetNodeState(5));
+    EXPECT_EQ(dialog.Working().shadow.distance, 9) << "an effect that is on keeps its values";
+    dialog.reject();
+}
+
+TEST_F(TextEffects, LiveChangesThenOkRecordOneStep)
+{
+    CTextEffectWnd dialog(text);
+    dialog.show();
+    EXPECT_FALSE(dialog.ResetButton()->isVisible());
+    struct Edit {
+        int panel, row;
+        float value;
+        std::function<float(const CTextStyleData&)> field;
+        float expected;
+    };
+    const Edit edits[] = {
+        {0, 2, 250, [](const CTextStyleData& s) { return float(s.innerGlow.thickness); }, 200},
+        {1, 2, 400, [](const CTextStyleData& s) { return s.innerShadow.angle; }, 359.9f},
+        {2, 0, 55, [](const CTextStyleData& s) { return float(s.bevel.elevation); }, 55},
+        {3, 0, float(0x00FF00), [](const CTextStyleData& s) { return float(s.outline.color); }, float(0x00FF00)},
+        {4, 0, -5, [](const CTextStyleData& s) { return float(s.blur.strength); }, 0},
+        {5, 4, 60, [](const CTextStyleData& s) { return float(s.shadow.opacity); }, 60},
+    };
+    for (const Edit& e : edits) {
+        Reset();
+        dialog.Panel(e.panel)->SetRowValue(e.row, e.value);
+        EXPECT_FLOAT_EQ(e.field(style()), e.expected) << "panel " << e.panel;
+        EXPECT_EQ(Announced(), 1) << "panel " << e.panel;
+        EXPECT_TRUE(dialog.EffectList()->GetNodeState(e.panel)) << "a change switches the effect on";
+    }
+    EXPECT_TRUE(dialog.ResetButton()->isVisible());
+    EXPECT_EQ(style().innerGlow.enabled, 1);
+    EXPECT_EQ(history.UndoCount(), 0) << "live changes record nothing";
+
+    dialog.SetEffectOn(2, false);
+    EXPECT_EQ(style().bevel.enabled, 0);
+    EXPECT_EQ(style().bevel.elevation, 55) << "off keeps the values";
+
+    for (int i = 0; i < 6; ++i) {
+        dialog.EffectList()->ClearSelection();
+        dialog.EffectList()->SetNodeSelected(i, true);
+        dialog.ShowPanel(i);
+        QImage picture(dialog.size(), QImage::Format_ARGB32);
+        dialog.render(&picture);
+        EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/effects-dialog-%1.png").arg(i)));
+    }
+
+    dialog.accept();
+    ASSERT_EQ(history.UndoCount(), 1);
+    EXPECT_EQ(history.LastUndo()->GetName(), "COMMAND: EDIT_TEXT_STYLE_DATA_TEXT_EFFECT");
+    history.Undo();
+    EXPECT_EQ(style().innerGlow.enabled, 0);
+    EXPECT_EQ(style().shadow.enabled, 0);
+    history.Redo();
+    EXPECT_EQ(style().shadow.opacity, 60);
+}
+
+TEST_F(TextEffects, CancelAndResetPutBackTheOpeningLook)
+{
+    style().outline = {1, 4, 2, 80, 0xFF};
+    {
+        CTextEffectWnd dialog(text);
+        dialog.Panel(3)->SetRowValue(1, 90);
+        dialog.Panel(0)->SetRowValue(3, 50);
+        EXPECT_EQ(style().outline.thickness, 90);
+        dialog.Reset();
+        EXPECT_EQ(style().outline.thickness, 4);
+        EXPECT_EQ(style().innerGlow.enabled, 0);
+        EXPECT_FALSE(dialog.EffectList()->GetNodeState(0));
+        EXPECT_TRUE(dialog.EffectList()->GetNodeState(3));
+        EXPECT_FALSE(dialog.ResetButton()->isVisibleTo(&dialog));
+        dialog.Panel(3)->SetRowValue(3, 10);
+        Reset();
+        dialog.reject();
+        EXPECT_EQ(style().outline.opacity, 80);
+        EXPECT_EQ(Announced(), 1);
+    }
+    EXPECT_EQ(history.UndoCount(), 0) << "Cancel leaves the history as it was";
+}
+
+TEST_F(TextEffects, HelpOpensOnlyWebPages)
+{
+    UrlRecorder urls;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+    EXPECT_TRUE(CTextEffectWnd::OpenHelp(QStringLiteral("https://help.example.org/text")));
+    EXPECT_FALSE(CTextEffectWnd::OpenHelp(QStringLiteral("file:///usr/bin/xterm")));
+    EXPECT_FALSE(CTextEffectWnd::OpenHelp(QStringLiteral("/usr/bin/xterm")));
+    EXPECT_FALSE(CTextEffectWnd::OpenHelp(QStringLiteral("http://help.example.org/")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened[0].host(), "help.example.org");
+}
+
+} // namespace
