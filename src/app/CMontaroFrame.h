@@ -226,6 +226,8 @@ public:
     // canvas and properties above, the edit area below), as the window's
     // creation does; the editor calls it once, tests when they need panes.
     void CreatePanes();
+    // The library on the left, wired to the layout and the document.
+    QWidget* makeLibraryWindow(QSplitter* outer);
     bool HasPanes() const { return panes_ != nullptr; }
     QWidget* Pane(const QString& className) const;
     CMoEditablePreviewController* PreviewController() const;

@@ -12,6 +12,7 @@
 #include "core/CDpiHelper.h"
 #include "document/CProject.h"
 #include "engine/KerboVEPlayer.h"
+#include "library/CLibraryWnd.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTimelineMarkerItem.h"
 #include "platform/WindowMessages.h"
@@ -81,6 +82,42 @@ bool FramePanes::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
+{
+    LibraryServices services;
+    services.document = [this] { return document_.get(); };
+    auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, outer);
+    // The strip's width is the layout's; widening it widens the library.
+    connect(library, &CLibraryWnd::titleWidthChanged, this,
+            [](int width) { CWndLayoutManager::Instance().tabTitleWidth = width; });
+    connect(library, &CLibraryWnd::libraryWidthChanged, this, [this, outer](int delta) {
+        QList<int> sizes = outer->sizes();
+        if (sizes.size() < 2)
+            return;
+        sizes[0] += delta;
+        sizes[1] -= delta;
+        outer->setSizes(sizes);
+        CWndLayoutManager::Instance().libraryWidth = sizes[0];
+    });
+    // Collapsed, the library is its strip alone.
+    connect(library, &CLibraryWnd::showTabContainer, this, [this, outer, library](bool shown) {
+        QList<int> sizes = outer->sizes();
+        if (sizes.size() < 2)
+            return;
+        const int total = sizes[0] + sizes[1];
+        CWndLayoutManager& layout = CWndLayoutManager::Instance();
+        const int strip = library->TabPage()->TitleWidth();
+        const int wanted = shown ? std::max(layout.libraryWidth, strip + CDpiHelper::ScaleXStep(100)) : strip;
+        if (!shown && sizes[0] > strip)
+            layout.libraryWidth = sizes[0];
+        outer->setSizes({wanted, std::max(0, total - wanted)});
+    });
+    CObserver* observer = library;
+    AddDocumentObserver(observer);
+    connect(library, &QObject::destroyed, this, [this, observer] { RemoveDocumentObserver(observer); });
+    return library;
+}
+
 void CMontaroFrame::CreatePanes()
 {
     if (panes_)
@@ -99,8 +136,7 @@ void CMontaroFrame::CreatePanes()
     p.outer = makeSplitter(Qt::Horizontal, central);
     column->addWidget(p.outer);
 
-    // The library until its pane exists: its place in the theme's colour.
-    p.library = makeEmptyPane(QStringLiteral("PixaltoMoLibrary"), p.outer, CColorScheme::LibraryPaneBack());
+    p.library = makeLibraryWindow(p.outer);
     p.outer->addWidget(p.library);
 
     p.right = makeSplitter(Qt::Vertical, p.outer);

@@ -1,0 +1,21 @@
+#include "library/CLibraryWnd.h"
+#include "library/CTransitionLibraryWnd.h"
+
+namespace {
+
+template <typename Pane>
+LibraryPaneFactory paneFactory()
+{
+    return [](const LibraryServices& services, const QString& name, QWidget* parent) -> CTabPageItemBaseWnd* {
+        return new Pane(services, name, parent);
+    };
+}
+
+} // namespace
+
+std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
+{
+    return {
+        {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
+    };
+}
