@@ -3,6 +3,7 @@
 
 #include "app/CMontaroFrameLayout.h"
 #include "app/PreviewPlaybackQueue.h"
+#include "app/ProjectDialogs.h"
 #include "commands/EditOperations.h"
 #include "composition/CPreviewPlaybackService.h"
 #include "core/AppWindows.h"
@@ -86,6 +87,10 @@ QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
 {
     LibraryServices services;
     services.document = [this] { return document_.get(); };
+    services.importMediaFiles = [this](const QStringList& files) { return ImportFiles(files, false, QPoint()); };
+    services.showWarning = [this](const QString& text) {
+        Dialogs().ShowMessage(this, {text, 0, MessagePicture::Warning});
+    };
     auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, outer);
     // The strip's width is the layout's; widening it widens the library.
     connect(library, &CLibraryWnd::titleWidthChanged, this,

@@ -29,12 +29,8 @@ CLibraryItemGrid::CLibraryItemGrid(CHoverPreviewWorker* worker, CTipWindow* tip,
     SkinLibraryScrollBar(scrollBar_);
     scrollBar_->hide();
     connect(scrollBar_, &CXeScrollBarBase::scrolled, this, [this](int code, int position) {
-        // The bar's codes follow the system's order: line, page, track, ends.
-        static const int kRequests[] = {GridScroll::LineUp, GridScroll::LineDown, GridScroll::PageUp,
-                                        GridScroll::PageDown, GridScroll::Track, GridScroll::Track,
-                                        GridScroll::Top, GridScroll::Bottom};
-        if (code >= 0 && code < int(std::size(kRequests)))
-            Scroll(kRequests[code], position);
+        if (const int request = ScrollRequestOfBarCode(code); request >= 0)
+            Scroll(request, position);
     });
     hoverTimer_.setSingleShot(true);
     hoverTimer_.setInterval(kHoverMs);

@@ -3,6 +3,7 @@
 #include "core/CDpiHelper.h"
 
 #include <algorithm>
+#include <iterator>
 
 LibraryGridMetrics LibraryGridMetrics::Scaled()
 {
@@ -48,6 +49,15 @@ LibraryGridLayout LayoutLibraryGrid(QSize client, int count, int scrollPos, cons
         g.captions.push_back(QRect(item.left(), captionTop, item.width(), item.top() + item.height() - captionTop));
     }
     return g;
+}
+
+int ScrollRequestOfBarCode(int code)
+{
+    // The bar's codes follow the system's order: line, page, thumb, ends.
+    static const int kRequests[] = {GridScroll::LineUp, GridScroll::LineDown, GridScroll::PageUp,
+                                    GridScroll::PageDown, GridScroll::Track, GridScroll::Track,
+                                    GridScroll::Top, GridScroll::Bottom};
+    return code >= 0 && code < int(std::size(kRequests)) ? kRequests[code] : -1;
 }
 
 int ScrolledPosition(int request, int position, int trackPos, int maximum, int page, int line)

@@ -39,6 +39,8 @@ LibraryGridLayout LayoutLibraryGrid(QSize client, int count, int scrollPos, cons
 namespace GridScroll {
 enum Request : int { LineUp, LineDown, PageUp, PageDown, Track, Top, Bottom };
 }
+// The request of a scroll bar's notification code; -1 for the end of a scroll.
+int ScrollRequestOfBarCode(int code);
 int ScrolledPosition(int request, int position, int trackPos, int maximum, int page, int line);
 // The line requests a wheel turn makes: negative up, positive down; a turn
 // of less than a notch does nothing.

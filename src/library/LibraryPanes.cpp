@@ -1,4 +1,5 @@
 #include "library/CLibraryWnd.h"
+#include "library/CMediaBinWnd.h"
 #include "library/CTransitionLibraryWnd.h"
 
 namespace {
@@ -16,6 +17,7 @@ LibraryPaneFactory paneFactory()
 std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
 {
     return {
+        {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
         {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
     };
 }

@@ -38,6 +38,8 @@ struct LibraryServices {
     std::function<void()> importContentPack;
     // Adds the selected media at the playhead.
     std::function<void(const std::vector<int>& mediaIds)> addMediaAtPlayhead;
+    // Opens the preview of one decoded media item.
+    std::function<void(int mediaId, bool library)> previewMedia;
 };
 
 // Runs the drag through the services' hook, or the common drag start.

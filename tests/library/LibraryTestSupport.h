@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QString>
+#include <QUrl>
+#include <vector>
 #include <QWidget>
 
 // Skin, colours, 96 DPI and a settings store in a private home for one test.
@@ -18,6 +20,16 @@ public:
 
     TempHome home;
     COptions options;
+};
+
+// Takes the URLs the desktop services would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+
+public:
+    std::vector<QUrl> urls;
 };
 
 // The widget as painted, written under the module's test artifacts.
