@@ -20,6 +20,7 @@
 #include <vector>
 
 class CObserver;
+struct TimelineDropServices;
 class CProject;
 class CProjectSettingsDlg;
 class MediaImport;
@@ -228,6 +229,8 @@ public:
     void CreatePanes();
     // The library on the left, wired to the layout and the document.
     QWidget* makeLibraryWindow(QSplitter* outer);
+    // What the timeline's drop side asks of the document for library drags.
+    void addLibraryDropServices(TimelineDropServices& drops);
     bool HasPanes() const { return panes_ != nullptr; }
     QWidget* Pane(const QString& className) const;
     CMoEditablePreviewController* PreviewController() const;

@@ -2,6 +2,7 @@
 #include "app/CMontaroFramePanes.h"
 
 #include "app/CMontaroFrameLayout.h"
+#include "app/MediaImport.h"
 #include "app/PreviewPlaybackQueue.h"
 #include "app/ProjectDialogs.h"
 #include "commands/EditOperations.h"
@@ -12,8 +13,10 @@
 #include "core/COptions.h"
 #include "core/CDpiHelper.h"
 #include "document/CProject.h"
+#include "document/LibraryDragPreviews.h"
 #include "engine/KerboVEPlayer.h"
 #include "library/CLibraryWnd.h"
+#include "timeline/LibraryDragData.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTimelineMarkerItem.h"
 #include "platform/WindowMessages.h"
@@ -81,6 +84,47 @@ bool FramePanes::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched == client)
         applyStoredSizes();
     return QObject::eventFilter(watched, event);
+}
+
+void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
+{
+    // Media dragged from the bin: the ids name items of the document's bin
+    // or of the library, checked when the drag comes in.
+    auto mediaExists = [this](int id) {
+        const auto has = [id](const std::shared_ptr<CMediaInfoManager>& m) { return m && m->FindById(id); };
+        return (document_ && has(document_->GetMediaManager())) || has(CMediaInfoManager::Instance());
+    };
+    drops.idIsValid = [mediaExists](int kind, int id) {
+        if (kind == LibraryDrag::MediaTiles || kind == LibraryDrag::MediaList)
+            return mediaExists(id);
+        return id >= 0;
+    };
+    drops.createDropPreview = [this](const LibraryDrag::Payload& payload) {
+        if (document_ && payload.IsMedia())
+            LibraryDragPreviews::BuildDragMediaElements(
+                *document_, std::vector<std::int32_t>(payload.ids.begin(), payload.ids.end()));
+    };
+    drops.moveDropPreview = [this](const LibraryDrag::Payload&, Qt::KeyboardModifiers keys, QPoint at) {
+        if (!document_ || document_->DragPreviewElements().empty())
+            return;
+        const TrackPtr track = LibraryDragPreviews::GetDropTrack(*document_, at);
+        LibraryDragPreviews::SetVirtualTrackName(*document_, false);
+        LibraryDragPreviews::PositionDragElements(
+            *document_, keys & Qt::ShiftModifier ? int(LibraryDragPreviews::NoSnapping) : 0, track, at.x());
+    };
+    // The drop lands every dragged item as one undoable add.
+    drops.commitDropPreview = [this](const LibraryDrag::Payload& payload) {
+        if (!document_ || !payload.IsMedia() || document_->DragPreviewElements().empty())
+            return false;
+        Importer().AddDraggedItemsToTimeline();
+        return true;
+    };
+    drops.clearDropPreview = [this] {
+        if (!document_)
+            return;
+        document_->DragPreviewElements().clear();
+        LibraryDragPreviews::SetVirtualTrackName(*document_, true);
+    };
 }
 
 QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
@@ -394,6 +438,7 @@ EditAreaServices CMontaroFrame::editAreaServices()
     auto drop = [this](const QStringList& files, QPoint at) { return ImportFiles(files, true, at); };
     services.viewer.drops.collectMediaFiles = collect;
     services.viewer.drops.importFiles = drop;
+    addLibraryDropServices(services.viewer.drops);
     services.viewer.headersScrolled = [this] {
         if (panes_ && panes_->headers)
             panes_->headers->repaint();
