@@ -209,10 +209,13 @@ void CLibraryItemGrid::OnMouseHover(QPoint point)
     const QRect r = item->itemRect;
     ShowTooltipWindow(tip_, mapToGlobal(QPoint(r.left() + r.width(), r.top() + r.height())), item->displayName,
                       QString(), 0, 0);
-    if (worker_)
-        worker_->Start(*item);
-    else
-        item->previewing.store(true);
+    // Items without a clip show their tip only.
+    if (!item->previewPath.isEmpty()) {
+        if (worker_)
+            worker_->Start(*item);
+        else
+            item->previewing.store(true);
+    }
     update();
 }
 

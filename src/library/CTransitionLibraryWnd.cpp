@@ -5,6 +5,7 @@
 #include "library/CHoverPreviewWorker.h"
 #include "library/CLibraryItemGrid.h"
 #include "library/CMoCategorySelectWnd.h"
+#include "library/CPresetGridPane.h"
 #include "library/LibraryColors.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CSkinResources.h"
@@ -73,16 +74,6 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("LibraryTransition"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-// The skin's thumbnail of that file name, as loaded for the current DPI.
-QImage skinThumbnail(const QString& relative)
-{
-    for (int i = 0; i < CSkinResources::PictureCount(); ++i)
-        if (CSkinResources::PictureFile(i) == relative)
-            if (const SkinPicture* picture = CSkinResources::PictureAt(i))
-                return picture->bitmap;
-    return {};
-}
-
 } // namespace
 
 CTransitionItemEx::CTransitionItemEx(int i, int t, int c)
@@ -119,7 +110,7 @@ void CTransitionItemManager::EnsureItems()
         item->previewPath = PreviewPath(file + QStringLiteral(".mp4"));
         item->previewDuration = kPreviewSeconds;
         item->displayName = text(row.key, row.name);
-        item->thumbnail = skinThumbnail(QStringLiteral("Transitions/") + file + QStringLiteral(".jpg"));
+        item->thumbnail = LibrarySkinPicture(QStringLiteral("Transitions/") + file + QStringLiteral(".jpg"));
         all_.push_back(std::move(item));
     }
     filter();

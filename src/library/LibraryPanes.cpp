@@ -1,5 +1,6 @@
 #include "library/CLibraryWnd.h"
 #include "library/CMediaBinWnd.h"
+#include "library/CPresetGridPane.h"
 #include "library/CTransitionLibraryWnd.h"
 
 namespace {
@@ -19,5 +20,7 @@ std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
     return {
         {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
         {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
+        {LibraryPane::Animation, paneFactory<CAnimationLibraryWnd>()},
+        {LibraryPane::Advance, paneFactory<CAdvanceLibraryWnd>()},
     };
 }

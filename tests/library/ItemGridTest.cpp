@@ -44,6 +44,7 @@ protected:
             item->thumbnail = QImage(120, 70, QImage::Format_RGB32);
             item->thumbnail.fill(QColor(0, 0, 200));
             item->previewDuration = 1.0;
+            item->previewPath = QStringLiteral("/nonexistent/clip%1.mp4").arg(i);
             items.push_back(std::move(item));
         }
         grid = std::make_unique<CLibraryItemGrid>(worker.get(), &tip);
