@@ -161,6 +161,7 @@ void CLibraryItemGrid::mousePressEvent(QMouseEvent* event)
         return;
     setFocus(Qt::MouseFocusReason);
     buttonDown_ = true;
+    pressAt_ = event->position().toPoint();
 }
 
 void CLibraryItemGrid::mouseReleaseEvent(QMouseEvent* event)
@@ -175,14 +176,21 @@ void CLibraryItemGrid::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     hoverAt_ = at;
-    hoverTimer_.start();
+    if (hoverEnabled_)
+        hoverTimer_.start();
     const int hit = HitTest(at);
+    const bool farEnough = std::abs(at.x() - pressAt_.x()) > dragThreshold_ ||
+                           std::abs(at.y() - pressAt_.y()) > dragThreshold_;
     setCursor(hit >= 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
     if (hit < 0) {
         stopPreview();
         HideTooltipWindow(tip_);
         previewing_ = -1;
     } else if (buttonDown_ && (event->buttons() & Qt::LeftButton)) {
+        if (!farEnough) {
+            update();
+            return;
+        }
         stopPreview();
         previewing_ = -1;
         hoverTimer_.stop();
@@ -200,6 +208,8 @@ void CLibraryItemGrid::mouseMoveEvent(QMouseEvent* event)
 
 void CLibraryItemGrid::OnMouseHover(QPoint point)
 {
+    if (!hoverEnabled_)
+        return;
     const int hit = HitTest(point);
     if (hit < 0 || (hit == previewing_ && itemAtPosition(hit)->previewing.load()))
         return;

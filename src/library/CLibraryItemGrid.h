@@ -33,6 +33,10 @@ public:
     const std::vector<CMoMiniVideoPreviewCtrl*>& Items() const { return items_; }
     // Starts the pane's drag of the item at that shown position.
     void SetDragHandler(std::function<void(int position)> handler) { drag_ = std::move(handler); }
+    // The filter pane: a drag only after the pointer moved more than
+    // `pixels` from the press, and no tips or previews on hover.
+    void SetDragThreshold(int pixels) { dragThreshold_ = pixels; }
+    void SetHoverEnabled(bool enabled) { hoverEnabled_ = enabled; }
     // Metrics other than the common ones (tests, narrow panes).
     void SetMetrics(const LibraryGridMetrics& metrics);
 
@@ -74,6 +78,9 @@ private:
     int scrollPos_ = 0;
     int previewing_ = -1; // shown position of the previewing item
     bool buttonDown_ = false;
+    QPoint pressAt_;
+    int dragThreshold_ = 0;
+    bool hoverEnabled_ = true;
     QTimer hoverTimer_;
     QPoint hoverAt_;
 };

@@ -45,6 +45,34 @@ const std::vector<LibraryItemDef> kAdvance = {
      "Advance/Advance_ColorPass.jpg", LibraryDrag::Filter, 29},
 };
 
+// The ids are the filter-property factory's keys.
+const std::vector<LibraryItemDef> kFilters = {
+    {0, "IDS_FILTER_BLACK_WHITE", "Black & White", "LibraryFilter", "", "Filters/ImageFilter_BlackWhite.jpg", LibraryDrag::Filter, 1},
+    {1, "IDS_FILTER_RGB", "RGB", "LibraryFilter", "", "Filters/ImageFilter_RGB.jpg", LibraryDrag::Filter, 3},
+    {2, "IDS_FILTER_EXPOSURE", "Exposure", "LibraryFilter", "", "Filters/ImageFilter_Exposure.jpg", LibraryDrag::Filter, 2},
+    {3, "IDS_FILTER_PHOTO_EFFECT", "Photo Effect", "LibraryFilter", "", "Filters/ImageFilter_PhotoEffect.jpg", LibraryDrag::Filter, 4},
+    {4, "IDS_FILTER_BLUR", "Blur", "LibraryFilter", "", "Filters/ImageFilter_Blur.jpg", LibraryDrag::Filter, 6},
+    {5, "IDS_FILTER_TONVARI", "Tonvari", "LibraryFilter", "", "Filters/ImageFilter_Tonvari.jpg", LibraryDrag::Filter, 8},
+    {6, "IDS_FILTER_SHARPEN", "Sharpen", "LibraryFilter", "", "Filters/ImageFilter_Sharpen.jpg", LibraryDrag::Filter, 9},
+    {7, "IDS_FILTER_VIBRANCE", "Vibrance", "LibraryFilter", "", "Filters/ImageFilter_Vibrance.jpg", LibraryDrag::Filter, 10},
+    {8, "IDS_FILTER_VIGNETTE", "Vignette", "LibraryFilter", "", "Filters/ImageFilter_Vignette.jpg", LibraryDrag::Filter, 11},
+    {9, "IDS_FILTER_WHITEBALANCE", "White Balance", "LibraryFilter", "", "Filters/ImageFilter_WhiteBalance.jpg", LibraryDrag::Filter, 12},
+    {10, "IDS_FILTER_REFLECTION", "Reflection", "LibraryFilter", "", "Filters/ImageFilter_Reflection.jpg", LibraryDrag::Filter, 13},
+    {11, "IDS_FILTER_TV_WALL", "TV Wall", "LibraryFilter", "", "Filters/ImageFilter_TVWall.jpg", LibraryDrag::Filter, 14},
+    {12, "IDS_FILTER_VERTICAL_DIVIDE", "Vertical Divide", "LibraryFilter", "", "Filters/ImageFilter_VerticalDivide.jpg", LibraryDrag::Filter, 15},
+    {13, "IDS_FILTER_PARTIAL_MOSAIC", "Partial Mosaic", "LibraryFilter", "", "Filters/ImageFilter_PartialMosaic.jpg", LibraryDrag::Filter, 16},
+    {14, "IDS_FILTER_EMBOSS", "Emboss", "LibraryFilter", "", "Filters/ImageFilter_Emboss.jpg", LibraryDrag::Filter, 17},
+    {15, "IDS_FILTER_HUE_SHIFT", "Hue Shift", "LibraryFilter", "", "Filters/ImageFilter_HueShift.jpg", LibraryDrag::Filter, 18},
+    {16, "IDS_FILTER_MORPHOLOGY", "Morphology", "LibraryFilter", "", "Filters/ImageFilter_Morphology.jpg", LibraryDrag::Filter, 19},
+    {17, "IDS_FILTER_MIRROR", "Mirror", "LibraryFilter", "", "Filters/ImageFilter_Mirror.jpg", LibraryDrag::Filter, 20},
+    {18, "IDS_FILTER_COLOR_FENCE", "Color Fence", "LibraryFilter", "", "Filters/ImageFilter_ColorFence.jpg", LibraryDrag::Filter, 21},
+    {19, "IDS_FILTER_SEASON", "Four Seasons", "LibraryFilter", "", "Filters/ImageFilter_Season.jpg", LibraryDrag::Filter, 22},
+    {20, "IDS_FILTER_SHAKE", "Shake", "LibraryFilter", "", "Filters/ImageFilter_Shake.jpg", LibraryDrag::Filter, 26},
+    {21, "IDS_FILTER_PANE", "Pane", "LibraryFilter", "", "Filters/ImageFilter_Pane.jpg", LibraryDrag::Filter, 27},
+    {22, "IDS_FILTER_BLURR", "Blur Background", "LibraryFilter", "", "Filters/ImageFilter_Blurr.jpg", LibraryDrag::Filter, 28},
+};
+constexpr int kTrademarkedFilter = 8;
+
 } // namespace
 
 QImage LibrarySkinPicture(const QString& relative)
@@ -120,4 +148,15 @@ CAdvanceLibraryWnd::CAdvanceLibraryWnd(const LibraryServices& services, const QS
                       LibraryColors::PreviewAccent::Advance, 40, parent)
 {
     Grid()->setObjectName(QStringLiteral("CAdvanceLibrarySubWnd"));
+}
+
+CImageFilterLibraryWnd::CImageFilterLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent)
+    : CPresetGridPane(services, name, kFilters, QString(), LibraryColors::PreviewAccent::Filter, kHeaderHeight, parent)
+{
+    Grid()->setObjectName(QStringLiteral("CImageFilterLibrarySubWnd"));
+    Grid()->SetDragThreshold(3);
+    Grid()->SetHoverEnabled(false);
+    for (const auto& item : Items())
+        if (item->def.dragId == kTrademarkedFilter)
+            item->displayName += QChar(0x2122);
 }

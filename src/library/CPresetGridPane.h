@@ -67,6 +67,13 @@ public:
     CAdvanceLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent = nullptr);
 };
 
+// The 23 image filters; a drag carries kind 4 and the filter's id, after
+// the pointer moved more than 3 pixels.  No previews, no tips.
+class CImageFilterLibraryWnd final : public CPresetGridPane {
+public:
+    CImageFilterLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent = nullptr);
+};
+
 // A skin picture by its file name, as loaded for the current DPI; null
 // when the skin has none.
 QImage LibrarySkinPicture(const QString& relative);

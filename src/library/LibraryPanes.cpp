@@ -21,6 +21,7 @@ std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
         {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
         {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
         {LibraryPane::Animation, paneFactory<CAnimationLibraryWnd>()},
+        {LibraryPane::Filter, paneFactory<CImageFilterLibraryWnd>()},
         {LibraryPane::Advance, paneFactory<CAdvanceLibraryWnd>()},
     };
 }

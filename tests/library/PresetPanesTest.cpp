@@ -99,3 +99,42 @@ TEST(AdvanceLibrary, ToolsCarryTheirPayloadsAndOnlyClipsPreview)
     EXPECT_TRUE(f.pane->Items()[0]->previewing.load());
     SavePicture(*f.pane, QStringLiteral("AdvanceLibrary"));
 }
+
+TEST(FilterLibrary, TwentyThreeFiltersDraggedAfterThreePixelsWithoutTips)
+{
+    PaneFixture<CImageFilterLibraryWnd> f;
+    const auto names = f.names();
+    ASSERT_EQ(names.size(), 23u);
+    EXPECT_EQ(names[0], QStringLiteral("Black & White"));
+    EXPECT_EQ(names[5], QStringLiteral("Tonvari") + QChar(0x2122));
+    EXPECT_EQ(names[19], QStringLiteral("Four Seasons"));
+    // 23 items in 2 columns at this width: 12 rows of content.
+    EXPECT_EQ(f.pane->Grid()->Geometry().rows, 12);
+
+    CLibraryItemGrid* grid = f.pane->Grid();
+    const QPoint at = f.pane->Items()[19]->itemRect.center();
+    f.drags.clear();
+    QTest::mousePress(grid, Qt::LeftButton, {}, at);
+    QTest::mouseMove(grid, at + QPoint(3, 3));
+    EXPECT_TRUE(f.drags.empty());
+    QTest::mouseMove(grid, at + QPoint(4, 0));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, at + QPoint(4, 0));
+    ASSERT_EQ(f.drags.size(), 1u);
+    EXPECT_EQ(f.drags[0].kind, LibraryDrag::Filter);
+    EXPECT_EQ(f.drags[0].ids, std::vector<int>{22});
+
+    grid->Scroll(GridScroll::Bottom);
+    const QPoint last = f.pane->Items()[22]->itemRect.center();
+    f.drags.clear();
+    QTest::mousePress(grid, Qt::LeftButton, {}, last);
+    QTest::mouseMove(grid, last + QPoint(0, 5));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, last);
+    ASSERT_EQ(f.drags.size(), 1u);
+    EXPECT_EQ(f.drags[0].ids, std::vector<int>{28});
+
+    grid->OnMouseHover(last);
+    EXPECT_FALSE(f.tip.isPending());
+    EXPECT_FALSE(grid->HoverPending());
+    grid->Scroll(GridScroll::Top);
+    SavePicture(*f.pane, QStringLiteral("FilterLibrary"));
+}
