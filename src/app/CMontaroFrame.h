@@ -20,6 +20,7 @@
 #include <vector>
 
 class CObserver;
+struct TimelineDropServices;
 class CProject;
 class CProjectSettingsDlg;
 class MediaImport;
@@ -238,6 +239,10 @@ public:
     // canvas and properties above, the edit area below), as the window's
     // creation does; the editor calls it once, tests when they need panes.
     void CreatePanes();
+    // The library on the left, wired to the layout and the document.
+    QWidget* makeLibraryWindow(QSplitter* outer);
+    // What the timeline's drop side asks of the document for library drags.
+    void addLibraryDropServices(TimelineDropServices& drops);
     bool HasPanes() const { return panes_ != nullptr; }
     QWidget* Pane(const QString& className) const;
     CMoEditablePreviewController* PreviewController() const;

@@ -2,7 +2,9 @@
 #include "app/CMontaroFramePanes.h"
 
 #include "app/CMontaroFrameLayout.h"
+#include "app/MediaImport.h"
 #include "app/PreviewPlaybackQueue.h"
+#include "app/ProjectDialogs.h"
 #include "app/TimelineDurationDialogs.h"
 #include "commands/EditOperations.h"
 #include "composition/CPreviewPlaybackService.h"
@@ -16,7 +18,10 @@
 #include "core/COptions.h"
 #include "core/CDpiHelper.h"
 #include "document/CProject.h"
+#include "document/LibraryDragPreviews.h"
 #include "engine/KerboVEPlayer.h"
+#include "library/CLibraryWnd.h"
+#include "timeline/LibraryDragData.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTimelineMarkerItem.h"
 #include "platform/WindowMessages.h"
@@ -88,6 +93,87 @@ bool FramePanes::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
+{
+    // Media dragged from the bin: the ids name items of the document's bin
+    // or of the library, checked when the drag comes in.
+    auto mediaExists = [this](int id) {
+        const auto has = [id](const std::shared_ptr<CMediaInfoManager>& m) { return m && m->FindById(id); };
+        return (document_ && has(document_->GetMediaManager())) || has(CMediaInfoManager::Instance());
+    };
+    drops.idIsValid = [mediaExists](int kind, int id) {
+        if (kind == LibraryDrag::MediaTiles || kind == LibraryDrag::MediaList)
+            return mediaExists(id);
+        return id >= 0;
+    };
+    drops.createDropPreview = [this](const LibraryDrag::Payload& payload) {
+        if (document_ && payload.IsMedia())
+            LibraryDragPreviews::BuildDragMediaElements(
+                *document_, std::vector<std::int32_t>(payload.ids.begin(), payload.ids.end()));
+    };
+    drops.moveDropPreview = [this](const LibraryDrag::Payload&, Qt::KeyboardModifiers keys, QPoint at) {
+        if (!document_ || document_->DragPreviewElements().empty())
+            return;
+        const TrackPtr track = LibraryDragPreviews::GetDropTrack(*document_, at);
+        LibraryDragPreviews::SetVirtualTrackName(*document_, false);
+        LibraryDragPreviews::PositionDragElements(
+            *document_, keys & Qt::ShiftModifier ? int(LibraryDragPreviews::NoSnapping) : 0, track, at.x());
+    };
+    // The drop lands every dragged item as one undoable add.
+    drops.commitDropPreview = [this](const LibraryDrag::Payload& payload) {
+        if (!document_ || !payload.IsMedia() || document_->DragPreviewElements().empty())
+            return false;
+        Importer().AddDraggedItemsToTimeline();
+        return true;
+    };
+    drops.clearDropPreview = [this] {
+        if (!document_)
+            return;
+        document_->DragPreviewElements().clear();
+        LibraryDragPreviews::SetVirtualTrackName(*document_, true);
+    };
+}
+
+QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
+{
+    LibraryServices services;
+    services.document = [this] { return document_.get(); };
+    services.importMediaFiles = [this](const QStringList& files) { return ImportFiles(files, false, QPoint()); };
+    services.showWarning = [this](const QString& text) {
+        Dialogs().ShowMessage(this, {text, 0, MessagePicture::Warning});
+    };
+    auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, outer);
+    // The strip's width is the layout's; widening it widens the library.
+    connect(library, &CLibraryWnd::titleWidthChanged, this,
+            [](int width) { CWndLayoutManager::Instance().tabTitleWidth = width; });
+    connect(library, &CLibraryWnd::libraryWidthChanged, this, [this, outer](int delta) {
+        QList<int> sizes = outer->sizes();
+        if (sizes.size() < 2)
+            return;
+        sizes[0] += delta;
+        sizes[1] -= delta;
+        outer->setSizes(sizes);
+        CWndLayoutManager::Instance().libraryWidth = sizes[0];
+    });
+    // Collapsed, the library is its strip alone.
+    connect(library, &CLibraryWnd::showTabContainer, this, [this, outer, library](bool shown) {
+        QList<int> sizes = outer->sizes();
+        if (sizes.size() < 2)
+            return;
+        const int total = sizes[0] + sizes[1];
+        CWndLayoutManager& layout = CWndLayoutManager::Instance();
+        const int strip = library->TabPage()->TitleWidth();
+        const int wanted = shown ? std::max(layout.libraryWidth, strip + CDpiHelper::ScaleXStep(100)) : strip;
+        if (!shown && sizes[0] > strip)
+            layout.libraryWidth = sizes[0];
+        outer->setSizes({wanted, std::max(0, total - wanted)});
+    });
+    CObserver* observer = library;
+    AddDocumentObserver(observer);
+    connect(library, &QObject::destroyed, this, [this, observer] { RemoveDocumentObserver(observer); });
+    return library;
+}
+
 void CMontaroFrame::CreatePanes()
 {
     if (panes_)
@@ -106,8 +192,7 @@ void CMontaroFrame::CreatePanes()
     p.outer = makeSplitter(Qt::Horizontal, central);
     column->addWidget(p.outer);
 
-    // The library until its pane exists: its place in the theme's colour.
-    p.library = makeEmptyPane(QStringLiteral("PixaltoMoLibrary"), p.outer, CColorScheme::LibraryPaneBack());
+    p.library = makeLibraryWindow(p.outer);
     p.outer->addWidget(p.library);
 
     p.right = makeSplitter(Qt::Vertical, p.outer);
@@ -395,6 +480,7 @@ EditAreaServices CMontaroFrame::editAreaServices()
     auto drop = [this](const QStringList& files, QPoint at) { return ImportFiles(files, true, at); };
     services.viewer.drops.collectMediaFiles = collect;
     services.viewer.drops.importFiles = drop;
+    addLibraryDropServices(services.viewer.drops);
     services.viewer.headersScrolled = [this] {
         if (panes_ && panes_->headers)
             panes_->headers->repaint();

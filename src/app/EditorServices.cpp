@@ -8,6 +8,7 @@
 #include "document/CElementFactory.h"
 #include "media/MediaMessages.h"
 #include "model/CAdvanceItemManager.h"
+#include "library/CContentPackManager.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
 #include "model/TimelineSkin.h"
@@ -116,6 +117,8 @@ void StartEditorServices(const std::function<void(const QString&)>& step, const 
     reached("plug-ins");
     if (packUpgrades)
         packUpgrades();
+    else
+        MovePendingPackUpgrades();
     reached("pack upgrades");
     RegisterMediaFrameSource();
     CMediaInfoManager::SetInstance(MakeMediaBinManager());
@@ -123,6 +126,8 @@ void StartEditorServices(const std::function<void(const QString&)>& step, const 
     // The libraries the project readers look overlays and behaviours up in.
     COverlayItemManager::Instance().LoadAll();
     CBehaviorPresetManager::Instance();
+    // Damaged packs are left out one by one; start-up goes on.
+    CContentPackManager::Instance().ScanInstalled();
     reached("library contents");
     g_services = makeDocumentServices();
 }

@@ -131,6 +131,11 @@ Qt::DropAction StartLibraryDrag(QWidget* source, CTDocument* document, int kind,
     if (!source || ids.empty())
         return Qt::IgnoreAction;
     BeginLibraryDragState(itemRectGlobal, item, kind, int(ids.size()), ids.front());
+    // The timeline shows its drop hints from here; the media bin's drags
+    // are told only when they end.
+    const bool media = kind == LibraryDrag::MediaTiles || kind == LibraryDrag::MediaList;
+    if (document && !media)
+        NotifyLibraryItemHover(*document);
 
     auto* mime = new LibraryDrag::LibraryMimeData(kind, ids);
     auto* drag = new QDrag(source);

@@ -42,7 +42,7 @@ private:
 };
 
 // Starts a library drag from a pane: fills the drag state, runs the drag
-// (effect copy) and clears the state afterwards; then tells the document,
-// when given, that the hovered library item may have changed.
+// (effect copy) and clears the state afterwards.  The document, when given,
+// is told that a library drag began (not for media) and that it ended.
 Qt::DropAction StartLibraryDrag(QWidget* source, CTDocument* document, int kind, const std::vector<int>& ids,
                                 const QRect& itemRectGlobal, const IDragDropRender* item);

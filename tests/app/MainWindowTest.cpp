@@ -6,6 +6,7 @@
 #include "composition/CLayerDecodeThread.h"
 #include "document/CProject.h"
 #include "timeline/CDragDropWnd.h"
+#include "timeline/CDropTargetEx.h"
 #include "timeline/CEditWnd.h"
 #include "timeline/CTrackViewer.h"
 #include "timeline/LibraryDragData.h"
@@ -367,4 +368,41 @@ TEST_F(MainWindow, PropertyAndRotationEditsRunThroughTheirActions)
     doc().Select(0);
     b->Select(1);
     trigger(CMontaroFrame::ID_PASTE_PROPERTIES);
+}
+
+TEST_F(MainWindow, MediaDraggedFromTheBinLandsOnTheTrackAsOneStep)
+{
+    importAndDecode({videoFile()});
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    QCoreApplication::processEvents();
+    auto* edit = dynamic_cast<CEditWnd*>(frame().Pane(QStringLiteral("PixaltoMoEdit")));
+    ASSERT_TRUE(edit && edit->Viewer());
+    CTrackViewer* viewer = edit->Viewer();
+    auto bin = doc().GetMediaManager();
+    ASSERT_TRUE(bin && bin->FindByPath(videoFile()));
+    const int id = int(bin->FindByPath(videoFile())->id);
+    const std::size_t before = PictureOf(doc()).elements.size();
+
+    LibraryDrag::LibraryMimeData data(LibraryDrag::MediaTiles, {id});
+    const QPoint at(200, doc().GetTrack(1)->GetRect().top + 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    viewer->DropTarget()->eventFilter(viewer, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    viewer->DropTarget()->eventFilter(viewer, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    viewer->DropTarget()->eventFilter(viewer, &drop);
+    const DocumentPicture after = PictureOf(doc());
+    ASSERT_EQ(after.elements.size(), before + 1) << after;
+    EXPECT_EQ(after.elements.back().file, videoFile());
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(PictureOf(doc()).elements.size(), before);
+
+    // An id no bin holds is refused before anything is made.
+    LibraryDrag::LibraryMimeData stranger(LibraryDrag::MediaTiles, {id + 1000});
+    QDragEnterEvent refused(at, Qt::CopyAction, &stranger, Qt::LeftButton, Qt::NoModifier);
+    viewer->DropTarget()->eventFilter(viewer, &refused);
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
 }

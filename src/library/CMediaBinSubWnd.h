@@ -1,0 +1,90 @@
+#pragma once
+
+#include "media/CMediaBinManager.h"
+#include "uicontrols/IDragDropRender.h"
+
+#include <QWidget>
+#include <memory>
+
+class CMediaBinWnd;
+class CMoScrollControl;
+class QMenu;
+
+// The picture of a media drag: the pressed item draws itself.
+class MediaDragPicture final : public IDragDropRender {
+public:
+    explicit MediaDragPicture(MediaItemPtr item) : item_(std::move(item)) {}
+    void DrawDragImage(QPainter& painter, bool tileLayout, int count) const override;
+    QSize DragImageSize(bool tileLayout) const override;
+
+private:
+    MediaItemPtr item_;
+};
+
+// One view of the media bin: a grid of cells or a list of rows over a
+// media manager, with selection by click, keys and band, the drag of the
+// selection, files dropped from the desktop and the context menu.
+class CMediaBinSubWnd : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDragDistance = 3;
+
+    CMediaBinSubWnd(bool listView, bool library, CMediaBinWnd* pane, QWidget* parent);
+    ~CMediaBinSubWnd() override;
+
+    void SetManager(std::shared_ptr<CMediaBinManager> manager);
+    const std::shared_ptr<CMediaBinManager>& Manager() const { return manager_; }
+    bool IsListView() const { return list_; }
+    bool IsLibrary() const { return library_; }
+
+    // Lays the items out again after they changed.
+    void Relayout();
+    int ScrollPos() const { return scrollPos_; }
+    int ContentHeight() const { return contentHeight_; }
+    void SetScrollPos(int position);
+    // The item's picture (cell) or row in client coordinates.
+    QRect ClientRect(const CMediaItem& item) const;
+    // The commands of the keys and the menu.
+    void SelectAll();
+    void MoveSelection(bool forward, bool vertical);
+    // The menu the view shows for its selection (the caller owns it).
+    QMenu* PrepareContextMenu();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void updateScrollRange();
+    void layoutItems();
+    void startDrag();
+    QPoint contentPoint(QPoint client) const { return client + QPoint(0, scrollPos_); }
+    bool hitItem(QPoint content, bool select);
+    void drawEmptyState(QPainter& p);
+
+    const bool list_;
+    const bool library_;
+    CMediaBinWnd* pane_;
+    std::shared_ptr<CMediaBinManager> manager_;
+    CMoScrollControl* scrollBar_ = nullptr;
+    int scrollPos_ = 0;
+    int contentHeight_ = 0;
+    bool buttonDown_ = false;
+    bool bandActive_ = false;
+    bool dragArmed_ = false;
+    bool dragged_ = false;
+    bool ctrl_ = false, shift_ = false;
+    QPoint press_; // content coordinates
+    QRect band_;   // content coordinates
+};

@@ -1,0 +1,464 @@
+#include "library/CMediaBinWnd.h"
+
+#include "core/CAdvancedOptions.h"
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+#include "document/DocumentQueries.h"
+#include "library/CMediaBinSubWnd.h"
+#include "library/CMoCategorySelectWnd.h"
+#include "library/OpenFileLocation.h"
+#include "media/CMediaBinManager.h"
+#include "media/MediaMessages.h"
+#include "model/CTDocument.h"
+#include "platform/MessageEvent.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CModeSwitchBar.h"
+#include "uicontrols/CMoButton.h"
+#include "uicontrols/CMoCheckButton.h"
+#include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <set>
+
+namespace {
+
+QString mediaText(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("LibrarayMedia"), QString::fromLatin1(key), QString::fromUtf8(english));
+}
+
+QString patterns(std::initializer_list<const char*> extensions)
+{
+    QStringList list;
+    for (const char* e : extensions)
+        list << QStringLiteral("*.") + QString::fromLatin1(e);
+    return list.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString CMediaBinWnd::ImportFilters()
+{
+    auto entry = [](const char* key, const char* label, std::initializer_list<const char*> extensions) {
+        return QStringLiteral("%1 (%2)")
+            .arg(LoadLangString(QStringLiteral("CommonDialog"), QString::fromLatin1(key), QString::fromUtf8(label)),
+                 patterns(extensions));
+    };
+    return QStringList{
+        entry("IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", "All Supported Formats",
+              {"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v", "wma", "mp3",
+               "wav", "aac", "ac3", "ogg", "m4a", "jpg", "jpeg", "png", "bmp", "gif", "heic"}),
+        entry("IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", "Supported Video Formats",
+              {"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v"}),
+        entry("IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", "Supported Audio Formats",
+              {"wma", "mp3", "wav", "aac", "ac3", "ogg", "m4a"}),
+        entry("IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", "Supported Image Formats",
+              {"jpg", "jpeg", "png", "bmp", "gif", "heic"}),
+    }
+        .join(QStringLiteral(";;"));
+}
+
+CMediaBinWnd::CMediaBinWnd(const LibraryServices& services, const QString& name, QWidget* parent)
+    : CTabPageItemBaseWnd(name, parent), services_(services)
+{
+    auto button = [this](int id, SkinPicture* picture, const char* key, const char* text) {
+        auto* b = new CMoButton(this, id);
+        if (picture)
+            b->SetSkin(picture->strip(), CColorScheme::MediaBinBack(), CColorScheme::ButtonHoverBack(),
+                       CColorScheme::ButtonPressedBack(), CColorScheme::ButtonCheckedBack(),
+                       CColorScheme::ButtonBorder(), mediaText(key, text));
+        return b;
+    };
+    import_ = button(2054, CSkinResources::MediaAdd(), "IDS_LIBRARY_MEDIA_IMPORT_MEDIA", "Import Media");
+    remove_ = button(2055, CSkinResources::MediaRemove(), "IDS_LIBRARY_MEDIA_DELETE_MEDIA", "Remove from My Media");
+    download_ = button(34301, CSkinResources::DownloadPack(), "IDS_LIBRARY_MEDIA_DOWNLOAD_PACK",
+                       "Download Content Packs");
+    importPack_ = button(34302, CSkinResources::ImportPack(), "IDS_LIBRARY_MEDIA_IMPORT_PACK", "Import Content Pack");
+    auto check = [this](int id, SkinPicture* picture, const char* key, const char* text) {
+        auto* b = new CMoCheckButton(this, id);
+        if (picture)
+            b->SetSkin(picture->strip(), CColorScheme::MediaBinBack(), mediaText(key, text));
+        return b;
+    };
+    thumbButton_ = check(2056, CSkinResources::MediaThumbView(), "IDS_LIBRARY_MEDIA_MEDIA_THUMBNAIL_VIEW",
+                         "Thumbnail View");
+    listButton_ = check(2057, CSkinResources::MediaListView(), "IDS_LIBRARY_MEDIA_MEDIA_LIST_VIEW", "List View");
+    connect(import_, &CMoButton::clicked, this, [this] { OnImportMedia(); });
+    connect(remove_, &CMoButton::clicked, this, [this] { OnRemoveMedia(); });
+    connect(download_, &CMoButton::clicked, this, [this] {
+        if (services_.downloadContentPacks)
+            services_.downloadContentPacks();
+    });
+    connect(importPack_, &CMoButton::clicked, this, [this] {
+        if (services_.importContentPack)
+            services_.importContentPack();
+    });
+    connect(thumbButton_, &CMoCheckButton::clicked, this, [this] { SwitchView(tab_, ThumbnailMode); });
+    connect(listButton_, &CMoCheckButton::clicked, this, [this] { SwitchView(tab_, ListMode); });
+
+    for (int tab : {MyMedia, Library})
+        for (int mode : {ListMode, ThumbnailMode}) {
+            auto* view = new CMediaBinSubWnd(mode == ListMode, tab == Library, this, this);
+            view->setObjectName(mode == ListMode ? QStringLiteral("CMediaBinListView")
+                                                 : QStringLiteral("CMediaBinThumView"));
+            view->hide();
+            views_[tab][mode] = view;
+        }
+
+    tabBar_ = new CModeSwitchBar(this, CModeSwitchBar::Filled);
+    tabBar_->AddButton(0, mediaText("IDS_LIBRARY_MEDIA_TAB_TITLE", "My Media"), [this](int) { OnMyMediaTab(); });
+    tabBar_->AddButton(1, mediaText("IDS_LIBRARY_LIBRARY_TAB_TITLE", "Library"), [this](int) { OnLibraryTab(); });
+    tabBar_->SetCurrentId(0);
+
+    selector_ = new CMoCategorySelectWnd(this);
+    connect(selector_, &CMoCategorySelectWnd::categoryChanged, this, &CMediaBinWnd::OnLibraryCategoryChanged);
+
+    bindManagers();
+    OnMyMediaTab();
+}
+
+CMediaBinWnd::~CMediaBinWnd()
+{
+    for (const auto& manager : {bin_, library_})
+        if (manager) {
+            manager->SetOwnerWindow(nullptr);
+            manager->SetTooltipHandler({});
+        }
+}
+
+std::shared_ptr<CMediaBinManager> CMediaBinWnd::DocumentBin() const
+{
+    CTDocument* doc = services_.document ? services_.document() : nullptr;
+    return doc ? std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager()) : nullptr;
+}
+
+void CMediaBinWnd::bindManagers()
+{
+    const std::shared_ptr<CMediaBinManager> bin = DocumentBin();
+    const std::shared_ptr<CMediaBinManager> library = CMediaBinManager::Library();
+    for (const auto& [old, now] : {std::pair{bin_, bin}, std::pair{library_, library}})
+        if (old && old != now) {
+            old->SetOwnerWindow(nullptr);
+            old->SetTooltipHandler({});
+        }
+    bin_ = bin;
+    library_ = library;
+    CTipWindow* tip = services_.tip;
+    for (const auto& manager : {bin_, library_}) {
+        if (!manager)
+            continue;
+        manager->SetOwnerWindow(this);
+        manager->SetTooltipHandler([tip](const QString& text) {
+            ShowTooltipWindow(tip, QCursor::pos(), text, QString(), 300, 5000);
+        });
+    }
+    if (library_)
+        library_->filter = 0;
+    for (int mode : {ListMode, ThumbnailMode}) {
+        views_[MyMedia][mode]->SetManager(bin_);
+        views_[Library][mode]->SetManager(library_);
+    }
+    fillLibraryCategories();
+}
+
+void CMediaBinWnd::fillLibraryCategories()
+{
+    selector_->Clear();
+    std::set<int> categories{0};
+    std::vector<MediaItemPtr> items = library_ ? library_->GetItems() : std::vector<MediaItemPtr>();
+    for (const MediaItemPtr& item : items)
+        if (item->GetLibraryGroup() >= 0)
+            categories.insert(item->GetLibraryGroup());
+    for (int c : categories) {
+        int count = 0;
+        for (const MediaItemPtr& item : items)
+            count += (c == 0 ? item->GetLibraryGroup() != -1 : item->GetLibraryGroup() == c) ? 1 : 0;
+        QString name;
+        if (c == 0)
+            name = mediaText("IDS_MEDIA_LIBRARY_CATEGORY_ALL", "All");
+        else if (c == 1)
+            name = mediaText("IDS_MEDIA_LIBRARY_CATEGORY_DEFAULT", "Default");
+        selector_->AddCategory({c, name, count, c > 1 ? 1 : 2});
+    }
+}
+
+void CMediaBinWnd::relayoutViews(bool library)
+{
+    for (int mode : {ListMode, ThumbnailMode})
+        views_[library ? Library : MyMedia][mode]->Relayout();
+}
+
+void CMediaBinWnd::Refresh()
+{
+    fillLibraryCategories();
+    if (library_)
+        library_->filter = 0;
+    Layout(rect());
+    if (current_)
+        current_->update();
+}
+
+void CMediaBinWnd::Reload()
+{
+    bindManagers();
+    relayoutViews(false);
+    relayoutViews(true);
+    if (current_)
+        current_->update();
+}
+
+void CMediaBinWnd::Layout(const QRect& r)
+{
+    if (!tabBar_)
+        return;
+    const int barH = CDpiHelper::ScaleY(30);
+    bottomBar_ = QRect(r.left(), r.bottom() + 1 - barH, r.width(), barH);
+    const int t0 = bottomBar_.top(), h = bottomBar_.height();
+    const int w = std::max(1, thumbButton_->GetFrameHeight());
+    thumbButton_->setGeometry(CDpiHelper::ScaleX(10), t0 + (h - w) / 2, w, w);
+    listButton_->setGeometry(CDpiHelper::ScaleX(10) + w + CDpiHelper::ScaleX(8), t0 + (h - w) / 2, w, w);
+    const int s = remove_->GetFrameHeight() + 2 * CDpiHelper::ScaleXStep(4);
+    const int t = import_->GetFrameHeight() + 2 * CDpiHelper::ScaleXStep(4);
+    const QRect removeRect(r.right() + 1 - s - CDpiHelper::ScaleX(10), t0 + (h - s) / 2, s, s);
+    const QRect importRect(removeRect.left() - CDpiHelper::ScaleX(8) - t, t0 + (h - t) / 2, t, t);
+    remove_->setGeometry(removeRect);
+    import_->setGeometry(importRect);
+    download_->setGeometry(importRect);
+    importPack_->setGeometry(removeRect);
+
+    const int header = HeaderHeight();
+    for (int mode : {ListMode, ThumbnailMode})
+        views_[MyMedia][mode]->setGeometry(r.left(), header, r.width(), std::max(0, t0 - header));
+    // The selector only once a pack brought a category of its own.
+    bool packs = false;
+    if (library_)
+        for (const MediaItemPtr& item : library_->GetItems())
+            packs = packs || item->GetLibraryGroup() > 1;
+    const int selectorH = packs ? CDpiHelper::ScaleYStep(40) : 0;
+    selector_->setGeometry(r.left(), header, r.width(), selectorH);
+    for (int mode : {ListMode, ThumbnailMode})
+        views_[Library][mode]->setGeometry(r.left(), header + selectorH, r.width(),
+                                           std::max(0, t0 - header - selectorH));
+    tabBar_->setGeometry(r.left(), r.top() - CDpiHelper::ScaleY(1), r.width(), header + CDpiHelper::ScaleY(1));
+}
+
+CMediaBinSubWnd* CMediaBinWnd::View(int tab, int mode) const
+{
+    if (tab < 0 || tab > 1 || mode < 0 || mode > 1)
+        return nullptr;
+    return views_[tab][mode];
+}
+
+void CMediaBinWnd::OnMyMediaTab()
+{
+    tab_ = MyMedia;
+    SwitchView(MyMedia, mode_);
+}
+
+void CMediaBinWnd::OnLibraryTab()
+{
+    tab_ = Library;
+    SwitchView(Library, mode_);
+}
+
+void CMediaBinWnd::SwitchView(int tab, int mode)
+{
+    mode_ = mode;
+    if (tab != MyMedia && tab != Library)
+        return;
+    tab_ = tab;
+    const bool library = tab == Library;
+    if (const auto& left = library ? bin_ : library_)
+        left->SetAllSelected(false);
+    import_->setVisible(!library);
+    remove_->setVisible(!library);
+    download_->setVisible(library);
+    importPack_->setVisible(library);
+    selector_->setVisible(library);
+    thumbButton_->SetCheck(mode == ThumbnailMode);
+    listButton_->SetCheck(mode == ListMode);
+    for (int t : {MyMedia, Library})
+        for (int m : {ListMode, ThumbnailMode})
+            views_[t][m]->setVisible(t == tab && m == mode);
+    current_ = views_[tab][mode];
+    tabBar_->SetCurrentId(tab);
+    current_->Relayout();
+}
+
+bool CMediaBinWnd::ImportFiles(const QStringList& files)
+{
+    QStringList taken;
+    for (const QString& path : files) {
+        if (!QFileInfo::exists(path) || taken.contains(path))
+            continue;
+        // Exact paths: on Linux two names that differ in case are two files.
+        if ((bin_ && bin_->Contains(path)) || (library_ && library_->Contains(path)))
+            continue;
+        taken << path;
+    }
+    if (taken.isEmpty() || !services_.importMediaFiles)
+        return false;
+    return services_.importMediaFiles(taken);
+}
+
+void CMediaBinWnd::OnImportMedia()
+{
+    QString folder;
+    {
+        auto advanced = LockOptions<CAdvancedOptions>();
+        if (const CAdvancedOptions* a = advanced.Get())
+            folder = a->importMediaFolder;
+    }
+    const QString title = mediaText("IDS_LIBRARY_MEDIA_MEDIA_ADD_FILES", "Add Media Files");
+    const QStringList files = services_.pickFiles
+                                  ? services_.pickFiles(title, ImportFilters(), folder)
+                                  : QFileDialog::getOpenFileNames(this, title, folder, ImportFilters());
+    if (!files.isEmpty())
+        ImportFiles(files);
+}
+
+void CMediaBinWnd::OnRemoveMedia()
+{
+    if (!bin_)
+        return;
+    std::vector<MediaItemPtr> selected;
+    bin_->GetSelectedItems(&selected);
+    if (selected.empty())
+        return;
+    bool kept = false;
+    bin_->RemoveMedia(true, &kept);
+    if (kept && services_.showWarning)
+        services_.showWarning(mediaText("IDS_LIBRARY_MEDIA_MEDIA_REMOVE_ERROR_MSG",
+                                        "Media files cannot be deleted while in use on the Timeline. Remove the "
+                                        "files from the Timeline, then try again."));
+}
+
+void CMediaBinWnd::OnAddToTimeline(CMediaBinSubWnd* view)
+{
+    if (!view || !view->Manager() || !services_.addMediaAtPlayhead)
+        return;
+    std::vector<MediaItemPtr> selected;
+    view->Manager()->GetSelectedItems(&selected);
+    std::vector<int> ids;
+    // Only decoded items have the lengths and sizes an element needs.
+    for (const MediaItemPtr& item : selected)
+        if (item->GetState() == MediaState::Decoded)
+            ids.push_back(int(item->id));
+    if (!ids.empty())
+        services_.addMediaAtPlayhead(ids);
+}
+
+void CMediaBinWnd::OnPreview(CMediaBinSubWnd* view)
+{
+    if (!view || !view->Manager() || !services_.previewMedia)
+        return;
+    std::vector<MediaItemPtr> selected;
+    view->Manager()->GetSelectedItems(&selected);
+    if (selected.size() == 1 && selected.front()->GetState() == MediaState::Decoded)
+        services_.previewMedia(int(selected.front()->id), view->IsLibrary());
+}
+
+void CMediaBinWnd::OnOpenFileLocation(CMediaBinSubWnd* view)
+{
+    if (!view || view->IsLibrary() || !view->Manager())
+        return;
+    std::vector<MediaItemPtr> selected;
+    view->Manager()->GetSelectedItems(&selected);
+    if (selected.size() == 1)
+        OpenFileLocation(selected.front()->fullPath);
+}
+
+void CMediaBinWnd::OnSort(int key, bool descending)
+{
+    bool changed = false;
+    for (const auto& manager : {bin_, library_})
+        if (manager)
+            changed = manager->Sort(key, descending, true) || changed;
+    if (!changed)
+        return;
+    relayoutViews(false);
+    relayoutViews(true);
+    if (current_)
+        current_->update();
+}
+
+void CMediaBinWnd::OnLibraryCategoryChanged(int category)
+{
+    if (!library_ || library_->Count() == 0)
+        return;
+    library_->SetAllSelected(false);
+    library_->filter = category;
+    relayoutViews(true);
+}
+
+void CMediaBinWnd::StartMediaDrag(CMediaBinSubWnd* view, int kind, const std::vector<int>& ids, const QRect& itemRect,
+                                  const IDragDropRender* item)
+{
+    HideTip();
+    RunLibraryDrag(services_, view, kind, ids, itemRect, item);
+}
+
+void CMediaBinWnd::HideTip()
+{
+    HideTooltipWindow(services_.tip);
+}
+
+bool CMediaBinWnd::event(QEvent* e)
+{
+    if (e->type() != platform::MessageEvent::eventType())
+        return CTabPageItemBaseWnd::event(e);
+    auto* m = static_cast<platform::MessageEvent*>(e);
+    const auto serial = int(m->wParam());
+    const bool fromBin = bin_ && bin_->Serial() == serial;
+    const bool fromLibrary = library_ && library_->Serial() == serial;
+    switch (m->id()) {
+    case media::msg::WM_MEDIA_DECODED: {
+        const auto& manager = fromLibrary ? library_ : bin_;
+        const MediaItemPtr item = manager ? manager->FindItemById(std::int32_t(m->lParam())) : nullptr;
+        if (item && mode_ == ThumbnailMode && current_)
+            current_->update(current_->ClientRect(*item));
+        if (item && fromBin)
+            if (CTDocument* doc = services_.document ? services_.document() : nullptr)
+                DocumentQueries::OnMediaDecoded(*doc, item->fullPath);
+        break;
+    }
+    case media::msg::WM_MEDIA_ITEMS_REMOVED:
+    case media::msg::WM_MEDIA_ITEMS_ADDED:
+        if (fromBin) {
+            relayoutViews(false);
+            if (current_)
+                current_->update();
+        }
+        break;
+    case media::msg::WM_MEDIA_FILES_IMPORTED:
+        // New files show in My Media, also when the Library was in front.
+        if (fromBin && tab_ == Library) {
+            tabBar_->SetCurrentId(0);
+            OnMyMediaTab();
+        }
+        break;
+    case media::msg::WM_LIBRARY_ITEMS_ADDED:
+        if (fromLibrary) {
+            fillLibraryCategories();
+            Layout(rect());
+            relayoutViews(true);
+        }
+        break;
+    default: return CTabPageItemBaseWnd::event(e);
+    }
+    m->setResult(1);
+    return true;
+}
+
+void CMediaBinWnd::paintEvent(QPaintEvent* event)
+{
+    CTabPageItemBaseWnd::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(bottomBar_, themeColor(CColorScheme::MediaBinBack()));
+    p.fillRect(QRect(bottomBar_.left(), bottomBar_.top(), bottomBar_.width(), std::max(1, CDpiHelper::ScaleY(1))),
+               themeColor(CColorScheme::PaneSeparator()));
+}

@@ -1,0 +1,81 @@
+#include "library/CTabPageItemBaseWnd.h"
+
+#include "core/CDpiHelper.h"
+#include "library/CTabPage.h"
+#include "library/LibraryColors.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+CTabPageItemBaseWnd::CTabPageItemBaseWnd(const QString& name, QWidget* parent)
+    : QWidget(parent), headerHeight_(CDpiHelper::ScaleYStep(kHeaderHeight))
+{
+    setWindowTitle(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CTabPageItemBaseWnd::EraseBackground(QPainter& painter)
+{
+    painter.fillRect(rect(), LibraryColors::PageBack());
+}
+
+void CTabPageItemBaseWnd::DrawHeader(QPainter& painter)
+{
+    const QRect header(0, 0, width(), headerHeight_);
+    painter.fillRect(header, LibraryColors::HeaderBack());
+    painter.fillRect(QRect(0, headerHeight_, width(), height() - headerHeight_), LibraryColors::GridBack());
+    const int line = std::max(1, CDpiHelper::ScaleYStep(1));
+    painter.fillRect(QRect(0, headerHeight_ - line, width(), line), LibraryColors::Separator());
+    if (CSkinResources::FontTahoma14)
+        painter.setFont(*CSkinResources::FontTahoma14);
+    painter.setPen(LibraryColors::LabelText());
+    const QString text = painter.fontMetrics().elidedText(Name(), Qt::ElideRight, header.width());
+    painter.drawText(header, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void CTabPageItemBaseWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    EraseBackground(painter);
+    DrawHeader(painter);
+}
+
+void CTabPageItemBaseWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout(rect());
+    update();
+}
+
+CTabPageItemContainerWnd::CTabPageItemContainerWnd(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PixaltoMoTabPageContainer"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CTabPageItemContainerWnd::SetCurrentTab(CTabPageItem* tab)
+{
+    current_ = tab;
+    placeCurrent();
+}
+
+void CTabPageItemContainerWnd::placeCurrent()
+{
+    if (current_ && current_->pane) {
+        current_->pane->setGeometry(rect());
+        current_->pane->show();
+    }
+}
+
+void CTabPageItemContainerWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), LibraryColors::ContainerBack());
+}
+
+void CTabPageItemContainerWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCurrent();
+}

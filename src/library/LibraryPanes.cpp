@@ -1,0 +1,27 @@
+#include "library/CLibraryWnd.h"
+#include "library/CMediaBinWnd.h"
+#include "library/CPresetGridPane.h"
+#include "library/CTransitionLibraryWnd.h"
+
+namespace {
+
+template <typename Pane>
+LibraryPaneFactory paneFactory()
+{
+    return [](const LibraryServices& services, const QString& name, QWidget* parent) -> CTabPageItemBaseWnd* {
+        return new Pane(services, name, parent);
+    };
+}
+
+} // namespace
+
+std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
+{
+    return {
+        {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
+        {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
+        {LibraryPane::Animation, paneFactory<CAnimationLibraryWnd>()},
+        {LibraryPane::Filter, paneFactory<CImageFilterLibraryWnd>()},
+        {LibraryPane::Advance, paneFactory<CAdvanceLibraryWnd>()},
+    };
+}

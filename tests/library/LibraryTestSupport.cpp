@@ -1,0 +1,38 @@
+#include "LibraryTestSupport.h"
+
+#include "core/CDpiHelper.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CSkinResources.h"
+
+#include <QDir>
+
+LibraryFixture::LibraryFixture(int dpi)
+{
+    CDpiHelper::SetDpiForTesting(dpi, dpi);
+    CSkinResources::ResetForTesting();
+    CColorScheme::ResetForTesting();
+    CSkinResources::SetThemeFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/theme"));
+    CSkinResources::Initialize(0);
+    COptions::SetInstance(&options);
+}
+
+LibraryFixture::~LibraryFixture()
+{
+    COptions::SetInstance(nullptr);
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+void LibraryFixture::SetShowTabpageContainer(int value)
+{
+    COptionsGroupLock<CGenericOptions> g(options.GetGenericOptions());
+    g->showTabpageContainer = value;
+}
+
+QImage SavePicture(QWidget& widget, const QString& name)
+{
+    QImage image = widget.grab().toImage();
+    const QString folder = QStringLiteral(VELMORA_TEST_ARTIFACTS);
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}

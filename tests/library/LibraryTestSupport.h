@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/TempDir.h"
+#include "core/CGenericOptions.h"
+#include "core/COptions.h"
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <vector>
+#include <QWidget>
+
+// Skin, colours, 96 DPI and a settings store in a private home for one test.
+class LibraryFixture {
+public:
+    explicit LibraryFixture(int dpi = 96);
+    ~LibraryFixture();
+
+    void SetShowTabpageContainer(int value);
+
+    TempHome home;
+    COptions options;
+};
+
+// Takes the URLs the desktop services would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+
+public:
+    std::vector<QUrl> urls;
+};
+
+// The widget as painted, written under the module's test artifacts.
+QImage SavePicture(QWidget& widget, const QString& name);
