@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class CDlgProduceProcess;
+
 class CObserver;
 class CProject;
 class CProjectSettingsDlg;
@@ -423,4 +425,8 @@ private:
     FramePaneHooks paneHooks_;
     FrameObserver frameObserver_{[this] { return document_; }, paneHooks_};
     std::function<int(CProjectSettingsDlg&)> projectSettingsRunner_;
+
+    // Produce: the wizard, then the run in its dialog while the frame hides.
+    void OnProduce(bool selectionOnly);
+    CDlgProduceProcess* produceDialog_ = nullptr; // a child of the frame, made on first use
 };

@@ -41,3 +41,13 @@ QString CProduceDialogs::PickFolder(QWidget* owner, const QString& start)
         owner, LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_BROWSE_FOLDER"), QStringLiteral("Browse For Folder")),
         start, QFileDialog::ShowDirsOnly);
 }
+
+bool CProduceDialogs::ConfirmDimensions(QWidget* owner, const QString& canvas, const QString& chosen)
+{
+    const QString text =
+        LoadLangString(QStringLiteral("ProduceDimensionWarning"), QStringLiteral("IDS_DIMENSION_WARNING"),
+                       QStringLiteral("The frame size %1 differs from the project's size %2; the picture will be "
+                                      "scaled to fit.\n\nProduce with this size?"))
+            .arg(chosen, canvas);
+    return AskYesNo(owner, text);
+}

@@ -14,6 +14,8 @@ public:
     virtual bool AskYesNo(QWidget* owner, const QString& text) = 0;
     // The picked folder, or an empty text.
     virtual QString PickFolder(QWidget* owner, const QString& start) = 0;
+    // The chosen frame size differs from the project's: true to go on.
+    virtual bool ConfirmDimensions(QWidget* owner, const QString& canvas, const QString& chosen) = 0;
 };
 
 // The program's message boxes and the toolkit's folder picker.
@@ -22,4 +24,5 @@ public:
     void Warn(QWidget* owner, const QString& text) override;
     bool AskYesNo(QWidget* owner, const QString& text) override;
     QString PickFolder(QWidget* owner, const QString& start) override;
+    bool ConfirmDimensions(QWidget* owner, const QString& canvas, const QString& chosen) override;
 };

@@ -2,7 +2,7 @@
 
 #include "core/CGenericOptions.h"
 #include "produce/CProduceSavePage.h"
-#include "produce/ProduceDialogs.h"
+#include "FakeProduceDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,20 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers every question with the same word and keeps what was said.
-struct FakeDialogs : IProduceDialogs {
-    bool answer = true;
-    QString picked;
-    QStringList warnings, questions;
-    void Warn(QWidget*, const QString& text) override { warnings << text; }
-    bool AskYesNo(QWidget*, const QString& text) override
-    {
-        questions << text;
-        return answer;
-    }
-    QString PickFolder(QWidget*, const QString&) override { return picked; }
-};
 
 } // namespace
 
@@ -77,7 +63,7 @@ TEST(SavePage, NamesAndPathsAreCheckedAndNothingIsDeleted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeDialogs dialogs;
+        FakeProduceDialogs dialogs;
         dialogs.answer = c.answer;
         {
             // The page before kept its folder; each case starts in the same one.
@@ -107,7 +93,7 @@ TEST(SavePage, ThePathTheUntitledNameAndTheRememberedFolder)
 {
     TempHome home;
     COptions options;
-    FakeDialogs dialogs;
+    FakeProduceDialogs dialogs;
     const QString gone = home.file(QStringLiteral("gone/again"));
     {
         COptionsGroupLock<CGenericOptions> generic(options.Get<CGenericOptions>());
