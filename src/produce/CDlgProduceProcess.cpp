@@ -3,6 +3,7 @@
 #include "core/CAdvancedOptions.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoRoundProgress.h"
@@ -35,11 +36,7 @@ CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, COptions* options)
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
-    button_ = new QPushButton(text("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"), this);
-    button_->setFlat(true);
-    button_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #3b454c; border: 1px solid #495a69; }"
-                                          "QPushButton:hover { background: #46525a; }"
-                                          "QPushButton:disabled { color: #7d8a94; }"));
+    button_ = MakeProduceButton(text("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"), this);
     status_ = new CMoStatic(this);
     status_->SetBackColor(CColorScheme::DialogBack());
     status_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);

@@ -4,6 +4,7 @@
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
 #include "produce/ProduceDialogs.h"
+#include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoGroupBox.h"
 #include "uicontrols/CMoStatic.h"
@@ -88,9 +89,7 @@ CProduceSavePage::CProduceSavePage(COptions* options, IProduceDialogs* dialogs, 
     name_ = new QLineEdit(this);
     folderEdit_ = new QLineEdit(this);
     folderEdit_->setReadOnly(true);
-    browse_ = new QPushButton(text("IDS_BUTTON_BROWSE", "Browse"), this);
-    browse_->setFlat(true);
-    browse_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #3b454c; border: 1px solid #495a69; }"));
+    browse_ = MakeProduceButton(text("IDS_BUTTON_BROWSE", "Browse"), this);
     connect(browse_, &QPushButton::clicked, this, &CProduceSavePage::OnBrowse);
 
     // The remembered folder, made again when it has gone; the documents
@@ -210,7 +209,7 @@ void CProduceSavePage::paintEvent(QPaintEvent*)
 
 void CProduceSavePage::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    if (IsWizardKey(event)) {
         emit wizardKey(event->key());
         event->accept();
         return;

@@ -5,6 +5,7 @@
 #include "produce/CProduceOptions.h"
 #include "produce/ProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
+#include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoStatic.h"
 
@@ -400,7 +401,7 @@ void CProduceWelcomePage::paintEvent(QPaintEvent*)
 
 void CProduceWelcomePage::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    if (IsWizardKey(event)) {
         emit wizardKey(event->key());
         event->accept();
         return;

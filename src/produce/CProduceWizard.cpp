@@ -5,6 +5,7 @@
 #include "produce/CProduceOptions.h"
 #include "produce/CProduceSavePage.h"
 #include "produce/ProduceJobBuild.h"
+#include "produce/ProduceWidgets.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -14,16 +15,6 @@ namespace {
 QString text(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceWizard"), QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-QPushButton* makeButton(const QString& label, QWidget* parent)
-{
-    auto* b = new QPushButton(label, parent);
-    b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #3b454c; border: 1px solid #495a69; }"
-                                    "QPushButton:hover { background: #46525a; }"
-                                    "QPushButton:disabled { color: #7d8a94; }"));
-    return b;
 }
 
 } // namespace
@@ -44,9 +35,9 @@ CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent
     }
     welcome_ = new CProduceWelcomePage(setup_, this);
     save_ = new CProduceSavePage(setup_.options, setup_.dialogs, this);
-    back_ = makeButton(text("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
-    next_ = makeButton(text("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);
-    cancel_ = makeButton(text("IDS_CANCEL", "Cancel"), this);
+    back_ = MakeProduceButton(text("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
+    next_ = MakeProduceButton(text("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);
+    cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
     connect(back_, &QPushButton::clicked, this, &CProduceWizard::OnBack);
     connect(next_, &QPushButton::clicked, this, &CProduceWizard::OnNext);
     connect(cancel_, &QPushButton::clicked, this, &CProduceWizard::reject);

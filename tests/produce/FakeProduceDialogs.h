@@ -2,7 +2,9 @@
 
 #include "produce/ProduceDialogs.h"
 
+#include <QDir>
 #include <QStringList>
+#include <QWidget>
 
 // Answers every question with the same word and keeps what was said.
 struct FakeProduceDialogs : IProduceDialogs {
@@ -22,3 +24,10 @@ struct FakeProduceDialogs : IProduceDialogs {
         return answer;
     }
 };
+
+// Keeps a picture of the window under the build's test artifacts.
+inline void KeepScreenshot(QWidget& w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_ARTIFACTS));
+    w.grab().save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/%1.png").arg(name));
+}

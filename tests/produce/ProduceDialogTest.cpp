@@ -1,4 +1,5 @@
 #include "common/TempDir.h"
+#include "FakeProduceDialogs.h"
 
 #include "core/CAdvancedOptions.h"
 #include "produce/CDlgProduceProcess.h"
@@ -68,12 +69,6 @@ void WaitForEnd(CDlgProduceProcess& dialog)
 Shown Look(const CDlgProduceProcess& d)
 {
     return {d.State(), d.StatusText(), d.ButtonText(), d.ButtonEnabled(), d.LinkVisible(), d.Progress()};
-}
-
-void KeepScreenshot(QWidget& w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_ARTIFACTS));
-    w.grab().save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/%1.png").arg(name));
 }
 
 struct DialogFixture : ::testing::Test {

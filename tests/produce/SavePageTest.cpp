@@ -117,8 +117,7 @@ TEST(SavePage, ThePathTheUntitledNameAndTheRememberedFolder)
         page.OnBrowse();
         EXPECT_EQ(page.Folder(), dialogs.picked);
         page.resize(640, 430);
-        QDir().mkpath(QStringLiteral(VELMORA_TEST_ARTIFACTS));
-        page.grab().save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/save_page.png"));
+        KeepScreenshot(page, QStringLiteral("save_page"));
     }
     // The folder is kept when the page goes, whatever the wizard's end.
     COptionsGroupLock<CGenericOptions> generic(options.Get<CGenericOptions>());

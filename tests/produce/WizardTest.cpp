@@ -21,12 +21,6 @@ QByteArray enveloped(const char* inner)
         + "</SendRequestResult></SendRequestResponse></Body></Envelope>";
 }
 
-void KeepScreenshot(QWidget& w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_ARTIFACTS));
-    w.grab().save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/%1.png").arg(name));
-}
-
 struct WelcomeFixture : ::testing::Test {
     TempHome home;
     COptions options;
