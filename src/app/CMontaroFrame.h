@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class CDlgProduceProcess;
+
 class CObserver;
 struct TimelineDropServices;
 class CProject;
@@ -440,4 +442,8 @@ private:
     FramePaneHooks paneHooks_;
     FrameObserver frameObserver_{[this] { return document_; }, paneHooks_};
     std::function<int(CProjectSettingsDlg&)> projectSettingsRunner_;
+
+    // Produce: the wizard, then the run in its dialog while the frame hides.
+    void OnProduce(bool selectionOnly);
+    CDlgProduceProcess* produceDialog_ = nullptr; // a child of the frame, made on first use
 };

@@ -262,9 +262,7 @@ void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
 bool CMontaroFrame::IsLaterCommand(int id)
 {
     switch (id) {
-    // The produce entry, content packs and the project settings flow.
-    case ID_PRODUCE:
-    case ID_PRODUCE_SELECTION:
+    // Content packs and the project settings flow.
     case ID_IMPORT_CONTENT_PACK:
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
@@ -546,6 +544,10 @@ bool CMontaroFrame::commandEnabled(int id) const
         return hasRange(*doc) ? rangeElementCount(*doc) > 0 : selectedCount(*doc) > 0;
     case ID_CUT:
         return doc && (hasRange(*doc) || selectedCount(*doc) > 0);
+    case ID_PRODUCE:
+        return doc && !IsProducing();
+    case ID_PRODUCE_SELECTION:
+        return doc && !IsProducing() && hasRange(*doc);
     case ID_PASTE:
         return clipboard_ && clipboardOwner_.lock() == document_ && !clipboard_->IsEmpty();
     case ID_SELECT_ALL:
@@ -646,6 +648,10 @@ void CMontaroFrame::runCommandHandler(int id)
         return OnImportMedia();
     case ID_NEW_RECORDING:
         StartRecorder();
+        return;
+    case ID_PRODUCE:
+    case ID_PRODUCE_SELECTION:
+        OnProduce(id == ID_PRODUCE_SELECTION);
         return;
     case ID_EXIT:
         close();

@@ -4,6 +4,7 @@
 #include "app/CMontaroFrame.h"
 #include "app/EditorServices.h"
 
+#include "produce/CProduceOptions.h"
 #include "core/AppPaths.h"
 #include "core/CAdvancedOptions.h"
 #include "core/CDpiHelper.h"
@@ -97,6 +98,7 @@ bool EditorApplication::StartServices(const QStringList& arguments)
     step(QStringLiteral("language"));
 
     options_ = std::make_unique<COptions>(kProductSubKey);
+    RegisterProduceOptions(*options_);
     COptions::SetInstance(options_.get());
     step(QStringLiteral("options"));
 

@@ -25,6 +25,10 @@
 #include "pimage/CDirect2DManager.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
+#include "core/COptions.h"
+#include "core/CWatermarkOptions.h"
+#include "document/CProject.h"
+#include "produce/ProduceFrames.h"
 
 namespace {
 DocumentServices g_services;
@@ -80,6 +84,24 @@ DocumentServices makeDocumentServices()
     services.preview = g_preview;
     services.skin = makeTimelineSkin();
     services.mediaManagerFactory = &MakeMediaBinManager;
+    // Read on the UI thread when a produce is prepared: the run's thread
+    // reads no option and no project value.
+    services.produceFrames = MakeProduceFrameHook([] {
+        ProduceRendererSetup setup;
+        if (const auto project = CProject::Current()) {
+            setup.renderer.canvas = QSize(project->canvasWidth, project->canvasHeight);
+            setup.background = ProjectBackgroundColor(project->backgroundColor);
+        }
+        if (COptions* options = COptions::Instance()) {
+            COptionsGroupLock<CWatermarkOptions> watermark(options->GetWatermarkOptions());
+            if (const CWatermarkOptions* w = watermark.Get()) {
+                setup.watermark = w->enabled;
+                const WatermarkValues values{w->picturePath, w->placement, w->opacity};
+                setup.renderer.compositor.watermark = [values] { return values; };
+            }
+        }
+        return setup;
+    });
     return services;
 }
 } // namespace

@@ -22,6 +22,9 @@ struct ProduceFrameContext {
     // tests keep some to compare with the file).
     std::function<void(double time, const gfx::BitmapPtr& frame)> composed;
     bool sourcesHandedOver = false; // set by the first frame
+    // What the layers' elements belong to (the run's frozen timeline),
+    // kept while the engine holds the context.
+    std::shared_ptr<const void> keepAlive;
 };
 
 // The produce task's per-frame callback: the decoded pictures of the

@@ -66,6 +66,20 @@ struct ProduceOutputSettings {
     int gpuType = 0;    // and "GPUType"
 };
 
+// Assigns every field of the source to the target and returns the target;
+// a record copied onto itself stays as it is.
+ProduceOutputSettings& CopyOutputSettings(ProduceOutputSettings& target, const ProduceOutputSettings& source);
+
+class CTDocument;
+
+// A produce run made ready on the UI thread: the frozen copy of the
+// timeline that the run composes, and the merge option built over it with
+// its frame callback.  Nothing in it refers to the live tree.
+struct PreparedProduce {
+    std::shared_ptr<const CTDocument> frozen;
+    KerboVE::KerboVERef<KerboVE::KerboVELayerMergeOption> option;
+};
+
 // The root of the timeline: a container of tracks (index 0 the topmost),
 // the markers of the ruler, and the one observable subject of the editor.
 class CTDocument : public CTContainer, public CObservable {
@@ -196,6 +210,16 @@ public:
     bool ProduceToFile(const ProduceOutputSettings& settings, KerboVE::KerboVETranscoderCallback* callback,
                        const KerboVE::KerboVEFrameCallback& frameCallback);
     void GetEngineOutputParams(const ElementList& elements, QSize* size, int* frameRateFlag) const;
+    // A light document holding copies of the tracks and their elements and
+    // the produce range: what a produce reads while the live tree goes on
+    // being edited.  UI thread.
+    std::shared_ptr<CTDocument> CreateFrozenCopy() const;
+    // Freezes the timeline and builds the merge option over the copy, with
+    // the frame callback of the services' produce hook.  UI thread.
+    PreparedProduce PrepareProduce(const ProduceOutputSettings& settings) const;
+    // Both steps and the run, for a caller on the UI thread: non-zero when
+    // the engine's job succeeded.
+    bool Produce(const ProduceOutputSettings& settings, KerboVE::KerboVETranscoderCallback* callback) const;
 
     // Media bin
     std::shared_ptr<CMediaInfoManager> GetMediaManager() const { return mediaManager_; }

@@ -15,5 +15,7 @@ QStringList DocumentServices::Missing() const
         missing << QStringLiteral("elementFactory");
     if (!mediaManagerFactory)
         missing << QStringLiteral("mediaManagerFactory");
+    if (!produceFrames)
+        missing << QStringLiteral("produceFrames");
     return missing;
 }

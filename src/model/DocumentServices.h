@@ -2,6 +2,7 @@
 
 #include "model/properties/CAudioProperty.h"
 #include "model/CMediaInfo.h"
+#include "engine/KerboVEOptions.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -41,6 +42,11 @@ struct DocumentServices {
     // The media bin manager of a new document (the media module's, with its
     // workers); a plain list of items without it.
     std::function<std::shared_ptr<CMediaInfoManager>()> mediaManagerFactory;
+    // The per-frame composition of a produce run over a frozen copy of the
+    // timeline (the compositor lies above the model).  Called on the UI
+    // thread; the callback it returns runs on the engine's thread and owns
+    // what it reads.
+    std::function<KerboVE::KerboVEFrameCallback(const std::shared_ptr<const CTDocument>& frozen)> produceFrames;
 
     // The names of the members left empty, in the order above.
     QStringList Missing() const;

@@ -272,7 +272,7 @@ TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
 
 TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
 {
-    for (int id : {F::ID_PRODUCE, F::ID_IMPORT_CONTENT_PACK, F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_ADD_CAPTION,
+    for (int id : {F::ID_IMPORT_CONTENT_PACK, F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_ADD_CAPTION,
                    F::ID_PAN_TOOL, F::ID_FULL_SCREEN, F::ID_LIBRARY_TAB_FIRST}) {
         ASSERT_TRUE(F::IsLaterCommand(id));
         EXPECT_FALSE(enabled(id)) << id;
@@ -283,6 +283,17 @@ TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
     for (QAction* a : frame().menuBar()->actions())
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Tools", "&View", "&Help"}));
+}
+
+TEST_F(FrameCommands, ProducingAnEmptyTimelineSaysSoAndOpensNoWizard)
+{
+    // The selection's produce needs a range.
+    EXPECT_FALSE(enabled(F::ID_PRODUCE_SELECTION));
+    ASSERT_TRUE(enabled(F::ID_PRODUCE));
+    ASSERT_TRUE(frame().RunCommand(F::ID_PRODUCE));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages.front().text, QStringLiteral("There is no media on the Timeline that can be produced."));
+    EXPECT_FALSE(F::IsProducing());
 }
 
 TEST_F(FrameCommands, OnlyWebAddressesOpen)

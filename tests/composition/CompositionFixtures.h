@@ -45,7 +45,7 @@ inline std::shared_ptr<CTextStyleData> PlainTextStyle(const QString& content, in
 
 // A document of `tracks` tracks below the virtual one, at 30 fps.
 struct StackDocument : DocumentFixture {
-    explicit StackDocument(int tracks = 1)
+    explicit StackDocument(int tracks = 1, DocumentServices services = {}) : DocumentFixture(std::move(services))
     {
         pimage::CreateDIBFactory();
         for (int i = 1; i < tracks; ++i)

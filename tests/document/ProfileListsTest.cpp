@@ -47,57 +47,131 @@ TEST(ProduceProfiles, ResettingLeavesOneEmptyEntryAndTheStrings)
     EXPECT_EQ(lists.description, "H.264");
 }
 
+namespace {
+
+// A library file in the envelope both kinds of file share.
+QByteArray enveloped(const char* inner)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Envelope><Body><SendRequestResponse>"
+                      "<SendRequestResult>")
+        + inner + "</SendRequestResult></SendRequestResponse></Body></Envelope>";
+}
+
+} // namespace
+
+TEST(ProduceProfiles, TheIndexFollowsTheScaleClassAndListsTypesAndProfiles)
+{
+    const std::pair<int, int> classes[] = {{96, 100}, {119, 100}, {120, 125}, {143, 125}, {144, 150}, {192, 200}, {300, 200}};
+    for (const auto& [dpi, scale] : classes)
+        EXPECT_EQ(CProfileManager::ScaleClass(dpi), scale) << dpi;
+
+    TempHome home;
+    const QString folder = home.file(QStringLiteral("Profiles"));
+    ASSERT_TRUE(writeTestFile(folder + QStringLiteral("/150/index.xml"), enveloped(R"(<ProfileLib>
+  <Category LangID="IDS_GENERAL_PC_FORMAT" Icon="pc.png">
+    <ProfileID ProfID="MP4" LangID="IDS_MP4" Icon="mp4.png" Appearance="mp4_look.png"/>
+    <ProfileID ProfID="GIF" LangID="IDS_GIF"/>
+  </Category>
+  <Other/>
+  <Category LangID="IDS_GENERAL_PC_FORMAT" DefID="Second.xml"><ProfileID ProfID="X" LangID="IDS_X"/></Category>
+  <Category Icon="no-id.png"/>
+  <Category LangID="IDS_SHARE_TO_VIMEO" DefID="Vimeo.xml"/>
+</ProfileLib>)")));
+    CProfileManager library;
+    EXPECT_FALSE(library.LoadIndex(folder, 96)) << "no index of scale class 100";
+    ASSERT_TRUE(library.LoadIndex(folder, 144));
+    QStringList ids, icons;
+    library.GetCategories(&ids, &icons);
+    EXPECT_EQ(ids, (QStringList{"IDS_GENERAL_PC_FORMAT", "IDS_GENERAL_PC_FORMAT", "IDS_SHARE_TO_VIMEO"}));
+    EXPECT_EQ(icons, (QStringList{"pc.png", "", ""}));
+    std::vector<ProfileEntry> profiles;
+    ASSERT_TRUE(library.GetCategoryProfiles(QStringLiteral("IDS_GENERAL_PC_FORMAT"), &profiles));
+    ASSERT_EQ(profiles.size(), 2u) << "a type listed twice gives the first one's profiles";
+    EXPECT_EQ(profiles[0].profId, "MP4");
+    EXPECT_EQ(profiles[0].appearance, "mp4_look.png");
+    EXPECT_EQ(profiles[1].langId, "IDS_GIF");
+    EXPECT_TRUE(profiles[1].icon.isEmpty());
+    EXPECT_TRUE(library.GetCategoryProfiles(QStringLiteral("ids_share_to_vimeo"), &profiles));
+    EXPECT_TRUE(profiles.empty()) << "ids are compared exactly";
+    EXPECT_EQ(library.GetCategoryDefID(QStringLiteral("IDS_GENERAL_PC_FORMAT")), "Second.xml");
+    EXPECT_EQ(library.GetCategoryDefID(QStringLiteral("IDS_SHARE_TO_YOUTUBE")), "");
+
+    // An index without the envelope is read and holds nothing.
+    ASSERT_TRUE(writeTestFile(folder + QStringLiteral("/200/index.xml"), "<ProfileLib><Category LangID=\"A\"/></ProfileLib>"));
+    EXPECT_TRUE(library.LoadIndex(folder, 192));
+    library.GetCategories(&ids, &icons);
+    EXPECT_TRUE(ids.isEmpty());
+}
+
 TEST(ProduceProfiles, LoadingFillsEachListFromItsElement)
 {
     TempHome home;
-    const QString with = home.file(QStringLiteral("with-audio.xml"));
-    ASSERT_TRUE(writeTestFile(with, R"(<?xml version="1.0"?>
-<Profile>
-  <VideoParam>
-    <VideoCodec DefID="1" Value="H.264"/>
-    <VideoBitrate DefID="3" Value="4000,8000,12000"/>
-    <VideoFramRate DefID="9" Value="24,25,30"/>
-    <Size DefID="x" Value="1920x1080,1280x720"/>
-  </VideoParam>
+    const QString folder = home.file(QStringLiteral("Profiles"));
+    ASSERT_TRUE(writeTestFile(folder + QStringLiteral("/100/index.xml"), enveloped("<ProfileLib/>")));
+    ASSERT_TRUE(writeTestFile(folder + QStringLiteral("/Types/General.xml"), enveloped(R"(
+<MP4><Parameter FileExt="MP4">
+  <Videoparam>
+    <VideoCodec DefID="1" Value="H264"/>
+    <VideoCodec DefID="2" Value="H265,H264"/>
+    <VideoBitrate DefID="3" Value="4000,8000"/>
+    <VideoFramRate DefID="2x" Value="24,,30,"/>
+    <Size DefID="many" Value="1920x1080,1280x720"/>
+  </Videoparam>
   <AudioParam>
-    <AudioCodec DefID="1" Value="AAC"/>
+    <AudioCodec Value="AAC"/>
     <AudioChannels DefID="2" Value="1,2"/>
-    <AudioBitrate DefID="2" Value="128,192,256"/>
+    <AudioBitrate DefID="2"/>
     <AudioSampleRate DefID="1" Value="44100,48000"/>
   </AudioParam>
-</Profile>)"));
+</Parameter></MP4>
+<SILENT><Parameter FileExt="gif"><Videoparam><VideoCodec DefID="1" Value="GIFV"/></Videoparam><AudioParam/></Parameter></SILENT>
+<BARE/>)")));
+    CProfileManager library;
+    ASSERT_TRUE(library.LoadIndex(folder, 96));
     ProduceFormatLists lists;
-    ASSERT_TRUE(CProfileManager::LoadProfile(with, lists));
-    EXPECT_EQ(lists.videoBitrate.values, (QStringList{"4000", "8000", "12000"}));
-    EXPECT_EQ(lists.videoBitrate.defaultIndex, 2);
-    EXPECT_EQ(lists.videoBitrate.currentIndex, 2);
-    EXPECT_EQ(lists.videoFrameRate.defaultIndex, 0) << "a default beyond the list takes the first";
-    EXPECT_EQ(lists.size.defaultIndex, 0) << "a default that is no number takes the first";
-    EXPECT_EQ(lists.audioChannels.values, (QStringList{"1", "2"}));
+    lists.description = QStringLiteral("emptied");
+    lists.loopCount = 3;
+    lists.audioCodec.defaultIndex = 4; // the previous profile's, beyond the new list
+    lists.size.defaultIndex = 1;
+    ASSERT_TRUE(library.LoadProfile(QStringLiteral("MP4"), QStringLiteral("Types/General.xml"), lists));
+    EXPECT_EQ(lists.fileExt, "MP4");
+    EXPECT_TRUE(lists.description.isEmpty());
+    EXPECT_EQ(lists.loopCount, 3);
+    EXPECT_EQ(lists.videoCodec.values, (QStringList{"H265", "H264"})) << "the later element wins";
+    EXPECT_EQ(lists.videoCodec.defaultIndex, 1);
+    EXPECT_EQ(lists.videoBitrate.defaultIndex, 0) << "a default beyond the list takes the first";
+    EXPECT_EQ(lists.videoFrameRate.values, (QStringList{"24", "", "30", ""}));
+    EXPECT_EQ(lists.videoFrameRate.defaultIndex, 1) << "the leading digits count";
+    EXPECT_EQ(lists.size.defaultIndex, 1) << "a default that is no number keeps the previous one";
+    EXPECT_EQ(lists.size.currentIndex, 1);
+    EXPECT_EQ(lists.audioCodec.defaultIndex, 0) << "a kept default is brought inside the list";
     EXPECT_EQ(lists.audioChannels.currentIndex, 1);
-    EXPECT_EQ(lists.audioBitrate.values.at(1), "192");
+    EXPECT_EQ(lists.audioBitrate.values, QStringList{QString()}) << "no Value gives one empty entry";
 
-    // Without audio parameters the audio lists are reset.
-    const QString silent = home.file(QStringLiteral("silent.xml"));
-    ASSERT_TRUE(writeTestFile(silent, R"(<Profile><VideoCodec DefID="1" Value="VP9"/></Profile>)"));
-    ASSERT_TRUE(CProfileManager::LoadProfile(silent, lists));
-    EXPECT_EQ(lists.videoCodec.values, QStringList{"VP9"});
+    // An empty audio part resets the audio lists; a profile element without
+    // parameters leaves every list with one empty entry.
+    ASSERT_TRUE(library.LoadProfile(QStringLiteral("SILENT"), QStringLiteral("Types/General.xml"), lists));
+    EXPECT_EQ(lists.fileExt, "gif");
+    EXPECT_EQ(lists.videoCodec.values, QStringList{"GIFV"});
     for (const ProduceParameterList* l : {&lists.audioCodec, &lists.audioChannels, &lists.audioBitrate, &lists.audioSampleRate})
         expectReset(*l, "audio after a silent profile");
+    ASSERT_TRUE(library.LoadProfile(QStringLiteral("BARE"), QStringLiteral("Types/General.xml"), lists));
+    EXPECT_TRUE(lists.fileExt.isEmpty());
+    EXPECT_EQ(lists.videoCodec.values, QStringList{QString()});
 
-    // A damaged or missing file changes nothing and says why; an entity is
-    // never fetched.
-    const QString broken = home.file(QStringLiteral("broken.xml"));
-    ASSERT_TRUE(writeTestFile(broken, R"(<!DOCTYPE p [<!ENTITY x SYSTEM "file:///etc/passwd">]><Profile><Size Value="&x;")"));
-    const ProduceFormatLists before = lists;
+    // A missing file, one outside the library or a damaged one change no
+    // list and say why; an entity is never fetched.
+    lists.videoCodec.values = QStringList{"kept"};
     QString error;
-    EXPECT_FALSE(CProfileManager::LoadProfile(broken, lists, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(lists.videoCodec.values, before.videoCodec.values);
-    EXPECT_FALSE(CProfileManager::LoadProfile(home.file(QStringLiteral("none.xml")), lists, &error));
-    const QString entity = home.file(QStringLiteral("entity.xml"));
-    ASSERT_TRUE(writeTestFile(entity, R"(<!DOCTYPE p [<!ENTITY x SYSTEM "file:///etc/hostname">]><Profile><Size DefID="1" Value="&x;"/></Profile>)"));
-    if (CProfileManager::LoadProfile(entity, lists)) {
+    for (const char* file : {"none.xml", "../outside.xml", "/etc/hostname", ""}) {
+        error.clear();
+        EXPECT_FALSE(library.LoadProfile(QStringLiteral("MP4"), QString::fromLatin1(file), lists, &error)) << file;
+        EXPECT_FALSE(error.isEmpty()) << file;
+        EXPECT_EQ(lists.videoCodec.values, QStringList{"kept"}) << file;
+    }
+    ASSERT_TRUE(writeTestFile(folder + QStringLiteral("/entity.xml"),
+                              R"(<!DOCTYPE p [<!ENTITY x SYSTEM "file:///etc/hostname">]><Envelope><Body><SendRequestResponse><SendRequestResult><E><Parameter><Videoparam><Size DefID="1" Value="&x;"/></Videoparam></Parameter></E></SendRequestResult></SendRequestResponse></Body></Envelope>)"));
+    if (library.LoadProfile(QStringLiteral("E"), QStringLiteral("entity.xml"), lists)) {
         EXPECT_FALSE(lists.size.values.join(QString()).contains(QLatin1Char('\n'))) << "no outside file read";
     }
 }

@@ -1,0 +1,100 @@
+// The frame's produce entry: the wizard collects the choices, the timeline
+// is frozen, and the run goes on in its own dialog while the frame hides.
+#include "app/CMontaroFrame.h"
+
+#include "core/CAdvancedOptions.h"
+#include "core/CFrameRateTable.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "document/CProject.h"
+#include "produce/CDlgProduceProcess.h"
+#include "produce/CProduceWizard.h"
+#include "produce/ProduceDialogs.h"
+#include "uicontrols/CCustomMsgBox.h"
+
+#include <algorithm>
+
+namespace {
+
+// Anything on a real track that overlaps the range.
+bool anythingIn(const CTDocument& doc, double start, double end)
+{
+    for (int i = 0; i < doc.GetChildCount(); ++i) {
+        auto track = std::dynamic_pointer_cast<CTTrack>(doc.GetChild(i));
+        if (!track || track->isVirtual)
+            continue;
+        for (const ElementPtr& e : track->Children())
+            if (e->GetBeginTime() < end && e->GetEndTime() > start)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CMontaroFrame::OnProduce(bool selectionOnly)
+{
+    if (!document_ || IsProducing())
+        return;
+    stopPreview();
+    CTDocument& doc = *document_;
+    const double contentEnd = doc.GetContentEnd(true);
+    double start = 0, end = contentEnd;
+    if (selectionOnly && doc.HasSelectionRange() && doc.GetLeftMarker() && doc.GetRightMarker()) {
+        start = doc.GetLeftMarker()->time;
+        end = std::min(doc.GetRightMarker()->time, contentEnd);
+    }
+    doc.SetProduceRange(start, end);
+    if (!(end > start) || !anythingIn(doc, start, end)) {
+        showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_PROJECT_PRODUCE_ERROR_MSG"),
+                                   QStringLiteral("There is no media on the Timeline that can be produced.")),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
+        return;
+    }
+
+    COptions* options = COptions::Instance();
+    CProduceDialogs dialogs;
+    CProduceWelcomePage::Setup setup;
+    setup.options = options;
+    setup.dialogs = &dialogs;
+    if (const auto p = project())
+        setup.canvas = QSize(p->canvasWidth, p->canvasHeight);
+    setup.frameRate = CFrameRateTable::Instance().GetCurrent().fps;
+    ProduceJob job;
+    {
+        CProduceWizard wizard(setup, this);
+        if (wizard.DoModal() != dialogresult::IDOK)
+            return;
+        job = wizard.BuildProduceJob();
+    }
+    if (options) {
+        COptionsGroupLock<CAdvancedOptions> advanced(options->Get<CAdvancedOptions>());
+        if (const CAdvancedOptions* a = advanced.Get()) {
+            job.output.useGpu = a->useGpu != 0;
+            job.output.gpuType = a->gpuType;
+        }
+    }
+
+    if (!produceDialog_) {
+        produceDialog_ = new CDlgProduceProcess(this, options);
+        connect(produceDialog_, &CDlgProduceProcess::produceClosed, this, [this] {
+            produceDialog_->hide();
+            show();
+            SetProducing(false);
+            emit produceClosed();
+        });
+    }
+    produceDialog_->SetJob(job);
+    // Frozen here, on the UI thread: the run reads only the copy.
+    const PreparedProduce prepared = doc.PrepareProduce(job.output);
+    produceDialog_->show();
+    SetProducing(true);
+    if (!produceDialog_->Start([prepared](KerboVE::KerboVETranscoderCallback* callback) {
+            return CTDocument::RunMergeOption(prepared.option.get(), callback);
+        })) {
+        produceDialog_->hide();
+        SetProducing(false);
+        return;
+    }
+    hide();
+}

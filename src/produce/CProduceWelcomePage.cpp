@@ -1,0 +1,410 @@
+#include "produce/CProduceWelcomePage.h"
+
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+#include "produce/CProduceOptions.h"
+#include "produce/ProduceDialogs.h"
+#include "produce/ProduceJobBuild.h"
+#include "produce/ProduceWidgets.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoStatic.h"
+
+#include <QComboBox>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinSide = 52;
+constexpr int kMaxSide = 4096;
+
+QString text(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("ProduceWelcomePage"), QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// A key of the library shows as itself when the language file lacks it.
+QString named(const char* section, const QString& key)
+{
+    return LoadLangString(QString::fromLatin1(section), key, key);
+}
+
+QString notAvailable()
+{
+    return text("IDS_STATIC_NOT_AVAILABLE", "N/A");
+}
+
+QString chosenValue(const ProduceParameterList& list)
+{
+    return list.currentIndex >= 0 && list.currentIndex < list.values.size() ? list.values.at(list.currentIndex)
+                                                                            : QString();
+}
+
+QSize parseSize(const QString& text)
+{
+    const int x = text.lastIndexOf(QLatin1Char('x'));
+    return QSize(x < 0 ? 0 : LeadingInteger(text.left(x)), LeadingInteger(x < 0 ? text : text.mid(x + 1)));
+}
+
+template <class F>
+void withOptions(COptions* options, F f)
+{
+    if (!options)
+        return;
+    COptionsGroupLock<CProduceOptions> group(options->Get<CProduceOptions>());
+    if (CProduceOptions* o = group.Get())
+        f(*o);
+}
+
+} // namespace
+
+QString ProduceFrameRateText(double fps)
+{
+    if (std::abs(fps - std::round(fps)) < 1e-9)
+        return QString::number(int(std::round(fps)));
+    return QString::number(fps, 'f', 2);
+}
+
+CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget(parent), setup_(std::move(setup))
+{
+    if (setup_.profilesFolder.isEmpty())
+        library_.LoadIndex();
+    else
+        library_.LoadIndex(setup_.profilesFolder, setup_.dpi);
+    CProfileManager::ResetFormatLists(lists_);
+    withOptions(setup_.options, [this](CProduceOptions& o) {
+        typeIndex_ = o.outputType;
+        formatName_ = o.outputFormat;
+        lists_.loopCount = o.outputLoopCount;
+    });
+
+    auto label = [this](const QString& s) {
+        auto* l = new CMoStatic(this);
+        l->SetText(s);
+        l->SetBackColor(CColorScheme::DialogBack());
+        l->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
+        return l;
+    };
+    title_ = label(text("IDS_STATIC_WELCOME", "Welcome"));
+    for (const QString& s : {text("IDC_STATIC_OUTPUTTYPE", "Output Type:"), text("IDS_STATIC_PROFILE", "Output Format:"),
+                             text("IDS_WIZARDWELCOME_DIMENSIONS", "Video Frame Size:"),
+                             text("IDS_STWELCOME_VIDEOBITRATE", "Video Bitrate:"),
+                             text("IDS_STWELCOME_VIDEOCODEC", "Video Codec:"),
+                             text("IDS_STWELCOME_AUDIOCODEC", "Audio Codec:"),
+                             text("IDS_ST_WELCOME_FORMAT", "File Format:")})
+        labels_.push_back(label(s));
+    for (int i = 0; i < 4; ++i)
+        values_.push_back(label(notAvailable()));
+    type_ = new QComboBox(this);
+    format_ = new QComboBox(this);
+    size_ = new QComboBox(this);
+    width_ = new QLineEdit(this);
+    height_ = new QLineEdit(this);
+    for (QLineEdit* e : {width_, height_})
+        e->setValidator(new QIntValidator(0, 99999, e));
+    times_ = label(QStringLiteral("x"));
+    width_->setText(QString::number(setup_.canvas.width()));
+    height_->setText(QString::number(setup_.canvas.height()));
+    connect(type_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_)
+            OnTypeChanged(i);
+    });
+    connect(format_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_)
+            OnFormatChanged(i);
+    });
+    connect(size_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_)
+            OnSizeChanged(i);
+    });
+    for (QLineEdit* e : {width_, height_})
+        connect(e, &QLineEdit::editingFinished, this, [e] {
+            e->setText(QString::number(std::clamp(e->text().toInt(), kMinSide, kMaxSide)));
+        });
+
+    fillTypes();
+    fillFormats();
+    loadProfile();
+    applySavedChoices();
+    updateSummary();
+}
+
+QString CProduceWelcomePage::canvasText() const
+{
+    QString t = QStringLiteral("%1x%2").arg(setup_.canvas.width()).arg(setup_.canvas.height());
+    if (setup_.canvas == QSize(480, 270))
+        t += text("IDS_GIF_SUFFIX", "(GIF)");
+    return t;
+}
+
+void CProduceWelcomePage::fillTypes()
+{
+    QStringList ids, icons;
+    library_.GetCategories(&ids, &icons);
+    categoryIds_.clear();
+    for (const QString& id : ids)
+        if (setup_.offeredTypes.isEmpty() || setup_.offeredTypes.contains(id))
+            categoryIds_ << id;
+    filling_ = true;
+    type_->clear();
+    for (const QString& id : categoryIds_)
+        type_->addItem(named("ProduceType", id));
+    filling_ = false;
+    if (categoryIds_.isEmpty()) {
+        categoryId_.clear();
+        return;
+    }
+    if (typeIndex_ < 0 || typeIndex_ >= categoryIds_.size())
+        typeIndex_ = 0;
+    filling_ = true;
+    type_->setCurrentIndex(typeIndex_);
+    filling_ = false;
+    categoryId_ = categoryIds_.at(typeIndex_);
+}
+
+void CProduceWelcomePage::fillFormats()
+{
+    library_.GetCategoryProfiles(categoryId_, &profiles_);
+    filling_ = true;
+    format_->clear();
+    for (const ProfileEntry& p : profiles_)
+        format_->addItem(named("MediaFormat", p.langId));
+    int selected = 0;
+    if (profiles_.empty()) {
+        formatName_.clear();
+        selected = -1;
+    } else if (!formatName_.isEmpty()) {
+        selected = format_->findText(formatName_, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (selected < 0) {
+            selected = 0;
+            formatName_ = format_->itemText(0);
+        }
+    }
+    format_->setCurrentIndex(selected);
+    filling_ = false;
+}
+
+void CProduceWelcomePage::loadProfile()
+{
+    const int i = format_->currentIndex();
+    profileId_ = i >= 0 && i < int(profiles_.size()) ? profiles_[std::size_t(i)].profId : QString();
+    if (profileId_.isEmpty()) {
+        lists_.fileExt.clear();
+        lists_.description.clear();
+        return;
+    }
+    library_.LoadProfile(profileId_, library_.GetCategoryDefID(categoryId_), lists_);
+}
+
+void CProduceWelcomePage::applySavedChoices()
+{
+    withOptions(setup_.options, [this](CProduceOptions& o) {
+        const std::pair<QString, ProduceParameterList*> saved[] = {
+            {o.outputVideoCodec, &lists_.videoCodec},          {o.outputVideoBitrate, &lists_.videoBitrate},
+            {o.outputVideoFrameRate, &lists_.videoFrameRate},  {o.outputAudioCodec, &lists_.audioCodec},
+            {o.outputAudioSampleRate, &lists_.audioSampleRate}, {o.outputAudioChannel, &lists_.audioChannels},
+            {o.outputAudioBitrate, &lists_.audioBitrate},
+        };
+        for (const auto& [value, list] : saved) {
+            const int at = list->values.indexOf(value);
+            if (at >= 0)
+                list->currentIndex = list->defaultIndex = at;
+        }
+    });
+    filling_ = true;
+    size_->clear();
+    ProduceParameterList& size = lists_.size;
+    const bool usable = !size.values.isEmpty() && size.values != QStringList{QStringLiteral("N/A")};
+    if (usable) {
+        size_->addItems(size.values);
+        const int found = size_->findText(canvasText(), Qt::MatchFixedString);
+        size_->addItem(LoadLangString(QStringLiteral("ProduceDetailedDlg"), QStringLiteral("IDS_VIDEO_SIZE_CUSTOM"),
+                                      QStringLiteral("Custom")));
+        // The project's size when the profile offers it, else a custom size.
+        size.currentIndex = size.defaultIndex = found >= 0 ? found : -1;
+    }
+    filling_ = false;
+}
+
+void CProduceWelcomePage::updateSummary()
+{
+    filling_ = true;
+    ProduceParameterList& size = lists_.size;
+    const bool usable = !size.values.isEmpty() && size.values.front() != QLatin1String("N/A");
+    size_->setEnabled(usable);
+    bool custom = false;
+    if (usable && size.currentIndex < 0) {
+        size_->setCurrentIndex(size_->count() - 1);
+        custom = true;
+        QSize saved;
+        withOptions(setup_.options, [&](CProduceOptions& o) { saved = parseSize(o.outputVideoFrameSize); });
+        width_->setText(QString::number(saved.width()));
+        height_->setText(QString::number(saved.height()));
+    } else if (usable) {
+        size_->setCurrentIndex(std::min(size.currentIndex, size_->count() - 1));
+        custom = size_->currentIndex() == size_->count() - 1;
+    } else {
+        size_->setCurrentIndex(0);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{width_, height_, times_})
+        w->setVisible(custom);
+    filling_ = false;
+
+    lists_.fileExt = lists_.fileExt.toUpper();
+    auto shown = [](const QString& v, bool exactNa) {
+        const bool na = v.isEmpty() || (exactNa ? v == QLatin1String("N/A") : v.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0);
+        return na ? notAvailable() : v;
+    };
+    const QString bitrate = chosenValue(lists_.videoBitrate);
+    values_[0]->SetText(shown(lists_.fileExt, true));
+    values_[1]->SetText(bitrate.isEmpty() || bitrate == QLatin1String("N/A") ? notAvailable()
+                                                                             : bitrate + QStringLiteral(" kbps"));
+    values_[2]->SetText(shown(chosenValue(lists_.videoCodec), false));
+    values_[3]->SetText(shown(chosenValue(lists_.audioCodec), false));
+}
+
+QStringList CProduceWelcomePage::SummaryValues() const
+{
+    QStringList out;
+    for (const CMoStatic* v : values_)
+        out << v->GetText();
+    return out;
+}
+
+bool CProduceWelcomePage::CustomSizeShown() const
+{
+    return !width_->isHidden();
+}
+
+void CProduceWelcomePage::writeProjectDefaults()
+{
+    withOptions(setup_.options, [this](CProduceOptions& o) {
+        o.outputVideoFrameRate = ProduceFrameRateText(setup_.frameRate);
+        o.outputVideoFrameSize = QStringLiteral("%1x%2").arg(setup_.canvas.width()).arg(setup_.canvas.height());
+    });
+}
+
+void CProduceWelcomePage::OnTypeChanged(int index)
+{
+    if (index < 0 || index >= categoryIds_.size() || categoryIds_.at(index) == categoryId_)
+        return;
+    writeProjectDefaults();
+    typeIndex_ = index;
+    categoryId_ = categoryIds_.at(index);
+    fillFormats();
+    loadProfile();
+    applySavedChoices();
+    updateSummary();
+    withOptions(setup_.options, [this](CProduceOptions& o) { o.outputType = typeIndex_; });
+}
+
+void CProduceWelcomePage::OnFormatChanged(int index)
+{
+    if (index < 0)
+        return;
+    const QString name = format_->itemText(index);
+    if (name.compare(formatName_, Qt::CaseInsensitive) == 0)
+        return;
+    loadProfile();
+    formatName_ = name;
+    withOptions(setup_.options, [&](CProduceOptions& o) { o.outputFormat = name; });
+    writeProjectDefaults();
+    applySavedChoices();
+    updateSummary();
+}
+
+void CProduceWelcomePage::OnSizeChanged(int index)
+{
+    if (index < 0)
+        return;
+    lists_.size.currentIndex = lists_.size.defaultIndex = index;
+    const bool custom = index == size_->count() - 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{width_, height_, times_})
+        w->setVisible(custom);
+}
+
+QSize CProduceWelcomePage::CustomSize() const
+{
+    return QSize(std::clamp(width_->text().toInt(), kMinSide, kMaxSide),
+                 std::clamp(height_->text().toInt(), kMinSide, kMaxSide));
+}
+
+bool CProduceWelcomePage::CommitChoices()
+{
+    const bool custom = size_->isEnabled() && size_->currentIndex() == size_->count() - 1;
+    const QSize customSize = CustomSize();
+    const QString chosen = custom ? QStringLiteral("%1x%2").arg(customSize.width()).arg(customSize.height())
+                                  : size_->currentText();
+    const QString canvas = canvasText();
+    if (size_->isEnabled() && chosen.compare(canvas, Qt::CaseInsensitive) != 0 && setup_.dialogs
+        && !setup_.dialogs->ConfirmDimensions(this, canvas, chosen))
+        return false;
+    ProduceParameterList& size = lists_.size;
+    withOptions(setup_.options, [&](CProduceOptions& o) {
+        o.outputVideoCodec = chosenValue(lists_.videoCodec);
+        o.outputVideoBitrate = chosenValue(lists_.videoBitrate);
+        o.outputVideoFrameRate = chosenValue(lists_.videoFrameRate);
+        o.outputAudioBitrate = chosenValue(lists_.audioBitrate);
+        o.outputAudioChannel = chosenValue(lists_.audioChannels);
+        o.outputAudioCodec = chosenValue(lists_.audioCodec);
+        o.outputAudioSampleRate = chosenValue(lists_.audioSampleRate);
+        if (custom || size.currentIndex < 0 || size.currentIndex >= size.values.size()) {
+            size.currentIndex = size.defaultIndex = -1;
+            o.outputVideoFrameSize = QStringLiteral("%1x%2").arg(customSize.width()).arg(customSize.height());
+        } else {
+            o.outputVideoFrameSize = size.values.at(size.currentIndex);
+        }
+    });
+    return true;
+}
+
+void CProduceWelcomePage::resizeEvent(QResizeEvent*)
+{
+    const int right = width();
+    auto X = [](int v) { return CDpiHelper::ScaleXStep(v); };
+    auto Y = [](int v) { return CDpiHelper::ScaleYStep(v); };
+    title_->setGeometry(0, Y(40), right, Y(20));
+    int row = Y(100);
+    QComboBox* combos[] = {type_, format_, size_};
+    for (int i = 0; i < 3; ++i, row += Y(30)) {
+        labels_[std::size_t(i)]->setGeometry(X(40), row, X(150), Y(20));
+        combos[i]->setGeometry(right - X(240), row - Y(2), X(200), Y(24));
+    }
+    const QRect combo = size_->geometry();
+    const int customTop = combo.top() + Y(34);
+    const int fifth = combo.width() / 5;
+    width_->setGeometry(combo.left(), customTop, 2 * fifth, Y(19));
+    times_->setGeometry(combo.left() + 2 * fifth, customTop, fifth, Y(19));
+    height_->setGeometry(combo.left() + 3 * fifth, customTop, combo.width() - 3 * fifth, Y(19));
+    row = customTop + Y(59);
+    // The summary: bitrate, video codec, audio codec, then the file format.
+    const int order[] = {1, 2, 3, 0};
+    for (int i = 0; i < 4; ++i, row += Y(30)) {
+        labels_[std::size_t(3 + i)]->setGeometry(X(40), row, X(150), Y(20));
+        values_[std::size_t(order[i])]->setGeometry(right - X(190), row, X(150), Y(20));
+    }
+}
+
+void CProduceWelcomePage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), platform::colorFromColorref(CColorScheme::DialogBack()));
+    for (int y : {83, 230, 374})
+        p.fillRect(CDpiHelper::ScaleXStep(40), CDpiHelper::ScaleYStep(y), CDpiHelper::ScaleXStep(338),
+                   CDpiHelper::ScaleYStep(1), platform::colorFromColorref(CColorScheme::GroupBoxBack()));
+}
+
+void CProduceWelcomePage::keyPressEvent(QKeyEvent* event)
+{
+    if (IsWizardKey(event)) {
+        emit wizardKey(event->key());
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

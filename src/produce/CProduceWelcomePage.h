@@ -1,0 +1,97 @@
+#pragma once
+
+#include "document/CProfileManager.h"
+
+#include <QSize>
+#include <QWidget>
+#include <vector>
+
+class COptions;
+class IProduceDialogs;
+class CMoStatic;
+class QComboBox;
+class QLineEdit;
+
+// The wizard's first page: the output type and format from the profile
+// library, the frame size (one of the profile's or a custom one) and a
+// summary of what will be produced.
+class CProduceWelcomePage : public QWidget {
+    Q_OBJECT
+public:
+    struct Setup {
+        COptions* options = nullptr;
+        IProduceDialogs* dialogs = nullptr;
+        QString profilesFolder; // empty: beside the program
+        int dpi = 96;
+        QSize canvas{1920, 1080};
+        double frameRate = 30;
+        // The output types the program can finish; empty: every type.
+        QStringList offeredTypes;
+    };
+    explicit CProduceWelcomePage(Setup setup, QWidget* parent = nullptr);
+
+    // Accepts the choices and writes them to the options; false keeps the
+    // wizard on the page.
+    bool CommitChoices();
+
+    const ProduceFormatLists& FormatLists() const { return lists_; }
+    ProduceFormatLists& FormatLists() { return lists_; }
+    QString CategoryId() const { return categoryId_; }
+    QString FormatName() const { return formatName_; }
+
+    QComboBox* TypeCombo() const { return type_; }
+    QComboBox* FormatCombo() const { return format_; }
+    QComboBox* SizeCombo() const { return size_; }
+    QLineEdit* WidthEdit() const { return width_; }
+    QLineEdit* HeightEdit() const { return height_; }
+    bool CustomSizeShown() const;
+    // The summary's four values: format, video bitrate, video codec, audio codec.
+    QStringList SummaryValues() const;
+
+    void OnTypeChanged(int index);
+    void OnFormatChanged(int index);
+    void OnSizeChanged(int index);
+    // The custom size as the edits hold it, clamped to 52..4096.
+    QSize CustomSize() const;
+
+signals:
+    void wizardKey(int key);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fillTypes();
+    void fillFormats();
+    void loadProfile();
+    void applySavedChoices();
+    void updateSummary();
+    void writeProjectDefaults();
+    QString canvasText() const;
+
+    Setup setup_;
+    CProfileManager library_;
+    ProduceFormatLists lists_;
+    QStringList categoryIds_;
+    std::vector<ProfileEntry> profiles_;
+    int typeIndex_ = 0;
+    QString categoryId_;
+    QString formatName_;
+    QString profileId_;
+    bool filling_ = false;
+
+    CMoStatic* title_ = nullptr;
+    std::vector<CMoStatic*> labels_;
+    std::vector<CMoStatic*> values_;
+    QComboBox* type_ = nullptr;
+    QComboBox* format_ = nullptr;
+    QComboBox* size_ = nullptr;
+    QLineEdit* width_ = nullptr;
+    QLineEdit* height_ = nullptr;
+    CMoStatic* times_ = nullptr;
+};
+
+// The produce options' frame rate text: whole numbers without decimals.
+QString ProduceFrameRateText(double fps);

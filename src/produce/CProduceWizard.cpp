@@ -1,0 +1,151 @@
+#include "produce/CProduceWizard.h"
+
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+#include "produce/CProduceOptions.h"
+#include "produce/CProduceSavePage.h"
+#include "produce/ProduceJobBuild.h"
+#include "produce/ProduceWidgets.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+QString text(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("ProduceWizard"), QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+} // namespace
+
+CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent)
+    : CCustomBaseDlg(parent), setup_(std::move(setup))
+{
+    // Only a file on this computer is offered until the uploads exist.
+    if (setup_.offeredTypes.isEmpty())
+        setup_.offeredTypes = QStringList{kFileOutputType};
+    // The project's size and rate are where every run starts.
+    if (setup_.options) {
+        COptionsGroupLock<CProduceOptions> group(setup_.options->Get<CProduceOptions>());
+        if (CProduceOptions* o = group.Get()) {
+            o->outputVideoFrameSize = QStringLiteral("%1x%2").arg(setup_.canvas.width()).arg(setup_.canvas.height());
+            o->outputVideoFrameRate = ProduceFrameRateText(setup_.frameRate);
+        }
+    }
+    welcome_ = new CProduceWelcomePage(setup_, this);
+    save_ = new CProduceSavePage(setup_.options, setup_.dialogs, this);
+    back_ = MakeProduceButton(text("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
+    next_ = MakeProduceButton(text("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);
+    cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
+    connect(back_, &QPushButton::clicked, this, &CProduceWizard::OnBack);
+    connect(next_, &QPushButton::clicked, this, &CProduceWizard::OnNext);
+    connect(cancel_, &QPushButton::clicked, this, &CProduceWizard::reject);
+    connect(welcome_, &CProduceWelcomePage::wizardKey, this, &CProduceWizard::onPageKey);
+    connect(save_, &CProduceSavePage::wizardKey, this, &CProduceWizard::onPageKey);
+    back_->setEnabled(false);
+    showStep();
+}
+
+CProduceWizard::~CProduceWizard() = default;
+
+bool CProduceWizard::OnInitDialog()
+{
+    CCustomBaseDlg::OnInitDialog();
+    setWindowTitle(text("IDS_PRODUCE_ASSISTANT_TITLE", "Production Assistant"));
+    resize(CDpiHelper::ScaleXStep(640), CDpiHelper::ScaleYStep(520));
+    next_->setFocus();
+    return true;
+}
+
+void CProduceWizard::OnSize(int width, int height)
+{
+    CCustomBaseDlg::OnSize(width, height);
+    if (!next_)
+        return;
+    const int W = width, H = height;
+    const int title = CDpiHelper::ScaleYStep(30), strip = CDpiHelper::ScaleYStep(60);
+    const int margin = CDpiHelper::ScaleXStep(1), pageWidth = CDpiHelper::ScaleXStep(420);
+    const int band = H - strip - title;
+    welcome_->setGeometry(W - 1 - margin - pageWidth, title, pageWidth, band);
+    save_->setGeometry(margin, title, W - 1 - margin - margin, band);
+    const int bw = CDpiHelper::ScaleXStep(80), bh = CDpiHelper::ScaleXStep(20);
+    const int top = H - strip + (strip - bh) / 2;
+    const int cancelRight = W - 1 - CDpiHelper::ScaleXStep(40);
+    const int gap = CDpiHelper::ScaleXStep(10), extra = CDpiHelper::ScaleXStep(8);
+    cancel_->setGeometry(cancelRight - bw, top, bw, bh);
+    next_->setGeometry(cancel_->x() - gap - bw, top, bw, bh);
+    back_->setGeometry(next_->x() - gap - bw - extra, top, bw + extra, bh);
+}
+
+void CProduceWizard::showStep()
+{
+    welcome_->setVisible(step_ == 0);
+    save_->setVisible(step_ == 1);
+    const bool last = step_ == 1 && welcome_->CategoryId() == kFileOutputType;
+    next_->setText(last ? text("IDS_BUTTON_COMPLETE", "Produce") : text("IDS_PRODUCE_NEXTBUTTON", "Next >"));
+}
+
+void CProduceWizard::OnNext()
+{
+    if (step_ == 0) {
+        if (!welcome_->CommitChoices())
+            return;
+        ProduceFormatLists& lists = welcome_->FormatLists();
+        lists.fileExt = lists.fileExt.toLower();
+        step_ = 1;
+        save_->SetExtension(QLatin1Char('.') + lists.fileExt);
+        showStep();
+        back_->setEnabled(true);
+    } else if (step_ == 1) {
+        if (!save_->ValidateAndPrepare())
+            return;
+        done(dialogresult::IDOK);
+        return;
+    }
+    next_->setFocus();
+}
+
+void CProduceWizard::OnBack()
+{
+    if (step_ != 0) {
+        step_ = 0;
+        showStep();
+        back_->setEnabled(false);
+    }
+    next_->setFocus();
+}
+
+void CProduceWizard::onPageKey(int key)
+{
+    if (key == Qt::Key_Escape)
+        reject();
+    else
+        OnNext();
+}
+
+void CProduceWizard::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        OnNext();
+        return;
+    }
+    CCustomBaseDlg::keyPressEvent(event);
+}
+
+ProduceOutputSettings CProduceWizard::BuildOutputSettings() const
+{
+    QString saved;
+    if (setup_.options) {
+        COptionsGroupLock<CProduceOptions> group(setup_.options->Get<CProduceOptions>());
+        if (const CProduceOptions* o = group.Get())
+            saved = o->outputVideoFrameSize;
+    }
+    return ::BuildOutputSettings(welcome_->FormatLists(), saved, save_->GetOutputPath());
+}
+
+ProduceJob CProduceWizard::BuildProduceJob() const
+{
+    return ::BuildProduceJob(welcome_->CategoryId(), BuildOutputSettings(), ProduceUploadInfo{});
+}

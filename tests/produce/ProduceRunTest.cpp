@@ -1,0 +1,373 @@
+#include "common/TempDir.h"
+#include "composition/ComposedPictures.h"
+#include "composition/CompositionFixtures.h"
+#include "composition/GeneratedMedia.h"
+
+#include "core/CAdvancedOptions.h"
+#include "produce/CDlgProduceProcess.h"
+#include "produce/ProduceFrames.h"
+#include "produce/ProduceJobBuild.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Probe {
+    QStringList codecs;
+    int width = 0, height = 0;
+    int frames = 0;
+    double duration = 0;
+};
+
+Probe ProbeFile(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-show_entries",
+                                        "stream=codec_name,codec_type,width,height,nb_read_frames:format=duration",
+                                        "-of", "json", path});
+    Probe probe;
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return probe;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue& v : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = v.toObject();
+        probe.codecs << s.value(QStringLiteral("codec_name")).toString();
+        if (s.value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
+            probe.width = s.value(QStringLiteral("width")).toInt();
+            probe.height = s.value(QStringLiteral("height")).toInt();
+            probe.frames = s.value(QStringLiteral("nb_read_frames")).toString().toInt();
+        }
+    }
+    probe.duration = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    return probe;
+}
+
+// The loop count an animated GIF stores: -1 when it has none (one play).
+int GifLoopValue(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -2;
+    const QByteArray all = f.readAll();
+    const int at = all.indexOf("NETSCAPE2.0");
+    if (at < 0 || at + 15 > all.size())
+        return -1;
+    return std::uint8_t(all[at + 13]) | (std::uint8_t(all[at + 14]) << 8);
+}
+
+// PSNR of the colour channels of a shown frame against top-down BGRA rows.
+double FramePsnr(const QImage& shown, const QByteArray& bgra)
+{
+    double sum = 0;
+    long count = 0;
+    const auto* q = reinterpret_cast<const unsigned char*>(bgra.constData());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x, q += 4) {
+            const QRgb p = shown.pixel(x, y);
+            for (int d : {qBlue(p) - q[0], qGreen(p) - q[1], qRed(p) - q[2]}) {
+                sum += double(d) * d;
+                ++count;
+            }
+        }
+    const double mse = count ? sum / double(count) : 0;
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+QImage BgraImage(const QByteArray& bgra, int width, int height)
+{
+    return QImage(reinterpret_cast<const uchar*>(bgra.constData()), width, height, QImage::Format_ARGB32).copy();
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+constexpr int kW = 320, kH = 180;
+
+struct RunFixture : ::testing::Test {
+    TempHome home;
+    COptions options;
+    GeneratedMedia media;
+    QString a, b;
+    std::unique_ptr<StackDocument> d;
+    std::shared_ptr<TestVideo> top, bottom;
+    std::mutex keptMutex;
+    std::map<int, QImage> kept;
+    // Called on the engine's thread with each composed frame's number.
+    std::function<void(int)> onFrame;
+
+    void SetUp() override
+    {
+        {
+            COptionsGroupLock<CAdvancedOptions> advanced(options.Get<CAdvancedOptions>());
+            advanced->useGpu = 0;
+        }
+        a = media.Make(QStringLiteral("a.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=1", "-f",
+                                                 "lavfi", "-i", "sine=f=440:d=1:r=48000", "-pix_fmt", "yuv420p", "-c:a",
+                                                 "aac", "-shortest"});
+        b = media.Make(QStringLiteral("b.mp4"), {"-f", "lavfi", "-i", "smptehdbars=size=320x180:rate=30:duration=1",
+                                                 "-f", "lavfi", "-i", "sine=f=660:d=1:r=48000", "-pix_fmt", "yuv420p",
+                                                 "-c:a", "aac", "-shortest"});
+        ASSERT_FALSE(a.isEmpty());
+        ASSERT_FALSE(b.isEmpty());
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{kW, kH, 1.0f});
+        DocumentServices services;
+        services.produceFrames = MakeProduceFrameHook([this] {
+            ProduceRendererSetup setup;
+            setup.renderer.canvas = QSize(kW, kH);
+            setup.composed = [this](double t, const gfx::BitmapPtr& frame) {
+                const int n = int(std::lround(t * 30));
+                {
+                    std::lock_guard<std::mutex> lock(keptMutex);
+                    kept[n] = Shown(frame);
+                }
+                if (onFrame)
+                    onFrame(n);
+            };
+            return setup;
+        });
+        d = std::make_unique<StackDocument>(2, services);
+        top = d->Clip(1, 0, 1, ElementTypeCode::Video, a);
+        bottom = d->Clip(2, 0, 1, ElementTypeCode::Video, b);
+        // Both tracks show: the upper one is translucent.
+        top->GetController()->GetImageProperty()->opacity = 60;
+        d->doc->SetProduceRange(0, 1);
+    }
+    void TearDown() override
+    {
+        d.reset();
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+    }
+
+    static ProduceOutputSettings Output(const QString& path, const char* format, const char* video, const char* audio)
+    {
+        ProduceOutputSettings s;
+        s.outputPath = path;
+        s.formatName = QString::fromLatin1(format);
+        s.videoCodecName = QString::fromLatin1(video);
+        s.audioCodecName = QString::fromLatin1(audio);
+        s.frameRateText = QStringLiteral("30");
+        s.width = kW;
+        s.height = kH;
+        s.videoBitRateKbps = 8000;
+        s.audioBitRateKbps = 128;
+        s.audioSampleRate = 48000;
+        s.audioChannels = 2;
+        s.useGpu = false;
+        return s;
+    }
+
+    // Freezes the timeline, runs the produce through the dialog's task and
+    // returns the state the dialog ends in.
+    int Produce(const ProduceOutputSettings& settings, CDlgProduceProcess* shared = nullptr)
+    {
+        CDlgProduceProcess own(nullptr, &options);
+        CDlgProduceProcess& dialog = shared ? *shared : own;
+        ProduceJob job;
+        CopyOutputSettings(job.output, settings);
+        dialog.SetJob(job);
+        const PreparedProduce prepared = d->doc->PrepareProduce(settings);
+        if (!dialog.Start([prepared](KerboVE::KerboVETranscoderCallback* callback) {
+                return CTDocument::RunMergeOption(prepared.option.get(), callback);
+            }))
+            return -1;
+        if (!QTest::qWaitFor([&] { return ProduceStatus::IsFinal(dialog.State()) && !dialog.Task().IsRunning(); },
+                             240000))
+            return -1;
+        QCoreApplication::processEvents();
+        return dialog.State();
+    }
+};
+
+} // namespace
+
+TEST_F(RunFixture, TheTimelineIsProducedToEachFormat)
+{
+    const QString out = home.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* video;
+        const char* audio;
+        int loops;
+        QStringList codecs;
+        bool picture;
+        int gifLoop;
+    };
+    const Case cases[] = {
+        {"clip.mp4", "mp4", "h264", "aac", 0, {"h264", "aac"}, true, -2},
+        {"clip.webm", "webm", "vp8", "vorbis", 0, {"vp8", "vorbis"}, true, -2},
+        {"forever.gif", "gif", "gifv", "", 0, {"gif"}, true, 0},
+        {"three.gif", "gif", "gifv", "", 3, {"gif"}, true, 2},
+        {"sound.mp3", "mp3", "", "mp3", 0, {"mp3"}, false, -2},
+    };
+    CDlgProduceProcess dialog(nullptr, &options);
+    dialog.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kept.clear();
+        ProduceOutputSettings s = Output(QDir(out).filePath(QString::fromLatin1(c.name)), c.format, c.video, c.audio);
+        s.integerSetting = c.loops;
+        ASSERT_EQ(Produce(s, &dialog), ProduceStatus::Complete) << dialog.StatusText().toStdString();
+        EXPECT_TRUE(dialog.LinkVisible());
+        const Probe probe = ProbeFile(s.outputPath);
+        EXPECT_EQ(probe.codecs, c.codecs);
+        EXPECT_NEAR(probe.duration, 1.0, 0.1);
+        if (c.picture) {
+            EXPECT_EQ(probe.width, kW);
+            EXPECT_EQ(probe.height, kH);
+            EXPECT_NEAR(probe.frames, 30, 1);
+        }
+        if (c.gifLoop > -2) {
+            EXPECT_EQ(GifLoopValue(s.outputPath), c.gifLoop);
+        }
+        if (QString::fromLatin1(c.format) == QLatin1String("mp4")) {
+            // The file holds the frames the canvas composes.
+            const std::vector<QByteArray> frames = DecodeFramesBgra(s.outputPath, kW, kH);
+            ASSERT_GE(frames.size(), 29u);
+            std::lock_guard<std::mutex> lock(keptMutex);
+            for (int n : {3, 17, 26}) {
+                ASSERT_TRUE(kept.count(n));
+                KeepArtifact(QStringLiteral("produced_frame_%1").arg(n), kept[n]);
+                EXPECT_GE(FramePsnr(kept[n], frames[std::size_t(n)]), 35.0) << n;
+            }
+        }
+        dialog.OnCancelButton();
+    }
+    // Nothing but the produced files is left in the folder.
+    EXPECT_EQ(FolderEntries(out),
+              (QStringList{"clip.mp4", "clip.webm", "forever.gif", "sound.mp3", "three.gif"}));
+}
+
+TEST_F(RunFixture, ACancelledOrFailedProduceLeavesTheOldFileAndNoOther)
+{
+    const QString out = home.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString target = QDir(out).filePath(QStringLiteral("kept.mp4"));
+    const QByteArray old("the user's older film");
+    ASSERT_TRUE(writeTestFile(target, old));
+
+    CDlgProduceProcess dialog(nullptr, &options);
+    onFrame = [&](int n) {
+        if (n == 10)
+            dialog.Task().Cancel();
+    };
+    EXPECT_EQ(Produce(Output(target, "mp4", "h264", "aac"), &dialog), ProduceStatus::Cancelled);
+    EXPECT_EQ(dialog.StatusText(), QStringLiteral("Your file rendering has been canceled."));
+    onFrame = nullptr;
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(FolderEntries(out), QStringList{"kept.mp4"});
+
+    // An output folder that cannot be written fails without leaving anything.
+    const QString missing = home.file(QStringLiteral("missing/deeper/film.mp4"));
+    dialog.OnCancelButton();
+    EXPECT_EQ(Produce(Output(missing, "mp4", "h264", "aac"), &dialog), ProduceStatus::ProduceFailed);
+    EXPECT_EQ(dialog.StatusText(), QStringLiteral("Producing Failed!"));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("missing"))));
+
+    // An audio codec the container cannot take is refused before writing.
+    dialog.OnCancelButton();
+    EXPECT_EQ(Produce(Output(target, "webm", "vp8", "aac"), &dialog), ProduceStatus::ProduceFailed);
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(FolderEntries(out), QStringList{"kept.mp4"});
+}
+
+TEST_F(RunFixture, AnEditOfTheLiveTimelineDuringAProduceChangesNoProducedFrame)
+{
+    const QString reference = home.file(QStringLiteral("reference.mp4"));
+    ASSERT_EQ(Produce(Output(reference, "mp4", "h264", "aac")), ProduceStatus::Complete);
+
+    // At frame 5 the UI thread takes the lower clip away and hides the upper
+    // one; the run goes on once the edit is made.
+    std::atomic<bool> edited{false};
+    onFrame = [&](int n) {
+        if (n != 5)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                top->GetController()->GetImageProperty()->opacity = 0;
+                d->Track(2)->RemoveChild(bottom);
+                d->doc->NotifyTimelineChanged();
+                edited.store(true);
+            },
+            Qt::QueuedConnection);
+        while (!edited.load())
+            std::this_thread::yield();
+    };
+    const QString during = home.file(QStringLiteral("during.mp4"));
+    ASSERT_EQ(Produce(Output(during, "mp4", "h264", "aac")), ProduceStatus::Complete);
+    ASSERT_TRUE(edited.load());
+    onFrame = nullptr;
+
+    const std::vector<QByteArray> want = DecodeFramesBgra(reference, kW, kH);
+    const std::vector<QByteArray> got = DecodeFramesBgra(during, kW, kH);
+    ASSERT_EQ(got.size(), want.size());
+    for (int n : {2, 12, 25})
+        EXPECT_GE(FramePsnr(BgraImage(want[std::size_t(n)], kW, kH), got[std::size_t(n)]), 40.0) << n;
+
+    // The edit itself is real: a produce made after it differs.
+    const QString after = home.file(QStringLiteral("after.mp4"));
+    ASSERT_EQ(Produce(Output(after, "mp4", "h264", "aac")), ProduceStatus::Complete);
+    const std::vector<QByteArray> edited_ = DecodeFramesBgra(after, kW, kH);
+    ASSERT_GE(edited_.size(), 13u);
+    EXPECT_LT(FramePsnr(BgraImage(want[12], kW, kH), edited_[12]), 25.0);
+}
+
+// Every profile of the library we ship produces a file of its format.
+TEST_F(RunFixture, EveryShippedProfileProducesItsFile)
+{
+    CProfileManager library;
+    ASSERT_TRUE(library.LoadIndex(QStringLiteral(VELMORA_PROFILES), 96));
+    QStringList types, icons;
+    library.GetCategories(&types, &icons);
+    EXPECT_EQ(types, (QStringList{kFileOutputType, kYouTubeOutputType, kVimeoOutputType}));
+    const QString out = home.file(QStringLiteral("library"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const std::map<QString, QStringList> expectedCodecs = {
+        {"MP4_H264", {"h264", "aac"}}, {"MP4_H265", {"hevc", "aac"}}, {"WEBM_VP8", {"vp8", "vorbis"}},
+        {"GIF", {"gif"}},              {"MP3", {"mp3"}},              {"YOUTUBE_HD", {"h264", "aac"}},
+        {"YOUTUBE_4K", {"h264", "aac"}}, {"VIMEO_HD", {"h264", "aac"}},
+    };
+    int produced = 0;
+    CDlgProduceProcess dialog(nullptr, &options);
+    for (const QString& type : types) {
+        std::vector<ProfileEntry> profiles;
+        library.GetCategoryProfiles(type, &profiles);
+        EXPECT_FALSE(profiles.empty()) << type.toStdString();
+        for (const ProfileEntry& p : profiles) {
+            SCOPED_TRACE(p.profId.toStdString());
+            ProduceFormatLists lists;
+            ASSERT_TRUE(library.LoadProfile(p.profId, library.GetCategoryDefID(type), lists));
+            ASSERT_FALSE(lists.fileExt.isEmpty());
+            // A small custom size keeps the run short.
+            lists.size.currentIndex = -1;
+            const QString path = QDir(out).filePath(p.profId + QLatin1Char('.') + lists.fileExt.toLower());
+            ProduceOutputSettings s = BuildOutputSettings(lists, QStringLiteral("320x180"), path);
+            s.useGpu = false;
+            ASSERT_EQ(Produce(s, &dialog), ProduceStatus::Complete) << dialog.StatusText().toStdString();
+            dialog.OnCancelButton();
+            ASSERT_TRUE(expectedCodecs.count(p.profId));
+            EXPECT_EQ(ProbeFile(path).codecs, expectedCodecs.at(p.profId));
+            ++produced;
+        }
+    }
+    EXPECT_EQ(produced, 8);
+}

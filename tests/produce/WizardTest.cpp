@@ -1,0 +1,194 @@
+#include "common/TempDir.h"
+
+#include "produce/CProduceOptions.h"
+#include "produce/CProduceSavePage.h"
+#include "produce/CProduceWizard.h"
+#include "FakeProduceDialogs.h"
+#include "produce/ProduceJobBuild.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray enveloped(const char* inner)
+{
+    return QByteArray("<Envelope><Body><SendRequestResponse><SendRequestResult>") + inner
+        + "</SendRequestResult></SendRequestResponse></Body></Envelope>";
+}
+
+struct WelcomeFixture : ::testing::Test {
+    TempHome home;
+    COptions options;
+    FakeProduceDialogs dialogs;
+    QString folder;
+    void SetUp() override
+    {
+        folder = home.file(QStringLiteral("Profiles"));
+        writeTestFile(folder + QStringLiteral("/100/index.xml"), enveloped(R"(<ProfileLib>
+  <Category LangID="IDS_GENERAL_PC_FORMAT" DefID="General.xml">
+    <ProfileID ProfID="GIF" LangID="IDS_GIF"/>
+    <ProfileID ProfID="MP4" LangID="IDS_MP4"/>
+    <ProfileID ProfID="MP3" LangID="IDS_MP3"/>
+  </Category>
+  <Category LangID="IDS_OTHER" DefID="General.xml"><ProfileID ProfID="MP4" LangID="IDS_MP4_TOO"/></Category>
+</ProfileLib>)"));
+        writeTestFile(folder + QStringLiteral("/General.xml"), enveloped(R"(
+<GIF><Parameter FileExt="gif"><Videoparam><VideoCodec DefID="1" Value="GIFV"/><VideoBitrate DefID="1" Value="N/A"/>
+  <VideoFramRate DefID="1" Value="15,30"/><Size DefID="1" Value="854x480,480X270(gif),320x180"/></Videoparam><AudioParam/></Parameter></GIF>
+<MP4><Parameter FileExt="mp4"><Videoparam><VideoCodec DefID="1" Value="H264"/><VideoBitrate DefID="2" Value="5000,20000"/>
+  <VideoFramRate DefID="1" Value="25,29.97,30"/><Size DefID="1" Value="1920x1080,1280x720"/></Videoparam>
+  <AudioParam><AudioCodec DefID="1" Value="AAC"/><AudioChannels DefID="1" Value="2"/><AudioBitrate DefID="1" Value="128"/>
+  <AudioSampleRate DefID="1" Value="48000"/></AudioParam></Parameter></MP4>
+<MP3><Parameter FileExt="mp3"><Videoparam><VideoCodec DefID="1" Value="N/A"/><VideoBitrate DefID="1" Value="N/A"/>
+  <VideoFramRate DefID="1" Value="N/A"/><Size DefID="1" Value="N/A"/></Videoparam>
+  <AudioParam><AudioCodec DefID="1" Value="MP3"/><AudioChannels DefID="1" Value="2"/><AudioBitrate DefID="1" Value="192"/>
+  <AudioSampleRate DefID="1" Value="44100"/></AudioParam></Parameter></MP3>)"));
+        RegisterProduceOptions(options);
+    }
+    CProduceWelcomePage::Setup Setup(QSize canvas, double fps = 30, const char* savedFormat = "IDS_MP4")
+    {
+        {
+            COptionsGroupLock<CProduceOptions> o(options.GetProduceOptions());
+            o->outputFormat = QString::fromLatin1(savedFormat);
+        }
+        CProduceWelcomePage::Setup s;
+        s.options = &options;
+        s.dialogs = &dialogs;
+        s.profilesFolder = folder;
+        s.canvas = canvas;
+        s.frameRate = fps;
+        return s;
+    }
+    QString Saved(QString CProduceOptions::*field)
+    {
+        COptionsGroupLock<CProduceOptions> o(options.GetProduceOptions());
+        return (*o.Get()).*field;
+    }
+};
+
+} // namespace
+
+TEST_F(WelcomeFixture, TheFrameSizeFollowsTheProjectOrIsCustom)
+{
+    struct Case {
+        const char* format;
+        QSize canvas;
+        int current; // of the size list; -1 custom
+        bool customShown;
+        bool sizeEnabled;
+        QStringList summary;
+    };
+    const Case cases[] = {
+        {"IDS_MP4", {1280, 720}, 1, false, true, {"MP4", "20000 kbps", "H264", "AAC"}},
+        {"IDS_MP4", {700, 394}, -1, true, true, {"MP4", "20000 kbps", "H264", "AAC"}},
+        {"IDS_GIF", {480, 270}, 1, false, true, {"GIF", "N/A", "GIFV", "N/A"}}, // "(GIF)", any case
+        {"IDS_GIF", {640, 360}, -1, true, true, {"GIF", "N/A", "GIFV", "N/A"}},
+        {"IDS_MP3", {1280, 720}, 0, false, false, {"MP3", "N/A", "N/A", "MP3"}},
+        {"IDS_NONE", {1280, 720}, 0, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.canvas.width()));
+        CProduceWizard wizard(Setup(c.canvas, 30, c.format));
+        CProduceWelcomePage& page = *wizard.WelcomePage();
+        if (QString::fromLatin1(c.format) == QLatin1String("IDS_NONE")) {
+            // A saved format the type no longer has selects the first.
+            EXPECT_EQ(page.FormatName(), QStringLiteral("IDS_GIF"));
+            continue;
+        }
+        EXPECT_EQ(page.FormatName(), QString::fromLatin1(c.format));
+        EXPECT_EQ(page.FormatLists().size.currentIndex, c.current);
+        EXPECT_EQ(page.CustomSizeShown(), c.customShown);
+        EXPECT_EQ(page.SizeCombo()->isEnabled(), c.sizeEnabled);
+        EXPECT_EQ(page.SummaryValues(), c.summary);
+        if (c.customShown) {
+            // The custom size starts as the project's: Next raises no warning.
+            EXPECT_EQ(page.WidthEdit()->text().toInt(), c.canvas.width());
+            EXPECT_TRUE(page.CommitChoices());
+            EXPECT_TRUE(dialogs.dimensions.isEmpty());
+            EXPECT_EQ(page.FormatLists().size.currentIndex, -1);
+        }
+        wizard.resize(640, 520);
+        KeepScreenshot(wizard, QStringLiteral("welcome_%1_%2").arg(QString::fromLatin1(c.format)).arg(c.canvas.width()));
+    }
+}
+
+TEST_F(WelcomeFixture, SwitchingFormatRewritesTheRateAndADifferentSizeIsConfirmed)
+{
+    CProduceWizard wizard(Setup({1280, 720}, 29.97));
+    CProduceWelcomePage& page = *wizard.WelcomePage();
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoFrameRate), QStringLiteral("29.97"));
+    EXPECT_EQ(page.FormatLists().videoFrameRate.currentIndex, 1) << "the project's rate is the saved one";
+    {
+        COptionsGroupLock<CProduceOptions> o(options.GetProduceOptions());
+        o->outputVideoFrameRate = QStringLiteral("25");
+        o->outputVideoFrameSize = QStringLiteral("1x1");
+    }
+    page.FormatCombo()->setCurrentIndex(0); // GIF
+    EXPECT_EQ(Saved(&CProduceOptions::outputFormat), QStringLiteral("IDS_GIF"));
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoFrameRate), QStringLiteral("29.97"));
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoFrameSize), QStringLiteral("1280x720"));
+    page.FormatCombo()->setCurrentIndex(1); // MP4 again
+    // A size other than the project's asks first; No keeps the page and
+    // writes nothing.
+    page.SizeCombo()->setCurrentIndex(0);
+    dialogs.answer = false;
+    EXPECT_FALSE(page.CommitChoices());
+    EXPECT_EQ(dialogs.dimensions, QStringList{"1280x720|1920x1080"});
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoFrameSize), QStringLiteral("1280x720"));
+    dialogs.answer = true;
+    EXPECT_TRUE(page.CommitChoices());
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoFrameSize), QStringLiteral("1920x1080"));
+    EXPECT_EQ(Saved(&CProduceOptions::outputVideoBitrate), QStringLiteral("20000"));
+    EXPECT_EQ(ProduceFrameRateText(30.0), QStringLiteral("30"));
+}
+
+TEST_F(WelcomeFixture, TheWizardStepsAndBuildsTheJob)
+{
+    const QString out = home.file(QStringLiteral("films"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    CProduceWizard wizard(Setup({1280, 720}));
+    wizard.show();
+    // Only the file type is offered.
+    EXPECT_EQ(wizard.WelcomePage()->TypeCombo()->count(), 1);
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    wizard.OnNext();
+    EXPECT_EQ(wizard.Step(), 1);
+    EXPECT_TRUE(wizard.BackButton()->isEnabled());
+    EXPECT_EQ(wizard.NextButton()->text(), QStringLiteral("Produce"));
+    EXPECT_EQ(wizard.WelcomePage()->FormatLists().fileExt, QStringLiteral("mp4"));
+    KeepScreenshot(wizard, QStringLiteral("wizard_save_step"));
+    wizard.OnBack();
+    EXPECT_EQ(wizard.Step(), 0);
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    EXPECT_EQ(wizard.NextButton()->text(), QStringLiteral("Next >"));
+    wizard.OnNext();
+    wizard.SavePage()->SetFolder(out);
+    wizard.SavePage()->NameEdit()->setText(QStringLiteral("clip"));
+    // A rejected name keeps the wizard open on its page.
+    wizard.SavePage()->NameEdit()->setText(QStringLiteral("a:b"));
+    wizard.OnNext();
+    EXPECT_EQ(wizard.Step(), 1);
+    EXPECT_TRUE(wizard.isVisible());
+    wizard.SavePage()->NameEdit()->setText(QStringLiteral("clip"));
+    wizard.OnNext();
+    EXPECT_EQ(wizard.result(), dialogresult::IDOK);
+    const ProduceJob job = wizard.BuildProduceJob();
+    EXPECT_EQ(job.uploadKind, UploadKind::FileOnly);
+    EXPECT_EQ(job.output.outputPath, QDir(out).filePath(QStringLiteral("clip.mp4")));
+    EXPECT_EQ(job.output.formatName, QStringLiteral("mp4"));
+    EXPECT_EQ(job.output.videoCodecName, QStringLiteral("h264"));
+    EXPECT_EQ(job.output.width, 1280);
+    EXPECT_EQ(job.output.height, 720);
+    EXPECT_EQ(job.output.frameRateText, QStringLiteral("30"));
+
+    // Escape from a page ends the wizard as cancelled.
+    CProduceWizard second(Setup({1280, 720}));
+    second.show();
+    QTest::keyClick(second.WelcomePage(), Qt::Key_Escape);
+    EXPECT_EQ(second.result(), dialogresult::IDCANCEL);
+}
