@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -81,6 +83,20 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
                 if (!s.isMonitor)
                     inputs.push_back(s);
             return inputs;
+        };
+    if (!services_.webcams)
+        services_.webcams = [] {
+            // The video devices the kernel offers, by their names.
+            std::vector<std::pair<QString, QString>> cams;
+            const QDir dev(QStringLiteral("/dev"));
+            for (const QString& node : dev.entryList({QStringLiteral("video*")}, QDir::System)) {
+                QFile name(QStringLiteral("/sys/class/video4linux/%1/name").arg(node));
+                QString shown = node;
+                if (name.open(QIODevice::ReadOnly))
+                    shown = QString::fromUtf8(name.readLine(256)).trimmed();
+                cams.emplace_back(shown, dev.filePath(node));
+            }
+            return cams;
         };
     if (!services_.showInFolder)
         services_.showInFolder = [](const QString& file) {
@@ -163,6 +179,13 @@ void CPixcapDlg::buildControls()
     switches->addWidget(micSwitch_, 0, 0);
     switches->addWidget(micList_, 0, 1);
     switches->addWidget(systemSwitch_, 1, 0);
+    webcamSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM"), QStringLiteral("Webcam")),
+                                  this);
+    webcamList_ = new QComboBox(this);
+    webcamList_->setEnabled(false);
+    switches->addWidget(webcamSwitch_, 2, 0);
+    switches->addWidget(webcamList_, 2, 1);
+    connect(webcamSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onWebcamSwitch);
     layout->addLayout(switches);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
     level_ = new QProgressBar(this);
@@ -234,6 +257,7 @@ void CPixcapDlg::SetRecordState(RecordState state)
     const bool input = c.switchesTakeInput;
     micSwitch_->setEnabled(input);
     systemSwitch_->setEnabled(input);
+    webcamSwitch_->setEnabled(input);
     micList_->setEnabled(input && micSwitch_->isChecked());
     recordAction_->setText(c.recordMenuStops
                                ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
@@ -286,6 +310,30 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
     }
     micList_->setEnabled(on && state_ == Idle);
     openLevelMeter();
+}
+
+void CPixcapDlg::onWebcamSwitch(bool on)
+{
+    if (on) {
+        webcamList_->clear();
+        for (const auto& [name, device] : services_.webcams())
+            webcamList_->addItem(name, device);
+        if (webcamList_->count() == 0) {
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"),
+                                  QStringLiteral("No webcam detected")));
+            const QSignalBlocker block(webcamSwitch_);
+            webcamSwitch_->setChecked(false);
+            on = false;
+        } else {
+            // The camera picture is not drawn into recordings yet.
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_UNSUPPORTED"),
+                                  QStringLiteral("The webcam cannot be recorded yet")));
+            const QSignalBlocker block(webcamSwitch_);
+            webcamSwitch_->setChecked(false);
+            on = false;
+        }
+    }
+    webcamList_->setEnabled(on && state_ == Idle);
 }
 
 void CPixcapDlg::openLevelMeter()

@@ -53,6 +53,8 @@ struct MainWindowServices {
     QString libraryFolder;                                            // empty: the program's folder
     std::function<std::vector<platform::AudioSource>()> microphones; // inputs, no monitors
     std::function<void(const QString& file)> showInFolder;
+    // The cameras as {name, device}; empty: none on this machine.
+    std::function<std::vector<std::pair<QString, QString>>()> webcams;
     std::function<void(const QString& file)> handOff;                 // to the editor
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
     bool countdown = true;
@@ -108,6 +110,8 @@ public:
     QCheckBox* microphoneSwitch() const { return micSwitch_; }
     QCheckBox* systemAudioSwitch() const { return systemSwitch_; }
     QComboBox* microphoneList() const { return micList_; }
+    QCheckBox* webcamSwitch() const { return webcamSwitch_; }
+    QComboBox* webcamList() const { return webcamList_; }
     QLabel* timeLabel() const { return time_; }
     QLabel* statusLabel() const { return status_; }
     QAction* recordAction() const { return recordAction_; }
@@ -132,6 +136,7 @@ private:
     void onTick();
     void onMicrophoneSwitch(bool on);
     void openLevelMeter();
+    void onWebcamSwitch(bool on);
     void storeSwitches();
     void restoreRegion();
     void onSizeEdited(bool widthLast);
@@ -163,7 +168,8 @@ private:
     platform::ScreenSaverInhibit screensaver_;
 
     QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
-    QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr;
+    QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr, *webcamSwitch_ = nullptr;
+    QComboBox* webcamList_ = nullptr;
     QComboBox* micList_ = nullptr;
     QLabel *time_ = nullptr, *status_ = nullptr;
     QAction* recordAction_ = nullptr;

@@ -71,6 +71,7 @@ protected:
         s.showInFolder = [this](const QString& f) { shown.append(f); };
         s.handOff = [this](const QString& f) { handedOff.append(f); };
         s.ui = ui;
+        s.webcams = [] { return std::vector<std::pair<QString, QString>>{}; };
         s.countdown = false;
         s.watchDevices = false;
         window = std::make_unique<CPixcapDlg>(app.get(), s);
@@ -263,6 +264,7 @@ TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
     emit w.widthEdit()->editingFinished();
     EXPECT_EQ(w.RegionRect().width(), 40);
     EXPECT_TRUE(w.RegionWindow()->isVisible());
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window"));
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
     EXPECT_FALSE(w.RegionWindow()->isVisible());
@@ -301,4 +303,14 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
     EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
+}
+
+TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
+{
+    CPixcapDlg& w = make();
+    w.webcamSwitch()->setChecked(true);
+    EXPECT_FALSE(w.webcamSwitch()->isChecked());
+    EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
+    EXPECT_FALSE(w.webcamList()->isEnabled());
+    EXPECT_EQ(w.webcamList()->count(), 0);
 }
