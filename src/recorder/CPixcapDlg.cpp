@@ -7,6 +7,8 @@
 #include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CDlgProduceProcess.h"
+#include "recorder/COptionDlg.h"
+#include "recorder/RecorderChoosers.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CTimeDlg.h"
 #include "recorder/RecorderTexts.h"
@@ -157,6 +159,8 @@ void CPixcapDlg::buildControls()
         else if (state_ != Saving)
             StopAndSave(false);
     });
+    QAction* options = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_OPTIONS"), QStringLiteral("Options...")));
+    connect(options, &QAction::triggered, this, &CPixcapDlg::OnOptions);
     QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
     connect(exit, &QAction::triggered, this, &QDialog::close);
     QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
@@ -575,6 +579,22 @@ void CPixcapDlg::RegisterHotkeys()
         RegisterRecorderHotKey(app_->Hotkeys(), this, which == 0 ? kHotkeyStartId : kHotkeySaveId, h.hasKey,
                                h.modifierCode, h.keysym);
     }
+}
+
+void CPixcapDlg::OnOptions()
+{
+    if (!app_ || state_ != Idle)
+        return;
+    UnregisterHotkeys();
+    if (services_.runOptions) {
+        services_.runOptions();
+    } else {
+        NativeRecorderChoosers choosers(app_);
+        COptionDlg dialog({app_, &choosers}, this);
+        dialog.DoModal();
+    }
+    app_->UpdateHotkeys();
+    RegisterHotkeys();
 }
 
 void CPixcapDlg::UnregisterHotkeys()

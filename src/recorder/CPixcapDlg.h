@@ -59,6 +59,7 @@ struct MainWindowServices {
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
     bool countdown = true;
     bool watchDevices = true; // the sound server's device changes and the level meter
+    std::function<void()> runOptions; // empty: the options dialog, modal
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -94,6 +95,9 @@ public:
     // dialog opens, RegisterHotkeys again after it closes.
     void RegisterHotkeys();
     void UnregisterHotkeys();
+    // The options dialog, with the hotkeys let go while it is open (it
+    // checks the new ones against the X server itself).
+    void OnOptions();
     // Lists the microphones again (a device came or went).
     void RefreshMicrophones();
     // A sound input came or went: the list follows, and a recording whose

@@ -4,6 +4,7 @@
 
 #include "recorder/COptionDlg.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CPixcapDlg.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -70,3 +71,40 @@ TEST_F(OptionsUnderXvfb, ATakenStartHotkeyKeepsTheDialogOpenAndLeavesNoGrab)
 }
 
 } // namespace
+
+TEST_F(OptionsUnderXvfb, TheMainWindowLetsTheHotkeysGoWhileTheOptionsAreOpen)
+{
+    XvfbServer x;
+    if (!x.ready())
+        GTEST_SKIP() << x.why();
+    CaptureAppSetup s;
+    s.programFolder = QCoreApplication::applicationDirPath();
+    s.services = services();
+    s.volumes = [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; };
+    s.sysfsRoot = home.file(QStringLiteral("sys"));
+    s.display = x.display();
+    CPixaltoCaptureApp app(s);
+    ASSERT_NE(app.Hotkeys(), nullptr);
+    MainWindowServices services;
+    services.watchDevices = false;
+    services.webcams = [] { return std::vector<std::pair<QString, QString>>{}; };
+    services.microphones = [] { return std::vector<platform::AudioSource>{}; };
+    bool freeWhileOpen = false;
+    services.runOptions = [&] {
+        freeWhileOpen = x.grab(0, XK_F9) && x.grab(0, XK_F10);
+        x.ungrab(0, XK_F9);
+        x.ungrab(0, XK_F10);
+        // A new start key chosen in the dialog.
+        COptionsGroupLock<CHotkeyOptions> h(app.GetOptions()->GetHotkeyOptions());
+        h->SetHotkeyStartKey(QStringLiteral("F8"));
+    };
+    CPixcapDlg window(&app, services);
+    window.RegisterHotkeys();
+    EXPECT_FALSE(x.grab(0, XK_F9));
+    window.OnOptions();
+    EXPECT_TRUE(freeWhileOpen);
+    EXPECT_FALSE(x.grab(0, XK_F8));
+    EXPECT_FALSE(x.grab(0, XK_F10));
+    EXPECT_TRUE(x.grab(0, XK_F9));
+    x.ungrab(0, XK_F9);
+}
