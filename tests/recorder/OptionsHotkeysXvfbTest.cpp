@@ -30,20 +30,27 @@ public:
     }
 };
 
-class OptionsUnderXvfb : public ::testing::Test, public RecorderFixture {};
+class OptionsUnderXvfb : public ::testing::Test, public RecorderFixture {
+protected:
+    // The application on the test's X server.
+    CaptureAppSetup setupOn(const XvfbServer& x) const
+    {
+        CaptureAppSetup s;
+        s.programFolder = QCoreApplication::applicationDirPath();
+        s.services = services();
+        s.volumes = [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; };
+        s.sysfsRoot = home.file(QStringLiteral("sys"));
+        s.display = x.display();
+        return s;
+    }
+};
 
 TEST_F(OptionsUnderXvfb, ATakenStartHotkeyKeepsTheDialogOpenAndLeavesNoGrab)
 {
     XvfbServer x;
     if (!x.ready())
         GTEST_SKIP() << x.why();
-    CaptureAppSetup s;
-    s.programFolder = QCoreApplication::applicationDirPath();
-    s.services = services();
-    s.volumes = [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; };
-    s.sysfsRoot = home.file(QStringLiteral("sys"));
-    s.display = x.display();
-    CPixaltoCaptureApp app(s);
+    CPixaltoCaptureApp app(setupOn(x));
     ASSERT_NE(app.Hotkeys(), nullptr);
     {
         COptionsGroupLock<CHotkeyOptions> h(app.GetOptions()->GetHotkeyOptions());
@@ -77,13 +84,7 @@ TEST_F(OptionsUnderXvfb, TheMainWindowLetsTheHotkeysGoWhileTheOptionsAreOpen)
     XvfbServer x;
     if (!x.ready())
         GTEST_SKIP() << x.why();
-    CaptureAppSetup s;
-    s.programFolder = QCoreApplication::applicationDirPath();
-    s.services = services();
-    s.volumes = [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; };
-    s.sysfsRoot = home.file(QStringLiteral("sys"));
-    s.display = x.display();
-    CPixaltoCaptureApp app(s);
+    CPixaltoCaptureApp app(setupOn(x));
     ASSERT_NE(app.Hotkeys(), nullptr);
     MainWindowServices services;
     services.watchDevices = false;
