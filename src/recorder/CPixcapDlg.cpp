@@ -639,31 +639,25 @@ QRect CPixcapDlg::monitorOfRegion() const
 
 void CPixcapDlg::restoreRegion()
 {
-    int kind = FullScreenSize;
+    bool full = true;
     QRect last;
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
         COptionsGroupLock<CRecordOptions> r(holder);
         last = QRect(r->GetLastSrcX(), r->GetLastSrcY(), r->GetLastRecordWidth(), r->GetLastRecordHeight());
-        if (!r->GetIsFullScreen())
-            kind = CustomSize;
+        full = r->GetIsFullScreen() != 0;
     }
-    // A stored region that is too small or lies off every monitor gives way
-    // to a default one on the primary monitor.
-    const QRect area = ScreensArea();
-    if (kind != FullScreenSize) {
-        if (last.width() < kRegionMinimum || last.height() < kRegionMinimum || !area.contains(last)) {
-            const QRect m = monitorOfRegion();
-            const QSize size(std::min(640, m.width()), std::min(480, m.height()));
-            last = QRect(m.center() - QPoint(size.width() / 2, size.height() / 2), size);
-        }
-        region_ = last;
-        placing_ = true;
-        regionWnd_->Place(last);
-        placing_ = false;
-        kind = FindSizeKind(last.size(), monitorOfRegion().size());
-    }
-    ChooseSize(kind);
+    std::vector<QRect> monitors;
+    for (QScreen* screen : QGuiApplication::screens())
+        monitors.push_back(screen->geometry());
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const RestoredRegion restored =
+        RestoreRegion(full, last, primary ? primary->geometry().size() : ScreensArea().size(), monitors);
+    region_ = restored.rect;
+    placing_ = true;
+    regionWnd_->Place(PlacePresetSize(region_, region_.size(), regionWnd_->GetBounds()));
+    placing_ = false;
+    ChooseSize(restored.fullScreen ? int(FullScreenSize) : FindSizeKind(region_.size(), monitorOfRegion().size()));
 }
 
 void CPixcapDlg::SetRegionRect(const QRect& r)
