@@ -150,6 +150,9 @@ QString CPixcapDlg::text(const QString& section, const QString& key, const QStri
 void CPixcapDlg::buildControls()
 {
     auto* layout = new QVBoxLayout(this);
+    // The window keeps the size of what it shows, so it follows the height
+    // animation.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_FILE"), QStringLiteral("File")));
     recordAction_ = file->addAction(QString());
@@ -163,6 +166,18 @@ void CPixcapDlg::buildControls()
     connect(options, &QAction::triggered, this, &CPixcapDlg::OnOptions);
     QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
     connect(exit, &QAction::triggered, this, &QDialog::close);
+    QMenu* annotations = bar->addMenu(
+        text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_ANNOTATION"), QStringLiteral("Annotation")));
+    timeStampAction_ = annotations->addAction(
+        text(QStringLiteral("Menu"), QStringLiteral("IDS_TIME_STAMP"), QStringLiteral("Time Stamp")));
+    captionAction_ = annotations->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_CAPTION"), QStringLiteral("Caption")));
+    watermarkAction_ = annotations->addAction(
+        text(QStringLiteral("Menu"), QStringLiteral("IDS_WATERMARK"), QStringLiteral("Watermark")));
+    for (QAction* a : {timeStampAction_, captionAction_, watermarkAction_}) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a](bool on) { OnToggleAnnotation(a, on); });
+    }
+    connect(annotations, &QMenu::aboutToShow, this, &CPixcapDlg::InitAnnotationChecks);
     QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
     QAction* about = help->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_ABOUT"), QStringLiteral("About")));
     connect(about, &QAction::triggered, this, [this] {
@@ -172,6 +187,9 @@ void CPixcapDlg::buildControls()
     });
     layout->setMenuBar(bar);
 
+    details_ = new QWidget(this);
+    auto* detailsLayout = new QVBoxLayout(details_);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
     auto* switches = new QGridLayout;
     micSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
                                     QStringLiteral("Microphone")),
@@ -190,7 +208,7 @@ void CPixcapDlg::buildControls()
     switches->addWidget(webcamSwitch_, 2, 0);
     switches->addWidget(webcamList_, 2, 1);
     connect(webcamSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onWebcamSwitch);
-    layout->addLayout(switches);
+    detailsLayout->addLayout(switches);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
     level_ = new QProgressBar(this);
     level_->setRange(0, platform::AudioLevelMeter::MaxLevel);
@@ -221,7 +239,8 @@ void CPixcapDlg::buildControls()
     sizes->addWidget(widthEdit_);
     sizes->addWidget(heightEdit_);
     sizes->addWidget(lock_);
-    layout->addLayout(sizes);
+    detailsLayout->addLayout(sizes);
+    layout->addWidget(details_);
     connect(sizeList_, &QComboBox::activated, this, [this](int index) { ChooseSize(sizeList_->itemData(index).toInt()); });
     connect(widthEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(true); });
     connect(heightEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(false); });
@@ -236,6 +255,18 @@ void CPixcapDlg::buildControls()
     stop_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STOP_SAVE"), QStringLiteral("Stop")), this);
     delete_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_DELETE"), QStringLiteral("Delete")), this);
     time_ = new QLabel(this);
+    expand_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_EXPAND"), QStringLiteral("More")), this);
+    collapse_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_COLLAPSE"), QStringLiteral("Less")), this);
+    expand_->hide();
+    buttons->addWidget(expand_);
+    buttons->addWidget(collapse_);
+    connect(expand_, &QPushButton::clicked, this, &CPixcapDlg::OnExpand);
+    connect(collapse_, &QPushButton::clicked, this, &CPixcapDlg::OnCollapse);
+    heightAnimation_.setDuration(200);
+    heightAnimation_.setEasingCurve(QEasingCurve::InQuad); // accelerates all the way
+    connect(&heightAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { details_->setMaximumHeight(v.toInt()); });
+    connect(&heightAnimation_, &QVariantAnimation::finished, this, [this] { details_->setVisible(expanded_); });
     for (QWidget* w : {static_cast<QWidget*>(record_), static_cast<QWidget*>(pause_), static_cast<QWidget*>(resume_),
                        static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_), static_cast<QWidget*>(time_)})
         buttons->addWidget(w);
@@ -340,6 +371,57 @@ void CPixcapDlg::onWebcamSwitch(bool on)
     webcamList_->setEnabled(on && state_ == Idle);
 }
 
+void CPixcapDlg::InitAnnotationChecks()
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetAnnotationOptions();
+    COptionsGroupLock<CAnnotationOptions> a(holder);
+    timeStampAction_->setChecked(a->GetTimeStampAdd() != 0);
+    captionAction_->setChecked(a->GetCaptionAdd() != 0);
+    watermarkAction_->setChecked(a->GetWatermarkAdd() != 0);
+}
+
+void CPixcapDlg::OnToggleAnnotation(QAction* which, bool on)
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetAnnotationOptions();
+    COptionsGroupLock<CAnnotationOptions> a(holder);
+    if (which == timeStampAction_)
+        a->SetTimeStampAdd(on);
+    else if (which == captionAction_)
+        a->SetCaptionAdd(on);
+    else if (which == watermarkAction_)
+        a->SetWatermarkAdd(on);
+}
+
+void CPixcapDlg::AnimateDetailsTo(int height)
+{
+    heightAnimation_.stop();
+    heightAnimation_.setStartValue(details_->isVisible() ? details_->height() : details_->maximumHeight());
+    heightAnimation_.setEndValue(height);
+    heightAnimation_.start();
+}
+
+void CPixcapDlg::OnExpand()
+{
+    expand_->hide();
+    collapse_->show();
+    expanded_ = true;
+    details_->setMaximumHeight(0);
+    details_->show();
+    AnimateDetailsTo(details_->sizeHint().height());
+}
+
+void CPixcapDlg::OnCollapse()
+{
+    collapse_->hide();
+    expand_->show();
+    expanded_ = false;
+    AnimateDetailsTo(0);
+}
+
 void CPixcapDlg::openLevelMeter()
 {
     meter_.close();
@@ -435,6 +517,19 @@ void CPixcapDlg::startAfterCountdown()
             c->SetTempFolder(g->GetTempFolder());
             c->SetOutputFolder(g->GetOutputFolder());
             c->SetGpu(g->GetUseGPU() != 0, g->GetGPUType());
+        }
+        {
+            // The overlays come from the annotation options.
+            OptionsHolderRef holder = options->GetAnnotationOptions();
+            COptionsGroupLock<CAnnotationOptions> a(holder);
+            c->SetCaption(a->GetCaptionAdd() != 0, a->GetCaptionFont(), a->GetCurrentCaption(), a->GetCaptionPosition(),
+                          std::uint32_t(a->GetCaptionFontColor()), std::uint32_t(a->GetCaptionBkColor()),
+                          a->GetCaptionBkTransparent() != 0);
+            c->SetTimeStamp(a->GetTimeStampAdd() != 0, a->GetTimeStampFont(), a->GetTimeStampPosition(),
+                            std::uint32_t(a->GetTimeStampFontColor()), std::uint32_t(a->GetTimeStampBkColor()),
+                            a->GetTimeStampBkTransparent() != 0);
+            c->SetWatermark(a->GetWatermarkAdd() != 0, a->GetWatermarkPosition(), a->GetWatermarkPath(),
+                            a->GetWatermarkOpacity());
         }
         {
             OptionsHolderRef holder = options->GetInputOptions();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -98,6 +99,19 @@ public:
     // The options dialog, with the hotkeys let go while it is open (it
     // checks the new ones against the X server itself).
     void OnOptions();
+    // The menu's annotation checks follow the annotation options, and a
+    // click switches the option.
+    void InitAnnotationChecks();
+    void OnToggleAnnotation(QAction* which, bool on);
+    // The switches and sizes slide away (compact) or back (full) in 0.2 s.
+    void OnExpand();
+    void OnCollapse();
+    bool IsExpanded() const { return expanded_; }
+    QWidget* details() const { return details_; }
+    QVariantAnimation& HeightAnimation() { return heightAnimation_; }
+    QAction* timeStampAction() const { return timeStampAction_; }
+    QAction* captionAction() const { return captionAction_; }
+    QAction* watermarkAction() const { return watermarkAction_; }
     // Lists the microphones again (a device came or went).
     void RefreshMicrophones();
     // A sound input came or went: the list follows, and a recording whose
@@ -141,6 +155,7 @@ private:
     void onMicrophoneSwitch(bool on);
     void openLevelMeter();
     void onWebcamSwitch(bool on);
+    void AnimateDetailsTo(int height);
     void storeSwitches();
     void restoreRegion();
     void onSizeEdited(bool widthLast);
@@ -177,6 +192,11 @@ private:
     QComboBox* micList_ = nullptr;
     QLabel *time_ = nullptr, *status_ = nullptr;
     QAction* recordAction_ = nullptr;
+    QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
+    QWidget* details_ = nullptr;
+    QPushButton *expand_ = nullptr, *collapse_ = nullptr;
+    QVariantAnimation heightAnimation_;
+    bool expanded_ = true;
     QPointer<CDlgProduceProcess> progress_;
 };
 

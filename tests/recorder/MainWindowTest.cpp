@@ -6,6 +6,7 @@
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CAnnotationOptions.h"
 #include "recorder/CPixcapDlg.h"
 
 #include <QAction>
@@ -313,4 +314,47 @@ TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
     EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
     EXPECT_FALSE(w.webcamList()->isEnabled());
     EXPECT_EQ(w.webcamList()->count(), 0);
+}
+
+TEST_F(MainWindow, AnnotationChecksFollowTheOptions)
+{
+    {
+        COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+        a->SetCaptionAdd(1);
+        a->SetTimeStampAdd(0);
+    }
+    CPixcapDlg& w = make();
+    w.InitAnnotationChecks();
+    EXPECT_TRUE(w.captionAction()->isChecked());
+    EXPECT_FALSE(w.timeStampAction()->isChecked());
+    w.timeStampAction()->trigger();
+    w.captionAction()->trigger();
+    COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+    EXPECT_EQ(a->GetTimeStampAdd(), 1);
+    EXPECT_EQ(a->GetCaptionAdd(), 0);
+}
+
+TEST_F(MainWindow, CollapseEndsCompactAndExpandRestores)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    QCoreApplication::processEvents();
+    const int full = w.details()->height();
+    const int fullWindow = w.height();
+    ASSERT_GT(full, 0);
+    w.OnCollapse();
+    EXPECT_EQ(w.HeightAnimation().duration(), 200);
+    w.HeightAnimation().setCurrentTime(200);
+    EXPECT_FALSE(w.IsExpanded());
+    EXPECT_EQ(w.details()->maximumHeight(), 0);
+    EXPECT_FALSE(w.details()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_LT(w.height(), fullWindow - full / 2);
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-compact"));
+    w.OnExpand();
+    w.HeightAnimation().setCurrentTime(200);
+    EXPECT_TRUE(w.IsExpanded());
+    EXPECT_EQ(w.details()->maximumHeight(), w.details()->sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.height(), fullWindow);
 }
