@@ -7,6 +7,7 @@
 #include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CDlgProduceProcess.h"
+#include "recorder/CMoSwitchButton.h"
 #include "recorder/COptionDlg.h"
 #include "recorder/RecorderChoosers.h"
 #include "recorder/CPixaltoCaptureApp.h"
@@ -191,17 +192,17 @@ void CPixcapDlg::buildControls()
     auto* detailsLayout = new QVBoxLayout(details_);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     auto* switches = new QGridLayout;
-    micSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
+    micSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
                                     QStringLiteral("Microphone")),
                                this);
     micList_ = new QComboBox(this);
-    systemSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
+    systemSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
                                        QStringLiteral("System Audio")),
                                   this);
     switches->addWidget(micSwitch_, 0, 0);
     switches->addWidget(micList_, 0, 1);
     switches->addWidget(systemSwitch_, 1, 0);
-    webcamSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM"), QStringLiteral("Webcam")),
+    webcamSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM"), QStringLiteral("Webcam")),
                                   this);
     webcamList_ = new QComboBox(this);
     webcamList_->setEnabled(false);
@@ -290,9 +291,10 @@ void CPixcapDlg::SetRecordState(RecordState state)
     stop_->setEnabled(c.stopEnabled);
     delete_->setEnabled(c.deleteEnabled);
     const bool input = c.switchesTakeInput;
-    micSwitch_->setEnabled(input);
-    systemSwitch_->setEnabled(input);
-    webcamSwitch_->setEnabled(input);
+    for (QCheckBox* sw : {micSwitch_, systemSwitch_, webcamSwitch_}) {
+        sw->setEnabled(input);
+        static_cast<CMoSwitchButton*>(sw)->SetTakesInput(input);
+    }
     micList_->setEnabled(input && micSwitch_->isChecked());
     recordAction_->setText(c.recordMenuStops
                                ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
