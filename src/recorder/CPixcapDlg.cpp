@@ -110,6 +110,9 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     setWindowTitle(text(QStringLiteral("About"), QStringLiteral("IDS_ABOUT_PRODUCT_NAME"),
                         QStringLiteral("Pixalto Velmora Video Recorder")));
     buildControls();
+    // The recorder's dark look.
+    setStyleSheet(QStringLiteral("QDialog { background: #1E252B; } QLabel, QMenuBar { color: #AAB0B5; }"
+                                 "QMenuBar { background: #21282E; }"));
     regionWnd_ = std::make_unique<CRegionWnd>(this);
     regionWnd_->SetBounds(ScreensArea());
     connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
