@@ -2,6 +2,7 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "platform/MessageEvent.h"
+#include "platform/RevealInFileManager.h"
 #include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CAboutDlg.h"
@@ -103,7 +104,8 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
         };
     if (!services_.showInFolder)
         services_.showInFolder = [](const QString& file) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+            if (!platform::RevealInFileManager(file))
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
         };
     if (!services_.ui)
         services_.ui = std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString());
