@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QTimer>
 
 bool RecordingReceiver::Listen(const QString& name)
 {
@@ -14,8 +15,14 @@ bool RecordingReceiver::Listen(const QString& name)
     QObject::connect(&instance_, &platform::LocalInstance::messageReceived,
                      [this](const QJsonObject& message, QJsonObject* answer) {
                          const QJsonValue path = message.value(QStringLiteral("importRecording"));
-                         if (path.isString())
-                             (*answer)[QStringLiteral("ack")] = Import(path.toString());
+                         if (!path.isString() || !Acceptable(path.toString())) {
+                             platform::trace(QStringLiteral("editor: refused recording %1").arg(path.toString()));
+                             return;
+                         }
+                         // Answered at once: the import may ask the user
+                         // something, and the recorder must not wait for that.
+                         (*answer)[QStringLiteral("ack")] = true;
+                         QTimer::singleShot(0, &instance_, [this, file = path.toString()] { Import(file); });
                      });
     return true;
 }

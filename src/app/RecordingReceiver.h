@@ -8,8 +8,9 @@
 #include <memory>
 
 // Takes recordings the screen recorder saved into My Media: one
-// {"importRecording": path} message each, acknowledged once imported, and
-// the --import-recording argument of a start by the recorder.
+// {"importRecording": path} message each, acknowledged once the path is
+// found acceptable and imported right after, and the --import-recording
+// argument of a start by the recorder.
 class RecordingReceiver {
 public:
     using Importer = std::function<bool(const QString& file)>;

@@ -1,5 +1,7 @@
 #include "platform/LocalInstance.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -35,6 +37,11 @@ LocalInstance::~LocalInstance() = default;
 
 QString LocalInstance::UserSocketName(const QString& program)
 {
+    // The session's private runtime folder when there is one; else a name
+    // of the user's own in the shared temporary folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+        return QDir(runtime).filePath(program);
     return QStringLiteral("%1-%2").arg(program).arg(::getuid());
 }
 

@@ -19,7 +19,8 @@ public:
     explicit LocalInstance(QObject* parent = nullptr);
     ~LocalInstance() override;
 
-    // The socket's name for a program, private to the user.
+    // The socket's name for a program, private to the user: in the
+    // session's runtime folder, or named with the user's id.
     static QString UserSocketName(const QString& program);
 
     // Takes the name; false when another instance answers on it. A socket

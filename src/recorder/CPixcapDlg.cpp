@@ -2,11 +2,15 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "platform/MessageEvent.h"
+#include "platform/RevealInFileManager.h"
 #include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CDlgProduceProcess.h"
+#include "recorder/CMoSwitchButton.h"
+#include "recorder/COptionDlg.h"
+#include "recorder/RecorderChoosers.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CTimeDlg.h"
 #include "recorder/RecorderTexts.h"
@@ -16,6 +20,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -82,15 +88,33 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
                     inputs.push_back(s);
             return inputs;
         };
+    if (!services_.webcams)
+        services_.webcams = [] {
+            // The video devices the kernel offers, by their names.
+            std::vector<std::pair<QString, QString>> cams;
+            const QDir dev(QStringLiteral("/dev"));
+            for (const QString& node : dev.entryList({QStringLiteral("video*")}, QDir::System)) {
+                QFile name(QStringLiteral("/sys/class/video4linux/%1/name").arg(node));
+                QString shown = node;
+                if (name.open(QIODevice::ReadOnly))
+                    shown = QString::fromUtf8(name.readLine(256)).trimmed();
+                cams.emplace_back(shown, dev.filePath(node));
+            }
+            return cams;
+        };
     if (!services_.showInFolder)
         services_.showInFolder = [](const QString& file) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+            if (!platform::RevealInFileManager(file))
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
         };
     if (!services_.ui)
         services_.ui = std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString());
     setWindowTitle(text(QStringLiteral("About"), QStringLiteral("IDS_ABOUT_PRODUCT_NAME"),
                         QStringLiteral("Pixalto Velmora Video Recorder")));
     buildControls();
+    // The recorder's dark look.
+    setStyleSheet(QStringLiteral("QDialog { background: #1E252B; } QLabel, QMenuBar { color: #AAB0B5; }"
+                                 "QMenuBar { background: #21282E; }"));
     regionWnd_ = std::make_unique<CRegionWnd>(this);
     regionWnd_->SetBounds(ScreensArea());
     connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
@@ -132,6 +156,9 @@ QString CPixcapDlg::text(const QString& section, const QString& key, const QStri
 void CPixcapDlg::buildControls()
 {
     auto* layout = new QVBoxLayout(this);
+    // The window keeps the size of what it shows, so it follows the height
+    // animation.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_FILE"), QStringLiteral("File")));
     recordAction_ = file->addAction(QString());
@@ -141,8 +168,22 @@ void CPixcapDlg::buildControls()
         else if (state_ != Saving)
             StopAndSave(false);
     });
+    QAction* options = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_OPTIONS"), QStringLiteral("Options...")));
+    connect(options, &QAction::triggered, this, &CPixcapDlg::OnOptions);
     QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
     connect(exit, &QAction::triggered, this, &QDialog::close);
+    QMenu* annotations = bar->addMenu(
+        text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_ANNOTATION"), QStringLiteral("Annotation")));
+    timeStampAction_ = annotations->addAction(
+        text(QStringLiteral("Menu"), QStringLiteral("IDS_TIME_STAMP"), QStringLiteral("Time Stamp")));
+    captionAction_ = annotations->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_CAPTION"), QStringLiteral("Caption")));
+    watermarkAction_ = annotations->addAction(
+        text(QStringLiteral("Menu"), QStringLiteral("IDS_WATERMARK"), QStringLiteral("Watermark")));
+    for (QAction* a : {timeStampAction_, captionAction_, watermarkAction_}) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a](bool on) { OnToggleAnnotation(a, on); });
+    }
+    connect(annotations, &QMenu::aboutToShow, this, &CPixcapDlg::InitAnnotationChecks);
     QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
     QAction* about = help->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_ABOUT"), QStringLiteral("About")));
     connect(about, &QAction::triggered, this, [this] {
@@ -152,18 +193,28 @@ void CPixcapDlg::buildControls()
     });
     layout->setMenuBar(bar);
 
+    details_ = new QWidget(this);
+    auto* detailsLayout = new QVBoxLayout(details_);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
     auto* switches = new QGridLayout;
-    micSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
+    micSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
                                     QStringLiteral("Microphone")),
                                this);
     micList_ = new QComboBox(this);
-    systemSwitch_ = new QCheckBox(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
+    systemSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
                                        QStringLiteral("System Audio")),
                                   this);
     switches->addWidget(micSwitch_, 0, 0);
     switches->addWidget(micList_, 0, 1);
     switches->addWidget(systemSwitch_, 1, 0);
-    layout->addLayout(switches);
+    webcamSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM"), QStringLiteral("Webcam")),
+                                  this);
+    webcamList_ = new QComboBox(this);
+    webcamList_->setEnabled(false);
+    switches->addWidget(webcamSwitch_, 2, 0);
+    switches->addWidget(webcamList_, 2, 1);
+    connect(webcamSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onWebcamSwitch);
+    detailsLayout->addLayout(switches);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
     level_ = new QProgressBar(this);
     level_->setRange(0, platform::AudioLevelMeter::MaxLevel);
@@ -194,7 +245,8 @@ void CPixcapDlg::buildControls()
     sizes->addWidget(widthEdit_);
     sizes->addWidget(heightEdit_);
     sizes->addWidget(lock_);
-    layout->addLayout(sizes);
+    detailsLayout->addLayout(sizes);
+    layout->addWidget(details_);
     connect(sizeList_, &QComboBox::activated, this, [this](int index) { ChooseSize(sizeList_->itemData(index).toInt()); });
     connect(widthEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(true); });
     connect(heightEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(false); });
@@ -209,6 +261,18 @@ void CPixcapDlg::buildControls()
     stop_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STOP_SAVE"), QStringLiteral("Stop")), this);
     delete_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_DELETE"), QStringLiteral("Delete")), this);
     time_ = new QLabel(this);
+    expand_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_EXPAND"), QStringLiteral("More")), this);
+    collapse_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_COLLAPSE"), QStringLiteral("Less")), this);
+    expand_->hide();
+    buttons->addWidget(expand_);
+    buttons->addWidget(collapse_);
+    connect(expand_, &QPushButton::clicked, this, &CPixcapDlg::OnExpand);
+    connect(collapse_, &QPushButton::clicked, this, &CPixcapDlg::OnCollapse);
+    heightAnimation_.setDuration(200);
+    heightAnimation_.setEasingCurve(QEasingCurve::InQuad); // accelerates all the way
+    connect(&heightAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { details_->setMaximumHeight(v.toInt()); });
+    connect(&heightAnimation_, &QVariantAnimation::finished, this, [this] { details_->setVisible(expanded_); });
     for (QWidget* w : {static_cast<QWidget*>(record_), static_cast<QWidget*>(pause_), static_cast<QWidget*>(resume_),
                        static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_), static_cast<QWidget*>(time_)})
         buttons->addWidget(w);
@@ -232,8 +296,10 @@ void CPixcapDlg::SetRecordState(RecordState state)
     stop_->setEnabled(c.stopEnabled);
     delete_->setEnabled(c.deleteEnabled);
     const bool input = c.switchesTakeInput;
-    micSwitch_->setEnabled(input);
-    systemSwitch_->setEnabled(input);
+    for (QCheckBox* sw : {micSwitch_, systemSwitch_, webcamSwitch_}) {
+        sw->setEnabled(input);
+        static_cast<CMoSwitchButton*>(sw)->SetTakesInput(input);
+    }
     micList_->setEnabled(input && micSwitch_->isChecked());
     recordAction_->setText(c.recordMenuStops
                                ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
@@ -286,6 +352,81 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
     }
     micList_->setEnabled(on && state_ == Idle);
     openLevelMeter();
+}
+
+void CPixcapDlg::onWebcamSwitch(bool on)
+{
+    if (on) {
+        webcamList_->clear();
+        for (const auto& [name, device] : services_.webcams())
+            webcamList_->addItem(name, device);
+        if (webcamList_->count() == 0) {
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"),
+                                  QStringLiteral("No webcam detected")));
+            const QSignalBlocker block(webcamSwitch_);
+            webcamSwitch_->setChecked(false);
+            on = false;
+        } else {
+            // The camera picture is not drawn into recordings yet.
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_UNSUPPORTED"),
+                                  QStringLiteral("The webcam cannot be recorded yet")));
+            const QSignalBlocker block(webcamSwitch_);
+            webcamSwitch_->setChecked(false);
+            on = false;
+        }
+    }
+    webcamList_->setEnabled(on && state_ == Idle);
+}
+
+void CPixcapDlg::InitAnnotationChecks()
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetAnnotationOptions();
+    COptionsGroupLock<CAnnotationOptions> a(holder);
+    timeStampAction_->setChecked(a->GetTimeStampAdd() != 0);
+    captionAction_->setChecked(a->GetCaptionAdd() != 0);
+    watermarkAction_->setChecked(a->GetWatermarkAdd() != 0);
+}
+
+void CPixcapDlg::OnToggleAnnotation(QAction* which, bool on)
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetAnnotationOptions();
+    COptionsGroupLock<CAnnotationOptions> a(holder);
+    if (which == timeStampAction_)
+        a->SetTimeStampAdd(on);
+    else if (which == captionAction_)
+        a->SetCaptionAdd(on);
+    else if (which == watermarkAction_)
+        a->SetWatermarkAdd(on);
+}
+
+void CPixcapDlg::AnimateDetailsTo(int height)
+{
+    heightAnimation_.stop();
+    heightAnimation_.setStartValue(details_->isVisible() ? details_->height() : details_->maximumHeight());
+    heightAnimation_.setEndValue(height);
+    heightAnimation_.start();
+}
+
+void CPixcapDlg::OnExpand()
+{
+    expand_->hide();
+    collapse_->show();
+    expanded_ = true;
+    details_->setMaximumHeight(0);
+    details_->show();
+    AnimateDetailsTo(details_->sizeHint().height());
+}
+
+void CPixcapDlg::OnCollapse()
+{
+    collapse_->hide();
+    expand_->show();
+    expanded_ = false;
+    AnimateDetailsTo(0);
 }
 
 void CPixcapDlg::openLevelMeter()
@@ -383,6 +524,19 @@ void CPixcapDlg::startAfterCountdown()
             c->SetTempFolder(g->GetTempFolder());
             c->SetOutputFolder(g->GetOutputFolder());
             c->SetGpu(g->GetUseGPU() != 0, g->GetGPUType());
+        }
+        {
+            // The overlays come from the annotation options.
+            OptionsHolderRef holder = options->GetAnnotationOptions();
+            COptionsGroupLock<CAnnotationOptions> a(holder);
+            c->SetCaption(a->GetCaptionAdd() != 0, a->GetCaptionFont(), a->GetCurrentCaption(), a->GetCaptionPosition(),
+                          std::uint32_t(a->GetCaptionFontColor()), std::uint32_t(a->GetCaptionBkColor()),
+                          a->GetCaptionBkTransparent() != 0);
+            c->SetTimeStamp(a->GetTimeStampAdd() != 0, a->GetTimeStampFont(), a->GetTimeStampPosition(),
+                            std::uint32_t(a->GetTimeStampFontColor()), std::uint32_t(a->GetTimeStampBkColor()),
+                            a->GetTimeStampBkTransparent() != 0);
+            c->SetWatermark(a->GetWatermarkAdd() != 0, a->GetWatermarkPosition(), a->GetWatermarkPath(),
+                            a->GetWatermarkOpacity());
         }
         {
             OptionsHolderRef holder = options->GetInputOptions();
@@ -529,6 +683,22 @@ void CPixcapDlg::RegisterHotkeys()
     }
 }
 
+void CPixcapDlg::OnOptions()
+{
+    if (!app_ || state_ != Idle)
+        return;
+    UnregisterHotkeys();
+    if (services_.runOptions) {
+        services_.runOptions();
+    } else {
+        NativeRecorderChoosers choosers(app_);
+        COptionDlg dialog({app_, &choosers}, this);
+        dialog.DoModal();
+    }
+    app_->UpdateHotkeys();
+    RegisterHotkeys();
+}
+
 void CPixcapDlg::UnregisterHotkeys()
 {
     if (app_ && app_->Hotkeys()) {
@@ -571,31 +741,25 @@ QRect CPixcapDlg::monitorOfRegion() const
 
 void CPixcapDlg::restoreRegion()
 {
-    int kind = FullScreenSize;
+    bool full = true;
     QRect last;
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
         COptionsGroupLock<CRecordOptions> r(holder);
         last = QRect(r->GetLastSrcX(), r->GetLastSrcY(), r->GetLastRecordWidth(), r->GetLastRecordHeight());
-        if (!r->GetIsFullScreen())
-            kind = CustomSize;
+        full = r->GetIsFullScreen() != 0;
     }
-    // A stored region that is too small or lies off every monitor gives way
-    // to a default one on the primary monitor.
-    const QRect area = ScreensArea();
-    if (kind != FullScreenSize) {
-        if (last.width() < kRegionMinimum || last.height() < kRegionMinimum || !area.contains(last)) {
-            const QRect m = monitorOfRegion();
-            const QSize size(std::min(640, m.width()), std::min(480, m.height()));
-            last = QRect(m.center() - QPoint(size.width() / 2, size.height() / 2), size);
-        }
-        region_ = last;
-        placing_ = true;
-        regionWnd_->Place(last);
-        placing_ = false;
-        kind = FindSizeKind(last.size(), monitorOfRegion().size());
-    }
-    ChooseSize(kind);
+    std::vector<QRect> monitors;
+    for (QScreen* screen : QGuiApplication::screens())
+        monitors.push_back(screen->geometry());
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const RestoredRegion restored =
+        RestoreRegion(full, last, primary ? primary->geometry().size() : ScreensArea().size(), monitors);
+    region_ = restored.rect;
+    placing_ = true;
+    regionWnd_->Place(PlacePresetSize(region_, region_.size(), regionWnd_->GetBounds()));
+    placing_ = false;
+    ChooseSize(restored.fullScreen ? int(FullScreenSize) : FindSizeKind(region_.size(), monitorOfRegion().size()));
 }
 
 void CPixcapDlg::SetRegionRect(const QRect& r)

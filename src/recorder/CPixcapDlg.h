@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -53,10 +54,13 @@ struct MainWindowServices {
     QString libraryFolder;                                            // empty: the program's folder
     std::function<std::vector<platform::AudioSource>()> microphones; // inputs, no monitors
     std::function<void(const QString& file)> showInFolder;
+    // The cameras as {name, device}; empty: none on this machine.
+    std::function<std::vector<std::pair<QString, QString>>()> webcams;
     std::function<void(const QString& file)> handOff;                 // to the editor
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
     bool countdown = true;
     bool watchDevices = true; // the sound server's device changes and the level meter
+    std::function<void()> runOptions; // empty: the options dialog, modal
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -92,6 +96,22 @@ public:
     // dialog opens, RegisterHotkeys again after it closes.
     void RegisterHotkeys();
     void UnregisterHotkeys();
+    // The options dialog, with the hotkeys let go while it is open (it
+    // checks the new ones against the X server itself).
+    void OnOptions();
+    // The menu's annotation checks follow the annotation options, and a
+    // click switches the option.
+    void InitAnnotationChecks();
+    void OnToggleAnnotation(QAction* which, bool on);
+    // The switches and sizes slide away (compact) or back (full) in 0.2 s.
+    void OnExpand();
+    void OnCollapse();
+    bool IsExpanded() const { return expanded_; }
+    QWidget* details() const { return details_; }
+    QVariantAnimation& HeightAnimation() { return heightAnimation_; }
+    QAction* timeStampAction() const { return timeStampAction_; }
+    QAction* captionAction() const { return captionAction_; }
+    QAction* watermarkAction() const { return watermarkAction_; }
     // Lists the microphones again (a device came or went).
     void RefreshMicrophones();
     // A sound input came or went: the list follows, and a recording whose
@@ -108,6 +128,8 @@ public:
     QCheckBox* microphoneSwitch() const { return micSwitch_; }
     QCheckBox* systemAudioSwitch() const { return systemSwitch_; }
     QComboBox* microphoneList() const { return micList_; }
+    QCheckBox* webcamSwitch() const { return webcamSwitch_; }
+    QComboBox* webcamList() const { return webcamList_; }
     QLabel* timeLabel() const { return time_; }
     QLabel* statusLabel() const { return status_; }
     QAction* recordAction() const { return recordAction_; }
@@ -132,6 +154,8 @@ private:
     void onTick();
     void onMicrophoneSwitch(bool on);
     void openLevelMeter();
+    void onWebcamSwitch(bool on);
+    void AnimateDetailsTo(int height);
     void storeSwitches();
     void restoreRegion();
     void onSizeEdited(bool widthLast);
@@ -163,10 +187,16 @@ private:
     platform::ScreenSaverInhibit screensaver_;
 
     QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
-    QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr;
+    QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr, *webcamSwitch_ = nullptr;
+    QComboBox* webcamList_ = nullptr;
     QComboBox* micList_ = nullptr;
     QLabel *time_ = nullptr, *status_ = nullptr;
     QAction* recordAction_ = nullptr;
+    QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
+    QWidget* details_ = nullptr;
+    QPushButton *expand_ = nullptr, *collapse_ = nullptr;
+    QVariantAnimation heightAnimation_;
+    bool expanded_ = true;
     QPointer<CDlgProduceProcess> progress_;
 };
 

@@ -232,3 +232,23 @@ QRect PlaceEditedSize(const QRect& region, QSize size, const Edges& b)
 }
 
 } // namespace recorder
+
+namespace recorder {
+
+RestoredRegion RestoreRegion(bool fullScreen, const QRect& stored, QSize primary, const std::vector<QRect>& monitors)
+{
+    const QRect whole(QPoint(0, 0), primary);
+    if (fullScreen)
+        return {whole, true};
+    const bool onMonitor = std::any_of(monitors.begin(), monitors.end(),
+                                       [&](const QRect& m) { return m.contains(stored.topLeft()); });
+    if (!onMonitor)
+        return {whole, false};
+    if (primary.width() < stored.width() + stored.x() || primary.height() < stored.height() + stored.y())
+        return {whole, true};
+    if (stored.width() < 1 || stored.height() < 1)
+        return {QRect(stored.topLeft(), PresetSize(Size1280x720)), false};
+    return {stored, false};
+}
+
+} // namespace recorder

@@ -78,3 +78,20 @@ QRect PlacePresetSize(const QRect& region, QSize size, const Edges& bounds);
 QRect PlaceEditedSize(const QRect& region, QSize size, const Edges& bounds);
 
 } // namespace recorder
+
+#include <vector>
+
+namespace recorder {
+
+// The region the recorder starts with, from the stored one.
+struct RestoredRegion {
+    QRect rect;
+    bool fullScreen = false;
+};
+// Full screen gives the primary monitor's size at (0, 0); a stored region
+// whose top-left lies on no monitor gives the same in region mode; one that
+// reaches past the primary monitor's size switches to full screen; an empty
+// one in region mode becomes 1280 x 720 at its place.
+RestoredRegion RestoreRegion(bool fullScreen, const QRect& stored, QSize primary, const std::vector<QRect>& monitors);
+
+} // namespace recorder

@@ -103,3 +103,14 @@ TEST(HandOff, WithoutAnEditorItIsStartedWithTheRecording)
     target.editorProgram = home.file(QStringLiteral("missing"));
     EXPECT_EQ(HandRecordingToEditor(QStringLiteral("/tmp/b/Capture-1.mp4"), target), HandOffResult::Failed);
 }
+
+TEST(SingleInstance, SocketsLieInTheSessionsPrivateFolder)
+{
+    TempHome home;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    EXPECT_EQ(LocalInstance::UserSocketName("velmora-editor"), QDir(home.path()).filePath("velmora-editor"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.file("missing")));
+    EXPECT_TRUE(LocalInstance::UserSocketName("velmora-editor").startsWith("velmora-editor-"));
+    qputenv("XDG_RUNTIME_DIR", saved);
+}

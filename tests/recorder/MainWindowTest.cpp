@@ -6,6 +6,7 @@
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CAnnotationOptions.h"
 #include "recorder/CPixcapDlg.h"
 
 #include <QAction>
@@ -71,6 +72,7 @@ protected:
         s.showInFolder = [this](const QString& f) { shown.append(f); };
         s.handOff = [this](const QString& f) { handedOff.append(f); };
         s.ui = ui;
+        s.webcams = [] { return std::vector<std::pair<QString, QString>>{}; };
         s.countdown = false;
         s.watchDevices = false;
         window = std::make_unique<CPixcapDlg>(app.get(), s);
@@ -263,6 +265,7 @@ TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
     emit w.widthEdit()->editingFinished();
     EXPECT_EQ(w.RegionRect().width(), 40);
     EXPECT_TRUE(w.RegionWindow()->isVisible());
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window"));
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
     EXPECT_FALSE(w.RegionWindow()->isVisible());
@@ -301,4 +304,57 @@ TEST_F(MainWindow, LosingTheRecordingMicrophoneStopsAndSaves)
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
     EXPECT_TRUE(QFileInfo::exists(QDir(home.file("out")).filePath("Capture-1.mp4")));
+}
+
+TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
+{
+    CPixcapDlg& w = make();
+    w.webcamSwitch()->setChecked(true);
+    EXPECT_FALSE(w.webcamSwitch()->isChecked());
+    EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
+    EXPECT_FALSE(w.webcamList()->isEnabled());
+    EXPECT_EQ(w.webcamList()->count(), 0);
+}
+
+TEST_F(MainWindow, AnnotationChecksFollowTheOptions)
+{
+    {
+        COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+        a->SetCaptionAdd(1);
+        a->SetTimeStampAdd(0);
+    }
+    CPixcapDlg& w = make();
+    w.InitAnnotationChecks();
+    EXPECT_TRUE(w.captionAction()->isChecked());
+    EXPECT_FALSE(w.timeStampAction()->isChecked());
+    w.timeStampAction()->trigger();
+    w.captionAction()->trigger();
+    COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+    EXPECT_EQ(a->GetTimeStampAdd(), 1);
+    EXPECT_EQ(a->GetCaptionAdd(), 0);
+}
+
+TEST_F(MainWindow, CollapseEndsCompactAndExpandRestores)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    QCoreApplication::processEvents();
+    const int full = w.details()->height();
+    const int fullWindow = w.height();
+    ASSERT_GT(full, 0);
+    w.OnCollapse();
+    EXPECT_EQ(w.HeightAnimation().duration(), 200);
+    w.HeightAnimation().setCurrentTime(200);
+    EXPECT_FALSE(w.IsExpanded());
+    EXPECT_EQ(w.details()->maximumHeight(), 0);
+    EXPECT_FALSE(w.details()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_LT(w.height(), fullWindow - full / 2);
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-compact"));
+    w.OnExpand();
+    w.HeightAnimation().setCurrentTime(200);
+    EXPECT_TRUE(w.IsExpanded());
+    EXPECT_EQ(w.details()->maximumHeight(), w.details()->sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.height(), fullWindow);
 }

@@ -4,6 +4,7 @@
 
 #include "recorder/COptionDlg.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CPixcapDlg.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -29,20 +30,27 @@ public:
     }
 };
 
-class OptionsUnderXvfb : public ::testing::Test, public RecorderFixture {};
+class OptionsUnderXvfb : public ::testing::Test, public RecorderFixture {
+protected:
+    // The application on the test's X server.
+    CaptureAppSetup setupOn(const XvfbServer& x) const
+    {
+        CaptureAppSetup s;
+        s.programFolder = QCoreApplication::applicationDirPath();
+        s.services = services();
+        s.volumes = [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; };
+        s.sysfsRoot = home.file(QStringLiteral("sys"));
+        s.display = x.display();
+        return s;
+    }
+};
 
 TEST_F(OptionsUnderXvfb, ATakenStartHotkeyKeepsTheDialogOpenAndLeavesNoGrab)
 {
     XvfbServer x;
     if (!x.ready())
         GTEST_SKIP() << x.why();
-    CaptureAppSetup s;
-    s.programFolder = QCoreApplication::applicationDirPath();
-    s.services = services();
-    s.volumes = [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; };
-    s.sysfsRoot = home.file(QStringLiteral("sys"));
-    s.display = x.display();
-    CPixaltoCaptureApp app(s);
+    CPixaltoCaptureApp app(setupOn(x));
     ASSERT_NE(app.Hotkeys(), nullptr);
     {
         COptionsGroupLock<CHotkeyOptions> h(app.GetOptions()->GetHotkeyOptions());
@@ -70,3 +78,34 @@ TEST_F(OptionsUnderXvfb, ATakenStartHotkeyKeepsTheDialogOpenAndLeavesNoGrab)
 }
 
 } // namespace
+
+TEST_F(OptionsUnderXvfb, TheMainWindowLetsTheHotkeysGoWhileTheOptionsAreOpen)
+{
+    XvfbServer x;
+    if (!x.ready())
+        GTEST_SKIP() << x.why();
+    CPixaltoCaptureApp app(setupOn(x));
+    ASSERT_NE(app.Hotkeys(), nullptr);
+    MainWindowServices services;
+    services.watchDevices = false;
+    services.webcams = [] { return std::vector<std::pair<QString, QString>>{}; };
+    services.microphones = [] { return std::vector<platform::AudioSource>{}; };
+    bool freeWhileOpen = false;
+    services.runOptions = [&] {
+        freeWhileOpen = x.grab(0, XK_F9) && x.grab(0, XK_F10);
+        x.ungrab(0, XK_F9);
+        x.ungrab(0, XK_F10);
+        // A new start key chosen in the dialog.
+        COptionsGroupLock<CHotkeyOptions> h(app.GetOptions()->GetHotkeyOptions());
+        h->SetHotkeyStartKey(QStringLiteral("F8"));
+    };
+    CPixcapDlg window(&app, services);
+    window.RegisterHotkeys();
+    EXPECT_FALSE(x.grab(0, XK_F9));
+    window.OnOptions();
+    EXPECT_TRUE(freeWhileOpen);
+    EXPECT_FALSE(x.grab(0, XK_F8));
+    EXPECT_FALSE(x.grab(0, XK_F10));
+    EXPECT_TRUE(x.grab(0, XK_F9));
+    x.ungrab(0, XK_F9);
+}

@@ -157,3 +157,28 @@ TEST(SizeControls, KindsAndPlacement)
     EXPECT_EQ(PlaceEditedSize(QRect(1000, 100, 300, 200), {1200, 300}, desktop), QRect(0, 100, 1200, 300));
     EXPECT_EQ(PlaceEditedSize(QRect(100, 100, 300, 200), {300, 300}, desktop), QRect(100, 100, 300, 300));
 }
+
+TEST(RegionRestore, StoredRegionCases)
+{
+    const QSize primary(1920, 1080);
+    const std::vector<QRect> monitors{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Case {
+        const char* what;
+        bool fullScreen;
+        QRect stored;
+        QRect rect;
+        bool full;
+    } cases[] = {
+        {"full screen", true, QRect(100, 100, 640, 480), QRect(0, 0, 1920, 1080), true},
+        {"a region that fits", false, QRect(100, 100, 640, 480), QRect(100, 100, 640, 480), false},
+        {"top-left on no monitor", false, QRect(-500, 100, 640, 480), QRect(0, 0, 1920, 1080), false},
+        {"past the primary monitor", false, QRect(1500, 100, 640, 480), QRect(0, 0, 1920, 1080), true},
+        {"on the second monitor, past the primary's size", false, QRect(2000, 10, 100, 100), QRect(0, 0, 1920, 1080), true},
+        {"empty", false, QRect(100, 100, 0, 0), QRect(100, 100, 1280, 720), false},
+    };
+    for (const Case& c : cases) {
+        const RestoredRegion r = RestoreRegion(c.fullScreen, c.stored, primary, monitors);
+        EXPECT_EQ(r.rect, c.rect) << c.what;
+        EXPECT_EQ(r.fullScreen, c.full) << c.what;
+    }
+}

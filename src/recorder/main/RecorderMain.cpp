@@ -2,9 +2,11 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CPixcapDlg.h"
 #include "recorder/RecorderHandOff.h"
+#include "recorder/TempFolderCheck.h"
 
 #include <QApplication>
 #include <QJsonObject>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -39,6 +41,18 @@ int main(int argc, char** argv)
 
     recorder::CPixaltoCaptureApp capture;
     capture.LoadSkinPictures();
+    {
+        QString temp;
+        {
+            OptionsHolderRef holder = capture.GetOptions()->GetGeneralOptions();
+            COptionsGroupLock<recorder::CGeneralOptions> g(holder);
+            temp = g->GetTempFolder();
+        }
+        // Start-up goes on after the message in every case.
+        const recorder::TempFolderMessage problem = recorder::CheckTempFolder(temp);
+        if (!problem.caption.isEmpty())
+            QMessageBox::warning(nullptr, problem.caption, problem.text);
+    }
     recorder::MainWindowServices services;
     services.handOff = [](const QString& file) { recorder::HandRecordingToEditor(file); };
     recorder::CPixcapDlg window(&capture, services);

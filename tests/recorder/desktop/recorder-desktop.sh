@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The recorder as a user drives it, on a private X display with a private
-# sound server: F9 counts down and records, F10 saves with the microphone
-# and the system sound mixed in, and the running editor takes the file.
+# sound server: F9 counts down and records, F9 pauses and resumes without a
+# gap, F10 saves with the microphone and the system sound mixed in, and the
+# running editor takes the file.
 #   recorder-desktop.sh <folder of the programs> <screenshot folder>
 # Exits 77 (skipped) when the display server, the sound server or the tools
 # are missing.
@@ -120,7 +121,12 @@ pids+=($!)
 
 xdotool key F9
 wait_for "grep -q 'recording started' '$work/recorder.log'" || fail "F9 did not start a recording"
-sleep 3
+# 1.5 s, a pause of 1 s that must leave no trace, 1.5 s more.
+sleep 1.5
+xdotool key F9
+sleep 1
+xdotool key F9
+sleep 1.5
 xdotool key F10
 wait_for "grep -q 'recorder: the editor acknowledged' '$work/recorder.log'" || fail "no hand-off was acknowledged"
 touch "$work/out/.complete"
@@ -136,6 +142,8 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=n
 [ "$(probe a:0 stream=channels)" = 2 ] || fail "the sound is not stereo"
 duration=$(probe v:0 stream=duration)
 awk -v d="$duration" 'BEGIN { exit !(d >= 2.7 && d <= 3.3) }' || fail "the recording lasts $duration s, not 3 s"
+sound=$(probe a:0 stream=duration)
+awk -v d="$sound" 'BEGIN { exit !(d >= 2.6 && d <= 3.4) }' || fail "the sound lasts $sound s, not 3 s"
 # Both tones are in the sound: each band carries energy.
 for hz in 440 880; do
   level=$(ffmpeg -hide_banner -nostats -i "$target" -af "bandpass=f=$hz:width_type=h:w=40,volumedetect" -vn -f null - 2>&1 |
@@ -143,6 +151,6 @@ for hz in 440 880; do
   awk -v l="$level" 'BEGIN { exit !(l > -50) }' || fail "the $hz Hz tone is missing (mean $level dB)"
 done
 
-grep -q "editor: imported recording $target" "$work/editor.log" || fail "the editor did not take the recording"
+wait_for "grep -q 'editor: imported recording $target' '$work/editor.log'" || fail "the editor did not take the recording"
 grep -q "recorder: started" "$work/recorder.log" && fail "a second editor was started"
 echo "recorded, saved and handed over: $target ($duration s)"
