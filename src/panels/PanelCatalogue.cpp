@@ -75,6 +75,7 @@ const std::vector<PanelRecipe>& PanelRecipes()
         adjustment<CPropertyAdjustmentLayerPaneSettingsWnd>(30, 34074),
         fixedHeight<CPropertyClipSpeedWnd>(PropertyTypeId::ClipSpeed, 34051, 150),
         adjustment<CPropertyPortionMosaicWnd>(28, 33904),
+        adjustment<CPropertyAdjustmentLayerBlurrSettingsWnd>(31, 417),
     };
     return recipes;
 }
