@@ -275,6 +275,13 @@ void CMontaroFrame::CreatePanes()
         return result == 1 ? 1 : 0;
     };
     paneServices.isClipSpeedQuestionOpen = [speedQuestionOpen] { return *speedQuestionOpen; };
+    paneServices.setColorPickMode = [self](int mode) {
+        if (!self || !self->panes_ || !self->panes_->controller)
+            return;
+        self->panes_->controller->SetColorPickMode(mode);
+        if (self->panes_->canvas)
+            self->panes_->canvas->repaint();
+    };
     QPointer<CTipWindow> paneTip = new CTipWindow(this);
     paneServices.tipWindow = [paneTip] { return paneTip.data(); };
     paneServices.canvasToolKind = [self] {

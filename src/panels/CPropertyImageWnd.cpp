@@ -15,6 +15,7 @@
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
 
@@ -118,6 +119,7 @@ void CPropertyImageBaseWnd::createControls()
         opacity_->setObjectName(QStringLiteral("OpacitySlider"));
         opacity_->SetLabelRange(QString(), 0, 100, 100, false);
         opacity_->Initialize(0);
+        opacity_->renderer()->SetBackColor(CColorScheme::PropertyPaneBack());
         opacity_->SetValueInt(100, false);
         connect(opacity_.get(), &CPixaltoFancySlider::changed, this, [this] { onOpacity(false); });
         connect(opacity_.get(), &CPixaltoFancySlider::released, this, [this] { onOpacity(true); });

@@ -46,6 +46,13 @@ namespace {
 void collectShown(const CPropertyController& c, PropertyList& out)
 {
     c.CollectPanelProperties(out);
+    // A text element's transform belongs with its text values, which the
+    // image panel cannot record: it is not offered there.
+    const CTElement* owner = c.GetOwnerElement();
+    if (owner && owner->GetTypeCode() == ElementTypeCode::Text)
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](const PropertyPtr& p) { return p && p->GetPropertyType() == PropertyTypeId::Image; }),
+                  out.end());
     if (CAnimationPropertyController* a = c.GetAnimationController())
         for (const AnimationPtr& animation : a->GetAnimations())
             if (animation && animation->IsSelected())

@@ -26,6 +26,9 @@ struct PropertyPaneServices {
     std::function<CTipWindow*()> tipWindow;
     // The canvas's active tool: 0 move, 1 crop.
     std::function<int()> canvasToolKind;
+    // The preview's colour-pick mode (1 on, 0 off), which leaves out the
+    // colour filters while the eyedropper samples the picture.
+    std::function<void(int mode)> setColorPickMode;
 };
 
 // The types of the panels a notification reaches, in the order they are

@@ -7,6 +7,7 @@
 #include "panels/CPropertyImageWnd.h"
 #include "panels/CPropertyTransitionWnd.h"
 #include "panels/ChoiceSettingsPanels.h"
+#include "panels/ColorSettingsPanels.h"
 #include "panels/SliderSettingsPanels.h"
 
 namespace {
@@ -62,6 +63,7 @@ const std::vector<PanelRecipe>& PanelRecipes()
         adjustment<CPropertyAdjustmentLayerWhiteBalanceSettingsWnd>(15, 374),
         adjustment<CPropertyAdjustmentLayerReflectionSettingsWnd>(16, 390),
         fixedHeight<CPropertyTransitionWnd>(2, 34000, 65),
+        adjustment<CPropertyRemoveColorWnd>(27, 34052),
         adjustment<CPropertyAdjustmentLayerTVWallSettingsWnd>(17, 34057),
         adjustment<CPropertyAdjustmentLayerVerticalDivideSettingsWnd>(18, 34059),
         adjustment<CPropertyAdjustmentLayerPartialMosaicSettingsWnd>(19, 34061),
@@ -75,6 +77,8 @@ const std::vector<PanelRecipe>& PanelRecipes()
         adjustment<CPropertyAdjustmentLayerPaneSettingsWnd>(30, 34074),
         fixedHeight<CPropertyClipSpeedWnd>(PropertyTypeId::ClipSpeed, 34051, 150),
         adjustment<CPropertyPortionMosaicWnd>(28, 33904),
+        adjustment<CPropertyAdjustmentLayerBlurrSettingsWnd>(31, 417),
+        adjustment<CPropertyColorPassWnd>(32, 34248),
     };
     return recipes;
 }

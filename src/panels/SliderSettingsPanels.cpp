@@ -2,6 +2,8 @@
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
@@ -84,6 +86,13 @@ const std::vector<SliderPanelSpec>& SliderPanelSpecs()
           {kAdv, "IDS_PORTION_MOSAIC_HEIGHT", "Height", 1, 100, 20, "height", 100}}},
         {29, 34073, 79, {{kWin, "IDS_PROPERTY_SHAKE_DEGREE", "Degree", 1, 5, 2, "degree"}}},
         {30, 34074, 79, {{kWin, "IDS_PROPERTY_PANE_WIDTH", "Width", 1, 100, 50, "width"}}},
+        {27, 34052, 167,
+         {{kAdv, "IDS_PROPERTY_REMOVE_TOLERANCE", "Tolerance", 0, 100, 10, "tolerance", 1, 34055},
+          {kAdv, "IDS_PROPERTY_REMOVE_SOFTNESS", "Softness", 0, 100, 5, "softness", 1, 34072}}},
+        {32, 34248, 133, {{kAdv, "IDS_PROPERTY_COLOR_PASS_SIMILARITY", "Similarity", 0, 100, 8, "similarity", 1, 34251}}},
+        {31, 417, 212,
+         {{kWin, "IDS_PROPERTY_STRENGTH", "Strength", 1, 100, 20, "radius"},
+          {kWin, "IDS_PROPERTY_ANGLE", "Angle", 0, 360, 0, "angle"}}},
     };
     return specs;
 }
@@ -279,8 +288,47 @@ void CSliderSettingsPanel::refreshExposureLabel()
 
 CPropertyAdjustmentLayerBlurSettingsWnd::CPropertyAdjustmentLayerBlurSettingsWnd(CPropertyWnd* owner,
                                                                                  QWidget* parent)
-    : CSliderSettingsPanel(owner, *FindSliderPanelSpec(9), parent)
+    : CPropertyAdjustmentLayerBlurSettingsWnd(owner, 9, parent)
 {
+}
+
+CPropertyAdjustmentLayerBlurSettingsWnd::CPropertyAdjustmentLayerBlurSettingsWnd(CPropertyWnd* owner, int typeId,
+                                                                                 QWidget* parent)
+    : CSliderSettingsPanel(owner, *FindSliderPanelSpec(typeId), parent)
+{
+}
+
+CPropertyAdjustmentLayerBlurrSettingsWnd::CPropertyAdjustmentLayerBlurrSettingsWnd(CPropertyWnd* owner,
+                                                                                   QWidget* parent)
+    : CPropertyAdjustmentLayerBlurSettingsWnd(owner, 31, parent)
+{
+}
+
+void CPropertyAdjustmentLayerBlurrSettingsWnd::CreateControls()
+{
+    if (!note_) {
+        note_ = new CMoStatic(this);
+        note_->setObjectName(QStringLiteral("BlurBackgroundNote"));
+        note_->SetMarked(true);
+        note_->SetText(LoadLangString(QStringLiteral("PropertyWindow"), QStringLiteral("IDS_PROPERTY_BLURR_TOOLTIP"),
+                                      QStringLiteral("You can frame your video with a blurred background. Reduce the "
+                                                     "size of your video to utilize the effect.")));
+        note_->SetBackColor(CColorScheme::DialogBack());
+        note_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
+        note_->SetFont(CSkinResources::FontTahoma15);
+        note_->show();
+    }
+    CPropertyAdjustmentLayerBlurSettingsWnd::CreateControls();
+}
+
+void CPropertyAdjustmentLayerBlurrSettingsWnd::ApplyBlurType()
+{
+    CPropertyAdjustmentLayerBlurSettingsWnd::ApplyBlurType();
+    CPixaltoFancySlider* strength = slider(0);
+    if (!note_ || !strength)
+        return;
+    const int top = CDpiHelper::ScaleY(blurType() == 0 ? 113 : 142);
+    note_->setGeometry(strength->x(), top, strength->width() - CDpiHelper::ScaleX(20), CDpiHelper::ScaleY(75));
 }
 
 int CPropertyAdjustmentLayerBlurSettingsWnd::FirstRowTop() const

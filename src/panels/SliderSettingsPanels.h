@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class CMoStatic;
 class QPushButton;
 
 // One slider of a filter panel: its label, range and own default, and the
@@ -93,17 +94,34 @@ public:
     int blurType() const { return blurType_; }
 
 protected:
+    CPropertyAdjustmentLayerBlurSettingsWnd(CPropertyWnd* owner, int typeId, QWidget* parent);
     int FirstRowTop() const override;
     void FillExtraFields(CFilterSettings& s) const override;
     void LoadExtraFields(const CFilterSettings& s) override;
     bool UpdatesDefaultWhileDragging() const override { return false; }
+    virtual void ApplyBlurType();
 
 private:
-    void ApplyBlurType();
     void choose(QPushButton* clicked, QPushButton* other);
     QPushButton* gaussian_ = nullptr;
     QPushButton* directional_ = nullptr;
     int blurType_ = 0;
+};
+
+// The blurred background around a smaller video: the blur panel's
+// controls over a note saying what the effect does.
+class CPropertyAdjustmentLayerBlurrSettingsWnd : public CPropertyAdjustmentLayerBlurSettingsWnd {
+    Q_OBJECT
+public:
+    CPropertyAdjustmentLayerBlurrSettingsWnd(CPropertyWnd* owner, QWidget* parent);
+    void CreateControls() override;
+    CMoStatic* note() const { return note_; }
+
+protected:
+    void ApplyBlurType() override;
+
+private:
+    CMoStatic* note_ = nullptr;
 };
 
 // The panels by their classes' names: each is the slider panel of its table.

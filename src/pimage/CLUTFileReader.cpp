@@ -47,16 +47,16 @@ size_t skipSpaces(std::string_view s, size_t i)
     return i;
 }
 
-// The .cube number: digits, optionally one character of any kind and more
-// digits.  Calls next with every end the number can have, longest first,
-// as the pattern's backtracking would try them.
+// The .cube number: digits, optionally a decimal point and more digits.
+// Calls next with every end the number can have, longest first, as the
+// pattern's backtracking would try them.
 template<typename Next>
 bool matchNumber(std::string_view s, size_t i, const Next& next)
 {
     const size_t whole = skipDigits(s, i);
     if (whole == i)
         return false;
-    if (whole + 1 < s.size() && isDigit(s[whole + 1])) {
+    if (whole + 1 < s.size() && s[whole] == '.' && isDigit(s[whole + 1])) {
         const size_t fraction = skipDigits(s, whole + 1);
         if (next(fraction))
             return true;
@@ -110,6 +110,50 @@ bool findCubeSize(std::string_view line, std::string& digits)
         }
     }
     return false;
+}
+
+// "DOMAIN_MIN" or "DOMAIN_MAX" and three numbers: whether the line is one
+// of them, and whether it names the unit domain (0 0 0, or 1 1 1).
+bool isCubeDomainLine(std::string_view line, bool* unit)
+{
+    const bool isMin = line.substr(0, 10) == "DOMAIN_MIN";
+    if (!isMin && line.substr(0, 10) != "DOMAIN_MAX")
+        return false;
+    const double want = isMin ? 0.0 : 1.0;
+    *unit = true;
+    const char* p = line.data() + 10;
+    const char* const end = line.data() + line.size();
+    for (int k = 0; k < 3; ++k) {
+        while (p < end && isSpace(*p))
+            ++p;
+        double v = 0;
+        const auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc() || v != want)
+            *unit = false;
+        if (ec != std::errc())
+            return true;
+        p = next;
+    }
+    return true;
+}
+
+// The output depth a .3dl "Mesh <n> <bits>" line names (10, 12 or 16 bits),
+// or 0 for another line.
+std::uint64_t meshOutputDepth(std::string_view line)
+{
+    if (line.substr(0, 4) != "Mesh")
+        return 0;
+    size_t i = skipDigits(line, skipSpaces(line, 4));
+    const size_t bits = skipSpaces(line, i);
+    const size_t end = skipDigits(line, bits);
+    const std::string_view b = line.substr(bits, end - bits);
+    if (b == "10")
+        return 1023;
+    if (b == "12")
+        return 4095;
+    if (b == "16")
+        return 65535;
+    return 0;
 }
 
 // The .3dl header lines "3DMESH" and "Mesh <n> <n>", the whole line.
@@ -222,6 +266,9 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
     std::string line;
     std::string shaper;
     bool haveShaper = false;
+    // The largest output value: from the Mesh line, else from the data.
+    std::uint64_t depth = 0;
+    std::uint64_t largest = 0;
     while (!cancelled() && readLine(line)) {
         const std::string_view s = trimLeft(line);
         if (s.empty())
@@ -232,8 +279,11 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
                 table.title = QString::fromUtf8(description).trimmed();
             continue;
         }
-        if (isMeshLine(s))
+        if (isMeshLine(s)) {
+            if (const std::uint64_t d = meshOutputDepth(s))
+                depth = d;
             continue;
+        }
         shaper = std::string(s);
         haveShaper = true;
         break;
@@ -281,15 +331,26 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
         size_t pos = 0;
         std::uint64_t v[3] = {0, 0, 0};
         for (std::uint64_t& x : v) {
-            if (!readUnsigned(s, pos, x) || x > 0xFFFFFFFFull) {
+            if (!readUnsigned(s, pos, x) || x > 65535) {
                 result = fail(table, LutReadResult::BadFormat);
                 return true;
             }
+            largest = std::max(largest, x);
         }
         for (std::uint64_t x : v)
-            table.data.push_back(float(double(x) / 4095.0));
+            table.data.push_back(float(x));
         ++stored;
     }
+    // Files write 10-, 12- or 16-bit outputs; without a Mesh line saying
+    // which, the largest value tells.
+    if (!depth)
+        depth = largest <= 1023 ? 1023 : largest <= 4095 ? 4095 : 65535;
+    if (largest > depth) {
+        result = fail(table, LutReadResult::BadFormat);
+        return true;
+    }
+    for (float& x : table.data)
+        x = float(double(x) / double(depth));
     table.title = title;
     result = LutReadResult::Ok;
     return true;
@@ -327,6 +388,11 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
         }
         if (!haveSize)
             haveSize = findCubeSize(line, sizeText);
+        bool unitDomain = true;
+        // Tables of another domain would need their inputs rescaled: the
+        // effect samples 0 to 1, so they are refused rather than misread.
+        if (dataStart == std::string::npos && isCubeDomainLine(trimLeft(line), &unitDomain) && !unitDomain)
+            return result = fail(table, LutReadResult::BadFormat), true;
         if (dataStart == std::string::npos && isCubeDataLine(line))
             dataStart = lineStart;
         if (haveTitle && haveSize && dataStart != std::string::npos)
@@ -338,7 +404,7 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
         return result = fail(table, LutReadResult::BadFormat), true;
     std::uint64_t n = 0;
     size_t at = 0;
-    if (!readUnsigned(sizeText, at, n) || n > kMaxCubeSize || !gridFits(n, qint64(text.size())))
+    if (!readUnsigned(sizeText, at, n) || n < 2 || n > kMaxCubeSize || !gridFits(n, qint64(text.size())))
         return result = fail(table, LutReadResult::BadFormat), true;
     const QString title = table.title;
     if (dataStart == std::string::npos)
@@ -370,6 +436,11 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
             return result = fail(table, LutReadResult::BadFormat), true;
         scratch.insert(scratch.end(), rgb, rgb + 3);
     }
+    // Exactly the grid's values: a further one means the size line lies.
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p < end && isDigit(*p))
+        return result = fail(table, LutReadResult::BadFormat), true;
 
     // The file runs red fastest; the table runs blue fastest.
     table.data.reserve(size_t(entries * 3));

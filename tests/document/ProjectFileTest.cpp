@@ -534,7 +534,7 @@ TEST_F(Corpus, ColourTablesMissingAtLoadAreListedAndKept)
     {
         QFile f(present);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("LUT_3D_SIZE 1\n0.5 0.5 0.5\n");
+        f.write("LUT_3D_SIZE 2\n" + QByteArray("0.5 0.5 0.5\n").repeated(8));
     }
     const std::string gone = "/media/usb/grades/film.cube";
     Json::Value root = parse(buildCurrentFixture());

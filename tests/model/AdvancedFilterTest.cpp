@@ -25,7 +25,7 @@ void writeText(const QString& path, const QByteArray& text)
 // The identity table of size 2 in .cube order (red fastest).
 const QByteArray kIdentityCube = "TITLE \"Warm Film\"\n"
                                  "LUT_3D_SIZE 2\n"
-                                 "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n"
+                                 "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n"
                                  "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1.2 1 1\n";
 
 QByteArray threeDl(int n, const QByteArray& extra = {})
@@ -107,7 +107,7 @@ TEST(LutFileReader, CubeTables)
     ASSERT_EQ(r, LutReadResult::Ok);
     EXPECT_EQ(table.title, QStringLiteral("Warm Film"));
     EXPECT_EQ(table.size, (std::array<std::uint32_t, 3>{2, 2, 2}));
-    // Blue fastest; the domain lines scale nothing and 1.2 stays 1.2.
+    // Blue fastest; the unit domain scales nothing and 1.2 stays 1.2.
     const std::vector<float> expected = {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 1, 1, 0, 1.2f, 1, 1};
     EXPECT_EQ(table.data, expected);
 
@@ -118,7 +118,8 @@ TEST(LutFileReader, CubeTables)
     };
     const Bad bad[] = {
         {"no size line", "TITLE \"Keep\"\n0 0 0\n", LutReadResult::BadFormat},
-        {"negative value", "LUT_3D_SIZE 1\n-0.01 0 0\n", LutReadResult::BadFormat},
+        {"negative value", "LUT_3D_SIZE 2\n-0.01 0 0\n" + QByteArray("0 0 0\n").repeated(7), LutReadResult::BadFormat},
+        {"another domain", "LUT_3D_SIZE 2\nDOMAIN_MAX 2 2 2\n" + QByteArray("0 0 0\n").repeated(8), LutReadResult::BadFormat},
         {"data ends early", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n", LutReadResult::BadFormat},
         {"no data line", "LUT_3D_SIZE 2\n", LutReadResult::BadFormat},
         {"empty file", "", LutReadResult::Unavailable},

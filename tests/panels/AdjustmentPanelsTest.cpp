@@ -2,6 +2,7 @@
 
 #include "panels/SliderSettingsPanels.h"
 #include "uicontrols/CMoButton.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CPixaltoFancySliderRenderer.h"
 
@@ -75,7 +76,7 @@ TEST_F(AdjustmentPanels, EverySliderPanelPreviewsLiveAndCommitsOnce)
             EXPECT_FALSE(f->settings->IsEqual(committed.get()));
         }
         EXPECT_TRUE(recorder.Find(21)) << "the canvas repaints";
-        const bool defaultTracksDrag = spec.typeId != 9;
+        const bool defaultTracksDrag = spec.typeId != 9 && spec.typeId != 31;
         if (defaultTracksDrag) {
             EXPECT_FALSE(panel->resetButton()->isHidden()) << "the reset button follows the drag";
         }
@@ -221,6 +222,21 @@ TEST_F(AdjustmentPanels, BlurTypeButtonsActAsOneChoiceOfOneCommand)
     history.Undo();
     EXPECT_TRUE(blur->gaussianButton()->isChecked());
     EXPECT_TRUE(blur->slider(1)->isHidden());
+}
+
+TEST_F(AdjustmentPanels, BlurBackgroundNoteMovesBelowTheAngleWhenDirectional)
+{
+    ShowThree(31);
+    auto* panel = dynamic_cast<CPropertyAdjustmentLayerBlurrSettingsWnd*>(pane->FindPanel(31));
+    ASSERT_TRUE(panel && panel->note());
+    EXPECT_EQ(panel->height(), 212);
+    EXPECT_EQ(panel->note()->geometry(), QRect(30, 113, 240, 75));
+    panel->directionalButton()->click();
+    EXPECT_EQ(history.UndoCount(), 1);
+    EXPECT_EQ(panel->note()->y(), 142);
+    EXPECT_FALSE(panel->slider(1)->isHidden());
+    for (auto& f : filters)
+        EXPECT_EQ(SettingsOf(f)->GetInt("blurtype"), 1);
 }
 
 TEST_F(AdjustmentPanels, EachPanelIsPicturedWithASelection)

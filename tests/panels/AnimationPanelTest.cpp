@@ -55,6 +55,7 @@ TEST_F(AnimationPanel, ShowsTheLastEasingAndTheCountAndChangesAllThreeInOneComma
     ASSERT_TRUE(panel);
     ASSERT_TRUE(panel->HasSelection());
     EXPECT_EQ(panel->height(), 80);
+    Picture(panel, QStringLiteral("panel-animation"));
     EXPECT_EQ(panel->easingButton()->text(), QStringLiteral("Spring"));
     EXPECT_TRUE(panel->GetTitle().endsWith(QStringLiteral(" (3)"))) << panel->GetTitle().toStdString();
     const QStringList expected = {"Auto", "Exponential In/Out", "Linear", "Spring", "Bounce"};

@@ -61,6 +61,7 @@ TEST_F(ChoicePanels, ListsOfferTheirEntriesAndStorePositionOrNumber)
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->height(), 76);
         QStringList shown;
+        Picture(panel, QStringLiteral("panel-%1").arg(r.typeId));
         for (int i = 0; i < panel->box()->count(); ++i)
             shown << panel->box()->itemText(i);
         EXPECT_EQ(shown, r.entries);
@@ -88,6 +89,7 @@ TEST_F(ChoicePanels, MirrorButtonsChooseOnceAndItsAxisSlidesLive)
     auto* mirror = Show<CPropertyAdjustmentLayerMirrorSettingsWnd>(23);
     ASSERT_TRUE(mirror);
     EXPECT_EQ(mirror->height(), 101);
+    Picture(mirror, QStringLiteral("panel-23"));
     EXPECT_TRUE(mirror->horizontalButton()->isChecked()) << "loaded from the default settings";
     Click(mirror->horizontalButton());
     EXPECT_EQ(history.UndoCount(), 0) << "the pressed button makes no command";
@@ -118,6 +120,7 @@ TEST_F(ChoicePanels, SeasonChoosesHorizontalOrVertical)
     auto* season = Show<CPropertyAdjustmentLayerSeasonSettingsWnd>(25);
     ASSERT_TRUE(season);
     EXPECT_EQ(season->height(), 72);
+    Picture(season, QStringLiteral("panel-25"));
     Click(season->verticalButton());
     ASSERT_EQ(history.UndoCount(), 1);
     EXPECT_EQ(SettingsOf(filters[0])->GetReal("vertical"), 1.0f);
@@ -138,6 +141,7 @@ TEST_F(ChoicePanels, PhotoEffectListsTheLooksAndPicksOneWithOneCommand)
     auto* panel = Show<CPropertyAdjustmentLayerPhotoEffectSettingsWnd>(7);
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->height(), 76);
+    Picture(panel, QStringLiteral("panel-7"));
     const QStringList expected = {"Sophia", "Somber", "Fade", "Transfer", "Chrome", "Madison", "Chloe",
                                   "Evelyn", "Mila", "Riley", "Instant", "Blue Steel", "Purple Haze",
                                   "Seventies", "Process", "Avery", "Sepia", "Mono", "Mono Pro", "Tonal", "Noir"};

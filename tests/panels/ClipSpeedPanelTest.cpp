@@ -119,6 +119,7 @@ TEST_F(ClipSpeedPanel, ShowsTheLengthAsMinutesSecondsAndFrames)
 {
     ASSERT_TRUE(panel && panel->HasSelection());
     EXPECT_EQ(panel->height(), 150);
+    Picture(panel, QStringLiteral("panel-clipspeed"));
     EXPECT_EQ(panel->edit(0)->text(), QStringLiteral("1.00"));
     EXPECT_EQ(panel->edit(1)->text(), QStringLiteral("0"));
     EXPECT_EQ(panel->edit(2)->text(), QStringLiteral("2"));

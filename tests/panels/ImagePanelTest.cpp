@@ -29,6 +29,7 @@ TEST_F(ImagePanel, ShowsFirstAndItsOpacityDragIsOneCommandWithTheOldValues)
     ASSERT_FALSE(pane->shownPanels().empty());
     EXPECT_EQ(pane->shownPanels()[0], panel);
     EXPECT_EQ(panel->height(), 393);
+    Picture(panel, QStringLiteral("panel-image"));
     EXPECT_TRUE(panel->IsDefault());
     CPixaltoFancySlider* s = panel->opacitySlider();
     const int y = s->height() - 6;

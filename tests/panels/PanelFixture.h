@@ -96,6 +96,13 @@ struct PanelFixture : CommandFixture {
         element->GetController()->AddLayerProperty(filter);
         return filter;
     }
+    // The panel's picture, left under the build's test artifacts.
+    static void Picture(QWidget* panel, const QString& name)
+    {
+        const QString folder = QStringLiteral(VELMORA_TEST_ARTIFACTS);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral("%1/%2.png").arg(folder, name))) << name.toStdString();
+    }
     // The element alone is selected and the document says so.
     void SelectOnly(const ElementPtr& element, int flag = 0)
     {

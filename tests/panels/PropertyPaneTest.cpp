@@ -189,3 +189,25 @@ INSTANTIATE_TEST_SUITE_P(Dpi, PropertyPaneAtDpi,
                                            DpiCase{192, 638, 604, 332}));
 
 } // namespace
+
+namespace {
+
+TEST_F(PropertyPane, ATextElementsTransformIsNotOfferedInTheImagePanel)
+{
+    ElementPtr text = CElementFactory::CreateTextElement(doc, track, nullptr);
+    ASSERT_TRUE(text);
+    text->SetBeginTime(30);
+    text->SetEndTime(35);
+    track->AddChild(text);
+    AddFilter(text, 12, 30, 35);
+    SelectOnly(text);
+    PropertyList all;
+    text->GetController()->CollectPanelProperties(all);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front()->GetPropertyType(), PropertyTypeId::Image) << "the element does carry one";
+    EXPECT_EQ(pane->shownPanels().size(), 1u);
+    for (CPropertySubWnd* p : pane->shownPanels())
+        EXPECT_NE(p->GetTypeId(), PropertyTypeId::Image);
+}
+
+} // namespace

@@ -68,6 +68,7 @@ TEST_F(TransitionPanel, ShowsAloneAndPickingAKindIsOneCommand)
     ASSERT_EQ(pane->shownPanels().size(), 1u);
     EXPECT_EQ(pane->shownPanels()[0], panel);
     EXPECT_EQ(panel->height(), 65);
+    Picture(panel, QStringLiteral("panel-transition"));
     EXPECT_EQ(panel->typeButton()->text(), QStringLiteral("Fade"));
     Pick(10);
     EXPECT_EQ(history.UndoCount(), 0) << "the kind already set";

@@ -210,3 +210,87 @@ TEST(ColorLUTSettings, XmlFormsAndDamagedTables)
 }
 
 } // namespace
+
+namespace {
+
+// A .cube of size n with the given number of identity-ish triples.
+QByteArray cubeOf(const char* size, int triples, const char* header = "")
+{
+    QByteArray t = QByteArray("LUT_3D_SIZE ") + size + "\n" + header;
+    for (int k = 0; k < triples; ++k)
+        t += "0.5 0.25 1.0\n";
+    return t;
+}
+
+// A .3dl of 2 shaper points with the given output values.
+QByteArray threeDlOf(const char* mesh, int value)
+{
+    QByteArray t = QByteArray(mesh) + "0 1023\n";
+    for (int k = 0; k < 8; ++k)
+        t += QByteArray::number(value) + " 0 " + QByteArray::number(value) + "\n";
+    return t;
+}
+
+TEST_F(LUTFiles, SizesDomainsAndDepthsFromUntrustedFiles)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        QByteArray text;
+        LutReadResult result;
+        float first; // the first value read, for Ok
+    };
+    const Case cases[] = {
+        {"size 0", "n0.cube", cubeOf("0", 0), LutReadResult::BadFormat, 0},
+        {"size 1", "n1.cube", cubeOf("1", 1), LutReadResult::BadFormat, 0},
+        {"size 257", "n257.cube", cubeOf("257", 8), LutReadResult::BadFormat, 0},
+        {"size 2^31", "big.cube", cubeOf("2147483648", 8), LutReadResult::BadFormat, 0},
+        {"size 2", "n2.cube", cubeOf("2", 8), LutReadResult::Ok, 0.5f},
+        {"one value too many", "more.cube", cubeOf("2", 9), LutReadResult::BadFormat, 0},
+        {"a comma for the point", "comma.cube", QByteArray("LUT_3D_SIZE 2\n") + QByteArray("0,5 0,5 0,5\n").repeated(8),
+         LutReadResult::BadFormat, 0},
+        {"negative values", "neg.cube", QByteArray("LUT_3D_SIZE 2\n") + QByteArray("-0.5 0 0\n").repeated(8),
+         LutReadResult::BadFormat, 0},
+        {"unit domain", "unit.cube", cubeOf("2", 8, "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1.0 1 1\n"), LutReadResult::Ok, 0.5f},
+        {"another domain", "wide.cube", cubeOf("2", 8, "DOMAIN_MAX 2 2 2\n"), LutReadResult::BadFormat, 0},
+        {"10-bit outputs", "ten.3dl", threeDlOf("", 1023), LutReadResult::Ok, 1.0f},
+        {"12-bit outputs", "twelve.3dl", threeDlOf("", 4095), LutReadResult::Ok, 1.0f},
+        {"16-bit by the Mesh line", "sixteen.3dl", threeDlOf("3DMESH\nMesh 1 16\n", 65535), LutReadResult::Ok, 1.0f},
+        {"12-bit by the Mesh line though small", "mesh12.3dl", threeDlOf("Mesh 1 12\n", 819), LutReadResult::Ok,
+         float(819 / 4095.0)},
+        {"over 16 bits", "huge.3dl", threeDlOf("", 70000), LutReadResult::BadFormat, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> table;
+        std::uint32_t size[3];
+        LutReadResult r = LutReadResult::Ok;
+        const bool ok = CLUTFileReader::LoadLUTFile(write(QString::fromLatin1(c.name), c.text), &table, size, nullptr, &r);
+        EXPECT_EQ(r, c.result) << c.what;
+        EXPECT_EQ(ok, c.result == LutReadResult::Ok) << c.what;
+        if (ok) {
+            ASSERT_FALSE(table.empty()) << c.what;
+            EXPECT_FLOAT_EQ(table[0], c.first) << c.what;
+        } else {
+            EXPECT_TRUE(table.empty()) << c.what;
+        }
+    }
+    LutReadResult missing = LutReadResult::Ok;
+    std::uint32_t size[3];
+    EXPECT_FALSE(CLUTFileReader::LoadLUTFile(dir.filePath(QStringLiteral("gone.cube")), nullptr, size, nullptr, &missing));
+    EXPECT_EQ(missing, LutReadResult::Unavailable);
+}
+
+TEST_F(LUTFiles, LineEndsDoNotChangeTheTable)
+{
+    QByteArray lf = cube2();
+    lf.replace("\r\n", "\n");
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    std::vector<float> a, b;
+    std::uint32_t size[3];
+    ASSERT_TRUE(CLUTFileReader::LoadLUTFile(write("lf.cube", lf), &a, size, nullptr));
+    ASSERT_TRUE(CLUTFileReader::LoadLUTFile(write("crlf.cube", crlf), &b, size, nullptr));
+    EXPECT_EQ(a, b);
+}
+
+} // namespace
