@@ -137,6 +137,7 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
         case RowKind::Slider: {
             auto* s = new CPixaltoFancySlider(this);
             s->SetLabelRange(QString(), row.minimum, row.maximum, row.minimum, false);
+            s->Initialize(0);
             connect(s, &CPixaltoFancySlider::changed, this,
                     [this, index](CPixaltoFancySlider* from) { changed(index, float(from->GetValueInt())); });
             control = s;

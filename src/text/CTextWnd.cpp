@@ -87,6 +87,7 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
             });
     sizeSlider_ = new CPixaltoFancySlider(this);
     sizeSlider_->SetLabelRange(QString(), 1, 500, 210, false);
+    sizeSlider_->Initialize(0);
     connect(sizeSlider_, &CPixaltoFancySlider::changed, this, [this](CPixaltoFancySlider* s) {
         if (!reloading_)
             editor_->SetSelectionFontSize(s->GetValueInt(), 0);
