@@ -50,6 +50,10 @@ CTextEffectGeneralWnd::CTextEffectGeneralWnd(QWidget* parent) : QWidget(parent)
     colour_ = new CMoColorPickerButton(this);
     connect(colour_, &CMoColorPickerButton::colorChanging, this,
             [this](platform::COLORREF c, CMoColorPickerButton*) { OnColorChanged(c); });
+    connect(colour_, &CMoColorPickerButton::pickMode, this, [this](bool picking) {
+        if (colorPick_)
+            colorPick_(picking ? 1 : 0);
+    });
     size_ = new CPixaltoFancySlider(this);
     size_->SetLabelRange(QString(), 1, 500, 210, false);
     size_->Initialize(0);

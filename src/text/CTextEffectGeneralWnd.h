@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/properties/CTextStyleData.h"
+#include "text/TextEditMessages.h"
 
 #include <QWidget>
 #include <array>
@@ -30,6 +31,7 @@ public:
     void SetWorkingStyle(std::shared_ptr<CTextStyleData> working) { working_ = std::move(working); }
     void SetTargets(std::vector<std::shared_ptr<CTText>> targets) { targets_ = std::move(targets); }
     void LoadFromStyle();
+    void SetColorPickHandler(ColorPickHandler handler) { colorPick_ = std::move(handler); }
     // The general block with the controls' values into every target (nothing
     // while the block is off).
     void ApplyToTargets(const QString& font, int size, std::uint32_t colour);
@@ -59,5 +61,6 @@ private:
     CMoColorPickerButton* colour_ = nullptr;
     CPixaltoFancySlider* size_ = nullptr;
     std::array<CMoCheckButton*, 12> buttons_{};
+    ColorPickHandler colorPick_;
     bool loading_ = false;
 };

@@ -160,6 +160,10 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
             auto* button = new CMoColorPickerButton(this);
             connect(button, &CMoColorPickerButton::colorChanging, this,
                     [this, index](platform::COLORREF c, CMoColorPickerButton*) { changed(index, float(c)); });
+            connect(button, &CMoColorPickerButton::pickMode, this, [this](bool picking) {
+                if (colorPick_)
+                    colorPick_(picking ? 1 : 0);
+            });
             control = button;
             break;
         }

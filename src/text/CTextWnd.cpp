@@ -85,6 +85,10 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
                 if (sender == colorButton_)
                     editor_->SetSelectionColor(colorButton_->GetColor(), 1);
             });
+    connect(colorButton_, &CMoColorPickerButton::pickMode, this, [this](bool picking) {
+        if (colorPick_)
+            colorPick_(picking ? 1 : 0);
+    });
     sizeSlider_ = new CPixaltoFancySlider(this);
     sizeSlider_->SetLabelRange(QString(), 1, 500, 210, false);
     sizeSlider_->Initialize(0);
@@ -138,6 +142,7 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
         if (!element_)
             return;
         CTextEffectWnd dialog(element_, this);
+        dialog.SetColorPickHandler(colorPick_);
         dialog.DoModal();
         reloadControls();
     });

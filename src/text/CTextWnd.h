@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CObservable.h"
+#include "text/TextEditMessages.h"
 #include "uicontrols/CCustomWnd.h"
 
 #include <QStringList>
@@ -40,6 +41,8 @@ public:
     void SetElement(const std::shared_ptr<CTText>& element);
     std::shared_ptr<CTText> GetElement() const { return element_; }
     CTextEditWnd* Editor() const { return editor_; }
+    // The eyedroppers of the pane and of the dialogs it opens.
+    void SetColorPickHandler(ColorPickHandler handler) { colorPick_ = std::move(handler); }
 
     void Notify(CObservable* subject, CObserverNotificationData* data) override;
     void EndResize() override;
@@ -76,6 +79,7 @@ private:
     CRoundButton* effectsButton_ = nullptr;
     CRoundButton* saveButton_ = nullptr;
     std::array<QRect, 5> separators_{};
+    ColorPickHandler colorPick_;
     int textHeight_ = 0;
     bool reloading_ = false;
 };

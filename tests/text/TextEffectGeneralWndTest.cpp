@@ -3,6 +3,7 @@
 
 #include "text/CTextEffectGeneralWnd.h"
 #include "uicontrols/CMoCheckButton.h"
+#include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 
@@ -77,6 +78,12 @@ TEST_F(GeneralPanel, OffShowsTheDefaultsAndTheFirstChangeAppliesEverything)
     panel->OnColorChanged(0x0000FF);
     EXPECT_EQ(styleOf(first).textFontName[0].fontName, "Own Family");
     EXPECT_EQ(styleOf(first).textFontColor[0].color, 0x0000FFu);
+
+    std::vector<int> modes;
+    panel->SetColorPickHandler([&](int mode) { modes.push_back(mode); });
+    emit panel->ColorButton()->pickMode(true);
+    emit panel->ColorButton()->pickMode(false);
+    EXPECT_EQ(modes, (std::vector<int>{1, 0})) << "the eyedropper turns colour picking on and off";
 
     QImage picture(panel->size(), QImage::Format_ARGB32);
     panel->render(&picture);

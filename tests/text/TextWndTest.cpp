@@ -115,6 +115,15 @@ TEST_F(TextPane, ButtonsRestyleTheSelectionAndTheLayout)
     EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/text-pane.png")));
 }
 
+TEST_F(TextPane, TheEyedropperTurnsColourPickingOnAndOff)
+{
+    std::vector<int> modes;
+    pane->SetColorPickHandler([&](int mode) { modes.push_back(mode); });
+    emit pane->ColorButton()->pickMode(true);
+    emit pane->ColorButton()->pickMode(false);
+    EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+}
+
 TEST_F(TextPane, TheTopEdgeDragTellsTheHost)
 {
     const QPoint grip = pane->gripRect().center();
