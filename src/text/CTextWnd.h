@@ -11,6 +11,7 @@
 class CMoCheckButton;
 class CMoColorPickerButton;
 class CMoGroupComboBox;
+class CMoScrollControl;
 class CMoStatic;
 class CPixaltoFancySlider;
 class CRoundButton;
@@ -55,6 +56,7 @@ public:
     CMoCheckButton* ButtonAt(Button b) const { return buttons_[b]; }
     CRoundButton* EffectsButton() const { return effectsButton_; }
     CRoundButton* SaveButton() const { return saveButton_; }
+    CMoScrollControl* ScrollBar() const { return scrollBar_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -67,6 +69,9 @@ private:
     void reloadControls();
     void scrollTo(int textHeight, int position, bool top);
     void onButton(Button b);
+    void onScrolled(int code, int position);
+    // The box beside the scroll bar when the text is taller than the box.
+    void placeBox();
 
     std::weak_ptr<CTDocument> document_;
     std::shared_ptr<CTText> element_;
@@ -78,6 +83,8 @@ private:
     std::array<CMoCheckButton*, 12> buttons_{};
     CRoundButton* effectsButton_ = nullptr;
     CRoundButton* saveButton_ = nullptr;
+    CMoScrollControl* scrollBar_ = nullptr;
+    int boxRight_ = 0;
     std::array<QRect, 5> separators_{};
     ColorPickHandler colorPick_;
     int textHeight_ = 0;
