@@ -220,6 +220,11 @@ TEST_F(TextEdit, MouseSelectsAndDoubleClickTakesTheWord)
     EXPECT_EQ(box->SelectionEnd(), 4);
     EXPECT_FALSE(box->IsCaretVisible());
 
+    // A release beyond the text's end keeps the moving end where the press put it.
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(xAt(2), y));
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(xAt(2), y + 150));
+    EXPECT_EQ(box->ActiveIndex(), 2);
+
     QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(xAt(7), y));
     EXPECT_EQ(box->SelectionStart(), 6);
     EXPECT_EQ(box->SelectionEnd(), 11) << "the word with its trailing space";
