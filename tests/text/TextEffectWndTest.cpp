@@ -140,6 +140,19 @@ TEST_F(TextEffects, EyedroppersOfThePanelsReachTheCanvas)
     dialog.reject();
 }
 
+TEST_F(TextEffects, EnterOnCancelCancels)
+{
+    CTextEffectWnd dialog(text);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.Panel(4)->SetRowValue(0, 40);
+    dialog.CancelButton()->setFocus();
+    QTest::keyClick(dialog.CancelButton(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL);
+    EXPECT_EQ(style().blur.enabled, 0) << "the opening look is back";
+    EXPECT_EQ(history.UndoCount(), 0);
+}
+
 TEST_F(TextEffects, HelpOpensOnlyWebPages)
 {
     UrlRecorder urls;
