@@ -641,8 +641,14 @@ void CMontaroFrame::attachDocumentPanes()
     if (const auto project = CProject::Current())
         p.frames->SetFrameSize(std::max(1, project->canvasWidth), std::max(1, project->canvasHeight));
     p.playback->SetDocument(document_);
-    if (auto* text = dynamic_cast<CTextWnd*>(p.text))
+    if (auto* text = dynamic_cast<CTextWnd*>(p.text)) {
         text->AttachDocument(document_);
+        std::weak_ptr<CMoEditablePreviewController> preview = p.controller;
+        text->SetColorPickHandler([preview](int mode) {
+            if (const auto controller = preview.lock())
+                controller->SetColorPickMode(mode);
+        });
+    }
     if (auto queue = std::dynamic_pointer_cast<CPreviewPlaybackQueue>(document_->Services().preview.lock()))
         queue->SetTarget(p.playback);
     if (p.canvasWnd)

@@ -303,8 +303,13 @@ int CTextEditWnd::HitTestPoint(QPointF point, bool* inside) const
     if (!hit.isValid())
         return 0;
     if (inside) {
-        const QRectF box = layout_->boundingRect();
-        const int w = std::max(2, int(std::max(box.width(), layout_->maximumWidth() > 1e6 ? 0.0 : box.width())));
+        // The lines' own extent with trailing spaces, at least 2 x 2.
+        QRectF box;
+        for (int i = 0; i < layout_->lineCount(); ++i) {
+            const QTextLine line = layout_->lineAt(i);
+            box |= QRectF(line.x(), line.y(), line.horizontalAdvance(), line.height());
+        }
+        const int w = std::max(2, int(box.width()));
         const int h = std::max(2, int(box.height()));
         const int x = int(at.x()), y = int(at.y());
         *inside = x >= int(box.left()) && x < int(box.left()) + w && y >= int(box.top()) && y < int(box.top()) + h;

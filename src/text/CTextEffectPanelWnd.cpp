@@ -137,6 +137,7 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
         case RowKind::Slider: {
             auto* s = new CPixaltoFancySlider(this);
             s->SetLabelRange(QString(), row.minimum, row.maximum, row.minimum, false);
+            s->Initialize(0);
             connect(s, &CPixaltoFancySlider::changed, this,
                     [this, index](CPixaltoFancySlider* from) { changed(index, float(from->GetValueInt())); });
             control = s;
@@ -159,6 +160,10 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
             auto* button = new CMoColorPickerButton(this);
             connect(button, &CMoColorPickerButton::colorChanging, this,
                     [this, index](platform::COLORREF c, CMoColorPickerButton*) { changed(index, float(c)); });
+            connect(button, &CMoColorPickerButton::pickMode, this, [this](bool picking) {
+                if (colorPick_)
+                    colorPick_(picking ? 1 : 0);
+            });
             control = button;
             break;
         }

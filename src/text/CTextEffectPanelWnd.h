@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/properties/CTextStyleData.h"
+#include "text/TextEditMessages.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -46,6 +47,7 @@ public:
     void SetStyle(std::shared_ptr<CTextStyleData> working) { working_ = std::move(working); }
     void SetTargets(std::vector<std::shared_ptr<CTText>> targets) { targets_ = std::move(targets); }
     int EffectIndex() const { return effect_; }
+    void SetColorPickHandler(ColorPickHandler handler) { colorPick_ = std::move(handler); }
     // The controls show the working style.
     void Load();
     // The working style's flag, and its values when on, into the targets.
@@ -69,6 +71,7 @@ private:
     std::vector<QWidget*> controls_;
     std::shared_ptr<CTextStyleData> working_;
     std::vector<std::shared_ptr<CTText>> targets_;
+    ColorPickHandler colorPick_;
     bool loading_ = false;
 };
 

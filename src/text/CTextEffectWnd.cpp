@@ -143,6 +143,12 @@ void CTextEffectWnd::OnSize(int width, int height)
                            listRect.height());
 }
 
+void CTextEffectWnd::SetColorPickHandler(const std::function<void(int)>& handler)
+{
+    for (CTextEffectPanelWnd* panel : panels_)
+        panel->SetColorPickHandler(handler);
+}
+
 void CTextEffectWnd::ShowPanel(int index)
 {
     for (int i = 0; i < 6; ++i)

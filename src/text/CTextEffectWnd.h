@@ -4,6 +4,7 @@
 
 #include <QUrl>
 #include <array>
+#include <functional>
 #include <memory>
 
 class CMoSelectTreeWnd;
@@ -27,6 +28,7 @@ public:
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
     const CTextStyleData& Working() const { return *working_; }
+    void SetColorPickHandler(const std::function<void(int)>& handler);
     // The panel of the effect, the others hidden.
     void ShowPanel(int index);
     // An effect's check mark.

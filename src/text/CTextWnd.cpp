@@ -14,6 +14,7 @@
 #include "uicontrols/CMoCheckButton.h"
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CMoScrollControl.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CRoundButton.h"
@@ -85,8 +86,13 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
                 if (sender == colorButton_)
                     editor_->SetSelectionColor(colorButton_->GetColor(), 1);
             });
+    connect(colorButton_, &CMoColorPickerButton::pickMode, this, [this](bool picking) {
+        if (colorPick_)
+            colorPick_(picking ? 1 : 0);
+    });
     sizeSlider_ = new CPixaltoFancySlider(this);
     sizeSlider_->SetLabelRange(QString(), 1, 500, 210, false);
+    sizeSlider_->Initialize(0);
     connect(sizeSlider_, &CPixaltoFancySlider::changed, this, [this](CPixaltoFancySlider* s) {
         if (!reloading_)
             editor_->SetSelectionFontSize(s->GetValueInt(), 0);
@@ -133,10 +139,14 @@ CTextWnd::CTextWnd(QWidget* parent) : CCustomWnd(parent)
                                         QStringLiteral("Save as Custom")),
                          0);
     saveButton_->SetTextFont(400, 14);
+    scrollBar_ = new CMoScrollControl(Qt::Vertical, this);
+    scrollBar_->hide();
+    connect(scrollBar_, &CXeScrollBarBase::scrolled, this, [this](int code, int position) { onScrolled(code, position); });
     connect(effectsButton_, &CRoundButton::clicked, this, [this](int) {
         if (!element_)
             return;
         CTextEffectWnd dialog(element_, this);
+        dialog.SetColorPickHandler(colorPick_);
         dialog.DoModal();
         reloadControls();
     });
@@ -317,6 +327,7 @@ void CTextWnd::scrollTo(int textHeight, int position, bool top)
     const int page = editor_->height();
     textHeight_ = textHeight;
     int offset = 0;
+    scrollBar_->setVisible(page < textHeight);
     if (page < textHeight) {
         const int current = editor_->ScrollOffset();
         if (target < current)
@@ -326,18 +337,57 @@ void CTextWnd::scrollTo(int textHeight, int position, bool top)
         else
             offset = current;
         offset = std::clamp(offset, 0, textHeight - page);
+        CXeScrollBarBase::ScrollInfo info;
+        info.range = std::make_pair(0, textHeight);
+        info.page = unsigned(page);
+        info.pos = offset;
+        scrollBar_->SetScrollInfo(info, true);
     }
+    placeBox();
     editor_->SetScrollOffset(offset);
+}
+
+void CTextWnd::placeBox()
+{
+    const int right = scrollBar_->isVisible() ? boxRight_ - Xs(17) : boxRight_;
+    const QRect box = editor_->geometry();
+    if (box.right() + 1 != right) {
+        editor_->setGeometry(QRect(box.topLeft(), QPoint(right - 1, box.bottom())));
+    }
+    scrollBar_->setGeometry(right, box.top(), Xs(17), box.height());
+}
+
+void CTextWnd::onScrolled(int code, int position)
+{
+    if (!scrollBar_->isVisible())
+        return;
+    const int page = editor_->height();
+    const int line = CDpiHelper::ScaleY(20);
+    int pos = editor_->ScrollOffset();
+    switch (code) {
+    case CXeScrollBarBase::SB_LINEUP: pos -= line; break;
+    case CXeScrollBarBase::SB_LINEDOWN: pos += line; break;
+    case CXeScrollBarBase::SB_PAGEUP: pos -= page; break;
+    case CXeScrollBarBase::SB_PAGEDOWN: pos += page; break;
+    case CXeScrollBarBase::SB_TOP: pos = 0; break;
+    case CXeScrollBarBase::SB_BOTTOM: pos = textHeight_ - page; break;
+    case CXeScrollBarBase::SB_ENDSCROLL: return;
+    default: pos = position; break;
+    }
+    pos = std::clamp(pos, 0, std::max(0, textHeight_ - page));
+    CXeScrollBarBase::ScrollInfo info;
+    info.pos = pos;
+    scrollBar_->SetScrollInfo(info, true);
+    editor_->SetScrollOffset(pos);
 }
 
 void CTextWnd::wheelEvent(QWheelEvent* event)
 {
-    const int page = editor_->height();
-    if (textHeight_ <= page)
+    if (!scrollBar_->isVisible())
         return;
     const int steps = event->angleDelta().y() / 120;
-    const int line = CDpiHelper::ScaleY(20);
-    editor_->SetScrollOffset(std::clamp(editor_->ScrollOffset() - steps * line, 0, textHeight_ - page));
+    for (int i = 0; i < std::abs(steps); ++i)
+        onScrolled(steps > 0 ? CXeScrollBarBase::SB_LINEUP : CXeScrollBarBase::SB_LINEDOWN, 0);
     event->accept();
 }
 
@@ -352,7 +402,9 @@ void CTextWnd::layoutControls()
     const QRect c = rect();
     const int l = c.left(), t = c.top(), r = c.right() + 1, b = c.bottom() + 1;
     const int M = r - Xs(22) - Xs(302) - Xs(10);
+    boxRight_ = M;
     editor_->setGeometry(QRect(QPoint(l + Xs(22), t + Ys(20)), QPoint(M - 1, b - Ys(20) - 1)));
+    placeBox();
     const int x0 = M + Xs(10);
     const int x1 = x0 + Xs(64) + Xs(10);
     int y = t + (b - t - Ys(224)) / 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CObservable.h"
+#include "text/TextEditMessages.h"
 #include "uicontrols/CCustomWnd.h"
 
 #include <QStringList>
@@ -10,6 +11,7 @@
 class CMoCheckButton;
 class CMoColorPickerButton;
 class CMoGroupComboBox;
+class CMoScrollControl;
 class CMoStatic;
 class CPixaltoFancySlider;
 class CRoundButton;
@@ -40,6 +42,8 @@ public:
     void SetElement(const std::shared_ptr<CTText>& element);
     std::shared_ptr<CTText> GetElement() const { return element_; }
     CTextEditWnd* Editor() const { return editor_; }
+    // The eyedroppers of the pane and of the dialogs it opens.
+    void SetColorPickHandler(ColorPickHandler handler) { colorPick_ = std::move(handler); }
 
     void Notify(CObservable* subject, CObserverNotificationData* data) override;
     void EndResize() override;
@@ -52,6 +56,7 @@ public:
     CMoCheckButton* ButtonAt(Button b) const { return buttons_[b]; }
     CRoundButton* EffectsButton() const { return effectsButton_; }
     CRoundButton* SaveButton() const { return saveButton_; }
+    CMoScrollControl* ScrollBar() const { return scrollBar_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -64,6 +69,9 @@ private:
     void reloadControls();
     void scrollTo(int textHeight, int position, bool top);
     void onButton(Button b);
+    void onScrolled(int code, int position);
+    // The box beside the scroll bar when the text is taller than the box.
+    void placeBox();
 
     std::weak_ptr<CTDocument> document_;
     std::shared_ptr<CTText> element_;
@@ -75,7 +83,10 @@ private:
     std::array<CMoCheckButton*, 12> buttons_{};
     CRoundButton* effectsButton_ = nullptr;
     CRoundButton* saveButton_ = nullptr;
+    CMoScrollControl* scrollBar_ = nullptr;
+    int boxRight_ = 0;
     std::array<QRect, 5> separators_{};
+    ColorPickHandler colorPick_;
     int textHeight_ = 0;
     bool reloading_ = false;
 };

@@ -2,6 +2,7 @@
 // document and history.
 #include "TextFixture.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QImage>
@@ -220,6 +221,11 @@ TEST_F(TextEdit, MouseSelectsAndDoubleClickTakesTheWord)
     EXPECT_EQ(box->SelectionEnd(), 4);
     EXPECT_FALSE(box->IsCaretVisible());
 
+    // A release beyond the text's end keeps the moving end where the press put it.
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(xAt(2), y));
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(xAt(2), y + 150));
+    EXPECT_EQ(box->ActiveIndex(), 2);
+
     QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(xAt(7), y));
     EXPECT_EQ(box->SelectionStart(), 6);
     EXPECT_EQ(box->SelectionEnd(), 11) << "the word with its trailing space";
@@ -254,6 +260,30 @@ TEST_F(TextEdit, FocusLossAndForeignNotifications)
     EXPECT_FALSE(box->IsCaretVisible());
     box->OnTextContentChanged(99, 99, nullptr);
     EXPECT_EQ(Positions(), (std::array<int, 3>{5, 5, 5})) << "clamped to the text";
+}
+
+TEST_F(TextEdit, TheBoxTakesItsKeysBeforeTheWindowsShortcuts)
+{
+    Bind(QStringLiteral("abc"));
+    QAction bold(&parent);
+    bold.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    bold.setShortcutContext(Qt::WindowShortcut);
+    parent.addAction(&bold);
+    QAction undo(&parent);
+    undo.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    parent.addAction(&undo);
+    int boldFired = 0, undoFired = 0;
+    QObject::connect(&bold, &QAction::triggered, [&] { ++boldFired; });
+    QObject::connect(&undo, &QAction::triggered, [&] { ++undoFired; });
+    parent.activateWindow();
+    QApplication::setActiveWindow(&parent);
+    box->setFocus();
+    box->Select(0, 0, 3);
+    QTest::keyClick(box, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(boldFired, 0);
+    EXPECT_EQ(style().textBold, (TextRangeList{{0, 2}})) << "Ctrl+B restyled the selection";
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undoFired, 1) << "Ctrl+Z is left to the window";
 }
 
 // Formatting -------------------------------------------------------------------

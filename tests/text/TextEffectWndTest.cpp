@@ -5,6 +5,7 @@
 #include "text/CTextEffectPanelWnd.h"
 #include "text/CTextEffectWnd.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoSelectTreeWnd.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
@@ -122,6 +123,34 @@ TEST_F(TextEffects, CancelAndResetPutBackTheOpeningLook)
         EXPECT_EQ(Announced(), 1);
     }
     EXPECT_EQ(history.UndoCount(), 0) << "Cancel leaves the history as it was";
+}
+
+TEST_F(TextEffects, EyedroppersOfThePanelsReachTheCanvas)
+{
+    CTextEffectWnd dialog(text);
+    std::vector<int> modes;
+    dialog.SetColorPickHandler([&](int mode) { modes.push_back(mode); });
+    for (int panel : {0, 1, 3, 5}) {
+        auto* button = dialog.Panel(panel)->findChild<CMoColorPickerButton*>();
+        ASSERT_TRUE(button) << panel;
+        emit button->pickMode(true);
+        emit button->pickMode(false);
+    }
+    EXPECT_EQ(modes, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0}));
+    dialog.reject();
+}
+
+TEST_F(TextEffects, EnterOnCancelCancels)
+{
+    CTextEffectWnd dialog(text);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.Panel(4)->SetRowValue(0, 40);
+    dialog.CancelButton()->setFocus();
+    QTest::keyClick(dialog.CancelButton(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL);
+    EXPECT_EQ(style().blur.enabled, 0) << "the opening look is back";
+    EXPECT_EQ(history.UndoCount(), 0);
 }
 
 TEST_F(TextEffects, HelpOpensOnlyWebPages)

@@ -7,12 +7,14 @@
 #include "uicontrols/CMoCheckButton.h"
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CMoScrollControl.h"
 #include "uicontrols/CPixaltoFancySlider.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -113,6 +115,33 @@ TEST_F(TextPane, ButtonsRestyleTheSelectionAndTheLayout)
     QImage picture(pane->size(), QImage::Format_ARGB32);
     pane->render(&picture);
     EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/text-pane.png")));
+}
+
+TEST_F(TextPane, ATallTextScrollsWithTheCaret)
+{
+    Show(QString());
+    EXPECT_FALSE(pane->ScrollBar()->isVisible());
+    Type(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"));
+    ASSERT_TRUE(pane->ScrollBar()->isVisible()) << "the text is taller than the box";
+    EXPECT_GT(box->ScrollOffset(), 0) << "the caret's line is in view";
+    EXPECT_EQ(box->geometry().right() + 1, pane->ScrollBar()->x()) << "the box ends where the bar begins";
+    emit pane->ScrollBar()->scrolled(CXeScrollBarBase::SB_TOP, 0);
+    EXPECT_EQ(box->ScrollOffset(), 0);
+    emit pane->ScrollBar()->scrolled(CXeScrollBarBase::SB_LINEDOWN, 0);
+    EXPECT_GT(box->ScrollOffset(), 0);
+    QWheelEvent up(QPointF(10, 10), pane->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane, &up);
+    EXPECT_EQ(box->ScrollOffset(), 0) << "a wheel turn up scrolls to the top";
+}
+
+TEST_F(TextPane, TheEyedropperTurnsColourPickingOnAndOff)
+{
+    std::vector<int> modes;
+    pane->SetColorPickHandler([&](int mode) { modes.push_back(mode); });
+    emit pane->ColorButton()->pickMode(true);
+    emit pane->ColorButton()->pickMode(false);
+    EXPECT_EQ(modes, (std::vector<int>{1, 0}));
 }
 
 TEST_F(TextPane, TheTopEdgeDragTellsTheHost)

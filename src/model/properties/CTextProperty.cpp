@@ -309,15 +309,19 @@ QSize CTextProperty::MeasureTextFrame()
         lineHeight = std::max(lineHeight, line.height());
     }
     // Ink beyond the box (overhanging italics, tall accents).
-    QPainterPath ink;
+    // Each glyph's box from the font's metrics: building outlines for every
+    // glyph made a long text's measuring far slower than its layout.
+    QRectF inkRect;
     for (const QGlyphRun& run : layout->glyphRuns()) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g)
-            ink.addPath(font.pathForGlyph(glyphs[g]).translated(positions[g]));
+        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+            const QRectF box = font.boundingRect(glyphs[g]);
+            if (!box.isEmpty())
+                inkRect |= box.translated(positions[g]);
+        }
     }
-    const QRectF inkRect = ink.boundingRect();
     qreal inkWidth = boxWidth, inkHeight = boxHeight;
     if (!inkRect.isEmpty()) {
         inkWidth += std::max<qreal>(0, -inkRect.left()) + std::max<qreal>(0, inkRect.right() - boxWidth);

@@ -1,0 +1,93 @@
+// The general settings panel in a host of the test's own, over two texts.
+#include "TextFixture.h"
+
+#include "text/CTextEffectGeneralWnd.h"
+#include "uicontrols/CMoCheckButton.h"
+#include "uicontrols/CMoColorPickerButton.h"
+#include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CPixaltoFancySlider.h"
+
+namespace {
+
+struct GeneralPanel : TextBoxFixture {
+    SkinLoaded skin;
+    MessageParent host;
+    CTextEffectGeneralWnd* panel = nullptr;
+    std::shared_ptr<CTextStyleData> working = std::make_shared<CTextStyleData>();
+    std::shared_ptr<CTText> first, second;
+
+    void SetUp() override
+    {
+        TextBoxFixture::SetUp();
+        Bind(QStringLiteral("First"));
+        first = text;
+        auto style = std::make_shared<CTextStyleData>();
+        style->horizontal = 1;
+        style->xScale = style->yScale = 1;
+        second = std::dynamic_pointer_cast<CTText>(CElementFactory::CreateTextElement(doc, f.track, style));
+        second->SetBeginTime(20);
+        second->SetEndTime(30);
+        f.track->AddChild(second);
+        working->generalEnabled = 0;
+        panel = new CTextEffectGeneralWnd(&host);
+        panel->SetWorkingStyle(working);
+        panel->SetTargets({first, second});
+        panel->resize(400, 320);
+        panel->LoadFromStyle();
+        Reset();
+    }
+    static CTextStyleData& styleOf(const std::shared_ptr<CTText>& t)
+    {
+        return *t->GetController()->GetTextProperty()->GetStyle();
+    }
+};
+
+TEST_F(GeneralPanel, OffShowsTheDefaultsAndTheFirstChangeAppliesEverything)
+{
+    EXPECT_EQ(panel->SizeSlider()->GetValueInt(), 210);
+    for (auto b : {CTextEffectGeneralWnd::Horizontal, CTextEffectGeneralWnd::Left, CTextEffectGeneralWnd::Top})
+        EXPECT_FALSE(panel->ButtonAt(b)->GetCheck());
+
+    panel->OnButton(CTextEffectGeneralWnd::Center);
+    EXPECT_EQ(working->generalEnabled, 1);
+    for (const auto& t : {first, second}) {
+        EXPECT_EQ(styleOf(t).alignment, 2);
+        EXPECT_EQ(styleOf(t).defaultFontSize, 210);
+    }
+    EXPECT_EQ(styleOf(first).textFontSize, (std::vector<FontSizeRun>{{210, 210, 210, {{0, 4}}}}));
+    EXPECT_TRUE(styleOf(second).textFontSize.empty()) << "an empty text only takes the defaults";
+    EXPECT_EQ(host.count(WM_TEXTEFFECT_GENERAL_CHANGED), 1);
+    EXPECT_EQ(recorder.codes, (std::vector<int>{Notification::TextEffectChanged}));
+    EXPECT_EQ(recorder.records[0].elements.size(), 2u);
+
+    panel->OnButton(CTextEffectGeneralWnd::Center);
+    EXPECT_EQ(host.count(WM_TEXTEFFECT_GENERAL_CHANGED), 1) << "the option in force sends nothing";
+
+    panel->OnButton(CTextEffectGeneralWnd::Bold);
+    EXPECT_EQ(styleOf(first).textBold, (TextRangeList{{0, 4}}));
+    EXPECT_TRUE(styleOf(second).textBold.empty()) << "an empty text gets no bold range";
+
+    const int width = styleOf(first).editFrameWidth;
+    panel->OnSizeChanged(400);
+    EXPECT_GT(styleOf(first).editFrameWidth, width) << "the frame follows the measured text";
+    EXPECT_EQ(history.UndoCount(), 0) << "the panel records no command of its own";
+
+    // A family that is not installed is never written as an empty name.
+    styleOf(first).SetFontName(QStringLiteral("Own Family"));
+    panel->FontList()->setCurrentIndex(-1);
+    panel->OnColorChanged(0x0000FF);
+    EXPECT_EQ(styleOf(first).textFontName[0].fontName, "Own Family");
+    EXPECT_EQ(styleOf(first).textFontColor[0].color, 0x0000FFu);
+
+    std::vector<int> modes;
+    panel->SetColorPickHandler([&](int mode) { modes.push_back(mode); });
+    emit panel->ColorButton()->pickMode(true);
+    emit panel->ColorButton()->pickMode(false);
+    EXPECT_EQ(modes, (std::vector<int>{1, 0})) << "the eyedropper turns colour picking on and off";
+
+    QImage picture(panel->size(), QImage::Format_ARGB32);
+    panel->render(&picture);
+    EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/general-panel.png")));
+}
+
+} // namespace
