@@ -1,4 +1,5 @@
 #include "library/CLibraryWnd.h"
+#include "library/CBehaviorLibraryWnd.h"
 #include "library/CMediaBinWnd.h"
 #include "library/CPresetGridPane.h"
 #include "library/CTransitionLibraryWnd.h"
@@ -21,6 +22,7 @@ std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
         {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
         {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
         {LibraryPane::Animation, paneFactory<CAnimationLibraryWnd>()},
+        {LibraryPane::Behavior, paneFactory<CBehaviorLibraryWnd>()},
         {LibraryPane::Filter, paneFactory<CImageFilterLibraryWnd>()},
         {LibraryPane::Advance, paneFactory<CAdvanceLibraryWnd>()},
     };
