@@ -9,6 +9,7 @@
 #include "media/MediaMessages.h"
 #include "model/CAdvanceItemManager.h"
 #include "library/CContentPackManager.h"
+#include "library/LibraryContents.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
 #include "model/TimelineSkin.h"
@@ -148,6 +149,14 @@ void StartEditorServices(const std::function<void(const QString&)>& step, const 
     // The libraries the project readers look overlays and behaviours up in.
     COverlayItemManager::Instance().LoadAll();
     CBehaviorPresetManager::Instance();
+    // The Library tab's media: the shipped items, then those of the packs.
+    if (auto library = CMediaBinManager::Library()) {
+        LoadDefaultLibrary(*library);
+        CContentPackManager::Instance().SetLibraryMediaLoader([](const QString& path, int packId) {
+            if (auto media = CMediaBinManager::Library())
+                LoadLibraryContents(*media, path, packId);
+        });
+    }
     // Damaged packs are left out one by one; start-up goes on.
     CContentPackManager::Instance().ScanInstalled();
     reached("library contents");

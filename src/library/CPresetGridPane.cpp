@@ -73,6 +73,13 @@ const std::vector<LibraryItemDef> kFilters = {
 };
 constexpr int kTrademarkedFilter = 8;
 
+const std::vector<LibraryItemDef> kAudioEffects = {
+    {0, "IDS_LIBRARY_AUDIO_EFFECT_FADE_IN", "Fade In", "LibraryAudioEffect", "", "AudioEffect_Fade_In.png",
+     LibraryDrag::AudioEffect, 0},
+    {1, "IDS_LIBRARY_AUDIO_EFFECT_FADE_OUT", "Fade Out", "LibraryAudioEffect", "", "AudioEffect_Fade_Out.png",
+     LibraryDrag::AudioEffect, 1},
+};
+
 } // namespace
 
 QImage LibrarySkinPicture(const QString& relative)
@@ -159,4 +166,14 @@ CImageFilterLibraryWnd::CImageFilterLibraryWnd(const LibraryServices& services, 
     for (const auto& item : Items())
         if (item->def.dragId == kTrademarkedFilter)
             item->displayName += QChar(0x2122);
+}
+
+CAudioEffectLibraryWnd::CAudioEffectLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent)
+    : CPresetGridPane(services, name, kAudioEffects, QString(), LibraryColors::PreviewAccent::AudioEffect,
+                      kHeaderHeight, parent)
+{
+    Grid()->setObjectName(QStringLiteral("CAudioEffectLibrarySubWnd"));
+    LibraryGridMetrics metrics = LibraryGridMetrics::Scaled();
+    metrics.scrollWidth = 0; // two items: nothing to scroll
+    Grid()->SetMetrics(metrics);
 }

@@ -74,6 +74,13 @@ public:
     CImageFilterLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent = nullptr);
 };
 
+// Fade In and Fade Out, dragged onto sound by their index (kind 5); the
+// grid does not scroll.
+class CAudioEffectLibraryWnd final : public CPresetGridPane {
+public:
+    CAudioEffectLibraryWnd(const LibraryServices& services, const QString& name, QWidget* parent = nullptr);
+};
+
 // A skin picture by its file name, as loaded for the current DPI; null
 // when the skin has none.
 QImage LibrarySkinPicture(const QString& relative);

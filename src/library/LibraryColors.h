@@ -33,7 +33,7 @@ inline QColor TabAccent(int id)
 
 // The accent bar of a grid item by its kind; invalid for a kind without one.
 namespace PreviewAccent {
-enum : int { Transition = 0, Overlay = 1, Advance = 2, Animation = 3, Behavior = 4, Filter = 5 };
+enum : int { Transition = 0, Overlay = 1, Advance = 2, Animation = 3, Behavior = 4, Filter = 5, AudioEffect = 6 };
 }
 inline QColor ItemAccent(int kind)
 {
@@ -44,6 +44,7 @@ inline QColor ItemAccent(int kind)
     case PreviewAccent::Animation: return themeColor(CColorScheme::LibraryAnimationAccent());
     case PreviewAccent::Behavior: return themeColor(CColorScheme::LibraryBehaviorAccent());
     case PreviewAccent::Filter: return themeColor(CColorScheme::FilterItemAccent());
+    case PreviewAccent::AudioEffect: return themeColor(CColorScheme::LibraryAudioEffectAccent());
     default: return {};
     }
 }

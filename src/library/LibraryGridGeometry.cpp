@@ -26,7 +26,8 @@ LibraryGridLayout LayoutLibraryGrid(QSize client, int count, int scrollPos, cons
     g.columns = std::max(1, (w - m.scrollWidth) / std::max(1, m.cellWidth));
     g.rows = count / g.columns + (count % g.columns ? 1 : 0);
     g.contentHeight = g.rows > 0 ? (g.rows - 1) * m.rowGap + g.rows * m.cellHeight + 2 * m.margin : 2 * m.margin;
-    if (h < g.contentHeight) {
+    // A grid without room for a bar (the audio effects) never scrolls.
+    if (h < g.contentHeight && m.scrollWidth > 0) {
         g.scrollShown = true;
         g.scrollPos = std::clamp(scrollPos, 0, g.contentHeight - h);
     } else {

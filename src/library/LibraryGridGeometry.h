@@ -12,7 +12,7 @@ struct LibraryGridMetrics {
     int thumbHeight = 70;
     int rowGap = 10;
     int margin = 10;      // above the first row and below the last
-    int scrollWidth = 17;
+    int scrollWidth = 17; // 0: the grid never scrolls
     int lineStep = 20;    // one line of scrolling (scaled, not stepped)
 
     // The metrics at the current DPI.

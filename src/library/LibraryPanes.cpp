@@ -1,5 +1,7 @@
 #include "library/CLibraryWnd.h"
+#include "library/CBehaviorLibraryWnd.h"
 #include "library/CMediaBinWnd.h"
+#include "library/COverlayLibraryWnd.h"
 #include "library/CPresetGridPane.h"
 #include "library/CTransitionLibraryWnd.h"
 
@@ -20,8 +22,11 @@ std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
     return {
         {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
         {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
+        {LibraryPane::AudioEffect, paneFactory<CAudioEffectLibraryWnd>()},
         {LibraryPane::Animation, paneFactory<CAnimationLibraryWnd>()},
+        {LibraryPane::Behavior, paneFactory<CBehaviorLibraryWnd>()},
         {LibraryPane::Filter, paneFactory<CImageFilterLibraryWnd>()},
+        {LibraryPane::Overlay, paneFactory<COverlayLibraryWnd>()},
         {LibraryPane::Advance, paneFactory<CAdvanceLibraryWnd>()},
     };
 }

@@ -3,6 +3,7 @@
 #include "core/CFrameRateTable.h"
 #include "core/FileHelpers.h"
 #include "platform/Folders.h"
+#include "platform/Trace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +51,27 @@ QString textOf(const Json::Value& object, const char* key)
 // A preset file holds a handful of keyframes; anything far beyond that is
 // not a preset.
 constexpr Json::ArrayIndex kMaxKeyframes = 4096;
+
+// A preset's values are of the types the format gives, or the file is no
+// preset: the ids and the group type are whole numbers, the texts texts,
+// the lists lists.  Missing optional values keep their defaults.
+bool hasPresetShape(const Json::Value& root)
+{
+    const Json::Value& id = root["id"];
+    const Json::Value& type = root["type"];
+    if (!id.isInt() || !type.isInt() || type.asInt() < CBehaviorData::In || type.asInt() > CBehaviorData::Out)
+        return false;
+    for (const char* key : {"caption_key", "default_caption", "preview_video", "preview_thumbnail"})
+        if (!root[key].isNull() && !root[key].isString())
+            return false;
+    for (const char* key : {"easingfunc", "duration", "speed", "preview_video_duration"})
+        if (!root[key].isNull() && !root[key].isNumeric())
+            return false;
+    for (const char* key : {"motionpositions", "motioneffects"})
+        if (!root[key].isNull() && !root[key].isArray())
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -113,8 +135,11 @@ void CBehaviorPresetManager::LoadPackFile(const QString& path, std::int32_t pack
 
 BehaviorDataPtr CBehaviorPresetManager::ParsePreset(const Json::Value& root, const QString& folder)
 {
-    if (!root.isObject())
+    if (!root.isObject() || !hasPresetShape(root)) {
+        platform::trace(QStringLiteral("A behaviour preset in %1 was left out: its values are not those of a preset")
+                            .arg(folder));
         return nullptr;
+    }
     BehaviorDataPtr p = CBehaviorData::Create();
     p->id = integerOf(root, "id");
     p->type = integerOf(root, "type");

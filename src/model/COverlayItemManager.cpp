@@ -171,6 +171,12 @@ int COverlayItemManager::GetShownCount() const
     return int(shown_.size());
 }
 
+std::vector<OverlayItemPtr> COverlayItemManager::AllItems() const
+{
+    std::lock_guard lock(mutex_);
+    return items_;
+}
+
 void COverlayItemManager::SetCategory(std::int32_t category)
 {
     std::lock_guard lock(mutex_);

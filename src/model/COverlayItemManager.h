@@ -34,6 +34,8 @@ public:
     // The shown list (the selected category) by position.
     OverlayItemPtr ItemAt(int index) const;
     int GetShownCount() const;
+    // Every item, of every category, in caption order.
+    std::vector<OverlayItemPtr> AllItems() const;
     // 0 shows every item.
     void SetCategory(std::int32_t category);
 

@@ -138,3 +138,21 @@ TEST(FilterLibrary, TwentyThreeFiltersDraggedAfterThreePixelsWithoutTips)
     grid->Scroll(GridScroll::Top);
     SavePicture(*f.pane, QStringLiteral("FilterLibrary"));
 }
+
+TEST(AudioEffectLibrary, FadesDragByIndexAndFitWithoutScrolling)
+{
+    PaneFixture<CAudioEffectLibraryWnd> f;
+    EXPECT_EQ(f.names(), (std::vector<QString>{"Fade In", "Fade Out"}));
+    const Drag out = f.dragOf(1);
+    EXPECT_EQ(out.kind, LibraryDrag::AudioEffect);
+    EXPECT_EQ(out.ids, std::vector<int>{1});
+    // One column between 120 and 240 pixels; both items fit in 200.
+    f.pane->resize(200, 34 + 200);
+    QApplication::processEvents();
+    EXPECT_EQ(f.pane->Grid()->Geometry().columns, 1);
+    EXPECT_FALSE(f.pane->Grid()->Geometry().scrollShown);
+    EXPECT_FALSE(f.pane->Items()[0]->thumbnail.isNull());
+    // The tip shows the name, once per entry into the item.
+    f.pane->Grid()->OnMouseHover(f.pane->Items()[0]->itemRect.center());
+    EXPECT_EQ(f.tip.text(), QStringLiteral("Fade In"));
+}

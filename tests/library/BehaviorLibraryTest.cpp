@@ -1,0 +1,136 @@
+#include "LibraryTestSupport.h"
+
+#include "library/CBehaviorLibraryWnd.h"
+#include "library/CContentPackManager.h"
+#include "library/CLibraryItemGrid.h"
+#include "library/CMoCategorySelectWnd.h"
+#include "model/CBehaviorPresetManager.h"
+#include "timeline/LibraryDragData.h"
+#include "uicontrols/CModeSwitchBar.h"
+#include "uicontrols/CTipWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Preset(int id, int type, const char* caption)
+{
+    return QStringLiteral(R"({"id": %1, "type": %2, "easingfunc": 0, "duration": 1.0, "speed": 0.5,
+                             "default_caption": "%3", "preview_video": "p%1.mp4", "preview_thumbnail": "p%1.png",
+                             "preview_video_duration": 30})")
+        .arg(id)
+        .arg(type)
+        .arg(QString::fromLatin1(caption))
+        .toUtf8();
+}
+
+class BehaviorLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString folder = home.file(QStringLiteral("Behavior"));
+        ASSERT_TRUE(writeTestFile(folder + "/a.json", Preset(101, 0, "Fly In")));
+        ASSERT_TRUE(writeTestFile(folder + "/b.json", Preset(102, 0, "Drop In")));
+        ASSERT_TRUE(writeTestFile(folder + "/c.json", Preset(201, 1, "Pulse")));
+        // Damaged presets are skipped, the rest still load.
+        ASSERT_TRUE(writeTestFile(folder + "/d.json", R"({"id": "x", "type": [1], "default_caption": 5})"));
+        ASSERT_TRUE(writeTestFile(folder + "/e.json", "null"));
+        ASSERT_TRUE(writeTestFile(folder + "/f.json", "{ not json"));
+        QImage thumb(160, 100, QImage::Format_RGB32);
+        thumb.fill(QColor(10, 200, 30));
+        ASSERT_TRUE(thumb.save(folder + "/p101.png"));
+        CBehaviorPresetManager::Instance().LoadFolder(folder);
+        const QString pack = home.file(QStringLiteral("pack/spin.json"));
+        ASSERT_TRUE(writeTestFile(pack, Preset(701, 0, "Spin In")));
+        CBehaviorPresetManager::Instance().LoadPackFile(pack, 7);
+        ContentPackInfo travel;
+        travel.id = 7;
+        travel.title = QStringLiteral("Travel");
+        CContentPackManager::Instance().Reset();
+        CContentPackManager::Instance().AddInstalled(travel);
+
+        services.tip = &tip;
+        services.startDrag = [this](QWidget*, int kind, const std::vector<int>& ids, const QRect&,
+                                    const IDragDropRender*) { drags.push_back({kind, ids}); };
+        pane = std::make_unique<CBehaviorLibraryWnd>(services, QStringLiteral("Behaviors"));
+        pane->resize(296, 700);
+        pane->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        CContentPackManager::Instance().Reset();
+        CBehaviorPresetManager::Instance().LoadFolder(QString());
+    }
+    std::vector<int> shownIds() const
+    {
+        std::vector<int> ids;
+        for (CBehaviorItem* item : pane->Shown())
+            ids.push_back(item->presetId);
+        return ids;
+    }
+    void clickType(int id)
+    {
+        QTest::mouseClick(pane->TypeBar(), Qt::LeftButton, {}, pane->TypeBar()->Buttons()[size_t(id)].rect.center());
+    }
+
+    LibraryFixture fixture;
+    TempHome home;
+    CTipWindow tip;
+    LibraryServices services;
+    std::vector<std::pair<int, std::vector<int>>> drags;
+    std::unique_ptr<CBehaviorLibraryWnd> pane;
+};
+
+} // namespace
+
+TEST_F(BehaviorLibraryTest, TypesSplitThePresetsAndEachKeepsItsCategory)
+{
+    EXPECT_EQ(pane->Selector()->Lines(), (QStringList{"All (3)", "Travel (1)", "Default (2)"}));
+    EXPECT_EQ(shownIds(), (std::vector<int>{101, 102, 701}));
+    pane->Selector()->SelectCategory(1, true);
+    EXPECT_EQ(shownIds(), (std::vector<int>{101, 102}));
+
+    clickType(1);
+    EXPECT_EQ(pane->CurrentType(), 1);
+    EXPECT_EQ(pane->Selector()->Lines(), (QStringList{"All (1)", "Default (1)"}));
+    EXPECT_EQ(shownIds(), std::vector<int>{201});
+    clickType(2);
+    EXPECT_EQ(pane->Selector()->Lines(), QStringList{"All (0)"});
+    EXPECT_TRUE(shownIds().empty());
+    clickType(0); // back to In: Default again
+    EXPECT_EQ(shownIds(), (std::vector<int>{101, 102}));
+    EXPECT_EQ(pane->Selector()->GetSelectedCategory(), 1);
+
+    // A drag from the filtered list carries the preset's id.
+    const QPoint at = pane->Shown()[1]->itemRect.center();
+    QTest::mousePress(pane->Grid(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(pane->Grid(), at + QPoint(1, 0));
+    QTest::mouseRelease(pane->Grid(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0].first, LibraryDrag::Behavior);
+    EXPECT_EQ(drags[0].second, std::vector<int>{102});
+
+    // After a pack import the pane shows In, all categories.
+    clickType(1);
+    pane->Refresh();
+    EXPECT_EQ(pane->CurrentType(), 0);
+    EXPECT_EQ(shownIds(), (std::vector<int>{101, 102, 701}));
+}
+
+TEST_F(BehaviorLibraryTest, ItemsShowTheirFittedThumbnailsAndPackClips)
+{
+    const CBehaviorItem* fly = pane->Shown()[0];
+    EXPECT_EQ(fly->thumbnail.size(), QSize(160, 100));
+    EXPECT_TRUE(pane->Shown()[1]->thumbnail.isNull()); // its picture file is missing
+    EXPECT_TRUE(pane->Shown()[2]->previewPath.endsWith(QStringLiteral("/pack/p701.mp4")));
+    const QImage picture = SavePicture(*pane, QStringLiteral("BehaviorLibrary"));
+    const QPoint gridAt = pane->Grid()->mapTo(pane.get(), fly->thumbRect.center());
+    EXPECT_EQ(picture.pixelColor(gridAt), QColor(10, 200, 30));
+    // A picture too large to be a thumbnail is refused before it is read.
+    EXPECT_TRUE(LoadLibraryThumbnail(home.file(QStringLiteral("nothing.png"))).isNull());
+}
