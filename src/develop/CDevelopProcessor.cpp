@@ -312,7 +312,8 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     };
 
     CDIBRef image = input;
-    if (raw && demosaic) {
+    // An image that is demosaiced already (marked) is never demosaiced again.
+    if (raw && demosaic && !hasMark(image, kMarkDemosaiced)) {
         if (!enter(kDemosaicShare))
             return CDIBRef();
         image = DemosaicRegion(image, pimage::RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 1, false);

@@ -100,7 +100,10 @@ TEST_F(DevelopProcessorTest, RawInputIsDemosaicedOnceMarkedAndOpaque)
             ASSERT_EQ(row[4 * x + 3], 65535);
         }
     }
-    // A demosaiced image handed in again is not demosaiced a second time.
+    // A demosaiced image handed in again is not demosaiced a second time,
+    // by the entry nor by the stage.
+    const CDIBRef again = ApplyDevelopProcessing(rawArgs(out));
+    EXPECT_TRUE(sameImage(again, out));
     CDevelopProcessor processor;
     EXPECT_TRUE(sameImage(processor.DemosaicRegion(out, pimage::RECT{0, 0, 64, 48}, develop::CDevelopParams(true), 1,
                                                    true),
