@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -731,8 +732,14 @@ void CMontaroFrame::runCommandHandler(int id)
         OnImportZippedProject();
         return;
     case ID_OPTIONS: {
+        // The pages' range tips show in a tip window of the frame, and their
+        // folder and picture choosers are the desktop's.
+        CTipWindow tip(this);
+        QtPathChooser chooser;
         OptionPageServices services;
         services.options = COptions::Instance();
+        services.tipWindow = &tip;
+        services.chooser = &chooser;
         COptionDlg dialog(services, this);
         if (dialog.DoModal() != QDialog::Accepted)
             return;
