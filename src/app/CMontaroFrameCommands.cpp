@@ -28,6 +28,7 @@
 #include "platform/WindowMessages.h"
 #include "timeline/CTrackViewerAccessory.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -739,8 +740,14 @@ void CMontaroFrame::runCommandHandler(int id)
         OnImportZippedProject();
         return;
     case ID_OPTIONS: {
+        // The pages' range tips show in a tip window of the frame, and their
+        // folder and picture choosers are the desktop's.
+        CTipWindow tip(this);
+        QtPathChooser chooser;
         OptionPageServices services;
         services.options = COptions::Instance();
+        services.tipWindow = &tip;
+        services.chooser = &chooser;
         COptionDlg dialog(services, this);
         if (dialog.DoModal() != QDialog::Accepted)
             return;
