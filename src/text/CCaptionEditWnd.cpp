@@ -248,7 +248,8 @@ void CCaptionEditWnd::paintEvent(QPaintEvent*)
         return;
     }
     painter.setClipRect(back);
-    layout_.Draw(painter, *caption_, scrollOffset_, back, platform::colorFromColorref(CColorScheme::CaptionCharInactive()));
+    const QColor overflow = platform::colorFromColorref(CColorScheme::CaptionCharInactive());
+    layout_.Draw(painter, *caption_, scrollOffset_, back, overflow);
     std::vector<CaptionBox> rects;
     caption_->GetSelectionRects(rects);
     const QColor highlight = platform::colorFromColorref(0x03C2F9, 59 * 255 / 100);
