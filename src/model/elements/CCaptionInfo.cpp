@@ -406,16 +406,9 @@ void CParagraphInfo::MeasureForList(int runningY, int& height, const TRect& r, c
         }
         const int penY = y;
         c.MeasureForList(x, y, r);
-        if (y != penY && k > 0) {
-            if (CharacterAt(k - 1)->IsSpace()) {
-                spaceSeen = false;
-            } else if (spaceSeen) {
-                // The word after the last space starts the new line.
-                k = lastSpace + 1;
-                x = 0;
-                spaceSeen = false;
-                continue;
-            }
+        if (y != penY && WrapWordFromLastSpace(*this, k, lastSpace, spaceSeen)) {
+            x = 0;
+            continue;
         }
         ++k;
     }
@@ -1187,6 +1180,20 @@ void CCaptionInfo::MeasureForList(int& height, const TRect& r, const QFont& font
 {
     for (int k = 1; k <= GetParagraphCount(); ++k)
         ParagraphAt(k)->MeasureForList(height, height, r, font);
+}
+
+bool WrapWordFromLastSpace(const CParagraphInfo& p, int& k, int lastSpace, bool& spaceSeen)
+{
+    if (k > 0 && p.CharacterAt(k - 1)->IsSpace()) {
+        // The space ended the line; it no longer pulls a later word down.
+        spaceSeen = false;
+        return false;
+    }
+    if (!spaceSeen || k == 0)
+        return false;
+    k = lastSpace + 1;
+    spaceSeen = false;
+    return true;
 }
 
 std::vector<std::pair<int, int>> BuildStyleRuns(const std::vector<int>& positions)

@@ -311,5 +311,12 @@ private:
 };
 using CaptionInfoPtr = std::shared_ptr<CCaptionInfo>;
 
+// The word wrap of both caption layouts, once character k of p has gone to
+// a new line: true when the line starts again with the word after the last
+// space (k is set back to it; the caller puts the pen at the line start).
+// A character after a space, or a word with no space before it on the
+// line, stays where it wrapped.
+bool WrapWordFromLastSpace(const CParagraphInfo& p, int& k, int lastSpace, bool& spaceSeen);
+
 // Consecutive positions joined into (first, last) runs, in list order.
 std::vector<std::pair<int, int>> BuildStyleRuns(const std::vector<int>& positions);
