@@ -9,6 +9,7 @@
 #include "model/CTDocument.h"
 #include "platform/Colorref.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CGlobalMemoryDCManager.h"
 #include "uicontrols/CMoScrollControl.h"
 
 #include <QClipboard>
@@ -66,6 +67,10 @@ CCaptionEditWnd::CCaptionEditWnd(DocumentSource document, QWidget* parent)
     info.page = 100u;
     info.pos = 0;
     scrollBar_->SetScrollInfo(info, false);
+    CGlobalMemoryDCManager& pictures = CGlobalMemoryDCManager::GetInstance();
+    pictures.Initialize();
+    if (pictures.scrollTable().vertical)
+        scrollBar_->SetSkin(pictures.scrollTable());
     scrollBar_->setEnabled(false);
     scrollBar_->hide();
     connect(scrollBar_, &CXeScrollBarBase::scrolled, this, &CCaptionEditWnd::onScroll);
