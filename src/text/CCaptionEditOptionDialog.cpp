@@ -9,7 +9,9 @@
 #include "uicontrols/CMoCheckButton.h"
 #include "uicontrols/CMoColorPickerButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CAMSEdit.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QKeyEvent>
@@ -258,11 +260,20 @@ void CCaptionEditOptionDialog::OnSliderTracking(CPixaltoFancySlider* slider)
         emit opacityChanged(slider->GetValueInt(), 0);
 }
 
+bool CCaptionEditOptionDialog::sizeHasFocus() const
+{
+    // The popup's own focus counts too: it need not be the active window
+    // while the slider is dragged.
+    const QWidget* f = focusWidget();
+    const QWidget* field = size_->numericField();
+    return size_->HasFocus() || (f && (f == size_->renderer() || f == field));
+}
+
 void CCaptionEditOptionDialog::OnSliderReleased(CPixaltoFancySlider* slider)
 {
     if (slider == opacity_)
         emit opacityChanged(slider->GetValueInt(), 1);
-    else if (slider == size_ && size_->HasFocus())
+    else if (slider == size_ && sizeHasFocus())
         emit sizeChanged(slider->GetValueInt(), 1);
 }
 

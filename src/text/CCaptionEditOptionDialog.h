@@ -74,6 +74,7 @@ protected:
 
 private:
     void readOptions();
+    bool sizeHasFocus() const;
     void onStyle(int kind);
     void onAlignment(int preset);
     void onPosition(int position);

@@ -9,6 +9,7 @@
 #include "model/CTDocument.h"
 #include "platform/Colorref.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CGlobalMemoryDCManager.h"
 #include "uicontrols/CMoScrollControl.h"
 
 #include <QClipboard>
@@ -66,6 +67,10 @@ CCaptionEditWnd::CCaptionEditWnd(DocumentSource document, QWidget* parent)
     info.page = 100u;
     info.pos = 0;
     scrollBar_->SetScrollInfo(info, false);
+    CGlobalMemoryDCManager& pictures = CGlobalMemoryDCManager::GetInstance();
+    pictures.Initialize();
+    if (pictures.scrollTable().vertical)
+        scrollBar_->SetSkin(pictures.scrollTable());
     scrollBar_->setEnabled(false);
     scrollBar_->hide();
     connect(scrollBar_, &CXeScrollBarBase::scrolled, this, &CCaptionEditWnd::onScroll);
@@ -248,7 +253,8 @@ void CCaptionEditWnd::paintEvent(QPaintEvent*)
         return;
     }
     painter.setClipRect(back);
-    layout_.Draw(painter, *caption_, scrollOffset_, back, platform::colorFromColorref(CColorScheme::CaptionCharInactive()));
+    const QColor overflow = platform::colorFromColorref(CColorScheme::CaptionCharInactive());
+    layout_.Draw(painter, *caption_, scrollOffset_, back, overflow);
     std::vector<CaptionBox> rects;
     caption_->GetSelectionRects(rects);
     const QColor highlight = platform::colorFromColorref(0x03C2F9, 59 * 255 / 100);

@@ -186,14 +186,8 @@ void CCaptionLayout::layoutParagraph(CParagraphInfo& p, float& runningY, const T
                 box.bottom = std::max(box.bottom, int(sy + 0.5f));
                 break;
             }
-            if (k > 0 && p.CharacterAt(k - 1)->IsSpace()) {
-                // The space ended the line; it no longer pulls a word down.
-                spaceSeen = false;
-            } else if (spaceSeen) {
-                // Word wrap: the word after the last space starts the line.
-                k = lastSpace + 1;
+            if (WrapWordFromLastSpace(p, k, lastSpace, spaceSeen)) {
                 x = 0;
-                spaceSeen = false;
                 continue;
             }
         }

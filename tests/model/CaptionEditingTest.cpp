@@ -1,6 +1,10 @@
 #include "model/elements/CCaptionInfo.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -302,4 +306,50 @@ TEST(CaptionEditing, CopyFromKeepsTheTargetsOwnFields)
     EXPECT_EQ(para.box.right, 3) << "the box is the target's";
     target.CopyFrom(para); // another class: nothing
     EXPECT_EQ(target.GetParagraphCount(), 2);
+}
+
+TEST(CaptionEditing, ListLayoutWrapsAtWordsAndAddsHeights)
+{
+    auto caption = makeCaption(QStringLiteral("aaa bbb/"));
+    caption->SetListFont(QStringLiteral("DejaVu Sans"));
+    caption->SetListFontSize(20);
+    const QFont font = caption->Paragraphs()[0]->CharacterAt(0)->ListFont();
+    const QFontMetricsF metrics(font);
+    auto width = [&](const QString& s) {
+        int w = 0;
+        for (const QChar c : s)
+            w += int(std::ceil(metrics.horizontalAdvance(QString(c))));
+        return w;
+    };
+    const int h = int(std::ceil(metrics.height()));
+    // Room for "aaa b" but not for "aaa bbb".
+    const TRect r(10, 5, 10 + width(QStringLiteral("aaa b")) + 1, 500);
+    int height = 0;
+    caption->MeasureForList(height, r, font);
+    const ParagraphPtr p = caption->Paragraphs()[0];
+    EXPECT_EQ(p->CharacterAt(0)->listBox.left, 10);
+    EXPECT_EQ(p->CharacterAt(0)->listBox.top, 5);
+    EXPECT_EQ(p->CharacterAt(4)->listBox.left, 10) << "the word moves to the next line";
+    EXPECT_EQ(p->CharacterAt(4)->listBox.top, 5 + h);
+    EXPECT_EQ(p->CharacterAt(6)->listBox.top, 5 + h);
+    EXPECT_EQ(height, 2 * h + h) << "two lines and an empty paragraph";
+
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    caption->Paragraphs()[0]->CharacterAt(0)->dimmed = 1;
+    {
+        QPainter painter(&image);
+        caption->DrawList(painter, 0, 0x000000FF, 0x00FF0000);
+    }
+    const QColor dimmed = [&] {
+        const TRect& b = p->CharacterAt(0)->listBox;
+        QColor strongest(Qt::black);
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                if (image.pixelColor(x, y).red() > strongest.red())
+                    strongest = image.pixelColor(x, y);
+        return strongest;
+    }();
+    EXPECT_GT(dimmed.red(), 128) << "a dimmed character in the dim colour";
+    EXPECT_LT(dimmed.blue(), 64);
 }

@@ -7,6 +7,7 @@
 #include "uicontrols/CMoCheckButton.h"
 #include "uicontrols/CMoGroupComboBox.h"
 #include "uicontrols/CPixaltoFancySlider.h"
+#include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/PopupMouseHook.h"
@@ -199,6 +200,19 @@ TEST_F(CaptionWindowFixture, PopupReportsOnlyChanges)
     popup->OnSliderReleased(popup->SizeSlider());
     ASSERT_EQ(size.count(), 1) << "no release report while the focus is elsewhere";
     EXPECT_EQ(size[0][1].toInt(), 0);
+
+    // A real drag of the size slider: live values, then one release.
+    pane->ShowStylePopup();
+    size.clear();
+    QWidget* track = popup->SizeSlider()->renderer();
+    const QPoint from(track->width() / 3, track->height() / 2), to(track->width() / 2, track->height() / 2);
+    QTest::mousePress(track, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(track, to);
+    QTest::mouseRelease(track, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_FALSE(size.isEmpty());
+    EXPECT_EQ(size.last()[1].toInt(), 1) << "the release commits";
+    for (int i = 0; i + 1 < size.count(); ++i)
+        EXPECT_EQ(size[i][1].toInt(), 0);
 
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     pane->ShowStylePopup();

@@ -1,6 +1,9 @@
 #include "model/elements/CCaptionInfo.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QStringList>
+#include <cmath>
 #include <algorithm>
 
 void CCharacterInfo::CopyFrom(const CCaptionBase& source)
@@ -16,6 +19,38 @@ void CCharacterInfo::CopyFrom(const CCaptionBase& source)
     styleSize = o->styleSize;
     styleColor = o->styleColor;
     text = o->text;
+}
+
+// The caption list's layout ---------------------------------------------------
+
+QFont CCharacterInfo::ListFont() const
+{
+    QFont font(listFont);
+    font.setPixelSize(std::max(1, std::abs(listFontSize)));
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+void CCharacterInfo::MeasureForList(int& x, int& y, const TRect& r)
+{
+    const QFontMetricsF metrics(ListFont());
+    // Trailing white space counts: a space has its width.
+    const int w = int(std::ceil(metrics.horizontalAdvance(text)));
+    const int h = int(std::ceil(metrics.height()));
+    listBox = TRect(r.left + x, r.top + y, r.left + x + w, r.top + y + h);
+    if (listBox.right > r.right)
+        listBox = TRect(r.left, r.top + y + h, r.left + w, r.top + y + 2 * h);
+    x = listBox.right - r.left;
+    y = listBox.top - r.top;
+}
+
+void CCharacterInfo::DrawList(QPainter& painter, int offset, std::uint32_t dim, std::uint32_t overflow) const
+{
+    const std::uint32_t colour = dimmed ? dim : (fits ? listColor : overflow);
+    painter.setFont(ListFont());
+    painter.setPen(QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
+    painter.drawText(QRectF(listBox.left, listBox.top - offset, listBox.Width(), listBox.Height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 void CCaptionContainer::SetSelected(int flag)
@@ -66,6 +101,23 @@ void CCaptionContainer::SetStyleColor(std::uint32_t colour)
 void CCaptionContainer::SetStyleSize(int size)
 {
     forAll([size](CCaptionBase& c) { c.SetStyleSize(size); });
+}
+void CCaptionContainer::SetListFont(const QString& face)
+{
+    forAll([&face](CCaptionBase& c) { c.SetListFont(face); });
+}
+void CCaptionContainer::SetListColor(std::uint32_t colour)
+{
+    forAll([colour](CCaptionBase& c) { c.SetListColor(colour); });
+}
+void CCaptionContainer::SetListFontSize(int size)
+{
+    forAll([size](CCaptionBase& c) { c.SetListFontSize(size); });
+}
+void CCaptionContainer::DrawList(QPainter& painter, int offset, std::uint32_t dim, std::uint32_t overflow) const
+{
+    for (const CaptionNodePtr& c : children_)
+        c->DrawList(painter, offset, dim, overflow);
 }
 void CCaptionContainer::SetScale(float scale)
 {
@@ -334,6 +386,33 @@ void CParagraphInfo::CollectSelectionRects(std::vector<CaptionBox>& out) const
     }
     if (hasArea(r))
         out.push_back(r);
+}
+
+void CParagraphInfo::MeasureForList(int runningY, int& height, const TRect& r, const QFont& font)
+{
+    const int n = Count();
+    if (n == 0) {
+        height += int(std::ceil(QFontMetricsF(font).height()));
+        return;
+    }
+    int x = 0, y = runningY;
+    int lastSpace = -1;
+    bool spaceSeen = false;
+    for (int k = 0; k < n;) {
+        CCharacterInfo& c = *CharacterAt(k);
+        if (c.IsSpace()) {
+            lastSpace = k;
+            spaceSeen = true;
+        }
+        const int penY = y;
+        c.MeasureForList(x, y, r);
+        if (y != penY && WrapWordFromLastSpace(*this, k, lastSpace, spaceSeen)) {
+            x = 0;
+            continue;
+        }
+        ++k;
+    }
+    height += CharacterAt(n - 1)->listBox.bottom - CharacterAt(0)->listBox.top;
 }
 
 // Caption: text form -----------------------------------------------------------
@@ -1095,6 +1174,26 @@ void CCaptionInfo::GetSelectionRects(std::vector<CaptionBox>& out) const
 {
     for (int k = 1; k <= GetParagraphCount(); ++k)
         ParagraphAt(k)->CollectSelectionRects(out);
+}
+
+void CCaptionInfo::MeasureForList(int& height, const TRect& r, const QFont& font)
+{
+    for (int k = 1; k <= GetParagraphCount(); ++k)
+        ParagraphAt(k)->MeasureForList(height, height, r, font);
+}
+
+bool WrapWordFromLastSpace(const CParagraphInfo& p, int& k, int lastSpace, bool& spaceSeen)
+{
+    if (k > 0 && p.CharacterAt(k - 1)->IsSpace()) {
+        // The space ended the line; it no longer pulls a later word down.
+        spaceSeen = false;
+        return false;
+    }
+    if (!spaceSeen || k == 0)
+        return false;
+    k = lastSpace + 1;
+    spaceSeen = false;
+    return true;
 }
 
 std::vector<std::pair<int, int>> BuildStyleRuns(const std::vector<int>& positions)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/CDpiHelper.h"
 #include "model/TRect.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 class CTCaption;
+class QPainter;
 
 // A character's place from the last layout, in editor pixels relative to
 // the top of the caption's content.
@@ -46,6 +49,13 @@ public:
     virtual void SetStyleFace(const QString& face) = 0;
     virtual void SetStyleColor(std::uint32_t colour) = 0;
     virtual void SetStyleSize(int size) = 0;
+    // The caption list's own face, colour and height.
+    virtual void SetListFont(const QString& face) = 0;
+    virtual void SetListColor(std::uint32_t colour) = 0;
+    virtual void SetListFontSize(int size) = 0;
+    // Draws the list layout, moved up by offset; dim and overflow are the
+    // colours of dimmed and of overflowing characters.
+    virtual void DrawList(QPainter& painter, int offset, std::uint32_t dim, std::uint32_t overflow) const = 0;
     virtual QString GetContentText() const = 0;
     virtual QString GetSelectedText() const { return QString(); }
     virtual void SetScale(float scale) = 0;
@@ -75,6 +85,15 @@ public:
     void SetStyleFace(const QString& face) override { styleFace = face; }
     void SetStyleColor(std::uint32_t colour) override { styleColor = colour; }
     void SetStyleSize(int size) override { styleSize = size; }
+    void SetListFont(const QString& face) override { listFont = face; }
+    void SetListColor(std::uint32_t colour) override { listColor = colour; }
+    void SetListFontSize(int size) override { listFontSize = size; }
+    void DrawList(QPainter& painter, int offset, std::uint32_t dim, std::uint32_t overflow) const override;
+    // The list font of this character.
+    QFont ListFont() const;
+    // Places the character at the pen (x, y) inside r for the list; a
+    // character past r's right edge wraps.  The pen moves to its box.
+    void MeasureForList(int& x, int& y, const TRect& r);
     QString GetContentText() const override { return text; }
     void SetScale(float s) override { scale = s; }
     void SetDimmed(int flag) override { dimmed = flag ? 1 : 0; }
@@ -90,10 +109,14 @@ public:
     int bold = 0, italic = 0, underline = 0, styleFlag = 0, selected = 0, fits = 1, dimmed = 0;
     QString styleFace;
     std::uint32_t styleColor = 0x00FFFFFF;
-    int styleSize = 14;
+    int styleSize = CDpiHelper::ScaleX(14);
+    QString listFont = QStringLiteral("Tahoma");
+    std::uint32_t listColor = 0x00CBC4BA; // the theme's caption item text
+    int listFontSize = CDpiHelper::ScaleX(14);
     QString text; // one UTF-16 code unit
     float scale = 1.0f;
     CaptionBox layoutBox;
+    TRect listBox; // from the list layout
 };
 using CharacterPtr = std::shared_ptr<CCharacterInfo>;
 
@@ -109,6 +132,10 @@ public:
     void SetStyleFace(const QString& face) override;
     void SetStyleColor(std::uint32_t colour) override;
     void SetStyleSize(int size) override;
+    void SetListFont(const QString& face) override;
+    void SetListColor(std::uint32_t colour) override;
+    void SetListFontSize(int size) override;
+    void DrawList(QPainter& painter, int offset, std::uint32_t dim, std::uint32_t overflow) const override;
     QString GetContentText() const override;
     void SetScale(float scale) override;
     void SetDimmed(int flag) override;
@@ -162,6 +189,10 @@ public:
     int MoveDown(int position, QPoint point) const;
     // Selection rectangles, one per run on a line.
     void CollectSelectionRects(std::vector<CaptionBox>& out) const;
+    // The list layout from the running y inside r, with the list's word
+    // wrap; the paragraph's height is added to height.  An empty paragraph
+    // is as high as "A" in font.
+    void MeasureForList(int runningY, int& height, const TRect& r, const QFont& font);
 
     TRect box; // set by the layout
 };
@@ -254,6 +285,9 @@ public:
     int GetContentBottom() const;
     int GetWidestLine() const;
     void GetSelectionRects(std::vector<CaptionBox>& out) const;
+    // The caption list's layout of the whole caption; its height is added
+    // to height.  font: the list's font, for empty paragraphs.
+    void MeasureForList(int& height, const TRect& r, const QFont& font);
 
     int anchorParagraph = -1;
     int anchorPosition = -1;
@@ -276,6 +310,13 @@ private:
     int keepPairs(int paragraph, int position, int direction) const;
 };
 using CaptionInfoPtr = std::shared_ptr<CCaptionInfo>;
+
+// The word wrap of both caption layouts, once character k of p has gone to
+// a new line: true when the line starts again with the word after the last
+// space (k is set back to it; the caller puts the pen at the line start).
+// A character after a space, or a word with no space before it on the
+// line, stays where it wrapped.
+bool WrapWordFromLastSpace(const CParagraphInfo& p, int& k, int lastSpace, bool& spaceSeen);
 
 // Consecutive positions joined into (first, last) runs, in list order.
 std::vector<std::pair<int, int>> BuildStyleRuns(const std::vector<int>& positions);
