@@ -2,6 +2,7 @@
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "platform/IniProfile.h"
 #include "produce/CProduceOptions.h"
 #include "produce/ProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
@@ -28,10 +29,17 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("ProduceWelcomePage"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-// A key of the library shows as itself when the language file lacks it.
+// The library names its types and formats by key: the language file's
+// text, else the English file's, else the key itself.
 QString named(const char* section, const QString& key)
 {
-    return LoadLangString(QString::fromLatin1(section), key, key);
+    const QString s = QString::fromLatin1(section);
+    QString name = LoadLangString(s, key, QString());
+    if (name.isEmpty())
+        if (const auto language = CMultiLanguage::Instance(); language && !language->languageFolder().isEmpty())
+            name = platform::IniProfile::getString(language->languageFolder() + QStringLiteral("/1English.ini"), s, key,
+                                                   QString());
+    return name.isEmpty() ? key : name;
 }
 
 QString notAvailable()
