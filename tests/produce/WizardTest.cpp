@@ -2,13 +2,16 @@
 
 #include "core/CMultiLanguage.h"
 #include "platform/IniProfile.h"
+#include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
 #include "produce/CProduceSavePage.h"
 #include "produce/CProduceWizard.h"
 #include "FakeProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -230,4 +233,26 @@ TEST_F(WelcomeFixture, TypesAndFormatsShowTheirEnglishNames)
                 platform::IniProfile::getString(shipped, QStringLiteral("MediaFormat"), p.langId, QString()).isEmpty())
                 << p.langId.toStdString();
     }
+}
+
+TEST_F(WelcomeFixture, TheDetailButtonOpensTheSettingsOfTheFormat)
+{
+    std::vector<bool> gifs;
+    CProduceWelcomePage::Setup setup = Setup({480, 270}, 30, "IDS_GIF");
+    setup.runDialog = [&](QDialog& d) {
+        auto& detailed = dynamic_cast<CDlgProduceDetailedSetting&>(d);
+        gifs.push_back(detailed.IsGif());
+        if (detailed.IsGif()) {
+            detailed.LoopForever()->setChecked(false);
+            detailed.Loops()->setValue(3);
+        }
+        return detailed.OnOK() ? int(dialogresult::IDOK) : int(dialogresult::IDCANCEL);
+    };
+    CProduceWizard wizard(setup);
+    CProduceWelcomePage& page = *wizard.WelcomePage();
+    page.OnDetailedSettings();
+    EXPECT_EQ(page.FormatLists().loopCount, 3);
+    page.FormatCombo()->setCurrentIndex(1); // MP4
+    page.OnDetailedSettings();
+    EXPECT_EQ(gifs, (std::vector<bool>{true, false}));
 }
