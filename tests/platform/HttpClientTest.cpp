@@ -1,5 +1,6 @@
 #include "common/TempDir.h"
 
+#include "common/LoopbackServer.h"
 #include "platform/HttpClient.h"
 
 #include <QTcpServer>
@@ -11,46 +12,6 @@
 #include <thread>
 
 namespace {
-
-// Answers each request with one fixed reply and keeps what it was sent.
-struct LoopbackServer {
-    QTcpServer server;
-    QByteArray reply;
-    QList<QByteArray> requests;
-    LoopbackServer()
-    {
-        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto* buffer = new QByteArray;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const int end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    qsizetype length = 0;
-                    for (const QByteArray& line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    requests << *buffer;
-                    buffer->clear();
-                    socket->write(reply);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-                    delete buffer;
-                    socket->deleteLater();
-                });
-            }
-        });
-    }
-    QUrl url(const char* path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QLatin1String(path)));
-    }
-};
 
 // Sends on a thread of its own while this one serves.
 platform::HttpResponse SendWhileServing(const platform::HttpRequest& request)
