@@ -63,7 +63,9 @@ bool writeAll(int fd, const char* data, qsizetype size, int* code)
 
 } // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+bool writeWithMode(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly)
 {
     return writeFileAtomicallyWith(
         path,
@@ -106,7 +108,9 @@ bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile
 
     struct stat old {};
     const QByteArray targetName = QFile::encodeName(target);
-    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    const mode_t mode = ownerOnly                                      ? mode_t(0600)
+                        : ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777)
+                                                                     : newFileMode();
     int code = 0;
     if (::fchmod(fd, mode) != 0) {
         code = errno;
@@ -148,6 +152,18 @@ bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile
             return fail(QStringLiteral("Cannot write %1: %2 (syncing the folder)").arg(target, reason(code)));
     }
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeWithMode(path, bytes, error, false);
+}
+
+bool writePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeWithMode(path, bytes, error, true);
 }
 
 } // namespace platform

@@ -15,6 +15,9 @@ namespace platform {
 // synced. On any failure the temporary file is removed, the target is left
 // as it was and *error says why.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+// The same for a file only its owner may read (mode 0600 from the start,
+// whatever the old file's mode was): secrets such as sign-in tokens.
+bool writePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
 // The same for content too large to hold in memory: fill writes into the
 // temporary file, which is open for reading and writing and may be sought,

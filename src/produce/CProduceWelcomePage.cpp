@@ -2,6 +2,8 @@
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "platform/IniProfile.h"
+#include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
 #include "produce/ProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
@@ -10,7 +12,7 @@
 #include "uicontrols/CMoStatic.h"
 
 #include <QComboBox>
-#include <QIntValidator>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,10 +30,17 @@ QString text(const char* key, const char* english)
     return LoadLangString(QStringLiteral("ProduceWelcomePage"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-// A key of the library shows as itself when the language file lacks it.
+// The library names its types and formats by key: the language file's
+// text, else the English file's, else the key itself.
 QString named(const char* section, const QString& key)
 {
-    return LoadLangString(QString::fromLatin1(section), key, key);
+    const QString s = QString::fromLatin1(section);
+    QString name = LoadLangString(s, key, QString());
+    if (name.isEmpty())
+        if (const auto language = CMultiLanguage::Instance(); language && !language->languageFolder().isEmpty())
+            name = platform::IniProfile::getString(language->languageFolder() + QStringLiteral("/1English.ini"), s, key,
+                                                   QString());
+    return name.isEmpty() ? key : name;
 }
 
 QString notAvailable()
@@ -106,7 +115,7 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
     width_ = new QLineEdit(this);
     height_ = new QLineEdit(this);
     for (QLineEdit* e : {width_, height_})
-        e->setValidator(new QIntValidator(0, 99999, e));
+        MakeSideEdit(e);
     times_ = label(QStringLiteral("x"));
     width_->setText(QString::number(setup_.canvas.width()));
     height_->setText(QString::number(setup_.canvas.height()));
@@ -122,10 +131,8 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
         if (!filling_)
             OnSizeChanged(i);
     });
-    for (QLineEdit* e : {width_, height_})
-        connect(e, &QLineEdit::editingFinished, this, [e] {
-            e->setText(QString::number(std::clamp(e->text().toInt(), kMinSide, kMaxSide)));
-        });
+    detail_ = MakeProduceButton(text("IDS_BUTTON_DETAIL", "Detailed Settings"), this);
+    connect(detail_, &QPushButton::clicked, this, &CProduceWelcomePage::OnDetailedSettings);
 
     fillTypes();
     fillFormats();
@@ -318,6 +325,17 @@ void CProduceWelcomePage::OnFormatChanged(int index)
     updateSummary();
 }
 
+void CProduceWelcomePage::OnDetailedSettings()
+{
+    // The GIF dialog is the same window with the loops in place of the sound.
+    CDlgProduceDetailedSetting dialog(lists_, setup_.options, setup_.dialogs, CustomSize(), this);
+    const int result = setup_.runDialog ? setup_.runDialog(dialog) : dialog.DoModal();
+    if (result != dialogresult::IDOK)
+        return;
+    lists_ = dialog.Lists();
+    updateSummary();
+}
+
 void CProduceWelcomePage::OnSizeChanged(int index)
 {
     if (index < 0)
@@ -388,6 +406,7 @@ void CProduceWelcomePage::resizeEvent(QResizeEvent*)
         labels_[std::size_t(3 + i)]->setGeometry(X(40), row, X(150), Y(20));
         values_[std::size_t(order[i])]->setGeometry(right - X(190), row, X(150), Y(20));
     }
+    detail_->setGeometry(right - X(190), row - Y(30) + Y(50), X(150), X(24));
 }
 
 void CProduceWelcomePage::paintEvent(QPaintEvent*)

@@ -4,12 +4,15 @@
 
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class COptions;
 class IProduceDialogs;
 class CMoStatic;
 class QComboBox;
+class QDialog;
+class QPushButton;
 class QLineEdit;
 
 // The wizard's first page: the output type and format from the profile
@@ -27,6 +30,8 @@ public:
         double frameRate = 30;
         // The output types the program can finish; empty: every type.
         QStringList offeredTypes;
+        // Runs a modal dialog of the page (the tests answer it); empty: exec.
+        std::function<int(QDialog&)> runDialog;
     };
     explicit CProduceWelcomePage(Setup setup, QWidget* parent = nullptr);
 
@@ -51,6 +56,9 @@ public:
     void OnTypeChanged(int index);
     void OnFormatChanged(int index);
     void OnSizeChanged(int index);
+    // The detailed or the GIF settings of the chosen format.
+    void OnDetailedSettings();
+    QPushButton* DetailButton() const { return detail_; }
     // The custom size as the edits hold it, clamped to 52..4096.
     QSize CustomSize() const;
 
@@ -91,6 +99,7 @@ private:
     QLineEdit* width_ = nullptr;
     QLineEdit* height_ = nullptr;
     CMoStatic* times_ = nullptr;
+    QPushButton* detail_ = nullptr;
 };
 
 // The produce options' frame rate text: whole numbers without decimals.

@@ -80,11 +80,15 @@ void CWebApp::OnNavigateComplete2(const QUrl& url)
     emit navigateComplete(url);
 }
 
-QUrl CWebApp::StartRedirectListener(const QString& path)
+QUrl CWebApp::StartRedirectListener(const QString& path, const QList<quint16>& ports)
 {
     StopRedirectListener();
     server_ = new QTcpServer(this);
-    if (!server_->listen(QHostAddress::LocalHost, 0)) {
+    bool listening = false;
+    for (quint16 port : ports.isEmpty() ? QList<quint16>{0} : ports)
+        if ((listening = server_->listen(QHostAddress::LocalHost, port)))
+            break;
+    if (!listening) {
         platform::trace(QStringLiteral("sign-in host: cannot listen on 127.0.0.1: %1").arg(server_->errorString()));
         delete server_;
         server_ = nullptr;
@@ -133,6 +137,8 @@ void CWebApp::onConnection()
 
 void CWebApp::onReadable(QTcpSocket* s)
 {
+    if (s != client_)
+        return;
     request_ += s->read(kMaxRequestBytes + 1 - request_.size());
     if (request_.size() > kMaxRequestBytes) {
         s->abort();
@@ -143,21 +149,29 @@ void CWebApp::onReadable(QTcpSocket* s)
     if (end < 0)
         return;
     const QList<QByteArray> line = request_.left(int(request_.indexOf("\r\n"))).split(' ');
-    const bool ok = line.size() == 3 && line[0] == "GET" && line[1].startsWith('/') && line[2].startsWith("HTTP/1.");
-    s->write(ok ? QByteArray(kReply) : QByteArray("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n"));
+    const bool wellFormed = line.size() == 3 && line[1].startsWith('/') && line[2].startsWith("HTTP/1.");
+    const QUrl target = wellFormed ? QUrl::fromEncoded(line[1]) : QUrl();
+    const bool ours = wellFormed && line[0] == "GET" && target.path() == redirectPath_;
+    if (!ours) {
+        // Not the redirect: told so, and the sign-in goes on waiting.
+        s->write(wellFormed ? QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                            : QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        s->flush();
+        s->disconnectFromHost();
+        client_ = nullptr;
+        request_.clear();
+        OnNavigateError(QUrl(), wellFormed ? 404 : 400);
+        return;
+    }
+    s->write(QByteArray(kReply));
     s->flush();
     s->disconnectFromHost();
     StopRedirectListener();
-    if (!ok) {
-        OnNavigateError(QUrl(), 400);
-        return;
-    }
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(s->localPort());
-    const QUrl relative = QUrl::fromEncoded(line[1]);
-    url.setPath(relative.path());
-    url.setQuery(relative.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setPath(target.path());
+    url.setQuery(target.query(QUrl::FullyEncoded), QUrl::StrictMode);
     OnNavigateComplete2(url);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -27,8 +28,11 @@ public:
     int navState() const { return m_nNavState; }
 
     // Starts the loopback listener for one request; the address to give
-    // the provider as redirect, empty when it cannot listen.
-    QUrl StartRedirectListener(const QString& path = QStringLiteral("/"));
+    // the provider as redirect, empty when it cannot listen.  The ports are
+    // tried in turn (a provider that registers exact addresses); none: any
+    // free port.  Only a GET of exactly that path ends the listening; any
+    // other request is answered 404 and the listener waits on.
+    QUrl StartRedirectListener(const QString& path = QStringLiteral("/"), const QList<quint16>& ports = {});
     bool isListening() const;
     void StopRedirectListener();
 

@@ -1,12 +1,17 @@
 #include "common/TempDir.h"
 
+#include "core/CMultiLanguage.h"
+#include "platform/IniProfile.h"
+#include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
 #include "produce/CProduceSavePage.h"
 #include "produce/CProduceWizard.h"
 #include "FakeProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,4 +196,63 @@ TEST_F(WelcomeFixture, TheWizardStepsAndBuildsTheJob)
     second.show();
     QTest::keyClick(second.WelcomePage(), Qt::Key_Escape);
     EXPECT_EQ(second.result(), dialogresult::IDCANCEL);
+}
+
+TEST_F(WelcomeFixture, TypesAndFormatsShowTheirEnglishNames)
+{
+    const auto before = CMultiLanguage::Instance();
+    auto language = std::make_shared<CMultiLanguage>();
+    ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
+    language->FinishStartup(QStringLiteral("videoeditor.ini"));
+    CMultiLanguage::SetInstance(language);
+    ASSERT_TRUE(writeTestFile(home.file(QStringLiteral("program/Languages/1English.ini")),
+                              "[ProduceType]\nIDS_GENERAL_PC_FORMAT=A file on this computer\n"
+                              "[MediaFormat]\nIDS_MP4=MP4 video\n"));
+    {
+        CProduceWizard wizard(Setup({1280, 720}, 30, "MP4 video"));
+        EXPECT_EQ(wizard.WelcomePage()->TypeCombo()->itemText(0), QStringLiteral("A file on this computer"));
+        EXPECT_EQ(wizard.WelcomePage()->FormatCombo()->currentText(), QStringLiteral("MP4 video"));
+        // A format without a name shows its key.
+        EXPECT_EQ(wizard.WelcomePage()->FormatCombo()->itemText(0), QStringLiteral("IDS_GIF"));
+    }
+    CMultiLanguage::SetInstance(before);
+
+    // The names we ship cover every type and format of the library we ship.
+    CProfileManager library;
+    ASSERT_TRUE(library.LoadIndex(QStringLiteral(VELMORA_PROFILES), 96));
+    const QString shipped = QStringLiteral(VELMORA_PROFILES "/../Languages/1English.ini");
+    QStringList types, icons;
+    library.GetCategories(&types, &icons);
+    for (const QString& type : types) {
+        EXPECT_FALSE(platform::IniProfile::getString(shipped, QStringLiteral("ProduceType"), type, QString()).isEmpty())
+            << type.toStdString();
+        std::vector<ProfileEntry> profiles;
+        library.GetCategoryProfiles(type, &profiles);
+        for (const ProfileEntry& p : profiles)
+            EXPECT_FALSE(
+                platform::IniProfile::getString(shipped, QStringLiteral("MediaFormat"), p.langId, QString()).isEmpty())
+                << p.langId.toStdString();
+    }
+}
+
+TEST_F(WelcomeFixture, TheDetailButtonOpensTheSettingsOfTheFormat)
+{
+    std::vector<bool> gifs;
+    CProduceWelcomePage::Setup setup = Setup({480, 270}, 30, "IDS_GIF");
+    setup.runDialog = [&](QDialog& d) {
+        auto& detailed = dynamic_cast<CDlgProduceDetailedSetting&>(d);
+        gifs.push_back(detailed.IsGif());
+        if (detailed.IsGif()) {
+            detailed.LoopForever()->setChecked(false);
+            detailed.Loops()->setValue(3);
+        }
+        return detailed.OnOK() ? int(dialogresult::IDOK) : int(dialogresult::IDCANCEL);
+    };
+    CProduceWizard wizard(setup);
+    CProduceWelcomePage& page = *wizard.WelcomePage();
+    page.OnDetailedSettings();
+    EXPECT_EQ(page.FormatLists().loopCount, 3);
+    page.FormatCombo()->setCurrentIndex(1); // MP4
+    page.OnDetailedSettings();
+    EXPECT_EQ(gifs, (std::vector<bool>{true, false}));
 }

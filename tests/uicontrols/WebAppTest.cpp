@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -105,12 +106,33 @@ TEST(WebApp, NavigationStatesAndAMalformedRequest)
     host.SetOpenLinksInside(true);
     EXPECT_EQ(host.navState(), 0);
 
+    // Anything but a GET of the exact redirect path is answered 404 and the
+    // listener waits on; garbage gets 400.
     bool done = false;
-    const QUrl redirect = host.StartRedirectListener();
+    const QUrl redirect = host.StartRedirectListener(QStringLiteral("/callback"));
     QObject::connect(&host, &CWebApp::navigateComplete, [&] { done = true; });
-    const QByteArray reply = playBrowser(quint16(redirect.port()), "POST /x HTTP/1.1\r\n\r\n", host, &done);
-    EXPECT_FALSE(done);
+    for (const char* other : {"POST /callback HTTP/1.1\r\n\r\n", "GET /callback/x?code=1 HTTP/1.1\r\n\r\n",
+                              "GET /favicon.ico HTTP/1.1\r\n\r\n", "BREW\r\n\r\n"}) {
+        const QByteArray reply = playBrowser(quint16(redirect.port()), other, host, &done);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 404") || reply.startsWith("HTTP/1.1 400")) << other;
+        EXPECT_FALSE(done) << other;
+        EXPECT_TRUE(host.isListening()) << other;
+    }
+    const QByteArray reply = playBrowser(quint16(redirect.port()), "GET /callback?code=2 HTTP/1.1\r\n\r\n", host, &done);
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(done);
     EXPECT_FALSE(host.isListening());
+
+    // Registered ports are tried in turn: a taken one is passed over.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 freePort = probe.serverPort();
+    probe.close();
+    const QUrl second = host.StartRedirectListener(QStringLiteral("/cb"), {taken.serverPort(), freePort});
+    EXPECT_EQ(second.port(), int(freePort));
+    host.StopRedirectListener();
 }
 
 #include "WebAppTest.moc"

@@ -1,0 +1,145 @@
+#include "common/TempDir.h"
+#include "FakeProduceDialogs.h"
+
+#include "produce/CDlgProduceDetailedSetting.h"
+#include "produce/CProduceOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+ProduceParameterList listOf(QStringList values, int index)
+{
+    ProduceParameterList l;
+    l.values = std::move(values);
+    l.currentIndex = l.defaultIndex = index;
+    return l;
+}
+
+ProduceFormatLists Mp4Lists()
+{
+    ProduceFormatLists lists;
+    lists.fileExt = QStringLiteral("MP4");
+    lists.videoCodec = listOf({"H264", "H265"}, 0);
+    lists.size = listOf({"1920x1080", "1280x720"}, 1);
+    lists.videoBitrate = listOf({"5000", "70000", "70001", "N/A", "0", "10001"}, 1);
+    lists.videoFrameRate = listOf({"29.97", "30"}, 0);
+    lists.audioCodec = listOf({"AAC"}, 0);
+    lists.audioSampleRate = listOf({"44100", "48000"}, 1);
+    lists.audioChannels = listOf({"1", "2", "5.1"}, 1);
+    lists.audioBitrate = listOf({"128", "192"}, 0);
+    return lists;
+}
+
+struct DetailFixture : ::testing::Test {
+    TempHome home;
+    COptions options;
+    FakeProduceDialogs dialogs;
+    void SetUp() override
+    {
+        RegisterProduceOptions(options);
+        COptionsGroupLock<CProduceOptions> o(options.GetProduceOptions());
+        o->outputVideoFrameSize = QStringLiteral("1280x720");
+    }
+    CProduceOptions Saved()
+    {
+        COptionsGroupLock<CProduceOptions> o(options.GetProduceOptions());
+        return *o.Get();
+    }
+};
+
+} // namespace
+
+TEST_F(DetailFixture, TheListsShowTheirValuesAndOkWritesTheChoices)
+{
+    CDlgProduceDetailedSetting dialog(Mp4Lists(), &options, &dialogs, QSize(1280, 720));
+    QComboBox* bitrate = dialog.Combo(CDlgProduceDetailedSetting::VideoBitrate);
+    QStringList shown;
+    for (int i = 0; i < bitrate->count(); ++i)
+        shown << bitrate->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"Low (5000 kbps)", "Super (70000 kbps)", "Extreme (70001 kbps)", "N/A", "N/A",
+                                  "High (10001 kbps)"}));
+    EXPECT_EQ(dialog.Combo(CDlgProduceDetailedSetting::FrameRate)->itemText(0), QStringLiteral("29.97 fps"));
+    EXPECT_EQ(dialog.Combo(CDlgProduceDetailedSetting::Channels)->itemText(1), QStringLiteral("2(stereo)"));
+    EXPECT_EQ(dialog.Combo(CDlgProduceDetailedSetting::Channels)->itemText(2), QStringLiteral("5.1"));
+    EXPECT_EQ(dialog.Combo(CDlgProduceDetailedSetting::SampleRate)->currentText(), QStringLiteral("48000 Hz"));
+    EXPECT_TRUE(dialog.VideoShown());
+    EXPECT_FALSE(dialog.CustomSizeShown());
+
+    // Letters never reach the size edits.
+    dialog.show();
+    dialog.Combo(CDlgProduceDetailedSetting::Size)->setCurrentIndex(2); // Custom
+    EXPECT_TRUE(dialog.CustomSizeShown());
+    dialog.WidthEdit()->clear();
+    QTest::keyClicks(dialog.WidthEdit(), QStringLiteral("6a4b0"));
+    EXPECT_EQ(dialog.WidthEdit()->text(), QStringLiteral("640"));
+    dialog.HeightEdit()->setText(QStringLiteral("360"));
+
+    // A size other than the stored one asks; No writes nothing.
+    dialogs.answer = false;
+    EXPECT_FALSE(dialog.OnOK());
+    EXPECT_EQ(dialogs.dimensions, QStringList{"1280x720|640x360"});
+    EXPECT_EQ(Saved().outputVideoFrameSize, QStringLiteral("1280x720"));
+    dialogs.answer = true;
+    dialog.Combo(CDlgProduceDetailedSetting::VideoCodec)->setCurrentIndex(1);
+    dialog.Combo(CDlgProduceDetailedSetting::Channels)->setCurrentIndex(2);
+    ASSERT_TRUE(dialog.OnOK());
+    const CProduceOptions saved = Saved();
+    EXPECT_EQ(saved.outputVideoFrameSize, QStringLiteral("640x360"));
+    EXPECT_EQ(saved.outputVideoCodec, QStringLiteral("H265"));
+    EXPECT_EQ(saved.outputAudioChannel, QStringLiteral("5.1"));
+    EXPECT_EQ(saved.outputVideoBitrate, QStringLiteral("70000"));
+    EXPECT_EQ(dialog.Lists().size.currentIndex, -1);
+    EXPECT_EQ(dialog.Lists().videoCodec.currentIndex, 1);
+    KeepScreenshot(dialog, QStringLiteral("detailed_settings"));
+}
+
+TEST_F(DetailFixture, SoundOnlyHidesTheVideoAndGifCountsItsLoops)
+{
+    ProduceFormatLists mp3 = Mp4Lists();
+    mp3.fileExt = QStringLiteral("mp3");
+    CDlgProduceDetailedSetting sound(mp3, &options, &dialogs, QSize(1280, 720));
+    EXPECT_FALSE(sound.VideoShown());
+    EXPECT_FALSE(sound.IsGif());
+
+    ProduceFormatLists gif;
+    gif.fileExt = QStringLiteral("GIF");
+    gif.videoCodec = listOf({"GIFV"}, 0);
+    gif.size = listOf({"480x270", "320x180"}, 0);
+    gif.videoFrameRate = listOf({"15", "30"}, 1);
+    struct Case {
+        int loopCount;
+        bool endless;
+        int typed;
+        int expected;
+    };
+    const Case cases[] = {{0, true, 5, 0}, {3, false, 3, 3}, {3, false, 250, 100}, {3, false, -4, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loopCount);
+        gif.loopCount = c.loopCount;
+        CDlgProduceDetailedSetting dialog(gif, &options, &dialogs, QSize(480, 270));
+        ASSERT_TRUE(dialog.IsGif());
+        EXPECT_EQ(dialog.LoopForever()->isChecked(), c.endless);
+        EXPECT_EQ(dialog.Loops()->isEnabled(), !c.endless);
+        EXPECT_EQ(dialog.Loops()->value(), c.endless ? 1 : c.loopCount);
+        EXPECT_EQ(dialog.Combo(CDlgProduceDetailedSetting::FrameRate)->currentText(), QStringLiteral("30 fps"));
+        dialog.Loops()->setValue(c.typed);
+        ASSERT_TRUE(dialog.OnOK());
+        EXPECT_EQ(dialog.Lists().loopCount, c.expected);
+        EXPECT_EQ(Saved().outputLoopCount, c.expected);
+    }
+    // Clearing the switch counts the loops again.
+    gif.loopCount = 0;
+    CDlgProduceDetailedSetting dialog(gif, &options, &dialogs, QSize(480, 270));
+    dialog.LoopForever()->setChecked(false);
+    EXPECT_TRUE(dialog.Loops()->isEnabled());
+    dialog.Loops()->setValue(3);
+    ASSERT_TRUE(dialog.OnOK());
+    EXPECT_EQ(dialog.Lists().loopCount, 3);
+    KeepScreenshot(dialog, QStringLiteral("gif_settings"));
+}
