@@ -653,6 +653,11 @@ void CMontaroFrame::attachDocumentPanes()
         queue->SetTarget(p.playback);
     if (p.canvasWnd)
         p.canvasWnd->ResetView();
+    // My Media and the captions list show the bin and captions of the document shown.
+    if (auto* library = qobject_cast<CLibraryWnd*>(p.library)) {
+        library->ReloadPane(LibraryPane::Media);
+        library->ReloadPane(LibraryPane::Caption);
+    }
     document_->BuildEngineComposition(1);
 }
 

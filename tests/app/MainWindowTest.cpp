@@ -5,6 +5,8 @@
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "composition/CLayerDecodeThread.h"
 #include "document/CProject.h"
+#include "library/CMediaBinSubWnd.h"
+#include "library/CMediaBinWnd.h"
 #include "timeline/CDragDropWnd.h"
 #include "timeline/CDropTargetEx.h"
 #include "timeline/CEditWnd.h"
@@ -129,10 +131,18 @@ TEST_F(MainWindow, ANewProjectRebindsTheTimelineAndThePreview)
     ASSERT_EQ(viewers().size(), 1u);
     const CTDocument* first = frame().Document().get();
     EXPECT_EQ(viewers().front()->Document(), first);
+    // My Media shows the bin of the document shown, before and after.
+    auto myMedia = [&] {
+        CMediaBinWnd* bin = frame().findChild<CMediaBinWnd*>();
+        return bin ? bin->View(CMediaBinWnd::MyMedia, CMediaBinWnd::ThumbnailMode)->Manager() : nullptr;
+    };
+    ASSERT_TRUE(myMedia());
+    EXPECT_EQ(myMedia(), frame().Document()->GetMediaManager());
     frame().OnNewProject();
     ASSERT_NE(frame().Document().get(), first);
     ASSERT_EQ(viewers().size(), 1u);
     EXPECT_EQ(viewers().front()->Document(), frame().Document().get());
+    EXPECT_EQ(myMedia(), frame().Document()->GetMediaManager());
 }
 
 TEST_F(MainWindow, FilesDroppedOnTheTimelineLandOnATrack)
