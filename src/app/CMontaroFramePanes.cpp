@@ -6,12 +6,14 @@
 #include "app/PreviewPlaybackQueue.h"
 #include "app/ProjectDialogs.h"
 #include "app/TimelineDurationDialogs.h"
+#include "commands/BatchTextEdit.h"
 #include "commands/EditOperations.h"
 #include "composition/CPreviewPlaybackService.h"
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "dialogs/CClipSpeedExceptionDlg.h"
+#include "dialogs/CMultipleTextElementsEffectWnd.h"
 #include "panels/CPropertyWnd.h"
 #include "uicontrols/CTipWindow.h"
 #include "panels/FilterLibraryItems.h"
@@ -495,10 +497,18 @@ EditAreaServices CMontaroFrame::editAreaServices()
     // The timeline's context menus share the Edit menu's clipboards; the
     // entries that are frame commands run through the command table.
     services.viewer.clipboards = panes_ && panes_->clipboards ? panes_->clipboards.get() : nullptr;
-    services.viewer.menuHandlers.handles = [](int id) { return id == TimelineMenuId::ToggleProperties; };
+    services.viewer.menuHandlers.handles = [](int id) {
+        return id == TimelineMenuId::ToggleProperties || id == TimelineMenuId::BatchEditText;
+    };
     services.viewer.menuHandlers.run = [this](int id) {
         if (id == TimelineMenuId::ToggleProperties)
             RunCommand(ID_PROPERTIES_PANE);
+        if (id == TimelineMenuId::BatchEditText && document_)
+            BatchEditText(document_, [this](const std::vector<TextElementPtr>& texts) {
+                CMultipleTextElementsEffectWnd::Services dialog;
+                dialog.document = document_;
+                return RunBatchTextEffects(dialog, texts, this);
+            });
     };
     services.viewer.menuHandlers.editElementDuration = [this](const ElementPtr& clicked) {
         const double fps = panes_ && panes_->viewer ? panes_->viewer->GetFrameRate() : 30.0;
