@@ -205,20 +205,9 @@ void CMontaroFrame::CreatePanes()
     // The frame cache the transitions read their neighbour frames from.
     p.lookup = std::make_shared<FramePanes::MediaLookup>();
     p.frames = MakeMediaFrameCache();
-    p.frames->SetMediaLookup([lookup = p.lookup](std::int32_t id, MediaFrameSource* source) {
-        std::shared_ptr<CMediaBinManager> bin;
-        {
-            std::lock_guard<std::mutex> lock(lookup->mutex);
-            bin = lookup->bin.lock();
-        }
-        const MediaItemPtr item = bin ? bin->FindItemById(id) : nullptr;
-        if (!item)
-            return false;
-        source->path = item->fullPath;
-        source->kind = item->kind;
-        const auto* video = dynamic_cast<const CVideoMediaItem*>(item.get());
-        source->rotation = video ? video->GetRotation() : 0;
-        return true;
+    LookUpMediaInBin(*p.frames, [lookup = p.lookup] {
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        return lookup->bin.lock();
     });
 
     // The display area: the canvas pane with its preview controller.

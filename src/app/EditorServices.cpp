@@ -1,5 +1,7 @@
 #include "app/EditorServices.h"
 
+#include "media/CMediaFrameCacheManager.h"
+
 #include "app/PreviewPlaybackQueue.h"
 #include "app/ReplaceCurrentDocument.h"
 #include "commands/CCommandHistory.h"
@@ -89,6 +91,13 @@ DocumentServices makeDocumentServices()
     // reads no option and no project value.
     services.produceFrames = MakeProduceFrameHook([] {
         ProduceRendererSetup setup;
+        // The transitions' neighbour frames come from the files of the bin
+        // of the document being produced, decoded at the output size.
+        if (const auto doc = CTDocument::GetAppDocument()) {
+            std::weak_ptr<CMediaBinManager> bin = std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager());
+            setup.frames = MakeMediaFrameCache();
+            LookUpMediaInBin(*setup.frames, [bin] { return bin.lock(); });
+        }
         if (const auto project = CProject::Current()) {
             setup.renderer.canvas = QSize(project->canvasWidth, project->canvasHeight);
             setup.background = ProjectBackgroundColor(project->backgroundColor);

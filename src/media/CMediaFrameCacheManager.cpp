@@ -1,5 +1,8 @@
 #include "media/CMediaFrameCacheManager.h"
 
+#include "media/CMediaBinManager.h"
+#include "media/CVideoMediaItem.h"
+
 #include "engine/IKerboVideoEngine.h"
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
@@ -30,6 +33,21 @@ std::uint64_t PhysicalMemoryBytes()
     if (pages <= 0 || pageSize <= 0)
         return std::uint64_t(1) << 30;
     return std::uint64_t(pages) * std::uint64_t(pageSize);
+}
+
+void LookUpMediaInBin(CMediaFrameCacheManager& cache, std::function<std::shared_ptr<CMediaBinManager>()> bin)
+{
+    cache.SetMediaLookup([bin = std::move(bin)](std::int32_t id, MediaFrameSource* source) {
+        const std::shared_ptr<CMediaBinManager> manager = bin ? bin() : nullptr;
+        const MediaItemPtr item = manager ? manager->FindItemById(id) : nullptr;
+        if (!item)
+            return false;
+        source->path = item->fullPath;
+        source->kind = item->kind;
+        const auto* video = dynamic_cast<const CVideoMediaItem*>(item.get());
+        source->rotation = video ? video->GetRotation() : 0;
+        return true;
+    });
 }
 
 MediaFrameCachePtr MakeMediaFrameCache()

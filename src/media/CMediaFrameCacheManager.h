@@ -78,5 +78,10 @@ using MediaFrameCachePtr = std::shared_ptr<CMediaFrameCacheManager>;
 
 // Budget factor 2.4 / sqrt(MiB) of the physical memory, within 0.07..0.32.
 MediaFrameCachePtr MakeMediaFrameCache();
+
+class CMediaBinManager;
+// Leads the cache's media ids to the files of the bin the function gives
+// at each look-up (called on the decoding threads).
+void LookUpMediaInBin(CMediaFrameCacheManager& cache, std::function<std::shared_ptr<CMediaBinManager>()> bin);
 MediaFrameCachePtr MakeMediaFrameCache(std::uint64_t physicalBytes);
 std::uint64_t PhysicalMemoryBytes();
