@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/ImagePropertyCommands.h"
+#include "model/properties/BlendModeNames.h"
 #include "model/properties/CImageProperty.h"
 #include "panels/CPropertySubWnd.h"
 
@@ -13,13 +14,6 @@ class CMoNumberEdit;
 class CMoStatic;
 class CPixaltoFancySlider;
 
-// The blend modes in list order (the list position is the mode), with
-// their language keys (section "PropertyImage").
-struct BlendModeEntry {
-    const char* key;
-    const char* englishName;
-};
-const std::vector<BlendModeEntry>& BlendModeEntries();
 
 // The transform panel of an element: blend mode, opacity, rotation about
 // three axes and position of the element at the playhead, and its size on

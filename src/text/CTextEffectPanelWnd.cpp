@@ -1,6 +1,7 @@
 #include "text/CTextEffectPanelWnd.h"
 
 #include "core/CDpiHelper.h"
+#include "model/properties/BlendModeNames.h"
 #include "core/CMultiLanguage.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
@@ -50,22 +51,6 @@ std::int32_t& enabledOf(int index, CTextStyleData& s)
     default: return s.shadow.enabled;
     }
 }
-
-const char* const kBlendKeys[][2] = {
-    {"IDS_PROPERTY_IMAGE_NORMAL", "Normal"},         {"IDS_PROPERTY_IMAGE_SCREEN", "Screen"},
-    {"IDS_PROPERTY_IMAGE_MULTIPLY", "Multiply"},     {"IDS_PROPERTY_IMAGE_DODGE", "Dodge"},
-    {"IDS_PROPERTY_IMAGE_BURN", "Burn"},             {"IDS_PROPERTY_IMAGE_OVERLAY", "Overlay"},
-    {"IDS_PROPERTY_IMAGE_DIFFERENCE", "Difference"}, {"IDS_PROPERTY_IMAGE_DARKEN", "Darken"},
-    {"IDS_PROPERTY_IMAGE_LIGHTEN", "Lighten"},       {"IDS_PROPERTY_IMAGE_HARD_LIGHT", "Hard Light"},
-    {"IDS_PROPERTY_IMAGE_SOFT_LIGHT", "Soft Light"}, {"IDS_PROPERTY_IMAGE_HUE", "Hue"},
-    {"IDS_PROPERTY_IMAGE_SATURATION", "Saturation"}, {"IDS_PROPERTY_IMAGE_COLOR", "Color"},
-    {"IDS_PROPERTY_IMAGE_LUMINOSITY", "Luminosity"}, {"IDS_PROPERTY_IMAGE_DISSOLVE", "Dissolve"},
-    {"IDS_PROPERTY_IMAGE_EXCLUSION", "Exclusion"},   {"IDS_PROPERTY_IMAGE_VIVID_LIGHT", "Vivid Light"},
-    {"IDS_PROPERTY_IMAGE_PIN_LIGHT", "Pin Light"},   {"IDS_PROPERTY_IMAGE_LINEAR_LIGHT", "Linear Light"},
-    {"IDS_PROPERTY_IMAGE_HARD_MIX", "Hard Mix"},     {"IDS_PROPERTY_IMAGE_SUBTRACT", "Subtract"},
-    {"IDS_PROPERTY_IMAGE_DIVIDE", "Divide"},         {"IDS_PROPERTY_IMAGE_DARKER_LIGHT", "Darker Color"},
-    {"IDS_PROPERTY_IMAGE_LIGHTER_LIGHT", "Lighter Color"},
-};
 
 using Row = CTextEffectPanelWnd::Row;
 using Kind = CTextEffectPanelWnd::RowKind;
@@ -146,9 +131,9 @@ CTextEffectPanelWnd::CTextEffectPanelWnd(int effectIndex, unsigned hostMessage, 
         case RowKind::BlendMode: {
             auto* combo = new CMoGroupComboBox(this);
             combo->SetSorted(false);
-            for (const auto& [key, english] : kBlendKeys)
-                combo->addItem(LoadLangString(QStringLiteral("PropertyImage"), QString::fromLatin1(key),
-                                              QString::fromLatin1(english)));
+            for (const BlendModeEntry& e : BlendModeEntries())
+                combo->addItem(LoadLangString(QStringLiteral("PropertyImage"), QString::fromLatin1(e.key),
+                                              QString::fromLatin1(e.englishName)));
             connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int mode) {
                 if (mode >= 0)
                     changed(index, float(mode));
