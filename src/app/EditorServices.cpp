@@ -12,6 +12,7 @@
 #include "model/CAdvanceItemManager.h"
 #include "library/CContentPackManager.h"
 #include "library/LibraryContents.h"
+#include "model/properties/CTextStylePresetManager.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
 #include "model/TimelineSkin.h"
@@ -158,6 +159,8 @@ void StartEditorServices(const std::function<void(const QString&)>& step, const 
     // The libraries the project readers look overlays and behaviours up in.
     COverlayItemManager::Instance().LoadAll();
     CBehaviorPresetManager::Instance();
+    // The text style presets of the three folders; a damaged file is left out.
+    CTextStylePresetManager::Instance().LoadAll();
     // The Library tab's media: the shipped items, then those of the packs.
     if (auto library = CMediaBinManager::Library()) {
         LoadDefaultLibrary(*library);

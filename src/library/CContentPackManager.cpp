@@ -4,6 +4,7 @@
 #include "document/ProjectContentPacks.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
+#include "model/properties/CTextStylePresetManager.h"
 #include "platform/Trace.h"
 
 #include <QDir>
@@ -329,7 +330,8 @@ void CContentPackManager::LoadPackContents(const ContentPackInfo& pack)
                 break;
             case PackContentKind::Behavior: CBehaviorPresetManager::Instance().LoadPackFile(path, pack.id); break;
             case PackContentKind::Overlay: COverlayItemManager::Instance().LoadPackFile(path, pack.id); break;
-            default: break; // text styles: the text style library reads them itself
+            case PackContentKind::TextStyle: CTextStylePresetManager::Instance().LoadPackFile(path, pack.id); break;
+            default: break;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "document/ProjectContentPacks.h"
 #include "library/CContentPackManager.h"
+#include "model/properties/CTextStylePresetManager.h"
 #include "model/CBehaviorPresetManager.h"
 
 #include <QDir>
@@ -257,4 +258,20 @@ TEST_F(ContentPackTest, PendingUpgradesMoveInAndBrokenOnesGo)
     EXPECT_EQ(MovePendingPackUpgrades(), 1);
     EXPECT_TRUE(QFileInfo::exists(CContentPackManager::OnlineContentsFolder() + QStringLiteral("/Nine/manifest.json")));
     EXPECT_TRUE(QDir(upgrades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ContentPackTest, AnInstalledPacksTextStylesReachThePresetList)
+{
+    auto& presets = CTextStylePresetManager::Instance();
+    presets.Clear();
+    const QString a = Installed(QStringLiteral("Styles Pack"),
+                                Manifest(31, "Styles Pack", "1.0", "5.0", R"({"textstyle": ["./styles/bold.json"]})"));
+    ASSERT_TRUE(writeTestFile(a + QStringLiteral("/styles/bold.json"),
+                              R"({"textStyleName": "Bold Pack Title", "id": 5, "textStyleImagePath": "./bold.png"})"));
+    CContentPackManager::Instance().ScanInstalled();
+    ASSERT_FALSE(presets.GetAll().empty());
+    const TextItemPtr style = presets.GetAll().back();
+    EXPECT_EQ(style->style->textStyleDefault, 31) << "a pack preset's kind is its pack";
+    EXPECT_EQ(style->style->imagePath, a + QStringLiteral("/styles/bold.png"));
+    presets.Clear();
 }
