@@ -350,19 +350,30 @@ PreviewControllerHooks CMontaroFrame::framePreviewHooks()
 {
     QPointer<CMontaroFrame> self(this);
     PreviewControllerHooks hooks;
-    hooks.started = [self] {
+    // The player toolbar under the canvas follows playback: Play turns to
+    // Pause and back, and its time and slider move with the frames.
+    auto toolbar = [self]() -> CPlayerToolBarWnd* {
+        return self && self->panes_ && self->panes_->edit ? self->panes_->edit->PlayerToolbar() : nullptr;
+    };
+    hooks.started = [self, toolbar] {
         if (self && self->panes_ && self->panes_->canvas)
             self->panes_->canvas->SetDisplayMode(2);
+        if (CPlayerToolBarWnd* bar = toolbar())
+            bar->OnControllerStarted();
     };
-    hooks.stopped = [self] {
+    hooks.stopped = [self, toolbar] {
         if (self && self->panes_ && self->panes_->canvas) {
             self->panes_->canvas->SetDisplayMode(1);
             self->panes_->canvas->update();
         }
+        if (CPlayerToolBarWnd* bar = toolbar())
+            bar->OnControllerStopped();
     };
-    hooks.position = [self](double time, int, int) {
+    hooks.position = [self, toolbar](double time, int source, int reachedEnd) {
         if (!self || !self->document_)
             return;
+        if (CPlayerToolBarWnd* bar = toolbar())
+            bar->OnControllerTime(time, source, reachedEnd);
         if (self->panes_ && self->panes_->viewer) {
             CTrackViewer* viewer = self->panes_->viewer;
             const bool stopped = !self->panes_->controller || self->panes_->controller->IsStopped();

@@ -4,6 +4,8 @@
 #include "commands/CCommandHistory.h"
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "composition/CLayerDecodeThread.h"
+#include "composition/CPlayerToolBarWnd.h"
+#include "composition/CPreviewStatic.h"
 #include "document/CProject.h"
 #include "library/CMediaBinSubWnd.h"
 #include "library/CMediaBinWnd.h"
@@ -200,6 +202,10 @@ TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
     ASSERT_TRUE(frame().HandleKeyUp(Qt::Key_Space, {}, false));
     ASSERT_TRUE(runUntil([&] { return controller->IsStopped() == 0; }));
     ASSERT_TRUE(runUntil([&] { return doc().GetPlayheadItem()->time > 0.2; }));
+    // The player toolbar shows it: Pause in place of Play, and its time moves.
+    CPlayerToolBarWnd* bar = frame().findChild<CPlayerToolBarWnd*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(runUntil([&] { return bar->IsPlaying() && bar->TimeStatic()->GetText() != QStringLiteral("00:00"); }));
 
     // Pressed while playing it stops at once, and its release starts nothing.
     ASSERT_TRUE(frame().HandleKeyDown(Qt::Key_Space, {}, false));
@@ -209,6 +215,7 @@ TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_NE(controller->IsStopped(), 0);
+    EXPECT_TRUE(runUntil([&] { return !bar->IsPlaying(); })) << "Play is back";
 }
 
 namespace {
