@@ -91,6 +91,10 @@ public:
     // after it, without its extension, inside `folder`.
     static bool UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error);
 
+    // Opens one project file by its generation; true when its load was
+    // started.  At start-up the save question is not looked at, and a
+    // copy opened for recovery never enters the recent list.
+    bool OpenProjectPath(const QString& path, bool atStartup = false);
     // True to go on, false when the user cancelled or the save failed.
     bool QuerySaveProject();
     // Parses the file into *root; shows the invalid-file message otherwise.

@@ -12,11 +12,16 @@ bool RecordingReceiver::Listen(const QString& name)
     if (!instance_.Listen(socket))
         return false;
     QObject::connect(&instance_, &platform::LocalInstance::messageReceived,
-                     [this](const QJsonObject& message, QJsonObject* answer) {
-                         const QJsonValue path = message.value(QStringLiteral("importRecording"));
-                         if (path.isString())
-                             (*answer)[QStringLiteral("ack")] = Import(path.toString());
-                     });
+                     [this](const QJsonObject& message, QJsonObject* answer) { Handle(message, answer); });
+    return true;
+}
+
+bool RecordingReceiver::Handle(const QJsonObject& message, QJsonObject* answer)
+{
+    const QJsonValue path = message.value(QStringLiteral("importRecording"));
+    if (!path.isString())
+        return false;
+    (*answer)[QStringLiteral("ack")] = Import(path.toString());
     return true;
 }
 
