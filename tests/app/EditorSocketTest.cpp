@@ -9,6 +9,8 @@
 #include "core/CCommandLineManager.h"
 #include "platform/LocalInstance.h"
 
+#include "common/Served.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -18,14 +20,6 @@
 using platform::LocalInstance;
 
 namespace {
-
-template <typename F> auto served(F f)
-{
-    auto result = std::async(std::launch::async, f);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return result.get();
-}
 
 class EditorSocket : public EditorRoadTest {
 protected:

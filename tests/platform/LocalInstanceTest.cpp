@@ -2,6 +2,8 @@
 // clients that send what a well-behaved sender never would.
 #include "platform/LocalInstance.h"
 
+#include "common/Served.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,14 +23,6 @@
 using platform::LocalInstance;
 
 namespace {
-
-template <typename F> auto served(F f)
-{
-    auto result = std::async(std::launch::async, f);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return result.get();
-}
 
 // Connects, sends the bytes as they are, and returns what came back
 // before the editor closed the connection.
