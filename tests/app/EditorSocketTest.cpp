@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         EditorRoadTest::SetUp();
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.file(QStringLiteral("runtime"))));
         QDir().mkpath(home.file(QStringLiteral("runtime")));
         QFile::setPermissions(home.file(QStringLiteral("runtime")),
@@ -37,7 +39,11 @@ protected:
     }
     void TearDown() override
     {
-        qunsetenv("XDG_RUNTIME_DIR");
+        // The run's own runtime folder comes back for the tests after.
+        if (hadRuntime_)
+            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         EditorRoadTest::TearDown();
     }
     // The start's first step, then the frame taking the requests.
@@ -66,6 +72,8 @@ protected:
         return path;
     }
 
+    QByteArray savedRuntime_;
+    bool hadRuntime_ = false;
     QString socket_;
     LocalInstance instance_;
     RecordingReceiver recordings_{[this](const QString& file) {

@@ -58,6 +58,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
         name_ = LocalInstance::UserSocketName(QStringLiteral("velmora-test"));
         ASSERT_TRUE(server_.Listen(name_));
@@ -66,8 +68,17 @@ protected:
             (*a)[QStringLiteral("ack")] = true;
         });
     }
-    void TearDown() override { qunsetenv("XDG_RUNTIME_DIR"); }
+    void TearDown() override
+    {
+        // The run's own runtime folder comes back for the tests after.
+        if (hadRuntime_)
+            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
 
+    QByteArray savedRuntime_;
+    bool hadRuntime_ = false;
     QTemporaryDir dir_;
     QString name_;
     LocalInstance server_;
