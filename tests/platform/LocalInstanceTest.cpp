@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -188,4 +189,33 @@ TEST_F(Instance, AnotherUsersConnectionIsRefused)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(received_.empty());
+}
+
+TEST(InstanceLock, ALockLeftByADeadProcessIsTakenOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const QString name = LocalInstance::UserSocketName(QStringLiteral("velmora-stale"));
+    // A process that has ended: its pid names nobody now.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    {
+        QFile lock(name + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(dead) + "\nvelmora-editor\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    // And the socket file it left.
+    ASSERT_TRUE(QFile(name).open(QIODevice::WriteOnly));
+    LocalInstance instance;
+    EXPECT_TRUE(instance.Listen(name));
+    EXPECT_EQ(instance.ServerName(), name);
+    if (had)
+        qputenv("XDG_RUNTIME_DIR", saved);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
