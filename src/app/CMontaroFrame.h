@@ -20,6 +20,7 @@
 #include <vector>
 
 class CDlgProduceProcess;
+class CTElement;
 
 class CObserver;
 struct TimelineDropServices;
@@ -91,6 +92,10 @@ public:
     // after it, without its extension, inside `folder`.
     static bool UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error);
 
+    // Opens one project file by its generation; true when its load was
+    // started.  At start-up the save question is not looked at, and a
+    // copy opened for recovery never enters the recent list.
+    bool OpenProjectPath(const QString& path, bool atStartup = false);
     // True to go on, false when the user cancelled or the save failed.
     bool QuerySaveProject();
     // Parses the file into *root; shows the invalid-file message otherwise.
@@ -246,6 +251,15 @@ public:
     // What the timeline's drop side asks of the document for library drags.
     void addLibraryDropServices(TimelineDropServices& drops);
     bool HasPanes() const { return panes_ != nullptr; }
+    // The caption pane for the caption edited at the playhead, the text
+    // pane for the text element edited, or neither; at most one shows, the
+    // display area giving up its height.  Nothing changes during playback,
+    // and an unforced caption update leaves the pane alone while its style
+    // popup is open.
+    void UpdateCaptionEditor(bool force);
+    void ShowCaptionEditor(const std::shared_ptr<CTElement>& element, bool force);
+    void UpdateTextEditor();
+    void ShowTextEditor(const std::shared_ptr<CTElement>& element);
     QWidget* Pane(const QString& className) const;
     CMoEditablePreviewController* PreviewController() const;
     // The worker that decodes the transitions' neighbour frames; null

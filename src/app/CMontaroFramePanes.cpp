@@ -425,7 +425,9 @@ FramePaneHooks CMontaroFrame::framePaneHooks()
         if (panes_ && panes_->canvas)
             panes_->canvas->update();
     };
-    // The library, caption and text panes fill their hooks when they exist.
+    // The library pane fills its hooks when it exists.
+    hooks.updateCaptionEditor = [this](int flag) { UpdateCaptionEditor(flag != 0); };
+    hooks.updateTextEditor = [this] { UpdateTextEditor(); };
     using V = FramePaneHooks::VScroll;
     hooks.scrollVertically = [this](V step, int a, int b) {
         CTrackViewer* viewer = panes_ ? panes_->viewer : nullptr;

@@ -240,13 +240,22 @@ void CMontaroFrame::OnOpenProject()
 
 void CMontaroFrame::openFile(const QString& path)
 {
+    if (OpenProjectPath(path))
+        setFolderOption(&CAdvancedOptions::openFolder, ProjectPaths::FolderOf(path));
+}
+
+bool CMontaroFrame::OpenProjectPath(const QString& path, bool atStartup)
+{
     const QString ext = ProjectPaths::FileExtension(path);
     Json::Value root;
+    // At start-up the fresh document has nothing to save; the answer is
+    // not looked at.
+    const auto askSave = [this, atStartup] { return QuerySaveProject() || atStartup; };
     if (ext == QLatin1String(ProjectPaths::kOldestProjectExtension)) {
         OldProjectConversion conversion;
         if (!ConvertOldProject(path, &conversion)) {
             showMessage(conversion.error, CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
-            return;
+            return false;
         }
         if (conversion.unsupportedMedia)
             showMessage(LoadLangString(QStringLiteral("MediaBinMenu"), QStringLiteral("IDS_MEDIA_BIN_UNSUPPORTED"),
@@ -254,22 +263,25 @@ void CMontaroFrame::openFile(const QString& path)
                                                       "file type or missing codec.")),
                         CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
         const QString converted = conversion.convertedPath;
-        if (!CheckProjectFile(converted, &root, true) || !QuerySaveProject())
-            return;
+        if (!CheckProjectFile(converted, &root, true) || !askSave())
+            return false;
         LoadProject(root, converted, path);
-        return;
+        return true;
     }
-    const bool current = ext == QLatin1String(ProjectPaths::kProjectExtension);
-    if (!current && ext != QLatin1String(ProjectPaths::kOlderProjectExtension))
-        return;
-    if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
-        return;
-    LoadProject(root, path, current ? QString() : path);
-    setFolderOption(&CAdvancedOptions::openFolder, ProjectPaths::FolderOf(path));
-    if (current) {
+    const bool older = ext == QLatin1String(ProjectPaths::kOlderProjectExtension);
+    // Only project files: anything else is not even read.
+    if (!older && ext != QLatin1String(ProjectPaths::kProjectExtension))
+        return false;
+    if (!CheckProjectFile(path, &root, false) || !askSave())
+        return false;
+    const bool loaded = LoadProject(root, path, older ? path : QString());
+    const auto p = project();
+    const bool recovered = atStartup && loaded && p && p->openedFromAutoSave;
+    if (ext == QLatin1String(ProjectPaths::kProjectExtension) && !recovered) {
         addRecentProject(path);
         RefreshRecentProjects();
     }
+    return true;
 }
 
 void CMontaroFrame::OnOpenRecentProject(int index)

@@ -13,17 +13,23 @@ bool RecordingReceiver::Listen(const QString& name)
     if (!instance_.Listen(socket))
         return false;
     QObject::connect(&instance_, &platform::LocalInstance::messageReceived,
-                     [this](const QJsonObject& message, QJsonObject* answer) {
-                         const QJsonValue path = message.value(QStringLiteral("importRecording"));
-                         if (!path.isString() || !Acceptable(path.toString())) {
-                             platform::trace(QStringLiteral("editor: refused recording %1").arg(path.toString()));
-                             return;
-                         }
-                         // Answered at once: the import may ask the user
-                         // something, and the recorder must not wait for that.
-                         (*answer)[QStringLiteral("ack")] = true;
-                         QTimer::singleShot(0, &instance_, [this, file = path.toString()] { Import(file); });
-                     });
+                     [this](const QJsonObject& message, QJsonObject* answer) { Handle(message, answer); });
+    return true;
+}
+
+bool RecordingReceiver::Handle(const QJsonObject& message, QJsonObject* answer)
+{
+    const QJsonValue path = message.value(QStringLiteral("importRecording"));
+    if (!path.isString())
+        return false;
+    if (!Acceptable(path.toString())) {
+        platform::trace(QStringLiteral("editor: refused recording %1").arg(path.toString()));
+        return true;
+    }
+    // Answered at once: the import may ask the user something, and the
+    // recorder must not wait for that.
+    (*answer)[QStringLiteral("ack")] = true;
+    QTimer::singleShot(0, &instance_, [this, file = path.toString()] { Import(file); });
     return true;
 }
 

@@ -20,6 +20,9 @@ public:
     // Listens on the user's editor socket (or name); false when another
     // editor holds it.
     bool Listen(const QString& name = {});
+    // Answers a recording's message that arrived on another listener;
+    // false when the message is not one.
+    bool Handle(const QJsonObject& message, QJsonObject* answer);
     // The file after --import-recording, or empty.
     static QString RequestedRecording(const QStringList& arguments);
     // Whether a path from another process may be imported: an existing

@@ -1,35 +1,85 @@
 #include "platform/LocalInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-QByteArray lineOf(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'; }
+QByteArray framed(const QJsonObject& o)
+{
+    const QByteArray body = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), out.data());
+    return out + body;
+}
 
-// Reads one line, bounded in size and time; false when none came.
-bool readLine(QLocalSocket& socket, int timeoutMs, QByteArray* line)
+// The length of a frame whose header is complete; -1 while incomplete,
+// -2 when it exceeds the cap.
+qint64 frameLength(const QByteArray& buffer)
+{
+    if (buffer.size() < 4)
+        return -1;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > quint32(LocalInstance::kMaxMessageBytes))
+        return -2;
+    return buffer.size() >= qint64(length) + 4 ? qint64(length) : -1;
+}
+
+// Reads one message, bounded in size and in time; false when none came.
+bool readFrame(QLocalSocket& socket, int timeoutMs, QByteArray* body)
 {
     QByteArray got;
-    while (!got.contains('\n')) {
-        if (got.size() > LocalInstance::kMaxMessageBytes)
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    for (;;) {
+        const qint64 length = frameLength(got);
+        if (length == -2)
             return false;
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs))
-            return false;
+        if (length >= 0) {
+            *body = got.mid(4, length);
+            return true;
+        }
+        if (socket.bytesAvailable() == 0) {
+            if (socket.state() != QLocalSocket::ConnectedState)
+                return false;
+            const qint64 left = deadline.remainingTime();
+            if (left == 0 || !socket.waitForReadyRead(left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX))))
+                return false;
+        }
         got += socket.readAll();
     }
-    *line = got.left(got.indexOf('\n'));
-    return true;
+}
+
+QString runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
 }
 
 } // namespace
+
+bool LocalPeerAllowed(qintptr socketDescriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return false;
+    return peer.uid == ::getuid();
+}
 
 LocalInstance::LocalInstance(QObject* parent) : QObject(parent) {}
 
@@ -37,78 +87,130 @@ LocalInstance::~LocalInstance() = default;
 
 QString LocalInstance::UserSocketName(const QString& program)
 {
-    // The session's private runtime folder when there is one; else a name
-    // of the user's own in the shared temporary folder.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
-        return QDir(runtime).filePath(program);
-    return QStringLiteral("%1-%2").arg(program).arg(::getuid());
+    return QDir(runtimeFolder()).filePath(QStringLiteral("%1-%2").arg(program).arg(::getuid()));
 }
 
 bool LocalInstance::Listen(const QString& name)
 {
-    QJsonObject answer;
-    if (Send(name, QJsonObject{{QStringLiteral("ping"), true}}, 2000, &answer))
+    const QString base = QFileInfo(name).fileName();
+    auto lock = std::make_unique<QLockFile>(QDir(runtimeFolder()).filePath(base + QStringLiteral(".lock")));
+    // Never stale by age: only a lock whose process is gone is taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
         return false;
-    // Nobody answers: whatever socket file is there is stale.
+    // The lock is ours: whatever socket file is there is left from a death.
     QLocalServer::removeServer(name);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name)) {
-        server_.reset();
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name))
         return false;
-    }
+    lock_ = std::move(lock);
+    server_ = std::move(server);
     connect(server_.get(), &QLocalServer::newConnection, this, &LocalInstance::onConnection);
     return true;
 }
 
 QString LocalInstance::ServerName() const { return server_ ? server_->fullServerName() : QString(); }
 
+void LocalInstance::SetReceiving(bool receiving)
+{
+    receiving_ = receiving;
+    drain();
+}
+
 void LocalInstance::onConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
-            if (buffer.size() > kMaxMessageBytes) {
-                socket->abort();
-                return;
-            }
-            const int end = buffer.indexOf('\n');
-            if (end < 0) {
-                socket->setProperty("pending", buffer);
-                return;
-            }
-            socket->setProperty("pending", QByteArray());
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(buffer.left(end), &error);
-            QJsonObject answer{{QStringLiteral("ack"), false}};
-            if (error.error == QJsonParseError::NoError && doc.isObject()) {
-                if (doc.object().contains(QStringLiteral("ping")))
-                    answer[QStringLiteral("ack")] = true;
-                else
-                    emit messageReceived(doc.object(), &answer);
-            }
-            socket->write(lineOf(answer));
-            socket->flush();
-            socket->disconnectFromServer();
-        });
+        if (!LocalPeerAllowed(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        if (socket->bytesAvailable() > 0)
+            onReadable(socket);
     }
 }
 
-bool LocalInstance::Send(const QString& name, const QJsonObject& message, int timeoutMs, QJsonObject* answer)
+void LocalInstance::onReadable(QLocalSocket* socket)
+{
+    if (socket->property("taken").toBool()) {
+        // One message per connection: anything after it is dropped.
+        socket->readAll();
+        return;
+    }
+    QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
+    const qint64 length = frameLength(buffer);
+    if (length == -2) {
+        socket->abort();
+        return;
+    }
+    if (length < 0) {
+        socket->setProperty("pending", buffer);
+        return;
+    }
+    socket->setProperty("pending", QByteArray());
+    socket->setProperty("taken", true);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(buffer.mid(4, length), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        socket->write(framed(QJsonObject{{QStringLiteral("ack"), false}}));
+        socket->disconnectFromServer();
+        return;
+    }
+    pending_.push_back(Pending{socket, doc.object()});
+    drain();
+}
+
+void LocalInstance::drain()
+{
+    // One message at a time: a receiver that asks the user runs a nested
+    // loop, and what arrives meanwhile waits its turn.
+    if (busy_ || !receiving_)
+        return;
+    busy_ = true;
+    while (receiving_ && !pending_.empty()) {
+        Pending next = std::move(pending_.front());
+        pending_.pop_front();
+        if (!next.socket)
+            continue;
+        QJsonObject answer{{QStringLiteral("ack"), false}};
+        if (next.message.contains(QStringLiteral("ping")))
+            answer[QStringLiteral("ack")] = true;
+        else
+            emit messageReceived(next.message, &answer);
+        if (next.socket) {
+            next.socket->write(framed(answer));
+            next.socket->flush();
+            next.socket->disconnectFromServer();
+        }
+    }
+    busy_ = false;
+}
+
+bool LocalInstance::Send(const QString& name, const QJsonObject& message, int timeoutMs, QJsonObject* answer,
+                         int connectRetryMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs))
+    const QDeadlineTimer connectDeadline(connectRetryMs);
+    const int connectWait = timeoutMs < 0 ? 5000 : timeoutMs;
+    for (;;) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(connectWait))
+            break;
+        if (connectDeadline.hasExpired())
+            return false;
+        // The first instance may be starting: its socket comes soon.
+        QThread::msleep(100);
+    }
+    socket.write(framed(message));
+    if (!socket.waitForBytesWritten(connectWait))
         return false;
-    socket.write(lineOf(message));
-    if (!socket.waitForBytesWritten(timeoutMs))
+    QByteArray body;
+    if (!readFrame(socket, timeoutMs, &body))
         return false;
-    QByteArray line;
-    if (!readLine(socket, timeoutMs, &line))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject())
         return false;
     if (answer)

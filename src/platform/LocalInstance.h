@@ -2,38 +2,52 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QLockFile;
 
 namespace platform {
 
 // One running instance of a program per user, and the messages other
-// processes of the same user send it over a local socket: one line of
-// compact JSON each way, the answer acknowledging the request.
+// processes of the same user send it over a local socket: one message each
+// way, a 4-byte big-endian length and that many bytes of UTF-8 JSON, the
+// answer carrying the request's real result.
 class LocalInstance : public QObject {
     Q_OBJECT
 public:
     explicit LocalInstance(QObject* parent = nullptr);
     ~LocalInstance() override;
 
-    // The socket's name for a program, private to the user: in the
-    // session's runtime folder, or named with the user's id.
+    // The socket's path for a program, private to the user: in the user's
+    // runtime folder (mode 0700).
     static QString UserSocketName(const QString& program);
 
-    // Takes the name; false when another instance answers on it. A socket
-    // left by an instance that died is removed and taken over.
+    // Takes the instance lock beside the socket (a lock left by a process
+    // that died is taken over) and listens; false when another live
+    // instance holds it.  Other users' connections are refused.
     bool Listen(const QString& name);
     QString ServerName() const;
 
-    // Sends one message to the instance listening on name and waits, at
-    // most timeoutMs, for its answer. False when none answers in time.
-    static bool Send(const QString& name, const QJsonObject& message, int timeoutMs, QJsonObject* answer = nullptr);
+    // While off, messages wait (their senders with them) and are answered
+    // in order once it is switched on: a start that is not ready yet loses
+    // nothing.  On by default.
+    void SetReceiving(bool receiving);
 
-    // The longest line either side accepts.
-    static constexpr int kMaxMessageBytes = 64 * 1024;
+    // Sends one message to the instance listening on name and waits, at
+    // most timeoutMs (-1: until the connection breaks), for its answer;
+    // the connection is tried again for connectRetryMs while nobody
+    // listens yet.  True when the answer says "ack": true.
+    static bool Send(const QString& name, const QJsonObject& message, int timeoutMs, QJsonObject* answer = nullptr,
+                     int connectRetryMs = 0);
+
+    // The longest message either side accepts.
+    static constexpr int kMaxMessageBytes = 1024 * 1024;
 
 signals:
     // On the listening thread; the receiver fills the answer (which starts as
@@ -41,9 +55,22 @@ signals:
     void messageReceived(const QJsonObject& message, QJsonObject* answer);
 
 private:
+    struct Pending {
+        QPointer<QLocalSocket> socket;
+        QJsonObject message;
+    };
     void onConnection();
+    void onReadable(QLocalSocket* socket);
+    void drain();
 
+    std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
+    std::deque<Pending> pending_;
+    bool receiving_ = true;
+    bool busy_ = false;
 };
+
+// Whether a peer of this uid may talk to us: only the same user.
+bool LocalPeerAllowed(qintptr socketDescriptor);
 
 } // namespace platform

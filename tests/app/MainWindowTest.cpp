@@ -315,8 +315,9 @@ TEST_F(MainWindow, ThePaneHooksReachThePreviewTheTimelineAndTheDecodeThread)
     // The panes of later windows leave their hooks empty.
     EXPECT_FALSE(hooks.reloadLibrary);
     EXPECT_FALSE(hooks.clearLibrary);
-    EXPECT_FALSE(hooks.updateCaptionEditor);
-    EXPECT_FALSE(hooks.updateTextEditor);
+    // The caption and text panes follow the document through the frame.
+    EXPECT_TRUE(hooks.updateCaptionEditor);
+    EXPECT_TRUE(hooks.updateTextEditor);
 
     // The Save command shows the project's state.
     ASSERT_TRUE(hooks.setSaveButtonState);

@@ -1,7 +1,10 @@
 #include "app/CMontaroFrame.h"
 #include "app/EditorApplication.h"
+#include "app/EditorShell.h"
 #include "app/MediaImport.h"
 #include "app/RecordingReceiver.h"
+#include "app/SingleInstance.h"
+#include "platform/LocalInstance.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -15,19 +18,40 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-editor"));
     InstallScreenDpiReader();
+    // A crashed editor's message, shown by a process of its own.
+    if (IsCrashNoticeStart(QApplication::arguments()))
+        return RunCrashNotice();
 
-    EditorApplication editor;
-    if (!editor.Start(QApplication::arguments())) {
+    int recoverAnswer = 0;
+    EditorStartHooks hooks;
+    hooks.installCrashHandler = InstallEditorCrashHandler;
+    // One editor per user: a second start hands its request over.
+    platform::LocalInstance instance;
+    const QString recording = RecordingReceiver::RequestedRecording(QApplication::arguments());
+    hooks.handOverToRunningEditor = [&instance, &recording](const CParameterInfo& request) {
+        return HandOver::TakeOrHandOver(instance, HandOver::EditorSocketName(), request, recording);
+    };
+    hooks.askRecovery = [&recoverAnswer] {
+        ProjectDialogs dialogs;
+        recoverAnswer = AskRecoverLastProject(
+            [&dialogs](const ProjectMessage& message) { return dialogs.ShowMessage(nullptr, message); });
+        return recoverAnswer;
+    };
+    hooks.runRequest = [&recoverAnswer](CMontaroFrame& frame, const CParameterInfo& request) {
+        RunCommandLineRequest(frame, request, recoverAnswer);
+    };
+    EditorApplication editor(std::move(hooks));
+    if (!editor.Start(WithoutRecordingArgument(QApplication::arguments()))) {
         // A second start that handed its request over ends quietly.
         return editor.HandedOver() ? 0 : 1;
     }
     // Recordings the screen recorder saved arrive in My Media.
     RecordingReceiver recordings([&editor](const QString& file) {
-        return editor.frame() && editor.frame()->Importer().ImportMediaFiles({file}, MediaImport::High, false, false);
+        return editor.frame() && editor.frame()->Importer().ImportMediaFiles({file}, MediaImport::Normal, false, false);
     });
-    recordings.Listen();
-    if (const QString file = RecordingReceiver::RequestedRecording(QApplication::arguments()); !file.isEmpty())
-        recordings.Import(file);
+    HandOver::Serve(instance, *editor.frame(), recordings);
+    if (!recording.isEmpty())
+        recordings.Import(recording);
     // A desktop may not honour the refusal; the auto-save copy is the
     // safety net then.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&editor](QSessionManager& session) {

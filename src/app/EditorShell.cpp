@@ -1,0 +1,145 @@
+#include "app/EditorShell.h"
+
+#include "app/CMontaroFrame.h"
+#include "app/MediaImport.h"
+
+#include "core/CAdvancedOptions.h"
+#include "core/CCommandLineManager.h"
+#include "core/CMultiLanguage.h"
+#include "core/COptions.h"
+#include "platform/CrashHandler.h"
+#include "platform/Trace.h"
+#include "uicontrols/CCustomMsgBox.h"
+#include "uicontrols/CCustomBaseDlg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0.0.0.0"
+#endif
+
+namespace {
+QString montaro(const char* key, const char* fallback)
+{
+    return LoadLangString(QStringLiteral("MontaroDlg"), QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+// Four numbers, as the report's name has them.
+QString fourPartVersion()
+{
+    QStringList parts = QString::fromLatin1(VELMORA_VERSION).split(u'.');
+    while (parts.size() < 4)
+        parts << QStringLiteral("0");
+    return parts.mid(0, 4).join(u'.');
+}
+
+const QString kRecordingArgument = QStringLiteral("--import-recording");
+} // namespace
+
+void InstallEditorCrashHandler()
+{
+    platform::CrashHandlerSetup setup;
+    setup.version = fourPartVersion();
+    setup.noticeProgram = QCoreApplication::applicationFilePath();
+    if (!platform::InstallCrashHandler(setup))
+        platform::trace(QStringLiteral("editor: the crash report folder %1 is not private; no reports")
+                            .arg(platform::DefaultCrashFolder()));
+}
+
+bool IsCrashNoticeStart(const QStringList& arguments)
+{
+    return arguments.contains(QString::fromLatin1(platform::kCrashNoticeArgument));
+}
+
+QString CrashNoticeText()
+{
+    QString text = montaro("IDS_PROJECT_SYSTEM_ERROR", "%s has encountered a system error and will close now.");
+    return text.replace(QLatin1String("%s"), QStringLiteral("Pixalto Velmora"));
+}
+
+int RunCrashNotice()
+{
+    // The language file only: no settings, no skin, no single instance.
+    auto language = std::make_shared<CMultiLanguage>();
+    language->InitLanguageFolder();
+    language->FinishStartup();
+    CMultiLanguage::SetInstance(language);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), CrashNoticeText(), QMessageBox::Ok);
+    box.exec();
+    CMultiLanguage::SetInstance(nullptr);
+    return 0;
+}
+
+QString GetRecoveryProjectPath()
+{
+    auto advanced = LockOptions<CAdvancedOptions>();
+    if (advanced->autoSaveFolder.isEmpty() || !QFileInfo(advanced->autoSaveFolder).isDir() ||
+        advanced->autoSaveFile.isEmpty())
+        return QString();
+    const QString path = QDir(advanced->autoSaveFolder).filePath(advanced->autoSaveFile);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+int AskRecoverLastProject(const RecoveryAsker& ask)
+{
+    if (LockOptions<CAdvancedOptions>()->exitUnexpected == 0)
+        return 0;
+    const QString path = GetRecoveryProjectPath();
+    if (path.isEmpty())
+        return 0;
+    ProjectMessage message;
+    message.text = montaro("IDS_PROJECT_CLOSED_UNEXPECTEDLY", "Your last project closed unexpectedly.") +
+                   QStringLiteral("\n\n\n") +
+                   montaro("IDS_PROJECT_RECOVER_OPEN", "Would you like Pixalto Velmora to attempt to recover and open "
+                                                       "the auto-saved version of your last project?");
+    message.buttonSet = CCustomMsgBox::MsgBoxYesNo;
+    message.picture = MessagePicture::Help;
+    message.sizeOption = 1;
+    if (ask && ask(message) == dialogresult::IDYES)
+        return 1;
+    // Declined: the copy goes, so the next start asks nothing.
+    QFile::remove(path);
+    return 0;
+}
+
+void RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, int recoverAnswer)
+{
+    switch (request.kind) {
+    case CParameterInfo::Nothing:
+        if (recoverAnswer == 1) {
+            const QString path = GetRecoveryProjectPath();
+            if (!path.isEmpty())
+                frame.OpenProjectPath(path, true);
+        }
+        break;
+    case CParameterInfo::OpenProject:
+        frame.OpenProjectPath(request.projectPath, true);
+        break;
+    case CParameterInfo::ImportMedia:
+        frame.Importer().ImportMediaFiles(request.mediaFiles, MediaImport::High, false, true);
+        break;
+    case CParameterInfo::OpenProjectAndImport:
+        if (frame.OpenProjectPath(request.projectPath, true))
+            frame.Importer().ImportMediaFiles(request.mediaFiles, MediaImport::High, false, true);
+        break;
+    default:
+        // Content packs from the command line wait for the frame's
+        // installation flow.
+        platform::trace(QStringLiteral("editor: %1 content packs on the command line left alone")
+                            .arg(request.contentPacks.size()));
+        break;
+    }
+}
+
+QStringList WithoutRecordingArgument(const QStringList& arguments)
+{
+    QStringList rest = arguments;
+    const qsizetype at = rest.indexOf(kRecordingArgument);
+    if (at >= 0)
+        rest.remove(at, std::min<qsizetype>(2, rest.size() - at));
+    return rest;
+}

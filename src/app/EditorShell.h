@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/ProjectDialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class CMontaroFrame;
+struct CParameterInfo;
+
+// ---- Crash reports ----
+// The report handler with this program as its notice; installed first.
+void InstallEditorCrashHandler();
+// Whether this start only shows a crash's notice.
+bool IsCrashNoticeStart(const QStringList& arguments);
+// The localized "has encountered a system error" text.
+QString CrashNoticeText();
+// The notice mode: the message alone, nothing of the editor.  Exit code.
+int RunCrashNotice();
+
+// ---- Recovery of the last project ----
+// The auto-save copy left by a run that did not end normally, or empty.
+QString GetRecoveryProjectPath();
+// The start-up question: 1 when the user chose to recover.  Any other
+// answer deletes the copy.
+using RecoveryAsker = std::function<int(const ProjectMessage& message)>;
+int AskRecoverLastProject(const RecoveryAsker& ask);
+
+// ---- The deferred start ----
+// The command line's request, once the frame is shown: the recovery copy
+// (only when nothing else was asked), a project, media, a project with
+// media, or content packs.
+void RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, int recoverAnswer);
+// The arguments without --import-recording and its path, which the
+// recording receiver takes; the rest is the ordinary request.
+QStringList WithoutRecordingArgument(const QStringList& arguments);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace platform {
+
+// What the crash handler needs, all of it prepared before any crash: the
+// handler itself may only use what is ready in memory.
+struct CrashHandlerSetup {
+    // Where reports go; made with mode 0700 when missing.
+    QString folder;
+    // The program's version, four numbers ("5.0.0.1278").
+    QString version;
+    // Started as `<program> --crash-notice <report>` after the report is
+    // written; none when empty.
+    QString noticeProgram;
+};
+
+// The reports' folder under the user's state folder.
+QString DefaultCrashFolder();
+
+// "Pixalto Velmora_<version>_<yyyy-MM-dd>_<HH-mm-ss>_<pid>_<tid>.crash.txt".
+QString CrashReportName(const QString& version, const QDateTime& localTime, long long pid, long long tid);
+
+// Catches SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on a stack of its
+// own, exceptions nobody caught and fatal Qt messages: writes one report
+// with calls that are safe inside a signal handler, starts the notice
+// program and lets the signal end the process as it would have.  False
+// when the folder cannot be made private (the handler still ends the
+// process through the notice; no report is written).
+bool InstallCrashHandler(const CrashHandlerSetup& setup);
+
+// The argument that starts a program in its notice mode.
+inline constexpr const char* kCrashNoticeArgument = "--crash-notice";
+
+} // namespace platform

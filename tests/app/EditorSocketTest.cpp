@@ -1,0 +1,141 @@
+// The running editor's socket as other processes use it: second starts
+// handing over their requests and the recorder handing off recordings.
+#include "EditorRoadFixture.h"
+#include "../media/MediaFixtures.h"
+
+#include "app/MediaImport.h"
+#include "app/RecordingReceiver.h"
+#include "app/SingleInstance.h"
+#include "core/CCommandLineManager.h"
+#include "platform/LocalInstance.h"
+
+#include "common/Served.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+
+#include <future>
+
+using platform::LocalInstance;
+
+namespace {
+
+class EditorSocket : public EditorRoadTest {
+protected:
+    void SetUp() override
+    {
+        EditorRoadTest::SetUp();
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.file(QStringLiteral("runtime"))));
+        QDir().mkpath(home.file(QStringLiteral("runtime")));
+        QFile::setPermissions(home.file(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        socket_ = HandOver::EditorSocketName();
+        frame().Importer().SetDriveCheck(ExternalDriveCheck(
+            [] { return std::vector<platform::MountedVolume>{{"/", "/dev/sda1", "ext4"}}; },
+            QStringLiteral("/nonexistent")));
+    }
+    void TearDown() override
+    {
+        // The run's own runtime folder comes back for the tests after.
+        if (hadRuntime_)
+            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        EditorRoadTest::TearDown();
+    }
+    // The start's first step, then the frame taking the requests.
+    void serve()
+    {
+        CParameterInfo nothing;
+        ASSERT_FALSE(HandOver::TakeOrHandOver(instance_, socket_, nothing, {}));
+        HandOver::Serve(instance_, frame(), recordings_);
+    }
+    bool send(const QJsonObject& message)
+    {
+        return served([&] { return LocalInstance::Send(socket_, message, -1, nullptr, 5000); });
+    }
+    int binCount(const QString& path) const
+    {
+        int n = 0;
+        for (const auto& item : PictureOf(*frame_().Document()).bin)
+            n += item.path == path ? 1 : 0;
+        return n;
+    }
+    CMontaroFrame& frame_() const { return const_cast<EditorSocket*>(this)->frame(); }
+    QString copyOf(const QString& file, const QString& name)
+    {
+        const QString path = home.file(QStringLiteral("media/") + name);
+        EXPECT_TRUE(QFile::copy(file, path));
+        return path;
+    }
+
+    QByteArray savedRuntime_;
+    bool hadRuntime_ = false;
+    QString socket_;
+    LocalInstance instance_;
+    RecordingReceiver recordings_{[this](const QString& file) {
+        return frame().Importer().ImportMediaFiles({file}, MediaImport::Normal, false, false);
+    }};
+};
+
+} // namespace
+
+TEST_F(EditorSocket, TwoRecordingsHandedOffEachArriveOnce)
+{
+    serve();
+    const QString first = copyOf(videoFile(), QStringLiteral("Capture-1.mp4"));
+    const QString second = copyOf(videoFile(), QStringLiteral("Capture-2.mp4"));
+    EXPECT_TRUE(send(QJsonObject{{"importRecording", first}}));
+    EXPECT_TRUE(send(QJsonObject{{"importRecording", second}}));
+    EXPECT_EQ(binCount(first), 1);
+    EXPECT_EQ(binCount(second), 1);
+    // Not a recording: refused, nothing imported.
+    EXPECT_FALSE(send(QJsonObject{{"importRecording", pictureFile()}}));
+    EXPECT_EQ(binCount(pictureFile()), 0);
+}
+
+TEST_F(EditorSocket, AHandOverWhoseFirstRecordIsMediaImportsEveryPath)
+{
+    serve();
+    QJsonArray records{QJsonObject{{"kind", 0}, {"path", pictureFile()}},
+                       QJsonObject{{"kind", 2}, {"path", soundFile()}}};
+    EXPECT_TRUE(send(QJsonObject{{"records", records}}));
+    EXPECT_EQ(binCount(pictureFile()), 1);
+    EXPECT_EQ(binCount(soundFile()), 1);
+
+    // A hostile message changes nothing; the editor answers the next.
+    QJsonArray hostile{QJsonObject{{"kind", 0}, {"path", videoFile()}}, QJsonObject{{"kind", 7}, {"path", videoFile()}}};
+    EXPECT_FALSE(send(QJsonObject{{"records", hostile}}));
+    EXPECT_EQ(binCount(videoFile()), 0);
+    EXPECT_TRUE(send(QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", 0}, {"path", videoFile()}}}}}));
+    EXPECT_EQ(binCount(videoFile()), 1);
+}
+
+TEST_F(EditorSocket, ARequestSentDuringStartUpIsCarriedOutOnceTheFrameServes)
+{
+    CParameterInfo nothing;
+    ASSERT_FALSE(HandOver::TakeOrHandOver(instance_, socket_, nothing, {}));
+    auto early = std::async(std::launch::async, [&] {
+        return LocalInstance::Send(socket_, QJsonObject{{"records", QJsonArray{QJsonObject{{"kind", 0}, {"path", pictureFile()}}}}},
+                                   -1, nullptr, 5000);
+    });
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(binCount(pictureFile()), 0);
+    HandOver::Serve(instance_, frame(), recordings_);
+    while (early.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(early.get());
+    EXPECT_EQ(binCount(pictureFile()), 1);
+
+    // A second start finds the lock taken and hands over.
+    LocalInstance other;
+    CParameterInfo media;
+    media.kind = CParameterInfo::ImportMedia;
+    media.mediaFiles = QStringList{soundFile()};
+    EXPECT_TRUE(served([&] { return HandOver::TakeOrHandOver(other, socket_, media, {}); }));
+    EXPECT_EQ(binCount(soundFile()), 1);
+}
