@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QUuid>
 
@@ -109,8 +110,10 @@ TEST(SingleInstance, SocketsLieInTheSessionsPrivateFolder)
     TempHome home;
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    EXPECT_EQ(LocalInstance::UserSocketName("velmora-editor"), QDir(home.path()).filePath("velmora-editor"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.file("missing")));
-    EXPECT_TRUE(LocalInstance::UserSocketName("velmora-editor").startsWith("velmora-editor-"));
+    // Named with the user's id, in the session's own runtime folder: never
+    // a bare name in the temporary folder every session shares.
+    const QFileInfo socket(LocalInstance::UserSocketName("velmora-editor"));
+    EXPECT_EQ(socket.absolutePath(), QDir(home.path()).absolutePath());
+    EXPECT_TRUE(socket.fileName().startsWith("velmora-editor-"));
     qputenv("XDG_RUNTIME_DIR", saved);
 }
