@@ -79,6 +79,12 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
 
 CMontaroFrame::~CMontaroFrame()
 {
+    // The panes go with the window's children, after this body: their
+    // goodbyes must not call into a frame that is already gone.
+    if (panes_)
+        for (QWidget* pane : {panes_->library, panes_->caption})
+            if (pane)
+                QObject::disconnect(pane, &QObject::destroyed, this, nullptr);
     qApp->removeEventFilter(this);
     delete mountsNotifier_;
     if (mountsFd_ >= 0)

@@ -51,7 +51,7 @@ TEST(ZipArchive, PackedFilesUnpackUnderTheirNames)
     const QByteArray project = "{ \"timeline\" : {} }\r\n";
     QByteArray media(300000, '\0');
     for (int i = 0; i < media.size(); ++i)
-        media[i] = char((i * 7919) >> 3);
+        media[i] = char((std::uint32_t(i) * 7919u) >> 3);
     writeFile(dir.filePath("p.vmpx"), project);
     writeFile(dir.filePath("clip.mp4"), media);
 
