@@ -64,6 +64,11 @@ class CrashReport : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers take the fatal signals first and end the child
+        // themselves; the handler is checked in the plain build.
+        GTEST_SKIP() << "the sanitizers own the fatal signals";
+#endif
         ASSERT_TRUE(dir_.isValid());
         folder_ = dir_.filePath(QStringLiteral("state/Kerbo Systems/Pixalto Velmora/CrashDumps"));
         notice_ = dir_.filePath(QStringLiteral("notice.sh"));
