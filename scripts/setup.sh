@@ -40,8 +40,6 @@ packages=(
   locales
   # zipped projects and content packs; uploads over HTTPS
   libzip-dev libcurl4-openssl-dev
-  # the desktop secret store for sign-in tokens; the produce benchmark's reference
-  qtkeychain-qt6-dev melt
   # raw photos: the raw decoder, colour profiles, lens corrections, XMP side files
   libraw-dev libraw-bin liblcms2-dev liblensfun-dev libexempi-dev
 )

@@ -65,22 +65,8 @@ bool writeAll(int fd, const char* data, qsizetype size, int* code)
 
 namespace {
 
-bool writeWithMode(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly)
-{
-    return writeFileAtomicallyWith(
-        path,
-        [&](QFile& temp, QString* why) {
-            int code = 0;
-            if (writeAll(temp.handle(), bytes.constData(), bytes.size(), &code))
-                return true;
-            *why = QStringLiteral("%1 (writing)").arg(reason(code));
-            return false;
-        },
-        error);
-}
-
-bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile& temp, QString* why)>& fill,
-                             QString* error)
+bool writeAtomically(const QString& path, const std::function<bool(QFile& temp, QString* why)>& fill, QString* error,
+                     bool ownerOnly)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -154,6 +140,20 @@ bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile
     return true;
 }
 
+bool writeWithMode(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly)
+{
+    return writeAtomically(
+        path,
+        [&](QFile& temp, QString* why) {
+            int code = 0;
+            if (writeAll(temp.handle(), bytes.constData(), bytes.size(), &code))
+                return true;
+            *why = QStringLiteral("%1 (writing)").arg(reason(code));
+            return false;
+        },
+        error, ownerOnly);
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
@@ -164,6 +164,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 bool writePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     return writeWithMode(path, bytes, error, true);
+}
+
+bool writeFileAtomicallyWith(const QString& path, const std::function<bool(QFile& temp, QString* why)>& fill,
+                             QString* error)
+{
+    return writeAtomically(path, fill, error, false);
 }
 
 } // namespace platform
