@@ -24,7 +24,9 @@
 #include "engine/KerboVEPlayer.h"
 #include "library/CLibraryWnd.h"
 #include "library/CTransitionLibraryWnd.h"
+#include "model/CAdvanceItemManager.h"
 #include "model/CBehaviorPresetManager.h"
+#include "model/COverlayItemManager.h"
 #include "model/IViewer.h"
 #include "model/properties/CFilterProperty.h"
 #include "timeline/LibraryDragData.h"
@@ -116,6 +118,8 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
         case LibraryDrag::Filter: return IsKnownFilterIndex(id);
         case LibraryDrag::AudioEffect: return id == 0 || id == 1;
         case LibraryDrag::Behavior: return id >= 0 && CBehaviorPresetManager::Instance().Exists(id);
+        case LibraryDrag::Overlay: return COverlayItemManager::Instance().ItemAt(id) != nullptr;
+        case LibraryDrag::Annotation: return CAdvanceItemManager::Instance().FindAnnotationItem(id) != nullptr;
         default: return id >= 0;
         }
     };
@@ -153,9 +157,17 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
         }
     };
     drops.createDropPreview = [this](const LibraryDrag::Payload& payload) {
-        if (document_ && payload.IsMedia())
+        if (!document_)
+            return;
+        if (payload.IsMedia())
             LibraryDragPreviews::BuildDragMediaElements(
                 *document_, std::vector<std::int32_t>(payload.ids.begin(), payload.ids.end()));
+        else if (payload.kind == LibraryDrag::Overlay)
+            LibraryDragPreviews::BuildDragOverlayElement(*document_, payload.ids.front());
+        else if (payload.kind == LibraryDrag::Annotation)
+            LibraryDragPreviews::BuildDragAnnotationElement(*document_, payload.ids.front());
+        else if (payload.kind == LibraryDrag::TextStyle)
+            LibraryDragPreviews::BuildDragTextElement(*document_, payload.ids.front());
     };
     drops.moveDropPreview = [this](const LibraryDrag::Payload&, Qt::KeyboardModifiers keys, QPoint at) {
         if (!document_ || document_->DragPreviewElements().empty())
@@ -167,9 +179,12 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
     };
     // The drop lands every dragged item as one undoable add.
     drops.commitDropPreview = [this](const LibraryDrag::Payload& payload) {
-        if (!document_ || !payload.IsMedia() || document_->DragPreviewElements().empty())
+        if (!document_ || document_->DragPreviewElements().empty())
             return false;
-        Importer().AddDraggedItemsToTimeline();
+        if (payload.kind == LibraryDrag::TextStyle)
+            Importer().AddDraggedTextStyleToTimeline();
+        else
+            Importer().AddDraggedItemsToTimeline();
         return true;
     };
     drops.clearDropPreview = [this] {
