@@ -10,6 +10,7 @@
 #include "timeline/CEditWnd.h"
 #include "timeline/CTrackViewer.h"
 #include "timeline/LibraryDragData.h"
+#include "uicontrols/CTooltipManager.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -39,6 +40,14 @@ protected:
         viewer->Layout();
         CTransitionItemManager::Instance().EnsureItems();
         CTransitionItemManager::Instance().SetFilter(0);
+    }
+
+    void TearDown() override
+    {
+        // The "Effect Added" balloons go with the window that showed them.
+        if (viewer)
+            CTooltipManager::GetInstance().HideAll(viewer);
+        EditorRoadTest::TearDown();
     }
 
     // The client point at a fraction of the clip's width.
