@@ -8,6 +8,8 @@
 #include "app/TimelineDurationDialogs.h"
 #include "commands/BatchTextEdit.h"
 #include "commands/EditOperations.h"
+#include "commands/DocumentOperations.h"
+#include "commands/LibraryDropOperations.h"
 #include "composition/CPreviewPlaybackService.h"
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
@@ -23,6 +25,12 @@
 #include "document/LibraryDragPreviews.h"
 #include "engine/KerboVEPlayer.h"
 #include "library/CLibraryWnd.h"
+#include "library/CTransitionLibraryWnd.h"
+#include "model/CAdvanceItemManager.h"
+#include "model/CBehaviorPresetManager.h"
+#include "model/COverlayItemManager.h"
+#include "model/IViewer.h"
+#include "model/properties/CFilterProperty.h"
 #include "timeline/LibraryDragData.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTimelineMarkerItem.h"
@@ -104,14 +112,64 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
         return (document_ && has(document_->GetMediaManager())) || has(CMediaInfoManager::Instance());
     };
     drops.idIsValid = [mediaExists](int kind, int id) {
-        if (kind == LibraryDrag::MediaTiles || kind == LibraryDrag::MediaList)
-            return mediaExists(id);
-        return id >= 0;
+        switch (kind) {
+        case LibraryDrag::MediaTiles:
+        case LibraryDrag::MediaList: return mediaExists(id);
+        // A transition is named by its place in the pane's shown list.
+        case LibraryDrag::Transition: return CTransitionItemManager::Instance().TypeAtShownPosition(id).has_value();
+        case LibraryDrag::Filter: return IsKnownFilterIndex(id);
+        case LibraryDrag::AudioEffect: return id == 0 || id == 1;
+        case LibraryDrag::Behavior: return id >= 0 && CBehaviorPresetManager::Instance().Exists(id);
+        case LibraryDrag::Overlay: return COverlayItemManager::Instance().ItemAt(id) != nullptr;
+        case LibraryDrag::Annotation: return CAdvanceItemManager::Instance().FindAnnotationItem(id) != nullptr;
+        default: return id >= 0;
+        }
+    };
+    drops.previewOnElement = [this](int kind, const ElementPtr& element, QPoint at, int id) {
+        if (!document_ || !element)
+            return;
+        IViewer* viewer = document_->GetViewer();
+        const double t = viewer ? viewer->PixelsToTime(at.x(), false) : element->GetBeginTime();
+        switch (kind) {
+        case LibraryDrag::Transition:
+            if (const auto type = CTransitionItemManager::Instance().TypeAtShownPosition(id))
+                LibraryDrops::PreviewTransition(*document_, element, at.x(), *type);
+            break;
+        case LibraryDrag::Filter: LibraryDrops::PreviewFilter(*document_, element, t, id); break;
+        case LibraryDrag::AudioEffect: LibraryDrops::PreviewAudioEffect(*document_, element); break;
+        case LibraryDrag::ClipSpeed: LibraryDrops::PreviewClipSpeed(*document_, element); break;
+        case LibraryDrag::Behavior: LibraryDrops::PreviewBehavior(*document_, element, id); break;
+        case LibraryDrag::Animation: LibraryDrops::PreviewAnimation(*document_, element, t, id); break;
+        default: break;
+        }
+    };
+    // Each drop on an element is one undoable step.
+    drops.applyToElement = [this](int kind, const ElementPtr& element, int id) {
+        if (!document_)
+            return false;
+        switch (kind) {
+        case LibraryDrag::Transition: return DocumentOperations::AddTransition(*document_);
+        case LibraryDrag::Filter:
+            return IsKnownFilterIndex(id) && LibraryDrops::AddFilterLayer(*document_, element, nullptr);
+        case LibraryDrag::AudioEffect: return LibraryDrops::AddAudioEffect(*document_, element, id);
+        case LibraryDrag::ClipSpeed: return LibraryDrops::AddClipSpeed(*document_, element, nullptr);
+        case LibraryDrag::Behavior: return LibraryDrops::AddBehavior(*document_, element);
+        case LibraryDrag::Animation: return LibraryDrops::AddAnimation(*document_, element);
+        default: return false;
+        }
     };
     drops.createDropPreview = [this](const LibraryDrag::Payload& payload) {
-        if (document_ && payload.IsMedia())
+        if (!document_)
+            return;
+        if (payload.IsMedia())
             LibraryDragPreviews::BuildDragMediaElements(
                 *document_, std::vector<std::int32_t>(payload.ids.begin(), payload.ids.end()));
+        else if (payload.kind == LibraryDrag::Overlay)
+            LibraryDragPreviews::BuildDragOverlayElement(*document_, payload.ids.front());
+        else if (payload.kind == LibraryDrag::Annotation)
+            LibraryDragPreviews::BuildDragAnnotationElement(*document_, payload.ids.front());
+        else if (payload.kind == LibraryDrag::TextStyle)
+            LibraryDragPreviews::BuildDragTextElement(*document_, payload.ids.front());
     };
     drops.moveDropPreview = [this](const LibraryDrag::Payload&, Qt::KeyboardModifiers keys, QPoint at) {
         if (!document_ || document_->DragPreviewElements().empty())
@@ -123,9 +181,12 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
     };
     // The drop lands every dragged item as one undoable add.
     drops.commitDropPreview = [this](const LibraryDrag::Payload& payload) {
-        if (!document_ || !payload.IsMedia() || document_->DragPreviewElements().empty())
+        if (!document_ || document_->DragPreviewElements().empty())
             return false;
-        Importer().AddDraggedItemsToTimeline();
+        if (payload.kind == LibraryDrag::TextStyle)
+            Importer().AddDraggedTextStyleToTimeline();
+        else
+            Importer().AddDraggedItemsToTimeline();
         return true;
     };
     drops.clearDropPreview = [this] {

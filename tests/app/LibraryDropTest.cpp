@@ -1,0 +1,204 @@
+#include "EditorRoadFixture.h"
+
+#include "commands/CCommandHistory.h"
+#include "library/CTransitionLibraryWnd.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CFilterProperty.h"
+#include "model/properties/CLayerProperty.h"
+#include "timeline/CDropTargetEx.h"
+#include "timeline/CEditWnd.h"
+#include "timeline/CTrackViewer.h"
+#include "timeline/LibraryDragData.h"
+#include "uicontrols/CTooltipManager.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+namespace {
+
+// Library items dragged over a clip of the real timeline window and
+// dropped on it.
+class LibraryDrop : public EditorRoadTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EditorRoadTest::SetUp();
+        importAndDecode({videoFile()});
+        clip = addToTimeline(videoFile(), 1, 0, 4);
+        ASSERT_TRUE(clip);
+        frame().CreatePanes();
+        frame().resize(1280, 800);
+        frame().show();
+        QCoreApplication::processEvents();
+        auto* edit = dynamic_cast<CEditWnd*>(frame().Pane(QStringLiteral("PixaltoMoEdit")));
+        ASSERT_TRUE(edit && edit->Viewer());
+        viewer = edit->Viewer();
+        viewer->Layout();
+        CTransitionItemManager::Instance().EnsureItems();
+        CTransitionItemManager::Instance().SetFilter(0);
+    }
+
+    void TearDown() override
+    {
+        // The "Effect Added" balloons go with the window that showed them.
+        if (viewer)
+            CTooltipManager::GetInstance().HideAll(viewer);
+        EditorRoadTest::TearDown();
+    }
+
+    // The client point at a fraction of the clip's width.
+    QPoint over(double at) const
+    {
+        const TRect r = clip->GetRect();
+        const QPoint documentPoint(r.left + int(r.Width() * at), (r.top + r.bottom) / 2);
+        return documentPoint + (QPoint(0, 0) - viewer->ClientToDocument(QPoint(0, 0)));
+    }
+
+    // Enter, move and drop at one point; whether the drop was taken.
+    bool dragAndDrop(const QMimeData& data, QPoint at, bool drop = true)
+    {
+        CDropTargetEx* target = viewer->DropTarget();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        target->eventFilter(viewer, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        target->eventFilter(viewer, &move);
+        if (!drop)
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        target->eventFilter(viewer, &dropped);
+        return dropped.isAccepted();
+    }
+
+    CTransitionPropertyController* transitions() const { return CTransitionPropertyController::Of(clip.get()); }
+
+    std::vector<LayerPropertyPtr> filters() const
+    {
+        std::vector<LayerPropertyPtr> list;
+        if (CPropertyController* c = clip->GetController())
+            c->CollectFilterProperties(list);
+        std::erase_if(list, [](const LayerPropertyPtr& f) { return f->isDropPreview != 0; });
+        return list;
+    }
+
+    std::shared_ptr<CTMedia> clip;
+    CTrackViewer* viewer = nullptr;
+};
+
+std::string projectJson(const CTDocument& doc)
+{
+    Json::Value root;
+    doc.WriteJson(root, false);
+    return root.toStyledString();
+}
+
+int firstKnownFilter()
+{
+    for (int k = 0; k < 100; ++k)
+        if (IsKnownFilterIndex(k))
+            return k;
+    return -1;
+}
+
+TEST_F(LibraryDrop, TransitionLandsAtTheEndThePointerIsOverAsOneStep)
+{
+    ASSERT_TRUE(transitions());
+    const int type = *CTransitionItemManager::Instance().TypeAtShownPosition(0);
+    struct Case {
+        double at;
+        bool start, end;
+    };
+    for (const Case& c : {Case{0.15, true, false}, Case{0.5, true, true}, Case{0.85, false, true}}) {
+        SCOPED_TRACE(c.at);
+        LibraryDrag::LibraryMimeData data(LibraryDrag::Transition, {0});
+        // While dragging the clip shows the previews and holds no transition.
+        dragAndDrop(data, over(c.at), false);
+        EXPECT_EQ(bool(transitions()->GetPreview(0)), c.start);
+        EXPECT_EQ(bool(transitions()->GetPreview(1)), c.end);
+        EXPECT_FALSE(transitions()->GetTransition(0) || transitions()->GetTransition(1));
+
+        const int steps = CCommandHistory::GetInstance().UndoCount();
+        dragAndDrop(data, over(c.at));
+        EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+        ASSERT_EQ(bool(transitions()->GetTransition(0)), c.start);
+        ASSERT_EQ(bool(transitions()->GetTransition(1)), c.end);
+        for (int which : {0, 1}) {
+            const TransitionPtr t = transitions()->GetTransition(which);
+            if (t) {
+                EXPECT_EQ(t->GetKind(), type);
+            }
+        }
+        EXPECT_FALSE(transitions()->GetPreview(0) || transitions()->GetPreview(1));
+
+        CCommandHistory::GetInstance().Undo();
+        EXPECT_FALSE(transitions()->GetTransition(0) || transitions()->GetTransition(1));
+    }
+}
+
+TEST_F(LibraryDrop, PositionsPastTheTransitionListMakeNothing)
+{
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    const int past = int(CTransitionItemManager::Instance().ShownItems().size());
+    for (int id : {past, past + 1000}) {
+        LibraryDrag::LibraryMimeData data(LibraryDrag::Transition, {id});
+        dragAndDrop(data, over(0.5));
+        EXPECT_FALSE(transitions()->GetPreview(0) || transitions()->GetTransition(0)) << id;
+    }
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+}
+
+TEST_F(LibraryDrop, FilterDroppedOnAClipIsAddedAsOneStep)
+{
+    const int filter = firstKnownFilter();
+    ASSERT_GE(filter, 0);
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    LibraryDrag::LibraryMimeData data(LibraryDrag::Filter, {filter});
+    dragAndDrop(data, over(0.3), false);
+    ASSERT_TRUE(clip->GetController()->GetDropPreview());
+    EXPECT_TRUE(filters().empty());
+
+    dragAndDrop(data, over(0.3));
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    ASSERT_EQ(filters().size(), 1u);
+    EXPECT_EQ(filters().front()->GetPropertyType(), filter + 3);
+    EXPECT_FALSE(clip->GetController()->GetDropPreview());
+
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_TRUE(filters().empty());
+
+    // A filter index no list holds is refused at the door.
+    LibraryDrag::LibraryMimeData stranger(LibraryDrag::Filter, {100000});
+    dragAndDrop(stranger, over(0.3));
+    EXPECT_TRUE(filters().empty());
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+}
+
+TEST_F(LibraryDrop, ClipSpeedAndSoundFadesLandAsOneStepEachAndUndoFully)
+{
+    ASSERT_TRUE(clip->HasAudio());
+    struct Case {
+        int kind, id;
+    };
+    for (const Case& c : {Case{LibraryDrag::ClipSpeed, 0}, Case{LibraryDrag::AudioEffect, 0},
+                          Case{LibraryDrag::AudioEffect, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.id);
+        const std::string before = projectJson(doc());
+        const int steps = CCommandHistory::GetInstance().UndoCount();
+        LibraryDrag::LibraryMimeData data(c.kind, {c.id});
+        dragAndDrop(data, over(0.5));
+        EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+        EXPECT_NE(projectJson(doc()), before);
+        CCommandHistory::GetInstance().Undo();
+        EXPECT_EQ(projectJson(doc()), before);
+    }
+    // A fade other than in and out is refused at the door.
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    LibraryDrag::LibraryMimeData stranger(LibraryDrag::AudioEffect, {2});
+    dragAndDrop(stranger, over(0.5));
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+}
+
+} // namespace
