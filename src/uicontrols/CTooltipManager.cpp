@@ -138,6 +138,11 @@ void CTooltipManager::ShowAll(const std::vector<TooltipItem>& items, QWidget* ow
         InstallPopupMouseHook();
     }
     owner_ = owner;
+    // A balloon must not outlive the window it speaks for (it would paint
+    // after the window and its resources are gone).
+    QObject::disconnect(ownerGone_);
+    if (owner)
+        ownerGone_ = QObject::connect(owner, &QObject::destroyed, [this] { HideAll(nullptr); });
     if (!timer_) {
         timer_ = std::make_unique<QTimer>();
         timer_->setSingleShot(true);

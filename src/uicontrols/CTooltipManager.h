@@ -83,5 +83,6 @@ private:
     std::vector<std::shared_ptr<CCustomTooltipWndEx>> windows_;
     bool visible_ = false;
     QPointer<QWidget> owner_;
+    QMetaObject::Connection ownerGone_; // the balloons go with their owner
     std::unique_ptr<QTimer> timer_;   // made on first use, on the UI thread
 };

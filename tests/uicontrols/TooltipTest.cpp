@@ -410,3 +410,21 @@ TEST(TipWindow, DelayedTipWaitsAndButtonHandlersUseTheCorner)
     OnShowButtonTooltip(&tip, nullptr, QStringLiteral("x"));
     EXPECT_FALSE(tip.isPending());
 }
+
+TEST(TooltipManager, BalloonsGoWithTheWindowTheySpeakFor)
+{
+    SkinAtDpi skin;
+    auto& manager = CTooltipManager::GetInstance();
+    auto owner = std::make_unique<HookTarget>();
+    std::vector<TooltipItem> items(1);
+    items[0].anchor = {200, 200};
+    items[0].bodySize = {100, 30};
+    items[0].text = QStringLiteral("Effect Added");
+    manager.ShowAll(items, owner.get());
+    ASSERT_EQ(manager.windows().size(), 1u);
+    // Closed while its balloon is up: nothing is left to paint after it.
+    owner.reset();
+    EXPECT_TRUE(manager.windows().empty());
+    EXPECT_FALSE(manager.IsVisible());
+    EXPECT_FALSE(popupHookState().installed) << "nor a mouse hook for it";
+}
