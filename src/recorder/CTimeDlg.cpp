@@ -26,7 +26,7 @@ CountdownLayout LayOutCountdown(const QRect& region)
     auto X = [](int v) { return CDpiHelper::ScaleXStep(v); };
     auto Y = [](int v) { return CDpiHelper::ScaleYStep(v); };
     const int rw = region.width(), rh = region.height();
-    // The share of the design size the region has room for.
+    // The share of the 480 x 270 layout the region has room for.
     const double real = std::min(double(rw) / X(480), double(rh) / Y(270));
     CountdownLayout l;
     l.digitFontHeight = Y(86);

@@ -9,7 +9,7 @@ using develop::WarpRectilinearMap;
 
 namespace {
 
-// The formula as the DNG specification writes it, term by term.
+// The formula as the DNG format defines it, term by term.
 void dngFormula(const double kr[4], double kt0, double kt1, double cx, double cy, double m, double x, double y,
                 double* ox, double* oy)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The camera colour model of the DNG specification: colour temperature and
+// The camera colour model of DNG files: colour temperature and
 // tint of a white (Robertson's method on the CIE 1960 uv plane), the
 // interpolation of a two-illuminant profile by temperature, the white of a
 // camera neutral, and the D50 matrices of the working and output spaces.
