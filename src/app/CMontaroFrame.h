@@ -112,6 +112,8 @@ public:
     bool IsLoading() const { return loading_; }
 
     void RefreshRecentProjects();
+    // Every menu item's text from the language file, with its shortcut text.
+    void LocalizeMenus();
     QMenu* RecentProjectsMenu() const { return recentMenu_; }
     void UpdateTitle();
     // After a change of the project's frame rate: every time snapped to it,

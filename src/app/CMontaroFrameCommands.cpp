@@ -1,5 +1,6 @@
 #include "app/CMontaroFrame.h"
 #include "app/CMontaroFramePanes.h"
+#include "app/MenuText.h"
 
 #include "commands/CCommandHistory.h"
 #include "commands/CommandSupport.h"
@@ -19,6 +20,7 @@
 #include "core/CObservable.h"
 #include "dialogs/CHelpAboutDlg.h"
 #include "dialogs/COptionDlg.h"
+#include "library/CTabPage.h"
 #include "document/CProject.h"
 #include "model/NotificationCodes.h"
 #include "document/DocumentQueries.h"
@@ -50,7 +52,7 @@ struct CommandSpec {
     int menu;
     const char* label;
     QList<QKeySequence> keys;
-    const char* submenu = nullptr; // the popup of the menu it sits in
+    int submenu = 0; // the popup of the menu it sits in (MenuSubmenu), 0 none
 };
 
 QKeySequence keys(QKeyCombination a)
@@ -62,40 +64,42 @@ QKeySequence keys(QKeyCombination a)
 const std::vector<CommandSpec>& commandSpecs()
 {
     using F = CMontaroFrame;
+    constexpr int Import = kSubmenuImport, Select = kSubmenuSelect, Display = kSubmenuDisplayArea,
+                  Timeline = kSubmenuTimeline, Quality = kSubmenuPlaybackQuality;
     static const std::vector<CommandSpec> specs = {
-        {F::ID_NEW_PROJECT, FileMenu, "&New Project", {keys(Qt::CTRL | Qt::Key_N)}},
-        {F::ID_OPEN_PROJECT, FileMenu, "&Open Project...", {keys(Qt::CTRL | Qt::Key_O)}},
-        {F::ID_SAVE_PROJECT, FileMenu, "&Save Project", {keys(Qt::CTRL | Qt::Key_S)}},
+        {F::ID_NEW_PROJECT, FileMenu, "New Project", {keys(Qt::CTRL | Qt::Key_N)}},
+        {F::ID_OPEN_PROJECT, FileMenu, "Open Project...", {keys(Qt::CTRL | Qt::Key_O)}},
+        {F::ID_SAVE_PROJECT, FileMenu, "Save Project", {keys(Qt::CTRL | Qt::Key_S)}},
         {F::ID_SAVE_PROJECT_AS, FileMenu, "Save Project as...", {}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_PROJECT_SETTINGS, FileMenu, "Project Settings...", {}},
-        {0, FileMenu, nullptr, {}},
-        {F::ID_IMPORT_MEDIA, FileMenu, "Media...", {keys(Qt::CTRL | Qt::Key_M)}, "Import"},
-        {F::ID_IMPORT_ZIPPED, FileMenu, "Zipped Project...", {keys(Qt::CTRL | Qt::Key_E)}, "Import"},
-        {F::ID_IMPORT_CONTENT_PACK, FileMenu, "Content Pack...", {}, "Import"},
-        {F::ID_EXPORT_ZIPPED, FileMenu, "Export Zipped Project...", {}},
         {0, FileMenu, nullptr, {}},
         {F::ID_PRODUCE, FileMenu, "Produce and Share...", {keys(Qt::CTRL | Qt::Key_P)}},
         {F::ID_PRODUCE_SELECTION, FileMenu, "Produce Timeline Selection as...", {}},
         {0, FileMenu, nullptr, {}},
         {F::ID_NEW_RECORDING, FileMenu, "New Recording...", {keys(Qt::CTRL | Qt::Key_R)}},
         {0, FileMenu, nullptr, {}},
+        {F::ID_IMPORT_MEDIA, FileMenu, "Media...", {keys(Qt::CTRL | Qt::Key_M)}, Import},
+        {F::ID_IMPORT_ZIPPED, FileMenu, "Zipped Project...", {keys(Qt::CTRL | Qt::Key_E)}, Import},
+        {F::ID_IMPORT_CONTENT_PACK, FileMenu, "Content Pack...", {}, Import},
+        {F::ID_EXPORT_ZIPPED, FileMenu, "Export Zipped Project...", {}},
+        {0, FileMenu, nullptr, {}},
+        {F::ID_PROJECT_SETTINGS, FileMenu, "Project Settings...", {}},
+        {0, FileMenu, nullptr, {}},
         {F::ID_EXIT, FileMenu, "Exit", {keys(Qt::CTRL | Qt::Key_W)}},
 
         {F::ID_UNDO, EditMenu, "Undo", {keys(Qt::CTRL | Qt::Key_Z)}},
         {F::ID_REDO, EditMenu, "Redo", {keys(Qt::CTRL | Qt::Key_Y)}},
         {0, EditMenu, nullptr, {}},
-        {F::ID_COPY, EditMenu, "Copy", {keys(Qt::CTRL | Qt::Key_C)}},
         {F::ID_CUT, EditMenu, "Cut", {keys(Qt::CTRL | Qt::Key_X)}},
+        {F::ID_COPY, EditMenu, "Copy", {keys(Qt::CTRL | Qt::Key_C)}},
         {F::ID_PASTE, EditMenu, "Paste", {keys(Qt::CTRL | Qt::Key_V)}},
         {F::ID_SPLIT, EditMenu, "Split", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
         {F::ID_DELETE, EditMenu, "Delete", {keys(Qt::Key_Delete)}},
         {F::ID_RIPPLE_DELETE, EditMenu, "Ripple Delete", {keys(Qt::CTRL | Qt::Key_Delete)}},
         {0, EditMenu, nullptr, {}},
-        {F::ID_SELECT_ALL, EditMenu, "Select All", {keys(Qt::CTRL | Qt::Key_A)}},
+        {F::ID_SELECT_ALL, EditMenu, "Select All", {keys(Qt::CTRL | Qt::Key_A)}, Select},
+        {F::ID_PRECEDING_MEDIA, EditMenu, "Preceding Media", {keys(Qt::ALT | Qt::Key_Left)}, Select},
+        {F::ID_SUCCEEDING_MEDIA, EditMenu, "Succeeding Media", {keys(Qt::ALT | Qt::Key_Right)}, Select},
         {F::ID_DESELECT_ALL, EditMenu, "Deselect All", {keys(Qt::CTRL | Qt::Key_D)}},
-        {F::ID_PRECEDING_MEDIA, EditMenu, "Preceding Media", {keys(Qt::ALT | Qt::Key_Left)}},
-        {F::ID_SUCCEEDING_MEDIA, EditMenu, "Succeeding Media", {keys(Qt::ALT | Qt::Key_Right)}},
         {0, EditMenu, nullptr, {}},
         {F::ID_COPY_PROPERTIES, EditMenu, "Copy Properties", {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)}},
         {F::ID_PASTE_PROPERTIES, EditMenu, "Paste Properties", {keys(Qt::CTRL | Qt::ALT | Qt::Key_P)}},
@@ -107,48 +111,47 @@ const std::vector<CommandSpec>& commandSpecs()
         {0, EditMenu, nullptr, {}},
         {F::ID_ADD_CAPTION, EditMenu, "Add Caption", {keys(Qt::SHIFT | Qt::Key_C)}},
         {0, EditMenu, nullptr, {}},
-        {F::ID_REMOVE_ALL_FROM_TIMELINE, EditMenu, "Remove All From Timeline", {keys(Qt::CTRL | Qt::ALT | Qt::Key_T)}},
-        {F::ID_REMOVE_ALL_FROM_MY_MEDIA, EditMenu, "Remove All From My Media", {keys(Qt::CTRL | Qt::ALT | Qt::Key_R)}},
+        {F::ID_REMOVE_ALL_FROM_TIMELINE, EditMenu, "Remove All from Timeline", {keys(Qt::CTRL | Qt::ALT | Qt::Key_T)}},
+        {F::ID_REMOVE_ALL_FROM_MY_MEDIA, EditMenu, "Remove All from My Media", {keys(Qt::CTRL | Qt::ALT | Qt::Key_R)}},
         {F::ID_REMOVE_ALL_CAPTIONS, EditMenu, "Remove All Captions", {keys(Qt::CTRL | Qt::ALT | Qt::Key_S)}},
 
         {F::ID_OPTIONS, ToolsMenu, "Options...", {keys(Qt::ALT | Qt::Key_O)}},
         {F::ID_SNAPSHOT, ToolsMenu, "Snapshot", {keys(Qt::SHIFT | Qt::Key_S)}},
 
         {F::ID_SHOW_CONTENT_PANE, ViewMenu, "Show Content Pane", {keys(Qt::CTRL | Qt::Key_1)}},
-        {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
-        {0, ViewMenu, nullptr, {}},
         {F::ID_CANVAS_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::Key_Equal), keys(Qt::KeypadModifier | Qt::Key_Plus)},
-         "Canvas"},
+         Display},
         {F::ID_CANVAS_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::Key_Minus), keys(Qt::KeypadModifier | Qt::Key_Minus)},
-         "Canvas"},
-        {F::ID_DISPLAY_FIT, ViewMenu, "Fit", {}, "Canvas"},
-        {F::ID_DISPLAY_25, ViewMenu, "25%", {}, "Canvas"},
-        {F::ID_DISPLAY_25 + 1, ViewMenu, "50%", {}, "Canvas"},
-        {F::ID_DISPLAY_25 + 2, ViewMenu, "75%", {}, "Canvas"},
-        {F::ID_DISPLAY_25 + 3, ViewMenu, "100%", {}, "Canvas"},
-        {F::ID_DISPLAY_25 + 4, ViewMenu, "200%", {}, "Canvas"},
-        {F::ID_DISPLAY_300, ViewMenu, "300%", {}, "Canvas"},
-        {F::ID_DETACH_CANVAS, ViewMenu, "Detach Canvas", {}},
-        {F::ID_FULL_SCREEN, ViewMenu, "Full Screen/Restore", {keys(Qt::Key_F)}},
+         Display},
+        {F::ID_DISPLAY_FIT, ViewMenu, "Fit", {}, Display},
+        {F::ID_DISPLAY_25, ViewMenu, "25%", {}, Display},
+        {F::ID_DISPLAY_25 + 1, ViewMenu, "50%", {}, Display},
+        {F::ID_DISPLAY_25 + 2, ViewMenu, "75%", {}, Display},
+        {F::ID_DISPLAY_25 + 3, ViewMenu, "100%", {}, Display},
+        {F::ID_DISPLAY_25 + 4, ViewMenu, "200%", {}, Display},
+        {F::ID_DISPLAY_300, ViewMenu, "300%", {}, Display},
+        {F::ID_DETACH_CANVAS, ViewMenu, "Detach Display Area", {}, Display},
+        {F::ID_FULL_SCREEN, ViewMenu, "Full Screen/Restore", {keys(Qt::Key_F)}, Display},
+        {F::ID_TIMELINE_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)}, Timeline},
+        {F::ID_TIMELINE_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)}, Timeline},
+        {F::ID_TIMELINE_FIT, ViewMenu, "Zoom to Fit Timeline", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, Timeline},
+        {F::ID_INCREASE_TRACK_HEIGHTS, ViewMenu, "Increase Track Heights", {keys(Qt::ALT | Qt::Key_Equal)},
+         Timeline},
+        {F::ID_DECREASE_TRACK_HEIGHTS, ViewMenu, "Decrease Track Heights", {keys(Qt::ALT | Qt::Key_Minus)},
+         Timeline},
+        {F::ID_PREVIOUS_FRAME, ViewMenu, "Previous Frame", {keys(Qt::Key_Left)}, Timeline},
+        {F::ID_NEXT_FRAME, ViewMenu, "Next Frame", {keys(Qt::Key_Right)}, Timeline},
+        {F::ID_PREVIOUS_EDIT, ViewMenu, "Previous Edit", {keys(Qt::Key_Up)}, Timeline},
+        {F::ID_NEXT_EDIT, ViewMenu, "Next Edit", {keys(Qt::Key_Down)}, Timeline},
+        {F::ID_PREVIOUS_MEDIA, ViewMenu, "Previous Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}, Timeline},
+        {F::ID_NEXT_MEDIA, ViewMenu, "Next Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}, Timeline},
+        {F::ID_QUALITY_FULL, ViewMenu, "Full", {}, Quality},
+        {F::ID_QUALITY_FULL + 1, ViewMenu, "1/2", {}, Quality},
+        {F::ID_QUALITY_FULL + 2, ViewMenu, "1/4", {}, Quality},
+        {F::ID_QUALITY_FULL + 3, ViewMenu, "1/8", {}, Quality},
+        {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}, Quality},
         {0, ViewMenu, nullptr, {}},
-        {F::ID_TIMELINE_ZOOM_IN, ViewMenu, "Zoom In", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)}, "Timeline"},
-        {F::ID_TIMELINE_ZOOM_OUT, ViewMenu, "Zoom Out", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)}, "Timeline"},
-        {F::ID_TIMELINE_FIT, ViewMenu, "Zoom to Fit Timeline", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, "Timeline"},
-        {F::ID_INCREASE_TRACK_HEIGHTS, ViewMenu, "Increase Track Heights", {keys(Qt::ALT | Qt::Key_Equal)}},
-        {F::ID_DECREASE_TRACK_HEIGHTS, ViewMenu, "Decrease Track Heights", {keys(Qt::ALT | Qt::Key_Minus)}},
-        {0, ViewMenu, nullptr, {}},
-        {F::ID_QUALITY_FULL, ViewMenu, "Full", {}, "Playback Quality"},
-        {F::ID_QUALITY_FULL + 1, ViewMenu, "1/2", {}, "Playback Quality"},
-        {F::ID_QUALITY_FULL + 2, ViewMenu, "1/4", {}, "Playback Quality"},
-        {F::ID_QUALITY_FULL + 3, ViewMenu, "1/8", {}, "Playback Quality"},
-        {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}, "Playback Quality"},
-        {0, ViewMenu, nullptr, {}},
-        {F::ID_PREVIOUS_FRAME, ViewMenu, "Previous Frame", {keys(Qt::Key_Left)}},
-        {F::ID_NEXT_FRAME, ViewMenu, "Next Frame", {keys(Qt::Key_Right)}},
-        {F::ID_PREVIOUS_EDIT, ViewMenu, "Previous Edit", {keys(Qt::Key_Up)}},
-        {F::ID_NEXT_EDIT, ViewMenu, "Next Edit", {keys(Qt::Key_Down)}},
-        {F::ID_PREVIOUS_MEDIA, ViewMenu, "Previous Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}},
-        {F::ID_NEXT_MEDIA, ViewMenu, "Next Media", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}},
+        {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
         {F::ID_PLAYHEAD_TO_START, NoMenu, nullptr, {keys(Qt::Key_PageUp)}},
         {F::ID_PLAYHEAD_TO_END, NoMenu, nullptr, {keys(Qt::Key_PageDown)}},
         {F::ID_PAN_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
@@ -167,16 +170,16 @@ const std::vector<CommandSpec>& commandSpecs()
         {F::ID_LIBRARY_TAB_FIRST + 9, NoMenu, nullptr, {keys(Qt::Key_C)}},
         {F::ID_LIBRARY_TAB_LAST, NoMenu, nullptr, {keys(Qt::Key_E)}},
 
-        {F::ID_HELP_CONTENTS, HelpMenu, "Help Contents", {keys(Qt::Key_F1)}},
+        {F::ID_HELP_CONTENTS, HelpMenu, "Help &Contents", {keys(Qt::Key_F1)}},
         {0, HelpMenu, nullptr, {}},
-        {F::ID_HELP_SUPPORT, HelpMenu, "Product Support and Resources", {}},
-        {F::ID_HELP_CUSTOMER_SUPPORT, HelpMenu, "Customer Support", {}},
-        {F::ID_HELP_PRODUCTS, HelpMenu, "Kerbo Products", {}},
-        {F::ID_HELP_COMMUNITY, HelpMenu, "Pixalto Community", {}},
-        {F::ID_HELP_FACEBOOK, HelpMenu, "Facebook", {}},
-        {F::ID_HELP_TWITTER, HelpMenu, "Twitter", {}},
+        {F::ID_HELP_SUPPORT, HelpMenu, "Product &Support and Resources", {}},
+        {F::ID_HELP_CUSTOMER_SUPPORT, HelpMenu, "Cus&tomer Support", {}},
+        {F::ID_HELP_PRODUCTS, HelpMenu, "Kerb&o Products", {}},
+        {F::ID_HELP_COMMUNITY, HelpMenu, "Pixalto Communit&y", {}},
+        {F::ID_HELP_FACEBOOK, HelpMenu, "&Facebook", {}},
+        {F::ID_HELP_TWITTER, HelpMenu, "T&witter", {}},
         {0, HelpMenu, nullptr, {}},
-        {F::ID_ABOUT, HelpMenu, "About Pixalto Velmora...", {}},
+        {F::ID_ABOUT, HelpMenu, "About Pixalto Velmora", {}},
     };
     return specs;
 }
@@ -326,7 +329,7 @@ void CMontaroFrame::createMenus()
         menus[i]->setObjectName(QStringLiteral("Menu%1").arg(i));
         connect(menus[i], &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
     }
-    std::map<QString, QMenu*> popups;
+    std::map<std::pair<int, int>, QMenu*> popups;
     for (const CommandSpec& spec : commandSpecs()) {
         if (spec.menu == NoMenu)
             continue;
@@ -336,9 +339,10 @@ void CMontaroFrame::createMenus()
         }
         QMenu* into = menus[spec.menu];
         if (spec.submenu) {
-            QMenu*& popup = popups[QString::number(spec.menu) + QString::fromLatin1(spec.submenu)];
+            QMenu*& popup = popups[{spec.menu, spec.submenu}];
             if (!popup) {
-                popup = into->addMenu(QString::fromLatin1(spec.submenu));
+                popup = into->addMenu(QString());
+                popup->menuAction()->setData(spec.submenu);
                 connect(popup, &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
             }
             into = popup;
@@ -349,8 +353,31 @@ void CMontaroFrame::createMenus()
             menus[FileMenu]->addMenu(recentMenu_);
     }
     connect(recentMenu_, &QMenu::aboutToShow, this, &CMontaroFrame::UpdateCommandStates);
+    LocalizeMenus();
     applyMenuTheme();
     UpdateCommandStates();
+}
+
+void CMontaroFrame::LocalizeMenus()
+{
+    const LanguageLookup lookup = [](const QString& section, const QString& key, const QString& fallback) {
+        return LoadLangString(section, key, fallback);
+    };
+    const bool contentShown = ReadShowTabpageContainer();
+    for (const auto& command : commands_) {
+        // Items without language keys (qualities, percentages) keep their text.
+        if (const MenuTextEntry* entry = FindMenuText(command->id, contentShown, false))
+            command->action->setText(MenuItemText(*entry, lookup));
+    }
+    // Submenus are known by the id their item carries.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        const int id = menu->menuAction()->data().toInt();
+        for (const MenuTextEntry& entry : MenuSubmenuTexts())
+            if (entry.id == id && id != kSubmenuRecentProjects)
+                menu->setTitle(MenuItemText(entry, lookup));
+    }
+    if (recentMenu_)
+        recentMenu_->setTitle(MenuItemText(MenuSubmenuTexts().front(), lookup));
 }
 
 void CMontaroFrame::applyMenuTheme()
