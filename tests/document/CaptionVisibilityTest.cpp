@@ -104,3 +104,30 @@ TEST_F(CaptionFixture, UpdateGivesEveryCaptionItsVisibility)
     EXPECT_EQ(partly->IsCaptionVisible(), 1);
     EXPECT_DOUBLE_EQ(partly->GetFirstVisibleTime(), 10);
 }
+
+TEST_F(CaptionFixture, TheCaptionListOrdersByFirstShownTime)
+{
+    // Begins at 2 s but is covered from above until 5 s: it sorts as 5 s.
+    auto cover = caption(1, 0, 5);
+    auto late = caption(2, 2, 8);
+    auto lowest = caption(3, 4, 9); // covered by the two above until 8 s
+    auto near = caption(1, 6.0000005, 7);
+    auto far = caption(1, 6.00001, 7);
+    DocumentQueries::UpdateCaptionVisibility(*doc);
+    ASSERT_DOUBLE_EQ(late->GetFirstVisibleTime(), 5);
+
+    ASSERT_DOUBLE_EQ(lowest->GetFirstVisibleTime(), 8);
+
+    std::vector<std::shared_ptr<CTCaption>> list = {late, lowest, far, cover};
+    std::sort(list.begin(), list.end(), CaptionShownEarlier);
+    EXPECT_EQ(list, (std::vector<std::shared_ptr<CTCaption>>{cover, late, far, lowest}))
+        << "whatever the tracks, begin times or the order held";
+
+    // Under 1e-6 s apart neither is earlier; a caption is not earlier than itself.
+    auto at6 = caption(1, 6, 6.5);
+    DocumentQueries::UpdateCaptionVisibility(*doc);
+    EXPECT_FALSE(CaptionShownEarlier(at6, near));
+    EXPECT_FALSE(CaptionShownEarlier(near, at6));
+    EXPECT_TRUE(CaptionShownEarlier(at6, far));
+    EXPECT_FALSE(CaptionShownEarlier(far, far));
+}

@@ -40,6 +40,13 @@ int intOf(const Json::Value& v)
 
 } // namespace
 
+bool CaptionShownEarlier(const std::shared_ptr<CTCaption>& a, const std::shared_ptr<CTCaption>& b)
+{
+    const double ta = a->GetFirstVisibleTime();
+    const double tb = b->GetFirstVisibleTime();
+    return ta < tb && tb - ta >= 1e-6;
+}
+
 QString CaptionListTimeCode(double seconds, double fps)
 {
     const double t = seconds + 1e-7;

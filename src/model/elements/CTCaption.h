@@ -67,5 +67,9 @@ private:
     double firstVisibleTime_ = 0;
 };
 
+// The caption list's order: first shown time, times under 1e-6 s apart
+// counting as equal (so neither is earlier).
+bool CaptionShownEarlier(const std::shared_ptr<CTCaption>& a, const std::shared_ptr<CTCaption>& b);
+
 // "hh:mm:ss;ff" of a caption list row.
 QString CaptionListTimeCode(double seconds, double fps);
