@@ -3,11 +3,14 @@
 #include "app/FrameObserver.h"
 #include "app/ProjectDialogs.h"
 #include "app/ReplaceCurrentDocument.h"
+#include "canvas/CDetachCanvasWnd.h"
 #include "model/CCaptionOptions.h"
 #include "document/CProjectLoader.h"
+#include "document/CProject.h"
 #include "document/ProjectFileReader.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPoint>
 #include <QStringList>
 #include <QTimer>
@@ -20,6 +23,8 @@
 #include <vector>
 
 class CDlgProduceProcess;
+class CPlayerToolBarWnd;
+class QKeyEvent;
 class CTElement;
 
 class CObserver;
@@ -112,6 +117,18 @@ public:
     bool IsLoading() const { return loading_; }
 
     void RefreshRecentProjects();
+    // The display area out of the frame and back: its own window, or full
+    // screen on the frame's monitor.
+    void DetachCanvas();
+    void AttachCanvas();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    bool IsDisplayDetached() const { return detached_; }
+    bool IsDisplayFullScreen() const { return fullScreen_; }
+    CDetachCanvasWnd* DetachedWindow() const { return detachWnd_.data(); }
+    CFullScreenDetachCanvasWnd* FullScreenWindow() const { return fullScreenWnd_.data(); }
+    // A key of a display window, handled as if typed in the frame.
+    bool ForwardDisplayKey(QKeyEvent* key);
     // Every menu item's text from the language file, with its shortcut text.
     void LocalizeMenus();
     QMenu* RecentProjectsMenu() const { return recentMenu_; }
@@ -407,6 +424,17 @@ private:
     void addWhenDecoded(std::vector<std::shared_ptr<CMediaItem>> items, QPoint dropPoint, int ticksLeft = 600);
 
     std::unique_ptr<FramePanes> panes_;
+    // The display windows (the detached one has no parent).
+    DetachCanvasServices displayServices();
+    CPlayerToolBarWnd* playerToolbar() const;
+    void returnPane();
+    void closeDisplayWindows();
+    QPointer<CDetachCanvasWnd> detachWnd_;
+    QPointer<CFullScreenDetachCanvasWnd> fullScreenWnd_;
+    bool detached_ = false;
+    bool fullScreen_ = false;
+    int savedFit_ = 1;
+    ScaleChoice savedScale_;
     std::shared_ptr<CPreviewEngineHolder> previewHolder_;
     std::vector<std::unique_ptr<FrameCommand>> commands_;
     std::unique_ptr<FrameCommandObserver> commandObserver_;

@@ -152,6 +152,8 @@ const std::vector<CommandSpec>& commandSpecs()
         {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}, Quality},
         {0, ViewMenu, nullptr, {}},
         {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
+        {F::ID_DETACH_DISPLAY, NoMenu, "Detach Display Area", {}},
+        {F::ID_REATTACH_DISPLAY, NoMenu, "Reattach Display Area", {}},
         {F::ID_PLAYHEAD_TO_START, NoMenu, nullptr, {keys(Qt::Key_PageUp)}},
         {F::ID_PLAYHEAD_TO_END, NoMenu, nullptr, {keys(Qt::Key_PageDown)}},
         {F::ID_PAN_TOOL, NoMenu, nullptr, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
@@ -270,15 +272,9 @@ bool CMontaroFrame::IsLaterCommand(int id)
     case ID_IMPORT_CONTENT_PACK:
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
-    // The library, the caption pane, the caption bar's tools and the
-    // detached display.
+    // The library, the caption pane and the caption bar's tools.
     case ID_ADD_CAPTION:
     case ID_SHOW_CONTENT_PANE:
-    case ID_DETACH_CANVAS:
-    case ID_DETACH_DISPLAY:
-    case ID_REATTACH_DISPLAY:
-    case ID_FULL_SCREEN:
-    case ID_FULL_SCREEN_RESTORE:
     case ID_PAN_TOOL:
     case ID_EDIT_TOOL:
     case ID_CROP_TOOL:
@@ -366,7 +362,7 @@ void CMontaroFrame::LocalizeMenus()
     const bool contentShown = ReadShowTabpageContainer();
     for (const auto& command : commands_) {
         // Items without language keys (qualities, percentages) keep their text.
-        if (const MenuTextEntry* entry = FindMenuText(command->id, contentShown, false))
+        if (const MenuTextEntry* entry = FindMenuText(command->id, contentShown, detached_))
             command->action->setText(MenuItemText(*entry, lookup));
     }
     // Submenus are known by the id their item carries.
@@ -560,6 +556,16 @@ bool CMontaroFrame::commandEnabled(int id) const
     const auto p = project();
     const CCommandHistory& history = CCommandHistory::GetInstance();
     switch (id) {
+    case ID_DETACH_CANVAS:
+        return panes_ && !fullScreen_;
+    case ID_DETACH_DISPLAY:
+        return panes_ && !detached_ && !fullScreen_;
+    case ID_REATTACH_DISPLAY:
+        return detached_;
+    case ID_FULL_SCREEN:
+    case ID_FULL_SCREEN_RESTORE:
+        // The detached window has its own full screen.
+        return panes_ && !detached_ && !fullScreen_;
     case ID_SAVE_PROJECT:
         return p && p->modified != 0;
     case ID_UNDO:
@@ -662,6 +668,15 @@ void CMontaroFrame::runCommandHandler(int id)
         return runTimelineEdit(id);
     CTDocument* doc = document_.get();
     switch (id) {
+    case ID_DETACH_CANVAS:
+        return detached_ ? AttachCanvas() : DetachCanvas();
+    case ID_DETACH_DISPLAY:
+        return DetachCanvas();
+    case ID_REATTACH_DISPLAY:
+        return AttachCanvas();
+    case ID_FULL_SCREEN:
+    case ID_FULL_SCREEN_RESTORE:
+        return EnterFullScreen();
     case ID_NEW_PROJECT:
         return OnNewProject();
     case ID_OPEN_PROJECT:

@@ -54,6 +54,7 @@ constexpr unsigned WM_PREVIEW_PREV_FRAME = 1278;
 constexpr unsigned WM_PREVIEW_NEXT_FRAME = 1279;
 constexpr unsigned WM_PREVIEW_PREV_MEDIA = 1280;
 constexpr unsigned WM_PREVIEW_NEXT_MEDIA = 1281;
+constexpr unsigned WM_PREVIEW_SEEK = 1282;
 constexpr unsigned WM_REPAINT_CANVAS = 1126;
 constexpr unsigned WM_DOWNLOAD_CONTENT_PACKS = 1285;
 constexpr unsigned WM_PRODUCE_CLOSED = 1325;
@@ -165,6 +166,11 @@ bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::i
         return true;
     case msg::WM_PREVIEW_NEXT_MEDIA:
         RunCommand(ID_NEXT_MEDIA);
+        return true;
+    case msg::WM_PREVIEW_SEEK:
+        // The display windows' strips seek through the player toolbar.
+        if (panes_ && panes_->edit && panes_->edit->PlayerToolbar())
+            panes_->edit->PlayerToolbar()->OnPositionSliderChanged(int(wParam));
         return true;
     case msg::WM_DOWNLOAD_CONTENT_PACKS:
         OpenWebLink(LoadLangString(QStringLiteral("Menu"), QStringLiteral("IDS_ZOVAZOVIREZO_DOWNLOAD_CONTENT_PACK"),

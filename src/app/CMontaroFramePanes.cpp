@@ -1,5 +1,6 @@
 #include "app/CMontaroFrame.h"
 #include "app/CMontaroFramePanes.h"
+#include "uicontrols/CReattachWnd.h"
 
 #include "app/CMontaroFrameLayout.h"
 #include "app/MediaImport.h"
@@ -379,7 +380,13 @@ void CMontaroFrame::CreatePanes()
     p.caption->hide();
     p.text = new CTextWnd(p.right);
     p.text->hide();
-    p.placeholder = makeEmptyPane(QStringLiteral("PixaltoMoReattach"), p.top, CColorScheme::MainWindowBack());
+    {
+        auto* reattach = new CReattachWnd(p.top);
+        reattach->setObjectName(QStringLiteral("PixaltoMoReattach"));
+        connect(reattach, &CReattachWnd::reattachRequested, this, [this](int) { RunCommand(ID_REATTACH_DISPLAY); });
+        p.top->addWidget(reattach);
+        p.placeholder = reattach;
+    }
     p.placeholder->hide();
 
     p.outer->setStretchFactor(0, 0);
@@ -594,6 +601,9 @@ EditAreaServices CMontaroFrame::editAreaServices()
     };
     services.player.projectModified = [] { AppWindows::PostToMainWindow(platform::msg::WM_PROJECT_MODIFIED, 1, 0); };
     services.player.toggleProperties = [this] { RunCommand(ID_PROPERTIES_PANE); };
+    services.player.showFullScreen = [this] { RunCommand(ID_FULL_SCREEN); };
+    services.player.detachDisplay = [this] { RunCommand(ID_DETACH_DISPLAY); };
+    services.player.reattachDisplay = [this] { RunCommand(ID_REATTACH_DISPLAY); };
 
     // The timeline toolbar's edits run on the document the edit area shows.
     services.toolbar.split = [this] {
@@ -771,6 +781,7 @@ void CMontaroFrame::closePanes()
 {
     if (!panes_)
         return;
+    closeDisplayWindows();
     // The decode thread ends before the windows and the cache it reaches.
     if (panes_->decoder)
         panes_->decoder->Stop();
