@@ -20,6 +20,7 @@
 #include "core/CObservable.h"
 #include "dialogs/CHelpAboutDlg.h"
 #include "dialogs/COptionDlg.h"
+#include "library/CLibraryWnd.h"
 #include "library/CTabPage.h"
 #include "document/CProject.h"
 #include "model/NotificationCodes.h"
@@ -272,15 +273,14 @@ bool CMontaroFrame::IsLaterCommand(int id)
     case ID_IMPORT_CONTENT_PACK:
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
-    // The library, the caption pane and the caption bar's tools.
+    // The caption pane and the caption bar's tools.
     case ID_ADD_CAPTION:
-    case ID_SHOW_CONTENT_PANE:
     case ID_PAN_TOOL:
     case ID_EDIT_TOOL:
     case ID_CROP_TOOL:
         return true;
     default:
-        return id >= ID_LIBRARY_TAB_FIRST && id <= ID_LIBRARY_TAB_LAST;
+        return false;
     }
 }
 
@@ -555,7 +555,11 @@ bool CMontaroFrame::commandEnabled(int id) const
     const CTDocument* doc = document_.get();
     const auto p = project();
     const CCommandHistory& history = CCommandHistory::GetInstance();
+    if (id >= ID_LIBRARY_TAB_FIRST && id <= ID_LIBRARY_TAB_LAST)
+        return panes_ && qobject_cast<CLibraryWnd*>(panes_->library);
     switch (id) {
+    case ID_SHOW_CONTENT_PANE:
+        return panes_ && qobject_cast<CLibraryWnd*>(panes_->library);
     case ID_DETACH_CANVAS:
         return panes_ && !fullScreen_;
     case ID_DETACH_DISPLAY:
@@ -667,7 +671,19 @@ void CMontaroFrame::runCommandHandler(int id)
     if (known)
         return runTimelineEdit(id);
     CTDocument* doc = document_.get();
+    if (id >= ID_LIBRARY_TAB_FIRST && id <= ID_LIBRARY_TAB_LAST) {
+        // The letters are the tabs in their order: M is 1, E is 11.
+        if (auto* library = panes_ ? qobject_cast<CLibraryWnd*>(panes_->library) : nullptr)
+            library->SelectTab(id - ID_LIBRARY_TAB_FIRST + 1);
+        LocalizeMenus();
+        return;
+    }
     switch (id) {
+    case ID_SHOW_CONTENT_PANE:
+        if (auto* library = panes_ ? qobject_cast<CLibraryWnd*>(panes_->library) : nullptr)
+            library->ToggleContainer();
+        LocalizeMenus();
+        return;
     case ID_DETACH_CANVAS:
         return detached_ ? AttachCanvas() : DetachCanvas();
     case ID_DETACH_DISPLAY:

@@ -8,6 +8,8 @@
 #include "composition/CPlayerToolBarWnd.h"
 #include "composition/CPreviewProgress.h"
 #include "document/CProject.h"
+#include "library/CLibraryWnd.h"
+#include "library/CTabPageItemBaseWnd.h"
 #include "timeline/CEditWnd.h"
 #include "uicontrols/CRoundButton.h"
 
@@ -144,4 +146,32 @@ TEST_F(DisplayArea, FullScreenFitsTheProjectToTheMonitorAndGivesTheZoomBack)
     frame().LeaveFullScreen();
     EXPECT_EQ(project->fitFlag, 1);
     EXPECT_TRUE(pane()->FitChecked());
+}
+
+TEST_F(DisplayArea, TabLettersChooseLibraryTabsAndCtrl1FoldsTheLibrary)
+{
+    auto* library = qobject_cast<CLibraryWnd*>(frame().Pane(QStringLiteral("PixaltoMoLibrary")));
+    if (!library)
+        library = frame().findChild<CLibraryWnd*>();
+    ASSERT_TRUE(library);
+    CTabPage* page = library->TabPage();
+    ASSERT_TRUE(frame().RunCommand(F::ID_LIBRARY_TAB_FIRST + 3)); // S: transitions
+    ASSERT_TRUE(page->Container()->CurrentTab());
+    EXPECT_EQ(page->Container()->CurrentTab()->id, int(LibraryPane::Transition));
+    EXPECT_TRUE(page->ContainerShown());
+    EXPECT_EQ(frame().Action(F::ID_SHOW_CONTENT_PANE)->text(), QStringLiteral("Hide Content Pane\tCtrl+1"));
+
+    ASSERT_TRUE(frame().RunCommand(F::ID_SHOW_CONTENT_PANE));
+    EXPECT_FALSE(page->ContainerShown());
+    EXPECT_FALSE(ReadShowTabpageContainer());
+    EXPECT_EQ(frame().Action(F::ID_SHOW_CONTENT_PANE)->text(), QStringLiteral("Show Content Pane\tCtrl+1"));
+    // Shown again with the tab it had.
+    ASSERT_TRUE(frame().RunCommand(F::ID_SHOW_CONTENT_PANE));
+    EXPECT_TRUE(page->ContainerShown());
+    EXPECT_EQ(page->Container()->CurrentTab()->id, int(LibraryPane::Transition));
+    // A letter shows the folded library too.
+    ASSERT_TRUE(frame().RunCommand(F::ID_SHOW_CONTENT_PANE));
+    ASSERT_TRUE(frame().RunCommand(F::ID_LIBRARY_TAB_FIRST)); // M: media
+    EXPECT_TRUE(page->ContainerShown());
+    EXPECT_EQ(page->Container()->CurrentTab()->id, int(LibraryPane::Media));
 }
