@@ -23,6 +23,7 @@
 #include <vector>
 
 class CDlgProduceProcess;
+class CMediaFrameCacheManager;
 class CPlayerToolBarWnd;
 class QKeyEvent;
 class CTElement;
@@ -127,6 +128,16 @@ public:
     bool IsDisplayFullScreen() const { return fullScreen_; }
     CDetachCanvasWnd* DetachedWindow() const { return detachWnd_.data(); }
     CFullScreenDetachCanvasWnd* FullScreenWindow() const { return fullScreenWnd_.data(); }
+    // The timeline scroll bar and the document's offset in step: at a
+    // position over the document's width (during a drag at least the width
+    // it started with), or over a given range.  True when the bar changed.
+    bool UpdateTimelineScroll(int position, bool duringDrag);
+    bool SetTimelineScrollRange(int position, int range);
+    std::shared_ptr<CMediaFrameCacheManager> GetFrameCache() const;
+    // An empty rectangle repaints the whole column.
+    void RepaintTrackTitles(const QRect& rect);
+    // From any thread.
+    void RepaintDisplayArea();
     // A key of a display window, handled as if typed in the frame.
     bool ForwardDisplayKey(QKeyEvent* key);
     // Every menu item's text from the language file, with its shortcut text.
@@ -404,6 +415,8 @@ private:
     // range), stored as the document's scroll, true when that changed; and
     // a step of it by code.
     bool setTimelineScroll(int position, int width);
+    bool applyTimelineScroll(int position, int range);
+    int dragStartWidth_ = 0;
     void onTimelineScrolled(int code, int position);
     // Stops the preview's threads and lets the document play nowhere.
     void closePanes();

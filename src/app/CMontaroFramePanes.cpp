@@ -1,5 +1,6 @@
 #include "app/CMontaroFrame.h"
 #include "app/CMontaroFramePanes.h"
+#include "app/TimelineScroll.h"
 #include "uicontrols/CReattachWnd.h"
 
 #include "app/CMontaroFrameLayout.h"
@@ -514,24 +515,13 @@ FramePaneHooks CMontaroFrame::framePaneHooks()
     };
     hooks.verticalOffset = [this] { return document_ ? document_->GetScrollY() : 0; };
     hooks.repaintHeaders = [this](const TRect& rect) {
-        CTrackTitleWnd* headers = panes_ ? panes_->headers : nullptr;
-        if (!headers)
-            return;
-        if (rect.IsEmpty())
-            headers->update();
-        else
-            headers->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+        RepaintTrackTitles(rect.IsEmpty() ? QRect() : QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     };
     hooks.refreshToolbar = [this] {
         if (panes_ && panes_->edit)
             panes_->edit->Toolbar()->UpdateButtons();
     };
-    hooks.updateTimelineScroll = [this](int offset, int) {
-        if (!panes_ || !panes_->viewer || !document_)
-            return false;
-        const TRect client(0, 0, panes_->viewer->width(), panes_->viewer->height());
-        return setTimelineScroll(offset, document_->GetRequiredWidth(client));
-    };
+    hooks.updateTimelineScroll = [this](int offset, int duringDrag) { return UpdateTimelineScroll(offset, duringDrag != 0); };
     hooks.timelinePage = [this] { return panes_ && panes_->viewer ? panes_->viewer->width() : 0; };
     hooks.zoomTimelineToFit = [this] {
         if (panes_ && panes_->edit)
@@ -653,25 +643,99 @@ EditAreaServices CMontaroFrame::editAreaServices()
     return services;
 }
 
+bool CMontaroFrame::applyTimelineScroll(int position, int range)
+{
+    if (!panes_ || !panes_->scrollBar || !document_)
+        return false;
+    CMoScrollControl& bar = *panes_->scrollBar;
+    // The page is what the timeline window shows of the timeline.
+    const int page = panes_->viewer ? std::max(1, panes_->viewer->width()) : int(bar.page());
+    range = std::max(0, range);
+    const CTrackViewer* viewer = panes_->viewer;
+    position = ClampTimelineScrollPos(position, range, page,
+                                      viewer ? std::function<int(int)>([viewer](int x) { return viewer->SnapX(x); })
+                                             : std::function<int(int)>());
+    int minimum = 0, maximum = 0;
+    bar.GetRange(&minimum, &maximum);
+    // The control's maximum is the last pixel of the range.
+    if (minimum == 0 && maximum == std::max(0, range - 1) && int(bar.page()) == page && bar.GetPos() == position &&
+        document_->GetScrollX() == position)
+        return false;
+    CXeScrollBarBase::ScrollInfo info;
+    info.range = std::make_pair(0, std::max(0, range - 1));
+    info.page = unsigned(page);
+    info.pos = position;
+    bar.SetScrollInfo(info, true);
+    document_->SetScroll(position, document_->GetScrollY());
+    return true;
+}
+
+bool CMontaroFrame::UpdateTimelineScroll(int position, bool duringDrag)
+{
+    if (!panes_ || !document_)
+        return false;
+    int range = document_->GetWidth();
+    if (range <= 0 && panes_->viewer)
+        range = document_->GetRequiredWidth(TRect(0, 0, panes_->viewer->width(), panes_->viewer->height()));
+    // A drag that shortens the timeline keeps the length it started with.
+    if (duringDrag) {
+        if (dragStartWidth_ <= 0)
+            dragStartWidth_ = range;
+        range = std::max(range, dragStartWidth_);
+    } else {
+        dragStartWidth_ = 0;
+    }
+    if (!applyTimelineScroll(position, range))
+        return false;
+    document_->UpdateMarkerPositions();
+    document_->AfterResize(1);
+    if (panes_->viewer)
+        panes_->viewer->update();
+    return true;
+}
+
+bool CMontaroFrame::SetTimelineScrollRange(int position, int range)
+{
+    return applyTimelineScroll(position, range);
+}
+
 bool CMontaroFrame::setTimelineScroll(int position, int width)
 {
     if (!panes_ || !panes_->scrollBar)
         return false;
-    CMoScrollControl& bar = *panes_->scrollBar;
-    const int page = panes_->viewer ? std::max(1, panes_->viewer->width()) : int(bar.page());
-    CXeScrollBarBase::ScrollInfo info;
-    if (width >= 0) {
-        info.range = std::make_pair(0, std::max(0, width - 1));
-        info.page = unsigned(page);
-    }
-    info.pos = position;
-    bar.SetScrollInfo(info, true);
-    if (!document_ || document_->GetScrollX() == bar.GetPos())
-        return false;
-    document_->SetScroll(bar.GetPos(), document_->GetScrollY());
-    if (panes_->viewer)
+    int minimum = 0, maximum = 0;
+    panes_->scrollBar->GetRange(&minimum, &maximum);
+    const bool changed = applyTimelineScroll(position, width >= 0 ? width : maximum + 1);
+    if (changed && panes_->viewer)
         panes_->viewer->update();
-    return true;
+    return changed;
+}
+
+std::shared_ptr<CMediaFrameCacheManager> CMontaroFrame::GetFrameCache() const
+{
+    return panes_ ? panes_->frames : nullptr;
+}
+
+void CMontaroFrame::RepaintTrackTitles(const QRect& rect)
+{
+    CTrackTitleWnd* headers = panes_ ? panes_->headers : nullptr;
+    if (!headers)
+        return;
+    if (rect.isEmpty())
+        headers->repaint();
+    else
+        headers->repaint(rect);
+}
+
+void CMontaroFrame::RepaintDisplayArea()
+{
+    // Called by the decode thread too: the repaint is the UI thread's.
+    QMetaObject::invokeMethod(this, [this] {
+        if (panes_ && panes_->canvasWnd)
+            panes_->canvasWnd->update();
+        if (panes_ && panes_->canvas)
+            panes_->canvas->update();
+    }, Qt::QueuedConnection);
 }
 
 void CMontaroFrame::onTimelineScrolled(int code, int position)
