@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -70,4 +72,35 @@ TEST(AtomicFile, AFailureLeavesNothingBehindAndSaysWhy)
     EXPECT_FALSE(platform::writeFileAtomically(blocker + QStringLiteral("/a.txt"), "bytes", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(blocker), "x");
+}
+
+TEST(AtomicFile, AProcessKilledMidWriteLeavesAWholeFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("project.autosave.vmpx"));
+    // Two whole versions, each of one letter, large enough that a kill
+    // lands inside a write.
+    const QByteArray first(4 << 20, 'A');
+    const QByteArray second(4 << 20, 'B');
+    QString error;
+    ASSERT_TRUE(platform::writeFileAtomically(target, first, &error)) << error.toStdString();
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Writes on until it is killed.
+            for (int i = 0;; ++i) {
+                QString why;
+                platform::writeFileAtomically(target, i % 2 ? first : second, &why);
+            }
+        }
+        ASSERT_GT(child, 0);
+        ::usleep(useconds_t(2000 + round * 3700));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const QByteArray now = readAll(target);
+        ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+    }
 }
