@@ -138,6 +138,12 @@ public:
     void RepaintTrackTitles(const QRect& rect);
     // From any thread.
     void RepaintDisplayArea();
+    // Content packs: the files unpacked into the pack temporary folder,
+    // then each folder checked and installed, or staged for the upgrade at
+    // the next start (then the restart question follows).  Every refusal
+    // is said; the temporary folder is emptied at the end.
+    bool ImportContentPackFiles(const QStringList& files);
+    void InstallContentPacks(const QStringList& folders);
     // A key of a display window, handled as if typed in the frame.
     bool ForwardDisplayKey(QKeyEvent* key);
     // Every menu item's text from the language file, with its shortcut text.
@@ -370,6 +376,7 @@ signals:
     void produceClosed();                         // 1325
     void captionButtonPressed(int buttonType);    // 1226
     void restartRequested();                      // 1404 accepted
+    void contentPacksInstalled();                 // the library has reloaded
 
 public:
     // A library drag reached the frame (1 and 2 drag media items): the
@@ -416,6 +423,9 @@ private:
     // a step of it by code.
     bool setTimelineScroll(int position, int width);
     bool applyTimelineScroll(int position, int range);
+    // One install or upgrade behind its progress dialog; the move runs on
+    // a worker.
+    bool runPackTask(const QString& title, const QString& text, const std::function<bool()>& move, bool upgrade);
     int dragStartWidth_ = 0;
     void onTimelineScrolled(int code, int position);
     // Stops the preview's threads and lets the document play nowhere.

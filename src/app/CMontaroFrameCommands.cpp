@@ -269,8 +269,6 @@ void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
 bool CMontaroFrame::IsLaterCommand(int id)
 {
     switch (id) {
-    // Content packs and the project settings flow.
-    case ID_IMPORT_CONTENT_PACK:
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
     // The caption pane and the caption bar's tools.
@@ -679,6 +677,12 @@ void CMontaroFrame::runCommandHandler(int id)
         return;
     }
     switch (id) {
+    case ID_IMPORT_CONTENT_PACK: {
+        QStringList files;
+        if (Dialogs().ShowOpenContentPackDialog(this, &files))
+            ImportContentPackFiles(files);
+        return;
+    }
     case ID_SHOW_CONTENT_PANE:
         if (auto* library = panes_ ? qobject_cast<CLibraryWnd*>(panes_->library) : nullptr)
             library->ToggleContainer();

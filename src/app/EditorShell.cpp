@@ -126,11 +126,10 @@ void RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, 
         if (frame.OpenProjectPath(request.projectPath, true))
             frame.Importer().ImportMediaFiles(request.mediaFiles, MediaImport::High, false, true);
         break;
+    case CParameterInfo::InstallPacks:
+        frame.ImportContentPackFiles(request.contentPacks);
+        break;
     default:
-        // Content packs from the command line wait for the frame's
-        // installation flow.
-        platform::trace(QStringLiteral("editor: %1 content packs on the command line left alone")
-                            .arg(request.contentPacks.size()));
         break;
     }
 }

@@ -8,7 +8,9 @@
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CSkinResources.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 namespace {
 QString filterLabel()
@@ -51,6 +53,27 @@ QString ProposedSaveName(const QString& path)
     if (dot >= 0)
         name.truncate(dot);
     return name + QLatin1String(ProjectPaths::kProjectExtension);
+}
+
+bool ProjectDialogs::ShowOpenContentPackDialog(QWidget* owner, QStringList* files)
+{
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        desktop = QDir::homePath();
+    QFileDialog dialog(owner,
+                       LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_IMPORT_CONTENT_PACK_TITLE"),
+                                      QStringLiteral("Add Content Packs")),
+                       desktop,
+                       LoadLangString(QStringLiteral("CommonDialog"),
+                                      QStringLiteral("IDS_COMMON_DLG_IMPORT_CONTENT_PACK_FILTER"),
+                                      QStringLiteral("Content Pack Files")) +
+                           QStringLiteral(" (*.vmcp)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    *files = dialog.selectedFiles();
+    return true;
 }
 
 bool ProjectDialogs::ShowOpenProjectDialog(QString* path)

@@ -43,6 +43,12 @@ public:
         (void)owner, (void)zipPath, (void)folder;
         return false;
     }
+    // The content-pack files chosen; false when the user cancelled.
+    virtual bool ShowOpenContentPackDialog(QWidget* owner, QStringList* files)
+    {
+        (void)owner, (void)files;
+        return false;
+    }
 };
 
 // The desktop's file dialogs (no owner, as the flows ask) and the
@@ -54,6 +60,7 @@ public:
     int ShowMessage(QWidget* owner, const ProjectMessage& message) override;
     bool ShowExportZipDialog(QWidget* owner, const QString& documentName, QString* zipPath) override;
     bool ShowImportZipDialog(QWidget* owner, QString* zipPath, QString* folder) override;
+    bool ShowOpenContentPackDialog(QWidget* owner, QStringList* files) override;
 };
 
 // The file-type filters of the two dialogs.

@@ -161,10 +161,9 @@ bool Receive(CMontaroFrame& frame, const QString& activationToken, const std::ve
         return opened;
     }
     default:
-        // Packs from another process wait for the frame's installation
-        // flow, which asks the user first; nothing is installed unasked.
-        platform::trace(QStringLiteral("editor: %1 content packs handed over, not installed").arg(paths.size()));
-        return false;
+        // Packs the user started a second editor with: installed here,
+        // each behind its progress dialog.
+        return frame.ImportContentPackFiles(paths);
     }
 }
 

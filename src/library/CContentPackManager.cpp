@@ -389,11 +389,20 @@ void CContentPackManager::Reset()
 
 bool MovePackToOnlineContents(const QString& folder)
 {
+    return MovePackInto(folder, CContentPackManager::OnlineContentsFolder());
+}
+
+bool MovePackToUpgradeFolder(const QString& folder)
+{
+    return MovePackInto(folder, CContentPackManager::PackToUpgradeFolder());
+}
+
+bool MovePackInto(const QString& folder, const QString& online)
+{
     const QFileInfo source(folder);
     const QString name = source.fileName();
-    if (!source.isDir() || source.isSymLink() || !IsSafePackName(name))
+    if (!source.isDir() || source.isSymLink() || !IsSafePackName(name) || online.isEmpty())
         return false;
-    const QString online = CContentPackManager::OnlineContentsFolder();
     if (!QDir().mkpath(online))
         return false;
     const QString target = online + QLatin1Char('/') + name;

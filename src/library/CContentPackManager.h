@@ -99,6 +99,10 @@ bool IsInsideFolder(const QString& path, const QString& folder);
 // complete copy renamed over it; across file systems the pack is copied,
 // then its source removed.  False, with nothing half-done left, on failure.
 bool MovePackToOnlineContents(const QString& folder);
+// The same into the folder where upgrades wait for the next start.
+bool MovePackToUpgradeFolder(const QString& folder);
+// The same into any folder (the pack keeps its folder name there).
+bool MovePackInto(const QString& folder, const QString& parent);
 // At start-up: every upgrade waiting in the upgrade folder goes into
 // OnlineContents; one that cannot be moved is deleted (inside the upgrade
 // folder only) and named in the log.  The number moved comes back.
