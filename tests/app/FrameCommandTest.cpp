@@ -272,7 +272,7 @@ TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
 
 TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
 {
-    for (int id : {F::ID_IMPORT_CONTENT_PACK, F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_ADD_CAPTION,
+    for (int id : {F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_ADD_CAPTION,
                    F::ID_PAN_TOOL}) {
         ASSERT_TRUE(F::IsLaterCommand(id));
         EXPECT_FALSE(enabled(id)) << id;
