@@ -1,8 +1,7 @@
-#include "DevelopImageTest.h"
+#include "DevelopRenderImageTest.h"
 
 #include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/settings/CDevelopParams.h"
-#include "pimage/CDirect2DManager.h"
 
 #include <cmath>
 #include <omp.h>
@@ -14,19 +13,8 @@ using pimage::CDIBRef;
 
 namespace {
 
-class TuningPartIIITest : public DevelopImageTest {
+class TuningPartIIITest : public DevelopRenderImageTest {
 protected:
-    // 64-bit pictures are blurred by the render layer.
-    void SetUp() override
-    {
-        DevelopImageTest::SetUp();
-        pimage::CreateDirect2DManager();
-    }
-    void TearDown() override
-    {
-        pimage::DestroyDirect2DManager();
-        DevelopImageTest::TearDown();
-    }
     // Left half flat grey 128, right half a fine checker of 96 and 160.
     CDIBRef patches(int w, int h, int bpp)
     {
