@@ -240,12 +240,7 @@ TEST_F(DNGLensCorrectionTest, SameOutputForAnyThreadCount)
     CDNGLensCorrection filter;
     CDNGLensCorrectionParams p;
     p.warpParams = fringedWarp();
-    const int all = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const CDIBRef one = filter.Apply(warped, &p);
-    omp_set_num_threads(std::max(all, 4));
-    const CDIBRef many = filter.Apply(warped, &p);
-    omp_set_num_threads(all);
+    const auto [one, many] = onOneAndManyThreads([&] { return filter.Apply(warped, &p); });
     EXPECT_TRUE(sameImage(one, many));
 }
 

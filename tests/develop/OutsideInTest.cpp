@@ -132,12 +132,7 @@ TEST_F(OutsideInTest, TargetRectangleIsTheResultAndRaysStopAtBorders)
             reinterpret_cast<std::uint16_t*>(wide->GetRow(y))[x] = std::uint16_t(1000 * (x % 4) + 37 * x + 11 * y);
     p.bandWidth = 9;
     p.outline = line({5, 5}, {55, 35}, 40);
-    const int all = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const CDIBRef one = filter.Apply(wide, &p);
-    omp_set_num_threads(std::max(all, 4));
-    const CDIBRef many = filter.Apply(wide, &p);
-    omp_set_num_threads(all);
+    const auto [one, many] = onOneAndManyThreads([&] { return filter.Apply(wide, &p); });
     ASSERT_FALSE(one.IsEmpty());
     EXPECT_TRUE(sameImage(one, many));
     EXPECT_FALSE(sameImage(one, wide));

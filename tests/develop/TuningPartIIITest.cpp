@@ -287,11 +287,7 @@ TEST_F(TuningPartIIITest, SixteenBitsAnyThreadCountAndCancel)
     p.clarityStrength = 0.5;
     p.softFocusStrength = 0.5;
     p.postCropVignetteStrength = -0.6;
-    omp_set_num_threads(1);
-    const CDIBRef one = filter.Apply(src, &p);
-    omp_set_num_threads(std::max(4, omp_get_num_procs()));
-    const CDIBRef many = filter.Apply(src, &p);
-    omp_set_num_threads(omp_get_num_procs());
+    const auto [one, many] = onOneAndManyThreads([&] { return filter.Apply(src, &p); });
     ASSERT_FALSE(one.IsEmpty()) << filter.LastError().toStdString();
     EXPECT_TRUE(sameImage(one, many));
     EXPECT_FALSE(sameImage(one, src));

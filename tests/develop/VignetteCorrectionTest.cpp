@@ -179,13 +179,13 @@ TEST_F(VignetteCorrectionTest, CropsThreadsAndStops)
     CVignetteCorrectionParams p;
     p.radius = 70;
     p.strength = 80;
-    const int all = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const CDIBRef one = filter.Apply(src, &p);
     CVignetteCorrection fresh;
-    omp_set_num_threads(std::max(all, 4));
-    const CDIBRef many = fresh.Apply(src, &p);
-    omp_set_num_threads(all);
+    bool first = true;
+    const auto [one, many] = onOneAndManyThreads([&] {
+        const CDIBRef out = (first ? filter : fresh).Apply(src, &p);
+        first = false;
+        return out;
+    });
     ASSERT_FALSE(one.IsEmpty());
     EXPECT_TRUE(sameImage(one, many));
 
