@@ -8,6 +8,7 @@
 #include "pimage/DevelopFilterParams.h"
 #include "pimage/PerChannelBilinear.h"
 #include "pimage/PixelFormatConversion.h"
+#include "pimage/RoundDownScope.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
 
@@ -43,18 +44,6 @@ double signedCbrt(double v)
 {
     return v < 0 ? -std::pow(-v, 1.0 / 3.0) : std::pow(v, 1.0 / 3.0);
 }
-
-// Round-down for the rows of one thread, restored when the row ends.
-class RoundDownScope {
-public:
-    RoundDownScope() : saved_(std::fegetround()) { std::fesetround(FE_DOWNWARD); }
-    ~RoundDownScope() { std::fesetround(saved_); }
-    RoundDownScope(const RoundDownScope&) = delete;
-    RoundDownScope& operator=(const RoundDownScope&) = delete;
-
-private:
-    int saved_;
-};
 
 using SourceMapKey = std::array<double, 13>;
 constexpr std::int64_t kMaxCachedMapPixels = std::int64_t(1) << 21;

@@ -70,6 +70,7 @@ const std::vector<FilterClassInfo> kClasses = {
     {"CThreshold", 14, 8170, "Threshold", false, false, 0, kAlphaFromList, false, {40, 72}, 0, -1},
     {"CUnsharpMask", 40, 8134, "Unknown", false, false, 0, 0, false, {72, 80, 40, 296, 48}, 0, -1},
     {"CVariableBlur", 49, 8152, "Gaussian Blur", false, false, 0, 1, false, {40, 48, 72, 80}, 0, -1},
+    {"CVignetteCorrection", 0, 8134, "Unknown", false, false, 0, 1, false, {40, 48}, 0, -1},
     {"CWeave", 35, 8193, "Weave", false, false, 0, kAlphaFromList, false, {40}, 0, -1},
 };
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <omp.h>
+#include <utility>
 
 // Tests that make images: a fresh factory, and nothing leaked afterwards.
 class DevelopImageTest : public ::testing::Test {
@@ -35,6 +38,18 @@ protected:
             if (std::memcmp(a->GetRow(y), b->GetRow(y), bytes) != 0)
                 return false;
         return true;
+    }
+    // A run on one thread and on at least four, the team size restored.
+    template <typename Run>
+    static std::pair<pimage::CDIBRef, pimage::CDIBRef> onOneAndManyThreads(Run&& run)
+    {
+        const int all = omp_get_max_threads();
+        omp_set_num_threads(1);
+        pimage::CDIBRef one = run();
+        omp_set_num_threads(std::max(all, 4));
+        pimage::CDIBRef many = run();
+        omp_set_num_threads(all);
+        return {one, many};
     }
     pimage::CDIBFactoryHandle factory;
 };

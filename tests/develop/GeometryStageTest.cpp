@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "NumberedPicture.h"
 
 #include "develop/CDevelopProcessor.h"
 #include "develop/stages/GeometryStage.h"
@@ -14,27 +15,8 @@ namespace {
 
 class GeometryStageTest : public DevelopImageTest {
 protected:
-    // A 64-bit picture whose every pixel names its place: x, y, x ^ y, 0.
-    CDIBRef numbered(int w, int h)
-    {
-        CDIBRef d = make(w, h, 64);
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(d->GetHeight() - 1 - y));
-            for (int x = 0; x < w; ++x) {
-                row[4 * x] = std::uint16_t(x);
-                row[4 * x + 1] = std::uint16_t(y);
-                row[4 * x + 2] = std::uint16_t(x ^ y);
-                row[4 * x + 3] = 0;
-            }
-        }
-        return d;
-    }
-    // The source place (x, y from the top) a result pixel came from.
-    static std::pair<int, int> placeAt(const CDIBRef& d, int x, int y)
-    {
-        const auto* row = reinterpret_cast<const std::uint16_t*>(d->GetRow(d->GetHeight() - 1 - y));
-        return {row[4 * x], row[4 * x + 1]};
-    }
+    CDIBRef numbered(int w, int h) { return NumberedPicture(factory, w, h); }
+    static std::pair<int, int> placeAt(const CDIBRef& d, int x, int y) { return NumberedPlaceAt(d, x, y); }
     CDIBRef geometry(const CDIBRef& source, const CDevelopParams& settings, const RawDevelopInput& request)
     {
         CDevelopProcessor processor;

@@ -1,0 +1,189 @@
+// The develop lens correction and variable blur against ffmpeg on the same
+// generated 24-megapixel frame (6000 x 4000; "quick": 1920 x 1080), at equal
+// thread counts (our OpenMP threads and ffmpeg's -threads and
+// -filter_threads):
+// - lens correction, distortion with colour fringes, 8 and 16 bits per
+//   channel, against lenscorrection with like k1, k2 and bilinear sampling;
+// - variable blur with a mask that asks for the largest radius everywhere,
+//   against gblur at the sigma of our two box-pass pairs.
+// ffmpeg reads the frame from a pipe; its time is taken less the same run
+// through the null filter.  Each figure is the best of three rounds.  The
+// two demosaic roads of duplicated rows and of the 6 x 6 pattern print "not
+// built".  A second argument sets the thread count (default: all cores).
+#include "BenchClock.h"
+#include "develop/filters/CDNGLensCorrection.h"
+#include "develop/filters/CVariableBlur.h"
+#include "pimage/CDIBFactory.h"
+#include "pimage/DevelopFilterParams.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pimage;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A gradient with bars and rings.
+CDIBRef makeFrame(int w, int h, bool wide)
+{
+    CDIBRef d = GetDIBFactoryHandle()->GetDIB(w, h, wide ? 64 : 24);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = d->GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const int v[3] = {(x * 255 / w + ((x * x + y * y) / 97 & 63)) & 255, (x / 300 % 2) ? 200 : 60,
+                              y * 255 / h};
+            if (wide) {
+                auto* p = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
+                p[0] = std::uint16_t(v[0] * 257), p[1] = std::uint16_t(v[1] * 257), p[2] = std::uint16_t(v[2] * 257);
+                p[3] = 65535;
+            } else {
+                row[3 * x] = std::uint8_t(v[2]), row[3 * x + 1] = std::uint8_t(v[1]), row[3 * x + 2] = std::uint8_t(v[0]);
+            }
+        }
+    }
+    return d;
+}
+
+// The frame as ffmpeg's rgb24 or rgb48le, top row first.
+std::vector<std::uint8_t> rawFrame(const CDIBRef& d)
+{
+    const int w = d->GetWidth(), h = d->GetHeight();
+    const bool wide = d->GetBitCount() == 64;
+    const std::size_t rowBytes = std::size_t(w) * (wide ? 6 : 3);
+    std::vector<std::uint8_t> raw(rowBytes * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = d->GetRow(h - 1 - y);
+        std::uint8_t* o = raw.data() + std::size_t(y) * rowBytes;
+        for (int x = 0; x < w; ++x) {
+            if (wide)
+                std::memcpy(o + 6 * x, s + 8 * x, 6);
+            else
+                o[3 * x] = s[3 * x + 2], o[3 * x + 1] = s[3 * x + 1], o[3 * x + 2] = s[3 * x];
+        }
+    }
+    return raw;
+}
+
+double ffmpegSeconds(const std::vector<std::uint8_t>& raw, int w, int h, bool wide, const std::string& filter,
+                     int threads)
+{
+    const std::string command = "ffmpeg -v error -threads " + std::to_string(threads) + " -filter_threads "
+                                + std::to_string(threads) + " -f rawvideo -pix_fmt " + (wide ? "rgb48le" : "rgb24")
+                                + " -s " + std::to_string(w) + "x" + std::to_string(h) + " -i pipe:0 -vf '"
+                                + filter + "' -f null - 2>/dev/null";
+    const auto start = Clock::now();
+    FILE* pipe = popen(command.c_str(), "w");
+    if (!pipe)
+        return -1;
+    const std::size_t written = fwrite(raw.data(), 1, raw.size(), pipe);
+    const int rc = pclose(pipe);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return written == raw.size() && rc == 0 ? seconds : -1;
+}
+
+double best(const std::function<double()>& timing)
+{
+    double shortest = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double t = timing();
+        if (t < 0)
+            return -1;
+        shortest = shortest < 0 ? t : std::min(shortest, t);
+    }
+    return shortest;
+}
+
+double timed(const std::function<CDIBRef()>& run)
+{
+    const auto start = Clock::now();
+    CDIBRef out = run();
+    benchmark::DoNotOptimize(out.Get());
+    return out.IsEmpty() ? -1.0 : std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void row(const char* name, double ours, double theirs)
+{
+    if (theirs < 0)
+        std::printf("%-34s %10.3f %10s\n", name, ours, "no reference");
+    else
+        std::printf("%-34s %10.3f %10.3f %8.2f\n", name, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CreateDIBFactory();
+    const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const int threads = argc > 2 ? std::max(1, std::atoi(argv[2]))
+                                 : int(std::max(1u, std::thread::hardware_concurrency()));
+    omp_set_num_threads(threads);
+    const int w = quick ? 1920 : 6000, h = quick ? 1080 : 4000;
+    std::printf("%d x %d, %d threads, load %.1f\n%-34s %10s %10s %8s\n", w, h, threads, bench::loadAverage(), "filter",
+                "ours s", "ffmpeg s", "ratio");
+
+    // Barrel distortion k1 0.05, k2 0.02 with the red and blue planes scaled
+    // apart by 0.2 %; ffmpeg gets the same k1, k2 on all planes.
+    RectilinearWarpParams warp;
+    warp.planes = 3;
+    warp.radial[0] = {1.002, 0.05, 0.02, 0};
+    warp.radial[1] = {1.0, 0.05, 0.02, 0};
+    warp.radial[2] = {0.998, 0.05, 0.02, 0};
+    for (bool wide : {false, true}) {
+        const CDIBRef frame = makeFrame(w, h, wide);
+        const std::vector<std::uint8_t> raw = rawFrame(frame);
+        const double ours = best([&] {
+            develop::CDNGLensCorrection filter;
+            CDNGLensCorrectionParams p;
+            p.warpParams = warp;
+            return timed([&] { return filter.Apply(frame, &p); });
+        });
+        const double base = best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
+        const double lens = best([&] {
+            return ffmpegSeconds(raw, w, h, wide, "lenscorrection=k1=0.05:k2=0.02:i=bilinear", threads);
+        });
+        row(wide ? "lens correction 16-bit (rgb48)" : "lens correction 8-bit (rgb24)", ours,
+            lens < 0 || base < 0 ? -1 : lens - base);
+    }
+
+    {
+        const CDIBRef frame = makeFrame(w, h, false);
+        const std::vector<std::uint8_t> raw = rawFrame(frame);
+        CDIBRef mask = GetDIBFactoryHandle()->GetDIB(w, h, 8, 256);
+        for (int y = 0; y < h; ++y)
+            std::memset(mask->GetRow(y), 255, std::size_t(w));
+        const float radius = 50.0f;
+        const double ours = best([&] {
+            develop::CVariableBlur filter;
+            CVariableBlurParams p;
+            p.maxRadius = radius;
+            p.mask = mask;
+            return timed([&] { return filter.Apply(frame, &p); });
+        });
+        // Two pass pairs of boxes of radius 0.35 R: per direction a variance
+        // of 2 ((2r + 1)² - 1) / 12.
+        const double r = std::ceil(radius * 0.7 / 2);
+        const double sigma = std::sqrt(2 * ((2 * r + 1) * (2 * r + 1) - 1) / 12);
+        const double base = best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); });
+        const double blur = best([&] {
+            return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads);
+        });
+        row("variable blur, largest radius", ours, blur < 0 || base < 0 ? -1 : blur - base);
+    }
+    std::printf("%-34s %10s\n", "demosaic, duplicated rows", "not built");
+    std::printf("%-34s %10s\n", "demosaic, 6 x 6 pattern", "not built");
+    DestroyDIBFactory();
+    return 0;
+}

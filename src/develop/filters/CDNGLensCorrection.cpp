@@ -1,0 +1,252 @@
+#include "develop/filters/CDNGLensCorrection.h"
+
+#include "pimage/CDIBFactory.h"
+#include "pimage/FilterClassTable.h"
+#include "pimage/RoundDownScope.h"
+#include "pimage/RowBlocks.h"
+#include "pimage/SubPixelInterpolation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <vector>
+
+namespace develop {
+
+using pimage::CDIBRef;
+using pimage::CFilterParams;
+
+namespace {
+
+int planesOf(const RectilinearWarpParams& warp)
+{
+    return std::clamp(warp.planes, 0, 4);
+}
+
+int truncated(double v)
+{
+    return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
+}
+
+// The centre in pixels and the distance from it to the farthest corner.
+struct WarpFrame {
+    WarpFrame(const RectilinearWarpParams& warp, double W, double H)
+    {
+        cx = std::trunc(W * warp.center[1]);
+        cy = std::trunc(H * warp.center[0]);
+        if (!std::isfinite(cx) || !std::isfinite(cy))
+            cx = std::trunc(W * 0.5), cy = std::trunc(H * 0.5);
+        const double mx = std::max(std::abs(W - cx), std::abs(cx)), my = std::max(std::abs(H - cy), std::abs(cy));
+        D = std::sqrt(mx * mx + my * my);
+    }
+    double cx, cy, D;
+};
+
+} // namespace
+
+bool IsRadialIdentity(const RectilinearWarpParams& warp)
+{
+    for (int p = 0; p < planesOf(warp); ++p) {
+        const auto& kr = warp.radial[std::size_t(p)];
+        if (kr[0] != 1 || kr[1] != 0 || kr[2] != 0 || kr[3] != 0)
+            return false;
+    }
+    return true;
+}
+
+bool IsTangentialZero(const RectilinearWarpParams& warp)
+{
+    for (int p = 0; p < planesOf(warp); ++p)
+        if (warp.tangential[std::size_t(p)][0] != 0 || warp.tangential[std::size_t(p)][1] != 0)
+            return false;
+    return true;
+}
+
+bool IsWarpIdentity(const RectilinearWarpParams& warp)
+{
+    return planesOf(warp) == 0 || (IsRadialIdentity(warp) && IsTangentialZero(warp));
+}
+
+double WarpRadialRatio(const RectilinearWarpParams& warp, int plane, double s)
+{
+    const auto& kr = warp.radial[std::size_t(std::clamp(plane, 0, 3))];
+    return kr[0] + s * (kr[1] + s * (kr[2] + s * kr[3]));
+}
+
+void WarpTangentialOffset(const RectilinearWarpParams& warp, int plane, double s, double dx, double dy, double* tx,
+                          double* ty)
+{
+    const auto& kt = warp.tangential[std::size_t(std::clamp(plane, 0, 3))];
+    *tx = kt[1] * (s + 2 * dx * dx) + 2 * kt[0] * dx * dy;
+    *ty = kt[0] * (s + 2 * dy * dy) + 2 * kt[1] * dx * dy;
+}
+
+RectilinearWarpParams ToRectilinearWarpParams(const DngWarpRectilinear& w)
+{
+    RectilinearWarpParams p;
+    p.planes = std::clamp(w.Planes, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k)
+            p.radial[std::size_t(i)][std::size_t(k)] = w.Radial[i][k];
+        p.tangential[std::size_t(i)] = {w.Tangential[i][0], w.Tangential[i][1]};
+    }
+    p.center = {w.CenterY, w.CenterX};
+    return p;
+}
+
+CDNGLensCorrection::CDNGLensCorrection()
+{
+    SetClassDefaults(*pimage::FindFilterClass("CDNGLensCorrection"));
+    supportedFormats = {40, 48};
+    alphaMode = 1;
+}
+
+CDIBRef CDNGLensCorrection::Run(const CDIBRef& source, const CFilterParams* params)
+{
+    const auto* p = BeginRun<CDNGLensCorrectionParams>(source, params);
+    if (!p)
+        return CDIBRef();
+    CDIBRef result;
+    if (IsWarpIdentity(p->warpParams)) {
+        result = pimage::GetDIBFactoryHandle()->CopyDIB(source);
+    } else {
+        CDIBRef destination = p->destination.IsEmpty()
+                                  ? pimage::GetDIBFactoryHandle()->GetDIB(source->GetWidth(), source->GetHeight(),
+                                                                          source->GetBitCount(),
+                                                                          source->GetColorCount(),
+                                                                          source->GetColorTable())
+                                  : p->destination;
+        if (!destination.IsEmpty() && ApplyRectilinearWarp(destination, source, *p))
+            result = destination;
+    }
+    currentInput = CDIBRef();
+    return result;
+}
+
+bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const CDIBRef& source,
+                                              const CDNGLensCorrectionParams& params)
+{
+    if (destination.IsEmpty() || source.IsEmpty())
+        return false;
+    const int bits = source->GetBitCount();
+    if (bits != 24 && bits != 64)
+        return false;
+    // A caller's output image of another size or depth would be written past its end.
+    if (destination->GetSize() != source->GetSize() || destination->GetBitCount() != bits
+        || destination.Get() == source.Get())
+        return false;
+    const int w = source->GetWidth(), h = source->GetHeight();
+    const double W = params.wholeSize.cx ? params.wholeSize.cx : w;
+    const double H = params.wholeSize.cy ? params.wholeSize.cy : h;
+    const WarpFrame frame(params.warpParams, W, H);
+    if (!(frame.D > 0))
+        return false;
+    // Where the source lies in the full picture; rows are worked top-down
+    // and turned into stored rows only to address pixels, so that the
+    // optical centre is right whether or not it sits at half height.
+    const double ox = params.regionRect.left, oy = params.regionRect.top;
+    const RectilinearWarpParams warp = params.warpParams;
+    const int planes = planesOf(warp);
+    const bool hasRadial = !IsRadialIdentity(warp), hasTangential = !IsTangentialZero(warp);
+
+    // The 24-bit sampler takes the source as one block: a striped one is
+    // first copied into one.
+    CDIBRef block = source;
+    if (bits == 24 && source->IsStriped())
+        block = pimage::GetDIBFactoryHandle()->CopyDIB(source);
+    if (block.IsEmpty() || (bits == 24 && block->IsStriped()))
+        return false;
+    // Sampler rows top-down, so that positions need no turning; the block
+    // is addressed from its top row with a negative stride.
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r)
+        rows[std::size_t(r)] = block->GetRow(h - 1 - r);
+    const std::ptrdiff_t stride = h > 1 ? rows[1] - rows[0] : 0;
+    std::atomic<int> done{0};
+    std::atomic<bool> cancelled{false};
+    const double cx = frame.cx, cy = frame.cy, D = frame.D;
+    pimage::ForEachRowBlock(0, h, [&](int topRow, int worker) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return false;
+        pimage::RoundDownScope roundDown;
+        std::uint8_t* out = destination->GetRow(h - 1 - topRow);
+        const double dy = (oy + topRow - cy) / D;
+        for (int x = 0; x < w; ++x) {
+            const double dx = (ox + x - cx) / D;
+            const double s = std::min(dx * dx + dy * dy, 1.0);
+            double X[3] = {double(x), double(x), double(x)};
+            double Y[3] = {double(topRow), double(topRow), double(topRow)};
+            for (int plane = 0; plane < 3; ++plane) {
+                if (plane >= planes) {
+                    X[plane] = X[0], Y[plane] = Y[0];
+                    continue;
+                }
+                double rx = dx, ry = dy, tx = 0, ty = 0;
+                if (hasRadial) {
+                    const double ratio = WarpRadialRatio(warp, plane, s);
+                    rx = ratio * dx, ry = ratio * dy;
+                }
+                if (hasTangential)
+                    WarpTangentialOffset(warp, plane, s, dx, dy, &tx, &ty);
+                X[plane] = (tx + rx) * D + cx - ox;
+                Y[plane] = (ty + ry) * D + cy - oy;
+            }
+            bool inside = true;
+            for (int plane = 0; plane < 3; ++plane)
+                inside = inside && X[plane] >= 0 && X[plane] < w && Y[plane] >= 0 && Y[plane] < h;
+            if (bits == 24) {
+                std::uint8_t* px = out + 3 * x;
+                if (!inside)
+                    px[0] = px[1] = px[2] = 0;
+                else
+                    pimage::InterpolateBicubicPerChannelRGB24(rows[0], int(stride), px, w, h, X[1], Y[1], X[0], Y[0],
+                                                              X[2], Y[2], 0, 0);
+            } else {
+                std::uint8_t* px = out + 8 * x;
+                if (!inside)
+                    std::fill(px, px + 6, std::uint8_t(0));
+                else
+                    pimage::InterpolateBicubicPerChannelRGBA64(rows.data(), px, w, h, X[1], Y[1], X[0], Y[0], X[2],
+                                                               Y[2], 0, 0);
+            }
+        }
+        const int finished = ++done;
+        if (worker == 0 && topRow % 100 == 0 && !ReportRows(&params, finished, h)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    return !cancelled.load();
+}
+
+pimage::RECT CDNGLensCorrection::CalcSourceRect(const pimage::RECT& R, const CDNGLensCorrectionParams& params) const
+{
+    const int W = params.wholeSize.cx ? params.wholeSize.cx : R.right - R.left;
+    const int H = params.wholeSize.cy ? params.wholeSize.cy : R.bottom - R.top;
+    const WarpFrame frame(params.warpParams, W, H);
+    pimage::RECT S = R;
+    if (frame.D > 0) {
+        // At least one pixel per step: a rectangle under two pixels would
+        // otherwise never leave its first point.
+        const int stepY = std::max(1, (R.bottom - R.top) / 2), stepX = std::max(1, (R.right - R.left) / 2);
+        for (long long y = R.top; y <= R.bottom; y += stepY)
+            for (long long x = R.left; x <= R.right; x += stepX) {
+                const double dy = (double(y) - frame.cy) / frame.D, dx = (double(x) - frame.cx) / frame.D;
+                const double s = std::min(dx * dx + dy * dy, 1.0);
+                const double ratio = WarpRadialRatio(params.warpParams, 0, s);
+                const int sx = truncated(ratio * dx * frame.D + frame.cx);
+                const int sy = truncated(ratio * dy * frame.D + frame.cy);
+                S.left = std::min(S.left, sx), S.right = std::max(S.right, sx);
+                S.top = std::min(S.top, sy), S.bottom = std::max(S.bottom, sy);
+            }
+    }
+    S.left = std::max(S.left - 5, 0);
+    S.top = std::max(S.top - 5, 0);
+    S.right = std::min(S.right + 5, W);
+    S.bottom = std::min(S.bottom + 5, H);
+    return S;
+}
+
+} // namespace develop
