@@ -1,4 +1,4 @@
-#include "DevelopImageTest.h"
+#include "DevelopRenderTest.h"
 
 #include "develop/filters/CDirect2DFilterRunner.h"
 #include "gfx/CustomEffect.h"
@@ -48,18 +48,8 @@ int logProgress(void* context, std::uint32_t done, std::uint32_t total)
     return int(log->positions.size()) - 1 == log->stopAt ? 0 : 1;
 }
 
-class Direct2DFilterRunnerTest : public DevelopImageTest {
+class Direct2DFilterRunnerTest : public DevelopRenderTest {
 protected:
-    void SetUp() override
-    {
-        DevelopImageTest::SetUp();
-        pimage::CreateDirect2DManager();
-    }
-    void TearDown() override
-    {
-        pimage::DestroyDirect2DManager();
-        DevelopImageTest::TearDown();
-    }
     // A 32-bit BGRA picture with distinct colours and alphas per pixel.
     CDIBRef picture32(int w, int h)
     {
@@ -252,26 +242,15 @@ TEST_F(Direct2DFilterRunnerTest, ProgressStaysInTheRangeAndAZeroAnswerStopsTheRu
 
 TEST_F(Direct2DFilterRunnerTest, SameResultForAnyThreadCount)
 {
-    CDIBRef reference;
-    for (int threads : {1, 2, 3, 0}) {
-        gfx::setWorkerCount(threads);
-        omp_set_num_threads(threads > 0 ? threads : omp_get_num_procs());
+    expectSameForAnyThreadCount([&] {
         CDirect2DFilterRunner runner(true);
         CDIBRef src = picture64(120, 97);
         runner.SetInputImage(src);
         gfx::EffectPtr blur = gfx::CreateGaussianBlurEffect();
         blur->SetValue(gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.5f);
         runner.SetEffect(blur);
-        CDIBRef out = runner.Render();
-        ASSERT_FALSE(out.IsEmpty());
-        if (reference.IsEmpty()) {
-            reference = out;
-        } else {
-            EXPECT_TRUE(sameImage(reference, out)) << threads;
-        }
-    }
-    gfx::setWorkerCount(0);
-    omp_set_num_threads(omp_get_num_procs());
+        return runner.Render();
+    });
 }
 
 } // namespace
