@@ -4,7 +4,8 @@
 // and -filter_threads; OMP_NUM_THREADS for LibRaw).  Each figure is the
 // best of three rounds, ours and the reference taking turns (the machines
 // are shared).  Prints seconds for both and our time over theirs.  A second
-// argument sets the thread count (default: all cores).
+// argument sets the thread count (default: all cores), a third picks the
+// rows whose group it names (denoise, demosaic, contrast, dehaze).
 //
 // - Denoise against ffmpeg's nlmeans, 8 bits per channel (rgb24) and 16
 //   (rgb48): a 5 x 5 patch in a 9 x 9 research window, like our finest luma
@@ -14,7 +15,8 @@
 // - Demosaic (quality 2, 64-bit) against LibRaw's dcraw_emu on the same
 //   mosaic written as an uncompressed DNG, at -q 3 and at -q 0 (the latter
 //   shows the share of reading, scaling and writing the file, which is in
-//   both figures).
+//   both figures).  VELMORA_BENCH_CHECKSUM prints a fingerprint of our
+//   result; VELMORA_BENCH_KEEP_DNG keeps the written file.
 // - Local contrast (white radius half the shorter side, black radius a
 //   tenth, as the develop engine asks) against ffmpeg's gblur at sigma equal
 //   to the largest radius of the chain (gblur takes at most 1024), the
@@ -288,10 +290,14 @@ int main(int argc, char** argv)
                                  : int(std::max(1u, std::thread::hardware_concurrency()));
     omp_set_num_threads(threads);
     gfx::setWorkerCount(threads);
+    const std::string only = argc > 3 ? argv[3] : "";
+    auto wanted = [&](const char* group) { return only.empty() || only == group; };
     const int w = quick ? 1920 : 6000, h = quick ? 1080 : 4000;
     std::printf("%d x %d, %d threads, load %.1f\n%-34s %10s %10s %8s\n", w, h, threads, bench::loadAverage(),
                 "filter", "ours s", "theirs s", "ratio");
     for (bool wide : {false, true}) {
+        if (!wanted("denoise"))
+            break;
         const CDIBRef frame = makeFrame(w, h, wide);
         const std::vector<std::uint8_t> raw = rawFrame(frame);
         const double ours = best([&] {
@@ -309,9 +315,13 @@ int main(int argc, char** argv)
         printRow(wide ? "denoise 16-bit / nlmeans rgb48" : "denoise 8-bit / nlmeans rgb24", ours, theirs);
     }
 
-    {
+    if (wanted("demosaic")) {
         const CDIBRef mosaic = makeMosaic(makeFrame(w, h, true));
         QTemporaryDir dir;
+        // VELMORA_BENCH_KEEP_DNG keeps the file (and the converter's TIFFs)
+        // for a look.
+        if (std::getenv("VELMORA_BENCH_KEEP_DNG"))
+            dir.setAutoRemove(false);
         const QString dng = dir.path() + QStringLiteral("/mosaic.dng");
         QString why;
         const bool written = dir.isValid() && platform::writeFileAtomically(dng, mosaicDng(mosaic), &why);
@@ -326,6 +336,20 @@ int main(int argc, char** argv)
         });
         const double q3 = written ? best([&] { return dcrawSeconds(dng, 3, threads); }) : -1;
         const double q0 = written ? best([&] { return dcrawSeconds(dng, 0, threads); }) : -1;
+        if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
+            // A fingerprint of the demosaiced frame, to show that a faster
+            // kernel gives the same pixels.
+            develop::CDemosaik filter;
+            CDemosaikParams p;
+            p.method = int(kRggb);
+            p.variant = 2;
+            const CDIBRef out = filter.Apply(mosaic, &p);
+            std::uint64_t hash = 1469598103934665603ull;
+            for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
+                for (int x = 0; x < out->GetWidth() * 8; ++x)
+                    hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
+            std::printf("demosaic checksum %016llx\n", static_cast<unsigned long long>(hash));
+        }
         printRow("demosaic q2 / dcraw_emu -q 3", ours, q3);
         printRow("  (dcraw_emu -q 0: its file share)", ours, q0);
     }
@@ -334,10 +358,14 @@ int main(int argc, char** argv)
     const std::vector<std::uint8_t> raw = rawFrame(frame);
     const int shorter = std::min(w, h);
     const int sigma = std::min(shorter / 2, 1024);
-    const double base = best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); });
+    const bool blurRows = wanted("contrast") || wanted("dehaze");
+    const double base = blurRows ? best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); }) : 0;
     const double gblur =
-        best([&] { return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads); }) - base;
-    {
+        blurRows
+            ? best([&] { return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads); })
+                  - base
+            : -1;
+    if (wanted("contrast")) {
         develop::CLocalContrastEnhancementParams p;
         p.whiteRadius = shorter / 2;
         p.blackRadius = shorter / 10;
@@ -355,7 +383,7 @@ int main(int argc, char** argv)
         });
         printRow("local contrast / gblur", ours, gblur);
     }
-    {
+    if (wanted("dehaze")) {
         const double ours = best([&] {
             return timed([&] {
                 develop::CDehaze filter;

@@ -3,6 +3,7 @@
 #include "develop/filters/SharedOpenCLContext.h"
 
 #include "core/DebugTrace.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterClassTable.h"
 
@@ -10,9 +11,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <omp.h>
+#include <type_traits>
 
 namespace develop {
 
@@ -74,6 +77,11 @@ CDIBRef CDemosaik::RunOpenCL(const CDIBRef&, const CFilterParams*, bool*)
     return CDIBRef();
 }
 
+// Rows run on the render layer's workers and the calling thread, which
+// alone reports progress: a stage is a short loop, and an OpenMP team's
+// join waits for its slowest, possibly descheduled, member (on a loaded
+// machine more threads were no faster than one).  The rows of a stage are
+// independent, so the order they run in changes nothing.
 template <typename RowFn>
 bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
 {
@@ -85,19 +93,24 @@ bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
     void* context = params_->progressContext;
     const double start = params_->progressStart;
     const double span = params_->progressEnd - params_->progressStart;
-#pragma omp parallel for schedule(static) if (end - first >= 32)
-    for (int r = first; r < end; ++r) {
+    const int count = end - first;
+    const std::function<bool(int, int)> each = [&](int i, int worker) {
         if (stop.load(std::memory_order_relaxed))
-            continue;
-        fn(r);
+            return false;
+        if constexpr (std::is_invocable_v<RowFn, int, int>)
+            fn(first + i, worker);
+        else
+            fn(first + i);
         const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (callback && omp_get_thread_num() == 0) {
+        if (callback && worker == 0) {
             const double value = std::round((double(done + offset) / double(total) * span + start) * 100.0);
             const int v = std::isfinite(value) ? int(std::clamp(value, -2e9, 2e9)) : 0;
             if (callback(context, std::uint32_t(std::max(0, v)), 100) == 0)
                 stop.store(true, std::memory_order_relaxed);
         }
-    }
+        return !stop.load(std::memory_order_relaxed);
+    };
+    gfx::runRowChunks(count, count >= 32 ? std::max(1, omp_get_max_threads()) : 1, 0, each);
     return !stop.load();
 }
 
@@ -375,59 +388,98 @@ bool CDemosaik::median5(int offset, int total)
 {
     constexpr int kBins = 131072;
     constexpr int kBias = 65535;
+    // Counts per block of 16 and of 256 bins let the settling walks step
+    // over whole blocks; a block is taken only where every single step
+    // inside it would have been taken too, so the position reached is the
+    // same as bin by bin.
+    static constexpr int kFine = 4, kCoarse = 8;
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    const int threads = std::max(1, omp_get_max_threads());
-    std::vector<std::vector<std::uint32_t>> histograms;
+    // One pair per worker of the render layer (the caller is worker 0).
+    const int threads = std::max(1, gfx::workerCount());
+    // Per thread and plane: the bins, then the 16-bin and the 256-bin counts,
+    // in bytes (a window holds 25 values), so a thread's two histograms stay
+    // in its cache.
+    constexpr std::size_t kSlot = std::size_t(kBins + (kBins >> kFine) + (kBins >> kCoarse));
+    std::vector<std::uint8_t> counts;
     try {
-        histograms.assign(std::size_t(threads) * 2, std::vector<std::uint32_t>(kBins, 0));
+        counts.assign(std::size_t(threads) * 2 * kSlot, 0);
     } catch (const std::bad_alloc&) {
         DebugPrint(QStringLiteral("CDemosaik: no memory for the median histograms"));
         return false;
     }
-    return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
-        const std::size_t id = std::size_t(omp_get_thread_num());
-        std::uint32_t* hist[2] = {histograms[2 * id].data(), histograms[2 * id + 1].data()};
-        std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
-        int t[2] = {0, 0};
-        int n[2] = {0, 0};
-        auto add = [&](int i, int value) {
-            const int bin = value + kBias;
-            ++hist[i][bin];
-            if (bin < t[i])
-                ++n[i];
+    return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r, int worker) {
+        const std::size_t id = std::size_t(worker);
+        struct Histogram {
+            std::uint8_t* bins;
+            std::uint8_t* fine;
+            std::uint8_t* coarse;
+            int t = 0; // position
+            int n = 0; // window values in bins below t
         };
-        auto remove = [&](int i, int value) {
+        Histogram hg[2];
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::uint8_t* base = counts.data() + (2 * id + i) * kSlot;
+            hg[i].bins = base;
+            hg[i].fine = base + kBins;
+            hg[i].coarse = base + kBins + (kBins >> kFine);
+        }
+        std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
+        auto change = [&](Histogram& q, int value, int by) {
             const int bin = value + kBias;
-            --hist[i][bin];
-            if (bin < t[i])
-                --n[i];
+            q.bins[bin] = std::uint8_t(q.bins[bin] + by);
+            q.fine[bin >> kFine] = std::uint8_t(q.fine[bin >> kFine] + by);
+            q.coarse[bin >> kCoarse] = std::uint8_t(q.coarse[bin >> kCoarse] + by);
+            if (bin < q.t)
+                q.n += by;
         };
         // Settles on a position between the 12th and 13th smallest values
         // from whichever side it stood on.
-        auto settle = [&](int i) {
-            while (n[i] < 12)
-                n[i] += int(hist[i][t[i]++]);
-            while (n[i] > 12)
-                n[i] -= int(hist[i][--t[i]]);
+        auto settle = [](Histogram& q) {
+            int pos = q.t, count = q.n;
+            while (count < 12) {
+                if ((pos & ((1 << kCoarse) - 1)) == 0 && count + int(q.coarse[pos >> kCoarse]) < 12) {
+                    count += int(q.coarse[pos >> kCoarse]);
+                    pos += 1 << kCoarse;
+                } else if ((pos & ((1 << kFine) - 1)) == 0 && count + int(q.fine[pos >> kFine]) < 12) {
+                    count += int(q.fine[pos >> kFine]);
+                    pos += 1 << kFine;
+                } else {
+                    count += int(q.bins[pos++]);
+                }
+            }
+            while (count > 12) {
+                if ((pos & ((1 << kCoarse) - 1)) == 0 && pos > 0 && count - int(q.coarse[(pos >> kCoarse) - 1]) > 12) {
+                    pos -= 1 << kCoarse;
+                    count -= int(q.coarse[pos >> kCoarse]);
+                } else if ((pos & ((1 << kFine) - 1)) == 0 && pos > 0
+                           && count - int(q.fine[(pos >> kFine) - 1]) > 12) {
+                    pos -= 1 << kFine;
+                    count -= int(q.fine[pos >> kFine]);
+                } else {
+                    count -= int(q.bins[--pos]);
+                }
+            }
+            q.t = pos;
+            q.n = count;
         };
         for (int i = 0; i < 2; ++i)
             for (int y = r - 2; y <= r + 2; ++y)
                 for (int x = 0; x <= 4; ++x)
-                    add(i, plane(*planes[i], y, x));
-        for (int i = 0; i < 2; ++i)
-            settle(i);
+                    change(hg[i], plane(*planes[i], y, x), 1);
+        for (Histogram& q : hg)
+            settle(q);
         int c = 3;
         for (; c < w - 7; ++c) {
             for (int i = 0; i < 2; ++i) {
                 for (int y = r - 2; y <= r + 2; ++y) {
-                    remove(i, plane(*planes[i], y, c - 3));
-                    add(i, plane(*planes[i], y, c + 2));
+                    change(hg[i], plane(*planes[i], y, c - 3), -1);
+                    change(hg[i], plane(*planes[i], y, c + 2), 1);
                 }
-                settle(i);
+                settle(hg[i]);
             }
-            const int m0 = t[0] - kBias, m2 = t[1] - kBias;
+            const int m0 = hg[0].t - kBias, m2 = hg[1].t - kBias;
             std::uint16_t* px = pixel(r, c);
             const int g = px[1];
             const int p0 = clamp16(g - m0), p2 = clamp16(g - m2);
@@ -440,7 +492,7 @@ bool CDemosaik::median5(int offset, int total)
         for (int i = 0; i < 2; ++i)
             for (int y = r - 2; y <= r + 2; ++y)
                 for (int x = c - 3; x <= c + 1; ++x)
-                    --hist[i][plane(*planes[i], y, x) + kBias];
+                    change(hg[i], plane(*planes[i], y, x), -1);
     });
 }
 
