@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
@@ -384,115 +385,90 @@ bool CDemosaik::median3(int offset, int total)
     });
 }
 
+namespace {
+
+// Batcher's odd-even merge network for 32 values with the comparators that
+// touch the last 7 dropped: those places hold +infinity, which no
+// comparator moves, so what is left sorts 25 values.
+std::vector<std::pair<int, int>> sortingNetwork25()
+{
+    constexpr int n = 32;
+    std::vector<std::pair<int, int>> net;
+    for (int p = 1; p < n; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < n; j += 2 * k)
+                for (int i = 0; i < std::min(k, n - j - k); ++i)
+                    if ((i + j) / (p * 2) == (i + j + k) / (p * 2) && i + j + k < 25)
+                        net.emplace_back(i + j, i + j + k);
+    return net;
+}
+
+} // namespace
+
+// The 5 x 5 median settles a running histogram from its last position: the
+// position reached lies between the window's 12th and 13th smallest values,
+// v12 and v13, and depends on the side it came from.  Working the walk
+// through: when v12 = v13 it is v13; otherwise it is the last position held
+// to v12 + 1 .. v13 (the walk starts at the bottom of each row).  The two
+// values come from a sorting network run on eight columns at once, which
+// gives the same positions as the histogram at a fraction of its cost.
 bool CDemosaik::median5(int offset, int total)
 {
-    constexpr int kBins = 131072;
-    constexpr int kBias = 65535;
-    // Counts per block of 16 and of 256 bins let the settling walks step
-    // over whole blocks; a block is taken only where every single step
-    // inside it would have been taken too, so the position reached is the
-    // same as bin by bin.
-    static constexpr int kFine = 4, kCoarse = 8;
+    constexpr int kLanes = 8;
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    // One pair per worker of the render layer (the caller is worker 0).
-    const int threads = std::max(1, gfx::workerCount());
-    // Per thread and plane: the bins, then the 16-bin and the 256-bin counts,
-    // in bytes (a window holds 25 values), so a thread's two histograms stay
-    // in its cache.
-    constexpr std::size_t kSlot = std::size_t(kBins + (kBins >> kFine) + (kBins >> kCoarse));
-    std::vector<std::uint8_t> counts;
-    try {
-        counts.assign(std::size_t(threads) * 2 * kSlot, 0);
-    } catch (const std::bad_alloc&) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the median histograms"));
-        return false;
-    }
-    return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r, int worker) {
-        const std::size_t id = std::size_t(worker);
-        struct Histogram {
-            std::uint8_t* bins;
-            std::uint8_t* fine;
-            std::uint8_t* coarse;
-            int t = 0; // position
-            int n = 0; // window values in bins below t
-        };
-        Histogram hg[2];
-        for (std::size_t i = 0; i < 2; ++i) {
-            std::uint8_t* base = counts.data() + (2 * id + i) * kSlot;
-            hg[i].bins = base;
-            hg[i].fine = base + kBins;
-            hg[i].coarse = base + kBins + (kBins >> kFine);
-        }
+    static const std::vector<std::pair<int, int>> network = sortingNetwork25();
+    return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
         std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
-        auto change = [&](Histogram& q, int value, int by) {
-            const int bin = value + kBias;
-            q.bins[bin] = std::uint8_t(q.bins[bin] + by);
-            q.fine[bin >> kFine] = std::uint8_t(q.fine[bin >> kFine] + by);
-            q.coarse[bin >> kCoarse] = std::uint8_t(q.coarse[bin >> kCoarse] + by);
-            if (bin < q.t)
-                q.n += by;
-        };
-        // Settles on a position between the 12th and 13th smallest values
-        // from whichever side it stood on.
-        auto settle = [](Histogram& q) {
-            int pos = q.t, count = q.n;
-            while (count < 12) {
-                if ((pos & ((1 << kCoarse) - 1)) == 0 && count + int(q.coarse[pos >> kCoarse]) < 12) {
-                    count += int(q.coarse[pos >> kCoarse]);
-                    pos += 1 << kCoarse;
-                } else if ((pos & ((1 << kFine) - 1)) == 0 && count + int(q.fine[pos >> kFine]) < 12) {
-                    count += int(q.fine[pos >> kFine]);
-                    pos += 1 << kFine;
-                } else {
-                    count += int(q.bins[pos++]);
-                }
-            }
-            while (count > 12) {
-                if ((pos & ((1 << kCoarse) - 1)) == 0 && pos > 0 && count - int(q.coarse[(pos >> kCoarse) - 1]) > 12) {
-                    pos -= 1 << kCoarse;
-                    count -= int(q.coarse[pos >> kCoarse]);
-                } else if ((pos & ((1 << kFine) - 1)) == 0 && pos > 0
-                           && count - int(q.fine[(pos >> kFine) - 1]) > 12) {
-                    pos -= 1 << kFine;
-                    count -= int(q.fine[pos >> kFine]);
-                } else {
-                    count -= int(q.bins[--pos]);
-                }
-            }
-            q.t = pos;
-            q.n = count;
-        };
-        for (int i = 0; i < 2; ++i)
-            for (int y = r - 2; y <= r + 2; ++y)
-                for (int x = 0; x <= 4; ++x)
-                    change(hg[i], plane(*planes[i], y, x), 1);
-        for (Histogram& q : hg)
-            settle(q);
-        int c = 3;
-        for (; c < w - 7; ++c) {
+        int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+        // Floats hold every difference exactly and have vector min and max
+        // on every x86-64 processor, which 32-bit integers lack.
+        alignas(32) float v[25][kLanes];
+        int low[2][kLanes], high[2][kLanes];
+        // Column 2 only sets the starting position, as the histogram's
+        // first window does.
+        for (int c0 = 2; c0 < w - 7; c0 += kLanes) {
+            const int lanes = std::min(kLanes, w - 7 - c0);
             for (int i = 0; i < 2; ++i) {
-                for (int y = r - 2; y <= r + 2; ++y) {
-                    change(hg[i], plane(*planes[i], y, c - 3), -1);
-                    change(hg[i], plane(*planes[i], y, c + 2), 1);
+                for (int k = 0; k < 25; ++k) {
+                    const std::int32_t* src = &plane(*planes[i], r - 2 + k / 5, c0 - 2 + k % 5);
+                    for (int l = 0; l < kLanes; ++l)
+                        v[k][l] = l < lanes ? float(src[l]) : 0.0f;
                 }
-                settle(hg[i]);
+                for (const auto& [p, q] : network) {
+                    alignas(32) float lo[kLanes], hi[kLanes];
+                    for (int l = 0; l < kLanes; ++l) {
+                        const float a = v[p][l], b = v[q][l];
+                        lo[l] = b < a ? b : a;
+                        hi[l] = b < a ? a : b;
+                    }
+                    std::memcpy(v[p], lo, sizeof lo);
+                    std::memcpy(v[q], hi, sizeof hi);
+                }
+                for (int l = 0; l < kLanes; ++l) {
+                    low[i][l] = int(v[11][l]);
+                    high[i][l] = int(v[12][l]);
+                }
             }
-            const int m0 = hg[0].t - kBias, m2 = hg[1].t - kBias;
-            std::uint16_t* px = pixel(r, c);
-            const int g = px[1];
-            const int p0 = clamp16(g - m0), p2 = clamp16(g - m2);
-            px[0] = std::uint16_t(p0);
-            px[2] = std::uint16_t(p2);
-            px[1] = std::uint16_t(clamp16((p0 + p2 + m0 + m2) >> 1));
+            for (int l = 0; l < lanes; ++l) {
+                int m[2];
+                const bool write = c0 + l >= 3;
+                for (int i = 0; i < 2; ++i) {
+                    const int a = low[i][l], b = high[i][l];
+                    m[i] = a == b ? b : std::clamp(previous[i], a + 1, b);
+                    previous[i] = m[i];
+                }
+                if (!write)
+                    continue;
+                std::uint16_t* px = pixel(r, c0 + l);
+                const int g = px[1];
+                const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
+                px[0] = std::uint16_t(p0);
+                px[2] = std::uint16_t(p2);
+                px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+            }
         }
-        // Taking the last window out leaves the histograms clear for the
-        // thread's next row, at a fraction of clearing all their bins.
-        for (int i = 0; i < 2; ++i)
-            for (int y = r - 2; y <= r + 2; ++y)
-                for (int x = c - 3; x <= c + 1; ++x)
-                    change(hg[i], plane(*planes[i], y, x), -1);
     });
 }
 
