@@ -389,8 +389,11 @@ namespace {
 
 // Batcher's odd-even merge network for 32 values with the comparators that
 // touch the last 7 dropped: those places hold +infinity, which no
-// comparator moves, so what is left sorts 25 values.
-std::vector<std::pair<int, int>> sortingNetwork25()
+// comparator moves, so what is left sorts 25 values.  Only places 11 and 12
+// (the 12th and 13th smallest) are wanted, so, walking back from the end,
+// every comparator that feeds neither of them nor a comparator kept after
+// it is dropped too (113 of 140 remain).
+std::vector<std::pair<int, int>> middleNetwork25()
 {
     constexpr int n = 32;
     std::vector<std::pair<int, int>> net;
@@ -400,7 +403,15 @@ std::vector<std::pair<int, int>> sortingNetwork25()
                 for (int i = 0; i < std::min(k, n - j - k); ++i)
                     if ((i + j) / (p * 2) == (i + j + k) / (p * 2) && i + j + k < 25)
                         net.emplace_back(i + j, i + j + k);
-    return net;
+    std::vector<std::pair<int, int>> kept;
+    bool needed[25] = {};
+    needed[11] = needed[12] = true;
+    for (auto it = net.rbegin(); it != net.rend(); ++it)
+        if (needed[it->first] || needed[it->second]) {
+            needed[it->first] = needed[it->second] = true;
+            kept.push_back(*it);
+        }
+    return {kept.rbegin(), kept.rend()};
 }
 
 } // namespace
@@ -418,7 +429,7 @@ bool CDemosaik::median5(int offset, int total)
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    static const std::vector<std::pair<int, int>> network = sortingNetwork25();
+    static const std::vector<std::pair<int, int>> network = middleNetwork25();
     return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
         std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
         int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
