@@ -1,19 +1,41 @@
-// The develop noise reduction against ffmpeg's nlmeans on the same generated
-// 24-megapixel frame (6000 x 4000; "quick": 1920 x 1080), 8 bits per channel
-// (rgb24) and 16 (rgb48), at equal thread counts (our OpenMP threads and
-// ffmpeg's -threads and -filter_threads).  ffmpeg reads the frame from a
-// pipe; its time is taken less the same run through the null filter, so the
-// pipe and start-up do not count.  nlmeans runs with a 5 x 5 patch in a
-// 9 x 9 research window, like our finest luma level (patch radius 2, search
-// radius 4).  Each figure is the best of three rounds, ours and ffmpeg's
-// taking turns (the machines are shared).  Prints seconds for both and our
-// time over ffmpeg's.  A second argument sets the thread count (default:
-// all cores).
+// The first develop filters beside the nearest reference tools, on the same
+// generated 24-megapixel frame (6000 x 4000; "quick": 1920 x 1080) at equal
+// thread counts (our render workers and OpenMP threads; ffmpeg's -threads
+// and -filter_threads; OMP_NUM_THREADS for LibRaw).  Each figure is the
+// best of three rounds, ours and the reference taking turns (the machines
+// are shared).  Prints seconds for both and our time over theirs.  A second
+// argument sets the thread count (default: all cores), a third picks the
+// rows whose group it names (denoise, demosaic, contrast, dehaze).
+//
+// - Denoise against ffmpeg's nlmeans, 8 bits per channel (rgb24) and 16
+//   (rgb48): a 5 x 5 patch in a 9 x 9 research window, like our finest luma
+//   level (patch radius 2, search radius 4).  ffmpeg reads the frame from a
+//   pipe; its time is taken less the same run through the null filter, so
+//   the pipe and start-up do not count.
+// - Demosaic (quality 2, 64-bit) against LibRaw's dcraw_emu on the same
+//   mosaic written as an uncompressed DNG, at -q 3 and at -q 0 (the latter
+//   shows the share of reading, scaling and writing the file, which is in
+//   both figures).  VELMORA_BENCH_CHECKSUM prints a fingerprint of our
+//   result; VELMORA_BENCH_KEEP_DNG keeps the written file.
+// - Local contrast (white radius half the shorter side, black radius a
+//   tenth, as the develop engine asks) against ffmpeg's gblur at sigma equal
+//   to the largest radius of the chain (gblur takes at most 1024), the
+//   nearest cost of a neighbourhood that large.
+// - Dehaze at the default quality, beside the same gblur figure (there is
+//   no matching reference; the ratio is only for the record).
 #include "BenchClock.h"
+#include "develop/filters/CDehaze.h"
+#include "develop/filters/CDemosaik.h"
+#include "develop/filters/CLocalContrastEnhancement.h"
 #include "develop/filters/CPyramidNLMDenoise.h"
+#include "gfx/Parallel.h"
+#include "pimage/CDirect2DManager.h"
+#include "platform/AtomicFile.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DevelopFilterParams.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -32,6 +54,9 @@ using namespace pimage;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// R G / G B from stored row 0.
+constexpr std::uint32_t kRggb = 0x94949494u;
 
 // A gradient with bars and rings, plus seeded noise of sigma 10/255.
 CDIBRef makeFrame(int w, int h, bool wide)
@@ -96,6 +121,152 @@ double ffmpegSeconds(const std::vector<std::uint8_t>& raw, int w, int h, bool wi
     return written == raw.size() && rc == 0 ? seconds : -1;
 }
 
+// The frame's mosaic, RGGB in stored rows: each pixel keeps the sample of
+// its colour in that colour's channel.
+CDIBRef makeMosaic(const CDIBRef& frame)
+{
+    const int w = frame->GetWidth(), h = frame->GetHeight();
+    CDIBRef d = GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const std::uint16_t*>(frame->GetRow(y));
+        auto* o = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            const int k = develop::CDemosaik::ColorAt(kRggb, y, x);
+            std::memset(o + 4 * x, 0, 8);
+            o[4 * x + k] = s[4 * x + k];
+        }
+    }
+    return d;
+}
+
+// Little-endian TIFF pieces.
+void put16(QByteArray& b, std::uint16_t v)
+{
+    b.append(char(v & 255)).append(char(v >> 8));
+}
+void put32(QByteArray& b, std::uint32_t v)
+{
+    put16(b, std::uint16_t(v & 0xFFFF));
+    put16(b, std::uint16_t(v >> 16));
+}
+
+// The mosaic as an uncompressed single-strip DNG, top row first.  The top
+// row is stored row h - 1, so for an even height the file's pattern starts
+// with that row's colours: G B / R G.
+QByteArray mosaicDng(const CDIBRef& mosaic)
+{
+    const std::uint32_t w = std::uint32_t(mosaic->GetWidth()), h = std::uint32_t(mosaic->GetHeight());
+    const std::uint32_t dataBytes = w * h * 2;
+    QByteArray b;
+    b.reserve(int(dataBytes) + 4096);
+    b.append("II*", 3).append('\0');
+    put32(b, 8 + dataBytes); // the directory follows the pixels
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const int row = int(h - 1 - y);
+        const auto* s = reinterpret_cast<const std::uint16_t*>(mosaic->GetRow(row));
+        for (std::uint32_t x = 0; x < w; ++x)
+            put16(b, s[4 * x + develop::CDemosaik::ColorAt(kRggb, row, int(x))]);
+    }
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count;
+        QByteArray value; // little-endian, padded by the writer
+    };
+    auto shorts = [](std::initializer_list<std::uint16_t> v) {
+        QByteArray o;
+        for (std::uint16_t x : v)
+            put16(o, x);
+        return o;
+    };
+    auto longs = [](std::initializer_list<std::uint32_t> v) {
+        QByteArray o;
+        for (std::uint32_t x : v)
+            put32(o, x);
+        return o;
+    };
+    auto rationals = [](std::initializer_list<std::int32_t> v) {
+        QByteArray o;
+        for (std::int32_t x : v) {
+            put32(o, std::uint32_t(x));
+            put32(o, 10000);
+        }
+        return o;
+    };
+    const QByteArray make("Velmora\0", 8), model("Bench\0", 6), unique("Velmora Bench\0", 14);
+    // Type codes: 1 byte, 2 text, 3 short, 4 long, 5 rational, 10 signed rational.
+    const std::vector<Entry> entries = {
+        {254, 4, 1, longs({0})},
+        {256, 4, 1, longs({w})},
+        {257, 4, 1, longs({h})},
+        {258, 3, 1, shorts({16})},
+        {259, 3, 1, shorts({1})},
+        {262, 3, 1, shorts({32803})},
+        {271, 2, 8, make},
+        {272, 2, 6, model},
+        {273, 4, 1, longs({8})},
+        {277, 3, 1, shorts({1})},
+        {278, 4, 1, longs({h})},
+        {279, 4, 1, longs({dataBytes})},
+        {284, 3, 1, shorts({1})},
+        {33421, 3, 2, shorts({2, 2})},
+        {33422, 1, 4, QByteArray("\1\2\0\1", 4)},
+        {50706, 1, 4, QByteArray("\1\4\0\0", 4)},
+        {50708, 2, 14, unique},
+        {50717, 4, 1, longs({65535})},
+        // XYZ to camera: the sRGB primaries' inverse, so the camera is sRGB.
+        {50721, 10, 9, rationals({32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570})},
+        {50728, 5, 3, rationals({10000, 10000, 10000})},
+        {50778, 3, 1, shorts({21})},
+    };
+    const std::uint32_t directory = 8 + dataBytes;
+    std::uint32_t extra = directory + 2 + std::uint32_t(entries.size()) * 12 + 4;
+    QByteArray tail;
+    put16(b, std::uint16_t(entries.size()));
+    for (const Entry& e : entries) {
+        put16(b, e.tag);
+        put16(b, e.type);
+        put32(b, e.count);
+        if (e.value.size() <= 4) {
+            QByteArray v = e.value;
+            v.append(QByteArray(4 - v.size(), '\0'));
+            b.append(v);
+        } else {
+            put32(b, extra + std::uint32_t(tail.size()));
+            tail.append(e.value);
+            if (tail.size() % 2)
+                tail.append('\0');
+        }
+    }
+    put32(b, 0);
+    b.append(tail);
+    return b;
+}
+
+// LibRaw's converter over the DNG at a quality, writing a 16-bit TIFF.
+double dcrawSeconds(const QString& dng, int quality, int threads)
+{
+    const std::string command = "OMP_NUM_THREADS=" + std::to_string(threads) + " dcraw_emu -q "
+                                + std::to_string(quality) + " -4 -T '" + dng.toStdString() + "' >/dev/null 2>&1";
+    const auto start = Clock::now();
+    const int rc = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return rc == 0 ? seconds : -1;
+}
+
+template <typename Run>
+double timed(Run&& run)
+{
+    const auto start = Clock::now();
+    CDIBRef out = run();
+    benchmark::DoNotOptimize(out.Get());
+    return out.IsEmpty() ? -1.0 : std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void printRow(const char* name, double ours, double theirs)
+{
+    std::printf("%-34s %10.3f %10.3f %8.2f\n", name, ours, theirs, theirs > 0 && ours > 0 ? ours / theirs : 0.0);
+}
+
 double best(const std::function<double()>& timing)
 {
     double shortest = -1;
@@ -113,32 +284,117 @@ double best(const std::function<double()>& timing)
 int main(int argc, char** argv)
 {
     CreateDIBFactory();
+    CreateDirect2DManager();
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2]))
                                  : int(std::max(1u, std::thread::hardware_concurrency()));
     omp_set_num_threads(threads);
+    gfx::setWorkerCount(threads);
+    const std::string only = argc > 3 ? argv[3] : "";
+    auto wanted = [&](const char* group) { return only.empty() || only == group; };
     const int w = quick ? 1920 : 6000, h = quick ? 1080 : 4000;
-    std::printf("%d x %d, %d threads\n%-28s %10s %10s %8s\n", w, h, threads, "denoise", "ours s", "nlmeans s",
-                "ratio");
+    std::printf("%d x %d, %d threads, load %.1f\n%-34s %10s %10s %8s\n", w, h, threads, bench::loadAverage(),
+                "filter", "ours s", "theirs s", "ratio");
     for (bool wide : {false, true}) {
+        if (!wanted("denoise"))
+            break;
         const CDIBRef frame = makeFrame(w, h, wide);
         const std::vector<std::uint8_t> raw = rawFrame(frame);
         const double ours = best([&] {
-            develop::CPyramidNLMDenoise filter;
-            CPyramidNLMDenoiseParams p;
-            p.luma = 1.0f;
-            p.color = 1.0f;
-            const auto start = Clock::now();
-            CDIBRef out = filter.Apply(frame, &p);
-            benchmark::DoNotOptimize(out.Get());
-            return out.IsEmpty() ? -1.0 : std::chrono::duration<double>(Clock::now() - start).count();
+            return timed([&] {
+                develop::CPyramidNLMDenoise filter;
+                CPyramidNLMDenoiseParams p;
+                p.luma = 1.0f;
+                p.color = 1.0f;
+                return filter.Apply(frame, &p);
+            });
         });
         const double base = best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
         const double theirs =
             best([&] { return ffmpegSeconds(raw, w, h, wide, "nlmeans=s=3:p=5:r=9", threads); }) - base;
-        std::printf("%-28s %10.3f %10.3f %8.2f\n", wide ? "colour 16-bit (rgb48)" : "colour 8-bit (rgb24)", ours,
-                    theirs, theirs > 0 ? ours / theirs : 0.0);
+        printRow(wide ? "denoise 16-bit / nlmeans rgb48" : "denoise 8-bit / nlmeans rgb24", ours, theirs);
     }
+
+    if (wanted("demosaic")) {
+        const CDIBRef mosaic = makeMosaic(makeFrame(w, h, true));
+        QTemporaryDir dir;
+        // VELMORA_BENCH_KEEP_DNG keeps the file (and the converter's TIFFs)
+        // for a look.
+        if (std::getenv("VELMORA_BENCH_KEEP_DNG"))
+            dir.setAutoRemove(false);
+        const QString dng = dir.path() + QStringLiteral("/mosaic.dng");
+        QString why;
+        const bool written = dir.isValid() && platform::writeFileAtomically(dng, mosaicDng(mosaic), &why);
+        const double ours = best([&] {
+            return timed([&] {
+                develop::CDemosaik filter;
+                CDemosaikParams p;
+                p.method = int(kRggb);
+                p.variant = 2;
+                return filter.Apply(mosaic, &p);
+            });
+        });
+        const double q3 = written ? best([&] { return dcrawSeconds(dng, 3, threads); }) : -1;
+        const double q0 = written ? best([&] { return dcrawSeconds(dng, 0, threads); }) : -1;
+        if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
+            // A fingerprint of the demosaiced frame, to show that a faster
+            // kernel gives the same pixels.
+            develop::CDemosaik filter;
+            CDemosaikParams p;
+            p.method = int(kRggb);
+            p.variant = 2;
+            const CDIBRef out = filter.Apply(mosaic, &p);
+            std::uint64_t hash = 1469598103934665603ull;
+            for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
+                for (int x = 0; x < out->GetWidth() * 8; ++x)
+                    hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
+            std::printf("demosaic checksum %016llx\n", static_cast<unsigned long long>(hash));
+        }
+        printRow("demosaic q2 / dcraw_emu -q 3", ours, q3);
+        printRow("  (dcraw_emu -q 0: its file share)", ours, q0);
+    }
+
+    const CDIBRef frame = makeFrame(w, h, false);
+    const std::vector<std::uint8_t> raw = rawFrame(frame);
+    const int shorter = std::min(w, h);
+    const int sigma = std::min(shorter / 2, 1024);
+    const bool blurRows = wanted("contrast") || wanted("dehaze");
+    const double base = blurRows ? best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); }) : 0;
+    const double gblur =
+        blurRows
+            ? best([&] { return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads); })
+                  - base
+            : -1;
+    if (wanted("contrast")) {
+        develop::CLocalContrastEnhancementParams p;
+        p.whiteRadius = shorter / 2;
+        p.blackRadius = shorter / 10;
+        p.levelMode = 1;
+        p.smoothingKind = 2;
+        for (int i = 0; i < 256; ++i) {
+            p.whiteGain[std::size_t(i)] = 1.0 + (255 - i) / 400.0;
+            p.blackStretch[std::size_t(i)] = 1.0 + i / 600.0;
+        }
+        const double ours = best([&] {
+            return timed([&] {
+                develop::CLocalContrastEnhancement filter;
+                return filter.Apply(frame, &p);
+            });
+        });
+        printRow("local contrast / gblur", ours, gblur);
+    }
+    if (wanted("dehaze")) {
+        const double ours = best([&] {
+            return timed([&] {
+                develop::CDehaze filter;
+                CDehazeParams p;
+                p.amount = 0.6f;
+                return filter.Apply(frame, &p);
+            });
+        });
+        printRow("dehaze (beside gblur, no target)", ours, gblur);
+    }
+    DestroyDirect2DManager();
     DestroyDIBFactory();
     return 0;
 }

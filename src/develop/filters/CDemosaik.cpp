@@ -3,6 +3,7 @@
 #include "develop/filters/SharedOpenCLContext.h"
 
 #include "core/DebugTrace.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/FilterClassTable.h"
 
@@ -10,9 +11,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <omp.h>
+#include <type_traits>
 
 namespace develop {
 
@@ -74,6 +78,11 @@ CDIBRef CDemosaik::RunOpenCL(const CDIBRef&, const CFilterParams*, bool*)
     return CDIBRef();
 }
 
+// Rows run on the render layer's workers and the calling thread, which
+// alone reports progress: a stage is a short loop, and an OpenMP team's
+// join waits for its slowest, possibly descheduled, member (on a loaded
+// machine more threads were no faster than one).  The rows of a stage are
+// independent, so the order they run in changes nothing.
 template <typename RowFn>
 bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
 {
@@ -85,19 +94,24 @@ bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
     void* context = params_->progressContext;
     const double start = params_->progressStart;
     const double span = params_->progressEnd - params_->progressStart;
-#pragma omp parallel for schedule(static) if (end - first >= 32)
-    for (int r = first; r < end; ++r) {
+    const int count = end - first;
+    const std::function<bool(int, int)> each = [&](int i, int worker) {
         if (stop.load(std::memory_order_relaxed))
-            continue;
-        fn(r);
+            return false;
+        if constexpr (std::is_invocable_v<RowFn, int, int>)
+            fn(first + i, worker);
+        else
+            fn(first + i);
         const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (callback && omp_get_thread_num() == 0) {
+        if (callback && worker == 0) {
             const double value = std::round((double(done + offset) / double(total) * span + start) * 100.0);
             const int v = std::isfinite(value) ? int(std::clamp(value, -2e9, 2e9)) : 0;
             if (callback(context, std::uint32_t(std::max(0, v)), 100) == 0)
                 stop.store(true, std::memory_order_relaxed);
         }
-    }
+        return !stop.load(std::memory_order_relaxed);
+    };
+    gfx::runRowChunks(count, count >= 32 ? std::max(1, omp_get_max_threads()) : 1, 0, each);
     return !stop.load();
 }
 
@@ -371,76 +385,101 @@ bool CDemosaik::median3(int offset, int total)
     });
 }
 
+namespace {
+
+// Batcher's odd-even merge network for 32 values with the comparators that
+// touch the last 7 dropped: those places hold +infinity, which no
+// comparator moves, so what is left sorts 25 values.  Only places 11 and 12
+// (the 12th and 13th smallest) are wanted, so, walking back from the end,
+// every comparator that feeds neither of them nor a comparator kept after
+// it is dropped too (113 of 140 remain).
+std::vector<std::pair<int, int>> middleNetwork25()
+{
+    constexpr int n = 32;
+    std::vector<std::pair<int, int>> net;
+    for (int p = 1; p < n; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < n; j += 2 * k)
+                for (int i = 0; i < std::min(k, n - j - k); ++i)
+                    if ((i + j) / (p * 2) == (i + j + k) / (p * 2) && i + j + k < 25)
+                        net.emplace_back(i + j, i + j + k);
+    std::vector<std::pair<int, int>> kept;
+    bool needed[25] = {};
+    needed[11] = needed[12] = true;
+    for (auto it = net.rbegin(); it != net.rend(); ++it)
+        if (needed[it->first] || needed[it->second]) {
+            needed[it->first] = needed[it->second] = true;
+            kept.push_back(*it);
+        }
+    return {kept.rbegin(), kept.rend()};
+}
+
+} // namespace
+
+// The 5 x 5 median settles a running histogram from its last position: the
+// position reached lies between the window's 12th and 13th smallest values,
+// v12 and v13, and depends on the side it came from.  Working the walk
+// through: when v12 = v13 it is v13; otherwise it is the last position held
+// to v12 + 1 .. v13 (the walk starts at the bottom of each row).  The two
+// values come from a sorting network run on eight columns at once, which
+// gives the same positions as the histogram at a fraction of its cost.
 bool CDemosaik::median5(int offset, int total)
 {
-    constexpr int kBins = 131072;
-    constexpr int kBias = 65535;
+    constexpr int kLanes = 8;
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    const int threads = std::max(1, omp_get_max_threads());
-    std::vector<std::vector<std::uint32_t>> histograms;
-    try {
-        histograms.assign(std::size_t(threads) * 2, std::vector<std::uint32_t>(kBins, 0));
-    } catch (const std::bad_alloc&) {
-        DebugPrint(QStringLiteral("CDemosaik: no memory for the median histograms"));
-        return false;
-    }
+    static const std::vector<std::pair<int, int>> network = middleNetwork25();
     return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
-        const std::size_t id = std::size_t(omp_get_thread_num());
-        std::uint32_t* hist[2] = {histograms[2 * id].data(), histograms[2 * id + 1].data()};
         std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
-        int t[2] = {0, 0};
-        int n[2] = {0, 0};
-        auto add = [&](int i, int value) {
-            const int bin = value + kBias;
-            ++hist[i][bin];
-            if (bin < t[i])
-                ++n[i];
-        };
-        auto remove = [&](int i, int value) {
-            const int bin = value + kBias;
-            --hist[i][bin];
-            if (bin < t[i])
-                --n[i];
-        };
-        // Settles on a position between the 12th and 13th smallest values
-        // from whichever side it stood on.
-        auto settle = [&](int i) {
-            while (n[i] < 12)
-                n[i] += int(hist[i][t[i]++]);
-            while (n[i] > 12)
-                n[i] -= int(hist[i][--t[i]]);
-        };
-        for (int i = 0; i < 2; ++i)
-            for (int y = r - 2; y <= r + 2; ++y)
-                for (int x = 0; x <= 4; ++x)
-                    add(i, plane(*planes[i], y, x));
-        for (int i = 0; i < 2; ++i)
-            settle(i);
-        int c = 3;
-        for (; c < w - 7; ++c) {
+        int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+        // Floats hold every difference exactly and have vector min and max
+        // on every x86-64 processor, which 32-bit integers lack.
+        alignas(32) float v[25][kLanes];
+        int low[2][kLanes], high[2][kLanes];
+        // Column 2 only sets the starting position, as the histogram's
+        // first window does.
+        for (int c0 = 2; c0 < w - 7; c0 += kLanes) {
+            const int lanes = std::min(kLanes, w - 7 - c0);
             for (int i = 0; i < 2; ++i) {
-                for (int y = r - 2; y <= r + 2; ++y) {
-                    remove(i, plane(*planes[i], y, c - 3));
-                    add(i, plane(*planes[i], y, c + 2));
+                for (int k = 0; k < 25; ++k) {
+                    const std::int32_t* src = &plane(*planes[i], r - 2 + k / 5, c0 - 2 + k % 5);
+                    for (int l = 0; l < kLanes; ++l)
+                        v[k][l] = l < lanes ? float(src[l]) : 0.0f;
                 }
-                settle(i);
+                for (const auto& [p, q] : network) {
+                    alignas(32) float lo[kLanes], hi[kLanes];
+                    for (int l = 0; l < kLanes; ++l) {
+                        const float a = v[p][l], b = v[q][l];
+                        lo[l] = b < a ? b : a;
+                        hi[l] = b < a ? a : b;
+                    }
+                    std::memcpy(v[p], lo, sizeof lo);
+                    std::memcpy(v[q], hi, sizeof hi);
+                }
+                for (int l = 0; l < kLanes; ++l) {
+                    low[i][l] = int(v[11][l]);
+                    high[i][l] = int(v[12][l]);
+                }
             }
-            const int m0 = t[0] - kBias, m2 = t[1] - kBias;
-            std::uint16_t* px = pixel(r, c);
-            const int g = px[1];
-            const int p0 = clamp16(g - m0), p2 = clamp16(g - m2);
-            px[0] = std::uint16_t(p0);
-            px[2] = std::uint16_t(p2);
-            px[1] = std::uint16_t(clamp16((p0 + p2 + m0 + m2) >> 1));
+            for (int l = 0; l < lanes; ++l) {
+                int m[2];
+                const bool write = c0 + l >= 3;
+                for (int i = 0; i < 2; ++i) {
+                    const int a = low[i][l], b = high[i][l];
+                    m[i] = a == b ? b : std::clamp(previous[i], a + 1, b);
+                    previous[i] = m[i];
+                }
+                if (!write)
+                    continue;
+                std::uint16_t* px = pixel(r, c0 + l);
+                const int g = px[1];
+                const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
+                px[0] = std::uint16_t(p0);
+                px[2] = std::uint16_t(p2);
+                px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+            }
         }
-        // Taking the last window out leaves the histograms clear for the
-        // thread's next row, at a fraction of clearing all their bins.
-        for (int i = 0; i < 2; ++i)
-            for (int y = r - 2; y <= r + 2; ++y)
-                for (int x = c - 3; x <= c + 1; ++x)
-                    --hist[i][plane(*planes[i], y, x) + kBias];
     });
 }
 
