@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -168,17 +169,49 @@ void CRecorderView::Release()
     freeFrames_.clear();
 }
 
+std::int32_t CRecorderView::prepareAvi()
+{
+    const VideoRecordSettings* v = settings_->Video;
+    AviWriter::Settings s;
+    s.width = v->Width;
+    s.height = v->Height;
+    s.fourcc = v->AviCompressor;
+    // A record without a time unit gets the recorder's 200 per second.
+    s.scale = v->AviScale && v->AviRate ? v->AviScale : 1;
+    s.rate = v->AviScale && v->AviRate ? v->AviRate : 200;
+    s.quality = std::min<std::uint32_t>(v->AviQuality, 10000);
+    s.keyInterval = int(std::min<std::uint32_t>(s.rate, 100000));
+    avi_ = std::make_unique<AviWriter>();
+    std::string error;
+    if (!avi_->Open(utf8(v->TempVideoPath), s, &error)) {
+        Trace("the AVI file cannot be written: %s", error.c_str());
+        avi_.reset();
+        return VorcapEncoderRefused;
+    }
+    return VorcapOk;
+}
+
+bool CRecorderView::finishFile()
+{
+    if (avi_)
+        return avi_->Finish();
+    return encoder_->Finish();
+}
+
 std::int32_t CRecorderView::prepareEncoder()
 {
     VideoRecordSettings* v = settings_->Video;
-    if (!settings_->Encoder)
+    // The recorder hands its reference over with the record, also when the
+    // AVI mode does not use it.
+    if (settings_->Encoder)
+        encoder_ = KerboVERef<KerboVEVideoEncoder>::adopt(static_cast<KerboVEVideoEncoder*>(settings_->Encoder));
+    if (!settings_->UseEngineEncoder)
+        return prepareAvi();
+    if (!encoder_)
         return VorcapNoEncoder;
-    // The recorder hands its reference over with the record.
-    encoder_ = KerboVERef<KerboVEVideoEncoder>::adopt(static_cast<KerboVEVideoEncoder*>(settings_->Encoder));
     auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
     auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
     auto out = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
-    const bool avi = !settings_->UseEngineEncoder;
     option->SetInputVideoInfo(in.get());
     option->SetOutputVideoInfo(out.get());
     option->SetOutputPath(QString::fromUtf16(v->TempVideoPath, qsizetype(RecordStringLength(v->TempVideoPath)))
@@ -198,8 +231,7 @@ std::int32_t CRecorderView::prepareEncoder()
     in->SetCodec(codecs::RawVideo32);
     in->SetSampleFormat(PixelFormat::BGRA32);
     out->SetBitRate(4000000);
-    // The AVI mode writes MPEG-4 frames, which an AVI file holds everywhere.
-    out->SetCodec(avi ? codecs::MPEG4 : codecs::H264);
+    out->SetCodec(codecs::H264);
     out->SetCodecParameter(13);
     if (!encoder_->Initialize(option.get())) {
         encoder_ = {};
@@ -215,7 +247,7 @@ void CRecorderView::captureThread()
     if (result == VorcapOk) {
         recordLoop();
         if (encoded_.load() > 0) {
-            if (!encoder_->Finish())
+            if (!finishFile())
                 result = VorcapEncoderRefused;
         } else {
             // Dropping an unfinished encoder leaves no broken file behind.
@@ -226,6 +258,7 @@ void CRecorderView::captureThread()
     }
     sample_ = {};
     encoder_ = {};
+    avi_.reset();
     pool_.Close();
     // Nothing was written: the placeholder made with the name goes too, so
     // no empty video is handed on.
@@ -382,6 +415,20 @@ void CRecorderView::captureStep()
 
 void CRecorderView::encodeFrame(const Frame& frame)
 {
+    if (avi_) {
+        const std::int64_t index = AviFrameIndex(frame.stampMs, settings_->Video->AviFramePeriod, aviLastIndex_);
+        if (index <= aviLastIndex_)
+            return;
+        if (!avi_->WriteFrame(frame.pixels, index)) {
+            // A file that takes no more frames ends the recording.
+            Trace("the AVI file refused the frame at index %lld", (long long)index);
+            settings_->Video->State.store(3);
+            return;
+        }
+        aviLastIndex_ = index;
+        ++encoded_;
+        return;
+    }
     sample_->SetData(frame.pixels, frame.size, true);
     sample_->SetTime(double(frame.stampMs) / 1000.0);
     if (encoder_->WriteSample(0, sample_.get()))
@@ -403,7 +450,7 @@ void CRecorderView::encodeThread()
         try {
             // The encoder is made on the capture thread before the first
             // frame is queued.
-            if (sample_ && encoder_)
+            if ((sample_ && encoder_) || avi_)
                 encodeFrame(frame);
         } catch (const std::exception& e) {
             Trace("encoding a frame failed: %s", e.what());

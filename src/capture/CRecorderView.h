@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/AviWriter.h"
 #include "capture/FrameOverlays.h"
 #include "capture/FramePool.h"
 #include "capture/TempVideoName.h"
@@ -55,6 +56,8 @@ private:
     void captureThread();
     void encodeThread();
     std::int32_t prepareEncoder();
+    std::int32_t prepareAvi();
+    bool finishFile();
     void recordLoop();
     void captureStep();
     bool takeFrame(Frame* frame);
@@ -67,6 +70,8 @@ private:
     std::int32_t result_ = 0;
     KerboVE::KerboVERef<KerboVE::KerboVEVideoEncoder> encoder_;
     KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample_;
+    std::unique_ptr<AviWriter> avi_; // the AVI mode's file, in place of the engine's encoder
+    std::int64_t aviLastIndex_ = -1;
     X11Screen screen_;
     FrameOverlays overlays_;
     CFramePool pool_;

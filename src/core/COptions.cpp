@@ -1,6 +1,7 @@
 #include "core/COptions.h"
 
 #include "core/CAdvancedOptions.h"
+#include "core/CAudioRecorderOptions.h"
 #include "core/CCanvasOptions.h"
 #include "core/CGenericOptions.h"
 #include "core/CTimingOptions.h"
@@ -17,6 +18,9 @@ COptions::COptions(QString subkey) : subkey_(std::move(subkey))
 {
     factories_[size_t(OptionGroup::Generic)] = [](const QString& s) { return std::make_unique<CGenericOptions>(s); };
     factories_[size_t(OptionGroup::Track)] = [](const QString& s) { return std::make_unique<CTrackOptions>(s); };
+    factories_[size_t(OptionGroup::AudioRecorder)] = [](const QString& s) {
+        return std::make_unique<CAudioRecorderOptions>(s);
+    };
     factories_[size_t(OptionGroup::Canvas)] = [](const QString& s) { return std::make_unique<CCanvasOptions>(s); };
     factories_[size_t(OptionGroup::Advanced)] = [](const QString& s) { return std::make_unique<CAdvancedOptions>(s); };
     factories_[size_t(OptionGroup::Timing)] = [](const QString& s) { return std::make_unique<CTimingOptions>(s); };

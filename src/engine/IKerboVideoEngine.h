@@ -6,6 +6,7 @@
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEPlayer.h"
 #include "engine/KerboVETypes.h"
+#include "engine/KerboVEWebcamSource.h"
 
 #include <mutex>
 #include <string>
@@ -72,6 +73,9 @@ public:
     virtual KerboVEPlayer* GetPlayer() = 0;
     // A new single-file player (one reference, for the caller).
     virtual KerboVESinglePlayer* CreatePlayer() = 0;
+    // The instance's webcam source over the machine's V4L2 cameras, made
+    // on first use (one reference added for the caller).
+    virtual KerboVEWebcamSource* GetWebcamSource() = 0;
     virtual EngineModel::Enum GetModel() const = 0;
 };
 

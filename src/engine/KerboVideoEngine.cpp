@@ -79,13 +79,22 @@ public:
         return player_.get();
     }
     KerboVESinglePlayer* CreatePlayer() override { return CreateSinglePlayer(); }
+    KerboVEWebcamSource* GetWebcamSource() override
+    {
+        std::lock_guard<std::mutex> lock(playerMutex_);
+        if (!webcam_)
+            webcam_ = KerboVERef<KerboVEWebcamSource>::adopt(CreateWebcamSource(CreateV4l2WebcamBackend()));
+        webcam_->AddRef();
+        return webcam_.get();
+    }
     EngineModel::Enum GetModel() const override { return model_; }
 
 private:
     const EngineModel::Enum model_;
     DecoderCache decoders_;
-    std::mutex playerMutex_; // guards player_
+    std::mutex playerMutex_; // guards player_ and webcam_
     KerboVERef<KerboVEPlayer> player_;
+    KerboVERef<KerboVEWebcamSource> webcam_;
 };
 
 std::mutex g_enginesMutex; // guards g_engines

@@ -32,6 +32,7 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user)
     if (s.description.isEmpty())
         s.description = s.name;
     s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    s.index = int(info->index);
     r->sources->push_back(std::move(s));
 }
 

@@ -14,6 +14,7 @@ struct AudioSource {
     QString name;        // the server's id, what a recording opens
     QString description; // what the user sees
     bool isMonitor = false; // the sound an output plays, not a microphone
+    int index = -1;         // the server's number for it, stable while it exists
 };
 
 // The server's inputs in its own order. server: empty for the user's default

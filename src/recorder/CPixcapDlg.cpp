@@ -550,8 +550,11 @@ void CPixcapDlg::startAfterCountdown()
     c->SetMonitorArea(ScreensArea());
     c->SetMonitorCount(unsigned(QGuiApplication::screens().size()));
     recordingMicrophone_.clear();
-    if (micSwitch_->isChecked() && micList_->currentIndex() >= 0) {
-        c->SetMicrophoneDevice(micList_->currentIndex());
+    const int chosen = micList_->currentIndex();
+    if (micSwitch_->isChecked() && chosen >= 0 && chosen < int(microphones_.size())) {
+        // The server's own number: a list position would name another input
+        // once the list changes.
+        c->SetMicrophoneDevice(microphones_[size_t(chosen)].index);
         recordingMicrophone_ = micList_->currentData().toString();
     }
     connect(c, &CTranscribe::tick, this, &CPixcapDlg::onTick);

@@ -98,6 +98,7 @@ public:
     void SetMicrophone(bool on) { microphone_ = on; }
     void SetPromptFileName(bool on) { promptFileName_ = on; }
     void SetScreensaver(bool on) { screensaver_ = on; }
+    // The sound server's index of the input; -1 for the default input.
     void SetMicrophoneDevice(int device) { microphoneDevice_ = device; }
     void SetMonitorCount(unsigned count) { monitorCount_ = count; }
     void SetGpu(bool use, int type);

@@ -529,6 +529,54 @@ TEST_F(CaptureTest, AviModeWritesAnAviFile)
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), "avi");
 }
 
+// The AVI mode needs no engine encoder: FFmpeg's muxer writes the chosen
+// compressor's frames at their indexes, and a pause leaves no gap in them.
+TEST_F(CaptureTest, AviModeIndexesFramesWithoutAGapForThePause)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready());
+    rec_.rec.UseEngineEncoder = 0;
+    rec_.region(0, 0, 32, 32);
+    rec_.video.AviCompressor = 0x47504A4D; // "MJPG"
+    rec_.video.AviFramePeriod = 5;
+    rec_.video.AviScale = 1;
+    rec_.video.AviRate = 200;
+    rec_.video.AviQuality = 7000;
+    ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    ASSERT_EQ(lib.Start(), VorcapOk);
+    QThread::msleep(500);
+    lib.Pause();
+    QThread::msleep(1500);
+    lib.Pause();
+    QThread::msleep(500);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    lib.Free();
+
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=codec_name,time_base:packet=pts,size", "-of", "json", video});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject st = o.value("streams").toArray().first().toObject();
+    EXPECT_EQ(st.value("codec_name").toString(), "mjpeg");
+    EXPECT_EQ(st.value("time_base").toString(), "1/200");
+    std::vector<long long> pts;
+    for (const QJsonValue& v : o.value("packets").toArray())
+        if (v.toObject().value("size").toString().toLongLong() > 0)
+            pts.push_back(v.toObject().value("pts").toVariant().toLongLong());
+    ASSERT_GT(pts.size(), 10u);
+    long long widest = 0;
+    for (size_t i = 1; i < pts.size(); ++i) {
+        EXPECT_GT(pts[i], pts[i - 1]);
+        widest = std::max(widest, pts[i] - pts[i - 1]);
+    }
+    // About 1 s recorded in 5-ms units: the 1.5-s pause is not in the index.
+    EXPECT_LT(pts.back(), 260);
+    EXPECT_LT(widest, 60);
+}
+
 TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
 {
     QProcess nm;

@@ -211,7 +211,7 @@ TEST_F(MainWindow, MicrophoneSwitchWithoutAnInputTurnsBackOff)
     EXPECT_EQ(w.statusLabel()->text(), "No microphone detected");
     EXPECT_FALSE(w.microphoneList()->isEnabled());
 
-    mics = {{"alsa_input.usb", "USB Microphone", false}, {"alsa_input.pci", "Built-in", false}};
+    mics = {{"alsa_input.usb", "USB Microphone", false, 7}, {"alsa_input.pci", "Built-in", false, 12}};
     w.microphoneSwitch()->setChecked(true);
     EXPECT_TRUE(w.microphoneSwitch()->isChecked());
     ASSERT_EQ(w.microphoneList()->count(), 2);
@@ -220,7 +220,7 @@ TEST_F(MainWindow, MicrophoneSwitchWithoutAnInputTurnsBackOff)
     w.microphoneList()->setCurrentIndex(1);
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
-    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 1);
+    EXPECT_EQ(w.Controller()->Record().Audio->InputDevice, 12); // the server's index of the chosen one
     EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 1);
 }
 

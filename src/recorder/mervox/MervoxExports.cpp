@@ -1,30 +1,45 @@
 // The audio-recording library: each switched-on input (the chosen
-// microphone, the system sound's monitor) is read by a thread of its own
-// into a 16-bit WAV file in the recording's folder. Pausing drops what
-// arrives meanwhile, so the sound stays in step with the picture.
+// microphone, the system sound's monitor) is recorded through a sound
+// server connection of its own into a PCM WAV file in the recording's
+// folder. What arrives while paused is dropped, so the sound stays in step
+// with the picture.
 
+#include "capture/TempVideoName.h"
 #include "outside/RecordingSettings.h"
 #include "platform/AudioSources.h"
+#include "platform/PulseContext.h"
 
+#include <QDateTime>
 #include <QString>
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+#include <pulse/stream.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #define MERVOX_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// A WAV file's sizes are 32-bit: writing stops before they would overflow.
+constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFD0u;
+// Deliveries of sound (about 20 ms each) between two questions whether the
+// microphone is gone.
+constexpr int kReadsPerLostQuery = 5;
+// Waits of 10 ms for an input's first sound before the recording may start.
+constexpr int kFirstSoundWaits = 300;
 
 std::string utf8(const char16_t* s) { return QString::fromUtf16(s, qsizetype(RecordStringLength(s))).toStdString(); }
 
@@ -45,107 +60,242 @@ void put16(std::uint8_t* p, std::uint16_t v)
     p[1] = std::uint8_t(v >> 8);
 }
 
+struct Format {
+    int rate = 48000, channels = 2, bits = 16;
+    int frameBytes() const { return channels * bits / 8; }
+};
+
 // The 44-byte header of a PCM WAV file holding dataBytes.
-void wavHeader(std::uint8_t* h, int rate, int channels, std::uint32_t dataBytes)
+void wavHeader(std::uint8_t* h, const Format& f, std::uint32_t dataBytes)
 {
-    const int block = channels * 2;
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
     put16(h + 20, 1);
-    put16(h + 22, std::uint16_t(channels));
-    put32(h + 24, std::uint32_t(rate));
-    put32(h + 28, std::uint32_t(rate * block));
-    put16(h + 32, std::uint16_t(block));
-    put16(h + 34, 16);
+    put16(h + 22, std::uint16_t(f.channels));
+    put32(h + 24, std::uint32_t(f.rate));
+    put32(h + 28, std::uint32_t(f.rate * f.frameBytes()));
+    put16(h + 32, std::uint16_t(f.frameBytes()));
+    put16(h + 34, std::uint16_t(f.bits));
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataBytes);
 }
 
+pa_sample_format_t sampleFormat(int bits)
+{
+    switch (bits) {
+    case 8: return PA_SAMPLE_U8; // WAV keeps 8-bit samples unsigned
+    case 24: return PA_SAMPLE_S24LE;
+    case 32: return PA_SAMPLE_S32LE;
+    default: return PA_SAMPLE_S16LE;
+    }
+}
+
 enum class Phase { Prepared, Recording, Paused, Stopped };
 
+// One input recorded into one file. The sound server's thread writes the
+// file as the sound arrives, in fragments of 20 ms, and drops what comes
+// while paused. The stream is never corked: a corked stream lets the server
+// go back to long latencies, and a resumed one would then wait seconds for
+// its first sound.
 class InputRecorder {
 public:
-    bool open(const std::string& device, const std::string& path, int rate, int channels, std::string* why)
+    // path: the placeholder the finished file replaces; the sound goes to a
+    // name beside it until the end.
+    bool open(const std::string& device, const std::string& path, const Format& format, RecordDeviceLostQuery lost,
+              void* lostUser, std::string* why)
     {
-        rate_ = rate;
-        channels_ = channels;
-        pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(rate), std::uint8_t(channels)};
-        // Small fragments, so a stop is seen within a few milliseconds.
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = std::uint32_t(rate / 50 * channels * 2);
-        int error = 0;
-        stream_ = pa_simple_new(nullptr, "Velmora Recorder", PA_STREAM_RECORD, device.empty() ? nullptr : device.c_str(),
-                                "recording", &spec, nullptr, &attr, &error);
-        if (!stream_) {
-            *why = pa_strerror(error);
-            return false;
-        }
-        file_ = std::fopen(path.c_str(), "wb");
-        if (!file_) {
-            *why = "cannot write " + path;
-            return false;
-        }
+        format_ = format;
+        path_ = path;
+        part_ = path + ".part";
+        lostQuery_ = lost;
+        lostUser_ = lostUser;
+        file_ = std::fopen(part_.c_str(), "wbx");
         std::uint8_t header[44];
-        wavHeader(header, rate, channels, 0);
-        std::fwrite(header, 1, sizeof header, file_);
-        reader_ = std::thread([this] { run(); });
+        wavHeader(header, format_, 0);
+        if (!file_ || std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
+            *why = "cannot write " + part_;
+            return false;
+        }
+        QString error;
+        if (!pulse_.connect(QString(), &error)) {
+            *why = error.toStdString();
+            return false;
+        }
+        if (!connectStream(device, why))
+            return false;
+        // Some inputs deliver their first sound only after their previous,
+        // long latency has run out: the recording starts once it flows, so
+        // its first second is not lost. Bounded, since a quiet input may
+        // deliver nothing at all.
+        for (int i = 0; i < kFirstSoundWaits && !delivered_.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     }
 
-    ~InputRecorder() { finish(); }
+    bool connectStream(const std::string& device, std::string* why)
+    {
+        const Format& format = format_;
+        platform::PulseLock lock(pulse_);
+        const pa_sample_spec spec{sampleFormat(format.bits), std::uint32_t(format.rate), std::uint8_t(format.channels)};
+        stream_ = pa_stream_new(pulse_.context(), "Recording", &spec, nullptr);
+        if (!stream_) {
+            *why = pulse_.lastError().toStdString();
+            return false;
+        }
+        pa_stream_set_state_callback(stream_, &InputRecorder::onState, this);
+        pa_stream_set_read_callback(stream_, &InputRecorder::onRead, this);
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xff, sizeof attr); // the server's defaults but for the fragment
+        // Small fragments, so a pause or a stop is seen within a few
+        // milliseconds of sound.
+        attr.fragsize = std::uint32_t(std::max(1, format.rate / 50) * format.frameBytes());
+        // Not moved to another input when this one goes: that is a lost
+        // microphone, not a new one.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attr, flags) < 0) {
+            *why = pulse_.lastError().toStdString();
+            return false;
+        }
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            if (state == PA_STREAM_READY)
+                return true;
+            if (!PA_STREAM_IS_GOOD(state)) {
+                *why = pulse_.lastError().toStdString();
+                return false;
+            }
+            pulse_.wait();
+        }
+    }
 
-    void setPhase(Phase p) { phase_.store(p); }
+    ~InputRecorder()
+    {
+        finish();
+        // Set up but never finished: nothing of it stays.
+        if (!finished_) {
+            std::remove(part_.c_str());
+            std::remove(path_.c_str());
+        }
+    }
 
-    // Joins the reader and completes the file's header.
+    void setPhase(Phase p)
+    {
+        Phase current = phase_.load();
+        // A stopped input stays stopped.
+        while (current != Phase::Stopped && !phase_.compare_exchange_weak(current, p)) {
+        }
+    }
+
+    // Ends the stream and its thread, completes the file's header and gives
+    // the file its name. Safe to call more than once.
     void finish()
     {
         phase_.store(Phase::Stopped);
-        if (reader_.joinable())
-            reader_.join();
-        if (file_) {
-            std::uint8_t header[44];
-            wavHeader(header, rate_, channels_, std::uint32_t(std::min<std::uint64_t>(bytes_, 0xFFFFFFD0u)));
-            std::fseek(file_, 0, SEEK_SET);
-            std::fwrite(header, 1, sizeof header, file_);
-            std::fflush(file_);
-            ::fsync(fileno(file_));
-            std::fclose(file_);
-            file_ = nullptr;
+        if (stream_) {
+            platform::PulseLock lock(pulse_);
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
         }
-        if (stream_)
-            pa_simple_free(stream_);
-        stream_ = nullptr;
+        pulse_.disconnect();
+        if (closeFile() && std::rename(part_.c_str(), path_.c_str()) == 0)
+            finished_ = true;
     }
 
 private:
-    void run()
+    // Writes the final sizes; true when the file is complete.
+    bool closeFile()
     {
-        std::vector<std::uint8_t> block(std::size_t(rate_ / 50 * channels_ * 2));
-        while (phase_.load() != Phase::Stopped) {
-            int error = 0;
-            if (pa_simple_read(stream_, block.data(), block.size(), &error) < 0)
-                break;
-            if (phase_.load() != Phase::Recording)
-                continue;
-            if (std::fwrite(block.data(), 1, block.size(), file_) != block.size())
-                break;
-            bytes_ += block.size();
+        if (!file_)
+            return false;
+        std::uint8_t header[44];
+        wavHeader(header, format_, std::uint32_t(bytes_));
+        bool ok = !writeFailed_;
+        ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header && ok;
+        ok = std::fflush(file_) == 0 && ok;
+        ok = ::fsync(fileno(file_)) == 0 && ok;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        return ok;
+    }
+
+    // The sound server's thread, its lock held.
+    static void onState(pa_stream* s, void* user)
+    {
+        auto* self = static_cast<InputRecorder*>(user);
+        const pa_stream_state_t state = pa_stream_get_state(s);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            self->lost_ = true; // the input went away (unplugged, its module unloaded)
+        self->pulse_.signal();
+    }
+
+    static void onRead(pa_stream* s, size_t, void* user)
+    {
+        auto* self = static_cast<InputRecorder*>(user);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &bytes) < 0)
+                return;
+            if (bytes == 0)
+                return;
+            self->delivered_ = true;
+            self->write(data, bytes);
+            pa_stream_drop(s);
+        }
+        if (self->lostQuery_ && ++self->reads_ % kReadsPerLostQuery == 0 && !self->lost_) {
+            std::int32_t gone = 0;
+            self->lostQuery_(&gone, self->lostUser_);
+            if (gone)
+                self->lost_ = true; // the file ends here
         }
     }
 
-    pa_simple* stream_ = nullptr;
+    void write(const void* data, size_t bytes)
+    {
+        if (phase_.load() != Phase::Recording || lost_ || writeFailed_ || !file_)
+            return;
+        // Whole frames only, and never past what a WAV file can count.
+        bytes -= bytes % size_t(format_.frameBytes());
+        if (bytes_ + bytes > kMaxDataBytes)
+            return;
+        if (!data) {
+            // A hole in the sound: silence keeps it in step.
+            silence_.assign(bytes, format_.bits == 8 ? 0x80 : 0);
+            data = silence_.data();
+        }
+        if (std::fwrite(data, 1, bytes, file_) != bytes) {
+            writeFailed_ = true;
+            return;
+        }
+        bytes_ += bytes;
+    }
+
+    Format format_;
+    std::string path_, part_;
+    RecordDeviceLostQuery lostQuery_ = nullptr;
+    void* lostUser_ = nullptr;
+    platform::PulseContext pulse_;
+    pa_stream* stream_ = nullptr;
+    // Written on the sound server's thread until finish() has joined it.
     FILE* file_ = nullptr;
-    int rate_ = 48000, channels_ = 2;
     std::uint64_t bytes_ = 0;
+    std::vector<std::uint8_t> silence_;
+    std::uint64_t reads_ = 0;
+    bool writeFailed_ = false;
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> delivered_{false};
     std::atomic<Phase> phase_{Phase::Prepared};
-    std::thread reader_;
+    bool finished_ = false;
 };
 
 struct Library {
     std::unique_ptr<InputRecorder> microphone, system;
+    bool prepared = false;
     bool paused = false;
 
     void each(Phase p)
@@ -163,18 +313,68 @@ struct Library {
 };
 Library library;
 
-// The server's name of the n-th input that is not an output's monitor;
-// empty (the default input) for -1 or an index past the list.
-std::string microphoneName(int index)
+// The server's name of the input with that index, or empty with *found
+// false when there is none; -1 is the default input (empty name).
+std::string microphoneName(int index, bool* found)
 {
-    std::vector<platform::AudioSource> sources;
-    if (index < 0 || !platform::listAudioSources(QString(), &sources, nullptr))
+    *found = true;
+    if (index < 0)
         return {};
-    int n = 0;
-    for (const platform::AudioSource& s : sources)
-        if (!s.isMonitor && n++ == index)
-            return s.name.toStdString();
+    std::vector<platform::AudioSource> sources;
+    if (platform::listAudioSources(QString(), &sources, nullptr))
+        for (const platform::AudioSource& s : sources)
+            if (s.index == index && !s.isMonitor)
+                return s.name.toStdString();
+    *found = false;
     return {};
+}
+
+// The monitor of the server's default output; empty when there is no
+// output (then there is no system sound to record).
+std::string defaultMonitorName()
+{
+    platform::PulseContext pulse;
+    if (!pulse.connect(QString(), nullptr))
+        return {};
+    struct Query {
+        platform::PulseContext* pulse;
+        std::string sink, monitor;
+        bool done = false;
+    } q{&pulse, {}, {}, false};
+    platform::PulseLock lock(pulse);
+    auto wait = [&](pa_operation* o) {
+        if (!o)
+            return;
+        while (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pulse.wait();
+        pa_operation_unref(o);
+    };
+    wait(pa_context_get_server_info(
+        pulse.context(),
+        [](pa_context*, const pa_server_info* info, void* user) {
+            auto* q = static_cast<Query*>(user);
+            if (info && info->default_sink_name)
+                q->sink = info->default_sink_name;
+            q->pulse->signal();
+        },
+        &q));
+    if (q.sink.empty())
+        return {};
+    wait(pa_context_get_sink_info_by_name(
+        pulse.context(), q.sink.c_str(),
+        [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+            auto* q = static_cast<Query*>(user);
+            if (!eol && info && info->monitor_source_name)
+                q->monitor = info->monitor_source_name;
+            q->pulse->signal();
+        },
+        &q));
+    return q.monitor;
+}
+
+void fail(const char* what, const std::string& why)
+{
+    std::fprintf(stderr, "mervox: %s: %s\n", what, why.c_str());
 }
 
 } // namespace
@@ -186,43 +386,62 @@ MERVOX_EXPORT std::int32_t InitAudioRecorder(RecordingSettings* rec)
     if (!rec || !rec->Audio)
         return 1;
     AudioRecordSettings* a = rec->Audio;
-    if (!rec->AudioEnabled)
+    FreeRecordString(&a->MicrophoneFile);
+    FreeRecordString(&a->SystemAudioFile);
+    a->SystemAudioUnusable = 0;
+    if (!rec->AudioEnabled || (!a->Microphone && !a->SystemAudio)) {
+        library.prepared = true;
         return 0;
+    }
     const std::string folder = utf8(rec->TempFolder);
     if (folder.empty())
         return 1;
-    const int rate = a->SamplesPerSecond > 0 && a->SamplesPerSecond <= 192000 ? a->SamplesPerSecond : 48000;
-    const int channels = a->Channels == 1 ? 1 : 2;
-    const std::string stem = folder + "/" + std::to_string(::getpid()) + "-";
+    Format format;
+    format.rate = a->SamplesPerSecond >= 8000 && a->SamplesPerSecond <= 192000 ? a->SamplesPerSecond : 48000;
+    format.channels = a->Channels >= 1 && a->Channels <= 8 ? a->Channels : 2;
+    format.bits = a->BitsPerSample == 8 || a->BitsPerSample == 24 || a->BitsPerSample == 32 ? a->BitsPerSample : 16;
+    const std::string stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss")).toStdString();
     std::string why;
     if (a->Microphone) {
-        const std::string path = stem + "microphone.wav";
-        library.microphone = std::make_unique<InputRecorder>();
-        if (!library.microphone->open(microphoneName(a->InputDevice), path, rate, channels, &why)) {
-            std::fprintf(stderr, "velmora-recorder: the microphone cannot be recorded: %s\n", why.c_str());
-            library.microphone.reset();
-            std::remove(path.c_str());
+        bool found = false;
+        const std::string device = microphoneName(a->InputDevice, &found);
+        if (!found) {
+            fail("the microphone cannot be recorded", "no input has index " + std::to_string(a->InputDevice));
             return 2;
         }
+        const std::string path = vorcap::MakeTempVideoFile(folder, stamp + "-microphone", "wav");
+        auto recorder = std::make_unique<InputRecorder>();
+        if (path.empty() || !recorder->open(device, path, format, rec->DeviceLostQuery, rec->DeviceLostQueryUser, &why)) {
+            fail("the microphone cannot be recorded", path.empty() ? "no file in " + folder : why);
+            return 2;
+        }
+        library.microphone = std::move(recorder);
         assign(&a->MicrophoneFile, path);
     }
     if (a->SystemAudio) {
-        const std::string path = stem + "system.wav";
-        library.system = std::make_unique<InputRecorder>();
-        if (library.system->open("@DEFAULT_MONITOR@", path, rate, channels, &why)) {
+        const std::string monitor = defaultMonitorName();
+        const std::string path =
+            monitor.empty() ? std::string() : vorcap::MakeTempVideoFile(folder, stamp + "-system", "wav");
+        why = monitor.empty() ? "no output to take the sound of" : path.empty() ? "no file in " + folder : "";
+        auto recorder = std::make_unique<InputRecorder>();
+        if (!path.empty() && recorder->open(monitor, path, format, nullptr, nullptr, &why)) {
+            library.system = std::move(recorder);
             assign(&a->SystemAudioFile, path);
         } else {
             // The picture is still worth recording without it.
-            library.system.reset();
-            std::remove(path.c_str());
+            fail("the system sound cannot be recorded", why);
             a->SystemAudioUnusable = 1;
         }
     }
+    library.prepared = true;
     return 0;
 }
 
 MERVOX_EXPORT std::int32_t StartAudioRecorder()
 {
+    if (!library.prepared)
+        return 1;
     library.paused = false;
     library.each(Phase::Recording);
     return 0;
@@ -230,6 +449,8 @@ MERVOX_EXPORT std::int32_t StartAudioRecorder()
 
 MERVOX_EXPORT std::int32_t PauseAudioRecorder()
 {
+    if (!library.prepared)
+        return 1;
     library.paused = !library.paused;
     library.each(library.paused ? Phase::Paused : Phase::Recording);
     return 0;
@@ -244,5 +465,6 @@ MERVOX_EXPORT std::int32_t StopAudioRecorder()
 MERVOX_EXPORT std::int32_t WaitAudioStopEventEnd()
 {
     library.finish();
+    library.prepared = false;
     return 0;
 }

@@ -1,0 +1,321 @@
+#include "PrivateSoundServer.h"
+#include "outside/RecordingSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <dlfcn.h>
+#include <thread>
+
+namespace {
+
+// The audio-recording library as the recorder loads it: from bin/, by path.
+struct MervoxLibrary {
+    using Init = std::int32_t (*)(RecordingSettings*);
+    using Call = std::int32_t (*)();
+    MervoxLibrary()
+    {
+        handle = dlopen(VELMORA_BIN_DIR "/libmervox.so", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        init = reinterpret_cast<Init>(dlsym(handle, "InitAudioRecorder"));
+        start = reinterpret_cast<Call>(dlsym(handle, "StartAudioRecorder"));
+        pause = reinterpret_cast<Call>(dlsym(handle, "PauseAudioRecorder"));
+        stop = reinterpret_cast<Call>(dlsym(handle, "StopAudioRecorder"));
+        wait = reinterpret_cast<Call>(dlsym(handle, "WaitAudioStopEventEnd"));
+    }
+    ~MervoxLibrary()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    bool ready() const { return init && start && pause && stop && wait; }
+    void* handle = nullptr;
+    Init init = nullptr;
+    Call start = nullptr, pause = nullptr, stop = nullptr, wait = nullptr;
+};
+
+struct Record {
+    RecordingSettings rec{};
+    VideoRecordSettings video{};
+    AudioRecordSettings audio{};
+    Record(const QString& folder, int channels, int bits, int rate)
+    {
+        rec.Video = &video;
+        rec.Audio = &audio;
+        rec.AudioEnabled = 1;
+        const std::u16string f = folder.toStdU16String();
+        AssignRecordString(&rec.TempFolder, f.data(), f.size());
+        audio.Channels = channels;
+        audio.BitsPerSample = bits;
+        audio.SamplesPerSecond = rate;
+        audio.InputDevice = -1;
+    }
+    ~Record()
+    {
+        FreeRecordString(&rec.TempFolder);
+        FreeRecordString(&audio.MicrophoneFile);
+        FreeRecordString(&audio.SystemAudioFile);
+    }
+    static QString text(const char16_t* s) { return QString::fromUtf16(s, qsizetype(RecordStringLength(s))); }
+};
+
+// What a WAV file says of itself, checked against its real size.
+struct Wav {
+    bool valid = false;
+    int channels = 0, bits = 0, rate = 0;
+    QByteArray data;
+    double seconds() const { return rate && channels && bits ? double(data.size()) / (rate * channels * bits / 8) : 0; }
+
+    // The first channel's sample n, as a fraction of full scale.
+    double sample(qsizetype n) const
+    {
+        const int bytes = bits / 8;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(data.constData()) + n * channels * bytes;
+        switch (bits) {
+        case 8: return (int(p[0]) - 128) / 128.0;
+        case 16: return std::int16_t(p[0] | p[1] << 8) / 32768.0;
+        case 24: return (std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 24) >> 8) / 8388608.0;
+        default: return std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24) / 2147483648.0;
+        }
+    }
+    // Power at a frequency (Goertzel) over the first second or less.
+    double power(double hz) const
+    {
+        const qsizetype n = std::min<qsizetype>(data.size() / (channels * bits / 8), rate);
+        const double k = 2 * std::cos(2 * M_PI * hz / rate);
+        double s1 = 0, s2 = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const double s0 = sample(i) + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - k * s1 * s2;
+    }
+};
+
+std::uint32_t le32(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(b.constData()) + at;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+Wav readWav(const QString& path)
+{
+    Wav w;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return w;
+    const QByteArray all = f.readAll();
+    if (all.size() < 44 || !all.startsWith("RIFF") || all.mid(8, 8) != "WAVEfmt " || all.mid(36, 4) != "data")
+        return w;
+    const std::uint32_t dataBytes = le32(all, 40);
+    w.channels = all[22] | all[23] << 8;
+    w.rate = int(le32(all, 24));
+    w.bits = std::uint8_t(all[34]);
+    const int block = w.channels * w.bits / 8;
+    w.valid = le32(all, 4) == 36 + dataBytes && qsizetype(dataBytes) == all.size() - 44 && block > 0
+              && le32(all, 28) == std::uint32_t(w.rate * block) && (all[32] | all[33] << 8) == block
+              && dataBytes % std::uint32_t(block) == 0;
+    w.data = all.mid(44);
+    return w;
+}
+
+class Mervox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sound_.ready())
+            GTEST_SKIP() << sound_.why().toStdString();
+        ASSERT_TRUE(lib_.ready()) << dlerror();
+        ASSERT_TRUE(dir_.isValid());
+        const auto mic = sound_.sourceIndex("testmic");
+        ASSERT_TRUE(mic);
+        micIndex_ = *mic;
+    }
+    void TearDown() override
+    {
+        if (lib_.ready()) {
+            lib_.stop();
+            lib_.wait();
+        }
+    }
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+    PrivateSoundServer sound_;
+    MervoxLibrary lib_;
+    QTemporaryDir dir_;
+    int micIndex_ = -1;
+};
+
+TEST_F(Mervox, MicrophoneAndSystemSoundGiveTwoValidFilesInTheAskedFormat)
+{
+    struct Case {
+        int channels, bits, rate;
+    };
+    for (const Case& c : {Case{2, 16, 48000}, Case{1, 24, 44100}, Case{2, 8, 22050}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits, " << c.rate << " Hz");
+        QTemporaryDir folder;
+        Record r(folder.path(), c.channels, c.bits, c.rate);
+        r.audio.Microphone = 1;
+        r.audio.SystemAudio = 1;
+        r.audio.InputDevice = micIndex_;
+        ASSERT_EQ(lib_.init(&r.rec), 0);
+        EXPECT_EQ(r.audio.SystemAudioUnusable, 0);
+        ASSERT_EQ(lib_.start(), 0);
+        QThread::msleep(2000);
+        EXPECT_EQ(lib_.stop(), 0);
+        EXPECT_EQ(lib_.wait(), 0);
+
+        const QString micPath = Record::text(r.audio.MicrophoneFile);
+        const QString sysPath = Record::text(r.audio.SystemAudioFile);
+        EXPECT_TRUE(micPath.startsWith(folder.path() + "/"));
+        EXPECT_NE(micPath, sysPath);
+        const Wav mic = readWav(micPath), sys = readWav(sysPath);
+        for (const Wav* w : {&mic, &sys}) {
+            ASSERT_TRUE(w->valid);
+            EXPECT_EQ(w->channels, c.channels);
+            EXPECT_EQ(w->bits, c.bits);
+            EXPECT_EQ(w->rate, c.rate);
+            EXPECT_NEAR(w->seconds(), 2.0, 0.3);
+        }
+        EXPECT_NEAR(mic.seconds(), sys.seconds(), 0.05);
+        EXPECT_GT(mic.power(1000), 20 * mic.power(440)) << "the microphone carries its 1 kHz";
+        EXPECT_GT(sys.power(440), 20 * sys.power(1000)) << "the system sound carries its 440 Hz";
+        // Only the two finished files are left: no partial names.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+    }
+}
+
+TEST_F(Mervox, APauseIsNotInTheFiles)
+{
+    Record r(dir_.path(), 2, 16, 48000);
+    r.audio.Microphone = 1;
+    r.audio.InputDevice = micIndex_;
+    ASSERT_EQ(lib_.init(&r.rec), 0);
+    ASSERT_EQ(lib_.start(), 0);
+    QThread::msleep(700);
+    ASSERT_EQ(lib_.pause(), 0);
+    QThread::msleep(1200);
+    ASSERT_EQ(lib_.pause(), 0);
+    QThread::msleep(700);
+    lib_.stop();
+    lib_.wait();
+    const Wav mic = readWav(Record::text(r.audio.MicrophoneFile));
+    ASSERT_TRUE(mic.valid);
+    EXPECT_NEAR(mic.seconds(), 1.4, 0.3);
+}
+
+TEST_F(Mervox, WithoutAMonitorTheSystemSoundIsMarkedUnusable)
+{
+    // No output at all is left, so there is no monitor; the microphone is
+    // the server's own tone input.
+    for (const auto& [module, argument] : {std::pair{"module-remap-source", "testmic"}, {"module-sine", "sink=sysout"},
+                                           {"module-sine", "sink=micsink"}, {"module-null-sink", "sysout"},
+                                           {"module-null-sink", "micsink"}}) {
+        const auto index = sound_.moduleIndex(module, argument);
+        ASSERT_TRUE(index) << module << " " << argument;
+        ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*index)}));
+    }
+    ASSERT_TRUE(sound_.tool({"load-module", "module-sine-source", "source_name=tonemic", "frequency=1000"}));
+    const auto tone = sound_.sourceIndex("tonemic");
+    ASSERT_TRUE(tone);
+
+    Record r(dir_.path(), 2, 16, 48000);
+    r.audio.Microphone = 1;
+    r.audio.SystemAudio = 1;
+    r.audio.InputDevice = *tone;
+    ASSERT_EQ(lib_.init(&r.rec), 0);
+    EXPECT_EQ(r.audio.SystemAudioUnusable, 1);
+    EXPECT_EQ(RecordStringLength(r.audio.SystemAudioFile), 0u);
+    ASSERT_EQ(lib_.start(), 0);
+    QThread::msleep(500);
+    lib_.stop();
+    lib_.wait();
+    EXPECT_TRUE(readWav(Record::text(r.audio.MicrophoneFile)).valid);
+    EXPECT_EQ(files().size(), 1) << files().join(", ").toStdString();
+}
+
+TEST_F(Mervox, AMissingMicrophoneFailsAndLeavesNothing)
+{
+    Record r(dir_.path(), 2, 16, 48000);
+    r.audio.Microphone = 1;
+    r.audio.SystemAudio = 1;
+    r.audio.InputDevice = 4242;
+    EXPECT_NE(lib_.init(&r.rec), 0);
+    EXPECT_NE(lib_.start(), 0) << "nothing was prepared";
+    EXPECT_EQ(RecordStringLength(r.audio.MicrophoneFile), 0u);
+    EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
+
+    // The monitor is no microphone either.
+    const auto monitor = sound_.sourceIndex("sysout.monitor");
+    ASSERT_TRUE(monitor);
+    r.audio.InputDevice = *monitor;
+    EXPECT_NE(lib_.init(&r.rec), 0);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+// The microphone goes while recording, either seen by the sound server
+// (its module unloaded, as an unplugged device) or told by the recorder's
+// query: its file ends there with a valid header, and the system sound goes on.
+TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
+{
+    struct Lost {
+        std::atomic<bool> gone{false};
+        std::atomic<int> asked{0};
+        std::thread::id asker;
+        static void query(std::int32_t* out, void* user)
+        {
+            auto* self = static_cast<Lost*>(user);
+            ++self->asked;
+            self->asker = std::this_thread::get_id();
+            *out = self->gone ? 1 : 0;
+        }
+    };
+    for (bool byServer : {true, false}) {
+        SCOPED_TRACE(byServer ? "source unloaded" : "reported by the query");
+        QTemporaryDir folder;
+        Lost lost;
+        Record r(folder.path(), 2, 16, 48000);
+        r.audio.Microphone = 1;
+        r.audio.SystemAudio = 1;
+        const auto mic = sound_.sourceIndex("testmic");
+        ASSERT_TRUE(mic);
+        r.audio.InputDevice = *mic;
+        r.rec.DeviceLostQuery = &Lost::query;
+        r.rec.DeviceLostQueryUser = &lost;
+        ASSERT_EQ(lib_.init(&r.rec), 0);
+        ASSERT_EQ(lib_.start(), 0);
+        QThread::msleep(700);
+        if (byServer) {
+            const auto module = sound_.moduleIndex("module-remap-source", "testmic");
+            ASSERT_TRUE(module);
+            ASSERT_TRUE(sound_.tool({"unload-module", QString::number(*module)}));
+        } else {
+            lost.gone = true;
+        }
+        QThread::msleep(900);
+        lib_.stop();
+        lib_.wait();
+        const Wav micWav = readWav(Record::text(r.audio.MicrophoneFile));
+        const Wav sysWav = readWav(Record::text(r.audio.SystemAudioFile));
+        ASSERT_TRUE(micWav.valid);
+        ASSERT_TRUE(sysWav.valid);
+        EXPECT_NEAR(micWav.seconds(), 0.7, 0.3);
+        EXPECT_NEAR(sysWav.seconds(), 1.6, 0.3);
+        EXPECT_GT(lost.asked.load(), 0);
+        EXPECT_NE(lost.asker, std::this_thread::get_id());
+        if (byServer) {
+            ASSERT_TRUE(sound_.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
+        }
+    }
+}
+
+} // namespace
