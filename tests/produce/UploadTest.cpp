@@ -3,8 +3,11 @@
 
 #include "produce/CVimeoUploader.h"
 #include "produce/CYouTubeUploader.h"
+#include "produce/CWebServiceSettings.h"
+#include "platform/Trace.h"
 
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QRandomGenerator>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -470,3 +473,102 @@ TEST(UploadTransport, AFileThatCannotBeOpenedFailsBeforeAnyRequest)
         EXPECT_TRUE(s.fake.requests.isEmpty());
     }
 }
+
+namespace {
+QStringList g_traced;
+void KeepTraced(const QString& line)
+{
+    g_traced << line;
+}
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_traced << text;
+}
+} // namespace
+
+TEST(UploadTransport, NoTokenReachesATraceAndTheStoreStaysPrivate)
+{
+    g_traced.clear();
+    platform::setTraceSink(&KeepTraced);
+    const QtMessageHandler before = qInstallMessageHandler(&KeepMessage);
+    qputenv("VELMORA_TRACE", "1");
+    for (Service service : {Vimeo, YouTube}) {
+        UploadRig s(400000);
+        // A revoked token, a refresh, a drop and a refused piece: every path
+        // that might say something.
+        s.fake.accessToken = "at-other";
+        s.fake.dropAt = {150000};
+        s.fake.failPieces = {500};
+        Recorder r;
+        EXPECT_TRUE(service == Vimeo ? s.runVimeo(s.info(), &r) : s.runYouTube(s.info(), &r));
+        EXPECT_EQ(QFile(s.storeFile).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFile::Permissions());
+    }
+    qunsetenv("VELMORA_TRACE");
+    qInstallMessageHandler(before);
+    platform::setTraceSink(nullptr);
+    for (const QString& line : g_traced)
+        for (const char* secret : {"at-good", "rt-good", "at-fresh", "at-other"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+}
+
+namespace {
+
+// Plays the browser for the share pages the task opens.
+class ShareCatcher : public QObject {
+    Q_OBJECT
+public:
+    ShareCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~ShareCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+} // namespace
+
+TEST(UploadTransport, TheProduceTaskUploadsWithTheDeployedSettingsAndOpensTheSharePage)
+{
+    for (UploadKind kind : {UploadKind::Vimeo, UploadKind::YouTube}) {
+        SCOPED_TRACE(int(kind));
+        UploadRig s(500000);
+        s.fake.dropAt = {200000};
+        const QByteArray base = s.fake.base().toEncoded();
+        const QString ini = s.home.file(QStringLiteral("etc/webservices.ini"));
+        ASSERT_TRUE(writeTestFile(ini, "[Vimeo]\nClientId=vc\nApiUrl=" + base + "\nUploadUrl=" + base
+                                           + "\nTokenUrl=" + base + "/oauth/access_token\n[YouTube]\nClientId=yc\nApiUrl="
+                                           + base + "\nTokenUrl=" + base + "/token\n"));
+        const CWebServiceSettings web(ini);
+        platform::TokenStore store(s.storeFile);
+        store.store(web.SignIn(kind).storeKey, *store.load(QStringLiteral("svc")));
+        ShareCatcher browser;
+        CProduceTask task;
+        QList<int> states;
+        QString link;
+        QObject::connect(&task, &CProduceTask::statusReport, [&](int code, const QString&, const QString& l) {
+            states << code;
+            link = l;
+        });
+        CProduceTask::Run run;
+        run.uploadKind = kind;
+        run.produce = [](KerboVE::KerboVETranscoderCallback* callback) {
+            callback->OnStatus(KerboVE::JobStatus::Finished);
+            return true;
+        };
+        run.upload = MakeUploadStep(web, kind, store);
+        run.info = s.info();
+        run.info.category = kind == UploadKind::YouTube ? QStringLiteral("22") : QStringLiteral("anybody");
+        run.info.shareFacebook = 1;
+        ASSERT_TRUE(task.Start(run));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty() && ProduceStatus::IsFinal(states.back()); }, 60000));
+        EXPECT_EQ(states, (QList<int>{ProduceStatus::Rendering, ProduceStatus::Uploading, ProduceStatus::Complete}));
+        EXPECT_EQ(Sha256(s.fake.received), Sha256(s.bytes));
+        EXPECT_EQ(link, kind == UploadKind::Vimeo ? QStringLiteral("https://vimeo.example.test/123")
+                                                  : QStringLiteral("https://www.youtube.com/watch?v=abc-_1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.opened.isEmpty(); }, 10000));
+        EXPECT_EQ(QUrlQuery(browser.opened[0]).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded), link);
+        EXPECT_TRUE(task.Join(5000));
+    }
+}
+
+#include "UploadTest.moc"
