@@ -8,7 +8,10 @@
 #include "core/COptions.h"
 #include "document/CProject.h"
 #include "produce/CDlgProduceProcess.h"
+#include "produce/COAuth2LoginDlg.h"
 #include "produce/CProduceWizard.h"
+#include "produce/CWebServiceSettings.h"
+#include "produce/ProduceJobBuild.h"
 #include "produce/ProduceDialogs.h"
 #include "uicontrols/CCustomMsgBox.h"
 
@@ -60,6 +63,21 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     if (const auto p = project())
         setup.canvas = QSize(p->canvasWidth, p->canvasHeight);
     setup.frameRate = CFrameRateTable::Instance().GetCurrent().fps;
+    // The uploads are offered for the services the deployment configured.
+    const CWebServiceSettings web;
+    setup.offeredTypes = QStringList{kFileOutputType};
+    if (web.HasYouTube())
+        setup.offeredTypes << kYouTubeOutputType;
+    if (web.HasVimeo())
+        setup.offeredTypes << kVimeoOutputType;
+    if (web.HasYouTube() || web.HasVimeo()) {
+        setup.signIn = [&web](int kind, QWidget* owner) {
+            const UploadKind service = UploadKind(kind);
+            COAuth2LoginDlg signIn(service, web.SignIn(service), platform::TokenStore(), web.SignInTimeoutSeconds(),
+                                   owner);
+            return signIn.DoModal() == dialogresult::IDOK;
+        };
+    }
     ProduceJob job;
     {
         CProduceWizard wizard(setup, this);
@@ -91,7 +109,9 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     SetProducing(true);
     if (!produceDialog_->Start([prepared](KerboVE::KerboVETranscoderCallback* callback) {
             return CTDocument::RunMergeOption(prepared.option.get(), callback);
-        })) {
+        },
+            job.uploadKind == UploadKind::FileOnly ? CProduceTask::UploadStep()
+                                                   : MakeUploadStep(web, job.uploadKind))) {
         produceDialog_->hide();
         SetProducing(false);
         return;

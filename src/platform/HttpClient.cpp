@@ -26,6 +26,7 @@ struct Transfer {
     QFile file;
     qint64 left = 0;
     bool stopped = false;
+    bool readFailed = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -68,8 +69,10 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user)
     if (want <= 0)
         return 0;
     const qint64 got = t->file.read(buffer, want);
-    if (got <= 0)
+    if (got <= 0) {
+        t->readFailed = true;
         return CURL_READFUNC_ABORT;
+    }
     t->left -= got;
     return size_t(got);
 }
@@ -185,6 +188,7 @@ HttpResponse HttpClient::send(const HttpRequest& request)
             || request.bodyOffset + request.bodyLength > t.file.size()) {
             curl_slist_free_all(headers);
             curl_easy_cleanup(curl);
+            response.readFailed = true;
             response.error = QStringLiteral("The file to send cannot be read.");
             return response;
         }
@@ -213,6 +217,9 @@ HttpResponse HttpClient::send(const HttpRequest& request)
     if (t.stopped) {
         response.cancelled = true;
         response.error = QStringLiteral("Stopped.");
+    } else if (t.readFailed) {
+        response.readFailed = true;
+        response.error = QStringLiteral("The file to send cannot be read.");
     } else if (code != CURLE_OK) {
         response.error = QString::fromLatin1(curl_easy_strerror(code));
     }

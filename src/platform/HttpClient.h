@@ -45,6 +45,7 @@ struct HttpResponse {
     QByteArray body;         // at most maxResponseBytes
     bool bodyCut = false;
     bool cancelled = false;
+    bool readFailed = false; // the body's file could not be read
     QString error;           // why no answer came; never holds a secret
     bool ok() const { return error.isEmpty() && status >= 200 && status < 300; }
 };

@@ -168,7 +168,9 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
         if (!link.isEmpty())
             shareLink_ = link;
         progress_->setValue(100);
-        setStatus(text("IDS_PRODUCE_COMPLETE", "Complete"));
+        // A share page that could not open is said beside the success.
+        setStatus(message.isEmpty() ? text("IDS_PRODUCE_COMPLETE", "Complete")
+                                    : text("IDS_PRODUCE_COMPLETE", "Complete") + QStringLiteral(" \n") + message);
         button_->setText(text("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
         button_->setEnabled(true);
         switch (job_.uploadKind) {

@@ -135,6 +135,6 @@ void CProduceTask::body(Run run)
                       LoadLangString(QStringLiteral("ProduceProcessDlg"), QStringLiteral("IDS_UPLOAD_NO_RESULT"),
                                      QStringLiteral("The upload ended without a result.")));
     if (uploadStatus_.kind == UploadFileStatus::Success)
-        return finish(ProduceStatus::Complete, QString(), uploadStatus_.link);
+        return finish(ProduceStatus::Complete, uploadStatus_.message, uploadStatus_.link);
     return finish(ProduceStatus::UploadFailed, uploadStatus_.message);
 }

@@ -32,6 +32,9 @@ public:
         QStringList offeredTypes;
         // Runs a modal dialog of the page (the tests answer it); empty: exec.
         std::function<int(QDialog&)> runDialog;
+        // Signs in to the upload's service before its page is filled; true
+        // once its tokens are stored.  Empty: no upload can be finished.
+        std::function<bool(int uploadKind, QWidget* owner)> signIn;
     };
     explicit CProduceWelcomePage(Setup setup, QWidget* parent = nullptr);
 

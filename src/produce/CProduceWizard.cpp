@@ -4,6 +4,7 @@
 #include "core/CMultiLanguage.h"
 #include "produce/CProduceOptions.h"
 #include "produce/CProduceSavePage.h"
+#include "produce/CProduceUploadPage.h"
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceWidgets.h"
 
@@ -22,9 +23,12 @@ QString text(const char* key, const char* english)
 CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent)
     : CCustomBaseDlg(parent), setup_(std::move(setup))
 {
-    // Only a file on this computer is offered until the uploads exist.
-    if (setup_.offeredTypes.isEmpty())
+    // The uploads are offered only where a sign-in can run.
+    if (setup_.offeredTypes.isEmpty()) {
         setup_.offeredTypes = QStringList{kFileOutputType};
+        if (setup_.signIn)
+            setup_.offeredTypes << kYouTubeOutputType << kVimeoOutputType;
+    }
     // The project's size and rate are where every run starts.
     if (setup_.options) {
         COptionsGroupLock<CProduceOptions> group(setup_.options->Get<CProduceOptions>());
@@ -35,6 +39,7 @@ CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent
     }
     welcome_ = new CProduceWelcomePage(setup_, this);
     save_ = new CProduceSavePage(setup_.options, setup_.dialogs, this);
+    upload_ = new CProduceUploadPage(setup_.dialogs, this);
     back_ = MakeProduceButton(text("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
     next_ = MakeProduceButton(text("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);
     cancel_ = MakeProduceButton(text("IDS_CANCEL", "Cancel"), this);
@@ -43,6 +48,7 @@ CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent
     connect(cancel_, &QPushButton::clicked, this, &CProduceWizard::reject);
     connect(welcome_, &CProduceWelcomePage::wizardKey, this, &CProduceWizard::onPageKey);
     connect(save_, &CProduceSavePage::wizardKey, this, &CProduceWizard::onPageKey);
+    connect(upload_, &CProduceUploadPage::wizardKey, this, &CProduceWizard::onPageKey);
     back_->setEnabled(false);
     showStep();
 }
@@ -69,6 +75,7 @@ void CProduceWizard::OnSize(int width, int height)
     const int band = H - strip - title;
     welcome_->setGeometry(W - 1 - margin - pageWidth, title, pageWidth, band);
     save_->setGeometry(margin, title, W - 1 - margin - margin, band);
+    upload_->setGeometry(margin, title, W - 1 - margin - margin, band);
     const int bw = CDpiHelper::ScaleXStep(80), bh = CDpiHelper::ScaleXStep(20);
     const int top = H - strip + (strip - bh) / 2;
     const int cancelRight = W - 1 - CDpiHelper::ScaleXStep(40);
@@ -82,7 +89,8 @@ void CProduceWizard::showStep()
 {
     welcome_->setVisible(step_ == 0);
     save_->setVisible(step_ == 1);
-    const bool last = step_ == 1 && welcome_->CategoryId() == kFileOutputType;
+    upload_->setVisible(step_ == 2);
+    const bool last = step_ == 2 || (step_ == 1 && welcome_->CategoryId() == kFileOutputType);
     next_->setText(last ? text("IDS_BUTTON_COMPLETE", "Produce") : text("IDS_PRODUCE_NEXTBUTTON", "Next >"));
 }
 
@@ -99,6 +107,24 @@ void CProduceWizard::OnNext()
         back_->setEnabled(true);
     } else if (step_ == 1) {
         if (!save_->ValidateAndPrepare())
+            return;
+        if (welcome_->CategoryId() == kFileOutputType) {
+            done(dialogresult::IDOK);
+            return;
+        }
+        const UploadKind kind = welcome_->CategoryId() == kVimeoOutputType ? UploadKind::Vimeo : UploadKind::YouTube;
+        upload_->SetUploadKind(kind);
+        step_ = 2;
+        showStep();
+        back_->setEnabled(true);
+        // The page is filled after the sign-in; a sign-in that did not end
+        // with the tokens stored ends the wizard.
+        if (!setup_.signIn || !setup_.signIn(int(kind), this)) {
+            reject();
+            return;
+        }
+    } else if (step_ == 2) {
+        if (!upload_->CommitUploadInfo())
             return;
         done(dialogresult::IDOK);
         return;
@@ -147,5 +173,6 @@ ProduceOutputSettings CProduceWizard::BuildOutputSettings() const
 
 ProduceJob CProduceWizard::BuildProduceJob() const
 {
-    return ::BuildProduceJob(welcome_->CategoryId(), BuildOutputSettings(), ProduceUploadInfo{});
+    return ::BuildProduceJob(welcome_->CategoryId(), BuildOutputSettings(),
+                             welcome_->CategoryId() == kFileOutputType ? ProduceUploadInfo{} : upload_->UploadInfo());
 }

@@ -5,11 +5,13 @@
 #include "uicontrols/CCustomBaseDlg.h"
 
 class CProduceSavePage;
+class CProduceUploadPage;
 class QPushButton;
 
 // The modal assistant that collects a produce run's choices: the output
-// type and format, then the file's name and folder.  It only collects; the
-// caller runs the job it builds.
+// type and format, then the file's name and folder, and for an upload the
+// sign-in and the video's details.  It only collects; the caller runs the
+// job it builds.
 class CProduceWizard : public CCustomBaseDlg {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
 
     CProduceWelcomePage* WelcomePage() const { return welcome_; }
     CProduceSavePage* SavePage() const { return save_; }
+    CProduceUploadPage* UploadPage() const { return upload_; }
     QPushButton* NextButton() const { return next_; }
     QPushButton* BackButton() const { return back_; }
 
@@ -42,6 +45,7 @@ private:
     CProduceWelcomePage::Setup setup_;
     CProduceWelcomePage* welcome_ = nullptr;
     CProduceSavePage* save_ = nullptr;
+    CProduceUploadPage* upload_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -3,6 +3,10 @@
 #include "common/LoopbackServer.h"
 #include "platform/HttpClient.h"
 
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -132,4 +136,55 @@ TEST(HttpClient, TheProgressCallbackStopsATransfer)
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.ok());
+}
+
+TEST(HttpClient, ATestCertificateIsTakenWithItsCaAndRefusedWithout)
+{
+    TempHome home;
+    const QString key = home.file(QStringLiteral("key.pem")), cert = home.file(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    QFile certFile(cert), keyFile(key);
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    int served = 0;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&served, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                ++served;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+
+    platform::HttpRequest get;
+    get.url = QUrl(QStringLiteral("https://127.0.0.1:%1/secure").arg(server.serverPort()));
+    get.connectTimeoutSeconds = 10;
+    get.lowSpeedSeconds = 10;
+    const platform::HttpResponse refused = SendWhileServing(get);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_EQ(served, 0) << "nothing is sent to a host that is not trusted";
+
+    get.caFile = cert;
+    const platform::HttpResponse taken = SendWhileServing(get);
+    EXPECT_TRUE(taken.ok()) << taken.error.toStdString();
+    EXPECT_EQ(taken.body, QByteArray("ok"));
+    EXPECT_EQ(served, 1);
 }

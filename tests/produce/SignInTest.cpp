@@ -2,46 +2,12 @@
 #include "common/TempDir.h"
 
 #include "produce/OAuthSignIn.h"
+#include "SignInHelpers.h"
 
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
-
-namespace {
-
-// The form of a request's body, decoded.
-QUrlQuery FormOf(const QByteArray& request)
-{
-    const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
-    return QUrlQuery(QString::fromUtf8(QByteArray(body).replace('+', ' ')));
-}
-
-QByteArray JsonReply(int status, const QByteArray& json)
-{
-    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-        + QByteArray::number(json.size()) + "\r\nConnection: close\r\n\r\n" + json;
-}
-
-// Plays the browser's last step: one GET to the listener; the status line.
-QByteArray VisitListener(const QUrl& url)
-{
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), quint16(url.port()));
-    if (!s.waitForConnected(3000))
-        return "closed";
-    s.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QByteArray reply;
-    const bool answered = QTest::qWaitFor([&] {
-        reply += s.readAll();
-        return reply.contains("\r\n") || s.state() == QAbstractSocket::UnconnectedState;
-    }, 5000);
-    if (!answered)
-        return "silent";
-    return reply.left(reply.indexOf("\r\n"));
-}
-
-} // namespace
 
 TEST(SignIn, TheBrowserFlowChecksStateAndPkceAndStoresTheTokens)
 {

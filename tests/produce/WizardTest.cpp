@@ -5,6 +5,7 @@
 #include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
 #include "produce/CProduceSavePage.h"
+#include "produce/CProduceUploadPage.h"
 #include "produce/CProduceWizard.h"
 #include "FakeProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
@@ -41,6 +42,8 @@ struct WelcomeFixture : ::testing::Test {
     <ProfileID ProfID="MP3" LangID="IDS_MP3"/>
   </Category>
   <Category LangID="IDS_OTHER" DefID="General.xml"><ProfileID ProfID="MP4" LangID="IDS_MP4_TOO"/></Category>
+  <Category LangID="IDS_SHARE_TO_YOUTUBE" DefID="General.xml"><ProfileID ProfID="MP4" LangID="IDS_YT_MP4"/></Category>
+  <Category LangID="IDS_SHARE_TO_VIMEO" DefID="General.xml"><ProfileID ProfID="MP4" LangID="IDS_VM_MP4"/></Category>
 </ProfileLib>)"));
         writeTestFile(folder + QStringLiteral("/General.xml"), enveloped(R"(
 <GIF><Parameter FileExt="gif"><Videoparam><VideoCodec DefID="1" Value="GIFV"/><VideoBitrate DefID="1" Value="N/A"/>
@@ -255,4 +258,68 @@ TEST_F(WelcomeFixture, TheDetailButtonOpensTheSettingsOfTheFormat)
     page.FormatCombo()->setCurrentIndex(1); // MP4
     page.OnDetailedSettings();
     EXPECT_EQ(gifs, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WelcomeFixture, AnUploadSignsInAfterTheSavePageAndEndsOnTheUploadPage)
+{
+    const QString out = home.file(QStringLiteral("films"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const struct {
+        const QString& type;
+        UploadKind kind;
+    } services[] = {{kYouTubeOutputType, UploadKind::YouTube}, {kVimeoOutputType, UploadKind::Vimeo}};
+    for (const auto& service : services) {
+        for (bool signedIn : {false, true}) {
+            SCOPED_TRACE(service.type.toStdString() + (signedIn ? " signed in" : " sign-in cancelled"));
+            QList<int> signIns;
+            CProduceWelcomePage::Setup setup = Setup({1280, 720});
+            setup.signIn = [&](int kind, QWidget*) {
+                signIns << kind;
+                return signedIn;
+            };
+            CProduceWizard wizard(setup);
+            wizard.show();
+            QComboBox* types = wizard.WelcomePage()->TypeCombo();
+            EXPECT_EQ(types->count(), 3) << "the uploads are offered once a sign-in can run";
+            for (int i = 0; i < types->count() && wizard.WelcomePage()->CategoryId() != service.type; ++i)
+                types->setCurrentIndex(i);
+            ASSERT_EQ(wizard.WelcomePage()->CategoryId(), service.type);
+            wizard.OnNext();
+            EXPECT_EQ(wizard.Step(), 1);
+            EXPECT_EQ(wizard.NextButton()->text(), QStringLiteral("Next >"));
+            wizard.SavePage()->SetFolder(out);
+            wizard.SavePage()->NameEdit()->setText(QStringLiteral("clip"));
+            wizard.OnNext();
+            EXPECT_EQ(signIns, QList<int>{int(service.kind)});
+            if (!signedIn) {
+                EXPECT_EQ(wizard.result(), dialogresult::IDCANCEL) << "a cancelled sign-in ends the wizard";
+                continue;
+            }
+            EXPECT_EQ(wizard.Step(), 2);
+            EXPECT_TRUE(wizard.UploadPage()->isVisible());
+            EXPECT_EQ(wizard.UploadPage()->Kind(), service.kind);
+            EXPECT_EQ(wizard.NextButton()->text(), QStringLiteral("Produce"));
+            wizard.UploadPage()->TitleEdit()->setText(QStringLiteral("My film"));
+            // Back goes to the welcome page; the texts stay.
+            wizard.OnBack();
+            EXPECT_EQ(wizard.Step(), 0);
+            EXPECT_FALSE(wizard.BackButton()->isEnabled());
+            wizard.OnNext();
+            wizard.OnNext();
+            EXPECT_EQ(signIns.size(), 2) << "the sign-in runs again after the save page";
+            EXPECT_EQ(wizard.UploadPage()->TitleEdit()->text(), QStringLiteral("My film"));
+            if (service.kind == UploadKind::YouTube)
+                wizard.UploadPage()->Combo()->setCurrentIndex(2);
+            KeepScreenshot(wizard, service.kind == UploadKind::YouTube ? QStringLiteral("wizard_upload_youtube")
+                                                                       : QStringLiteral("wizard_upload_vimeo"));
+            wizard.OnNext();
+            EXPECT_EQ(wizard.result(), dialogresult::IDOK);
+            const ProduceJob job = wizard.BuildProduceJob();
+            EXPECT_EQ(job.uploadKind, service.kind);
+            EXPECT_EQ(job.upload.title, QStringLiteral("My film"));
+            EXPECT_EQ(job.upload.category, service.kind == UploadKind::YouTube ? QStringLiteral("23") : QStringLiteral("anybody"));
+            EXPECT_EQ(job.upload.uploadFile, job.output.outputPath);
+            EXPECT_EQ(job.output.outputPath, QDir(out).filePath(QStringLiteral("clip.mp4")));
+        }
+    }
 }
