@@ -28,6 +28,8 @@ public:
     // True when the procedure had ended (joined); false when it was left
     // running after the cancel request and its grace.
     bool Dispose();
+    // Asks the procedure to stop without waiting for it.
+    void RequestCancel() { state_->cancel = true; }
     bool IsDone() const { return state_->done.IsSet(); }
     bool CancelRequested() const { return state_->cancel.load(); }
 

@@ -6,6 +6,8 @@
 #include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAnnotationProperty.h"
+#include "model/properties/CTextProperty.h"
 #include "model/elements/CTElement.h"
 #include "panels/PanelCatalogue.h"
 #include "uicontrols/CColorScheme.h"
@@ -45,6 +47,12 @@ namespace {
 // animations selected on it.
 void collectShown(const CPropertyController& c, PropertyList& out)
 {
+    // A text's and a region's transforms are edited in their own panels,
+    // which record them with the values they belong to.
+    if (c.GetTextProperty())
+        out.push_back(c.GetTextProperty());
+    if (c.GetAnnotationProperty())
+        out.push_back(c.GetAnnotationProperty());
     c.CollectPanelProperties(out);
     // A text element's transform belongs with its text values, which the
     // image panel cannot record: it is not offered there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/RealElements.h"
+#include "common/TempDir.h"
 
 #include "commands/CommandRunHelpers.h"
 #include "core/CDpiHelper.h"
@@ -54,6 +55,7 @@ inline void settle()
 // A document with a real picture element, the history, and a property pane
 // attached to the document as the main window attaches it.
 struct PanelFixture : CommandFixture {
+    TempHome home; // the settings the panels keep stay in the test's folder
     PanelSkin skin;
     TrackPtr track;
     ElementPtr picture;

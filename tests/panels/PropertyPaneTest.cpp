@@ -205,7 +205,9 @@ TEST_F(PropertyPane, ATextElementsTransformIsNotOfferedInTheImagePanel)
     text->GetController()->CollectPanelProperties(all);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front()->GetPropertyType(), PropertyTypeId::Image) << "the element does carry one";
-    EXPECT_EQ(pane->shownPanels().size(), 1u);
+    // The text panel edits it instead, above the filter's panel.
+    ASSERT_EQ(pane->shownPanels().size(), 2u);
+    EXPECT_EQ(pane->shownPanels()[0]->GetTypeId(), PropertyTypeId::Text);
     for (CPropertySubWnd* p : pane->shownPanels())
         EXPECT_NE(p->GetTypeId(), PropertyTypeId::Image);
 }
