@@ -4,6 +4,7 @@
 #include "core/CMultiLanguage.h"
 #include "document/DocumentQueries.h"
 #include "model/NotificationCodes.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAnnotationProperty.h"
@@ -38,6 +39,7 @@ std::vector<int> RoutedPanelTypes(int code, int value2)
     case 16: return {value2};
     case 17: return {Image, Text};
     case 18: return {ClipSpeed};
+    case 81: return {Behavior}; // the behaviour commands' record of what they changed
     default: return {};
     }
 }
@@ -61,6 +63,8 @@ void collectShown(const CPropertyController& c, PropertyList& out)
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [](const PropertyPtr& p) { return p && p->GetPropertyType() == PropertyTypeId::Image; }),
                   out.end());
+    if (CBehaviorPropertyController* b = c.GetBehaviorController(); b && b->GetBehavior())
+        out.push_back(b->GetBehavior());
     if (CAnimationPropertyController* a = c.GetAnimationController())
         for (const AnimationPtr& animation : a->GetAnimations())
             if (animation && animation->IsSelected())

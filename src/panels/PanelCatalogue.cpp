@@ -5,6 +5,7 @@
 #include "panels/CColorLUTPanel.h"
 #include "panels/CPropertyAnimationWnd.h"
 #include "panels/CPropertyAnnotationWnd.h"
+#include "panels/CPropertyBehaviorWnd.h"
 #include "panels/CPropertyClipSpeedWnd.h"
 #include "panels/CPropertyImageWnd.h"
 #include "panels/CPropertyTextWnd.h"
@@ -80,6 +81,9 @@ const std::vector<PanelRecipe>& PanelRecipes()
         {PropertyTypeId::Annotation, CPropertyAnnotationWnd::ControlId,
          [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyAnnotationWnd(pane, pane); },
          [](CPropertySubWnd* panel) { return static_cast<CPropertyAnnotationWnd*>(panel)->GetPanelContentHeight(); }},
+        {PropertyTypeId::Behavior, CPropertyBehaviorWnd::ControlId,
+         [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyBehaviorWnd(pane, pane); },
+         [](CPropertySubWnd*) { return CPropertyBehaviorWnd::PanelHeight(); }},
         adjustment<CPropertyAdjustmentLayerColorFenceSettingsWnd>(24, 34066),
         adjustment<CPropertyAdjustmentLayerSeasonSettingsWnd>(25, 34067),
         adjustment<CPropertyAdjustmentLayerColorLUTSettingsWnd>(PropertyTypeId::ColorLUT,

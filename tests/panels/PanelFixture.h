@@ -50,6 +50,18 @@ inline void settle()
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 }
+// A press at fromX, a move to toX and, when asked, the release there, on
+// the row at y.
+inline void drag(QWidget* w, int y, int fromX, int toX, bool release)
+{
+    mouse(w, QEvent::MouseButtonPress, QPoint(fromX, y));
+    mouse(w, QEvent::MouseMove, QPoint(toX, y));
+    settle();
+    if (release) {
+        mouse(w, QEvent::MouseButtonRelease, QPoint(toX, y));
+        settle();
+    }
+}
 } // namespace panelinput
 
 // A document with a real picture element, the history, and a property pane

@@ -21,17 +21,10 @@
 
 namespace {
 
-// Drags a slider from its right end to x, releasing there when asked.
+// Drags a slider along its track row.
 void DragSlider(CPixaltoFancySlider* s, int fromX, int toX, bool release)
 {
-    const int y = s->height() - 6;
-    panelinput::mouse(s, QEvent::MouseButtonPress, QPoint(fromX, y));
-    panelinput::mouse(s, QEvent::MouseMove, QPoint(toX, y));
-    panelinput::settle();
-    if (release) {
-        panelinput::mouse(s, QEvent::MouseButtonRelease, QPoint(toX, y));
-        panelinput::settle();
-    }
+    panelinput::drag(s, s->height() - 6, fromX, toX, release);
 }
 
 void TypeAndEnter(CMoNumberEdit* edit, const QString& text)
