@@ -8,12 +8,16 @@
 #include "panels/CRecentLUTList.h"
 #include "panels/LutPanelDialogs.h"
 #include "platform/SettingsStore.h"
+#include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoStatic.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -412,6 +416,35 @@ TEST_F(LutPanel, APaneDestroyedWhileItsCheckIsBlockedDoesNotWaitForIt)
     gate->Open();
     EXPECT_TRUE(gate->WaitUntilGone());
     panelinput::settle(); // a result posted meanwhile reaches no one
+}
+
+} // namespace
+
+namespace {
+
+// The program's own questions, answered by clicking in the open box.
+TEST_F(LutPanel, TheMissingFileQuestionShowsThePathWithTheRemoveBoxTicked)
+{
+    const std::shared_ptr<ILutPanelDialogs> real = MakeLutPanelDialogs();
+    for (bool untick : {false, true}) {
+        SCOPED_TRACE(untick);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<CCustomMsgBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            seen = true;
+            EXPECT_TRUE(box->messageStatic()->GetText().contains(QStringLiteral("/gone/Film.cube")));
+            QCheckBox* check = box->showAgainBox();
+            ASSERT_TRUE(check);
+            EXPECT_EQ(check->text().trimmed(), QStringLiteral("Remove LUT file from the list."));
+            EXPECT_TRUE(check->isChecked()) << "ticked when it opens";
+            if (untick)
+                QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(4, check->height() / 2));
+            QTest::mouseClick(box->button(dialogresult::IDOK), Qt::LeftButton);
+        });
+        EXPECT_EQ(real->AskRemoveMissing(panel, QStringLiteral("/gone/Film.cube")), !untick);
+        EXPECT_TRUE(seen);
+    }
 }
 
 } // namespace
