@@ -20,6 +20,9 @@
 namespace {
 // Keys of list entries, for the run only.
 std::atomic<std::uint64_t> g_nextLutKey{0};
+// How long a check asked to stop is waited for: one between two files ends
+// at once, one blocked on an unreachable file is left to end by itself.
+constexpr std::uint32_t kCheckGraceMs = 250;
 
 QString lutText(const char* key, const char* english)
 {
@@ -372,7 +375,7 @@ void CPropertyAdjustmentLayerColorLUTSettingsWnd::StartLUTCheck()
                                               Qt::QueuedConnection);
             }
         },
-        false);
+        false, 0, kCheckGraceMs);
 }
 
 void CPropertyAdjustmentLayerColorLUTSettingsWnd::StopLUTCheck(bool retire)

@@ -413,6 +413,10 @@ TEST_F(LutPanel, APaneDestroyedWhileItsCheckIsBlockedDoesNotWaitForIt)
     doc->Detach(pane.get());
     pane.reset();
     panel = nullptr;
+    {
+        std::lock_guard<std::mutex> held(gate->lock);
+        EXPECT_EQ(gate->waiting, 1) << "the destructor returned while the check was still held";
+    }
     gate->Open();
     EXPECT_TRUE(gate->WaitUntilGone());
     panelinput::settle(); // a result posted meanwhile reaches no one
