@@ -253,6 +253,19 @@ TEST_F(BehaviorPanel, LoopTimeTypedLeftEnteredAndSpunAndLoopForever)
     EXPECT_NEAR(Placed(picture)->loopTime, 2.5f, 1e-5);
     EXPECT_EQ(edit->text(), QStringLiteral("2.50")) << "undo reloads the page";
 
+    // Loops: live while dragged, one command on release, none back where it began.
+    CPixaltoFancySlider* loops = during->loopsSlider();
+    Drag(loops, loops->width() - 4, false);
+    EXPECT_GT(Placed(picture)->loopCount, 2) << "live";
+    EXPECT_EQ(history.UndoCount(), 2);
+    panelinput::mouse(loops, QEvent::MouseButtonRelease, QPoint(loops->width() - 4, loops->height() / 2));
+    panelinput::settle();
+    ASSERT_EQ(history.UndoCount(), 3);
+    history.Undo();
+    panelinput::settle();
+    EXPECT_EQ(Placed(picture)->loopCount, 2);
+    EXPECT_EQ(loops->GetValueInt(), 2);
+
     // Loop forever: the loops row dims and one command changes only it.
     QTest::mouseClick(during->loopForeverBox(), Qt::LeftButton);
     panelinput::settle();

@@ -4,10 +4,13 @@
 
 #include "core/CMultiLanguage.h"
 #include "panels/CPropertyAnimationWnd.h"
+#include "panels/CPropertyBehaviorWnd.h"
 #include "panels/CPropertyTransitionWnd.h"
+#include "uicontrols/CModeSwitchBar.h"
 #include "uicontrols/CSubMenuButton.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +88,43 @@ TEST_F(MenuLanguage, TransitionAndEasingMenusTakeTheLanguageFilesTexts)
         EXPECT_EQ(texts, (QStringList{QStringLiteral("Auto"), QStringLiteral("Exponential In/Out"),
                                       QString::fromUtf8("Lin\xC3\xA9" "aire"), QStringLiteral("Spring"),
                                       QStringLiteral("Rebond")}));
+    }
+}
+
+TEST_F(MenuLanguage, TheBehaviourMovementMenuAndCaptionsTakeTheLanguageFilesTexts)
+{
+    UseLanguage("[PropertyBehavior]\n"
+                "IDS_PROPERTY_BEHAVIOR_MOVEMENT_BOUNCE=Rebond\n"
+                "IDS_PROPERTY_BEHAVIOR_MOVEMENT_EASE_IN=Entr\xC3\xA9" "e\n"
+                "IDS_PROPERTY_BEHAVIOR_MOVEMENT_SINE=Sinus\n"
+                "IDS_PROPERTY_BEHAVIOR_MOVEMENT_EASE_IN_SINE=Entr\xC3\xA9" "e - Sinus\n"
+                "IDS_PROPERTY_BEHAVIOR_TYPE_OUT=Sortie\n");
+    auto* panel = dynamic_cast<CPropertyBehaviorWnd*>(pane->FindPanel(PropertyTypeId::Behavior));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->tabs()->Buttons()[2].text, QStringLiteral("Sortie"));
+    EXPECT_EQ(panel->tabs()->Buttons()[1].text, QStringLiteral("During"));
+    for (CPropertyBehaviorPage* page :
+         std::initializer_list<CPropertyBehaviorPage*>{panel->inPage(), panel->duringPage(), panel->outPage()}) {
+        SCOPED_TRACE(page->kind());
+        QMenu* top = page->movementButton()->popupMenu();
+        ASSERT_TRUE(top);
+        ASSERT_EQ(top->actions().size(), 6);
+        EXPECT_EQ(top->actions()[0]->text(), QStringLiteral("Rebond"));
+        EXPECT_EQ(top->actions()[1]->text(), QStringLiteral("Ease Both"));
+        QAction* easeIn = top->actions()[2];
+        EXPECT_EQ(easeIn->text(), QString::fromUtf8("Entr\xC3\xA9" "e"));
+        ASSERT_TRUE(easeIn->menu());
+        EXPECT_EQ(easeIn->menu()->actions()[0]->text(), QStringLiteral("Sinus"));
+        EXPECT_EQ(easeIn->menu()->actions()[0]->data().toInt(), 34094);
+        EXPECT_EQ(easeIn->menu()->actions()[1]->text(), QStringLiteral("Quad"));
+        EXPECT_EQ(top->actions()[4]->text(), QStringLiteral("Linear"));
+        // The caption shows an entry's full name.
+        const auto& entries = BehaviorMovementEntries();
+        const auto sine = std::find_if(entries.begin(), entries.end(),
+                                       [](const BehaviorMovementEntry& e) { return e.command == 34094; });
+        ASSERT_NE(sine, entries.end());
+        EXPECT_EQ(LoadLangString(QStringLiteral("PropertyBehavior"), sine->key, sine->english),
+                  QString::fromUtf8("Entr\xC3\xA9" "e - Sinus"));
     }
 }
 
