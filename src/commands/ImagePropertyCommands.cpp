@@ -114,8 +114,7 @@ void CCommandUpdateImageProperty::store(const ImagePropertyPtr& value)
         return;
     controller->SetPreviewImageProperty(nullptr);
     controller->StoreImagePropertyAt(time_, FitToProject(*element_, value).get());
-    if (DocumentPtr doc = element_->GetDocument())
-        NotifyImagePropertyChanged(*doc, element_.get(), nullptr);
+    notifyImageChange(*element_, nullptr);
     MarkProjectModified();
 }
 

@@ -5,8 +5,9 @@ RecentLUTValues StoreRecentLUT(const RecentLUTInfo& entry, bool selected)
     RecentLUTValues values;
     values.insert(QStringLiteral("label"), entry.label);
     values.insert(QStringLiteral("filename"), entry.filePath);
-    // Only the low 32 bits are kept, as the stored format always did.
-    values.insert(QStringLiteral("lastusedtime"), QString::number(std::uint32_t(entry.lastUsedTime & 0xFFFFFFFFu)));
+    // The whole time: a 32-bit form would wrap in 2106.  Older lists, which
+    // kept the low 32 bits, read back as the same numbers.
+    values.insert(QStringLiteral("lastusedtime"), QString::number(qulonglong(entry.lastUsedTime)));
     values.insert(QStringLiteral("selected"), selected ? QStringLiteral("1") : QStringLiteral("0"));
     return values;
 }
@@ -19,7 +20,7 @@ std::optional<RecentLUTInfo> LoadRecentLUT(const RecentLUTValues& values)
     std::optional<RecentLUTInfo> entry(std::in_place);
     entry->filePath = *path;
     bool ok = false;
-    const uint time = values.value(QStringLiteral("lastusedtime")).toUInt(&ok, 10);
+    const qulonglong time = values.value(QStringLiteral("lastusedtime")).toULongLong(&ok, 10);
     entry->lastUsedTime = ok ? std::uint64_t(time) : 0;
     return entry;
 }

@@ -1,7 +1,8 @@
 #include "document/CLutCheckWorker.h"
 
-CLutCheckWorker::CLutCheckWorker(Procedure procedure, bool waitOnDispose, std::uint32_t timeoutMs)
-    : waitOnDispose_(waitOnDispose), timeoutMs_(timeoutMs)
+CLutCheckWorker::CLutCheckWorker(Procedure procedure, bool waitOnDispose, std::uint32_t timeoutMs,
+                                 std::uint32_t graceMs)
+    : waitOnDispose_(waitOnDispose), timeoutMs_(timeoutMs), graceMs_(graceMs)
 {
     thread_ = std::thread([state = state_, procedure = std::move(procedure)] {
         if (procedure)
@@ -23,7 +24,7 @@ bool CLutCheckWorker::Dispose()
     bool finished = !waitOnDispose_ || state_->done.Wait(timeoutMs_);
     if (!finished || !waitOnDispose_) {
         state_->cancel = true;
-        finished = state_->done.Wait(kCancelGraceMs);
+        finished = state_->done.Wait(graceMs_);
     }
     if (finished) {
         thread_.join();

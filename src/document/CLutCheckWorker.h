@@ -19,8 +19,10 @@ public:
     using Procedure = std::function<void(const std::atomic<bool>& cancel)>;
     static constexpr std::uint32_t kCancelGraceMs = 2000;
 
-    // timeoutMs 0: the dispose waits without limit.
-    explicit CLutCheckWorker(Procedure procedure, bool waitOnDispose = true, std::uint32_t timeoutMs = 0);
+    // timeoutMs 0: the dispose waits without limit.  graceMs: how long a
+    // procedure asked to stop is waited for before it is left to itself.
+    explicit CLutCheckWorker(Procedure procedure, bool waitOnDispose = true, std::uint32_t timeoutMs = 0,
+                             std::uint32_t graceMs = kCancelGraceMs);
     ~CLutCheckWorker();
     CLutCheckWorker(const CLutCheckWorker&) = delete;
     CLutCheckWorker& operator=(const CLutCheckWorker&) = delete;
@@ -28,6 +30,8 @@ public:
     // True when the procedure had ended (joined); false when it was left
     // running after the cancel request and its grace.
     bool Dispose();
+    // Asks the procedure to stop without waiting for it.
+    void RequestCancel() { state_->cancel = true; }
     bool IsDone() const { return state_->done.IsSet(); }
     bool CancelRequested() const { return state_->cancel.load(); }
 
@@ -39,6 +43,7 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
     bool waitOnDispose_;
     std::uint32_t timeoutMs_;
+    std::uint32_t graceMs_;
     std::thread thread_;
     bool disposed_ = false;
 };

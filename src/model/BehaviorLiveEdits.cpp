@@ -26,7 +26,7 @@ std::vector<BehaviorPropertyPtr> SelectedBehaviors(const CTDocument& doc)
 
 void SetInOutBehaviorDuration(CTDocument& doc, int which, float value)
 {
-    const float duration = std::clamp(value, 0.0f, 1.0f);
+    const float speed = std::clamp(value, 0.0f, 1.0f);
     for (const BehaviorPropertyPtr& behavior : SelectedBehaviors(doc)) {
         const BehaviorDataPtr& group = which == 0   ? behavior->GetInBehavior()
                                        : which == 1 ? behavior->GetDuringBehavior()
@@ -34,7 +34,7 @@ void SetInOutBehaviorDuration(CTDocument& doc, int which, float value)
                                                     : BehaviorDataPtr();
         if (!group)
             continue;
-        group->duration = duration;
+        group->speed = speed;
         behavior->UpdateSegments();
     }
     doc.NotifyRedraw();

@@ -12,7 +12,8 @@ class CTDocument;
 namespace BehaviorLiveEdits {
 
 // which: 0 the in group, 1 during, 2 out; a group the element lacks is
-// left alone.  The duration is kept within 0..1.
+// left alone.  What the speed slider moves is the group's speed (kept
+// within 0..1), the value its release records: the duration stays.
 void SetInOutBehaviorDuration(CTDocument& doc, int which, float value);
 void SetDuringBehaviorParameters(CTDocument& doc, float loopTime, int loopCount, int loopForever);
 // The placed behaviours of the selected elements, in selection order.

@@ -181,14 +181,8 @@ void CPropertyImageBaseWnd::layoutControls()
     auto sx = [](int v) { return CDpiHelper::ScaleX(v); };
     auto sy = [](int v) { return CDpiHelper::ScaleY(v); };
     bands_.clear();
-    const int left = sx(8), bandWidth = width() - 2 * sx(8);
     int top = sy(30 + 16);
-    auto band = [&](int height, const QString& title) {
-        const QRect r(left, top, bandWidth, sy(height));
-        bands_.push_back({r, title});
-        top += sy(height + 16);
-        return r;
-    };
+    auto band = [&](int height, const QString& title) { return AddBand(top, height, title); };
     if (groups_.blend) {
         const QRect b = band(45, imageText("IDS_PROPERTY_IMAGE_BLEND_MODE", "Blend Mode"));
         blend_->setGeometry(b.left() + sx(10), b.top() + sy(12), b.width() - sx(20), sy(18));
@@ -232,6 +226,16 @@ void CPropertyImageBaseWnd::layoutControls()
         sizeStatics_[3]->setGeometry(hRight - sx(37), y, sx(37), sy(22));
         sizeStatics_[2]->setGeometry(hRight - sx(37 + 3 + 47), y, sx(47), sy(22));
     }
+    LayoutExtraBands(top);
+}
+
+QRect CPropertyImageBaseWnd::AddBand(int& top, int height, const QString& title)
+{
+    const int left = CDpiHelper::ScaleX(8);
+    const QRect r(left, top, width() - 2 * left, CDpiHelper::ScaleY(height));
+    bands_.push_back({r, title});
+    top += CDpiHelper::ScaleY(height + 16);
+    return r;
 }
 
 void CPropertyImageBaseWnd::DrawTitleBar(QPainter& p)
@@ -305,8 +309,13 @@ ImagePropertyPtr CPropertyImageBaseWnd::BeginEdit()
     if (!p)
         return nullptr;
     CPropertyController* c = p->GetOwner();
+    // The copies before the edit, taken before the edit writes into the
+    // values in effect.
     if (c && !c->GetPreviewImageProperty())
         c->SetPreviewImageProperty(p.get());
+    if (c && !c->GetPreviewTextProperty())
+        if (const TextPropertyPtr text = GetCurrentTextProperty())
+            c->SetPreviewTextProperty(text.get());
     return p;
 }
 
@@ -566,10 +575,64 @@ void CPropertyImageBaseWnd::ReloadLater()
             reloadPosted_ = false;
             if (selection_.empty())
                 return;
-            LoadValues();
-            UpdateResetButton();
+            ReloadValues();
         },
         Qt::QueuedConnection);
+}
+
+void CPropertyImageBaseWnd::ReloadValues()
+{
+    LoadValues();
+    UpdateResetButton();
+}
+
+void CPropertyImageBaseWnd::PreviewAtPlayhead(const ImagePropertyPtr& property)
+{
+    const std::optional<EditTarget> t = TargetOf(property);
+    if (!t)
+        return;
+    t->controller->SetImagePropertyAt(t->time, property.get(), RecordAnimationSplit);
+    if (t->element->GetTypeCode() == ElementTypeCode::Annotation)
+        NotifyBlendModeChanged(*t->document, this);
+    else
+        NotifyImagePropertyChanged(*t->document, t->element.get(), this);
+}
+
+std::optional<CPropertyImageBaseWnd::EditTarget> CPropertyImageBaseWnd::TargetOf(const ImagePropertyPtr& property) const
+{
+    CPropertyController* c = property ? property->GetOwner() : nullptr;
+    ElementPtr element = SelectedElement();
+    DocumentPtr doc = owner() ? owner()->document() : nullptr;
+    if (!c || !element || !doc)
+        return std::nullopt;
+    return EditTarget{c, std::move(element), std::move(doc), PlayheadTime()};
+}
+
+void CPropertyImageBaseWnd::StoreAndRecord(const EditTarget& t, const ImagePropertyPtr& property,
+                                           CCommandUpdateImageProperty::RotationFlags flags,
+                                           const CTextProperty* textBefore,
+                                           const std::function<TextPropertyPtr()>& textAfter)
+{
+    t.controller->StoreImagePropertyAt(t.time, property.get());
+    // Read after the store, so that it carries the new transform.
+    const TextPropertyPtr after = textAfter ? textAfter() : nullptr;
+    const ImagePropertyPtr before = t.controller->GetPreviewImageProperty();
+    EditOperations::UpdateElementProperty(*t.document, t.element, t.time, before ? before.get() : property.get(),
+                                          property.get(), textBefore, after.get(), flags);
+}
+
+void CPropertyImageBaseWnd::ShowRun(const PropertyList& list)
+{
+    LoadValues();
+    UpdateResetButton();
+    SetTitle(list.front()->GetDisplayName());
+    repaint();
+}
+
+ImagePropertyPtr CPropertyImageBaseWnd::ImagePropertyAtPlayhead(const PropertyPtr& selected) const
+{
+    CPropertyController* c = selected ? selected->GetOwner() : nullptr;
+    return c ? c->GetImagePropertyAt(PlayheadTime()) : nullptr;
 }
 
 // The image panel
@@ -586,47 +649,28 @@ bool CPropertyImageWnd::SetSelection(const PropertyList& list)
         return false;
     }
     selected_ = std::dynamic_pointer_cast<CImageProperty>(list.front());
-    LoadValues();
-    UpdateResetButton();
-    SetTitle(list.front()->GetDisplayName());
-    repaint();
+    ShowRun(list);
     return true;
 }
 
 ImagePropertyPtr CPropertyImageWnd::GetCurrentImageProperty() const
 {
-    CPropertyController* c = selected_ ? selected_->GetOwner() : nullptr;
-    return c ? c->GetImagePropertyAt(PlayheadTime()) : nullptr;
+    return ImagePropertyAtPlayhead(selected_);
 }
 
 void CPropertyImageWnd::PreviewImageProperty(const ImagePropertyPtr& property)
 {
-    CPropertyController* c = property ? property->GetOwner() : nullptr;
-    const ElementPtr element = SelectedElement();
-    const DocumentPtr doc = owner() ? owner()->document() : nullptr;
-    if (!c || !element || !doc)
-        return;
-    c->SetImagePropertyAt(PlayheadTime(), property.get(), RecordAnimationSplit);
-    if (element->GetTypeCode() == ElementTypeCode::Annotation)
-        NotifyBlendModeChanged(*doc, this);
-    else
-        NotifyImagePropertyChanged(*doc, element.get(), this);
+    PreviewAtPlayhead(property);
 }
 
 void CPropertyImageWnd::CommitImageProperty(const ImagePropertyPtr& property,
                                             CCommandUpdateImageProperty::RotationFlags flags)
 {
-    CPropertyController* c = property ? property->GetOwner() : nullptr;
-    const ElementPtr element = SelectedElement();
-    const DocumentPtr doc = owner() ? owner()->document() : nullptr;
-    if (!c || !element || !doc)
+    const std::optional<EditTarget> t = TargetOf(property);
+    if (!t)
         return;
-    const double t = PlayheadTime();
-    c->StoreImagePropertyAt(t, property.get());
-    const ImagePropertyPtr before = c->GetPreviewImageProperty();
-    EditOperations::UpdateElementProperty(*doc, element, t, before ? before.get() : property.get(), property.get(),
-                                          nullptr, nullptr, flags);
-    c->SetPreviewImageProperty(nullptr);
+    StoreAndRecord(*t, property, flags);
+    t->controller->SetPreviewImageProperty(nullptr);
 }
 
 void CPropertyImageWnd::OnBlendModeChanged()

@@ -3,12 +3,16 @@
 #include "commands/ImagePropertyCommands.h"
 #include "model/properties/BlendModeNames.h"
 #include "model/properties/CImageProperty.h"
+#include "model/properties/CTextProperty.h"
 #include "panels/CPropertySubWnd.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <memory>
 
 class CMoAngleControl;
+class CTDocument;
 class CMoComboBox;
 class CMoNumberEdit;
 class CMoStatic;
@@ -35,6 +39,9 @@ public:
     virtual void PreviewImageProperty(const ImagePropertyPtr& property) = 0;
     virtual void CommitImageProperty(const ImagePropertyPtr& property, CCommandUpdateImageProperty::RotationFlags flags) = 0;
     virtual void OnBlendModeChanged() = 0;
+    // The text value at the playhead, for panels whose element keeps its
+    // transform in a text property; null for the others.
+    virtual TextPropertyPtr GetCurrentTextProperty() const { return nullptr; }
 
     void LoadValues();
 
@@ -63,6 +70,32 @@ protected:
     ElementPtr SelectedElement() const;
     double PlayheadTime() const;
     void ReloadLater();
+    // The values at the playhead take the property, as a preview: notified
+    // as a new blend for annotations, as a new image for the others.
+    void PreviewAtPlayhead(const ImagePropertyPtr& property);
+    // Bands below the base's own, laid out from top.
+    virtual void LayoutExtraBands(int top) { (void)top; }
+    // A titled band of the given 96-DPI height at top, which moves below it.
+    QRect AddBand(int& top, int height, const QString& title);
+    // A reload of the shown values.
+    virtual void ReloadValues();
+    // The run is shown: its values, the reset button, the title.
+    void ShowRun(const PropertyList& list);
+    // The value at the playhead of the element a selected property is of.
+    ImagePropertyPtr ImagePropertyAtPlayhead(const PropertyPtr& selected) const;
+    // Where an edit of the property goes; empty when it cannot.
+    struct EditTarget {
+        CPropertyController* controller;
+        ElementPtr element;
+        std::shared_ptr<CTDocument> document;
+        double time;
+    };
+    std::optional<EditTarget> TargetOf(const ImagePropertyPtr& property) const;
+    // The values stored at the playhead and recorded as one step from the
+    // edit copies (the text pair for elements that keep one).
+    void StoreAndRecord(const EditTarget& target, const ImagePropertyPtr& property,
+                        CCommandUpdateImageProperty::RotationFlags flags, const CTextProperty* textBefore = nullptr,
+                        const std::function<TextPropertyPtr()>& textAfter = {});
 
     Groups groups_;
 

@@ -4,8 +4,11 @@
 #include "core/CMultiLanguage.h"
 #include "document/DocumentQueries.h"
 #include "model/NotificationCodes.h"
+#include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CAnnotationProperty.h"
+#include "model/properties/CTextProperty.h"
 #include "model/elements/CTElement.h"
 #include "panels/PanelCatalogue.h"
 #include "uicontrols/CColorScheme.h"
@@ -36,6 +39,7 @@ std::vector<int> RoutedPanelTypes(int code, int value2)
     case 16: return {value2};
     case 17: return {Image, Text};
     case 18: return {ClipSpeed};
+    case 81: return {Behavior}; // the behaviour commands' record of what they changed
     default: return {};
     }
 }
@@ -45,6 +49,12 @@ namespace {
 // animations selected on it.
 void collectShown(const CPropertyController& c, PropertyList& out)
 {
+    // A text's and a region's transforms are edited in their own panels,
+    // which record them with the values they belong to.
+    if (c.GetTextProperty())
+        out.push_back(c.GetTextProperty());
+    if (c.GetAnnotationProperty())
+        out.push_back(c.GetAnnotationProperty());
     c.CollectPanelProperties(out);
     // A text element's transform belongs with its text values, which the
     // image panel cannot record: it is not offered there.
@@ -53,6 +63,8 @@ void collectShown(const CPropertyController& c, PropertyList& out)
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [](const PropertyPtr& p) { return p && p->GetPropertyType() == PropertyTypeId::Image; }),
                   out.end());
+    if (CBehaviorPropertyController* b = c.GetBehaviorController(); b && b->GetBehavior())
+        out.push_back(b->GetBehavior());
     if (CAnimationPropertyController* a = c.GetAnimationController())
         for (const AnimationPtr& animation : a->GetAnimations())
             if (animation && animation->IsSelected())

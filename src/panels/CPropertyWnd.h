@@ -12,6 +12,7 @@
 class CMoScrollControl;
 class CMoStatic;
 class CTipWindow;
+class ILutPanelDialogs;
 
 // What the pane's panels reach besides the document: the main window's
 // services, handed over when the pane is made.  Tests fill it with fakes.
@@ -29,6 +30,11 @@ struct PropertyPaneServices {
     // The preview's colour-pick mode (1 on, 0 off), which leaves out the
     // colour filters while the eyedropper samples the picture.
     std::function<void(int mode)> setColorPickMode;
+    // The colour table panel's questions; null: the program's own dialogs.
+    std::shared_ptr<ILutPanelDialogs> lutDialogs;
+    // Whether a listed colour table file exists, asked on the panel's check
+    // thread; null: the file system is asked.
+    std::function<bool(const QString& path)> lutFileExists;
 };
 
 // The types of the panels a notification reaches, in the order they are

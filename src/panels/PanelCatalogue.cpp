@@ -2,9 +2,13 @@
 
 #include "core/CDpiHelper.h"
 #include "panels/CPropertyWnd.h"
+#include "panels/CColorLUTPanel.h"
 #include "panels/CPropertyAnimationWnd.h"
+#include "panels/CPropertyAnnotationWnd.h"
+#include "panels/CPropertyBehaviorWnd.h"
 #include "panels/CPropertyClipSpeedWnd.h"
 #include "panels/CPropertyImageWnd.h"
+#include "panels/CPropertyTextWnd.h"
 #include "panels/CPropertyTransitionWnd.h"
 #include "panels/ChoiceSettingsPanels.h"
 #include "panels/ColorSettingsPanels.h"
@@ -71,8 +75,19 @@ const std::vector<PanelRecipe>& PanelRecipes()
         adjustment<CPropertyAdjustmentLayerHueShiftSettingsWnd>(21, 34063),
         adjustment<CPropertyAdjustmentLayerMorphologySettingsWnd>(22, 34064),
         adjustment<CPropertyAdjustmentLayerMirrorSettingsWnd>(23, 34065),
+        {PropertyTypeId::Text, CPropertyTextWnd::ControlId,
+         [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyTextWnd(pane, pane); },
+         [](CPropertySubWnd* panel) { return static_cast<CPropertyTextWnd*>(panel)->GetContentHeight(); }},
+        {PropertyTypeId::Annotation, CPropertyAnnotationWnd::ControlId,
+         [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyAnnotationWnd(pane, pane); },
+         [](CPropertySubWnd* panel) { return static_cast<CPropertyAnnotationWnd*>(panel)->GetPanelContentHeight(); }},
+        {PropertyTypeId::Behavior, CPropertyBehaviorWnd::ControlId,
+         [](CPropertyWnd* pane) -> CPropertySubWnd* { return new CPropertyBehaviorWnd(pane, pane); },
+         [](CPropertySubWnd*) { return CPropertyBehaviorWnd::PanelHeight(); }},
         adjustment<CPropertyAdjustmentLayerColorFenceSettingsWnd>(24, 34066),
         adjustment<CPropertyAdjustmentLayerSeasonSettingsWnd>(25, 34067),
+        adjustment<CPropertyAdjustmentLayerColorLUTSettingsWnd>(PropertyTypeId::ColorLUT,
+                                                                CPropertyAdjustmentLayerColorLUTSettingsWnd::ControlId),
         adjustment<CPropertyAdjustmentLayerShakeSettingsWnd>(29, 34073),
         adjustment<CPropertyAdjustmentLayerPaneSettingsWnd>(30, 34074),
         fixedHeight<CPropertyClipSpeedWnd>(PropertyTypeId::ClipSpeed, 34051, 150),

@@ -368,6 +368,38 @@ long SettingsKey::deleteValue(const QString& name)
     return SettingsError::kOk;
 }
 
+long SettingsKey::setChildValue(const QString& child, const QString& name, const SettingsValue& value)
+{
+    if (!writable_)
+        return SettingsError::kCantWrite;
+    if (!isSafeComponent(child))
+        return SettingsError::kAccessDenied;
+    const QString key = fullKey(child) + u'/' + escapeName(name);
+    const QString text = encode(value);
+    values_.insert(key, text);
+    pending_.insert(key, text);
+    return SettingsError::kOk;
+}
+
+long SettingsKey::deleteChild(const QString& child)
+{
+    if (!writable_)
+        return SettingsError::kCantWrite;
+    if (!isSafeComponent(child))
+        return SettingsError::kAccessDenied;
+    const QString prefix = fullKey(child) + u'/';
+    QStringList doomed;
+    for (auto it = values_.lowerBound(prefix); it != values_.cend() && it.key().startsWith(prefix); ++it)
+        doomed << it.key();
+    if (doomed.isEmpty())
+        return SettingsError::kNotFound;
+    for (const QString& key : doomed) {
+        values_.remove(key);
+        pending_.insert(key, std::nullopt);
+    }
+    return SettingsError::kOk;
+}
+
 QStringList SettingsKey::children(bool groups) const
 {
     const QString prefix = group_.isEmpty() ? QString() : group_ + u'/';

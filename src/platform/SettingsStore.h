@@ -70,6 +70,10 @@ public:
     std::optional<SettingsValue> value(const QString& name) const;
     long setValue(const QString& name, const SettingsValue& value);
     long deleteValue(const QString& name);
+    // A child key's values written or removed with this key's own, so that
+    // one flush commits a whole tree of keys.
+    long setChildValue(const QString& child, const QString& name, const SettingsValue& value);
+    long deleteChild(const QString& child);
     QStringList subKeys() const;
     QStringList valueNames() const;
 

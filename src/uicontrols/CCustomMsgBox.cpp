@@ -133,9 +133,12 @@ bool CCustomMsgBox::OnInitDialog()
     if (showAgainCheck && checkBox_ == nullptr) {
         checkBox_ = new QCheckBox(this);
         checkBox_->setObjectName(QStringLiteral("ShowAgain"));
-        checkBox_->setText(QLatin1Char(' ') + LoadLangString(QStringLiteral("CommonDialog"),
-                                                               QStringLiteral("IDS_COMMON_DLG_DONOT_SHOW_AGAIN"),
-                                                               QStringLiteral("Do not show again.")));
+        checkBox_->setText(QLatin1Char(' ') + (!checkText.isEmpty()
+                                                   ? checkText
+                                                   : LoadLangString(QStringLiteral("CommonDialog"),
+                                                                    QStringLiteral("IDS_COMMON_DLG_DONOT_SHOW_AGAIN"),
+                                                                    QStringLiteral("Do not show again."))));
+        checkBox_->setChecked(dontShowAgain != 0);
         if (CSkinResources::FontArial15 != nullptr)
             checkBox_->setFont(*CSkinResources::FontArial15);
         checkBox_->installEventFilter(this);

@@ -37,7 +37,8 @@ public:
     int buttonSet = MsgBoxOk;
     const QImage* icon = nullptr;   // a skin picture, not owned
     int showAgainCheck = 0;
-    int dontShowAgain = 0;
+    int dontShowAgain = 0;          // the check box's state, also at the start
+    QString checkText;              // the check box's text; empty: "Do not show again."
     int sizeOption = 0;
     int width;                      // device pixels
     int height;                     // device pixels, for size option 3

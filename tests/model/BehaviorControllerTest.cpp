@@ -163,17 +163,23 @@ TEST_F(BehaviorControllerFixture, LiveEditsReachEverySelectedBehaviourAndRedrawO
     CodeRecorder recorder;
     f.doc->Attach(&recorder);
 
+    const float untouchedSpeed =
+        unselected->GetController()->GetBehaviorController()->GetBehavior()->GetInBehavior()->speed;
+    const float inDuration = controller->GetBehavior()->GetInBehavior()->duration;
     struct Case {
         float given, stored;
     };
     for (const Case c : {Case{1.7f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.4f, 0.4f}}) {
         recorder.codes.clear();
         BehaviorLiveEdits::SetInOutBehaviorDuration(*f.doc, 0, c.given);
-        EXPECT_FLOAT_EQ(controller->GetBehavior()->GetInBehavior()->duration, c.stored) << c.given;
+        EXPECT_FLOAT_EQ(controller->GetBehavior()->GetInBehavior()->speed, c.stored) << c.given;
         EXPECT_EQ(recorder.codes, std::vector<int>{21});
     }
     EXPECT_EQ(second->GetController()->GetBehaviorController()->GetBehavior()->GetInBehavior(), nullptr);
-    EXPECT_FLOAT_EQ(unselected->GetController()->GetBehaviorController()->GetBehavior()->GetInBehavior()->duration, 1);
+    EXPECT_FLOAT_EQ(unselected->GetController()->GetBehaviorController()->GetBehavior()->GetInBehavior()->speed,
+                    untouchedSpeed)
+        << "not selected, not changed";
+    EXPECT_FLOAT_EQ(controller->GetBehavior()->GetInBehavior()->duration, inDuration) << "the duration stays";
 
     recorder.codes.clear();
     BehaviorLiveEdits::SetDuringBehaviorParameters(*f.doc, 0.75f, 4, 0);

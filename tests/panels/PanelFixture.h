@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/RealElements.h"
+#include "common/TempDir.h"
 
 #include "commands/CommandRunHelpers.h"
 #include "core/CDpiHelper.h"
@@ -49,11 +50,24 @@ inline void settle()
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 }
+// A press at fromX, a move to toX and, when asked, the release there, on
+// the row at y.
+inline void drag(QWidget* w, int y, int fromX, int toX, bool release)
+{
+    mouse(w, QEvent::MouseButtonPress, QPoint(fromX, y));
+    mouse(w, QEvent::MouseMove, QPoint(toX, y));
+    settle();
+    if (release) {
+        mouse(w, QEvent::MouseButtonRelease, QPoint(toX, y));
+        settle();
+    }
+}
 } // namespace panelinput
 
 // A document with a real picture element, the history, and a property pane
 // attached to the document as the main window attaches it.
 struct PanelFixture : CommandFixture {
+    TempHome home; // the settings the panels keep stay in the test's folder
     PanelSkin skin;
     TrackPtr track;
     ElementPtr picture;

@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 
+#include "panels/CPropertyBehaviorWnd.h"
 #include "panels/PanelCatalogue.h"
 #include "panels/SliderSettingsPanels.h"
 #include "uicontrols/CMoScrollControl.h"
@@ -20,7 +21,7 @@ TEST(PropertyPaneRouting, EachCodeReachesItsPanelsInOrder)
         {1, {}},        {2, {}},        {3, {}},       {4, {1, 40}},   {5, {39}},      {6, {40}},
         {7, {40}},      {8, {}},        {9, {-1}},     {10, {-1}},     {11, {1, 40}},  {12, {33}},
         {13, {34, 35}}, {14, {36}},     {15, {2, 33}}, {16, {12}},     {17, {1, 40}},  {18, {33}},
-        {19, {}},       {21, {}},       {84, {}},
+        {19, {}},       {21, {}},       {81, {36}},     {84, {}},
     };
     for (const Row& r : rows)
         EXPECT_EQ(RoutedPanelTypes(r.code, 12), r.panels) << "code " << r.code;
@@ -146,10 +147,14 @@ TEST_F(PropertyPane, ScrollBarAppearsOnePixelPastTheClientAndClamps)
     EXPECT_EQ(pane->scrollPosition(), 0) << "the position resets when the bar hides";
 }
 
-TEST_F(PropertyPane, ReloadingBehaviourListsWithoutABehaviourPanelDoesNothing)
+TEST_F(PropertyPane, ReloadingBehaviourListsWithoutPresetsLeavesOnlyNone)
 {
     pane->ReloadBehaviorStyleLists();
-    EXPECT_EQ(pane->FindPanel(PropertyTypeId::Behavior), nullptr);
+    auto* behavior = dynamic_cast<CPropertyBehaviorWnd*>(pane->FindPanel(PropertyTypeId::Behavior));
+    ASSERT_TRUE(behavior);
+    for (CPropertyBehaviorPage* page :
+         std::initializer_list<CPropertyBehaviorPage*>{behavior->inPage(), behavior->duringPage(), behavior->outPage()})
+        EXPECT_EQ(page->styleIds(), std::vector<int>{0});
 }
 
 struct DpiCase {
@@ -205,7 +210,9 @@ TEST_F(PropertyPane, ATextElementsTransformIsNotOfferedInTheImagePanel)
     text->GetController()->CollectPanelProperties(all);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front()->GetPropertyType(), PropertyTypeId::Image) << "the element does carry one";
-    EXPECT_EQ(pane->shownPanels().size(), 1u);
+    // The text panel edits it instead, above the filter's panel.
+    ASSERT_EQ(pane->shownPanels().size(), 2u);
+    EXPECT_EQ(pane->shownPanels()[0]->GetTypeId(), PropertyTypeId::Text);
     for (CPropertySubWnd* p : pane->shownPanels())
         EXPECT_NE(p->GetTypeId(), PropertyTypeId::Image);
 }

@@ -925,6 +925,12 @@ void CPropertyController::SetBaseImageProperty(const CImageProperty* value)
         textProperty_->EnsureTransformAndApply(value); // the style's copy follows
         return;
     }
+    // A region keeps its placement in its annotation settings.
+    if (annotationProperty_ && value) {
+        if (const ImagePropertyPtr& placement = annotationProperty_->GetImageProperty())
+            placement->CopyFrom(*value);
+        return;
+    }
     if (imageProperty_ && value)
         imageProperty_->CopyFrom(*value);
 }
