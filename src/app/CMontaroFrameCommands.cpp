@@ -267,9 +267,7 @@ bool CMontaroFrame::IsLaterCommand(int id)
     case ID_IMPORT_CONTENT_PACK:
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
-    // The library, the caption pane, the caption bar's tools and the
-    // detached display.
-    case ID_ADD_CAPTION:
+    // The library, the caption bar's tools and the detached display.
     case ID_SHOW_CONTENT_PANE:
     case ID_DETACH_CANVAS:
     case ID_DETACH_DISPLAY:
@@ -647,6 +645,10 @@ void CMontaroFrame::runCommandHandler(int id)
         return;
     case ID_IMPORT_MEDIA:
         return OnImportMedia();
+    case ID_ADD_CAPTION:
+        if (panes_)
+            AddCaptionThroughLibrary(panes_->library);
+        return;
     case ID_NEW_RECORDING:
         StartRecorder();
         return;

@@ -34,6 +34,9 @@ struct LibraryServices {
     std::function<QStringList(const QString& title, const QString& filters, const QString& folder)> pickFiles;
     // A warning in the program's message box.
     std::function<void(const QString& text)> showWarning;
+    // A question in the program's message box with a button set of
+    // CCustomMsgBox; the answer (IDYES, IDNO ...).  Empty hook: no.
+    std::function<int(const QString& text, int buttonSet)> askQuestion;
     std::function<void()> downloadContentPacks;
     std::function<void()> importContentPack;
     // Adds the selected media at the playhead.
