@@ -1,4 +1,5 @@
 #include "library/CLibraryWnd.h"
+#include "library/CAudioRecorderWnd.h"
 #include "library/CBehaviorLibraryWnd.h"
 #include "library/CCaptionLibraryWnd.h"
 #include "library/CMediaBinWnd.h"
@@ -24,6 +25,7 @@ std::map<int, LibraryPaneFactory> DefaultLibraryPanes()
     return {
         {LibraryPane::Media, paneFactory<CMediaBinWnd>()},
         {LibraryPane::Text, paneFactory<CTextLibraryWnd>()},
+        {LibraryPane::AudioRecorder, paneFactory<CAudioRecorderWnd>()},
         {LibraryPane::Transition, paneFactory<CTransitionLibraryWnd>()},
         {LibraryPane::AudioEffect, paneFactory<CAudioEffectLibraryWnd>()},
         {LibraryPane::Animation, paneFactory<CAnimationLibraryWnd>()},
