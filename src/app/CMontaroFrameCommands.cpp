@@ -271,8 +271,7 @@ bool CMontaroFrame::IsLaterCommand(int id)
     switch (id) {
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
-    // The caption pane and the caption bar's tools.
-    case ID_ADD_CAPTION:
+    // The caption bar's tools.
     case ID_PAN_TOOL:
     case ID_EDIT_TOOL:
     case ID_CROP_TOOL:
@@ -709,6 +708,10 @@ void CMontaroFrame::runCommandHandler(int id)
         return;
     case ID_IMPORT_MEDIA:
         return OnImportMedia();
+    case ID_ADD_CAPTION:
+        if (panes_)
+            AddCaptionThroughLibrary(panes_->library);
+        return;
     case ID_NEW_RECORDING:
         StartRecorder();
         return;

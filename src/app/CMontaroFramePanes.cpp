@@ -26,6 +26,7 @@
 #include "document/CProject.h"
 #include "document/LibraryDragPreviews.h"
 #include "engine/KerboVEPlayer.h"
+#include "library/CCaptionLibraryWnd.h"
 #include "library/CLibraryWnd.h"
 #include "library/CTransitionLibraryWnd.h"
 #include "model/CAdvanceItemManager.h"
@@ -199,6 +200,14 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
     };
 }
 
+bool AddCaptionThroughLibrary(QWidget* library)
+{
+    auto* window = qobject_cast<CLibraryWnd*>(library);
+    CTabPageItem* tab = window ? window->TabPage()->ItemById(LibraryPane::Caption) : nullptr;
+    auto* captions = tab ? qobject_cast<CCaptionLibraryWnd*>(tab->pane) : nullptr;
+    return captions && captions->OnAddCaption();
+}
+
 QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
 {
     LibraryServices services;
@@ -206,6 +215,9 @@ QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
     services.importMediaFiles = [this](const QStringList& files) { return ImportFiles(files, false, QPoint()); };
     services.showWarning = [this](const QString& text) {
         Dialogs().ShowMessage(this, {text, 0, MessagePicture::Warning});
+    };
+    services.askQuestion = [this](const QString& text, int buttonSet) {
+        return Dialogs().ShowMessage(this, {text, buttonSet, MessagePicture::Warning});
     };
     auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, outer);
     // The strip's width is the layout's; widening it widens the library.

@@ -30,6 +30,10 @@ struct FrameCommand {
     QAction* action = nullptr;
 };
 
+// The Add Caption command: the library's captions pane adds the caption;
+// false without that pane.
+bool AddCaptionThroughLibrary(QWidget* library);
+
 // Re-evaluates the command rules after every document notification.
 class FrameCommandObserver final : public CObserver {
 public:

@@ -105,6 +105,7 @@ bool EditorApplication::StartServices(const QStringList& arguments)
     // One lower-case layout of the data folders serves the skin and the
     // preview pictures.
     AppPaths::SetThemeFolder(platform::programFolder() + QStringLiteral("/theme"));
+    AppPaths::SetShippedContentsFolder(platform::programFolder() + QStringLiteral("/DefaultContents"));
     {
         // The skin reads the theme from the generic group.
         auto generic = LockOptions<CGenericOptions>();

@@ -5,8 +5,9 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex; // guards g_themeFolder
+std::mutex g_mutex; // guards g_themeFolder and g_shippedContents
 QString g_themeFolder;
+QString g_shippedContents;
 } // namespace
 
 QString AppPaths::ThemeFolder()
@@ -21,4 +22,16 @@ void AppPaths::SetThemeFolder(const QString& folder)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_themeFolder = folder;
+}
+
+QString AppPaths::ShippedContentsFolder()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_shippedContents;
+}
+
+void AppPaths::SetShippedContentsFolder(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_shippedContents = folder;
 }

@@ -2,7 +2,6 @@
 
 #include "core/CDpiHelper.h"
 #include "library/CTabPageItemBaseWnd.h"
-#include "library/CTabPageItemBaseWnd.h"
 #include "library/CTabPageTitle.h"
 #include "library/LibraryColors.h"
 #include "model/NotificationCodes.h"
@@ -38,8 +37,34 @@ CLibraryWnd::~CLibraryWnd()
 
 void CLibraryWnd::Notify(CObservable*, CObserverNotificationData* data)
 {
-    if (data && data->code == int(Notification::CaptionTextChanged))
+    if (!data)
+        return;
+    switch (data->code) {
+    // The caption list follows every change of the timeline's captions.
+    case Notification::CaptionTextChanged:
+    case Notification::TimelineChanged:
+    case Notification::TrackEnableChanged:
+    case Notification::ElementsChanged:
+    case Notification::ElementResized:
+    case Notification::ElementsMoved:
+    case Notification::ElementsSplit:
+    case Notification::ElementsCut:
         ReloadPane(LibraryPane::Caption);
+        break;
+    case Notification::SelectionChanged:
+    case Notification::CaptionEditStarted:
+        if (CTabPageItem* item = tabPage_->ItemById(LibraryPane::Caption); item && item->pane)
+            item->pane->Refresh();
+        break;
+    case Notification::DocumentReset:
+        if (CTabPageItem* item = tabPage_->ItemById(LibraryPane::Caption); item && item->pane)
+            item->pane->Clear();
+        break;
+    case Notification::TextLibraryChanged:
+        ReloadPane(LibraryPane::Text);
+        break;
+    default: break;
+    }
 }
 
 void CLibraryWnd::ReloadPane(int id)

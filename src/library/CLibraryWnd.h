@@ -11,7 +11,8 @@
 class CTipWindow;
 
 // The library on the left of the main window: the tab page with its strip
-// and panes.  Observes the document to keep the captions pane current.
+// and panes.  Observes the document to keep the captions and text style
+// panes current.
 class CLibraryWnd : public QWidget, public CObserver {
     Q_OBJECT
 public:

@@ -66,12 +66,7 @@ CMediaBinWnd::CMediaBinWnd(const LibraryServices& services, const QString& name,
     : CTabPageItemBaseWnd(name, parent), services_(services)
 {
     auto button = [this](int id, SkinPicture* picture, const char* key, const char* text) {
-        auto* b = new CMoButton(this, id);
-        if (picture)
-            b->SetSkin(picture->strip(), CColorScheme::MediaBinBack(), CColorScheme::ButtonHoverBack(),
-                       CColorScheme::ButtonPressedBack(), CColorScheme::ButtonCheckedBack(),
-                       CColorScheme::ButtonBorder(), mediaText(key, text));
-        return b;
+        return MakePaneBarButton(this, id, picture, mediaText(key, text));
     };
     import_ = button(2054, CSkinResources::MediaAdd(), "IDS_LIBRARY_MEDIA_IMPORT_MEDIA", "Import Media");
     remove_ = button(2055, CSkinResources::MediaRemove(), "IDS_LIBRARY_MEDIA_DELETE_MEDIA", "Remove from My Media");
@@ -215,8 +210,7 @@ void CMediaBinWnd::Layout(const QRect& r)
 {
     if (!tabBar_)
         return;
-    const int barH = CDpiHelper::ScaleY(30);
-    bottomBar_ = QRect(r.left(), r.bottom() + 1 - barH, r.width(), barH);
+    bottomBar_ = PaneBottomBar(r);
     const int t0 = bottomBar_.top(), h = bottomBar_.height();
     const int w = std::max(1, thumbButton_->GetFrameHeight());
     thumbButton_->setGeometry(CDpiHelper::ScaleX(10), t0 + (h - w) / 2, w, w);
@@ -458,7 +452,5 @@ void CMediaBinWnd::paintEvent(QPaintEvent* event)
 {
     CTabPageItemBaseWnd::paintEvent(event);
     QPainter p(this);
-    p.fillRect(bottomBar_, themeColor(CColorScheme::MediaBinBack()));
-    p.fillRect(QRect(bottomBar_.left(), bottomBar_.top(), bottomBar_.width(), std::max(1, CDpiHelper::ScaleY(1))),
-               themeColor(CColorScheme::PaneSeparator()));
+    DrawPaneBottomBar(p, bottomBar_);
 }

@@ -3,10 +3,34 @@
 #include "core/CDpiHelper.h"
 #include "library/CTabPage.h"
 #include "library/LibraryColors.h"
+#include "uicontrols/CMoButton.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QPainter>
 #include <QResizeEvent>
+
+CMoButton* MakePaneBarButton(QWidget* parent, int id, SkinPicture* picture, const QString& tip)
+{
+    auto* b = new CMoButton(parent, id);
+    if (picture)
+        b->SetSkin(picture->strip(), CColorScheme::MediaBinBack(), CColorScheme::ButtonHoverBack(),
+                   CColorScheme::ButtonPressedBack(), CColorScheme::ButtonCheckedBack(), CColorScheme::ButtonBorder(),
+                   tip);
+    return b;
+}
+
+QRect PaneBottomBar(const QRect& r)
+{
+    const int barH = CDpiHelper::ScaleY(30);
+    return QRect(r.left(), r.bottom() + 1 - barH, r.width(), barH);
+}
+
+void DrawPaneBottomBar(QPainter& p, const QRect& bar)
+{
+    p.fillRect(bar, themeColor(CColorScheme::MediaBinBack()));
+    p.fillRect(QRect(bar.left(), bar.top(), bar.width(), std::max(1, CDpiHelper::ScaleY(1))),
+               themeColor(CColorScheme::PaneSeparator()));
+}
 
 CTabPageItemBaseWnd::CTabPageItemBaseWnd(const QString& name, QWidget* parent)
     : QWidget(parent), headerHeight_(CDpiHelper::ScaleYStep(kHeaderHeight))

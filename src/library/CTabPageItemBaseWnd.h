@@ -4,6 +4,8 @@
 #include <QWidget>
 
 struct CTabPageItem;
+class CMoButton;
+struct SkinPicture;
 
 // The base of every library pane: a header strip with the pane's name over
 // the pane's body, and the operations by which the tab page and the main
@@ -39,6 +41,14 @@ protected:
 private:
     const int headerHeight_;
 };
+
+// A picture button of a pane's bottom bar in the bar's colours; its tip
+// is the text.
+CMoButton* MakePaneBarButton(QWidget* parent, int id, SkinPicture* picture, const QString& tip);
+// The bottom bar of the media bin and the captions: its height at the
+// bottom of the client, and its ground with the line across its top.
+QRect PaneBottomBar(const QRect& client);
+void DrawPaneBottomBar(QPainter& painter, const QRect& bar);
 
 // A pane whose own window is not there: its header over the page's
 // background.

@@ -32,8 +32,14 @@ struct LibraryServices {
     // The file dialog: title, filter list, first folder; empty: cancelled.
     // Empty hook: the toolkit's file dialog.
     std::function<QStringList(const QString& title, const QString& filters, const QString& folder)> pickFiles;
+    // The save dialog: title, filter, first folder or file; empty:
+    // cancelled.  Empty hook: the toolkit's dialog.
+    std::function<QString(const QString& title, const QString& filter, const QString& start)> pickSaveFile;
     // A warning in the program's message box.
     std::function<void(const QString& text)> showWarning;
+    // A question in the program's message box with a button set of
+    // CCustomMsgBox; the answer (IDYES, IDNO ...).  Empty hook: no.
+    std::function<int(const QString& text, int buttonSet)> askQuestion;
     std::function<void()> downloadContentPacks;
     std::function<void()> importContentPack;
     // Adds the selected media at the playhead.

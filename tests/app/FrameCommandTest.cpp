@@ -272,8 +272,7 @@ TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
 
 TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
 {
-    for (int id : {F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_ADD_CAPTION,
-                   F::ID_PAN_TOOL}) {
+    for (int id : {F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_PAN_TOOL}) {
         ASSERT_TRUE(F::IsLaterCommand(id));
         EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(frame().RunCommand(id)) << id;
@@ -283,6 +282,23 @@ TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
     for (QAction* a : frame().menuBar()->actions())
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Tools", "&View", "&Help"}));
+}
+
+TEST_F(FrameCommands, AddCaptionPutsACaptionAtThePlayheadThroughTheLibrary)
+{
+    withPanes();
+    doc().SetPlayheadTime(3.0);
+    ASSERT_TRUE(enabled(F::ID_ADD_CAPTION));
+    ASSERT_TRUE(frame().RunCommand(F::ID_ADD_CAPTION));
+    ElementList captions;
+    doc().CollectByType(captions, ElementTypeCode::Caption, false);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_DOUBLE_EQ(captions[0]->GetBeginTime(), 3.0);
+    EXPECT_EQ(captions[0]->GetParent(), doc().GetTrack(1));
+    CCommandHistory::GetInstance().Undo();
+    captions.clear();
+    doc().CollectByType(captions, ElementTypeCode::Caption, false);
+    EXPECT_TRUE(captions.empty()) << "one step";
 }
 
 TEST_F(FrameCommands, ProducingAnEmptyTimelineSaysSoAndOpensNoWizard)

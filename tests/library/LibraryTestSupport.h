@@ -2,11 +2,13 @@
 
 #include "common/TempDir.h"
 #include "core/CGenericOptions.h"
+#include "core/CObservable.h"
 #include "core/COptions.h"
 
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <vector>
 #include <QWidget>
 
@@ -20,6 +22,18 @@ public:
 
     TempHome home;
     COptions options;
+};
+
+// The codes of every notification a document sends.
+class NotificationLog final : public CObserver {
+public:
+    void Notify(CObservable*, CObserverNotificationData* data) override
+    {
+        if (data)
+            codes.push_back(data->code);
+    }
+    int Count(int code) const { return int(std::count(codes.begin(), codes.end(), code)); }
+    std::vector<int> codes;
 };
 
 // Takes the URLs the desktop services would open.

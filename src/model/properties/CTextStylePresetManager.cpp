@@ -1,5 +1,6 @@
 #include "model/properties/CTextStylePresetManager.h"
 
+#include "core/AppPaths.h"
 #include "core/CMultiLanguage.h"
 #include "platform/AtomicFile.h"
 
@@ -99,10 +100,14 @@ CTextStylePresetManager& CTextStylePresetManager::Instance()
 
 QString CTextStylePresetManager::GetFolder(int kind)
 {
+    const char* leaf = kind == TextStyleKind::Install ? "Install" : kind == TextStyleKind::Custom ? "Custom" : "Default";
+    // The shipped and installed presets lie beside the program, read-only;
+    // only the user's own are written, under the data folder.
+    if (const QString shipped = AppPaths::ShippedContentsFolder(); !shipped.isEmpty() && kind != TextStyleKind::Custom)
+        return QDir(shipped).filePath(QStringLiteral("TextStyle/") + QString::fromLatin1(leaf));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
         return QString();
-    const char* leaf = kind == TextStyleKind::Install ? "Install" : kind == TextStyleKind::Custom ? "Custom" : "Default";
     return QDir(data).filePath(QStringLiteral("Kerbo Systems/Pixalto Velmora/DefaultContents/TextStyle/")
                                + QString::fromLatin1(leaf));
 }

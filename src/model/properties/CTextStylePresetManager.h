@@ -38,8 +38,9 @@ class CTextStylePresetManager {
 public:
     static CTextStylePresetManager& Instance();
 
-    // The folder of a kind under the data folder; any other kind gives the
-    // Default folder.
+    // The folder of a kind: Default and Install among the contents shipped
+    // with the program once that folder is set, Custom under the data
+    // folder; any other kind gives the Default folder.
     static QString GetFolder(int kind);
 
     void LoadAll();
