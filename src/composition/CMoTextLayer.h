@@ -56,6 +56,14 @@ private:
         float xScale = 1, yScale = 1;
     };
     std::optional<Look> cachedLook_;
+    // The last effects drawn, reused while the placed text and the effect
+    // values stay the same.
+    struct DrawnEffects {
+        gfx::BitmapPtr placed, result;
+        CTextStyleData effects; // only the six effect records are compared
+        float factor = 1;
+    };
+    std::optional<DrawnEffects> drawnEffects_;
 };
 
 
@@ -65,6 +73,10 @@ private:
 // glow, inner shadow, bevel, outline, blur, shadow, each over the previous
 // result.
 gfx::EffectPtr BuildTextEffects(const CTextStyleData& style, const gfx::BitmapPtr& text, float scale, bool bottomUp);
+// The same chain drawn: run over the part of the text's picture the
+// glyphs and the effects' reach cover, the result of the text's size.
+// Null when no effect is on or nothing is drawn.
+gfx::BitmapPtr DrawTextEffects(const CTextStyleData& style, const gfx::BitmapPtr& text, float scale, bool bottomUp);
 // The offset of a shadow of that distance and angle (degrees, clockwise on
 // a y-down canvas), each part rounded half up and cut toward zero.
 QPoint TextShadowOffset(int distance, float angle, float scale);

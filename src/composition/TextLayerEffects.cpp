@@ -3,8 +3,10 @@
 #include "gfx/StyleEffects.h"
 #include "gfx/TextEffects.h"
 
+#include <QRect>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -273,4 +275,102 @@ gfx::EffectPtr BuildTextEffects(const CTextStyleData& style, const gfx::BitmapPt
         result = over({nullptr, faded({nullptr, moved}, style.shadow.opacity)}, in);
     }
     return result;
+}
+
+namespace {
+
+// How far the switched-on effects reach past the glyphs, in pixels: each
+// spreads what the earlier ones left, so the reaches add up.
+int effectReach(const CTextStyleData& s, float scale)
+{
+    double reach = 2;
+    auto blurReach = [](double deviation) { return 3.0 * std::max(deviation, 0.0) + 1; };
+    if (s.outline.enabled) {
+        const double k = double(s.outline.thickness) * 0.25;
+        reach += blurReach(k * scale) + 2 * blurReach(k * 0.125 * scale) + blurReach(double(s.outline.blur) * scale);
+    }
+    if (s.blur.enabled)
+        reach += blurReach(double(s.blur.strength));
+    if (s.shadow.enabled)
+        reach += std::abs(double(s.shadow.distance) * scale) + blurReach(double(s.shadow.blur) * scale);
+    // The inner effects and the bevel stay inside the glyphs; their blurs
+    // read this far outside.
+    if (s.bevel.enabled)
+        reach += blurReach(double(s.bevel.radius) * scale);
+    if (s.innerGlow.enabled)
+        reach += blurReach(double(s.innerGlow.blur) * scale) + std::abs(double(s.innerGlow.thickness) * scale);
+    if (s.innerShadow.enabled)
+        reach += std::abs(double(s.innerShadow.distance) * scale) + blurReach(double(s.innerShadow.blur) * scale);
+    return int(std::min(reach, 100000.0));
+}
+
+// The rows and columns with any alpha of an 8-bit premultiplied picture;
+// the whole picture for other formats.
+QRect coveredPart(const gfx::Bitmap& b)
+{
+    if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+        return QRect(0, 0, b.width(), b.height());
+    int left = b.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < b.height(); ++y) {
+        const std::uint8_t* row = b.row(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < b.width(); ++x)
+            if (row[4 * x + 3] != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+gfx::BitmapPtr DrawTextEffects(const CTextStyleData& style, const gfx::BitmapPtr& text, float scale, bool bottomUp)
+{
+    if (!text)
+        return nullptr;
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = 1.0f;
+    const QRect whole(0, 0, text->width(), text->height());
+    const QRect covered = coveredPart(*text);
+    if (covered.isEmpty())
+        return nullptr;
+    const int reach = effectReach(style, scale);
+    const QRect part = covered.adjusted(-reach, -reach, reach, reach) & whole;
+    if (part == whole) {
+        const EffectPtr chain = BuildTextEffects(style, text, scale, bottomUp);
+        return chain ? chain->Evaluate().bitmap : nullptr;
+    }
+    // The effects run over the glyphs and their reach only: a text covers a
+    // small part of the frame.
+    const int bytes = gfx::BytesPerPixel(text->GetFormat());
+    const gfx::BitmapPtr cut = gfx::Bitmap::Create(
+        {std::uint32_t(part.width()), std::uint32_t(part.height())}, text->GetFormat(), text->GetAlphaMode(),
+        text->GetOptions(), text->row(part.top()) + std::ptrdiff_t(part.left()) * bytes, std::uint32_t(text->stride()));
+    if (!cut)
+        return nullptr;
+    const EffectPtr chain = BuildTextEffects(style, cut, scale, bottomUp);
+    const gfx::BitmapPtr drawn = chain ? chain->Evaluate().bitmap : nullptr;
+    if (!drawn)
+        return nullptr;
+    gfx::BitmapPtr out = gfx::Bitmap::Create(text->GetPixelSize(), drawn->GetFormat(), drawn->GetAlphaMode(),
+                                             text->GetOptions());
+    if (!out)
+        return nullptr;
+    const int outBytes = gfx::BytesPerPixel(drawn->GetFormat());
+    for (int y = 0; y < out->height(); ++y)
+        std::memset(out->row(y), 0, std::size_t(out->width()) * std::size_t(outBytes));
+    const gfx::RectU all{0, 0, std::uint32_t(drawn->width()), std::uint32_t(drawn->height())};
+    const gfx::PointF at{float(part.left()), float(part.top())};
+    if (out->CopyFromBitmap(&at, *drawn, &all) != gfx::S_OK)
+        return nullptr;
+    return out;
 }

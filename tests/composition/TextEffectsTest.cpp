@@ -34,6 +34,19 @@ int AlphaAt(const QImage& image, int x, int y)
     return qAlpha(image.pixel(x, y));
 }
 
+// All six effects on, with small values.
+CTextStyleData AllSix()
+{
+    CTextStyleData style;
+    style.innerGlow = {1, 2, 1, 100, 0, 0x0000FFFF};
+    style.innerShadow = {1, 1, 2, 80, 0, 45, 0x00000000};
+    style.bevel = {1, 200, 3, 135, 80};
+    style.outline = {1, 6, 0, 100, 0x000000FF};
+    style.blur = {1, 1};
+    style.shadow = {1, 0, 8, 100, 0, 0x00FF0000};
+    return style;
+}
+
 TEST(TextEffects, NoEffectOnGivesNoChainWhateverTheValues)
 {
     CTextStyleData style;
@@ -189,13 +202,7 @@ TEST(TextEffects, ABevelLightsOneSideAndKeepsTheShape)
 
 TEST(TextEffects, AllSixRunInTheirOrderEachOnThePreviousResult)
 {
-    CTextStyleData style;
-    style.innerGlow = {1, 2, 1, 100, 0, 0x0000FFFF};
-    style.innerShadow = {1, 1, 2, 80, 0, 45, 0x00000000};
-    style.bevel = {1, 200, 3, 135, 80};
-    style.outline = {1, 6, 0, 100, 0x000000FF};
-    style.blur = {1, 1};
-    style.shadow = {1, 0, 8, 100, 0, 0x00FF0000};
+    const CTextStyleData style = AllSix();
     const QImage out = Apply(style, Glyph());
     ASSERT_FALSE(out.isNull());
     KeepArtifact(QStringLiteral("text_effect_all"), out);
@@ -221,6 +228,37 @@ TEST(TextEffects, AllSixRunInTheirOrderEachOnThePreviousResult)
         ExpectMatchesReference(QStringLiteral("text_effect_%1").arg(QLatin1String(names[i])),
                                Apply(one, Glyph(QColor(200, 120, 40))), 3);
     }
+}
+
+TEST(TextEffects, DrawingAroundTheGlyphsOnlyGivesTheWholePicturesResult)
+{
+    CTextStyleData style = AllSix();
+    style.innerShadow.blendmode = 2;
+    style.outline.blur = 1;
+    style.shadow.blur = 2;
+    style.shadow.angle = 30;
+    auto big = gfx::Bitmap::Create({400, 300}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                   gfx::BITMAP_OPTIONS_TARGET);
+    QImage image = big->image();
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(200, 120, 40));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRect(150, 120, 60, 30));
+    }
+    for (bool bottomUp : {false, true}) {
+        SCOPED_TRACE(bottomUp);
+        const gfx::BitmapPtr part = DrawTextEffects(style, big, 1.0f, bottomUp);
+        const gfx::BitmapPtr whole = BuildTextEffects(style, big, 1.0f, bottomUp)->Evaluate().bitmap;
+        ASSERT_TRUE(part && whole);
+        EXPECT_LE(MaxChannelDifference(part->image().convertToFormat(QImage::Format_ARGB32),
+                                       whole->image().convertToFormat(QImage::Format_ARGB32)),
+                  1);
+    }
+    CTextStyleData none;
+    EXPECT_FALSE(DrawTextEffects(none, big, 1.0f, true));
 }
 
 } // namespace

@@ -300,6 +300,32 @@ TEST(TextLayer, ThePlacementCentresTheFrameAndTakesTheOffset)
     EXPECT_NEAR(state.matrix._11, 1, 1e-4);
 }
 
+TEST(TextLayer, AStillTextDrawsItsEffectsOnceForTheSamePlacedText)
+{
+    TextRig rig;
+    rig.Property().GetStyle()->shadow = {1, 2, 6, 100, 45, 0x00FF0000};
+    ASSERT_TRUE(rig.layer->HasTextEffects());
+    auto placedText = [](QColor colour) {
+        auto b = gfx::Bitmap::Create({64, 48}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                     gfx::BITMAP_OPTIONS_TARGET);
+        QImage image = b->image();
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(QRect(20, 10, 16, 16), colour);
+        return b;
+    };
+    const gfx::BitmapPtr first = rig.layer->LayoutText(rig.wrapper, placedText(Qt::red), {64, 48}, 1.0f);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(rig.layer->LayoutText(rig.wrapper, placedText(Qt::red), {64, 48}, 1.0f), first) << "same text, reused";
+    EXPECT_NE(rig.layer->LayoutText(rig.wrapper, placedText(Qt::green), {64, 48}, 1.0f), first) << "moved or changed";
+    rig.Property().GetStyle()->shadow.distance = 3;
+    const gfx::BitmapPtr again = rig.layer->LayoutText(rig.wrapper, placedText(Qt::green), {64, 48}, 1.0f);
+    EXPECT_NE(rig.layer->LayoutText(rig.wrapper, placedText(Qt::green), {64, 48}, 0.5f), again) << "another scale";
+
+    rig.Property().GetStyle()->shadow.enabled = 0;
+    const gfx::BitmapPtr plain = placedText(Qt::red);
+    EXPECT_EQ(rig.layer->LayoutText(rig.wrapper, plain, {64, 48}, 1.0f), plain) << "no effect: the text itself";
+}
+
 // A frame of a document with the one text, through the stack's own layers.
 struct Composed {
     explicit Composed(QSize project = {160, 90}) : project(project) {}
