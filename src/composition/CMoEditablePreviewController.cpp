@@ -1,5 +1,6 @@
 #include "composition/CMoEditablePreviewController.h"
 
+#include "composition/ElementPicture.h"
 #include "core/CVolumeManager.h"
 #include "document/CProject.h"
 #include "model/CTDocument.h"
@@ -626,4 +627,12 @@ PreviewControllerHooks MakeQueuedPreviewHooks(QObject* receiver, PreviewControll
     if (h.clearFrameCache)
         out.clearFrameCache = [post, f = h.clearFrameCache] { post(f); };
     return out;
+}
+
+int CMoEditablePreviewController::SaveElementPicture(const std::shared_ptr<CTElement>& element, const QString& path,
+                                                     QSize size) const
+{
+    ElementPictureSources sources;
+    sources.project = services_.projectSize;
+    return ::SaveElementPicture(element, path, size, sources);
 }

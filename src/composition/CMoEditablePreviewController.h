@@ -83,6 +83,11 @@ public:
     void SetColorPickMode(int mode);
     void SetPlayRange(PreviewPlayRange range);
 
+    // The element drawn alone at the project's size, fitted into size
+    // keeping its aspect (0 x 0: its own size), written to the path in the
+    // format of its extension; 1 when written.
+    int SaveElementPicture(const std::shared_ptr<CTElement>& element, const QString& path, QSize size) const;
+
     LayerManagerPtr GetLayerManager() const { return manager_; }
     std::shared_ptr<CPreviewEngineHolder> GetHolder() const { return services_.holder; }
     std::shared_ptr<CMoLayerRenderer> GetRenderer() const { return renderer_; }

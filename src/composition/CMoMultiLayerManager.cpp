@@ -5,6 +5,7 @@
 #include "composition/CMoImageLayer.h"
 #include "composition/CMoMovingImageLayer.h"
 #include "composition/CMoOverlayLayer.h"
+#include "composition/CMoCaptionLayer.h"
 #include "composition/CMoTextLayer.h"
 #include "document/DocumentNotifications.h"
 #include "model/CTDocument.h"
@@ -423,7 +424,10 @@ MoLayerPtr CMoMultiLayerManager::makeLayer(int kind) const
     switch (kind) {
     case LayerKind::Image: return std::make_shared<CMoImageLayer>();
     case LayerKind::Video: return std::make_shared<CMoMovingImageLayer>();
-    case LayerKind::Caption: return services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+    case LayerKind::Caption: {
+        MoLayerPtr made = services_.makeLayer ? services_.makeLayer(kind) : nullptr;
+        return made ? made : std::make_shared<CMoCaptionLayer>();
+    }
     case LayerKind::Overlay:
     case LayerKind::Annotation: {
         MoLayerPtr made = services_.makeLayer ? services_.makeLayer(kind) : nullptr;

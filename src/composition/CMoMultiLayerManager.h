@@ -51,8 +51,9 @@ struct LayerManagerServices {
     std::function<void(std::shared_ptr<CCommand>)> recordEdit;
     std::function<double()> playheadTime;
     std::function<QSize()> canvasSize; // default: the project's canvas values
-    // Layer kinds the composition module does not draw yet (text, caption,
-    // overlay, annotation) come from here; null makes none.
+    // Layers of the text, caption, overlay and annotation kinds may come
+    // from here in place of the stack's own; null (or a null answer) gives
+    // the stack's own.
     std::function<MoLayerPtr(int kind)> makeLayer;
 };
 

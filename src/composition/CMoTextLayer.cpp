@@ -2,23 +2,70 @@
 
 #include "composition/CMoImageLayer.h"
 #include "composition/TextPicture.h"
+#include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/elements/CTText.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/properties/CTextProperty.h"
 
-#include <QPainter>
-#include <QTextLayout>
-#include <algorithm>
-#include <cmath>
+#include <cstring>
 
 namespace {
 
-QColor fromColorref(std::uint32_t c)
+// The values of a style that change its picture.
+bool sameLook(const CTextStyleData& a, const CTextStyleData& b)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return a.content == b.content && a.editFrameWidth == b.editFrameWidth && a.editFrameHeight == b.editFrameHeight
+           && a.horizontal == b.horizontal && a.alignment == b.alignment && a.position == b.position
+           && a.defaultFontName == b.defaultFontName && a.defaultFontSize == b.defaultFontSize
+           && a.textFontName == b.textFontName && a.textFontSize == b.textFontSize && a.textFontColor == b.textFontColor
+           && a.textBold == b.textBold && a.textItalic == b.textItalic && a.textUnderline == b.textUnderline
+           && a.textStrikethrough == b.textStrikethrough;
+}
+
+bool sameEffects(const CTextStyleData& a, const CTextStyleData& b)
+{
+    return a.innerGlow == b.innerGlow && a.innerShadow == b.innerShadow && a.bevel == b.bevel
+           && a.outline == b.outline && a.blur == b.blur && a.shadow == b.shadow;
+}
+
+bool sameBitmap(const gfx::Bitmap& a, const gfx::Bitmap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.GetFormat() != b.GetFormat())
+        return false;
+    const std::size_t row = std::size_t(a.width()) * gfx::BytesPerPixel(a.GetFormat());
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), row) != 0)
+            return false;
+    return true;
 }
 
 } // namespace
+
+CPropertyController* CMoTextLayer::controller() const
+{
+    const auto owner = GetOwner();
+    return owner && dynamic_cast<const CTText*>(owner.get()) ? owner->GetController() : nullptr;
+}
+
+std::shared_ptr<CTextProperty> CMoTextLayer::textPropertyAt(double time) const
+{
+    CPropertyController* c = controller();
+    return c ? c->GetTextPropertyAt(time) : nullptr;
+}
+
+std::shared_ptr<CTextProperty> CMoTextLayer::storedTextProperty() const
+{
+    CPropertyController* c = controller();
+    return c ? c->GetTextProperty() : nullptr;
+}
+
+bool CMoTextLayer::animated() const
+{
+    CPropertyController* c = controller();
+    const CAnimationPropertyController* a = c ? c->GetAnimationController() : nullptr;
+    return a && (!a->GetAnimations().empty() || a->pending);
+}
 
 std::shared_ptr<CTransitionProperty> CMoTextLayer::GetInTransition() const
 {
@@ -32,66 +79,167 @@ std::shared_ptr<CTransitionProperty> CMoTextLayer::GetOutTransition() const
     return t ? t->GetTransition(1) : nullptr;
 }
 
-CTextProperty* CMoTextLayer::textProperty() const
-{
-    auto* text = dynamic_cast<CTText*>(GetOwner().get());
-    return text ? text->GetTextProperty() : nullptr;
-}
-
 gfx::BitmapPtr CMoTextLayer::Render(const LayerDrawContext& context, float)
 {
-    CTextProperty* property = textProperty();
+    const std::shared_ptr<CTextProperty> property = textPropertyAt(context.time);
     if (!property || !property->GetStyle())
         return nullptr;
-    std::unique_ptr<QTextLayout> layout = property->CreateTextLayout();
-    if (!layout || layout->lineCount() == 0)
-        return nullptr;
     const CTextStyleData& style = *property->GetStyle();
+    const float sx = property->GetTransform() ? property->GetTransform()->transform.xScale : 1.0f;
+    const float sy = property->GetTransform() ? property->GetTransform()->transform.yScale : 1.0f;
+    // An animated text changes from call to call: it is drawn anew each time.
+    const bool still = !animated();
+    if (!still) {
+        ClearImage();
+        cachedLook_.reset();
+    } else if (gfx::BitmapPtr cached = GetImage()) {
+        if (cachedLook_ && cachedLook_->xScale == sx && cachedLook_->yScale == sy && sameLook(cachedLook_->style, style))
+            return cached;
+    }
 
-    const QList<QTextLayout::FormatRange> colours = TextColourFormats(style, int(layout->text().size()));
-    const QRectF box = TextLinesBox(*layout);
-    const int w = std::clamp(int(std::ceil(box.width())), 1, kMaxTextFrameSide);
-    const int h = std::clamp(int(std::ceil(box.height())), 1, kMaxTextFrameSide);
-    gfx::BitmapPtr bitmap = gfx::Bitmap::Create({std::uint32_t(w), std::uint32_t(h)}, gfx::DxgiFormat::B8G8R8A8_UNorm,
-                                                gfx::AlphaMode::Premultiplied, gfx::BITMAP_OPTIONS_TARGET);
+    const QImage picture = DrawTextLayerPicture(*property, 1.0f);
+    if (picture.isNull())
+        return nullptr;
+    gfx::BitmapPtr bitmap = BitmapFromPicture(picture, gfx::AlphaMode::Premultiplied);
     if (!bitmap)
         return nullptr;
-    QImage image = bitmap->image(); // over the bitmap's memory
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(fromColorref(style.defaultColor));
-        layout->draw(&painter, -box.topLeft(), colours);
-    }
-    picture_ = QSize(w, h);
+    picture_ = picture.size();
     project_ = context.projectSize;
+    if (still) {
+        SetImage(bitmap);
+        cachedLook_ = Look{style, sx, sy};
+    }
     return bitmap;
 }
 
-float CMoTextLayer::GetOpacityAt(double) const
+std::shared_ptr<CImageProperty> CMoTextLayer::GetImagePropertyAt(double time) const
 {
-    CTextProperty* property = textProperty();
-    return property && property->GetTransform() ? property->GetTransform()->opacity : 100.0f;
+    const std::shared_ptr<CTextProperty> property = textPropertyAt(time);
+    return property ? property->GetTransform() : nullptr;
 }
 
-LayerTransformState CMoTextLayer::GetTransformState(QSize size, double, float factor) const
+int CMoTextLayer::GetBlendMode() const
+{
+    CPropertyController* c = controller();
+    return c ? c->blendMode : 0;
+}
+
+float CMoTextLayer::GetOpacityAt(double time) const
+{
+    const std::shared_ptr<CImageProperty> p = GetImagePropertyAt(time);
+    return p ? p->opacity : 100.0f;
+}
+
+QRect CMoTextLayer::GetDIBRect(int) const
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    QSize box = property ? TextFrameBox(*property) : QSize();
+    if (box.isEmpty())
+        box = picture_;
+    return QRect(QPoint(0, 0), box);
+}
+
+void CMoTextLayer::SetScale(float, float, QSize size)
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    CImageProperty* p = property ? property->GetTransform().get() : nullptr;
+    if (!p)
+        return;
+    p->internalScaleX = 1.0f;
+    p->internalScaleY = 1.0f;
+    if (size.width() != 0 && size.height() != 0) {
+        p->matrixWidth = size.width();
+        p->matrixHeight = size.height();
+    }
+}
+
+LayerTransformState CMoTextLayer::GetTransformState(QSize size, double time, float factor) const
 {
     LayerTransformState state;
-    CTextProperty* property = textProperty();
-    if (!property || !property->GetTransform() || picture_.isEmpty())
+    CPropertyController* c = controller();
+    const std::shared_ptr<CTextProperty> property = textPropertyAt(time);
+    if (!c || !property || !property->GetTransform())
+        return state;
+    QSize box = TextFrameBox(*property);
+    if (box.isEmpty())
+        box = picture_;
+    if (box.isEmpty())
         return state;
     const QSize project = project_.isEmpty() ? size : project_;
-    const CImageProperty& transform = *property->GetTransform();
-    const gfx::Matrix4x4F placed = ToMatrix4x4F(
-        transform.ComputeTransformMatrix(picture_.width(), picture_.height(), project.width(), project.height()));
+    const int g = box.width(), h = box.height();
+
+    // The frame's scale is in the picture already: the placement centres
+    // the box and takes the rest of the transform.
+    auto placed = std::make_shared<CImageProperty>(c);
+    placed->CopyFrom(*property->GetTransform());
+    placed->internalOffsetX = (project.width() - g) / 2;
+    placed->internalOffsetY = (project.height() - h) / 2;
+    placed->fitCanvasWidth = project.width();
+    placed->fitCanvasHeight = project.height();
+    placed->matrixWidth = g;
+    placed->matrixHeight = h;
+    placed->transform.xScale = 1.0f;
+    placed->transform.yScale = 1.0f;
+    std::shared_ptr<CImageProperty> q = placed;
+    if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(placed, time)))
+        q = behaved;
+
+    const gfx::Matrix4x4F inProject =
+        ToMatrix4x4F(q->ComputeTransformMatrix(g, h, project.width(), project.height()));
     gfx::Matrix4x4F onCanvas;
     onCanvas._11 = factor;
     onCanvas._22 = factor;
     onCanvas._41 = (float(size.width()) - float(project.width()) * factor) / 2.0f;
     onCanvas._42 = (float(size.height()) - float(project.height()) * factor) / 2.0f;
-    state.matrix = MultiplyMatrix4x4F(placed, onCanvas);
-    state.opacity = transform.opacity;
+    state.matrix = MultiplyMatrix4x4F(inProject, onCanvas);
+    state.opacity = q->opacity;
+    state.destination = VisibleCropRect(float(g), float(h), q->transform);
     return state;
+}
+
+int CMoTextLayer::HasTextEffects() const
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    const CTextStyleData* s = property ? property->GetStyle().get() : nullptr;
+    if (!s)
+        return 0;
+    return s->innerGlow.enabled || s->innerShadow.enabled || s->bevel.enabled || s->outline.enabled
+                   || s->blur.enabled || s->shadow.enabled
+               ? 1
+               : 0;
+}
+
+gfx::BitmapPtr CMoTextLayer::LayoutText(const pimage::CDirect2DContextWrapperPtr&, const gfx::BitmapPtr& placed,
+                                        QSize, float factor)
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    if (!placed || !property || !property->GetStyle())
+        return placed;
+    const CTextStyleData& style = *property->GetStyle();
+    // A text that stays as it is draws its effects once: the placed text is
+    // compared byte for byte, far cheaper than the effects.
+    if (!animated() && drawnEffects_ && drawnEffects_->placed && drawnEffects_->factor == factor && sameEffects(drawnEffects_->effects, style)
+        && sameBitmap(*drawnEffects_->placed, *placed))
+        return drawnEffects_->result;
+    drawnEffects_.reset();
+    gfx::Surface out;
+    out.bitmap = DrawTextEffects(style, placed, factor, true);
+    if (!out.bitmap)
+        return placed;
+    if (!animated()) {
+        DrawnEffects kept;
+        // A copy: the placed bitmap is the compositor's to reuse.
+        kept.placed = gfx::Bitmap::Create(placed->GetPixelSize(), placed->GetFormat(), placed->GetAlphaMode(),
+                                          placed->GetOptions(), placed->row(0), std::uint32_t(placed->stride()));
+        kept.result = out.bitmap;
+        kept.effects.innerGlow = style.innerGlow;
+        kept.effects.innerShadow = style.innerShadow;
+        kept.effects.bevel = style.bevel;
+        kept.effects.outline = style.outline;
+        kept.effects.blur = style.blur;
+        kept.effects.shadow = style.shadow;
+        kept.factor = factor;
+        drawnEffects_ = std::move(kept);
+    }
+    return out.bitmap;
 }

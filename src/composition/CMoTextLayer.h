@@ -1,18 +1,28 @@
 #pragma once
 
 #include "composition/CMoLayer.h"
+#include "model/properties/CTextStyleData.h"
+
+#include <optional>
 
 class CTextProperty;
+class CPropertyController;
 
-// The layer of a text element: its styled text laid out with Qt on a
-// transparent picture, top-down, the size of the text's ink box, placed by
-// the text's transform.  Laid out on the thread that renders, so produce
-// and preview draw text off the UI thread.  The style's effects (glow,
-// shadow, bevel, outline, blur) are not drawn yet: the layer reports none.
+// The layer of a text element: its styled text drawn into the text's frame
+// box (DrawTextLayerPicture), top-down, placed by the text's transform with
+// the frame's scale already in the picture.  Laid out on the thread that
+// renders, so produce and preview draw text off the UI thread.  A text
+// without animations keeps its picture until its look changes.
 class CMoTextLayer : public CMoLayer {
 public:
     int IsTextLayer() const override { return 1; }
+    QString GetName() const override { return QStringLiteral("TextLayer"); }
+    void SetName(const QString&) override {}
+    int IsReady() const override { return 1; }
+
     gfx::BitmapPtr Render(const LayerDrawContext& context, float factor) override;
+    std::shared_ptr<CImageProperty> GetImagePropertyAt(double time) const override;
+    int GetBlendMode() const override;
     float GetOpacityAt(double time) const override;
     // The text's placement in a frame of the size: in project pixels for
     // the project's size; on a larger canvas, reduced by the factor and
@@ -21,11 +31,56 @@ public:
     // A text takes transitions at its ends as the picture kinds do.
     std::shared_ptr<CTransitionProperty> GetInTransition() const override;
     std::shared_ptr<CTransitionProperty> GetOutTransition() const override;
+    // The frame box of the stored text (the tools' picture rectangle).
+    QRect GetDIBRect(int version) const override;
+    // A text's scale lives in its frame: the internal scale stays 1.
+    void SetScale(float x, float y, QSize size) override;
+
+    int HasTextEffects() const override;
+    // The switched-on effects of the stored style around the placed text.
+    gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& placed,
+                              QSize canvas, float factor) override;
 
 private:
-    CTextProperty* textProperty() const;
+    CPropertyController* controller() const;
+    std::shared_ptr<CTextProperty> textPropertyAt(double time) const;
+    std::shared_ptr<CTextProperty> storedTextProperty() const;
+    bool animated() const;
 
-    // Of the last picture; set and read under the layer stack's lock.
+    // Set and read under the layer stack's lock.
     QSize picture_;
     QSize project_;
+    // What the cached picture shows: its style and the transform's scales.
+    struct Look {
+        CTextStyleData style;
+        float xScale = 1, yScale = 1;
+    };
+    std::optional<Look> cachedLook_;
+    // The last effects drawn, reused while the placed text and the effect
+    // values stay the same.
+    struct DrawnEffects {
+        gfx::BitmapPtr placed, result;
+        CTextStyleData effects; // only the six effect records are compared
+        float factor = 1;
+    };
+    std::optional<DrawnEffects> drawnEffects_;
 };
+
+
+// The text effects of a style as one chain over the text (a premultiplied
+// bitmap; the rows run bottom-up when bottomUp is set), with pixel values
+// scaled by scale; null when no effect is on.  Run in the fixed order inner
+// glow, inner shadow, bevel, outline, blur, shadow, each over the previous
+// result.
+gfx::EffectPtr BuildTextEffects(const CTextStyleData& style, const gfx::BitmapPtr& text, float scale, bool bottomUp);
+// The same chain drawn: run over the part of the text's picture the
+// glyphs and the effects' reach cover, the result of the text's size.
+// Null when no effect is on or nothing is drawn.
+gfx::BitmapPtr DrawTextEffects(const CTextStyleData& style, const gfx::BitmapPtr& text, float scale, bool bottomUp);
+// The offset of a shadow of that distance and angle (degrees, clockwise on
+// a y-down canvas), each part rounded half up and cut toward zero.
+QPoint TextShadowOffset(int distance, float angle, float scale);
+// The bevel light's azimuth for its angle.
+float BevelAzimuth(float angle);
+// The blend of the inner glow's and inner shadow's modes other than Normal.
+std::uint32_t TextEffectBlendMode(int blendMode);

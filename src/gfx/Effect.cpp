@@ -367,13 +367,23 @@ Surface twoInputs(const std::vector<Surface>& in, const BitmapPtr& out, Row8 row
 
 class CompositeEffect : public Effect {
 public:
-    CompositeEffect() : Effect(2) { addUInt(&mode_, 0, 0); }
+    CompositeEffect() : Effect(2) { addUInt(&mode_, COMPOSITE_MODE_SOURCE_OVER, COMPOSITE_MODE_SOURCE_ATOP); }
 
 protected:
     Surface Render(const std::vector<Surface>& in) override
     {
-        return twoInputs(in, takeOutput(in[0].bitmap->GetPixelSize(), workingFormat(in[0], in[1])), sourceOverRow8,
-                         [](const F4& d, const F4& s, int, int) {
+        const BitmapPtr out = takeOutput(in[0].bitmap->GetPixelSize(), workingFormat(in[0], in[1]));
+        if (mode_ == COMPOSITE_MODE_SOURCE_IN)
+            return twoInputs(in, out, nullptr, [](const F4& d, const F4& s, int, int) {
+                return F4{s.r * d.a, s.g * d.a, s.b * d.a, s.a * d.a};
+            });
+        if (mode_ == COMPOSITE_MODE_SOURCE_ATOP)
+            return twoInputs(in, out, nullptr, [](const F4& d, const F4& s, int, int) {
+                const float k = 1 - s.a;
+                return F4{s.r * d.a + d.r * k, s.g * d.a + d.g * k, s.b * d.a + d.b * k, d.a};
+            });
+        // The modes between are not used by any caller; they draw as source-over.
+        return twoInputs(in, out, sourceOverRow8, [](const F4& d, const F4& s, int, int) {
             const float k = 1 - s.a;
             return F4{s.r + d.r * k, s.g + d.g * k, s.b + d.b * k, s.a + d.a * k};
         });

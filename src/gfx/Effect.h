@@ -101,7 +101,7 @@ enum BlendMode : std::uint32_t {
 F4 BlendPixel(std::uint32_t mode, const F4& destination, const F4& source, int x, int y);
 
 // Built-in effects.  Property indexes are fixed: callers set them by number.
-EffectPtr CreateCompositeEffect();                 // input 0 under input 1, source-over
+EffectPtr CreateCompositeEffect();                 // input 0 under input 1; 0: mode (source-over)
 EffectPtr CreateBlendEffect();                     // 0: mode (uint32)
 EffectPtr CreatePremultiplyEffect();               // straight input made premultiplied
 EffectPtr CreateScaleEffect();                     // 0: scale (vector2), 2: interpolation (uint32)
@@ -119,6 +119,11 @@ constexpr std::uint32_t BORDER_MODE_HARD = 1;
 constexpr std::uint32_t SCALE_PROP_SCALE = 0;
 constexpr std::uint32_t SCALE_PROP_INTERPOLATION_MODE = 2;
 constexpr std::uint32_t BLEND_PROP_MODE = 0;
+// Composite modes (property 0): input 1 (source) over, inside or atop input 0.
+constexpr std::uint32_t COMPOSITE_PROP_MODE = 0;
+constexpr std::uint32_t COMPOSITE_MODE_SOURCE_OVER = 0;
+constexpr std::uint32_t COMPOSITE_MODE_SOURCE_IN = 2;
+constexpr std::uint32_t COMPOSITE_MODE_SOURCE_ATOP = 6;
 constexpr std::uint32_t AFFINETRANSFORM_PROP_INTERPOLATION_MODE = 0;
 constexpr std::uint32_t AFFINETRANSFORM_PROP_TRANSFORM_MATRIX = 2;
 

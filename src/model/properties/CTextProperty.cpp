@@ -242,8 +242,10 @@ void CTextProperty::SetTextEffects(const CTextStyleData& style)
         style_->CopyEffectsFrom(style);
 }
 
-std::unique_ptr<QTextLayout> CTextProperty::CreateTextLayout() const
+std::unique_ptr<QTextLayout> CTextProperty::CreateTextLayout(float sizeFactor) const
 {
+    if (!std::isfinite(sizeFactor) || sizeFactor <= 0)
+        sizeFactor = 1.0f;
     if (!style_ || !CanLayOutTextHere())
         return nullptr;
     const CTextStyleData& s = *style_;
@@ -262,7 +264,10 @@ std::unique_ptr<QTextLayout> CTextProperty::CreateTextLayout() const
         });
     for (const FontSizeRun& run : s.textFontSize)
         addRanges(run.index, length, formats,
-                  [&](QTextCharFormat& f) { f.setProperty(QTextFormat::FontPixelSize, std::clamp(run.fontSize, 1, 500)); });
+                  [&](QTextCharFormat& f) {
+            const int size = sizeFactor == 1.0f ? run.fontSize : int(float(run.fontSize) * sizeFactor);
+            f.setProperty(QTextFormat::FontPixelSize, std::clamp(size, 1, 500));
+        });
     addRanges(s.textBold, length, formats, [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); });
     addRanges(s.textItalic, length, formats, [](QTextCharFormat& f) { f.setFontItalic(true); });
     addRanges(s.textUnderline, length, formats, [](QTextCharFormat& f) { f.setFontUnderline(true); });
@@ -282,6 +287,24 @@ std::unique_ptr<QTextLayout> CTextProperty::CreateTextLayout() const
     if (layout->lineCount() == 0)
         return nullptr;
     return layout;
+}
+
+QRectF GlyphInkRect(const QTextLayout& layout)
+{
+    // Each glyph's box from the font's metrics: building outlines for every
+    // glyph made a long text's measuring far slower than its layout.
+    QRectF ink;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+            const QRectF box = font.boundingRect(glyphs[g]);
+            if (!box.isEmpty())
+                ink |= box.translated(positions[g]);
+        }
+    }
+    return ink;
 }
 
 QSize CTextProperty::fallbackFrame() const
@@ -309,19 +332,7 @@ QSize CTextProperty::MeasureTextFrame()
         lineHeight = std::max(lineHeight, line.height());
     }
     // Ink beyond the box (overhanging italics, tall accents).
-    // Each glyph's box from the font's metrics: building outlines for every
-    // glyph made a long text's measuring far slower than its layout.
-    QRectF inkRect;
-    for (const QGlyphRun& run : layout->glyphRuns()) {
-        const QRawFont font = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
-            const QRectF box = font.boundingRect(glyphs[g]);
-            if (!box.isEmpty())
-                inkRect |= box.translated(positions[g]);
-        }
-    }
+    const QRectF inkRect = GlyphInkRect(*layout);
     qreal inkWidth = boxWidth, inkHeight = boxHeight;
     if (!inkRect.isEmpty()) {
         inkWidth += std::max<qreal>(0, -inkRect.left()) + std::max<qreal>(0, inkRect.right() - boxWidth);

@@ -3,6 +3,7 @@
 #include "model/properties/CImageProperty.h"
 #include "model/properties/CTextStyleData.h"
 
+#include <QRectF>
 #include <QSize>
 #include <memory>
 
@@ -48,8 +49,9 @@ public:
     void SyncStyleTransform();
 
     // The layout of the style, or null when none can be made (no style, no
-    // usable fonts on this thread).
-    std::unique_ptr<QTextLayout> CreateTextLayout() const;
+    // usable fonts on this thread).  Each size run is laid out at its size
+    // times sizeFactor, cut to a whole pixel size.
+    std::unique_ptr<QTextLayout> CreateTextLayout(float sizeFactor = 1.0f) const;
     // The text frame in whole pixels.  Without a layout, the style's frame
     // at the transform's scale, at least 1 x 1.
     QSize MeasureTextFrame();
@@ -62,6 +64,9 @@ private:
     TextStylePtr style_;
 };
 using TextPropertyPtr = std::shared_ptr<CTextProperty>;
+
+// The ink of a layout's glyphs, from each glyph's metric box.
+QRectF GlyphInkRect(const QTextLayout& layout);
 
 // Whether text can be laid out on the calling thread.
 bool CanLayOutTextHere();
