@@ -53,8 +53,9 @@ std::pair<T*, const T*> CCommandHistory::mergePair(const CommandPtr& command, co
 bool CCommandHistory::TryMergeCaptionInfo(const CommandPtr& command)
 {
     auto [last, next] = mergePair<CTypedTextEdit>(command, kMergeKeyCaptionInfo);
-    if (!last || !last->SameTargetAs(*next) || !TypingMerge::CaptionEditsMerge(last->EditKind(), last->AfterText(), next->EditKind(),
-                                                 next->AfterText()))
+    if (!last || !last->SameTargetAs(*next) ||
+        !TypingMerge::CaptionEditsMerge(last->EditKind(), last->TypingBefore(), last->TypingAfter(), next->EditKind(),
+                                        next->TypingAfter()))
         return false;
     last->TakeAfterState(*next);
     return true;

@@ -1,5 +1,6 @@
 #include "composition/CPreviewPlaybackDialog.h"
 
+#include "composition/CPreviewCaptionStrip.h"
 #include "composition/CPreviewPlayerWnd.h"
 #include "composition/CPreviewToolbar.h"
 #include "composition/PreviewDialogLayout.h"
@@ -10,6 +11,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+
+#include <algorithm>
 
 CPreviewPlaybackDialog::CPreviewPlaybackDialog(QString path, double duration, bool audio, int rotation, QSize minimum,
                                                QWidget* parent)
@@ -162,7 +165,10 @@ CPreviewAudioDialog::CPreviewAudioDialog(QString path, double duration, QRect ta
                              QSize(CDpiHelper::ScaleXStep(600), CDpiHelper::ScaleYStep(90)), parent)
 {
     setObjectName(QStringLiteral("PreviewAudioDialog"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    caption_ = new CPreviewCaptionStrip(this);
     setFixedSize(minimumSize());
+    LayoutContent();
     toolbar_->Button(CPreviewToolbar::IdFullScreen)->SetEnabledState(false);
     toolbar_->Button(CPreviewToolbar::IdExitFullScreen)->SetEnabledState(false);
     QList<QRect> screens;
@@ -176,4 +182,16 @@ CPreviewAudioDialog::CPreviewAudioDialog(QString path, double duration, QRect ta
         move(target.topLeft());
     else
         move(PreviewDialogPosition(size(), false, position, target, screens));
+}
+
+void CPreviewAudioDialog::LayoutContent()
+{
+    CPreviewPlaybackDialog::LayoutContent();
+    if (!caption_)
+        return;
+    // The caption strip on top, the player's host between it and the bar.
+    const int strip = CDpiHelper::ScaleYStep(CPreviewCaptionStrip::kHeight);
+    const int band = CDpiHelper::ScaleYStep(CPreviewToolbar::kHeight);
+    caption_->setGeometry(0, 0, width(), strip);
+    Host()->setGeometry(0, strip, width(), std::max(0, height() - band - strip));
 }

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QTimer>
 
+class CPreviewCaptionStrip;
 class CPreviewPlayerWnd;
 
 namespace KerboVE {
@@ -61,10 +62,19 @@ public:
                         QPoint position = {}, QWidget* parent = nullptr);
 };
 
-// The preview of a sound of the media bin: a small bar of fixed size.
+// The preview of a sound of the media bin: a small bar of fixed size,
+// frameless under its own caption strip.
 class CPreviewAudioDialog : public CPreviewPlaybackDialog {
     Q_OBJECT
 public:
     CPreviewAudioDialog(QString path, double duration, QRect target, bool remembered = false, QPoint position = {},
                         QWidget* parent = nullptr);
+
+    CPreviewCaptionStrip* Caption() const { return caption_; }
+
+protected:
+    void LayoutContent() override;
+
+private:
+    CPreviewCaptionStrip* caption_ = nullptr;
 };

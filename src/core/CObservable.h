@@ -4,12 +4,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class CObservable;
 class CTObject;
 class CTElement;
+class CPropertyBase;
 
 // What a subject tells its observers; which fields a code uses belongs to
 // the sender.  Valid only during the notification.
@@ -28,6 +30,8 @@ public:
     long long number = 0;       // a number, for the codes that carry one
     CTObject* element = nullptr;
     std::vector<std::shared_ptr<CTElement>> elements;
+    // The properties a selection shows, for the codes that carry them.
+    std::optional<std::vector<std::shared_ptr<CPropertyBase>>> properties;
     const void* extra = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "model/controllers/CPropertyController.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
+#include "model/SelectedProperties.h"
 #include "model/TimeCompare.h"
 
 #include <QElapsedTimer>
@@ -547,10 +548,9 @@ void CTDocument::NotifySelectedPropertiesChanged(int flag)
     CollectSelected(selected);
     CObserverNotificationData data(Notification::SelectedPropertiesChanged);
     data.flag = flag;
-    // The properties at the playhead belong to the property panels' own
-    // query; the element alone tells them whose to show.
     if (selected.size() == 1)
         data.element = selected.front().get();
+    data.properties = CollectPaneSelection(*this, data.element);
     Notify(&data);
 }
 

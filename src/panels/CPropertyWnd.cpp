@@ -44,62 +44,6 @@ std::vector<int> RoutedPanelTypes(int code, int value2)
     }
 }
 
-namespace {
-// An element's properties as the pane shows them: its own, then the
-// animations selected on it.
-void collectShown(const CPropertyController& c, PropertyList& out)
-{
-    // A text's and a region's transforms are edited in their own panels,
-    // which record them with the values they belong to.
-    if (c.GetTextProperty())
-        out.push_back(c.GetTextProperty());
-    if (c.GetAnnotationProperty())
-        out.push_back(c.GetAnnotationProperty());
-    c.CollectPanelProperties(out);
-    // A text element's transform belongs with its text values, which the
-    // image panel cannot record: it is not offered there.
-    const CTElement* owner = c.GetOwnerElement();
-    if (owner && owner->GetTypeCode() == ElementTypeCode::Text)
-        out.erase(std::remove_if(out.begin(), out.end(),
-                                 [](const PropertyPtr& p) { return p && p->GetPropertyType() == PropertyTypeId::Image; }),
-                  out.end());
-    if (CBehaviorPropertyController* b = c.GetBehaviorController(); b && b->GetBehavior())
-        out.push_back(b->GetBehavior());
-    if (CAnimationPropertyController* a = c.GetAnimationController())
-        for (const AnimationPtr& animation : a->GetAnimations())
-            if (animation && animation->IsSelected())
-                out.push_back(animation);
-}
-} // namespace
-
-PropertyList CollectPaneSelection(const CTDocument& document, const CTObject* selectedElement)
-{
-    PropertyList out;
-    if (const auto* element = dynamic_cast<const CTElement*>(selectedElement)) {
-        if (CPropertyController* c = element->GetController())
-            collectShown(*c, out);
-        return out;
-    }
-    if (DocumentQueries::GetSelectedElementCount(document) > 0)
-        return out;
-    for (const ElementPtr& track : document.Children()) {
-        auto* t = dynamic_cast<const CTContainer*>(track.get());
-        if (!t)
-            continue;
-        for (const ElementPtr& e : t->Children()) {
-            CPropertyController* c = e->GetController();
-            if (!c)
-                continue;
-            PropertyList all;
-            collectShown(*c, all);
-            for (const PropertyPtr& p : all)
-                if (p && p->IsSelected())
-                    return {p};
-        }
-    }
-    return out;
-}
-
 CPropertyWnd::CPropertyWnd(PropertyPaneServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services))
 {
@@ -192,7 +136,9 @@ void CPropertyWnd::RebuildForSelection(const CObserverNotificationData& data)
 {
     PropertyList list;
     const DocumentPtr doc = document();
-    if (data.code == Notification::SelectedPropertiesChanged && doc)
+    if (data.code == Notification::SelectedPropertiesChanged && data.properties)
+        list = *data.properties;
+    else if (data.code == Notification::SelectedPropertiesChanged && doc)
         list = CollectPaneSelection(*doc, data.element);
     if (data.flag) {
         selectedElement_ = data.element;

@@ -2,6 +2,7 @@
 
 #include "core/CObservable.h"
 #include "model/CTDocument.h"
+#include "model/SelectedProperties.h"
 #include "panels/CPropertySubWnd.h"
 
 #include <QWidget>
@@ -40,11 +41,6 @@ struct PropertyPaneServices {
 // The types of the panels a notification reaches, in the order they are
 // told; {-1} for the codes that rebuild the pane from the selection.
 std::vector<int> RoutedPanelTypes(int code, int value2);
-
-// The properties the pane shows for a selection: the one selected
-// element's in document order; with no element selected, the first
-// selected property on the timeline; with several, nothing.
-PropertyList CollectPaneSelection(const CTDocument& document, const CTObject* selectedElement);
 
 // The editor's property pane: one panel per property type of the selected
 // properties, stacked in a column that scrolls, or a hint when nothing is

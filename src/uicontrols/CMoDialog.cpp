@@ -27,21 +27,8 @@ void DialogCaptionButton::MoveTo(QPoint topLeft)
     pictureRect = QRect(cell.topLeft() + offset, picture.frameSize());
 }
 
-namespace {
-
-int captionHeight() { return CDpiHelper::ScaleYStep(34); }
-int topBand() { return CDpiHelper::ScaleYStep(2); }
-int sideBand() { return CDpiHelper::ScaleXStep(2); }
-int bottomBand() { return CDpiHelper::ScaleYStep(2); }
-
-} // namespace
-
-CMoDialog::CMoDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+std::vector<DialogCaptionButton> MakeDialogCaptionButtons()
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    captionFont_ = CSkinResources::MakeFont(CSkinResources::TahomaFace(), CDpiHelper::ScaleYStep(18));
-
     struct Template {
         int id;
         SkinPicture* picture;
@@ -59,6 +46,7 @@ CMoDialog::CMoDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Framele
         {DialogCaptionButton::Minimize, CSkinResources::PreviewMin(), CColorScheme::CaptionButtonHoverBack(),
          CColorScheme::CaptionButtonPressedBack(), "Minimize", true},
     };
+    std::vector<DialogCaptionButton> buttons;
     for (const Template& t : templates) {
         DialogCaptionButton b;
         b.id = t.id;
@@ -68,8 +56,52 @@ CMoDialog::CMoDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Framele
         b.tooltip = QString::fromLatin1(t.tooltip);
         b.visible = t.visible;
         b.SetPicture(t.picture->strip());
-        buttons_.push_back(b);
+        buttons.push_back(b);
     }
+    return buttons;
+}
+
+void DrawDialogCaptionButtons(QPainter& painter, const std::vector<DialogCaptionButton>& buttons)
+{
+    for (const DialogCaptionButton& btn : buttons) {
+        if (!btn.visible || btn.picture.isNull())
+            continue;
+        platform::COLORREF fill = btn.back;
+        if (!btn.secondFrame) {
+            if (btn.isPressed)
+                fill = btn.pressed;
+            else if (btn.hovered)
+                fill = btn.hover;
+        }
+        painter.fillRect(btn.cell, colorFromColorref(fill));
+        btn.picture.drawFrame(painter, btn.pictureRect.topLeft(), btn.secondFrame ? 1 : 0);
+    }
+}
+
+int HitTestDialogCaptionButtons(const std::vector<DialogCaptionButton>& buttons, QPoint point)
+{
+    for (const DialogCaptionButton& b : buttons)
+        if (b.visible && b.cell.contains(point))
+            return b.id;
+    return -1;
+}
+
+namespace {
+
+int captionHeight() { return CDpiHelper::ScaleYStep(34); }
+int topBand() { return CDpiHelper::ScaleYStep(2); }
+int sideBand() { return CDpiHelper::ScaleXStep(2); }
+int bottomBand() { return CDpiHelper::ScaleYStep(2); }
+
+} // namespace
+
+CMoDialog::CMoDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    captionFont_ = CSkinResources::MakeFont(CSkinResources::TahomaFace(), CDpiHelper::ScaleYStep(18));
+
+    buttons_ = MakeDialogCaptionButtons();
 }
 
 CMoDialog::~CMoDialog() = default;
@@ -117,10 +149,7 @@ QRect CMoDialog::clientRect() const
 
 int CMoDialog::HitTestButton(QPoint local) const
 {
-    for (const DialogCaptionButton& b : buttons_)
-        if (b.visible && b.cell.contains(local))
-            return b.id;
-    return -1;
+    return HitTestDialogCaptionButtons(buttons_, local);
 }
 
 void CMoDialog::placeButtons()
@@ -175,19 +204,7 @@ void CMoDialog::paintEvent(QPaintEvent*)
             f.fillRect(QRect(s - one, t - one, one, H - (t - one) - (b - one)), inner);
             f.fillRect(QRect(W - (s - one), t - one, s - one, H - (t - one) - (b - one)), outer);
             f.fillRect(QRect(W - s, t - one, one, H - (t - one) - (b - one)), inner);
-            for (const DialogCaptionButton& btn : buttons_) {
-                if (!btn.visible || btn.picture.isNull())
-                    continue;
-                platform::COLORREF fill = btn.back;
-                if (!btn.secondFrame) {
-                    if (btn.isPressed)
-                        fill = btn.pressed;
-                    else if (btn.hovered)
-                        fill = btn.hover;
-                }
-                f.fillRect(btn.cell, colorFromColorref(fill));
-                btn.picture.drawFrame(f, btn.pictureRect.topLeft(), btn.secondFrame ? 1 : 0);
-            }
+            DrawDialogCaptionButtons(f, buttons_);
             QRect caption(0, 0, W, H);
             DrawCaptionIcon(f, caption);
             DrawCaption(f, caption);

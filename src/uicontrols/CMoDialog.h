@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QRect>
 
+class QPainter;
+
 #include <vector>
 
 // One picture button of the own caption bar.
@@ -27,6 +29,13 @@ struct DialogCaptionButton {
     void SetPicture(const SkinStrip& strip);
     void MoveTo(QPoint topLeft);
 };
+
+// The own caption bar's four buttons, indexed by their ids.
+std::vector<DialogCaptionButton> MakeDialogCaptionButtons();
+// The visible buttons in their states.
+void DrawDialogCaptionButtons(QPainter& painter, const std::vector<DialogCaptionButton>& buttons);
+// The id of the first visible button under the point, else -1.
+int HitTestDialogCaptionButtons(const std::vector<DialogCaptionButton>& buttons, QPoint point);
 
 // The base of the resizable top-level dialogs that draw their own caption
 // bar (close, maximise or restore, minimise, an optional icon) and a two-line

@@ -1,10 +1,12 @@
 #include "GeneratedMedia.h"
 
+#include "composition/CPreviewCaptionStrip.h"
 #include "composition/CPreviewPlayer.h"
 #include "composition/CPreviewPlayerWnd.h"
 #include "composition/CPreviewToolbar.h"
 #include "composition/CPreviewPlaybackDialog.h"
 #include "core/CDpiHelper.h"
+#include "platform/Colorref.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -434,4 +437,108 @@ TEST(PreviewAudioDialog, ASoundPlaysInASmallBarWithoutFullScreen)
     // A remembered place off every screen: the target's top-left.
     CPreviewAudioDialog moved(Clips::Get().sound, 2.0, QRect(100, 100, 1600, 900), true, QPoint(90000, 90000));
     EXPECT_EQ(moved.pos(), QPoint(100, 100));
+}
+
+namespace {
+
+void stripMouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint press, QPoint release)
+{
+    stripMouse(w, QEvent::MouseButtonPress, press);
+    stripMouse(w, QEvent::MouseButtonRelease, release);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(PreviewAudioDialog, ItsOwnCaptionButtonsActOnAReleaseOverTheButtonPressed)
+{
+    VideoDialog skin;
+    CPreviewDialogBase::ForgetPosition();
+    CPreviewAudioDialog dialog(Clips::Get().sound, 2.0, QRect(100, 100, 1600, 900));
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint)) << "no title bar of the window system";
+    CPreviewCaptionStrip* strip = dialog.Caption();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, 600, 34));
+    EXPECT_EQ(dialog.Toolbar()->geometry(), QRect(0, 40, 600, 50));
+    EXPECT_EQ(dialog.Host()->geometry(), QRect(0, 34, 600, 6));
+
+    // Close at the right edge, minimise beside it; no maximise or restore.
+    const auto& buttons = strip->Buttons();
+    const QRect close = buttons[DialogCaptionButton::Close].cell;
+    const QRect minimise = buttons[DialogCaptionButton::Minimize].cell;
+    EXPECT_EQ(close.right(), 600 - 2 - 1);
+    EXPECT_EQ(minimise.right() + 1, close.left());
+    EXPECT_FALSE(buttons[DialogCaptionButton::Maximize].visible);
+    EXPECT_FALSE(buttons[DialogCaptionButton::Restore].visible);
+    EXPECT_EQ(strip->HitTestButton(close.center()), int(DialogCaptionButton::Close));
+    EXPECT_EQ(strip->HitTestButton(QPoint(300, 17)), -1);
+
+    // The title on the caption colour, the buttons' pictures over their cells.
+    const QImage picture = strip->grab().toImage();
+    const QColor back = platform::colorFromColorref(CColorScheme::CaptionBarBack());
+    EXPECT_EQ(picture.pixelColor(400, 17), back);
+    EXPECT_EQ(strip->TitleRect(1000), QRect(17, 0, 600 - 98 - 17, 34)) << "clear of the buttons";
+    int bright = 0;
+    for (int x = 0; x < 400; ++x)
+        for (int y = 0; y < 34; ++y)
+            bright += qGray(picture.pixel(x, y)) > 200 ? (x < 17 ? -1000 : 1) : 0;
+    EXPECT_GT(bright, 20) << "the title is written in white, from 17 pixels in";
+
+    // Pressed on one button and released on another, nothing happens, and
+    // the pressed look goes.
+    stripMouse(strip, QEvent::MouseButtonPress, close.center());
+    EXPECT_TRUE(buttons[DialogCaptionButton::Close].isPressed);
+    stripMouse(strip, QEvent::MouseButtonRelease, minimise.center());
+    QApplication::processEvents();
+    EXPECT_FALSE(buttons[DialogCaptionButton::Close].isPressed);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isMinimized());
+    // A double click on the strip neither maximises nor restores.
+    stripMouse(strip, QEvent::MouseButtonDblClick, QPoint(300, 17));
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isMaximized());
+
+    // A press on the strip away from the buttons drags the window.
+    const QPoint before = dialog.pos();
+    stripMouse(strip, QEvent::MouseButtonPress, QPoint(300, 17));
+    stripMouse(strip, QEvent::MouseMove, QPoint(340, 27));
+    stripMouse(strip, QEvent::MouseButtonRelease, QPoint(340, 27));
+    EXPECT_EQ(dialog.pos(), before + QPoint(40, 10));
+
+    click(strip, minimise.center(), minimise.center());
+    EXPECT_TRUE(dialog.isMinimized());
+    dialog.showNormal();
+    QApplication::processEvents();
+
+    // Maximised (by the window system), the restore button takes
+    // maximise's place and brings the window back.
+    dialog.setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    strip->grab();
+    ASSERT_TRUE(buttons[DialogCaptionButton::Restore].visible);
+    const QRect restore = buttons[DialogCaptionButton::Restore].cell;
+    EXPECT_EQ(restore.right() + 1, buttons[DialogCaptionButton::Close].cell.left());
+    click(strip, restore.center(), restore.center());
+    EXPECT_FALSE(dialog.isMaximized());
+    strip->grab();
+    EXPECT_FALSE(buttons[DialogCaptionButton::Restore].visible);
+
+    const QPoint at = dialog.pos();
+    const QPoint closeAt = buttons[DialogCaptionButton::Close].cell.center();
+    click(strip, closeAt, closeAt);
+    EXPECT_FALSE(dialog.isVisible());
+    QPoint remembered;
+    ASSERT_TRUE(CPreviewDialogBase::RememberedPosition(&remembered)) << "closed as by its window's close";
+    EXPECT_EQ(remembered, at);
+    CPreviewDialogBase::ForgetPosition();
 }

@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
 #include "panels/CPropertyBehaviorWnd.h"
+#include "model/NotificationCodes.h"
 #include "panels/PanelCatalogue.h"
 #include "panels/SliderSettingsPanels.h"
 #include "uicontrols/CMoScrollControl.h"
@@ -118,6 +119,28 @@ TEST_F(PropertyPane, ASelectedFilterBarAloneShowsItsPanel)
     vignette->Select(1);
     doc->NotifySelectedPropertiesChanged(0);
     EXPECT_EQ(shownTypes(), std::vector<int>{14});
+}
+
+TEST_F(PropertyPane, ShowsTheListTheNotificationCarries)
+{
+    FilterPropertyPtr vignette = AddFilter(picture, 14, 0, 10);
+    SelectOnly(nullptr);
+    ASSERT_TRUE(shownTypes().empty());
+    // Nothing is selected, so a list the pane made itself would be empty.
+    CObserverNotificationData carried(Notification::SelectedPropertiesChanged);
+    carried.properties = PropertyList{vignette};
+    pane->OnDocumentNotify(carried);
+    EXPECT_EQ(shownTypes(), std::vector<int>{14});
+    EXPECT_EQ(pane->selection(), PropertyList{vignette});
+
+    // A record without a list: the pane asks the selection itself.
+    CObserverNotificationData bare(Notification::SelectedPropertiesChanged);
+    pane->OnDocumentNotify(bare);
+    EXPECT_TRUE(shownTypes().empty());
+    picture->Select(1);
+    bare.element = picture.get();
+    pane->OnDocumentNotify(bare);
+    EXPECT_EQ(shownTypes(), (std::vector<int>{1, 14}));
 }
 
 TEST_F(PropertyPane, ScrollBarAppearsOnePixelPastTheClientAndClamps)

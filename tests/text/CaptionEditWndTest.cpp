@@ -108,21 +108,23 @@ TEST_F(CaptionEditorFixture, TypingAndBackspaceRunsMergeReplacingDoesNot)
     EXPECT_EQ(lastKind(), 0);
     press(Qt::Key_Return);
     EXPECT_EQ(lastKind(), 0) << "Enter is typing";
-    EXPECT_EQ(history().UndoCount(), 1) << "and folds into the run";
+    EXPECT_EQ(history().UndoCount(), 2) << "but a step of its own";
     press(Qt::Key_Backspace);
     press(Qt::Key_Backspace);
     EXPECT_EQ(describe(), "ab");
-    EXPECT_EQ(history().UndoCount(), 2) << "a Backspace run is one step";
+    EXPECT_EQ(history().UndoCount(), 3) << "a Backspace run is one step";
     editor->Caption()->SelectRange(1, 1, 1, 3, 1);
     type(QStringLiteral("x"));
     EXPECT_EQ(describe(), "x");
-    EXPECT_EQ(history().UndoCount(), 3);
+    EXPECT_EQ(history().UndoCount(), 4);
     EXPECT_EQ(lastKind(), 5) << "typing over a selection";
 
     history().Undo();
     EXPECT_EQ(caption->GetContent()->GetText(), "ab\r\n");
     history().Undo();
     EXPECT_EQ(caption->GetContent()->GetText(), "abc\r\n\r\n");
+    history().Undo();
+    EXPECT_EQ(caption->GetContent()->GetText(), "abc\r\n");
     history().Undo();
     EXPECT_EQ(caption->GetContent()->GetText(), "\r\n");
     EXPECT_FALSE(history().CanUndo());
@@ -144,6 +146,67 @@ TEST_F(CaptionEditorFixture, TypingAndBackspaceRunsMergeReplacingDoesNot)
     QApplication::sendEvent(editor, &composed);
     EXPECT_EQ(editor->Caption()->GetContentText(), QString::fromUtf8("a\xe6\x97\xa5\xe6\x9c\xac"));
     EXPECT_EQ(history().UndoCount(), 1);
+}
+
+TEST_F(CaptionEditorFixture, UndoStepsOfKeySequences)
+{
+    // Keys: a character types itself, "~" is Enter, "<" Backspace, "{" and
+    // "}" the caret left and right, "^" selects the first two characters,
+    // "@" types a character outside the basic plane.
+    struct Case {
+        const char* text;
+        CaptionPlace start;
+        const char* keys;
+        const char* after;
+        std::vector<const char*> undone; // the text after each Undo, the last one the start
+    };
+    const Case cases[] = {
+        {"", {}, "abc", "abc", {""}},
+        {"", {}, "abc~d", "abc/d", {"abc/", "abc", ""}},
+        {"ab", {1, 3}, "~~", "ab//", {"ab/", "ab"}},
+        {"ab", {1, 2}, "~x", "a/xb", {"a/b", "ab"}},
+        {"ac", {1, 2}, "bxy", "abxyc", {"ac"}},
+        {"ab/cd", {2, 2}, "xy", "ab/cxyd", {"ab/cd"}},
+        {"abc", {1, 4}, "d{{x", "abxcd", {"abcd", "abc"}},
+        {"abc", {1, 2}, "x}y", "axbyc", {"axbc", "abc"}},
+        {"abc", {1, 4}, "<<", "a", {"abc"}},
+        {"abc", {1, 4}, "<<x", "ax", {"a", "abc"}},
+        {"abc", {1, 4}, "^xy", "xyc", {"abc"}},
+        {"ab", {1, 2}, "@x", "a@xb", {"ab"}},
+    };
+    const QString wide = QString::fromUcs4(U"\U0001F600");
+    for (const Case& c : cases) {
+        start(QString::fromUtf8(c.text), c.start);
+        CCommandHistory::Release();
+        for (const char* k = c.keys; *k; ++k) {
+            switch (*k) {
+            case '~': press(Qt::Key_Return); break;
+            case '<': press(Qt::Key_Backspace); break;
+            case '{': press(Qt::Key_Left); break;
+            case '}': press(Qt::Key_Right); break;
+            case '^': editor->Caption()->SelectRange(1, 1, 1, 3, 1); break;
+            case '@': press(0, Qt::NoModifier, wide); break;
+            default: press(0, Qt::NoModifier, QString(QChar(*k)));
+            }
+        }
+        const QString label = QStringLiteral("%1 + %2").arg(QString::fromUtf8(c.text), QString::fromUtf8(c.keys));
+        EXPECT_EQ(describe(), QString::fromUtf8(c.after).replace(u'@', wide)) << label.toStdString();
+        ASSERT_EQ(history().UndoCount(), int(c.undone.size())) << label.toStdString();
+        const auto stored = [this] {
+            QStringList paragraphs;
+            for (const ParagraphPtr& p : caption->GetContent()->Paragraphs())
+                paragraphs << p->GetContentText();
+            return paragraphs.join(u'/');
+        };
+        for (const char* expected : c.undone) {
+            history().Undo();
+            EXPECT_EQ(stored(), QString::fromUtf8(expected)) << label.toStdString();
+        }
+        // Redo brings the last state back in as many steps.
+        while (history().CanRedo())
+            history().Redo();
+        EXPECT_EQ(stored(), QString::fromUtf8(c.after).replace(u'@', wide)) << label.toStdString();
+    }
 }
 
 TEST_F(CaptionEditorFixture, OverwriteModeSelectsTheNextCharacter)
