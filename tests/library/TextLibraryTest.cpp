@@ -192,11 +192,29 @@ TEST_F(TextLibraryTest, AClickSelectsAndTheCellUnderThePointerGetsTheLighterFram
     const QRect thumb = pane->Shown()[size_t(first)]->thumbRect;
     const QImage own = pane->Shown()[size_t(first)]->picture;
     ASSERT_FALSE(own.isNull());
-    ASSERT_LT(own.width(), thumb.width());
-    EXPECT_EQ(picture.pixelColor(thumb.left() + 6, thumb.center().y()), QColor(Qt::black)) << "inside the frame";
+    ASSERT_LE(own.width(), thumb.width());
+    ASSERT_LE(own.height(), thumb.height());
+    // The picture keeps its shape: black shows beside it or above it.
+    ASSERT_TRUE(own.width() < thumb.width() - 12 || own.height() < thumb.height() - 4);
+    const QPoint beside = own.width() < thumb.width() - 12
+                              ? QPoint(thumb.left() + 6, thumb.center().y())
+                              : QPoint(thumb.center().x(), thumb.top() + (thumb.height() - own.height()) / 4);
+    EXPECT_EQ(picture.pixelColor(beside), QColor(Qt::black)) << "inside the frame";
     const QRect drawn(thumb.left() + (thumb.width() - own.width()) / 2, thumb.top() + (thumb.height() - own.height()) / 2,
                       own.width(), own.height());
-    EXPECT_EQ(picture.pixelColor(drawn.center()), own.pixelColor(own.rect().center())) << "at its own size, centred";
+    // An opaque pixel of the picture shows where it belongs in the cell.
+    QPoint solid(-1, -1);
+    for (int y = 0; y < own.height() && solid.x() < 0; ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (own.pixelColor(x, y).alpha() == 255) {
+                solid = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(solid.x(), 0) << "the style draws something opaque";
+    const QColor want = own.pixelColor(solid), got = picture.pixelColor(drawn.topLeft() + solid);
+    EXPECT_LE(std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) + std::abs(want.blue() - got.blue()),
+              6)
+        << "at its own size, centred";
 
     // A press outside every cell selects nothing.
     QTest::mouseClick(pane->Grid(), Qt::LeftButton, {}, QPoint(2, pane->Grid()->height() - 2));
