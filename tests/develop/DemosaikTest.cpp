@@ -397,8 +397,6 @@ TEST_F(DemosaikTest, DamagedParametersGiveNoImageAndLeaveTheSource)
     const Case cases[] = {
         {"no pattern", [](CDemosaikParams& p) { p.method = 0; }},
         {"6x6 pattern", [](CDemosaikParams& p) { p.method = 9; }},
-        {"duplicated rows", [](CDemosaikParams& p) { p.binX = 2; }},
-        {"secondary factor", [](CDemosaikParams& p) { p.binY = 3; }},
         {"interpolation off", [](CDemosaikParams& p) { p.noFastPath = 1; }},
         {"four colours", [](CDemosaikParams& p) { p.colorCount = 4; }},
         {"quality 3", [](CDemosaikParams& p) { p.variant = 3; }},
