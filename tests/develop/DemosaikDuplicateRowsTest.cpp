@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "MosaicPattern.h"
 
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/CDemosaikDuplicateRows.h"
@@ -11,16 +12,10 @@ using pimage::CDIBRef;
 
 namespace {
 
-// RGGB in stored rows: colours of row 0 (0, 1), row 1 (1, 2).
+// RGGB in stored rows.
 std::uint32_t rggb()
 {
-    std::uint32_t word = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int col = 0; col < 2; ++col) {
-            const int colour = (r & 1) ? (col ? 2 : 1) : (col ? 1 : 0);
-            word |= std::uint32_t(colour) << ((((r << 1) & 14) + col) << 1);
-        }
-    return word;
+    return MosaicPatternWord(0, 1, 1, 2);
 }
 
 class DemosaikDuplicateRowsTest : public DevelopImageTest {

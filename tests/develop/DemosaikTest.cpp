@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "MosaicPattern.h"
 #include "pimage/FilterTestSupport.h"
 
 #include "develop/filters/CDemosaik.h"
@@ -16,17 +17,9 @@ using pimage::CDIBRef;
 
 namespace {
 
-// The pattern word of a 2 x 2 layout: colours of row 0 (a, b) and row 1
-// (c, d), rows in stored order.
 std::uint32_t patternWord(int a, int b, int c, int d)
 {
-    std::uint32_t word = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int col = 0; col < 2; ++col) {
-            const int colour = (r & 1) ? (col ? d : c) : (col ? b : a);
-            word |= std::uint32_t(colour) << ((((r << 1) & 14) + col) << 1);
-        }
-    return word;
+    return MosaicPatternWord(a, b, c, d);
 }
 
 struct Phase {
