@@ -8,10 +8,12 @@
 //   against gblur at the sigma of our two box-pass pairs.
 // ffmpeg reads the frame from a pipe; its time is taken less the same run
 // through the null filter.  Each figure is the best of three rounds.  The
-// two demosaic roads of duplicated rows and of the 6 x 6 pattern print "not
-// built".  A second argument sets the thread count (default: all cores).
+// duplicated-rows demosaic is timed beside the plain demosaic; the 6 x 6
+// road prints "not built".  A second argument sets the thread count
+// (default: all cores).
 #include "BenchClock.h"
 #include "develop/filters/CDNGLensCorrection.h"
+#include "develop/filters/CDemosaik.h"
 #include "develop/filters/CVariableBlur.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DevelopFilterParams.h"
@@ -182,7 +184,38 @@ int main(int argc, char** argv)
         });
         row("variable blur, largest radius", ours, blur < 0 || base < 0 ? -1 : blur - base);
     }
-    std::printf("%-34s %10s\n", "demosaic, duplicated rows", "not built");
+    {
+        // A Bayer mosaic (RGGB) of the frame with every row stored twice,
+        // beside the plain demosaic of a mosaic of the same size.
+        std::uint32_t word = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int col = 0; col < 2; ++col)
+                word |= std::uint32_t((r & 1) ? (col ? 2 : 1) : (col ? 1 : 0)) << ((((r << 1) & 14) + col) << 1);
+        const CDIBRef frame = makeFrame(w, h, true);
+        CDIBRef doubled = GetDIBFactoryHandle()->GetDIB(w, h, 64);
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(frame->GetRow(y / 2 * 2));
+            auto* out = reinterpret_cast<std::uint16_t*>(doubled->GetRow(y));
+            for (int x = 0; x < w; ++x) {
+                const int k = int((word >> ((((y / 2 << 1) & 14) + (x & 1)) << 1)) & 3);
+                std::memset(out + 4 * x, 0, 8);
+                out[4 * x + k] = in[4 * x + k];
+            }
+        }
+        CDemosaikParams p;
+        p.method = int(word);
+        const double plain = best([&] {
+            develop::CDemosaik filter;
+            return timed([&] { return filter.Apply(doubled, &p); });
+        });
+        p.binY = 2;
+        const double rows = best([&] {
+            develop::CDemosaik filter;
+            return timed([&] { return filter.Apply(doubled, &p); });
+        });
+        std::printf("%-34s %10.3f %10.3f %8.2f  (beside the plain demosaic)\n", "demosaic, duplicated rows", rows,
+                    plain, plain > 0 ? rows / plain : 0.0);
+    }
     std::printf("%-34s %10s\n", "demosaic, 6 x 6 pattern", "not built");
     DestroyDIBFactory();
     return 0;

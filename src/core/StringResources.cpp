@@ -12,6 +12,8 @@ QString LoadResourceString(unsigned id)
         {res::IDS_OPERATION_NOT_SUPPORTED, u"Operation not supported"},
         {res::IDS_FEATURE_NOT_SUPPORTED,
          u"A feature required by this application is not supported on this computer."},
+        {res::IDS_TOOL_AIRBRUSH, u"Airbrush"},
+        {res::IDS_TOOL_REPAIR, u"Repair"},
     };
     for (const auto& [number, text] : kStrings) {
         if (number == id)

@@ -15,4 +15,6 @@ constexpr unsigned IDS_NUMERIC_AT_LEAST = 7020;
 constexpr unsigned IDS_NUMERIC_AT_MOST = 7021;
 constexpr unsigned IDS_OPERATION_NOT_SUPPORTED = 8221;
 constexpr unsigned IDS_FEATURE_NOT_SUPPORTED = 8222;
+constexpr unsigned IDS_TOOL_AIRBRUSH = 8211;
+constexpr unsigned IDS_TOOL_REPAIR = 8828;
 } // namespace res

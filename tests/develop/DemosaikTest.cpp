@@ -1,4 +1,5 @@
 #include "DevelopImageTest.h"
+#include "MosaicPattern.h"
 #include "pimage/FilterTestSupport.h"
 
 #include "develop/filters/CDemosaik.h"
@@ -16,17 +17,9 @@ using pimage::CDIBRef;
 
 namespace {
 
-// The pattern word of a 2 x 2 layout: colours of row 0 (a, b) and row 1
-// (c, d), rows in stored order.
 std::uint32_t patternWord(int a, int b, int c, int d)
 {
-    std::uint32_t word = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int col = 0; col < 2; ++col) {
-            const int colour = (r & 1) ? (col ? d : c) : (col ? b : a);
-            word |= std::uint32_t(colour) << ((((r << 1) & 14) + col) << 1);
-        }
-    return word;
+    return MosaicPatternWord(a, b, c, d);
 }
 
 struct Phase {
@@ -397,8 +390,6 @@ TEST_F(DemosaikTest, DamagedParametersGiveNoImageAndLeaveTheSource)
     const Case cases[] = {
         {"no pattern", [](CDemosaikParams& p) { p.method = 0; }},
         {"6x6 pattern", [](CDemosaikParams& p) { p.method = 9; }},
-        {"duplicated rows", [](CDemosaikParams& p) { p.binX = 2; }},
-        {"secondary factor", [](CDemosaikParams& p) { p.binY = 3; }},
         {"interpolation off", [](CDemosaikParams& p) { p.noFastPath = 1; }},
         {"four colours", [](CDemosaikParams& p) { p.colorCount = 4; }},
         {"quality 3", [](CDemosaikParams& p) { p.variant = 3; }},

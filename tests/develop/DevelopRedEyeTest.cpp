@@ -233,3 +233,33 @@ TEST_F(DevelopRedEyeTest, DiscsAreFoundThroughTheGeometry)
     EXPECT_GT(meanRed[0], meanRed[1]);
     EXPECT_GT(meanRed[1], meanRed[2]);
 }
+
+// A region of the target corrected alone gets the pixels of the same part
+// of the whole corrected target.
+TEST_F(DevelopRedEyeTest, ARegionMatchesThePartOfTheWhole)
+{
+    const int W = 120, H = 90;
+    CDIBRef whole = filled(W, H, {60, 40, 30});
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (std::hypot(x - 70, y - 30) < 8 || std::hypot(x - 30, y - 60) < 6)
+                set(whole, x, y, {230, 20, 30});
+    CRedEyeParams p;
+    p.eyePositions = {{70.0 / W, 30.0 / H}, {30.0 / W, 60.0 / H}};
+    p.eyeSizes = {10.0 / 150, 8.0 / 150};
+    p.darkeningAmounts = {0.8, 0.3};
+    CDevelopRedEye filter;
+    const CDIBRef all = run(filter, whole, p);
+    ASSERT_FALSE(all.IsEmpty());
+    const pimage::RECT region{50, 20, 110, 75};
+    CDIBRef part = make(60, 55, 24);
+    for (int y = region.top; y < region.bottom; ++y)
+        std::memcpy(part->GetRow(54 - (y - region.top)), whole->GetRow(H - 1 - y) + 3 * region.left, 180);
+    filter.SetContext(region, {W, H}, {W, H}, nullptr, nullptr);
+    const CDIBRef corrected = filter.Apply(part, &p);
+    ASSERT_FALSE(corrected.IsEmpty());
+    for (int y = region.top; y < region.bottom; ++y)
+        EXPECT_EQ(std::memcmp(corrected->GetRow(54 - (y - region.top)), all->GetRow(H - 1 - y) + 3 * region.left, 180), 0)
+            << y;
+    EXPECT_FALSE(sameImage(all, whole));
+}

@@ -124,3 +124,9 @@ TEST(RepairToolInstructions, DamagedTextsAreRefusedAndKeepTheRecord)
         EXPECT_TRUE(sameRecord(r, before));
     }
 }
+
+TEST(RepairToolInstructions, DisplayNameIsTheRepairText)
+{
+    EXPECT_EQ(CRepairToolInstructions().GetDisplayName(), QStringLiteral("Repair"));
+    EXPECT_EQ(pimage::CAirbrushInstructions().GetDisplayName(), QStringLiteral("Airbrush"));
+}

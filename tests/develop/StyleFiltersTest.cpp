@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <cmath>
@@ -189,4 +190,50 @@ TEST_F(StyleFiltersTest, LooksChangeAChartInTheirRecipesDirection)
             EXPECT_GT(px(lifted, 0, 0, 0) + px(lifted, 0, 0, 1) + px(lifted, 0, 0, 2), 30);
         }
     }
+}
+
+// The 21 look pictures are the tiled tables the effect reads (8 x 8 tiles
+// of 64 x 64, red across a tile, green down, blue by tile), and a table of
+// the identity painted the same way gives the picture back.
+TEST_F(StyleFiltersTest, LookPicturesAreTiledTablesAndTheIdentityReturnsThePicture)
+{
+    pimage::CPhotoEffectResourceSource table;
+    for (int i = 0; i < 21; ++i) {
+        const QImage look(pimage::CPhotoEffectResourceSource::PicturePath(table.GetEntry(i).picture));
+        ASSERT_FALSE(look.isNull()) << i;
+        EXPECT_EQ(look.size(), QSize(512, 512)) << i;
+        if (table.GetEntry(i).picture == 8844) { // Mono: grey in every tile
+            for (int y = 0; y < 512; y += 37)
+                for (int x = 0; x < 512; x += 41) {
+                    const QRgb c = look.pixel(x, y);
+                    EXPECT_EQ(qRed(c), qGreen(c));
+                    EXPECT_EQ(qGreen(c), qBlue(c));
+                }
+        }
+    }
+    QImage identity(512, 512, QImage::Format_RGB888);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const int r = x % 64, g = y % 64, b = (y / 64) * 8 + x / 64;
+            identity.setPixel(x, y, qRgb(int(std::lround(r * 255 / 63.0)), int(std::lround(g * 255 / 63.0)),
+                                         int(std::lround(b * 255 / 63.0))));
+        }
+    const std::uint32_t id = 9999;
+    const QString path = pimage::CPhotoEffectResourceSource::PicturePath(int(id));
+    ASSERT_TRUE(identity.save(path));
+    const CDIBRef src = chart(64);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<std::uint16_t*>(src->GetRow(y))[4 * x + 3] = 65535; // opaque: colour survives
+    CPhotoEffect filter;
+    const CDIBRef out = filter.ApplyLookPicture(src, id);
+    QFile::remove(path);
+    ASSERT_FALSE(out.IsEmpty());
+    int worst = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(reinterpret_cast<const std::uint16_t*>(out->GetRow(y))[4 * x + c] / 257
+                                                 - reinterpret_cast<const std::uint16_t*>(src->GetRow(y))[4 * x + c] / 257));
+    EXPECT_LE(worst, 1);
 }

@@ -297,3 +297,26 @@ TEST_F(TuningPartIIITest, SixteenBitsAnyThreadCountAndCancel)
     p.progressCallback = [](void*, std::uint32_t, std::uint32_t) { return 0; };
     EXPECT_TRUE(filter.Apply(src, &p).IsEmpty());
 }
+
+TEST_F(TuningPartIIITest, DamagedParametersGiveDefinedResults)
+{
+    const double nan = std::nan("");
+    CDevelopTuningPartIII filter;
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{40, 30}}) {
+        const CDIBRef src = patches(w, h, 24);
+        CDevelopTuningPartIIIParams p;
+        p.clarityRadius = 100000;
+        p.clarityStrength = 0.5;
+        p.postCropVignetteStrength = nan;
+        p.postCropVignetteRadius = 1e300;
+        p.postCropVignetteFeathering = nan;
+        p.softFocusTonalWidth = nan;
+        p.softFocusStrength = 1;
+        p.frameRect = {-50, -50, 5000, 5000}; // a crop far outside the image
+        p.imageSize = {-3, 7};
+        const CDIBRef out = filter.Apply(src, &p);
+        ASSERT_FALSE(out.IsEmpty()) << w;
+        EXPECT_EQ(out->GetSize(), src->GetSize());
+    }
+    EXPECT_TRUE(filter.Apply(CDIBRef(), nullptr).IsEmpty());
+}

@@ -1,5 +1,6 @@
 #include "develop/filters/CDemosaik.h"
 
+#include "develop/filters/CDemosaikDuplicateRows.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
 #include "core/DebugTrace.h"
@@ -139,8 +140,10 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
 
     if (pattern_ == kPattern6x6)
         return fail("the 6 x 6 mosaic is not supported yet");
-    if (p->binX > 1 || p->binY > 1)
-        return fail("mosaics with duplicated rows are not supported yet");
+    if (p->binX > 1 || p->binY > 1) {
+        fail(nullptr);
+        return CDemosaikDuplicateRows::Run(source, *p);
+    }
     if (pattern_ == 0)
         return fail(nullptr);
 

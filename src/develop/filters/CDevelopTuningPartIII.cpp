@@ -172,8 +172,9 @@ bool CDevelopTuningPartIII::body(const CDIBRef& output, const CDevelopTuningPart
         }
 
     const bool clarity = (p.clarityStrength != 0 && !exposureInactive(settings)) || clarityMasks;
-    const bool softFocus = p.softFocusStrength != 0;
-    const bool vignette = p.postCropVignetteStrength != 0;
+    // A strength that is not a number leaves its effect off.
+    const bool softFocus = p.softFocusStrength != 0 && std::isfinite(p.softFocusStrength);
+    const bool vignette = p.postCropVignetteStrength != 0 && std::isfinite(p.postCropVignetteStrength);
     double K0 = p.clarityStrength * SCALE;
     if (clarityMasks)
         K0 = exposureInactive(settings) ? 0.0 : p.clarityStrength;
@@ -296,10 +297,13 @@ bool CDevelopTuningPartIII::body(const CDIBRef& output, const CDevelopTuningPart
             if (softFocus) {
                 const double P = colour ? 0.2126 * v[iR] + 0.7152 * v[1] + 0.0722 * v[iB] : double(v[0]);
                 const double t = P / MAX - 0.5;
-                const double g = std::exp(-2 / (TW * TW) * t * t) * p.softFocusStrength;
-                const double Br = p.softFocusBrightness * g, Co = p.softFocusContrast * g;
+                double g = std::exp(-2 / (TW * TW) * t * t) * p.softFocusStrength;
+                if (!std::isfinite(g))
+                    g = 0;
+                auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+                const double Br = finite(p.softFocusBrightness * g), Co = finite(p.softFocusContrast * g);
                 const double mix =
-                    (1 - std::min(p.softFocusBrightness + p.softFocusContrast, 1.0)) * g * 0.75;
+                    finite((1 - std::min(p.softFocusBrightness + p.softFocusContrast, 1.0)) * g * 0.75);
                 for (int i = 0; i < n; ++i) {
                     const int b = pblur[i];
                     int r2 = roundHalfAway((1 - mix) * v[i] + mix * b);
@@ -313,7 +317,9 @@ bool CDevelopTuningPartIII::body(const CDIBRef& output, const CDevelopTuningPart
                 }
             }
             if (vignette) {
-                const double a = std::abs(strength * shape.Weight(place.left + c - cx, y));
+                double a = std::abs(strength * shape.Weight(place.left + c - cx, y));
+                if (!std::isfinite(a))
+                    a = 0; // a shape of damaged settings changes nothing
                 for (int i = 0; i < n; ++i)
                     v[i] = std::clamp(roundHalfAway(vignetteTarget * a + (1 - a) * v[i]), 0, MAX);
             }

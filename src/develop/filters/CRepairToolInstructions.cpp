@@ -14,8 +14,6 @@ using pimage::AppendInt;
 
 namespace {
 
-constexpr unsigned kRepairNameId = 8828;
-
 // Reals are always written with a decimal point: a token without one is
 // what a writer under a decimal-comma locale left (its comma split the
 // number), which must not read as two numbers.
@@ -43,7 +41,7 @@ bool readInt(pimage::StrokeTokens& tokens, std::int64_t low, std::int64_t high, 
 CRepairToolInstructions::CRepairToolInstructions()
 {
     Name = QStringLiteral("Repair");
-    DisplayName = LoadResourceString(kRepairNameId);
+    DisplayName = LoadResourceString(res::IDS_TOOL_REPAIR);
     if (DisplayName.isEmpty())
         DisplayName = QStringLiteral("Repair");
     Value1 = 1.0f;

@@ -160,10 +160,13 @@ CDIBRef CVariableBlur::Run(const CDIBRef& source, const CFilterParams* params)
 }
 
 // Mask-image mode: the mask value m gives the radius m / 255 of the largest
-// one, shared over the passes.
-bool CVariableBlur::blurByMask(const CDIBRef& destination, const CDIBRef& source, const CVariableBlurParams& p)
+// one, shared over the passes.  Rows are summed one at a time; columns in
+// groups, so that the vertical pass walks memory row by row.
+template <typename T>
+bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& source, const CVariableBlurParams& p)
 {
     const Layout L(source);
+    const int C = L.channels, colours = L.colours;
     const int W = source->GetWidth(), H = source->GetHeight();
     const float step = std::max(p.maxRadius, 0.0f) * 0.7f / float(p.passes);
     float fraction[256];
@@ -173,59 +176,116 @@ bool CVariableBlur::blurByMask(const CDIBRef& destination, const CDIBRef& source
         whole[m] = int(std::ceil(fraction[m]));
     }
     const CDIBRef& mask = p.mask;
-    // One pixel of a line: the blended box, or the sample itself.
-    auto treat = [&](const LineSums& sums, int i, int m, std::uint8_t* out, int x, const std::uint8_t* in, int inX) {
-        const int R = whole[m];
-        if (R < 1) {
-            for (int c = 0; c < L.channels; ++c)
-                L.Set(out, x, c, L.Get(in, inX, c));
-            return;
-        }
-        const float t = float(R) - fraction[m];
-        for (int c = 0; c < L.colours; ++c)
-            L.Set(out, x, c, sums.Blended(c, i, R, t));
-        if (L.channels == 4)
-            L.Set(out, x, 3, 65535); // a blurred pixel is opaque
+    // The box of radius K over sums S (stride between entries `pitch`) at
+    // i, blended towards the box of K - 1 by t.
+    // Box means as whole numbers (the quotient of the sum by the count),
+    // through reciprocals corrected to the exact quotient.
+    std::vector<double> reciprocal(std::size_t(std::max(W, H)) + 2, 0.0);
+    for (std::size_t k = 1; k < reciprocal.size(); ++k)
+        reciprocal[k] = 1.0 / double(k);
+    auto mean = [&reciprocal](std::uint32_t sum, std::uint32_t count) {
+        std::uint32_t q = std::uint32_t(double(sum) * reciprocal[count]);
+        if (std::uint64_t(q) * count > sum)
+            --q;
+        else if (std::uint64_t(q + 1) * count <= sum)
+            ++q;
+        return q;
+    };
+    auto blended = [&mean](const std::uint32_t* S, std::size_t pitch, int n, int i, int K, float t) {
+        const int lo1 = std::max(i - K, 0), hi1 = std::min(i + K + 1, n);
+        const int lo2 = std::max(i - K + 1, 0), hi2 = std::min(i + K, n);
+        const float a1 = float(mean(S[std::size_t(hi1) * pitch] - S[std::size_t(lo1) * pitch], std::uint32_t(hi1 - lo1)));
+        const float a2 = float(mean(S[std::size_t(hi2) * pitch] - S[std::size_t(lo2) * pitch], std::uint32_t(hi2 - lo2)));
+        return std::uint32_t(std::max(0.0f, (a2 - a1) * t + a1));
     };
     const bool rows = pimage::ForEachRowBlock(0, H, [&](int y, int worker) {
         if (!go_.load(std::memory_order_relaxed))
             return false;
         const std::uint8_t* m = mask->GetRow(y);
-        const std::uint8_t* in = source->GetRow(y);
-        std::uint8_t* out = destination->GetRow(y);
+        const T* in = reinterpret_cast<const T*>(source->GetRow(y));
+        T* out = reinterpret_cast<T*>(destination->GetRow(y));
         if (std::all_of(m, m + W, [](std::uint8_t v) { return v == 0; })) {
             if (in != out)
-                std::memmove(out, in, std::size_t(W) * L.channels * (L.wide ? 2 : 1));
+                std::memcpy(out, in, std::size_t(W) * C * sizeof(T));
         } else {
-            LineSums sums;
-            sums.Load(L, W, [&](int) { return in; }, [](int i) { return i; });
-            std::vector<std::uint8_t> copy(in, in + std::size_t(W) * L.channels * (L.wide ? 2 : 1));
+            thread_local std::vector<std::uint32_t> sums;
+            thread_local std::vector<T> copy;
+            sums.resize(std::size_t(W + 1) * colours);
+            copy.assign(in, in + std::size_t(W) * C);
+            for (int c = 0; c < colours; ++c)
+                sums[std::size_t(c)] = 0;
             for (int x = 0; x < W; ++x)
-                treat(sums, x, m[x], out, x, copy.data(), x);
+                for (int c = 0; c < colours; ++c)
+                    sums[std::size_t(x + 1) * colours + c] = sums[std::size_t(x) * colours + c] + copy[std::size_t(x) * C + c];
+            for (int x = 0; x < W; ++x) {
+                const int R = whole[m[x]];
+                T* o = out + std::size_t(x) * C;
+                if (R < 1) {
+                    std::copy_n(copy.data() + std::size_t(x) * C, C, o);
+                    continue;
+                }
+                const float t = float(R) - fraction[m[x]];
+                for (int c = 0; c < colours; ++c)
+                    o[c] = T(std::min<std::uint32_t>(blended(sums.data() + c, colours, W, x, R, t), L.max));
+                if (C == 4)
+                    o[3] = T(65535); // a blurred pixel is opaque
+            }
         }
         return lineDone(p, worker == 0);
     });
     if (!rows || !go_)
         return false;
-    return pimage::ForEachRowBlock(0, W, [&](int x, int worker) {
+    // The columns that hold a mask value, found row by row.
+    std::vector<std::uint8_t> columnUsed(static_cast<std::size_t>(W), 0);
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t* m = mask->GetRow(y);
+        for (int x = 0; x < W; ++x)
+            columnUsed[std::size_t(x)] |= m[x] != 0;
+    }
+    constexpr int kGroup = 32;
+    const int groups = (W + kGroup - 1) / kGroup;
+    return pimage::ForEachRowBlock(0, groups, [&](int g, int worker) {
         if (!go_.load(std::memory_order_relaxed))
             return false;
-        bool any = false;
-        for (int y = 0; y < H && !any; ++y)
-            any = mask->GetRow(y)[x] != 0;
-        if (any) {
-            LineSums sums;
-            sums.Load(L, H, [&](int y) { return destination->GetRow(y); }, [x](int) { return x; });
-            // The column's own samples, kept before any is written.
-            std::vector<std::uint8_t> column(std::size_t(H) * L.channels * (L.wide ? 2 : 1));
-            for (int y = 0; y < H; ++y)
-                for (int c = 0; c < L.channels; ++c)
-                    L.Set(column.data(), y, c, L.Get(destination->GetRow(y), x, c));
-            for (int y = 0; y < H; ++y)
-                treat(sums, y, mask->GetRow(y)[x], destination->GetRow(y), x, column.data(), y);
+        const int x0 = g * kGroup, n = std::min(kGroup, W - x0);
+        const std::size_t pitch = std::size_t(n) * colours;
+        thread_local std::vector<std::uint32_t> sums;
+        sums.assign(std::size_t(H + 1) * pitch, 0);
+        // The group's sums, taken before any of its pixels is written.
+        for (int y = 0; y < H; ++y) {
+            const T* row = reinterpret_cast<const T*>(destination->GetRow(y)) + std::size_t(x0) * C;
+            const std::uint32_t* before = sums.data() + std::size_t(y) * pitch;
+            std::uint32_t* after = sums.data() + std::size_t(y + 1) * pitch;
+            for (int j = 0; j < n; ++j)
+                for (int c = 0; c < colours; ++c)
+                    after[j * colours + c] = before[j * colours + c] + row[std::size_t(j) * C + c];
         }
-        return lineDone(p, worker == 0);
+        for (int y = 0; y < H; ++y) {
+            const std::uint8_t* m = mask->GetRow(y) + x0;
+            T* row = reinterpret_cast<T*>(destination->GetRow(y)) + std::size_t(x0) * C;
+            for (int j = 0; j < n; ++j) {
+                const int R = whole[m[j]];
+                if (R < 1 || !columnUsed[std::size_t(x0 + j)])
+                    continue;
+                const float t = float(R) - fraction[m[j]];
+                T* o = row + std::size_t(j) * C;
+                for (int c = 0; c < colours; ++c)
+                    o[c] = T(std::min<std::uint32_t>(blended(sums.data() + j * colours + c, pitch, H, y, R, t), L.max));
+                if (C == 4)
+                    o[3] = T(65535);
+            }
+        }
+        for (int j = 0; j < n; ++j)
+            if (!lineDone(p, worker == 0))
+                return false;
+        return true;
     }) && go_;
+}
+
+bool CVariableBlur::blurByMask(const CDIBRef& destination, const CDIBRef& source, const CVariableBlurParams& p)
+{
+    const bool wide = source->GetBitCount() == 16 || source->GetBitCount() == 64;
+    return wide ? blurByMaskOf<std::uint16_t>(destination, source, p) : blurByMaskOf<std::uint8_t>(destination, source, p);
 }
 
 // Detail-mask mode: the amount under a pixel, from the detail masks'

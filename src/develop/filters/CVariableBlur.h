@@ -33,6 +33,9 @@ protected:
 private:
     bool blurByMask(const pimage::CDIBRef& destination, const pimage::CDIBRef& source,
                     const CVariableBlurParams& p);
+    template <typename T>
+    bool blurByMaskOf(const pimage::CDIBRef& destination, const pimage::CDIBRef& source,
+                      const CVariableBlurParams& p);
     bool blurByDetailMasks(const pimage::CDIBRef& destination, const pimage::CDIBRef& source,
                            const CVariableBlurParams& p);
     // One line finished; false when the callback asks to stop.

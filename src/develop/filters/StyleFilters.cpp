@@ -138,22 +138,27 @@ CDIBRef CPhotoEffect::Run(const CDIBRef& source, const CFilterParams* params)
     if (!p)
         return CDIBRef();
     const std::uint32_t picture = std::uint32_t(LookPictureOf(p->effect));
-    CDIBRef result;
-    if (picture)
-        result = pimage::RunD2DEffectOnDIB(
-            this, source, source->GetWidth(), source->GetHeight(),
-            [picture](const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& input) {
-                std::shared_ptr<gfx::DeviceContext> dc = wrapper ? wrapper->GetDeviceContext() : nullptr;
-                gfx::EffectPtr effect;
-                if (!dc || !input || !gfx::Succeeded(pimage::RegisterPhotoEffect(*dc->GetFactory()))
-                    || !gfx::Succeeded(dc->CreateEffect(gfx::CD2DEffectPhotoEffect::kClassId, &effect)) || !effect
-                    || !gfx::Succeeded(effect->SetValue(0, picture)))
-                    return gfx::EffectPtr();
-                effect->SetInput(0, input, true);
-                return effect;
-            });
+    const CDIBRef result = picture ? ApplyLookPicture(source, picture) : CDIBRef();
     currentInput = CDIBRef();
     return result;
+}
+
+CDIBRef CPhotoEffect::ApplyLookPicture(const CDIBRef& source, std::uint32_t picture)
+{
+    if (source.IsEmpty())
+        return CDIBRef();
+    return pimage::RunD2DEffectOnDIB(
+        this, source, source->GetWidth(), source->GetHeight(),
+        [picture](const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& input) {
+            std::shared_ptr<gfx::DeviceContext> dc = wrapper ? wrapper->GetDeviceContext() : nullptr;
+            gfx::EffectPtr effect;
+            if (!dc || !input || !gfx::Succeeded(pimage::RegisterPhotoEffect(*dc->GetFactory()))
+                || !gfx::Succeeded(dc->CreateEffect(gfx::CD2DEffectPhotoEffect::kClassId, &effect)) || !effect
+                || !gfx::Succeeded(effect->SetValue(0, picture)))
+                return gfx::EffectPtr();
+            effect->SetInput(0, input, true);
+            return effect;
+        });
 }
 
 // ------------------------------------------------------------ add colour

@@ -37,6 +37,9 @@ public:
     bool HandlesAlpha(const pimage::CFilterParams*) const override { return true; }
     // The look picture of an index; 0 for an index outside the table.
     static int LookPictureOf(int index);
+    // The source through the photo effect with the look picture of this
+    // number (any number the theme's look folder holds a picture for).
+    pimage::CDIBRef ApplyLookPicture(const pimage::CDIBRef& source, std::uint32_t picture);
 
 protected:
     pimage::CDIBRef Run(const pimage::CDIBRef& source, const pimage::CFilterParams* params) override;
