@@ -81,9 +81,7 @@ void CCaptionLibrarySubWnd::Reload()
                 captions_.push_back(std::move(caption));
             }
     }
-    std::stable_sort(captions_.begin(), captions_.end(), [](const auto& a, const auto& b) {
-        return a->listTime < b->listTime && std::abs(a->listTime - b->listTime) >= 1e-6;
-    });
+    std::stable_sort(captions_.begin(), captions_.end(), CaptionShownEarlier);
     if (!captions_.empty()) {
         layoutRows();
         setScrollRange(scrollPos_);
