@@ -109,11 +109,48 @@ LevelPlane boxImage(const LevelPlane& in, int half)
         boxAverageRow(in.pixels.data() + row, 1, across.pixels.data() + row, 1, in.width, half, table);
     });
     LevelPlane box{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
-    const int w = in.width;
-#pragma omp parallel for schedule(static) if (w >= 256)
-    for (int x = 0; x < w; ++x)
-        boxAverageRow(across.pixels.data() + x, std::size_t(w), box.pixels.data() + x, std::size_t(w), in.height,
-                      half, table);
+    // Down the columns as boxAverageRow runs along a row, but a block of
+    // columns at a time and row by row: a column walked alone touches a new
+    // cache line at every pixel.  The window's count depends only on the
+    // row, so every column of a block shares it.
+    const int w = in.width, h = in.height;
+    constexpr int kBlock = 256;
+    const int blocks = (w + kBlock - 1) / kBlock;
+    const int full = 2 * half + 1;
+#pragma omp parallel for schedule(static) if (blocks > 1)
+    for (int b = 0; b < blocks; ++b) {
+        const int x0 = b * kBlock, n = std::min(kBlock, w - x0);
+        int sums[kBlock] = {};
+        auto rowAt = [&](const LevelPlane& p, int y) { return p.pixels.data() + std::size_t(y) * std::size_t(w) + x0; };
+        int count = 0;
+        for (int y = 0; y <= std::min(half, h - 1); ++y, ++count) {
+            const std::uint8_t* r = rowAt(across, y);
+            for (int i = 0; i < n; ++i)
+                sums[i] += r[i];
+        }
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* o = box.pixels.data() + std::size_t(y) * std::size_t(w) + x0;
+            if (count == full)
+                for (int i = 0; i < n; ++i)
+                    o[i] = table[std::size_t(sums[i])];
+            else
+                for (int i = 0; i < n; ++i)
+                    o[i] = std::uint8_t(sums[i] / count);
+            const int add = y + half + 1, drop = y - half;
+            if (add < h) {
+                const std::uint8_t* r = rowAt(across, add);
+                for (int i = 0; i < n; ++i)
+                    sums[i] += r[i];
+                ++count;
+            }
+            if (drop >= 0) {
+                const std::uint8_t* r = rowAt(across, drop);
+                for (int i = 0; i < n; ++i)
+                    sums[i] -= r[i];
+                --count;
+            }
+        }
+    }
     return box;
 }
 
