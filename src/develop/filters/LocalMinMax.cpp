@@ -398,22 +398,39 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     const LevelPlane box = boxImage(in, d);
     if (progress && !progress(context, 0, h))
         return false;
+    // The sample offsets of a window, and the columns where every sample
+    // lies inside the picture (there no clamp is needed).
+    std::vector<int> offsets;
+    for (int j = 0; j < 2 * e + 1; j += s)
+        offsets.push_back(j - e);
+    const int inner0 = std::min(w, e), inner1 = std::max(inner0, w - (offsets.empty() ? 0 : offsets.back()));
     return parallelPassRows(h, progress, context, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            const int u = in.at(x, y);
+        thread_local std::vector<const std::uint8_t*> rows;
+        rows.clear();
+        for (int dy : offsets)
+            rows.push_back(box.pixels.data() + std::size_t(std::clamp(y + dy, 0, h - 1)) * std::size_t(w));
+        const std::uint8_t* src = in.pixels.data() + std::size_t(y) * std::size_t(w);
+        std::uint8_t* dst = out.pixels.data() + std::size_t(y) * std::size_t(w);
+        auto one = [&](int x, bool clampColumns) {
+            const int u = src[x];
             // Wide sums: overrides can make many samples.
             std::uint64_t total = centre, sum = std::uint64_t(u) * centre;
-            for (int i = 0; i < 2 * e + 1; i += s) {
-                const int yy = std::clamp(y - e + i, 0, h - 1);
-                for (int j = 0; j < 2 * e + 1; j += s) {
-                    const int b = box.at(std::clamp(x - e + j, 0, w - 1), yy);
-                    const std::uint32_t wt = weights[b - u + 256];
+            const std::uint32_t* wu = weights + 256 - u;
+            for (const std::uint8_t* row : rows)
+                for (int dx : offsets) {
+                    const int b = row[clampColumns ? std::clamp(x + dx, 0, w - 1) : x + dx];
+                    const std::uint32_t wt = wu[b];
                     total += wt;
                     sum += std::uint64_t(b) * wt;
                 }
-            }
-            out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t((sum + total / 2) / total);
-        }
+            dst[x] = std::uint8_t((sum + total / 2) / total);
+        };
+        for (int x = 0; x < inner0; ++x)
+            one(x, true);
+        for (int x = inner0; x < inner1; ++x)
+            one(x, false);
+        for (int x = std::max(inner0, inner1); x < w; ++x)
+            one(x, true);
     });
 }
 
