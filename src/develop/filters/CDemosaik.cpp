@@ -257,36 +257,45 @@ bool CDemosaik::inverseColorBalance(int offset, int total)
     });
 }
 
+namespace {
+
+// fn(c, colour) for the red and blue columns of stored row r between 2 and
+// w - 3: a colour repeats every second column, so each parity is taken
+// once, whole.
+template <typename Fn>
+void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn)
+{
+    for (int c0 = 2; c0 < 4; ++c0) {
+        const int f = CDemosaik::ColorAt(pattern, r, c0);
+        if (f != 0 && f != 2)
+            continue;
+        for (int c = c0; c < w - 2; c += 2)
+            fn(c, f);
+    }
+}
+
+} // namespace
+
 bool CDemosaik::interpolateGreen(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        // A colour repeats every second column: each parity once.
-        for (int c0 = 2; c0 < 4; ++c0) {
-            const int f = fc(r, c0);
-            if (f != 0 && f != 2)
-                continue;
-            for (int c = c0; c < w - 2; c += 2) {
-                std::uint16_t* px = pixel(r, c);
-                const int C = px[f];
-                const int gl = pixel(r, c - 1)[fc(r, c - 1)], gr = pixel(r, c + 1)[fc(r, c + 1)];
-                const int gu = pixel(r - 1, c)[fc(r - 1, c)], gd = pixel(r + 1, c)[fc(r + 1, c)];
-                const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f];
-                const int cu = pixel(r - 2, c)[f], cd = pixel(r + 2, c)[f];
-                const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
-                const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
-                int g;
-                if (dh < dv)
-                    g = ((gl + gr) >> 1) + (lh >> 1);
-                else if (dv < dh)
-                    g = ((gu + gd) >> 1) + (lv >> 1);
-                else
-                    g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
-                g = clamp16(g);
-                px[1] = std::uint16_t(g);
-                plane(f == 0 ? d0_ : d2_, r, c) = g - C;
-            }
-        }
+        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
+            std::uint16_t* px = pixel(r, c);
+            const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
+            const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
+            const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
+            int g;
+            if (dh < dv)
+                g = ((gl + gr) >> 1) + (lh >> 1);
+            else if (dv < dh)
+                g = ((gu + gd) >> 1) + (lv >> 1);
+            else
+                g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
+            g = clamp16(g);
+            px[1] = std::uint16_t(g);
+            plane(f == 0 ? d0_ : d2_, r, c) = g - C;
+        });
     });
 }
 
@@ -294,22 +303,16 @@ bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        // A colour repeats every second column: each parity once.
-        for (int c0 = 2; c0 < 4; ++c0) {
-            const int f = fc(r, c0);
-            if (f != 0 && f != 2)
-                continue;
-            for (int c = c0; c < w - 2; c += 2) {
-                // At blue the red difference, at red the blue one.
-                std::vector<std::int32_t>& d = f == 2 ? d0_ : d2_;
-                const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
-                                       plane(d, r + 1, c - 1))
-                              >> 1;
-                plane(d, r, c) = v;
-                std::uint16_t* px = pixel(r, c);
-                px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
-            }
-        }
+        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
+            // At blue the red difference, at red the blue one.
+            std::vector<std::int32_t>& d = f == 2 ? d0_ : d2_;
+            const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
+                                   plane(d, r + 1, c - 1))
+                          >> 1;
+            plane(d, r, c) = v;
+            std::uint16_t* px = pixel(r, c);
+            px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
+        });
     });
 }
 
@@ -347,33 +350,23 @@ bool CDemosaik::enhanceGreen(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        // A colour repeats every second column: each parity once.
-        for (int c0 = 2; c0 < 4; ++c0) {
-            const int f = fc(r, c0);
-            if (f != 0 && f != 2)
-                continue;
-            for (int c = c0; c < w - 2; c += 2) {
-                std::uint16_t* px = pixel(r, c);
-                const int C = px[f];
-                const int gl = pixel(r, c - 1)[fc(r, c - 1)], gr = pixel(r, c + 1)[fc(r, c + 1)];
-                const int gu = pixel(r - 1, c)[fc(r - 1, c)], gd = pixel(r + 1, c)[fc(r + 1, c)];
-                const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f];
-                const int cu = pixel(r - 2, c)[f], cd = pixel(r + 2, c)[f];
-                const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
-                const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
-                const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
-                const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
-                // Both horizontal weights take the right neighbour's term.
-                const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
-                const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
-                const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
-                const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
-                const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
-                const int gi = clamp16(int(std::trunc(g)));
-                px[1] = std::uint16_t(gi);
-                plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
-            }
-        }
+        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
+            std::uint16_t* px = pixel(r, c);
+            const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
+            const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
+            const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
+            const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
+            const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
+            // Both horizontal weights take the right neighbour's term.
+            const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
+            const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
+            const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
+            const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
+            const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
+            const int gi = clamp16(int(std::trunc(g)));
+            px[1] = std::uint16_t(gi);
+            plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
+        });
     });
 }
 

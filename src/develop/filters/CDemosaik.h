@@ -56,6 +56,18 @@ private:
     bool interpolateBorder(int offset, int total);
 
     std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
+    // A red or blue pixel's own sample C (colour f), the samples of its four
+    // neighbours (in their own colours) and of its own colour two away.
+    struct Cross {
+        int C, gl, gr, gu, gd, cl, cr, cu, cd;
+    };
+    Cross cross(int row, int column, int f) const
+    {
+        const int r = row, c = column;
+        return {pixel(r, c)[f],         pixel(r, c - 1)[fc(r, c - 1)], pixel(r, c + 1)[fc(r, c + 1)],
+                pixel(r - 1, c)[fc(r - 1, c)], pixel(r + 1, c)[fc(r + 1, c)], pixel(r, c - 2)[f],
+                pixel(r, c + 2)[f],     pixel(r - 2, c)[f],            pixel(r + 2, c)[f]};
+    }
     int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
     std::int32_t& plane(std::vector<std::int32_t>& d, int row, int column) const
     {
