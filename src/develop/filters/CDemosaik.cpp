@@ -397,15 +397,13 @@ bool CDemosaik::median3(int offset, int total)
     });
 }
 
-namespace {
-
 // Batcher's odd-even merge network for 32 values with the comparators that
 // touch the last 7 dropped: those places hold +infinity, which no
 // comparator moves, so what is left sorts 25 values.  Only places 11 and 12
 // (the 12th and 13th smallest) are wanted, so, walking back from the end,
 // every comparator that feeds neither of them nor a comparator kept after
 // it is dropped too (113 of 140 remain).
-std::vector<std::pair<int, int>> middleNetwork25()
+static std::vector<std::pair<int, int>> buildMedianNetwork25()
 {
     constexpr int n = 32;
     std::vector<std::pair<int, int>> net;
@@ -426,7 +424,11 @@ std::vector<std::pair<int, int>> middleNetwork25()
     return {kept.rbegin(), kept.rend()};
 }
 
-} // namespace
+const std::vector<std::pair<int, int>>& MedianNetwork25()
+{
+    static const std::vector<std::pair<int, int>> network = buildMedianNetwork25();
+    return network;
+}
 
 // The 5 x 5 median settles a running histogram from its last position: the
 // position reached lies between the window's 12th and 13th smallest values,
@@ -441,7 +443,7 @@ bool CDemosaik::median5(int offset, int total)
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    static const std::vector<std::pair<int, int>> network = middleNetwork25();
+    const std::vector<std::pair<int, int>>& network = MedianNetwork25();
     return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
         std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
         int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
@@ -479,7 +481,7 @@ bool CDemosaik::median5(int offset, int total)
                 const bool write = c0 + l >= 3;
                 for (int i = 0; i < 2; ++i) {
                     const int a = low[i][l], b = high[i][l];
-                    m[i] = a == b ? b : std::clamp(previous[i], a + 1, b);
+                    m[i] = SettledMedian(a, b, previous[i]);
                     previous[i] = m[i];
                 }
                 if (!write)
