@@ -262,6 +262,18 @@ double timed(Run&& run)
     return out.IsEmpty() ? -1.0 : std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A fingerprint of a result, to show that a faster kernel gives the same
+// pixels (VELMORA_BENCH_CHECKSUM).
+void printFingerprint(const char* name, const CDIBRef& out)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const std::size_t bytes = out.IsEmpty() ? 0 : std::size_t(out->GetWidth()) * std::size_t(out->GetBitCount() / 8);
+    for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
+        for (std::size_t x = 0; x < bytes; ++x)
+            hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
+    std::printf("%s checksum %016llx\n", name, static_cast<unsigned long long>(hash));
+}
+
 void printRow(const char* name, double ours, double theirs)
 {
     std::printf("%-34s %10.3f %10.3f %8.2f\n", name, ours, theirs, theirs > 0 && ours > 0 ? ours / theirs : 0.0);
@@ -337,18 +349,11 @@ int main(int argc, char** argv)
         const double q3 = written ? best([&] { return dcrawSeconds(dng, 3, threads); }) : -1;
         const double q0 = written ? best([&] { return dcrawSeconds(dng, 0, threads); }) : -1;
         if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
-            // A fingerprint of the demosaiced frame, to show that a faster
-            // kernel gives the same pixels.
             develop::CDemosaik filter;
             CDemosaikParams p;
             p.method = int(kRggb);
             p.variant = 2;
-            const CDIBRef out = filter.Apply(mosaic, &p);
-            std::uint64_t hash = 1469598103934665603ull;
-            for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
-                for (int x = 0; x < out->GetWidth() * 8; ++x)
-                    hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
-            std::printf("demosaic checksum %016llx\n", static_cast<unsigned long long>(hash));
+            printFingerprint("demosaic", filter.Apply(mosaic, &p));
         }
         printRow("demosaic q2 / dcraw_emu -q 3", ours, q3);
         printRow("  (dcraw_emu -q 0: its file share)", ours, q0);
@@ -381,6 +386,10 @@ int main(int argc, char** argv)
                 return filter.Apply(frame, &p);
             });
         });
+        if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
+            develop::CLocalContrastEnhancement filter;
+            printFingerprint("local contrast", filter.Apply(frame, &p));
+        }
         printRow("local contrast / gblur", ours, gblur);
     }
     if (wanted("dehaze")) {

@@ -50,6 +50,9 @@ TEST(ColorAppearanceModel, ReverseUndoesForwardUnderEveryViewingCondition)
             const auto ours = ColorAppearanceModel::Create(vc);
             const auto standard = ColorAppearanceModel::CreateStandard(vc);
             ASSERT_TRUE(ours && standard);
+            // Degrees turn into radians with pi to ten digits, so a hue
+            // wrapped by 180 or 360 degrees comes back up to 8e-10 radians
+            // off: the round trip holds to a few parts in 1e9.
             expectRoundTrip(*ours, 1e-8);
             expectRoundTrip(*standard, 1e-8);
         }

@@ -6,9 +6,12 @@
 #include "develop/filters/SharedOpenCLContext.h"
 #include "pimage/DevelopFilterParams.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 using develop::CDemosaik;
@@ -434,3 +437,67 @@ TEST_F(DemosaikTest, OtherFormatsAreConvertedAndOpenCLIsNeverTaken)
     ASSERT_FALSE(out.IsEmpty());
     EXPECT_EQ(out->GetPixelFormat(), pimage::PF_BGR24);
 }
+
+namespace {
+
+// The 5 x 5 median as a running histogram over a row of windows: each
+// window settles from where the last one rested (the plain form of the rule,
+// bin by bin).
+std::vector<int> histogramMedians(const std::vector<std::array<int, 25>>& windows)
+{
+    constexpr int kBias = 65535;
+    std::vector<int> hist(131072, 0), out;
+    int t = 0, n = 0;
+    const std::array<int, 25>* last = nullptr;
+    for (const auto& w : windows) {
+        if (last)
+            for (int v : *last) {
+                --hist[std::size_t(v + kBias)];
+                if (v + kBias < t)
+                    --n;
+            }
+        for (int v : w) {
+            ++hist[std::size_t(v + kBias)];
+            if (v + kBias < t)
+                ++n;
+        }
+        while (n < 12)
+            n += hist[std::size_t(t++)];
+        while (n > 12)
+            n -= hist[std::size_t(--t)];
+        out.push_back(t - kBias);
+        last = &w;
+    }
+    return out;
+}
+
+TEST(DemosaikMedian, NetworkAndRestingRuleMatchTheRunningHistogram)
+{
+    std::mt19937 gen(7);
+    // Narrow ranges make ties (equal 12th and 13th values) common; wide
+    // ones make gaps between them.
+    for (const int spread : {3, 40, 5000, 65535}) {
+        SCOPED_TRACE(spread);
+        std::uniform_int_distribution<int> value(-spread, spread);
+        std::vector<std::array<int, 25>> windows(400);
+        for (auto& w : windows)
+            for (int& v : w)
+                v = value(gen);
+        const std::vector<int> expected = histogramMedians(windows);
+        int previous = std::numeric_limits<int>::min();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            std::array<int, 25> v = windows[i];
+            for (const auto& [p, q] : develop::MedianNetwork25())
+                if (v[std::size_t(q)] < v[std::size_t(p)])
+                    std::swap(v[std::size_t(p)], v[std::size_t(q)]);
+            std::array<int, 25> sorted = windows[i];
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(v[11], sorted[11]);
+            ASSERT_EQ(v[12], sorted[12]);
+            previous = develop::SettledMedian(v[11], v[12], previous);
+            ASSERT_EQ(previous, expected[i]) << i;
+        }
+    }
+}
+
+} // namespace

@@ -260,20 +260,32 @@ bool CDemosaik::inverseColorBalance(int offset, int total)
     });
 }
 
+namespace {
+
+// fn(c, colour) for the red and blue columns of stored row r between 2 and
+// w - 3: a colour repeats every second column, so each parity is taken
+// once, whole.
+template <typename Fn>
+void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn)
+{
+    for (int c0 = 2; c0 < 4; ++c0) {
+        const int f = CDemosaik::ColorAt(pattern, r, c0);
+        if (f != 0 && f != 2)
+            continue;
+        for (int c = c0; c < w - 2; c += 2)
+            fn(c, f);
+    }
+}
+
+} // namespace
+
 bool CDemosaik::interpolateGreen(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        for (int c = 2; c < w - 2; ++c) {
-            const int f = fc(r, c);
-            if (f != 0 && f != 2)
-                continue;
+        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
             std::uint16_t* px = pixel(r, c);
-            const int C = px[f];
-            const int gl = pixel(r, c - 1)[fc(r, c - 1)], gr = pixel(r, c + 1)[fc(r, c + 1)];
-            const int gu = pixel(r - 1, c)[fc(r - 1, c)], gd = pixel(r + 1, c)[fc(r + 1, c)];
-            const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f];
-            const int cu = pixel(r - 2, c)[f], cd = pixel(r + 2, c)[f];
+            const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
             const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
             const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
             int g;
@@ -286,7 +298,7 @@ bool CDemosaik::interpolateGreen(int offset, int total)
             g = clamp16(g);
             px[1] = std::uint16_t(g);
             plane(f == 0 ? d0_ : d2_, r, c) = g - C;
-        }
+        });
     });
 }
 
@@ -294,10 +306,7 @@ bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        for (int c = 2; c < w - 2; ++c) {
-            const int f = fc(r, c);
-            if (f != 0 && f != 2)
-                continue;
+        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
             // At blue the red difference, at red the blue one.
             std::vector<std::int32_t>& d = f == 2 ? d0_ : d2_;
             const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
@@ -306,7 +315,7 @@ bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
             plane(d, r, c) = v;
             std::uint16_t* px = pixel(r, c);
             px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
-        }
+        });
     });
 }
 
@@ -314,9 +323,7 @@ bool CDemosaik::interpolateRedAndBlueAtGreen(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        for (int c = 2; c < w - 2; ++c) {
-            if (fc(r, c) != 1)
-                continue;
+        auto one = [&](int c) {
             std::uint16_t* px = pixel(r, c);
             const int g = px[1];
             for (int k : {2, 0}) {
@@ -326,7 +333,19 @@ bool CDemosaik::interpolateRedAndBlueAtGreen(int offset, int total)
                 plane(d, r, c) = v;
                 px[k] = std::uint16_t(clamp16(g - v));
             }
+        };
+        // Each green reads its left and right neighbours' entries, which
+        // this stage writes when they are green too: only a row whose greens
+        // all share one parity may skip the other columns.
+        const bool evenGreen = fc(r, 2) == 1, oddGreen = fc(r, 3) == 1;
+        if (evenGreen != oddGreen) {
+            for (int c = evenGreen ? 2 : 3; c < w - 2; c += 2)
+                one(c);
+            return;
         }
+        for (int c = 2; c < w - 2; ++c)
+            if (fc(r, c) == 1)
+                one(c);
     });
 }
 
@@ -334,16 +353,9 @@ bool CDemosaik::enhanceGreen(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        for (int c = 2; c < w - 2; ++c) {
-            const int f = fc(r, c);
-            if (f != 0 && f != 2)
-                continue;
+        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
             std::uint16_t* px = pixel(r, c);
-            const int C = px[f];
-            const int gl = pixel(r, c - 1)[fc(r, c - 1)], gr = pixel(r, c + 1)[fc(r, c + 1)];
-            const int gu = pixel(r - 1, c)[fc(r - 1, c)], gd = pixel(r + 1, c)[fc(r + 1, c)];
-            const int cl = pixel(r, c - 2)[f], cr = pixel(r, c + 2)[f];
-            const int cu = pixel(r - 2, c)[f], cd = pixel(r + 2, c)[f];
+            const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
             const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
             const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
             const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
@@ -357,7 +369,7 @@ bool CDemosaik::enhanceGreen(int offset, int total)
             const int gi = clamp16(int(std::trunc(g)));
             px[1] = std::uint16_t(gi);
             plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
-        }
+        });
     });
 }
 
@@ -388,15 +400,13 @@ bool CDemosaik::median3(int offset, int total)
     });
 }
 
-namespace {
-
 // Batcher's odd-even merge network for 32 values with the comparators that
 // touch the last 7 dropped: those places hold +infinity, which no
 // comparator moves, so what is left sorts 25 values.  Only places 11 and 12
 // (the 12th and 13th smallest) are wanted, so, walking back from the end,
 // every comparator that feeds neither of them nor a comparator kept after
 // it is dropped too (113 of 140 remain).
-std::vector<std::pair<int, int>> middleNetwork25()
+static std::vector<std::pair<int, int>> buildMedianNetwork25()
 {
     constexpr int n = 32;
     std::vector<std::pair<int, int>> net;
@@ -417,7 +427,11 @@ std::vector<std::pair<int, int>> middleNetwork25()
     return {kept.rbegin(), kept.rend()};
 }
 
-} // namespace
+const std::vector<std::pair<int, int>>& MedianNetwork25()
+{
+    static const std::vector<std::pair<int, int>> network = buildMedianNetwork25();
+    return network;
+}
 
 // The 5 x 5 median settles a running histogram from its last position: the
 // position reached lies between the window's 12th and 13th smallest values,
@@ -432,7 +446,7 @@ bool CDemosaik::median5(int offset, int total)
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    static const std::vector<std::pair<int, int>> network = middleNetwork25();
+    const std::vector<std::pair<int, int>>& network = MedianNetwork25();
     return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
         std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
         int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
@@ -470,7 +484,7 @@ bool CDemosaik::median5(int offset, int total)
                 const bool write = c0 + l >= 3;
                 for (int i = 0; i < 2; ++i) {
                     const int a = low[i][l], b = high[i][l];
-                    m[i] = a == b ? b : std::clamp(previous[i], a + 1, b);
+                    m[i] = SettledMedian(a, b, previous[i]);
                     previous[i] = m[i];
                 }
                 if (!write)

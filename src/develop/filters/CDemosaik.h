@@ -3,7 +3,9 @@
 #include "pimage/CImageFilter.h"
 #include "pimage/DevelopFilterParams.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace develop {
@@ -12,6 +14,18 @@ namespace develop {
 // and then left unfinished after a stop: its rows are no longer a mosaic,
 // so a caller must not run the filter on it again.
 constexpr int kDemosaicIncompleteFlag = 0x40000000;
+
+// Comparators (the first place gets the smaller value) that bring the 12th
+// and 13th smallest of 25 values to places 11 and 12.
+const std::vector<std::pair<int, int>>& MedianNetwork25();
+
+// Where the 5 x 5 median's running histogram comes to rest for a window
+// whose 12th and 13th smallest values are v12 and v13, having rested at
+// previous for the window before (or below every value at a row's start).
+inline int SettledMedian(int v12, int v13, int previous)
+{
+    return v12 == v13 ? v13 : std::clamp(previous, v12 + 1, v13);
+}
 
 // Turns a colour-filter mosaic held in a 64-bit image (each pixel's one
 // sample in the channel of its colour) into a full-colour image.  The
@@ -56,6 +70,18 @@ private:
     bool interpolateBorder(int offset, int total);
 
     std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
+    // A red or blue pixel's own sample C (colour f), the samples of its four
+    // neighbours (in their own colours) and of its own colour two away.
+    struct Cross {
+        int C, gl, gr, gu, gd, cl, cr, cu, cd;
+    };
+    Cross cross(int row, int column, int f) const
+    {
+        const int r = row, c = column;
+        return {pixel(r, c)[f],         pixel(r, c - 1)[fc(r, c - 1)], pixel(r, c + 1)[fc(r, c + 1)],
+                pixel(r - 1, c)[fc(r - 1, c)], pixel(r + 1, c)[fc(r + 1, c)], pixel(r, c - 2)[f],
+                pixel(r, c + 2)[f],     pixel(r - 2, c)[f],            pixel(r + 2, c)[f]};
+    }
     int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
     std::int32_t& plane(std::vector<std::int32_t>& d, int row, int column) const
     {

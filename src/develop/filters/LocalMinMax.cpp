@@ -109,11 +109,48 @@ LevelPlane boxImage(const LevelPlane& in, int half)
         boxAverageRow(in.pixels.data() + row, 1, across.pixels.data() + row, 1, in.width, half, table);
     });
     LevelPlane box{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
-    const int w = in.width;
-#pragma omp parallel for schedule(static) if (w >= 256)
-    for (int x = 0; x < w; ++x)
-        boxAverageRow(across.pixels.data() + x, std::size_t(w), box.pixels.data() + x, std::size_t(w), in.height,
-                      half, table);
+    // Down the columns as boxAverageRow runs along a row, but a block of
+    // columns at a time and row by row: a column walked alone touches a new
+    // cache line at every pixel.  The window's count depends only on the
+    // row, so every column of a block shares it.
+    const int w = in.width, h = in.height;
+    constexpr int kBlock = 256;
+    const int blocks = (w + kBlock - 1) / kBlock;
+    const int full = 2 * half + 1;
+#pragma omp parallel for schedule(static) if (blocks > 1)
+    for (int b = 0; b < blocks; ++b) {
+        const int x0 = b * kBlock, n = std::min(kBlock, w - x0);
+        int sums[kBlock] = {};
+        auto rowAt = [&](const LevelPlane& p, int y) { return p.pixels.data() + std::size_t(y) * std::size_t(w) + x0; };
+        int count = 0;
+        for (int y = 0; y <= std::min(half, h - 1); ++y, ++count) {
+            const std::uint8_t* r = rowAt(across, y);
+            for (int i = 0; i < n; ++i)
+                sums[i] += r[i];
+        }
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* o = box.pixels.data() + std::size_t(y) * std::size_t(w) + x0;
+            if (count == full)
+                for (int i = 0; i < n; ++i)
+                    o[i] = table[std::size_t(sums[i])];
+            else
+                for (int i = 0; i < n; ++i)
+                    o[i] = std::uint8_t(sums[i] / count);
+            const int add = y + half + 1, drop = y - half;
+            if (add < h) {
+                const std::uint8_t* r = rowAt(across, add);
+                for (int i = 0; i < n; ++i)
+                    sums[i] += r[i];
+                ++count;
+            }
+            if (drop >= 0) {
+                const std::uint8_t* r = rowAt(across, drop);
+                for (int i = 0; i < n; ++i)
+                    sums[i] -= r[i];
+                --count;
+            }
+        }
+    }
     return box;
 }
 
@@ -361,22 +398,39 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     const LevelPlane box = boxImage(in, d);
     if (progress && !progress(context, 0, h))
         return false;
+    // The sample offsets of a window, and the columns where every sample
+    // lies inside the picture (there no clamp is needed).
+    std::vector<int> offsets;
+    for (int j = 0; j < 2 * e + 1; j += s)
+        offsets.push_back(j - e);
+    const int inner0 = std::min(w, e), inner1 = std::max(inner0, w - (offsets.empty() ? 0 : offsets.back()));
     return parallelPassRows(h, progress, context, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            const int u = in.at(x, y);
+        thread_local std::vector<const std::uint8_t*> rows;
+        rows.clear();
+        for (int dy : offsets)
+            rows.push_back(box.pixels.data() + std::size_t(std::clamp(y + dy, 0, h - 1)) * std::size_t(w));
+        const std::uint8_t* src = in.pixels.data() + std::size_t(y) * std::size_t(w);
+        std::uint8_t* dst = out.pixels.data() + std::size_t(y) * std::size_t(w);
+        auto one = [&](int x, bool clampColumns) {
+            const int u = src[x];
             // Wide sums: overrides can make many samples.
             std::uint64_t total = centre, sum = std::uint64_t(u) * centre;
-            for (int i = 0; i < 2 * e + 1; i += s) {
-                const int yy = std::clamp(y - e + i, 0, h - 1);
-                for (int j = 0; j < 2 * e + 1; j += s) {
-                    const int b = box.at(std::clamp(x - e + j, 0, w - 1), yy);
-                    const std::uint32_t wt = weights[b - u + 256];
+            const std::uint32_t* wu = weights + 256 - u;
+            for (const std::uint8_t* row : rows)
+                for (int dx : offsets) {
+                    const int b = row[clampColumns ? std::clamp(x + dx, 0, w - 1) : x + dx];
+                    const std::uint32_t wt = wu[b];
                     total += wt;
                     sum += std::uint64_t(b) * wt;
                 }
-            }
-            out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t((sum + total / 2) / total);
-        }
+            dst[x] = std::uint8_t((sum + total / 2) / total);
+        };
+        for (int x = 0; x < inner0; ++x)
+            one(x, true);
+        for (int x = inner0; x < inner1; ++x)
+            one(x, false);
+        for (int x = std::max(inner0, inner1); x < w; ++x)
+            one(x, true);
     });
 }
 
