@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,9 +113,16 @@ std::int32_t CRecorderView::Start()
     if (captureStarted_)
         return VorcapOk;
     captureStarted_ = true;
-    capture_ = std::thread([this] { captureThread(); });
+    // Named, so that a look at the process tells the threads apart.
+    capture_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vorcap-capture");
+        captureThread();
+    });
     if (!singleThread_)
-        encode_ = std::thread([this] { encodeThread(); });
+        encode_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "vorcap-encode");
+            encodeThread();
+        });
     return VorcapOk;
 }
 
@@ -264,9 +273,12 @@ void CRecorderView::captureThread()
     // no empty video is handed on.
     if (encoded_.load() == 0)
         ::unlink(tempPath_.c_str());
-    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld", result,
-          (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
-          (long long)drops_.failed.load());
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld, refused %lld; "
+          "capture thread %.3f s of processor time",
+          result, (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
+          (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9);
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;
@@ -431,10 +443,12 @@ void CRecorderView::encodeFrame(const Frame& frame)
     }
     sample_->SetData(frame.pixels, frame.size, true);
     sample_->SetTime(double(frame.stampMs) / 1000.0);
-    if (encoder_->WriteSample(0, sample_.get()))
+    if (encoder_->WriteSample(0, sample_.get())) {
         ++encoded_;
-    else
+    } else {
+        ++drops_.refused;
         Trace("a frame at %lld ms was refused", (long long)frame.stampMs);
+    }
 }
 
 void CRecorderView::encodeThread()

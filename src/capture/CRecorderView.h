@@ -25,6 +25,7 @@ struct DropCounts {
     std::atomic<std::int64_t> late{0};      // a capture step overran its interval
     std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is 50 frames behind
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
+    std::atomic<std::int64_t> refused{0};   // the encoder did not take it (its slot was taken)
 };
 
 // One recording: the capture thread, the encode thread and their frames.
