@@ -475,6 +475,103 @@ void CRecorderView::encodeThread()
 }
 
 
+namespace {
+
+// Posts a job's progress as a share of the whole join.
+class JoinProgress final : public KerboVETranscoderCallback {
+public:
+    JoinProgress(QObject* receiver, int from, int to) : receiver_(receiver), from_(from), to_(to) {}
+    void OnProgress(double done, double total) override
+    {
+        if (!(total > 0))
+            return;
+        const int percent = from_ + int(std::clamp(done / total, 0.0, 1.0) * (to_ - from_));
+        if (percent != last_)
+            platform::postMessage(receiver_, kSaveProgressMessage, 0, percent);
+        last_ = percent;
+    }
+    void OnStatus(int32_t) override {}
+    bool ShouldContinue() override { return true; }
+
+private:
+    QObject* receiver_;
+    int from_, to_, last_ = -1;
+};
+
+} // namespace
+
+std::int32_t CRecorderView::JoinToTarget(void* progressReceiver)
+{
+    const AudioRecordSettings* a = settings_->Audio;
+    std::string sound;
+    if (settings_->AudioEnabled && a) {
+        if (a->Microphone && RecordStringLength(a->MicrophoneFile))
+            sound = utf8(a->MicrophoneFile);
+        else if (a->SystemAudio && !a->SystemAudioUnusable && RecordStringLength(a->SystemAudioFile))
+            sound = utf8(a->SystemAudioFile);
+    }
+    struct stat st;
+    // The AVI mode's file is not joined: the engine joins into MP4 only.
+    if (sound.empty() || !settings_->UseEngineEncoder || ::stat(sound.c_str(), &st) != 0 || st.st_size <= 44)
+        return MoveToTarget(progressReceiver);
+    auto* receiver = static_cast<QObject*>(progressReceiver);
+    const std::string video = utf8(settings_->Video->TempVideoPath);
+    const std::string target = utf8(settings_->TargetPath);
+    const std::string aac = MakeTempVideoFile(utf8(settings_->TempFolder),
+                                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss"))
+                                                      .toStdString() + "-sound",
+                                              "aac");
+    auto u16 = [](const std::string& s) { return QString::fromStdString(s).toStdU16String(); };
+    bool ok = !aac.empty() && !video.empty() && !target.empty();
+    if (ok) {
+        auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Preview)->GetJobRunner());
+        JoinProgress progress(receiver, 0, 30);
+        runner->SetCallback(&progress);
+        auto option = KerboVERef<KerboVEMixAudioOption>::adopt(CreateMixAudioOption());
+        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+        info->SetCodec(codecs::AAC);
+        info->SetSampleRate(48000);
+        info->SetBitRate(128000);
+        info->SetChannels(2);
+        option->SetInputFiles({u16(sound)});
+        option->SetAudioInfo(info.get());
+        option->SetSourceCodec(codecs::MP3);
+        option->SetOutputPath(u16(aac));
+        ok = runner->Run(option.get());
+        if (!ok)
+            Trace("the sound cannot be made AAC: %s", runner->GetLastError().c_str());
+    }
+    if (ok) {
+        auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->GetJobRunner());
+        JoinProgress progress(receiver, 30, 100);
+        runner->SetCallback(&progress);
+        auto option = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+        auto vinfo = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+        auto ainfo = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+        vinfo->SetCodec(codecs::H264);
+        ainfo->SetCodec(codecs::AAC);
+        option->SetVideoFile(u16(video));
+        option->SetVideoCodec(codecs::H264);
+        option->SetAudioFile(u16(aac));
+        option->SetAudioCodec(codecs::AAC);
+        option->SetVideoInfo(vinfo.get());
+        option->SetAudioInfo(ainfo.get());
+        option->SetContainer(codecs::MP4);
+        // The engine writes beside the target and renames over it when whole.
+        option->SetOutputPath(u16(target));
+        ok = runner->Run(option.get());
+        if (!ok)
+            Trace("the video and its sound cannot be joined: %s", runner->GetLastError().c_str());
+    }
+    if (!aac.empty())
+        ::unlink(aac.c_str());
+    if (!ok)
+        return MoveToTarget(progressReceiver);
+    platform::postMessage(receiver, kSaveProgressMessage, 0, 100);
+    ::unlink(video.c_str());
+    return VorcapDone;
+}
+
 std::int32_t CRecorderView::MoveToTarget(void* progressReceiver)
 {
     auto* receiver = static_cast<QObject*>(progressReceiver);

@@ -47,6 +47,11 @@ public:
     // Moves the temporary video to the target, posting the progress to the
     // receiver (a QObject or null): VorcapDone or VorcapMoveFailed.
     std::int32_t MoveToTarget(void* progressReceiver);
+    // Joins the temporary video with the recorded sound (the microphone,
+    // else the system sound) into the target: the picture copied, the sound
+    // made AAC, written beside the target and renamed over it when whole.
+    // Without sound, or when the join fails, the video is moved instead.
+    std::int32_t JoinToTarget(void* progressReceiver);
 
     bool SingleThread() const { return singleThread_; }
     bool SharedMemory() const { return screen_.SharedMemoryInUse(); }
