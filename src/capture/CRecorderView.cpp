@@ -3,6 +3,7 @@
 #include "capture/VorcapTrace.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
+#include "engine/RecordingSound.h"
 #include "engine/KerboVETypes.h"
 #include "outside/VorcapInterface.h"
 #include "platform/MessageEvent.h"
@@ -528,11 +529,7 @@ std::int32_t CRecorderView::JoinToTarget(void* progressReceiver)
         JoinProgress progress(receiver, 0, 30);
         runner->SetCallback(&progress);
         auto option = KerboVERef<KerboVEMixAudioOption>::adopt(CreateMixAudioOption());
-        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
-        info->SetCodec(codecs::AAC);
-        info->SetSampleRate(48000);
-        info->SetBitRate(128000);
-        info->SetChannels(2);
+        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateRecordingSoundInfo());
         option->SetInputFiles({u16(sound)});
         option->SetAudioInfo(info.get());
         option->SetSourceCodec(codecs::MP3);
