@@ -416,6 +416,12 @@ TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
     EXPECT_TRUE(w.webcamList()->isEnabled());
     ASSERT_TRUE(w.webcamPreview()->IsRunning());
     EXPECT_FALSE(w.webcamView()->isHidden());
+    w.show();
+    w.webcamPreview()->Present();
+    QCoreApplication::processEvents();
+    const QImage shown = w.webcamView()->grab().toImage();
+    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), qRgb(220, 160, 30)) << "the camera's picture";
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-webcam"));
 
     // Another camera chosen: the preview moves to it.
     w.webcamList()->setCurrentIndex(1);
