@@ -3,6 +3,7 @@
 #include "capture/VorcapTrace.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
+#include "engine/RecordingSound.h"
 #include "engine/KerboVETypes.h"
 #include "outside/VorcapInterface.h"
 #include "platform/MessageEvent.h"
@@ -12,6 +13,8 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,9 +114,16 @@ std::int32_t CRecorderView::Start()
     if (captureStarted_)
         return VorcapOk;
     captureStarted_ = true;
-    capture_ = std::thread([this] { captureThread(); });
+    // Named, so that a look at the process tells the threads apart.
+    capture_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vorcap-capture");
+        captureThread();
+    });
     if (!singleThread_)
-        encode_ = std::thread([this] { encodeThread(); });
+        encode_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "vorcap-encode");
+            encodeThread();
+        });
     return VorcapOk;
 }
 
@@ -264,9 +274,12 @@ void CRecorderView::captureThread()
     // no empty video is handed on.
     if (encoded_.load() == 0)
         ::unlink(tempPath_.c_str());
-    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld", result,
-          (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
-          (long long)drops_.failed.load());
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld, refused %lld; "
+          "capture thread %.3f s of processor time",
+          result, (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
+          (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9);
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;
@@ -431,10 +444,12 @@ void CRecorderView::encodeFrame(const Frame& frame)
     }
     sample_->SetData(frame.pixels, frame.size, true);
     sample_->SetTime(double(frame.stampMs) / 1000.0);
-    if (encoder_->WriteSample(0, sample_.get()))
+    if (encoder_->WriteSample(0, sample_.get())) {
         ++encoded_;
-    else
+    } else {
+        ++drops_.refused;
         Trace("a frame at %lld ms was refused", (long long)frame.stampMs);
+    }
 }
 
 void CRecorderView::encodeThread()
@@ -460,6 +475,99 @@ void CRecorderView::encodeThread()
     encodeEnded_.store(true);
 }
 
+
+namespace {
+
+// Posts a job's progress as a share of the whole join.
+class JoinProgress final : public KerboVETranscoderCallback {
+public:
+    JoinProgress(QObject* receiver, int from, int to) : receiver_(receiver), from_(from), to_(to) {}
+    void OnProgress(double done, double total) override
+    {
+        if (!(total > 0))
+            return;
+        const int percent = from_ + int(std::clamp(done / total, 0.0, 1.0) * (to_ - from_));
+        if (percent != last_)
+            platform::postMessage(receiver_, kSaveProgressMessage, 0, percent);
+        last_ = percent;
+    }
+    void OnStatus(int32_t) override {}
+    bool ShouldContinue() override { return true; }
+
+private:
+    QObject* receiver_;
+    int from_, to_, last_ = -1;
+};
+
+} // namespace
+
+std::int32_t CRecorderView::JoinToTarget(void* progressReceiver)
+{
+    const AudioRecordSettings* a = settings_->Audio;
+    std::string sound;
+    if (settings_->AudioEnabled && a) {
+        if (a->Microphone && RecordStringLength(a->MicrophoneFile))
+            sound = utf8(a->MicrophoneFile);
+        else if (a->SystemAudio && !a->SystemAudioUnusable && RecordStringLength(a->SystemAudioFile))
+            sound = utf8(a->SystemAudioFile);
+    }
+    struct stat st;
+    // The AVI mode's file is not joined: the engine joins into MP4 only.
+    if (sound.empty() || !settings_->UseEngineEncoder || ::stat(sound.c_str(), &st) != 0 || st.st_size <= 44)
+        return MoveToTarget(progressReceiver);
+    auto* receiver = static_cast<QObject*>(progressReceiver);
+    const std::string video = utf8(settings_->Video->TempVideoPath);
+    const std::string target = utf8(settings_->TargetPath);
+    const std::string aac = MakeTempVideoFile(utf8(settings_->TempFolder),
+                                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss"))
+                                                      .toStdString() + "-sound",
+                                              "aac");
+    auto u16 = [](const std::string& s) { return QString::fromStdString(s).toStdU16String(); };
+    bool ok = !aac.empty() && !video.empty() && !target.empty();
+    if (ok) {
+        auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Preview)->GetJobRunner());
+        JoinProgress progress(receiver, 0, 30);
+        runner->SetCallback(&progress);
+        auto option = KerboVERef<KerboVEMixAudioOption>::adopt(CreateMixAudioOption());
+        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateRecordingSoundInfo());
+        option->SetInputFiles({u16(sound)});
+        option->SetAudioInfo(info.get());
+        option->SetSourceCodec(codecs::MP3);
+        option->SetOutputPath(u16(aac));
+        ok = runner->Run(option.get());
+        if (!ok)
+            Trace("the sound cannot be made AAC: %s", runner->GetLastError().c_str());
+    }
+    if (ok) {
+        auto runner = KerboVERef<KerboVEJobRunner>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->GetJobRunner());
+        JoinProgress progress(receiver, 30, 100);
+        runner->SetCallback(&progress);
+        auto option = KerboVERef<KerboVEMuxVideoAudioOption>::adopt(CreateMuxVideoAudioOption());
+        auto vinfo = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
+        auto ainfo = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
+        vinfo->SetCodec(codecs::H264);
+        ainfo->SetCodec(codecs::AAC);
+        option->SetVideoFile(u16(video));
+        option->SetVideoCodec(codecs::H264);
+        option->SetAudioFile(u16(aac));
+        option->SetAudioCodec(codecs::AAC);
+        option->SetVideoInfo(vinfo.get());
+        option->SetAudioInfo(ainfo.get());
+        option->SetContainer(codecs::MP4);
+        // The engine writes beside the target and renames over it when whole.
+        option->SetOutputPath(u16(target));
+        ok = runner->Run(option.get());
+        if (!ok)
+            Trace("the video and its sound cannot be joined: %s", runner->GetLastError().c_str());
+    }
+    if (!aac.empty())
+        ::unlink(aac.c_str());
+    if (!ok)
+        return MoveToTarget(progressReceiver);
+    platform::postMessage(receiver, kSaveProgressMessage, 0, 100);
+    ::unlink(video.c_str());
+    return VorcapDone;
+}
 
 std::int32_t CRecorderView::MoveToTarget(void* progressReceiver)
 {

@@ -25,6 +25,7 @@ struct DropCounts {
     std::atomic<std::int64_t> late{0};      // a capture step overran its interval
     std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is 50 frames behind
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
+    std::atomic<std::int64_t> refused{0};   // the encoder did not take it (its slot was taken)
 };
 
 // One recording: the capture thread, the encode thread and their frames.
@@ -46,6 +47,11 @@ public:
     // Moves the temporary video to the target, posting the progress to the
     // receiver (a QObject or null): VorcapDone or VorcapMoveFailed.
     std::int32_t MoveToTarget(void* progressReceiver);
+    // Joins the temporary video with the recorded sound (the microphone,
+    // else the system sound) into the target: the picture copied, the sound
+    // made AAC, written beside the target and renamed over it when whole.
+    // Without sound, or when the join fails, the video is moved instead.
+    std::int32_t JoinToTarget(void* progressReceiver);
 
     bool SingleThread() const { return singleThread_; }
     bool SharedMemory() const { return screen_.SharedMemoryInUse(); }

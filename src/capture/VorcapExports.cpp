@@ -103,7 +103,7 @@ VORCAP_EXPORT std::int32_t MergeVideoAndAudio()
     return guarded("MergeVideoAndAudio", VorcapMoveFailed, [] {
         if (!library.recorder)
             return std::int32_t(VorcapOk);
-        return library.recorder->MoveToTarget(library.progressReceiver);
+        return library.recorder->JoinToTarget(library.progressReceiver);
     });
 }
 

@@ -91,6 +91,7 @@ public:
         vs.parameter = v->GetCodecParameter();
         vs.useGpu = option->GetUseGpu();
         vs.gpuType = option->GetGpuType();
+        vs.live = true;
         auto out = std::make_unique<OutputFile>();
         std::string error;
         if (!out->open(option->GetOutputPath(), &vs, nullptr, &error)) {
@@ -107,10 +108,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!out_ || stream != 0 || !sample)
             return false;
-        // Frames are placed by their time; a late or repeated time still
-        // gets a slot of its own after the last one.
-        int64_t index = std::isfinite(sample->GetTime()) ? std::llround(sample->GetTime() * fps_) : next_;
-        index = std::max(index, next_);
+        // Frames are placed by their time. One whose slot is taken is
+        // dropped: moving it on would push every later frame a slot late,
+        // and the picture would run longer than its sound.
+        const int64_t index = std::isfinite(sample->GetTime()) ? std::llround(sample->GetTime() * fps_) : next_;
+        if (index < next_) {
+            ++slotTaken_;
+            platform::trace(QStringLiteral("engine encoder: the frame at %1 s is dropped, its slot is taken")
+                                .arg(sample->GetTime()));
+            return false;
+        }
         std::string error;
         if (!out_->writeVideo(*sample, index, &error)) {
             platform::trace(QString::fromStdString("engine encoder: " + error));
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<OutputFile> out_;
     double fps_ = 30;
     int64_t next_ = 0;
+    int64_t slotTaken_ = 0;
 };
 
 } // namespace

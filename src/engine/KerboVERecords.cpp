@@ -1,6 +1,7 @@
 #include "engine/KerboVECell.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
+#include "engine/RecordingSound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,16 @@ KerboVELayerMergeOption::~KerboVELayerMergeOption()
 
 KerboVEVideoStreamInfo* CreateVideoStreamInfo() { return new KerboVEVideoStreamInfo; }
 KerboVEAudioStreamInfo* CreateAudioStreamInfo() { return new KerboVEAudioStreamInfo; }
+
+KerboVEAudioStreamInfo* CreateRecordingSoundInfo()
+{
+    KerboVEAudioStreamInfo* info = CreateAudioStreamInfo();
+    info->SetCodec(codecs::AAC);
+    info->SetSampleRate(48000);
+    info->SetBitRate(128000);
+    info->SetChannels(2);
+    return info;
+}
 KerboVECellMedia* CreateCellMedia() { return new KerboVECellMedia; }
 KerboVECell* CreateCell() { return new KerboVECell; }
 KerboVELayer* CreateLayer() { return new KerboVELayer; }

@@ -259,8 +259,10 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         } else if (!c.gif) {
             enc->bit_rate = std::max<int64_t>(1000000, int64_t(enc->width) * enc->height * av_q2d(frameRate_) / 8);
         }
+        // The recorder's encoder must keep up with 1080p at 60 frames a
+        // second; produced files can take their time.
         if (cn == "libx264" || cn == "libx265")
-            av_dict_set(&opts, "preset", "medium", 0);
+            av_dict_set(&opts, "preset", v.live ? "superfast" : "medium", 0);
         if (cn == "libx265")
             av_dict_set(&opts, "x265-params", "log-level=error", 0);
         if (cn == "libvpx") {

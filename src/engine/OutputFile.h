@@ -17,6 +17,8 @@ struct VideoOutputSettings {
     int32_t parameter = 0; // GIF loop count, or the quality value
     bool useGpu = false;
     int32_t gpuType = 0;
+    // Encoded while it is recorded: a real-time preset, whatever the quality.
+    bool live = false;
 };
 
 struct AudioOutputSettings {

@@ -1,5 +1,7 @@
 #include "recorder/CGeneralSettingDlg.h"
 
+#include "recorder/RecorderTexts.h"
+
 #include "core/CDpiHelper.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixaltoCaptureApp.h"
@@ -138,16 +140,7 @@ bool CGeneralSettingDlg::ApplyToOptions()
         return true;
     const QString output = output_->text();
     if (context_.app->IsNetworkOrUsbPath(output)) {
-        const QString text = Text("PixaltoCapture", "IDS_SAVE_WARNING1",
-                                  "To prevent poor performance or crashes, it is recommended that you avoid saving your "
-                                  "screen recordings to a network or USB drive.") +
-                             QStringLiteral("\n\n") +
-                             Text("PixaltoCapture", "IDS_SAVE_WARNING2",
-                                  "To change your screen recording location to your hard drive, go to Tools | Options | "
-                                  "General Settings.") +
-                             QStringLiteral("\n\n") +
-                             Text("PixaltoCapture", "IDS_SAVE_WARNING3",
-                                  "Would you like to change the screen recording location to your hard drive?");
+        const QString text = OutputDriveWarning(context_.app->GetLanguageFile());
         const int answer = context_.choosers->ShowMessage(this, text, CMyMessageBox::YesNo, CMyMessageBox::WarningIcon,
                                                           QSize(CDpiHelper::ScaleXStep(450), CDpiHelper::ScaleYStep(270)));
         if (answer != dialogresult::IDNO)

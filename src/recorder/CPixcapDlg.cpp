@@ -1,12 +1,16 @@
 #include "recorder/CPixcapDlg.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/WebcamDeviceMonitor.h"
 #include "platform/MessageEvent.h"
 #include "platform/RevealInFileManager.h"
 #include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CAboutDlg.h"
+#include "core/CDpiHelper.h"
 #include "recorder/CAnnotationOptions.h"
+#include "recorder/CCaptionPromptDlg.h"
+#include "recorder/CMyMessageBox.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMoSwitchButton.h"
 #include "recorder/COptionDlg.h"
@@ -88,24 +92,52 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
                     inputs.push_back(s);
             return inputs;
         };
+    if (!services_.webcamSource)
+        services_.webcamSource = [] {
+            return KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Preview)->GetWebcamSource();
+        };
+    webcam_ = std::make_unique<CWebcamPreview>();
+    if (KerboVE::KerboVEWebcamSource* source = services_.webcamSource()) {
+        webcam_->SetSource(source);
+        source->Release();
+    }
+    connect(webcam_.get(), &CWebcamPreview::webcamLost, this, &CPixcapDlg::OnWebcamLost, Qt::QueuedConnection);
+    if (services_.watchWebcams) {
+        // A camera that comes or goes while the switch is on shows in the
+        // list at once; the one in use is noticed by its pictures stopping.
+        webcamMonitor_ = std::make_unique<KerboVE::WebcamDeviceMonitor>();
+        connect(webcamMonitor_.get(), &KerboVE::WebcamDeviceMonitor::devicesChanged, this, [this] {
+            if (!webcamSwitch_->isChecked() || state_ != Idle)
+                return;
+            const QString current = webcamList_->currentData().toString();
+            fillWebcamList();
+            const int again = webcamList_->findData(current);
+            if (again >= 0)
+                webcamList_->setCurrentIndex(again);
+        });
+    }
     if (!services_.webcams)
-        services_.webcams = [] {
-            // The video devices the kernel offers, by their names.
+        services_.webcams = [this] {
+            std::vector<KerboVE::WebcamDeviceInfo> found;
+            webcam_->ListDevices(&found);
             std::vector<std::pair<QString, QString>> cams;
-            const QDir dev(QStringLiteral("/dev"));
-            for (const QString& node : dev.entryList({QStringLiteral("video*")}, QDir::System)) {
-                QFile name(QStringLiteral("/sys/class/video4linux/%1/name").arg(node));
-                QString shown = node;
-                if (name.open(QIODevice::ReadOnly))
-                    shown = QString::fromUtf8(name.readLine(256)).trimmed();
-                cams.emplace_back(shown, dev.filePath(node));
-            }
+            for (const KerboVE::WebcamDeviceInfo& d : found)
+                cams.emplace_back(QString::fromStdU16String(d.name), QString::fromStdU16String(d.id));
             return cams;
         };
     if (!services_.showInFolder)
         services_.showInFolder = [](const QString& file) {
             if (!platform::RevealInFileManager(file))
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+        };
+    if (!services_.choosers) {
+        ownChoosers_ = std::make_unique<NativeRecorderChoosers>(app_);
+        services_.choosers = ownChoosers_.get();
+    }
+    if (!services_.captionPrompt)
+        services_.captionPrompt = [this] {
+            CCaptionPromptDlg prompt({app_, services_.choosers}, this);
+            return prompt.exec() == dialogresult::IDOK;
         };
     if (!services_.ui)
         services_.ui = std::make_shared<QtTranscribeUi>(this, app_ ? app_->GetLanguageFile() : QString());
@@ -214,6 +246,11 @@ void CPixcapDlg::buildControls()
     switches->addWidget(webcamSwitch_, 2, 0);
     switches->addWidget(webcamList_, 2, 1);
     connect(webcamSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onWebcamSwitch);
+    connect(webcamList_, &QComboBox::activated, this, &CPixcapDlg::onWebcamChosen);
+    webcamView_ = new CWebcamView(this);
+    webcamView_->setFixedSize(160, 120);
+    webcamView_->hide();
+    switches->addWidget(webcamView_, 3, 1);
     detailsLayout->addLayout(switches);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
     level_ = new QProgressBar(this);
@@ -301,6 +338,7 @@ void CPixcapDlg::SetRecordState(RecordState state)
         static_cast<CMoSwitchButton*>(sw)->SetTakesInput(input);
     }
     micList_->setEnabled(input && micSwitch_->isChecked());
+    webcamList_->setEnabled(input && webcamSwitch_->isChecked());
     recordAction_->setText(c.recordMenuStops
                                ? text(QStringLiteral("Menu"), QStringLiteral("IDS_STOP"), QStringLiteral("Stop")) +
                                      QStringLiteral("\tF10")
@@ -354,28 +392,71 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
     openLevelMeter();
 }
 
+void CPixcapDlg::fillWebcamList()
+{
+    webcamList_->clear();
+    for (const auto& [name, device] : services_.webcams())
+        webcamList_->addItem(name, device);
+}
+
 void CPixcapDlg::onWebcamSwitch(bool on)
 {
     if (on) {
-        webcamList_->clear();
-        for (const auto& [name, device] : services_.webcams())
-            webcamList_->addItem(name, device);
+        fillWebcamList();
         if (webcamList_->count() == 0) {
             status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"),
                                   QStringLiteral("No webcam detected")));
-            const QSignalBlocker block(webcamSwitch_);
-            webcamSwitch_->setChecked(false);
+            on = false;
+        } else if (!webcam_->Start(webcamList_->itemData(0).toString().toStdU16String(), webcamView_)) {
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_INVALID"),
+                                  QStringLiteral("Selected webcam is invalid")));
             on = false;
         } else {
-            // The camera picture is not drawn into recordings yet.
-            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_UNSUPPORTED"),
-                                  QStringLiteral("The webcam cannot be recorded yet")));
+            webcamList_->setCurrentIndex(0);
+        }
+        if (!on) {
             const QSignalBlocker block(webcamSwitch_);
             webcamSwitch_->setChecked(false);
-            on = false;
         }
+    } else {
+        webcam_->Stop();
     }
     webcamList_->setEnabled(on && state_ == Idle);
+}
+
+void CPixcapDlg::onWebcamChosen(int index)
+{
+    const QString chosen = webcamList_->itemData(index).toString();
+    std::u16string current;
+    if (chosen.isEmpty() || !webcam_->GetCurrentDevice(&current)
+        || QString::fromStdU16String(current).compare(chosen, Qt::CaseInsensitive) == 0)
+        return;
+    webcam_->Stop();
+    if (!webcam_->Start(chosen.toStdU16String(), webcamView_)) {
+        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM_INVALID"),
+                              QStringLiteral("Selected webcam is invalid")));
+        const QSignalBlocker block(webcamSwitch_);
+        webcamSwitch_->setChecked(false);
+        webcamList_->setEnabled(false);
+    }
+}
+
+void CPixcapDlg::OnWebcamLost()
+{
+    webcam_->Stop();
+    fillWebcamList();
+    const QSignalBlocker block(webcamSwitch_);
+    webcamSwitch_->setChecked(false);
+    webcamList_->setEnabled(false);
+    if (webcamList_->count() == 0)
+        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_WEBCAM"),
+                              QStringLiteral("No webcam detected")));
+}
+
+void CPixcapDlg::ReportDeviceLost(std::int32_t* lost, void* context)
+{
+    if (lost)
+        *lost = context ? static_cast<CPixcapDlg*>(context)->microphoneLost_.load() : 0;
 }
 
 void CPixcapDlg::InitAnnotationChecks()
@@ -442,6 +523,8 @@ void CPixcapDlg::OnDevicesChanged()
 {
     RefreshMicrophones();
     const bool gone = !recordingMicrophone_.isEmpty() && micList_->findData(recordingMicrophone_) < 0;
+    if ((state_ == Recording || state_ == Paused) && gone)
+        microphoneLost_ = 1; // the sound library ends the microphone's file there
     if (state_ == Recording && gone) {
         deviceLost_ = true;
         StopAndSave(true);
@@ -476,11 +559,37 @@ void CPixcapDlg::OnRecord()
 {
     if (state_ != Idle || countdown_)
         return;
+    if (app_) {
+        // A network or USB drive may not keep up: Yes (change the folder) or
+        // closing the box records nothing, No records there all the same.
+        QString output;
+        {
+            OptionsHolderRef holder = app_->GetOptions()->GetGeneralOptions();
+            COptionsGroupLock<CGeneralOptions> g(holder);
+            output = g->GetOutputFolder();
+        }
+        if (app_->IsNetworkOrUsbPath(output)
+            && services_.choosers->ShowMessage(this, OutputDriveWarning(app_->GetLanguageFile()), CMyMessageBox::YesNo,
+                                               CMyMessageBox::WarningIcon,
+                                               QSize(CDpiHelper::ScaleXStep(450), CDpiHelper::ScaleYStep(270)))
+                   != dialogresult::IDNO)
+            return;
+    }
     region_ = sizeKind_ == FullScreenSize ? monitorOfRegion() : regionWnd_->geometry();
     if (region_.width() <= 0 || region_.height() <= 0) {
         services_.ui->ShowMessage(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_SEL_RECORDREGION"),
                                        QStringLiteral("Please select a recording region!")));
         return;
+    }
+    if (app_) {
+        bool prompt = false;
+        {
+            OptionsHolderRef holder = app_->GetOptions()->GetAnnotationOptions();
+            COptionsGroupLock<CAnnotationOptions> a(holder);
+            prompt = a->GetCaptionPrompt() != 0 && a->GetCaptionAdd() != 0;
+        }
+        if (prompt && !services_.captionPrompt())
+            return;
     }
     status_->clear();
     regionWnd_->hide();
@@ -556,6 +665,28 @@ void CPixcapDlg::startAfterCountdown()
         // once the list changes.
         c->SetMicrophoneDevice(microphones_[size_t(chosen)].index);
         recordingMicrophone_ = micList_->currentData().toString();
+    }
+    microphoneLost_ = 0;
+    c->SetDeviceLostQuery(&CPixcapDlg::ReportDeviceLost, this);
+    if (webcam_->IsRunning()) {
+        // Read on the capture thread for every frame, under the options' lock.
+        COptions* options = app_ ? app_->GetOptions() : nullptr;
+        webcam_->SetPlacement([options](int* position, int* size) {
+            if (!options)
+                return;
+            OptionsHolderRef holder = options->GetWebCamOptions();
+            COptionsGroupLock<CWebCamOptions> w(holder);
+            *position = w->GetWebCamPosition();
+            *size = w->GetWebCamSize();
+        });
+        int position = 4, size = 10;
+        if (options) {
+            OptionsHolderRef holder = options->GetWebCamOptions();
+            COptionsGroupLock<CWebCamOptions> w(holder);
+            position = w->GetWebCamPosition();
+            size = w->GetWebCamSize();
+        }
+        c->SetWebcam(true, &CWebcamPreview::FrameCallback, webcam_.get(), position, size);
     }
     connect(c, &CTranscribe::tick, this, &CPixcapDlg::onTick);
     connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);

@@ -6,6 +6,8 @@
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CRegionWnd.h"
 #include "recorder/CTranscribe.h"
+#include "recorder/CWebcamPreview.h"
+#include "recorder/RecorderChoosers.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +28,10 @@ class QPushButton;
 class QSpinBox;
 class QProgressBar;
 class QAction;
+
+namespace KerboVE {
+class WebcamDeviceMonitor;
+}
 
 namespace recorder {
 
@@ -54,13 +61,20 @@ struct MainWindowServices {
     QString libraryFolder;                                            // empty: the program's folder
     std::function<std::vector<platform::AudioSource>()> microphones; // inputs, no monitors
     std::function<void(const QString& file)> showInFolder;
-    // The cameras as {name, device}; empty: none on this machine.
+    // The cameras as {name, device}; empty: the webcam source's list.
     std::function<std::vector<std::pair<QString, QString>>()> webcams;
+    // The webcam source (one reference for the window); empty: the engine's.
+    std::function<KerboVE::KerboVEWebcamSource*()> webcamSource;
+    bool watchWebcams = true; // the device folder's video nodes
     std::function<void(const QString& file)> handOff;                 // to the editor
     std::shared_ptr<TranscribeUi> ui;                                 // null: the Qt one
     bool countdown = true;
     bool watchDevices = true; // the sound server's device changes and the level meter
     std::function<void()> runOptions; // empty: the options dialog, modal
+    IRecorderChoosers* choosers = nullptr; // message boxes; null: the recorder's own
+    // The caption prompt before recording; true when its OK was pressed.
+    // Empty: the prompt dialog, modal.
+    std::function<bool()> captionPrompt;
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -130,6 +144,13 @@ public:
     QComboBox* microphoneList() const { return micList_; }
     QCheckBox* webcamSwitch() const { return webcamSwitch_; }
     QComboBox* webcamList() const { return webcamList_; }
+    CWebcamPreview* webcamPreview() const { return webcam_.get(); }
+    CWebcamView* webcamView() const { return webcamView_; }
+    // The camera stopped delivering: the preview stops and the switch goes off.
+    void OnWebcamLost();
+    // What the sound library asks while recording: 1 once the recording's
+    // microphone is gone.
+    static void ReportDeviceLost(std::int32_t* lost, void* context);
     QLabel* timeLabel() const { return time_; }
     QLabel* statusLabel() const { return status_; }
     QAction* recordAction() const { return recordAction_; }
@@ -155,6 +176,8 @@ private:
     void onMicrophoneSwitch(bool on);
     void openLevelMeter();
     void onWebcamSwitch(bool on);
+    void onWebcamChosen(int index);
+    void fillWebcamList();
     void AnimateDetailsTo(int height);
     void storeSwitches();
     void restoreRegion();
@@ -166,6 +189,11 @@ private:
 
     CPixaltoCaptureApp* app_;
     MainWindowServices services_;
+    // Before the controller: a recording's frame callback reads it until the
+    // controller has joined the capture.
+    std::unique_ptr<CWebcamPreview> webcam_;
+    std::unique_ptr<KerboVE::WebcamDeviceMonitor> webcamMonitor_;
+    std::unique_ptr<IRecorderChoosers> ownChoosers_;
     std::unique_ptr<CTranscribe> controller_;
     RecordState state_ = Idle;
     QRect region_;
@@ -189,6 +217,8 @@ private:
     QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
     QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr, *webcamSwitch_ = nullptr;
     QComboBox* webcamList_ = nullptr;
+    CWebcamView* webcamView_ = nullptr;
+    std::atomic<std::int32_t> microphoneLost_{0};
     QComboBox* micList_ = nullptr;
     QLabel *time_ = nullptr, *status_ = nullptr;
     QAction* recordAction_ = nullptr;

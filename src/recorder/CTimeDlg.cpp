@@ -73,6 +73,39 @@ QString CountdownInstruction(const QString& hotkeyText, const QString& languageF
              timeText("IDS_STATIC_TIME_TOSTOP", "to stop recording", languageFile));
 }
 
+CountdownLines SplitCountdownInstruction(const QString& instruction, const QString& hotkey, int windowWidth,
+                                         const std::function<int(const QString&)>& advance)
+{
+    CountdownLines l;
+    const qsizetype at = hotkey.isEmpty() ? -1 : instruction.indexOf(hotkey);
+    if (at < 0) {
+        l.before = instruction;
+        return l;
+    }
+    l.before = instruction.left(at);
+    l.hotkey = hotkey;
+    const QString after = instruction.mid(at + hotkey.size());
+    const int room = windowWidth - 20;
+    if (advance(instruction) < room) {
+        l.firstAfter = after;
+        return l;
+    }
+    const int left = room - advance(l.before + l.hotkey);
+    qsizetype n = 0;
+    while (n < after.size() && advance(after.left(n + 1)) <= left)
+        ++n;
+    // A cut inside a word takes the whole word to the next line.
+    if (n < after.size() && n > 0 && !after.at(n).isSpace() && !after.at(n - 1).isSpace()) {
+        const qsizetype space = after.left(n).lastIndexOf(QLatin1Char(' '));
+        n = space < 0 ? 0 : space;
+    }
+    l.firstAfter = after.left(n);
+    while (l.firstAfter.size() > 0 && l.firstAfter.back().isSpace() && n < after.size())
+        l.firstAfter.chop(1);
+    l.rest = after.mid(n).trimmed();
+    return l;
+}
+
 CTimeDlg::CTimeDlg(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     // Without a compositor (as on a bare X server) this has no effect.
@@ -121,17 +154,22 @@ void CTimeDlg::paintEvent(QPaintEvent*)
     p.setFont(text);
     if (!hotkey_.isEmpty()) {
         // The hotkey stands out in red inside the white line.
-        const qsizetype at = instruction_.indexOf(hotkey_);
-        const QString before = instruction_.left(at), after = instruction_.mid(at + hotkey_.size());
         const QFontMetrics m(text);
-        const int total = m.horizontalAdvance(instruction_);
-        int x = std::max(10, (width() - total - 20) / 2 + 10);
+        const CountdownLines lines = SplitCountdownInstruction(instruction_, hotkey_, width(),
+                                                               [&m](const QString& t) { return m.horizontalAdvance(t); });
+        auto centred = [&](int lineWidth) { return std::max(10, (width() - lineWidth - 20) / 2 + 10); };
+        int x = centred(m.horizontalAdvance(lines.before + lines.hotkey + lines.firstAfter));
         const int y = layout_.textBand.top() + m.ascent();
-        for (const auto& [piece, colour] : {std::pair{before, QColor(255, 255, 255)}, std::pair{hotkey_, QColor(255, 32, 32)},
-                                            std::pair{after, QColor(255, 255, 255)}}) {
+        for (const auto& [piece, colour] :
+             {std::pair{lines.before, QColor(255, 255, 255)}, std::pair{lines.hotkey, QColor(255, 32, 32)},
+              std::pair{lines.firstAfter, QColor(255, 255, 255)}}) {
             p.setPen(colour);
             p.drawText(x, y, piece);
             x += m.horizontalAdvance(piece);
+        }
+        if (!lines.rest.isEmpty()) {
+            p.setPen(QColor(255, 255, 255));
+            p.drawText(centred(m.horizontalAdvance(lines.rest)), y + m.lineSpacing(), lines.rest);
         }
     }
     QFont digits(QStringLiteral("Arial"));

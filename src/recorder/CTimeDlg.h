@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include <functional>
+
 namespace recorder {
 
 // The countdown's placement over a region: the window, the band of the
@@ -25,6 +27,16 @@ CountdownLayout LayOutCountdown(const QRect& region);
 QString CountdownHotkeyText(bool ctrl, bool shift, bool alt, const QString& key, const QString& languageFile = {});
 // "Press <hotkey> to stop recording".
 QString CountdownInstruction(const QString& hotkeyText, const QString& languageFile = {});
+
+// The instruction as drawn: split at the hotkey into three pieces side by
+// side; when the whole line is too wide for the window (less 10 pixels on
+// each side), the piece after the hotkey is cut where the line is full, a
+// word never split, and the rest goes on a second line.
+struct CountdownLines {
+    QString before, hotkey, firstAfter, rest;
+};
+CountdownLines SplitCountdownInstruction(const QString& instruction, const QString& hotkey, int windowWidth,
+                                         const std::function<int(const QString&)>& advance);
 
 // The count of 4, 3, 2, 1 over the region before a recording starts; ends
 // with kFinished when the count ran out.

@@ -3,6 +3,7 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
+#include "engine/RecordingSound.h"
 #include "platform/Trace.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/RecorderOptionGroups.h"
@@ -681,11 +682,7 @@ void CTranscribe::mixAndMuxWorker()
     int end = SaveEnd::Failed;
     if (advance(SaveState::Mixing)) {
         auto option = KerboVERef<KerboVEMixAudioOption>::adopt(CreateMixAudioOption());
-        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateAudioStreamInfo());
-        info->SetCodec(codecs::AAC);
-        info->SetSampleRate(48000);
-        info->SetBitRate(128000);
-        info->SetChannels(2);
+        auto info = KerboVERef<KerboVEAudioStreamInfo>::adopt(CreateRecordingSoundInfo());
         option->SetInputFiles(inputs);
         option->SetAudioInfo(info.get());
         option->SetSourceCodec(codecs::MP3);

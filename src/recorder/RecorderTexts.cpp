@@ -19,4 +19,23 @@ QString FormatElapsedTime(std::uint64_t seconds)
         .arg(qulonglong(seconds % 60), 2, 10, QLatin1Char('0'));
 }
 
+QString OutputDriveWarning(const QString& languageFile)
+{
+    const QString section = QStringLiteral("PixaltoCapture");
+    return LoadLanguageString(section, QStringLiteral("IDS_SAVE_WARNING1"),
+                              QStringLiteral("To prevent poor performance or crashes, it is recommended that you avoid "
+                                             "saving your screen recordings to a network or USB drive."),
+                              languageFile)
+           + QStringLiteral("\n\n")
+           + LoadLanguageString(section, QStringLiteral("IDS_SAVE_WARNING2"),
+                                QStringLiteral("To change your screen recording location to your hard drive, go to "
+                                               "Tools | Options | General Settings."),
+                                languageFile)
+           + QStringLiteral("\n\n")
+           + LoadLanguageString(section, QStringLiteral("IDS_SAVE_WARNING3"),
+                                QStringLiteral("Would you like to change the screen recording location to your hard "
+                                               "drive?"),
+                                languageFile);
+}
+
 } // namespace recorder

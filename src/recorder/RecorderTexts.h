@@ -11,6 +11,10 @@ namespace recorder {
 QString LoadLanguageString(const QString& section, const QString& key, const QString& defaultText,
                            const QString& languageFile);
 
+// The warning about an output folder on a network or USB drive, asking
+// whether to change it (Yes) or record there all the same (No).
+QString OutputDriveWarning(const QString& languageFile);
+
 // "hh:mm:ss" of a number of seconds; hours are not wrapped.
 QString FormatElapsedTime(std::uint64_t seconds);
 

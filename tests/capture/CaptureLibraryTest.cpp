@@ -577,6 +577,93 @@ TEST_F(CaptureTest, AviModeIndexesFramesWithoutAGapForThePause)
     EXPECT_LT(widest, 60);
 }
 
+// A recording with sound is joined into the target: the picture copied, the
+// sound made AAC; the temporary video goes once the target is whole. The
+// microphone is taken before the system sound.
+TEST_F(CaptureTest, JoinPutsTheVideoAndItsSoundIntoTheTarget)
+{
+    const QString mic = dir_.filePath("mic.wav"), system = dir_.filePath("system.wav");
+    for (const auto& [file, hz] : {std::pair{mic, 1000}, std::pair{system, 440}}) {
+        QProcess make;
+        make.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                              QStringLiteral("sine=frequency=%1:duration=1").arg(hz), "-ac", "2", file});
+        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_EQ(make.exitCode(), 0);
+    }
+    VorcapLibrary lib;
+    startSmallRecording(lib);
+    QThread::msleep(1000);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    const QString video = TestRecord::text(rec_.video.TempVideoPath);
+    rec_.rec.AudioEnabled = 1;
+    rec_.audio.Microphone = 1;
+    rec_.audio.SystemAudio = 1;
+    TestRecord::set(&rec_.audio.MicrophoneFile, mic);
+    TestRecord::set(&rec_.audio.SystemAudioFile, system);
+    const QString target = dir_.filePath("joined.mp4");
+    TestRecord::set(&rec_.rec.TargetPath, target);
+    ProgressReceiver receiver;
+    lib.SetProgress(&receiver);
+    EXPECT_EQ(lib.Merge(), VorcapDone);
+    lib.Free();
+    EXPECT_FALSE(QFileInfo::exists(video));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate",
+                                            "-of", "json", target});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    QStringList streams;
+    for (const QJsonValue& v : QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray())
+        streams << v.toObject().value("codec_name").toString() + "/" + v.toObject().value("sample_rate").toString();
+    streams.sort();
+    EXPECT_EQ(streams, (QStringList{"aac/48000", "h264/"}));
+    // The sound is the microphone's 1 kHz.
+    QProcess tone;
+    tone.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", target, "-map", "0:a", "-ac", "1", "-f", "s16le", "-"});
+    ASSERT_TRUE(tone.waitForFinished(60000));
+    const QByteArray pcm = tone.readAllStandardOutput();
+    ASSERT_GT(pcm.size(), 48000);
+    int crossings = 0;
+    const auto* samples = reinterpret_cast<const std::int16_t*>(pcm.constData());
+    for (int i = 10000; i < 10000 + 48000 / 2 - 1; ++i)
+        crossings += (samples[i] < 0) != (samples[i + 1] < 0);
+    EXPECT_NEAR(crossings, 1000, 40) << "half a second of 1 kHz crosses zero a thousand times";
+    QCoreApplication::sendPostedEvents(&receiver);
+    ASSERT_FALSE(receiver.seen.empty());
+    EXPECT_EQ(receiver.seen.back().second, 100);
+    for (const auto& [code, percent] : receiver.seen) {
+        EXPECT_EQ(code, 0);
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+    }
+}
+
+// Sound that cannot be read does not lose the picture: the video is moved.
+TEST_F(CaptureTest, AFailedJoinStillMovesTheVideo)
+{
+    const QString mic = dir_.filePath("broken.wav");
+    QFile broken(mic);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    VorcapLibrary lib;
+    startSmallRecording(lib);
+    QThread::msleep(600);
+    lib.Stop();
+    ASSERT_EQ(lib.Wait(), VorcapOk);
+    rec_.rec.AudioEnabled = 1;
+    rec_.audio.Microphone = 1;
+    TestRecord::set(&rec_.audio.MicrophoneFile, mic);
+    const QString target = dir_.filePath("moved.mp4");
+    TestRecord::set(&rec_.rec.TargetPath, target);
+    EXPECT_EQ(lib.Merge(), VorcapDone);
+    lib.Free();
+    EXPECT_GT(probeVideo(target).value("nb_read_frames").toString().toInt(), 5);
+    EXPECT_TRUE(QFileInfo::exists(mic)) << "the sound is the controller's to delete";
+    for (const QString& f : files())
+        EXPECT_FALSE(f.startsWith("~temp-")) << f.toStdString();
+}
+
 TEST(CaptureLibrary, ExportsOnlyTheNineFunctions)
 {
     QProcess nm;

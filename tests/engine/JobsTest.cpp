@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -581,9 +582,29 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
         s->SetTime(i / 10.0);
         ASSERT_TRUE(encoder->WriteSample(0, s.get()));
     }
+    // A frame whose slot is taken is dropped, and the next one keeps its own.
+    auto again = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(64, 48, 32, EngineModel::Encoder));
+    again->SetTime(0.92);
+    EXPECT_FALSE(encoder->WriteSample(0, again.get()));
+    again->SetTime(1.5);
+    ASSERT_TRUE(encoder->WriteSample(0, again.get()));
     ASSERT_TRUE(encoder->Finish());
     const QJsonObject p = fixtures::probe(out("rec.mp4"));
-    EXPECT_EQ(fixtures::streamOf(p, "video").value("nb_read_frames").toString().toInt(), 10);
+    EXPECT_EQ(fixtures::streamOf(p, "video").value("nb_read_frames").toString().toInt(), 11);
+    QProcess times;
+    times.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+                                            "-of", "csv=p=0", out("rec.mp4")});
+    ASSERT_TRUE(times.waitForFinished(60000));
+    const QList<QByteArray> stamps = times.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_FALSE(stamps.isEmpty());
+    EXPECT_NEAR(stamps.back().toDouble(), 1.5, 0.01);
+    // The live encoder runs x264 with a real-time preset (its settings are
+    // written into the stream).
+    QFile written(out("rec.mp4"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.contains("subme=1 ")) << "superfast searches with subme 1";
+    EXPECT_TRUE(bytes.contains("me=dia"));
 
     // An encoder dropped before Finish leaves nothing behind.
     auto dropped = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());

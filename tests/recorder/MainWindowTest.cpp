@@ -1,5 +1,6 @@
 // The recorder's main window over the stand-in libraries.
 #include "RecorderTestSupport.h"
+#include "FakeWebcam.h"
 #include "TranscribeSupport.h"
 #include "engine/MediaFixtures.h"
 
@@ -7,6 +8,7 @@
 #include "platform/X11Hotkeys.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CAnnotationOptions.h"
+#include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
 
 #include <QAction>
@@ -24,6 +26,24 @@
 using namespace recorder;
 
 namespace {
+
+// The message boxes the window opens, answered by the test.
+class AnsweringChoosers : public IRecorderChoosers {
+public:
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice&) override { return {}; }
+    std::optional<unsigned> ChooseColour(QWidget*, unsigned) override { return {}; }
+    int ShowMessage(QWidget*, const QString& text, int buttonSet, int, QSize) override
+    {
+        asked.append(text);
+        buttons = buttonSet;
+        return answer;
+    }
+    int answer = dialogresult::IDNO;
+    int buttons = 0;
+    QStringList asked;
+};
 
 class MainWindow : public ::testing::Test, public RecorderFixture {
 protected:
@@ -64,7 +84,7 @@ protected:
         qunsetenv("VELMORA_FAKE_VIDEO");
     }
 
-    CPixcapDlg& make(const char* variant = "complete")
+    CPixcapDlg& make(const char* variant = "complete", const std::function<void(MainWindowServices&)>& adjust = {})
     {
         MainWindowServices s;
         s.libraryFolder = QStringLiteral(VELMORA_FAKE_LIBRARIES "/") + QString::fromLatin1(variant);
@@ -75,6 +95,13 @@ protected:
         s.webcams = [] { return std::vector<std::pair<QString, QString>>{}; };
         s.countdown = false;
         s.watchDevices = false;
+        s.choosers = &choosers;
+        s.captionPrompt = [this] {
+            ++prompts;
+            return promptAccepted;
+        };
+        if (adjust)
+            adjust(s);
         window = std::make_unique<CPixcapDlg>(app.get(), s);
         window->SetRegionRect(QRect(0, 0, 320, 240));
         return *window;
@@ -92,6 +119,9 @@ protected:
     std::shared_ptr<ScriptedUi> ui = std::make_shared<ScriptedUi>();
     std::vector<platform::AudioSource> mics;
     QStringList shown, handedOff;
+    AnsweringChoosers choosers;
+    int prompts = 0;
+    bool promptAccepted = true;
     std::unique_ptr<CPixcapDlg> window;
 };
 
@@ -314,6 +344,139 @@ TEST_F(MainWindow, WebcamSwitchWithoutACameraTurnsBackOff)
     EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
     EXPECT_FALSE(w.webcamList()->isEnabled());
     EXPECT_EQ(w.webcamList()->count(), 0);
+}
+
+// The fixture's volume list is empty, so the output folder lies on no known
+// drive and counts as one to warn about; then the caption prompt.
+TEST_F(MainWindow, DriveWarningAndCaptionPromptComeBeforeRecording)
+{
+    struct Case {
+        const char* what;
+        int driveAnswer;
+        bool captionAdd, captionPrompt, promptAccepted;
+        bool records;
+        int promptsShown;
+    };
+    const Case cases[] = {
+        {"Yes: change the folder first", dialogresult::IDYES, false, false, true, false, 0},
+        {"the box closed", dialogresult::IDCANCEL, false, false, true, false, 0},
+        {"No: record there all the same", dialogresult::IDNO, false, false, true, true, 0},
+        {"the prompt's Cancel", dialogresult::IDNO, true, true, false, false, 1},
+        {"the prompt's OK", dialogresult::IDNO, true, true, true, true, 1},
+        {"a prompt without a caption is not shown", dialogresult::IDNO, false, true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+            a->SetCaptionAdd(c.captionAdd);
+            a->SetCaptionPrompt(c.captionPrompt);
+        }
+        choosers.answer = c.driveAnswer;
+        choosers.asked.clear();
+        prompts = 0;
+        promptAccepted = c.promptAccepted;
+        CPixcapDlg& w = make();
+        w.OnRecord();
+        ASSERT_EQ(choosers.asked.size(), 1);
+        EXPECT_TRUE(choosers.asked[0].contains("network or USB drive"));
+        EXPECT_EQ(choosers.buttons, int(CMyMessageBox::YesNo));
+        EXPECT_EQ(prompts, c.promptsShown);
+        EXPECT_EQ(w.State(), c.records ? Recording : Idle);
+        if (c.records) {
+            ui->confirmAnswer = true;
+            w.OnDeleteRecording();
+            ASSERT_EQ(w.State(), Idle);
+        }
+    }
+}
+
+// The machine has no camera: the engine's own source lists none.
+TEST_F(MainWindow, WebcamSwitchOnTheRealSourceFindsNoCamera)
+{
+    CPixcapDlg& w = make("complete", [](MainWindowServices& s) { s.webcams = nullptr; });
+    w.webcamSwitch()->setChecked(true);
+    EXPECT_FALSE(w.webcamSwitch()->isChecked());
+    EXPECT_EQ(w.statusLabel()->text(), "No webcam detected");
+    EXPECT_FALSE(w.webcamList()->isEnabled());
+    EXPECT_FALSE(w.webcamPreview()->IsRunning());
+}
+
+TEST_F(MainWindow, WebcamPreviewRecordingOverlayAndLoss)
+{
+    auto camera = std::make_shared<FakeWebcamState>();
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.webcams = nullptr;
+        s.webcamSource = [camera] { return MakeFakeWebcamSource(camera); };
+    });
+    w.webcamSwitch()->setChecked(true);
+    ASSERT_TRUE(w.webcamSwitch()->isChecked());
+    ASSERT_EQ(w.webcamList()->count(), 2);
+    EXPECT_EQ(w.webcamList()->itemText(0), "Test Camera");
+    EXPECT_TRUE(w.webcamList()->isEnabled());
+    ASSERT_TRUE(w.webcamPreview()->IsRunning());
+    EXPECT_FALSE(w.webcamView()->isHidden());
+    w.show();
+    w.webcamPreview()->Present();
+    QCoreApplication::processEvents();
+    const QImage shown = w.webcamView()->grab().toImage();
+    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), qRgb(220, 160, 30)) << "the camera's picture";
+    SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-webcam"));
+
+    // Another camera chosen: the preview moves to it.
+    w.webcamList()->setCurrentIndex(1);
+    emit w.webcamList()->activated(1);
+    std::u16string current;
+    ASSERT_TRUE(w.webcamPreview()->GetCurrentDevice(&current));
+    EXPECT_EQ(current, u"/dev/video2");
+    EXPECT_EQ(camera->opened.load(), 2);
+
+    {
+        COptionsGroupLock<CWebCamOptions> o(app->GetOptions()->GetWebCamOptions());
+        o->SetWebCamPosition(9);
+        o->SetWebCamSize(400);
+    }
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    const RecordingSettings& r = w.Controller()->Record();
+    EXPECT_EQ(r.FrameCallbackEnabled, 1);
+    EXPECT_EQ(r.FrameCallback, &CWebcamPreview::FrameCallback);
+    EXPECT_EQ(r.FrameCallbackUser, w.webcamPreview());
+    EXPECT_EQ(r.WebcamPosition, 9);
+    EXPECT_EQ(r.WebcamSize, 100) << "a stored size above 100 is clamped";
+    EXPECT_FALSE(w.webcamList()->isEnabled()) << "no other camera while recording";
+    EXPECT_EQ(r.DeviceLostQuery, &CPixcapDlg::ReportDeviceLost);
+    std::int32_t lost = -1;
+    r.DeviceLostQuery(&lost, r.DeviceLostQueryUser);
+    EXPECT_EQ(lost, 0);
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
+    ASSERT_EQ(w.State(), Idle);
+    EXPECT_TRUE(w.webcamList()->isEnabled()) << "the switch is still on";
+
+    // The camera stops delivering: the switch goes off by itself.
+    camera->lost = true;
+    QDeadlineTimer deadline(10000);
+    while (w.webcamSwitch()->isChecked() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(w.webcamSwitch()->isChecked());
+    EXPECT_FALSE(w.webcamPreview()->IsRunning());
+    EXPECT_FALSE(w.webcamList()->isEnabled());
+    EXPECT_TRUE(w.webcamView()->isHidden());
+}
+
+TEST_F(MainWindow, AWebcamThatCannotBeOpenedIsInvalid)
+{
+    auto camera = std::make_shared<FakeWebcamState>();
+    camera->refuseOpen = true;
+    CPixcapDlg& w = make("complete", [&](MainWindowServices& s) {
+        s.webcams = nullptr;
+        s.webcamSource = [camera] { return MakeFakeWebcamSource(camera); };
+    });
+    w.webcamSwitch()->setChecked(true);
+    EXPECT_FALSE(w.webcamSwitch()->isChecked());
+    EXPECT_EQ(w.statusLabel()->text(), "Selected webcam is invalid");
+    EXPECT_FALSE(w.webcamList()->isEnabled());
 }
 
 TEST_F(MainWindow, AnnotationChecksFollowTheOptions)

@@ -98,3 +98,35 @@ TEST(Countdown, CountsFourToOneThenFinishes)
     count.Step();
     EXPECT_EQ(result, CTimeDlg::kFinished);
 }
+
+// Ten pixels a character: a window of 300 holds 28 characters on a line.
+TEST(Countdown, ALongInstructionGoesOnTwoLinesWithoutSplittingAWord)
+{
+    const auto tenEach = [](const QString& t) { return int(t.size()) * 10; };
+    struct Case {
+        const char* what;
+        const char* instruction;
+        const char* hotkey;
+        int width;
+        CountdownLines expected;
+    };
+    const Case cases[] = {
+        {"fits on one line", "Press F10 to stop recording", "F10", 400, {"Press ", "F10", " to stop recording", ""}},
+        {"cut between words", "Press Ctrl+F10 to stop recording", "Ctrl+F10", 300,
+         {"Press ", "Ctrl+F10", " to stop", "recording"}},
+        {"a cut inside a word moves the word", "Press Ctrl+F10 to halt recordings", "Ctrl+F10", 300,
+         {"Press ", "Ctrl+F10", " to halt", "recordings"}},
+        {"no room after the hotkey", "Press Ctrl+Shift+Alt+F10 to stop", "Ctrl+Shift+Alt+F10", 260,
+         {"Press ", "Ctrl+Shift+Alt+F10", "", "to stop"}},
+        {"a hotkey that is not in the text", "Press to stop", "F9", 100, {"Press to stop", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CountdownLines l = SplitCountdownInstruction(c.instruction, c.hotkey, c.width, tenEach);
+        EXPECT_EQ(l.before, c.expected.before);
+        EXPECT_EQ(l.hotkey, c.expected.hotkey);
+        EXPECT_EQ(l.firstAfter, c.expected.firstAfter);
+        EXPECT_EQ(l.rest, c.expected.rest);
+        EXPECT_LE(tenEach(l.before + l.hotkey + l.firstAfter), std::max(c.width - 20, tenEach(l.before + l.hotkey)));
+    }
+}

@@ -38,8 +38,8 @@ constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFD0u;
 // Deliveries of sound (about 20 ms each) between two questions whether the
 // microphone is gone.
 constexpr int kReadsPerLostQuery = 5;
-// Waits of 10 ms for an input's first sound before the recording may start.
-constexpr int kFirstSoundWaits = 300;
+// How long the inputs together may take to deliver their first sound.
+constexpr auto kFirstSoundWait = std::chrono::seconds(3);
 
 std::string utf8(const char16_t* s) { return QString::fromUtf16(s, qsizetype(RecordStringLength(s))).toStdString(); }
 
@@ -123,15 +123,16 @@ public:
             *why = error.toStdString();
             return false;
         }
-        if (!connectStream(device, why))
-            return false;
-        // Some inputs deliver their first sound only after their previous,
-        // long latency has run out: the recording starts once it flows, so
-        // its first second is not lost. Bounded, since a quiet input may
-        // deliver nothing at all.
-        for (int i = 0; i < kFirstSoundWaits && !delivered_.load(); ++i)
+        return connectStream(device, why);
+    }
+
+    // Some inputs deliver their first sound only after their previous, long
+    // latency has run out: the recording starts once it flows, so its first
+    // second is not lost. Bounded, since a quiet input may deliver nothing.
+    void waitForFirstSound(std::chrono::steady_clock::time_point until) const
+    {
+        while (!delivered_.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return true;
     }
 
     bool connectStream(const std::string& device, std::string* why)
@@ -434,6 +435,10 @@ MERVOX_EXPORT std::int32_t InitAudioRecorder(RecordingSettings* rec)
             a->SystemAudioUnusable = 1;
         }
     }
+    const auto until = std::chrono::steady_clock::now() + kFirstSoundWait;
+    for (auto* r : {library.microphone.get(), library.system.get()})
+        if (r)
+            r->waitForFirstSound(until);
     library.prepared = true;
     return 0;
 }

@@ -1,0 +1,215 @@
+// A driver, not a micro-benchmark: a 10-s full-screen recording at 60
+// frames a second of a moving pattern on a private 1920 x 1080 X server,
+// through the capture library's exports with the recorder's encoder
+// settings, beside ffmpeg's own screen grab with the same encoder.
+#include "capture/VorcapLibrary.h"
+#include "engine/IKerboVideoEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kFps = 60, kSeconds = 10;
+// The live encoder's preset, as the engine chooses it for the recorder.
+constexpr const char* kLivePreset = "superfast";
+
+double now(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Paints full-screen bars that move every frame, with the frame number as
+// 16 black or white squares along the top, at 60 Hz until stopped.
+void paintPattern(const std::string& display, std::atomic<bool>* stop)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c))
+        return;
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t win = xcb_generate_id(c);
+    const std::uint32_t values[] = {s->black_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, s->root, 0, 0, kWidth, kHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, win);
+    const std::uint32_t colours[] = {0xC03030, 0x30C030, 0x3030C0, 0xC0C030, 0x000000, 0xFFFFFF};
+    std::vector<xcb_gcontext_t> gcs;
+    for (std::uint32_t colour : colours) {
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, win, XCB_GC_FOREGROUND, &colour);
+        gcs.push_back(gc);
+    }
+    auto due = std::chrono::steady_clock::now();
+    for (std::uint32_t n = 0; !stop->load(); ++n) {
+        for (int bar = 0; bar < 4; ++bar) {
+            const xcb_rectangle_t r{std::int16_t(0), std::int16_t(0), std::uint16_t(kWidth), std::uint16_t(kHeight)};
+            if (bar == 0)
+                xcb_poly_fill_rectangle(c, win, gcs[4], 1, &r);
+            const int x = int((n * 8 + std::uint32_t(bar) * 480) % kWidth);
+            const xcb_rectangle_t b{std::int16_t(x), std::int16_t(40), 240, std::uint16_t(kHeight - 40)};
+            xcb_poly_fill_rectangle(c, win, gcs[size_t(bar)], 1, &b);
+        }
+        for (int bit = 0; bit < 16; ++bit) {
+            const xcb_rectangle_t sq{std::int16_t(bit * 40), 0, 40, 40};
+            xcb_poly_fill_rectangle(c, win, gcs[(n >> bit) & 1 ? 5 : 4], 1, &sq);
+        }
+        xcb_flush(c);
+        due += std::chrono::microseconds(1000000 / kFps);
+        std::this_thread::sleep_until(due);
+    }
+    xcb_disconnect(c);
+}
+
+int countFrames(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                        "stream=nb_read_frames", "-of", "csv=p=0", file});
+    p.waitForFinished(300000);
+    return p.readAllStandardOutput().trimmed().toInt();
+}
+
+// Runs a program to its end; its processor time (user and system).
+double runForCpu(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage use{};
+    if (pid < 0 || wait4(pid, &status, 0, &use) < 0)
+        return -1;
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::printf("Xvfb is not installed\n");
+        return 77;
+    }
+    int n = 180 + int(getpid() % 50);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        ++n;
+    const std::string display = ":" + std::to_string(n);
+    QProcess server;
+    server.start(xvfb, {QString::fromStdString(display), "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                        "-nolisten", "tcp"});
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        up = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+    }
+    if (!up) {
+        std::printf("Xvfb did not come up\n");
+        return 77;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("VORCAP_TRACE", "1", 1);
+    std::atomic<bool> stop{false};
+    std::thread pattern(paintPattern, display, &stop);
+
+    QTemporaryDir dir;
+    // Ours, through the exports; the library's report of its drops and its
+    // capture thread's time goes to a file for the length of the recording.
+    const QString trace = dir.filePath("vorcap.log");
+    double wall = 0, cpu = 0;
+    QString video;
+    {
+        VorcapLibrary lib;
+        if (!lib.ready()) {
+            std::printf("the capture library cannot be loaded: %s\n", dlerror());
+            return 1;
+        }
+        TestRecord rec;
+        TestRecord::set(&rec.rec.TempFolder, dir.path());
+        rec.region(0, 0, kWidth, kHeight);
+        rec.video.FramesPerSecond = kFps;
+        rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+        std::fflush(stderr);
+        const int savedErr = dup(2);
+        const int log = ::open(trace.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, 2);
+        const double cpu0 = now(CLOCK_PROCESS_CPUTIME_ID), wall0 = now(CLOCK_MONOTONIC);
+        if (lib.Init(&rec.rec) == VorcapOk && lib.Start() == VorcapOk) {
+            std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+            lib.Stop();
+            lib.Wait();
+        }
+        wall = now(CLOCK_MONOTONIC) - wall0;
+        cpu = now(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        video = TestRecord::text(rec.video.TempVideoPath);
+        lib.Free();
+        std::fflush(stderr);
+        dup2(savedErr, 2);
+        ::close(log);
+    }
+    QFile logFile(trace);
+    logFile.open(QIODevice::ReadOnly);
+    const QString report = QString::fromUtf8(logFile.readAll());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("dropped late (\\d+), pool full (\\d+), failed (\\d+), refused (\\d+); "
+                                          "capture thread ([0-9.]+) s"))
+            .match(report);
+    const int frames = countFrames(video);
+    std::printf("ours:   %d of %d frames in the file; dropped late %s, pool full %s, copy failed %s, slot taken %s\n",
+                frames, kFps * kSeconds, qPrintable(m.captured(1)), qPrintable(m.captured(2)),
+                qPrintable(m.captured(3)), qPrintable(m.captured(4)));
+    std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
+                m.captured(5).toDouble() / wall, cpu / wall, cpu, wall);
+
+    const std::string grabbed = dir.filePath("ffmpeg.mp4").toStdString();
+    const std::vector<std::string> grab = {"ffmpeg", "-y", "-f", "x11grab", "-framerate", std::to_string(kFps),
+                                           "-video_size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                           "-i", display, "-t", std::to_string(kSeconds)};
+    std::vector<std::string> encode = grab;
+    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-b:v", "4M", "-pix_fmt", "yuv420p"})
+        encode.emplace_back(a);
+    encode.push_back(grabbed);
+    const double ffCpu = runForCpu(encode);
+    std::printf("ffmpeg: %d of %d frames with x264 %s, %.2f cores\n", countFrames(QString::fromStdString(grabbed)),
+                kFps * kSeconds, kLivePreset, ffCpu / kSeconds);
+    std::vector<std::string> captureOnly = grab;
+    for (const char* a : {"-c:v", "rawvideo", "-f", "null", "-"})
+        captureOnly.emplace_back(a);
+    std::printf("ffmpeg capture alone: %.2f cores\n", runForCpu(captureOnly) / kSeconds);
+
+    stop = true;
+    pattern.join();
+    server.terminate();
+    server.waitForFinished(5000);
+    return 0;
+}
