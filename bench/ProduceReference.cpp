@@ -20,6 +20,7 @@
 #include "media/CMediaFrameCacheManager.h"
 #include "core/CVolumeManager.h"
 #include "model/controllers/CTransitionPropertyController.h"
+#include "model/elements/CTImage.h"
 #include "model/properties/CTransitionProperty.h"
 #include "plugins/CPlugInManager.h"
 #include "produce/CProduceTask.h"
@@ -81,12 +82,16 @@ struct ReferenceTimeline {
             return setup;
         });
         d = std::make_unique<StackDocument>(2, services);
-        auto still = d->Clip(1, 0, length, ElementTypeCode::Image, logo);
-        // The picture's own size, as the import finds it.
-        still->GetMediaInfo()->UpdateFacts([](MediaFacts& facts) {
+        // A picture element of the logo's own size, as the import makes it.
+        auto picture = MakeMedia(logo, 100, MediaKind::Image);
+        picture->UpdateFacts([](MediaFacts& facts) {
             facts.width = 320;
             facts.height = 180;
         });
+        auto still = CTImage::Create(d->Track(1), d->doc, picture);
+        still->SetBeginTime(0);
+        still->SetEndTime(length);
+        d->Track(1)->AddChild(still);
         auto image = still->GetController()->GetImageProperty();
         // The stack draws bottom-up: the logo's top left at (100, 100) of
         // the picture as shown.
