@@ -329,7 +329,7 @@ TEST(VimeoUploader, RefusalsAndBadAnswersEndWithTheirCodes)
 
 TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
 {
-    enum Start { Fresh, Expired, RevokedOnServer, RefreshRefused, NoTokens };
+    enum Start { Fresh, Expired, RevokedOnServer, RevokedAndRefused, RefreshRefused, NoTokens };
     const struct {
         const char* what;
         Start start;
@@ -339,6 +339,7 @@ TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
         {"a fresh token goes straight to the API", Fresh, 0, true},
         {"an expired token is refreshed first", Expired, 0, true},
         {"a 401 refreshes once and sends again", RevokedOnServer, 0, true},
+        {"a 401 whose refresh is refused", RevokedAndRefused, UploadCode::NoToken, false},
         {"a refused refresh forgets the tokens", RefreshRefused, UploadCode::NoToken, false},
         {"no tokens fail at once", NoTokens, UploadCode::NoToken, false},
     };
@@ -347,8 +348,10 @@ TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
             SCOPED_TRACE(std::string(Name(service)) + ": " + c.what);
             UploadRig s(1000, c.start == Expired || c.start == RefreshRefused ? -10 : 3600);
             const QByteArray tokenPath = service == Vimeo ? "POST /oauth/access_token" : "POST /token";
-            if (c.start == RevokedOnServer)
+            if (c.start == RevokedOnServer || c.start == RevokedAndRefused)
                 s.fake.accessToken = "at-other";
+            if (c.start == RevokedAndRefused)
+                s.fake.refuseRefresh = true;
             if (c.start == RefreshRefused)
                 s.fake.refuseRefresh = true;
             if (c.start == NoTokens)
@@ -365,6 +368,10 @@ TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
                 ASSERT_GE(log.size(), 3);
                 EXPECT_EQ(log[1], tokenPath);
                 EXPECT_EQ(log[2], log[0]) << "the refused request goes again";
+                break;
+            case RevokedAndRefused:
+                ASSERT_EQ(log.size(), 2);
+                EXPECT_EQ(log[1], tokenPath) << "no request after the refusal";
                 break;
             case RefreshRefused: EXPECT_EQ(log, QList<QByteArray>{tokenPath}); break;
             case NoTokens: EXPECT_TRUE(log.isEmpty()); break;
