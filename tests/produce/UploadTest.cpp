@@ -159,6 +159,17 @@ TEST(UploadTransport, ProgressRoundsToTheNearestPercent)
         EXPECT_EQ(CUploadTransport::ProgressPercent(c.position, c.size), c.percent) << c.position << "/" << c.size;
 }
 
+TEST(VimeoUploader, PiecesGrowTenfoldOnceForALargeVideo)
+{
+    const struct {
+        quint64 piece, size, used;
+    } cases[] = {{1000000, 0, 1000000},           {1000000, 10000000, 1000000},
+                 {1000000, 10000001, 10000000},   {1000000, quint64(1) << 40, 10000000},
+                 {0, 100, 10},                    {100000, 700001, 100000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CVimeoUploader::PieceSizeFor(c.piece, c.size), c.used) << c.piece << " " << c.size;
+}
+
 TEST(UploadTransport, AnInterruptedUploadResumesAndTheServiceEndsWithTheExactBytes)
 {
     // Pieces of 100,000 bytes for Vimeo and 256 KiB for YouTube over a
