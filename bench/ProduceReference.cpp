@@ -219,6 +219,8 @@ bool check(const char* who, const QString& path, const char* codec, int w, int h
 
 int main(int argc, char** argv)
 {
+    // Each figure shows as soon as it is measured, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
