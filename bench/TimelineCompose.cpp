@@ -11,6 +11,7 @@
 // The clips meet in a 1-s dissolve, as melt mixes them over 30 frames
 // (VELMORA_BENCH_CUT=1: a plain cut).
 #include "BenchClock.h"
+#include "ReferenceClips.h"
 #include "composition/RenderProduceFrame.h"
 #include "composition/CD2DTransition.h"
 #include "model/controllers/CTransitionPropertyController.h"
@@ -49,37 +50,6 @@ struct Run {
     }
 };
 
-// A clip that takes transitions, as the video kind does.
-class DissolvingClip : public TestVideo {
-public:
-    using TestVideo::TestVideo;
-    bool CanAcceptTransition() const override { return true; }
-};
-
-std::shared_ptr<DissolvingClip> addClip(StackDocument& d, int id, const QString& path, double begin, double end)
-{
-    auto media = MakeMedia(path, 100);
-    media->id = id;
-    auto clip = std::make_shared<DissolvingClip>(d.Track(2), d.doc, media);
-    clip->SetBeginTime(begin);
-    clip->SetEndTime(end);
-    clip->SetSourceEnd(end - begin);
-    d.Track(2)->AddChild(clip);
-    return clip;
-}
-
-// A connected fade of half a second at each side of the cut.
-void dissolve(const CTElement& out, const CTElement& in)
-{
-    for (const auto& [element, which] : {std::pair{&out, 1}, std::pair{&in, 0}}) {
-        auto t = std::static_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
-            element->GetController(), PropertyTypeId::Transition, TransitionKind::Fade));
-        element->GetController()->GetTransitionController()->SetTransition(which, t);
-        t->SetDuration(0.5);
-        t->SetConnected(1);
-    }
-}
-
 // The engine's thread gives our pictures; this side composes them and
 // drains the sound the way playback does.
 Run runOurs(const QString& a, const QString& b, const QString& logo, double length, double cut)
@@ -93,10 +63,10 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     // picture as shown.
     image->transform.xOffset = 100;
     image->transform.yOffset = 1080 - 100 - 180;
-    auto first = addClip(d, 1, a, 0, cut);
-    auto second = addClip(d, 2, b, cut, length);
+    auto first = bench::addClip(d, 1, a, 0, cut);
+    auto second = bench::addClip(d, 2, b, cut, length);
     if (!std::getenv("VELMORA_BENCH_CUT"))
-        dissolve(*first, *second);
+        bench::dissolve(*first, *second);
     d.doc->ApplyDefaultDuration();
     // The neighbour frames of the dissolve are decoded from the files.
     auto frames = std::make_shared<CMediaFrameCacheManager>(1.0e9, 16);

@@ -40,6 +40,8 @@ packages=(
   locales
   # zipped projects and content packs; uploads over HTTPS
   libzip-dev libcurl4-openssl-dev
+  # the HTTPS tests make their certificate at test time
+  openssl
   # raw photos: the raw decoder, colour profiles, lens corrections, XMP side files
   libraw-dev libraw-bin liblcms2-dev liblensfun-dev libexempi-dev
 )

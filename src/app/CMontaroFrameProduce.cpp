@@ -12,6 +12,7 @@
 #include "produce/CProduceWizard.h"
 #include "produce/CWebServiceSettings.h"
 #include "produce/ProduceJobBuild.h"
+#include "uicontrols/CTipWindow.h"
 #include "produce/ProduceDialogs.h"
 #include "uicontrols/CCustomMsgBox.h"
 
@@ -63,6 +64,14 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     if (const auto p = project())
         setup.canvas = QSize(p->canvasWidth, p->canvasHeight);
     setup.frameRate = CFrameRateTable::Instance().GetCurrent().fps;
+    // The range warnings of the size edits share one tip window of the
+    // frame's.
+    auto* tip = findChild<CTipWindow*>(QStringLiteral("produceRangeTip"), Qt::FindDirectChildrenOnly);
+    if (!tip) {
+        tip = new CTipWindow(this);
+        tip->setObjectName(QStringLiteral("produceRangeTip"));
+    }
+    setup.tipWindow = tip;
     // The uploads are offered for the services the deployment configured.
     const CWebServiceSettings web;
     setup.offeredTypes = QStringList{kFileOutputType};

@@ -6,6 +6,7 @@
 #include "produce/ProduceDialogs.h"
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceWidgets.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -83,16 +85,55 @@ QString ChannelsEntryText(const QString& value)
     return value;
 }
 
-void MakeSideEdit(QLineEdit* edit)
+QString RangeWarningText(int low, int high)
+{
+    const QString english = QStringLiteral("Please enter a number between %d and %d");
+    QString t = LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_INT_INT"),
+                               english);
+    // A translation is text, not a format: exactly two "%d" and no other
+    // per-cent sign, else the English text.
+    if (t.count(QLatin1String("%d")) != 2 || t.count(QLatin1Char('%')) != 2)
+        t = english;
+    const qsizetype first = t.indexOf(QLatin1String("%d"));
+    t.replace(first, 2, QString::number(low));
+    t.replace(t.indexOf(QLatin1String("%d"), first), 2, QString::number(high));
+    return t;
+}
+
+void ShowEditRangeWarning(CTipWindow* tip, QLineEdit* edit, bool show)
+{
+    if (!tip || !edit)
+        return;
+    if (!show) {
+        HideTooltipWindow(tip);
+        return;
+    }
+    const QString text = RangeWarningText(kMinSide, kMaxSide);
+    if (tip->isPending()) {
+        tip->SetTipText(QString(), text);
+        return;
+    }
+    ShowTooltipWindow(tip, edit->mapToGlobal(QPoint(edit->width(), 0)), text, QString(), 0, 0);
+}
+
+void MakeSideEdit(QLineEdit* edit, CTipWindow* tip)
 {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edit));
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+    QPointer<CTipWindow> shared(tip);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, shared](const QString& typed) {
+        bool ok = false;
+        const int v = typed.toInt(&ok);
+        ShowEditRangeWarning(shared, edit, !ok || v < kMinSide || v > kMaxSide);
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, shared] {
         edit->setText(QString::number(std::clamp(edit->text().toInt(), kMinSide, kMaxSide)));
+        ShowEditRangeWarning(shared, edit, false);
     });
 }
 
 CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists& lists, COptions* options,
-                                                       IProduceDialogs* dialogs, QSize canvas, QWidget* parent)
+                                                       IProduceDialogs* dialogs, QSize canvas, QWidget* parent,
+                                                       CTipWindow* tip)
     : CCustomBaseDlg(parent), lists_(lists), options_(options), dialogs_(dialogs)
 {
     gif_ = lists_.fileExt.compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0;
@@ -101,8 +142,8 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
         c = new QComboBox(this);
     width_ = new QLineEdit(QString::number(canvas.width()), this);
     height_ = new QLineEdit(QString::number(canvas.height()), this);
-    MakeSideEdit(width_);
-    MakeSideEdit(height_);
+    MakeSideEdit(width_, tip);
+    MakeSideEdit(height_, tip);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(CDpiHelper::ScaleX(24), CDpiHelper::ScaleY(44), CDpiHelper::ScaleX(24), CDpiHelper::ScaleY(16));

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class CTipWindow;
 class QPushButton;
 class QSpinBox;
 
@@ -19,8 +20,9 @@ class QSpinBox;
 class CDlgProduceDetailedSetting : public CCustomBaseDlg {
     Q_OBJECT
 public:
+    // The tip window (the main window's) shows the size edits' range.
     CDlgProduceDetailedSetting(const ProduceFormatLists& lists, COptions* options, IProduceDialogs* dialogs,
-                               QSize canvas, QWidget* parent = nullptr);
+                               QSize canvas, QWidget* parent = nullptr, CTipWindow* tip = nullptr);
     ~CDlgProduceDetailedSetting() override;
 
     const ProduceFormatLists& Lists() const { return lists_; }
@@ -63,5 +65,11 @@ private:
 QString VideoBitrateEntryText(const QString& value);
 QString FrameRateEntryText(const QString& value);
 QString ChannelsEntryText(const QString& value);
-// Digits only, bounded on leaving the edit: the custom size's sides.
-void MakeSideEdit(QLineEdit* edit);
+// Digits only, bounded on leaving the edit: the custom size's sides.  While
+// the typed side is empty or out of range the tip window says the range.
+void MakeSideEdit(QLineEdit* edit, CTipWindow* tip = nullptr);
+// Shows the range of a side at the edit's top-right corner, or hides it.
+void ShowEditRangeWarning(CTipWindow* tip, QLineEdit* edit, bool show);
+// "Please enter a number between %d and %d" with the two numbers; a text
+// whose placeholders are not exactly two "%d" gives the English one.
+QString RangeWarningText(int low, int high);

@@ -115,7 +115,7 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
     width_ = new QLineEdit(this);
     height_ = new QLineEdit(this);
     for (QLineEdit* e : {width_, height_})
-        MakeSideEdit(e);
+        MakeSideEdit(e, setup_.tipWindow);
     times_ = label(QStringLiteral("x"));
     width_->setText(QString::number(setup_.canvas.width()));
     height_->setText(QString::number(setup_.canvas.height()));
@@ -328,7 +328,7 @@ void CProduceWelcomePage::OnFormatChanged(int index)
 void CProduceWelcomePage::OnDetailedSettings()
 {
     // The GIF dialog is the same window with the loops in place of the sound.
-    CDlgProduceDetailedSetting dialog(lists_, setup_.options, setup_.dialogs, CustomSize(), this);
+    CDlgProduceDetailedSetting dialog(lists_, setup_.options, setup_.dialogs, CustomSize(), this, setup_.tipWindow);
     const int result = setup_.runDialog ? setup_.runDialog(dialog) : dialog.DoModal();
     if (result != dialogresult::IDOK)
         return;

@@ -10,6 +10,7 @@
 class COptions;
 class IProduceDialogs;
 class CMoStatic;
+class CTipWindow;
 class QComboBox;
 class QDialog;
 class QPushButton;
@@ -32,6 +33,8 @@ public:
         QStringList offeredTypes;
         // Runs a modal dialog of the page (the tests answer it); empty: exec.
         std::function<int(QDialog&)> runDialog;
+        // The main window's tip window, for the size edits' range.
+        CTipWindow* tipWindow = nullptr;
         // Signs in to the upload's service before its page is filled; true
         // once its tokens are stored.  Empty: no upload can be finished.
         std::function<bool(int uploadKind, QWidget* owner)> signIn;

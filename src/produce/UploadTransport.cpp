@@ -215,6 +215,12 @@ bool CUploadTransport::Ended(const platform::HttpResponse& response)
         Fail(UploadCode::Request, InternetError());
         return true;
     }
+    // Still refused once the token was refreshed (or could not be): the
+    // grant is gone.
+    if (response.status == 401) {
+        Fail(UploadCode::NoToken, Text("UploadGeneralMsg", "IDS_UPLOAD_MSG_AUTH_FAILED", "Authentication failed."));
+        return true;
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,4 +143,34 @@ TEST_F(DetailFixture, SoundOnlyHidesTheVideoAndGifCountsItsLoops)
     ASSERT_TRUE(dialog.OnOK());
     EXPECT_EQ(dialog.Lists().loopCount, 3);
     KeepScreenshot(dialog, QStringLiteral("gif_settings"));
+}
+
+TEST_F(DetailFixture, ASideOutOfRangeShowsItsRangeInTheTipWindowUntilBounded)
+{
+    CTipWindow tip;
+    CDlgProduceDetailedSetting dialog(Mp4Lists(), &options, &dialogs, QSize(1280, 720), nullptr, &tip);
+    dialog.show();
+    QLineEdit* width = dialog.WidthEdit();
+    const struct {
+        const char* typed;
+        bool warned;
+    } cases[] = {{"9", true}, {"", true}, {"52", false}, {"4096", false}, {"4097", true}, {"640", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        width->selectAll();
+        if (QByteArray(c.typed).isEmpty())
+            QTest::keyClick(width, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(width, QString::fromLatin1(c.typed));
+        EXPECT_EQ(tip.isPending(), c.warned);
+        if (c.warned) {
+            EXPECT_EQ(tip.text(), QStringLiteral("Please enter a number between 52 and 4096"));
+        }
+    }
+    QTest::keyClicks(width, QStringLiteral("0"));
+    EXPECT_TRUE(tip.isPending()) << "6400 is too wide";
+    emit width->editingFinished();
+    EXPECT_EQ(width->text(), QStringLiteral("4096"));
+    EXPECT_FALSE(tip.isPending());
+    EXPECT_EQ(RangeWarningText(1, 60), QStringLiteral("Please enter a number between 1 and 60"));
 }

@@ -99,6 +99,7 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
     const QString cancelled = QStringLiteral("Your file rendering has been canceled.");
     UploadFileStatus good{UploadFileStatus::Success, 0, {}, QStringLiteral("https://video.example/v/1")};
     UploadFileStatus goodNoLink{UploadFileStatus::Success, 0, {}, {}};
+    UploadFileStatus sharedNot{UploadFileStatus::Success, 0, QStringLiteral("Failed to share video to Twitter!"), {}};
     UploadFileStatus userCancel{UploadFileStatus::Error, 12, QStringLiteral("User Canceled."), {}};
     UploadFileStatus refused{UploadFileStatus::Error, 3, QStringLiteral("HTTP 500"), {}};
     struct Case {
@@ -131,6 +132,8 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
          {7, "Complete", "Finish", true, true, 100}},
         {"upload without link", UploadKind::Vimeo, 0, FakeEngine(done, true), FakeUploader(goodNoLink), false,
          {7, "Complete", "Finish", true, false, 100}},
+        {"upload whose share page could not open", UploadKind::Vimeo, 0, FakeEngine(done, true),
+         FakeUploader(sharedNot), false, {7, "Complete \nFailed to share video to Twitter!", "Finish", true, false, 100}},
         {"uploader cancelled", UploadKind::YouTube, 0, FakeEngine(done, true), FakeUploader(userCancel), false,
          {6, cancelled, "OK", true, false, 0}},
         {"upload refused", UploadKind::Vimeo, 1, FakeEngine(done, true), FakeUploader(refused), false,

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/mount.h>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -287,6 +288,30 @@ TEST_F(RunFixture, ACancelledOrFailedProduceLeavesTheOldFileAndNoOther)
     ASSERT_TRUE(f.seek(0));
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(FolderEntries(out), QStringList{"kept.mp4"});
+}
+
+TEST_F(RunFixture, AProduceIntoAFullFileSystemFailsAndLeavesTheOldFile)
+{
+    const QString full = home.file(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    // A file system of 64 KB; only where the tests may mount one.
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(full)};
+    const QString target = QDir(full).filePath(QStringLiteral("kept.mp4"));
+    const QByteArray old("the user's older film");
+    ASSERT_TRUE(writeTestFile(target, old));
+
+    CDlgProduceProcess dialog(nullptr, &options);
+    EXPECT_EQ(Produce(Output(target, "mp4", "h264", "aac"), &dialog), ProduceStatus::ProduceFailed);
+    EXPECT_EQ(dialog.StatusText(), QStringLiteral("Producing Failed!"));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(FolderEntries(full), QStringList{"kept.mp4"});
 }
 
 TEST_F(RunFixture, AnEditOfTheLiveTimelineDuringAProduceChangesNoProducedFrame)

@@ -165,7 +165,7 @@ TEST_F(UploadPageFixture, TheSignInWindowUsesAStoredTokenAndOpensTheBrowserOnlyW
                                                                                                    : codeReply;
     };
     enum Start { Fresh, ExpiredRefreshed, ExpiredRefused, NoTokens };
-    enum Then { Nothing, Redirect, Cancel, Timeout, NoBrowser };
+    enum Then { Nothing, Redirect, Denied, Cancel, Timeout, NoBrowser };
     const struct {
         const char* what;
         Start start;
@@ -177,6 +177,7 @@ TEST_F(UploadPageFixture, TheSignInWindowUsesAStoredTokenAndOpensTheBrowserOnlyW
         {"an expired token is refreshed", ExpiredRefreshed, Nothing, false, dialogresult::IDOK},
         {"a refused refresh opens the browser", ExpiredRefused, Redirect, true, dialogresult::IDOK},
         {"no token, then Cancel", NoTokens, Cancel, true, dialogresult::IDCANCEL},
+        {"no token, then consent refused", NoTokens, Denied, true, dialogresult::IDCANCEL},
         {"no token, then nothing until the time-out", NoTokens, Timeout, true, dialogresult::IDCANCEL},
         {"no browser: the address to copy", NoTokens, NoBrowser, true, dialogresult::IDCANCEL},
     };
@@ -217,14 +218,22 @@ TEST_F(UploadPageFixture, TheSignInWindowUsesAStoredTokenAndOpensTheBrowserOnlyW
             } else if (c.then == Cancel) {
                 KeepScreenshot(dlg, QStringLiteral("sign_in_waiting"));
                 dlg.CancelButton()->click();
-            } else if (c.then == Redirect) {
+            } else if (c.then == Redirect || c.then == Denied) {
                 QUrl back = dlg.RedirectUrl();
                 QUrlQuery q;
-                q.addQueryItem(QStringLiteral("code"), QStringLiteral("the-code"));
+                if (c.then == Denied)
+                    q.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+                else
+                    q.addQueryItem(QStringLiteral("code"), QStringLiteral("the-code"));
                 q.addQueryItem(QStringLiteral("state"),
                                QUrlQuery(opened[0]).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
                 back.setQuery(q);
+                const qsizetype asked = tokens.requests.size();
                 EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 200"));
+                if (c.then == Denied) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.result() != 0; }, 30000));
+                    EXPECT_EQ(tokens.requests.size(), asked) << "a refusal exchanges nothing";
+                }
             }
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.result() != 0; }, 30000));
@@ -238,7 +247,7 @@ TEST_F(UploadPageFixture, TheSignInWindowUsesAStoredTokenAndOpensTheBrowserOnlyW
             const QByteArray want = c.start == Fresh ? "at-old" : c.start == ExpiredRefreshed ? "at-new" : "at-code";
             EXPECT_EQ(kept->accessToken.reveal(), want);
         }
-        if (c.browser && c.then != Redirect) {
+        if (c.browser && c.then != Redirect && c.then != Denied) {
             EXPECT_EQ(VisitListener(dlg.RedirectUrl()), QByteArray("closed")) << "the listener stops with the window";
         }
     }

@@ -159,6 +159,17 @@ TEST(UploadTransport, ProgressRoundsToTheNearestPercent)
         EXPECT_EQ(CUploadTransport::ProgressPercent(c.position, c.size), c.percent) << c.position << "/" << c.size;
 }
 
+TEST(VimeoUploader, PiecesGrowTenfoldOnceForALargeVideo)
+{
+    const struct {
+        quint64 piece, size, used;
+    } cases[] = {{1000000, 0, 1000000},           {1000000, 10000000, 1000000},
+                 {1000000, 10000001, 10000000},   {1000000, quint64(1) << 40, 10000000},
+                 {0, 100, 10},                    {100000, 700001, 100000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CVimeoUploader::PieceSizeFor(c.piece, c.size), c.used) << c.piece << " " << c.size;
+}
+
 TEST(UploadTransport, AnInterruptedUploadResumesAndTheServiceEndsWithTheExactBytes)
 {
     // Pieces of 100,000 bytes for Vimeo and 256 KiB for YouTube over a
@@ -329,7 +340,7 @@ TEST(VimeoUploader, RefusalsAndBadAnswersEndWithTheirCodes)
 
 TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
 {
-    enum Start { Fresh, Expired, RevokedOnServer, RefreshRefused, NoTokens };
+    enum Start { Fresh, Expired, RevokedOnServer, RevokedAndRefused, RefreshRefused, NoTokens };
     const struct {
         const char* what;
         Start start;
@@ -339,6 +350,7 @@ TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
         {"a fresh token goes straight to the API", Fresh, 0, true},
         {"an expired token is refreshed first", Expired, 0, true},
         {"a 401 refreshes once and sends again", RevokedOnServer, 0, true},
+        {"a 401 whose refresh is refused", RevokedAndRefused, UploadCode::NoToken, false},
         {"a refused refresh forgets the tokens", RefreshRefused, UploadCode::NoToken, false},
         {"no tokens fail at once", NoTokens, UploadCode::NoToken, false},
     };
@@ -347,8 +359,10 @@ TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
             SCOPED_TRACE(std::string(Name(service)) + ": " + c.what);
             UploadRig s(1000, c.start == Expired || c.start == RefreshRefused ? -10 : 3600);
             const QByteArray tokenPath = service == Vimeo ? "POST /oauth/access_token" : "POST /token";
-            if (c.start == RevokedOnServer)
+            if (c.start == RevokedOnServer || c.start == RevokedAndRefused)
                 s.fake.accessToken = "at-other";
+            if (c.start == RevokedAndRefused)
+                s.fake.refuseRefresh = true;
             if (c.start == RefreshRefused)
                 s.fake.refuseRefresh = true;
             if (c.start == NoTokens)
@@ -365,6 +379,10 @@ TEST(UploadTransport, TheAccountsTokenIsRefreshedWhenExpiredOrRefused)
                 ASSERT_GE(log.size(), 3);
                 EXPECT_EQ(log[1], tokenPath);
                 EXPECT_EQ(log[2], log[0]) << "the refused request goes again";
+                break;
+            case RevokedAndRefused:
+                ASSERT_EQ(log.size(), 2);
+                EXPECT_EQ(log[1], tokenPath) << "no request after the refusal";
                 break;
             case RefreshRefused: EXPECT_EQ(log, QList<QByteArray>{tokenPath}); break;
             case NoTokens: EXPECT_TRUE(log.isEmpty()); break;
