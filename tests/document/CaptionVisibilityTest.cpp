@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 // A document with the virtual row 0 and three real tracks below it.
@@ -130,4 +133,22 @@ TEST_F(CaptionFixture, TheCaptionListOrdersByFirstShownTime)
     EXPECT_FALSE(CaptionShownEarlier(near, at6));
     EXPECT_TRUE(CaptionShownEarlier(at6, far));
     EXPECT_FALSE(CaptionShownEarlier(far, far));
+}
+
+TEST_F(CaptionFixture, CaptionsFirstShownWithinAMicrosecondSortWithoutFault)
+{
+    // Times a hair apart make the rule no strict order in the strict sense;
+    // the sort must still end, stay in bounds and come out non-decreasing.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> step(0, 3);
+    std::vector<std::shared_ptr<CTCaption>> list;
+    double t = 1.0;
+    for (int i = 0; i < 400; ++i) {
+        t += step(random) * 4e-7;
+        list.push_back(caption(1 + i % 3, t, t + 0.5));
+    }
+    std::shuffle(list.begin(), list.end(), random);
+    std::sort(list.begin(), list.end(), CaptionShownEarlier);
+    for (size_t i = 1; i < list.size(); ++i)
+        EXPECT_FALSE(CaptionShownEarlier(list[i], list[i - 1])) << i;
 }
