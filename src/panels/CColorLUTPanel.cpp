@@ -168,8 +168,16 @@ void CPropertyAdjustmentLayerColorLUTSettingsWnd::FillLUTList()
         list_.clear();
     }
     files_->clear();
-    for (const RecentLUTInfo& stored : CRecentLUTList::Load())
-        AddLUTToList(stored.filePath, std::int64_t(stored.lastUsedTime));
+    const std::vector<RecentLUTInfo> stored = CRecentLUTList::Load();
+    // One save for the whole list, renumbered, rather than one a file.
+    filling_ = true;
+    for (const RecentLUTInfo& e : stored)
+        AddLUTToList(e.filePath, std::int64_t(e.lastUsedTime));
+    filling_ = false;
+    if (!stored.empty()) {
+        std::lock_guard<std::mutex> held(listMutex_);
+        CRecentLUTList::Save(list_, currentKey_);
+    }
     files_->setCurrentIndex(-1);
 }
 
@@ -194,7 +202,8 @@ int CPropertyAdjustmentLayerColorLUTSettingsWnd::AddLUTToList(const QString& pat
     e->lastUsedTime = std::uint64_t(time);
     const std::uint64_t key = g_nextLutKey++;
     list_[key] = e;
-    CRecentLUTList::Save(list_, currentKey_);
+    if (!filling_)
+        CRecentLUTList::Save(list_, currentKey_);
     held.unlock();
     return insertItem(label, key);
 }

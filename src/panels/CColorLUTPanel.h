@@ -68,6 +68,7 @@ private:
     RecentLUTMap list_;
     mutable std::mutex listMutex_;
     std::uint64_t currentKey_ = CRecentLUTList::kNoKey;
+    bool filling_ = false;
     CMoComboBox* files_ = nullptr;
     QPushButton* load_ = nullptr;
     QPushButton* remove_ = nullptr;

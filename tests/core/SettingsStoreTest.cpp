@@ -492,3 +492,37 @@ TEST(SettingsStore, FilesOfEarlierBuildsReadBackIdentically)
     }
     EXPECT_EQ(QString::fromUtf8(bytesOf(file)), QString::fromUtf8(bytesOf(copy)));
 }
+
+TEST(SettingsStore, ATreeOfChildKeysIsOneCommit)
+{
+    TempHome home;
+    const QString list = QStringLiteral("Software\\Kerbo Systems\\Pixalto Velmora\\RecentLUTs");
+    auto key = platform::SettingsKey::open(platform::SettingsRoot::CurrentUser, list, true);
+    ASSERT_TRUE(key);
+    for (const char* child : {"LUTFile0", "LUTFile1"})
+        ASSERT_EQ(key->setChildValue(QString::fromLatin1(child), QStringLiteral("filename"),
+                                     platform::SettingsValue::fromString(QStringLiteral("/a/") + child)),
+                  0);
+    // Nothing reaches the file before the one flush.
+    auto before = platform::SettingsKey::open(platform::SettingsRoot::CurrentUser, list, false);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->subKeys().isEmpty());
+    ASSERT_EQ(key->flush(), 0);
+    auto after = platform::SettingsKey::open(platform::SettingsRoot::CurrentUser, list, false);
+    EXPECT_EQ(after->subKeys(), (QStringList{"LUTFile0", "LUTFile1"}));
+    EXPECT_EQ(after->openChild(QStringLiteral("LUTFile1"), false)->value(QStringLiteral("filename"))->text,
+              QStringLiteral("/a/LUTFile1"));
+
+    // Removing a child takes every value under it, in the same commit as new ones.
+    ASSERT_EQ(key->deleteChild(QStringLiteral("LUTFile1")), 0);
+    EXPECT_EQ(key->deleteChild(QStringLiteral("LUTFile7")), platform::SettingsError::kNotFound);
+    EXPECT_NE(key->setChildValue(QStringLiteral(".."), QStringLiteral("x"), platform::SettingsValue::fromDword(1)), 0)
+        << "a child is one plain name";
+    ASSERT_EQ(key->setChildValue(QStringLiteral("LUTFile0"), QStringLiteral("selected"),
+                                 platform::SettingsValue::fromDword(1)),
+              0);
+    ASSERT_EQ(key->flush(), 0);
+    auto last = platform::SettingsKey::open(platform::SettingsRoot::CurrentUser, list, false);
+    EXPECT_EQ(last->subKeys(), QStringList{"LUTFile0"});
+    EXPECT_EQ(last->openChild(QStringLiteral("LUTFile0"), false)->value(QStringLiteral("selected"))->dword, 1u);
+}

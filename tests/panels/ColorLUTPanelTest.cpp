@@ -426,6 +426,34 @@ TEST_F(LutPanel, APaneDestroyedWhileItsCheckIsBlockedDoesNotWaitForIt)
 
 namespace {
 
+TEST_F(LutPanel, AStoredListWithGapsIsReadInItsOrderAndSavedRenumbered)
+{
+    {
+        auto key = platform::SettingsKey::open(platform::SettingsRoot::CurrentUser,
+                                               QStringLiteral("Software\\Kerbo Systems\\Pixalto Velmora\\RecentLUTs"), true);
+        ASSERT_TRUE(key);
+        auto entry = [&](const char* name, const char* path, const char* time) {
+            key->setChildValue(QString::fromLatin1(name), QStringLiteral("filename"),
+                               platform::SettingsValue::fromString(QString::fromLatin1(path)));
+            if (time)
+                key->setChildValue(QString::fromLatin1(name), QStringLiteral("lastusedtime"),
+                                   platform::SettingsValue::fromString(QString::fromLatin1(time)));
+        };
+        entry("LUTFile10", "/luts/Ten.cube", "10");
+        entry("LUTFile3", "/luts/Three.cube", "3");
+        entry("LUTFile5", "/luts/NoTime.cube", nullptr);
+        ASSERT_EQ(key->flush(), platform::SettingsError::kOk);
+    }
+    MakePane();
+    const RecentLUTMap entries = panel->entries();
+    ASSERT_EQ(entries.size(), 2u) << "an entry without its time is not loaded";
+    EXPECT_EQ(entries.begin()->second->filePath, QStringLiteral("/luts/Three.cube")) << "3 comes before 10";
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.at("LUTFile0"), QStringLiteral("/luts/Three.cube"));
+    EXPECT_EQ(stored.at("LUTFile1"), QStringLiteral("/luts/Ten.cube"));
+}
+
 // The program's own questions, answered by clicking in the open box.
 TEST_F(LutPanel, TheMissingFileQuestionShowsThePathWithTheRemoveBoxTicked)
 {

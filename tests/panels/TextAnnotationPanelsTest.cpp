@@ -220,7 +220,9 @@ struct AnnotationPanel : PanelFixture {
     }
     ElementPtr Region(double begin, double end)
     {
-        ElementPtr e = CElementFactory::CreateAnnotationElement(doc, regionTrack, std::make_shared<CAnnotationItem>(6));
+        auto item = std::make_shared<CAnnotationItem>(6);
+        item->name = QStringLiteral("Mosaic");
+        ElementPtr e = CElementFactory::CreateAnnotationElement(doc, regionTrack, item);
         e->SetBeginTime(begin);
         e->SetEndTime(end);
         regionTrack->AddChild(e);
@@ -265,6 +267,7 @@ TEST_F(AnnotationPanel, ShowsBlendOpacityRotationAndDegreeOnly)
     EXPECT_EQ(panel->height(), panel->GetContentHeight() + 51);
     EXPECT_EQ(panel->degreeSlider()->GetValueInt(), 15);
     EXPECT_TRUE(panel->IsDefault());
+    EXPECT_EQ(panel->GetTitle(), QStringLiteral("Mosaic")) << "the region's library name";
     Picture(panel, QStringLiteral("panel-annotation"));
 }
 
