@@ -8,6 +8,7 @@
 #include "library/CContentPackManager.h"
 #include "library/CLibraryWnd.h"
 #include "library/CTabPage.h"
+#include "panels/CPropertyWnd.h"
 #include "platform/Trace.h"
 #include "platform/ZipArchive.h"
 #include "uicontrols/CCustomMsgBox.h"
@@ -165,5 +166,8 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
     if (auto* library = panes_ ? qobject_cast<CLibraryWnd*>(panes_->library) : nullptr)
         for (int id : {LibraryPane::Media, LibraryPane::Text, LibraryPane::Behavior, LibraryPane::Overlay})
             library->ReloadPane(id);
+    // The behaviour panel's style lists take the new presets.
+    if (panes_ && panes_->propertyPane)
+        panes_->propertyPane->ReloadBehaviorStyleLists();
     emit contentPacksInstalled();
 }
