@@ -14,6 +14,7 @@
 #include "uicontrols/CRoundButton.h"
 
 #include <QAction>
+#include <QDir>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
@@ -46,6 +47,13 @@ protected:
     {
         auto* edit = frame().findChild<CEditWnd*>();
         return edit ? edit->PlayerToolbar() : nullptr;
+    }
+    // Under the build's test-artifacts/app.
+    static void saveShot(QWidget* window, const QString& name)
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts/app");
+        QDir().mkpath(folder);
+        window->grab().save(folder + QLatin1Char('/') + name);
     }
     bool enabled(int id)
     {
@@ -80,6 +88,7 @@ TEST_F(DisplayArea, DetachAndAttachMoveThePaneAndKeepTheWindowsPlace)
 
     wnd->setGeometry(200, 150, 640, 480);
     const QRect placed = wnd->geometry();
+    saveShot(wnd, QStringLiteral("detached-display.png"));
     // Closing the window takes the display area back.
     wnd->close();
     EXPECT_FALSE(frame().IsDisplayDetached());
@@ -126,6 +135,7 @@ TEST_F(DisplayArea, FullScreenFitsTheProjectToTheMonitorAndGivesTheZoomBack)
     ASSERT_TRUE(wnd);
     EXPECT_EQ(pane()->window(), wnd);
     EXPECT_EQ(pane()->InputEnabled(), 0);
+    saveShot(wnd, QStringLiteral("full-screen-display.png"));
     const QRect monitor = wnd->screen()->geometry();
     EXPECT_FLOAT_EQ(project->scaleChoice.factor, std::min(monitor.width() / 1280.f, monitor.height() / 720.f));
     EXPECT_EQ(project->fitFlag, 0);
