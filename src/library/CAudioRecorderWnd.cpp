@@ -15,11 +15,13 @@
 #include "uicontrols/CMoTimerStatic.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 
@@ -39,6 +41,7 @@ int Ys(int v) { return CDpiHelper::ScaleYStep(v); }
 // far larger is not copied into memory-sized blocks anyway, but is refused.
 constexpr qint64 kMaxRecordingBytes = qint64(4) * 1024 * 1024 * 1024;
 constexpr qint64 kCopyBlock = 256 * 1024;
+constexpr int kNoCaption = 4; // a round button's alignment that draws no text
 
 void setRecordString(RecordString* slot, const QString& text)
 {
@@ -192,8 +195,13 @@ CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd(const LibraryServices& 
 {
     setObjectName(QStringLiteral("CAudioRecorderLibrarySubWnd"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // As tall as the display allows while "00:00:00" still fits its width.
     timeFont_ = std::make_unique<QFont>(QStringLiteral("Tahoma"));
-    timeFont_->setPixelSize(std::max(1, Y(30)));
+    for (int size = Y(30); size > 6; --size) {
+        timeFont_->setPixelSize(size);
+        if (QFontMetrics(*timeFont_).horizontalAdvance(QStringLiteral("00:00:00")) <= X(110))
+            break;
+    }
 
     timeDisplay_ = new CMoTimerStatic(this);
     timeDisplay_->SetFont(timeFont_.get());
@@ -225,11 +233,18 @@ CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd(const LibraryServices& 
             RefreshDevices();
     });
 
+    // The skin's record and stop pictures are round marks with no room for
+    // a caption: the text shows as the button's tip.
     auto round = [this](int id, SkinPicture* picture, const QString& text) {
         auto* b = new CRoundButton(this, id);
         if (picture)
-            b->SetSkin(false, picture->strip(), CColorScheme::LibraryPaneBack(), text, 0);
-        b->SetTextFont(400, X(17));
+            b->SetSkin(false, picture->strip(), CColorScheme::LibraryPaneBack(), text, kNoCaption);
+        b->SetTextFont(400, 17);
+        connect(b, &CRoundButton::roundButtonHover, this, [this](CRoundButton* button) {
+            const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+            ShowTooltipWindow(services_.tip, r.bottomRight(), button->text(), QString(), 500, 5000);
+        });
+        connect(b, &CRoundButton::roundButtonLeave, this, [this] { HideTooltipWindow(services_.tip); });
         return b;
     };
     startButton_ = round(2086, CSkinResources::AudioRecorderRecord(),

@@ -343,7 +343,7 @@ void CMediaBinWnd::OnAddToTimeline(CMediaBinSubWnd* view)
         if (item->GetState() == MediaState::Decoded)
             ids.push_back(int(item->id));
     if (!ids.empty())
-        services_.addMediaAtPlayhead(ids);
+        services_.addMediaAtPlayhead(ids, view->IsLibrary());
 }
 
 void CMediaBinWnd::OnPreview(CMediaBinSubWnd* view)

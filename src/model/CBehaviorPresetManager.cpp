@@ -185,16 +185,22 @@ BehaviorDataPtr CBehaviorPresetManager::Find(std::int32_t id) const
 {
     std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    // A copy: what one caller changes never reaches later drops or projects.
+    return it == byId_.end() ? nullptr : CBehaviorData::CopyOf(it->second);
 }
 
 bool CBehaviorPresetManager::Exists(std::int32_t id) const
 {
-    return Find(id) != nullptr;
+    std::lock_guard lock(mutex_);
+    return byId_.count(id) != 0;
 }
 
 std::vector<BehaviorDataPtr> CBehaviorPresetManager::List(int type) const
 {
     std::lock_guard lock(mutex_);
-    return type >= 0 && type <= 2 ? lists_[type] : std::vector<BehaviorDataPtr>();
+    std::vector<BehaviorDataPtr> copies;
+    if (type >= 0 && type <= 2)
+        for (const BehaviorDataPtr& preset : lists_[type])
+            copies.push_back(CBehaviorData::CopyOf(preset));
+    return copies;
 }

@@ -3,6 +3,9 @@
 #include "commands/CCommandHistory.h"
 #include "library/CTransitionLibraryWnd.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTText.h"
+#include "model/properties/CTextProperty.h"
+#include "model/properties/CTextStylePresetManager.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CLayerProperty.h"
@@ -13,6 +16,7 @@
 #include "uicontrols/CTooltipManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -202,3 +206,40 @@ TEST_F(LibraryDrop, ClipSpeedAndSoundFadesLandAsOneStepEachAndUndoFully)
 }
 
 } // namespace
+
+TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)
+{
+    // The user's own folder: the shipped ones may be the program's.
+    auto& presets = CTextStylePresetManager::Instance();
+    presets.Clear();
+    ASSERT_TRUE(writeTestFile(QDir(CTextStylePresetManager::GetFolder(TextStyleKind::Custom)).filePath("Shout.JSON"),
+                              R"({"textStyleName": "Shout", "textStyleContent": "Hey", "textStyleOpacity": 100.0,
+                                  "textStyleEditFrameWidth": 300, "textStyleEditFrameHeight": 90})"));
+    presets.LoadAll();
+    int shout = -1;
+    for (int i = 0; i < presets.GetShownCount(); ++i)
+        if (presets.GetShown(i)->style->name == QStringLiteral("Shout"))
+            shout = i;
+    ASSERT_GE(shout, 0);
+    auto texts = [this] {
+        ElementList found;
+        doc().CollectByType(found, ElementTypeCode::Text, false);
+        return found;
+    };
+    // A position past the shown list is refused.
+    EXPECT_FALSE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::TextStyle, {presets.GetShownCount()}),
+                             over(1.5)));
+    EXPECT_TRUE(texts().empty());
+
+    EXPECT_TRUE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::TextStyle, {shout}), over(1.5)));
+    const ElementList made = texts();
+    ASSERT_EQ(made.size(), 1u);
+    const auto* text = dynamic_cast<const CTText*>(made[0].get());
+    ASSERT_TRUE(text && text->GetTextProperty());
+    EXPECT_EQ(text->GetTextProperty()->GetStyle()->name, QStringLiteral("Shout"));
+    EXPECT_EQ(text->GetTextProperty()->GetStyle()->content, QStringLiteral("Hey"));
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_TRUE(texts().empty());
+    presets.Clear();
+}

@@ -134,3 +134,27 @@ TEST_F(BehaviorLibraryTest, ItemsShowTheirFittedThumbnailsAndPackClips)
     // A picture too large to be a thumbnail is refused before it is read.
     EXPECT_TRUE(LoadLibraryThumbnail(home.file(QStringLiteral("nothing.png"))).isNull());
 }
+
+TEST_F(BehaviorLibraryTest, ARecordFromTheManagerIsTheCallersOwnCopy)
+{
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    const BehaviorDataPtr first = m.Find(101);
+    ASSERT_TRUE(first);
+    const float speed = first->speed;
+    const QString caption = first->defaultCaption;
+    first->speed = speed + 0.5f;
+    first->defaultCaption = QStringLiteral("Changed");
+    first->positions.clear();
+    const BehaviorDataPtr again = m.Find(101);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_FLOAT_EQ(again->speed, speed);
+    EXPECT_EQ(again->defaultCaption, caption);
+    // The lists hand out copies as well.
+    std::vector<BehaviorDataPtr> in = m.List(0);
+    ASSERT_FALSE(in.empty());
+    in.front()->defaultCaption = QStringLiteral("Also changed");
+    EXPECT_NE(m.List(0).front()->defaultCaption, QStringLiteral("Also changed"));
+    EXPECT_TRUE(m.Exists(101));
+    EXPECT_FALSE(m.Exists(999));
+}
