@@ -193,6 +193,10 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
             Importer().AddDraggedTextStyleToTimeline();
         else
             Importer().AddDraggedItemsToTimeline();
+        // The virtual track's name shows only while something is dragged
+        // over it; a project never keeps it.
+        if (document_)
+            LibraryDragPreviews::SetVirtualTrackName(*document_, true);
         return true;
     };
     drops.clearDropPreview = [this] {

@@ -2,6 +2,7 @@
 
 #include "commands/CCommandHistory.h"
 #include "library/CTransitionLibraryWnd.h"
+#include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CTextProperty.h"
@@ -203,6 +204,45 @@ TEST_F(LibraryDrop, ClipSpeedAndSoundFadesLandAsOneStepEachAndUndoFully)
     LibraryDrag::LibraryMimeData stranger(LibraryDrag::AudioEffect, {2});
     dragAndDrop(stranger, over(0.5));
     EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+}
+
+TEST_F(LibraryDrop, BehavioursAnimationsAndMosaicsLandAsOneStepEachAndStrangersAreRefused)
+{
+    TempHome presets;
+    const QString folder = presets.file(QStringLiteral("Behavior"));
+    ASSERT_TRUE(writeTestFile(folder + "/bounce.json", R"({"id": 4101, "type": 0, "easingfunc": 0, "duration": 1.0,
+        "speed": 0.5, "default_caption": "Bounce", "preview_video": "b.mp4", "preview_thumbnail": "b.png",
+        "preview_video_duration": 30, "motionpositions": [{"keyframe": 1.0, "xpos": 0.5, "ypos": 0.5}]})"));
+    CBehaviorPresetManager::Instance().LoadFolder(folder);
+    ASSERT_TRUE(CBehaviorPresetManager::Instance().Exists(4101));
+    struct Case {
+        int kind, id;
+        double at;
+        bool lands;
+    };
+    const Case cases[] = {
+        {LibraryDrag::Behavior, 4101, 0.5, true},
+        {LibraryDrag::Animation, 0, 0.5, true},
+        {LibraryDrag::Annotation, 6, 1.5, true},
+        {LibraryDrag::Behavior, 999, 0.5, false},
+        {LibraryDrag::Annotation, 99, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.id);
+        const std::string before = projectJson(doc());
+        const int steps = CCommandHistory::GetInstance().UndoCount();
+        dragAndDrop(LibraryDrag::LibraryMimeData(c.kind, {c.id}), over(c.at));
+        EXPECT_TRUE(doc().DragPreviewElements().empty());
+        if (!c.lands) {
+            EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+            EXPECT_EQ(projectJson(doc()), before);
+            continue;
+        }
+        EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+        EXPECT_NE(projectJson(doc()), before);
+        CCommandHistory::GetInstance().Undo();
+        EXPECT_EQ(projectJson(doc()), before);
+    }
 }
 
 } // namespace
