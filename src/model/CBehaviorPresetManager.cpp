@@ -1,5 +1,6 @@
 #include "model/CBehaviorPresetManager.h"
 
+#include "core/AppPaths.h"
 #include "core/CFrameRateTable.h"
 #include "core/FileHelpers.h"
 #include "platform/Folders.h"
@@ -87,6 +88,9 @@ CBehaviorPresetManager& CBehaviorPresetManager::Instance()
 
 QString CBehaviorPresetManager::GetBehaviorPresetFolder()
 {
+    // The shipped presets lie beside the program once the start-up says so.
+    if (const QString shipped = AppPaths::ShippedContentsFolder(); !shipped.isEmpty())
+        return shipped + QStringLiteral("/Behavior");
     return platform::dataFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora/DefaultContents/Behavior");
 }
 

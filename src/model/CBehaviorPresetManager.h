@@ -36,7 +36,8 @@ public:
     // loading order.
     std::vector<BehaviorDataPtr> List(int type) const;
 
-    // Where the built-in presets live (under $XDG_DATA_HOME).
+    // Where the built-in presets live: beside the program once the shipped
+    // contents folder is set, else under $XDG_DATA_HOME.
     static QString GetBehaviorPresetFolder();
 
 private:

@@ -4,6 +4,7 @@
 #include "library/CContentPackManager.h"
 #include "library/CLibraryItemGrid.h"
 #include "library/CMoCategorySelectWnd.h"
+#include "core/AppPaths.h"
 #include "model/CBehaviorPresetManager.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CModeSwitchBar.h"
@@ -157,4 +158,53 @@ TEST_F(BehaviorLibraryTest, ARecordFromTheManagerIsTheCallersOwnCopy)
     EXPECT_NE(m.List(0).front()->defaultCaption, QStringLiteral("Also changed"));
     EXPECT_TRUE(m.Exists(101));
     EXPECT_FALSE(m.Exists(999));
+}
+
+TEST(ShippedBehaviors, FiveOfEachTypeWithStableIdsEndingAtTheLastKeyframe)
+{
+    TempHome home;
+    AppPaths::SetShippedContentsFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/DefaultContents"));
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    m.LoadAll();
+    AppPaths::SetShippedContentsFolder(QString());
+    // Projects name these ids: they never change.
+    const std::vector<std::vector<int>> ids = {
+        {1001, 1002, 1003, 1004, 1005}, {1101, 1102, 1103, 1104, 1105}, {1201, 1202, 1203, 1204, 1205}};
+    for (int type = 0; type < 3; ++type) {
+        std::vector<int> listed;
+        for (const BehaviorDataPtr& preset : m.List(type)) {
+            listed.push_back(preset->id);
+            EXPECT_EQ(preset->type, type);
+            EXPECT_EQ(preset->category, 1);
+            EXPECT_GT(preset->duration, 0.0f) << preset->id;
+            EXPECT_FALSE(preset->defaultCaption.isEmpty()) << preset->id;
+            EXPECT_FALSE(preset->captionKey.isEmpty()) << preset->id;
+            ASSERT_FALSE(preset->positions.empty()) << preset->id;
+            ASSERT_FALSE(preset->effects.empty()) << preset->id;
+            // Keyframes ascend and the last one closes the segment.
+            for (size_t i = 1; i < preset->positions.size(); ++i)
+                EXPECT_LT(preset->positions[i - 1].keyframe, preset->positions[i].keyframe) << preset->id;
+            for (size_t i = 1; i < preset->effects.size(); ++i)
+                EXPECT_LT(preset->effects[i - 1].keyframe, preset->effects[i].keyframe) << preset->id;
+            EXPECT_FLOAT_EQ(preset->positions.back().keyframe, 1.0f) << preset->id;
+            EXPECT_FLOAT_EQ(preset->effects.back().keyframe, 1.0f) << preset->id;
+        }
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, ids[size_t(type)]) << type;
+    }
+    // The in and during presets end where the element rests; the out
+    // presets leave from there.
+    for (int id : {1001, 1002, 1003, 1101, 1104, 1105}) {
+        const BehaviorDataPtr p = m.Find(id);
+        ASSERT_TRUE(p);
+        EXPECT_FLOAT_EQ(p->positions.back().xpos, 0.5f) << id;
+        EXPECT_EQ(p->effects.back().opacity, 100) << id;
+    }
+    for (int id : {1201, 1202, 1203}) {
+        const BehaviorDataPtr p = m.Find(id);
+        ASSERT_TRUE(p);
+        EXPECT_FLOAT_EQ(p->positions.front().xpos, 0.5f) << id;
+        EXPECT_EQ(p->effects.front().opacity, 100) << id;
+    }
+    m.LoadAll(); // the test's own empty data folder again
 }
