@@ -54,6 +54,7 @@ public:
     explicit MervoxBackend(QString folder) : folder_(std::move(folder)) {}
     ~MervoxBackend() override
     {
+        watcher_.stop();
         CloseMeter();
         if (libraries_) {
             StopRecording();
@@ -140,6 +141,17 @@ public:
             libraries_->StopAudio();
     }
 
+    void WatchDevices(std::function<void()> changed) override
+    {
+        watcher_.stop();
+        QObject::disconnect(&watcher_, nullptr, nullptr, nullptr);
+        QObject::connect(&watcher_, &platform::AudioDeviceWatcher::devicesChanged, &watcher_,
+                         [changed] { changed(); }, Qt::DirectConnection);
+        QString why;
+        if (!watcher_.start(QString(), &why))
+            qWarning("Microphones that come or go are not noticed: %s", qUtf8Printable(why));
+    }
+
     QString FinishRecording() override
     {
         if (!libraries_)
@@ -167,6 +179,7 @@ private:
     }
 
     QString folder_;
+    platform::AudioDeviceWatcher watcher_;
     std::unique_ptr<platform::AudioLevelMeter> meter_;
     std::unique_ptr<recorder::RecorderLibraries> libraries_;
     RecordingSettings record_{};
@@ -260,6 +273,10 @@ CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd(const LibraryServices& 
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &CAudioRecorderLibrarySubWnd::OnTimer);
     FillDeviceList();
+    // The sound server tells on its own thread; the pane answers on its own.
+    backend_->WatchDevices([this] {
+        QMetaObject::invokeMethod(this, &CAudioRecorderLibrarySubWnd::OnDevicesChanged, Qt::QueuedConnection);
+    });
 }
 
 CAudioRecorderLibrarySubWnd::~CAudioRecorderLibrarySubWnd()
@@ -481,7 +498,12 @@ void CAudioRecorderLibrarySubWnd::StopAndSave()
 void CAudioRecorderLibrarySubWnd::OnDevicesChanged()
 {
     if (!recording_) {
-        RefreshDevices();
+        // The list follows; the meter listens again only if it listened.
+        const bool listening = meterRunning_;
+        CloseLevelMeter();
+        FillDeviceList();
+        if (listening && !OpenLevelMeter())
+            MeterFailed(true);
         return;
     }
     // Only the loss of the microphone being recorded ends the recording.
