@@ -127,7 +127,8 @@ TEST_F(BehaviorLibraryTest, ItemsShowTheirFittedThumbnailsAndPackClips)
 {
     const CBehaviorItem* fly = pane->Shown()[0];
     EXPECT_EQ(fly->thumbnail.size(), QSize(160, 100));
-    EXPECT_TRUE(pane->Shown()[1]->thumbnail.isNull()); // its picture file is missing
+    // Its picture file is missing: its movement is drawn instead.
+    EXPECT_EQ(pane->Shown()[1]->thumbnail.size(), QSize(240, 140));
     EXPECT_TRUE(pane->Shown()[2]->previewPath.endsWith(QStringLiteral("/pack/p701.mp4")));
     const QImage picture = SavePicture(*pane, QStringLiteral("BehaviorLibrary"));
     const QPoint gridAt = pane->Grid()->mapTo(pane.get(), fly->thumbRect.center());
@@ -206,5 +207,16 @@ TEST(ShippedBehaviors, FiveOfEachTypeWithStableIdsEndingAtTheLastKeyframe)
         EXPECT_FLOAT_EQ(p->positions.front().xpos, 0.5f) << id;
         EXPECT_EQ(p->effects.front().opacity, 100) << id;
     }
+    // Without picture files the pane draws each movement: Fly In ends as
+    // the solid frame in the canvas's middle, its first places faint at
+    // the left beyond the canvas.
+    const BehaviorDataPtr fly = m.Find(1001);
+    ASSERT_TRUE(fly);
+    const QImage drawn = DrawBehaviorPicture(*fly);
+    ASSERT_EQ(drawn.size(), QSize(240, 140));
+    const QColor end = drawn.pixelColor(120, 70), start = drawn.pixelColor(4, 70), corner = drawn.pixelColor(2, 2);
+    EXPECT_GT(end.red(), 200);
+    EXPECT_NE(start, corner) << "the first place shows";
+    EXPECT_LT(start.red(), end.red()) << "fainter than the last";
     m.LoadAll(); // the test's own empty data folder again
 }
