@@ -1,10 +1,10 @@
 #include "LibraryTestSupport.h"
 
+#include "core/AppPaths.h"
 #include "library/CBehaviorLibraryWnd.h"
 #include "library/CContentPackManager.h"
 #include "library/CLibraryItemGrid.h"
 #include "library/CMoCategorySelectWnd.h"
-#include "core/AppPaths.h"
 #include "model/CBehaviorPresetManager.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CModeSwitchBar.h"
@@ -163,7 +163,7 @@ TEST_F(BehaviorLibraryTest, ARecordFromTheManagerIsTheCallersOwnCopy)
 
 TEST(ShippedBehaviors, FiveOfEachTypeWithStableIdsEndingAtTheLastKeyframe)
 {
-    TempHome home;
+    LibraryFixture fixture;
     AppPaths::SetShippedContentsFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/DefaultContents"));
     CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
     m.LoadAll();
@@ -218,5 +218,16 @@ TEST(ShippedBehaviors, FiveOfEachTypeWithStableIdsEndingAtTheLastKeyframe)
     EXPECT_GT(end.red(), 200);
     EXPECT_NE(start, corner) << "the first place shows";
     EXPECT_LT(start.red(), end.red()) << "fainter than the last";
+    {
+        CTipWindow tip;
+        LibraryServices services;
+        services.tip = &tip;
+        CBehaviorLibraryWnd pane(services, QStringLiteral("Behaviors"));
+        pane.resize(296, 640);
+        pane.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pane.Shown().size(), 5u);
+        SavePicture(pane, QStringLiteral("BehaviorLibraryShipped"));
+    }
     m.LoadAll(); // the test's own empty data folder again
 }
