@@ -5,6 +5,8 @@
 
 #include "app/CMontaroFrameLayout.h"
 #include "app/MediaImport.h"
+#include "commands/LibraryDrops.h"
+#include "document/CElementFactory.h"
 #include "app/PreviewPlaybackQueue.h"
 #include "app/ProjectDialogs.h"
 #include "app/TimelineDurationDialogs.h"
@@ -15,6 +17,7 @@
 #include "composition/CPreviewPlaybackService.h"
 #include "core/AppWindows.h"
 #include "media/CMediaBinManager.h"
+#include "model/properties/CTextStylePresetManager.h"
 #include "media/CVideoMediaItem.h"
 #include "dialogs/CClipSpeedExceptionDlg.h"
 #include "dialogs/CMultipleTextElementsEffectWnd.h"
@@ -125,6 +128,8 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
         case LibraryDrag::Behavior: return id >= 0 && CBehaviorPresetManager::Instance().Exists(id);
         case LibraryDrag::Overlay: return COverlayItemManager::Instance().ItemAt(id) != nullptr;
         case LibraryDrag::Annotation: return CAdvanceItemManager::Instance().FindAnnotationItem(id) != nullptr;
+        // A text style is named by its place in the text pane's shown list.
+        case LibraryDrag::TextStyle: return CTextStylePresetManager::Instance().GetShown(id) != nullptr;
         default: return id >= 0;
         }
     };
@@ -190,6 +195,10 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
             Importer().AddDraggedTextStyleToTimeline();
         else
             Importer().AddDraggedItemsToTimeline();
+        // The virtual track's name shows only while something is dragged
+        // over it; a project never keeps it.
+        if (document_)
+            LibraryDragPreviews::SetVirtualTrackName(*document_, true);
         return true;
     };
     drops.clearDropPreview = [this] {
@@ -215,6 +224,24 @@ QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
     services.importMediaFiles = [this](const QStringList& files) { return ImportFiles(files, false, QPoint()); };
     services.showWarning = [this](const QString& text) {
         Dialogs().ShowMessage(this, {text, 0, MessagePicture::Warning});
+    };
+    services.addMediaAtPlayhead = [this](const std::vector<int>& ids, bool library) {
+        const DocumentPtr doc = document_;
+        const auto bin = library ? CMediaBinManager::Library()
+                                 : std::dynamic_pointer_cast<CMediaBinManager>(doc ? doc->GetMediaManager() : nullptr);
+        if (!doc || !bin || doc->GetChildCount() == 0)
+            return;
+        const TrackPtr track = doc->GetTrack(doc->GetChildCount() - 1);
+        ElementList made;
+        for (int id : ids)
+            if (const MediaItemPtr item = bin->FindItemById(id); item && item->GetState() == MediaState::Decoded)
+                if (auto element = CElementFactory::CreateMediaElement(doc, track, item))
+                    made.push_back(element);
+        if (made.empty())
+            return;
+        Importer().CheckMediaMatch(made);
+        double t = doc->GetPlayheadItem() ? doc->GetPlayheadItem()->time : 0.0;
+        LibraryDrops::AddNewElements(*doc, made, track, t);
     };
     services.askQuestion = [this](const QString& text, int buttonSet) {
         return Dialogs().ShowMessage(this, {text, buttonSet, MessagePicture::Warning});

@@ -15,11 +15,13 @@
 #include "uicontrols/CMoTimerStatic.h"
 #include "uicontrols/CRoundButton.h"
 #include "uicontrols/CSkinResources.h"
+#include "uicontrols/CTipWindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 
@@ -39,6 +41,7 @@ int Ys(int v) { return CDpiHelper::ScaleYStep(v); }
 // far larger is not copied into memory-sized blocks anyway, but is refused.
 constexpr qint64 kMaxRecordingBytes = qint64(4) * 1024 * 1024 * 1024;
 constexpr qint64 kCopyBlock = 256 * 1024;
+constexpr int kNoCaption = 4; // a round button's alignment that draws no text
 
 void setRecordString(RecordString* slot, const QString& text)
 {
@@ -51,6 +54,7 @@ public:
     explicit MervoxBackend(QString folder) : folder_(std::move(folder)) {}
     ~MervoxBackend() override
     {
+        watcher_.stop();
         CloseMeter();
         if (libraries_) {
             StopRecording();
@@ -137,6 +141,17 @@ public:
             libraries_->StopAudio();
     }
 
+    void WatchDevices(std::function<void()> changed) override
+    {
+        watcher_.stop();
+        QObject::disconnect(&watcher_, nullptr, nullptr, nullptr);
+        QObject::connect(&watcher_, &platform::AudioDeviceWatcher::devicesChanged, &watcher_,
+                         [changed] { changed(); }, Qt::DirectConnection);
+        QString why;
+        if (!watcher_.start(QString(), &why))
+            qWarning("Microphones that come or go are not noticed: %s", qUtf8Printable(why));
+    }
+
     QString FinishRecording() override
     {
         if (!libraries_)
@@ -164,6 +179,7 @@ private:
     }
 
     QString folder_;
+    platform::AudioDeviceWatcher watcher_;
     std::unique_ptr<platform::AudioLevelMeter> meter_;
     std::unique_ptr<recorder::RecorderLibraries> libraries_;
     RecordingSettings record_{};
@@ -192,8 +208,13 @@ CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd(const LibraryServices& 
 {
     setObjectName(QStringLiteral("CAudioRecorderLibrarySubWnd"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // As tall as the display allows while "00:00:00" still fits its width.
     timeFont_ = std::make_unique<QFont>(QStringLiteral("Tahoma"));
-    timeFont_->setPixelSize(std::max(1, Y(30)));
+    for (int size = Y(30); size > 6; --size) {
+        timeFont_->setPixelSize(size);
+        if (QFontMetrics(*timeFont_).horizontalAdvance(QStringLiteral("00:00:00")) <= X(110))
+            break;
+    }
 
     timeDisplay_ = new CMoTimerStatic(this);
     timeDisplay_->SetFont(timeFont_.get());
@@ -225,11 +246,18 @@ CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd(const LibraryServices& 
             RefreshDevices();
     });
 
+    // The skin's record and stop pictures are round marks with no room for
+    // a caption: the text shows as the button's tip.
     auto round = [this](int id, SkinPicture* picture, const QString& text) {
         auto* b = new CRoundButton(this, id);
         if (picture)
-            b->SetSkin(false, picture->strip(), CColorScheme::LibraryPaneBack(), text, 0);
-        b->SetTextFont(400, X(17));
+            b->SetSkin(false, picture->strip(), CColorScheme::LibraryPaneBack(), text, kNoCaption);
+        b->SetTextFont(400, 17);
+        connect(b, &CRoundButton::roundButtonHover, this, [this](CRoundButton* button) {
+            const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+            ShowTooltipWindow(services_.tip, r.bottomRight(), button->text(), QString(), 500, 5000);
+        });
+        connect(b, &CRoundButton::roundButtonLeave, this, [this] { HideTooltipWindow(services_.tip); });
         return b;
     };
     startButton_ = round(2086, CSkinResources::AudioRecorderRecord(),
@@ -245,6 +273,10 @@ CAudioRecorderLibrarySubWnd::CAudioRecorderLibrarySubWnd(const LibraryServices& 
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &CAudioRecorderLibrarySubWnd::OnTimer);
     FillDeviceList();
+    // The sound server tells on its own thread; the pane answers on its own.
+    backend_->WatchDevices([this] {
+        QMetaObject::invokeMethod(this, &CAudioRecorderLibrarySubWnd::OnDevicesChanged, Qt::QueuedConnection);
+    });
 }
 
 CAudioRecorderLibrarySubWnd::~CAudioRecorderLibrarySubWnd()
@@ -466,7 +498,12 @@ void CAudioRecorderLibrarySubWnd::StopAndSave()
 void CAudioRecorderLibrarySubWnd::OnDevicesChanged()
 {
     if (!recording_) {
-        RefreshDevices();
+        // The list follows; the meter listens again only if it listened.
+        const bool listening = meterRunning_;
+        CloseLevelMeter();
+        FillDeviceList();
+        if (listening && !OpenLevelMeter())
+            MeterFailed(true);
         return;
     }
     // Only the loss of the microphone being recorded ends the recording.

@@ -46,6 +46,9 @@ public:
     // Waits until the library has finished the file and gives its path; the
     // library is let go.  Empty when nothing was recorded.
     virtual QString FinishRecording() = 0;
+    // Tells (on any thread) when inputs come or go; nothing arrives after
+    // the backend is destroyed.
+    virtual void WatchDevices(std::function<void()> changed) = 0;
 };
 
 // The backend over the sound server and libmervox.so, loaded by absolute

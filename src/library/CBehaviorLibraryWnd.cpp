@@ -12,6 +12,8 @@
 #include "uicontrols/CModeSwitchBar.h"
 
 #include <QImageReader>
+#include <QPainter>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -23,7 +25,61 @@ QString behaviorText(const char* key, const char* english)
     return LoadLangString(QStringLiteral("PropertyBehavior"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
+// The value of a keyframe list at progress p, straight between keyframes
+// (the pictures need no easing); the first keyframe's before it, the last
+// one's after it.
+template <typename Key, typename Value>
+float valueAt(const std::vector<Key>& keys, float p, Value Key::*field, float neutral)
+{
+    if (keys.empty())
+        return neutral;
+    if (p <= keys.front().keyframe)
+        return float(keys.front().*field);
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (p <= keys[i].keyframe) {
+            const float a = keys[i - 1].keyframe, b = keys[i].keyframe;
+            const float f = b > a ? (p - a) / (b - a) : 1.0f;
+            return float(keys[i - 1].*field) + f * (float(keys[i].*field) - float(keys[i - 1].*field));
+        }
+    return float(keys.back().*field);
+}
+
 } // namespace
+
+QImage DrawBehaviorPicture(const CBehaviorData& preset)
+{
+    const QSize size(240, 140);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0x1d, 0x1a, 0x16));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The canvas is the middle half, so movements from beyond its edges show.
+    const QRectF canvas(size.width() * 0.25, size.height() * 0.25, size.width() * 0.5, size.height() * 0.5);
+    p.setPen(QPen(QColor(0x6b, 0x64, 0x5a), 1.5, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(canvas);
+    const int steps = 6;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = float(i) / float(steps);
+        const float x = valueAt(preset.positions, t, &MotionPosition::xpos, 0.5f);
+        const float y = valueAt(preset.positions, t, &MotionPosition::ypos, 0.5f);
+        const float sx = valueAt(preset.effects, t, &MotionEffect::xscale, 1.0f);
+        const float sy = valueAt(preset.effects, t, &MotionEffect::yscale, 1.0f);
+        const float angle = valueAt(preset.effects, t, &MotionEffect::zrotate, 0.0f);
+        const float opacity = std::clamp(valueAt(preset.effects, t, &MotionEffect::opacity, 100.0f), 0.0f, 100.0f);
+        const QPointF centre(canvas.left() + canvas.width() * x, canvas.top() + canvas.height() * y);
+        const QSizeF box(canvas.width() * 0.4 * std::clamp(sx, 0.0f, 4.0f), canvas.height() * 0.4 * std::clamp(sy, 0.0f, 4.0f));
+        // Earlier places are fainter ghosts; the last one is the frame itself.
+        QColor fill(0xe5, 0x73, 0x2d);
+        fill.setAlphaF(double(opacity) / 100.0 * (0.15 + 0.85 * double(i) / steps));
+        p.save();
+        p.translate(centre);
+        p.rotate(angle);
+        p.fillRect(QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()), fill);
+        p.restore();
+    }
+    return picture;
+}
 
 QImage LoadLibraryThumbnail(const QString& path)
 {
@@ -85,6 +141,8 @@ void CBehaviorLibraryWnd::loadItems()
             item->previewPath = preset->previewVideo;
             item->previewDuration = preset->previewDuration;
             item->thumbnail = LoadLibraryThumbnail(preset->thumbnail);
+            if (item->thumbnail.isNull())
+                item->thumbnail = DrawBehaviorPicture(*preset);
             items_[size_t(type)].push_back(std::move(item));
         }
     }

@@ -60,3 +60,8 @@ private:
 // A picture file shrunk to fit 240 x 140 with its aspect kept; null for a
 // file that is missing, damaged or of an unreasonable size.
 QImage LoadLibraryThumbnail(const QString& path);
+
+class CBehaviorData;
+// A preset without a picture of its own: its movement drawn as the frame's
+// ghosts from the first keyframe to the last over the canvas, 240 x 140.
+QImage DrawBehaviorPicture(const CBehaviorData& preset);

@@ -1,6 +1,9 @@
 #include "library/CMediaBinWnd.h"
 
+#include "composition/CPreviewImageDialog.h"
+#include "composition/CPreviewPlaybackDialog.h"
 #include "core/CAdvancedOptions.h"
+#include "engine/IKerboVideoEngine.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "document/DocumentQueries.h"
@@ -19,12 +22,18 @@
 #include "uicontrols/CTipWindow.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 #include <set>
 
 namespace {
+
+// Pictures wider or taller than this are not previewed.
+constexpr int kMaxPreviewSide = 16384;
 
 QString mediaText(const char* key, const char* english)
 {
@@ -343,17 +352,72 @@ void CMediaBinWnd::OnAddToTimeline(CMediaBinSubWnd* view)
         if (item->GetState() == MediaState::Decoded)
             ids.push_back(int(item->id));
     if (!ids.empty())
-        services_.addMediaAtPlayhead(ids);
+        services_.addMediaAtPlayhead(ids, view->IsLibrary());
 }
 
 void CMediaBinWnd::OnPreview(CMediaBinSubWnd* view)
 {
-    if (!view || !view->Manager() || !services_.previewMedia)
+    if (!view || !view->Manager())
         return;
     std::vector<MediaItemPtr> selected;
     view->Manager()->GetSelectedItems(&selected);
-    if (selected.size() == 1 && selected.front()->GetState() == MediaState::Decoded)
+    if (selected.size() == 1 && selected.front()->GetState() == MediaState::Decoded && !services_.previewMedia)
+        OpenPreview(view, selected.front());
+    else if (selected.size() == 1 && selected.front()->GetState() == MediaState::Decoded)
         services_.previewMedia(int(selected.front()->id), view->IsLibrary());
+}
+
+QWidget* CMediaBinWnd::PreviewOf(CMediaBinSubWnd* view, int kind) const
+{
+    const auto found = previews_.find(view);
+    return found != previews_.end() && kind >= 1 && kind <= 3 ? found->second[size_t(kind - 1)].get() : nullptr;
+}
+
+void CMediaBinWnd::OpenPreview(CMediaBinSubWnd* view, const std::shared_ptr<CMediaInfo>& item)
+{
+    if (!view || !item || item->state.load() != MediaState::Decoded || item->kind < MediaKind::Video ||
+        item->kind > MediaKind::Image)
+        return;
+    // The screen the bin shows on.
+    QRect target;
+    const QRect own(view->mapToGlobal(QPoint(0, 0)), view->size());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().intersects(own)) {
+            target = screen == QGuiApplication::primaryScreen() ? screen->availableGeometry() : screen->geometry();
+            break;
+        }
+    const MediaFactsPtr facts = item->Facts();
+    std::unique_ptr<QWidget>& slot = previews_[view][size_t(item->kind - 1)];
+    slot.reset();
+    KerboVE::IKerboVideoEngine* engine = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Application);
+    if (item->kind == MediaKind::Video) {
+        QSize size(facts->width, facts->height);
+        if (std::abs(facts->rotation) % 180 == 90)
+            size.transpose();
+        auto dialog = std::make_unique<CPreviewVideoDialog>(item->fullPath, facts->duration, size, facts->rotation,
+                                                            target);
+        dialog->setWindowTitle(item->fileName);
+        dialog->show();
+        dialog->Start(engine);
+        slot = std::move(dialog);
+    } else if (item->kind == MediaKind::Audio) {
+        auto dialog = std::make_unique<CPreviewAudioDialog>(item->fullPath, facts->duration, target);
+        dialog->setWindowTitle(item->fileName);
+        dialog->show();
+        dialog->Start(engine);
+        slot = std::move(dialog);
+    } else {
+        QImageReader reader(item->fullPath);
+        const QSize size = reader.size();
+        // The size is read from the header first: a hostile file cannot
+        // make the reader allocate a huge picture.
+        if (!size.isValid() || size.width() > kMaxPreviewSide || size.height() > kMaxPreviewSide)
+            return;
+        auto dialog = std::make_unique<CPreviewImageDialog>(item->fullPath, reader.read(), target);
+        dialog->setWindowTitle(item->fileName);
+        dialog->show();
+        slot = std::move(dialog);
+    }
 }
 
 void CMediaBinWnd::OnOpenFileLocation(CMediaBinSubWnd* view)

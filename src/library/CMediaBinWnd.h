@@ -3,7 +3,10 @@
 #include "library/CTabPageItemBaseWnd.h"
 #include "library/LibraryServices.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <array>
+#include <map>
 #include <memory>
 
 class CMediaBinManager;
@@ -13,6 +16,8 @@ class CMoButton;
 class CMoCategorySelectWnd;
 class CMoCheckButton;
 class IDragDropRender;
+class QWidget;
+class CMediaInfo;
 
 // The media pane: My Media (the project's files) and the Library (the
 // default contents and the packs' media), each in a thumbnail and a list
@@ -45,6 +50,11 @@ public:
     void OnRemoveMedia();
     void OnAddToTimeline(CMediaBinSubWnd* view);
     void OnPreview(CMediaBinSubWnd* view);
+    // The preview window of one decoded item, for that view: a video, sound
+    // or picture preview, which closes the view's previous one of its kind.
+    void OpenPreview(CMediaBinSubWnd* view, const std::shared_ptr<CMediaInfo>& item);
+    // The view's open preview of a kind (1 video, 2 sound, 3 picture), or null.
+    QWidget* PreviewOf(CMediaBinSubWnd* view, int kind) const;
     void OnOpenFileLocation(CMediaBinSubWnd* view);
     void OnSort(int key, bool descending);
     // Files from the desktop or the import dialog: those that exist and
@@ -82,6 +92,8 @@ private:
     CMoButton* importPack_ = nullptr;
     CMoCheckButton* thumbButton_ = nullptr;
     CMoCheckButton* listButton_ = nullptr;
+    // Each view's previews by kind; they close with the pane.
+    std::map<CMediaBinSubWnd*, std::array<std::unique_ptr<QWidget>, 3>> previews_;
     QRect bottomBar_;
     int tab_ = MyMedia;
     int mode_ = ThumbnailMode;

@@ -42,8 +42,9 @@ struct LibraryServices {
     std::function<int(const QString& text, int buttonSet)> askQuestion;
     std::function<void()> downloadContentPacks;
     std::function<void()> importContentPack;
-    // Adds the selected media at the playhead.
-    std::function<void(const std::vector<int>& mediaIds)> addMediaAtPlayhead;
+    // Adds the decoded media of those ids (of My Media, or of the Library
+    // tab) at the playhead.
+    std::function<void(const std::vector<int>& mediaIds, bool library)> addMediaAtPlayhead;
     // Opens the preview of one decoded media item.
     std::function<void(int mediaId, bool library)> previewMedia;
 };

@@ -1,5 +1,6 @@
 #include "model/CBehaviorPresetManager.h"
 
+#include "core/AppPaths.h"
 #include "core/CFrameRateTable.h"
 #include "core/FileHelpers.h"
 #include "platform/Folders.h"
@@ -87,6 +88,9 @@ CBehaviorPresetManager& CBehaviorPresetManager::Instance()
 
 QString CBehaviorPresetManager::GetBehaviorPresetFolder()
 {
+    // The shipped presets lie beside the program once the start-up says so.
+    if (const QString shipped = AppPaths::ShippedContentsFolder(); !shipped.isEmpty())
+        return shipped + QStringLiteral("/Behavior");
     return platform::dataFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora/DefaultContents/Behavior");
 }
 
@@ -185,16 +189,22 @@ BehaviorDataPtr CBehaviorPresetManager::Find(std::int32_t id) const
 {
     std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    // A copy: what one caller changes never reaches later drops or projects.
+    return it == byId_.end() ? nullptr : CBehaviorData::CopyOf(it->second);
 }
 
 bool CBehaviorPresetManager::Exists(std::int32_t id) const
 {
-    return Find(id) != nullptr;
+    std::lock_guard lock(mutex_);
+    return byId_.count(id) != 0;
 }
 
 std::vector<BehaviorDataPtr> CBehaviorPresetManager::List(int type) const
 {
     std::lock_guard lock(mutex_);
-    return type >= 0 && type <= 2 ? lists_[type] : std::vector<BehaviorDataPtr>();
+    std::vector<BehaviorDataPtr> copies;
+    if (type >= 0 && type <= 2)
+        for (const BehaviorDataPtr& preset : lists_[type])
+            copies.push_back(CBehaviorData::CopyOf(preset));
+    return copies;
 }

@@ -28,13 +28,16 @@ public:
     // when the object is not a preset.
     static BehaviorDataPtr ParsePreset(const Json::Value& root, const QString& folder);
 
-    // The manager's own record (not a copy), or null.
+    // A copy of the preset for the caller to keep or change, or null; the
+    // manager's own record is never handed out.
     BehaviorDataPtr Find(std::int32_t id) const;
     bool Exists(std::int32_t id) const;
-    // The presets of a group type (0 in, 1 during, 2 out) in loading order.
+    // Copies of the presets of a group type (0 in, 1 during, 2 out) in
+    // loading order.
     std::vector<BehaviorDataPtr> List(int type) const;
 
-    // Where the built-in presets live (under $XDG_DATA_HOME).
+    // Where the built-in presets live: beside the program once the shipped
+    // contents folder is set, else under $XDG_DATA_HOME.
     static QString GetBehaviorPresetFolder();
 
 private:

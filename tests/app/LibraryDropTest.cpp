@@ -2,7 +2,11 @@
 
 #include "commands/CCommandHistory.h"
 #include "library/CTransitionLibraryWnd.h"
+#include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTText.h"
+#include "model/properties/CTextProperty.h"
+#include "model/properties/CTextStylePresetManager.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CLayerProperty.h"
@@ -13,6 +17,7 @@
 #include "uicontrols/CTooltipManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -201,4 +206,80 @@ TEST_F(LibraryDrop, ClipSpeedAndSoundFadesLandAsOneStepEachAndUndoFully)
     EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
 }
 
+TEST_F(LibraryDrop, BehavioursAnimationsAndMosaicsLandAsOneStepEachAndStrangersAreRefused)
+{
+    TempHome presets;
+    const QString folder = presets.file(QStringLiteral("Behavior"));
+    ASSERT_TRUE(writeTestFile(folder + "/bounce.json", R"({"id": 4101, "type": 0, "easingfunc": 0, "duration": 1.0,
+        "speed": 0.5, "default_caption": "Bounce", "preview_video": "b.mp4", "preview_thumbnail": "b.png",
+        "preview_video_duration": 30, "motionpositions": [{"keyframe": 1.0, "xpos": 0.5, "ypos": 0.5}]})"));
+    CBehaviorPresetManager::Instance().LoadFolder(folder);
+    ASSERT_TRUE(CBehaviorPresetManager::Instance().Exists(4101));
+    struct Case {
+        int kind, id;
+        double at;
+        bool lands;
+    };
+    const Case cases[] = {
+        {LibraryDrag::Behavior, 4101, 0.5, true},
+        {LibraryDrag::Animation, 0, 0.5, true},
+        {LibraryDrag::Annotation, 6, 1.5, true},
+        {LibraryDrag::Behavior, 999, 0.5, false},
+        {LibraryDrag::Annotation, 99, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.id);
+        const std::string before = projectJson(doc());
+        const int steps = CCommandHistory::GetInstance().UndoCount();
+        dragAndDrop(LibraryDrag::LibraryMimeData(c.kind, {c.id}), over(c.at));
+        EXPECT_TRUE(doc().DragPreviewElements().empty());
+        if (!c.lands) {
+            EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+            EXPECT_EQ(projectJson(doc()), before);
+            continue;
+        }
+        EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+        EXPECT_NE(projectJson(doc()), before);
+        CCommandHistory::GetInstance().Undo();
+        EXPECT_EQ(projectJson(doc()), before);
+    }
+}
+
 } // namespace
+
+TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)
+{
+    // The user's own folder: the shipped ones may be the program's.
+    auto& presets = CTextStylePresetManager::Instance();
+    presets.Clear();
+    ASSERT_TRUE(writeTestFile(QDir(CTextStylePresetManager::GetFolder(TextStyleKind::Custom)).filePath("Shout.JSON"),
+                              R"({"textStyleName": "Shout", "textStyleContent": "Hey", "textStyleOpacity": 100.0,
+                                  "textStyleEditFrameWidth": 300, "textStyleEditFrameHeight": 90})"));
+    presets.LoadAll();
+    int shout = -1;
+    for (int i = 0; i < presets.GetShownCount(); ++i)
+        if (presets.GetShown(i)->style->name == QStringLiteral("Shout"))
+            shout = i;
+    ASSERT_GE(shout, 0);
+    auto texts = [this] {
+        ElementList found;
+        doc().CollectByType(found, ElementTypeCode::Text, false);
+        return found;
+    };
+    // A position past the shown list is refused.
+    EXPECT_FALSE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::TextStyle, {presets.GetShownCount()}),
+                             over(1.5)));
+    EXPECT_TRUE(texts().empty());
+
+    EXPECT_TRUE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::TextStyle, {shout}), over(1.5)));
+    const ElementList made = texts();
+    ASSERT_EQ(made.size(), 1u);
+    const auto* text = dynamic_cast<const CTText*>(made[0].get());
+    ASSERT_TRUE(text && text->GetTextProperty());
+    EXPECT_EQ(text->GetTextProperty()->GetStyle()->name, QStringLiteral("Shout"));
+    EXPECT_EQ(text->GetTextProperty()->GetStyle()->content, QStringLiteral("Hey"));
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_TRUE(texts().empty());
+    presets.Clear();
+}

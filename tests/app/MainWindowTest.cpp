@@ -2,6 +2,7 @@
 
 #include "canvas/CCanvasWnd.h"
 #include "commands/CCommandHistory.h"
+#include "library/CLibraryWnd.h"
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "composition/CLayerDecodeThread.h"
 #include "composition/CPlayerToolBarWnd.h"
@@ -386,6 +387,32 @@ TEST_F(MainWindow, PropertyAndRotationEditsRunThroughTheirActions)
     doc().Select(0);
     b->Select(1);
     trigger(CMontaroFrame::ID_PASTE_PROPERTIES);
+}
+
+TEST_F(MainWindow, TheBinsAddAtPlayheadPutsDecodedMediaOnTheLastTrackAsOneStep)
+{
+    importAndDecode({videoFile()});
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    QCoreApplication::processEvents();
+    auto* library = dynamic_cast<CLibraryWnd*>(frame().Pane(QStringLiteral("PixaltoMoLibrary")));
+    ASSERT_TRUE(library && library->Services().addMediaAtPlayhead);
+    auto bin = doc().GetMediaManager();
+    ASSERT_TRUE(bin && bin->FindByPath(videoFile()));
+    const int id = int(bin->FindByPath(videoFile())->id);
+    doc().SetPlayheadTime(2.0);
+    const std::size_t before = PictureOf(doc()).elements.size();
+    // An id no bin holds adds nothing; the decoded one lands at the playhead.
+    library->Services().addMediaAtPlayhead({id + 1000}, false);
+    EXPECT_EQ(PictureOf(doc()).elements.size(), before);
+    library->Services().addMediaAtPlayhead({id}, false);
+    const DocumentPicture after = PictureOf(doc());
+    ASSERT_EQ(after.elements.size(), before + 1) << after;
+    EXPECT_EQ(after.elements.back().file, videoFile());
+    EXPECT_DOUBLE_EQ(after.elements.back().begin, 2.0);
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(PictureOf(doc()).elements.size(), before);
 }
 
 TEST_F(MainWindow, MediaDraggedFromTheBinLandsOnTheTrackAsOneStep)

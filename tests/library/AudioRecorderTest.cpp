@@ -30,6 +30,7 @@ struct FakeMicrophones final : IMicrophoneBackend {
         MicrophoneFormat format;
         const std::atomic<int>* aborted = nullptr;
         std::function<void(int)> onLevel;
+        std::function<void()> devicesChanged;
     };
     explicit FakeMicrophones(std::shared_ptr<Log> log) : log(std::move(log)) {}
 
@@ -65,6 +66,7 @@ struct FakeMicrophones final : IMicrophoneBackend {
         log->calls.push_back("finish");
         return log->recorded;
     }
+    void WatchDevices(std::function<void()> changed) override { log->devicesChanged = std::move(changed); }
     std::shared_ptr<Log> log;
 };
 
@@ -222,18 +224,30 @@ TEST_F(AudioRecorderTest, LeavingTheTabOrLosingTheMicrophoneEndsTheRecordingAsAS
     EXPECT_FALSE(pane()->IsRecording());
     EXPECT_EQ(imported, QStringList{saveAs});
 
-    // Another microphone going away changes nothing; the recorded one ends it.
+    // Another microphone going away changes nothing; the recorded one ends
+    // it.  The sound server tells from its own thread.
     page->Activate();
     ASSERT_TRUE(pane()->StartRecording());
+    ASSERT_TRUE(log->devicesChanged);
     log->devices.pop_back();
-    pane()->OnDevicesChanged();
+    std::thread([this] { log->devicesChanged(); }).join();
+    QApplication::processEvents();
     EXPECT_TRUE(pane()->IsRecording());
     log->devices.clear();
-    pane()->OnDevicesChanged();
+    std::thread([this] { log->devicesChanged(); }).join();
+    QApplication::processEvents();
     EXPECT_FALSE(pane()->IsRecording());
     EXPECT_EQ(log->aborted->load(), 1) << "the library is told its device is gone";
     EXPECT_EQ(imported.size(), 2);
     EXPECT_EQ(listed(), QStringList{"No microphone detected"});
+
+    // With the tab left, a new microphone joins the list but is not listened to.
+    page->Deactivate();
+    log->devices = {{QStringLiteral("alsa_input.usb"), QStringLiteral("USB Microphone"), false}};
+    std::thread([this] { log->devicesChanged(); }).join();
+    QApplication::processEvents();
+    EXPECT_EQ(listed(), QStringList{"USB Microphone"});
+    EXPECT_FALSE(pane()->MeterRunning());
 }
 
 TEST_F(AudioRecorderTest, AFailedStartSaysSoAndShutsTheList)

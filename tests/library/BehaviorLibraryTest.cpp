@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include "core/AppPaths.h"
 #include "library/CBehaviorLibraryWnd.h"
 #include "library/CContentPackManager.h"
 #include "library/CLibraryItemGrid.h"
@@ -126,11 +127,107 @@ TEST_F(BehaviorLibraryTest, ItemsShowTheirFittedThumbnailsAndPackClips)
 {
     const CBehaviorItem* fly = pane->Shown()[0];
     EXPECT_EQ(fly->thumbnail.size(), QSize(160, 100));
-    EXPECT_TRUE(pane->Shown()[1]->thumbnail.isNull()); // its picture file is missing
+    // Its picture file is missing: its movement is drawn instead.
+    EXPECT_EQ(pane->Shown()[1]->thumbnail.size(), QSize(240, 140));
     EXPECT_TRUE(pane->Shown()[2]->previewPath.endsWith(QStringLiteral("/pack/p701.mp4")));
     const QImage picture = SavePicture(*pane, QStringLiteral("BehaviorLibrary"));
     const QPoint gridAt = pane->Grid()->mapTo(pane.get(), fly->thumbRect.center());
     EXPECT_EQ(picture.pixelColor(gridAt), QColor(10, 200, 30));
     // A picture too large to be a thumbnail is refused before it is read.
     EXPECT_TRUE(LoadLibraryThumbnail(home.file(QStringLiteral("nothing.png"))).isNull());
+}
+
+TEST_F(BehaviorLibraryTest, ARecordFromTheManagerIsTheCallersOwnCopy)
+{
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    const BehaviorDataPtr first = m.Find(101);
+    ASSERT_TRUE(first);
+    const float speed = first->speed;
+    const QString caption = first->defaultCaption;
+    first->speed = speed + 0.5f;
+    first->defaultCaption = QStringLiteral("Changed");
+    first->positions.clear();
+    const BehaviorDataPtr again = m.Find(101);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_FLOAT_EQ(again->speed, speed);
+    EXPECT_EQ(again->defaultCaption, caption);
+    // The lists hand out copies as well.
+    std::vector<BehaviorDataPtr> in = m.List(0);
+    ASSERT_FALSE(in.empty());
+    in.front()->defaultCaption = QStringLiteral("Also changed");
+    EXPECT_NE(m.List(0).front()->defaultCaption, QStringLiteral("Also changed"));
+    EXPECT_TRUE(m.Exists(101));
+    EXPECT_FALSE(m.Exists(999));
+}
+
+TEST(ShippedBehaviors, FiveOfEachTypeWithStableIdsEndingAtTheLastKeyframe)
+{
+    LibraryFixture fixture;
+    AppPaths::SetShippedContentsFolder(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/DefaultContents"));
+    CBehaviorPresetManager& m = CBehaviorPresetManager::Instance();
+    m.LoadAll();
+    AppPaths::SetShippedContentsFolder(QString());
+    // Projects name these ids: they never change.
+    const std::vector<std::vector<int>> ids = {
+        {1001, 1002, 1003, 1004, 1005}, {1101, 1102, 1103, 1104, 1105}, {1201, 1202, 1203, 1204, 1205}};
+    for (int type = 0; type < 3; ++type) {
+        std::vector<int> listed;
+        for (const BehaviorDataPtr& preset : m.List(type)) {
+            listed.push_back(preset->id);
+            EXPECT_EQ(preset->type, type);
+            EXPECT_EQ(preset->category, 1);
+            EXPECT_GT(preset->duration, 0.0f) << preset->id;
+            EXPECT_FALSE(preset->defaultCaption.isEmpty()) << preset->id;
+            EXPECT_FALSE(preset->captionKey.isEmpty()) << preset->id;
+            ASSERT_FALSE(preset->positions.empty()) << preset->id;
+            ASSERT_FALSE(preset->effects.empty()) << preset->id;
+            // Keyframes ascend and the last one closes the segment.
+            for (size_t i = 1; i < preset->positions.size(); ++i)
+                EXPECT_LT(preset->positions[i - 1].keyframe, preset->positions[i].keyframe) << preset->id;
+            for (size_t i = 1; i < preset->effects.size(); ++i)
+                EXPECT_LT(preset->effects[i - 1].keyframe, preset->effects[i].keyframe) << preset->id;
+            EXPECT_FLOAT_EQ(preset->positions.back().keyframe, 1.0f) << preset->id;
+            EXPECT_FLOAT_EQ(preset->effects.back().keyframe, 1.0f) << preset->id;
+        }
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, ids[size_t(type)]) << type;
+    }
+    // The in and during presets end where the element rests; the out
+    // presets leave from there.
+    for (int id : {1001, 1002, 1003, 1101, 1104, 1105}) {
+        const BehaviorDataPtr p = m.Find(id);
+        ASSERT_TRUE(p);
+        EXPECT_FLOAT_EQ(p->positions.back().xpos, 0.5f) << id;
+        EXPECT_EQ(p->effects.back().opacity, 100) << id;
+    }
+    for (int id : {1201, 1202, 1203}) {
+        const BehaviorDataPtr p = m.Find(id);
+        ASSERT_TRUE(p);
+        EXPECT_FLOAT_EQ(p->positions.front().xpos, 0.5f) << id;
+        EXPECT_EQ(p->effects.front().opacity, 100) << id;
+    }
+    // Without picture files the pane draws each movement: Fly In ends as
+    // the solid frame in the canvas's middle, its first places faint at
+    // the left beyond the canvas.
+    const BehaviorDataPtr fly = m.Find(1001);
+    ASSERT_TRUE(fly);
+    const QImage drawn = DrawBehaviorPicture(*fly);
+    ASSERT_EQ(drawn.size(), QSize(240, 140));
+    const QColor end = drawn.pixelColor(120, 70), start = drawn.pixelColor(4, 70), corner = drawn.pixelColor(2, 2);
+    EXPECT_GT(end.red(), 200);
+    EXPECT_NE(start, corner) << "the first place shows";
+    EXPECT_LT(start.red(), end.red()) << "fainter than the last";
+    {
+        CTipWindow tip;
+        LibraryServices services;
+        services.tip = &tip;
+        CBehaviorLibraryWnd pane(services, QStringLiteral("Behaviors"));
+        pane.resize(296, 640);
+        pane.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pane.Shown().size(), 5u);
+        SavePicture(pane, QStringLiteral("BehaviorLibraryShipped"));
+    }
+    m.LoadAll(); // the test's own empty data folder again
 }

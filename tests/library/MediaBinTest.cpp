@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
@@ -318,4 +319,39 @@ TEST(OpenFileLocationTest, FallsBackToOpeningTheFolder)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1u);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(home.file(QStringLiteral("folder"))));
+}
+
+TEST_F(MediaBinTest, PreviewOpensOneWindowOfEachKindForOneDecodedItem)
+{
+    ImportDecoded({Fixtures().clip, Fixtures().beep});
+    CMediaBinSubWnd* view = pane->CurrentView();
+    auto select = [&](const QString& path) {
+        for (const MediaItemPtr& item : bin->GetItems())
+            item->selected = item->fullPath == path;
+    };
+    // Two items: no preview.
+    for (const MediaItemPtr& item : bin->GetItems())
+        item->selected = true;
+    pane->OnPreview(view);
+    for (int kind : {MediaKind::Video, MediaKind::Audio, MediaKind::Image})
+        EXPECT_FALSE(pane->PreviewOf(view, kind)) << kind;
+
+    select(Fixtures().clip);
+    pane->OnPreview(view);
+    QPointer<QWidget> video = pane->PreviewOf(view, MediaKind::Video);
+    ASSERT_TRUE(video);
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_EQ(video->windowTitle(), QStringLiteral("clip.mp4"));
+
+    select(Fixtures().beep);
+    pane->OnPreview(view);
+    ASSERT_TRUE(pane->PreviewOf(view, MediaKind::Audio));
+    EXPECT_EQ(pane->PreviewOf(view, MediaKind::Video), video.data()) << "another kind leaves the video open";
+
+    // A second video preview takes the first one's place.
+    select(Fixtures().clip);
+    pane->OnPreview(view);
+    EXPECT_TRUE(video.isNull());
+    EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Video));
+    EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Audio));
 }

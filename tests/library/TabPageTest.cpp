@@ -23,7 +23,8 @@ public:
     void Reload() override { ++reloads; }
     void Activate() override { ++activations; }
     void Deactivate() override { ++deactivations; }
-    int reloads = 0, activations = 0, deactivations = 0;
+    void Clear() override { ++clears; }
+    int reloads = 0, activations = 0, deactivations = 0, clears = 0;
 };
 
 class TabPageTest : public ::testing::Test {
@@ -32,7 +33,7 @@ protected:
     {
         fixture.SetShowTabpageContainer(showContainer);
         std::map<int, LibraryPaneFactory> factories;
-        for (int id : {3, 10})
+        for (int id : {2, 3, 10})
             factories[id] = [this, id](const LibraryServices&, const QString& name, QWidget* parent) {
                 auto* pane = new CountingPane(name, parent);
                 counting[id] = pane;
@@ -197,6 +198,34 @@ TEST_F(TabPageTest, CaptionsPaneReloadsOnCaptionNotificationsOnly)
     library->ReloadPane(12);
     library->ReloadPane(10);
     EXPECT_EQ(captions->reloads, 2);
+}
+
+TEST_F(TabPageTest, TheDocumentsNotificationsReachTheTextAndCaptionPanes)
+{
+    Make();
+    CountingPane* text = counting[2];
+    CountingPane* captions = counting[10];
+    ASSERT_TRUE(text && captions);
+    struct Case {
+        int code;
+        int textReloads, captionReloads, captionClears;
+    };
+    const Case cases[] = {
+        {Notification::TextLibraryChanged, 1, 0, 0},
+        {Notification::TimelineChanged, 0, 1, 0},
+        {Notification::ElementsChanged, 0, 1, 0},
+        {Notification::ElementsMoved, 0, 1, 0},
+        {Notification::DocumentReset, 0, 0, 1},
+        {Notification::PlayheadMoved, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int t = text->reloads, r = captions->reloads, k = captions->clears;
+        CObserverNotificationData data(c.code);
+        library->Notify(nullptr, &data);
+        EXPECT_EQ(text->reloads - t, c.textReloads) << c.code;
+        EXPECT_EQ(captions->reloads - r, c.captionReloads) << c.code;
+        EXPECT_EQ(captions->clears - k, c.captionClears) << c.code;
+    }
 }
 
 TEST_F(TabPageTest, StripShortOfRoomKeepsTheShownTabAboveMore)
