@@ -391,6 +391,8 @@ bool CAudioRecorderLibrarySubWnd::StartRecording()
     if (recording_)
         return false;
     const int device = deviceList_->currentIndex();
+    // The format the options hold now.
+    format_ = CurrentAudioRecorderFormat();
     if (device < 0 || device >= int(devices_.size()) ||
         !backend_->StartRecording(device, format_, recordingFolder(), &aborted_)) {
         const QString text = recorderText("IDS_LIBRARY_AUDIO_RECORDER_START_FAILED",

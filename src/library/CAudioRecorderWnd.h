@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CAudioRecorderOptions.h"
+
 #include "library/CTabPageItemBaseWnd.h"
 #include "library/LibraryServices.h"
 #include "platform/AudioSources.h"
@@ -17,12 +19,8 @@ class CMoSlider;
 class CMoTimerStatic;
 class CRoundButton;
 
-// The sound format a microphone recording is made in.
-struct MicrophoneFormat {
-    int channels = 2;
-    int bitsPerSample = 16;
-    int samplesPerSecond = 44100;
-};
+// The sound format a microphone recording is made in: the options'.
+using MicrophoneFormat = AudioRecorderFormat;
 
 // The sound system and the outside recording library as the microphone
 // pane uses them.  Everything is called on the UI thread; the level
