@@ -14,6 +14,7 @@
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTAudioStream.h"
+#include "model/elements/CTCaption.h"
 #include "model/elements/CTTrack.h"
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAudioProperty.h"
@@ -528,8 +529,9 @@ private:
         add(Id::EditCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_CAPTION_TEXT", "Edit Caption Text"),
             clickedSelectedEditable() && c_.clickedElement->GetTypeCode() == ElementTypeCode::Caption,
             [c = c_] { TimelineMenuCommands::EditCaptionText(*c.document, c.clickedElement); });
-        addExternal(Id::ClearCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_CLEAR_CAPTION_TEXT", "Clear Caption Text"),
-                    clickedSelectedEditable() && c_.clickedElement->GetTypeCode() == ElementTypeCode::Caption);
+        add(Id::ClearCaptionText, menuText(s, "IDS_POPMENU_ELEMENT_CLEAR_CAPTION_TEXT", "Clear Caption Text"),
+            clickedSelectedEditable() && c_.clickedElement->GetTypeCode() == ElementTypeCode::Caption,
+            [c = c_] { TimelineMenuCommands::ClearCaptionText(c.document, c.clickedElement); });
         separator();
         add(Id::EditText, menuText(s, "IDS_POPMENU_ELEMENT_EDIT_TEXT", "Edit Text"),
             c_.clickedElement && OnUpdateEditText(doc_),
@@ -1004,6 +1006,23 @@ bool EditCaptionText(CTDocument& doc, const ElementPtr& caption)
     doc.RebuildAlignments();
     NotifyCaptionEditStarted(doc, nullptr);
     return true;
+}
+
+bool ClearCaptionText(const DocumentPtr& doc, const ElementPtr& element)
+{
+    const auto caption = std::dynamic_pointer_cast<CTCaption>(element);
+    if (!doc || !caption || !caption->GetContent())
+        return false;
+    CCaptionInfo& content = *caption->GetContent();
+    CCaptionInfo before;
+    before.CopyFrom(content);
+    content.SetSelected(1);
+    if (!content.HasSelection())
+        return false;
+    content.DeleteSelection();
+    CCaptionInfo after;
+    after.CopyFrom(content);
+    return RunEditCaptionInfoCommand(doc, caption, before, after, 1);
 }
 
 ElementDurationChoice GetElementDurationChoice(const CTDocument& doc, const ElementPtr& clicked, double fps)

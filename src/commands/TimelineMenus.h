@@ -149,6 +149,10 @@ bool AddClipSpeeds(CTDocument& doc, ElementList* added);
 bool EditText(CTDocument& doc, const ElementPtr& element);
 // Caption editing at the caption's begin.
 bool EditCaptionText(CTDocument& doc, const ElementPtr& caption);
+// Every character of the caption taken away as one step of the kind a
+// Backspace makes (so it folds into a run of them); an empty caption
+// records nothing.
+bool ClearCaptionText(const DocumentPtr& doc, const ElementPtr& caption);
 
 // What the element duration dialog opens with: the selected elements drawn
 // on the canvas, the clicked element's length, one frame, the largest room

@@ -170,12 +170,26 @@ void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, g
 gfx::BitmapPtr CropImageToRect(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& source,
                                QRect rect)
 {
+    const int l = source ? std::max(rect.left(), 0) : 0, t = source ? std::max(rect.top(), 0) : 0;
+    const int r = source ? std::min(rect.left() + rect.width(), source->width()) : 0;
+    const int b = source ? std::min(rect.top() + rect.height(), source->height()) : 0;
+    // A rectangle wholly inside an 8-bit source is all copied: nothing of
+    // it needs clearing first.
+    if (source && wrapper && rect.width() > 0 && rect.height() > 0 && l == rect.left() && t == rect.top()
+        && r == rect.left() + rect.width() && b == rect.top() + rect.height()
+        && source->GetFormat() == gfx::DxgiFormat::B8G8R8A8_UNorm) {
+        if (gfx::BitmapPtr whole = wrapper->GetBlankD2DBitmap(
+                {std::uint32_t(rect.width()), std::uint32_t(rect.height())}, gfx::DxgiFormat::B8G8R8A8_UNorm,
+                gfx::BITMAP_OPTIONS_TARGET, 0)) {
+            const gfx::PointF at{0, 0};
+            const gfx::RectU from{std::uint32_t(l), std::uint32_t(t), std::uint32_t(r), std::uint32_t(b)};
+            whole->CopyFromBitmap(&at, *source, &from);
+            return whole;
+        }
+    }
     gfx::BitmapPtr out = transparent(wrapper, rect.size());
     if (!out || !source)
         return out;
-    const int l = std::max(rect.left(), 0), t = std::max(rect.top(), 0);
-    const int r = std::min(rect.left() + rect.width(), source->width());
-    const int b = std::min(rect.top() + rect.height(), source->height());
     if (l >= r || t >= b)
         return out;
     // A whole-pixel crop at opacity 1 onto transparent is a copy of the rows.

@@ -3,6 +3,7 @@
 #include "CommandFixture.h"
 
 #include "commands/CaptionCommands.h"
+#include "commands/TimelineMenus.h"
 #include "common/TempDir.h"
 #include "model/NotificationCodes.h"
 
@@ -284,4 +285,32 @@ TEST_F(CaptionCommandFixture, CharacterStyleUndoChangesTheCharactersItChanged)
     EXPECT_EQ(chars[3]->italic, 0);
     history.Undo();
     EXPECT_EQ(chars[3]->italic, 0);
+}
+
+TEST_F(CaptionCommandFixture, ClearCaptionTextIsABackspaceStep)
+{
+    type(caption, 0, QStringLiteral("ab\r\ncd\r\n"));
+    history.ClearUndoList();
+    ASSERT_TRUE(TimelineMenuCommands::ClearCaptionText(doc, caption));
+    EXPECT_EQ(textOf(*caption), "");
+    ASSERT_EQ(history.UndoCount(), 1);
+    auto* step = dynamic_cast<CCommandEditCaptionInfo*>(history.LastUndo().get());
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->EditKind(), 1);
+    history.Undo();
+    EXPECT_EQ(caption->GetContent()->GetText(), "ab\r\ncd\r\n");
+    history.Redo();
+    EXPECT_EQ(textOf(*caption), "");
+    EXPECT_FALSE(TimelineMenuCommands::ClearCaptionText(doc, caption)) << "nothing to clear";
+    EXPECT_EQ(history.UndoCount(), 1);
+
+    // After a run of Backspaces the clear folds into it.
+    type(caption, 0, QStringLiteral("abcd"));
+    history.ClearUndoList();
+    type(caption, 1, QStringLiteral("abc"));
+    type(caption, 1, QStringLiteral("ab"));
+    ASSERT_TRUE(TimelineMenuCommands::ClearCaptionText(doc, caption));
+    EXPECT_EQ(history.UndoCount(), 1);
+    history.Undo();
+    EXPECT_EQ(textOf(*caption), "abcd");
 }

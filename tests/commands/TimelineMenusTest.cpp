@@ -3,6 +3,7 @@
 #include "CommandFixture.h"
 
 #include "commands/TimelineMenus.h"
+#include "model/elements/CTCaption.h"
 #include "core/CDpiHelper.h"
 #include "model/CAudioInfo.h"
 #include "model/elements/CTAudio.h"
@@ -552,6 +553,23 @@ TEST_F(TimelineMenus, TheAnimationMenuChecksTheEasingInForce)
         // An id without a curve is kept as linear by the bar itself.
         EXPECT_EQ(checked, bar->GetEasingId() == c.easing ? c.checked : Id::EasingLinear) << c.easing;
     }
+}
+
+TEST_F(TimelineMenus, ClearCaptionTextEmptiesTheClickedCaptionInOneStep)
+{
+    auto content = std::static_pointer_cast<CTCaption>(caption)->GetContent();
+    content->SetText(QStringLiteral("ab\r\ncd\r\n"));
+    doc->Select(0);
+    caption->Select(1);
+    Reset();
+    ASSERT_TRUE(Trigger(TimelineMenuKind::Element, Id::ClearCaptionText, caption));
+    EXPECT_EQ(content->GetContentText(), QString());
+    ExpectMarkedOnce();
+    ASSERT_EQ(history.UndoCount(), 1);
+    history.Undo();
+    EXPECT_EQ(std::static_pointer_cast<CTCaption>(caption)->GetContent()->GetText(), "ab\r\ncd\r\n");
+    EXPECT_FALSE(std::static_pointer_cast<CTCaption>(caption)->GetContent()->HasSelection());
+    EXPECT_TRUE(externalRuns.empty()) << "the command is the document's, not the window's";
 }
 
 TEST_F(TimelineMenus, SeparatorsOnlyStandBetweenEntries)
