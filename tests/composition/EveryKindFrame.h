@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompositionFixtures.h"
+#include "composition/CMoCaptionLayer.h"
 #include "composition/CMoLayerRenderer.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTCaption.h"
@@ -40,7 +41,19 @@ struct EveryKindFrame {
         pictures[still.get()] = SolidPicture(400, 240, QColor(40, 200, 90));
         pictures[overlay.get()] = SolidPicture(1920, 1080, QColor(255, 255, 255, 40));
         pictures[mosaic.get()] = SolidPicture(480, 270, Qt::white);
-        manager = std::make_shared<CMoMultiLayerManager>();
+        // The caption's look is fixed here: the option store is the process's.
+        LayerManagerServices services;
+        services.makeLayer = [](int kind) -> MoLayerPtr {
+            if (kind != LayerKind::Caption)
+                return nullptr;
+            return std::make_shared<CMoCaptionLayer>([] {
+                CaptionLayerStyle style;
+                style.fontName = QStringLiteral("DejaVu Sans");
+                style.fontSize = 64;
+                return style;
+            });
+        };
+        manager = std::make_shared<CMoMultiLayerManager>(services);
         BuildStack(*manager, *d.doc, [this](const CTElement& e) {
             auto it = pictures.find(&e);
             return it == pictures.end() ? pimage::CDIBRef() : it->second;
