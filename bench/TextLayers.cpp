@@ -1,25 +1,17 @@
 // Composing one 1920x1080 frame that holds a full-frame picture (standing
-// for a decoded video frame), a mosaic annotation over a quarter of it, a
-// text with all six effects and a caption, through the compositor the
-// canvas, the preview and produce share; beside it the same frame with the
-// text's effects off (the floor), a still text whose effects are drawn anew
-// on every frame (the first frame's cost), and ffmpeg drawing a text with a
-// border and a shadow and a boxed caption over testsrc2 in the same run.
-// Figures are frames per wall second and CPU seconds per frame.
-// VELMORA_BENCH_FRAMES sets the frames of each run (default 60).
+// for a decoded video frame), a still, an overlay, a mosaic annotation, a
+// text with all six effects and a caption (the tests' EveryKindFrame),
+// through the compositor the canvas, the preview and produce share; beside
+// it the same frame with the text's effects off (the floor), a moving text
+// whose effects are drawn anew on every frame, and ffmpeg drawing a text
+// with a border and a shadow and a boxed caption over testsrc2 in the same
+// run.  Figures are frames per wall second and CPU seconds per frame.
+// VELMORA_BENCH_FRAMES sets the frames of each run (default 60);
+// VELMORA_BENCH_KEEP names a folder for the first frame of each run.
 #include "BenchClock.h"
-#include "composition/CMoLayerRenderer.h"
-#include "composition/CMoTextLayer.h"
-#include "model/controllers/CPropertyController.h"
-#include "model/elements/CTCaption.h"
-#include "model/elements/CTText.h"
-#include "model/properties/CTextProperty.h"
-#include "pimage/DIBInterchange.h"
-
-#include "composition/CompositionFixtures.h"
+#include "composition/EveryKindFrame.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdio>
@@ -37,78 +29,18 @@ struct Run {
     }
 };
 
-pimage::CDIBRef pattern()
-{
-    QImage image(1920, 1080, QImage::Format_ARGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 1920, 1080);
-    g.setColorAt(0, QColor(20, 90, 200));
-    g.setColorAt(1, QColor(230, 160, 30));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 24; ++i)
-        p.fillRect(QRect(i * 80, (i * 37) % 1000, 60, 60), QColor::fromHsv(i * 15, 200, 220));
-    p.end();
-    return pimage::GetDIBFromQImage(image.mirrored(false, true));
-}
-
-std::shared_ptr<CTextStyleData> effectText(bool effects)
-{
-    auto style = PlainTextStyle(QStringLiteral("Velmora"), 200, 0x0030C0FF);
-    style->horizontal = 1;
-    style->editFrameWidth = 1000;
-    style->editFrameHeight = 300;
-    style->textFontColor[0].index = {{0, int(style->content.size()) - 1}};
-    style->textFontSize[0].index = {{0, int(style->content.size()) - 1}};
-    style->alignment = 2;
-    style->position = 1;
-    const int on = effects ? 1 : 0;
-    style->innerGlow = {on, 4, 2, 80, 0, 0x00FFFFFF};
-    style->innerShadow = {on, 3, 4, 70, 0, 45, 0x00000000};
-    style->bevel = {on, 300, 6, 135, 80};
-    style->outline = {on, 10, 1, 100, 0x00101010};
-    style->blur = {on, 1};
-    style->shadow = {on, 6, 12, 80, 45, 0x00000000};
-    return style;
-}
-
 Run compose(bool effects, bool still, int frames)
 {
-    StackDocument d(4);
-    auto caption = CTCaption::Create(d.Track(1), d.doc);
-    caption->GetContent()->SetText(QStringLiteral("A caption of two lines, laid out one character at a time on "
-                                                  "its rounded box at the foot of the frame"));
-    caption->SetBeginTime(0);
-    caption->SetEndTime(1000);
-    d.Track(1)->AddChild(caption);
-    auto text = CTText::Create(d.Track(2), d.doc, effectText(effects));
-    text->SetBeginTime(0);
-    text->SetEndTime(1000);
-    d.Track(2)->AddChild(text);
-    auto mosaic = d.Clip(3, 0, 1000, ElementTypeCode::Annotation);
-    auto picture = d.Clip(4, 0, 1000, ElementTypeCode::Image);
-    const pimage::CDIBRef frame = pattern(), mark = SolidPicture(480, 270, Qt::white);
-
-    auto manager = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*manager, *d.doc, [&](const CTElement& e) {
-        return &e == picture.get() ? frame : &e == mosaic.get() ? mark : pimage::CDIBRef();
-    });
-    CompositorOptions options;
-    options.frameRate = [] { return 30.0; };
-    CMoLayerRenderer renderer(options);
-    renderer.SetLayerManager(manager);
-    auto wrapper = pimage::CreateDirect2DDeviceContext();
-    const QSize project(1920, 1080);
+    EveryKindFrame frame(effects);
+    CTextProperty& text = *frame.text->GetController()->GetTextProperty();
     Run run;
     const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), wall0 = bench::now();
     for (int i = 0; i < frames; ++i) {
         if (!still) {
             // A moving text: its effects are drawn anew on every frame.
-            text->GetController()->GetTextProperty()->GetTransform()->transform.xOffset = float(i % 50);
+            text.GetTransform()->transform.xOffset = float(i % 50);
         }
-        wrapper->BeginDraw();
-        const gfx::BitmapPtr f = renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), project), {}, 1.0f, project,
-                                                      double(i) / 30.0, 0, gfx::ColorF{0, 0, 0, 1});
-        wrapper->EndDraw();
+        const gfx::BitmapPtr f = frame.Compose(double(i) / 30.0);
         if (f)
             ++run.frames;
         if (i == 0 && std::getenv("VELMORA_BENCH_KEEP") && f)

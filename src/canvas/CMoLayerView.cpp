@@ -304,8 +304,7 @@ LayerKey CMoLayerView::SelectableSelection()
 
 bool CMoLayerView::awaitsPicture(CMoLayer& layer)
 {
-    // A text layer has no picture rectangle of its own yet; it is skipped
-    // rather than taken for a picture still decoding.
+    // A text layer draws its own picture: it never waits for a decoded one.
     if (layer.IsTextLayer())
         return false;
     return layer.GetDIBRect(0).isEmpty() || (layer.IsMovingImageLayer() && !layer.IsReady());

@@ -205,4 +205,18 @@ TEST(CaptionLayer, TheLayerKeepsItsPictureUntilTheCaptionChanges)
     EXPECT_FALSE(alone.Render(context, 1.0f)) << "no caption, no picture";
 }
 
+TEST(CaptionLayer, ACharacterWiderThanTheAreaEndsTheLayoutInsteadOfLooping)
+{
+    CaptionLayerStyle style = RedBoxStyle();
+    style.fontSize = 400; // "W" alone is wider than the 320-pixel area
+    CaptionLayerGeometry g;
+    const QImage picture = DrawCaptionPicture(Caption(QStringLiteral("a W")), style, {400, 720}, &g);
+    ASSERT_LE(g.lines.size(), 3u);
+    for (const auto& line : g.lines)
+        EXPECT_LE(line.last, 1) << "the wide character is never placed";
+    EXPECT_TRUE(DrawCaptionPicture(Caption(QStringLiteral("W")), style, {400, 720}).isNull())
+        << "nothing fits";
+    (void)picture;
+}
+
 } // namespace

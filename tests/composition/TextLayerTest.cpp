@@ -202,6 +202,36 @@ TEST(TextLayerPicture, UncoveredCharactersTakeTheDefaultGreenAndSize)
     EXPECT_LT(green.blue(), 40);
 }
 
+TEST(TextLayerPicture, RunsBeyondTheTextAreCutOrLeftOut)
+{
+    struct Case {
+        const char* name;
+        TextRange range;
+    };
+    const Case cases[] = {
+        {"past_the_end", {1, 900}},
+        {"before_the_start", {-5, 1}},
+        {"wholly_outside", {40, 60}},
+        {"inverted", {2, 0}},
+        {"huge", {-2147483647, 2147483647}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = MakeText(QStringLiteral("Abc"), 40, QSize(0, 0));
+        CTextStyleData& s = *p->GetStyle();
+        s.textFontColor[0].index = {c.range};
+        s.textFontSize[0].index = {c.range};
+        s.textBold = {c.range};
+        FontNameRun family;
+        family.fontName = QStringLiteral("DejaVu Serif");
+        family.index = {c.range};
+        s.textFontName = {family};
+        const QImage picture = DrawTextLayerPicture(*p, 1.0f);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_FALSE(InkOf(picture).isEmpty()) << "the text is drawn";
+    }
+}
+
 // A text element in a document, on its own layer.
 struct TextRig {
     TextRig()
