@@ -180,6 +180,18 @@ TextPropertyPtr CCommandUpdateTextProperty::FitToProject(const TextPropertyPtr& 
     return fitted;
 }
 
+bool CCommandUpdateTextProperty::Merge(const CCommandUpdateTextProperty& newer)
+{
+    if (newer.element_ != element_ || !TimesEqual(newer.time_, time_) || !after_ || !newer.after_)
+        return false;
+    for (size_t axis = 0; axis < flags_.size(); ++axis)
+        if (flags_[axis] && newer.flags_[axis]) {
+            after_->CopyFrom(*newer.after_);
+            return true;
+        }
+    return false;
+}
+
 void CCommandUpdateTextProperty::store(const TextPropertyPtr& value)
 {
     CPropertyController* controller = element_ ? element_->GetController() : nullptr;

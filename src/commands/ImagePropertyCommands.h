@@ -49,7 +49,7 @@ private:
 };
 
 // Records an edit of a text element's text property that is already on
-// screen; the rotation flags are kept but never merge.
+// screen.
 class CCommandUpdateTextProperty : public CCommand {
 public:
     CCommandUpdateTextProperty(ElementPtr element, double time, CCommandUpdateImageProperty::RotationFlags flags,
@@ -57,7 +57,11 @@ public:
     bool Execute() override;
     void Undo() override { store(before_); }
     void Redo() override { store(after_); }
-    QString GetName() const override { return QStringLiteral("COMMAND: UPDATE_TEXT_PROPERTY"); }
+    QString GetName() const override { return kMergeKeyTextProperty; }
+
+    // A run of one rotation spin button's steps on the same text at the
+    // same time is one undo step, as for pictures.
+    bool Merge(const CCommandUpdateTextProperty& newer);
 
     // A copy centred for its edit frame on the current canvas.
     static TextPropertyPtr FitToProject(const TextPropertyPtr& value);

@@ -105,8 +105,14 @@ TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(panel->rotationArrow(0, true), Qt::LeftButton);
     panelinput::settle();
-    // Unlike a picture's, a text's update never merges: one step a click.
-    EXPECT_EQ(history.UndoCount(), 4);
+    // As for a picture, the clicks of one arrow are one step.
+    EXPECT_EQ(history.UndoCount(), 2);
+    EXPECT_NEAR(Transform().transform.zRotate, 30.3f, 1e-4);
+    history.Undo();
+    panelinput::settle();
+    EXPECT_EQ(Transform().transform.zRotate, 30.0f) << "back to before the first click";
+    history.Redo();
+    panelinput::settle();
     EXPECT_NEAR(Transform().transform.zRotate, 30.3f, 1e-4);
 
     CMoNumberEdit* x = panel->positionEdit(0);
@@ -115,10 +121,10 @@ TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
     QTest::keyClicks(x, QStringLiteral("25"));
     panelinput::settle();
     EXPECT_EQ(Transform().transform.xOffset, 25.0f) << "typing previews";
-    EXPECT_EQ(history.UndoCount(), 4);
+    EXPECT_EQ(history.UndoCount(), 2);
     panel->positionEdit(1)->setFocus();
     panelinput::settle();
-    ASSERT_EQ(history.UndoCount(), 5) << "leaving the edit commits";
+    ASSERT_EQ(history.UndoCount(), 3) << "leaving the edit commits";
 
     history.Undo();
     panelinput::settle();
@@ -126,8 +132,9 @@ TEST_F(TextPanel, RotationAndPositionTypedCommitOnceAndArrowsMerge)
     EXPECT_EQ(x->text(), QStringLiteral("0"));
     history.Undo();
     panelinput::settle();
-    EXPECT_NEAR(Transform().transform.zRotate, 30.2f, 1e-4);
-    EXPECT_EQ(panel->rotationEdit(0)->text(), QStringLiteral("30.2"));
+    // The three clicks go together.
+    EXPECT_NEAR(Transform().transform.zRotate, 30.0f, 1e-4);
+    EXPECT_EQ(panel->rotationEdit(0)->text(), QStringLiteral("30.0"));
 }
 
 TEST_F(TextPanel, ResetIsOneCommandBackToTheDefaultsAndBlendNormal)
