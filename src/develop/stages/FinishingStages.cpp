@@ -4,11 +4,14 @@
 #include "develop/filters/CDevelopRedEye.h"
 #include "develop/filters/CSkinTune.h"
 #include "develop/filters/StyleFilters.h"
+#include "develop/tables/ToneTableBuilders.h"
 #include "pimage/BlendModes.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/MaskedBlend.h"
 
 #include <QtGlobal>
+
+#include <cmath>
 
 namespace develop {
 
@@ -124,7 +127,8 @@ CDIBRef CDevelopProcessor::ApplyVignetteCorrection(int pass, const CDIBRef& imag
     p.radius = settings.m_pVignette->Radius;
     p.strength = settings.m_pVignette->Strength;
     if (m_request.IsRaw && image->GetBitCount() == 64) {
-        p.maxLevel = std::clamp(m_request.RawInfo.WhiteLevel, 1, 0xFFFF);
+        const double white = GetWhiteLevel(m_request.RawInfo.RenderParams, settings, m_request);
+        p.maxLevel = std::isfinite(white) ? int(std::clamp(white, 1.0, 65535.0)) : 0xFFFF;
         p.direct16Bit = 1;
     }
     passProgress(p, settings);
