@@ -56,6 +56,10 @@ public:
     pimage::CDIBRef ApplyRedEye(const pimage::CDIBRef& image, const CDevelopParams& settings,
                                 pimage::SIZE chainInputSize, bool produced);
 
+    // The soft edge mask the tone stage takes colour fringes out along
+    // (8-bit grey); with keep it stays for runs of the same size.
+    pimage::CDIBRef ApplyDefringe(const pimage::CDIBRef& image, const CDevelopParams& settings, float radiusScale,
+                                  bool keep);
     // The clone and heal strokes not yet drawn on the cache's image; the
     // image itself when all are, empty without an image or strokes.  Stroke
     // positions refer to a source of sourceSize.

@@ -6,6 +6,10 @@
 #include "develop/filters/StyleFilters.h"
 #include "develop/tables/ToneTableBuilders.h"
 #include "pimage/BlendModes.h"
+#include "pimage/CEdgeDetect.h"
+#include "pimage/CGaussianBlur.h"
+#include "pimage/ClassicFilterParams.h"
+#include "pimage/PixelFormatConversion.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/MaskedBlend.h"
 
@@ -143,6 +147,37 @@ CDIBRef CDevelopProcessor::ApplyVignetteCorrection(int pass, const CDIBRef& imag
     if (!out.IsEmpty())
         out->AddUserFlags(kMarkVignette);
     return out;
+}
+
+CDIBRef CDevelopProcessor::ApplyDefringe(const CDIBRef& image, const CDevelopParams& settings, float radiusScale,
+                                         bool keep)
+{
+    if (image.IsEmpty())
+        return CDIBRef();
+    const CDIBRef& kept = m_stageCache[5];
+    if (!kept.IsEmpty() && kept->GetWidth() == image->GetWidth() && kept->GetHeight() == image->GetHeight())
+        return kept;
+    pimage::CEdgeDetectParams ep;
+    ep.progressCallback = settings.progressCallback;
+    ep.progressContext = settings.progressContext;
+    pimage::CEdgeDetect edges;
+    const CDIBRef edge = edges.Apply(image, &ep);
+    if (edge.IsEmpty())
+        return CDIBRef();
+    const CDIBRef grey = pimage::ConvertDIBPixelFormat(edge, pimage::PF_GREY8);
+    if (grey.IsEmpty())
+        return CDIBRef();
+    pimage::CGaussianBlurParams bp;
+    bp.progressCallback = settings.progressCallback;
+    bp.progressContext = settings.progressContext;
+    const float scaled = float(settings.m_pChromaticAberration->nDefringeRadius) * radiusScale;
+    bp.radius = std::isfinite(scaled) && scaled >= 0.5f ? std::min(scaled + 0.5f, 1e4f) : 1.0f;
+    bp.alternateKernel = 0;
+    pimage::CGaussianBlur blur;
+    CDIBRef mask = blur.Apply(grey, &bp);
+    if (!mask.IsEmpty() && keep)
+        m_stageCache[5] = mask;
+    return mask;
 }
 
 CDIBRef CDevelopProcessor::ApplyLensOpcodes(const CDIBRef& image, const CDevelopParams& settings)
