@@ -107,6 +107,29 @@ TEST_F(DevelopRepairStageTest, ACloneStrokeCoversTheSpotFromItsSourceAndNothingE
     }
 }
 
+TEST_F(DevelopRepairStageTest, GreyPicturesAreClonedSampleBySample)
+{
+    // 16-bit grey: one wide sample a pixel.
+    CDIBRef grey = make(W, H, 16, true);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            reinterpret_cast<std::uint16_t*>(grey->GetRow(H - 1 - y))[x] =
+                std::uint16_t(std::abs(x - 40) <= 2 && std::abs(y - 24) <= 2 ? 500 : 1000 * y);
+    CDevelopParams settings;
+    settings.m_pCloneHeal->Active = 1;
+    settings.m_pCloneHeal->Strokes = {stroke(40, 24, -20)};
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(RawDevelopInput{});
+    auto cache = std::make_shared<CCloneHealCacheMgr>();
+    cache->SetCachedDIB(grey);
+    const CDIBRef out = processor.RunRepairStage(settings, cache, {W, H}, nullptr);
+    ASSERT_FALSE(out.IsEmpty());
+    for (int y = 22; y <= 26; ++y)
+        for (int x = 38; x <= 42; ++x)
+            ASSERT_EQ(reinterpret_cast<const std::uint16_t*>(out->GetRow(H - 1 - y))[x], 1000 * y) << x << "," << y;
+    EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(out->GetRow(H - 1 - 24))[60], 24000);
+}
+
 TEST_F(DevelopRepairStageTest, StrokesAddedLaterEqualAllStrokesAtOnce)
 {
     const CDIBRef source = spotted(24, {{40, 24}, {20, 10}});

@@ -25,8 +25,13 @@ struct PixelRows {
     const CDIBRef& image;
     int channels, wide;
     explicit PixelRows(const CDIBRef& d)
-        : image(d), channels(d->GetBitCount() == 64 ? 4 : d->GetBitCount() / 8), wide(d->GetBitCount() == 64)
+        : image(d), channels(IsWide(d) ? d->GetBitCount() / 16 : d->GetBitCount() / 8), wide(IsWide(d))
     {
+    }
+    static bool IsWide(const CDIBRef& d)
+    {
+        const int bits = d->GetBitCount();
+        return bits == 64 || bits == 48 || d->GetPixelFormat() == pimage::PF_GREY16;
     }
     std::uint8_t* row(int y) const { return image->GetRow(image->GetHeight() - 1 - y); }
     int get(const std::uint8_t* r, int x, int c) const
@@ -142,7 +147,7 @@ CDIBRef CDevelopProcessor::RunRepairStage(const CDevelopParams& settings, CloneH
     if (L.IsEmpty())
         return CDIBRef();
 
-    const bool wide = M->GetBitCount() == 64 || M->GetBitCount() == 48;
+    const bool wide = PixelRows::IsWide(M);
     const int minSide = std::min(W, H);
     BrushDabCache dabs;
     for (std::size_t j = 0; j < group.Strokes.size(); ++j) {
