@@ -262,7 +262,8 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             break;
         }
     }
-    // The style stage is the develop-stages work: it passes the image on.
+    if (!result.IsEmpty() && !settings->m_skipStyle)
+        result = RunStyleStage(result, *settings, sizeOf(result));
     if (!result.IsEmpty() &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
         pimage::SetDIBAlpha(result, 1.0f);
@@ -320,8 +321,13 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes) && !enter(kLensOpcodeShare))
-        return CDIBRef();
+    if (raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes)) {
+        if (!enter(kLensOpcodeShare))
+            return CDIBRef();
+        image = ApplyLensOpcodes(image, settings);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
     // Raw and ordinary input share the order of what follows.
     if (geometry) {
         if (!enter(kGeometryShare))
@@ -334,8 +340,15 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (cloneHeal && !hasMark(image, kMarkCloneHeal) && !enter(kCloneHealShare))
-        return CDIBRef();
+    if (cloneHeal && !hasMark(image, kMarkCloneHeal)) {
+        if (!enter(kCloneHealShare))
+            return CDIBRef();
+        auto fresh = std::make_shared<CCloneHealCacheMgr>();
+        fresh->SetCachedDIB(image);
+        image = RunRepairStage(settings, fresh, sizeOf(input), nullptr);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
     if (lighting && !enter(kLightingShare))
         return CDIBRef();
     if (raw ? !enter(kToneShare1) || !enter(kToneShare2) : (toneNeeded || r.ForceToneStage) && !enter(kToneShare1))
@@ -346,8 +359,18 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty() || !pimage::ReduceDIBToEightBitChannels(image))
             return CDIBRef();
     }
-    if (redEye && !enter(kRedEyeShare))
-        return CDIBRef();
+    if (redEye) {
+        if (!enter(kRedEyeShare))
+            return CDIBRef();
+        // Changed in place only when this run made the image and no cache
+        // slot holds it.
+        bool produced = image.Get() != input.Get();
+        for (const CDIBRef& kept : m_stageCache)
+            produced = produced && kept.Get() != image.Get();
+        image = ApplyRedEye(image, settings, sizeOf(input), produced);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
     if (NeedsDetailStage(settings, r) && !enter(kDetailShare))
         return CDIBRef();
     if (!reportAt(settings, shares.end))

@@ -2,6 +2,7 @@
 
 #include "develop/RawDevelopInput.h"
 #include "develop/filters/CDemosaik.h"
+#include "develop/filters/CVignetteCorrection.h"
 #include "develop/settings/CDevelopParams.h"
 #include "pimage/CImageFilter.h"
 
@@ -42,6 +43,29 @@ public:
                                   bool skipLensVignette, bool maskMode, bool ignoreRawOrientation, int cloneHealMode,
                                   CloneHealCacheHolder cloneHealCache, bool lowQuality);
 
+    // The finishing looks on a finished picture (size: the full result's);
+    // the image itself when no look applies, empty when one fails.
+    pimage::CDIBRef RunStyleStage(const pimage::CDIBRef& image, const CDevelopParams& settings, pimage::SIZE size);
+    // The lens vignette correction; region and full size are given together
+    // or not at all.  The result carries the vignette mark.
+    pimage::CDIBRef ApplyVignetteCorrection(int pass, const pimage::CDIBRef& image, const CDevelopParams& settings,
+                                            const pimage::RECT* region, const pimage::SIZE* full);
+    // The camera's own lens correction read from the raw file, marked.
+    pimage::CDIBRef ApplyLensOpcodes(const pimage::CDIBRef& image, const CDevelopParams& settings);
+    // Red eyes, placed through the geometry from the chain input's size.
+    pimage::CDIBRef ApplyRedEye(const pimage::CDIBRef& image, const CDevelopParams& settings,
+                                pimage::SIZE chainInputSize, bool produced);
+
+    // The soft edge mask the tone stage takes colour fringes out along
+    // (8-bit grey); with keep it stays for runs of the same size.
+    pimage::CDIBRef ApplyDefringe(const pimage::CDIBRef& image, const CDevelopParams& settings, float radiusScale,
+                                  bool keep);
+    // The clone and heal strokes not yet drawn on the cache's image; the
+    // image itself when all are, empty without an image or strokes.  Stroke
+    // positions refer to a source of sourceSize.
+    pimage::CDIBRef RunRepairStage(const CDevelopParams& settings, CloneHealCacheHolder cache, pimage::SIZE sourceSize,
+                                   const DevelopCropSettings* cropOverride);
+
 protected:
     pimage::CDIBRef Run(const pimage::CDIBRef& source, const pimage::CFilterParams* params) override;
 
@@ -62,6 +86,8 @@ private:
     int m_lightCurveReady = 0;
     std::unique_ptr<CDevelopParams> m_pLightCurveParams;
     std::unique_ptr<CDemosaik> m_pDemosaik;
+    // Keeps its mask between runs of the same size.
+    std::unique_ptr<CVignetteCorrection> m_pVignette;
 };
 
 // Brings the mask images of a set into the output geometry (masks of

@@ -113,81 +113,21 @@ Surface CD2DEffectWhiteBalance::Render(const std::vector<Surface>& in)
     });
 }
 
-int WhiteBalanceTemperature(float t)
-{
-    if (t > 0)
-        return 4990 + int(45010.0f * t * t);
-    return 4990 - int(3070.0f * std::fabs(t));
-}
-
 void WhiteBalanceTintColor(float n, int rgb[3])
 {
-    const int v = int(100.0f * n);
-    if (v == 0) {
-        rgb[0] = rgb[1] = rgb[2] = 255;
-    } else if (v > 0) {
-        rgb[0] = 255 - v, rgb[1] = 255, rgb[2] = 255 - v;
-    } else {
-        const int m = -v;
-        rgb[0] = 255 - m / 2, rgb[1] = 255 - m, rgb[2] = 255;
-    }
+    const std::uint32_t c = TintToColor(int(100.0f * n));
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = int((c >> (8 * k)) & 0xFF);
 }
 
-// The colour temperature converter: the chromaticity (x, y) of the
-// Planckian locus at T kelvin by the cubic approximation of Kim et al.
-// (x from 1/T polynomials on 1667..4000 K and above; y a cubic in x on
-// 1667..2222, 2222..4000 and above 4000 K), outside 1667 K held at 1667 and
-// above 25000 K evaluated as is (the curve flattens toward its limit); XYZ
-// with Y = 1 to linear sRGB (IEC 61966-2-1 matrix); a negative channel
-// lifts all by its amount; the brightest channel is scaled to 1, the sRGB
-// transfer curve applied, and the result rounded to 8 bits.
+// The converter's black body in the white balance's colour system.
 void BlackBodyColor(int kelvin, int rgb[3])
 {
-    const double t = std::max(kelvin, 1667);
-    double x;
-    if (t <= 4000)
-        x = -0.2661239e9 / (t * t * t) - 0.2343589e6 / (t * t) + 0.8776956e3 / t + 0.179910;
-    else
-        x = -3.0258469e9 / (t * t * t) + 2.1070379e6 / (t * t) + 0.2226347e3 / t + 0.240390;
-    double y;
-    if (t <= 2222)
-        y = -1.1063814 * x * x * x - 1.34811020 * x * x + 2.18555832 * x - 0.20219683;
-    else if (t <= 4000)
-        y = -0.9549476 * x * x * x - 1.37418593 * x * x + 2.09137015 * x - 0.16748867;
-    else
-        y = 3.0817580 * x * x * x - 5.87338670 * x * x + 3.75112997 * x - 0.37001483;
-    const double X = x / y, Y = 1.0, Z = (1 - x - y) / y;
-    double c[3] = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z, -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z,
-                   0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z};
-    const double lo = std::min({c[0], c[1], c[2]});
-    if (lo < 0)
-        for (double& v : c)
-            v -= lo;
-    const double hi = std::max({c[0], c[1], c[2]});
-    for (int i = 0; i < 3; ++i) {
-        const double v = hi > 0 ? c[i] / hi : 0;
-        const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-        rgb[i] = std::clamp(int(std::lround(e * 255)), 0, 255);
-    }
-}
-
-void ComputeWhiteBalanceGains(float t, float n, float* red, float* green, float* blue)
-{
-    if (t == 0 && n == 0) {
-        *red = *green = *blue = 1.0f;
-        return;
-    }
-    int c[3], tc[3];
-    BlackBodyColor(WhiteBalanceTemperature(t), c);
-    WhiteBalanceTintColor(n, tc);
-    auto luma = [](const int* v) {
-        const int l = (306 * v[0] + 601 * v[1] + 117 * v[2]) / 1024;
-        return l == 0 ? 1 : l;
-    };
-    const double lc = luma(c), lt = luma(tc);
-    *red = float(double(c[0]) / lc * (double(tc[0]) / lt));
-    *green = float(double(c[1]) / lc * (double(tc[1]) / lt));
-    *blue = float(double(c[2]) / lc * (double(tc[2]) / lt));
+    CColorTemperature converter;
+    converter.SelectColorSystem(4, 2, 2);
+    const std::uint32_t c = converter.TemperatureToRGB(kelvin);
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = int((c >> (8 * k)) & 0xFF);
 }
 
 } // namespace gfx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/ColorTemperature.h"
 #include "gfx/CustomEffect.h"
 
 namespace gfx {
@@ -46,16 +47,10 @@ private:
     float tint_ = 0;
 };
 
-// The develop engine's white-balance gains from a temperature offset t and a
-// tint offset n (each -1..1): (1, 1, 1) when both are 0; otherwise the
-// colour of a black body at K = 4990 + trunc(45010 t²) (t > 0) or 4990 -
-// trunc(3070 |t|) kelvin and a tint colour, each divided by its luma
-// (306 R + 601 G + 117 B) / 1024, multiplied per channel, in double.
-void ComputeWhiteBalanceGains(float temperatureOffset, float tintOffset, float* red, float* green, float* blue);
-int WhiteBalanceTemperature(float temperatureOffset);
+// The tint colour of an offset (-1..1) as three channels.
 void WhiteBalanceTintColor(float tintOffset, int rgb[3]);
-// The 8-bit sRGB colour of a black body at the temperature, brightest
-// channel 255.
+// The 8-bit colour of a black body at the temperature as the white balance
+// sees it, brightest channel 255.
 void BlackBodyColor(int kelvin, int rgb[3]);
 
 } // namespace gfx

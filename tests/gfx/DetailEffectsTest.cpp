@@ -113,18 +113,20 @@ TEST(WhiteBalance, TemperatureTintAndLumas)
     EXPECT_EQ(g, float(double(k[1]) / lk * (double(tc[1]) / lt)));
 }
 
-TEST(WhiteBalance, BlackBodyIsWarmBelowFiveThousandNearWhiteAtSixtyFiveHundredCoolAbove)
+TEST(WhiteBalance, BlackBodyIsWarmBelowFiveThousandNearWhiteAtItCoolAbove)
 {
+    // The white balance's colour system has the D50 white, so a black body
+    // near 5000 K is white.
     int c[3];
     for (int kelvin : {1920, 2700, 3455, 4500}) {
         BlackBodyColor(kelvin, c);
         EXPECT_EQ(c[0], 255) << kelvin;
-        EXPECT_GT(c[0], c[2] + 20) << kelvin;
+        EXPECT_GT(c[0], c[2] + 15) << kelvin;
     }
-    BlackBodyColor(6500, c);
+    BlackBodyColor(4990, c);
     for (int i = 0; i < 3; ++i)
-        EXPECT_GE(c[i], 240) << "6500 K channel " << i;
-    for (int kelvin : {9000, 16242, 50000}) {
+        EXPECT_GE(c[i], 245) << "4990 K channel " << i;
+    for (int kelvin : {6500, 9000, 16242, 50000}) {
         BlackBodyColor(kelvin, c);
         EXPECT_EQ(c[2], 255) << kelvin;
         EXPECT_GT(c[2], c[0] + 20) << kelvin;

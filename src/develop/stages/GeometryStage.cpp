@@ -137,7 +137,6 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
                                          bool skipLensVignette, bool maskMode, bool ignoreRawOrientation,
                                          int cloneHealMode, CloneHealCacheHolder cloneHealCache, bool lowQuality)
 {
-    (void)skipLensVignette;
     (void)cloneHealCache;
     if (source.IsEmpty())
         return CDIBRef();
@@ -195,7 +194,14 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
         image = m_stageCache[1];
         done = 0;
     } else {
-        // The lens vignette is the vignette stage's (not built yet): the image goes on.
+        const auto& vignette = *settings.m_pVignette;
+        if (vignette.Active && vignette.Strength != 0 && !skipLensVignette && !(image->GetUserFlags() & kMarkVignette)) {
+            const int marks = image->GetUserFlags();
+            image = ApplyVignetteCorrection(0, image, settings, nullptr, nullptr);
+            if (image.IsEmpty())
+                return CDIBRef();
+            image->AddUserFlags(marks);
+        }
         if (flip) {
             double from, to;
             range(wFlip, &from, &to);

@@ -1,0 +1,250 @@
+#include "DevelopImageTest.h"
+
+#include "develop/CDevelopProcessor.h"
+#include "develop/filters/CDNGLensCorrection.h"
+#include "develop/filters/StyleFilters.h"
+#include "pimage/DIBOperations.h"
+
+#include <cstdlib>
+
+using develop::CDevelopParams;
+using develop::CDevelopProcessor;
+using develop::RawDevelopInput;
+using pimage::CDIBRef;
+
+namespace {
+
+struct RGB {
+    int r, g, b;
+};
+
+// Runs of the whole processor on small generated pictures, each looking at
+// what one stage did to the result.
+class DevelopStageWiringTest : public DevelopImageTest {
+protected:
+    CDIBRef flat(int w, int h, RGB c)
+    {
+        CDIBRef d = make(w, h, 24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                put(d, x, y, c);
+        return d;
+    }
+    static void put(const CDIBRef& d, int x, int topDownY, RGB c)
+    {
+        std::uint8_t* p = d->GetRow(d->GetHeight() - 1 - topDownY) + 3 * x;
+        p[0] = std::uint8_t(c.b), p[1] = std::uint8_t(c.g), p[2] = std::uint8_t(c.r);
+    }
+    static RGB get(const CDIBRef& d, int x, int topDownY)
+    {
+        const std::uint8_t* p = d->GetRow(d->GetHeight() - 1 - topDownY) + 3 * x;
+        return {p[2], p[1], p[0]};
+    }
+    // A horizontal ramp with a little colour, so that every look changes it.
+    CDIBRef ramp(int w, int h)
+    {
+        CDIBRef d = make(w, h, 24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                put(d, x, y, {x * 255 / (w - 1), 40 + y, 200 - x * 150 / (w - 1)});
+        return d;
+    }
+    CDIBRef develop(const CDIBRef& source, const CDevelopParams& settings, const RawDevelopInput& request = {})
+    {
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(request);
+        return processor.Apply(source, &settings);
+    }
+    CDIBRef copy(const CDIBRef& d) { return factory->CopyDIB(d); }
+};
+
+} // namespace
+
+TEST_F(DevelopStageWiringTest, StyleLooksRunInOrderWithTheirOpacityAndBlendMode)
+{
+    const CDIBRef source = ramp(32, 8);
+    const CDIBRef original = copy(source);
+    develop::CGradientMap gradient;
+    develop::CGradientMapParams gp;
+    const CDIBRef mapped = gradient.Apply(source, &gp);
+    ASSERT_FALSE(mapped.IsEmpty());
+
+    CDevelopParams settings;
+    settings.m_pStyle->Active = 1;
+    settings.m_pStyle->EnableGradientMap = 1;
+    // Fully opaque in the normal mode: the look's own picture.
+    EXPECT_TRUE(sameImage(develop(source, settings), mapped));
+
+    struct Case {
+        int opacity, blendSetting;
+        int (*expect)(int in, int look);
+    };
+    const Case cases[] = {
+        {50, 0, [](int in, int look) { return (in + look + 1) / 2; }},
+        {100, 3, [](int in, int look) { return std::min(255, in + look); }},     // linear dodge
+        {100, 4, [](int in, int look) { return std::max(0, in + look - 255); }}, // linear burn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opacity * 10 + c.blendSetting);
+        settings.m_pStyle->GradientMapOpacity = c.opacity;
+        settings.m_pStyle->GradientMapBlendMode = c.blendSetting;
+        const CDIBRef out = develop(source, settings);
+        ASSERT_FALSE(out.IsEmpty());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const RGB in = get(source, x, y), look = get(mapped, x, y), o = get(out, x, y);
+                ASSERT_NEAR(o.r, c.expect(in.r, look.r), 1) << x << "," << y;
+                ASSERT_NEAR(o.g, c.expect(in.g, look.g), 1) << x << "," << y;
+                ASSERT_NEAR(o.b, c.expect(in.b, look.b), 1) << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(sameImage(source, original)) << "the caller's picture was changed";
+}
+
+TEST_F(DevelopStageWiringTest, AFailingLookIsLeftOutAndTheOthersStillRun)
+{
+    const CDIBRef source = ramp(32, 8);
+    develop::CGradientMap gradient;
+    develop::CGradientMapParams gp;
+    const CDIBRef mapped = gradient.Apply(source, &gp);
+
+    CDevelopParams settings;
+    settings.m_pStyle->Active = 1;
+    settings.m_pStyle->EnablePhotoEffect = 1;
+    settings.m_pStyle->PhotoEffect = 25; // no such look
+    EXPECT_TRUE(sameImage(develop(source, settings), source));
+    settings.m_pStyle->EnableGradientMap = 1;
+    EXPECT_TRUE(sameImage(develop(source, settings), mapped));
+}
+
+TEST_F(DevelopStageWiringTest, LooksTheSettingsDoNotSwitchOnLeaveThePictureAlone)
+{
+    const CDIBRef source = ramp(16, 4);
+    struct Case {
+        const char* what;
+        void (*set)(CDevelopParams&);
+    };
+    const Case cases[] = {
+        {"style inactive", [](CDevelopParams& p) { p.m_pStyle->EnablePhotoEffect = p.m_pStyle->EnableGradientMap = 1; }},
+        {"skin tune without amounts",
+         [](CDevelopParams& p) {
+             p.m_pSkinTune->Active = 1;
+             p.m_pSkinTune->Radius = 80;
+         }},
+        {"style skipped",
+         [](CDevelopParams& p) {
+             p.m_pStyle->Active = p.m_pStyle->EnableGradientMap = 1;
+             p.m_skipStyle = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams settings;
+        c.set(settings);
+        EXPECT_TRUE(sameImage(develop(source, settings), source));
+    }
+}
+
+TEST_F(DevelopStageWiringTest, TheCameraLensCorrectionRunsOnceOnRawInput)
+{
+    // A demosaiced raw picture (no mosaic left) with a barrel warp.
+    CDIBRef source = make(40, 30, 64);
+    for (int y = 0; y < 30; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetRow(y));
+        for (int x = 0; x < 40; ++x) {
+            const bool line = x % 8 == 0 || y % 8 == 0;
+            for (int k = 0; k < 3; ++k)
+                row[4 * x + k] = line ? 3000 : 400;
+            row[4 * x + 3] = 65535;
+        }
+    }
+    RawDevelopInput request;
+    request.IsRaw = 1;
+    request.RawInfo.WhiteLevel = 4095;
+    auto& warp = request.RawInfo.RenderParams.Warp;
+    warp.Planes = 1;
+    warp.Radial[0][0] = 1.0;
+    warp.Radial[0][1] = 0.08;
+    warp.Radial[0][2] = -0.02;
+    CDevelopParams settings;
+    const CDIBRef before = copy(source);
+    const CDIBRef out = develop(source, settings, request);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(out->GetUserFlags() & develop::kMarkLensOpcodes);
+
+    develop::CDNGLensCorrection lens;
+    pimage::CDNGLensCorrectionParams p;
+    p.warpParams = develop::ToRectilinearWarpParams(warp);
+    const CDIBRef expected = lens.Apply(before, &p);
+    ASSERT_FALSE(expected.IsEmpty());
+    pimage::SetDIBAlpha(expected, 1.0f);
+    EXPECT_TRUE(sameImage(out, expected));
+    EXPECT_FALSE(sameImage(out, before));
+    EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";
+
+    // Marked as corrected already: passed on untouched.
+    source->AddUserFlags(develop::kMarkLensOpcodes);
+    EXPECT_TRUE(sameImage(develop(source, settings, request), before));
+    // A warp that moves nothing is no stage.
+    RawDevelopInput plain = request;
+    plain.RawInfo.RenderParams.Warp.Radial[0][1] = plain.RawInfo.RenderParams.Warp.Radial[0][2] = 0;
+    const CDIBRef passed = develop(copy(before), settings, plain);
+    ASSERT_FALSE(passed.IsEmpty());
+    EXPECT_EQ(passed->GetUserFlags() & develop::kMarkLensOpcodes, 0);
+    EXPECT_TRUE(sameImage(passed, before));
+}
+
+TEST_F(DevelopStageWiringTest, RedEyesAreFoundThroughTheCrop)
+{
+    // A red disc on grey at the picture's centre; the crop drops the left
+    // quarter, so the eye lands a quarter of the width further left.
+    const CDIBRef source = flat(64, 64, {110, 110, 110});
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if ((x - 32) * (x - 32) + (y - 32) * (y - 32) <= 16)
+                put(source, x, y, {220, 30, 40});
+    const CDIBRef before = copy(source);
+    CDevelopParams settings;
+    settings.m_pCrop->Active = 1;
+    settings.m_pCrop->Left = 0.25;
+    settings.m_pRedEye->Active = 1;
+    settings.m_pRedEye->EyePositions = {{0.5, 0.5}};
+    settings.m_pRedEye->EyeSizes = {8.0 / std::sqrt(2.0 * 64 * 64)};
+    settings.m_pRedEye->EyeDarkeningAmounts = {1.0};
+    const CDIBRef out = develop(source, settings);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(out->GetWidth(), 48);
+    const RGB eye = get(out, 16, 32);
+    EXPECT_LT(std::abs(eye.r - eye.g), 10) << eye.r << " " << eye.g << " " << eye.b;
+    EXPECT_LT(eye.r, 110);
+    const RGB grey = get(out, 40, 10);
+    EXPECT_EQ(grey.r, 110);
+    EXPECT_EQ(grey.g, 110);
+    EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";
+}
+
+TEST_F(DevelopStageWiringTest, TheLensVignetteIsCorrectedBeforeTheCrop)
+{
+    // Cropped to the left half: the full picture's centre is now the middle
+    // of the right edge, and it stays as it was while the corners brighten.
+    const CDIBRef source = flat(120, 80, {150, 150, 150});
+    CDevelopParams settings;
+    settings.m_pVignette->Active = 1;
+    settings.m_pVignette->Radius = 60;
+    settings.m_pVignette->Strength = 70;
+    settings.m_pCrop->Active = 1;
+    settings.m_pCrop->Right = 0.5;
+    const CDIBRef out = develop(source, settings);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(out->GetWidth(), 60);
+    EXPECT_TRUE(out->GetUserFlags() & develop::kMarkVignette);
+    EXPECT_GT(get(out, 0, 0).g, 200);
+    EXPECT_GT(get(out, 0, 79).g, 200);
+    EXPECT_NEAR(get(out, 59, 40).g, 150, 1);
+    EXPECT_EQ(get(source, 0, 0).g, 150) << "the caller's picture was changed";
+
+    // An image that carries the mark is not corrected twice.
+    const CDIBRef marked = flat(120, 80, {150, 150, 150});
+    marked->AddUserFlags(develop::kMarkVignette);
+    EXPECT_EQ(get(develop(marked, settings), 0, 0).g, 150);
+}
