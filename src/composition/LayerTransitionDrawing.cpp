@@ -304,7 +304,12 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
     // Without a chain the placement is a whole-pixel copy.
     gfx::BitmapPtr out;
     if (!stepsOf(side.chain)) {
-        out = CropImageToRect(side.wrapper, working, QRect(part.topLeft() - side.offset, part.size()));
+        // The composed bitmap is this call's own: when all of it shows, it
+        // is the part itself and needs no copy.
+        const QRect from(part.topLeft() - side.offset, part.size());
+        out = from == QRect(QPoint(0, 0), sizeOf(working)) && working->GetFormat() == gfx::DxgiFormat::B8G8R8A8_UNorm
+            ? working
+            : CropImageToRect(side.wrapper, working, from);
     } else if ((out = transparent(side.wrapper, part.size()))) {
         out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
     }

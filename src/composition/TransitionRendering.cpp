@@ -287,7 +287,14 @@ bool CMoLayerRenderer::PrepareTransition(const pimage::CDirect2DContextWrapperPt
         return false;
     }
     info.neighbourPicture = neighbourFrame(*neighbour, info.neighbourKey, direction, project);
-    return neighbour->GetTypeCode() == ElementTypeCode::Text || !info.neighbourPicture.IsEmpty();
+    const bool found = neighbour->GetTypeCode() == ElementTypeCode::Text || !info.neighbourPicture.IsEmpty();
+    // With both clips at hand the incoming one lies whole under the fading
+    // outgoing one, so the pair mixes as (1 - p) out + p in; fading it in as
+    // well would darken the middle towards what lies beneath.  Alone it
+    // still fades in from the background.
+    if (found && kind == TransitionKind::Fade)
+        (direction ? info.neighbourChain : info.currentChain).reset();
+    return found;
 }
 
 pimage::CDIBRef CMoLayerRenderer::neighbourFrame(const CTElement& neighbour, LayerKey neighbourKey, int direction,

@@ -59,22 +59,20 @@ TEST(TransitionDrawing, ACrossFadeMixesEachClipWithTheOtherOnesBoundaryFrame)
     TransitionScene::Pair(*s.a, *s.b, 1.0, TransitionKind::Fade);
     s.Pictures(red, green, last, first);
 
-    // Before the cut A goes out at p = 0.25 over B's first frame.  The
-    // incoming frame is faded in by 1 - q and laid under the outgoing
-    // clip, which is faded out by p over what lies beneath.
+    // Before the cut A goes out at p = 0.25 over B's first frame, which
+    // lies whole under it: a mix of the two, never darkened by what lies
+    // beneath.
     const QImage before = Shown(s.Frame(1.5));
     KeepArtifact(QStringLiteral("transition_fade_before_cut"), before);
-    const QColor incomingBefore = mix(first, 0.25, kBackground);
-    ExpectPixel(before, 32, 18, mix(red, 0.75, incomingBefore), 3);
+    ExpectPixel(before, 32, 18, mix(red, 0.75, first), 3);
 
-    // After the cut B comes in at p = 0.75, A's last frame going out.  B
-    // took its first frame as its picture; the preview hands it its own
-    // frame of the time, as here.
+    // After the cut B comes in at p = 0.75, A's last frame going out over
+    // it.  B took its first frame as its picture; the preview hands it its
+    // own frame of the time, as here.
     s.Show(*s.b, green);
     const QImage after = Shown(s.Frame(2.5));
     KeepArtifact(QStringLiteral("transition_fade_after_cut"), after);
-    const QColor incomingAfter = mix(green, 0.75, kBackground);
-    ExpectPixel(after, 32, 18, mix(last, 0.25, incomingAfter), 3);
+    ExpectPixel(after, 32, 18, mix(last, 0.25, green), 3);
 
     // Outside the pair each clip is itself.
     s.Show(*s.a, red);

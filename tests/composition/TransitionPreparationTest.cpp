@@ -93,14 +93,21 @@ TEST(TransitionPreparation, AnUnconnectedTransitionRunsOverItsOwnLengthWithoutAN
     }
 }
 
-TEST(TransitionPreparation, FadeGivesTheIncomingImageTheRestOfTheRun)
+TEST(TransitionPreparation, FadeFadesOnlyTheOutgoingClipOfAPair)
 {
+    // Before the cut the drawn clip goes out; after it the drawn clip comes
+    // in.  Either way the incoming side is laid whole, unfaded.
     PairScene s(TransitionKind::Fade);
-    TransitionRenderInfo info;
-    ASSERT_TRUE(s.Prepare(1.5, info));
-    EXPECT_EQ(info.atEnd, 1);
-    EXPECT_FLOAT_EQ(progressOf(info.currentChain), 0.25f);   // the drawn, outgoing clip
-    EXPECT_FLOAT_EQ(progressOf(info.neighbourChain), 0.75f); // the incoming neighbour
+    TransitionRenderInfo before;
+    ASSERT_TRUE(s.Prepare(1.5, before));
+    EXPECT_EQ(before.atEnd, 1);
+    EXPECT_FLOAT_EQ(progressOf(before.currentChain), 0.25f);
+    EXPECT_FALSE(before.neighbourChain);
+    TransitionRenderInfo after;
+    ASSERT_TRUE(s.Prepare(2.5, after));
+    EXPECT_EQ(after.atEnd, 0);
+    EXPECT_FALSE(after.currentChain);
+    EXPECT_FLOAT_EQ(progressOf(after.neighbourChain), 0.75f);
 }
 
 TEST(TransitionPreparation, PixelateSharesTheOpacitiesByProgress)

@@ -66,18 +66,23 @@ TEST(TransitionProduce, AProducedFileDissolvesBetweenTheClips)
     const QRgb aColour = kept[6].pixel(32, 18), bColour = kept[54].pixel(32, 18);
     EXPECT_GT(qRed(aColour), 150);
     EXPECT_GT(qBlue(bColour), 150);
-    // Over the cut the outgoing clip fades by p over the incoming one,
-    // itself faded in by p: (1 - p) a + p^2 b on the black background.
+    // Over the cut the outgoing clip fades by p over the whole incoming
+    // one: (1 - p) a + p b, not darkened towards the black background.
     for (int n : {18, 24, 29, 30, 36, 42}) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(kept.count(n));
         const double t = n / 30.0, p = t - 0.5;
-        auto expected = [&](int x, int y) { return int(std::lround((1 - p) * x + p * p * y)); };
+        auto expected = [&](int x, int y) { return int(std::lround((1 - p) * x + p * y)); };
         ExpectPixel(kept[n], 32, 18,
                     QColor(expected(qRed(aColour), qRed(bColour)), expected(qGreen(aColour), qGreen(bColour)),
                            expected(qBlue(aColour), qBlue(bColour))),
                     4);
     }
+    // Half way both clips show strongly: red and blue each near half of
+    // their own level.
+    const QRgb middle = kept[30].pixel(32, 18);
+    EXPECT_GT(qRed(middle), 100);
+    EXPECT_GT(qBlue(middle), 100);
     KeepArtifact(QStringLiteral("produce_dissolve_24"), kept[24]);
     KeepArtifact(QStringLiteral("produce_dissolve_36"), kept[36]);
 
@@ -87,4 +92,7 @@ TEST(TransitionProduce, AProducedFileDissolvesBetweenTheClips)
     const auto* mid = reinterpret_cast<const unsigned char*>(decoded[36].constData()) + (18 * 64 + 32) * 4;
     EXPECT_NEAR(mid[2], qRed(kept[36].pixel(32, 18)), 8);
     EXPECT_NEAR(mid[0], qBlue(kept[36].pixel(32, 18)), 8);
+    const auto* half = reinterpret_cast<const unsigned char*>(decoded[30].constData()) + (18 * 64 + 32) * 4;
+    EXPECT_GT(half[2], 100);
+    EXPECT_GT(half[0], 100);
 }
