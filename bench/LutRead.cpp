@@ -4,8 +4,9 @@
 // without it, so start-up and the frame do not count).  Prints the
 // milliseconds and megabytes per second of each and our time over
 // ffmpeg's; each figure is the best of five runs, with the load average.
-// ffmpeg's .3dl reader takes 17-point tables only, so the 64-point file
-// has no reference and says so.
+// ffmpeg's .3dl reader takes 17-point tables only: the 17-point file is
+// the like-for-like row, and for the 64-point one ffmpeg reads only the
+// first 17³ lines, which the row says.
 #include "BenchClock.h"
 #include "pimage/CLUTFileReader.h"
 
@@ -89,7 +90,8 @@ int main()
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString files[] = {writeCube(dir.path(), 33), writeCube(dir.path(), 65), writeThreeDl(dir.path(), 64)};
+    const QString files[] = {writeCube(dir.path(), 33), writeCube(dir.path(), 65), writeThreeDl(dir.path(), 17),
+                             writeThreeDl(dir.path(), 64)};
     const double bare = bestOf(5, [] { return runFfmpeg(QString()); });
     std::printf("load %.2f\n", bench::loadAverage());
     std::printf("%-16s %10s %10s %12s %10s\n", "file", "ours ms", "MB/s", "ffmpeg ms", "ratio");
@@ -107,8 +109,9 @@ int main()
             continue;
         }
         const double theirs = std::max(withLut - bare, 1e-6);
-        std::printf("%-16s %10.2f %10.1f %12.2f %10.2f\n", name.constData(), ours * 1e3, mb / ours, theirs * 1e3,
-                    ours / theirs);
+        const bool partial = path.endsWith(QStringLiteral("grade64.3dl"));
+        std::printf("%-16s %10.2f %10.1f %12.2f %10.2f%s\n", name.constData(), ours * 1e3, mb / ours, theirs * 1e3,
+                    ours / theirs, partial ? "  (ffmpeg reads 17^3 of its lines)" : "");
     }
     return 0;
 }

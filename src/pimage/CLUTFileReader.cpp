@@ -239,31 +239,40 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
 {
     clear(table);
     const auto cancelled = [cancel] { return cancel && *cancel; };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
         result = LutReadResult::Unavailable;
         return true;
     }
-    if (file.size() > kMaxFileBytes) {
+    if (info.size() > kMaxFileBytes) {
         result = LutReadResult::BadFormat;
         return true;
     }
-
-    const auto readLine = [&file](std::string& line) {
-        if (file.atEnd())
+    // The whole file at once (it is bounded above): a line at a time
+    // through the file object cost more than the parse.
+    const std::string text = ReadWholeFile(path);
+    if (text.empty() && info.size() > 0) {
+        result = LutReadResult::Unavailable;
+        return true;
+    }
+    const std::string_view all(text);
+    size_t cursor = 0;
+    const auto readLine = [&all, &cursor](std::string_view& line) {
+        if (cursor >= all.size())
             return false;
-        // Unbounded here: the file itself is at most kMaxFileBytes.
-        const QByteArray bytes = file.readLine();
-        if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-            return false;
-        line = bytes.toStdString();
+        size_t end = all.find('\n', cursor);
+        if (end == std::string_view::npos)
+            end = all.size();
+        line = all.substr(cursor, end - cursor);
+        cursor = end + 1;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
+            line.remove_suffix(1);
         return true;
     };
+    const qint64 fileSize = info.size();
 
     // Header: comments, the mesh lines, then the shaper line.
-    std::string line;
+    std::string_view line;
     std::string shaper;
     bool haveShaper = false;
     // The largest output value: from the Mesh line, else from the data.
@@ -306,7 +315,7 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
     }
     // A file too short for n³ lines would end early anyway; refusing it
     // here keeps a lying header from reserving gigabytes.
-    if (!gridFits(n, file.size())) {
+    if (!gridFits(n, fileSize)) {
         result = fail(table, LutReadResult::BadFormat);
         return true;
     }
