@@ -141,6 +141,80 @@ CDIBRef CThreshold::Run(const CDIBRef& source, const CFilterParams* params)
     return out;
 }
 
+namespace {
+
+// n / divisor for n in 0 .. 32767 and a divisor in 1 .. 32767 by a multiply
+// and a shift: the reciprocal is rounded up, and its error stays below the
+// smallest fraction n / divisor can have above a whole number.
+struct SmallDivisor {
+    explicit SmallDivisor(unsigned divisor) : m((std::uint64_t(1) << 32) / divisor + 1) {}
+    int Of(int n) const { return int((std::uint64_t(unsigned(n)) * m) >> 32); }
+    std::uint64_t m;
+};
+
+// The generator's state k steps on, as one multiply and add from the state
+// now, so that the draws of one pixel do not wait on one another.
+struct Leap {
+    std::uint32_t mul = 1, add = 0;
+    std::uint32_t From(std::uint32_t state) const { return state * mul + add; }
+    static int Value(std::uint32_t state) { return int((state >> 16) & 0x7FFF); }
+};
+
+struct NoiseSetup {
+    int density, half;
+    SmallDivisor spread, tint[3]; // tint: R, G, B
+    int ref[3];                   // B, G, R
+    Leap leap[8];
+};
+
+// One row. A pixel draws one number, and if it gets noise one more (grey)
+// or three (colour) or six (tinted colour); every value of the pixel comes
+// from the state at its start, and the state moves on by what was drawn.
+template <bool UseReference, bool Mono, bool Tint>
+void noiseRow(const NoiseSetup& n, std::uint32_t state, const std::uint8_t* src, std::uint8_t* dst, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        const int B = src[3 * x], G = src[3 * x + 1], R = src[3 * x + 2];
+        int e = 0;
+        if constexpr (UseReference)
+            e = 3 * (std::abs(n.ref[1] - G) + std::abs(n.ref[0] - B) + std::abs(n.ref[2] - R));
+        const std::uint32_t first = n.leap[1].From(state);
+        const bool noisy = Leap::Value(first) / 32 + e <= n.density;
+        std::uint8_t* o = dst + 3 * x;
+        if constexpr (Mono) {
+            const std::uint32_t second = n.leap[2].From(state);
+            const int v = std::clamp(R + n.spread.Of(Leap::Value(second)) - n.half, 0, 255);
+            o[0] = std::uint8_t(noisy ? v : B), o[1] = std::uint8_t(noisy ? v : G), o[2] = std::uint8_t(noisy ? v : R);
+            state = noisy ? second : first;
+        } else {
+            int nR = n.spread.Of(Leap::Value(n.leap[2].From(state))) - n.half;
+            int nG = n.spread.Of(Leap::Value(n.leap[3].From(state))) - n.half;
+            int nB = n.spread.Of(Leap::Value(n.leap[4].From(state))) - n.half;
+            if constexpr (Tint) {
+                nR += n.tint[0].Of(Leap::Value(n.leap[5].From(state)));
+                nG += n.tint[1].Of(Leap::Value(n.leap[6].From(state)));
+                nB += n.tint[2].Of(Leap::Value(n.leap[7].From(state)));
+            }
+            o[0] = std::uint8_t(noisy ? std::clamp(B + nB, 0, 255) : B);
+            o[1] = std::uint8_t(noisy ? std::clamp(G + nG, 0, 255) : G);
+            o[2] = std::uint8_t(noisy ? std::clamp(R + nR, 0, 255) : R);
+            state = noisy ? n.leap[Tint ? 7 : 4].From(state) : first;
+        }
+    }
+}
+
+using NoiseRowFn = void (*)(const NoiseSetup&, std::uint32_t, const std::uint8_t*, std::uint8_t*, int);
+
+template <bool UseReference>
+NoiseRowFn pickNoiseRow(bool mono, bool tint)
+{
+    if (mono)
+        return noiseRow<UseReference, true, false>;
+    return tint ? noiseRow<UseReference, false, true> : noiseRow<UseReference, false, false>;
+}
+
+} // namespace
+
 CDIBRef CAddNoise::Run(const CDIBRef& source, const CFilterParams* params)
 {
     const auto* p = ParamsAs<CAddNoiseParams>(params);
@@ -148,46 +222,26 @@ CDIBRef CAddNoise::Run(const CDIBRef& source, const CFilterParams* params)
         return CDIBRef();
     currentInput = source;
     CDIBRef out = MakeLike(source);
-    const int d = std::clamp(p->density, 1, 1000), a = std::clamp(p->amount, 1, 255);
+    const int a = std::clamp(p->amount, 1, 255);
     const int seed = std::clamp(p->seed, 1, 999);
-    const unsigned tint[3] = {32767u / std::max(1u, unsigned(p->tintLimit & 0xFF)),
-                              32767u / std::max(1u, unsigned((p->tintLimit >> 8) & 0xFF)),
-                              32767u / std::max(1u, unsigned((p->tintLimit >> 16) & 0xFF))}; // R, G, B
-    const int refR = int(p->referenceColor & 0xFF), refG = int((p->referenceColor >> 8) & 0xFF),
-              refB = int((p->referenceColor >> 16) & 0xFF);
-    const int D = 2 * a, half = D / 2, s = 32767 / D;
+    const int D = 2 * a;
+    const auto tintDivisor = [&](int shift) { return SmallDivisor(32767u / std::max(1u, unsigned((p->tintLimit >> shift) & 0xFF))); };
+    NoiseSetup setup{std::clamp(p->density, 1, 1000), D / 2, SmallDivisor(unsigned(32767 / D)),
+                     {tintDivisor(0), tintDivisor(8), tintDivisor(16)},
+                     {int((p->referenceColor >> 16) & 0xFF), int((p->referenceColor >> 8) & 0xFF), int(p->referenceColor & 0xFF)},
+                     {}};
+    for (int k = 1; k < 8; ++k) {
+        setup.leap[k].mul = setup.leap[k - 1].mul * 214013u;
+        setup.leap[k].add = setup.leap[k - 1].add * 214013u + 2531011u;
+    }
+    const bool mono = p->monochrome != 0, tint = p->addTint != 0;
+    const NoiseRowFn row = p->useReferenceColor ? pickNoiseRow<true>(mono, tint) : pickNoiseRow<false>(mono, tint);
     const int w = source->GetWidth(), h = source->GetHeight();
     if (!out.IsEmpty()) {
         const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
             // Each row has its own sequence: the picture is a fixed function
             // of the seed whatever the thread count.
-            CrtRandom random(RowRandom::RowSeed(std::uint32_t(seed), y));
-            const std::uint8_t* src = source->GetRow(y);
-            std::uint8_t* dst = out->GetRow(y);
-            for (int x = 0; x < w; ++x) {
-                const int B = src[3 * x], G = src[3 * x + 1], R = src[3 * x + 2];
-                const int e = p->useReferenceColor ? 3 * (std::abs(refG - G) + std::abs(refB - B) + std::abs(refR - R)) : 0;
-                std::uint8_t* o = dst + 3 * x;
-                if (random.Next() / 32 + e > d) {
-                    o[0] = std::uint8_t(B), o[1] = std::uint8_t(G), o[2] = std::uint8_t(R);
-                    continue;
-                }
-                if (p->monochrome) {
-                    const std::uint8_t v = std::uint8_t(std::clamp(R + random.Next() / s - half, 0, 255));
-                    o[0] = o[1] = o[2] = v;
-                    continue;
-                }
-                const int nR = random.Next() / s - half, nG = random.Next() / s - half, nB = random.Next() / s - half;
-                int tR = 0, tG = 0, tB = 0;
-                if (p->addTint) {
-                    tR = int(unsigned(random.Next()) / tint[0]);
-                    tG = int(unsigned(random.Next()) / tint[1]);
-                    tB = int(unsigned(random.Next()) / tint[2]);
-                }
-                o[0] = std::uint8_t(std::clamp(B + nB + tB, 0, 255));
-                o[1] = std::uint8_t(std::clamp(G + nG + tG, 0, 255));
-                o[2] = std::uint8_t(std::clamp(R + nR + tR, 0, 255));
-            }
+            row(setup, RowRandom::RowSeed(std::uint32_t(seed), y), source->GetRow(y), out->GetRow(y), w);
             return worker != 0 || rowDone(*p, y, h);
         });
         if (!ok)

@@ -1,5 +1,9 @@
 #include "FilterTestSupport.h"
 #include "pimage/LevelFilters.h"
+#include "pimage/RowRandom.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <set>
 
@@ -138,6 +142,80 @@ TEST_F(LevelTest, AddNoise)
     p.tintLimit = 0x00FF00FF;
     p.useReferenceColor = 1;
     EXPECT_FALSE(noiseFilter.Apply(image, &p).IsEmpty());
+}
+
+// The noise formula drawn one number at a time, with plain divisions: the
+// filter's own road must give these pixels for every switch and extreme.
+CDIBRef plainNoise(const CDIBRef& image, const CAddNoiseParams& p, CDIBRef out)
+{
+    const int w = image->GetWidth(), h = image->GetHeight();
+
+    const int d = std::clamp(p.density, 1, 1000), a = std::clamp(p.amount, 1, 255), seed = std::clamp(p.seed, 1, 999);
+    const int D = 2 * a, half = D / 2, s = 32767 / D;
+    int tint[3];
+    for (int c = 0; c < 3; ++c)
+        tint[c] = 32767 / std::max(1, int((p.tintLimit >> (8 * c)) & 0xFF)); // R, G, B
+    const int ref[3] = {int((p.referenceColor >> 16) & 0xFF), int((p.referenceColor >> 8) & 0xFF),
+                        int(p.referenceColor & 0xFF)}; // B, G, R
+    for (int y = 0; y < h; ++y) {
+        CrtRandom r(RowRandom::RowSeed(std::uint32_t(seed), y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* i = image->GetRow(y) + 3 * x;
+            std::uint8_t* o = out->GetRow(y) + 3 * x;
+            int e = 0;
+            if (p.useReferenceColor)
+                for (int c = 0; c < 3; ++c)
+                    e += 3 * std::abs(ref[c] - i[c]);
+            if (r.Next() / 32 + e > d) {
+                std::copy(i, i + 3, o);
+                continue;
+            }
+            if (p.monochrome) {
+                o[0] = o[1] = o[2] = std::uint8_t(std::clamp(i[2] + r.Next() / s - half, 0, 255));
+                continue;
+            }
+            int n[3]; // R, G, B as drawn
+            for (int c = 0; c < 3; ++c)
+                n[c] = r.Next() / s - half;
+            if (p.addTint)
+                for (int c = 0; c < 3; ++c)
+                    n[c] += r.Next() / tint[c];
+            for (int c = 0; c < 3; ++c)
+                o[c] = std::uint8_t(std::clamp(i[c] + n[2 - c], 0, 255));
+        }
+    }
+    return out;
+}
+
+TEST_F(LevelTest, AddNoiseGivesThePlainFormulasPixels)
+{
+    CDIBRef image = LavfiPicture(QStringLiteral("testsrc2"), 98, 30);
+    ASSERT_FALSE(image.IsEmpty());
+    struct Case {
+        int density, amount, tint, reference, mono;
+        COLORREF tintLimit, referenceColor;
+        int seed;
+    };
+    const Case cases[] = {
+        {1000, 20, 0, 0, 0, 0, 0, 1},          {500, 32, 0, 0, 0, 0, 0, 3},
+        {1000, 1, 0, 0, 0, 0, 0, 999},         {1000, 255, 0, 0, 0, 0, 0, 42},
+        {1000, 300, 0, 0, 0, 0, 0, 5},         {-4, -7, 0, 0, 0, 0, 0, -3},
+        {700, 40, 0, 0, 1, 0, 0, 11},          {1000, 255, 0, 0, 1, 0, 0, 12},
+        {1000, 30, 1, 0, 0, 0x00FF01FF, 0, 8}, {900, 200, 1, 0, 0, 0x00000000, 0, 9},
+        {1000, 7, 1, 0, 0, 0x00010101, 0, 10}, {1000, 50, 0, 1, 0, 0, 0x00808080, 13},
+        {1000, 50, 1, 1, 0, 0x00406080, 0x00FF0000, 14}, {800, 90, 0, 1, 1, 0, 0x0000FF00, 15},
+    };
+    for (const Case& c : cases) {
+        CAddNoiseParams p;
+        p.density = c.density, p.amount = c.amount, p.addTint = c.tint, p.useReferenceColor = c.reference;
+        p.monochrome = c.mono, p.tintLimit = c.tintLimit, p.referenceColor = c.referenceColor, p.seed = c.seed;
+        CAddNoise filter;
+        CDIBRef out = filter.Apply(image, &p);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_TRUE(samePixels(out, plainNoise(image, p, make(98, 30, 24))))
+            << "density " << c.density << " amount " << c.amount << " tint " << c.tint << " reference "
+            << c.reference << " mono " << c.mono;
+    }
 }
 
 TEST_F(LevelTest, ThreadsAndFormats)
