@@ -9,7 +9,9 @@
 #include "pimage/CPerspectiveCorrection.h"
 #include "pimage/RightAngleTransforms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace develop {
 
@@ -154,7 +156,11 @@ void CDevelopGeometryMapper::MapCircle(double fx, double fy, double q, pimage::S
     pimage::POINT centre{truncated(Ws * fx), truncated(Hs * fy)};
     MapPoint(centre, &centre);
     const int r = truncated(std::sqrt(Ws * Ws + Hs * Hs) * q);
-    pimage::RECT rect{centre.x - r, centre.y - r, centre.x + r, centre.y + r};
+    // Damaged settings can put the centre at the ends of the int range.
+    const auto edge = [](int a, long long b) {
+        return int(std::clamp<long long>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    pimage::RECT rect{edge(centre.x, -r), edge(centre.y, -r), edge(centre.x, r), edge(centre.y, r)};
     const double Wo = m_sizeOutput.cx, Ho = m_sizeOutput.cy;
     double rel[4] = {0, 0, 0, 0};
     if (Wo > 0 && Ho > 0) {
