@@ -70,6 +70,18 @@ bool everyPixelFilled(const CDIBRef& d)
     return true;
 }
 
+// The road alone on a copy of a mosaic, on `threads` threads.
+CDIBRef runRoad(const CDIBRef& mosaic, const CPattern6x6Demosaic::Layout* layout, bool* ok, int threads = 0)
+{
+    CDIBRef copy = pimage::GetDIBFactoryHandle()->CopyDIB(mosaic);
+    std::vector<std::uint16_t*> rows;
+    for (int r = 0; r < copy->GetHeight(); ++r)
+        rows.push_back(reinterpret_cast<std::uint16_t*>(copy->GetRow(r)));
+    *ok = CPattern6x6Demosaic::Run(rows.data(), copy->GetWidth(), copy->GetHeight(), nullptr, nullptr, 0, 1, threads,
+                                   layout);
+    return copy;
+}
+
 class DemosaikXTransTest : public DevelopImageTest {};
 
 } // namespace
@@ -134,16 +146,13 @@ TEST_F(DemosaikXTransTest, SameOutputForAnyThreadCount)
     // The road's own thread count, past the 16 bands too.
     CDIBRef first;
     for (int threads : {1, 2, 3, 7, 16, 40}) {
-        CDIBRef copy = pimage::GetDIBFactoryHandle()->CopyDIB(source);
-        std::vector<std::uint16_t*> rows;
-        for (int r = 0; r < copy->GetHeight(); ++r)
-            rows.push_back(reinterpret_cast<std::uint16_t*>(copy->GetRow(r)));
-        ASSERT_TRUE(CPattern6x6Demosaic::Run(rows.data(), copy->GetWidth(), copy->GetHeight(), nullptr, nullptr, 0, 1,
-                                             threads));
+        bool ok = false;
+        const CDIBRef out = runRoad(source, nullptr, &ok, threads);
+        ASSERT_TRUE(ok);
         if (first.IsEmpty())
-            first = copy;
+            first = out;
         else
-            EXPECT_TRUE(samePixels(first, copy)) << threads << " threads";
+            EXPECT_TRUE(samePixels(first, out)) << threads << " threads";
     }
 }
 
@@ -178,6 +187,41 @@ TEST_F(DemosaikXTransTest, ShortImagesMatchTheSameRowsOfATallOne)
             EXPECT_TRUE(everyPixelFilled(out)) << h << " rows";
         }
     }
+}
+
+// A sensor's layout of another phase (or a crop of the mosaic) gives the
+// same pixels as the default layout at the matching place.
+TEST_F(DemosaikXTransTest, ShiftedLayoutsMatchTheDefaultAtTheirPlace)
+{
+    const CDIBRef detail = detailedPicture(320, 320);
+    const CDIBRef picture = detail.IsEmpty() ? gradientPicture(320, 320) : detail;
+    const CDIBRef whole = mosaic6x6(picture);
+    bool ok = false;
+    const CDIBRef reference = runRoad(whole, nullptr, &ok);
+    ASSERT_TRUE(ok);
+    for (const auto& [dy, dx] : {std::pair{1, 2}, std::pair{3, 5}, std::pair{5, 0}}) {
+        SCOPED_TRACE(testing::Message() << "shift " << dy << "," << dx);
+        const int w = 320 - dx, h = 320 - dy;
+        CDIBRef part = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+        for (int r = 0; r < h; ++r)
+            std::memcpy(part->GetRow(r), px(whole, r + dy, dx), std::size_t(w) * 8);
+        CPattern6x6Demosaic::Layout layout{};
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                layout[std::size_t(r)][std::size_t(c)] =
+                    std::uint8_t(CPattern6x6Demosaic::PatternColour(r + dy, c + dx));
+        const CDIBRef out = runRoad(part, &layout, &ok);
+        ASSERT_TRUE(ok);
+        int differing = 0;
+        for (int r = 16; r < h - 16; ++r)
+            for (int c = 16; c < w - 16; ++c)
+                differing += std::memcmp(px(out, r, c), px(reference, r + dy, c + dx), 6) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+    CPattern6x6Demosaic::Layout bad = CPattern6x6Demosaic::DefaultLayout();
+    bad[2][3] = 3;
+    runRoad(whole, &bad, &ok);
+    EXPECT_FALSE(ok) << "a fourth colour is refused";
 }
 
 TEST_F(DemosaikXTransTest, AnImageAlreadyDemosaicedIsReturnedUnchanged)

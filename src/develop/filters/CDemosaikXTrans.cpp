@@ -32,9 +32,9 @@ constexpr float kLowPass[9] = {0.10315262f, 0.099978946f, 0.091031864f, 0.077863
 // float precision).
 constexpr float kScale = float(65537.0 / 4294967296.0);
 
-int colourAt(int row, int column)
+int colourAt(const CPattern6x6Demosaic::Layout& layout, int row, int column)
 {
-    return CPattern6x6Demosaic::PatternColour(row, column);
+    return layout[std::size_t(((row % 6) + 6) % 6)][std::size_t(((column % 6) + 6) % 6)];
 }
 
 // A directional green estimate at a red or blue site: a weighted sum of
@@ -70,9 +70,9 @@ struct Tables {
 // Hamilton-Adams style correction from the own colour two steps away (or
 // from the two pixels beside that one), and the green one step away (or
 // two when that one is not green).
-GreenStencil buildGreen(int row, int column, bool vertical, int width)
+GreenStencil buildGreen(const CPattern6x6Demosaic::Layout& l, int row, int column, bool vertical, int width)
 {
-    const int o = colourAt(row, column);
+    const int o = colourAt(l, row, column);
     std::vector<std::pair<int, int>> colourPart{{0, 0}}, greenPart;
     int wc = 0, wg = 0;
     GreenStencil g;
@@ -84,21 +84,21 @@ GreenStencil buildGreen(int row, int column, bool vertical, int width)
     };
     for (int side : {-1, 1}) {
         const int sy = vertical ? side : 0, sx = vertical ? 0 : side;
-        if (colourAt(row + 2 * sy, column + 2 * sx) == o)
+        if (colourAt(l, row + 2 * sy, column + 2 * sx) == o)
             addColour(2 * sy, 2 * sx);
         else
             for (int t : {-1, 1}) {
                 const int dy = vertical ? 2 * sy : t, dx = vertical ? t : 2 * sx;
-                if (colourAt(row + dy, column + dx) == o)
+                if (colourAt(l, row + dy, column + dx) == o)
                     addColour(dy, dx);
             }
         int dy = sy, dx = sx, weight = 4;
-        if (colourAt(row + sy, column + sx) != 1) {
+        if (colourAt(l, row + sy, column + sx) != 1) {
             dy = 2 * sy;
             dx = 2 * sx;
             weight = 2;
         }
-        if (colourAt(row + dy, column + dx) == 1) {
+        if (colourAt(l, row + dy, column + dx) == 1) {
             greenPart.emplace_back(offset(dy, dx), weight);
             wg += weight;
             g.range[std::size_t(g.rangeCount++)] = offset(dy, dx);
@@ -119,12 +119,12 @@ GreenStencil buildGreen(int row, int column, bool vertical, int width)
     return g;
 }
 
-ColourStencil buildColour(int row, int column, int target, int width)
+ColourStencil buildColour(const CPattern6x6Demosaic::Layout& l, int row, int column, int target, int width)
 {
     ColourStencil s;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-            if ((dy == 0 && dx == 0) || colourAt(row + dy, column + dx) != target)
+            if ((dy == 0 && dx == 0) || colourAt(l, row + dy, column + dx) != target)
                 continue;
             s.image[std::size_t(s.count)] = dy * width + dx;
             s.tile[std::size_t(s.count++)] = dy * kTile + dx;
@@ -132,7 +132,7 @@ ColourStencil buildColour(int row, int column, int target, int width)
     return s;
 }
 
-Tables buildTables(int width)
+Tables buildTables(const CPattern6x6Demosaic::Layout& l, int width)
 {
     Tables t;
     for (int r = 0; r < 6; ++r)
@@ -140,14 +140,14 @@ Tables buildTables(int width)
             Site& s = t.sites[r][c];
             // Evaluated six rows and columns on, so that no neighbour
             // coordinate is negative.
-            s.colour = colourAt(r, c);
+            s.colour = colourAt(l, r, c);
             if (s.colour != 1) {
-                s.green[0] = buildGreen(r + 6, c + 6, true, width);
-                s.green[1] = buildGreen(r + 6, c + 6, false, width);
+                s.green[0] = buildGreen(l, r + 6, c + 6, true, width);
+                s.green[1] = buildGreen(l, r + 6, c + 6, false, width);
             }
             for (int k : {0, 2})
                 if (s.colour != k)
-                    s.colour3[k] = buildColour(r + 6, c + 6, k, width);
+                    s.colour3[k] = buildColour(l, r + 6, c + 6, k, width);
         }
     return t;
 }
@@ -172,6 +172,7 @@ int applyGreen(const GreenStencil& g, const std::uint16_t* p)
 
 struct RunState {
     std::uint16_t* const* rows = nullptr;
+    CPattern6x6Demosaic::Layout layout{};
     int width = 0;
     int height = 0;
     std::vector<std::uint16_t> mosaic; // each pixel's own sample, never written during the bands
@@ -200,11 +201,11 @@ void fillFrame(const RunState& run)
             int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
             for (int y = std::max(r - 2, 0); y <= std::min(r + 2, h - 1); ++y)
                 for (int x = std::max(c - 2, 0); x <= std::min(c + 2, w - 1); ++x) {
-                    const int k = colourAt(y, x);
+                    const int k = colourAt(run.layout, y, x);
                     sum[k] += run.mosaic[std::size_t(y) * std::size_t(w) + std::size_t(x)];
                     ++count[k];
                 }
-            const int own = colourAt(r, c);
+            const int own = colourAt(run.layout, r, c);
             std::uint16_t* px = run.rows[r] + 4 * c;
             for (int k = 0; k < 3; ++k)
                 if (k != own && count[k] > 0)
@@ -428,14 +429,31 @@ bool demosaicBand(RunState& run, Buffers& b, int first, int end, bool reports)
 
 } // namespace
 
+const CPattern6x6Demosaic::Layout& CPattern6x6Demosaic::DefaultLayout()
+{
+    static const Layout layout = [] {
+        Layout l{};
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                l[std::size_t(r)][std::size_t(c)] = std::uint8_t(PatternColour(r, c));
+        return l;
+    }();
+    return layout;
+}
+
 bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
                               pimage::FilterProgressCallback callback, void* context, double progressStart,
-                              double progressEnd, int threads)
+                              double progressEnd, int threads, const Layout* layout)
 {
     if (!rows || width <= 0 || height <= 0)
         return false;
     RunState run;
     run.rows = rows;
+    run.layout = layout ? *layout : DefaultLayout();
+    for (const auto& row : run.layout)
+        for (std::uint8_t colour : row)
+            if (colour > 2)
+                return false;
     run.width = width;
     run.height = height;
     run.callback = callback;
@@ -450,8 +468,9 @@ bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
     }
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c)
-            run.mosaic[std::size_t(r) * std::size_t(width) + std::size_t(c)] = rows[r][4 * c + colourAt(r, c)];
-    run.tables = buildTables(width);
+            run.mosaic[std::size_t(r) * std::size_t(width) + std::size_t(c)] =
+                rows[r][4 * c + colourAt(run.layout, r, c)];
+    run.tables = buildTables(run.layout, width);
     fillFrame(run);
 
     // Rows kFrame .. height - kFrame - 1 in kBands bands, none starting
@@ -466,7 +485,8 @@ bool CPattern6x6Demosaic::Run(std::uint16_t* const* rows, int width, int height,
     int start = kFrame;
     run.tilesTotal = 0;
     for (int i = 0; i < kBands; ++i) {
-        const int end = i + 1 < kBands ? std::clamp(step * (i + 1), start, std::max(start, last)) : std::max(start, last);
+        const int limit = std::max(start, last);
+        const int end = i + 1 < kBands ? std::clamp(step * (i + 1), start, limit) : limit;
         bands[std::size_t(i)].first = start;
         bands[std::size_t(i)].end = end;
         run.tilesTotal += tileCount(start, end, width);

@@ -2,6 +2,7 @@
 
 #include "pimage/CFilterParams.h"
 
+#include <array>
 #include <cstdint>
 
 namespace develop {
@@ -27,6 +28,11 @@ public:
         return kLayout[((row % 6) + 6) % 6][((column % 6) + 6) % 6];
     }
 
+    // A sensor's own 6 x 6 layout, [row mod 6][column mod 6] in stored rows;
+    // a camera's phase differs from the default one, and a crop shifts it.
+    using Layout = std::array<std::array<std::uint8_t, 6>, 6>;
+    static const Layout& DefaultLayout();
+
     // The frame every pixel within this distance of an edge belongs to.
     static constexpr int kFrame = 16;
     static constexpr int kBands = 16;
@@ -37,8 +43,10 @@ public:
     // mapped onto progressStart .. progressEnd; a callback answering 0
     // stops every band.  `threads` 0 takes OpenMP's thread count.  False
     // when stopped or out of memory; the rows may then be partly written.
+    // Without a layout the default one is taken.
     static bool Run(std::uint16_t* const* rows, int width, int height, pimage::FilterProgressCallback callback,
-                    void* context, double progressStart, double progressEnd, int threads = 0);
+                    void* context, double progressStart, double progressEnd, int threads = 0,
+                    const Layout* layout = nullptr);
 };
 
 } // namespace develop
