@@ -217,6 +217,16 @@ TEST_F(DemosaikXTransTest, ShiftedLayoutsMatchTheDefaultAtTheirPlace)
             for (int c = 16; c < w - 16; ++c)
                 differing += std::memcmp(px(out, r, c), px(reference, r + dy, c + dx), 6) != 0;
         EXPECT_EQ(differing, 0);
+
+        // The same through the filter's parameters.
+        CDemosaikParams p = params6x6();
+        p.layout6x6 = layout;
+        const CDIBRef filtered = demosaic(part, p);
+        ASSERT_FALSE(filtered.IsEmpty());
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                differing += std::memcmp(px(filtered, r, c), px(out, r, c), 6) != 0;
+        EXPECT_EQ(differing, 0) << "through the filter";
     }
     CPattern6x6Demosaic::Layout bad = CPattern6x6Demosaic::DefaultLayout();
     bad[2][3] = 3;

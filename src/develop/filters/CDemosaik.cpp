@@ -212,9 +212,15 @@ bool CDemosaik::demosaicPattern6x6(bool alreadyDemosaiced)
     // An image the develop engine already demosaiced passes untouched.
     if (alreadyDemosaiced)
         return true;
+    const auto& layout = params_->layout6x6;
+    bool own = false;
+    for (const auto& row : layout)
+        for (std::uint8_t colour : row)
+            own = own || colour != 0;
     return colorBalance(0, height_)
            && CPattern6x6Demosaic::Run(rows_.data(), width_, height_, params_->progressCallback,
-                                       params_->progressContext, params_->progressStart, params_->progressEnd)
+                                       params_->progressContext, params_->progressStart, params_->progressEnd, 0,
+                                       own ? &layout : nullptr)
            && inverseColorBalance(0, height_);
 }
 
