@@ -8,12 +8,13 @@
 //   against gblur at the sigma of our two box-pass pairs.
 // ffmpeg reads the frame from a pipe; its time is taken less the same run
 // through the null filter.  Each figure is the best of three rounds.  The
-// duplicated-rows demosaic is timed beside the plain demosaic; the 6 x 6
-// road prints "not built".  A second argument sets the thread count
-// (default: all cores).
+// duplicated-rows and 6 x 6 demosaics are timed beside the plain demosaic
+// (no reference reads the 6 x 6 mosaic here).  A second argument sets the
+// thread count (default: all cores).
 #include "BenchClock.h"
 #include "develop/filters/CDNGLensCorrection.h"
 #include "develop/filters/CDemosaik.h"
+#include "develop/filters/CDemosaikXTrans.h"
 #include "develop/filters/CVariableBlur.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DevelopFilterParams.h"
@@ -216,7 +217,44 @@ int main(int argc, char** argv)
         std::printf("%-34s %10.3f %10.3f %8.2f  (beside the plain demosaic)\n", "demosaic, duplicated rows", rows,
                     plain, plain > 0 ? rows / plain : 0.0);
     }
-    std::printf("%-34s %10s\n", "demosaic, 6 x 6 pattern", "not built");
+    {
+        // The 6 x 6 mosaic of the frame; no reference runs on it (LibRaw's
+        // tool would need it written as a DNG), so it stands beside the
+        // plain 2 x 2 demosaic of a mosaic of the same size.
+        const CDIBRef frame = makeFrame(w, h, true);
+        CDIBRef mosaic = GetDIBFactoryHandle()->GetDIB(w, h, 64);
+        CDIBRef bayer = GetDIBFactoryHandle()->GetDIB(w, h, 64);
+        std::uint32_t word = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int col = 0; col < 2; ++col)
+                word |= std::uint32_t((r & 1) ? (col ? 2 : 1) : (col ? 1 : 0)) << ((((r << 1) & 14) + col) << 1);
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(frame->GetRow(y));
+            auto* out = reinterpret_cast<std::uint16_t*>(mosaic->GetRow(y));
+            auto* outBayer = reinterpret_cast<std::uint16_t*>(bayer->GetRow(y));
+            for (int x = 0; x < w; ++x) {
+                const int k = develop::CPattern6x6Demosaic::PatternColour(y, x);
+                std::memset(out + 4 * x, 0, 8);
+                out[4 * x + k] = in[4 * x + k];
+                const int kb = develop::CDemosaik::ColorAt(word, y, x);
+                std::memset(outBayer + 4 * x, 0, 8);
+                outBayer[4 * x + kb] = in[4 * x + kb];
+            }
+        }
+        CDemosaikParams p;
+        p.method = int(develop::CDemosaik::kPattern6x6);
+        const double ours = best([&] {
+            develop::CDemosaik filter;
+            return timed([&] { return filter.Apply(mosaic, &p); });
+        });
+        p.method = int(word);
+        const double plain = best([&] {
+            develop::CDemosaik filter;
+            return timed([&] { return filter.Apply(bayer, &p); });
+        });
+        std::printf("%-34s %10.3f %10.3f %8.2f  (no reference; beside the plain demosaic)\n",
+                    "demosaic, 6 x 6 pattern", ours, plain, plain > 0 ? ours / plain : 0.0);
+    }
     DestroyDIBFactory();
     return 0;
 }

@@ -210,7 +210,8 @@ bool CDemosaikParams::IsEqual(const CFilterParams* other) const
         if (!bitsEqual(channelGains[i], o->channelGains[i]))
             return false;
     return method == o->method && noFastPath == o->noFastPath && variant == o->variant && binX == o->binX
-           && binY == o->binY && colorCount == o->colorCount && applyChannelGains == o->applyChannelGains;
+           && binY == o->binY && colorCount == o->colorCount && applyChannelGains == o->applyChannelGains
+           && layout6x6 == o->layout6x6;
 }
 
 bool CDevelopTuningPartIIIParams::IsEqual(const CFilterParams* other) const

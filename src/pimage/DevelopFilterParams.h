@@ -191,6 +191,9 @@ public:
     int colorCount = 3;
     std::array<double, 4> channelGains{1.0, 1.0, 1.0, 1.0};
     int applyChannelGains = 1;
+    // The 6 x 6 mosaic's colours, [row mod 6][column mod 6] in stored rows;
+    // all zero takes the default layout.
+    std::array<std::array<std::uint8_t, 6>, 6> layout6x6{};
 };
 
 class CDevelopTuningPartIIIParams : public CFilterParams {

@@ -1,3 +1,4 @@
+#include "DemosaicFixtures.h"
 #include "DevelopImageTest.h"
 #include "MosaicPattern.h"
 #include "pimage/FilterTestSupport.h"
@@ -17,6 +18,7 @@
 using develop::CDemosaik;
 using pimage::CDemosaikParams;
 using pimage::CDIBRef;
+using namespace demosaic_fixtures;
 
 namespace {
 
@@ -34,28 +36,6 @@ const Phase kPhases[] = {{"RGGB", patternWord(0, 1, 1, 2)},
                          {"GBRG", patternWord(1, 2, 0, 1)},
                          {"BGGR", patternWord(2, 1, 1, 0)}};
 
-using Rgb = std::array<int, 3>;
-std::uint16_t* px(const CDIBRef& d, int row, int col)
-{
-    return reinterpret_cast<std::uint16_t*>(d->GetRow(row)) + 4 * col;
-}
-
-// A full-colour 64-bit picture from a function of (row, column).
-template <typename F>
-CDIBRef colourPicture(int w, int h, F f)
-{
-    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const Rgb v = f(r, c);
-            std::uint16_t* p = px(d, r, c);
-            for (int k = 0; k < 3; ++k)
-                p[k] = std::uint16_t(std::clamp(v[std::size_t(k)], 0, 65535));
-            p[3] = 0;
-        }
-    return d;
-}
-
 // Keeps each pixel's sample of its pattern colour, clears the rest.
 CDIBRef mosaic(const CDIBRef& picture, std::uint32_t word, const std::array<double, 3>& gains = {1, 1, 1})
 {
@@ -71,38 +51,6 @@ CDIBRef mosaic(const CDIBRef& picture, std::uint32_t word, const std::array<doub
     return d;
 }
 
-double psnr(const CDIBRef& a, const CDIBRef& b, int margin)
-{
-    double sum = 0;
-    long n = 0;
-    for (int r = margin; r < a->GetHeight() - margin; ++r)
-        for (int c = margin; c < a->GetWidth() - margin; ++c)
-            for (int k = 0; k < 3; ++k) {
-                const double d = double(px(a, r, c)[k]) - double(px(b, r, c)[k]);
-                sum += d * d;
-                ++n;
-            }
-    const double mse = sum / double(std::max(1L, n));
-    return mse == 0 ? 99.0 : 10.0 * std::log10(65535.0 * 65535.0 / mse);
-}
-
-bool samePixels(const CDIBRef& a, const CDIBRef& b)
-{
-    if (a->GetSize() != b->GetSize())
-        return false;
-    for (int r = 0; r < a->GetHeight(); ++r)
-        if (std::memcmp(a->GetRow(r), b->GetRow(r), std::size_t(a->GetWidth()) * 8) != 0)
-            return false;
-    return true;
-}
-
-CDIBRef gradientPicture(int w, int h)
-{
-    return colourPicture(w, h, [&](int r, int c) {
-        return Rgb{8000 + c * 40000 / w, 6000 + r * 50000 / h, 60000 - (r + c) * 25000 / (w + h)};
-    });
-}
-
 // A zone plate in luminance with colours that follow it, as real scenes
 // do; rings reach a third of the sampling rate in the corners.
 CDIBRef zonePlate(int w, int h)
@@ -112,29 +60,6 @@ CDIBRef zonePlate(int w, int h)
         const double d2 = double((c - w / 2) * (c - w / 2) + (r - h / 2) * (r - h / 2));
         const double l = 30000 + 20000 * std::cos(0.0004 * d2 * (640.0 / w) * (640.0 / w));
         return Rgb{int(l * 0.8 + 3000 + 2000 * x), int(l), int(l * 0.6 + 9000 * y)};
-    });
-}
-
-// Four flat patches of strong colours in a 2 x 2 grid.
-CDIBRef patchPicture(int w, int h)
-{
-    const Rgb colours[4] = {{60000, 5000, 12000}, {3000, 50000, 20000}, {9000, 15000, 62000}, {40000, 40000, 4000}};
-    return colourPicture(w, h, [&](int r, int c) { return colours[(r < h / 2 ? 0 : 2) + (c < w / 2 ? 0 : 1)]; });
-}
-
-// ffmpeg's test picture with edges, text and colour bars, widened to 16
-// bits.  Rendered at a quarter of the size and enlarged, as a lens would
-// soften it before the sensor: at its own size its one-pixel edges between
-// saturated colours defeat any colour-difference demosaic (bilinear
-// interpolation included, near 20 dB).
-CDIBRef detailedPicture(int w, int h)
-{
-    CDIBRef rgb = LavfiPicture(QStringLiteral("testsrc2=s=%1x%2,scale").arg(w / 4).arg(h / 4), w, h);
-    if (rgb.IsEmpty())
-        return rgb;
-    return colourPicture(w, h, [&](int r, int c) {
-        const std::uint8_t* p = rgb->GetRow(r) + 3 * c;
-        return Rgb{p[2] * 257, p[1] * 257, p[0] * 257};
     });
 }
 
@@ -392,7 +317,6 @@ TEST_F(DemosaikTest, DamagedParametersGiveNoImageAndLeaveTheSource)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"no pattern", [](CDemosaikParams& p) { p.method = 0; }},
-        {"6x6 pattern", [](CDemosaikParams& p) { p.method = 9; }},
         {"interpolation off", [](CDemosaikParams& p) { p.noFastPath = 1; }},
         {"four colours", [](CDemosaikParams& p) { p.colorCount = 4; }},
         {"quality 3", [](CDemosaikParams& p) { p.variant = 3; }},

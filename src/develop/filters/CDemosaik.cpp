@@ -1,6 +1,7 @@
 #include "develop/filters/CDemosaik.h"
 
 #include "develop/filters/CDemosaikDuplicateRows.h"
+#include "develop/filters/CDemosaikXTrans.h"
 #include "develop/filters/SharedOpenCLContext.h"
 
 #include "core/DebugTrace.h"
@@ -138,8 +139,6 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         return CDIBRef();
     };
 
-    if (pattern_ == kPattern6x6)
-        return fail("the 6 x 6 mosaic is not supported yet");
     if (p->binX > 1 || p->binY > 1) {
         fail(nullptr);
         return CDemosaikDuplicateRows::Run(source, *p);
@@ -158,8 +157,11 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
     }
     try {
         const std::size_t n = std::size_t(width_) * std::size_t(height_);
-        d0_.assign(n, 0);
-        d2_.assign(n, 0);
+        // The 6 x 6 road keeps its own working sets.
+        if (pattern_ != kPattern6x6) {
+            d0_.assign(n, 0);
+            d2_.assign(n, 0);
+        }
         rows_.resize(std::size_t(height_));
     } catch (const std::bad_alloc&) {
         return fail("no memory for the difference planes");
@@ -171,23 +173,28 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
     top_ = 0;
     bottom_ = height_;
 
-    if (p->noFastPath || p->colorCount != 3)
-        return fail(nullptr);
-    bool quick = false;
-    int medianSize = 3;
-    switch (p->variant) {
-    case 0: quick = true; break;
-    case 1: break;
-    case 2: medianSize = 5; break;
-    default: return fail("unknown quality");
-    }
     if (p->applyChannelGains) {
         for (int k = 0; k < 3; ++k)
             if (!validMultiplier(p->channelGains[std::size_t(k)]))
                 return fail("channel multipliers must be positive numbers");
     }
-
-    if (!runChain(quick, medianSize)) {
+    bool done;
+    if (pattern_ == kPattern6x6) {
+        done = demosaicPattern6x6((source->GetUserFlags() & kDemosaicedFlag) != 0);
+    } else {
+        if (p->noFastPath || p->colorCount != 3)
+            return fail(nullptr);
+        bool quick = false;
+        int medianSize = 3;
+        switch (p->variant) {
+        case 0: quick = true; break;
+        case 1: break;
+        case 2: medianSize = 5; break;
+        default: return fail("unknown quality");
+        }
+        done = runChain(quick, medianSize);
+    }
+    if (!done) {
         if (p->inPlace)
             source->AddUserFlags(kDemosaicIncompleteFlag);
         return fail(nullptr);
@@ -198,6 +205,23 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
     rows_ = {};
     params_ = nullptr;
     return result;
+}
+
+bool CDemosaik::demosaicPattern6x6(bool alreadyDemosaiced)
+{
+    // An image the develop engine already demosaiced passes untouched.
+    if (alreadyDemosaiced)
+        return true;
+    const auto& layout = params_->layout6x6;
+    bool own = false;
+    for (const auto& row : layout)
+        for (std::uint8_t colour : row)
+            own = own || colour != 0;
+    return colorBalance(0, height_)
+           && CPattern6x6Demosaic::Run(rows_.data(), width_, height_, params_->progressCallback,
+                                       params_->progressContext, params_->progressStart, params_->progressEnd, 0,
+                                       own ? &layout : nullptr)
+           && inverseColorBalance(0, height_);
 }
 
 bool CDemosaik::runChain(bool quick, int medianSize)

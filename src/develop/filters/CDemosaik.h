@@ -15,6 +15,10 @@ namespace develop {
 // so a caller must not run the filter on it again.
 constexpr int kDemosaicIncompleteFlag = 0x40000000;
 
+// Set by the develop engine on an image its demosaic stage produced; the
+// 6 x 6 road returns such an image unchanged.
+constexpr int kDemosaicedFlag = 0x20;
+
 // Comparators (the first place gets the smaller value) that bring the 12th
 // and 13th smallest of 25 values to places 11 and 12.
 const std::vector<std::pair<int, int>>& MedianNetwork25();
@@ -56,6 +60,7 @@ protected:
 
 private:
     bool runChain(bool quick, int medianSize);
+    bool demosaicPattern6x6(bool alreadyDemosaiced);
     template <typename RowFn>
     bool runStage(int first, int end, int offset, int total, RowFn&& fn);
 

@@ -49,11 +49,14 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
         if (cancelled.load())
             return CDIBRef();
     }
-    // The 6 x 6 mosaic has no demosaic filter yet: the mosaic goes on as it is.
-    if (info.CfaLayout == CDemosaik::kPattern6x6)
-        return working;
-
     pimage::CDemosaikParams p;
+    if (info.CfaLayout == CDemosaik::kPattern6x6) {
+        // The sensor's layout, moved to the region's first row and column.
+        const int top = useInputAsIs ? 0 : rect.top, left = useInputAsIs ? 0 : rect.left;
+        for (int m = 0; m < 6; ++m)
+            for (int c = 0; c < 6; ++c)
+                p.layout6x6[std::size_t(m)][std::size_t(c)] = info.Cfa6x6[(m + top) % 6][(c + left) % 6];
+    }
     p.progressCallback = settings.progressCallback;
     p.progressContext = settings.progressContext;
     p.progressStart = settings.progressStart;
