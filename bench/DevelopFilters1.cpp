@@ -24,6 +24,7 @@
 // - Dehaze at the default quality, beside the same gblur figure (there is
 //   no matching reference; the ratio is only for the record).
 #include "BenchClock.h"
+#include "FfmpegPipe.h"
 #include "develop/filters/CDehaze.h"
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/CLocalContrastEnhancement.h"
@@ -52,6 +53,9 @@
 using namespace pimage;
 
 namespace {
+
+using bench::ffmpegSeconds;
+using bench::rawFrame;
 
 using Clock = std::chrono::steady_clock;
 
@@ -84,42 +88,6 @@ CDIBRef makeFrame(int w, int h, bool wide)
     return d;
 }
 
-// The frame as ffmpeg's rgb24 or rgb48le, top row first.
-std::vector<std::uint8_t> rawFrame(const CDIBRef& d)
-{
-    const int w = d->GetWidth(), h = d->GetHeight();
-    const bool wide = d->GetBitCount() == 64;
-    const std::size_t rowBytes = std::size_t(w) * (wide ? 6 : 3);
-    std::vector<std::uint8_t> raw(rowBytes * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = d->GetRow(h - 1 - y);
-        std::uint8_t* o = raw.data() + std::size_t(y) * rowBytes;
-        for (int x = 0; x < w; ++x) {
-            if (wide)
-                std::memcpy(o + 6 * x, s + 8 * x, 6);
-            else
-                o[3 * x] = s[3 * x + 2], o[3 * x + 1] = s[3 * x + 1], o[3 * x + 2] = s[3 * x];
-        }
-    }
-    return raw;
-}
-
-double ffmpegSeconds(const std::vector<std::uint8_t>& raw, int w, int h, bool wide, const std::string& filter,
-                     int threads)
-{
-    const std::string command = "ffmpeg -v error -threads " + std::to_string(threads) + " -filter_threads "
-                                + std::to_string(threads) + " -f rawvideo -pix_fmt " + (wide ? "rgb48le" : "rgb24")
-                                + " -s " + std::to_string(w) + "x" + std::to_string(h) + " -i pipe:0 -vf '"
-                                + filter + "' -f null - 2>/dev/null";
-    const auto start = Clock::now();
-    FILE* pipe = popen(command.c_str(), "w");
-    if (!pipe)
-        return -1;
-    const std::size_t written = fwrite(raw.data(), 1, raw.size(), pipe);
-    const int rc = pclose(pipe);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return written == raw.size() && rc == 0 ? seconds : -1;
-}
 
 // The frame's mosaic, RGGB in stored rows: each pixel keeps the sample of
 // its colour in that colour's channel.
