@@ -516,6 +516,8 @@ private:
     // The canvas tool of a tool-group button, and the box following the zoom.
     void applyCanvasTool(int buttonType);
     void followCanvasZoom();
+    // A left press on the thin left, right or bottom border sizes the window.
+    bool startBorderResize(const QEvent* event);
     std::vector<CObserver*> observers_;
 
     // Project flows.

@@ -8,6 +8,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QWindow>
 
 void CMontaroFrame::createCaptionBar()
 {
@@ -86,4 +88,21 @@ void CMontaroFrame::followCanvasZoom()
             [box](const QString& label, bool) { box->SetText(label); });
     if (!panes_->canvasWnd->ZoomLabel().isEmpty())
         box->SetText(panes_->canvasWnd->ZoomLabel());
+}
+
+bool CMontaroFrame::startBorderResize(const QEvent* event)
+{
+    const auto* press = static_cast<const QMouseEvent*>(event);
+    if (!captionBar_ || press->button() != Qt::LeftButton || isMaximized() || isFullScreen() || !windowHandle())
+        return false;
+    const QPoint at = press->position().toPoint();
+    const int b = CCaptionBarManager::Border();
+    Qt::Edges edges;
+    if (at.x() < b)
+        edges |= Qt::LeftEdge;
+    if (at.x() >= width() - b)
+        edges |= Qt::RightEdge;
+    if (at.y() >= height() - b)
+        edges |= Qt::BottomEdge;
+    return edges && windowHandle()->startSystemResize(edges);
 }

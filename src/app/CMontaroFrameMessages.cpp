@@ -94,6 +94,8 @@ bool CMontaroFrame::event(QEvent* event)
         if (HandleFrameMessage(m->id(), m->wParam(), m->lParam()))
             return true;
     }
+    if (event->type() == QEvent::MouseButtonPress && startBorderResize(event))
+        return true;
     return QMainWindow::event(event);
 }
 
