@@ -47,6 +47,8 @@ struct FrameCommand;
 class FrameCommandObserver;
 class CCopyPasteController;
 class CMediaItem;
+class CCaptionBarManager;
+class QMenuBar;
 
 // The editor's main window.  It owns the open document and runs the life
 // cycle of the one open project: new, open (on a loader thread behind a
@@ -149,6 +151,11 @@ public:
     // Every menu item's text from the language file, with its shortcut text.
     void LocalizeMenus();
     QMenu* RecentProjectsMenu() const { return recentMenu_; }
+    // The own caption bar and the menu titles embedded in it.
+    CCaptionBarManager* CaptionBar() const { return captionBar_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
+    // The disabled Save picture once saved, the Save button while changed.
+    void SetSaveButtonState(bool saved);
     void UpdateTitle();
     // After a change of the project's frame rate: every time snapped to it,
     // from the times backed up before the change when asked.
@@ -502,6 +509,15 @@ private:
     bool closeAfterLoad_ = false;
     QTimer autoSaveTimer_;
     QMenu* recentMenu_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    CCaptionBarManager* captionBar_ = nullptr;
+    QMenu* displayMenu_ = nullptr;
+    void createCaptionBar();
+    // The canvas tool of a tool-group button, and the box following the zoom.
+    void applyCanvasTool(int buttonType);
+    void followCanvasZoom();
+    // A left press on the thin left, right or bottom border sizes the window.
+    bool startBorderResize(const QEvent* event);
     std::vector<CObserver*> observers_;
 
     // Project flows.

@@ -1,5 +1,6 @@
 #include "app/CMontaroFrame.h"
 #include "app/CMontaroFramePanes.h"
+#include "app/CCaptionBarManager.h"
 #include "app/MenuText.h"
 
 #include "commands/CCommandHistory.h"
@@ -271,10 +272,6 @@ bool CMontaroFrame::IsLaterCommand(int id)
     switch (id) {
     // My Media's removal belongs to the library's bin.
     case ID_REMOVE_ALL_FROM_MY_MEDIA:
-    // The caption bar's tools.
-    case ID_PAN_TOOL:
-    case ID_EDIT_TOOL:
-    case ID_CROP_TOOL:
         return true;
     default:
         return false;
@@ -312,7 +309,8 @@ void CMontaroFrame::createCommands()
 void CMontaroFrame::createMenus()
 {
     createCommands();
-    QMenuBar* bar = menuBar();
+    createCaptionBar();
+    QMenuBar* bar = menuBar_;
     bar->setObjectName(QStringLiteral("MainMenuBar"));
     const QString titles[] = {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Tools"),
                               QStringLiteral("&View"), QStringLiteral("&Help")};
@@ -363,7 +361,7 @@ void CMontaroFrame::LocalizeMenus()
             command->action->setText(MenuItemText(*entry, lookup));
     }
     // Submenus are known by the id their item carries.
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+    for (QMenu* menu : menuBar_->findChildren<QMenu*>()) {
         const int id = menu->menuAction()->data().toInt();
         for (const MenuTextEntry& entry : MenuSubmenuTexts())
             if (entry.id == id && id != kSubmenuRecentProjects)
@@ -380,7 +378,7 @@ void CMontaroFrame::applyMenuTheme()
     const QString hover = themeColor(CColorScheme::CaptionMenuHoverBack()).name();
     const QString dim = themeColor(CColorScheme::ToolbarDimText()).name();
     const QString line = themeColor(CColorScheme::PaneSeparator()).name();
-    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }"
+    menuBar_->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }"
                                             "QMenuBar::item { background: transparent; padding: 4px 10px; }"
                                             "QMenuBar::item:selected { background: %3; }"
                                             "QMenu { background: %1; color: %2; border: 1px solid %5; }"
@@ -823,9 +821,21 @@ void CMontaroFrame::runCommandHandler(int id)
             panes_->canvas->update();
         return;
     }
+    case ID_PAN_TOOL:
+    case ID_EDIT_TOOL:
+    case ID_CROP_TOOL:
+        // The tool group's button, pressed as a click would.
+        if (captionBar_)
+            captionBar_->Click(id == ID_PAN_TOOL    ? CCaptionBarManager::PanTool
+                               : id == ID_EDIT_TOOL ? CCaptionBarManager::EditTool
+                                                    : CCaptionBarManager::CropTool);
+        return;
     case ID_PROPERTIES_PANE:
         if (panes_ && panes_->properties)
             panes_->properties->setVisible(panes_->properties->isHidden());
+        if (captionBar_ && panes_ && panes_->properties)
+            static_cast<CCaptionTextImageButton*>(captionBar_->Button(CCaptionBarManager::Properties))
+                ->SetToggleState(!panes_->properties->isHidden());
         return;
     case ID_CANVAS_ZOOM_IN:
     case ID_CANVAS_ZOOM_OUT: {

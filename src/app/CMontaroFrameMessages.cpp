@@ -63,7 +63,10 @@ constexpr unsigned WM_RESTART_AFTER_PACK = 1404;
 } // namespace msg
 
 // The caption bar's button types the frame acts on.
-enum CaptionButton { Close = 1, Maximize = 2, Restore = 3, Minimize = 4, Record = 10, Save = 22 };
+enum CaptionButton {
+    Close = 1, Maximize = 2, Restore = 3, Minimize = 4, Record = 10,
+    EditTool = 12, PanTool = 13, CropTool = 14, Produce = 15, Dimensions = 20, Download = 21, Save = 22,
+};
 
 constexpr const char* kRecorderProgram = "velmora-recorder";
 
@@ -91,6 +94,8 @@ bool CMontaroFrame::event(QEvent* event)
         if (HandleFrameMessage(m->id(), m->wParam(), m->lParam()))
             return true;
     }
+    if (event->type() == QEvent::MouseButtonPress && startBorderResize(event))
+        return true;
     return QMainWindow::event(event);
 }
 
@@ -140,6 +145,20 @@ bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::i
             break;
         case Save:
             RunCommand(ID_SAVE_PROJECT);
+            break;
+        case EditTool:
+        case PanTool:
+        case CropTool:
+            applyCanvasTool(int(wParam));
+            break;
+        case Produce:
+            RunCommand(ID_PRODUCE);
+            break;
+        case Dimensions:
+            RunCommand(ID_DISPLAY_PROJECT_SETTINGS);
+            break;
+        case Download:
+            HandleFrameMessage(msg::WM_DOWNLOAD_CONTENT_PACKS, 0, 0);
             break;
         default:
             break; // the menu buttons, the scale box and the others act by themselves

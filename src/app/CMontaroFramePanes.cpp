@@ -348,6 +348,7 @@ void CMontaroFrame::CreatePanes()
         return doc && doc->GetPlayheadItem() ? doc->GetPlayheadItem()->time : 0.0;
     });
     AddDocumentObserver(p.canvasWnd);
+    followCanvasZoom();
 
     LayerDecodeThreadServices decoding;
     decoding.frames = p.frames;
@@ -566,11 +567,7 @@ FramePaneHooks CMontaroFrame::framePaneHooks()
         if (panes_ && panes_->edit)
             panes_->edit->OnZoomToFit();
     };
-    // Until the caption bar carries a Save button, the Save command shows it.
-    hooks.setSaveButtonState = [this](bool saved) {
-        if (QAction* save = Action(ID_SAVE_PROJECT))
-            save->setEnabled(!saved);
-    };
+    hooks.setSaveButtonState = [this](bool saved) { SetSaveButtonState(saved); };
     return hooks;
 }
 

@@ -272,14 +272,14 @@ TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
 
 TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
 {
-    for (int id : {F::ID_REMOVE_ALL_FROM_MY_MEDIA, F::ID_PAN_TOOL}) {
+    for (int id : {F::ID_REMOVE_ALL_FROM_MY_MEDIA}) {
         ASSERT_TRUE(F::IsLaterCommand(id));
         EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(frame().RunCommand(id)) << id;
     }
     // Every menu holds the File, Edit, Tools, View and Help titles.
     QStringList titles;
-    for (QAction* a : frame().menuBar()->actions())
+    for (QAction* a : frame().MenuBar()->actions())
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Tools", "&View", "&Help"}));
 }

@@ -91,7 +91,7 @@ protected:
     }
     QMenu* submenu(int id)
     {
-        for (QMenu* menu : frame().menuBar()->findChildren<QMenu*>())
+        for (QMenu* menu : frame().MenuBar()->findChildren<QMenu*>())
             if (menu->menuAction()->data().toInt() == id)
                 return menu;
         return nullptr;
