@@ -80,6 +80,8 @@ struct TestRecord {
         FreeRecordString(&rec.TempFolder);
         FreeRecordString(&rec.TargetPath);
         FreeRecordString(&video.TempVideoPath);
+        FreeRecordString(&audio.MicrophoneFile);
+        FreeRecordString(&audio.SystemAudioFile);
         pthread_mutex_destroy(&video.RegionLock);
     }
     TestRecord(const TestRecord&) = delete;
