@@ -23,18 +23,8 @@ namespace {
 
 using F = CMontaroFrame;
 
-class DisplayArea : public FrameTest {
+class DisplayArea : public ShownFrameTest {
 protected:
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        FrameTest::SetUp();
-        makeFrame();
-        frame().CreatePanes();
-        frame().resize(1280, 800);
-        frame().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
-    }
     // Found before the pane leaves the frame.
     CCanvasWnd* pane()
     {

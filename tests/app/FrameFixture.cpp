@@ -1,5 +1,7 @@
 #include "FrameFixture.h"
 
+#include <QTest>
+
 #include "app/ProjectPaths.h"
 #include "commands/CCommandHistory.h"
 #include "commands/DocumentOperations.h"
@@ -194,4 +196,15 @@ void pollUntil(QObject* context, std::function<bool()> step)
         }
     });
     timer->start();
+}
+
+void ShownFrameTest::SetUp()
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    FrameTest::SetUp();
+    makeFrame();
+    frame().CreatePanes();
+    frame().resize(1280, 800);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
 }

@@ -102,6 +102,12 @@ private:
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
+// A shown frame with its panes, at a size that fits them all.
+class ShownFrameTest : public FrameTest {
+protected:
+    void SetUp() override;
+};
+
 // Project files for the tests, as the writer makes them.
 namespace Fixtures {
 // A small current-generation project; `audioPath` adds an audio element on

@@ -37,18 +37,8 @@ TEST(TimelineScroll, PositionsStayOnTheTimelineAndOnFrames)
 
 namespace {
 
-class FrameScroll : public FrameTest {
+class FrameScroll : public ShownFrameTest {
 protected:
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        FrameTest::SetUp();
-        makeFrame();
-        frame().CreatePanes();
-        frame().resize(1280, 800);
-        frame().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
-    }
     CMoScrollControl* bar() { return frame().findChild<CMoScrollControl*>(QStringLiteral("TimelineScrollBar")); }
     // The timeline window's width, as the bar holds it after an update.
     int page()
