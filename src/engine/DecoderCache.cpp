@@ -42,14 +42,44 @@ void DecoderCache::forget(const std::shared_ptr<Entry>& entry)
     entries_.remove(entry);
 }
 
+bool DecoderCache::holds(const std::u16string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::shared_ptr<Entry>& e : entries_)
+        if (e->path == path)
+            return true;
+    return false;
+}
+
 KerboVEMediaSample* DecoderCache::sampleAt(const std::u16string& path, double t, int32_t format, int32_t* width,
                                            int32_t* height)
 {
+    // A first picture of a file not open here (an imported file's
+    // thumbnail) comes from a reader that skips the stream probe where the
+    // header suffices; such a reader is not kept, as it knows no times.
+    std::unique_ptr<VideoFrameReader> opened;
+    if (!(t > 0) && !holds(path)) {
+        auto first = std::make_unique<VideoFrameReader>();
+        if (first->openForFirstPicture(path, nullptr, kDecoderThreads)) {
+            if (first->knowsTimes()) {
+                opened = std::move(first);
+            } else if (KerboVEMediaSample* s =
+                           first->sampleAt(0.0, format, width ? *width : 0, height ? *height : 0, 0, true)) {
+                if (width)
+                    *width = s->GetWidth();
+                if (height)
+                    *height = s->GetHeight();
+                return s;
+            }
+        }
+    }
     std::shared_ptr<Entry> e = acquire(path);
     KerboVEMediaSample* s = nullptr;
     bool failed = false;
     {
         std::lock_guard<std::mutex> lock(e->mutex);
+        if (!e->reader && opened)
+            e->reader = std::move(opened);
         if (!e->reader) {
             auto reader = std::make_unique<VideoFrameReader>();
             std::string error;

@@ -28,6 +28,7 @@ private:
         std::mutex mutex; // guards reader
         std::unique_ptr<VideoFrameReader> reader;
     };
+    bool holds(const std::u16string& path) const;
     std::shared_ptr<Entry> acquire(const std::u16string& path);
     void forget(const std::shared_ptr<Entry>& entry);
 

@@ -124,6 +124,19 @@ bool knownByContent(const std::string& utf8)
     return av_probe_input_format3(&pd, 1, &score) && score > AVPROBE_SCORE_RETRY;
 }
 
+// Streams that may appear after the header (transport streams, raw
+// streams) or a video stream without its codec and size need the probe.
+bool headerDescribesVideo(AVFormatContext* ctx)
+{
+    if (ctx->ctx_flags & AVFMTCTX_NOHEADER)
+        return false;
+    const int v = findVideoStream(ctx);
+    if (v < 0)
+        return false;
+    const AVCodecParameters* par = ctx->streams[v]->codecpar;
+    return par->codec_id != AV_CODEC_ID_NONE && par->width > 0 && par->height > 0;
+}
+
 int failureOf(int rc, const std::string& utf8)
 {
     if (rc == AVERROR_INVALIDDATA || rc == AVERROR_EOF)
@@ -137,6 +150,7 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     quietLogs();
     ctx_.reset();
     failure_ = 0;
+    probed_ = true;
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {
         if (error)
@@ -165,6 +179,11 @@ bool InputFile::open(const std::u16string& path, const OpenLimits& limits, std::
     ctx_.reset(ctx);
     if (limits.quick)
         ctx->max_analyze_duration = 2 * AV_TIME_BASE;
+    if (limits.headerOnly && headerDescribesVideo(ctx)) {
+        probed_ = false;
+        hasDeadline_ = false;
+        return true;
+    }
     rc = avformat_find_stream_info(ctx, nullptr);
     if (rc < 0) {
         if (error)

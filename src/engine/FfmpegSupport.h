@@ -72,6 +72,10 @@ struct OpenLimits {
     bool quick = false;
     std::chrono::milliseconds timeout{0}; // 0: none
     const std::atomic<bool>* cancel = nullptr;
+    // Skip the stream probe (which decodes pictures of its own) when the
+    // container's header already describes its video stream. Stream and
+    // file start times are then unknown.
+    bool headerOnly = false;
 };
 class InputFile {
 public:
@@ -85,11 +89,14 @@ public:
     AVFormatContext* get() const { return ctx_.get(); }
     AVFormatContext* operator->() const { return ctx_.get(); }
     explicit operator bool() const { return bool(ctx_); }
+    // The last open skipped the stream probe.
+    bool probed() const { return probed_; }
 
 private:
     static int interrupted(void* self);
     InputPtr ctx_;
     int failure_ = 0;
+    bool probed_ = true;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
     const std::atomic<bool>* cancel_ = nullptr;

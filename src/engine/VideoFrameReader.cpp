@@ -32,9 +32,22 @@ void fitIntoBox(int srcW, int srcH, int boxW, int boxH, int* outW, int* outH)
 
 bool VideoFrameReader::open(const std::u16string& path, std::string* error, int threads)
 {
+    return openWith(path, error, threads, false);
+}
+
+bool VideoFrameReader::openForFirstPicture(const std::u16string& path, std::string* error, int threads)
+{
+    return openWith(path, error, threads, true);
+}
+
+bool VideoFrameReader::openWith(const std::u16string& path, std::string* error, int threads, bool headerOnly)
+{
     path_ = path;
-    if (!input_.open(path, ff::OpenLimits{false, std::chrono::seconds(60), cancel_}, error))
+    ff::OpenLimits limits{false, std::chrono::seconds(60), cancel_};
+    limits.headerOnly = headerOnly;
+    if (!input_.open(path, limits, error))
         return false;
+    firstPictureOnly_ = !input_.probed();
     streamIndex_ = ff::findVideoStream(input_.get());
     if (streamIndex_ < 0) {
         if (error)
@@ -191,6 +204,11 @@ const AVFrame* VideoFrameReader::frameAt(double t)
         t = 0;
     if (singlePicture_ && haveCurrent_)
         return current_.get();
+    if (firstPictureOnly_) {
+        if (!haveCurrent_ && decodeNext(current_.get()) == 1)
+            haveCurrent_ = true;
+        return haveCurrent_ ? current_.get() : nullptr;
+    }
     const bool forward = haveCurrent_ && lastTime_ <= t + kTimeEpsilon && t - lastTime_ < kForwardWindow;
     if (forward && haveAhead_ && timeOf(ahead_.get()) > t + kTimeEpsilon)
         return current_.get(); // still the same frame

@@ -15,6 +15,12 @@ public:
     // threads: decoder threads, 0 for as many as FFmpeg likes (long runs
     // of frames); single frames do better with few, which buffer less.
     bool open(const std::u16string& path, std::string* error, int threads = 0);
+    // Opens for the first picture only, skipping the stream probe where
+    // the container's header suffices (a thumbnail costs about half as
+    // much). Such a reader knows no times (knowsTimes): every frameAt
+    // gives the first picture decoded. Where the probe was needed it is
+    // an ordinary reader.
+    bool openForFirstPicture(const std::u16string& path, std::string* error, int threads = 0);
     // A flag (outliving the reader) that interrupts reads and decoding;
     // set before open. After an interrupted call the reader's position is
     // unknown: reopen it.
@@ -23,6 +29,8 @@ public:
     // than the fine way of produced frames.
     void setPreviewScaling(bool preview) { scaler_.setPreview(preview); }
     bool isOpen() const { return bool(decoder_); }
+    // False for a reader opened for its first picture without the probe.
+    bool knowsTimes() const { return !firstPictureOnly_; }
 
     // The frame shown at t seconds from the start of the file (the last
     // frame whose time is <= t; the first frame for earlier times), or
@@ -55,6 +63,7 @@ public:
     AVFormatContext* format() const { return input_.get(); }
 
 private:
+    bool openWith(const std::u16string& path, std::string* error, int threads, bool headerOnly);
     bool convertThroughScratch(const AVFrame* frame, KerboVEMediaSample& out, int w, int h, AVPixelFormat dstFmt,
                                size_t rowBytes, bool flip);
     bool seekTo(double t);
@@ -77,6 +86,7 @@ private:
     bool fromStart_ = false;    // decoding has gone on from the first packet
     int decodedSinceStart_ = 0;
     bool singlePicture_ = false; // the file holds one frame
+    bool firstPictureOnly_ = false;
     ff::FramePtr current_;  // the last frame handed out, or decoded with time <= target
     ff::FramePtr ahead_;    // decoded past the target, kept for the next call
     ff::PacketPtr packet_;

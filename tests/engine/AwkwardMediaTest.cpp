@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -233,3 +234,45 @@ TEST_F(AwkwardMediaTest, FailuresSayWhy)
 }
 
 } // namespace
+
+// A first picture asked of a file nobody has open skips the stream probe
+// where the header allows; it must be the picture a reader that knows the
+// file's times shows at 0, whatever the file's layout.
+TEST_F(AwkwardMediaTest, TheFirstPictureIsTheSameWithoutTheProbe)
+{
+    const QStringList paths = {
+        fixtures::cfrWithSound(),
+        fixtures::vfr(),
+        fixtures::rotated90(),
+        fixtures::veryShort(),
+        fixtures::animatedGif(),
+        // B-frames: the first packet is not the first picture shown.
+        fixtures::make("bframes.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                                       "libx264", "-bf", "3", "-pix_fmt", "yuv420p"}),
+        // The picture starts after the sound.
+        fixtures::make("late-first.mkv", {"-itsoffset", "0.3", "-f", "lavfi", "-i",
+                                          "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                          "sine=duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p"}),
+        // Cut off its start with an edit list.
+        fixtures::make("trimmed.mov", {"-ss", "0.52", "-i", fixtures::cfrWithSound(), "-c", "copy"}),
+        fixtures::make("first.webm", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                                      "libvpx-vp9", "-b:v", "200k"}),
+        // Streams known only once read: the probe runs.
+        fixtures::make("first.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                                    "libx264", "-bf", "2", "-pix_fmt", "yuv420p", "-f", "mpegts"}),
+    };
+    for (const QString& path : paths) {
+        ASSERT_FALSE(path.isEmpty());
+        ShutdownKerboVedioEngine();
+        KerboVERef<KerboVEMediaSample> quick = frame(path, 0.0);
+        ASSERT_TRUE(quick) << path.toStdString();
+        frame(path, 0.5); // a reader that knows the times stays open now
+        KerboVERef<KerboVEMediaSample> known = frame(path, 0.0);
+        ASSERT_TRUE(known) << path.toStdString();
+        ASSERT_EQ(quick->GetWidth(), known->GetWidth());
+        ASSERT_EQ(quick->GetHeight(), known->GetHeight());
+        for (int y = 0; y < quick->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(quick->Row(y), known->Row(y), size_t(quick->GetWidth()) * 4), 0)
+                << path.toStdString() << " row " << y;
+    }
+}
