@@ -165,8 +165,9 @@ TEST_F(CaptionWindowFixture, PopupReportsOnlyChanges)
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->itemText(i);
+    // Ordinal order of the UTF-16 units, so "Nimbus" comes before "cmex10".
     QStringList sorted = items;
-    sorted.sort(Qt::CaseInsensitive);
+    sorted.sort(Qt::CaseSensitive);
     EXPECT_EQ(items, sorted) << "the font list is sorted";
 
     popup->selectedFontName = QStringLiteral("DejaVu Sans");
