@@ -351,8 +351,37 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     }
     if (lighting && !enter(kLightingShare))
         return CDIBRef();
-    if (raw ? !enter(kToneShare1) || !enter(kToneShare2) : (toneNeeded || r.ForceToneStage) && !enter(kToneShare1))
+    if (raw) {
+        // First the raw steps into the working space, then, along the
+        // colour fringes found in that, the colour and tone work.
+        if (!enter(kToneShare1))
+            return CDIBRef();
+        pimage::RECT region{};
+        ToneStageArgs first;
+        const CDIBRef working = ApplyToneAndColor(image, &region, settings, first);
+        if (working.IsEmpty())
+            return CDIBRef();
+        const auto& ca = *settings.m_pChromaticAberration;
+        CDIBRef fringes;
+        if (ca.bActive && ca.nDefringeStrength != 0) {
+            fringes = ApplyDefringe(working, settings, float(r.Scale), false);
+            if (fringes.IsEmpty())
+                return CDIBRef();
+        }
+        if (!enter(kToneShare2))
+            return CDIBRef();
+        ToneStageArgs second;
+        second.BypassExposure = 1;
+        second.NoStatistics = r.ForceToneStage ? 0 : 1;
+        second.DevelopRaw = 0;
+        second.LocalEffects = 1;
+        second.DefringeMask = fringes;
+        image = ApplyToneAndColor(working, &region, settings, second);
+        if (image.IsEmpty())
+            return CDIBRef();
+    } else if ((toneNeeded || r.ForceToneStage) && !enter(kToneShare1)) {
         return CDIBRef();
+    }
     if (r.EightBitOutput) {
         if (image.Get() == input.Get())
             image = pimage::GetDIBFactoryHandle()->CopyDIB(image);

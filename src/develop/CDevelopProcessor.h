@@ -1,9 +1,12 @@
 #pragma once
 
 #include "develop/RawDevelopInput.h"
+#include "develop/filters/CAdvancedColorProcessor.h"
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/CVignetteCorrection.h"
 #include "develop/settings/CDevelopParams.h"
+#include "develop/stages/ToneAndColorStage.h"
+#include "develop/tables/DevelopToneTables.h"
 #include "pimage/CImageFilter.h"
 
 #include <array>
@@ -60,6 +63,13 @@ public:
     // (8-bit grey); with keep it stays for runs of the same size.
     pimage::CDIBRef ApplyDefringe(const pimage::CDIBRef& image, const CDevelopParams& settings, float radiusScale,
                                   bool keep);
+    // The tone and colour of 16-bit input for the region (the whole image
+    // when empty; the region used is handed back): a new image of the
+    // region's size, empty on failure or a stop.
+    pimage::CDIBRef ApplyToneAndColor(const pimage::CDIBRef& input, pimage::RECT* region,
+                                      const CDevelopParams& settings, const ToneStageArgs& args);
+    const DevelopToneTables& ToneTables() const { return m_toneTables; }
+
     // The clone and heal strokes not yet drawn on the cache's image; the
     // image itself when all are, empty without an image or strokes.  Stroke
     // positions refer to a source of sourceSize.
@@ -88,6 +98,10 @@ private:
     std::unique_ptr<CDemosaik> m_pDemosaik;
     // Keeps its mask between runs of the same size.
     std::unique_ptr<CVignetteCorrection> m_pVignette;
+    DevelopToneTables m_toneTables;
+    std::vector<std::uint16_t> m_outputLut; // red, green, blue tone curves
+    bool m_outputCurvesBuilt = false;
+    std::unique_ptr<CAdvancedColorProcessor> m_pAdvancedColor;
 };
 
 // Brings the mask images of a set into the output geometry (masks of

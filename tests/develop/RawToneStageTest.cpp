@@ -1,0 +1,401 @@
+#include "DevelopImageTest.h"
+
+#include "develop/CDevelopProcessor.h"
+#include "develop/dng/DngColorModel.h"
+
+#include <cmath>
+#include <functional>
+
+using develop::CDevelopParams;
+using develop::CDevelopProcessor;
+using develop::RawDevelopInput;
+using pimage::CDIBRef;
+
+namespace {
+
+struct RGB {
+    double r, g, b;
+};
+
+double srgbEncode(double v)
+{
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+double srgbDecode(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Demosaiced camera pictures of flat patches developed by the processor
+// as the raw decoder hands them over: black subtracted, white 4000, the
+// camera's as-shot multipliers and a two-illuminant profile.
+class RawToneStageTest : public DevelopImageTest {
+protected:
+    static constexpr int kWhite = 4000;
+    static constexpr double kNeutral[3] = {0.5, 1.0, 0.8}; // as shot
+
+    RawDevelopInput request() const
+    {
+        RawDevelopInput r;
+        r.IsRaw = 1;
+        r.FromEntry = 1;
+        r.RawInfo.Pattern = 3;
+        r.RawInfo.WhiteLevel = kWhite;
+        auto& p = r.RawInfo.RenderParams.Profile;
+        p.ColorPlanes = 3;
+        p.HasMatrix2 = 1;
+        const double m1[9] = {0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+        const double m2[9] = {0.7, -0.2, -0.1, -0.4, 1.1, 0.3, -0.05, 0.15, 0.55};
+        for (int i = 0; i < 9; ++i) {
+            p.ColorMatrix1[i / 3][i % 3] = m1[i];
+            p.ColorMatrix2[i / 3][i % 3] = m2[i];
+        }
+        for (int i = 0; i < 3; ++i)
+            r.WhiteBalanceMultipliers[i] = 1.0 / kNeutral[i];
+        r.WhiteBalanceMultipliers[3] = r.WhiteBalanceMultipliers[1];
+        return r;
+    }
+    // One flat patch per camera colour, side by side, 8 pixels square.
+    CDIBRef patches(const std::vector<RGB>& camera)
+    {
+        const int w = 8 * int(camera.size()), h = 8;
+        CDIBRef d = make(w, h, 64);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+            for (int x = 0; x < w; ++x) {
+                const RGB& c = camera[std::size_t(x / 8)];
+                row[4 * x] = std::uint16_t(std::lround(c.r));
+                row[4 * x + 1] = std::uint16_t(std::lround(c.g));
+                row[4 * x + 2] = std::uint16_t(std::lround(c.b));
+                row[4 * x + 3] = 65535;
+            }
+        }
+        d->AddUserFlags(develop::kMarkDemosaiced);
+        return d;
+    }
+    // A grey of the as-shot white at the given share of the white level.
+    static RGB grey(double share)
+    {
+        return {share * kWhite * kNeutral[0], share * kWhite * kNeutral[1], share * kWhite * kNeutral[2]};
+    }
+    static RGB at(const CDIBRef& d, int patch)
+    {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(d->GetRow(4)) + 4 * (8 * patch + 4);
+        if (d->GetBitCount() == 24) {
+            const auto* q = d->GetRow(4) + 3 * (8 * patch + 4);
+            return {q[2] / 255.0, q[1] / 255.0, q[0] / 255.0};
+        }
+        return {p[0] / 65535.0, p[1] / 65535.0, p[2] / 65535.0};
+    }
+    CDIBRef develop(const CDIBRef& source, const CDevelopParams& settings, const RawDevelopInput& r)
+    {
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(r);
+        return processor.Apply(source, &settings);
+    }
+    CDevelopParams settings() const { return CDevelopParams(true); }
+};
+
+} // namespace
+
+// With the shot's own balance a grey stays grey and its level is the sRGB
+// code of its share of the white level; a darker grey likewise.
+TEST_F(RawToneStageTest, TheShotsGreyComesOutGreyAtItsSRGBLevel)
+{
+    const double shares[] = {0.05, 0.18, 0.5, 0.9};
+    std::vector<RGB> camera;
+    for (double s : shares)
+        camera.push_back(grey(s));
+    const CDIBRef out = develop(patches(camera), settings(), request());
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(out->GetBitCount(), 64);
+    for (int i = 0; i < int(std::size(shares)); ++i) {
+        SCOPED_TRACE(shares[i]);
+        const RGB v = at(out, i);
+        EXPECT_NEAR(v.r, v.g, 0.01);
+        EXPECT_NEAR(v.b, v.g, 0.01);
+        EXPECT_NEAR(v.g, srgbEncode(shares[i]), 0.01);
+    }
+    EXPECT_TRUE(out->GetUserFlags() & develop::kMarkDemosaiced) << "the marks go with the picture";
+    const auto* alpha = reinterpret_cast<const std::uint16_t*>(out->GetRow(0)) + 3;
+    EXPECT_EQ(*alpha, 65535);
+}
+
+// Exposure in stops multiplies the linear values, the file's baseline
+// exposure adds to it, and the legacy camera curve leaves the baseline out.
+TEST_F(RawToneStageTest, ExposureAndBaselineExposureScaleTheLinearValues)
+{
+    struct Case {
+        const char* what;
+        double stops, baseline;
+        bool legacy;
+        double gain;
+    };
+    const Case cases[] = {{"+1 stop", 1, 0, false, 2},       {"-1 stop", -1, 0, false, 0.5},
+                          {"baseline +1", 0, 1, false, 2},   {"both", 0.5, 0.5, false, 2},
+                          {"-2 stops", -2, 0, false, 0.25}};
+    const double share = 0.2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        s.m_pExposure->Active = 1;
+        s.m_pExposure->Exposure = c.stops;
+        RawDevelopInput r = request();
+        r.RawInfo.RenderParams.BaselineExposure = c.baseline;
+        const CDIBRef out = develop(patches({grey(share)}), s, r);
+        ASSERT_FALSE(out.IsEmpty());
+        const RGB v = at(out, 0);
+        EXPECT_NEAR(srgbDecode(v.g), share * c.gain, 0.01 * share * c.gain + 0.002);
+        EXPECT_NEAR(v.r, v.g, 0.01);
+        EXPECT_NEAR(v.b, v.g, 0.01);
+    }
+}
+
+// A white balance by temperature and tint moves the shot's grey: a lower
+// temperature than the light's turns it blue, a higher one yellow, a
+// positive tint magenta; strength 0 keeps the shot's balance.
+TEST_F(RawToneStageTest, TemperatureAndTintMoveTheGreyTheRightWay)
+{
+    // The temperature of the as-shot white, so that the cases can go both ways.
+    const RawDevelopInput r = request();
+    const double neutral[3] = {kNeutral[0], kNeutral[1], kNeutral[2]};
+    double shotKelvin, shotTint;
+    develop::XYToTemperature(develop::NeutralToXY(r.RawInfo.RenderParams.Profile, neutral), &shotKelvin, &shotTint);
+    ASSERT_GT(shotKelvin, 2500);
+    ASSERT_LT(shotKelvin, 12000);
+
+    struct Case {
+        const char* what;
+        double kelvin, tint;
+        int strength;
+        std::function<void(const RGB&)> check;
+    };
+    const Case cases[] = {
+        {"cooler setting", shotKelvin * 0.7, shotTint, 100, [](const RGB& v) { EXPECT_GT(v.b - v.r, 0.05); }},
+        {"warmer setting", shotKelvin * 1.4, shotTint, 100, [](const RGB& v) { EXPECT_GT(v.r - v.b, 0.05); }},
+        {"magenta tint", shotKelvin, shotTint + 40, 100,
+         [](const RGB& v) { EXPECT_GT((v.r + v.b) / 2 - v.g, 0.03); }},
+        {"green tint", shotKelvin, shotTint - 40, 100, [](const RGB& v) { EXPECT_GT(v.g - (v.r + v.b) / 2, 0.03); }},
+        {"no strength", shotKelvin * 0.5, shotTint + 40, 0,
+         [](const RGB& v) {
+             EXPECT_NEAR(v.r, v.g, 0.01);
+             EXPECT_NEAR(v.b, v.g, 0.01);
+         }},
+        {"the shot's own white", shotKelvin, shotTint, 100,
+         [](const RGB& v) {
+             EXPECT_NEAR(v.r, v.g, 0.01);
+             EXPECT_NEAR(v.b, v.g, 0.01);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        auto& wb = *s.m_pWhiteBalance;
+        wb.Active = 1;
+        wb.AsShot = 0;
+        wb.Temperature = int(std::lround(c.kelvin));
+        wb.Tint = int(std::lround(c.tint));
+        wb.Strength = c.strength;
+        const CDIBRef out = develop(patches({grey(0.3)}), s, r);
+        ASSERT_FALSE(out.IsEmpty());
+        c.check(at(out, 0));
+    }
+}
+
+// A grey whose brightest channel is clipped at a negative exposure keeps
+// its colour instead of turning pink.
+TEST_F(RawToneStageTest, ClippedHighlightsStayNeutral)
+{
+    CDevelopParams s = settings();
+    s.m_pExposure->Active = 1;
+    s.m_pExposure->Exposure = -1;
+    // The sensor is full in every channel: after the balance red and blue
+    // would rise above the clip level.
+    const CDIBRef out = develop(patches({{kWhite, kWhite, kWhite}}), s, request());
+    ASSERT_FALSE(out.IsEmpty());
+    const RGB v = at(out, 0);
+    EXPECT_NEAR(v.r, v.g, 0.01);
+    EXPECT_NEAR(v.b, v.g, 0.01);
+    EXPECT_GT(v.g, 0.5);
+}
+
+// Each output space gives a saturated colour its own values; a grey stays
+// grey in all of them.
+TEST_F(RawToneStageTest, EachOutputSpaceGivesItsOwnColours)
+{
+    const QString names[] = {QString(), QStringLiteral("AdobeRGB1998.icc"), QStringLiteral("ColorMatchRGB.icc"),
+                             QStringLiteral("ProPhoto.icm")};
+    std::vector<RGB> seen;
+    const RGB red = {0.2 * kWhite, 0.45 * kWhite, 0.25 * kWhite}; // a green inside every gamut
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        CDevelopParams s = settings();
+        s.m_pColorProfile->Active = 1;
+        s.m_pColorProfile->ProfileName = name;
+        const CDIBRef out = develop(patches({red, grey(0.3)}), s, request());
+        ASSERT_FALSE(out.IsEmpty());
+        const RGB g = at(out, 1);
+        EXPECT_NEAR(g.r, g.g, 0.01);
+        EXPECT_NEAR(g.b, g.g, 0.01);
+        const RGB v = at(out, 0);
+        EXPECT_LT(std::max({v.r, v.g, v.b}), 0.99) << "inside the gamut";
+        EXPECT_GT(std::min({v.r, v.g, v.b}), 0.01) << "inside the gamut";
+        for (const RGB& other : seen)
+            EXPECT_GT(std::abs(v.r - other.r) + std::abs(v.g - other.g) + std::abs(v.b - other.b), 0.02);
+        seen.push_back(v);
+    }
+}
+
+// The 8-bit result is the 16-bit one reduced, and neither depends on the
+// number of threads.
+TEST_F(RawToneStageTest, EightAndSixteenBitAgreeOnAnyThreadCount)
+{
+    CDevelopParams s = settings();
+    s.m_pExposure->Active = 1;
+    s.m_pExposure->Exposure = 0.3;
+    s.m_pExposure->Contrast = 20;
+    s.m_pExposure->FillLight = 0.2;
+    s.m_pExposure->HighlightRecovery = 0.4;
+    s.m_pWhiteBalance->Active = 1;
+    s.m_pWhiteBalance->AsShot = 0;
+    s.m_pWhiteBalance->Temperature = 4200;
+    const std::vector<RGB> camera = {grey(0.1), grey(0.6), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
+                                     {0.1 * kWhite, 0.5 * kWhite, 0.7 * kWhite}, {kWhite, kWhite, 0.2 * kWhite}};
+    const CDIBRef source = patches(camera);
+    const CDIBRef before = factory->CopyDIB(source);
+    auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
+    ASSERT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(sameImage(one, many));
+    EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";
+    RawDevelopInput eight = request();
+    eight.EightBitOutput = 1;
+    const CDIBRef small = develop(source, s, eight);
+    ASSERT_FALSE(small.IsEmpty());
+    ASSERT_EQ(small->GetBitCount(), 24);
+    for (int i = 0; i < int(camera.size()); ++i) {
+        const RGB a = at(one, i), b = at(small, i);
+        EXPECT_NEAR(a.r, b.r, 1.5 / 255) << i;
+        EXPECT_NEAR(a.g, b.g, 1.5 / 255) << i;
+        EXPECT_NEAR(a.b, b.b, 1.5 / 255) << i;
+    }
+}
+
+// The tables of a long-lived processor are built again only when what
+// they depend on changed.
+TEST_F(RawToneStageTest, TablesAreRebuiltOnlyWhenTheirSettingsChange)
+{
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request());
+    const CDIBRef source = patches({grey(0.3)});
+    CDevelopParams s = settings();
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    const auto& builds = processor.ToneTables().Builds;
+    EXPECT_EQ(builds.output, 1);
+    EXPECT_EQ(builds.working, 1);
+    s.m_pColorProfile->Active = 1;
+    s.m_pColorProfile->ProfileName = QStringLiteral("ProPhoto.icm");
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    EXPECT_EQ(builds.output, 2);
+    EXPECT_EQ(builds.working, 1);
+    s.m_pCameraCurves->UseLegacyCameraCurve = 1;
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    EXPECT_EQ(builds.output, 3);
+    EXPECT_EQ(builds.working, 2);
+}
+
+// A stop asked for from the progress callback ends the develop empty.
+TEST_F(RawToneStageTest, AStopDuringTheToneStageEndsEmpty)
+{
+    struct Stop {
+        int calls = 0, stopAt = 0;
+    };
+    for (int stopAt : {1, 2, 3}) {
+        Stop stop{0, stopAt};
+        CDevelopParams s = settings();
+        s.progressContext = &stop;
+        s.progressCallback = [](void* context, std::uint32_t, std::uint32_t) {
+            auto* st = static_cast<Stop*>(context);
+            return ++st->calls >= st->stopAt ? 0 : 1;
+        };
+        std::vector<RGB> camera(30, grey(0.3));
+        EXPECT_TRUE(develop(patches(camera), s, request()).IsEmpty()) << stopAt;
+    }
+}
+
+// The colour and tone steps of the second pass, each against the same
+// develop without it: a dark grey, a light grey and a colour.
+TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
+{
+    const std::vector<RGB> camera = {grey(0.05), grey(0.6), {0.3 * kWhite, 0.3 * kWhite, 0.12 * kWhite}};
+    const CDIBRef source = patches(camera);
+    const CDIBRef plain = develop(source, settings(), request());
+    ASSERT_FALSE(plain.IsEmpty());
+    const RGB dark0 = at(plain, 0), light0 = at(plain, 1), colour0 = at(plain, 2);
+    auto chroma = [](const RGB& v) { return std::max({v.r, v.g, v.b}) - std::min({v.r, v.g, v.b}); };
+    struct Case {
+        const char* what;
+        std::function<void(CDevelopParams&)> set;
+        std::function<void(const RGB& dark, const RGB& light, const RGB& colour)> check;
+    };
+    const Case cases[] = {
+        {"inverted tone curve",
+         [](CDevelopParams& s) {
+             s.m_pToneCurves->Active = 1;
+             auto& m = s.m_pToneCurves->Channels[0];
+             m.nodeCount = 2;
+             m.x[0] = 0, m.y[0] = 1, m.x[1] = 1, m.y[1] = 0;
+         },
+         [](const RGB& dark, const RGB& light, const RGB&) { EXPECT_GT(dark.g, light.g + 0.2); }},
+        {"contrast",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Contrast = 60;
+         },
+         [&](const RGB& dark, const RGB& light, const RGB&) {
+             EXPECT_LT(dark.g, dark0.g - 0.01);
+             EXPECT_GT(light.g, light0.g + 0.01);
+         }},
+        {"saturation",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Saturation = 60;
+         },
+         [&](const RGB& dark, const RGB&, const RGB& colour) {
+             EXPECT_GT(chroma(colour), chroma(colour0) + 0.02);
+             EXPECT_LT(chroma(dark), 0.01);
+         }},
+        {"black and white",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Treatment = 1;
+         },
+         [&](const RGB&, const RGB&, const RGB& colour) { EXPECT_LT(chroma(colour), 0.02); }},
+        {"blue shadows",
+         [](CDevelopParams& s) {
+             auto& t = *s.m_pSplitTone;
+             t.Active = 1;
+             t.ShadowsHue = 240;
+             t.ShadowsSaturation = 100;
+         },
+         [&](const RGB& dark, const RGB&, const RGB&) { EXPECT_GT(dark.b - dark.r, 0.01); }},
+        {"cross process",
+         [](CDevelopParams& s) {
+             s.m_pStyle->Active = 1;
+             s.m_pStyle->CrossProcessStrength = 1.0;
+         },
+         [&](const RGB&, const RGB& light, const RGB&) {
+             EXPECT_GT(std::abs(light.r - light0.r) + std::abs(light.b - light0.b), 0.02);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        c.set(s);
+        const CDIBRef out = develop(source, s, request());
+        ASSERT_FALSE(out.IsEmpty());
+        c.check(at(out, 0), at(out, 1), at(out, 2));
+    }
+}
