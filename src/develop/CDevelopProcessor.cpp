@@ -349,8 +349,14 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (lighting && !enter(kLightingShare))
-        return CDIBRef();
+    if (lighting) {
+        if (!enter(kLightingShare))
+            return CDIBRef();
+        // The neighbourhood levels the lighting works from; only the raw
+        // tone stage reads them so far.
+        if (raw && !PrepareLightingAnalysis(r.ImageB.IsEmpty() ? image : r.ImageB, settings, nullptr))
+            return CDIBRef();
+    }
     if (raw) {
         // First the raw steps into the working space, then, along the
         // colour fringes found in that, the colour and tone work.
@@ -377,6 +383,8 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         second.LocalEffects = 1;
         second.DefringeMask = fringes;
         image = ApplyToneAndColor(working, &region, settings, second);
+        if (m_localContrast)
+            m_localContrast->ClearCache();
         if (image.IsEmpty())
             return CDIBRef();
     } else if ((toneNeeded || r.ForceToneStage) && !enter(kToneShare1)) {

@@ -3,9 +3,11 @@
 #include "develop/RawDevelopInput.h"
 #include "develop/filters/CAdvancedColorProcessor.h"
 #include "develop/filters/CDemosaik.h"
+#include "develop/filters/CLocalContrastEnhancement.h"
 #include "develop/filters/CVignetteCorrection.h"
 #include "develop/settings/CDevelopParams.h"
 #include "develop/stages/ToneAndColorStage.h"
+#include "develop/tables/CLCELightCurve.h"
 #include "develop/tables/DevelopToneTables.h"
 #include "pimage/CImageFilter.h"
 
@@ -70,6 +72,22 @@ public:
                                       const CDevelopParams& settings, const ToneStageArgs& args);
     const DevelopToneTables& ToneTables() const { return m_toneTables; }
 
+    // The lighting's neighbourhood levels of the image (the two 8-bit
+    // intermediates of the local-contrast filter), reused while the size
+    // stays; 1 when they are ready.
+    int PrepareLightingAnalysis(const pimage::CDIBRef& image, const CDevelopParams& settings,
+                                const pimage::SIZE* size);
+    // The brighten and darken curves from the lighting settings; 1 when set.
+    int SetupLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings);
+    // The joint histograms the automatic curves need, unless they are ready.
+    int EnsureLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings);
+    // Of a 16-bit camera image against the two intermediates; false
+    // without them or when the sizes differ.
+    bool BuildRawLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings, bool colour);
+    pimage::CDIBRef LightingIntermediateA() const;
+    pimage::CDIBRef LightingIntermediateB() const;
+    const CLCELightCurve& LightCurve() const { return m_lightCurve; }
+
     // The clone and heal strokes not yet drawn on the cache's image; the
     // image itself when all are, empty without an image or strokes.  Stroke
     // positions refer to a source of sourceSize.
@@ -102,6 +120,10 @@ private:
     std::vector<std::uint16_t> m_outputLut; // red, green, blue tone curves
     bool m_outputCurvesBuilt = false;
     std::unique_ptr<CAdvancedColorProcessor> m_pAdvancedColor;
+    std::unique_ptr<CLocalContrastEnhancement> m_localContrast;
+    pimage::SIZE m_lightingAnalysisSize;
+    CLCELightCurve m_lightCurve;
+    std::vector<int> m_jointHistogramA, m_jointHistogramB;
 };
 
 // Brings the mask images of a set into the output geometry (masks of

@@ -83,3 +83,28 @@ TEST(OutputCurveTables, TooManyNodesWriteNothing)
     ASSERT_TRUE(BuildOutputCurveTables(out.data(), none, ok, N, false));
     EXPECT_EQ(out[1234], 1234);
 }
+
+#include "develop/tables/BrightenTable.h"
+
+// A factor lifts the deep shadows by itself and leaves white alone; a
+// factor of 1 (or one that is not a number) changes nothing.
+TEST(BrightenTable, FactorsLiftShadowsAndKeepWhite)
+{
+    double factors[256];
+    for (int r = 0; r < 256; ++r)
+        factors[r] = r == 0 ? 3.0 : r == 1 ? std::nan("") : 1.0;
+    const std::vector<float> gains = develop::BuildBrightenTable(factors, true);
+    const std::vector<float> values = develop::BuildBrightenTable(factors, false);
+    ASSERT_EQ(gains.size(), 65536u);
+    EXPECT_FLOAT_EQ(gains[0], 3.0f);
+    EXPECT_FLOAT_EQ(gains[255], 1.0f);
+    EXPECT_NEAR(gains[128], 3.0 / (1 + 2 * 128 / 255.0), 1e-6);
+    for (int i = 1; i < 255; ++i)
+        EXPECT_GT(gains[std::size_t(i)], gains[std::size_t(i + 1)]) << "falls towards white";
+    for (int r : {1, 2, 255})
+        for (int i : {0, 64, 255}) {
+            EXPECT_FLOAT_EQ(gains[std::size_t(r) * 256 + std::size_t(i)], 1.0f);
+            EXPECT_FLOAT_EQ(values[std::size_t(r) * 256 + std::size_t(i)], float(i));
+        }
+    EXPECT_NEAR(values[128], 128 * 3.0 / (1 + 2 * 128 / 255.0), 1e-4);
+}

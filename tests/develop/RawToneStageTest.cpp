@@ -399,3 +399,77 @@ TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
         c.check(at(out, 0), at(out, 1), at(out, 2));
     }
 }
+
+namespace {
+
+// Half dark, half light, as the lighting's neighbourhoods see it.
+CDIBRef halves(pimage::CDIBFactory& factory, int w, int h, RGB dark, RGB light)
+{
+    CDIBRef d = factory.GetDIB(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            const RGB& c = x < w / 2 ? dark : light;
+            row[4 * x] = std::uint16_t(c.r), row[4 * x + 1] = std::uint16_t(c.g), row[4 * x + 2] = std::uint16_t(c.b);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    d->AddUserFlags(develop::kMarkDemosaiced);
+    return d;
+}
+
+double greenAt(const CDIBRef& d, int x, int y)
+{
+    return reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[4 * x + 1] / 65535.0;
+}
+
+} // namespace
+
+// Lifting the shadows brightens the dark half far more than the light one,
+// in the curve form and in the response-curve form, the same on any
+// number of threads.
+TEST_F(RawToneStageTest, LightingLiftsTheShadowsOfDarkNeighbourhoods)
+{
+    const CDIBRef source = halves(*factory, 96, 64, grey(0.03), grey(0.7));
+    const CDIBRef plain = develop(source, settings(), request());
+    ASSERT_FALSE(plain.IsEmpty());
+    for (int response : {0, 1}) {
+        SCOPED_TRACE(response);
+        CDevelopParams s = settings();
+        auto& l = *s.m_pLighting;
+        l.Active = 1;
+        l.Mode = 0;
+        l.CurvesValid = 0;
+        l.Shadows = 0.5;
+        l.UseResponseCurves = response;
+        auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
+        ASSERT_FALSE(one.IsEmpty());
+        EXPECT_TRUE(sameImage(one, many));
+        const double darkLift = greenAt(one, 20, 32) - greenAt(plain, 20, 32);
+        const double lightLift = greenAt(one, 76, 32) - greenAt(plain, 76, 32);
+        EXPECT_GT(darkLift, 0.03);
+        EXPECT_GT(darkLift, 2 * std::abs(lightLift));
+    }
+}
+
+// The joint histograms need the neighbourhood levels: without them the
+// automatic curves are not built and nothing is marked ready.
+TEST_F(RawToneStageTest, TheRawLightCurveNeedsTheNeighbourhoodLevels)
+{
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request());
+    const CDIBRef source = halves(*factory, 48, 32, grey(0.05), grey(0.6));
+    EXPECT_FALSE(processor.BuildRawLightCurve(source, settings(), true));
+    EXPECT_EQ(processor.EnsureLightCurve(source, settings()), 0);
+    ASSERT_EQ(processor.PrepareLightingAnalysis(source, settings(), nullptr), 1);
+    const CDIBRef b = processor.LightingIntermediateB();
+    ASSERT_FALSE(b.IsEmpty());
+    EXPECT_EQ(b->GetWidth(), 48);
+    // Of the same size again: the levels are reused, not made anew.
+    EXPECT_EQ(processor.PrepareLightingAnalysis(source, settings(), nullptr), 1);
+    EXPECT_EQ(processor.LightingIntermediateB().Get(), b.Get());
+    EXPECT_TRUE(processor.BuildRawLightCurve(source, settings(), true));
+    EXPECT_EQ(processor.EnsureLightCurve(source, settings()), 1);
+    // Every pixel is counted once in the first and three times in the second.
+    EXPECT_GT(processor.LightCurve().Total(), 0);
+}

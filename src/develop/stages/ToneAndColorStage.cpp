@@ -1,6 +1,7 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/stages/ToneAndColorStage.h"
+#include "develop/tables/BrightenTable.h"
 #include "develop/tables/OutputCurveTables.h"
 #include "develop/tables/PrepareToneTables.h"
 #include "develop/tables/SmallCurveTables.h"
@@ -88,6 +89,13 @@ struct ToneStageContext {
     bool highlight = false, fill = false, cameraMatrix = false, contrastStep = false, colourStep = false;
     bool defringe = false, crossProcess = false, splitTone = false, toneCurves = false, deferOutput = false;
     bool clipping = false, outputConversion = false;
+    // Lighting: the neighbourhood levels and the light curve.
+    bool lighting = false, lightingGain = false;
+    const pimage::CDIB* lightA = nullptr;
+    const pimage::CDIB* lightB = nullptr;
+    int lightOffsetX = 0, lightOffsetY = 0;
+    std::vector<float> brightenLut;
+    double darkenCurve[256] = {};
     // Defringe.
     float defringeWeights[256] = {};
     double defringeHue = 0, defringeStrength = 0;
@@ -179,7 +187,7 @@ void exposeChannels(const ToneStageContext& c, const std::uint16_t* in, double e
 
 // Pass A: the raw steps of one pixel into 16-bit working RGB.
 void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std::vector<const std::uint8_t*> rows[],
-           int rowClip, std::uint16_t* out)
+           int rowClip, const std::uint8_t* lightRowB, std::uint16_t* out)
 {
     const DevelopToneTables& t = *c.tables;
     const double exposureSum = c.localExposure ? maskSum(c.masks[kExposureMasks], rows[kExposureMasks], x, c) : 0;
@@ -248,6 +256,11 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
             for (int r = 0; r < 3; ++r)
                 rgb[r] = clampMaxInt(v[r]);
         }
+        if (c.lightingGain && lightRowB) {
+            const std::int64_t gain = t.BrightenGain[lightRowB[x + c.lightOffsetX]];
+            for (int& s : rgb)
+                s = std::int64_t(s) * gain < 0xffff000 ? int((std::int64_t(s) * gain) >> 12) : kMax;
+        }
         if (!c.legacyCurve && !t.WorkingEncodeLut.empty())
             for (int& s : rgb)
                 s = clampMaxInt(t.WorkingEncodeLut[std::size_t(s)]);
@@ -261,8 +274,9 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
 }
 
 // Pass B: colour, style and tone steps of one pixel, then the output space.
-void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, int y,
-           const std::vector<const std::uint8_t*> rows[], const std::uint8_t* defringeRow, std::uint16_t* out)
+void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, const std::vector<const std::uint8_t*> rows[],
+           const std::uint8_t* defringeRow, const std::uint8_t* lightRowA, const std::uint8_t* lightRowB,
+           std::uint16_t* out)
 {
     const DevelopToneTables& t = *c.tables;
     int v[3] = {buffered[0], buffered[1], buffered[2]};
@@ -281,6 +295,21 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, int 
                     pimage::HslToRgb16(h, float(s2), l, &r, &g, &b);
                     v[0] = r, v[1] = g, v[2] = b;
                 }
+            }
+        }
+    }
+    if (c.lighting && lightRowB) {
+        const int m = lightRowB[x + c.lightOffsetX];
+        if (c.lightingGain) {
+            for (int& s : v)
+                s = clampMaxInt(t.DarkenOffset[std::size_t(m)] + ((s * t.DarkenGain[std::size_t(m)]) >> 12));
+        } else if (lightRowA) {
+            const double a = c.darkenCurve[lightRowA[x + c.lightOffsetX]];
+            const float* lut = c.brightenLut.data() + std::size_t(m) * 256;
+            for (int& s : v) {
+                s = clampMaxInt(s);
+                const int i = s >> 8;
+                s = i == 0 ? 0 : clampMax(std::rint(lut[i] * (s * a) + (1 - a) * kMax + 0.5));
             }
         }
     }
@@ -374,7 +403,6 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, int 
             }
         }
     }
-    (void)y;
     out[0] = std::uint16_t(v[0]);
     out[1] = std::uint16_t(v[1]);
     out[2] = std::uint16_t(v[2]);
@@ -414,17 +442,23 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings)
                 const int mh = c.defringeMask->GetHeight();
                 defringeRow = c.defringeMask->GetRow(mh - 1 - std::clamp(y - top, 0, mh - 1));
             }
+            const std::uint8_t* lightRowA = nullptr;
+            const std::uint8_t* lightRowB = nullptr;
+            if (c.lighting) {
+                lightRowA = c.lightA->GetRow(c.lightA->GetHeight() - 1 - (y + c.lightOffsetY));
+                lightRowB = c.lightB->GetRow(c.lightB->GetHeight() - 1 - (y + c.lightOffsetY));
+            }
             const int from = std::max(left, int(c.region.left)), to = std::min(right, int(c.region.right));
             for (int x = from; x < to; ++x) {
                 if (soloRow && soloRow[maskColumn(c.soloMask, x, c, c.args->MaskOffsetX)] == 0)
                     continue;
                 std::uint16_t* b = buffer.data() + std::size_t(x - left) * 4;
-                passA(c, in + std::size_t(x - c.inputOffsetX) * 4, x, rows, rowClip, b);
+                passA(c, in + std::size_t(x - c.inputOffsetX) * 4, x, rows, rowClip, lightRowB, b);
                 std::uint16_t* o = out + std::size_t(x - c.region.left) * 4;
                 if (c.args->DevelopRaw)
                     std::memcpy(o, b, 8);
                 else
-                    passB(c, b, x, y, rows, defringeRow, o);
+                    passB(c, b, x, rows, defringeRow, lightRowA, lightRowB, o);
             }
             const int done = c.rowsDone.fetch_add(1) + 1;
             if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
@@ -675,9 +709,9 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     c.clipping = r.ShowClipping && c.pattern > 1 && !c.deferOutput;
     const auto& style = *settings.m_pStyle;
     c.crossProcess = style.Active && style.CrossProcessStrength != 0 && std::isfinite(style.CrossProcessStrength);
-    // The light curve needs the local-contrast analysis; without it the
-    // lighting has nothing to work from and stays out.
-    (void)lightingHasContent;
+    const auto& lightingSettings = *settings.m_pLighting;
+    c.lighting = IsLightingActive(settings) && (args.LocalEffects || lightingSettings.UseResponseCurves);
+    c.lightingGain = c.lighting && lightingSettings.UseResponseCurves;
 
     // Defringe values.
     c.defringeHue = (ca.nDefringeColor - 50) * 0.005 + 0.8;
@@ -689,13 +723,52 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
         c.defringeMask = args.DefringeMask.Get();
     }
 
+    // Lighting sources: the caller's, else the neighbourhood levels of the
+    // analysis; sources of the region's size only line up with the region.
+    CDIBRef a, b;
+    if (c.lighting) {
+        a = args.LightingSourceA.IsEmpty() ? LightingIntermediateA() : args.LightingSourceA;
+        b = args.LightingSourceB.IsEmpty() ? LightingIntermediateB() : args.LightingSourceB;
+        const int rw = region.right - region.left, rh = region.bottom - region.top;
+        if (a.IsEmpty() || b.IsEmpty() || a->GetBitCount() != 8 || b->GetBitCount() != 8 || a->GetSize() != b->GetSize() ||
+            a->GetWidth() < rw || a->GetHeight() < rh)
+            return CDIBRef();
+        c.lightOffsetX = a->GetWidth() < region.right ? -region.left : 0;
+        c.lightOffsetY = a->GetHeight() < region.bottom ? -region.top : 0;
+        c.lightA = a.Get();
+        c.lightB = b.Get();
+    }
+
+    // Light curve.
+    double brighten[256], darken[256];
+    bool curvesGiven = false;
+    if ((lightingSettings.Active && lightingHasContent(lightingSettings)) || (e.Active && hr > 0)) {
+        if (IsLightingActive(settings)) {
+            SetupLightCurve(input, settings);
+        } else {
+            m_lightCurve.ResetBrightenCurve();
+            m_lightCurve.ResetDarkenCurve();
+        }
+        m_lightCurve.GetBrightenCurve(brighten);
+        m_lightCurve.GetDarkenCurve(darken);
+        std::copy(darken, darken + 256, c.darkenCurve);
+        curvesGiven = true;
+        if (c.lighting && !c.lightingGain)
+            c.brightenLut = BuildBrightenTable(brighten, true);
+    } else if (c.lighting) {
+        c.lighting = c.lightingGain = false;
+    }
+
     // Output image.
     CDIBRef output = pimage::GetDIBFactoryHandle()->GetDIB(region.right - region.left, region.bottom - region.top, 64);
     if (output.IsEmpty())
         return CDIBRef();
 
     // Tables.
-    PrepareToneTables(m_toneTables, settings, r, nullptr, nullptr, kMax, DevelopToneTables::kLevels);
+    PrepareToneTables(m_toneTables, settings, r, curvesGiven ? brighten : nullptr, curvesGiven ? darken : nullptr,
+                      kMax, DevelopToneTables::kLevels);
+    if (c.lightingGain && (m_toneTables.BrightenGain.size() != 256 || m_toneTables.DarkenGain.size() != 256))
+        c.lighting = c.lightingGain = false;
     c.highlightScale = kMax / std::max(1e-6, m_toneTables.HighlightResponse(kMax, hr));
     if (c.fill && (c.localFill ? m_toneTables.LocalFillLightLut.empty() : m_toneTables.FillLightLut.empty()))
         c.fill = false;
