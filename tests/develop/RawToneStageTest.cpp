@@ -473,3 +473,45 @@ TEST_F(RawToneStageTest, TheRawLightCurveNeedsTheNeighbourhoodLevels)
     // Every pixel is counted once in the first and three times in the second.
     EXPECT_GT(processor.LightCurve().Total(), 0);
 }
+
+// Defringe takes the purple out along the edges the mask finds and leaves
+// the purple of a flat area alone; the result is marked.
+TEST_F(RawToneStageTest, DefringeDesaturatesPurpleOnlyAlongEdges)
+{
+    // Dark | purple fringe two pixels wide | light, and a flat purple block
+    // far from any edge at the bottom.
+    const int w = 64, h = 64;
+    const RGB dark = grey(0.02), light = grey(0.8);
+    const RGB purple = {0.35 * kWhite * kNeutral[0], 0.08 * kWhite * kNeutral[1], 0.35 * kWhite * kNeutral[2]};
+    CDIBRef source = make(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            RGB c = x < 30 ? dark : x < 32 ? purple : light;
+            if (y < 24)
+                c = purple; // memory rows 0..23: the flat block
+            row[4 * x] = std::uint16_t(c.r), row[4 * x + 1] = std::uint16_t(c.g), row[4 * x + 2] = std::uint16_t(c.b);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    source->AddUserFlags(develop::kMarkDemosaiced);
+    auto chromaAt = [](const CDIBRef& d, int x, int y) {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(d->GetRow(y)) + 4 * x;
+        return (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]})) / 65535.0;
+    };
+    const CDIBRef plain = develop(source, settings(), request());
+    CDevelopParams s = settings();
+    auto& ca = *s.m_pChromaticAberration;
+    ca.bActive = 1;
+    ca.nDefringeStrength = 10;
+    ca.nDefringeRadius = 2;
+    const CDIBRef out = develop(source, s, request());
+    ASSERT_FALSE(plain.IsEmpty());
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(out->GetUserFlags() & develop::kMarkDefringe);
+    EXPECT_FALSE(plain->GetUserFlags() & develop::kMarkDefringe);
+    ASSERT_GT(chromaAt(plain, 30, 48), 0.1);
+    EXPECT_LT(chromaAt(out, 30, 48), 0.5 * chromaAt(plain, 30, 48)) << "the fringe keeps its purple";
+    EXPECT_NEAR(chromaAt(out, 10, 8), chromaAt(plain, 10, 8), 0.01) << "a flat purple lost its colour";
+    EXPECT_NEAR(chromaAt(out, 50, 48), chromaAt(plain, 50, 48), 0.01);
+}
