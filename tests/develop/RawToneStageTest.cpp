@@ -515,3 +515,33 @@ TEST_F(RawToneStageTest, DefringeDesaturatesPurpleOnlyAlongEdges)
     EXPECT_NEAR(chromaAt(out, 10, 8), chromaAt(plain, 10, 8), 0.01) << "a flat purple lost its colour";
     EXPECT_NEAR(chromaAt(out, 50, 48), chromaAt(plain, 50, 48), 0.01);
 }
+
+// A brush of +1 stop doubles the linear values inside its mask and leaves
+// the rest as the develop without it; the mask's top is the picture's top.
+TEST_F(RawToneStageTest, ABrushExposureChangesOnlyItsArea)
+{
+    const int w = 32, h = 64;
+    const CDIBRef source = halves(*factory, w, h, grey(0.2), grey(0.2));
+    CDIBRef mask = make(w, h, 8);
+    for (int y = 0; y < h; ++y)
+        std::memset(mask->GetRow(y), y >= h / 2 ? 255 : 0, std::size_t(w)); // stored rows: the upper half
+    CDevelopParams s = settings();
+    auto& brushes = s.m_tuningBrushes;
+    brushes.Active = 1;
+    auto& area = brushes.Items[0];
+    area.Mask = mask;
+    area.Active = area.Enabled = 1;
+    area.Exposure = 1.0;
+    const CDIBRef plain = develop(source, settings(), request());
+    auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
+    ASSERT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(sameImage(one, many));
+    for (int y : {0, 10, 31}) {
+        EXPECT_NEAR(greenAt(one, 5, y), greenAt(plain, 5, y), 1.0 / 65535) << y;
+        EXPECT_NEAR(greenAt(one, 25, y), greenAt(plain, 25, y), 1.0 / 65535) << y;
+    }
+    for (int y : {32, 50, 63}) {
+        EXPECT_NEAR(srgbDecode(greenAt(one, 5, y)), 2 * srgbDecode(greenAt(plain, 5, y)), 0.01) << y;
+        EXPECT_NEAR(srgbDecode(greenAt(one, 25, y)), 0.4, 0.01) << y;
+    }
+}
