@@ -545,3 +545,28 @@ TEST_F(RawToneStageTest, ABrushExposureChangesOnlyItsArea)
         EXPECT_NEAR(srgbDecode(greenAt(one, 25, y)), 0.4, 0.01) << y;
     }
 }
+
+// The neighbourhood looks take over the output conversion: at a strength
+// too small to see the picture is the one without them, and a post-crop
+// vignette darkens the corners against the centre.
+TEST_F(RawToneStageTest, NeighbourhoodLooksConvertTheOutputThemselves)
+{
+    const CDIBRef source = halves(*factory, 64, 48, grey(0.3), grey(0.3));
+    const CDIBRef plain = develop(source, settings(), request());
+    ASSERT_FALSE(plain.IsEmpty());
+    CDevelopParams faint = settings();
+    faint.m_pPostCropVignette->Active = 1;
+    faint.m_pPostCropVignette->Strength = 1e-9;
+    const CDIBRef same = develop(source, faint, request());
+    ASSERT_FALSE(same.IsEmpty());
+    for (auto [x, y] : {std::pair{1, 1}, {32, 24}, {60, 40}})
+        EXPECT_NEAR(greenAt(same, x, y), greenAt(plain, x, y), 2.0 / 65535) << x << "," << y;
+
+    CDevelopParams dark = settings();
+    dark.m_pPostCropVignette->Active = 1;
+    dark.m_pPostCropVignette->Strength = -1;
+    const CDIBRef out = develop(source, dark, request());
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_LT(greenAt(out, 0, 0), greenAt(out, 32, 24) - 0.05);
+    EXPECT_NEAR(greenAt(out, 32, 24), greenAt(plain, 32, 24), 0.02);
+}
