@@ -71,6 +71,9 @@ public:
     pimage::CDIBRef ApplyToneAndColor(const pimage::CDIBRef& input, pimage::RECT* region,
                                       const CDevelopParams& settings, const ToneStageArgs& args);
     const DevelopToneTables& ToneTables() const { return m_toneTables; }
+    // Whether the last run toned its region of interest alone rather than
+    // cutting it from the whole picture.
+    bool RegionRenderedAlone() const { return m_regionRendered; }
 
     // The lighting's neighbourhood levels of the image (the two 8-bit
     // intermediates of the local-contrast filter), reused while the size
@@ -109,6 +112,7 @@ private:
     pimage::SIZE m_lastLightingSourceSize;
     int m_lastInputDemosaiced = 0;
     int m_runState = 0;
+    bool m_regionRendered = false; // the chain toned the region of interest alone
     std::array<pimage::CDIBRef, kStageSlots> m_stageCache;
     CloneHealCacheHolder m_cloneHealCache;
     int m_lightCurveReady = 0;

@@ -570,3 +570,73 @@ TEST_F(RawToneStageTest, NeighbourhoodLooksConvertTheOutputThemselves)
     EXPECT_LT(greenAt(out, 0, 0), greenAt(out, 32, 24) - 0.05);
     EXPECT_NEAR(greenAt(out, 32, 24), greenAt(plain, 32, 24), 0.02);
 }
+
+// A region of interest rendered alone is the same region cut from the
+// whole develop, whether the region alone is toned or the whole picture
+// is developed and cut (a turn, a neighbourhood look, a brush).
+TEST_F(RawToneStageTest, ARegionAloneIsTheRegionOfTheWhole)
+{
+    const int w = 48, h = 40;
+    CDIBRef source = make(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = std::uint16_t(40 * x + 10 * y);
+            row[4 * x + 1] = std::uint16_t(60 * y + 5 * x + 100);
+            row[4 * x + 2] = std::uint16_t(3000 - 30 * x);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    source->AddUserFlags(develop::kMarkDemosaiced);
+    struct Case {
+        const char* what;
+        std::function<void(CDevelopParams&)> set;
+    };
+    const Case cases[] = {
+        {"tone only",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Exposure = 0.5;
+             s.m_pExposure->Contrast = 30;
+             s.m_pSharpening->Active = 0;
+         }},
+        {"tone and sharpening", [](CDevelopParams& s) { s.m_pExposure->Active = 1; }},
+        {"a quarter turn",
+         [](CDevelopParams& s) {
+             s.m_pRotation->Active = 1;
+             s.m_pRotation->Rotate90 = 1;
+         }},
+        {"a vignette look",
+         [](CDevelopParams& s) {
+             s.m_pPostCropVignette->Active = 1;
+             s.m_pPostCropVignette->Strength = -0.8;
+         }},
+    };
+    const pimage::RECT rect{7, 5, 31, 22};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        c.set(s);
+        const CDIBRef whole = develop(source, s, request());
+        RawDevelopInput part = request();
+        part.Rect = rect;
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(part);
+        const CDIBRef region = processor.Apply(source, &s);
+        EXPECT_EQ(processor.RegionRenderedAlone(), std::string(c.what) == "tone only");
+        ASSERT_FALSE(whole.IsEmpty());
+        ASSERT_FALSE(region.IsEmpty());
+        ASSERT_EQ(region->GetWidth(), rect.right - rect.left);
+        ASSERT_EQ(region->GetHeight(), rect.bottom - rect.top);
+        int worst = 0;
+        for (int y = 0; y < region->GetHeight(); ++y)
+            for (int x = 0; x < region->GetWidth(); ++x) {
+                const auto* a = reinterpret_cast<const std::uint16_t*>(region->GetRow(region->GetHeight() - 1 - y)) + 4 * x;
+                const auto* b = reinterpret_cast<const std::uint16_t*>(
+                                    whole->GetRow(whole->GetHeight() - 1 - (y + rect.top))) + 4 * (x + rect.left);
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
