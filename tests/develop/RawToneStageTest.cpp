@@ -640,3 +640,55 @@ TEST_F(RawToneStageTest, ARegionAloneIsTheRegionOfTheWhole)
         EXPECT_LE(worst, 1);
     }
 }
+
+// A processor kept across runs, asked again after each change of settings
+// and in each mode, gives what a fresh processor gives: no table it keeps
+// goes stale.
+TEST_F(RawToneStageTest, AKeptProcessorRendersLikeAFreshOne)
+{
+    const CDIBRef source = halves(*factory, 48, 32, grey(0.1), {0.5 * kWhite, 0.3 * kWhite, 0.2 * kWhite});
+    std::vector<std::function<void(CDevelopParams&)>> steps = {
+        [](CDevelopParams&) {},
+        [](CDevelopParams& s) {
+            s.m_pToneCurves->Active = 1;
+            auto& m = s.m_pToneCurves->Channels[0];
+            m.nodeCount = 3;
+            m.x[0] = 0, m.y[0] = 0, m.x[1] = 0.4, m.y[1] = 0.6, m.x[2] = 1, m.y[2] = 1;
+        },
+        [](CDevelopParams& s) {
+            s.m_pColorProfile->Active = 1;
+            s.m_pColorProfile->ProfileName = QStringLiteral("AdobeRGB1998.icc");
+        },
+        [](CDevelopParams& s) {
+            s.m_pWhiteBalance->Active = 1;
+            s.m_pWhiteBalance->AsShot = 0;
+            s.m_pWhiteBalance->Temperature = 3500;
+        },
+        [](CDevelopParams& s) {
+            s.m_pExposure->Active = 1;
+            s.m_pExposure->HighlightRecovery = 0.5;
+            s.m_pExposure->FillLight = 0.3;
+        },
+        [](CDevelopParams& s) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; },
+        [](CDevelopParams& s) {
+            s.m_pToneCurves->Channels[0].y[1] = 0.3;
+            s.m_pCameraCurves->UseLegacyCameraCurve = 0;
+        },
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = settings();
+    int mode = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i](s);
+        RawDevelopInput r = request();
+        r.Mode = mode;
+        r.ImageA = r.ImageC = source;
+        mode = (mode + 1) % 5;
+        kept.SetRenderRequest(r);
+        const CDIBRef again = kept.Apply(source, &s);
+        const CDIBRef fresh = develop(source, s, request());
+        ASSERT_FALSE(again.IsEmpty());
+        EXPECT_TRUE(sameImage(again, fresh));
+    }
+}
