@@ -692,3 +692,73 @@ TEST_F(RawToneStageTest, AKeptProcessorRendersLikeAFreshOne)
         EXPECT_TRUE(sameImage(again, fresh));
     }
 }
+
+// Settings no editor writes but a damaged document may hold develop
+// without a crash, each to a picture or a clean failure; the defringe hue
+// far out of range and node counts past the arrays among them.
+TEST_F(RawToneStageTest, HostileSettingsDevelopWithoutHarm)
+{
+    const double nan = std::nan("");
+    const std::vector<std::function<void(CDevelopParams&)>> cases = {
+        [&](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = nan; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = 1e308; },
+        [&](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = nan; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = 50; },
+        [&](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->FillLight = -3; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Contrast = 100000; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Saturation = -100000; },
+        [](CDevelopParams& s) {
+            s.m_pWhiteBalance->Active = 1, s.m_pWhiteBalance->AsShot = 0, s.m_pWhiteBalance->Temperature = -5;
+            s.m_pWhiteBalance->Tint = 1000000, s.m_pWhiteBalance->Strength = -500;
+        },
+        [](CDevelopParams& s) { s.m_pWhiteBalance->Active = 1, s.m_pWhiteBalance->AsShot = 0, s.m_pWhiteBalance->Temperature = 2000000000; },
+        [&](CDevelopParams& s) { s.m_pStyle->Active = 1, s.m_pStyle->CrossProcessStrength = nan; },
+        [](CDevelopParams& s) { s.m_pStyle->Active = 1, s.m_pStyle->CrossProcessStrength = 7; },
+        [](CDevelopParams& s) {
+            auto& t = *s.m_pSplitTone;
+            t.Active = 1, t.ShadowsHue = 100000, t.HighlightsHue = -360, t.ShadowsSaturation = 1000000, t.Balance = -9999;
+        },
+        [](CDevelopParams& s) {
+            auto& ca = *s.m_pChromaticAberration;
+            ca.bActive = 1, ca.nDefringeStrength = 1000000, ca.nDefringeColor = 1000, ca.nDefringeRadius = 50;
+        },
+        [](CDevelopParams& s) {
+            auto& ca = *s.m_pChromaticAberration;
+            ca.bActive = 1, ca.nDefringeStrength = 5, ca.nDefringeColor = -1000;
+        },
+        [&](CDevelopParams& s) {
+            s.m_pToneCurves->Active = 1;
+            s.m_pToneCurves->Channels[0].nodeCount = 100000;
+            s.m_pToneCurves->Channels[1].gamma = nan;
+            s.m_pToneCurves->Channels[2].gamma = -4;
+        },
+        [](CDevelopParams& s) { s.m_pAdvancedHSL->Active = 1, s.m_pAdvancedHSL->Mode = 7, s.m_pAdvancedHSL->HueSliders[2] = 500; },
+        [](CDevelopParams& s) {
+            s.m_pAdvancedHSL->Active = 1, s.m_pAdvancedHSL->Mode = 0;
+            for (int i = 0; i < 256; ++i)
+                s.m_pAdvancedHSL->HueCurve[i] = 100000, s.m_pAdvancedHSL->BrightnessCurve[i] = -100000;
+        },
+        [](CDevelopParams& s) {
+            s.m_pLighting->Active = 1, s.m_pLighting->Mode = 1, s.m_pLighting->CurvesValid = 0;
+            s.m_pLighting->NumEQPoints = 1000;
+            s.m_pLighting->BrighteningEQPoints[3] = 1e9;
+        },
+        [&](CDevelopParams& s) {
+            s.m_pLighting->Active = 1, s.m_pLighting->Mode = 2;
+            s.m_pLighting->BrighteningCurve[10] = nan;
+        },
+    };
+    const CDIBRef source = halves(*factory, 40, 24, grey(0.2), {0.9 * kWhite, 0.1 * kWhite, 0.6 * kWhite});
+    const CDIBRef before = factory->CopyDIB(source);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        CDevelopParams s = settings();
+        cases[i](s);
+        const CDIBRef out = develop(source, s, request());
+        if (!out.IsEmpty()) {
+            EXPECT_EQ(out->GetWidth(), 40);
+            EXPECT_EQ(out->GetBitCount(), 64);
+        }
+    }
+    EXPECT_TRUE(sameImage(source, before));
+}

@@ -197,7 +197,7 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
     if (c.args->DevelopRaw) {
         if (c.highlight)
             for (int& s : v)
-                s = t.HighlightLut[std::size_t(s)];
+                s = clampMaxInt(t.HighlightLut[std::size_t(clampMaxInt(s))]);
         if (c.fill) {
             if (c.localFill) {
                 const double sum = maskSum(c.masks[kFillMasks], rows[kFillMasks], x, c);
@@ -221,7 +221,8 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
                 const double g = c.fastLocalExposure ? fastExp2(e) : std::exp2(e);
                 clip = int(std::trunc(g * c.baselineGain * kMax));
             }
-            const bool over = v[0] > clip || v[1] > clip || v[2] > clip || v[3] > clip;
+            // With three planes the fourth channel holds no colour.
+            const bool over = v[0] > clip || v[1] > clip || v[2] > clip || (c.pattern > 3 && v[3] > clip);
             if (c.highlight || over) {
                 // Clipped channels: keep the colour of the clipped values and
                 // the brightness of the unclipped ones.
@@ -302,7 +303,8 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
         const int m = lightRowB[x + c.lightOffsetX];
         if (c.lightingGain) {
             for (int& s : v)
-                s = clampMaxInt(t.DarkenOffset[std::size_t(m)] + ((s * t.DarkenGain[std::size_t(m)]) >> 12));
+                s = int(std::clamp<std::int64_t>(
+                    t.DarkenOffset[std::size_t(m)] + ((std::int64_t(s) * t.DarkenGain[std::size_t(m)]) >> 12), 0, kMax));
         } else if (lightRowA) {
             const double a = c.darkenCurve[lightRowA[x + c.lightOffsetX]];
             const float* lut = c.brightenLut.data() + std::size_t(m) * 256;
@@ -680,7 +682,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
         fill *= fill;
     c.fillLight = fill;
     c.contrast = e.Active ? e.Contrast : 0;
-    const double hr = e.Active ? std::clamp(e.HighlightRecovery, 0.0, 1.0) : 0.0;
+    const double hr = e.Active && std::isfinite(e.HighlightRecovery) ? std::clamp(e.HighlightRecovery, 0.0, 1.0) : 0.0;
     c.baselineGain = GetExposureGain(r, settings);
     if (!c.localExposure)
         c.exposureValue *= c.baselineGain;

@@ -180,7 +180,7 @@ void PrepareCameraColor(DevelopToneTables& t, const CDevelopParams& settings, co
     }
 
     const auto& e = *settings.m_pExposure;
-    const double hr = e.Active ? std::clamp(e.HighlightRecovery, 0.0, 1.0) : 0.0;
+    const double hr = e.Active && std::isfinite(e.HighlightRecovery) ? std::clamp(e.HighlightRecovery, 0.0, 1.0) : 0.0;
     const double f = t.HighlightResponse(maxValue, hr);
     const double r1 = f / maxValue, r2 = f > 0 ? maxValue / f : 1.0;
     if (hr > 0 && t.HighlightLut.empty()) {
