@@ -5,6 +5,7 @@
 #include "pimage/PixelFormatConversion.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace develop {
 
@@ -20,6 +21,35 @@ pimage::SIZE sizeOf(const CDIBRef& image)
 bool sameSize(const pimage::SIZE& a, const pimage::SIZE& b)
 {
     return a.cx == b.cx && a.cy == b.cy;
+}
+
+// The part of an image inside rect (rows counted from the top), clamped
+// to the image; the image itself when that is all of it.
+CDIBRef cropTopDown(const CDIBRef& image, const pimage::RECT& rect)
+{
+    if (image.IsEmpty())
+        return image;
+    const int W = image->GetWidth(), H = image->GetHeight();
+    const int left = std::clamp(int(rect.left), 0, W), right = std::clamp(int(rect.right), 0, W);
+    const int top = std::clamp(int(rect.top), 0, H), bottom = std::clamp(int(rect.bottom), 0, H);
+    if (right <= left || bottom <= top)
+        return CDIBRef();
+    if (left == 0 && top == 0 && right == W && bottom == H)
+        return image;
+    const int bytes = image->GetBitCount() / 8;
+    if (bytes < 1)
+        return CDIBRef();
+    const int w = right - left, h = bottom - top;
+    CDIBRef out = pimage::GetDIBFactoryHandle()->GetDIB(w, h, image->GetBitCount(), image->GetColorCount(),
+                                                        image->GetColorTable(), nullptr,
+                                                        image->GetHeader()->biCompression == pimage::kCompressionGrey16);
+    if (out.IsEmpty())
+        return out;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->GetRow(h - 1 - y), image->GetRow(H - 1 - (top + y)) + std::size_t(left) * bytes,
+                    std::size_t(w) * bytes);
+    out->AddUserFlags(image->GetUserFlags());
+    return out;
 }
 
 bool hasMark(const CDIBRef& image, int mark)
@@ -240,6 +270,7 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     if (exposureBefore != exposureNow)
         m_lightCurveReady = 0;
     m_runState = 3;
+    m_regionRendered = false;
     CDIBRef result;
     // A chain input that a request names but does not hold is no input: the
     // request is refused rather than run on nothing.
@@ -264,6 +295,10 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     }
     if (!result.IsEmpty() && !settings->m_skipStyle)
         result = RunStyleStage(result, *settings, sizeOf(result));
+    // A region of interest the chain did not render alone is cut from the
+    // whole picture.
+    if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered)
+        result = cropTopDown(result, m_request.Rect);
     if (!result.IsEmpty() &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
         pimage::SetDIBAlpha(result, 1.0f);
@@ -349,10 +384,72 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (lighting && !enter(kLightingShare))
+    if (lighting) {
+        if (!enter(kLightingShare))
+            return CDIBRef();
+        // The neighbourhood levels the lighting works from; only the raw
+        // tone stage reads them so far.
+        if (raw && !PrepareLightingAnalysis(r.ImageB.IsEmpty() ? image : r.ImageB, settings, nullptr))
+            return CDIBRef();
+    }
+    if (raw) {
+        // First the raw steps into the working space, then, along the
+        // colour fringes found in that, the colour and tone work.
+        if (!enter(kToneShare1))
+            return CDIBRef();
+        pimage::RECT region{};
+        // Without geometry the region of interest is a region of this
+        // image, and when every later step works pixel by pixel only it
+        // needs toning.
+        const auto& ca0 = *settings.m_pChromaticAberration;
+        const auto& pcv = *settings.m_pPostCropVignette;
+        const auto& e = *settings.m_pExposure;
+        const bool pixelByPixel = !geometry && !lighting && !redEye && !NeedsDetailStage(settings, r) &&
+                                  !(ca0.bActive && ca0.nDefringeStrength != 0) && !settings.NeedsStyleStage() &&
+                                  !(pcv.Active && pcv.Strength != 0) && !(e.Active && e.ClarityStrength != 0) &&
+                                  !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
+                                  !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
+                                  !settings.m_tuningRadialGradients.Active;
+        if (pixelByPixel && !IsRectEmpty(r.Rect)) {
+            region = pimage::RECT{std::max(0, int(r.Rect.left)), std::max(0, int(r.Rect.top)),
+                                  std::min(image->GetWidth(), int(r.Rect.right)),
+                                  std::min(image->GetHeight(), int(r.Rect.bottom))};
+            if (IsRectEmpty(region))
+                return CDIBRef();
+            m_regionRendered = true;
+        }
+        ToneStageArgs first;
+        const CDIBRef working = ApplyToneAndColor(image, &region, settings, first);
+        if (working.IsEmpty())
+            return CDIBRef();
+        const auto& ca = *settings.m_pChromaticAberration;
+        CDIBRef fringes;
+        if (ca.bActive && ca.nDefringeStrength != 0) {
+            fringes = ApplyDefringe(working, settings, float(r.Scale), false);
+            if (fringes.IsEmpty())
+                return CDIBRef();
+        }
+        if (!enter(kToneShare2))
+            return CDIBRef();
+        ToneStageArgs second;
+        if (!IsRectEmpty(region) && sizeOf(working).cx != image->GetWidth()) {
+            second.IsRegionPass = 1;
+            second.FullWidth = image->GetWidth();
+            second.FullHeight = image->GetHeight();
+        }
+        second.BypassExposure = 1;
+        second.NoStatistics = r.ForceToneStage ? 0 : 1;
+        second.DevelopRaw = 0;
+        second.LocalEffects = 1;
+        second.DefringeMask = fringes;
+        image = ApplyToneAndColor(working, &region, settings, second);
+        if (m_localContrast)
+            m_localContrast->ClearCache();
+        if (image.IsEmpty())
+            return CDIBRef();
+    } else if ((toneNeeded || r.ForceToneStage) && !enter(kToneShare1)) {
         return CDIBRef();
-    if (raw ? !enter(kToneShare1) || !enter(kToneShare2) : (toneNeeded || r.ForceToneStage) && !enter(kToneShare1))
-        return CDIBRef();
+    }
     if (r.EightBitOutput) {
         if (image.Get() == input.Get())
             image = pimage::GetDIBFactoryHandle()->CopyDIB(image);

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "develop/RawDevelopInput.h"
+#include "develop/filters/CAdvancedColorProcessor.h"
 #include "develop/filters/CDemosaik.h"
+#include "develop/filters/CLocalContrastEnhancement.h"
 #include "develop/filters/CVignetteCorrection.h"
 #include "develop/settings/CDevelopParams.h"
+#include "develop/stages/ToneAndColorStage.h"
+#include "develop/tables/CLCELightCurve.h"
+#include "develop/tables/DevelopToneTables.h"
 #include "pimage/CImageFilter.h"
 
 #include <array>
@@ -60,6 +65,32 @@ public:
     // (8-bit grey); with keep it stays for runs of the same size.
     pimage::CDIBRef ApplyDefringe(const pimage::CDIBRef& image, const CDevelopParams& settings, float radiusScale,
                                   bool keep);
+    // The tone and colour of 16-bit input for the region (the whole image
+    // when empty; the region used is handed back): a new image of the
+    // region's size, empty on failure or a stop.
+    pimage::CDIBRef ApplyToneAndColor(const pimage::CDIBRef& input, pimage::RECT* region,
+                                      const CDevelopParams& settings, const ToneStageArgs& args);
+    const DevelopToneTables& ToneTables() const { return m_toneTables; }
+    // Whether the last run toned its region of interest alone rather than
+    // cutting it from the whole picture.
+    bool RegionRenderedAlone() const { return m_regionRendered; }
+
+    // The lighting's neighbourhood levels of the image (the two 8-bit
+    // intermediates of the local-contrast filter), reused while the size
+    // stays; 1 when they are ready.
+    int PrepareLightingAnalysis(const pimage::CDIBRef& image, const CDevelopParams& settings,
+                                const pimage::SIZE* size);
+    // The brighten and darken curves from the lighting settings; 1 when set.
+    int SetupLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings);
+    // The joint histograms the automatic curves need, unless they are ready.
+    int EnsureLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings);
+    // Of a 16-bit camera image against the two intermediates; false
+    // without them or when the sizes differ.
+    bool BuildRawLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings, bool colour);
+    pimage::CDIBRef LightingIntermediateA() const;
+    pimage::CDIBRef LightingIntermediateB() const;
+    const CLCELightCurve& LightCurve() const { return m_lightCurve; }
+
     // The clone and heal strokes not yet drawn on the cache's image; the
     // image itself when all are, empty without an image or strokes.  Stroke
     // positions refer to a source of sourceSize.
@@ -81,6 +112,7 @@ private:
     pimage::SIZE m_lastLightingSourceSize;
     int m_lastInputDemosaiced = 0;
     int m_runState = 0;
+    bool m_regionRendered = false; // the chain toned the region of interest alone
     std::array<pimage::CDIBRef, kStageSlots> m_stageCache;
     CloneHealCacheHolder m_cloneHealCache;
     int m_lightCurveReady = 0;
@@ -88,6 +120,14 @@ private:
     std::unique_ptr<CDemosaik> m_pDemosaik;
     // Keeps its mask between runs of the same size.
     std::unique_ptr<CVignetteCorrection> m_pVignette;
+    DevelopToneTables m_toneTables;
+    std::vector<std::uint16_t> m_outputLut; // red, green, blue tone curves
+    bool m_outputCurvesBuilt = false;
+    std::unique_ptr<CAdvancedColorProcessor> m_pAdvancedColor;
+    std::unique_ptr<CLocalContrastEnhancement> m_localContrast;
+    pimage::SIZE m_lightingAnalysisSize;
+    CLCELightCurve m_lightCurve;
+    std::vector<int> m_jointHistogramA, m_jointHistogramB;
 };
 
 // Brings the mask images of a set into the output geometry (masks of

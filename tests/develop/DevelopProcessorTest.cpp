@@ -92,18 +92,33 @@ TEST_F(DevelopProcessorTest, RawInputIsDemosaicedOnceMarkedAndOpaque)
     EXPECT_EQ(out->GetBitCount(), 64);
     EXPECT_EQ(out->GetUserFlags() & develop::kMarkDemosaiced, develop::kMarkDemosaiced);
     EXPECT_TRUE(sameImage(raw, copy)) << "the caller's mosaic was changed";
+    // The flat camera picture the mosaic was sampled from, marked as
+    // demosaiced, develops without the demosaic: the mosaic's develop
+    // matches it inside.
+    CDIBRef flat = make(64, 48, 64);
+    for (int y = 0; y < 48; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(flat->GetRow(y));
+        for (int x = 0; x < 64; ++x) {
+            for (int k = 0; k < 3; ++k)
+                row[4 * x + k] = std::uint16_t(values[k] + 5);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    flat->AddUserFlags(develop::kMarkDemosaiced);
+    const CDIBRef expected = ApplyDevelopProcessing(rawArgs(flat));
+    ASSERT_FALSE(expected.IsEmpty());
+    const auto* reference = reinterpret_cast<const std::uint16_t*>(expected->GetRow(24)) + 4 * 32;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(reference[k], values[k] + 5) << "the tone stage left channel " << k << " in camera space";
     for (int y = 4; y < 44; ++y) {
         const auto* row = reinterpret_cast<const std::uint16_t*>(out->GetRow(y));
         for (int x = 4; x < 60; ++x) {
             for (int k = 0; k < 3; ++k)
-                ASSERT_NEAR(row[4 * x + k], values[k] + 5, 0.01 * 16383) << x << "," << y << " " << k;
+                ASSERT_NEAR(row[4 * x + k], reference[k], 0.01 * 65535) << x << "," << y << " " << k;
             ASSERT_EQ(row[4 * x + 3], 65535);
         }
     }
-    // A demosaiced image handed in again is not demosaiced a second time,
-    // by the entry nor by the stage.
-    const CDIBRef again = ApplyDevelopProcessing(rawArgs(out));
-    EXPECT_TRUE(sameImage(again, out));
+    // A demosaiced image is not demosaiced a second time by the stage.
     CDevelopProcessor processor;
     EXPECT_TRUE(sameImage(processor.DemosaicRegion(out, pimage::RECT{0, 0, 64, 48}, develop::CDevelopParams(true), 1,
                                                    true),

@@ -90,20 +90,31 @@ TEST_F(DevelopRepairStageTest, ACloneStrokeCoversTheSpotFromItsSourceAndNothingE
         request.RawInfo.DemosaicGainsA[1] = 1.0;
         request.RawInfo.DemosaicGainsB[0] = 1.5;
         request.RawInfo.DemosaicGainsB[1] = 1.0;
+        request.RawInfo.WhiteLevel = 65535;
         const CDIBRef out = develop(source, settings, request);
         ASSERT_FALSE(out.IsEmpty());
         EXPECT_TRUE(out->GetUserFlags() & develop::kMarkCloneHeal);
+        // Raw data is toned after the retouch: the picture to expect is the
+        // unspotted one developed with the retouch marked as done.
+        auto developedAsDone = [&](const CDIBRef& picture) {
+            const CDIBRef marked = factory->CopyDIB(picture);
+            marked->AddUserFlags(develop::kMarkCloneHeal);
+            return develop(marked, settings, request);
+        };
+        const CDIBRef clean = bits == 64 ? developedAsDone(spotted(bits, {})) : CDIBRef();
+        const CDIBRef far = bits == 64 ? clean : before;
         for (int y = 22; y <= 26; ++y)
             for (int x = 38; x <= 42; ++x)
-                ASSERT_NEAR(at(out, x, y), shade(y), 1.0) << x << "," << y;
+                ASSERT_NEAR(at(out, x, y), bits == 64 ? at(clean, x, y) : shade(y), 1.0) << x << "," << y;
         // Far from the stroke (and for raw data, through the gamma and back)
         // the picture is what it was.
         for (auto [x, y] : {std::pair{5, 5}, {60, 40}, {20, 24}, {40, 2}})
-            EXPECT_NEAR(at(out, x, y), at(before, x, y), 0.01) << x << "," << y;
+            EXPECT_NEAR(at(out, x, y), at(far, x, y), bits == 64 ? 0.05 : 0.01) << x << "," << y;
         EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";
         // Already retouched: not again.
+        const CDIBRef spotKept = bits == 64 ? developedAsDone(before) : before;
         source->AddUserFlags(develop::kMarkCloneHeal);
-        EXPECT_EQ(at(develop(source, settings, request), 40, 24), at(before, 40, 24));
+        EXPECT_EQ(at(develop(source, settings, request), 40, 24), at(spotKept, 40, 24));
     }
 }
 

@@ -256,10 +256,11 @@ TEST(DevelopSettingsReader, FailuresLeaveEverything)
         EXPECT_EQ(p.m_pExposure->Exposure, 1.25);
         EXPECT_EQ(flags.ToMask(), std::uint64_t(1) << 42);
     }
-    // The flat older form goes to its own reader.
+    // The flat older form goes to its own reader, which knows no dotted keys.
     const QString legacy = SettingsDocument().i("ExposureCompensationAmount", 3).i("Sharpening.Amount", 5).text();
-    EXPECT_FALSE(ReadDevelopSettings(legacy, &p, &flags));
-    EXPECT_EQ(p.m_pSharpening->Amount, 0);
+    EXPECT_TRUE(ReadDevelopSettings(legacy, &p, &flags));
+    EXPECT_EQ(p.m_pExposure->Exposure, 0.03);
+    EXPECT_EQ(p.m_pSharpening->Amount, 75);
     EXPECT_EQ(flags.ToMask(), std::uint64_t(1) << 42);
 }
 

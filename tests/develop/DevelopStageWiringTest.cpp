@@ -172,26 +172,33 @@ TEST_F(DevelopStageWiringTest, TheCameraLensCorrectionRunsOnceOnRawInput)
     ASSERT_FALSE(out.IsEmpty());
     EXPECT_TRUE(out->GetUserFlags() & develop::kMarkLensOpcodes);
 
+    // Raw data is toned after the correction: expected is the corrected
+    // picture, marked as corrected, developed.
     develop::CDNGLensCorrection lens;
     pimage::CDNGLensCorrectionParams p;
     p.warpParams = develop::ToRectilinearWarpParams(warp);
-    const CDIBRef expected = lens.Apply(before, &p);
+    const CDIBRef corrected = lens.Apply(before, &p);
+    ASSERT_FALSE(corrected.IsEmpty());
+    corrected->AddUserFlags(develop::kMarkLensOpcodes);
+    const CDIBRef expected = develop(corrected, settings, request);
     ASSERT_FALSE(expected.IsEmpty());
-    pimage::SetDIBAlpha(expected, 1.0f);
     EXPECT_TRUE(sameImage(out, expected));
-    EXPECT_FALSE(sameImage(out, before));
+    const CDIBRef uncorrected = factory->CopyDIB(before);
+    uncorrected->AddUserFlags(develop::kMarkLensOpcodes);
+    const CDIBRef asItWas = develop(uncorrected, settings, request);
+    EXPECT_FALSE(sameImage(out, asItWas));
     EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";
 
-    // Marked as corrected already: passed on untouched.
+    // Marked as corrected already: passed on uncorrected.
     source->AddUserFlags(develop::kMarkLensOpcodes);
-    EXPECT_TRUE(sameImage(develop(source, settings, request), before));
+    EXPECT_TRUE(sameImage(develop(source, settings, request), asItWas));
     // A warp that moves nothing is no stage.
     RawDevelopInput plain = request;
     plain.RawInfo.RenderParams.Warp.Radial[0][1] = plain.RawInfo.RenderParams.Warp.Radial[0][2] = 0;
     const CDIBRef passed = develop(copy(before), settings, plain);
     ASSERT_FALSE(passed.IsEmpty());
     EXPECT_EQ(passed->GetUserFlags() & develop::kMarkLensOpcodes, 0);
-    EXPECT_TRUE(sameImage(passed, before));
+    EXPECT_TRUE(sameImage(passed, asItWas));
 }
 
 TEST_F(DevelopStageWiringTest, RedEyesAreFoundThroughTheCrop)

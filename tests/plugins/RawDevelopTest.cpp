@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cmath>
 #include <cstring>
 
 using pimage::CDIBRef;
@@ -38,17 +39,12 @@ bool samePixels(const CDIBRef& a, const CDIBRef& b)
 
 constexpr int kPatch = 12;
 
-// The camera value of patch (i, j) in a colour, black subtracted.
-int patchValue(int i, int j, int colour)
-{
-    return 500 + 1500 * ((i * 3 + j + colour) % 7);
-}
-
 } // namespace
 
-// A raw photo opened through the host comes out demosaiced: every patch
-// interior holds the patch's camera values in all three channels.
-TEST(RawDevelop, PatchesComeOutInCameraSpaceThroughTheHost)
+// A raw photo opened through the host comes out developed: patches that
+// are grey under the shot's light come out grey at the sRGB code of their
+// share of the white level, in every Bayer phase and with odd sizes.
+TEST(RawDevelop, GreyPatchesComeOutGreyInSRGBThroughTheHost)
 {
     OurPlugIns host;
     struct Case {
@@ -56,13 +52,18 @@ TEST(RawDevelop, PatchesComeOutInCameraSpaceThroughTheHost)
         int width, height;
     };
     const Case cases[] = {{"RGGB", 96, 72}, {"GBRG", 96, 73}, {"BGGR", 84, 60}, {"GRBG", 85, 61}};
+    auto share = [](int i, int j) { return 0.04 + 0.12 * ((i * 3 + j) % 8); };
+    auto srgb = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
     for (const Case& c : cases) {
         DngFixture f;
         f.width = c.width;
         f.height = c.height;
         f.black = 64;
         f.cfa = BayerPhase(c.phase);
-        FillMosaic(&f, [&](int y, int x, int colour) { return f.black + patchValue(y / kPatch, x / kPatch, colour); });
+        const double range = f.white - f.black;
+        FillMosaic(&f, [&](int y, int x, int colour) {
+            return f.black + int(std::lround(share(y / kPatch, x / kPatch) * range * f.asShotNeutral[colour]));
+        });
         const QString path = host.home.file(QStringLiteral("patches.dng"));
         ASSERT_TRUE(WriteDng(path, f));
         CDIBRef dib;
@@ -71,15 +72,18 @@ TEST(RawDevelop, PatchesComeOutInCameraSpaceThroughTheHost)
         ASSERT_EQ(dib->GetWidth(), c.width);
         ASSERT_EQ(dib->GetHeight(), c.height);
         EXPECT_TRUE(dib->GetUserFlags() & develop::kMarkDemosaiced);
-        const double tolerance = 0.01 * (f.white - f.black);
-        int worst = 0;
+        double worstGrey = 0, worstLevel = 0;
         for (int i = 0; (i + 1) * kPatch <= c.height; ++i)
             for (int j = 0; (j + 1) * kPatch <= c.width; ++j)
                 for (int y = i * kPatch + 2; y < (i + 1) * kPatch - 2; ++y)
-                    for (int x = j * kPatch + 2; x < (j + 1) * kPatch - 2; ++x)
-                        for (int ch = 0; ch < 3; ++ch)
-                            worst = std::max(worst, std::abs(int(sampleAt(dib, x, y, ch)) - patchValue(i, j, ch)));
-        EXPECT_LE(worst, tolerance) << c.phase;
+                    for (int x = j * kPatch + 2; x < (j + 1) * kPatch - 2; ++x) {
+                        const double r = sampleAt(dib, x, y, 0) / 65535.0, g = sampleAt(dib, x, y, 1) / 65535.0,
+                                     b = sampleAt(dib, x, y, 2) / 65535.0;
+                        worstGrey = std::max({worstGrey, std::abs(r - g), std::abs(b - g)});
+                        worstLevel = std::max(worstLevel, std::abs(g - srgb(share(i, j))));
+                    }
+        EXPECT_LE(worstGrey, 0.01) << c.phase;
+        EXPECT_LE(worstLevel, 0.02) << c.phase;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 ASSERT_EQ(sampleAt(dib, x, y, 3), 65535) << c.phase;

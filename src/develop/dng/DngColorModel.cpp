@@ -314,6 +314,26 @@ Matrix3 CameraToPCS(const DngCameraProfile& p, ChromaticityXY white)
     return Multiply(bradford(white, ChromaticityXY{}), Multiply(cameraToXYZ, balance));
 }
 
+std::array<double, 3> CameraWhite(const DngCameraProfile& p, ChromaticityXY white)
+{
+    auto c = apply(InterpolatedColorMatrix(p, white), xyToXYZ(white));
+    const double top = std::max({c[0], c[1], c[2]});
+    if (!(top > 0) || !std::isfinite(top))
+        return {1.0, 1.0, 1.0};
+    for (double& v : c)
+        v = std::clamp(v / top, 1e-3, 1.0);
+    return c;
+}
+
+Matrix3 UnbalancedCameraToPCS(const DngCameraProfile& p, ChromaticityXY white)
+{
+    const auto c = CameraWhite(p, white);
+    Matrix3 unbalance{};
+    for (std::size_t i = 0; i < 3; ++i)
+        unbalance[i][i] = 1.0 / c[i];
+    return Multiply(CameraToPCS(p, white), unbalance);
+}
+
 const Matrix3& MatrixToPCS(WorkingSpace s)
 {
     return space(s).toPCS;

@@ -35,6 +35,12 @@ ChromaticityXY NeutralToXY(const DngCameraProfile& profile, const double neutral
 // Camera -> XYZ(D50) for a white (Bradford-adapted), with the camera
 // balanced to the white.
 Matrix3 CameraToPCS(const DngCameraProfile& profile, ChromaticityXY white);
+// The camera's own values of a white, scaled so that the largest is 1.
+std::array<double, 3> CameraWhite(const DngCameraProfile& profile, ChromaticityXY white);
+// Camera -> XYZ(D50) for unbalanced camera values: the camera white of
+// that white maps to the D50 white (Y = 1).  Zero when the profile cannot
+// be inverted.
+Matrix3 UnbalancedCameraToPCS(const DngCameraProfile& profile, ChromaticityXY white);
 
 // The working and output spaces the profile names pick.
 enum class WorkingSpace { SRGB, AdobeRGB, ColorMatch, ProPhoto };

@@ -19,9 +19,23 @@ namespace develop {
 bool ReadDevelopSettings(const QString& text, CDevelopParams* settings, DevelopGroupFlags* flags);
 bool ReadDevelopSettings(const QString& text, CDevelopParams* settings);
 
-// The flat older form; false until that reader exists, the record as it was.
+// The flat older form: the record is reset for raw and every older value
+// converted into its group.  False, the record as it was, without the
+// document's exposure key.  The colour profile flag is cleared when the
+// document names no known profile.
 bool ReadLegacyDevelopSettings(const pimage::CEITCCXMLParser& parser, CDevelopParams* settings,
                                DevelopGroupFlags* flags);
+
+// A corner of an older document's crop, as fractions of the picture with Y
+// measured upwards.
+struct LegacyCorner {
+    double x = 0, y = 0;
+};
+// The straighten angle (degrees) and crop rectangle (fractions, top
+// measured downwards) of the possibly turned rectangle the four corners
+// go round.  False, nothing written, when they go round no rectangle.
+bool LegacyCropFromCorners(const LegacyCorner corners[4], double* angle, LegacyCorner* topLeft,
+                           LegacyCorner* bottomRight);
 
 // Caps on what a document may make the reader hold.
 inline constexpr int kMaxRedEyes = 256;

@@ -64,6 +64,10 @@ struct DevelopToneTables {
     std::unique_ptr<CDevelopParams> LastParams;
     int WorkingDecodeMode = 1;
     int OutputMode = 0;
+    // How often each table was built, so that a rebuild shows.
+    struct BuildCounts {
+        int channel = 0, localExposure = 0, highlightLog = 0, output = 0, working = 0;
+    } Builds;
 };
 
 // The per-channel exposure tables of one run: for level i, t = min(i, white)

@@ -185,9 +185,9 @@ bool describe(RawImage& image, std::int32_t* error)
 
     develop::CRAWRenderParams& rp = s.RenderParams;
     rp.WhiteLevel = int(d.color.maximum);
-    rp.BaselineExposure = std::isfinite(d.color.dng_levels.baseline_exposure)
-                              ? std::clamp(double(d.color.dng_levels.baseline_exposure), -10.0, 10.0)
-                              : 0.0;
+    // LibRaw marks a file without the tag with -999.
+    const double baseline = d.color.dng_levels.baseline_exposure;
+    rp.BaselineExposure = std::isfinite(baseline) && baseline > -100 ? std::clamp(baseline, -10.0, 10.0) : 0.0;
     fillProfile(d, &rp.Profile);
 
     // What LibRaw does not read: the reduction matrices and the lens warp.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "develop/filters/CAdvancedColorProcessor.h"
+#include "pimage/CDIB.h"
+
+namespace develop {
+
+// What a caller of the 16-bit tone and colour stage asks of it.  A raw
+// develop runs it twice: first the raw steps into the working space
+// (DevelopRaw), then, after the defringe mask, the colour and tone steps
+// and the output conversion (BypassExposure, LocalEffects).
+struct ToneStageArgs {
+    int BypassExposure = 0;
+    int NoStatistics = 1;
+    int DevelopRaw = 1;
+    int LocalEffects = 0;
+    // The input covers only the region; FullWidth x FullHeight is the image.
+    int IsRegionPass = 0;
+    int FullWidth = 0, FullHeight = 0;
+    pimage::CDIBRef LightingSourceA, LightingSourceB;
+    pimage::CDIBRef DefringeMask; // 8-bit, the first pass's size
+    int NoPostCropVignette = 0;
+    int MaskOffsetX = 0, MaskOffsetY = 0;
+};
+
+// The per-pixel hue, saturation and brightness work of the colour
+// processor's curve mode on 16-bit (or 8-bit) values, in place; amount is a
+// saturation percentage.  Returns the new blue.
+int AdjustHsl(const CAdvancedColorProcessor& colour, int& r, int& g, int& b, int amount);
+// The colour processor's table modes: the colour look-up, and with an
+// amount the saturation look-up (amount -100 .. 100).  Values are left as
+// they are without the table.
+void TransformColor(const CAdvancedColorProcessor& colour, int& r, int& g, int& b);
+void TransformColorAmount(const CAdvancedColorProcessor& colour, int& r, int& g, int& b, int amount);
+
+} // namespace develop

@@ -1,0 +1,764 @@
+#include "DevelopImageTest.h"
+
+#include "develop/CDevelopProcessor.h"
+#include "develop/dng/DngColorModel.h"
+
+#include <cmath>
+#include <functional>
+
+using develop::CDevelopParams;
+using develop::CDevelopProcessor;
+using develop::RawDevelopInput;
+using pimage::CDIBRef;
+
+namespace {
+
+struct RGB {
+    double r, g, b;
+};
+
+double srgbEncode(double v)
+{
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+double srgbDecode(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Demosaiced camera pictures of flat patches developed by the processor
+// as the raw decoder hands them over: black subtracted, white 4000, the
+// camera's as-shot multipliers and a two-illuminant profile.
+class RawToneStageTest : public DevelopImageTest {
+protected:
+    static constexpr int kWhite = 4000;
+    static constexpr double kNeutral[3] = {0.5, 1.0, 0.8}; // as shot
+
+    RawDevelopInput request() const
+    {
+        RawDevelopInput r;
+        r.IsRaw = 1;
+        r.FromEntry = 1;
+        r.RawInfo.Pattern = 3;
+        r.RawInfo.WhiteLevel = kWhite;
+        auto& p = r.RawInfo.RenderParams.Profile;
+        p.ColorPlanes = 3;
+        p.HasMatrix2 = 1;
+        const double m1[9] = {0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+        const double m2[9] = {0.7, -0.2, -0.1, -0.4, 1.1, 0.3, -0.05, 0.15, 0.55};
+        for (int i = 0; i < 9; ++i) {
+            p.ColorMatrix1[i / 3][i % 3] = m1[i];
+            p.ColorMatrix2[i / 3][i % 3] = m2[i];
+        }
+        for (int i = 0; i < 3; ++i)
+            r.WhiteBalanceMultipliers[i] = 1.0 / kNeutral[i];
+        r.WhiteBalanceMultipliers[3] = r.WhiteBalanceMultipliers[1];
+        return r;
+    }
+    // One flat patch per camera colour, side by side, 8 pixels square.
+    CDIBRef patches(const std::vector<RGB>& camera)
+    {
+        const int w = 8 * int(camera.size()), h = 8;
+        CDIBRef d = make(w, h, 64);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+            for (int x = 0; x < w; ++x) {
+                const RGB& c = camera[std::size_t(x / 8)];
+                row[4 * x] = std::uint16_t(std::lround(c.r));
+                row[4 * x + 1] = std::uint16_t(std::lround(c.g));
+                row[4 * x + 2] = std::uint16_t(std::lround(c.b));
+                row[4 * x + 3] = 65535;
+            }
+        }
+        d->AddUserFlags(develop::kMarkDemosaiced);
+        return d;
+    }
+    // A grey of the as-shot white at the given share of the white level.
+    static RGB grey(double share)
+    {
+        return {share * kWhite * kNeutral[0], share * kWhite * kNeutral[1], share * kWhite * kNeutral[2]};
+    }
+    static RGB at(const CDIBRef& d, int patch)
+    {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(d->GetRow(4)) + 4 * (8 * patch + 4);
+        if (d->GetBitCount() == 24) {
+            const auto* q = d->GetRow(4) + 3 * (8 * patch + 4);
+            return {q[2] / 255.0, q[1] / 255.0, q[0] / 255.0};
+        }
+        return {p[0] / 65535.0, p[1] / 65535.0, p[2] / 65535.0};
+    }
+    CDIBRef develop(const CDIBRef& source, const CDevelopParams& settings, const RawDevelopInput& r)
+    {
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(r);
+        return processor.Apply(source, &settings);
+    }
+    CDevelopParams settings() const { return CDevelopParams(true); }
+};
+
+} // namespace
+
+// With the shot's own balance a grey stays grey and its level is the sRGB
+// code of its share of the white level; a darker grey likewise.
+TEST_F(RawToneStageTest, TheShotsGreyComesOutGreyAtItsSRGBLevel)
+{
+    const double shares[] = {0.05, 0.18, 0.5, 0.9};
+    std::vector<RGB> camera;
+    for (double s : shares)
+        camera.push_back(grey(s));
+    const CDIBRef out = develop(patches(camera), settings(), request());
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(out->GetBitCount(), 64);
+    for (int i = 0; i < int(std::size(shares)); ++i) {
+        SCOPED_TRACE(shares[i]);
+        const RGB v = at(out, i);
+        EXPECT_NEAR(v.r, v.g, 0.01);
+        EXPECT_NEAR(v.b, v.g, 0.01);
+        EXPECT_NEAR(v.g, srgbEncode(shares[i]), 0.01);
+    }
+    EXPECT_TRUE(out->GetUserFlags() & develop::kMarkDemosaiced) << "the marks go with the picture";
+    const auto* alpha = reinterpret_cast<const std::uint16_t*>(out->GetRow(0)) + 3;
+    EXPECT_EQ(*alpha, 65535);
+}
+
+// Exposure in stops multiplies the linear values, the file's baseline
+// exposure adds to it, and the legacy camera curve leaves the baseline out.
+TEST_F(RawToneStageTest, ExposureAndBaselineExposureScaleTheLinearValues)
+{
+    struct Case {
+        const char* what;
+        double stops, baseline;
+        bool legacy;
+        double gain;
+    };
+    const Case cases[] = {{"+1 stop", 1, 0, false, 2},       {"-1 stop", -1, 0, false, 0.5},
+                          {"baseline +1", 0, 1, false, 2},   {"both", 0.5, 0.5, false, 2},
+                          {"-2 stops", -2, 0, false, 0.25}};
+    const double share = 0.2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        s.m_pExposure->Active = 1;
+        s.m_pExposure->Exposure = c.stops;
+        RawDevelopInput r = request();
+        r.RawInfo.RenderParams.BaselineExposure = c.baseline;
+        const CDIBRef out = develop(patches({grey(share)}), s, r);
+        ASSERT_FALSE(out.IsEmpty());
+        const RGB v = at(out, 0);
+        EXPECT_NEAR(srgbDecode(v.g), share * c.gain, 0.01 * share * c.gain + 0.002);
+        EXPECT_NEAR(v.r, v.g, 0.01);
+        EXPECT_NEAR(v.b, v.g, 0.01);
+    }
+}
+
+// A white balance by temperature and tint moves the shot's grey: a lower
+// temperature than the light's turns it blue, a higher one yellow, a
+// positive tint magenta; strength 0 keeps the shot's balance.
+TEST_F(RawToneStageTest, TemperatureAndTintMoveTheGreyTheRightWay)
+{
+    // The temperature of the as-shot white, so that the cases can go both ways.
+    const RawDevelopInput r = request();
+    const double neutral[3] = {kNeutral[0], kNeutral[1], kNeutral[2]};
+    double shotKelvin, shotTint;
+    develop::XYToTemperature(develop::NeutralToXY(r.RawInfo.RenderParams.Profile, neutral), &shotKelvin, &shotTint);
+    ASSERT_GT(shotKelvin, 2500);
+    ASSERT_LT(shotKelvin, 12000);
+
+    struct Case {
+        const char* what;
+        double kelvin, tint;
+        int strength;
+        std::function<void(const RGB&)> check;
+    };
+    const Case cases[] = {
+        {"cooler setting", shotKelvin * 0.7, shotTint, 100, [](const RGB& v) { EXPECT_GT(v.b - v.r, 0.05); }},
+        {"warmer setting", shotKelvin * 1.4, shotTint, 100, [](const RGB& v) { EXPECT_GT(v.r - v.b, 0.05); }},
+        {"magenta tint", shotKelvin, shotTint + 40, 100,
+         [](const RGB& v) { EXPECT_GT((v.r + v.b) / 2 - v.g, 0.03); }},
+        {"green tint", shotKelvin, shotTint - 40, 100, [](const RGB& v) { EXPECT_GT(v.g - (v.r + v.b) / 2, 0.03); }},
+        {"no strength", shotKelvin * 0.5, shotTint + 40, 0,
+         [](const RGB& v) {
+             EXPECT_NEAR(v.r, v.g, 0.01);
+             EXPECT_NEAR(v.b, v.g, 0.01);
+         }},
+        {"the shot's own white", shotKelvin, shotTint, 100,
+         [](const RGB& v) {
+             EXPECT_NEAR(v.r, v.g, 0.01);
+             EXPECT_NEAR(v.b, v.g, 0.01);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        auto& wb = *s.m_pWhiteBalance;
+        wb.Active = 1;
+        wb.AsShot = 0;
+        wb.Temperature = int(std::lround(c.kelvin));
+        wb.Tint = int(std::lround(c.tint));
+        wb.Strength = c.strength;
+        const CDIBRef out = develop(patches({grey(0.3)}), s, r);
+        ASSERT_FALSE(out.IsEmpty());
+        c.check(at(out, 0));
+    }
+}
+
+// A grey whose brightest channel is clipped at a negative exposure keeps
+// its colour instead of turning pink.
+TEST_F(RawToneStageTest, ClippedHighlightsStayNeutral)
+{
+    CDevelopParams s = settings();
+    s.m_pExposure->Active = 1;
+    s.m_pExposure->Exposure = -1;
+    // The sensor is full in every channel: after the balance red and blue
+    // would rise above the clip level.
+    const CDIBRef out = develop(patches({{kWhite, kWhite, kWhite}}), s, request());
+    ASSERT_FALSE(out.IsEmpty());
+    const RGB v = at(out, 0);
+    EXPECT_NEAR(v.r, v.g, 0.01);
+    EXPECT_NEAR(v.b, v.g, 0.01);
+    EXPECT_GT(v.g, 0.5);
+}
+
+// Each output space gives a saturated colour its own values; a grey stays
+// grey in all of them.
+TEST_F(RawToneStageTest, EachOutputSpaceGivesItsOwnColours)
+{
+    const QString names[] = {QString(), QStringLiteral("AdobeRGB1998.icc"), QStringLiteral("ColorMatchRGB.icc"),
+                             QStringLiteral("ProPhoto.icm")};
+    std::vector<RGB> seen;
+    const RGB red = {0.2 * kWhite, 0.45 * kWhite, 0.25 * kWhite}; // a green inside every gamut
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        CDevelopParams s = settings();
+        s.m_pColorProfile->Active = 1;
+        s.m_pColorProfile->ProfileName = name;
+        const CDIBRef out = develop(patches({red, grey(0.3)}), s, request());
+        ASSERT_FALSE(out.IsEmpty());
+        const RGB g = at(out, 1);
+        EXPECT_NEAR(g.r, g.g, 0.01);
+        EXPECT_NEAR(g.b, g.g, 0.01);
+        const RGB v = at(out, 0);
+        EXPECT_LT(std::max({v.r, v.g, v.b}), 0.99) << "inside the gamut";
+        EXPECT_GT(std::min({v.r, v.g, v.b}), 0.01) << "inside the gamut";
+        for (const RGB& other : seen)
+            EXPECT_GT(std::abs(v.r - other.r) + std::abs(v.g - other.g) + std::abs(v.b - other.b), 0.02);
+        seen.push_back(v);
+    }
+}
+
+// The 8-bit result is the 16-bit one reduced, and neither depends on the
+// number of threads.
+TEST_F(RawToneStageTest, EightAndSixteenBitAgreeOnAnyThreadCount)
+{
+    CDevelopParams s = settings();
+    s.m_pExposure->Active = 1;
+    s.m_pExposure->Exposure = 0.3;
+    s.m_pExposure->Contrast = 20;
+    s.m_pExposure->FillLight = 0.2;
+    s.m_pExposure->HighlightRecovery = 0.4;
+    s.m_pWhiteBalance->Active = 1;
+    s.m_pWhiteBalance->AsShot = 0;
+    s.m_pWhiteBalance->Temperature = 4200;
+    const std::vector<RGB> camera = {grey(0.1), grey(0.6), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
+                                     {0.1 * kWhite, 0.5 * kWhite, 0.7 * kWhite}, {kWhite, kWhite, 0.2 * kWhite}};
+    const CDIBRef source = patches(camera);
+    const CDIBRef before = factory->CopyDIB(source);
+    auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
+    ASSERT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(sameImage(one, many));
+    EXPECT_TRUE(sameImage(source, before)) << "the caller's picture was changed";
+    RawDevelopInput eight = request();
+    eight.EightBitOutput = 1;
+    const CDIBRef small = develop(source, s, eight);
+    ASSERT_FALSE(small.IsEmpty());
+    ASSERT_EQ(small->GetBitCount(), 24);
+    for (int i = 0; i < int(camera.size()); ++i) {
+        const RGB a = at(one, i), b = at(small, i);
+        EXPECT_NEAR(a.r, b.r, 1.5 / 255) << i;
+        EXPECT_NEAR(a.g, b.g, 1.5 / 255) << i;
+        EXPECT_NEAR(a.b, b.b, 1.5 / 255) << i;
+    }
+}
+
+// The tables of a long-lived processor are built again only when what
+// they depend on changed.
+TEST_F(RawToneStageTest, TablesAreRebuiltOnlyWhenTheirSettingsChange)
+{
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request());
+    const CDIBRef source = patches({grey(0.3)});
+    CDevelopParams s = settings();
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    const auto& builds = processor.ToneTables().Builds;
+    EXPECT_EQ(builds.output, 1);
+    EXPECT_EQ(builds.working, 1);
+    s.m_pColorProfile->Active = 1;
+    s.m_pColorProfile->ProfileName = QStringLiteral("ProPhoto.icm");
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    EXPECT_EQ(builds.output, 2);
+    EXPECT_EQ(builds.working, 1);
+    s.m_pCameraCurves->UseLegacyCameraCurve = 1;
+    ASSERT_FALSE(processor.Apply(source, &s).IsEmpty());
+    EXPECT_EQ(builds.output, 3);
+    EXPECT_EQ(builds.working, 2);
+}
+
+// A stop asked for from the progress callback ends the develop empty.
+TEST_F(RawToneStageTest, AStopDuringTheToneStageEndsEmpty)
+{
+    struct Stop {
+        int calls = 0, stopAt = 0;
+    };
+    for (int stopAt : {1, 2, 3}) {
+        Stop stop{0, stopAt};
+        CDevelopParams s = settings();
+        s.progressContext = &stop;
+        s.progressCallback = [](void* context, std::uint32_t, std::uint32_t) {
+            auto* st = static_cast<Stop*>(context);
+            return ++st->calls >= st->stopAt ? 0 : 1;
+        };
+        std::vector<RGB> camera(30, grey(0.3));
+        EXPECT_TRUE(develop(patches(camera), s, request()).IsEmpty()) << stopAt;
+    }
+}
+
+// The colour and tone steps of the second pass, each against the same
+// develop without it: a dark grey, a light grey and a colour.
+TEST_F(RawToneStageTest, ColourAndToneStepsMoveThePictureTheirWay)
+{
+    const std::vector<RGB> camera = {grey(0.05), grey(0.6), {0.3 * kWhite, 0.3 * kWhite, 0.12 * kWhite}};
+    const CDIBRef source = patches(camera);
+    const CDIBRef plain = develop(source, settings(), request());
+    ASSERT_FALSE(plain.IsEmpty());
+    const RGB dark0 = at(plain, 0), light0 = at(plain, 1), colour0 = at(plain, 2);
+    auto chroma = [](const RGB& v) { return std::max({v.r, v.g, v.b}) - std::min({v.r, v.g, v.b}); };
+    struct Case {
+        const char* what;
+        std::function<void(CDevelopParams&)> set;
+        std::function<void(const RGB& dark, const RGB& light, const RGB& colour)> check;
+    };
+    const Case cases[] = {
+        {"inverted tone curve",
+         [](CDevelopParams& s) {
+             s.m_pToneCurves->Active = 1;
+             auto& m = s.m_pToneCurves->Channels[0];
+             m.nodeCount = 2;
+             m.x[0] = 0, m.y[0] = 1, m.x[1] = 1, m.y[1] = 0;
+         },
+         [](const RGB& dark, const RGB& light, const RGB&) { EXPECT_GT(dark.g, light.g + 0.2); }},
+        {"contrast",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Contrast = 60;
+         },
+         [&](const RGB& dark, const RGB& light, const RGB&) {
+             EXPECT_LT(dark.g, dark0.g - 0.01);
+             EXPECT_GT(light.g, light0.g + 0.01);
+         }},
+        {"saturation",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Saturation = 60;
+         },
+         [&](const RGB& dark, const RGB&, const RGB& colour) {
+             EXPECT_GT(chroma(colour), chroma(colour0) + 0.02);
+             EXPECT_LT(chroma(dark), 0.01);
+         }},
+        {"black and white",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Treatment = 1;
+         },
+         [&](const RGB&, const RGB&, const RGB& colour) { EXPECT_LT(chroma(colour), 0.02); }},
+        {"blue shadows",
+         [](CDevelopParams& s) {
+             auto& t = *s.m_pSplitTone;
+             t.Active = 1;
+             t.ShadowsHue = 240;
+             t.ShadowsSaturation = 100;
+         },
+         [&](const RGB& dark, const RGB&, const RGB&) { EXPECT_GT(dark.b - dark.r, 0.01); }},
+        {"cross process",
+         [](CDevelopParams& s) {
+             s.m_pStyle->Active = 1;
+             s.m_pStyle->CrossProcessStrength = 1.0;
+         },
+         [&](const RGB&, const RGB& light, const RGB&) {
+             EXPECT_GT(std::abs(light.r - light0.r) + std::abs(light.b - light0.b), 0.02);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        c.set(s);
+        const CDIBRef out = develop(source, s, request());
+        ASSERT_FALSE(out.IsEmpty());
+        c.check(at(out, 0), at(out, 1), at(out, 2));
+    }
+}
+
+namespace {
+
+// Half dark, half light, as the lighting's neighbourhoods see it.
+CDIBRef halves(pimage::CDIBFactory& factory, int w, int h, RGB dark, RGB light)
+{
+    CDIBRef d = factory.GetDIB(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            const RGB& c = x < w / 2 ? dark : light;
+            row[4 * x] = std::uint16_t(c.r), row[4 * x + 1] = std::uint16_t(c.g), row[4 * x + 2] = std::uint16_t(c.b);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    d->AddUserFlags(develop::kMarkDemosaiced);
+    return d;
+}
+
+double greenAt(const CDIBRef& d, int x, int y)
+{
+    return reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[4 * x + 1] / 65535.0;
+}
+
+} // namespace
+
+// Lifting the shadows brightens the dark half far more than the light one,
+// in the curve form and in the response-curve form, the same on any
+// number of threads.
+TEST_F(RawToneStageTest, LightingLiftsTheShadowsOfDarkNeighbourhoods)
+{
+    const CDIBRef source = halves(*factory, 96, 64, grey(0.03), grey(0.7));
+    const CDIBRef plain = develop(source, settings(), request());
+    ASSERT_FALSE(plain.IsEmpty());
+    for (int response : {0, 1}) {
+        SCOPED_TRACE(response);
+        CDevelopParams s = settings();
+        auto& l = *s.m_pLighting;
+        l.Active = 1;
+        l.Mode = 0;
+        l.CurvesValid = 0;
+        l.Shadows = 0.5;
+        l.UseResponseCurves = response;
+        auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
+        ASSERT_FALSE(one.IsEmpty());
+        EXPECT_TRUE(sameImage(one, many));
+        const double darkLift = greenAt(one, 20, 32) - greenAt(plain, 20, 32);
+        const double lightLift = greenAt(one, 76, 32) - greenAt(plain, 76, 32);
+        EXPECT_GT(darkLift, 0.03);
+        EXPECT_GT(darkLift, 2 * std::abs(lightLift));
+    }
+}
+
+// The joint histograms need the neighbourhood levels: without them the
+// automatic curves are not built and nothing is marked ready.
+TEST_F(RawToneStageTest, TheRawLightCurveNeedsTheNeighbourhoodLevels)
+{
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request());
+    const CDIBRef source = halves(*factory, 48, 32, grey(0.05), grey(0.6));
+    EXPECT_FALSE(processor.BuildRawLightCurve(source, settings(), true));
+    EXPECT_EQ(processor.EnsureLightCurve(source, settings()), 0);
+    ASSERT_EQ(processor.PrepareLightingAnalysis(source, settings(), nullptr), 1);
+    const CDIBRef b = processor.LightingIntermediateB();
+    ASSERT_FALSE(b.IsEmpty());
+    EXPECT_EQ(b->GetWidth(), 48);
+    // Of the same size again: the levels are reused, not made anew.
+    EXPECT_EQ(processor.PrepareLightingAnalysis(source, settings(), nullptr), 1);
+    EXPECT_EQ(processor.LightingIntermediateB().Get(), b.Get());
+    EXPECT_TRUE(processor.BuildRawLightCurve(source, settings(), true));
+    EXPECT_EQ(processor.EnsureLightCurve(source, settings()), 1);
+    // Every pixel is counted once in the first and three times in the second.
+    EXPECT_GT(processor.LightCurve().Total(), 0);
+}
+
+// Defringe takes the purple out along the edges the mask finds and leaves
+// the purple of a flat area alone; the result is marked.
+TEST_F(RawToneStageTest, DefringeDesaturatesPurpleOnlyAlongEdges)
+{
+    // Dark | purple fringe two pixels wide | light, and a flat purple block
+    // far from any edge at the bottom.
+    const int w = 64, h = 64;
+    const RGB dark = grey(0.02), light = grey(0.8);
+    const RGB purple = {0.35 * kWhite * kNeutral[0], 0.08 * kWhite * kNeutral[1], 0.35 * kWhite * kNeutral[2]};
+    CDIBRef source = make(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            RGB c = x < 30 ? dark : x < 32 ? purple : light;
+            if (y < 24)
+                c = purple; // memory rows 0..23: the flat block
+            row[4 * x] = std::uint16_t(c.r), row[4 * x + 1] = std::uint16_t(c.g), row[4 * x + 2] = std::uint16_t(c.b);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    source->AddUserFlags(develop::kMarkDemosaiced);
+    auto chromaAt = [](const CDIBRef& d, int x, int y) {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(d->GetRow(y)) + 4 * x;
+        return (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]})) / 65535.0;
+    };
+    const CDIBRef plain = develop(source, settings(), request());
+    CDevelopParams s = settings();
+    auto& ca = *s.m_pChromaticAberration;
+    ca.bActive = 1;
+    ca.nDefringeStrength = 10;
+    ca.nDefringeRadius = 2;
+    const CDIBRef out = develop(source, s, request());
+    ASSERT_FALSE(plain.IsEmpty());
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(out->GetUserFlags() & develop::kMarkDefringe);
+    EXPECT_FALSE(plain->GetUserFlags() & develop::kMarkDefringe);
+    ASSERT_GT(chromaAt(plain, 30, 48), 0.1);
+    EXPECT_LT(chromaAt(out, 30, 48), 0.5 * chromaAt(plain, 30, 48)) << "the fringe keeps its purple";
+    EXPECT_NEAR(chromaAt(out, 10, 8), chromaAt(plain, 10, 8), 0.01) << "a flat purple lost its colour";
+    EXPECT_NEAR(chromaAt(out, 50, 48), chromaAt(plain, 50, 48), 0.01);
+}
+
+// A brush of +1 stop doubles the linear values inside its mask and leaves
+// the rest as the develop without it; the mask's top is the picture's top.
+TEST_F(RawToneStageTest, ABrushExposureChangesOnlyItsArea)
+{
+    const int w = 32, h = 64;
+    const CDIBRef source = halves(*factory, w, h, grey(0.2), grey(0.2));
+    CDIBRef mask = make(w, h, 8);
+    for (int y = 0; y < h; ++y)
+        std::memset(mask->GetRow(y), y >= h / 2 ? 255 : 0, std::size_t(w)); // stored rows: the upper half
+    CDevelopParams s = settings();
+    auto& brushes = s.m_tuningBrushes;
+    brushes.Active = 1;
+    auto& area = brushes.Items[0];
+    area.Mask = mask;
+    area.Active = area.Enabled = 1;
+    area.Exposure = 1.0;
+    const CDIBRef plain = develop(source, settings(), request());
+    auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
+    ASSERT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(sameImage(one, many));
+    for (int y : {0, 10, 31}) {
+        EXPECT_NEAR(greenAt(one, 5, y), greenAt(plain, 5, y), 1.0 / 65535) << y;
+        EXPECT_NEAR(greenAt(one, 25, y), greenAt(plain, 25, y), 1.0 / 65535) << y;
+    }
+    for (int y : {32, 50, 63}) {
+        EXPECT_NEAR(srgbDecode(greenAt(one, 5, y)), 2 * srgbDecode(greenAt(plain, 5, y)), 0.01) << y;
+        EXPECT_NEAR(srgbDecode(greenAt(one, 25, y)), 0.4, 0.01) << y;
+    }
+}
+
+// The neighbourhood looks take over the output conversion: at a strength
+// too small to see the picture is the one without them, and a post-crop
+// vignette darkens the corners against the centre.
+TEST_F(RawToneStageTest, NeighbourhoodLooksConvertTheOutputThemselves)
+{
+    const CDIBRef source = halves(*factory, 64, 48, grey(0.3), grey(0.3));
+    const CDIBRef plain = develop(source, settings(), request());
+    ASSERT_FALSE(plain.IsEmpty());
+    CDevelopParams faint = settings();
+    faint.m_pPostCropVignette->Active = 1;
+    faint.m_pPostCropVignette->Strength = 1e-9;
+    const CDIBRef same = develop(source, faint, request());
+    ASSERT_FALSE(same.IsEmpty());
+    for (auto [x, y] : {std::pair{1, 1}, {32, 24}, {60, 40}})
+        EXPECT_NEAR(greenAt(same, x, y), greenAt(plain, x, y), 2.0 / 65535) << x << "," << y;
+
+    CDevelopParams dark = settings();
+    dark.m_pPostCropVignette->Active = 1;
+    dark.m_pPostCropVignette->Strength = -1;
+    const CDIBRef out = develop(source, dark, request());
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_LT(greenAt(out, 0, 0), greenAt(out, 32, 24) - 0.05);
+    EXPECT_NEAR(greenAt(out, 32, 24), greenAt(plain, 32, 24), 0.02);
+}
+
+// A region of interest rendered alone is the same region cut from the
+// whole develop, whether the region alone is toned or the whole picture
+// is developed and cut (a turn, a neighbourhood look, a brush).
+TEST_F(RawToneStageTest, ARegionAloneIsTheRegionOfTheWhole)
+{
+    const int w = 48, h = 40;
+    CDIBRef source = make(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = std::uint16_t(40 * x + 10 * y);
+            row[4 * x + 1] = std::uint16_t(60 * y + 5 * x + 100);
+            row[4 * x + 2] = std::uint16_t(3000 - 30 * x);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    source->AddUserFlags(develop::kMarkDemosaiced);
+    struct Case {
+        const char* what;
+        std::function<void(CDevelopParams&)> set;
+    };
+    const Case cases[] = {
+        {"tone only",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Exposure = 0.5;
+             s.m_pExposure->Contrast = 30;
+             s.m_pSharpening->Active = 0;
+         }},
+        {"tone and sharpening", [](CDevelopParams& s) { s.m_pExposure->Active = 1; }},
+        {"a quarter turn",
+         [](CDevelopParams& s) {
+             s.m_pRotation->Active = 1;
+             s.m_pRotation->Rotate90 = 1;
+         }},
+        {"a vignette look",
+         [](CDevelopParams& s) {
+             s.m_pPostCropVignette->Active = 1;
+             s.m_pPostCropVignette->Strength = -0.8;
+         }},
+    };
+    const pimage::RECT rect{7, 5, 31, 22};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        c.set(s);
+        const CDIBRef whole = develop(source, s, request());
+        RawDevelopInput part = request();
+        part.Rect = rect;
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(part);
+        const CDIBRef region = processor.Apply(source, &s);
+        EXPECT_EQ(processor.RegionRenderedAlone(), std::string(c.what) == "tone only");
+        ASSERT_FALSE(whole.IsEmpty());
+        ASSERT_FALSE(region.IsEmpty());
+        ASSERT_EQ(region->GetWidth(), rect.right - rect.left);
+        ASSERT_EQ(region->GetHeight(), rect.bottom - rect.top);
+        int worst = 0;
+        for (int y = 0; y < region->GetHeight(); ++y)
+            for (int x = 0; x < region->GetWidth(); ++x) {
+                const auto* a = reinterpret_cast<const std::uint16_t*>(region->GetRow(region->GetHeight() - 1 - y)) + 4 * x;
+                const auto* b = reinterpret_cast<const std::uint16_t*>(
+                                    whole->GetRow(whole->GetHeight() - 1 - (y + rect.top))) + 4 * (x + rect.left);
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+// A processor kept across runs, asked again after each change of settings
+// and in each mode, gives what a fresh processor gives: no table it keeps
+// goes stale.
+TEST_F(RawToneStageTest, AKeptProcessorRendersLikeAFreshOne)
+{
+    const CDIBRef source = halves(*factory, 48, 32, grey(0.1), {0.5 * kWhite, 0.3 * kWhite, 0.2 * kWhite});
+    std::vector<std::function<void(CDevelopParams&)>> steps = {
+        [](CDevelopParams&) {},
+        [](CDevelopParams& s) {
+            s.m_pToneCurves->Active = 1;
+            auto& m = s.m_pToneCurves->Channels[0];
+            m.nodeCount = 3;
+            m.x[0] = 0, m.y[0] = 0, m.x[1] = 0.4, m.y[1] = 0.6, m.x[2] = 1, m.y[2] = 1;
+        },
+        [](CDevelopParams& s) {
+            s.m_pColorProfile->Active = 1;
+            s.m_pColorProfile->ProfileName = QStringLiteral("AdobeRGB1998.icc");
+        },
+        [](CDevelopParams& s) {
+            s.m_pWhiteBalance->Active = 1;
+            s.m_pWhiteBalance->AsShot = 0;
+            s.m_pWhiteBalance->Temperature = 3500;
+        },
+        [](CDevelopParams& s) {
+            s.m_pExposure->Active = 1;
+            s.m_pExposure->HighlightRecovery = 0.5;
+            s.m_pExposure->FillLight = 0.3;
+        },
+        [](CDevelopParams& s) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; },
+        [](CDevelopParams& s) {
+            s.m_pToneCurves->Channels[0].y[1] = 0.3;
+            s.m_pCameraCurves->UseLegacyCameraCurve = 0;
+        },
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = settings();
+    int mode = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i](s);
+        RawDevelopInput r = request();
+        r.Mode = mode;
+        r.ImageA = r.ImageC = source;
+        mode = (mode + 1) % 5;
+        kept.SetRenderRequest(r);
+        const CDIBRef again = kept.Apply(source, &s);
+        const CDIBRef fresh = develop(source, s, request());
+        ASSERT_FALSE(again.IsEmpty());
+        EXPECT_TRUE(sameImage(again, fresh));
+    }
+}
+
+// Settings no editor writes but a damaged document may hold develop
+// without a crash, each to a picture or a clean failure; the defringe hue
+// far out of range and node counts past the arrays among them.
+TEST_F(RawToneStageTest, HostileSettingsDevelopWithoutHarm)
+{
+    const double nan = std::nan("");
+    const std::vector<std::function<void(CDevelopParams&)>> cases = {
+        [&](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = nan; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = 1e308; },
+        [&](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = nan; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = 50; },
+        [&](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->FillLight = -3; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Contrast = 100000; },
+        [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Saturation = -100000; },
+        [](CDevelopParams& s) {
+            s.m_pWhiteBalance->Active = 1, s.m_pWhiteBalance->AsShot = 0, s.m_pWhiteBalance->Temperature = -5;
+            s.m_pWhiteBalance->Tint = 1000000, s.m_pWhiteBalance->Strength = -500;
+        },
+        [](CDevelopParams& s) { s.m_pWhiteBalance->Active = 1, s.m_pWhiteBalance->AsShot = 0, s.m_pWhiteBalance->Temperature = 2000000000; },
+        [&](CDevelopParams& s) { s.m_pStyle->Active = 1, s.m_pStyle->CrossProcessStrength = nan; },
+        [](CDevelopParams& s) { s.m_pStyle->Active = 1, s.m_pStyle->CrossProcessStrength = 7; },
+        [](CDevelopParams& s) {
+            auto& t = *s.m_pSplitTone;
+            t.Active = 1, t.ShadowsHue = 100000, t.HighlightsHue = -360, t.ShadowsSaturation = 1000000, t.Balance = -9999;
+        },
+        [](CDevelopParams& s) {
+            auto& ca = *s.m_pChromaticAberration;
+            ca.bActive = 1, ca.nDefringeStrength = 1000000, ca.nDefringeColor = 1000, ca.nDefringeRadius = 50;
+        },
+        [](CDevelopParams& s) {
+            auto& ca = *s.m_pChromaticAberration;
+            ca.bActive = 1, ca.nDefringeStrength = 5, ca.nDefringeColor = -1000;
+        },
+        [&](CDevelopParams& s) {
+            s.m_pToneCurves->Active = 1;
+            s.m_pToneCurves->Channels[0].nodeCount = 100000;
+            s.m_pToneCurves->Channels[1].gamma = nan;
+            s.m_pToneCurves->Channels[2].gamma = -4;
+        },
+        [](CDevelopParams& s) { s.m_pAdvancedHSL->Active = 1, s.m_pAdvancedHSL->Mode = 7, s.m_pAdvancedHSL->HueSliders[2] = 500; },
+        [](CDevelopParams& s) {
+            s.m_pAdvancedHSL->Active = 1, s.m_pAdvancedHSL->Mode = 0;
+            for (int i = 0; i < 256; ++i)
+                s.m_pAdvancedHSL->HueCurve[i] = 100000, s.m_pAdvancedHSL->BrightnessCurve[i] = -100000;
+        },
+        [](CDevelopParams& s) {
+            s.m_pLighting->Active = 1, s.m_pLighting->Mode = 1, s.m_pLighting->CurvesValid = 0;
+            s.m_pLighting->NumEQPoints = 1000;
+            s.m_pLighting->BrighteningEQPoints[3] = 1e9;
+        },
+        [&](CDevelopParams& s) {
+            s.m_pLighting->Active = 1, s.m_pLighting->Mode = 2;
+            s.m_pLighting->BrighteningCurve[10] = nan;
+        },
+    };
+    const CDIBRef source = halves(*factory, 40, 24, grey(0.2), {0.9 * kWhite, 0.1 * kWhite, 0.6 * kWhite});
+    const CDIBRef before = factory->CopyDIB(source);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        CDevelopParams s = settings();
+        cases[i](s);
+        const CDIBRef out = develop(source, s, request());
+        if (!out.IsEmpty()) {
+            EXPECT_EQ(out->GetWidth(), 40);
+            EXPECT_EQ(out->GetBitCount(), 64);
+        }
+    }
+    EXPECT_TRUE(sameImage(source, before));
+}
