@@ -2,6 +2,7 @@
 
 #include "gfx/Parallel.h"
 #include "gfx/Pixels.h"
+#include "gfx/WideDrawing.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -293,6 +294,10 @@ void DeviceContext::DrawImage(const Surface& image, PointF offset, const RectF* 
             });
             return;
         }
+        if (drawsWide(s, t)) {
+            parallelRows(y1 - y0, [&](int i) { sourceOverRowWide(s, x0 - dx, y0 + i - dy, t, x0, y0 + i, n); });
+            return;
+        }
         parallelRows(y1 - y0, [&](int i) {
             const int y = y0 + i;
             thread_local std::vector<F4> src, dst;
@@ -412,6 +417,10 @@ void DeviceContext::DrawBitmap(const BitmapPtr& bitmap, const RectF* destination
         drawBitmap8(*bitmap, src, total, inv, opacity, x0, y0, x1, y1);
         return;
     }
+    if (drawsWide(*bitmap, t)) {
+        drawBitmapWide(*bitmap, src, total, inv, opacity, t, x0, y0, x1, y1);
+        return;
+    }
     const Sampler sample{bitmap.get(), src.left, src.top, src.right, src.bottom, false};
     const double m11 = inv.m11(), m12 = inv.m12(), m13 = inv.m13(), m21 = inv.m21(), m22 = inv.m22(), m23 = inv.m23(),
                  m31 = inv.m31(), m32 = inv.m32(), m33 = inv.m33();
@@ -442,7 +451,9 @@ void DeviceContext::FillRectangle(const RectF& rect, const Brush& brush)
     boundsOf(world, rect, &x0, &y0, &x1, &y1, target_->width(), target_->height());
     const RectF tile = brush.sourceRect;
     const bool useImage = brush.image && tile.width() >= 1 && tile.height() >= 1;
-    if ((useImage || !brush.image) && fillOpacityMask8(nullptr, brush, rect, rect, x0, y0, x1, y1))
+    if ((useImage || !brush.image)
+        && (fillOpacityMask8(nullptr, brush, rect, rect, x0, y0, x1, y1)
+            || fillOpacityMaskWide(nullptr, brush, transform_, rect, rect, *target_, x0, y0, x1, y1)))
         return;
     const Sampler sample{brush.image.get(), tile.left, tile.top, tile.right, tile.bottom, true};
     const F4 solid{brush.color.r * brush.color.a * brush.opacity, brush.color.g * brush.color.a * brush.opacity,
@@ -562,7 +573,8 @@ void DeviceContext::FillOpacityMask(const BitmapPtr& mask, const Brush& brush, c
         return;
     int x0, y0, x1, y1;
     boundsOf(world, dst, &x0, &y0, &x1, &y1, target_->width(), target_->height());
-    if (fillOpacityMask8(mask.get(), brush, src, dst, x0, y0, x1, y1))
+    if (fillOpacityMask8(mask.get(), brush, src, dst, x0, y0, x1, y1)
+        || fillOpacityMaskWide(mask.get(), brush, transform_, src, dst, *target_, x0, y0, x1, y1))
         return;
     const Sampler maskSample{mask.get(), src.left, src.top, src.right, src.bottom, false, true};
     const RectF tile = brush.sourceRect;
