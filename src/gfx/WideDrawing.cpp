@@ -1,6 +1,6 @@
 #include "gfx/WideDrawing.h"
 
-#include "gfx/DeviceContext.h"
+#include "gfx/MaskedFill.h"
 #include "gfx/Parallel.h"
 #include "gfx/Pixels.h"
 
@@ -231,16 +231,6 @@ void drawMapped(const Bitmap& source, const RectF& src, const QTransform& inv, f
     });
 }
 
-bool isWhole(float v)
-{
-    return v == std::floor(v) && std::fabs(v) < 1e7f;
-}
-
-bool wholeRect(const RectF& r)
-{
-    return isWhole(r.left) && isWhole(r.top) && isWhole(r.right) && isWhole(r.bottom);
-}
-
 } // namespace
 
 bool drawsWide(const Bitmap& source, const Bitmap& target)
@@ -303,62 +293,29 @@ bool fillOpacityMaskWide(const Bitmap* mask, const Brush& brush, const Matrix3x2
 {
     const bool maskOk = !mask || mask->GetFormat() == DxgiFormat::A8_UNorm || isPremultipliedBgra8(*mask)
         || isWide(*mask);
-    const bool brushOk = !brush.image
-        || ((isPremultipliedBgra8(*brush.image) || isWide(*brush.image)) && wholeRect(brush.sourceRect)
-            && brush.sourceRect.width() >= 1 && brush.sourceRect.height() >= 1);
-    if (!isWide(target) || !maskOk || !brushOk || m._11 != 1 || m._12 != 0 || m._21 != 0 || m._22 != 1
-        || !isWhole(m._31) || !isWhole(m._32) || !wholeRect(src) || !wholeRect(dst) || src.width() != dst.width()
-        || src.height() != dst.height())
+    const bool brushOk = !brush.image || isPremultipliedBgra8(*brush.image) || isWide(*brush.image);
+    if (!isWide(target) || !maskOk || !brushOk)
         return false;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, target.width());
-    y1 = std::min(y1, target.height());
-    if (x0 >= x1 || y0 >= y1)
+    const std::optional<MaskedFillWalk> walk = MaskedFillWalk::Make(mask, brush, m, src, dst, target, x0, y0, x1, y1);
+    if (!walk)
+        return false;
+    if (walk->empty())
         return true;
-    const int tx = int(m._31), ty = int(m._32);
-    const int dl = int(dst.left), dt = int(dst.top), dr = int(dst.right), db = int(dst.bottom);
-    const int sl = int(src.left), st = int(src.top);
     const float opacity = brush.opacity;
     const ColorF& c = brush.color;
     // A rectangle fill takes the opacity into its colour, a masked one into
     // the coverage: the general path's two orders of the same products.
     const V4 solid = mask ? V4{c.r * c.a, c.g * c.a, c.b * c.a, c.a}
                           : V4{c.r * c.a * opacity, c.g * c.a * opacity, c.b * c.a * opacity, c.a * opacity};
-    const int tl = int(brush.sourceRect.left), tt = int(brush.sourceRect.top);
-    const int tw = int(brush.sourceRect.width()), th = int(brush.sourceRect.height());
     const bool brushWide = brush.image && isWide(*brush.image);
     const DxgiFormat maskFormat = mask ? mask->GetFormat() : DxgiFormat::Unknown;
-    parallelRows(y1 - y0, [&](int i) {
-        const int y = y0 + i, py = y - ty;
-        if (py < dt || py >= db)
-            return;
-        const int my = st + (py - dt);
-        if (mask && (my < 0 || my >= mask->height()))
-            return;
-        const std::uint8_t* mrow = mask ? mask->row(my) : nullptr;
-        const std::uint8_t* brow = nullptr;
-        if (brush.image) {
-            const int by = tt + (((py - tt) % th) + th) % th;
-            if (by < 0 || by >= brush.image->height())
-                return;
-            brow = brush.image->row(by);
-        }
+    parallelRows(walk->y1 - walk->y0, [&](int i) {
+        const int y = walk->y0 + i;
         std::uint8_t* out = target.row(y);
-        for (int x = x0; x < x1; ++x) {
-            const int px = x - tx;
-            if (px < dl || px >= dr)
-                continue;
-            const int mx = sl + (px - dl);
-            if (mask && (mx < 0 || mx >= mask->width()))
-                continue;
+        walk->row(y, [&](int x, const std::uint8_t* mrow, int mx, const std::uint8_t* brow, int bx) {
             V4 b = solid;
-            if (brow) {
-                const int bx = tl + (((px - tl) % tw) + tw) % tw;
-                if (bx < 0 || bx >= brush.image->width())
-                    continue;
+            if (brow)
                 b = brushWide ? loadPixel<true>(brow, bx) : loadPixel<false>(brow, bx);
-            }
             V4 s;
             if (mrow) {
                 float alpha;
@@ -370,14 +327,14 @@ bool fillOpacityMaskWide(const Bitmap* mask, const Brush& brush, const Matrix3x2
                     alpha = loadPixel<false>(mrow, mx)[3];
                 const float coverage = alpha * opacity;
                 if (coverage <= 0)
-                    continue;
+                    return;
                 s = b * coverage;
             } else {
                 s = brow ? b * opacity : b;
             }
             if (s[3] > 0)
                 over<true>(out, x, s);
-        }
+        });
     });
     return true;
 }

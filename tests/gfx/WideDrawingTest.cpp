@@ -1,6 +1,7 @@
 // Drawing with 16-bit surfaces against the general float road: the same draw
 // onto a float copy of the target, stored back in the target's format, must
 // give the very same bytes.
+#include "SurfaceCopy.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/Pixels.h"
 
@@ -32,17 +33,6 @@ BitmapPtr picture(int w, int h, DxgiFormat f, unsigned seed)
             row[std::size_t(x)] = F4{part(3) * a, part(11) * a, part(19) * a, a};
         }
         storeRow(*b, y, 0, w, row.data());
-    }
-    return b;
-}
-
-BitmapPtr copyAs(const Bitmap& src, DxgiFormat f)
-{
-    BitmapPtr b = Bitmap::Create(src.GetPixelSize(), f, AlphaMode::Premultiplied, 0);
-    std::vector<F4> row(std::size_t(src.width()));
-    for (int y = 0; y < src.height(); ++y) {
-        loadRow(src, y, 0, src.width(), row.data());
-        storeRow(*b, y, 0, src.width(), row.data());
     }
     return b;
 }
