@@ -1,12 +1,13 @@
 // Pixels of the hybrid noise removal, the lens correction, the free
-// rotation and the perspective correction held to fixed checksums over
-// sizes, depths, settings and thread counts, so that work on their speed
-// cannot move a single byte unnoticed.
+// rotation, the perspective correction and the HSL shifts held to fixed
+// checksums over sizes, depths, settings and thread counts, so that work on
+// their speed cannot move a single byte unnoticed.
 #include "FilterTestSupport.h"
 #include "pimage/CDistortionCorrection.h"
 #include "pimage/CFreeAngleRotate.h"
 #include "pimage/CHybridNoiseRemoval.h"
 #include "pimage/CPerspectiveCorrection.h"
+#include "pimage/ColourFilters.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -30,7 +31,9 @@ std::uint64_t checksum(const CDIBRef& d)
 class ClassicFilterFixedResults : public FilterTest {
 protected:
     // Runs every case for 1, 2, 3 and all processors against its checksum,
-    // on a 97 x 61 picture or, where the case says, one of its own size.
+    // on a 97 x 61 picture or, where the case says, one of its own size and
+    // one whose bytes keep only the bits of a mask (few levels: greys and
+    // equal channels).
     template <typename Case, typename Run>
     void expectChecksums(const Case* cases, std::size_t count, Run run)
     {
@@ -43,6 +46,11 @@ protected:
                 h = t.h;
             }
             const CDIBRef picture = noise(w, h, t.bpp, unsigned(7 + i));
+            if constexpr (requires { t.mask; }) {
+                for (int y = 0; y < h; ++y)
+                    for (int k = 0; k < picture->GetStride(); ++k)
+                        picture->GetRow(y)[k] &= t.mask;
+            }
             for (int threads : {1, 2, 3, all}) {
                 CImageFilter::SetProcessorCountForTests(threads);
                 const CDIBRef out = run(t, picture);
@@ -208,6 +216,36 @@ TEST_F(ClassicFilterFixedResults, PerspectiveCorrection)
         p.outputSize = t.output;
         p.backgroundColor = 0x406080;
         CPerspectiveCorrection f;
+        return f.Apply(picture, &p);
+    });
+}
+
+TEST_F(ClassicFilterFixedResults, HSLShifts)
+{
+    struct Case {
+        const char* name;
+        int bpp, hue, saturation, lightness;
+        std::uint8_t mask;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"colour 24, unchanged", 24, 0, 0, 0, 0xFF, 0x44ccb0662e0f2cfull},
+        {"colour 24, hue forward", 24, 5, 0, 0, 0xFF, 0x2dd42b483f9be017ull},
+        {"colour 24, hue back, desaturated", 24, -37, -40, 0, 0xFF, 0x1424171fe9c5ae75ull},
+        {"colour 24, saturated and lighter", 24, 12, 60, 25, 0xFF, 0xb215aca5e1c2958aull},
+        {"colour 24, darker, past a turn", 24, 250, 10, -30, 0xFF, 0x5a2e81c0c017fbf4ull},
+        {"colour 24, to black and grey", 24, 50, -100, -100, 0xFF, 0x5440944e65c93851ull},
+        {"64-bit, hue forward", 64, 18, 0, 0, 0xFF, 0x63868b1ec6b63151ull},
+        {"colour 24, few levels, every shift", 24, 30, 40, -10, 0xC0, 0x5fe6ff4de6dcbfb9ull},
+        {"64-bit, few levels, hue back", 64, -25, 0, 0, 0xE0, 0xea00f30668d1f285ull},
+        {"64-bit, every shift", 64, -64, 35, 15, 0xFF, 0x957a94cbd6d09c31ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CHSLParams p;
+        p.hueShift = t.hue;
+        p.saturationShift = t.saturation;
+        p.lightnessShift = t.lightness;
+        CHSL f;
         return f.Apply(picture, &p);
     });
 }
