@@ -1,5 +1,5 @@
 // The integer 8-bit paths against the float paths they stand in for.
-#include "SurfaceCopy.h"
+#include "SurfaceFixtures.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/Effect.h"
 #include "gfx/Parallel.h"

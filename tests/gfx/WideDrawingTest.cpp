@@ -1,7 +1,7 @@
 // Drawing with 16-bit surfaces against the general float road: the same draw
 // onto a float copy of the target, stored back in the target's format, must
 // give the very same bytes.
-#include "SurfaceCopy.h"
+#include "SurfaceFixtures.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/Pixels.h"
 
@@ -16,26 +16,6 @@ namespace {
 
 constexpr DxgiFormat k16 = DxgiFormat::R16G16B16A16_UNorm;
 constexpr DxgiFormat k8 = DxgiFormat::B8G8R8A8_UNorm;
-
-// Premultiplied pixels of every kind (opaque, translucent, clear) from a hash
-// of the position, so that each seed gives another picture.
-BitmapPtr picture(int w, int h, DxgiFormat f, unsigned seed)
-{
-    BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
-    std::vector<F4> row(static_cast<std::size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t v = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ seed * 83492791u;
-            v = (v ^ (v >> 13)) * 2654435761u;
-            const auto part = [&v](int shift) { return float((v >> shift) & 255) / 255.0f; };
-            const int kind = int(v % 10);
-            const float a = kind < 3 ? 1.0f : kind == 3 ? 0.0f : float((v >> 4) & 0xFFFF) / 65535.0f;
-            row[std::size_t(x)] = F4{part(3) * a, part(11) * a, part(19) * a, a};
-        }
-        storeRow(*b, y, 0, w, row.data());
-    }
-    return b;
-}
 
 using Draw = std::function<void(DeviceContext&)>;
 
