@@ -1,7 +1,9 @@
 #include "gfx/DeviceContext.h"
 
+#include "gfx/MaskedFill.h"
 #include "gfx/Parallel.h"
 #include "gfx/Pixels.h"
+#include "gfx/WideDrawing.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -293,6 +295,10 @@ void DeviceContext::DrawImage(const Surface& image, PointF offset, const RectF* 
             });
             return;
         }
+        if (drawsWide(s, t)) {
+            parallelRows(y1 - y0, [&](int i) { sourceOverRowWide(s, x0 - dx, y0 + i - dy, t, x0, y0 + i, n); });
+            return;
+        }
         parallelRows(y1 - y0, [&](int i) {
             const int y = y0 + i;
             thread_local std::vector<F4> src, dst;
@@ -412,6 +418,10 @@ void DeviceContext::DrawBitmap(const BitmapPtr& bitmap, const RectF* destination
         drawBitmap8(*bitmap, src, total, inv, opacity, x0, y0, x1, y1);
         return;
     }
+    if (drawsWide(*bitmap, t)) {
+        drawBitmapWide(*bitmap, src, total, inv, opacity, t, x0, y0, x1, y1);
+        return;
+    }
     const Sampler sample{bitmap.get(), src.left, src.top, src.right, src.bottom, false};
     const double m11 = inv.m11(), m12 = inv.m12(), m13 = inv.m13(), m21 = inv.m21(), m22 = inv.m22(), m23 = inv.m23(),
                  m31 = inv.m31(), m32 = inv.m32(), m33 = inv.m33();
@@ -442,7 +452,9 @@ void DeviceContext::FillRectangle(const RectF& rect, const Brush& brush)
     boundsOf(world, rect, &x0, &y0, &x1, &y1, target_->width(), target_->height());
     const RectF tile = brush.sourceRect;
     const bool useImage = brush.image && tile.width() >= 1 && tile.height() >= 1;
-    if ((useImage || !brush.image) && fillOpacityMask8(nullptr, brush, rect, rect, x0, y0, x1, y1))
+    if ((useImage || !brush.image)
+        && (fillOpacityMask8(nullptr, brush, rect, rect, x0, y0, x1, y1)
+            || fillOpacityMaskWide(nullptr, brush, transform_, rect, rect, *target_, x0, y0, x1, y1)))
         return;
     const Sampler sample{brush.image.get(), tile.left, tile.top, tile.right, tile.bottom, true};
     const F4 solid{brush.color.r * brush.color.a * brush.opacity, brush.color.g * brush.color.a * brush.opacity,
@@ -461,11 +473,6 @@ void DeviceContext::FillRectangle(const RectF& rect, const Brush& brush)
     });
 }
 
-namespace {
-bool isWhole(float v) { return v == std::floor(v) && std::fabs(v) < 1e7f; }
-bool wholeRect(const RectF& r) { return isWhole(r.left) && isWhole(r.top) && isWhole(r.right) && isWhole(r.bottom); }
-} // namespace
-
 // The masked layer's usual case in integers: a 1:1 mask, a whole-pixel
 // translation, premultiplied BGRA 8-bit target and brush (or a solid one).
 // Gives the float path's pixels within one level; false when it does not
@@ -473,68 +480,33 @@ bool wholeRect(const RectF& r) { return isWhole(r.left) && isWhole(r.top) && isW
 bool DeviceContext::fillOpacityMask8(const Bitmap* maskIn, const Brush& brush, const RectF& src, const RectF& dst,
                                      int x0, int y0, int x1, int y1)
 {
-    const Matrix3x2F& m = transform_;
     // Without a mask every pixel of dst is covered (a rectangle fill).
     const bool maskAlpha = !maskIn || maskIn->GetFormat() == DxgiFormat::A8_UNorm || isPremultipliedBgra8(*maskIn);
-    const bool brushOk = !brush.image || (isPremultipliedBgra8(*brush.image) && wholeRect(brush.sourceRect)
-                                          && brush.sourceRect.width() >= 1 && brush.sourceRect.height() >= 1);
-    if (!isPremultipliedBgra8(*target_) || !maskAlpha || !brushOk || m._11 != 1 || m._12 != 0 || m._21 != 0
-        || m._22 != 1 || !isWhole(m._31) || !isWhole(m._32) || !wholeRect(src) || !wholeRect(dst)
-        || src.width() != dst.width() || src.height() != dst.height())
+    if (!isPremultipliedBgra8(*target_) || !maskAlpha || (brush.image && !isPremultipliedBgra8(*brush.image)))
         return false;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, target_->width());
-    y1 = std::min(y1, target_->height());
-    if (x0 >= x1 || y0 >= y1)
+    const std::optional<MaskedFillWalk> walk =
+        MaskedFillWalk::Make(maskIn, brush, transform_, src, dst, *target_, x0, y0, x1, y1);
+    if (!walk)
+        return false;
+    if (walk->empty())
         return true;
-    const int tx = int(m._31), ty = int(m._32);
-    const int dl = int(dst.left), dt = int(dst.top), dr = int(dst.right), db = int(dst.bottom);
-    const int sl = int(src.left), st = int(src.top);
     const std::uint32_t op16 = opacity16(brush.opacity);
     std::uint8_t solid[4] = {0, 0, 0, 0};
     if (!brush.image) {
         const ColorF& c = brush.color;
         solid[0] = to8(c.b * c.a), solid[1] = to8(c.g * c.a), solid[2] = to8(c.r * c.a), solid[3] = to8(c.a);
     }
-    const int tl = int(brush.sourceRect.left), tt = int(brush.sourceRect.top);
-    const int tw = int(brush.sourceRect.width()), th = int(brush.sourceRect.height());
     const bool a8 = maskIn && maskIn->GetFormat() == DxgiFormat::A8_UNorm;
     Bitmap& target = *target_;
-    parallelRows(y1 - y0, [&](int i) {
-        const int y = y0 + i, py = y - ty;
-        if (py < dt || py >= db)
-            return;
-        const int my = st + (py - dt);
-        if (maskIn && (my < 0 || my >= maskIn->height()))
-            return;
-        const std::uint8_t* mrow = maskIn ? maskIn->row(my) : nullptr;
-        const std::uint8_t* brow = nullptr;
-        if (brush.image) {
-            const int by = tt + (((py - tt) % th) + th) % th;
-            if (by < 0 || by >= brush.image->height())
-                return;
-            brow = brush.image->row(by);
-        }
+    parallelRows(walk->y1 - walk->y0, [&](int i) {
+        const int y = walk->y0 + i;
         std::uint8_t* out = target.row(y);
-        for (int x = x0; x < x1; ++x) {
-            const int px = x - tx;
-            if (px < dl || px >= dr)
-                continue;
-            const int mx = sl + (px - dl);
-            if (maskIn && (mx < 0 || mx >= maskIn->width()))
-                continue;
+        walk->row(y, [&](int x, const std::uint8_t* mrow, int mx, const std::uint8_t* brow, int bx) {
             const std::uint32_t coverage = !mrow ? 255u : (a8 ? mrow[mx] : mrow[4 * mx + 3]);
             const std::uint32_t cover = (coverage * op16 + 32768u) >> 16;
             if (cover == 0)
-                continue;
-            const std::uint8_t* b = solid;
-            if (brow) {
-                const int bx = tl + (((px - tl) % tw) + tw) % tw;
-                if (bx < 0 || bx >= brush.image->width())
-                    continue;
-                b = brow + 4 * bx;
-            }
+                return;
+            const std::uint8_t* b = brow ? brow + 4 * bx : solid;
             std::uint32_t sp[4];
             for (int c = 0; c < 4; ++c)
                 sp[c] = mulDiv255(b[c], cover);
@@ -542,7 +514,7 @@ bool DeviceContext::fillOpacityMask8(const Bitmap* maskIn, const Brush& brush, c
             std::uint8_t* d = out + 4 * x;
             for (int c = 0; c < 4; ++c)
                 d[c] = std::uint8_t(std::min(255u, sp[c] + mulDiv255(d[c], inv)));
-        }
+        });
     });
     return true;
 }
@@ -562,7 +534,8 @@ void DeviceContext::FillOpacityMask(const BitmapPtr& mask, const Brush& brush, c
         return;
     int x0, y0, x1, y1;
     boundsOf(world, dst, &x0, &y0, &x1, &y1, target_->width(), target_->height());
-    if (fillOpacityMask8(mask.get(), brush, src, dst, x0, y0, x1, y1))
+    if (fillOpacityMask8(mask.get(), brush, src, dst, x0, y0, x1, y1)
+        || fillOpacityMaskWide(mask.get(), brush, transform_, src, dst, *target_, x0, y0, x1, y1))
         return;
     const Sampler maskSample{mask.get(), src.left, src.top, src.right, src.bottom, false, true};
     const RectF tile = brush.sourceRect;

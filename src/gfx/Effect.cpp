@@ -848,6 +848,30 @@ private:
     std::uint32_t border_ = BORDER_MODE_SOFT;
 };
 
+// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
+// Four taps a pass over acc, each sum still taken tap by tap (the same
+// numbers), so that acc is read and written a quarter as often; the AVX
+// clone adds eight lanes at a time where the processor has it (no fused
+// multiply-add, which would round differently).
+__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
+                                                                       const float* const* from, const float* weight,
+                                                                       std::size_t taps, std::size_t n)
+{
+    std::size_t t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
+        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
+    }
+    for (; t < taps; ++t) {
+        const float* f = from[t];
+        const float c = weight[t];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] += f[i] * c;
+    }
+}
+
 class DirectionalBlurEffect : public Effect {
 public:
     DirectionalBlurEffect() : Effect(1)
@@ -922,8 +946,11 @@ protected:
             top = std::min(top, t.y), bottom = std::max(bottom, t.y);
         }
         std::vector<std::ptrdiff_t> offsets;
-        for (const Tap& t : taps)
+        std::vector<float> weights;
+        for (const Tap& t : taps) {
             offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
+            weights.push_back(t.weight);
+        }
         parallelRows(h, [&](int y) {
             thread_local std::vector<F4> row;
             row.resize(std::size_t(w));
@@ -935,15 +962,13 @@ protected:
             // Segments short enough that the source rows a long kernel reaches
             // stay in the cache from one tap to the next.
             constexpr int kSegment = 128;
+            thread_local std::vector<const float*> from;
+            from.resize(taps.size());
             for (int s0 = x0; s0 < x1; s0 += kSegment) {
                 const std::size_t n = 4 * std::size_t(std::min(kSegment, x1 - s0));
-                float* acc = &row[std::size_t(s0)].r;
-                for (std::size_t t = 0; t < taps.size(); ++t) {
-                    const float* from = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
-                    const float c = taps[t].weight;
-                    for (std::size_t i = 0; i < n; ++i)
-                        acc[i] += from[i] * c;
-                }
+                for (std::size_t t = 0; t < taps.size(); ++t)
+                    from[t] = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
+                accumulateTaps(&row[std::size_t(s0)].r, from.data(), weights.data(), taps.size(), n);
             }
             for (int x = x0; x < x1; ++x)
                 row[std::size_t(x)] = clampPremultiplied(row[std::size_t(x)]);

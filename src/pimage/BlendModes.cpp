@@ -1,5 +1,6 @@
 #include "pimage/BlendModes.h"
 
+#include "pimage/HslConversion.h"
 #include "pimage/RowRandom.h"
 
 #include <algorithm>
@@ -437,26 +438,9 @@ void toHslT(int red, int green, int blue, float* hue, float* saturation, float* 
 template <typename T, int M>
 void fromHslT(float hue, float sat, float l, T* red, T* green, T* blue)
 {
-    auto out = [](float v) { return T(std::clamp(int(v * float(M) + 0.5f), 0, M)); };
-    if (sat == 0.0f || hue == -1.0f) {
-        *red = *green = *blue = out(l);
-        return;
-    }
-    const float q = l > 0.5f ? l + sat - l * sat : l * (1.0f + sat);
-    const float p = 2.0f * l - q;
-    const float h = 6.0f * hue;
-    const int i = int(h);
-    const float t = (h - float(i)) * (q - p);
-    float r, g, b;
-    switch (i) {
-    case 1: r = q - t, g = q, b = p; break;
-    case 2: r = p, g = q, b = p + t; break;
-    case 3: r = p, g = q - t, b = q; break;
-    case 4: r = p + t, g = p, b = q; break;
-    case 5: r = q, g = p, b = q - t; break;
-    default: r = q, g = p + t, b = p; break;
-    }
-    *red = out(r), *green = out(g), *blue = out(b);
+    int r, g, b;
+    HslLevelsOf<M>(hue, sat, l, r, g, b);
+    *red = T(r), *green = T(g), *blue = T(b);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pimage/CFreeAngleRotate.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/InteriorSamplers.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
 
@@ -9,8 +10,26 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace pimage {
+
+namespace {
+
+// lrintf (the nearest whole number in the current rounding mode) without the
+// library call, which kept the row loop from being inlined.
+inline long nearestInMode(float v)
+{
+#if defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(v));
+#else
+    return std::lrintf(v);
+#endif
+}
+
+} // namespace
 
 BackgroundFill MakeBackgroundFill(COLORREF colour, bool transparent)
 {
@@ -118,26 +137,35 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     std::atomic<int> done{0};
     const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
     const float offX = halfW - float(S.left), offY = halfH - float(H - S.bottom);
-    const bool ok = ForEachRowBlock(0, ho, [&](int i, int worker) {
-        std::uint8_t* out = output.GetRow(i);
-        const float Y = float(Hr - O.bottom + i) - float(Hr) * 0.5f;
-        float X = float(O.left) - float(Wr) * 0.5f;
-        for (int j = 0; j < wo; ++j, X += 1.0f) {
+    // Bilinear positions whose four taps lie inside the image need none of
+    // the holds to the image and go to the samplers' weighing straight.
+    const bool interiorRoad = p.interpolation == 1;
+    const float lastX = float(ws - 1), lastY = float(hs - 1);
+    // Rows go in bands whose interior spans are sampled in column tiles: a
+    // turned row crosses hundreds of source rows, a tile of a band only a
+    // few, which the cache keeps.
+    constexpr int kBand = 8, kTile = 64;
+    const bool ok = ForEachRowBlock(0, (ho + kBand - 1) / kBand, [&](int band, int worker) {
+        const int r0 = band * kBand, r1 = std::min(ho, r0 + kBand);
+        thread_local std::vector<float> xsBand, ysBand;
+        xsBand.resize(std::size_t(kBand) * std::size_t(wo));
+        ysBand.resize(std::size_t(kBand) * std::size_t(wo));
+        int spanStart[kBand], spanEnd[kBand];
+        const auto general = [&](std::uint8_t* out, const float* xsOf, const float* ysOf, int j) {
             std::uint8_t* dst = out + std::size_t(j) * bpp;
-            const float xs = cosA * X - sinA * Y + offX;
-            const float ys = sinA * X + cosA * Y + offY;
-            const long rx = std::lrintf(xs), ry = std::lrintf(ys);
+            const float xs = xsOf[j], ys = ysOf[j];
+            const long rx = nearestInMode(xs), ry = nearestInMode(ys);
             const bool inside = rx >= 0 && rx < ws && ry >= 0 && ry < hs;
             if (!inside && !edges) {
                 WriteBackground(dst, bits, fill);
-                continue;
+                return;
             }
             // The nearest source pixel, held to the image for sampling just outside it.
             const int nx = int(std::clamp<long>(rx, 0, ws - 1)), ny = int(std::clamp<long>(ry, 0, hs - 1));
             const std::uint8_t* nearest = rows[std::size_t(ny)] + std::size_t(nx) * bpp;
             if (p.interpolation == 0) {
                 std::memcpy(dst, nearest, std::size_t(bpp));
-                continue;
+                return;
             }
             // Positions in the half-pixel margin are held to the edge.
             const double x = std::clamp(double(xs), edges ? -2.0 : 0.0, edges ? ws + 1.0 : ws - 1.0);
@@ -154,7 +182,7 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                     InterpolateQuarterPel8(block, stride, dst, ws, hs, x, y);
                 else
                     InterpolateQuarterPelRGB24(block, stride, dst, ws, hs, x, y);
-                continue;
+                return;
             }
             if (bits == 32 || bits == 64) {
                 const std::uint8_t* taps[4];
@@ -172,12 +200,83 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
             } else {
                 InterpolateBicubicRGB24(block, stride, dst, ws, hs, x, y, p.smoothEdges, p.backgroundColor);
             }
+        };
+        for (int i = r0; i < r1; ++i) {
+            std::uint8_t* out = output.GetRow(i);
+            float* const xsOf = xsBand.data() + std::size_t(i - r0) * std::size_t(wo);
+            float* const ysOf = ysBand.data() + std::size_t(i - r0) * std::size_t(wo);
+            const float Y = float(Hr - O.bottom + i) - float(Hr) * 0.5f;
+            // Whole steps from a half-pixel start: every X is exact, as when
+            // it was stepped by 1 from the start.
+            const float X0 = float(O.left) - float(Wr) * 0.5f;
+            const float sinY = sinA * Y, cosY = cosA * Y;
+            for (int j = 0; j < wo; ++j) {
+                const float X = X0 + float(j);
+                xsOf[j] = cosA * X - sinY + offX;
+                ysOf[j] = sinA * X + cosY + offY;
+            }
+            int ja = wo, jb = wo;
+            if (interiorRoad) {
+                // A position moves monotonically along the row (each
+                // rounding step keeps the order), so the interior pixels
+                // are one span.
+                const auto interior = [&](int j) {
+                    return xsOf[j] >= 0 && xsOf[j] < lastX && ysOf[j] >= 0 && ysOf[j] < lastY;
+                };
+                ja = 0;
+                while (ja < wo && !interior(ja))
+                    ++ja;
+                jb = wo;
+                while (jb > ja && !interior(jb - 1))
+                    --jb;
+            }
+            for (int j = 0; j < ja; ++j)
+                general(out, xsOf, ysOf, j);
+            for (int j = jb; j < wo; ++j)
+                general(out, xsOf, ysOf, j);
+            spanStart[i - r0] = ja;
+            spanEnd[i - r0] = jb;
         }
-        const int rowsDone = done.fetch_add(1) + 1;
+        // The interior spans.  Quarter steps: 4x is exact, so its whole part
+        // holds both the pixel and the quarter the samplers compute.
+        for (int c0 = 0; c0 < wo; c0 += kTile) {
+            for (int i = r0; i < r1; ++i) {
+                const int ja = std::max(spanStart[i - r0], c0), jb = std::min(spanEnd[i - r0], c0 + kTile);
+                if (ja >= jb)
+                    continue;
+                std::uint8_t* out = output.GetRow(i);
+                const float* xsOf = xsBand.data() + std::size_t(i - r0) * std::size_t(wo);
+                const float* ysOf = ysBand.data() + std::size_t(i - r0) * std::size_t(wo);
+                if (bits == 24 || bits == 8) {
+                    for (int j = ja; j < jb; ++j) {
+                        const int qx = int(xsOf[j] * 4.0f), qy = int(ysOf[j] * 4.0f);
+                        const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;
+                        if (bits == 24)
+                            QuarterPelTaps<3>(top, top + 3, top + stride, top + stride + 3, qx & 3, qy & 3,
+                                              out + 3 * j);
+                        else
+                            QuarterPelTaps<1>(top, top + 1, top + stride, top + stride + 1, qx & 3, qy & 3, out + j);
+                    }
+                } else {
+                    for (int j = ja; j < jb; ++j) {
+                        const double x = xsOf[j], y = ysOf[j];
+                        const int ix = int(x), iy = int(y);
+                        const std::uint8_t* upper = rows[std::size_t(iy)] + std::size_t(ix) * bpp;
+                        const std::uint8_t* lower = rows[std::size_t(iy) + 1] + std::size_t(ix) * bpp;
+                        std::uint8_t* dst = out + std::size_t(j) * bpp;
+                        if (bits == 32)
+                            BilinearTaps<std::uint8_t>(upper, upper + 4, lower, lower + 4, x - ix, y - iy, dst);
+                        else
+                            BilinearTaps<std::uint16_t>(upper, upper + 8, lower, lower + 8, x - ix, y - iy, dst);
+                    }
+                }
+            }
+        }
+        const int rowsDone = done.fetch_add(r1 - r0) + (r1 - r0);
         if (worker == 0 && p.progressCallback)
             return p.progressCallback(p.progressContext, std::uint32_t(rowsDone), std::uint32_t(ho)) != 0;
         return true;
-    });
+    }, 2);
     return ok ? 1 : 0;
 }
 

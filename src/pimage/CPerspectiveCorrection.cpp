@@ -2,6 +2,7 @@
 
 #include "pimage/CDIBFactory.h"
 #include "pimage/CFreeAngleRotate.h"
+#include "pimage/InteriorSamplers.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
 
@@ -95,15 +96,52 @@ int CPerspectiveCorrection::WarpPerspective(CDIB& output, const CDIB& source,
         rows[std::size_t(y)] = source.GetRow(y);
     const int bpp = bits / 8;
     std::atomic<int> done{0};
+    // Bilinear positions whose four taps lie inside the image need none of
+    // the holds to the image and go to the samplers' weighing straight.
+    const bool interiorRoad = p.interpolation == 1;
+    const double lastX = ws - 1.0, lastY = hs - 1.0;
     const bool ok = ForEachRowBlock(0, ho, [&](int i, int worker) {
         std::uint8_t* out = output.GetRow(i);
         const double H = (i + oy) / Href;
+        // The row's positions first, in a loop of their own that the
+        // compiler can run two at a time.
+        thread_local std::vector<double> xsRow, ysRow;
+        xsRow.resize(std::size_t(wo));
+        ysRow.resize(std::size_t(wo));
+        double* const xsOf = xsRow.data();
+        double* const ysOf = ysRow.data();
+        const double m0 = M[0], m1H = M[1] * H, m2 = M[2], m3 = M[3], m4H = M[4] * H, m5 = M[5];
+        const double m6 = M[6], m7H = M[7] * H, m8 = M[8];
+        for (int j = 0; j < wo; ++j) {
+            const double P = (j + ox) / Wref;
+            const double den = m6 * P + m7H + m8;
+            xsOf[j] = (m0 * P + m1H + m2) / den * Wref + sx;
+            ysOf[j] = sy - (m3 * P + m4H + m5) / den * Href;
+        }
         for (int j = 0; j < wo; ++j) {
             std::uint8_t* dst = out + std::size_t(j) * bpp;
-            const double P = (j + ox) / Wref;
-            const double den = M[6] * P + M[7] * H + M[8];
-            double xs = (M[0] * P + M[1] * H + M[2]) / den * Wref + sx;
-            double ys = sy - (M[3] * P + M[4] * H + M[5]) / den * Href;
+            double xs = xsOf[j], ys = ysOf[j];
+            if (interiorRoad && xs >= 0 && xs < lastX && ys >= 0 && ys < lastY) {
+                if (bits == 24 || bits == 8) {
+                    // 4x is exact: its whole part holds the pixel and the
+                    // quarter step the sampler computes.
+                    const int qx = int(4.0 * xs), qy = int(4.0 * ys);
+                    const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;
+                    if (bits == 24)
+                        QuarterPelTaps<3>(top, top + 3, top + stride, top + stride + 3, qx & 3, qy & 3, dst);
+                    else
+                        QuarterPelTaps<1>(top, top + 1, top + stride, top + stride + 1, qx & 3, qy & 3, dst);
+                } else {
+                    const int ix = int(xs), iy = int(ys);
+                    const std::uint8_t* upper = rows[std::size_t(iy)] + std::size_t(ix) * bpp;
+                    const std::uint8_t* lower = rows[std::size_t(iy) + 1] + std::size_t(ix) * bpp;
+                    if (bits == 32)
+                        BilinearTaps<std::uint8_t>(upper, upper + 4, lower, lower + 4, xs - ix, ys - iy, dst);
+                    else
+                        BilinearTaps<std::uint16_t>(upper, upper + 8, lower, lower + 8, xs - ix, ys - iy, dst);
+                }
+                continue;
+            }
             bool outside = false;
             if (xs >= ws || !(xs >= 0)) {
                 if (p.keepEdges)

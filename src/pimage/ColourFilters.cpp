@@ -3,6 +3,7 @@
 #include "pimage/BlendModes.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CRangeWeightTable.h"
+#include "pimage/HslConversion.h"
 #include "pimage/RowBlocks.h"
 
 #include <algorithm>
@@ -70,29 +71,61 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
     const float kH = float(std::clamp(p->hueShift, -100, 100)) * 0.01f;
     const float kS = float(p->saturationShift) * 0.01f, kL = float(p->lightnessShift) * 0.01f;
     const int w = source->GetWidth(), h = source->GetHeight();
+    // A row's shifted triples, then its levels, each in a loop of selects
+    // that the compiler vectorises (one loop for both it does not), then the
+    // stores.
+    const auto shiftRow = [&](const HSLTriple* t, float* hue, float* sat, float* light, int* red, int* green,
+                              int* blue, auto levels) {
+        // Copies: the stores could otherwise reach what the lambda holds by
+        // reference, and every value would be read again.
+        const int n = w;
+        const float dh = kH, ds = kS, dl = kL;
+        for (int x = 0; x < n; ++x) {
+            const HSLTriple s = t[x];
+            const float turned = s.hue + dh;
+            const float up = turned < 0 ? turned + 1.0f : turned;
+            const float wrapped = turned > 1 ? turned - 1.0f : up;
+            hue[x] = s.hue != -1.0f ? wrapped : s.hue;
+            // Held by value (as std::clamp and std::min hold them).
+            const float saturation = s.saturation + ds, lightness = s.lightness + dl;
+            sat[x] = saturation < 0.0f ? 0.0f : 1.0f < saturation ? 1.0f : saturation;
+            light[x] = lightness < 0 ? 0.0f : 1.0f < lightness ? 1.0f : lightness;
+        }
+        for (int x = 0; x < n; ++x)
+            levels(hue[x], sat[x], light[x], red[x], green[x], blue[x]);
+    };
     // Every row stands alone: the rows share the team (one worker, inside a
     // band).
     const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
         const HSLTriple* t = hsl + std::size_t(y) * std::size_t(w);
         std::uint8_t* o = out->GetRow(y);
         const std::uint8_t* s = source->GetRow(y);
-        for (int x = 0; x < w; ++x) {
-            float H = t[x].hue;
-            if (H != -1.0f) {
-                H += kH;
-                if (H < 0)
-                    H += 1.0f;
-                else if (H > 1)
-                    H -= 1.0f;
+        thread_local std::vector<int> rowLevels;
+        thread_local std::vector<float> rowTriples;
+        rowLevels.resize(3 * std::size_t(w));
+        rowTriples.resize(3 * std::size_t(w));
+        int* const red = rowLevels.data();
+        int* const green = red + w;
+        int* const blue = green + w;
+        float* const hue = rowTriples.data();
+        float* const sat = hue + w;
+        float* const light = sat + w;
+        if (bits == 24) {
+            shiftRow(t, hue, sat, light, red, green, blue, [](float H, float S, float L, int& r, int& g, int& b) {
+                HslLevelsOf<255>(H, S, L, r, g, b);
+            });
+            for (int x = 0; x < w; ++x) {
+                o[3 * x] = std::uint8_t(blue[x]);
+                o[3 * x + 1] = std::uint8_t(green[x]);
+                o[3 * x + 2] = std::uint8_t(red[x]);
             }
-            const float S = std::clamp(t[x].saturation + kS, 0.0f, 1.0f);
-            float L = t[x].lightness + kL;
-            L = L < 0 ? 0.0f : std::min(L, 1.0f);
-            if (bits == 24) {
-                HslToRgb8(H, S, L, &o[3 * x + 2], &o[3 * x + 1], &o[3 * x]);
-            } else {
+        } else {
+            shiftRow(t, hue, sat, light, red, green, blue, [](float H, float S, float L, int& r, int& g, int& b) {
+                HslLevelsOf<65535>(H, S, L, r, g, b);
+            });
+            for (int x = 0; x < w; ++x) {
                 std::uint16_t* q = words(o) + 4 * x;
-                HslToRgb16(H, S, L, &q[0], &q[1], &q[2]);
+                q[0] = std::uint16_t(red[x]), q[1] = std::uint16_t(green[x]), q[2] = std::uint16_t(blue[x]);
                 q[3] = words(s)[4 * x + 3];
             }
         }

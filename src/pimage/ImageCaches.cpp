@@ -3,6 +3,7 @@
 #include "gfx/Parallel.h"
 #include "pimage/CGaussianBlur.h"
 #include "pimage/ClassicFilterParams.h"
+#include "pimage/HslConversion.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,24 +121,7 @@ CDIBRef CBlurredImageCache::Get(const CDIBRef& source, float radius, int alterna
 
 HSLTriple RgbToHslTriple(float r, float g, float b, float m)
 {
-    const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    HSLTriple t;
-    t.lightness = (mx + mn) / (2.0f * m);
-    if (mx == mn) {
-        t.hue = -1.0f;
-        t.saturation = 0.0f;
-        return t;
-    }
-    const float d = mx - mn;
-    t.saturation = t.lightness <= 0.5f ? d / (mx + mn) : d / (2.0f * m - mx - mn);
-    const float k = (1.0f / 6.0f) / d;
-    if (r == mx)
-        t.hue = g == mn ? 5.0f / 6.0f + (mx - b) * k : 1.0f / 6.0f - (mx - g) * k;
-    else if (g == mx)
-        t.hue = b == mn ? 1.0f / 6.0f + (mx - r) * k : 0.5f - (mx - b) * k;
-    else
-        t.hue = r == mn ? 0.5f + (mx - g) * k : 5.0f / 6.0f - (mx - r) * k;
-    return t;
+    return HslTripleOf(r, g, b, m);
 }
 
 void CHSLBuffer::Clear()
@@ -174,13 +158,13 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
             if (bytes) {
                 for (int x = 0; x < w; ++x) {
                     const std::uint8_t* p = row + std::size_t(x) * std::size_t(step);
-                    out[x] = RgbToHslTriple(p[2], p[1], p[0], 255.0f);
+                    out[x] = HslTripleOf(p[2], p[1], p[0], 255.0f);
                 }
             } else {
                 for (int x = 0; x < w; ++x) {
                     std::uint16_t p[4];
                     std::memcpy(p, row + std::size_t(x) * 8, 8);
-                    out[x] = RgbToHslTriple(p[0], p[1], p[2], 65535.0f);
+                    out[x] = HslTripleOf(p[0], p[1], p[2], 65535.0f);
                 }
             }
             done.fetch_add(1);

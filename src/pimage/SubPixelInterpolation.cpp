@@ -1,5 +1,7 @@
 #include "pimage/SubPixelInterpolation.h"
 
+#include "pimage/InteriorSamplers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -42,11 +44,7 @@ void quarterPel(const std::uint8_t* block, int stride, std::uint8_t* dst, int wi
     const int ly = iy < height - 1 ? iy + 1 : iy;
     const std::uint8_t* top = block + std::ptrdiff_t(iy) * stride;
     const std::uint8_t* bottom = block + std::ptrdiff_t(ly) * stride;
-    const int w00 = (4 - qx) * (4 - qy), w10 = qx * (4 - qy), w01 = (4 - qx) * qy, w11 = qx * qy;
-    for (int c = 0; c < C; ++c)
-        dst[c] = std::uint8_t((w00 * top[ix * C + c] + w10 * top[rx * C + c] + w01 * bottom[ix * C + c]
-                               + w11 * bottom[rx * C + c])
-                              >> 4);
+    QuarterPelTaps<C>(top + ix * C, top + rx * C, bottom + ix * C, bottom + rx * C, qx, qy, dst);
 }
 
 template <typename T>
@@ -57,11 +55,8 @@ void bilinear(const std::uint8_t* upper, const std::uint8_t* lower, int width, s
     const int ix = int(x);
     const int rx = ix + 1 < width ? ix + 1 : ix;
     const double fx = x - ix, fy = std::clamp(y - iy, 0.0, 1.0);
-    for (int c = 0; c < 4; ++c) {
-        const double a = load<T>(upper, ix * 4 + c), b = load<T>(upper, rx * 4 + c);
-        const double d0 = load<T>(lower, ix * 4 + c), d1 = load<T>(lower, rx * 4 + c);
-        store<T>(dst, c, T((a * (1 - fx) + b * fx) * (1 - fy) + (d0 * (1 - fx) + d1 * fx) * fy));
-    }
+    const std::size_t pixel = 4 * sizeof(T);
+    BilinearTaps<T>(upper + ix * pixel, upper + rx * pixel, lower + ix * pixel, lower + rx * pixel, fx, fy, dst);
 }
 
 template <typename T>

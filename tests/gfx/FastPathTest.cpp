@@ -1,4 +1,5 @@
 // The integer 8-bit paths against the float paths they stand in for.
+#include "SurfaceFixtures.h"
 #include "gfx/DeviceContext.h"
 #include "gfx/Effect.h"
 #include "gfx/Parallel.h"
@@ -30,17 +31,6 @@ BitmapPtr noise(int w, int h, DxgiFormat f, unsigned seed)
             p = F4{u(rng) * a, u(rng) * a, u(rng) * a, a};
         }
         storeRow(*b, y, 0, w, row.data());
-    }
-    return b;
-}
-
-BitmapPtr copyAs(const Bitmap& src, DxgiFormat f)
-{
-    BitmapPtr b = Bitmap::Create(src.GetPixelSize(), f, AlphaMode::Premultiplied, 0);
-    std::vector<F4> row(std::size_t(src.width()));
-    for (int y = 0; y < src.height(); ++y) {
-        loadRow(src, y, 0, src.width(), row.data());
-        storeRow(*b, y, 0, src.width(), row.data());
     }
     return b;
 }

@@ -1,9 +1,13 @@
-// Pixels of the hybrid noise removal and the lens correction held to fixed
-// checksums over depths, strengths and thread counts, so that work on their
-// speed cannot move a single byte unnoticed.
+// Pixels of the hybrid noise removal, the lens correction, the free
+// rotation, the perspective correction and the HSL shifts held to fixed
+// checksums over sizes, depths, settings and thread counts, so that work on
+// their speed cannot move a single byte unnoticed.
 #include "FilterTestSupport.h"
 #include "pimage/CDistortionCorrection.h"
+#include "pimage/CFreeAngleRotate.h"
 #include "pimage/CHybridNoiseRemoval.h"
+#include "pimage/CPerspectiveCorrection.h"
+#include "pimage/ColourFilters.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -26,14 +30,27 @@ std::uint64_t checksum(const CDIBRef& d)
 
 class ClassicFilterFixedResults : public FilterTest {
 protected:
-    // Runs every case for 1, 2, 3 and all processors against its checksum.
+    // Runs every case for 1, 2, 3 and all processors against its checksum,
+    // on a 97 x 61 picture or, where the case says, one of its own size and
+    // one whose bytes keep only the bits of a mask (few levels: greys and
+    // equal channels).
     template <typename Case, typename Run>
     void expectChecksums(const Case* cases, std::size_t count, Run run)
     {
         const int all = std::max(4, omp_get_num_procs());
         for (std::size_t i = 0; i < count; ++i) {
             const Case& t = cases[i];
-            const CDIBRef picture = noise(97, 61, t.bpp, unsigned(7 + i));
+            int w = 97, h = 61;
+            if constexpr (requires { t.w; }) {
+                w = t.w;
+                h = t.h;
+            }
+            const CDIBRef picture = noise(w, h, t.bpp, unsigned(7 + i));
+            if constexpr (requires { t.mask; }) {
+                for (int y = 0; y < h; ++y)
+                    for (int k = 0; k < picture->GetStride(); ++k)
+                        picture->GetRow(y)[k] &= t.mask;
+            }
             for (int threads : {1, 2, 3, all}) {
                 CImageFilter::SetProcessorCountForTests(threads);
                 const CDIBRef out = run(t, picture);
@@ -93,6 +110,142 @@ TEST_F(ClassicFilterFixedResults, LensCorrection)
         p.centerX = 480;
         p.centerY = 530;
         CDistortionCorrection f;
+        return f.Apply(picture, &p);
+    });
+}
+
+TEST_F(ClassicFilterFixedResults, FreeRotation)
+{
+    struct Case {
+        const char* name;
+        int w, h, bpp;
+        double angle;
+        int interpolation, smooth, transparent, skipTaps;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"colour 24, bilinear, 17 degrees", 97, 61, 24, 17.0, 1, 0, 0, 0, 0x94a035b26a66306cull},
+        {"colour 24, nearest, -33.5 degrees", 97, 61, 24, -33.5, 0, 0, 0, 0, 0x3a3058c71ce40db5ull},
+        {"colour 24, bicubic, smooth edges", 64, 48, 24, 45.0, 2, 1, 0, 0, 0xd2ce9fc8b771ebebull},
+        {"colour 24, bilinear, a quarter turn", 97, 61, 24, 90.0, 1, 0, 0, 0, 0x68f1e970fe6da6e1ull},
+        {"colour 24, bilinear, a hair", 97, 61, 24, 0.3, 1, 0, 0, 0, 0x2aeba3c529fa0bccull},
+        {"colour 24, bilinear, one pixel", 1, 1, 24, 30.0, 1, 0, 0, 0, 0xfcf794508b6af06dull},
+        {"colour 24, bilinear, one column", 1, 40, 24, 60.0, 1, 0, 0, 0, 0xfc2bd3e485c91200ull},
+        {"colour 24, bilinear, three by two", 3, 2, 24, 211.0, 1, 0, 0, 0, 0x6182811901cb6efull},
+        {"grey 8, bilinear, 123.25 degrees", 61, 97, 8, 123.25, 1, 0, 0, 0, 0xe692025a0aa45813ull},
+        {"grey 8, bicubic, smooth edges", 33, 20, 8, 200.0, 2, 1, 0, 0, 0xbf94acac843f801cull},
+        {"BGRA 32, bilinear, transparent", 97, 61, 32, 271.0, 1, 0, 1, 0, 0x4a3957d99ad8eac7ull},
+        {"BGRA 32, bicubic, skipped taps", 50, 50, 32, 10.0, 2, 1, 0, 1, 0xd60a8aff15e4a4e8ull},
+        {"BGRA 32, nearest", 50, 50, 32, -75.0, 0, 0, 1, 0, 0xde6111d08717bcf3ull},
+        {"64-bit, bilinear", 40, 30, 64, 5.0, 1, 0, 0, 0, 0xc7664d2b360c17a7ull},
+        {"64-bit, bicubic, smooth edges", 40, 30, 64, 300.5, 2, 1, 1, 0, 0x6d7c03b42a488f4bull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CFreeAngleRotateParams p;
+        p.angle = t.angle;
+        p.interpolation = t.interpolation;
+        p.smoothEdges = t.smooth;
+        p.transparentBackground = t.transparent;
+        p.skipTransparentTaps = t.skipTaps;
+        p.backgroundColor = 0x204080;
+        CFreeAngleRotate f;
+        return f.Apply(picture, &p);
+    });
+}
+
+TEST_F(ClassicFilterFixedResults, FreeRotationOutputWindow)
+{
+    struct Case {
+        const char* name;
+        int bpp, interpolation;
+        RECT window;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"colour 24, bilinear", 24, 1, {10, 5, 80, 60}, 0x5d573b47c8e0b1a0ull},
+        {"BGRA 32, bicubic, past the turned box", 32, 2, {-8, -4, 120, 100}, 0x19b9f9fad768aa19ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CFreeAngleRotateParams p;
+        p.angle = 23.0;
+        p.interpolation = t.interpolation;
+        p.useOutputRect = 1;
+        p.outputRect = t.window;
+        CFreeAngleRotate f;
+        return f.Apply(picture, &p);
+    });
+}
+
+TEST_F(ClassicFilterFixedResults, PerspectiveCorrection)
+{
+    struct Case {
+        const char* name;
+        int w, h, bpp;
+        std::array<POINT, 4> corners;
+        int interpolation, keep, smooth, transparent, skipTaps;
+        SIZE output;
+        std::uint64_t expected;
+    };
+    const std::array<POINT, 4> gentle = {{{2, 1}, {95, 0}, {97, 61}, {0, 59}}};
+    const std::array<POINT, 4> strong = {{{10, 4}, {90, 0}, {97, 61}, {0, 50}}};
+    const std::array<POINT, 4> outward = {{{-5, -3}, {100, 2}, {90, 65}, {3, 58}}};
+    const Case cases[] = {
+        {"colour 24, bilinear", 97, 61, 24, gentle, 1, 0, 0, 0, 0, {0, 0}, 0x91f7d28d37b826c1ull},
+        {"colour 24, nearest", 97, 61, 24, strong, 0, 0, 0, 0, 0, {0, 0}, 0x52713b2ae531ad0ull},
+        {"colour 24, bilinear, strong", 97, 61, 24, strong, 1, 0, 0, 0, 0, {0, 0}, 0x5c229927dc387c50ull},
+        {"colour 24, bicubic, smooth edges", 97, 61, 24, strong, 2, 0, 1, 0, 0, {0, 0}, 0xf827055d98dc9e9dull},
+        {"colour 24, bilinear, kept edges", 97, 61, 24, outward, 1, 1, 0, 0, 0, {0, 0}, 0xfce81a04c77755e1ull},
+        {"colour 24, bilinear, larger output", 97, 61, 24, gentle, 1, 0, 0, 0, 0, {120, 80}, 0x2b99a81f1eeb5c25ull},
+        {"grey 8, bilinear", 97, 61, 8, strong, 1, 0, 0, 0, 0, {0, 0}, 0x57ceda617bea0662ull},
+        {"grey 8, bicubic, kept edges", 97, 61, 8, outward, 2, 1, 0, 0, 0, {0, 0}, 0xf1d4bdf2b1502ab9ull},
+        {"BGRA 32, bilinear, transparent", 97, 61, 32, strong, 1, 0, 0, 1, 0, {0, 0}, 0x83451fb5f75b36c4ull},
+        {"BGRA 32, bicubic, skipped taps", 97, 61, 32, gentle, 2, 0, 1, 0, 1, {0, 0}, 0xa5ef8aa998f1d3b7ull},
+        {"64-bit, bilinear", 97, 61, 64, strong, 1, 0, 0, 0, 0, {0, 0}, 0xbbbc78f26d090d4eull},
+        {"64-bit, bicubic, smooth edges", 97, 61, 64, strong, 2, 0, 1, 1, 0, {0, 0}, 0x708baad5bba18f79ull},
+        {"colour 24, bilinear, one column", 1, 30, 24, {{{0, 0}, {1, 0}, {1, 30}, {0, 28}}}, 1, 0, 0, 0, 0, {0, 0}, 0xa5b1e2f51978fb5bull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CPerspectiveCorrectionParams p;
+        p.corners.assign(t.corners.begin(), t.corners.end());
+        p.frameRect = {0, 0, t.w, t.h};
+        p.interpolation = t.interpolation;
+        p.keepEdges = t.keep;
+        p.smoothEdges = t.smooth;
+        p.transparentBackground = t.transparent;
+        p.skipTransparentTaps = t.skipTaps;
+        p.outputSize = t.output;
+        p.backgroundColor = 0x406080;
+        CPerspectiveCorrection f;
+        return f.Apply(picture, &p);
+    });
+}
+
+TEST_F(ClassicFilterFixedResults, HSLShifts)
+{
+    struct Case {
+        const char* name;
+        int bpp, hue, saturation, lightness;
+        std::uint8_t mask;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"colour 24, unchanged", 24, 0, 0, 0, 0xFF, 0x44ccb0662e0f2cfull},
+        {"colour 24, hue forward", 24, 5, 0, 0, 0xFF, 0x2dd42b483f9be017ull},
+        {"colour 24, hue back, desaturated", 24, -37, -40, 0, 0xFF, 0x1424171fe9c5ae75ull},
+        {"colour 24, saturated and lighter", 24, 12, 60, 25, 0xFF, 0xb215aca5e1c2958aull},
+        {"colour 24, darker, past a turn", 24, 250, 10, -30, 0xFF, 0x5a2e81c0c017fbf4ull},
+        {"colour 24, to black and grey", 24, 50, -100, -100, 0xFF, 0x5440944e65c93851ull},
+        {"64-bit, hue forward", 64, 18, 0, 0, 0xFF, 0x63868b1ec6b63151ull},
+        {"colour 24, few levels, every shift", 24, 30, 40, -10, 0xC0, 0x5fe6ff4de6dcbfb9ull},
+        {"64-bit, few levels, hue back", 64, -25, 0, 0, 0xE0, 0xea00f30668d1f285ull},
+        {"64-bit, every shift", 64, -64, 35, 15, 0xFF, 0x957a94cbd6d09c31ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CHSLParams p;
+        p.hueShift = t.hue;
+        p.saturationShift = t.saturation;
+        p.lightnessShift = t.lightness;
+        CHSL f;
         return f.Apply(picture, &p);
     });
 }

@@ -1,0 +1,120 @@
+// Pixels of the directional blur, the local tone map and the lighting
+// correction held to fixed checksums, so that work on their speed cannot move
+// a single byte unnoticed.
+#include "SurfaceFixtures.h"
+#include "gfx/Effect.h"
+#include "gfx/Parallel.h"
+#include "gfx/ToneMapEffects.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace gfx;
+
+namespace {
+
+std::uint64_t checksum(const Bitmap& b)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t bytes = std::size_t(b.width()) * BytesPerPixel(b.GetFormat());
+    for (int y = 0; y < b.height(); ++y)
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ b.row(y)[i]) * 1099511628211ull;
+    return h;
+}
+
+// A smooth picture with an edge and a little texture, as tone maps meet.
+BitmapPtr scene(int w, int h, DxgiFormat f)
+{
+    BitmapPtr b = Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied, 0);
+    std::vector<F4> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float ramp = float(x) / float(w), texture = float((x * 7 + y * 13) % 17) / 170.0f;
+            const float v = (x > w / 2 ? 0.3f + 0.6f * ramp : 0.1f + 0.2f * ramp) + texture;
+            row[std::size_t(x)] = F4{v, v * 0.8f, 0.4f + texture, 1.0f};
+        }
+        storeRow(*b, y, 0, w, row.data());
+    }
+    return b;
+}
+
+// Runs the effect on one thread and on all cores; both give the checksum.
+void expectChecksum(const std::function<EffectPtr()>& make, const BitmapPtr& input, std::uint64_t expected,
+                    const char* what)
+{
+    for (int workers : {1, 0}) {
+        setWorkerCount(workers);
+        const EffectPtr e = make();
+        e->SetInput(0, input);
+        const Surface out = e->Evaluate();
+        ASSERT_TRUE(out.bitmap) << what;
+        EXPECT_EQ(checksum(*out.bitmap), expected) << what << ", workers " << workers << ": 0x" << std::hex
+                                                   << checksum(*out.bitmap);
+    }
+    setWorkerCount(0);
+}
+
+} // namespace
+
+TEST(EffectChecksums, DirectionalBlur)
+{
+    struct Case {
+        const char* what;
+        DxgiFormat format;
+        float sigma, angle;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"8-bit, 20 at 45 degrees", DxgiFormat::B8G8R8A8_UNorm, 20, 45, 0x34632f4a775a344cull},
+        {"8-bit, 3 along the rows", DxgiFormat::B8G8R8A8_UNorm, 3, 0, 0xc627ad9ba0b75c03ull},
+        {"8-bit, 7.5 at 100 degrees", DxgiFormat::B8G8R8A8_UNorm, 7.5f, 100, 0xbd018ec3e36dbf63ull},
+        {"8-bit, 20 at -30 degrees", DxgiFormat::B8G8R8A8_UNorm, 20, -30, 0x53550acb450d2c39ull},
+        {"16-bit, 5 at 60 degrees", DxgiFormat::R16G16B16A16_UNorm, 5, 60, 0x6b55c43995088027ull},
+    };
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr e = CreateDirectionalBlurEffect();
+                e->SetValue(0, c.sigma);
+                e->SetValue(1, c.angle);
+                return e;
+            },
+            picture(97, 61, c.format, 3), c.expected, c.what);
+}
+
+TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
+{
+    struct Case {
+        const char* what;
+        float radius;
+        std::int32_t luminance;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"radius 8, luminance", 8, 1, 0xd10295f6b19ab1e2ull},
+        {"radius 16, colour", 16, 0, 0xa953ae5371622bd8ull},
+        {"radius 120, reduced first", 120, 1, 0x4c3b6236fbbd834cull},
+    };
+    const BitmapPtr input = scene(160, 90, DxgiFormat::B8G8R8A8_UNorm);
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                auto e = std::make_shared<CD2DEffectLocalToneMap>();
+                e->SetValue(0, c.radius);
+                e->SetValue(1, c.luminance);
+                return e;
+            },
+            input, c.expected, c.what);
+    expectChecksum(
+        [] {
+            auto e = std::make_shared<CD2DEffectLCE>();
+            const float amounts[2] = {0.6f, 0.3f};
+            e->SetValue(0, amounts[0]);
+            e->SetValue(1, amounts[1]);
+            const float size[2] = {160, 90};
+            e->SetValue(7, size, 8);
+            return e;
+        },
+        input, 0x14c821108644724cull, "lighting correction");
+}
