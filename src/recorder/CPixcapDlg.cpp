@@ -156,6 +156,7 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
                                  "QSpinBox:disabled { color: #6B645A; }"));
     regionWnd_ = std::make_unique<CRegionWnd>(this);
     regionWnd_->SetBounds(ScreensArea());
+    regionWnd_->SetHandlePictures(Picture(MainPicture::RegionMove).bitmap, Picture(MainPicture::RegionSize).bitmap);
     connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
     restoreRegion();
 

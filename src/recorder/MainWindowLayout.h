@@ -74,6 +74,8 @@ enum class MainPicture {
     SwitchThumb,
     MenuCheck,
     Icon,
+    RegionMove, // the region frame's handles
+    RegionSize,
     Count
 };
 struct MainPictureFile {
