@@ -124,6 +124,11 @@ std::int32_t CRecorderView::Start()
             pthread_setname_np(pthread_self(), "vorcap-encode");
             encodeThread();
         });
+    // The encoder is set up on the capture thread; the start returns once
+    // the first frame is due, so the sound started next lines up with the
+    // picture instead of running ahead by the encoder's set-up time.
+    std::unique_lock<std::mutex> lock(endLock_);
+    endSignal_.wait_for(lock, std::chrono::seconds(10), [this] { return loopReady_ || captureEnded_; });
     return VorcapOk;
 }
 
@@ -254,6 +259,11 @@ std::int32_t CRecorderView::prepareEncoder()
 void CRecorderView::captureThread()
 {
     std::int32_t result = prepareEncoder();
+    {
+        std::lock_guard<std::mutex> guard(endLock_);
+        loopReady_ = true;
+    }
+    endSignal_.notify_all();
     if (result == VorcapOk) {
         recordLoop();
         if (encoded_.load() > 0) {

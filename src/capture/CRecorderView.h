@@ -100,6 +100,7 @@ private:
     std::string tempPath_; // the placeholder this recorder made
     std::mutex endLock_;
     std::condition_variable endSignal_;
+    bool loopReady_ = false; // the encoder is set up (or failed); under endLock_
     bool captureEnded_ = false;
     std::atomic<bool> captureLoopDone_{false};
     std::atomic<bool> encodeEnded_{false};
