@@ -149,6 +149,9 @@ int main()
                 qPrintable(m.captured(3)), qPrintable(m.captured(4)));
     std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
                 m.captured(5).toDouble() / wall, cpu / wall, cpu, wall);
+    const QRegularExpressionMatch late =
+        QRegularExpression(QStringLiteral("repeated [^\n]*")).match(report);
+    std::printf("        %s\n", qPrintable(late.captured(0)));
 
     const std::string grabbed = dir.filePath("ffmpeg.mp4").toStdString();
     const std::vector<std::string> grab = {"ffmpeg", "-y", "-f", "x11grab", "-framerate", std::to_string(kFps),
