@@ -731,6 +731,7 @@ void CPixcapDlg::OnRecord()
     auto* count = new CTimeDlg(this);
     count->setAttribute(Qt::WA_DeleteOnClose);
     count->SetRegion(region_);
+    count->SetBackground(Picture(MainPicture::TimeCount).bitmap);
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetHotkeyOptions();
         COptionsGroupLock<CHotkeyOptions> h(holder);

@@ -86,6 +86,7 @@ const MainPictureFile& MainPictureFileOf(MainPicture picture)
         {"Screen Capture/Screen_Capture_Icon.png", 1},
         {"Screen Capture/Screen_Capture_Region_Move.png", 1},
         {"Screen Capture/Screen_Capture_Region_Size.png", 1},
+        {"Screen Capture/Screen_Capture_Time_Count.png", 1},
     };
     static_assert(sizeof(kFiles) / sizeof(kFiles[0]) == size_t(MainPicture::Count));
     return kFiles[size_t(picture)];

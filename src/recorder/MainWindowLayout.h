@@ -76,6 +76,7 @@ enum class MainPicture {
     Icon,
     RegionMove, // the region frame's handles
     RegionSize,
+    TimeCount, // the countdown's backdrop
     Count
 };
 struct MainPictureFile {
