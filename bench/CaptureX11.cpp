@@ -2,6 +2,7 @@
 // frames a second of a moving pattern on a private 1920 x 1080 X server,
 // through the capture library's exports with the recorder's encoder
 // settings, beside ffmpeg's own screen grab with the same encoder.
+#include "capture/MovingPattern.h"
 #include "capture/VorcapLibrary.h"
 #include "engine/IKerboVideoEngine.h"
 
@@ -14,10 +15,10 @@
 
 #include <xcb/xcb.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,47 +37,6 @@ double now(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-// Paints full-screen bars that move every frame, with the frame number as
-// 16 black or white squares along the top, at 60 Hz until stopped.
-void paintPattern(const std::string& display, std::atomic<bool>* stop)
-{
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(c))
-        return;
-    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t win = xcb_generate_id(c);
-    const std::uint32_t values[] = {s->black_pixel, 1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, s->root, 0, 0, kWidth, kHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(c, win);
-    const std::uint32_t colours[] = {0xC03030, 0x30C030, 0x3030C0, 0xC0C030, 0x000000, 0xFFFFFF};
-    std::vector<xcb_gcontext_t> gcs;
-    for (std::uint32_t colour : colours) {
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, win, XCB_GC_FOREGROUND, &colour);
-        gcs.push_back(gc);
-    }
-    auto due = std::chrono::steady_clock::now();
-    for (std::uint32_t n = 0; !stop->load(); ++n) {
-        for (int bar = 0; bar < 4; ++bar) {
-            const xcb_rectangle_t r{std::int16_t(0), std::int16_t(0), std::uint16_t(kWidth), std::uint16_t(kHeight)};
-            if (bar == 0)
-                xcb_poly_fill_rectangle(c, win, gcs[4], 1, &r);
-            const int x = int((n * 8 + std::uint32_t(bar) * 480) % kWidth);
-            const xcb_rectangle_t b{std::int16_t(x), std::int16_t(40), 240, std::uint16_t(kHeight - 40)};
-            xcb_poly_fill_rectangle(c, win, gcs[size_t(bar)], 1, &b);
-        }
-        for (int bit = 0; bit < 16; ++bit) {
-            const xcb_rectangle_t sq{std::int16_t(bit * 40), 0, 40, 40};
-            xcb_poly_fill_rectangle(c, win, gcs[(n >> bit) & 1 ? 5 : 4], 1, &sq);
-        }
-        xcb_flush(c);
-        due += std::chrono::microseconds(1000000 / kFps);
-        std::this_thread::sleep_until(due);
-    }
-    xcb_disconnect(c);
 }
 
 int countFrames(const QString& file)
@@ -139,8 +99,7 @@ int main()
     }
     setenv("DISPLAY", display.c_str(), 1);
     setenv("VORCAP_TRACE", "1", 1);
-    std::atomic<bool> stop{false};
-    std::thread pattern(paintPattern, display, &stop);
+    auto pattern = std::make_unique<MovingPattern>(display, kFps);
 
     QTemporaryDir dir;
     // Ours, through the exports; the library's report of its drops and its
@@ -190,6 +149,9 @@ int main()
                 qPrintable(m.captured(3)), qPrintable(m.captured(4)));
     std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
                 m.captured(5).toDouble() / wall, cpu / wall, cpu, wall);
+    const QRegularExpressionMatch late =
+        QRegularExpression(QStringLiteral("repeated [^\n]*")).match(report);
+    std::printf("        %s\n", qPrintable(late.captured(0)));
 
     const std::string grabbed = dir.filePath("ffmpeg.mp4").toStdString();
     const std::vector<std::string> grab = {"ffmpeg", "-y", "-f", "x11grab", "-framerate", std::to_string(kFps),
@@ -207,8 +169,7 @@ int main()
         captureOnly.emplace_back(a);
     std::printf("ffmpeg capture alone: %.2f cores\n", runForCpu(captureOnly) / kSeconds);
 
-    stop = true;
-    pattern.join();
+    pattern.reset();
     server.terminate();
     server.waitForFinished(5000);
     return 0;

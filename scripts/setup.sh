@@ -30,6 +30,8 @@ packages=(
   fonts-liberation fonts-wine
   # the recorder's global hotkeys (X key grabs) and their tests (XTest presses)
   libxcb1-dev x11proto-dev libxcb-xtest0-dev
+  # the region frame's test reads its window shape from the X server
+  libxcb-shape0-dev
   # screen capture: shared-memory copies, the pointer image, the monitor list
   libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   # the recorder holds the screen saver off per process (the X server's suspension)

@@ -36,6 +36,9 @@ namespace {
 constexpr std::int32_t kMaxSide = 16384;
 // Consecutive failed capture steps after which the recording ends.
 constexpr int kMaxFailedSteps = 50;
+// The longest stall whose missed slots the picture before fills, in
+// seconds; a longer one stays a gap.
+constexpr double kMaxRepeatedSeconds = 0.5;
 
 std::string utf8(const char16_t* text)
 {
@@ -124,6 +127,11 @@ std::int32_t CRecorderView::Start()
             pthread_setname_np(pthread_self(), "vorcap-encode");
             encodeThread();
         });
+    // The encoder is set up on the capture thread; the start returns once
+    // the first frame is due, so the sound started next lines up with the
+    // picture instead of running ahead by the encoder's set-up time.
+    std::unique_lock<std::mutex> lock(endLock_);
+    endSignal_.wait_for(lock, std::chrono::seconds(10), [this] { return loopReady_ || captureEnded_; });
     return VorcapOk;
 }
 
@@ -254,6 +262,11 @@ std::int32_t CRecorderView::prepareEncoder()
 void CRecorderView::captureThread()
 {
     std::int32_t result = prepareEncoder();
+    {
+        std::lock_guard<std::mutex> guard(endLock_);
+        loopReady_ = true;
+    }
+    endSignal_.notify_all();
     if (result == VorcapOk) {
         recordLoop();
         if (encoded_.load() > 0) {
@@ -277,9 +290,12 @@ void CRecorderView::captureThread()
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld, refused %lld; "
-          "capture thread %.3f s of processor time",
+          "capture thread %.3f s of processor time; repeated %lld; slowest step %.1f ms (%lld over 8 ms), latest wake %.1f ms "
+          "(%lld over 4 ms)",
           result, (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
-          (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9);
+          (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9,
+          (long long)drops_.repeated.load(),
+          slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;
@@ -312,6 +328,10 @@ void CRecorderView::recordLoop()
         // The frame carries the time it was due, so no two frames share a
         // slot of the file and none pushes the later ones on.
         currentTick_ = std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
+        const Clock::time_point stepStart = Clock::now();
+        const std::int64_t wake = std::chrono::duration_cast<std::chrono::microseconds>(stepStart - due).count();
+        latestWakeUs_ = std::max(latestWakeUs_, wake);
+        slowWakes_ += wake > 4000;
         try {
             captureStep();
             failures = 0;
@@ -322,6 +342,9 @@ void CRecorderView::recordLoop()
         }
         due += period();
         const Clock::time_point now = Clock::now();
+        const std::int64_t step = std::chrono::duration_cast<std::chrono::microseconds>(now - stepStart).count();
+        slowestStepUs_ = std::max(slowestStepUs_, step);
+        slowSteps_ += step > 8000;
         if (due > now) {
             std::this_thread::sleep_until(due);
         } else {
@@ -401,6 +424,7 @@ void CRecorderView::captureStep()
     } guard{this, &frame};
 
     const Rect r = region();
+    screen_.RequestPointer();
     if (!screen_.Grab(r, frame.pixels)) {
         ++drops_.failed;
         return;
@@ -442,10 +466,25 @@ void CRecorderView::encodeFrame(const Frame& frame)
         ++encoded_;
         return;
     }
+    // A slot the capture missed because it woke too late shows the picture
+    // before, as a screen that showed it a little longer would: the file
+    // keeps its rate and no frame moves off its own time. Only while the
+    // encoder keeps up (its queue below the level that slows the capture),
+    // since repeating adds to its work.
+    const std::int32_t fps = std::max(1, settings_->Video->FramesPerSecond);
+    const std::int64_t slot = std::llround(double(frame.stampMs) * fps / 1000.0);
+    if (lastSlot_ >= 0 && slot > lastSlot_ + 1 && slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && queue_.Length() < 8) {
+        for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
+            sample_->SetTime(double(missed) / fps);
+            if (encoder_->WriteSample(0, sample_.get()))
+                ++drops_.repeated;
+        }
+    }
     sample_->SetData(frame.pixels, frame.size, true);
     sample_->SetTime(double(frame.stampMs) / 1000.0);
     if (encoder_->WriteSample(0, sample_.get())) {
         ++encoded_;
+        lastSlot_ = slot;
     } else {
         ++drops_.refused;
         Trace("a frame at %lld ms was refused", (long long)frame.stampMs);

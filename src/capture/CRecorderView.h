@@ -26,6 +26,7 @@ struct DropCounts {
     std::atomic<std::int64_t> poolFull{0};  // no free slot: the encoder is 50 frames behind
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
     std::atomic<std::int64_t> refused{0};   // the encoder did not take it (its slot was taken)
+    std::atomic<std::int64_t> repeated{0};  // slots missed late that show the picture before
 };
 
 // One recording: the capture thread, the encode thread and their frames.
@@ -78,6 +79,7 @@ private:
     KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample_;
     std::unique_ptr<AviWriter> avi_; // the AVI mode's file, in place of the engine's encoder
     std::int64_t aviLastIndex_ = -1;
+    std::int64_t lastSlot_ = -1; // the slot of the last picture the encoder took
     X11Screen screen_;
     FrameOverlays overlays_;
     CFramePool pool_;
@@ -93,6 +95,9 @@ private:
     std::int64_t currentTick_ = -1;
     std::atomic<std::int64_t> encoded_{0};
     DropCounts drops_;
+    // The capture loop's worst step and worst wake-up after its sleep, in
+    // microseconds, for the diagnostics.
+    std::int64_t slowestStepUs_ = 0, latestWakeUs_ = 0, slowWakes_ = 0, slowSteps_ = 0;
 
     std::thread capture_, encode_;
     bool captureStarted_ = false;
@@ -100,6 +105,7 @@ private:
     std::string tempPath_; // the placeholder this recorder made
     std::mutex endLock_;
     std::condition_variable endSignal_;
+    bool loopReady_ = false; // the encoder is set up (or failed); under endLock_
     bool captureEnded_ = false;
     std::atomic<bool> captureLoopDone_{false};
     std::atomic<bool> encodeEnded_{false};

@@ -66,7 +66,11 @@ bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
         Close();
         return false;
     }
-    void* view = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    // Private: only this process's two threads use the slots, and a private
+    // page stops being the file's once written. A shared mapping of a file
+    // on disk is written back while the capture runs, and frames waiting on
+    // that writeback come too late for their slots.
+    void* view = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
     if (view == MAP_FAILED) {
         Close();
         return false;

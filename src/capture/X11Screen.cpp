@@ -230,13 +230,23 @@ bool X11Screen::grabPlain(const Rect& part, std::uint8_t* frame, const Rect& reg
     return true;
 }
 
+void X11Screen::RequestPointer()
+{
+    if (!conn_ || !xfixes_ || pointerAsked_)
+        return;
+    pointerCookie_ = xcb_xfixes_get_cursor_image(conn_).sequence;
+    pointerAsked_ = true;
+}
+
 void X11Screen::DrawPointer(const Rect& region, std::uint8_t* frame)
 {
     if (!conn_ || !xfixes_)
         return;
+    RequestPointer();
+    pointerAsked_ = false;
     ErrorSink err;
     Reply<xcb_xfixes_get_cursor_image_reply_t> r(
-        xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), &err.error));
+        xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image_cookie_t{pointerCookie_}, &err.error));
     if (!r || r->width == 0 || r->height == 0)
         return;
     const int w = r->width, h = r->height;

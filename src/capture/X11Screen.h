@@ -52,7 +52,11 @@ public:
     // Copies the region into a width × height BGRA frame with alpha 0xFF;
     // the parts outside the root stay black. False when the server refused.
     bool Grab(const Rect& region, std::uint8_t* frame);
-    // Draws the pointer where it lies in the region.
+    // Asks for the pointer's picture ahead, so that its reply comes with
+    // the next copy's instead of after one more round trip.
+    void RequestPointer();
+    // Draws the pointer where it lies in the region (from the picture asked
+    // for ahead, or asked for now).
     void DrawPointer(const Rect& region, std::uint8_t* frame);
 
 private:
@@ -64,6 +68,8 @@ private:
     std::uint32_t root_ = 0;
     std::int32_t rootW_ = 0, rootH_ = 0;
     bool xfixes_ = false;
+    bool pointerAsked_ = false;
+    unsigned int pointerCookie_ = 0; // the sequence of the pointer request asked ahead
     std::uint32_t shmSeg_ = 0;
     int shmId_ = -1;
     std::uint8_t* shmAddr_ = nullptr;

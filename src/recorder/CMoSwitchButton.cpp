@@ -1,5 +1,8 @@
 #include "recorder/CMoSwitchButton.h"
 
+#include "core/CDpiHelper.h"
+#include "uicontrols/OwnerDraw.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -24,16 +27,36 @@ QSize CMoSwitchButton::sizeHint() const
     return {kTrackWidth + (text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + 8), h};
 }
 
-QRect CMoSwitchButton::trackRect() const { return QRect(0, 0, std::min(kTrackWidth, width()), height()); }
+QRect CMoSwitchButton::trackRect() const
+{
+    return skinned() ? rect() : QRect(0, 0, std::min(kTrackWidth, width()), height());
+}
 
-int CMoSwitchButton::thumbWidth() const { return std::max(4, height() - 2 * kInset); }
+int CMoSwitchButton::inset() const { return skinned() ? CDpiHelper::ScaleX(1) : kInset; }
 
-int CMoSwitchButton::onX() const { return trackRect().right() + 1 - thumbWidth() - kInset; }
+int CMoSwitchButton::thumbWidth() const
+{
+    return skinned() ? thumb_.frameWidth() : std::max(4, height() - 2 * kInset);
+}
+
+int CMoSwitchButton::onX() const { return trackRect().right() + 1 - thumbWidth() - inset(); }
 
 QRect CMoSwitchButton::ThumbRect() const
 {
-    const int left = isChecked() ? onX() : kInset;
-    return QRect(left, kInset, thumbWidth(), height() - 2 * kInset);
+    const int left = isChecked() ? onX() : inset();
+    const int h = skinned() ? thumb_.frameHeight() : height() - 2 * kInset;
+    return QRect(left, inset(), thumbWidth(), h);
+}
+
+void CMoSwitchButton::SetPictures(const SkinStrip& track, const SkinStrip& activeTrack, const SkinStrip& thumb,
+                                  platform::COLORREF backColour)
+{
+    track_ = track;
+    active_ = activeTrack;
+    thumb_ = thumb;
+    back_ = backColour;
+    thumbX_ = isChecked() ? onX() : 0;
+    update();
 }
 
 void CMoSwitchButton::SetState(int state)
@@ -79,7 +102,7 @@ void CMoSwitchButton::mouseMoveEvent(QMouseEvent* e)
         hover_ = ThumbRect().contains(e->position().toPoint());
     } else if (x != pressX_) {
         dragging_ = true;
-        thumbX_ = std::clamp(ThumbRect().left() + (x - pressX_), kInset, trackRect().right() + 1 - kInset - thumbWidth());
+        thumbX_ = std::clamp(ThumbRect().left() + (x - pressX_), inset(), trackRect().right() + 1 - inset() - thumbWidth());
     }
     update();
 }
@@ -113,9 +136,37 @@ void CMoSwitchButton::leaveEvent(QEvent* e)
     update();
 }
 
+void CMoSwitchButton::paintSkin(QPainter& p)
+{
+    p.fillRect(rect(), platform::colorFromColorref(back_));
+    auto centred = [this](const SkinStrip& s) { return uicontrols::centredOrigin(size(), s.frameSize()); };
+    const bool live = takesInput_ && isEnabled();
+    const int e = inset();
+    if (!live) {
+        if (isChecked()) {
+            active_.drawFrame(p, centred(active_), 0);
+            thumb_.drawFrame(p, QPoint(width() - thumb_.frameWidth() - e, e), 1);
+        } else {
+            track_.drawFrame(p, centred(track_), 1);
+        }
+    } else if (isChecked() && !dragging_) {
+        active_.drawFrame(p, centred(active_), 0);
+        thumb_.drawFrame(p, QPoint(width() - thumb_.frameWidth() - e, e), 0);
+    } else if (hover_ || dragging_) {
+        active_.drawFrame(p, centred(active_), 0);
+        thumb_.drawFrame(p, QPoint(thumbX_, e), 0);
+    } else {
+        track_.drawFrame(p, centred(track_), 0);
+    }
+}
+
 void CMoSwitchButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (skinned()) {
+        paintSkin(p);
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(0x21, 0x2B, 0x32));
     const QRect track = trackRect().adjusted(0, 2, 0, -2);

@@ -13,6 +13,11 @@
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMoSwitchButton.h"
+#include "recorder/RecorderControls.h"
+#include "uicontrols/CMoComboBox.h"
+#include "uicontrols/CMoSlider.h"
+#include "uicontrols/CMoTimerStatic.h"
+#include "uicontrols/CRoundButton.h"
 #include "recorder/COptionDlg.h"
 #include "recorder/RecorderChoosers.h"
 #include "recorder/CPixaltoCaptureApp.h"
@@ -27,13 +32,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -146,9 +151,12 @@ CPixcapDlg::CPixcapDlg(CPixaltoCaptureApp* app, MainWindowServices services, QWi
     buildControls();
     // The recorder's dark look.
     setStyleSheet(QStringLiteral("QDialog { background: #1E252B; } QLabel, QMenuBar { color: #AAB0B5; }"
-                                 "QMenuBar { background: #21282E; }"));
+                                 "QMenuBar { background: #21282E; }"
+                                 "QSpinBox { background: #111518; color: #FFFFFF; border: 1px solid #333D46; }"
+                                 "QSpinBox:disabled { color: #6B645A; }"));
     regionWnd_ = std::make_unique<CRegionWnd>(this);
     regionWnd_->SetBounds(ScreensArea());
+    regionWnd_->SetHandlePictures(Picture(MainPicture::RegionMove).bitmap, Picture(MainPicture::RegionSize).bitmap);
     connect(regionWnd_.get(), &CRegionWnd::regionSized, this, &CPixcapDlg::onRegionSized);
     restoreRegion();
 
@@ -185,10 +193,89 @@ QString CPixcapDlg::text(const QString& section, const QString& key, const QStri
     return LoadLanguageString(section, key, english, app_ ? app_->GetLanguageFile() : QString());
 }
 
+namespace {
+
+// The client area under the menu: the background picture, drawn 1:1.
+class CMainClient : public QWidget {
+public:
+    CMainClient(const SkinPicture* background, QWidget* parent) : QWidget(parent), background_(background) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), platform::colorFromColorref(kMainBackColour));
+        if (background_ && !background_->bitmap.isNull())
+            p.drawImage(0, 0, background_->bitmap);
+    }
+
+private:
+    const SkinPicture* background_;
+};
+
+} // namespace
+
+void CPixcapDlg::LoadSkinPictures()
+{
+    const QString folder = app_ ? app_->GetSkinFolder() : QString();
+    for (int i = 0; i < int(MainPicture::Count); ++i) {
+        SkinPicture& picture = pictures_[size_t(i)];
+        picture = SkinPicture{};
+        const MainPictureFile& f = MainPictureFileOf(MainPicture(i));
+        if (folder.isEmpty())
+            continue;
+        QImage image(folder + QLatin1String(f.file));
+        if (image.isNull())
+            continue;
+        PremultiplyImageAlpha(image);
+        picture.bitmap = image;
+        picture.SetSize(image.width(), image.height());
+        picture.frameCount = f.frames;
+        picture.framesHorizontal = true;
+    }
+}
+
+const SkinPicture& CPixcapDlg::Picture(MainPicture which) const { return pictures_[size_t(which)]; }
+
+void CPixcapDlg::place(QWidget* w, MainControl c)
+{
+    QRect r = MainControlRect(c);
+    if (InDetailsPart(c))
+        r.translate(0, -MainClientSize(false).height());
+    w->setGeometry(r);
+}
+
+CRoundButton* CPixcapDlg::makeButton(MainControl c, MainPicture picture, bool toggle, platform::COLORREF back)
+{
+    auto* b = new CRoundButton(InDetailsPart(c) ? details_ : client_);
+    b->SetSkin(toggle, Picture(picture).strip(), back, QString(), 0);
+    place(b, c);
+    return b;
+}
+
+QLabel* CPixcapDlg::makeLabel(MainControl c, const QString& caption)
+{
+    auto* l = new QLabel(caption, InDetailsPart(c) ? details_ : client_);
+    l->setFont(smallFont_);
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    place(l, c);
+    return l;
+}
+
 void CPixcapDlg::buildControls()
 {
+    LoadSkinPictures();
+    smallFont_ = QFont(QStringLiteral("Tahoma"));
+    smallFont_.setPixelSize(CDpiHelper::ScaleYStep(14));
+    timerFont_ = QFont(QStringLiteral("Tahoma"));
+    timerFont_.setPixelSize(CDpiHelper::ScaleYStep(27));
+    if (!Picture(MainPicture::Icon).bitmap.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(Picture(MainPicture::Icon).bitmap)));
+
     auto* layout = new QVBoxLayout(this);
-    // The window keeps the size of what it shows, so it follows the height
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window keeps the size of its client, so it follows the height
     // animation.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* bar = new QMenuBar(this);
@@ -214,6 +301,11 @@ void CPixcapDlg::buildControls()
     for (QAction* a : {timeStampAction_, captionAction_, watermarkAction_}) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a](bool on) { OnToggleAnnotation(a, on); });
+        // The skin's check mark in place of the style's.
+        connect(a, &QAction::toggled, this, [this, a](bool on) {
+            const QImage& mark = Picture(MainPicture::MenuCheck).bitmap;
+            a->setIcon(on && !mark.isNull() ? QIcon(QPixmap::fromImage(mark)) : QIcon());
+        });
     }
     connect(annotations, &QMenu::aboutToShow, this, &CPixcapDlg::InitAnnotationChecks);
     QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
@@ -225,43 +317,63 @@ void CPixcapDlg::buildControls()
     });
     layout->setMenuBar(bar);
 
-    details_ = new QWidget(this);
-    auto* detailsLayout = new QVBoxLayout(details_);
-    detailsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* switches = new QGridLayout;
-    micSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"),
-                                    QStringLiteral("Microphone")),
-                               this);
-    micList_ = new QComboBox(this);
-    systemSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"),
-                                       QStringLiteral("System Audio")),
-                                  this);
-    switches->addWidget(micSwitch_, 0, 0);
-    switches->addWidget(micList_, 0, 1);
-    switches->addWidget(systemSwitch_, 1, 0);
-    webcamSwitch_ = new CMoSwitchButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM"), QStringLiteral("Webcam")),
-                                  this);
-    webcamList_ = new QComboBox(this);
+    client_ = new CMainClient(&Picture(MainPicture::Background), this);
+    client_->setFixedSize(MainClientSize(true));
+    layout->addWidget(client_);
+    // The part the compact window hides; it draws no background of its own.
+    details_ = new QWidget(client_);
+    details_->setGeometry(0, MainClientSize(false).height(), MainClientSize(true).width(),
+                          MainClientSize(true).height() - MainClientSize(false).height());
+
+    const SkinStrip track = Picture(MainPicture::SwitchTrack).strip();
+    const SkinStrip activeTrack = Picture(MainPicture::SwitchActiveTrack).strip();
+    const SkinStrip thumb = Picture(MainPicture::SwitchThumb).strip();
+    auto makeSwitch = [&](MainControl c, const QString& caption) {
+        auto* sw = new CMoSwitchButton(caption, details_);
+        sw->SetPictures(track, activeTrack, thumb, kMainBackColour);
+        place(sw, c);
+        return sw;
+    };
+    auto makeCombo = [&](MainControl c) {
+        CMoComboBox* combo = MakeRecorderCombo(details_, app_);
+        place(combo, c);
+        return combo;
+    };
+    const QString webcamText = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_WEBCAM"), QStringLiteral("Webcam"));
+    const QString micText =
+        text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MICROPHONE"), QStringLiteral("Microphone"));
+    const QString systemText =
+        text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_SYSTEM_AUDIO"), QStringLiteral("System Audio"));
+    makeLabel(MainControl::WebcamLabel, webcamText);
+    makeLabel(MainControl::MicrophoneLabel, micText);
+    makeLabel(MainControl::SystemAudioLabel, systemText);
+    webcamSwitch_ = makeSwitch(MainControl::WebcamSwitch, webcamText);
+    webcamList_ = makeCombo(MainControl::WebcamList);
     webcamList_->setEnabled(false);
-    switches->addWidget(webcamSwitch_, 2, 0);
-    switches->addWidget(webcamList_, 2, 1);
     connect(webcamSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onWebcamSwitch);
     connect(webcamList_, &QComboBox::activated, this, &CPixcapDlg::onWebcamChosen);
-    webcamView_ = new CWebcamView(this);
-    webcamView_->setFixedSize(160, 120);
+    webcamView_ = new CWebcamView(details_);
+    place(webcamView_, MainControl::PositionPreview);
     webcamView_->hide();
-    switches->addWidget(webcamView_, 3, 1);
-    detailsLayout->addLayout(switches);
+    micSwitch_ = makeSwitch(MainControl::MicrophoneSwitch, micText);
+    micList_ = makeCombo(MainControl::MicrophoneList);
+    systemSwitch_ = makeSwitch(MainControl::SystemAudioSwitch, systemText);
     connect(micSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onMicrophoneSwitch);
-    level_ = new QProgressBar(this);
+    level_ = new CMoVolumeSlider(details_);
+    level_->setOrientation(Qt::Horizontal);
+    {
+        const SkinPicture& lit = Picture(MainPicture::VolumeLeft);
+        level_->SetSkin(kMainBackColour, &lit, &Picture(MainPicture::VolumeRight), nullptr, QSize(), lit.GetSize(), true);
+    }
     level_->setRange(0, platform::AudioLevelMeter::MaxLevel);
-    level_->setTextVisible(false);
-    switches->addWidget(level_, 1, 1);
-    connect(&meter_, &platform::AudioLevelMeter::levelChanged, level_, &QProgressBar::setValue, Qt::QueuedConnection);
+    level_->SetPos(0);
+    place(level_, MainControl::LevelMeter);
+    connect(&meter_, &platform::AudioLevelMeter::levelChanged, level_, &CMoSlider::SetPos, Qt::QueuedConnection);
     connect(micList_, &QComboBox::activated, this, [this] { openLevelMeter(); });
 
-    auto* sizes = new QHBoxLayout;
-    sizeList_ = new QComboBox(this);
+    makeLabel(MainControl::SizeLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_SIZE"), QStringLiteral("Size")));
+    sizeList_ = MakeRecorderCombo(client_, app_);
+    place(sizeList_, MainControl::SizeList);
     sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_FULL_SCREEN"), QStringLiteral("Full Screen")),
                        int(FullScreenSize));
     for (int kind = Size1440x900; kind <= Size640x480; ++kind) {
@@ -271,57 +383,73 @@ void CPixcapDlg::buildControls()
     sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_CUSTOM_DIMENSION"),
                             QStringLiteral("Custom Dimension")),
                        int(CustomSize));
-    widthEdit_ = new QSpinBox(this);
-    heightEdit_ = new QSpinBox(this);
-    for (QSpinBox* edit : {widthEdit_, heightEdit_})
+    makeLabel(MainControl::WidthLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_WIDTH"), QStringLiteral("W")));
+    makeLabel(MainControl::HeightLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_HEIGHT"), QStringLiteral("H")));
+    widthEdit_ = new QSpinBox(client_);
+    heightEdit_ = new QSpinBox(client_);
+    for (QSpinBox* edit : {widthEdit_, heightEdit_}) {
         edit->setRange(0, 1 << 15);
-    lock_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_LOCK_RATIO"), QStringLiteral("Lock")),
-                            this);
-    lock_->setCheckable(true);
-    sizes->addWidget(sizeList_);
-    sizes->addWidget(widthEdit_);
-    sizes->addWidget(heightEdit_);
-    sizes->addWidget(lock_);
-    detailsLayout->addLayout(sizes);
-    layout->addWidget(details_);
+        edit->setFont(smallFont_);
+    }
+    place(widthEdit_, MainControl::WidthEdit);
+    place(heightEdit_, MainControl::HeightEdit);
+    lock_ = makeButton(MainControl::LockRatio, MainPicture::Lock, true, kMainBackColour);
     connect(sizeList_, &QComboBox::activated, this, [this](int index) { ChooseSize(sizeList_->itemData(index).toInt()); });
     connect(widthEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(true); });
     connect(heightEdit_, &QSpinBox::editingFinished, this, [this] { onSizeEdited(false); });
-    connect(lock_, &QPushButton::toggled, this, [this](bool on) {
-        regionWnd_->SetRatioLock(on, region_.height() > 0 ? double(region_.width()) / region_.height() : 0);
+    connect(lock_, &CRoundButton::clicked, this, [this] {
+        regionWnd_->SetRatioLock(lock_->IsChecked(),
+                                 region_.height() > 0 ? double(region_.width()) / region_.height() : 0);
     });
 
-    auto* buttons = new QHBoxLayout;
-    record_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")), this);
-    pause_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_PAUSE"), QStringLiteral("Pause")), this);
-    resume_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_RESUME"), QStringLiteral("Resume")), this);
-    stop_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STOP_SAVE"), QStringLiteral("Stop")), this);
-    delete_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_DELETE"), QStringLiteral("Delete")), this);
-    time_ = new QLabel(this);
-    expand_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_EXPAND"), QStringLiteral("More")), this);
-    collapse_ = new QPushButton(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_COLLAPSE"), QStringLiteral("Less")), this);
+    time_ = new CMoTimerStatic(client_);
+    time_->SetBackColor(kMainBackColour);
+    time_->SetTextColor(0xFFFFFF);
+    time_->SetFont(&timerFont_);
+    place(time_, MainControl::ElapsedTime);
+    {
+        // The timer font is narrow (27 high, 10 wide on average); a font
+        // has no width of its own here, so a stretch makes the longest
+        // running time fit its place.
+        const int need = QFontMetrics(timerFont_).horizontalAdvance(QStringLiteral("00:00:00"));
+        const int room = time_->width() - CDpiHelper::ScaleXStep(4);
+        if (need > room && need > 0)
+            timerFont_.setStretch(std::max(50, 100 * room / need));
+    }
+    stop_ = makeButton(MainControl::StopAndSave, MainPicture::Save, false, kMainBackColour);
+    delete_ = makeButton(MainControl::Delete, MainPicture::Discard, false, kMainBackColour);
+    record_ = makeButton(MainControl::Record, MainPicture::Record, false, kMainBackColour);
+    resume_ = makeButton(MainControl::Resume, MainPicture::Start, false, kMainBackColour);
+    pause_ = makeButton(MainControl::Pause, MainPicture::Pause, false, kMainBackColour);
+    expand_ = makeButton(MainControl::Expand, MainPicture::Extend, false, kStripBackColour);
+    collapse_ = makeButton(MainControl::Collapse, MainPicture::Shrink, false, kStripBackColour);
+    const QString tips[][2] = {{QStringLiteral("IDS_RECORD"), QStringLiteral("Record")},
+                               {QStringLiteral("IDS_PAUSE"), QStringLiteral("Pause")},
+                               {QStringLiteral("IDS_RESUME"), QStringLiteral("Resume")},
+                               {QStringLiteral("IDS_STOP_SAVE"), QStringLiteral("Stop")},
+                               {QStringLiteral("IDS_DELETE"), QStringLiteral("Delete")},
+                               {QStringLiteral("IDS_EXPAND"), QStringLiteral("More")},
+                               {QStringLiteral("IDS_COLLAPSE"), QStringLiteral("Less")},
+                               {QStringLiteral("IDS_LOCK_RATIO"), QStringLiteral("Lock")}};
+    CRoundButton* const tipped[] = {record_, pause_, resume_, stop_, delete_, expand_, collapse_, lock_};
+    for (size_t i = 0; i < std::size(tipped); ++i)
+        tipped[i]->setToolTip(text(QStringLiteral("PixaltoCapture"), tips[i][0], tips[i][1]));
     expand_->hide();
-    buttons->addWidget(expand_);
-    buttons->addWidget(collapse_);
-    connect(expand_, &QPushButton::clicked, this, &CPixcapDlg::OnExpand);
-    connect(collapse_, &QPushButton::clicked, this, &CPixcapDlg::OnCollapse);
+    connect(expand_, &CRoundButton::clicked, this, &CPixcapDlg::OnExpand);
+    connect(collapse_, &CRoundButton::clicked, this, &CPixcapDlg::OnCollapse);
     heightAnimation_.setDuration(200);
     heightAnimation_.setEasingCurve(QEasingCurve::InQuad); // accelerates all the way
     connect(&heightAnimation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { details_->setMaximumHeight(v.toInt()); });
+            [this](const QVariant& v) { client_->setFixedHeight(v.toInt()); });
     connect(&heightAnimation_, &QVariantAnimation::finished, this, [this] { details_->setVisible(expanded_); });
-    for (QWidget* w : {static_cast<QWidget*>(record_), static_cast<QWidget*>(pause_), static_cast<QWidget*>(resume_),
-                       static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_), static_cast<QWidget*>(time_)})
-        buttons->addWidget(w);
-    layout->addLayout(buttons);
-    status_ = new QLabel(this);
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-    connect(record_, &QPushButton::clicked, this, &CPixcapDlg::OnRecord);
-    connect(pause_, &QPushButton::clicked, this, &CPixcapDlg::OnPause);
-    connect(resume_, &QPushButton::clicked, this, &CPixcapDlg::OnResume);
-    connect(stop_, &QPushButton::clicked, this, &CPixcapDlg::OnStopAndSave);
-    connect(delete_, &QPushButton::clicked, this, &CPixcapDlg::OnDeleteRecording);
+    status_ = new QLabel(client_);
+    status_->setFont(smallFont_);
+    place(status_, MainControl::Status);
+    connect(record_, &CRoundButton::clicked, this, &CPixcapDlg::OnRecord);
+    connect(pause_, &CRoundButton::clicked, this, &CPixcapDlg::OnPause);
+    connect(resume_, &CRoundButton::clicked, this, &CPixcapDlg::OnResume);
+    connect(stop_, &CRoundButton::clicked, this, &CPixcapDlg::OnStopAndSave);
+    connect(delete_, &CRoundButton::clicked, this, &CPixcapDlg::OnDeleteRecording);
 }
 
 void CPixcapDlg::SetRecordState(RecordState state)
@@ -330,8 +458,10 @@ void CPixcapDlg::SetRecordState(RecordState state)
     record_->setVisible(c.recordShown);
     pause_->setVisible(c.pauseShown);
     resume_->setVisible(c.resumeShown);
-    stop_->setEnabled(c.stopEnabled);
-    delete_->setEnabled(c.deleteEnabled);
+    for (auto [button, on] : {std::pair{stop_, c.stopEnabled}, std::pair{delete_, c.deleteEnabled}}) {
+        button->setEnabled(on);
+        button->SetEnabledState(on);
+    }
     const bool input = c.switchesTakeInput;
     for (QCheckBox* sw : {micSwitch_, systemSwitch_, webcamSwitch_}) {
         sw->setEnabled(input);
@@ -353,10 +483,12 @@ void CPixcapDlg::SetRecordState(RecordState state)
         widthEdit_->setEnabled(sizes);
         heightEdit_->setEnabled(sizes);
         lock_->setEnabled(state == Idle);
+        lock_->SetEnabledState(state == Idle);
     }
     if (state == Idle) {
         recordingMicrophone_.clear();
-        time_->setText(FormatElapsedTime(0));
+        time_->SetText(FormatElapsedTime(0));
+        time_->update();
         screensaver_.Release();
     } else if (state == Recording && holdScreensaver_) {
         screensaver_.Hold(QStringLiteral("velmora-recorder"), QStringLiteral("Recording the screen"));
@@ -484,10 +616,10 @@ void CPixcapDlg::OnToggleAnnotation(QAction* which, bool on)
         a->SetWatermarkAdd(on);
 }
 
-void CPixcapDlg::AnimateDetailsTo(int height)
+void CPixcapDlg::AnimateClientTo(int height)
 {
     heightAnimation_.stop();
-    heightAnimation_.setStartValue(details_->isVisible() ? details_->height() : details_->maximumHeight());
+    heightAnimation_.setStartValue(client_->height());
     heightAnimation_.setEndValue(height);
     heightAnimation_.start();
 }
@@ -497,9 +629,8 @@ void CPixcapDlg::OnExpand()
     expand_->hide();
     collapse_->show();
     expanded_ = true;
-    details_->setMaximumHeight(0);
     details_->show();
-    AnimateDetailsTo(details_->sizeHint().height());
+    AnimateClientTo(MainClientSize(true).height());
 }
 
 void CPixcapDlg::OnCollapse()
@@ -507,13 +638,13 @@ void CPixcapDlg::OnCollapse()
     collapse_->hide();
     expand_->show();
     expanded_ = false;
-    AnimateDetailsTo(0);
+    AnimateClientTo(MainClientSize(false).height());
 }
 
 void CPixcapDlg::openLevelMeter()
 {
     meter_.close();
-    level_->setValue(0);
+    level_->SetPos(0);
     if (!micSwitch_->isChecked() || micList_->currentIndex() < 0 || !services_.watchDevices)
         return;
     meter_.open(QString(), micList_->currentData().toString(), nullptr);
@@ -600,6 +731,7 @@ void CPixcapDlg::OnRecord()
     auto* count = new CTimeDlg(this);
     count->setAttribute(Qt::WA_DeleteOnClose);
     count->SetRegion(region_);
+    count->SetBackground(Picture(MainPicture::TimeCount).bitmap);
     if (app_) {
         OptionsHolderRef holder = app_->GetOptions()->GetHotkeyOptions();
         COptionsGroupLock<CHotkeyOptions> h(holder);
@@ -715,8 +847,10 @@ void CPixcapDlg::startAfterCountdown()
 
 void CPixcapDlg::onTick()
 {
-    if (state_ == Recording && controller_)
-        time_->setText(FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds()))));
+    if (state_ == Recording && controller_) {
+        time_->SetText(FormatElapsedTime(std::uint64_t(std::max(0.0, controller_->GetElapsedSeconds()))));
+        time_->update();
+    }
 }
 
 void CPixcapDlg::OnPause()
@@ -952,7 +1086,7 @@ void CPixcapDlg::onSizeEdited(bool widthLast)
     e.height = heightEdit_->value();
     e.previousWidth = previous_.width();
     e.previousHeight = previous_.height();
-    e.locked = lock_->isChecked();
+    e.locked = lock_->IsChecked();
     e.ratio = previous_.height() > 0 ? double(previous_.width()) / previous_.height() : 0;
     e.widthEditedLast = widthLast;
     const Edges b = regionWnd_->GetBounds();

@@ -7,14 +7,20 @@
 #include "recorder/CRegionWnd.h"
 #include "recorder/CTranscribe.h"
 #include "recorder/CWebcamPreview.h"
+#include "recorder/MainWindowLayout.h"
 #include "recorder/RecorderChoosers.h"
 
+#include "platform/Colorref.h"
+#include "uicontrols/SkinPicture.h"
+
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,10 +30,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QSpinBox;
-class QProgressBar;
 class QAction;
+class CMoTimerStatic;
+class CMoVolumeSlider;
+class CRoundButton;
 
 namespace KerboVE {
 class WebcamDeviceMonitor;
@@ -97,7 +104,7 @@ public:
     QComboBox* sizeList() const { return sizeList_; }
     QSpinBox* widthEdit() const { return widthEdit_; }
     QSpinBox* heightEdit() const { return heightEdit_; }
-    QPushButton* lockButton() const { return lock_; }
+    CRoundButton* lockButton() const { return lock_; }
 
     // Commands, as the buttons, menus and hotkeys give them.
     void OnRecord();
@@ -122,6 +129,9 @@ public:
     void OnCollapse();
     bool IsExpanded() const { return expanded_; }
     QWidget* details() const { return details_; }
+    // The area under the menu, where the layout places the controls.
+    QWidget* client() const { return client_; }
+    const SkinPicture& Picture(MainPicture which) const;
     QVariantAnimation& HeightAnimation() { return heightAnimation_; }
     QAction* timeStampAction() const { return timeStampAction_; }
     QAction* captionAction() const { return captionAction_; }
@@ -132,13 +142,15 @@ public:
     // microphone is gone is stopped and saved (while paused only the list
     // changes).
     void OnDevicesChanged();
-    QProgressBar* levelMeter() const { return level_; }
+    CMoVolumeSlider* levelMeter() const { return level_; }
 
-    QPushButton* recordButton() const { return record_; }
-    QPushButton* pauseButton() const { return pause_; }
-    QPushButton* resumeButton() const { return resume_; }
-    QPushButton* stopButton() const { return stop_; }
-    QPushButton* deleteButton() const { return delete_; }
+    CRoundButton* recordButton() const { return record_; }
+    CRoundButton* pauseButton() const { return pause_; }
+    CRoundButton* resumeButton() const { return resume_; }
+    CRoundButton* stopButton() const { return stop_; }
+    CRoundButton* deleteButton() const { return delete_; }
+    CRoundButton* expandButton() const { return expand_; }
+    CRoundButton* collapseButton() const { return collapse_; }
     QCheckBox* microphoneSwitch() const { return micSwitch_; }
     QCheckBox* systemAudioSwitch() const { return systemSwitch_; }
     QComboBox* microphoneList() const { return micList_; }
@@ -151,7 +163,7 @@ public:
     // What the sound library asks while recording: 1 once the recording's
     // microphone is gone.
     static void ReportDeviceLost(std::int32_t* lost, void* context);
-    QLabel* timeLabel() const { return time_; }
+    CMoTimerStatic* timeLabel() const { return time_; }
     QLabel* statusLabel() const { return status_; }
     QAction* recordAction() const { return recordAction_; }
     CDlgProduceProcess* progressDialog() const { return progress_; }
@@ -168,6 +180,12 @@ protected:
 
 private:
     void buildControls();
+    // The window's pictures from the theme folder of the DPI class; a
+    // missing file leaves its picture empty.
+    void LoadSkinPictures();
+    void place(QWidget* w, MainControl c);
+    CRoundButton* makeButton(MainControl c, MainPicture picture, bool toggle, platform::COLORREF back);
+    QLabel* makeLabel(MainControl c, const QString& caption);
     void SetRecordState(RecordState state);
     void startAfterCountdown();
     void StopAndSave(bool deviceLost);
@@ -178,7 +196,7 @@ private:
     void onWebcamSwitch(bool on);
     void onWebcamChosen(int index);
     void fillWebcamList();
-    void AnimateDetailsTo(int height);
+    void AnimateClientTo(int height);
     void storeSwitches();
     void restoreRegion();
     void onSizeEdited(bool widthLast);
@@ -204,27 +222,31 @@ private:
     bool placing_ = false; // the window is being placed by a choice, not by the user
     QComboBox* sizeList_ = nullptr;
     QSpinBox *widthEdit_ = nullptr, *heightEdit_ = nullptr;
-    QPushButton* lock_ = nullptr;
+    CRoundButton* lock_ = nullptr;
     bool deviceLost_ = false;
     std::vector<platform::AudioSource> microphones_;
     QString recordingMicrophone_; // the input the running recording reads
     platform::AudioDeviceWatcher watcher_;
     platform::AudioLevelMeter meter_;
-    QProgressBar* level_ = nullptr;
+    CMoVolumeSlider* level_ = nullptr;
     bool holdScreensaver_ = false; // the general option, read when a recording starts
     platform::ScreenSaverInhibit screensaver_;
 
-    QPushButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
+    CRoundButton *record_ = nullptr, *pause_ = nullptr, *resume_ = nullptr, *stop_ = nullptr, *delete_ = nullptr;
     QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr, *webcamSwitch_ = nullptr;
     QComboBox* webcamList_ = nullptr;
     CWebcamView* webcamView_ = nullptr;
     std::atomic<std::int32_t> microphoneLost_{0};
     QComboBox* micList_ = nullptr;
-    QLabel *time_ = nullptr, *status_ = nullptr;
+    CMoTimerStatic* time_ = nullptr;
+    QLabel* status_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
+    std::array<SkinPicture, size_t(MainPicture::Count)> pictures_;
+    QFont smallFont_, timerFont_;
+    QWidget* client_ = nullptr;
     QWidget* details_ = nullptr;
-    QPushButton *expand_ = nullptr, *collapse_ = nullptr;
+    CRoundButton *expand_ = nullptr, *collapse_ = nullptr;
     QVariantAnimation heightAnimation_;
     bool expanded_ = true;
     QPointer<CDlgProduceProcess> progress_;

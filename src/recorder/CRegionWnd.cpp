@@ -1,5 +1,6 @@
 #include "recorder/CRegionWnd.h"
 
+#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -49,6 +50,26 @@ void CRegionWnd::ShowMoveHandle(bool show)
     update();
 }
 
+void CRegionWnd::SetHandlePictures(const QImage& move, const QImage& size)
+{
+    movePicture_ = move.convertToFormat(QImage::Format_RGB32);
+    sizePicture_ = size.convertToFormat(QImage::Format_RGB32);
+    // A bitmap's region is its set pixels, which in Qt's colour mask are the
+    // ones that are not the key.
+    moveOpaque_ = movePicture_.isNull()
+                      ? QRegion()
+                      : QRegion(QBitmap::fromImage(movePicture_.createMaskFromColor(qRgb(254, 254, 254), Qt::MaskInColor)));
+    setMask(Shape());
+    update();
+}
+
+RegionHandleLayout CRegionWnd::layout() const
+{
+    const int m = movePicture_.isNull() ? 29 : movePicture_.width();
+    const int s = sizePicture_.isNull() ? 10 : sizePicture_.width();
+    return LayOutRegionHandles(width(), height(), m, s);
+}
+
 void CRegionWnd::Place(const QRect& rect)
 {
     setGeometry(rect);
@@ -70,19 +91,19 @@ QRegion CRegionWnd::frameLines() const
 
 QRegion CRegionWnd::Shape() const
 {
-    const RegionHandleLayout l = LayOutRegionHandles(width(), height());
+    const RegionHandleLayout l = layout();
     QRegion r = frameLines();
     for (const QRect& h : {l.topLeft, l.topRight, l.bottomLeft, l.bottomRight, l.top, l.bottom, l.left, l.right})
         if (!h.isEmpty())
             r += h;
     if (moveShown_ && !l.move.isEmpty())
-        r += l.move;
+        r += movePicture_.isNull() ? QRegion(l.move) : moveOpaque_.translated(l.move.topLeft());
     return r;
 }
 
 int CRegionWnd::HandleAt(QPoint p) const
 {
-    const RegionHandleLayout l = LayOutRegionHandles(width(), height());
+    const RegionHandleLayout l = layout();
     const std::pair<QRect, int> order[] = {{moveShown_ ? l.move : QRect(), MoveHandle},
                                            {l.topLeft, TopLeft},     {l.topRight, TopRight},
                                            {l.bottomRight, BottomRight}, {l.bottomLeft, BottomLeft},
@@ -102,21 +123,29 @@ void CRegionWnd::paintEvent(QPaintEvent*)
     pen.setStyle(Qt::DashLine);
     p.setPen(pen);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const RegionHandleLayout l = LayOutRegionHandles(width(), height());
-    for (const QRect& h : {l.topLeft, l.topRight, l.bottomLeft, l.bottomRight, l.top, l.bottom, l.left, l.right}) {
+    const RegionHandleLayout l = layout();
+    for (const QRect& h : {l.bottomRight, l.topLeft, l.bottomLeft, l.topRight, l.top, l.bottom, l.left, l.right}) {
         if (h.isEmpty())
             continue;
+        if (!sizePicture_.isNull()) {
+            p.drawImage(h.topLeft(), sizePicture_);
+            continue;
+        }
         p.fillRect(h, Qt::white);
         p.setPen(Qt::black);
         p.drawRect(h.adjusted(0, 0, -1, -1));
     }
-    if (moveShown_ && !l.move.isEmpty()) {
-        p.fillRect(l.move, QColor(128, 128, 128));
-        p.setPen(Qt::white);
-        const QPoint c = l.move.center();
-        p.drawLine(c.x() - 10, c.y(), c.x() + 10, c.y());
-        p.drawLine(c.x(), c.y() - 10, c.x(), c.y() + 10);
+    if (!moveShown_ || l.move.isEmpty())
+        return;
+    if (!movePicture_.isNull()) {
+        p.drawImage(l.move.topLeft(), movePicture_);
+        return;
     }
+    p.fillRect(l.move, QColor(128, 128, 128));
+    p.setPen(Qt::white);
+    const QPoint c = l.move.center();
+    p.drawLine(c.x() - 10, c.y(), c.x() + 10, c.y());
+    p.drawLine(c.x(), c.y() - 10, c.x(), c.y() + 10);
 }
 
 void CRegionWnd::resizeEvent(QResizeEvent* e)

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 
@@ -30,6 +31,10 @@ public:
     Edges GetBounds() const { return bounds_; }
     void SetRatioLock(bool locked, double ratio);
     void ShowMoveHandle(bool show);
+    // The move handle's picture, whose RGB(254, 254, 254) pixels are
+    // see-through, and the sizing handle's; null pictures leave the frame's
+    // own drawing of both.
+    void SetHandlePictures(const QImage& move, const QImage& size);
     // Shows the frame at the rectangle (screen pixels).
     void Place(const QRect& rect);
     // The window's shape: the line, the handles and the move picture.
@@ -49,11 +54,14 @@ protected:
 
 private:
     QRegion frameLines() const;
+    RegionHandleLayout layout() const;
 
     Edges bounds_{0, 0, 1 << 20, 1 << 20};
     bool locked_ = false;
     double ratio_ = 0;
     bool moveShown_ = true;
+    QImage movePicture_, sizePicture_;
+    QRegion moveOpaque_; // the move picture without its colour key
     int drag_ = NoHandle;
     QPoint dragStart_;
     QRect startRect_;

@@ -10,6 +10,10 @@
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
+#include "recorder/MainWindowLayout.h"
+#include "uicontrols/CMoSlider.h"
+#include "uicontrols/CMoTimerStatic.h"
+#include "uicontrols/CRoundButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,9 +59,17 @@ protected:
         qputenv("VELMORA_FAKE_VIDEO", QFile::encodeName(video));
         qunsetenv("VELMORA_FAKE_MIC");
         qunsetenv("VELMORA_FAKE_SYSTEM");
+        makeApp();
+    }
+    // The app reads the painted theme of the DPI class in force.
+    void makeApp()
+    {
+        app.reset();
         CaptureAppSetup s;
         s.programFolder = home.file(QStringLiteral("program"));
         s.services = services();
+        s.services.skinFolder = QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/theme/Dark/%1/").arg(CDpiHelper::GetDpiClassPercent());
         s.volumes = [] { return std::vector<platform::MountedVolume>{}; };
         s.sysfsRoot = home.file(QStringLiteral("sys"));
         s.connectHotkeys = false;
@@ -196,7 +208,7 @@ TEST_F(MainWindow, HotkeysDriveARecordingToTheHandOff)
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_EQ(shown, QStringList{target});
     EXPECT_EQ(handedOff, QStringList{target});
-    EXPECT_EQ(w.timeLabel()->text(), "00:00:00");
+    EXPECT_EQ(w.timeLabel()->GetText(), "00:00:00");
 }
 
 TEST_F(MainWindow, AFailedStartStaysIdleAndSaysWhy)
@@ -502,22 +514,96 @@ TEST_F(MainWindow, CollapseEndsCompactAndExpandRestores)
     CPixcapDlg& w = make();
     w.show();
     QCoreApplication::processEvents();
-    const int full = w.details()->height();
     const int fullWindow = w.height();
-    ASSERT_GT(full, 0);
+    ASSERT_EQ(w.client()->size(), QSize(691, 410));
     w.OnCollapse();
     EXPECT_EQ(w.HeightAnimation().duration(), 200);
+    w.HeightAnimation().setCurrentTime(100);
+    const int midway = w.client()->height();
+    EXPECT_GT(midway, 125);
+    EXPECT_LT(midway, 410);
     w.HeightAnimation().setCurrentTime(200);
     EXPECT_FALSE(w.IsExpanded());
-    EXPECT_EQ(w.details()->maximumHeight(), 0);
+    EXPECT_EQ(w.client()->height(), 125);
     EXPECT_FALSE(w.details()->isVisible());
+    EXPECT_TRUE(w.expandButton()->isVisibleTo(&w));
+    EXPECT_FALSE(w.collapseButton()->isVisibleTo(&w));
     QCoreApplication::processEvents();
-    EXPECT_LT(w.height(), fullWindow - full / 2);
+    EXPECT_EQ(w.height(), fullWindow - (410 - 125));
     SaveArtifact(w.grab().toImage(), QStringLiteral("main-window-compact"));
     w.OnExpand();
     w.HeightAnimation().setCurrentTime(200);
     EXPECT_TRUE(w.IsExpanded());
-    EXPECT_EQ(w.details()->maximumHeight(), w.details()->sizeHint().height());
+    EXPECT_EQ(w.client()->height(), 410);
+    EXPECT_TRUE(w.details()->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(w.height(), fullWindow);
+}
+
+// The window at each DPI class: the client and a few controls at their
+// stepped places, every picture the size of its control, and the painted
+// skin where the controls are.
+TEST_F(MainWindow, LayoutAndSkinAtTheFourDpiClasses)
+{
+    struct Case {
+        int dpi;
+        QSize client, compact;
+        QRect record, microphoneSwitch, levelMeter, sizeList;
+    } cases[] = {
+        {96, {691, 410}, {691, 125}, {621, 23, 50, 50}, {633, 228, 38, 22}, {445, 257, 225, 28}, {87, 32, 173, 30}},
+        {120, {863, 512}, {863, 156}, {776, 28, 62, 63}, {791, 285, 47, 27}, {556, 321, 281, 35}, {108, 40, 217, 37}},
+        {144, {1036, 615}, {1036, 187}, {931, 34, 75, 75}, {949, 342, 57, 33}, {667, 385, 338, 42}, {130, 48, 260, 45}},
+        {192, {1382, 820}, {1382, 250}, {1242, 46, 100, 100}, {1266, 456, 76, 44}, {890, 514, 450, 56}, {174, 64, 346, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        window.reset();
+        CDpiHelper::SetDpiForTesting(c.dpi, c.dpi);
+        makeApp();
+        CPixcapDlg& w = make();
+        w.show();
+        QCoreApplication::processEvents();
+        auto inClient = [&w](QWidget* control) { return QRect(control->mapTo(w.client(), QPoint()), control->size()); };
+        EXPECT_EQ(w.client()->size(), c.client);
+        EXPECT_EQ(MainClientSize(false), c.compact);
+        EXPECT_EQ(inClient(w.recordButton()), c.record);
+        EXPECT_EQ(inClient(w.pauseButton()), c.record);
+        EXPECT_EQ(inClient(w.microphoneSwitch()), c.microphoneSwitch);
+        EXPECT_EQ(inClient(w.levelMeter()), c.levelMeter);
+        EXPECT_EQ(inClient(w.sizeList()), c.sizeList);
+
+        // The painted pictures fit their controls exactly.
+        EXPECT_EQ(w.Picture(MainPicture::Background).GetSize(), c.client);
+        for (CRoundButton* b : {w.recordButton(), w.pauseButton(), w.resumeButton(), w.stopButton(), w.deleteButton(),
+                                w.lockButton(), w.expandButton(), w.collapseButton()}) {
+            EXPECT_EQ(QSize(b->GetFrameWidth(), b->GetFrameHeight()), b->size()) << b->toolTip().toStdString();
+        }
+        EXPECT_EQ(w.Picture(MainPicture::SwitchActiveTrack).GetSize(), c.microphoneSwitch.size());
+        EXPECT_EQ(w.Picture(MainPicture::SwitchTrack).strip().frameSize(), c.microphoneSwitch.size());
+        EXPECT_EQ(w.Picture(MainPicture::VolumeLeft).width, c.levelMeter.width());
+
+        // Pixels: the record button's red dot, the dark panel, the lit level
+        // meter's green start and the switches' off and on tracks.
+        w.systemAudioSwitch()->setChecked(true);
+        w.levelMeter()->SetPos(512);
+        const QImage shot = w.client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor dot = shot.pixelColor(c.record.center());
+        EXPECT_GT(dot.red(), 200);
+        EXPECT_LT(dot.green(), 90);
+        const QColor panel = shot.pixelColor(c.client.width() / 2, c.client.height() - 3);
+        EXPECT_EQ(panel, QColor(0x1E, 0x25, 0x2B));
+        const QColor level = shot.pixelColor(c.levelMeter.left() + 2, c.levelMeter.center().y());
+        EXPECT_GT(level.green(), 150);
+        EXPECT_LT(level.red(), 100);
+        const QRect on = inClient(w.systemAudioSwitch());
+        const QColor lit = shot.pixelColor(on.left() + on.width() / 4, on.center().y());
+        EXPECT_GT(lit.blue(), 180);
+        EXPECT_LT(lit.red(), 60);
+        const QColor off = shot.pixelColor(c.microphoneSwitch.right() - c.microphoneSwitch.width() / 4,
+                                           c.microphoneSwitch.center().y());
+        EXPECT_LT(std::abs(off.red() - off.blue()), 24); // a grey track
+        SaveArtifact(shot, QStringLiteral("main-window-%1dpi").arg(c.dpi));
+    }
+    window.reset();
+    CDpiHelper::SetDpiForTesting(96, 96);
 }

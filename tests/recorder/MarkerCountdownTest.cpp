@@ -4,6 +4,8 @@
 #include "recorder/CMaskWnd.h"
 #include "recorder/CTimeDlg.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace recorder;
@@ -85,11 +87,19 @@ TEST(Countdown, CountsFourToOneThenFinishes)
     CTimeDlg count;
     count.SetRegion(QRect(0, 0, 1920, 1080));
     count.SetHotkeyText("F10", CountdownInstruction("F10"));
+    // The painted backdrop, stretched over the window: its accent border.
+    const QImage backdrop(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/theme/Dark/100/Screen Capture/Screen_Capture_Time_Count.png"));
+    ASSERT_FALSE(backdrop.isNull());
+    count.SetBackground(backdrop);
     int result = -1;
     QObject::connect(&count, &QDialog::finished, [&result](int r) { result = r; });
     count.open();
     EXPECT_EQ(count.Count(), 4);
-    SaveArtifact(count.grab().toImage(), QStringLiteral("countdown"));
+    const QImage shot = count.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(480, 270));
+    EXPECT_EQ(shot.pixelColor(0, shot.height() / 2), QColor(0x14, 0x73, 0xE6));
+    SaveArtifact(shot, QStringLiteral("countdown"));
     for (int expected : {3, 2, 1}) {
         count.Step();
         EXPECT_EQ(count.Count(), expected);

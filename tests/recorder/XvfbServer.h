@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 
 #include <cstdlib>
@@ -13,7 +14,9 @@
 // another program that holds keys.
 class XvfbServer {
 public:
-    XvfbServer()
+    // size as WIDTHxHEIGHT; extra arguments follow the screen's (for
+    // example "-extension MIT-SHM" to leave shared memory out).
+    explicit XvfbServer(const QString& size = QStringLiteral("320x240"), const QStringList& extra = {})
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
@@ -24,8 +27,8 @@ public:
         while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             ++n;
         display_ = QStringLiteral(":%1").arg(n);
-        server_.start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server_.start(xvfb, QStringList{display_, QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24"),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")} + extra);
         if (!server_.waitForStarted(5000)) {
             why_ = "Xvfb did not start";
             return;

@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "uicontrols/SkinPictureTable.h"
+#include "uicontrols/artwork/RecorderArtwork.h"
 #include "uicontrols/artwork/RecorderSkinPictureTable.h"
 
 #include <QBuffer>
@@ -1510,8 +1511,11 @@ int main(int argc, char** argv)
         const QSize wm(int(std::lround(160 * c.scale)), int(std::lround(48 * c.scale)));
         failures += !save(watermarkPicture(wm), folder + "Watermark_Opacity_Demo.png");
         // The screen recorder's own pictures, beside the shared ones.
-        for (const Entry& e : kRecorderEntries)
-            failures += !save(stripPicture(QString::fromLatin1(e.file), e.frames, e.horizontal, c.scale), folder + e.file);
+        for (const Entry& e : kRecorderEntries) {
+            const QString file = QString::fromLatin1(e.file);
+            const QImage own = PaintRecorderPicture(file, e.frames, e.horizontal, c.scale);
+            failures += !save(own.isNull() ? stripPicture(file, e.frames, e.horizontal, c.scale) : own, folder + file);
+        }
         failures += !save(splashPicture(c.splash, c.scale), folder + "Splash.png");
     }
     if (only.isEmpty()) {
@@ -1524,6 +1528,9 @@ int main(int argc, char** argv)
             drawWordmark(p, QRectF(8, 0, 413, 151), 64, true);
         }
         failures += !save(logo, root + "/Product_Logo.png");
+        // The recorder's launcher icon.
+        failures += !save(PaintRecorderPicture("Screen Capture/Screen_Capture_Icon.png", 1, true, 8.0),
+                          root + "/velmora-recorder.png");
         failures += !save(stripesPattern(), root + "/Patterns/Pattern_8832.png");
         failures += !save(noisePattern(), root + "/Patterns/Pattern_8896.png");
         for (const Look& look : kLooks)

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/Colorref.h"
+
+#include <QRect>
+#include <QSize>
+
+namespace recorder {
+
+// The places of the main window's controls, in client pixels of 96 DPI.
+// The window places each at the current DPI with ScaleXStep/ScaleYStep.
+enum class MainControl {
+    SizeLabel,
+    SizeList,
+    WidthLabel,
+    WidthEdit, // the edit with its spin buttons
+    HeightLabel,
+    HeightEdit,
+    LockRatio,
+    ElapsedTime,
+    StopAndSave,
+    Delete,
+    Record,
+    Resume,
+    Pause,
+    Expand,
+    Collapse,
+    Status,
+    PositionPreview, // the webcam's place in the frame, and its live picture
+    WebcamLabel,
+    WebcamSwitch,
+    WebcamList,
+    MicrophoneLabel,
+    MicrophoneSwitch,
+    LevelMeter,
+    MicrophoneList,
+    SystemAudioLabel,
+    SystemAudioSwitch,
+    Count
+};
+
+// The control's rectangle at 96 DPI, (x1, y1) to (x2, y2) exclusive.
+QRect MainControlDesign(MainControl control);
+// The control's rectangle at the current DPI: left and top stepped, width
+// and height the stepped right and bottom less the stepped left and top.
+QRect MainControlRect(MainControl control);
+// A 96-DPI rectangle placed the same way.
+QRect PlaceDesignRect(const QRect& design);
+// The client area: 691 by 410 expanded, 691 by 125 compact, stepped.
+QSize MainClientSize(bool expanded);
+// Whether a control lies in the part the compact window hides.
+bool InDetailsPart(MainControl control);
+
+// The colour behind the main window's controls, and behind the expand and
+// collapse buttons on their darker strip.
+constexpr platform::COLORREF kMainBackColour = 0x2B251E;
+constexpr platform::COLORREF kStripBackColour = 0x181511;
+
+// The main window's own pictures in the theme folder of the DPI class.
+enum class MainPicture {
+    Background,
+    Lock,
+    Save,
+    Discard,
+    Record,
+    Start,
+    Pause,
+    Extend,
+    Shrink,
+    VolumeLeft,
+    VolumeRight,
+    SwitchTrack,
+    SwitchActiveTrack,
+    SwitchThumb,
+    MenuCheck,
+    Icon,
+    RegionMove, // the region frame's handles
+    RegionSize,
+    TimeCount, // the countdown's backdrop
+    Count
+};
+struct MainPictureFile {
+    const char* file; // relative to the theme folder
+    int frames;       // side by side
+};
+const MainPictureFile& MainPictureFileOf(MainPicture picture);
+
+} // namespace recorder

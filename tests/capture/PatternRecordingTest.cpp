@@ -1,0 +1,193 @@
+// Recordings of a moving, numbered pattern on a private X server, through
+// the library's exports: full screen and a region, the shared-memory road
+// and the plain copy (the server started without shared memory), at 60 and
+// 30 frames a second. Each file is decoded and its frames counted, sized,
+// timed and read back for the pattern's frame numbers.
+#include "MovingPattern.h"
+#include "VorcapLibrary.h"
+#include "engine/IKerboVideoEngine.h"
+#include "recorder/XvfbServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kScreenW = 640, kScreenH = 480, kSeconds = 3;
+
+// Standard error into a file while it lives: the library's diagnostics say
+// which copy road it took.
+class StderrToFile {
+public:
+    explicit StderrToFile(const QString& file)
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrToFile()
+    {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        ::close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+
+struct Probe {
+    int frames = 0, width = 0, height = 0;
+    double rate = 0, duration = 0;
+};
+
+Probe probe(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                        "stream=nb_read_frames,width,height,r_frame_rate:format=duration", "-of",
+                                        "json", file});
+    p.waitForFinished(60000);
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject s = o.value("streams").toArray().first().toObject();
+    Probe r;
+    r.frames = s.value("nb_read_frames").toString().toInt();
+    r.width = s.value("width").toInt();
+    r.height = s.value("height").toInt();
+    const QStringList rate = s.value("r_frame_rate").toString().split('/');
+    if (rate.size() == 2 && rate[1].toDouble() > 0)
+        r.rate = rate[0].toDouble() / rate[1].toDouble();
+    r.duration = o.value("format").toObject().value("duration").toString().toDouble();
+    return r;
+}
+
+// The pattern's frame number in every frame of the file; the counter row
+// lies at (x, y) of the recorded picture.
+std::vector<int> counters(const QString& file, int x, int y)
+{
+    const int w = 16 * kPatternBit, h = kPatternBit;
+    QProcess p;
+    // Every frame of the file once, none made up for a missed slot.
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-vf", QStringLiteral("crop=%1:%2:%3:%4").arg(w).arg(h).arg(x).arg(y),
+                                       "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    p.waitForFinished(120000);
+    const QByteArray all = p.readAllStandardOutput();
+    std::vector<int> out;
+    for (qsizetype at = 0; at + w * h <= all.size(); at += w * h) {
+        int n = 0;
+        for (int bit = 0; bit < 16; ++bit) {
+            const auto v = std::uint8_t(all[at + (h / 2) * w + bit * kPatternBit + kPatternBit / 2]);
+            n |= (v > 128 ? 1 : 0) << bit;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    bool region;
+    bool sharedMemory;
+    int fps;
+};
+
+class PatternRecording : public ::testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(PatternRecording, FramesSizeRateAndMotion)
+{
+    const Case c = GetParam();
+    XvfbServer x(QStringLiteral("%1x%2").arg(kScreenW).arg(kScreenH),
+                 c.sharedMemory ? QStringList{} : QStringList{QStringLiteral("-extension"), QStringLiteral("MIT-SHM")});
+    if (!x.ready())
+        GTEST_SKIP() << x.why();
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", x.display().toLatin1());
+    qputenv("VORCAP_TRACE", "1");
+    MovingPattern pattern(x.display().toStdString(), 60);
+    while (pattern.painted() < 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    QTemporaryDir dir;
+    // The region is odd in height, so the library raises it by one.
+    const QRect area = c.region ? QRect(37, 45, 320, 241) : QRect(0, 0, kScreenW, kScreenH);
+    const QSize expected(area.width(), area.height() + (area.height() & 1));
+    QString video;
+    double recorded = 0;
+    {
+        VorcapLibrary lib;
+        ASSERT_TRUE(lib.ready()) << dlerror();
+        TestRecord rec;
+        TestRecord::set(&rec.rec.TempFolder, dir.path());
+        rec.region(area.left(), area.top(), area.width(), area.height());
+        rec.video.FramesPerSecond = c.fps;
+        rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+        {
+            StderrToFile log(dir.filePath("trace.log"));
+            ASSERT_EQ(lib.Init(&rec.rec), VorcapOk);
+        }
+        ASSERT_EQ(lib.Start(), VorcapOk);
+        // The start returns when the first frame is due.
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        EXPECT_EQ(lib.Stop(), VorcapOk);
+        recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+        video = TestRecord::text(rec.video.TempVideoPath);
+        EXPECT_EQ(lib.Free(), VorcapOk);
+    }
+    qputenv("DISPLAY", savedDisplay);
+    qunsetenv("VORCAP_TRACE");
+    QFile trace(dir.filePath("trace.log"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray road = c.sharedMemory ? "shared memory" : "plain copy";
+    EXPECT_TRUE(trace.readAll().contains(road)) << "the recording did not take the " << road.constData() << " road";
+
+    const Probe p = probe(video);
+    EXPECT_EQ(QSize(p.width, p.height), expected);
+    EXPECT_EQ(p.rate, c.fps);
+    EXPECT_NEAR(p.frames, c.fps * recorded, 2.0) << recorded << " s recorded";
+    EXPECT_NEAR(p.duration, recorded, 0.1);
+
+    // The pattern moves: the frame numbers read back never go back, and
+    // advance by the painter's rate over the recording.
+    const std::vector<int> seen = counters(video, kPatternCounterX - area.left(), kPatternCounterY - area.top());
+    ASSERT_EQ(int(seen.size()), p.frames);
+    int backwards = 0, still = 0;
+    for (size_t i = 1; i < seen.size(); ++i) {
+        backwards += seen[i] < seen[i - 1];
+        still += seen[i] == seen[i - 1];
+    }
+    EXPECT_EQ(backwards, 0);
+    const double advance = double(seen.back() - seen.front()) / (seen.size() - 1);
+    EXPECT_NEAR(advance, 60.0 / c.fps, 0.15 * 60.0 / c.fps);
+    EXPECT_LT(still, int(seen.size()) / 10) << "frames that repeat the one before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PatternRecording,
+                         ::testing::Values(Case{"FullScreenSharedMemory60", false, true, 60},
+                                           Case{"FullScreenSharedMemory30", false, true, 30},
+                                           Case{"FullScreenGetImage60", false, false, 60},
+                                           Case{"FullScreenGetImage30", false, false, 30},
+                                           Case{"RegionSharedMemory60", true, true, 60},
+                                           Case{"RegionSharedMemory30", true, true, 30},
+                                           Case{"RegionGetImage60", true, false, 60},
+                                           Case{"RegionGetImage30", true, false, 30}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
