@@ -44,6 +44,9 @@ packages=(
   libzip-dev libcurl4-openssl-dev
   # the HTTPS tests make their certificate at test time
   openssl
+  # the tests' private message bus (launcher progress), and the desktop
+  # secret store the sign-in tokens go to, with a keyring the test starts
+  dbus-daemon libsecret-1-0 gnome-keyring
   # raw photos: the raw decoder, colour profiles, lens corrections, XMP side files
   libraw-dev libraw-bin liblcms2-dev liblensfun-dev libexempi-dev
 )

@@ -1,6 +1,7 @@
 #include "composition/RenderProduceFrame.h"
 
 #include "engine/KerboVEMediaSample.h"
+#include "gfx/Parallel.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/LoadImageAsDib.h"
 #include "platform/Trace.h"
@@ -9,6 +10,23 @@
 #include <exception>
 
 namespace {
+
+using SampleRef = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>;
+
+// A sample of the frame's size that the engine no longer holds, else a new
+// one; the pool keeps a few (the engine holds some while it encodes).  The
+// caller gets its own reference.
+KerboVE::KerboVEMediaSample* takeSample(ProduceFrameContext& c, int width, int height)
+{
+    constexpr std::size_t kKept = 8;
+    for (SampleRef& kept : c.samples)
+        if (!kept->IsShared() && kept->GetWidth() == width && kept->GetHeight() == height)
+            return KerboVE::KerboVEMediaSample::reusePicture(kept.get(), width, height, 32, true);
+    KerboVE::KerboVEMediaSample* made = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true);
+    if (made && c.samples.size() < kKept)
+        c.samples.push_back(SampleRef::share(made));
+    return made;
+}
 
 int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,
                 int width, int height)
@@ -42,12 +60,11 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         return -1;
     if (c.composed)
         c.composed(input.time, frame);
-    KerboVE::KerboVEMediaSample* sample = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true);
+    KerboVE::KerboVEMediaSample* sample = takeSample(c, width, height);
     if (!sample)
         return -1;
     const std::size_t rowBytes = std::size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(sample->Row(y), frame->row(y), rowBytes);
+    gfx::parallelMemoryRows(height, [&](int y) { std::memcpy(sample->Row(y), frame->row(y), rowBytes); });
     sample->SetTime(input.time);
     *out = sample;
     return 0;

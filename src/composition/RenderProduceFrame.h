@@ -1,10 +1,13 @@
 #pragma once
 
 #include "composition/CMoLayerRenderer.h"
+#include "engine/KerboVEMediaSample.h"
+#include "engine/KerboVEObject.h"
 #include "engine/KerboVEOptions.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What a produce run composes each frame with: a renderer over the run's
 // own layer stack (a frozen copy of the timeline), its own context, the
@@ -22,6 +25,10 @@ struct ProduceFrameContext {
     // tests keep some to compare with the file).
     std::function<void(double time, const gfx::BitmapPtr& frame)> composed;
     bool sourcesHandedOver = false; // set by the first frame
+    // The samples handed to the engine, taken again once it has let go of
+    // them (engine thread only): a fresh 1080p sample a frame cost more
+    // in page faults than the copy into it.
+    std::vector<KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>> samples;
     // What the layers' elements belong to (the run's frozen timeline),
     // kept while the engine holds the context.
     std::shared_ptr<const void> keepAlive;

@@ -7,9 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace KerboVE {
 
@@ -81,12 +86,12 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         mixer = std::make_unique<TimelineAudioMixer>(option, audioRate, out.audioChannels(), start);
     int64_t audioDone = 0;
     std::vector<float> mixed;
-    auto writeAudioUpTo = [&](int64_t until) {
+    auto writeAudioUpTo = [&](int64_t until, std::string* error) {
         until = std::min(until, audioTotal);
         while (audioDone < until) {
             const int n = int(std::min<int64_t>(4096, until - audioDone));
             mixer->mix(audioDone, n, &mixed);
-            if (!out.writeAudio(mixed.data(), n, &job.error))
+            if (!out.writeAudio(mixed.data(), n, error))
                 return false;
             audioDone += n;
         }
@@ -114,6 +119,73 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     std::future<FramePictures> ahead;
     if (frames > 0)
         ahead = std::async(std::launch::async, decodeFrame, 0);
+
+    // Composed frames go to the encoder on a thread of its own: the colour
+    // conversion, the encoder's intake and the sound of frame n run while
+    // frame n + 1 is composed here.  A few frames at most wait, in order.
+    struct Composed {
+        KerboVERef<KerboVEMediaSample> picture;
+        int64_t n = 0;
+    };
+    constexpr std::size_t kWaiting = 3;
+    std::mutex encodeMutex; // guards waiting, noMore, encodeFailed, encodeError
+    std::condition_variable encodeChanged;
+    std::deque<Composed> waiting;
+    bool noMore = false;
+    bool encodeFailed = false;
+    std::string encodeError;
+    std::thread encoder;
+    if (frames > 0)
+        encoder = std::thread([&] {
+            for (;;) {
+                Composed c;
+                {
+                    std::unique_lock<std::mutex> lock(encodeMutex);
+                    encodeChanged.wait(lock, [&] { return noMore || !waiting.empty(); });
+                    if (waiting.empty())
+                        return;
+                    c = std::move(waiting.front());
+                    waiting.pop_front();
+                }
+                encodeChanged.notify_all();
+                std::string error;
+                bool ok = out.writeVideo(*c.picture, c.n, &error);
+                c.picture = KerboVERef<KerboVEMediaSample>();
+                if (ok && mixer)
+                    ok = writeAudioUpTo(int64_t(std::llround(double(c.n + 1) / fps * audioRate)), &error);
+                if (!ok) {
+                    {
+                        std::lock_guard<std::mutex> lock(encodeMutex);
+                        encodeFailed = true;
+                        encodeError = error;
+                        waiting.clear();
+                    }
+                    encodeChanged.notify_all();
+                    return;
+                }
+            }
+        });
+    // Every way out of the loop ends the encoder first; frames still
+    // waiting are dropped unless the loop finished.
+    auto stopEncoder = [&](bool drain) {
+        {
+            std::lock_guard<std::mutex> lock(encodeMutex);
+            if (!drain)
+                waiting.clear();
+            noMore = true;
+        }
+        encodeChanged.notify_all();
+        if (encoder.joinable())
+            encoder.join();
+    };
+    struct StopEncoder {
+        const std::function<void(bool)> stop;
+        ~StopEncoder() { stop(false); }
+    } stopOnReturn{stopEncoder};
+    auto encoderFailed = [&] {
+        std::lock_guard<std::mutex> lock(encodeMutex);
+        return encodeFailed;
+    };
     for (int64_t n = 0; n < frames; ++n) {
         const double t = start + double(n) / fps;
         FramePictures pictures = ahead.get();
@@ -152,17 +224,26 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
                 composed = black;
             }
         }
-        if (!out.writeVideo(*composed, n, &job.error))
-            return JobStatus::Failed;
-        if (mixer && !writeAudioUpTo(int64_t(std::llround(double(n + 1) / fps * audioRate))))
-            return JobStatus::Failed;
+        {
+            std::unique_lock<std::mutex> lock(encodeMutex);
+            encodeChanged.wait(lock, [&] { return encodeFailed || waiting.size() < kWaiting; });
+            if (encodeFailed)
+                break;
+            waiting.push_back({std::move(composed), n});
+        }
+        encodeChanged.notify_all();
         job.progress(double(n + 1), double(frames));
+    }
+    stopEncoder(true);
+    if (encoderFailed()) {
+        std::lock_guard<std::mutex> lock(encodeMutex);
+        return job.fail(encodeError);
     }
     if (mixer) {
         while (audioDone < audioTotal) {
             if (job.shouldStop())
                 return JobStatus::Cancelled;
-            if (!writeAudioUpTo(audioDone + audioRate / 2))
+            if (!writeAudioUpTo(audioDone + audioRate / 2, &job.error))
                 return JobStatus::Failed;
             if (!out.hasVideo())
                 job.progress(double(audioDone), double(audioTotal));

@@ -8,11 +8,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -268,6 +270,11 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         if (cn == "libvpx") {
             av_dict_set(&opts, "deadline", "good", 0);
             av_dict_set(&opts, "cpu-used", "4", 0);
+            // VP8's row threads wait for each other by spinning: one per
+            // core (the default) burns the cores it shares and made a 1080p
+            // produce ten times slower.  Half the cores, at most eight, keep
+            // the wall time of a full team at a fraction of its work.
+            enc->thread_count = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
         }
         if (cn == "mpeg4")
             enc->gop_size = 12;

@@ -2,6 +2,7 @@
 
 #include "engine/KerboVEMediaInfo.h"
 #include "engine/KerboVEMediaSample.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/DIBInterchange.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ImageLoading.h"
@@ -9,7 +10,6 @@
 
 #include <QImage>
 #include <QTransform>
-#include <cstring>
 
 using pimage::CDIBRef;
 
@@ -20,16 +20,16 @@ CDIBRef FromFrame(const std::uint8_t* rows, int width, int height, int stride, i
     if (!rows || bitsPerPixel != 32 || width <= 0 || height <= 0 || width > 16384 || height > 16384
         || stride < width * 4)
         return CDIBRef();
-    // A DIB keeps its bottom picture row first; GetDIBFromQImage copies
-    // scan lines straight, so the QImage is built in memory-row order.
-    QImage image(width, height, QImage::Format_ARGB32);
-    if (image.isNull())
+    pimage::CDIBFactoryHandle factory = pimage::GetDIBFactoryHandle();
+    CDIBRef image = factory ? factory->GetDIB(width, height, 32) : CDIBRef();
+    if (image.IsEmpty())
         return CDIBRef();
-    for (int y = 0; y < height; ++y) {
-        const int source = bottomUp ? y : height - 1 - y;
-        std::memcpy(image.scanLine(y), rows + std::size_t(source) * std::size_t(stride), std::size_t(width) * 4);
-    }
-    return pimage::GetDIBFromQImage(image);
+    // A DIB keeps its bottom picture row first: a top-down frame is walked
+    // upwards from its last row.  Only the pixels are copied, since the
+    // last row may end where they do.
+    const std::uint8_t* first = bottomUp ? rows : rows + std::size_t(height - 1) * std::size_t(stride);
+    CopyFrameRowsToImage(width * 4, image, first, bottomUp ? stride : -stride);
+    return image;
 }
 
 CDIBRef FromVideoFrame(const KerboVE::KerboVEVideoFrame& frame)

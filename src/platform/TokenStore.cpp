@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
+#include "platform/SecretServiceStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,13 +42,17 @@ bool writeAll(const QString& path, const QJsonObject& all, QString* error)
     return writePrivateFileAtomically(path, bytes.reveal(), error);
 }
 
-} // namespace
-
-TokenStore::TokenStore() : path_(configFolder() + QStringLiteral("/Kerbo Systems/velmora-tokens.json")) {}
-
-std::optional<ServiceTokens> TokenStore::load(const QString& service) const
+QJsonObject entryOf(const ServiceTokens& tokens)
 {
-    const QJsonObject entry = readAll(path_).value(service).toObject();
+    QJsonObject entry;
+    entry.insert(QStringLiteral("access"), QString::fromUtf8(tokens.accessToken.reveal()));
+    entry.insert(QStringLiteral("refresh"), QString::fromUtf8(tokens.refreshToken.reveal()));
+    entry.insert(QStringLiteral("expires"), double(tokens.expiresAt));
+    return entry;
+}
+
+std::optional<ServiceTokens> tokensOf(const QJsonObject& entry)
+{
     if (entry.isEmpty())
         return std::nullopt;
     ServiceTokens tokens;
@@ -59,24 +64,71 @@ std::optional<ServiceTokens> TokenStore::load(const QString& service) const
     return tokens;
 }
 
+// Drops one service's entry from the file, when it has one.
+bool forgetInFile(const QString& path, const QString& service, QString* error)
+{
+    QJsonObject all = readAll(path);
+    if (!all.contains(service))
+        return true;
+    all.remove(service);
+    return writeAll(path, all, error);
+}
+
+} // namespace
+
+TokenStore::TokenStore() : TokenStore(DefaultPath(), SecretServiceStore::Open()) {}
+
+QString TokenStore::DefaultPath()
+{
+    return configFolder() + QStringLiteral("/Kerbo Systems/velmora-tokens.json");
+}
+
+TokenStore::TokenStore(QString path, std::shared_ptr<SecretServiceStore> secrets)
+    : path_(std::move(path)), secrets_(std::move(secrets))
+{
+}
+
+bool TokenStore::usesSecretService() const
+{
+    return secrets_ && secrets_->Usable();
+}
+
+std::optional<ServiceTokens> TokenStore::load(const QString& service) const
+{
+    if (usesSecretService()) {
+        bool failed = false;
+        if (const auto secret = secrets_->Lookup(service, &failed)) {
+            // The entry's text is wiped with `secret`; the parsed copy is
+            // wiped with the tokens.
+            return tokensOf(QJsonDocument::fromJson(secret->reveal()).object());
+        }
+        // Tokens kept in the file before the secret store answered are
+        // still found there.
+    }
+    return tokensOf(readAll(path_).value(service).toObject());
+}
+
 bool TokenStore::store(const QString& service, const ServiceTokens& tokens, QString* error)
 {
+    if (usesSecretService()) {
+        const SecretString entry(QJsonDocument(entryOf(tokens)).toJson(QJsonDocument::Compact));
+        if (secrets_->Store(service, QStringLiteral("Pixalto Velmora sign-in to %1").arg(service), entry)) {
+            // No second copy stays behind on disk.
+            forgetInFile(path_, service, nullptr);
+            return true;
+        }
+    }
     QJsonObject all = readAll(path_);
-    QJsonObject entry;
-    entry.insert(QStringLiteral("access"), QString::fromUtf8(tokens.accessToken.reveal()));
-    entry.insert(QStringLiteral("refresh"), QString::fromUtf8(tokens.refreshToken.reveal()));
-    entry.insert(QStringLiteral("expires"), double(tokens.expiresAt));
-    all.insert(service, entry);
+    all.insert(service, entryOf(tokens));
     return writeAll(path_, all, error);
 }
 
 bool TokenStore::forget(const QString& service, QString* error)
 {
-    QJsonObject all = readAll(path_);
-    if (!all.contains(service))
-        return true;
-    all.remove(service);
-    return writeAll(path_, all, error);
+    bool ok = true;
+    if (usesSecretService())
+        ok = secrets_->Clear(service, error);
+    return forgetInFile(path_, service, error) && ok;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "plugins/LoadImageAsDib.h"
 
 #include "engine/KerboVEMediaSample.h"
+#include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 
 #include <cstring>
@@ -33,11 +34,27 @@ int LoadImageAsDib(const KerboVE::KerboVEMediaSample* sample, pimage::CDIBRef* o
     if (sample->IsBottomUp() && !dib->IsStriped() && dib->GetStride() == stride) {
         std::memcpy(dib->GetBits(), rows, std::size_t(stride) * std::size_t(height - 1) + std::size_t(rowBytes));
     } else {
-        for (int y = 0; y < height; ++y) {
-            const int source = sample->IsBottomUp() ? y : height - 1 - y;
-            std::memcpy(dib->GetRow(y), rows + std::size_t(source) * std::size_t(stride), std::size_t(rowBytes));
-        }
+        // Only the pixels of each row: the last row of the block may end
+        // there.  A top-down sample is walked from its last row upwards.
+        const std::uint8_t* first = sample->IsBottomUp() ? rows : rows + stride * (height - 1);
+        CopyFrameRowsToImage(int(rowBytes), dib, first, int(sample->IsBottomUp() ? stride : -stride));
     }
     *out = std::move(dib);
     return 1;
+}
+
+void CopyFrameRowsToImage(int bytes, const pimage::CDIBRef& image, const std::uint8_t* first, int pitch)
+{
+    if (image.IsEmpty() || bytes <= 0)
+        return;
+    const pimage::CDIB* dib = image.Get();
+    gfx::parallelMemoryRows(dib->GetHeight(), [&](int r) {
+        std::uint8_t* to = dib->GetRow(r);
+        if (!to)
+            return;
+        if (!first)
+            std::memset(to, 0, std::size_t(bytes));
+        else
+            std::memcpy(to, first + std::ptrdiff_t(pitch) * r, std::size_t(bytes));
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "pimage/CDIB.h"
 
+#include <cstdint>
+
 namespace KerboVE {
 class KerboVEMediaSample;
 }
@@ -12,3 +14,10 @@ class KerboVEMediaSample;
 // sound block, a size that is not positive, or rows the buffer does not
 // hold.
 int LoadImageAsDib(const KerboVE::KerboVEMediaSample* sample, pimage::CDIBRef* out);
+
+// Copies `bytes` of every row of an engine picture into the image's row of
+// the same number (as CDIB::GetRow counts them), unchanged; a negative
+// `pitch` walks the picture upwards from `first`.  A row the image lacks is
+// skipped, a missing picture clears the bytes to 0, and 0 bytes leave the
+// image alone.  The rows run in parallel on the render layer's pool.
+void CopyFrameRowsToImage(int bytes, const pimage::CDIBRef& image, const std::uint8_t* first, int pitch);

@@ -3,6 +3,7 @@
 #include "core/CAdvancedOptions.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "platform/RevealInFileManager.h"
 #include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +31,7 @@ QString text(const char* key, const char* english)
 } // namespace
 
 CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, COptions* options)
-    : CCustomBaseDlg(parent), options_(options)
+    : CCustomBaseDlg(parent), options_(options), taskbar_(QGuiApplication::desktopFileName())
 {
     setModal(false);
     progress_ = new CMoRoundProgress(this);
@@ -128,8 +130,12 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
         button_->setText(text("IDS_PRODUCE_PROGRESS_CANCEL", "Cancel"));
         button_->setEnabled(true);
         link_->hide();
-        if (code == ProduceStatus::Started)
+        if (code == ProduceStatus::Started) {
             setStatus(text("IDS_PRODUCE_PREPARE", "Preparing..."));
+            taskbar_.SetProgress(0);
+        } else {
+            taskbar_.Hide();
+        }
         break;
     case ProduceStatus::Rendering:
         setStatus(uploads ? text("IDS_PRODUCING_PROGRESS_STEP1", "Step 1 of 2: Rendering")
@@ -190,13 +196,18 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
     }
     default: break;
     }
-    if (ProduceStatus::IsFinal(code))
+    if (ProduceStatus::IsFinal(code)) {
+        // The dialog says how the run ended; the button only showed it ran.
+        taskbar_.Hide();
         task_.Join(5000);
+    }
 }
 
 void CDlgProduceProcess::OnProduceProgress(int percent)
 {
     progress_->setValue(std::clamp(percent, 0, 100));
+    if (!ProduceStatus::IsFinal(state_) && state_ != ProduceStatus::Closed)
+        taskbar_.SetProgress(percent);
 }
 
 void CDlgProduceProcess::OnCancelButton()
@@ -224,8 +235,11 @@ void CDlgProduceProcess::OnCancelButton()
 void CDlgProduceProcess::OnOpenResult()
 {
     if (job_.uploadKind == UploadKind::FileOnly) {
+        // The file manager shows the file selected; without one answering
+        // on the session bus, the folder opens.
         const QFileInfo file(job_.output.outputPath);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+        if (!platform::RevealInFileManager(file.absoluteFilePath()))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
         return;
     }
     const QUrl url(shareLink_);

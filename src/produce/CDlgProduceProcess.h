@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/TaskbarProgress.h"
 #include "produce/CProduceTask.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
@@ -36,6 +37,8 @@ public:
     int Progress() const;
     QString ShareLink() const { return shareLink_; }
     CProduceTask& Task() { return task_; }
+    // The run's progress on the program's launcher button.
+    const platform::TaskbarProgress& Taskbar() const { return taskbar_; }
 
     // The handlers of the task's reports, also driven by tests.
     void OnProduceStatus(int code, const QString& message, const QString& link);
@@ -63,6 +66,7 @@ private:
 
     COptions* options_;
     CProduceTask task_;
+    platform::TaskbarProgress taskbar_;
     ProduceJob job_;
     QString shareLink_;
     int state_ = 0;

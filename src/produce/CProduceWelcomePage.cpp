@@ -12,6 +12,10 @@
 #include "uicontrols/CMoStatic.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -70,6 +74,16 @@ void withOptions(COptions* options, F f)
         f(*o);
 }
 
+// A picture of the library, named relative to the program folder (the
+// profiles folder's parent).  One that cannot be read gives no icon.
+QIcon libraryIcon(const QString& profilesFolder, const QString& relative)
+{
+    if (relative.isEmpty())
+        return QIcon();
+    const QImage image(QDir::cleanPath(profilesFolder + QStringLiteral("/../") + relative));
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 } // namespace
 
 QString ProduceFrameRateText(double fps)
@@ -111,6 +125,9 @@ CProduceWelcomePage::CProduceWelcomePage(Setup setup, QWidget* parent) : QWidget
         values_.push_back(label(notAvailable()));
     type_ = new QComboBox(this);
     format_ = new QComboBox(this);
+    // The library's icons are 16 units, painted for each scale class.
+    for (QComboBox* combo : {type_, format_})
+        combo->setIconSize(QSize(CDpiHelper::ScaleX(16), CDpiHelper::ScaleY(16)));
     size_ = new QComboBox(this);
     width_ = new QLineEdit(this);
     height_ = new QLineEdit(this);
@@ -154,13 +171,16 @@ void CProduceWelcomePage::fillTypes()
     QStringList ids, icons;
     library_.GetCategories(&ids, &icons);
     categoryIds_.clear();
-    for (const QString& id : ids)
-        if (setup_.offeredTypes.isEmpty() || setup_.offeredTypes.contains(id))
-            categoryIds_ << id;
+    QStringList shownIcons;
+    for (int i = 0; i < ids.size(); ++i)
+        if (setup_.offeredTypes.isEmpty() || setup_.offeredTypes.contains(ids.at(i))) {
+            categoryIds_ << ids.at(i);
+            shownIcons << icons.value(i);
+        }
     filling_ = true;
     type_->clear();
-    for (const QString& id : categoryIds_)
-        type_->addItem(named("ProduceType", id));
+    for (int i = 0; i < categoryIds_.size(); ++i)
+        type_->addItem(libraryIcon(library_.ProfilesFolder(), shownIcons.at(i)), named("ProduceType", categoryIds_.at(i)));
     filling_ = false;
     if (categoryIds_.isEmpty()) {
         categoryId_.clear();
@@ -180,7 +200,7 @@ void CProduceWelcomePage::fillFormats()
     filling_ = true;
     format_->clear();
     for (const ProfileEntry& p : profiles_)
-        format_->addItem(named("MediaFormat", p.langId));
+        format_->addItem(libraryIcon(library_.ProfilesFolder(), p.icon), named("MediaFormat", p.langId));
     int selected = 0;
     if (profiles_.empty()) {
         formatName_.clear();

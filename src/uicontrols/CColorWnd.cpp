@@ -1,6 +1,7 @@
 #include "uicontrols/CColorWnd.h"
 
 #include "core/CDpiHelper.h"
+#include "platform/RowBlocks.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -16,6 +17,23 @@ namespace {
 int H(int n) { return CDpiHelper::ScaleXStep(n); }
 int V(int n) { return CDpiHelper::ScaleYStep(n); }
 } // namespace
+
+void FillSaturationValueField(std::uint32_t* first, int stride, int width, int height, double hue, int threads)
+{
+    if (!first || width <= 0 || height <= 0)
+        return;
+    // One colour conversion per pixel and no table: the field repaints on
+    // every drag, so the rows go to every core.
+    platform::runRowBlocks(height, threads, [&](int i) {
+        std::uint32_t* row = first + std::int64_t(stride) * i / 4;
+        const double v = 1.0 - double(i) / double(height);
+        for (int j = 0; j < width; ++j) {
+            // 0x00BBGGRR to the bytes blue, green, red, 255 in memory.
+            const platform::COLORREF c = HsvToRgb({hue, double(j) / double(width), v});
+            row[j] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+        }
+    });
+}
 
 CColorWnd::CColorWnd(QWidget* parent) : QWidget(parent)
 {
@@ -41,12 +59,10 @@ QImage CColorWnd::RenderField() const
 {
     const QRect f = fieldRect();
     QImage img(f.size(), QImage::Format_RGB32);
-    const int W = f.width(), Hf = f.height();
-    for (int i = 0; i < Hf; ++i) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(i));
-        for (int j = 0; j < W; ++j)
-            row[j] = colorFromColorref(HsvToRgb({hsv_.hue, double(j) / W, 1.0 - double(i) / Hf})).rgb();
-    }
+    if (img.isNull())
+        return img;
+    FillSaturationValueField(reinterpret_cast<std::uint32_t*>(img.bits()), int(img.bytesPerLine()), img.width(),
+                             img.height(), hsv_.hue);
     return img;
 }
 

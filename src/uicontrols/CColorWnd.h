@@ -5,6 +5,15 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+
+// Fills the picker's field at `hue` into 32-bit pixels (rows top to bottom,
+// `stride` bytes apart, as a locked bitmap reports them): the saturation
+// grows from 0 at the left, the value falls from 1 at the top, every pixel
+// opaque BGRA.  The rows run in contiguous blocks on `threads` threads (0:
+// one per core); the result is the same on any count.
+void FillSaturationValueField(std::uint32_t* first, int stride, int width, int height, double hue, int threads = 0);
+
 // The colour picker's saturation/value field for one hue, with the ring
 // that marks the chosen point.
 class CColorWnd : public QWidget {

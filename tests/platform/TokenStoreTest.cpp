@@ -22,7 +22,9 @@ mode_t modeOf(const QString& path)
 TEST(TokenStore, TokensAreKeptPerServiceInAFileOnlyTheUserReads)
 {
     TempHome home;
-    platform::TokenStore store;
+    // The default file, without the desktop's secret store (its own test
+    // runs on a bus of its own).
+    platform::TokenStore store(platform::TokenStore::DefaultPath());
     EXPECT_TRUE(store.path().startsWith(home.path()));
     EXPECT_FALSE(store.load(QStringLiteral("vimeo")));
 

@@ -2,8 +2,10 @@
 
 #include "produce/ProduceDialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 // Answers every question with the same word and keeps what was said.
@@ -31,3 +33,18 @@ inline void KeepScreenshot(QWidget& w, const QString& name)
     QDir().mkpath(QStringLiteral(VELMORA_TEST_ARTIFACTS));
     w.grab().save(QStringLiteral(VELMORA_TEST_ARTIFACTS "/%1.png").arg(name));
 }
+
+// Plays the desktop for one address scheme: keeps every address the
+// program opens with it.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(const QString& scheme) : scheme_(scheme) { QDesktopServices::setUrlHandler(scheme_, this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme_); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+
+private:
+    QString scheme_;
+};

@@ -160,6 +160,7 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
                                     ? ProduceStatus::Rendering
                                     : ProduceStatus::Uploading;
             ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.State() == running; }, 60000));
+            EXPECT_TRUE(dialog.Taskbar().Visible());
             // Escape changes nothing; the first press disables the button.
             QTest::keyClick(&dialog, Qt::Key_Escape);
             EXPECT_TRUE(dialog.isVisible());
@@ -174,6 +175,8 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
         EXPECT_EQ(s.enabled, c.expected.enabled);
         EXPECT_EQ(s.link, c.expected.link);
         EXPECT_EQ(s.progress, c.expected.progress);
+        // Every end takes the progress off the launcher button.
+        EXPECT_FALSE(dialog.Taskbar().Visible());
         KeepScreenshot(dialog, QStringLiteral("produce_dialog_%1").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
         // The finished run is closed by the button: the frame is told.
         int closed = 0;
@@ -213,4 +216,71 @@ TEST_F(DialogFixture, CloseRequestsActAsTheButton)
     dialog.OnCancelButton();
     EXPECT_EQ(dialog.State(), ProduceStatus::Started);
     EXPECT_TRUE(dialog.ButtonEnabled());
+}
+
+// The launcher button follows the run: shown at 0 when it starts, the
+// engine's and the uploader's percent held to 0..100, off at every end, and
+// a report that arrives after the end does not bring it back.
+TEST_F(DialogFixture, LauncherProgressFollowsTheRun)
+{
+    CDlgProduceProcess dialog(nullptr, &options);
+    struct Step {
+        int status; // -1: a progress report of `percent`
+        int percent;
+        bool visible;
+        int shown;
+    };
+    const Step steps[] = {
+        {ProduceStatus::Started, 0, true, 0},   {ProduceStatus::Rendering, 0, true, 0}, {-1, 40, true, 40},
+        {-1, 150, true, 100},                   {-1, -5, true, 0},                      {ProduceStatus::Uploading, 0, true, 0},
+        {-1, 70, true, 70},                     {ProduceStatus::Complete, 0, false, 70}, {-1, 90, false, 70},
+        {ProduceStatus::Closed, 0, false, 70},  {ProduceStatus::Started, 0, true, 0},    {-1, 30, true, 30},
+        {ProduceStatus::Cancelled, 0, false, 30}, {ProduceStatus::Started, 0, true, 0},  {ProduceStatus::ProduceFailed, 0, false, 0},
+        {ProduceStatus::Started, 0, true, 0},   {ProduceStatus::UploadFailed, 0, false, 0},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        if (s.status < 0)
+            dialog.OnProduceProgress(s.percent);
+        else
+            dialog.OnProduceStatus(s.status, {}, {});
+        EXPECT_EQ(dialog.Taskbar().Visible(), s.visible) << "step " << i;
+        EXPECT_EQ(dialog.Taskbar().Percent(), s.shown) << "step " << i;
+        ++i;
+    }
+}
+
+// The result link: with no file manager on the bus, "Show file in folder"
+// opens the produced file's folder; an upload's link opens only when it is
+// https.
+TEST_F(DialogFixture, TheResultLinkOpensTheFolderOrTheHttpsShareLink)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-bus");
+    struct Restore {
+        QByteArray bus;
+        ~Restore() { bus.isNull() ? void(qunsetenv("DBUS_SESSION_BUS_ADDRESS")) : void(qputenv("DBUS_SESSION_BUS_ADDRESS", bus)); }
+    } restore{bus};
+    UrlCatcher files(QStringLiteral("file"));
+    UrlCatcher web(QStringLiteral("https"));
+    UrlCatcher plain(QStringLiteral("http"));
+    CDlgProduceProcess dialog(nullptr, &options);
+    ProduceJob job;
+    job.output.outputPath = home.file(QStringLiteral("films/out.mp4"));
+    dialog.SetJob(job);
+    dialog.OnProduceStatus(ProduceStatus::Complete, {}, {});
+    dialog.OnOpenResult();
+    ASSERT_EQ(files.opened.size(), 1);
+    EXPECT_EQ(files.opened.front().toLocalFile(), home.file(QStringLiteral("films")));
+
+    for (const char* link : {"https://video.example/v/1", "http://video.example/v/2"}) {
+        job.uploadKind = UploadKind::Vimeo;
+        dialog.SetJob(job);
+        dialog.OnProduceStatus(ProduceStatus::Complete, {}, QString::fromLatin1(link));
+        dialog.OnOpenResult();
+    }
+    ASSERT_EQ(web.opened.size(), 1);
+    EXPECT_EQ(web.opened.front(), QUrl(QStringLiteral("https://video.example/v/1")));
+    EXPECT_TRUE(plain.opened.isEmpty());
+    EXPECT_EQ(files.opened.size(), 1);
 }

@@ -1,4 +1,5 @@
 #include "common/TempDir.h"
+#include "FakeProduceDialogs.h"
 #include "FakeVideoService.h"
 
 #include "produce/CVimeoUploader.h"
@@ -533,16 +534,6 @@ TEST(UploadTransport, NoTokenReachesATraceAndTheStoreStaysPrivate)
 namespace {
 
 // Plays the browser for the share pages the task opens.
-class ShareCatcher : public QObject {
-    Q_OBJECT
-public:
-    ShareCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~ShareCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 } // namespace
 
 TEST(UploadTransport, TheProduceTaskUploadsWithTheDeployedSettingsAndOpensTheSharePage)
@@ -559,7 +550,7 @@ TEST(UploadTransport, TheProduceTaskUploadsWithTheDeployedSettingsAndOpensTheSha
         const CWebServiceSettings web(ini);
         platform::TokenStore store(s.storeFile);
         store.store(web.SignIn(kind).storeKey, *store.load(QStringLiteral("svc")));
-        ShareCatcher browser;
+        UrlCatcher browser(QStringLiteral("https"));
         CProduceTask task;
         QList<int> states;
         QString link;
@@ -589,4 +580,3 @@ TEST(UploadTransport, TheProduceTaskUploadsWithTheDeployedSettingsAndOpensTheSha
     }
 }
 
-#include "UploadTest.moc"
