@@ -2,6 +2,7 @@
 
 #include "commands/CCommandHistory.h"
 #include "library/CTransitionLibraryWnd.h"
+#include "library/LibraryDragOrigin.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTText.h"
@@ -153,6 +154,24 @@ TEST_F(LibraryDrop, PositionsPastTheTransitionListMakeNothing)
         EXPECT_FALSE(transitions()->GetPreview(0) || transitions()->GetTransition(0)) << id;
     }
     EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+}
+
+TEST_F(LibraryDrop, ATransitionDropIsRefusedWhenTheShownListChangedDuringTheDrag)
+{
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    // A pane's drag of the second transition of All; the category changes
+    // before the drop, so the position now names another transition.
+    const LibraryDragOrigin::Scope origin(LibraryDrag::Transition, 1);
+    LibraryDrag::LibraryMimeData data(LibraryDrag::Transition, {1});
+    CTransitionItemManager::Instance().SetFilter(1);
+    dragAndDrop(data, over(0.5));
+    EXPECT_FALSE(transitions()->GetTransition(0) || transitions()->GetTransition(1));
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+    // The list as it was when the drag began: the drop lands.
+    CTransitionItemManager::Instance().SetFilter(0);
+    dragAndDrop(data, over(0.5));
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    CCommandHistory::GetInstance().Undo();
 }
 
 TEST_F(LibraryDrop, FilterDroppedOnAClipIsAddedAsOneStep)
