@@ -4,6 +4,7 @@
 #include "library/CTransitionLibraryWnd.h"
 #include "library/LibraryDragOrigin.h"
 #include "model/CBehaviorPresetManager.h"
+#include "model/COverlayItemManager.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CTextProperty.h"
@@ -301,4 +302,31 @@ TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)
     CCommandHistory::GetInstance().Undo();
     EXPECT_TRUE(texts().empty());
     presets.Clear();
+}
+
+TEST_F(LibraryDrop, AShippedOverlayLandsAsOneStepAndAPositionPastTheShownListMakesNothing)
+{
+    COverlayItemManager& overlays = COverlayItemManager::Instance();
+    overlays.SetCategory(0);
+    overlays.LoadFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultContents/Overlay"));
+    ASSERT_GT(overlays.GetShownCount(), 0);
+    auto count = [this] {
+        ElementList found;
+        doc().CollectByType(found, ElementTypeCode::Overlay, false);
+        return found.size();
+    };
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    for (int past : {overlays.GetShownCount(), overlays.GetShownCount() + 100}) {
+        EXPECT_FALSE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::Overlay, {past}), over(1.5))) << past;
+        EXPECT_EQ(count(), 0u);
+    }
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+
+    EXPECT_TRUE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::Overlay, {0}), over(1.5)));
+    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(count(), 0u);
+    overlays.LoadFolder(QString());
 }
