@@ -3,6 +3,8 @@
 #include "core/AppPaths.h"
 #include "engine/IKerboVideoEngine.h"
 #include "library/CBehaviorLibraryWnd.h"
+#include "library/CMoCategorySelectWnd.h"
+#include "library/COverlayLibraryWnd.h"
 #include "library/CPresetGridPane.h"
 #include "library/CTransitionLibraryWnd.h"
 #include "library/LibraryContents.h"
@@ -12,8 +14,10 @@
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
 #include "timeline/LibraryDragData.h"
+#include "uicontrols/CTipWindow.h"
 #include "uicontrols/artwork/LibraryScene.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,6 +181,24 @@ TEST(ShippedContents, TheShippedOverlaysLoadInTheirCategoriesWithEveryFile)
         }
         // The element moves: its first and last frames differ.
         EXPECT_GT(meanDifference(frameAt(item->elementVideo, 0), frameAt(item->elementVideo, 2.9)), 0.3);
+    }
+
+    // The pane lists them under their categories, each with its picture.
+    CTipWindow tip;
+    LibraryServices services;
+    services.tip = &tip;
+    {
+        COverlayLibraryWnd pane(services, QStringLiteral("Overlays"));
+        pane.resize(296, 700);
+        pane.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pane.Selector()->Lines(),
+                  (QStringList{"All (6)", "Count Down (1)", "Film (1)", "Frame (1)", "Light Leaks (1)", "Particles (1)",
+                               "Snow Loop (1)"}));
+        ASSERT_EQ(pane.Shown().size(), 6u);
+        for (const auto& cell : pane.Shown())
+            EXPECT_FALSE(cell->thumbnail.isNull()) << cell->displayName.toStdString();
+        SavePicture(pane, QStringLiteral("OverlayLibraryShipped"));
     }
     m.LoadFolder(QString());
 }

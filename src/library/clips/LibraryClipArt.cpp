@@ -1,9 +1,10 @@
 // Makes the library's preview clips and the media of the shipped default
-// contents at build time.  The transition, animation and tool clips are
-// composed by the program's own compositor from a small timeline of two
-// generated landscapes, so each clip shows what the item does; the engine's
-// encoder writes them.  Usage: velmora-libraryclips <theme folder>
-// <shipped contents folder>.
+// contents at build time.  The transition, animation, tool and behaviour
+// clips are composed by the program's own compositor from a small timeline
+// of two generated landscapes, so each clip shows what the item does; the
+// engine's encoder writes them.  The shipped overlays (element, mask and
+// preview clips, thumbnail) and library media are painted here as well.
+// Usage: velmora-libraryclips <theme folder> <shipped contents folder>.
 
 #include "composition/CD2DTransition.h"
 #include "composition/CMoLayerRenderer.h"
