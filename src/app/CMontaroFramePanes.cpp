@@ -32,6 +32,7 @@
 #include "library/CCaptionLibraryWnd.h"
 #include "library/CLibraryWnd.h"
 #include "library/CTransitionLibraryWnd.h"
+#include "library/LibraryDragOrigin.h"
 #include "model/CAdvanceItemManager.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
@@ -122,14 +123,19 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
         case LibraryDrag::MediaTiles:
         case LibraryDrag::MediaList: return mediaExists(id);
         // A transition is named by its place in the pane's shown list.
-        case LibraryDrag::Transition: return CTransitionItemManager::Instance().TypeAtShownPosition(id).has_value();
+        case LibraryDrag::Transition:
+            return CTransitionItemManager::Instance().TypeAtShownPosition(id).has_value() &&
+                   LibraryDragOrigin::StillNames(kind, id);
         case LibraryDrag::Filter: return IsKnownFilterIndex(id);
         case LibraryDrag::AudioEffect: return id == 0 || id == 1;
         case LibraryDrag::Behavior: return id >= 0 && CBehaviorPresetManager::Instance().Exists(id);
-        case LibraryDrag::Overlay: return COverlayItemManager::Instance().ItemAt(id) != nullptr;
+        case LibraryDrag::Overlay:
+            return COverlayItemManager::Instance().ItemAt(id) != nullptr && LibraryDragOrigin::StillNames(kind, id);
         case LibraryDrag::Annotation: return CAdvanceItemManager::Instance().FindAnnotationItem(id) != nullptr;
         // A text style is named by its place in the text pane's shown list.
-        case LibraryDrag::TextStyle: return CTextStylePresetManager::Instance().GetShown(id) != nullptr;
+        case LibraryDrag::TextStyle:
+            return CTextStylePresetManager::Instance().GetShown(id) != nullptr &&
+                   LibraryDragOrigin::StillNames(kind, id);
         default: return id >= 0;
         }
     };

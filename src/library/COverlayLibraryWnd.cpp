@@ -8,6 +8,7 @@
 #include "library/CLibraryItemGrid.h"
 #include "library/CMoCategorySelectWnd.h"
 #include "library/LibraryColors.h"
+#include "library/LibraryDragOrigin.h"
 #include "model/COverlayItemManager.h"
 #include "timeline/LibraryDragData.h"
 
@@ -134,5 +135,6 @@ void COverlayLibraryWnd::startDrag(int position)
     if (!QFileInfo::exists(item.overlay->elementVideo))
         return;
     const QRect rect(grid_->mapToGlobal(item.itemRect.topLeft()), item.itemRect.size());
+    const LibraryDragOrigin::Scope origin(LibraryDrag::Overlay, position);
     RunLibraryDrag(services_, grid_, LibraryDrag::Overlay, {position}, rect, &item);
 }

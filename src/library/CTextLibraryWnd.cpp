@@ -1,7 +1,7 @@
 #include "library/CTextLibraryWnd.h"
 
 #include "commands/LibraryDrops.h"
-#include "composition/TextPicture.h"
+#include "composition/ElementPicture.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "document/CElementFactory.h"
@@ -11,8 +11,10 @@
 #include "library/CContentPackManager.h"
 #include "library/CMoCategorySelectWnd.h"
 #include "library/LibraryColors.h"
+#include "library/LibraryDragOrigin.h"
 #include "model/CTDocument.h"
 #include "model/properties/CTextProperty.h"
+#include "pimage/CDIBFactory.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CCustomBaseDlg.h"
 #include "uicontrols/CCustomMsgBox.h"
@@ -60,10 +62,17 @@ QImage TextPresetPicture(const CTextStyleData& style)
             return own;
     if (!CanLayOutTextHere())
         return {};
-    CTextProperty property(nullptr);
-    property.SetTextStyleData(style);
+    // Composed as the canvas composes the text, its effects included.
+    pimage::CreateDIBFactory();
+    const DocumentPtr scratch = CTDocument::CreateLight();
+    const TrackPtr track = CTDocument::CreateTrack(scratch, false);
+    // The element copies the style; it is only lent here.
+    const std::shared_ptr<const CTextStyleData> lent(std::shared_ptr<const CTextStyleData>(), &style);
+    const ElementPtr element = CElementFactory::CreateTextElement(scratch, track, lent);
+    // Shown for a moment of its own, from which its picture is taken.
+    element->SetEndTime(element->GetBeginTime() + 1);
     const QSize cell(120, 70);
-    QImage drawn = RenderTextPicture(property, cell);
+    QImage drawn = RenderElementPicture(element, cell, ElementPictureSources{});
     // The fit rounds up; the picture box is never exceeded.
     if (drawn.width() > cell.width() || drawn.height() > cell.height())
         drawn = drawn.scaled(cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -388,6 +397,7 @@ void CTextLibraryWnd::startDrag(int position)
         return;
     const CTextGridItem& cell = *shown_[size_t(position)];
     const QRect rect(grid_->mapToGlobal(cell.itemRect.topLeft()), cell.itemRect.size());
+    const LibraryDragOrigin::Scope origin(LibraryDrag::TextStyle, position);
     RunLibraryDrag(services_, grid_, LibraryDrag::TextStyle, {position}, rect, &cell);
     grid_->update();
 }

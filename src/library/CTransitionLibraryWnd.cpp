@@ -7,6 +7,7 @@
 #include "library/CMoCategorySelectWnd.h"
 #include "library/CPresetGridPane.h"
 #include "library/LibraryColors.h"
+#include "library/LibraryDragOrigin.h"
 #include "timeline/LibraryDragData.h"
 #include "uicontrols/CSkinResources.h"
 
@@ -220,5 +221,6 @@ void CTransitionLibraryWnd::startDrag(int position)
         return;
     CTransitionItemEx* item = shown[size_t(position)];
     const QRect rect(grid_->mapToGlobal(item->itemRect.topLeft()), item->itemRect.size());
+    const LibraryDragOrigin::Scope origin(LibraryDrag::Transition, position);
     RunLibraryDrag(services_, grid_, LibraryDrag::Transition, {position}, rect, item);
 }

@@ -1,5 +1,6 @@
 #include "library/LibraryContents.h"
 
+#include "core/AppPaths.h"
 #include "core/CDpiHelper.h"
 #include "core/FileHelpers.h"
 #include "library/CBehaviorLibraryWnd.h"
@@ -59,6 +60,9 @@ void addEntries(CMediaBinManager& manager, const std::vector<LibraryEntry>& entr
 
 QString DefaultLibraryFolder()
 {
+    // The shipped media lie beside the program once the start-up says so.
+    if (const QString shipped = AppPaths::ShippedContentsFolder(); !shipped.isEmpty())
+        return shipped + QStringLiteral("/Library");
     return platform::dataFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora/DefaultContents/Library");
 }
 

@@ -1,5 +1,6 @@
 #include "model/COverlayItemManager.h"
 
+#include "core/AppPaths.h"
 #include "core/CMultiLanguage.h"
 #include "core/FileHelpers.h"
 #include "platform/Folders.h"
@@ -59,6 +60,9 @@ COverlayItemManager& COverlayItemManager::Instance()
 
 QString COverlayItemManager::GetOverlayFolder()
 {
+    // The shipped overlays lie beside the program once the start-up says so.
+    if (const QString shipped = AppPaths::ShippedContentsFolder(); !shipped.isEmpty())
+        return shipped + QStringLiteral("/Overlay");
     return platform::dataFolder() + QStringLiteral("/Kerbo Systems/Pixalto Velmora/DefaultContents/Overlay");
 }
 

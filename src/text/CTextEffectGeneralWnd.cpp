@@ -162,15 +162,54 @@ void CTextEffectGeneralWnd::ApplyToTargets(const QString& font, int size, std::u
         s.SetUnderline(flags[2]);
         s.SetStrikethrough(flags[3]);
         layoutValues(s);
-        const QSize frame = copy.MeasureTextFrame();
-        const ImageTransform& t = copy.GetTransform()->transform;
-        // A scale of 0 (a damaged project) keeps the frame it has.
-        if (t.xScale != 0)
-            s.editFrameWidth = int(std::floor(float(frame.width()) / t.xScale));
-        if (t.yScale != 0)
-            s.editFrameHeight = int(std::floor(float(frame.height()) / t.yScale));
-        copy.SyncStyleTransform();
-        c->SetTextStyle(&copy);
+        commitCopy(*c, copy);
+    }
+}
+
+void CTextEffectGeneralWnd::commitCopy(CPropertyController& c, CTextProperty& copy)
+{
+    CTextStyleData& s = *copy.GetStyle();
+    const QSize frame = copy.MeasureTextFrame();
+    const ImageTransform& t = copy.GetTransform()->transform;
+    // A scale of 0 (a damaged project) keeps the frame it has.
+    if (t.xScale != 0)
+        s.editFrameWidth = int(std::floor(float(frame.width()) / t.xScale));
+    if (t.yScale != 0)
+        s.editFrameHeight = int(std::floor(float(frame.height()) / t.yScale));
+    copy.SyncStyleTransform();
+    c.SetTextStyle(&copy);
+}
+
+void CTextEffectGeneralWnd::ApplyGeneralOnHostToggle()
+{
+    if (!working_)
+        return;
+    if (working_->generalEnabled) {
+        ApplyToTargets(working_->defaultFontName, working_->defaultFontSize, working_->defaultColor);
+        return;
+    }
+    // Switched off: every text takes back the general look it had when the
+    // host opened, which the host left as the controller's preview text.
+    for (const auto& target : targets_) {
+        CPropertyController* c = target ? target->GetController() : nullptr;
+        const auto opened = c ? c->GetPreviewTextProperty() : nullptr;
+        if (!c || !c->GetTextProperty() || !opened || !opened->GetStyle())
+            continue;
+        CTextProperty copy(c);
+        copy.CopyFrom(*c->GetTextProperty());
+        CTextStyleData& s = *copy.GetStyle();
+        const CTextStyleData& before = *opened->GetStyle();
+        s.textFontName = before.textFontName;
+        s.textFontSize = before.textFontSize;
+        s.textFontColor = before.textFontColor;
+        s.textBold = before.textBold;
+        s.textItalic = before.textItalic;
+        s.textUnderline = before.textUnderline;
+        s.textStrikethrough = before.textStrikethrough;
+        s.horizontal = before.horizontal;
+        s.alignment = before.alignment;
+        s.position = before.position;
+        commitCopy(*c, copy);
     }
 }
 

@@ -13,7 +13,9 @@ class CMoCheckButton;
 class CMoColorPickerButton;
 class CMoGroupComboBox;
 class CPixaltoFancySlider;
+class CPropertyController;
 class CTText;
+class CTextProperty;
 class QLabel;
 
 // The host is told of every change of the general settings.
@@ -35,6 +37,11 @@ public:
     // The general block with the controls' values into every target (nothing
     // while the block is off).
     void ApplyToTargets(const QString& font, int size, std::uint32_t colour);
+    // After the host switched the general block on or off: on, every target
+    // takes the block; off, every target takes back the family, size,
+    // colour, style flags, direction, alignment and position it had when
+    // the host opened (its controller's preview text).  The host notifies.
+    void ApplyGeneralOnHostToggle();
 
     CMoGroupComboBox* FontList() const { return fonts_; }
     CPixaltoFancySlider* SizeSlider() const { return size_; }
@@ -52,6 +59,9 @@ protected:
 
 private:
     void changeRule(const QString& font, int size, std::uint32_t colour);
+    // The copy's frame measured and its transform noted, then made the
+    // element's text.
+    static void commitCopy(CPropertyController& c, CTextProperty& copy);
     QString selectedFont() const;
 
     std::shared_ptr<CTextStyleData> working_;

@@ -1,6 +1,6 @@
 #include "text/CTextSaveWnd.h"
 
-#include "composition/TextPicture.h"
+#include "composition/ElementPicture.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "document/DocumentNotifications.h"
@@ -42,7 +42,11 @@ bool SaveTextAsCustom(const std::shared_ptr<CTText>& element, const QString& nam
             *error = QStringLiteral("no text to save");
         return false;
     }
-    const QImage picture = RenderTextPicture(*property, QSize(120, 70));
+    // The picture is the text as the canvas composes it, effects included.
+    ElementPictureSources sources;
+    const ProjectCanvasValues canvas = CTDocument::GetProjectCanvasValues();
+    sources.project = QSize(canvas.width, canvas.height);
+    const QImage picture = RenderElementPicture(element, QSize(120, 70), sources);
     QByteArray png;
     QBuffer buffer(&png);
     if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {

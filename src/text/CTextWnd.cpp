@@ -197,10 +197,29 @@ void CTextWnd::Notify(CObservable*, CObserverNotificationData* data)
             reloadControls();
             editor_->update();
         }
+        requestSizeRefresh();
         break;
+    // The size shown follows the style at the playhead: a new image
+    // property, a refreshed preview or a step of the playhead may change it.
+    case Notification::ImagePropertyChanged:
+    case Notification::PreviewRefresh:
+    case Notification::FrameForwardSecond:
+    case Notification::FrameBackSecond:
+    case Notification::NextClipEdgeSecond:
+    case Notification::PreviousClipEdgeSecond:
+    case Notification::PlayheadToStartSecond:
+    case Notification::PlayheadToEndSecond:
+    case Notification::ImagePropertyReset: requestSizeRefresh(); break;
     default:
         break;
     }
+}
+
+void CTextWnd::requestSizeRefresh()
+{
+    // Posted, so a burst of notifications settles before the slider reads
+    // the size.
+    platform::postMessage(this, WM_TEXTPANE_REFRESH_SIZE);
 }
 
 void CTextWnd::EndResize()

@@ -67,6 +67,7 @@ protected:
 private:
     void layoutControls();
     void reloadControls();
+    void requestSizeRefresh();
     void scrollTo(int textHeight, int position, bool top);
     void onButton(Button b);
     void onScrolled(int code, int position);

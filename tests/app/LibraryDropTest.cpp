@@ -2,7 +2,9 @@
 
 #include "commands/CCommandHistory.h"
 #include "library/CTransitionLibraryWnd.h"
+#include "library/LibraryDragOrigin.h"
 #include "model/CBehaviorPresetManager.h"
+#include "model/COverlayItemManager.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CTextProperty.h"
@@ -155,6 +157,24 @@ TEST_F(LibraryDrop, PositionsPastTheTransitionListMakeNothing)
     EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
 }
 
+TEST_F(LibraryDrop, ATransitionDropIsRefusedWhenTheShownListChangedDuringTheDrag)
+{
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    // A pane's drag of the second transition of All; the category changes
+    // before the drop, so the position now names another transition.
+    const LibraryDragOrigin::Scope origin(LibraryDrag::Transition, 1);
+    LibraryDrag::LibraryMimeData data(LibraryDrag::Transition, {1});
+    CTransitionItemManager::Instance().SetFilter(1);
+    dragAndDrop(data, over(0.5));
+    EXPECT_FALSE(transitions()->GetTransition(0) || transitions()->GetTransition(1));
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+    // The list as it was when the drag began: the drop lands.
+    CTransitionItemManager::Instance().SetFilter(0);
+    dragAndDrop(data, over(0.5));
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    CCommandHistory::GetInstance().Undo();
+}
+
 TEST_F(LibraryDrop, FilterDroppedOnAClipIsAddedAsOneStep)
 {
     const int filter = firstKnownFilter();
@@ -282,4 +302,31 @@ TEST_F(LibraryDrop, ATextStyleLandsAsATextOfThatStyleOnTheTrackAsOneStep)
     CCommandHistory::GetInstance().Undo();
     EXPECT_TRUE(texts().empty());
     presets.Clear();
+}
+
+TEST_F(LibraryDrop, AShippedOverlayLandsAsOneStepAndAPositionPastTheShownListMakesNothing)
+{
+    COverlayItemManager& overlays = COverlayItemManager::Instance();
+    overlays.SetCategory(0);
+    overlays.LoadFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultContents/Overlay"));
+    ASSERT_GT(overlays.GetShownCount(), 0);
+    auto count = [this] {
+        ElementList found;
+        doc().CollectByType(found, ElementTypeCode::Overlay, false);
+        return found.size();
+    };
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    for (int past : {overlays.GetShownCount(), overlays.GetShownCount() + 100}) {
+        EXPECT_FALSE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::Overlay, {past}), over(1.5))) << past;
+        EXPECT_EQ(count(), 0u);
+    }
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps);
+
+    EXPECT_TRUE(dragAndDrop(LibraryDrag::LibraryMimeData(LibraryDrag::Overlay, {0}), over(1.5)));
+    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    EXPECT_TRUE(doc().DragPreviewElements().empty());
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(count(), 0u);
+    overlays.LoadFolder(QString());
 }

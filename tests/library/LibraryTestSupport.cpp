@@ -1,10 +1,13 @@
 #include "LibraryTestSupport.h"
 
 #include "core/CDpiHelper.h"
+#include "plugins/CPlugInManager.h"
+#include "plugins/ImagePlugInStartup.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
 
 #include <QDir>
+#include <mutex>
 
 LibraryFixture::LibraryFixture(int dpi)
 {
@@ -26,6 +29,12 @@ void LibraryFixture::SetShowTabpageContainer(int value)
 {
     COptionsGroupLock<CGenericOptions> g(options.GetGenericOptions());
     g->showTabpageContainer = value;
+}
+
+void StartPictureReaders()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { StartImagePlugIns(CPlugInManager::Instance()); });
 }
 
 QImage SavePicture(QWidget& widget, const QString& name)

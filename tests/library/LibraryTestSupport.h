@@ -46,5 +46,8 @@ public:
     std::vector<QUrl> urls;
 };
 
+// The picture readers the editor starts with, started once per program.
+void StartPictureReaders();
+
 // The widget as painted, written under the module's test artifacts.
 QImage SavePicture(QWidget& widget, const QString& name);

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "commands/CCommandHistory.h"
+#include "composition/CPreviewImageDialog.h"
 #include "core/CAdvancedOptions.h"
 #include "library/CMediaBinSubWnd.h"
 #include "library/CMediaBinWnd.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -319,6 +321,60 @@ TEST(OpenFileLocationTest, FallsBackToOpeningTheFolder)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1u);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(home.file(QStringLiteral("folder"))));
+}
+
+TEST_F(MediaBinTest, APicturesPreviewShowsItFittedAndAPictureTooLargeToReadOpensNothing)
+{
+    StartPictureReaders();
+    // Left half red, right half blue, so the shown picture can be told apart.
+    QImage halves(160, 90, QImage::Format_RGB32);
+    halves.fill(Qt::red);
+    QPainter(&halves).fillRect(80, 0, 80, 90, Qt::blue);
+    const QString picture = Fixtures().dir + QStringLiteral("/halves.png");
+    ASSERT_TRUE(halves.save(picture));
+    // Wider than the preview reads: refused from its header alone.
+    QImage strip(17000, 2, QImage::Format_RGB32);
+    strip.fill(Qt::green);
+    const QString wide = Fixtures().dir + QStringLiteral("/strip.png");
+    ASSERT_TRUE(strip.save(wide));
+    ImportDecoded({picture, wide});
+    CMediaBinSubWnd* view = pane->CurrentView();
+    auto select = [&](const QString& path) {
+        for (const MediaItemPtr& item : bin->GetItems())
+            item->selected = item->fullPath == path;
+    };
+
+    select(wide);
+    pane->OnPreview(view);
+    EXPECT_FALSE(pane->PreviewOf(view, MediaKind::Image));
+
+    select(picture);
+    pane->OnPreview(view);
+    auto* shown = qobject_cast<CPreviewImageDialog*>(pane->PreviewOf(view, MediaKind::Image));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("halves.png"));
+    EXPECT_FALSE(pane->PreviewOf(view, MediaKind::Video));
+    QApplication::processEvents();
+    const QRect r = shown->PictureRect();
+    ASSERT_FALSE(r.isEmpty());
+    // Never enlarged, the aspect kept.
+    EXPECT_LE(r.width(), 160);
+    EXPECT_NEAR(double(r.width()) / r.height(), 160.0 / 90.0, 0.05);
+    const QImage painted = shown->grab().toImage();
+    const QColor left = painted.pixelColor(r.left() + r.width() / 4, r.center().y());
+    const QColor right = painted.pixelColor(r.left() + 3 * r.width() / 4, r.center().y());
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 60);
+    SavePicture(*shown, QStringLiteral("MediaBinPicturePreview"));
+
+    // A second picture takes the first one's place.
+    QPointer<QWidget> first = shown;
+    pane->OnPreview(view);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Image));
 }
 
 TEST_F(MediaBinTest, PreviewOpensOneWindowOfEachKindForOneDecodedItem)

@@ -202,11 +202,13 @@ TEST_F(TextLibraryTest, AClickSelectsAndTheCellUnderThePointerGetsTheLighterFram
     EXPECT_EQ(picture.pixelColor(beside), QColor(Qt::black)) << "inside the frame";
     const QRect drawn(thumb.left() + (thumb.width() - own.width()) / 2, thumb.top() + (thumb.height() - own.height()) / 2,
                       own.width(), own.height());
-    // An opaque pixel of the picture shows where it belongs in the cell.
+    // An opaque pixel of the picture shows where it belongs in the cell
+    // (one clear of the selection frame drawn over the cell's edge).
+    const QRect inside = pane->Shown()[size_t(first)]->itemRect.adjusted(4, 4, -4, -4);
     QPoint solid(-1, -1);
     for (int y = 0; y < own.height() && solid.x() < 0; ++y)
         for (int x = 0; x < own.width(); ++x)
-            if (own.pixelColor(x, y).alpha() == 255) {
+            if (own.pixelColor(x, y).alpha() == 255 && inside.contains(drawn.topLeft() + QPoint(x, y))) {
                 solid = QPoint(x, y);
                 break;
             }
@@ -381,4 +383,45 @@ TEST_F(TextLibraryTest, TheShippedPresetsAreReadFromTheProgramFolderWithPictures
         EXPECT_TRUE(inked) << cell->displayName.toStdString();
     }
     SavePicture(*pane, QStringLiteral("TextLibraryShipped"));
+}
+
+TEST(TextPresetPicture, APresetWithoutItsOwnPictureIsDrawnWithItsEffects)
+{
+    LibraryFixture fixture;
+    if (!CanLayOutTextHere())
+        GTEST_SKIP() << "no fonts on this thread";
+    CTextStyleData style;
+    style.content = QStringLiteral("Ab");
+    style.SetFontName(QStringLiteral("DejaVu Sans"));
+    style.SetFontSize(120);
+    style.SetFontColor(0x0000FF); // red
+    style.horizontal = 1;
+    style.editFrameWidth = 300;
+    style.editFrameHeight = 160;
+    style.opacity = 100;
+    style.xScale = style.yScale = 1;
+    auto greenShare = [](const QImage& picture) {
+        int green = 0, inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                ++inked;
+                green += c.green() > 150 && c.red() < 90;
+            }
+        return inked ? double(green) / inked : 0.0;
+    };
+    const QImage plain = TextPresetPicture(style);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_LT(greenShare(plain), 0.001) << "red letters alone";
+    // A thick green outline, as the canvas draws it, shows round the letters.
+    style.outline = {1, 10, 0, 100, 0x0000FF00};
+    const QImage outlined = TextPresetPicture(style);
+    ASSERT_FALSE(outlined.isNull());
+    EXPECT_LE(outlined.width(), 120);
+    EXPECT_LE(outlined.height(), 70);
+    EXPECT_GT(greenShare(outlined), 0.005) << "the outline's edge shows round the letters";
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_ARTIFACTS));
+    outlined.save(QStringLiteral(VELMORA_TEST_ARTIFACTS) + QStringLiteral("/TextPresetOutlined.png"));
 }

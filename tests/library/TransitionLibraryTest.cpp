@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "document/DocumentNotifications.h"
+#include "library/CHoverPreviewWorker.h"
 #include "library/CLibraryItemGrid.h"
 #include "library/CMoCategorySelectWnd.h"
 #include "library/CTransitionLibraryWnd.h"
@@ -157,4 +158,34 @@ TEST_F(TransitionLibraryTest, RealDragLeavesNoStateAndTellsTheDocumentTwice)
     EXPECT_EQ(GetDragImageInfo().kind, 0);
     EXPECT_FALSE(GetLibraryDragState().inProgress);
     doc->Detach(&counter);
+}
+
+// The shipped clip, not a test clip: what the user sees resting on Barn.
+TEST_F(TransitionLibraryTest, RestingOnBarnPlaysItsShippedClipInTheCell)
+{
+    const auto& shown = CTransitionItemManager::Instance().ShownItems();
+    const CTransitionItemEx& barn = *shown[2];
+    ASSERT_EQ(barn.type, 2);
+    pane->Grid()->OnMouseHover(barn.itemRect.center());
+    QTRY_VERIFY_WITH_TIMEOUT(pane->Worker()->FramesDelivered() >= 1, 20000);
+    const QImage first = barn.PreviewFrame();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), barn.thumbRect.size()) << "played at the cell's size";
+    // The dusk opens like a barn door onto the sea: later frames differ.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage now = barn.PreviewFrame();
+            if (now.isNull() || now.size() != first.size())
+                return false;
+            int changed = 0;
+            for (int y = 0; y < now.height(); y += 4)
+                for (int x = 0; x < now.width(); x += 4)
+                    changed += qAbs(qBlue(now.pixel(x, y)) - qBlue(first.pixel(x, y))) > 40;
+            return changed > 40;
+        }(),
+        20000);
+    QApplication::processEvents();
+    SavePicture(*pane->Grid(), QStringLiteral("TransitionBarnPlaying"));
+    QTest::mouseMove(pane->Grid(), QPoint(1, 1));
+    EXPECT_EQ(pane->Worker()->CurrentIndex(), -1);
 }

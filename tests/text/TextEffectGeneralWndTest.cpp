@@ -90,4 +90,53 @@ TEST_F(GeneralPanel, OffShowsTheDefaultsAndTheFirstChangeAppliesEverything)
     EXPECT_TRUE(picture.save(ArtifactFolder() + QStringLiteral("/general-panel.png")));
 }
 
+TEST_F(GeneralPanel, TheHostsToggleAppliesTheBlockOrGivesBackWhatEachTextHadAtOpening)
+{
+    // As the host does on opening: each text's own look kept as its
+    // controller's preview text.
+    styleOf(first).alignment = 1;
+    styleOf(first).SetFontSize(90);
+    const CTextStyleData opened = styleOf(first);
+    for (const auto& t : {first, second})
+        t->GetController()->SetPreviewTextProperty(t->GetController()->GetTextProperty().get());
+
+    // Switched on: the block as the working style holds it, on every text.
+    working->generalEnabled = 1;
+    working->defaultFontSize = 333;
+    working->horizontal = 1;
+    working->alignment = 2;
+    working->position = 2;
+    panel->LoadFromStyle();
+    ASSERT_TRUE(panel->ButtonAt(CTextEffectGeneralWnd::Center)->GetCheck());
+    ASSERT_EQ(styleOf(first).textFontSize[0].fontSize, 90) << "loading changes no text";
+    panel->ApplyGeneralOnHostToggle();
+    EXPECT_EQ(styleOf(first).textFontSize[0].fontSize, 333);
+    EXPECT_EQ(styleOf(first).alignment, 2);
+    EXPECT_EQ(styleOf(first).position, 2);
+    EXPECT_EQ(styleOf(second).defaultFontSize, 210) << "an empty text keeps its own defaults";
+    EXPECT_EQ(styleOf(second).position, 2);
+    EXPECT_TRUE(recorder.codes.empty()) << "the host sends the notification";
+    EXPECT_EQ(host.count(WM_TEXTEFFECT_GENERAL_CHANGED), 0);
+
+    // Switched off: the runs, flags and layout values of the opening come back.
+    working->generalEnabled = 0;
+    panel->ApplyGeneralOnHostToggle();
+    EXPECT_EQ(styleOf(first).textFontSize, opened.textFontSize);
+    EXPECT_EQ(styleOf(first).textFontName, opened.textFontName);
+    EXPECT_EQ(styleOf(first).textFontColor, opened.textFontColor);
+    EXPECT_EQ(styleOf(first).alignment, 1);
+    EXPECT_EQ(styleOf(first).position, opened.position);
+    EXPECT_EQ(styleOf(first).content, QStringLiteral("First"));
+    EXPECT_EQ(styleOf(second).position, 0);
+
+    // A text the host left no opening look for is left as it is.
+    working->generalEnabled = 1;
+    panel->ApplyGeneralOnHostToggle();
+    second->GetController()->SetPreviewTextProperty(nullptr);
+    working->generalEnabled = 0;
+    panel->ApplyGeneralOnHostToggle();
+    EXPECT_EQ(styleOf(second).position, 2);
+    EXPECT_EQ(history.UndoCount(), 0);
+}
+
 } // namespace

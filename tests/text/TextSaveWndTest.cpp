@@ -5,6 +5,7 @@
 #include "text/CTextSaveWnd.h"
 #include "uicontrols/CMoNumberEdit.h"
 
+#include <QDir>
 #include <QImage>
 
 namespace {
@@ -99,6 +100,32 @@ TEST_F(SavePreset, NamesAreCheckedAndTheCustomPairIsWritten)
         return i->style->name.compare(QStringLiteral("red title"), Qt::CaseInsensitive) == 0;
     });
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(SavePreset, ThePictureIsTheTextAsComposedWithItsEffects)
+{
+    auto greenPixels = [](const QImage& picture) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                n += c.alpha() > 128 && c.green() > 150 && c.red() < 90;
+            }
+        return n;
+    };
+    const QString custom = CTextStylePresetManager::GetFolder(3);
+    ASSERT_TRUE(Save(QStringLiteral("Plain")));
+    const QImage plain(QDir(custom).filePath(QStringLiteral("Plain.PNG")));
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(greenPixels(plain), 0);
+    style().outline = {1, 10, 0, 100, 0x0000FF00}; // green, thick
+    ASSERT_TRUE(Save(QStringLiteral("Edged")));
+    const QImage edged(QDir(custom).filePath(QStringLiteral("Edged.PNG")));
+    ASSERT_FALSE(edged.isNull());
+    EXPECT_LE(edged.width(), 120);
+    EXPECT_LE(edged.height(), 70);
+    EXPECT_GT(greenPixels(edged), 5) << "the outline shows round the letters";
+    edged.save(ArtifactFolder() + QStringLiteral("/preset-picture-outlined.png"));
 }
 
 } // namespace

@@ -160,4 +160,30 @@ TEST_F(TextPane, TheTopEdgeDragTellsTheHost)
     EXPECT_EQ(host.count(WM_TEXTPANE_RESIZED), 1);
 }
 
+TEST_F(TextPane, TheSizeShownFollowsTheTextAfterPlayheadAndPictureChanges)
+{
+    box->Select(3, 3, 3);
+    const int shown = pane->SizeSlider()->GetValueInt();
+    // Each of these may change the style at the playhead; the pane asks
+    // again once the posted refresh arrives, not before.
+    int size = shown;
+    for (const int code : {int(Notification::FrameForwardSecond), int(Notification::PlayheadToEndSecond),
+                           int(Notification::ImagePropertyChanged), int(Notification::PreviewRefresh),
+                           int(Notification::ImagePropertyReset)}) {
+        SCOPED_TRACE(code);
+        const int before = size;
+        size += 7;
+        style().SetFontSize(size);
+        doc->SendNotification(code);
+        EXPECT_EQ(pane->SizeSlider()->GetValueInt(), before) << "posted, not at once";
+        QCoreApplication::sendPostedEvents(pane);
+        EXPECT_EQ(pane->SizeSlider()->GetValueInt(), size);
+    }
+    // A notification the size does not depend on asks nothing.
+    style().SetFontSize(shown);
+    doc->SendNotification(Notification::TrackLockChanged);
+    QCoreApplication::sendPostedEvents(pane);
+    EXPECT_EQ(pane->SizeSlider()->GetValueInt(), size);
+}
+
 } // namespace
