@@ -1,8 +1,7 @@
 #include "composition/RenderProduceFrame.h"
 
+#include "composition/SamplePictures.h"
 #include "engine/KerboVEMediaSample.h"
-#include "pimage/PixelFormatConversion.h"
-#include "plugins/LoadImageAsDib.h"
 #include "platform/Trace.h"
 
 #include <cstring>
@@ -16,13 +15,8 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
     if (!c.renderer || !c.manager || !c.wrapper || width <= 0 || height <= 0)
         return -1;
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
-        pimage::CDIBRef image, mask;
-        LoadImageAsDib(input.samples[i], &image);
-        if (!image.IsEmpty() && image->GetBitCount() != 32 && image->GetBitCount() != 64)
-            image = pimage::ConvertDIBToNearestFormat(image);
-        if (i < input.masks.size() && LoadImageAsDib(input.masks[i], &mask)
-            && mask->GetPixelFormat() != pimage::PF_GREY8)
-            mask = pimage::ConvertDIBPixelFormat(mask, pimage::PF_GREY8);
+        const pimage::CDIBRef image = LayerPictureOfSample(input.samples[i]);
+        const pimage::CDIBRef mask = i < input.masks.size() ? LayerMaskOfSample(input.masks[i]) : pimage::CDIBRef();
         c.manager->SetMovingLayerImages(image, mask, int(i), input.time);
     }
     c.renderer->SetLayerManager(c.manager);
@@ -42,7 +36,7 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         return -1;
     if (c.composed)
         c.composed(input.time, frame);
-    KerboVE::KerboVEMediaSample* sample = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true);
+    KerboVE::KerboVEMediaSample* sample = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true, false);
     if (!sample)
         return -1;
     const std::size_t rowBytes = std::size_t(width) * 4;
