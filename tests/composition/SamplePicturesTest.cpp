@@ -6,6 +6,7 @@
 
 #include "engine/KerboVEMediaSample.h"
 #include "gfx/Bitmap.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DContextWrapper.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/LoadImageAsDib.h"
@@ -51,9 +52,14 @@ pimage::CDIBRef copied(KerboVEMediaSample* s)
     return dib;
 }
 
+// Images are made through the program's one image factory.
+struct SamplePictures : ::testing::Test {
+    SamplePictures() { pimage::CreateDIBFactory(); }
+};
+
 } // namespace
 
-TEST(SamplePictures, ABottomUpFrameLendsItsRowsAndLivesWhileThePictureDoes)
+TEST_F(SamplePictures, ABottomUpFrameLendsItsRowsAndLivesWhileThePictureDoes)
 {
     auto frame = patterned(64, 6, 32, true);
     ASSERT_TRUE(frame);
@@ -82,7 +88,7 @@ TEST(SamplePictures, ABottomUpFrameLendsItsRowsAndLivesWhileThePictureDoes)
     bitmap.reset();
 }
 
-TEST(SamplePictures, FramesThatCannotLendTheirRowsAreCopiedAsTheyShow)
+TEST_F(SamplePictures, FramesThatCannotLendTheirRowsAreCopiedAsTheyShow)
 {
     struct Case {
         const char* what;
@@ -110,7 +116,7 @@ TEST(SamplePictures, FramesThatCannotLendTheirRowsAreCopiedAsTheyShow)
     }
 }
 
-TEST(SamplePictures, OnlyAFrameKnownOpaqueSkipsThePremultiplication)
+TEST_F(SamplePictures, OnlyAFrameKnownOpaqueSkipsThePremultiplication)
 {
     const pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
     // Half-covered pixels of a frame nobody vouched for: the upload is
@@ -129,7 +135,7 @@ TEST(SamplePictures, OnlyAFrameKnownOpaqueSkipsThePremultiplication)
         ASSERT_NEAR(out[x], x % 4 == 3 ? 128 : (in[x] * 128 + 127) / 255, 1) << "byte " << x;
 }
 
-TEST(SamplePictures, AGreyMaskFrameIsLentAsAGreyPicture)
+TEST_F(SamplePictures, AGreyMaskFrameIsLentAsAGreyPicture)
 {
     auto mask = patterned(12, 3, 8, true);
     ASSERT_TRUE(mask);
