@@ -4,7 +4,6 @@
 #include "engine/KerboVEMediaSample.h"
 #include "platform/Trace.h"
 
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -27,23 +26,33 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         c.renderer->SetTransitionFrameSources(std::move(sources));
         c.sourcesHandedOver = true;
     }
+    // The frame is composed in the sample's own rows, bottom row first as
+    // the compositor draws; the bitmap over them holds a reference of its
+    // own, so whoever keeps the frame keeps the rows.
+    auto sample = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+        KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true, false));
+    if (!sample)
+        return -1;
+    sample->AddRef();
+    const std::shared_ptr<const void> holder(sample.get(), [](const KerboVE::KerboVEMediaSample* s) {
+        const_cast<KerboVE::KerboVEMediaSample*>(s)->Release();
+    });
+    const gfx::BitmapPtr rows = gfx::Bitmap::Wrap({std::uint32_t(width), std::uint32_t(height)},
+                                                  gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                                  sample->GetBuffer(), sample->GetStride(), holder);
+    if (!rows)
+        return -1;
     c.wrapper->BeginDraw();
-    gfx::BitmapPtr frame = c.renderer->RenderFrame(c.wrapper, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
-                                                   QSize(width, height), input.time, c.watermark, c.background);
+    const gfx::BitmapPtr frame = c.renderer->RenderFrameInto(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0),
+                                                             1.0f, QSize(width, height), input.time, c.watermark,
+                                                             c.background);
     c.wrapper->EndDraw();
-    if (!frame || frame->width() != width || frame->height() != height
-        || frame->GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+    if (!frame)
         return -1;
     if (c.composed)
         c.composed(input.time, frame);
-    KerboVE::KerboVEMediaSample* sample = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true, false);
-    if (!sample)
-        return -1;
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(sample->Row(y), frame->row(y), rowBytes);
     sample->SetTime(input.time);
-    *out = sample;
+    *out = sample.detach();
     return 0;
 }
 
