@@ -2,6 +2,7 @@
 
 #include "composition/CMoImageLayer.h"
 #include "model/properties/CTransitionProperty.h"
+#include "gfx/Pixels.h"
 #include "pimage/LayerComposition.h"
 #include "plugins/ImageLoading.h"
 
@@ -76,20 +77,33 @@ std::shared_ptr<CTransitionProperty> drawnTransitionAt(CMoMultiLayerManager& man
 
 } // namespace
 
-gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour)
+namespace {
+
+gfx::BitmapPtr blankFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size)
 {
     if (!wrapper || !wrapper->GetDeviceContext() || size.width() <= 0 || size.height() <= 0)
         return nullptr;
+    return wrapper->GetBlankD2DBitmap({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                      gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, 0);
+}
+
+void clearTo(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& bitmap, gfx::ColorF colour)
+{
     gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
-    gfx::BitmapPtr bitmap = wrapper->GetBlankD2DBitmap({std::uint32_t(size.width()), std::uint32_t(size.height())},
-                                                       gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, 0);
-    if (!bitmap)
-        return nullptr;
     const gfx::BitmapPtr saved = dc.GetTarget();
     dc.SetTarget(bitmap);
     // Premultiplied, as every bitmap of the render layer.
     dc.Clear(gfx::ColorF{colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a});
     dc.SetTarget(saved);
+}
+
+} // namespace
+
+gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour)
+{
+    gfx::BitmapPtr bitmap = blankFrame(wrapper, size);
+    if (bitmap)
+        clearTo(wrapper, bitmap, colour);
     return bitmap;
 }
 
@@ -120,15 +134,52 @@ gfx::BitmapPtr CMoLayerRenderer::RenderFrame(const pimage::CDirect2DContextWrapp
                                              QPoint offset, float scale, QSize project, double time, int watermark,
                                              gfx::ColorF background)
 {
-    const LayerManagerPtr manager = manager_;
-    if (!manager || !wrapper || !wrapper->GetDeviceContext())
+    if (!manager_ || !wrapper || !wrapper->GetDeviceContext())
         return nullptr;
-    gfx::BitmapPtr frame = CreateSolidD2DBitmap(wrapper, target.size(), background);
+    gfx::BitmapPtr frame = blankFrame(wrapper, target.size());
+    return frame ? composeFrame(wrapper, frame, target, offset, scale, project, time, watermark, background) : nullptr;
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderFrameInto(const pimage::CDirect2DContextWrapperPtr& wrapper,
+                                                 const gfx::BitmapPtr& into, QRect target, QPoint offset, float scale,
+                                                 QSize project, double time, int watermark, gfx::ColorF background)
+{
+    if (!manager_ || !wrapper || !wrapper->GetDeviceContext() || !into || into->width() != target.width()
+        || into->height() != target.height() || !gfx::isPremultipliedBgra8(*into))
+        return nullptr;
+    const gfx::BitmapPtr frame = composeFrame(wrapper, into, target, offset, scale, project, time, watermark, background);
+    if (!frame || frame->GetFormat() != into->GetFormat())
+        return nullptr;
+    // Steps that make bitmaps of their own (transitions) leave the frame
+    // elsewhere.
+    if (frame != into)
+        into->CopyFromBitmap(nullptr, *frame, nullptr);
+    return into;
+}
+
+void CMoLayerRenderer::clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& frame,
+                                 FramePass* pass)
+{
+    if (!pass || pass->cleared || !frame)
+        return;
+    clearTo(wrapper, frame, pass->background);
+    pass->cleared = true;
+}
+
+gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame,
+                                              QRect target, QPoint offset, float scale, QSize project, double time,
+                                              int watermark, gfx::ColorF background)
+{
+    const LayerManagerPtr manager = manager_;
+    if (!manager)
+        return nullptr;
+    FramePass pass{background};
+    for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
+        if (manager->IsTrackEnabled(track))
+            renderTrack(wrapper, track, frame, target, offset, scale, project, time, &pass);
     if (!frame)
         return nullptr;
-    for (int track = 0; track < manager->GetTrackCount(); ++track)
-        if (manager->IsTrackEnabled(track))
-            RenderTrack(wrapper, track, frame, target, offset, scale, project, time);
+    clearOnce(wrapper, frame, &pass);
     for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
         if (manager->IsTrackEnabled(track))
             RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset);
@@ -140,12 +191,20 @@ gfx::BitmapPtr CMoLayerRenderer::RenderFrame(const pimage::CDirect2DContextWrapp
 void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                                    QRect rect, QPoint offset, float scale, QSize project, double time)
 {
+    renderTrack(wrapper, track, target, rect, offset, scale, project, time, nullptr);
+}
+
+void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track,
+                                   gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale, QSize project,
+                                   double time, FramePass* pass)
+{
     const LayerManagerPtr manager = manager_;
     if (!target || !manager)
         return;
     const int index = manager->GetLayerIndexAt(track, time);
     const LayerKey key = MakeLayerKey(track, index);
     if (manager->IsTextLayer(key)) {
+        clearOnce(wrapper, target, pass);
         RenderTextLayer(wrapper, track, target, rect, offset, scale, project, time);
         return;
     }
@@ -156,9 +215,14 @@ void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     // Inside a transition the transition drawing takes the layer over;
     // asked before the layer's own picture is made so that it is made once.
     if (const std::shared_ptr<CTransitionProperty> transition = drawnTransitionAt(*manager, key, time)) {
+        clearOnce(wrapper, target, pass);
         RenderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time);
         return;
     }
+    // Only a decoded picture is made without looking at the frame beneath
+    // (an annotation, for one, blurs what lies there).
+    if (!manager->IsMovingImageLayer(key))
+        clearOnce(wrapper, target, pass);
 
     const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
     const LayerTransformState state = manager->GetLayerTransformState(key, project, time, 1.0f);
@@ -198,6 +262,14 @@ void CMoLayerRenderer::RenderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     p.targetRect = QRect(0, 0, rect.width(), rect.height());
     p.scaled = 1;
     p.maskSize = {std::uint32_t(w), std::uint32_t(h)};
+    if (pass) {
+        // A picture that covers the whole frame opaquely leaves nothing of
+        // the background to show.
+        if (!pimage::LayerReplacesBackground(p))
+            clearOnce(wrapper, target, pass);
+        pass->cleared = true;
+        p.drawInPlace = 1;
+    }
     target = pimage::ComposeLayerImage(p);
     returnPooled(wrapper, image, pooled);
 }

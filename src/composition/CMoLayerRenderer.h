@@ -65,6 +65,12 @@ public:
     // without a stack, a context, or with a target side of 0 or less.
     gfx::BitmapPtr RenderFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, QRect target, QPoint offset,
                                float scale, QSize project, double time, int watermark, gfx::ColorF background);
+    // The same picture drawn into the caller's own bitmap (premultiplied
+    // BGRA 8-bit of the target's size, its old pixels not read): that
+    // bitmap, or null where RenderFrame gives null or the bitmap does not fit.
+    gfx::BitmapPtr RenderFrameInto(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
+                                   QRect target, QPoint offset, float scale, QSize project, double time,
+                                   int watermark, gfx::ColorF background);
 
     void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                      QRect rect, QPoint offset, float scale, QSize project, double time);
@@ -118,6 +124,20 @@ public:
                                             const TransitionSideParams& side, QPoint* position);
 
 private:
+    // A frame being composed: cleared to its background only once a layer
+    // needs what lies beneath (an opaque picture over all of it does not).
+    struct FramePass {
+        gfx::ColorF background;
+        bool cleared = false;
+    };
+    gfx::BitmapPtr composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame, QRect target,
+                                QPoint offset, float scale, QSize project, double time, int watermark,
+                                gfx::ColorF background);
+    void clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& frame, FramePass* pass);
+    // The track's layer onto the target; with a pass the target is the
+    // frame's own and is drawn on in place.
+    void renderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target, QRect rect,
+                     QPoint offset, float scale, QSize project, double time, FramePass* pass);
     // The text layer's picture placed in bottom-up project space (its
     // effects' canvas reduced by fx, fy), or null.
     gfx::BitmapPtr placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,

@@ -1,7 +1,6 @@
 #include "composition/CPreviewEngineHolder.h"
 
-#include "pimage/PixelFormatConversion.h"
-#include "plugins/LoadImageAsDib.h"
+#include "composition/SamplePictures.h"
 
 CPreviewEngineHolder::CPreviewEngineHolder(KerboVE::KerboVERef<KerboVE::KerboVEPlayer> player)
     : player_(std::move(player))
@@ -27,14 +26,9 @@ bool CPreviewEngineHolder::FetchFrame(PreviewFrame* frame)
     for (std::size_t i = 0; i < record.samples.size(); ++i) {
         PreviewLayerImage entry;
         entry.index = int(i);
-        if (record.samples[i] && LoadImageAsDib(record.samples[i].get(), &entry.image)) {
-            const int bits = entry.image->GetBitCount();
-            if (bits != 32 && bits != 64)
-                entry.image = pimage::ConvertDIBToNearestFormat(entry.image);
-        }
-        if (i < record.masks.size() && record.masks[i] && LoadImageAsDib(record.masks[i].get(), &entry.mask)
-            && entry.mask->GetPixelFormat() != pimage::PF_GREY8)
-            entry.mask = pimage::ConvertDIBPixelFormat(entry.mask, pimage::PF_GREY8);
+        entry.image = LayerPictureOfSample(record.samples[i].get());
+        if (i < record.masks.size())
+            entry.mask = LayerMaskOfSample(record.masks[i].get());
         frame->layers.push_back(std::move(entry));
     }
     frame->time = record.time;

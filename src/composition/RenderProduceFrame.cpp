@@ -1,12 +1,9 @@
 #include "composition/RenderProduceFrame.h"
 
+#include "composition/SamplePictures.h"
 #include "engine/KerboVEMediaSample.h"
-#include "gfx/Parallel.h"
-#include "pimage/PixelFormatConversion.h"
-#include "plugins/LoadImageAsDib.h"
 #include "platform/Trace.h"
 
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -22,7 +19,7 @@ KerboVE::KerboVEMediaSample* takeSample(ProduceFrameContext& c, int width, int h
     for (SampleRef& kept : c.samples)
         if (!kept->IsShared() && kept->GetWidth() == width && kept->GetHeight() == height)
             return KerboVE::KerboVEMediaSample::reusePicture(kept.get(), width, height, 32, true);
-    KerboVE::KerboVEMediaSample* made = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true);
+    KerboVE::KerboVEMediaSample* made = KerboVE::KerboVEMediaSample::makePicture(width, height, 32, true, false);
     if (made && c.samples.size() < kKept)
         c.samples.push_back(SampleRef::share(made));
     return made;
@@ -34,13 +31,8 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
     if (!c.renderer || !c.manager || !c.wrapper || width <= 0 || height <= 0)
         return -1;
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
-        pimage::CDIBRef image, mask;
-        LoadImageAsDib(input.samples[i], &image);
-        if (!image.IsEmpty() && image->GetBitCount() != 32 && image->GetBitCount() != 64)
-            image = pimage::ConvertDIBToNearestFormat(image);
-        if (i < input.masks.size() && LoadImageAsDib(input.masks[i], &mask)
-            && mask->GetPixelFormat() != pimage::PF_GREY8)
-            mask = pimage::ConvertDIBPixelFormat(mask, pimage::PF_GREY8);
+        const pimage::CDIBRef image = LayerPictureOfSample(input.samples[i]);
+        const pimage::CDIBRef mask = i < input.masks.size() ? LayerMaskOfSample(input.masks[i]) : pimage::CDIBRef();
         c.manager->SetMovingLayerImages(image, mask, int(i), input.time);
     }
     c.renderer->SetLayerManager(c.manager);
@@ -51,22 +43,32 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
         c.renderer->SetTransitionFrameSources(std::move(sources));
         c.sourcesHandedOver = true;
     }
+    // The frame is composed in the sample's own rows, bottom row first as
+    // the compositor draws; the bitmap over them holds a reference of its
+    // own, so whoever keeps the frame keeps the rows.
+    SampleRef sample = SampleRef::adopt(takeSample(c, width, height));
+    if (!sample)
+        return -1;
+    sample->AddRef();
+    const std::shared_ptr<const void> holder(sample.get(), [](const KerboVE::KerboVEMediaSample* s) {
+        const_cast<KerboVE::KerboVEMediaSample*>(s)->Release();
+    });
+    const gfx::BitmapPtr rows = gfx::Bitmap::Wrap({std::uint32_t(width), std::uint32_t(height)},
+                                                  gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                                  sample->GetBuffer(), sample->GetStride(), holder);
+    if (!rows)
+        return -1;
     c.wrapper->BeginDraw();
-    gfx::BitmapPtr frame = c.renderer->RenderFrame(c.wrapper, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
-                                                   QSize(width, height), input.time, c.watermark, c.background);
+    const gfx::BitmapPtr frame = c.renderer->RenderFrameInto(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0),
+                                                             1.0f, QSize(width, height), input.time, c.watermark,
+                                                             c.background);
     c.wrapper->EndDraw();
-    if (!frame || frame->width() != width || frame->height() != height
-        || frame->GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+    if (!frame)
         return -1;
     if (c.composed)
         c.composed(input.time, frame);
-    KerboVE::KerboVEMediaSample* sample = takeSample(c, width, height);
-    if (!sample)
-        return -1;
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    gfx::parallelMemoryRows(height, [&](int y) { std::memcpy(sample->Row(y), frame->row(y), rowBytes); });
     sample->SetTime(input.time);
-    *out = sample;
+    *out = sample.detach();
     return 0;
 }
 

@@ -63,13 +63,15 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
     s->bitsPerPixel_ = bitsPerPixel_;
     s->pixelFormat_ = pixelFormat_;
     s->bottomUp_ = bottomUp_;
+    s->opaque_ = opaque_;
     s->sampleRate_ = sampleRate_;
     s->channels_ = channels_;
     s->bitsPerSample_ = bitsPerSample_;
     return s;
 }
 
-KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp)
+KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp,
+                                                   bool cleared)
 {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return nullptr;
@@ -85,23 +87,27 @@ KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t heigh
     s->stride_ = bits == 32 ? width * 4 : ((width * bits / 8) + 3) & ~3;
     s->pixelFormat_ = bits == 32 ? PixelFormat::BGRA32 : bits == 8 ? PixelFormat::Gray8 : 0;
     s->bottomUp_ = bottomUp;
-    s->data_.assign(static_cast<size_t>(s->stride_) * height, 0);
+    if (cleared)
+        s->data_.assign(static_cast<size_t>(s->stride_) * height, 0);
+    else
+        s->data_.resize(static_cast<size_t>(s->stride_) * height);
     s->length_ = static_cast<int64_t>(s->data_.size());
     return s;
 }
 
 KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, int32_t width, int32_t height,
-                                                    int32_t bits, bool bottomUp)
+                                                    int32_t bits, bool bottomUp, bool cleared)
 {
     if (old && !old->IsShared() && old->kind_ == SampleKind::Video && old->width_ == width &&
         old->height_ == height && old->bitsPerPixel_ == bits) {
         old->AddRef();
         old->bottomUp_ = bottomUp;
+        old->opaque_ = false;
         old->length_ = static_cast<int64_t>(old->data_.size());
         old->offset_ = 0;
         return old;
     }
-    return makePicture(width, height, bits, bottomUp);
+    return makePicture(width, height, bits, bottomUp, cleared);
 }
 
 KerboVEMediaSample* KerboVEMediaSample::makeSound(int32_t sampleRate, int32_t channels, int32_t bitsPerSample,

@@ -4,6 +4,7 @@
 #include "engine/KerboVETypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace KerboVE {
@@ -41,6 +42,10 @@ public:
     // frames), else the top row (as frames made by CreateVideoSample).
     bool IsBottomUp() const { return bottomUp_; }
     void SetBottomUp(bool bottomUp) { bottomUp_ = bottomUp; }
+    // Every pixel's alpha is full (a 32-bit picture converted from a format
+    // without alpha); false when not known.
+    bool IsOpaque() const { return opaque_; }
+    void SetOpaque(bool opaque) { opaque_ = opaque; }
     uint8_t* Row(int32_t memoryRow) { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
     const uint8_t* Row(int32_t memoryRow) const { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
 
@@ -65,24 +70,50 @@ public:
     KerboVEMediaSample* Duplicate() const;
 
     // A picture of the given size; bits 8 (grey), 24 or 32; null for a
-    // size that is not positive or too large.
-    static KerboVEMediaSample* makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp);
+    // size that is not positive or too large.  Uncleared rows are left as
+    // the allocator gives them, for callers that write every byte.
+    static KerboVEMediaSample* makePicture(int32_t width, int32_t height, int32_t bits, bool bottomUp,
+                                           bool cleared = true);
     // Reuses a picture nobody else holds when its size and depth match
     // (rows left as they were), else makes a new one.
     static KerboVEMediaSample* reusePicture(KerboVEMediaSample* old, int32_t width, int32_t height, int32_t bits,
-                                            bool bottomUp);
+                                            bool bottomUp, bool cleared = true);
     static KerboVEMediaSample* makeSound(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, int64_t bytes);
 
 private:
     KerboVEMediaSample() = default;
+    // Leaves new bytes uninitialised on resize; assign and copies fill.
+    template <class T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <class U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     int32_t kind_ = SampleKind::Video;
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> data_;
     int64_t length_ = 0;
     int64_t offset_ = 0;
     double time_ = 0;
     double timeStamp_ = 0;
     int32_t width_ = 0, height_ = 0, stride_ = 0, bitsPerPixel_ = 0, pixelFormat_ = 0;
     bool bottomUp_ = false;
+    bool opaque_ = false;
     int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
 };
 

@@ -316,12 +316,14 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     const bool grey = format == PixelFormat::Gray8;
     const int bits = grey ? 8 : 32;
     const AVPixelFormat dstFmt = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGRA;
+    const size_t rowBytes = size_t(w) * (bits / 8);
+    // Every row is written below; only a grey row's padding would be left.
+    const bool cleared = rowBytes % 4 != 0;
     KerboVERef<KerboVEMediaSample> out = KerboVERef<KerboVEMediaSample>::adopt(
-        rotation == 0 ? KerboVEMediaSample::reusePicture(reuse, w, h, bits, bottomUp)
-                      : KerboVEMediaSample::makePicture(w, h, bits, false));
+        rotation == 0 ? KerboVEMediaSample::reusePicture(reuse, w, h, bits, bottomUp, cleared)
+                      : KerboVEMediaSample::makePicture(w, h, bits, false, cleared));
     if (!out)
         return nullptr;
-    const size_t rowBytes = size_t(w) * (bits / 8);
     const bool flip = rotation == 0 && bottomUp;
     // swscale stores whole vector blocks (8 pixels and more) at the end of
     // a row, past a packed row's last byte. Rows that end on a block of 32
@@ -357,6 +359,9 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
         }
         out = std::move(turnedSample);
     }
+    // swscale gives full alpha to pictures from formats without it.
+    const AVPixFmtDescriptor* from = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    out->SetOpaque(!grey && from && !(from->flags & AV_PIX_FMT_FLAG_ALPHA));
     const double at = timeOf(frame);
     out->SetTime(std::isnan(at) ? 0.0 : at);
     return out.detach();

@@ -80,6 +80,17 @@ BlockCache& blockCache()
 
 } // namespace
 
+BitmapPtr Bitmap::make(SizeU size, DxgiFormat format, AlphaMode alpha, std::uint8_t* data, int stride)
+{
+    BitmapPtr b(new Bitmap);
+    b->size_ = size;
+    b->format_ = format;
+    b->alpha_ = alpha;
+    b->stride_ = stride;
+    b->data_ = data;
+    return b;
+}
+
 BitmapPtr Bitmap::Create(SizeU size, DxgiFormat format, AlphaMode alpha, std::uint32_t options, const void* data,
                          std::uint32_t pitch, std::shared_ptr<std::atomic<std::int64_t>> budget)
 {
@@ -104,21 +115,30 @@ BitmapPtr Bitmap::Create(SizeU size, DxgiFormat format, AlphaMode alpha, std::ui
             budget->fetch_add(bytes);
         return nullptr;
     }
-    BitmapPtr b(new Bitmap);
-    b->size_ = size;
-    b->format_ = format;
-    b->alpha_ = alpha;
+    BitmapPtr b = make(size, format, alpha, static_cast<std::uint8_t*>(mem), int(stride));
     b->options_ = options;
-    b->stride_ = int(stride);
-    b->data_ = static_cast<std::uint8_t*>(mem);
     b->budget_ = std::move(budget);
     if (data)
         b->CopyFromMemory(nullptr, data, pitch ? pitch : std::uint32_t(size.width * bpp));
     return b;
 }
 
+BitmapPtr Bitmap::Wrap(SizeU size, DxgiFormat format, AlphaMode alpha, std::uint8_t* data, int pitch,
+                       std::shared_ptr<const void> holder)
+{
+    const int bpp = BytesPerPixel(format);
+    if (!bpp || !data || !holder || size.width == 0 || size.height == 0 || size.width > kMaxSide
+        || size.height > kMaxSide || std::int64_t(pitch) < std::int64_t(size.width) * bpp)
+        return nullptr;
+    BitmapPtr b = make(size, format, alpha, data, pitch);
+    b->holder_ = std::move(holder);
+    return b;
+}
+
 Bitmap::~Bitmap()
 {
+    if (holder_)
+        return;
     blockCache().give(data_, std::size_t(byteSize()));
     if (budget_)
         budget_->fetch_add(byteSize());
@@ -128,6 +148,7 @@ HRESULT Bitmap::CopyFromMemory(const RectU* rect, const void* data, std::uint32_
 {
     if (!data)
         return E_INVALIDARG;
+    knownOpaque_ = false;
     RectU r = rect ? *rect : RectU{0, 0, size_.width, size_.height};
     r.right = std::min(r.right, size_.width);
     r.bottom = std::min(r.bottom, size_.height);
@@ -144,6 +165,7 @@ HRESULT Bitmap::CopyFromBitmap(const PointF* destination, const Bitmap& source, 
 {
     if (source.format_ != format_)
         return E_INVALIDARG;
+    knownOpaque_ = false;
     RectU r = sourceRect ? *sourceRect : RectU{0, 0, source.size_.width, source.size_.height};
     const std::uint32_t dx = destination ? std::uint32_t(destination->x) : 0;
     const std::uint32_t dy = destination ? std::uint32_t(destination->y) : 0;

@@ -18,6 +18,12 @@ public:
     static std::shared_ptr<Bitmap> Create(SizeU size, DxgiFormat format, AlphaMode alpha, std::uint32_t options,
                                           const void* data = nullptr, std::uint32_t pitch = 0,
                                           std::shared_ptr<std::atomic<std::int64_t>> budget = nullptr);
+    // A bitmap over rows someone else owns (a decoded frame), nothing
+    // copied; the holder keeps that memory alive for as long as the bitmap
+    // lives, on whichever thread drops it last.  Null for a size out of
+    // range, no rows, or a pitch shorter than a row.
+    static std::shared_ptr<Bitmap> Wrap(SizeU size, DxgiFormat format, AlphaMode alpha, std::uint8_t* data,
+                                        int pitch, std::shared_ptr<const void> holder);
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
@@ -44,8 +50,16 @@ public:
     // formats Qt has no twin for.
     QImage image();
 
+    // Set by whoever knows every pixel's alpha is full (a picture decoded
+    // from a format without alpha), so that blends may copy it and nobody
+    // scans it.  Copying rows in clears it.
+    bool IsKnownOpaque() const { return knownOpaque_; }
+    void SetKnownOpaque(bool opaque) { knownOpaque_ = opaque; }
+
 private:
     Bitmap() = default;
+    static std::shared_ptr<Bitmap> make(SizeU size, DxgiFormat format, AlphaMode alpha, std::uint8_t* data,
+                                        int stride);
     SizeU size_;
     DxgiFormat format_ = DxgiFormat::Unknown;
     AlphaMode alpha_ = AlphaMode::Premultiplied;
@@ -53,6 +67,8 @@ private:
     int stride_ = 0;
     std::uint8_t* data_ = nullptr;
     std::shared_ptr<std::atomic<std::int64_t>> budget_;
+    std::shared_ptr<const void> holder_; // set for wrapped rows, which are not ours to free
+    bool knownOpaque_ = false;
 };
 
 using BitmapPtr = std::shared_ptr<Bitmap>;

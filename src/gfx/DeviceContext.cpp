@@ -346,6 +346,14 @@ void DeviceContext::drawBitmap8(const Bitmap& bitmap, const RectF& src, const QT
         const int ya = std::max(y0, sy0 + dy), yb = std::min(y1, sy1 + 1 + dy);
         if (xa >= xb || ya >= yb)
             return;
+        if (bitmap.IsKnownOpaque() && op16 >= 65536) {
+            // Source-over of a full alpha is the source itself.
+            parallelMemoryRows(yb - ya, [&](int i) {
+                const int y = ya + i;
+                std::memcpy(t.row(y) + 4 * xa, bitmap.row(y - dy) + 4 * (xa - dx), std::size_t(xb - xa) * 4);
+            });
+            return;
+        }
         parallelRows(yb - ya, [&](int i) {
             const int y = ya + i;
             sourceOverRowOpacity8(t.row(y) + 4 * xa, bitmap.row(y - dy) + 4 * (xa - dx), xb - xa, op16);

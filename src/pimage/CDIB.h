@@ -137,6 +137,11 @@ public:
     // A packed DIB adopted as it lies: header, table and rows inside one
     // block from malloc, freed with the image (also when this throws).
     CDIB(void* packed, std::size_t packedSize, std::size_t rowsOffset);
+    // Rows someone else owns (a decoded frame's), 32-bit or 8-bit grey,
+    // bottom row first, at the stride this geometry gives; the holder keeps
+    // them alive while the image lives.  Throws DIBAllocationError otherwise.
+    CDIB(int width, int height, int bitsPerPixel, std::uint8_t* bits, std::int64_t stride,
+         std::shared_ptr<const void> holder);
     ~CDIB();
 
     CDIB(const CDIB&) = delete;
@@ -167,6 +172,13 @@ public:
     bool IsPadded() const { return padded_ != 0; }
     bool IsView() const { return !parent_.IsEmpty(); }
     const std::vector<CDIBStrip>& GetStrips() const { return strips_; }
+    // Every pixel's alpha is full, as whoever made the image knew (a frame
+    // decoded from a format without alpha); unset means not known.  Not
+    // carried into copies or derived images.
+    bool IsKnownOpaque() const { return knownOpaque_; }
+    // The rows are borrowed (the image was made over someone else's).
+    bool IsBorrowed() const { return holder_ != nullptr; }
+    void SetKnownOpaque(bool opaque) { knownOpaque_ = opaque; }
     // The address the factory registers the image under.
     const void* GetAddress() const;
 
@@ -192,6 +204,8 @@ private:
     int userFlags_ = 0;
     std::vector<CDIBStrip> strips_;
     int padded_ = 0;
+    std::shared_ptr<const void> holder_; // keeps borrowed rows alive
+    bool knownOpaque_ = false;
     friend class CDIBFactory;
 };
 

@@ -70,8 +70,19 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
 {
     if (dibIn.IsEmpty())
         return nullptr;
+    // Borrowed rows (a decoded frame's) are read in place when they need no
+    // conversion: never written, and kept alive by the bitmap.
+    if (dibIn->IsBorrowed() && dibIn->GetPixelFormat() == PF_BGRA32 && (!premultiply || dibIn->IsKnownOpaque())) {
+        BitmapPtr view = Bitmap::Wrap({std::uint32_t(dibIn->GetWidth()), std::uint32_t(dibIn->GetHeight())},
+                                      DxgiFormat::B8G8R8A8_UNorm, AlphaMode::Premultiplied, dibIn->GetBits(),
+                                      dibIn->GetStride(), std::make_shared<const CDIBRef>(dibIn));
+        if (view) {
+            view->SetKnownOpaque(dibIn->IsKnownOpaque());
+            return view;
+        }
+    }
     CDIBRef dib = dibIn;
-    if (premultiply && dib->HasAlpha() && !IsDIBOpaque(dib)) {
+    if (premultiply && dib->HasAlpha() && !dib->IsKnownOpaque() && !IsDIBOpaque(dib)) {
         dib = PremultiplyDIBAlpha(dib);
         if (dib.IsEmpty())
             return nullptr;

@@ -4,6 +4,8 @@
 #include "gfx/Pixels.h"
 #include "platform/Trace.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pimage {
@@ -205,6 +207,53 @@ BitmapPtr RenderGeometryMask(const LayerCompositeParams& p, SizeF size, const QP
     return out;
 }
 
+namespace {
+
+// The part of the layer a blend reads: all of it unless the destination
+// rectangle says otherwise.
+RectF drawnPart(const LayerCompositeParams& p, int lw, int lh)
+{
+    const RectF& d = p.destinationRect;
+    if (int(d.left) != 0 || int(d.top) != 0 || int(d.right) != lw || int(d.bottom) != lh)
+        return d;
+    return RectF{0, 0, float(lw), float(lh)};
+}
+
+bool isWhole(float v)
+{
+    return v == std::floor(v) && std::fabs(v) < 1e9f;
+}
+
+} // namespace
+
+bool LayerReplacesBackground(const LayerCompositeParams& p)
+{
+    if (!p.wrapper || !p.wrapper->GetDeviceContext() || !p.background || !p.layer || p.mask || p.blendMode != 0
+        || !p.layerPremultiplied || !p.backgroundPremultiplied || !(p.opacity >= 1.0f)
+        || (p.effectChains && !p.effectChains->empty()) || (p.underLayerChains && !p.underLayerChains->empty()))
+        return false;
+    const Bitmap& layer = *p.layer;
+    const Bitmap& background = *p.background;
+    if (!layer.IsKnownOpaque() || !isPremultipliedBgra8(layer) || !isPremultipliedBgra8(background))
+        return false;
+    const int bw = background.width(), bh = background.height();
+    if (p.scaled && (p.targetRect.width() != bw || p.targetRect.height() != bh))
+        return false;
+    const Matrix3x2F& world = p.wrapper->GetDeviceContext()->GetTransform();
+    const Matrix4x4F& m = p.layerTransform;
+    if (!(world == Matrix3x2F::Identity()) || m._11 != 1 || m._12 != 0 || m._14 != 0 || m._21 != 0 || m._22 != 1
+        || m._24 != 0 || m._44 != 1 || !isWhole(m._41) || !isWhole(m._42))
+        return false;
+    // The texels the whole-pixel copy takes, moved onto the background.
+    const RectF r = drawnPart(p, layer.width(), layer.height());
+    if (!(r.right > r.left) || !(r.bottom > r.top))
+        return false;
+    const int dx = int(m._41), dy = int(m._42);
+    const int x0 = std::max(0, int(std::ceil(r.left))), y0 = std::max(0, int(std::ceil(r.top)));
+    const int x1 = std::min(layer.width(), int(std::ceil(r.right))), y1 = std::min(layer.height(), int(std::ceil(r.bottom)));
+    return x0 + dx <= 0 && y0 + dy <= 0 && x1 + dx >= bw && y1 + dy >= bh;
+}
+
 BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
 {
     if (!p.wrapper || !p.background || !p.layer || !p.wrapper->GetDeviceContext())
@@ -238,10 +287,7 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
         layer = DrawImageThroughMask(layer, p, p.mask, p.maskSize, 1.0f, Matrix3x2F::Identity(), 1, 0);
     if (!layer)
         return nullptr;
-    RectF drawing{0, 0, float(lw), float(lh)};
-    const RectF& d = p.destinationRect;
-    if (int(d.left) != 0 || int(d.top) != 0 || int(d.right) != lw || int(d.bottom) != lh)
-        drawing = d;
+    const RectF drawing = drawnPart(p, lw, lh);
     // A plain source-over of 8-bit pixels gives the same bytes drawn straight
     // onto a copy of the background as through a cleared full-size
     // intermediate and a merge pass, at a fraction of the cost for a layer
@@ -249,6 +295,11 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
     const bool direct = p.blendMode == 0 && !backgroundScale && p.backgroundPremultiplied
         && (!p.underLayerChains || p.underLayerChains->empty()) && isPremultipliedBgra8(*p.background)
         && isPremultipliedBgra8(*layer) && int(resultSize.width) == bw && int(resultSize.height) == bh;
+    if (direct && p.drawInPlace && layer != p.background) {
+        dc.SetTarget(p.background);
+        dc.DrawBitmap(layer, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.layerTransform);
+        return p.background;
+    }
     if (direct) {
         BitmapPtr result = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, 0);
         if (!result)

@@ -26,9 +26,17 @@ struct LayerCompositeParams {
     gfx::SizeU maskSize;
     std::shared_ptr<EffectChainList> underLayerChains;
     gfx::Matrix4x4F underLayerTransform;
+    // The background is the caller's own and may be drawn on: a plain
+    // source-over then goes straight onto it and returns it.
+    int drawInPlace = 0;
 };
 
 gfx::BitmapPtr ComposeLayerImage(const LayerCompositeParams& params);
+// Whether ComposeLayerImage would write every pixel of the background from
+// the layer alone (an opaque picture at full opacity, whole pixels, over
+// all of it, nothing else in the way), so that what the background held
+// does not matter.
+bool LayerReplacesBackground(const LayerCompositeParams& params);
 gfx::BitmapPtr ApplyEffectChains(const gfx::BitmapPtr& input, const LayerCompositeParams& params,
                                  const EffectChainList* chains, const gfx::EffectPtr& extra, gfx::DxgiFormat format);
 gfx::BitmapPtr DrawImageThroughMask(const gfx::BitmapPtr& image, const LayerCompositeParams& params,

@@ -3,6 +3,8 @@
 
 #include "composition/CMoImageLayer.h"
 #include "composition/CMoLayerRenderer.h"
+#include "composition/SamplePictures.h"
+#include "engine/KerboVEMediaSample.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CFilterProperty.h"
 #include "model/properties/CPropertyLayer.h"
@@ -564,4 +566,91 @@ TEST(Compositor, ATextElementIsLaidOutAndDrawnUprightOffTheUiThread)
     EXPECT_GT(bottom - top, 20) << "at its font size";
     EXPECT_LT(widestRow - top, (bottom - top) / 3) << "right side up";
     ExpectPixel(frame, 2, 2, kBackground, 1);
+}
+
+namespace {
+
+// A decoded frame of one colour as the engine hands it over: bottom-up,
+// marked opaque when its format has no alpha.
+pimage::CDIBRef DecodedPicture(QSize size, QColor colour, bool opaque)
+{
+    auto frame = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+        KerboVE::KerboVEMediaSample::makePicture(size.width(), size.height(), 32, true));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            std::uint8_t* p = frame->Row(y) + 4 * x;
+            p[0] = std::uint8_t(colour.blue());
+            p[1] = std::uint8_t(colour.green());
+            p[2] = std::uint8_t(colour.red());
+            p[3] = std::uint8_t(colour.alpha());
+        }
+    frame->SetOpaque(opaque);
+    return LayerPictureOfSample(frame.get());
+}
+
+} // namespace
+
+// The frame is cleared only when something of the background can show:
+// drawn into a bitmap holding anything, it is the new frame's picture,
+// and the background is there wherever the decoded picture leaves a gap.
+TEST(Compositor, AFrameDrawnIntoTheCallersBitmapIsTheNewFramesPicture)
+{
+    struct Case {
+        const char* what;
+        QSize picture;
+        bool opaque;
+        int alpha, opacity, xOffset;
+        bool backgroundAtLeft; // the shown frame's left column
+    };
+    const Case cases[] = {
+        {"an opaque picture over all of it", {64, 36}, true, 255, 100, 0, false},
+        {"a smaller one", {32, 18}, true, 255, 100, 0, true},
+        {"at half opacity", {64, 36}, true, 255, 50, 0, false},
+        {"one pixel to the right", {64, 36}, true, 255, 100, 1, true},
+        {"opaque pixels nobody vouched for", {64, 36}, false, 255, 100, 0, false},
+        {"half-covered pixels", {64, 36}, false, 128, 100, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compose s;
+        auto clip = s.Element(2, ElementTypeCode::Video);
+        s.Still(1, QSize(8, 8), kGreen);
+        clip->GetController()->GetImageProperty()->opacity = float(c.opacity);
+        clip->GetController()->GetImageProperty()->transform.xOffset = float(c.xOffset);
+        s.Build();
+        QColor colour = kRed;
+        colour.setAlpha(c.alpha);
+        s.manager->SetMovingLayerImages(DecodedPicture(c.picture, colour, c.opaque), pimage::CDIBRef(), 0, 1.0);
+        const QImage fresh = Shown(s.Frame(1.0));
+        auto into = gfx::Bitmap::Create({64, 36}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                        gfx::BITMAP_OPTIONS_TARGET);
+        for (int y = 0; y < 36; ++y)
+            std::memset(into->row(y), 0xab, 64 * 4);
+        s.wrapper->BeginDraw();
+        const gfx::BitmapPtr drawn = s.renderer->RenderFrameInto(s.wrapper, into, QRect(0, 0, 64, 36), QPoint(), 1.0f,
+                                                                 s.project, 1.0, 0, ToColorF(kBackground));
+        s.wrapper->EndDraw();
+        ASSERT_EQ(drawn, into);
+        const QImage shown = Shown(drawn);
+        EXPECT_EQ(MaxChannelDifference(shown, fresh), 0);
+        if (c.backgroundAtLeft)
+            ExpectPixel(shown, 0, 0, kBackground, 1);
+        else if (c.opacity == 100 && c.alpha == 255)
+            ExpectPixel(shown, 0, 0, kRed, 1);
+        ExpectPixel(shown, 4, 32, kGreen, 1);
+    }
+}
+
+TEST(Compositor, ABitmapThatDoesNotFitTheTargetIsRefused)
+{
+    Compose s;
+    s.Still(1, QSize(8, 8), kGreen);
+    s.Build();
+    const auto make = [](std::uint32_t w, std::uint32_t h, gfx::DxgiFormat f) {
+        return gfx::Bitmap::Create({w, h}, f, gfx::AlphaMode::Premultiplied, gfx::BITMAP_OPTIONS_TARGET);
+    };
+    for (const gfx::BitmapPtr& wrong : {make(63, 36, gfx::DxgiFormat::B8G8R8A8_UNorm),
+                                        make(64, 36, gfx::DxgiFormat::R16G16B16A16_UNorm), gfx::BitmapPtr()})
+        EXPECT_FALSE(s.renderer->RenderFrameInto(s.wrapper, wrong, QRect(0, 0, 64, 36), QPoint(), 1.0f, s.project,
+                                                 1.0, 0, ToColorF(kBackground)));
 }

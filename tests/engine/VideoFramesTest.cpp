@@ -130,6 +130,38 @@ TEST_F(VideoFramesTest, StillPicturesAndGifs)
     }
 }
 
+// A picture decoded from a format without alpha says it is opaque, and is;
+// one from a format with alpha (a translucent still, a translucent video)
+// never says so, whatever its pixels.
+TEST_F(VideoFramesTest, OnlyPicturesWithoutAlphaInTheirFormatAreMarkedOpaque)
+{
+    struct Case {
+        QString path;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {fixtures::cfrWithSound(), true},
+        {fixtures::make("translucent.png",
+                        {"-f", "lavfi", "-i", "color=c=red@0.5:size=64x32,format=rgba", "-frames:v", "1"}),
+         false},
+        {fixtures::make("translucent-video.mkv", {"-f", "lavfi", "-i",
+                                            "color=c=blue@0.25:size=64x32:rate=10:duration=0.3,format=yuva420p",
+                                            "-c:v", "ffv1"}),
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.path.isEmpty());
+        KerboVERef<KerboVEMediaSample> s = frame(c.path, 0.1);
+        ASSERT_TRUE(s) << c.path.toStdString();
+        EXPECT_EQ(s->IsOpaque(), c.opaque) << c.path.toStdString();
+        int full = 0;
+        for (int y = 0; y < s->GetHeight(); ++y)
+            for (int x = 0; x < s->GetWidth(); ++x)
+                full += s->Row(y)[4 * x + 3] == 255;
+        EXPECT_EQ(full == s->GetWidth() * s->GetHeight(), c.opaque) << c.path.toStdString();
+    }
+}
+
 // Pictures this large are converted with slice threads.
 TEST_F(VideoFramesTest, LargePicturesConvertTheSame)
 {
