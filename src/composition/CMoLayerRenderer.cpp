@@ -37,11 +37,10 @@ gfx::Matrix4x4F diagonal(float x, float y)
     return m;
 }
 
-// A top-down text picture placed on a transparent bitmap of the canvas
-// size by the layer's state.  The flip into the bottom-up space and the
-// placement are one pass, so the text is resampled once.
-gfx::BitmapPtr placeText(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text, QSize canvas,
-                         const LayerTransformState& state)
+} // namespace
+
+gfx::BitmapPtr PlaceTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text,
+                                QSize canvas, const LayerTransformState& state)
 {
     gfx::BitmapPtr placed = CreateSolidD2DBitmap(wrapper, canvas, gfx::ColorF{0, 0, 0, 0});
     if (!placed || !text)
@@ -63,6 +62,8 @@ gfx::BitmapPtr placeText(const pimage::CDirect2DContextWrapperPtr& wrapper, cons
     p.maskSize = {std::uint32_t(text->width()), std::uint32_t(text->height())};
     return pimage::ComposeLayerImage(p);
 }
+
+namespace {
 
 // The transition of the layer that holds the time, or null.  One without
 // length is no transition: the layer is drawn as it is.
@@ -340,7 +341,7 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
     gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
     if (!text)
         return nullptr;
-    const gfx::BitmapPtr placed = placeText(wrapper, text, canvas, manager->GetLayerTransformState(key, canvas, time, f));
+    const gfx::BitmapPtr placed = PlaceTextPicture(wrapper, text, canvas, manager->GetLayerTransformState(key, canvas, time, f));
     returnPooled(wrapper, text, pooled);
     if (!placed)
         return nullptr;
@@ -394,7 +395,7 @@ gfx::BitmapPtr CMoLayerRenderer::placedTextPicture(const pimage::CDirect2DContex
     if (!text)
         return nullptr;
     // The placement follows the picture the layer has just laid out.
-    gfx::BitmapPtr picture = placeText(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
+    gfx::BitmapPtr picture = PlaceTextPicture(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
     returnPooled(wrapper, text, pooled);
     return picture;
 }
@@ -422,7 +423,8 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
         return;
 
     const float opacity = manager->GetLayerTransformState(key, project, time, 1.0f).opacity / 100.0f;
-    const gfx::Matrix4x4F place = MultiplyMatrix4x4F(diagonal(fx, fy), scaleThenOffset(scale, offset));
+    const gfx::Matrix4x4F toProject = diagonal(fx, fy);
+    const gfx::Matrix4x4F place = MultiplyMatrix4x4F(toProject, scaleThenOffset(scale, offset));
     pimage::LayerCompositeParams p;
     p.wrapper = wrapper;
     p.opacity = opacity;
@@ -433,7 +435,10 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
         p.effectChains = chains.image;
     if (!chains.backdrop->empty()) {
         p.underLayerChains = chains.backdrop;
-        p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), place);
+        // The backdrop matrix works in project pixels: a picture drawn on a
+        // reduced effect canvas is brought to the project's size first.
+        p.underLayerTransform = MultiplyMatrix4x4F(
+            toProject, MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), scaleThenOffset(scale, offset)));
     }
     p.layerTransform = place;
     p.targetRect = QRect(0, 0, rect.width(), rect.height());

@@ -155,4 +155,9 @@ LayerDrawContext MakeLayerDrawContext(const pimage::CDirect2DContextWrapperPtr& 
 
 // A bitmap of the size cleared to the colour, not from the pool; null for
 // a side of 0 or less or without a device context.
+// A top-down text picture placed on a transparent bitmap of the canvas
+// size by the layer's state.  The flip into the bottom-up space and the
+// placement are one pass, so the text is resampled once.
+gfx::BitmapPtr PlaceTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text,
+                                QSize canvas, const LayerTransformState& state);
 gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour);

@@ -28,13 +28,31 @@ public:
     // the project's size; on a larger canvas, reduced by the factor and
     // centred on the canvas as the project is.
     LayerTransformState GetTransformState(QSize size, double time, float factor) const override;
+    // The stored text, not a moment of it: no behaviours, never cached.
+    LayerTransformState GetSnapshotDrawParams(QSize frame) const override;
+    gfx::BitmapPtr RenderSnapshotImage(const LayerDrawContext& context) override;
+    // The transform of the text in effect for the tools, without the fit
+    // the compositor gives the box.
+    gfx::Matrix4x4F GetFlatTransform(QSize frame, double time) const override;
+    gfx::Matrix4x4F GetTransform(QSize frame, double time) const override;
     // A text takes transitions at its ends as the picture kinds do.
     std::shared_ptr<CTransitionProperty> GetInTransition() const override;
     std::shared_ptr<CTransitionProperty> GetOutTransition() const override;
+    // A text's filters draw as a picture's do.
+    std::vector<std::shared_ptr<CPropertyLayer>> GetPropertyLayers() const override;
     // The frame box of the stored text (the tools' picture rectangle).
     QRect GetDIBRect(int version) const override;
     // A text's scale lives in its frame: the internal scale stays 1.
     void SetScale(float x, float y, QSize size) override;
+    void GetScale(float* x, float* y) const override;
+    void SetOffset(QPoint offset, QSize canvas) override;
+    // Centres the stored frame box on a canvas of that size and takes the
+    // style's own offsets; the given offset is not used.
+    void SetOffsetEx(QPoint offset, QSize canvas) override;
+    // The placed text (a frame-size picture) enlarged about the frame's
+    // centre until the text's box covers the frame's diagonal: where the
+    // filters that draw beneath the text draw.
+    gfx::Matrix4x4F GetBackdropMatrix(QSize size, double time) const override;
 
     int HasTextEffects() const override;
     // The switched-on effects of the stored style around the placed text.
@@ -45,11 +63,18 @@ private:
     CPropertyController* controller() const;
     std::shared_ptr<CTextProperty> textPropertyAt(double time) const;
     std::shared_ptr<CTextProperty> storedTextProperty() const;
+    CImageProperty* storedTransform() const;
     bool animated() const;
+    // The box centred in the project and placed by the rest of the
+    // transform, reduced by factor onto a canvas of size; with the
+    // behaviours at that time when one is given.
+    LayerTransformState placeBox(const CImageProperty& source, QSize box, QSize project, QSize size, float factor,
+                                 const double* behavioursAt) const;
 
     // Set and read under the layer stack's lock.
     QSize picture_;
     QSize project_;
+    QSize snapshot_; // the last snapshot's box
     // What the cached picture shows: its style and the transform's scales.
     struct Look {
         CTextStyleData style;

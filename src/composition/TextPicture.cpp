@@ -83,6 +83,22 @@ QColor colourAt(const QList<QTextLayout::FormatRange>& colours, int index)
     return QColor::fromRgba(kDefaultTextRgb);
 }
 
+// Underline and strike-out of a vertical column run down it: the text is
+// turned a quarter clockwise from a line, so what lies under a line lies
+// left of the column; the strike-out runs down the column's middle.  Each
+// character's cell gets its piece, so pieces of neighbours join.
+void drawColumnDecorations(QPainter& painter, const QGlyphRun& run, QColor colour, qreal left, qreal top, qreal cell)
+{
+    if (!run.underline() && !run.strikeOut())
+        return;
+    const qreal thickness = std::max<qreal>(1.0, run.rawFont().lineThickness());
+    const qreal gap = std::max<qreal>(1.0, run.rawFont().underlinePosition());
+    if (run.underline())
+        painter.fillRect(QRectF(left + gap, top, thickness, cell), colour);
+    if (run.strikeOut())
+        painter.fillRect(QRectF(left + (cell - thickness) / 2, top, thickness, cell), colour);
+}
+
 void drawVertical(QPainter& painter, const QTextLayout& layout, const CTextStyleData& style, QPointF origin)
 {
     const auto columns = verticalColumns(layout);
@@ -93,8 +109,14 @@ void drawVertical(QPainter& painter, const QTextLayout& layout, const CTextStyle
         const qreal left = origin.x() + qreal(columns.size() - 1 - k) * cell;
         for (std::size_t j = 0; j < columns[k].size(); ++j) {
             const ColumnChar& c = columns[k][j];
-            const qreal baseline = origin.y() + qreal(j) * cell + line.ascent();
+            const qreal top = origin.y() + qreal(j) * cell;
+            const qreal baseline = top + line.ascent();
             for (QGlyphRun run : line.glyphRuns(c.start, c.length)) {
+                // A glyph run would draw its lines across the character.
+                drawColumnDecorations(painter, run, colourAt(colours, c.start), left, top, cell);
+                run.setUnderline(false);
+                run.setStrikeOut(false);
+                run.setOverline(false);
                 const QList<quint32> glyphs = run.glyphIndexes();
                 if (glyphs.isEmpty())
                     continue;
