@@ -7,7 +7,8 @@
 // with a border and a shadow and a boxed caption over testsrc2 in the same
 // run.  Figures are frames per wall second and CPU seconds per frame.
 // VELMORA_BENCH_FRAMES sets the frames of each run (default 60);
-// VELMORA_BENCH_KEEP names a folder for the first frame of each run.
+// VELMORA_BENCH_KEEP names a folder for the first frame of each run;
+// VELMORA_BENCH_ONLY=moving runs the moving text alone (for profiling).
 #include "BenchClock.h"
 #include "composition/EveryKindFrame.h"
 
@@ -93,6 +94,10 @@ int main(int argc, char** argv)
     const int frames = std::max(4, std::atoi(std::getenv("VELMORA_BENCH_FRAMES") ? std::getenv("VELMORA_BENCH_FRAMES")
                                                                                 : "60"));
     std::printf("1920x1080, %d frames a run, load %.1f\n", frames, bench::loadAverage());
+    if (qgetenv("VELMORA_BENCH_ONLY") == "moving") {
+        compose(true, false, frames).print("six effects, moving");
+        return 0;
+    }
     const Run plain = compose(false, true, frames);
     const Run still = compose(true, true, frames);
     const Run moving = compose(true, false, std::max(4, frames / 6));

@@ -25,23 +25,6 @@ bool sameLook(const CTextStyleData& a, const CTextStyleData& b)
            && a.textStrikethrough == b.textStrikethrough;
 }
 
-bool sameEffects(const CTextStyleData& a, const CTextStyleData& b)
-{
-    return a.innerGlow == b.innerGlow && a.innerShadow == b.innerShadow && a.bevel == b.bevel
-           && a.outline == b.outline && a.blur == b.blur && a.shadow == b.shadow;
-}
-
-bool sameBitmap(const gfx::Bitmap& a, const gfx::Bitmap& b)
-{
-    if (a.width() != b.width() || a.height() != b.height() || a.GetFormat() != b.GetFormat())
-        return false;
-    const std::size_t row = std::size_t(a.width()) * gfx::BytesPerPixel(a.GetFormat());
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), row) != 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 CPropertyController* CMoTextLayer::controller() const
@@ -327,31 +310,6 @@ gfx::BitmapPtr CMoTextLayer::LayoutText(const pimage::CDirect2DContextWrapperPtr
     const std::shared_ptr<CTextProperty> property = storedTextProperty();
     if (!placed || !property || !property->GetStyle())
         return placed;
-    const CTextStyleData& style = *property->GetStyle();
-    // A text that stays as it is draws its effects once: the placed text is
-    // compared byte for byte, far cheaper than the effects.
-    if (!animated() && drawnEffects_ && drawnEffects_->placed && drawnEffects_->factor == factor && sameEffects(drawnEffects_->effects, style)
-        && sameBitmap(*drawnEffects_->placed, *placed))
-        return drawnEffects_->result;
-    drawnEffects_.reset();
-    gfx::Surface out;
-    out.bitmap = DrawTextEffects(style, placed, factor, true);
-    if (!out.bitmap)
-        return placed;
-    if (!animated()) {
-        DrawnEffects kept;
-        // A copy: the placed bitmap is the compositor's to reuse.
-        kept.placed = gfx::Bitmap::Create(placed->GetPixelSize(), placed->GetFormat(), placed->GetAlphaMode(),
-                                          placed->GetOptions(), placed->row(0), std::uint32_t(placed->stride()));
-        kept.result = out.bitmap;
-        kept.effects.innerGlow = style.innerGlow;
-        kept.effects.innerShadow = style.innerShadow;
-        kept.effects.bevel = style.bevel;
-        kept.effects.outline = style.outline;
-        kept.effects.blur = style.blur;
-        kept.effects.shadow = style.shadow;
-        kept.factor = factor;
-        drawnEffects_ = std::move(kept);
-    }
-    return out.bitmap;
+    gfx::BitmapPtr drawn = effects_.Draw(*property->GetStyle(), placed, factor, true);
+    return drawn ? drawn : placed;
 }

@@ -8,6 +8,26 @@
 class CTextProperty;
 class CPropertyController;
 
+// The effects of a text drawn over the placed text, kept for the next
+// frame: the same glyphs again, anywhere on the canvas by whole pixels,
+// take the effects drawn before, moved along.  Effects do not depend on
+// where the text stands while their reach stays inside the canvas, so
+// the result is the one a fresh drawing gives.  Used under the layer
+// stack's lock.
+class CTextEffectsCache {
+public:
+    // As DrawTextEffects; the same bitmap again for the same placed text.
+    gfx::BitmapPtr Draw(const CTextStyleData& style, const gfx::BitmapPtr& placed, float scale, bool bottomUp);
+    void Clear();
+    // Test probe: how often the effects were run.
+    int Runs() const { return runs_; }
+
+private:
+    struct Kept;
+    std::shared_ptr<Kept> kept_;
+    int runs_ = 0;
+};
+
 // The layer of a text element: its styled text drawn into the text's frame
 // box (DrawTextLayerPicture), top-down, placed by the text's transform with
 // the frame's scale already in the picture.  Laid out on the thread that
@@ -81,14 +101,7 @@ private:
         float xScale = 1, yScale = 1;
     };
     std::optional<Look> cachedLook_;
-    // The last effects drawn, reused while the placed text and the effect
-    // values stay the same.
-    struct DrawnEffects {
-        gfx::BitmapPtr placed, result;
-        CTextStyleData effects; // only the six effect records are compared
-        float factor = 1;
-    };
-    std::optional<DrawnEffects> drawnEffects_;
+    CTextEffectsCache effects_;
 };
 
 
