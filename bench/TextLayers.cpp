@@ -8,7 +8,8 @@
 // run.  Figures are frames per wall second and CPU seconds per frame.
 // VELMORA_BENCH_FRAMES sets the frames of each run (default 60);
 // VELMORA_BENCH_KEEP names a folder for the first frame of each run;
-// VELMORA_BENCH_ONLY=moving runs the moving text alone (for profiling).
+// VELMORA_BENCH_ONLY=moving, =still or =plain runs that one alone (for
+// profiling).
 #include "BenchClock.h"
 #include "composition/EveryKindFrame.h"
 
@@ -94,13 +95,14 @@ int main(int argc, char** argv)
     const int frames = std::max(4, std::atoi(std::getenv("VELMORA_BENCH_FRAMES") ? std::getenv("VELMORA_BENCH_FRAMES")
                                                                                 : "60"));
     std::printf("1920x1080, %d frames a run, load %.1f\n", frames, bench::loadAverage());
-    if (qgetenv("VELMORA_BENCH_ONLY") == "moving") {
-        compose(true, false, frames).print("six effects, moving");
+    const QByteArray only = qgetenv("VELMORA_BENCH_ONLY");
+    if (only == "moving" || only == "still" || only == "plain") {
+        compose(only != "plain", only != "moving", frames).print(only.constData());
         return 0;
     }
     const Run plain = compose(false, true, frames);
     const Run still = compose(true, true, frames);
-    const Run moving = compose(true, false, std::max(4, frames / 6));
+    const Run moving = compose(true, false, frames);
     const Run ff = runFfmpeg(frames);
     plain.print("floor (effects off)");
     still.print("six effects, still");

@@ -1,6 +1,7 @@
 #include "composition/CMoLayerRenderer.h"
 
 #include "composition/CMoImageLayer.h"
+#include "composition/TextPicture.h"
 #include "model/properties/CTransitionProperty.h"
 #include "pimage/LayerComposition.h"
 #include "plugins/ImageLoading.h"
@@ -51,16 +52,16 @@ gfx::BitmapPtr PlaceTextPicture(const pimage::CDirect2DContextWrapperPtr& wrappe
     // here is still top-down.
     const gfx::RectF& d = state.destination;
     const bool whole = !(d.right > d.left) || !(d.bottom > d.top);
-    pimage::LayerCompositeParams p;
-    p.wrapper = wrapper;
-    p.background = placed;
-    p.layer = text;
-    p.layerTransform = MultiplyMatrix4x4F(gfx::Matrix4x4FromMatrix3x2(flip), state.matrix);
-    p.targetRect = QRect(QPoint(0, 0), canvas);
-    p.destinationRect = whole ? gfx::RectF{0, 0, w, h} : gfx::RectF{d.left, h - d.bottom, d.right, h - d.top};
-    p.scaled = 1;
-    p.maskSize = {std::uint32_t(text->width()), std::uint32_t(text->height())};
-    return pimage::ComposeLayerImage(p);
+    gfx::RectF drawing = whole ? gfx::RectF{0, 0, w, h} : gfx::RectF{d.left, h - d.bottom, d.right, h - d.top};
+    const gfx::Matrix4x4F matrix = MultiplyMatrix4x4F(gfx::Matrix4x4FromMatrix3x2(flip), state.matrix);
+    // Drawn straight onto the cleared canvas: the same pixels a source-over
+    // onto a copy of it gives, without the copy.
+    gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
+    const gfx::BitmapPtr saved = dc.GetTarget();
+    dc.SetTarget(placed);
+    dc.DrawBitmap(text, &drawing, 1.0f, gfx::Interpolation::Linear, &drawing, &matrix);
+    dc.SetTarget(saved);
+    return placed;
 }
 
 namespace {
@@ -443,6 +444,15 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
     p.layerTransform = place;
     p.targetRect = QRect(0, 0, rect.width(), rect.height());
     p.destinationRect = gfx::RectF{0, 0, float(picture->width()), float(picture->height())};
+    // A text covers a small part of its frame-size picture: without
+    // filters, whose results may reach past the text, only that part is
+    // drawn.
+    if (chains.image->empty() && chains.backdrop->empty()) {
+        const QRect ink = InkBounds(*picture);
+        if (ink.isEmpty())
+            return;
+        p.destinationRect = gfx::RectF{float(ink.left()), float(ink.top()), float(ink.right() + 1), float(ink.bottom() + 1)};
+    }
     p.scaled = 1;
     p.maskSize = {std::uint32_t(picture->width()), std::uint32_t(picture->height())};
     target = pimage::ComposeLayerImage(p);

@@ -1,4 +1,5 @@
 #include "composition/CMoTextLayer.h"
+#include "composition/TextPicture.h"
 
 #include "gfx/StyleEffects.h"
 #include "gfx/TextEffects.h"
@@ -305,33 +306,6 @@ int effectReach(const CTextStyleData& s, float scale)
     return int(std::min(reach, 100000.0));
 }
 
-// The rows and columns with any alpha of an 8-bit premultiplied picture;
-// the whole picture for other formats.
-QRect coveredPart(const gfx::Bitmap& b)
-{
-    if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
-        return QRect(0, 0, b.width(), b.height());
-    int left = b.width(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < b.height(); ++y) {
-        const std::uint8_t* row = b.row(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < b.width(); ++x)
-            if (row[4 * x + 3] != 0) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        if (first < 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 // The chain run over one part of the text's picture: a bitmap of the
 // part's size.
 gfx::BitmapPtr effectsOverPart(const CTextStyleData& style, const gfx::BitmapPtr& text, QRect part, float scale,
@@ -391,7 +365,7 @@ gfx::BitmapPtr DrawTextEffects(const CTextStyleData& style, const gfx::BitmapPtr
     if (!std::isfinite(scale) || scale <= 0)
         scale = 1.0f;
     const QRect whole(0, 0, text->width(), text->height());
-    const QRect covered = coveredPart(*text);
+    const QRect covered = InkBounds(*text);
     if (covered.isEmpty())
         return nullptr;
     const int reach = effectReach(style, scale);
@@ -432,7 +406,7 @@ gfx::BitmapPtr CTextEffectsCache::Draw(const CTextStyleData& style, const gfx::B
     if (!std::isfinite(scale) || scale <= 0)
         scale = 1.0f;
     const QRect whole(0, 0, placed->width(), placed->height());
-    const QRect covered = coveredPart(*placed);
+    const QRect covered = InkBounds(*placed);
     if (covered.isEmpty()) {
         kept_.reset();
         return nullptr;

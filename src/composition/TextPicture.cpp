@@ -1,5 +1,6 @@
 #include "composition/TextPicture.h"
 
+#include "gfx/Parallel.h"
 #include "model/properties/CTextProperty.h"
 
 #include <QGlyphRun>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -271,4 +273,36 @@ gfx::BitmapPtr BitmapFromPicture(const QImage& picture, gfx::AlphaMode alpha)
     for (int y = 0; y < argb.height(); ++y)
         std::memcpy(bitmap->row(y), argb.constScanLine(y), std::size_t(argb.width()) * 4);
     return bitmap;
+}
+
+QRect InkBounds(const gfx::Bitmap& b)
+{
+    if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+        return QRect(0, 0, b.width(), b.height());
+    const int w = b.width(), h = b.height();
+    std::vector<int> first(std::size_t(std::max(h, 0)), -1), last(std::size_t(std::max(h, 0)), -1);
+    gfx::parallelMemoryRows(h, [&](int y) {
+        const std::uint8_t* row = b.row(y);
+        int x = 0;
+        while (x < w && row[4 * x + 3] == 0)
+            ++x;
+        if (x == w)
+            return;
+        int r = w - 1;
+        while (row[4 * r + 3] == 0)
+            --r;
+        first[std::size_t(y)] = x;
+        last[std::size_t(y)] = r;
+    });
+    int left = w, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        if (first[std::size_t(y)] < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first[std::size_t(y)]);
+        right = std::max(right, last[std::size_t(y)]);
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
