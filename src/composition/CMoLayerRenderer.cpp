@@ -329,8 +329,11 @@ QSize CMoLayerRenderer::TextEffectCanvas(QSize project, float* factor)
 }
 
 gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
-                                                      QPoint offset, float scale, QSize project, double time)
+                                                      QPoint offset, float scale, QSize project, double time,
+                                                      gfx::PointF* shift)
 {
+    if (shift)
+        *shift = gfx::PointF{};
     const LayerManagerPtr manager = manager_;
     if (!manager || !wrapper || !wrapper->GetDeviceContext() || !manager->IsTextLayer(key) || project.isEmpty())
         return nullptr;
@@ -342,7 +345,18 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
     gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
     if (!text)
         return nullptr;
-    const gfx::BitmapPtr placed = PlaceTextPicture(wrapper, text, canvas, manager->GetLayerTransformState(key, canvas, time, f));
+    LayerTransformState state = manager->GetLayerTransformState(key, canvas, time, f);
+    gfx::Matrix4x4F& m = state.matrix;
+    // A flat placement keeps its pixels when its translation changes by
+    // whole pixels: the part of a pixel is left to the caller's drawing.
+    if (shift && m._13 == 0 && m._14 == 0 && m._23 == 0 && m._24 == 0 && m._44 == 1 && std::isfinite(m._41)
+        && std::isfinite(m._42)) {
+        const float x = std::round(m._41), y = std::round(m._42);
+        *shift = gfx::PointF{m._41 - x, m._42 - y};
+        m._41 = x;
+        m._42 = y;
+    }
+    const gfx::BitmapPtr placed = PlaceTextPicture(wrapper, text, canvas, state);
     returnPooled(wrapper, text, pooled);
     if (!placed)
         return nullptr;
@@ -375,15 +389,18 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
 
 gfx::BitmapPtr CMoLayerRenderer::placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
                                                    const gfx::BitmapPtr& target, QPoint offset, float scale,
-                                                   QSize project, double time, float* fx, float* fy)
+                                                   QSize project, double time, float* fx, float* fy,
+                                                   gfx::PointF* shift)
 {
+    if (shift)
+        *shift = gfx::PointF{};
     const LayerManagerPtr manager = manager_;
     *fx = 1.0f;
     *fy = 1.0f;
     if (!manager || !wrapper || project.isEmpty())
         return nullptr;
     if (manager->LayerHasTextEffects(key)) {
-        gfx::BitmapPtr picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time);
+        gfx::BitmapPtr picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time, shift);
         if (picture) {
             *fx = float(project.width()) / float(picture->width());
             *fy = float(project.height()) / float(picture->height());
@@ -419,12 +436,16 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
     const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
 
     float fx = 1.0f, fy = 1.0f;
-    const gfx::BitmapPtr picture = placedTextPicture(wrapper, key, target, offset, scale, project, time, &fx, &fy);
+    gfx::PointF shift;
+    const gfx::BitmapPtr picture =
+        placedTextPicture(wrapper, key, target, offset, scale, project, time, &fx, &fy, &shift);
     if (!picture)
         return;
 
     const float opacity = manager->GetLayerTransformState(key, project, time, 1.0f).opacity / 100.0f;
-    const gfx::Matrix4x4F toProject = diagonal(fx, fy);
+    gfx::Matrix4x4F toProject = diagonal(fx, fy);
+    toProject._41 = shift.x * fx;
+    toProject._42 = shift.y * fy;
     const gfx::Matrix4x4F place = MultiplyMatrix4x4F(toProject, scaleThenOffset(scale, offset));
     pimage::LayerCompositeParams p;
     p.wrapper = wrapper;

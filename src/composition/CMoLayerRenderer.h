@@ -76,8 +76,13 @@ public:
     // the project's size, reduced with the canvas for projects over
     // 1920 x 1080.  Null for a key that is no text layer or when a bitmap
     // cannot be made.
+    // With shift given, a text placed without turns in depth may stand on
+    // whole pixels of the canvas, and shift receives the part of a pixel
+    // it is to be moved by when drawn: a text that moves keeps the same
+    // pixels, so its drawn effects move along with it.
     gfx::BitmapPtr RenderTextLayerImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
-                                        QPoint offset, float scale, QSize project, double time);
+                                        QPoint offset, float scale, QSize project, double time,
+                                        gfx::PointF* shift = nullptr);
     // The canvas a text's effects are drawn on and its reduction: each
     // side at least 300, then brought within 1920 x 1080.
     static QSize TextEffectCanvas(QSize project, float* factor);
@@ -119,10 +124,11 @@ public:
 
 private:
     // The text layer's picture placed in bottom-up project space (its
-    // effects' canvas reduced by fx, fy), or null.
+    // effects' canvas reduced by fx, fy, to be moved by shift of its
+    // pixels), or null.
     gfx::BitmapPtr placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
                                      const gfx::BitmapPtr& target, QPoint offset, float scale, QSize project,
-                                     double time, float* fx, float* fy);
+                                     double time, float* fx, float* fy, gfx::PointF* shift = nullptr);
     // The working bitmap of a side: the layer composed in picture space.
     gfx::BitmapPtr composeSide(LayerKey key, const TransitionSideParams& side, const gfx::BitmapPtr& working,
                                int blend, int force);

@@ -75,6 +75,8 @@ public:
     gfx::Matrix4x4F GetBackdropMatrix(QSize size, double time) const override;
 
     int HasTextEffects() const override;
+    // Test probe: how often the effects were run.
+    int EffectRuns() const { return effects_.Runs(); }
     // The switched-on effects of the stored style around the placed text.
     gfx::BitmapPtr LayoutText(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& placed,
                               QSize canvas, float factor) override;

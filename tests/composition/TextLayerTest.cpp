@@ -685,6 +685,65 @@ TEST(TextLayerFilters, TheBackdropMatrixKeepsTheEnlargedBoxOverTheFrame)
     EXPECT_EQ(none._44, 0);
 }
 
+// The mean x of the red text's pixels, weighted by how red they are.
+double RedCentreX(const QImage& frame)
+{
+    double sum = 0, weight = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y);
+            const double w = std::max(0, qRed(p) - qBlue(p));
+            sum += w * x;
+            weight += w;
+        }
+    return weight > 0 ? sum / weight : -1;
+}
+
+TEST(TextLayer, AGlidingTextWithEffectsMovesByPartsOfAPixelAndRunsItsEffectsOnce)
+{
+    StackDocument d;
+    auto text = AddRedText(d, QStringLiteral("W"), 40, QSize(160, 60), [](CTextStyleData& s) {
+        s.shadow = {1, 4, 3, 100, 90, 0x00FF0000};
+        s.outline = {1, 4, 0, 100, 0x00FFFFFF};
+    });
+    auto manager = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*manager, *d.doc, {});
+    auto layer = std::dynamic_pointer_cast<CMoTextLayer>(manager->GetLayer(MakeLayerKey(0, 0)));
+    ASSERT_TRUE(layer);
+    CMoLayerRenderer renderer;
+    renderer.SetLayerManager(manager);
+    auto wrapper = pimage::CreateDirect2DDeviceContext();
+    const QSize project(320, 180);
+    auto frameAt = [&](float x) {
+        text->GetController()->GetTextProperty()->GetTransform()->transform.xOffset = x;
+        wrapper->BeginDraw();
+        const QImage f = Shown(renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), project), {}, 1.0f, project, 1.0, 0,
+                                                    gfx::ColorF{0, 0, 0, 1}));
+        wrapper->EndDraw();
+        return f;
+    };
+    const QImage at0 = frameAt(0), at1 = frameAt(1);
+    const QImage half = frameAt(0.5f);
+    const QImage quarter = frameAt(3.25f);
+    EXPECT_EQ(layer->EffectRuns(), 1) << "the same pixels, moved along";
+    const double c0 = RedCentreX(at0), c1 = RedCentreX(at1);
+    EXPECT_NEAR(c1 - c0, 1.0, 0.05);
+    EXPECT_NEAR(RedCentreX(half) - c0, 0.5, 0.05);
+    EXPECT_NEAR(RedCentreX(quarter) - c0, 3.25, 0.05);
+    // Halfway, every pixel lies between the two whole-pixel frames.
+    int outside = 0;
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 0; x < half.width(); ++x) {
+            const QRgb a = at0.pixel(x, y), b = at1.pixel(x, y), h = half.pixel(x, y);
+            for (int shiftBits : {16, 8, 0}) {
+                auto channel = [shiftBits](QRgb p) { return int((p >> shiftBits) & 0xFF); };
+                const int lo = std::min(channel(a), channel(b)), hi = std::max(channel(a), channel(b));
+                outside += channel(h) < lo - 2 || channel(h) > hi + 2 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(TextLayer, TheStacksOwnCaptionLayerIsDrawnAtTheFramesFoot)
 {
     StackDocument d;
