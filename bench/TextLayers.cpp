@@ -3,11 +3,14 @@
 // text with all six effects and a caption (the tests' EveryKindFrame),
 // through the compositor the canvas, the preview and produce share; beside
 // it the same frame with the text's effects off (the floor), a moving text
-// whose effects are drawn anew on every frame, and ffmpeg drawing a text
+// by whole pixels and one gliding by parts of a pixel (its drawn effects
+// move along with it), and ffmpeg drawing a text
 // with a border and a shadow and a boxed caption over testsrc2 in the same
 // run.  Figures are frames per wall second and CPU seconds per frame.
 // VELMORA_BENCH_FRAMES sets the frames of each run (default 60);
-// VELMORA_BENCH_KEEP names a folder for the first frame of each run.
+// VELMORA_BENCH_KEEP names a folder for the first frame of each run;
+// VELMORA_BENCH_ONLY=moving, =still or =plain runs that one alone (for
+// profiling).
 #include "BenchClock.h"
 #include "composition/EveryKindFrame.h"
 
@@ -29,7 +32,8 @@ struct Run {
     }
 };
 
-Run compose(bool effects, bool still, int frames)
+// still: the text stands; otherwise it moves by step pixels a frame.
+Run compose(bool effects, bool still, int frames, float step = 1.0f)
 {
     EveryKindFrame frame(effects);
     CTextProperty& text = *frame.text->GetController()->GetTextProperty();
@@ -37,8 +41,8 @@ Run compose(bool effects, bool still, int frames)
     const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), wall0 = bench::now();
     for (int i = 0; i < frames; ++i) {
         if (!still) {
-            // A moving text: its effects are drawn anew on every frame.
-            text.GetTransform()->transform.xOffset = float(i % 50);
+            // A moving text: it stands elsewhere on every frame.
+            text.GetTransform()->transform.xOffset = float(i % 50) * step;
         }
         const gfx::BitmapPtr f = frame.Compose(double(i) / 30.0);
         if (f)
@@ -93,17 +97,25 @@ int main(int argc, char** argv)
     const int frames = std::max(4, std::atoi(std::getenv("VELMORA_BENCH_FRAMES") ? std::getenv("VELMORA_BENCH_FRAMES")
                                                                                 : "60"));
     std::printf("1920x1080, %d frames a run, load %.1f\n", frames, bench::loadAverage());
+    const QByteArray only = qgetenv("VELMORA_BENCH_ONLY");
+    if (only == "moving" || only == "still" || only == "plain") {
+        compose(only != "plain", only != "moving", frames).print(only.constData());
+        return 0;
+    }
     const Run plain = compose(false, true, frames);
     const Run still = compose(true, true, frames);
-    const Run moving = compose(true, false, std::max(4, frames / 6));
+    const Run moving = compose(true, false, frames);
+    const Run gliding = compose(true, false, frames, 0.37f);
     const Run ff = runFfmpeg(frames);
     plain.print("floor (effects off)");
     still.print("six effects, still");
     moving.print("six effects, moving");
+    gliding.print("six effects, gliding");
     ff.print("ffmpeg drawtext");
     if (plain.frames && still.frames && plain.wall > 0)
-        std::printf("still / floor: %.2fx wall   moving / floor: %.2fx wall\n",
+        std::printf("still / floor: %.2fx wall   moving / floor: %.2fx wall   gliding / floor: %.2fx wall\n",
                     (still.wall / still.frames) / (plain.wall / plain.frames),
-                    moving.frames ? (moving.wall / moving.frames) / (plain.wall / plain.frames) : 0.0);
+                    moving.frames ? (moving.wall / moving.frames) / (plain.wall / plain.frames) : 0.0,
+                    gliding.frames ? (gliding.wall / gliding.frames) / (plain.wall / plain.frames) : 0.0);
     return 0;
 }

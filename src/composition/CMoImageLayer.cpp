@@ -228,8 +228,12 @@ std::shared_ptr<CTransitionProperty> CMoImageLayer::GetOutTransition() const
 
 std::vector<std::shared_ptr<CPropertyLayer>> CMoImageLayer::GetPropertyLayers() const
 {
+    return FilterRowsOf(controller());
+}
+
+std::vector<std::shared_ptr<CPropertyLayer>> FilterRowsOf(const CPropertyController* c)
+{
     std::vector<std::shared_ptr<CPropertyLayer>> rows;
-    CPropertyController* c = controller();
     if (!c)
         return rows;
     for (const auto& row : c->GetLayers())
@@ -251,9 +255,8 @@ void CMoImageLayer::SetScale(float x, float y, QSize size)
     }
 }
 
-void CMoImageLayer::GetScale(float* x, float* y) const
+void GetInternalScale(const CImageProperty* p, float* x, float* y)
 {
-    const auto p = targetImageProperty();
     if (!p)
         return;
     if (x)
@@ -262,15 +265,24 @@ void CMoImageLayer::GetScale(float* x, float* y) const
         *y = p->internalScaleY;
 }
 
-void CMoImageLayer::SetOffset(QPoint offset, QSize canvas)
+void SetInternalOffset(CImageProperty* p, QPoint offset, QSize canvas)
 {
-    const auto p = targetImageProperty();
     if (!p)
         return;
     p->internalOffsetX = offset.x();
     p->internalOffsetY = offset.y();
     p->fitCanvasWidth = canvas.width();
     p->fitCanvasHeight = canvas.height();
+}
+
+void CMoImageLayer::GetScale(float* x, float* y) const
+{
+    GetInternalScale(targetImageProperty().get(), x, y);
+}
+
+void CMoImageLayer::SetOffset(QPoint offset, QSize canvas)
+{
+    SetInternalOffset(targetImageProperty().get(), offset, canvas);
 }
 
 void CMoImageLayer::SetOffsetEx(QPoint offset, QSize canvas)

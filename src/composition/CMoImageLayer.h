@@ -43,8 +43,8 @@ public:
 
     // Placements for the canvas tools: without the x and y turns and the
     // perspective, and in full.
-    gfx::Matrix4x4F GetFlatTransform(QSize frame, double time) const;
-    virtual gfx::Matrix4x4F GetTransform(QSize frame, double time) const;
+    gfx::Matrix4x4F GetFlatTransform(QSize frame, double time) const override;
+    gfx::Matrix4x4F GetTransform(QSize frame, double time) const override;
     // The full placement scaled so that the picture covers the frame's
     // diagonal at any turn: where a backdrop filter draws.
     gfx::Matrix4x4F GetCoverTransform(QSize frame, double time) const;
@@ -65,6 +65,14 @@ private:
     std::shared_ptr<pimage::CDIBAndCachedVersions> mask_;
     int pending_ = 0;
 };
+
+// The internal fit of an image property: its offset on a canvas of that
+// size, and its scales read out (null: nothing is done).
+void SetInternalOffset(CImageProperty* p, QPoint offset, QSize canvas);
+void GetInternalScale(const CImageProperty* p, float* x, float* y);
+
+// The element's filter rows, in their order.
+std::vector<std::shared_ptr<CPropertyLayer>> FilterRowsOf(const CPropertyController* controller);
 
 struct ImageTransform;
 // The part of a w x h picture that the crop fractions leave, over the

@@ -76,16 +76,43 @@ float CMoLayer::GetOpacityAt(double) const
     return 100.0f;
 }
 
-gfx::Matrix4x4F CMoLayer::GetBackdropMatrix(QSize, double) const
+namespace {
+gfx::Matrix4x4F zeroMatrix()
 {
     gfx::Matrix4x4F zero;
     zero._11 = zero._22 = zero._33 = zero._44 = 0;
     return zero;
 }
+} // namespace
+
+gfx::Matrix4x4F CMoLayer::GetBackdropMatrix(QSize, double) const
+{
+    return zeroMatrix();
+}
+
+gfx::Matrix4x4F CMoLayer::GetFlatTransform(QSize, double) const
+{
+    return zeroMatrix();
+}
+
+gfx::Matrix4x4F CMoLayer::GetTransform(QSize, double) const
+{
+    return zeroMatrix();
+}
 
 LayerTransformState CMoLayer::GetTransformState(QSize, double, float) const
 {
     return LayerTransformState();
+}
+
+LayerTransformState CMoLayer::GetSnapshotDrawParams(QSize) const
+{
+    return LayerTransformState();
+}
+
+gfx::BitmapPtr CMoLayer::RenderSnapshotImage(const LayerDrawContext&)
+{
+    return nullptr;
 }
 
 void CMoLayer::SetScale(float, float, QSize) {}

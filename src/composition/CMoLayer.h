@@ -70,7 +70,16 @@ public:
     virtual int GetBlendMode() const { return 0; }
     virtual float GetOpacityAt(double time) const;
     virtual gfx::Matrix4x4F GetBackdropMatrix(QSize size, double time) const;
+    // Placements for the canvas tools, in the frame's upward y axis: without
+    // the x and y turns and the perspective, and in full (all-zero in the
+    // base).
+    virtual gfx::Matrix4x4F GetFlatTransform(QSize frame, double time) const;
+    virtual gfx::Matrix4x4F GetTransform(QSize frame, double time) const;
     virtual LayerTransformState GetTransformState(QSize size, double time, float factor) const;
+    // The stored look, not a moment of the timeline: the picture of a
+    // style preset (none, and the default placement, in the base).
+    virtual LayerTransformState GetSnapshotDrawParams(QSize frame) const;
+    virtual gfx::BitmapPtr RenderSnapshotImage(const LayerDrawContext& context);
     virtual std::shared_ptr<CTransitionProperty> GetInTransition() const { return nullptr; }
     virtual std::shared_ptr<CTransitionProperty> GetOutTransition() const { return nullptr; }
     virtual std::vector<std::shared_ptr<CPropertyLayer>> GetPropertyLayers() const { return {}; }

@@ -1,6 +1,7 @@
 #include "composition/CMoLayerRenderer.h"
 
 #include "composition/CMoImageLayer.h"
+#include "composition/TextPicture.h"
 #include "model/properties/CTransitionProperty.h"
 #include "gfx/Pixels.h"
 #include "pimage/LayerComposition.h"
@@ -38,11 +39,10 @@ gfx::Matrix4x4F diagonal(float x, float y)
     return m;
 }
 
-// A top-down text picture placed on a transparent bitmap of the canvas
-// size by the layer's state.  The flip into the bottom-up space and the
-// placement are one pass, so the text is resampled once.
-gfx::BitmapPtr placeText(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text, QSize canvas,
-                         const LayerTransformState& state)
+} // namespace
+
+gfx::BitmapPtr PlaceTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text,
+                                QSize canvas, const LayerTransformState& state)
 {
     gfx::BitmapPtr placed = CreateSolidD2DBitmap(wrapper, canvas, gfx::ColorF{0, 0, 0, 0});
     if (!placed || !text)
@@ -53,17 +53,19 @@ gfx::BitmapPtr placeText(const pimage::CDirect2DContextWrapperPtr& wrapper, cons
     // here is still top-down.
     const gfx::RectF& d = state.destination;
     const bool whole = !(d.right > d.left) || !(d.bottom > d.top);
-    pimage::LayerCompositeParams p;
-    p.wrapper = wrapper;
-    p.background = placed;
-    p.layer = text;
-    p.layerTransform = MultiplyMatrix4x4F(gfx::Matrix4x4FromMatrix3x2(flip), state.matrix);
-    p.targetRect = QRect(QPoint(0, 0), canvas);
-    p.destinationRect = whole ? gfx::RectF{0, 0, w, h} : gfx::RectF{d.left, h - d.bottom, d.right, h - d.top};
-    p.scaled = 1;
-    p.maskSize = {std::uint32_t(text->width()), std::uint32_t(text->height())};
-    return pimage::ComposeLayerImage(p);
+    gfx::RectF drawing = whole ? gfx::RectF{0, 0, w, h} : gfx::RectF{d.left, h - d.bottom, d.right, h - d.top};
+    const gfx::Matrix4x4F matrix = MultiplyMatrix4x4F(gfx::Matrix4x4FromMatrix3x2(flip), state.matrix);
+    // Drawn straight onto the cleared canvas: the same pixels a source-over
+    // onto a copy of it gives, without the copy.
+    gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
+    const gfx::BitmapPtr saved = dc.GetTarget();
+    dc.SetTarget(placed);
+    dc.DrawBitmap(text, &drawing, 1.0f, gfx::Interpolation::Linear, &drawing, &matrix);
+    dc.SetTarget(saved);
+    return placed;
 }
+
+namespace {
 
 // The transition of the layer that holds the time, or null.  One without
 // length is no transition: the layer is drawn as it is.
@@ -399,8 +401,11 @@ QSize CMoLayerRenderer::TextEffectCanvas(QSize project, float* factor)
 }
 
 gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
-                                                      QPoint offset, float scale, QSize project, double time)
+                                                      QPoint offset, float scale, QSize project, double time,
+                                                      gfx::PointF* shift)
 {
+    if (shift)
+        *shift = gfx::PointF{};
     const LayerManagerPtr manager = manager_;
     if (!manager || !wrapper || !wrapper->GetDeviceContext() || !manager->IsTextLayer(key) || project.isEmpty())
         return nullptr;
@@ -412,7 +417,18 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
     gfx::BitmapPtr text = manager->RenderLayer(key, context, 1.0f);
     if (!text)
         return nullptr;
-    const gfx::BitmapPtr placed = placeText(wrapper, text, canvas, manager->GetLayerTransformState(key, canvas, time, f));
+    LayerTransformState state = manager->GetLayerTransformState(key, canvas, time, f);
+    gfx::Matrix4x4F& m = state.matrix;
+    // A flat placement keeps its pixels when its translation changes by
+    // whole pixels: the part of a pixel is left to the caller's drawing.
+    if (shift && m._13 == 0 && m._14 == 0 && m._23 == 0 && m._24 == 0 && m._44 == 1 && std::isfinite(m._41)
+        && std::isfinite(m._42)) {
+        const float x = std::round(m._41), y = std::round(m._42);
+        *shift = gfx::PointF{m._41 - x, m._42 - y};
+        m._41 = x;
+        m._42 = y;
+    }
+    const gfx::BitmapPtr placed = PlaceTextPicture(wrapper, text, canvas, state);
     returnPooled(wrapper, text, pooled);
     if (!placed)
         return nullptr;
@@ -445,15 +461,18 @@ gfx::BitmapPtr CMoLayerRenderer::RenderTextLayerImage(const pimage::CDirect2DCon
 
 gfx::BitmapPtr CMoLayerRenderer::placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
                                                    const gfx::BitmapPtr& target, QPoint offset, float scale,
-                                                   QSize project, double time, float* fx, float* fy)
+                                                   QSize project, double time, float* fx, float* fy,
+                                                   gfx::PointF* shift)
 {
+    if (shift)
+        *shift = gfx::PointF{};
     const LayerManagerPtr manager = manager_;
     *fx = 1.0f;
     *fy = 1.0f;
     if (!manager || !wrapper || project.isEmpty())
         return nullptr;
     if (manager->LayerHasTextEffects(key)) {
-        gfx::BitmapPtr picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time);
+        gfx::BitmapPtr picture = RenderTextLayerImage(wrapper, key, offset, scale, project, time, shift);
         if (picture) {
             *fx = float(project.width()) / float(picture->width());
             *fy = float(project.height()) / float(picture->height());
@@ -466,7 +485,7 @@ gfx::BitmapPtr CMoLayerRenderer::placedTextPicture(const pimage::CDirect2DContex
     if (!text)
         return nullptr;
     // The placement follows the picture the layer has just laid out.
-    gfx::BitmapPtr picture = placeText(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
+    gfx::BitmapPtr picture = PlaceTextPicture(wrapper, text, project, manager->GetLayerTransformState(key, project, time, 1.0f));
     returnPooled(wrapper, text, pooled);
     return picture;
 }
@@ -489,12 +508,17 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
     const FilterEffectChains chains = BuildFilterEffectChains(wrapper, manager, key, 1.0f, scale, time);
 
     float fx = 1.0f, fy = 1.0f;
-    const gfx::BitmapPtr picture = placedTextPicture(wrapper, key, target, offset, scale, project, time, &fx, &fy);
+    gfx::PointF shift;
+    const gfx::BitmapPtr picture =
+        placedTextPicture(wrapper, key, target, offset, scale, project, time, &fx, &fy, &shift);
     if (!picture)
         return;
 
     const float opacity = manager->GetLayerTransformState(key, project, time, 1.0f).opacity / 100.0f;
-    const gfx::Matrix4x4F place = MultiplyMatrix4x4F(diagonal(fx, fy), scaleThenOffset(scale, offset));
+    gfx::Matrix4x4F toProject = diagonal(fx, fy);
+    toProject._41 = shift.x * fx;
+    toProject._42 = shift.y * fy;
+    const gfx::Matrix4x4F place = MultiplyMatrix4x4F(toProject, scaleThenOffset(scale, offset));
     pimage::LayerCompositeParams p;
     p.wrapper = wrapper;
     p.opacity = opacity;
@@ -505,11 +529,23 @@ void CMoLayerRenderer::RenderTextLayer(const pimage::CDirect2DContextWrapperPtr&
         p.effectChains = chains.image;
     if (!chains.backdrop->empty()) {
         p.underLayerChains = chains.backdrop;
-        p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), place);
+        // The backdrop matrix works in project pixels: a picture drawn on a
+        // reduced effect canvas is brought to the project's size first.
+        p.underLayerTransform = MultiplyMatrix4x4F(
+            toProject, MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, project, time), scaleThenOffset(scale, offset)));
     }
     p.layerTransform = place;
     p.targetRect = QRect(0, 0, rect.width(), rect.height());
     p.destinationRect = gfx::RectF{0, 0, float(picture->width()), float(picture->height())};
+    // A text covers a small part of its frame-size picture: without
+    // filters, whose results may reach past the text, only that part is
+    // drawn.
+    if (chains.image->empty() && chains.backdrop->empty()) {
+        const QRect ink = InkBounds(*picture);
+        if (ink.isEmpty())
+            return;
+        p.destinationRect = gfx::RectF{float(ink.left()), float(ink.top()), float(ink.right() + 1), float(ink.bottom() + 1)};
+    }
     p.scaled = 1;
     p.maskSize = {std::uint32_t(picture->width()), std::uint32_t(picture->height())};
     target = pimage::ComposeLayerImage(p);

@@ -82,8 +82,13 @@ public:
     // the project's size, reduced with the canvas for projects over
     // 1920 x 1080.  Null for a key that is no text layer or when a bitmap
     // cannot be made.
+    // With shift given, a text placed without turns in depth may stand on
+    // whole pixels of the canvas, and shift receives the part of a pixel
+    // it is to be moved by when drawn: a text that moves keeps the same
+    // pixels, so its drawn effects move along with it.
     gfx::BitmapPtr RenderTextLayerImage(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
-                                        QPoint offset, float scale, QSize project, double time);
+                                        QPoint offset, float scale, QSize project, double time,
+                                        gfx::PointF* shift = nullptr);
     // The canvas a text's effects are drawn on and its reduction: each
     // side at least 300, then brought within 1920 x 1080.
     static QSize TextEffectCanvas(QSize project, float* factor);
@@ -139,10 +144,11 @@ private:
     void renderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target, QRect rect,
                      QPoint offset, float scale, QSize project, double time, FramePass* pass);
     // The text layer's picture placed in bottom-up project space (its
-    // effects' canvas reduced by fx, fy), or null.
+    // effects' canvas reduced by fx, fy, to be moved by shift of its
+    // pixels), or null.
     gfx::BitmapPtr placedTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
                                      const gfx::BitmapPtr& target, QPoint offset, float scale, QSize project,
-                                     double time, float* fx, float* fy);
+                                     double time, float* fx, float* fy, gfx::PointF* shift = nullptr);
     // The working bitmap of a side: the layer composed in picture space.
     gfx::BitmapPtr composeSide(LayerKey key, const TransitionSideParams& side, const gfx::BitmapPtr& working,
                                int blend, int force);
@@ -175,4 +181,9 @@ LayerDrawContext MakeLayerDrawContext(const pimage::CDirect2DContextWrapperPtr& 
 
 // A bitmap of the size cleared to the colour, not from the pool; null for
 // a side of 0 or less or without a device context.
+// A top-down text picture placed on a transparent bitmap of the canvas
+// size by the layer's state.  The flip into the bottom-up space and the
+// placement are one pass, so the text is resampled once.
+gfx::BitmapPtr PlaceTextPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& text,
+                                QSize canvas, const LayerTransformState& state);
 gfx::BitmapPtr CreateSolidD2DBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size, gfx::ColorF colour);

@@ -8,6 +8,8 @@
 #include "model/properties/CAnimationProperty.h"
 #include "model/properties/CTextProperty.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -21,23 +23,6 @@ bool sameLook(const CTextStyleData& a, const CTextStyleData& b)
            && a.textFontName == b.textFontName && a.textFontSize == b.textFontSize && a.textFontColor == b.textFontColor
            && a.textBold == b.textBold && a.textItalic == b.textItalic && a.textUnderline == b.textUnderline
            && a.textStrikethrough == b.textStrikethrough;
-}
-
-bool sameEffects(const CTextStyleData& a, const CTextStyleData& b)
-{
-    return a.innerGlow == b.innerGlow && a.innerShadow == b.innerShadow && a.bevel == b.bevel
-           && a.outline == b.outline && a.blur == b.blur && a.shadow == b.shadow;
-}
-
-bool sameBitmap(const gfx::Bitmap& a, const gfx::Bitmap& b)
-{
-    if (a.width() != b.width() || a.height() != b.height() || a.GetFormat() != b.GetFormat())
-        return false;
-    const std::size_t row = std::size_t(a.width()) * gfx::BytesPerPixel(a.GetFormat());
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), row) != 0)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -77,6 +62,11 @@ std::shared_ptr<CTransitionProperty> CMoTextLayer::GetOutTransition() const
 {
     CTransitionPropertyController* t = CTransitionPropertyController::Of(GetOwner().get());
     return t ? t->GetTransition(1) : nullptr;
+}
+
+std::vector<std::shared_ptr<CPropertyLayer>> CMoTextLayer::GetPropertyLayers() const
+{
+    return FilterRowsOf(controller());
 }
 
 gfx::BitmapPtr CMoTextLayer::Render(const LayerDrawContext& context, float)
@@ -139,10 +129,15 @@ QRect CMoTextLayer::GetDIBRect(int) const
     return QRect(QPoint(0, 0), box);
 }
 
-void CMoTextLayer::SetScale(float, float, QSize size)
+CImageProperty* CMoTextLayer::storedTransform() const
 {
     const std::shared_ptr<CTextProperty> property = storedTextProperty();
-    CImageProperty* p = property ? property->GetTransform().get() : nullptr;
+    return property ? property->GetTransform().get() : nullptr;
+}
+
+void CMoTextLayer::SetScale(float, float, QSize size)
+{
+    CImageProperty* p = storedTransform();
     if (!p)
         return;
     p->internalScaleX = 1.0f;
@@ -153,25 +148,89 @@ void CMoTextLayer::SetScale(float, float, QSize size)
     }
 }
 
-LayerTransformState CMoTextLayer::GetTransformState(QSize size, double time, float factor) const
+void CMoTextLayer::GetScale(float* x, float* y) const
+{
+    GetInternalScale(storedTransform(), x, y);
+}
+
+void CMoTextLayer::SetOffset(QPoint offset, QSize canvas)
+{
+    SetInternalOffset(storedTransform(), offset, canvas);
+}
+
+void CMoTextLayer::SetOffsetEx(QPoint, QSize canvas)
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    CImageProperty* p = property ? property->GetTransform().get() : nullptr;
+    if (!p || !property->GetStyle())
+        return;
+    const QSize box = GetDIBRect(0).size();
+    SetOffset(QPoint((canvas.width() - box.width()) / 2, (canvas.height() - box.height()) / 2), canvas);
+    p->transform.xOffset = property->GetStyle()->xOffset;
+    p->transform.yOffset = property->GetStyle()->yOffset;
+}
+
+gfx::Matrix4x4F CMoTextLayer::GetBackdropMatrix(QSize size, double time) const
+{
+    const std::shared_ptr<CTextProperty> stored = storedTextProperty();
+    const std::shared_ptr<CImageProperty> p = GetImagePropertyAt(time);
+    if (!stored || !stored->GetStyle() || !p)
+        return CMoLayer::GetBackdropMatrix(size, time);
+    const float W = float(size.width()), H = float(size.height());
+    const float d = std::sqrt(W * W + H * H);
+    int bw = int(float(stored->GetStyle()->editFrameWidth) * p->transform.xScale);
+    int bh = int(float(stored->GetStyle()->editFrameHeight) * p->transform.yScale);
+    // A frame never measured has no box to enlarge: the text's own box
+    // stands in, so the scale stays finite.
+    if ((bw <= 0 || bh <= 0) && !picture_.isEmpty()) {
+        bw = picture_.width();
+        bh = picture_.height();
+    }
+    const float qa = bw > 0 ? d / float(bw) : 0.0f;
+    const float qb = bh > 0 ? d / float(bh) : 0.0f;
+    const float m = (qa > 0 || qb > 0) ? std::max(qa, qb) : 1.0f;
+    const float xo = p->transform.xOffset, yo = p->transform.yOffset;
+    gfx::Matrix4x4F r;
+    r._11 = m;
+    r._22 = m;
+    // Enlarged about the frame's centre, the box is brought back under the
+    // text: the copy beneath follows the text as a picture's does.
+    r._41 = (W - W * m) / 2.0f - m * xo + xo;
+    r._42 = (H - H * m) / 2.0f - m * yo + yo;
+    return r;
+}
+
+gfx::Matrix4x4F CMoTextLayer::GetFlatTransform(QSize frame, double time) const
+{
+    const std::shared_ptr<CImageProperty> p = GetImagePropertyAt(time);
+    if (!p)
+        return gfx::Matrix4x4F::Identity();
+    return ToMatrix4x4F(p->ComputeFlatTransformMatrix(frame.width(), frame.height()));
+}
+
+gfx::Matrix4x4F CMoTextLayer::GetTransform(QSize frame, double time) const
+{
+    const std::shared_ptr<CTextProperty> property = textPropertyAt(time);
+    if (!property || !property->GetTransform())
+        return gfx::Matrix4x4F::Identity();
+    const QSize box = TextFrameBox(*property);
+    return ToMatrix4x4F(
+        property->GetTransform()->ComputeTransformMatrix(box.width(), box.height(), frame.width(), frame.height()));
+}
+
+LayerTransformState CMoTextLayer::placeBox(const CImageProperty& source, QSize box, QSize project, QSize size,
+                                           float factor, const double* behavioursAt) const
 {
     LayerTransformState state;
     CPropertyController* c = controller();
-    const std::shared_ptr<CTextProperty> property = textPropertyAt(time);
-    if (!c || !property || !property->GetTransform())
+    if (!c || box.isEmpty() || project.isEmpty())
         return state;
-    QSize box = TextFrameBox(*property);
-    if (box.isEmpty())
-        box = picture_;
-    if (box.isEmpty())
-        return state;
-    const QSize project = project_.isEmpty() ? size : project_;
     const int g = box.width(), h = box.height();
 
     // The frame's scale is in the picture already: the placement centres
     // the box and takes the rest of the transform.
     auto placed = std::make_shared<CImageProperty>(c);
-    placed->CopyFrom(*property->GetTransform());
+    placed->CopyFrom(source);
     placed->internalOffsetX = (project.width() - g) / 2;
     placed->internalOffsetY = (project.height() - h) / 2;
     placed->fitCanvasWidth = project.width();
@@ -181,8 +240,9 @@ LayerTransformState CMoTextLayer::GetTransformState(QSize size, double time, flo
     placed->transform.xScale = 1.0f;
     placed->transform.yScale = 1.0f;
     std::shared_ptr<CImageProperty> q = placed;
-    if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(placed, time)))
-        q = behaved;
+    if (behavioursAt)
+        if (auto behaved = std::dynamic_pointer_cast<CImageProperty>(c->ApplyBehaviorsAt(placed, *behavioursAt)))
+            q = behaved;
 
     const gfx::Matrix4x4F inProject =
         ToMatrix4x4F(q->ComputeTransformMatrix(g, h, project.width(), project.height()));
@@ -195,6 +255,41 @@ LayerTransformState CMoTextLayer::GetTransformState(QSize size, double time, flo
     state.opacity = q->opacity;
     state.destination = VisibleCropRect(float(g), float(h), q->transform);
     return state;
+}
+
+LayerTransformState CMoTextLayer::GetTransformState(QSize size, double time, float factor) const
+{
+    const std::shared_ptr<CTextProperty> property = textPropertyAt(time);
+    if (!property || !property->GetTransform())
+        return LayerTransformState();
+    QSize box = TextFrameBox(*property);
+    if (box.isEmpty())
+        box = picture_;
+    const QSize project = project_.isEmpty() ? size : project_;
+    return placeBox(*property->GetTransform(), box, project, size, factor, &time);
+}
+
+LayerTransformState CMoTextLayer::GetSnapshotDrawParams(QSize frame) const
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    if (!property || !property->GetTransform())
+        return LayerTransformState();
+    QSize box = TextFrameBox(*property);
+    if (box.isEmpty())
+        box = snapshot_;
+    return placeBox(*property->GetTransform(), box, frame, frame, 1.0f, nullptr);
+}
+
+gfx::BitmapPtr CMoTextLayer::RenderSnapshotImage(const LayerDrawContext&)
+{
+    const std::shared_ptr<CTextProperty> property = storedTextProperty();
+    if (!property || !property->GetStyle())
+        return nullptr;
+    const QImage picture = DrawTextLayerPicture(*property, 1.0f);
+    if (picture.isNull())
+        return nullptr;
+    snapshot_ = picture.size();
+    return BitmapFromPicture(picture, gfx::AlphaMode::Premultiplied);
 }
 
 int CMoTextLayer::HasTextEffects() const
@@ -215,31 +310,6 @@ gfx::BitmapPtr CMoTextLayer::LayoutText(const pimage::CDirect2DContextWrapperPtr
     const std::shared_ptr<CTextProperty> property = storedTextProperty();
     if (!placed || !property || !property->GetStyle())
         return placed;
-    const CTextStyleData& style = *property->GetStyle();
-    // A text that stays as it is draws its effects once: the placed text is
-    // compared byte for byte, far cheaper than the effects.
-    if (!animated() && drawnEffects_ && drawnEffects_->placed && drawnEffects_->factor == factor && sameEffects(drawnEffects_->effects, style)
-        && sameBitmap(*drawnEffects_->placed, *placed))
-        return drawnEffects_->result;
-    drawnEffects_.reset();
-    gfx::Surface out;
-    out.bitmap = DrawTextEffects(style, placed, factor, true);
-    if (!out.bitmap)
-        return placed;
-    if (!animated()) {
-        DrawnEffects kept;
-        // A copy: the placed bitmap is the compositor's to reuse.
-        kept.placed = gfx::Bitmap::Create(placed->GetPixelSize(), placed->GetFormat(), placed->GetAlphaMode(),
-                                          placed->GetOptions(), placed->row(0), std::uint32_t(placed->stride()));
-        kept.result = out.bitmap;
-        kept.effects.innerGlow = style.innerGlow;
-        kept.effects.innerShadow = style.innerShadow;
-        kept.effects.bevel = style.bevel;
-        kept.effects.outline = style.outline;
-        kept.effects.blur = style.blur;
-        kept.effects.shadow = style.shadow;
-        kept.factor = factor;
-        drawnEffects_ = std::move(kept);
-    }
-    return out.bitmap;
+    gfx::BitmapPtr drawn = effects_.Draw(*property->GetStyle(), placed, factor, true);
+    return drawn ? drawn : placed;
 }

@@ -3,6 +3,7 @@
 #include "composition/CMoLayerRenderer.h"
 #include "composition/PreviewSnapshots.h"
 #include "model/elements/CTElement.h"
+#include "pimage/LayerComposition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,42 @@ QRect coveredPart(const QImage& image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// A text's stored look alone on a transparent frame (bottom-up): its
+// snapshot picture placed by its snapshot placement, with its effects and
+// opacity.  A moment of the timeline is not asked for, so a text that
+// fades in at its start still has a picture.
+gfx::BitmapPtr textSnapshotFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, CMoMultiLayerManager& manager,
+                                 QSize project)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager.Lock());
+    const MoLayerPtr layer = manager.GetLayer(MakeLayerKey(0, 0));
+    if (!layer)
+        return nullptr;
+    LayerDrawContext context = MakeLayerDrawContext(wrapper, nullptr, project, 1.0f, QPoint(), 0, nullptr);
+    const gfx::BitmapPtr text = layer->RenderSnapshotImage(context);
+    if (!text)
+        return nullptr;
+    const LayerTransformState state = layer->GetSnapshotDrawParams(project);
+    gfx::BitmapPtr placed = PlaceTextPicture(wrapper, text, project, state);
+    if (placed && layer->HasTextEffects())
+        placed = layer->LayoutText(wrapper, placed, project, 1.0f);
+    if (!placed || state.opacity >= 100.0f)
+        return placed;
+    gfx::BitmapPtr frame = CreateSolidD2DBitmap(wrapper, project, gfx::ColorF{0, 0, 0, 0});
+    if (!frame)
+        return nullptr;
+    pimage::LayerCompositeParams p;
+    p.wrapper = wrapper;
+    p.opacity = std::max(0.0f, state.opacity) / 100.0f;
+    p.background = frame;
+    p.layer = placed;
+    p.targetRect = QRect(QPoint(0, 0), project);
+    p.destinationRect = gfx::RectF{0, 0, float(project.width()), float(project.height())};
+    p.scaled = 1;
+    p.maskSize = {std::uint32_t(project.width()), std::uint32_t(project.height())};
+    return pimage::ComposeLayerImage(p);
+}
+
 } // namespace
 
 QImage RenderElementPicture(const std::shared_ptr<CTElement>& element, QSize size, const ElementPictureSources& sources)
@@ -59,9 +96,11 @@ QImage RenderElementPicture(const std::shared_ptr<CTElement>& element, QSize siz
     CMoLayerRenderer renderer;
     renderer.SetLayerManager(manager);
     wrapper->BeginDraw();
-    const gfx::BitmapPtr frame = renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), sources.project), QPoint(0, 0), 1.0f,
-                                                      sources.project, element->GetBeginTime(), 0,
-                                                      gfx::ColorF{0, 0, 0, 0});
+    const gfx::BitmapPtr frame =
+        info.kind == LayerKind::Text
+            ? textSnapshotFrame(wrapper, *manager, sources.project)
+            : renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), sources.project), QPoint(0, 0), 1.0f, sources.project,
+                                   element->GetBeginTime(), 0, gfx::ColorF{0, 0, 0, 0});
     wrapper->EndDraw();
     if (!frame)
         return QImage();

@@ -1,4 +1,5 @@
 #include "composition/CMoTextLayer.h"
+#include "composition/TextPicture.h"
 
 #include "gfx/StyleEffects.h"
 #include "gfx/TextEffects.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -304,31 +306,54 @@ int effectReach(const CTextStyleData& s, float scale)
     return int(std::min(reach, 100000.0));
 }
 
-// The rows and columns with any alpha of an 8-bit premultiplied picture;
-// the whole picture for other formats.
-QRect coveredPart(const gfx::Bitmap& b)
+// The chain run over one part of the text's picture: a bitmap of the
+// part's size.
+gfx::BitmapPtr effectsOverPart(const CTextStyleData& style, const gfx::BitmapPtr& text, QRect part, float scale,
+                               bool bottomUp)
 {
-    if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
-        return QRect(0, 0, b.width(), b.height());
-    int left = b.width(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < b.height(); ++y) {
-        const std::uint8_t* row = b.row(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < b.width(); ++x)
-            if (row[4 * x + 3] != 0) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        if (first < 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    const int bytes = gfx::BytesPerPixel(text->GetFormat());
+    const gfx::BitmapPtr cut = gfx::Bitmap::Create(
+        {std::uint32_t(part.width()), std::uint32_t(part.height())}, text->GetFormat(), text->GetAlphaMode(),
+        text->GetOptions(), text->row(part.top()) + std::ptrdiff_t(part.left()) * bytes, std::uint32_t(text->stride()));
+    if (!cut)
+        return nullptr;
+    const EffectPtr chain = BuildTextEffects(style, cut, scale, bottomUp);
+    return chain ? chain->Evaluate().bitmap : nullptr;
+}
+
+// A part's drawing put at its place on a transparent bitmap of the size.
+gfx::BitmapPtr placedOnCanvas(const gfx::BitmapPtr& drawn, QPoint at, gfx::SizeU size, std::uint32_t options)
+{
+    gfx::BitmapPtr out = gfx::Bitmap::Create(size, drawn->GetFormat(), drawn->GetAlphaMode(), options);
+    if (!out)
+        return nullptr;
+    const std::size_t row = std::size_t(out->width()) * std::size_t(gfx::BytesPerPixel(drawn->GetFormat()));
+    for (int y = 0; y < out->height(); ++y)
+        std::memset(out->row(y), 0, row);
+    const gfx::RectU all{0, 0, std::uint32_t(drawn->width()), std::uint32_t(drawn->height())};
+    const gfx::PointF where{float(at.x()), float(at.y())};
+    if (out->CopyFromBitmap(&where, *drawn, &all) != gfx::S_OK)
+        return nullptr;
+    return out;
+}
+
+bool sameEffects(const CTextStyleData& a, const CTextStyleData& b)
+{
+    return a.innerGlow == b.innerGlow && a.innerShadow == b.innerShadow && a.bevel == b.bevel
+           && a.outline == b.outline && a.blur == b.blur && a.shadow == b.shadow;
+}
+
+// The effect records alone, for comparing.
+CTextStyleData effectsOf(const CTextStyleData& s)
+{
+    CTextStyleData e;
+    e.innerGlow = s.innerGlow;
+    e.innerShadow = s.innerShadow;
+    e.bevel = s.bevel;
+    e.outline = s.outline;
+    e.blur = s.blur;
+    e.shadow = s.shadow;
+    return e;
 }
 
 } // namespace
@@ -340,7 +365,7 @@ gfx::BitmapPtr DrawTextEffects(const CTextStyleData& style, const gfx::BitmapPtr
     if (!std::isfinite(scale) || scale <= 0)
         scale = 1.0f;
     const QRect whole(0, 0, text->width(), text->height());
-    const QRect covered = coveredPart(*text);
+    const QRect covered = InkBounds(*text);
     if (covered.isEmpty())
         return nullptr;
     const int reach = effectReach(style, scale);
@@ -351,26 +376,96 @@ gfx::BitmapPtr DrawTextEffects(const CTextStyleData& style, const gfx::BitmapPtr
     }
     // The effects run over the glyphs and their reach only: a text covers a
     // small part of the frame.
-    const int bytes = gfx::BytesPerPixel(text->GetFormat());
-    const gfx::BitmapPtr cut = gfx::Bitmap::Create(
-        {std::uint32_t(part.width()), std::uint32_t(part.height())}, text->GetFormat(), text->GetAlphaMode(),
-        text->GetOptions(), text->row(part.top()) + std::ptrdiff_t(part.left()) * bytes, std::uint32_t(text->stride()));
-    if (!cut)
+    const gfx::BitmapPtr drawn = effectsOverPart(style, text, part, scale, bottomUp);
+    return drawn ? placedOnCanvas(drawn, part.topLeft(), text->GetPixelSize(), text->GetOptions()) : nullptr;
+}
+
+struct CTextEffectsCache::Kept {
+    CTextStyleData effects; // only the effect records are set
+    float scale = 1;
+    bool bottomUp = true;
+    gfx::SizeU canvas{};
+    gfx::DxgiFormat format{};
+    QRect covered;               // where the glyphs stood
+    std::vector<std::uint8_t> glyphs; // their pixels, row after row
+    QPoint reach;                // the part's corner from the glyphs' corner
+    gfx::BitmapPtr drawn;        // the effects over the part
+    gfx::BitmapPtr result;       // the last canvas handed out
+};
+
+void CTextEffectsCache::Clear()
+{
+    kept_.reset();
+}
+
+gfx::BitmapPtr CTextEffectsCache::Draw(const CTextStyleData& style, const gfx::BitmapPtr& placed, float scale,
+                                       bool bottomUp)
+{
+    if (!placed)
         return nullptr;
-    const EffectPtr chain = BuildTextEffects(style, cut, scale, bottomUp);
-    const gfx::BitmapPtr drawn = chain ? chain->Evaluate().bitmap : nullptr;
-    if (!drawn)
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = 1.0f;
+    const QRect whole(0, 0, placed->width(), placed->height());
+    const QRect covered = InkBounds(*placed);
+    if (covered.isEmpty()) {
+        kept_.reset();
         return nullptr;
-    gfx::BitmapPtr out = gfx::Bitmap::Create(text->GetPixelSize(), drawn->GetFormat(), drawn->GetAlphaMode(),
-                                             text->GetOptions());
+    }
+    const int reach = effectReach(style, scale);
+    const QRect wanted = covered.adjusted(-reach, -reach, reach, reach);
+    const QRect part = wanted & whole;
+    const std::size_t bytes = std::size_t(gfx::BytesPerPixel(placed->GetFormat()));
+    const std::size_t rowBytes = std::size_t(covered.width()) * bytes;
+    auto sameGlyphs = [&](const Kept& k) {
+        if (k.covered.size() != covered.size() || k.glyphs.size() != rowBytes * std::size_t(covered.height()))
+            return false;
+        for (int y = 0; y < covered.height(); ++y)
+            if (std::memcmp(placed->row(covered.top() + y) + std::size_t(covered.left()) * bytes,
+                            k.glyphs.data() + std::size_t(y) * rowBytes, rowBytes) != 0)
+                return false;
+        return true;
+    };
+    Kept* k = kept_.get();
+    // Only a reach wholly inside the canvas moves along unchanged: at an
+    // edge the effects are cut where the canvas ends.
+    const bool movable = part == wanted && part != whole;
+    if (k && k->scale == scale && k->bottomUp == bottomUp && k->canvas == placed->GetPixelSize()
+        && k->format == placed->GetFormat() && sameEffects(k->effects, style) && sameGlyphs(*k)) {
+        if (covered == k->covered && k->result)
+            return k->result;
+        if (movable && k->drawn) {
+            gfx::BitmapPtr out = placedOnCanvas(k->drawn, covered.topLeft() + k->reach, placed->GetPixelSize(),
+                                                placed->GetOptions());
+            k->covered = covered;
+            k->result = out;
+            return out;
+        }
+    }
+    kept_.reset();
+    ++runs_;
+    gfx::BitmapPtr drawn, out;
+    if (movable) {
+        drawn = effectsOverPart(style, placed, part, scale, bottomUp);
+        out = drawn ? placedOnCanvas(drawn, part.topLeft(), placed->GetPixelSize(), placed->GetOptions()) : nullptr;
+    } else {
+        out = DrawTextEffects(style, placed, scale, bottomUp);
+    }
     if (!out)
         return nullptr;
-    const int outBytes = gfx::BytesPerPixel(drawn->GetFormat());
-    for (int y = 0; y < out->height(); ++y)
-        std::memset(out->row(y), 0, std::size_t(out->width()) * std::size_t(outBytes));
-    const gfx::RectU all{0, 0, std::uint32_t(drawn->width()), std::uint32_t(drawn->height())};
-    const gfx::PointF at{float(part.left()), float(part.top())};
-    if (out->CopyFromBitmap(&at, *drawn, &all) != gfx::S_OK)
-        return nullptr;
+    auto kept = std::make_shared<Kept>();
+    kept->effects = effectsOf(style);
+    kept->scale = scale;
+    kept->bottomUp = bottomUp;
+    kept->canvas = placed->GetPixelSize();
+    kept->format = placed->GetFormat();
+    kept->covered = covered;
+    kept->glyphs.resize(rowBytes * std::size_t(covered.height()));
+    for (int y = 0; y < covered.height(); ++y)
+        std::memcpy(kept->glyphs.data() + std::size_t(y) * rowBytes,
+                    placed->row(covered.top() + y) + std::size_t(covered.left()) * bytes, rowBytes);
+    kept->reach = part.topLeft() - covered.topLeft();
+    kept->drawn = drawn;
+    kept->result = out;
+    kept_ = std::move(kept);
     return out;
 }

@@ -1,5 +1,6 @@
 #include "composition/TextPicture.h"
 
+#include "gfx/Parallel.h"
 #include "model/properties/CTextProperty.h"
 
 #include <QGlyphRun>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,22 @@ QColor colourAt(const QList<QTextLayout::FormatRange>& colours, int index)
     return QColor::fromRgba(kDefaultTextRgb);
 }
 
+// Underline and strike-out of a vertical column run down it: the text is
+// turned a quarter clockwise from a line, so what lies under a line lies
+// left of the column; the strike-out runs down the column's middle.  Each
+// character's cell gets its piece, so pieces of neighbours join.
+void drawColumnDecorations(QPainter& painter, const QGlyphRun& run, QColor colour, qreal left, qreal top, qreal cell)
+{
+    if (!run.underline() && !run.strikeOut())
+        return;
+    const qreal thickness = std::max<qreal>(1.0, run.rawFont().lineThickness());
+    const qreal gap = std::max<qreal>(1.0, run.rawFont().underlinePosition());
+    if (run.underline())
+        painter.fillRect(QRectF(left + gap, top, thickness, cell), colour);
+    if (run.strikeOut())
+        painter.fillRect(QRectF(left + (cell - thickness) / 2, top, thickness, cell), colour);
+}
+
 void drawVertical(QPainter& painter, const QTextLayout& layout, const CTextStyleData& style, QPointF origin)
 {
     const auto columns = verticalColumns(layout);
@@ -93,8 +111,14 @@ void drawVertical(QPainter& painter, const QTextLayout& layout, const CTextStyle
         const qreal left = origin.x() + qreal(columns.size() - 1 - k) * cell;
         for (std::size_t j = 0; j < columns[k].size(); ++j) {
             const ColumnChar& c = columns[k][j];
-            const qreal baseline = origin.y() + qreal(j) * cell + line.ascent();
+            const qreal top = origin.y() + qreal(j) * cell;
+            const qreal baseline = top + line.ascent();
             for (QGlyphRun run : line.glyphRuns(c.start, c.length)) {
+                // A glyph run would draw its lines across the character.
+                drawColumnDecorations(painter, run, colourAt(colours, c.start), left, top, cell);
+                run.setUnderline(false);
+                run.setStrikeOut(false);
+                run.setOverline(false);
                 const QList<quint32> glyphs = run.glyphIndexes();
                 if (glyphs.isEmpty())
                     continue;
@@ -249,4 +273,36 @@ gfx::BitmapPtr BitmapFromPicture(const QImage& picture, gfx::AlphaMode alpha)
     for (int y = 0; y < argb.height(); ++y)
         std::memcpy(bitmap->row(y), argb.constScanLine(y), std::size_t(argb.width()) * 4);
     return bitmap;
+}
+
+QRect InkBounds(const gfx::Bitmap& b)
+{
+    if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
+        return QRect(0, 0, b.width(), b.height());
+    const int w = b.width(), h = b.height();
+    std::vector<int> first(std::size_t(std::max(h, 0)), -1), last(std::size_t(std::max(h, 0)), -1);
+    gfx::parallelMemoryRows(h, [&](int y) {
+        const std::uint8_t* row = b.row(y);
+        int x = 0;
+        while (x < w && row[4 * x + 3] == 0)
+            ++x;
+        if (x == w)
+            return;
+        int r = w - 1;
+        while (row[4 * r + 3] == 0)
+            --r;
+        first[std::size_t(y)] = x;
+        last[std::size_t(y)] = r;
+    });
+    int left = w, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        if (first[std::size_t(y)] < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first[std::size_t(y)]);
+        right = std::max(right, last[std::size_t(y)]);
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }

@@ -45,6 +45,10 @@ QImage DrawTextLayerPicture(const CTextProperty& property, float scale, TextPict
 // own size): the preset pictures.  Null when there is nothing to draw.
 QImage RenderTextPicture(const CTextProperty& property, QSize fit = QSize());
 
+// The rows and columns with any alpha of an 8-bit BGRA bitmap (empty when
+// it is all transparent); the whole bitmap for other formats.
+QRect InkBounds(const gfx::Bitmap& bitmap);
+
 // A top-down picture's rows copied into a new bitmap (32-bit pictures as
 // they are, others converted to premultiplied first); null for a null one.
 gfx::BitmapPtr BitmapFromPicture(const QImage& picture, gfx::AlphaMode alpha);

@@ -3,6 +3,7 @@
 #include "composition/ElementPicture.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTText.h"
+#include "model/properties/CTextAnimationProperty.h"
 #include "model/properties/CTextProperty.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImageLoading.h"
@@ -85,6 +86,56 @@ TEST(ElementPicture, TheElementAloneIsFittedKeepingItsAspectAndWritten)
     EXPECT_EQ(SaveElementPicture(rig.text, blank, QSize(120, 70), rig.sources), 0);
     EXPECT_FALSE(QFile::exists(blank));
     EXPECT_EQ(SaveElementPicture(nullptr, blank, QSize(120, 70), rig.sources), 0);
+}
+
+// Red and fully opaque pixels of a picture.
+int RedPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qAlpha(p) > 200 && qRed(p) > 200 && qGreen(p) < 60 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(ElementPicture, ATextIsDrawnAsStoredNotAsItStandsAtItsStart)
+{
+    PictureRig rig;
+    CPropertyController* c = rig.text->GetController();
+    const QImage stored = RenderElementPicture(rig.text, QSize(0, 0), rig.sources);
+    ASSERT_FALSE(stored.isNull());
+    const int red = RedPixels(stored);
+    ASSERT_GT(red, 50);
+
+    // An animation that starts invisible and turned: the preset picture
+    // still shows the text as it is stored, upright and opaque.
+    auto a = std::dynamic_pointer_cast<CTextAnimationProperty>(
+        CPropertyController::CreateProperty(c, PropertyTypeId::TextAnimation, AnimationType::Custom));
+    ASSERT_TRUE(a);
+    a->SetTimes(0, 8);
+    c->GetAnimationController()->AddAnimation(a);
+    for (const TextPropertyPtr& state : {a->StartState(), a->EndState()}) {
+        state->CopyFrom(*c->GetTextProperty());
+        state->GetTransform()->opacity = 0;
+        state->GetTransform()->transform.zRotate = 45;
+    }
+    ASSERT_EQ(c->GetTextPropertyAt(2.0)->GetTransform()->opacity, 0);
+    const QImage animated = RenderElementPicture(rig.text, QSize(0, 0), rig.sources);
+    ASSERT_FALSE(animated.isNull());
+    EXPECT_EQ(animated.size(), stored.size());
+    EXPECT_EQ(RedPixels(animated), red);
+
+    // The stored opacity is kept: half-transparent text, half alpha.
+    c->GetTextProperty()->GetTransform()->opacity = 50;
+    const QImage faint = RenderElementPicture(rig.text, QSize(0, 0), rig.sources);
+    ASSERT_FALSE(faint.isNull());
+    int strongest = 0;
+    for (int y = 0; y < faint.height(); ++y)
+        for (int x = 0; x < faint.width(); ++x)
+            strongest = std::max(strongest, qAlpha(faint.pixel(x, y)));
+    EXPECT_NEAR(strongest, 128, 3);
 }
 
 } // namespace

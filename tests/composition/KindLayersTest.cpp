@@ -1,6 +1,7 @@
 #include "CompositionFixtures.h"
 
 #include "composition/CMoAnnotationLayer.h"
+#include "composition/CMoMovingImageLayer.h"
 #include "composition/CMoOverlayLayer.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTOverlay.h"
@@ -65,6 +66,32 @@ TEST(OverlayLayer, BlendModeAndMaskComeFromTheOverlay)
     EXPECT_TRUE(layer.RenderMask(context));
     EXPECT_EQ(pooled, 1);
     EXPECT_FALSE(layer.GetMaskImage()) << "every mask frame is uploaded anew";
+}
+
+TEST(MovingImageLayer, EveryFrameIsUploadedIntoThePoolAndAStoredPictureStands)
+{
+    CMoMovingImageLayer layer;
+    LayerDrawContext context;
+    context.wrapper = pimage::CreateDirect2DDeviceContext();
+    int pooled = 0;
+    context.pooled = &pooled;
+    EXPECT_FALSE(layer.Render(context, 1.0f)) << "no frame yet";
+    EXPECT_EQ(pooled, 0);
+    layer.SetDIB(SolidPicture(8, 4, Qt::red), 0, 0);
+    gfx::BitmapPtr frame = layer.Render(context, 1.0f);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(pooled, 1);
+    EXPECT_FALSE(layer.GetImage()) << "a frame is not kept";
+    context.wrapper->ReturnReusableBitmap(frame);
+
+    auto stored = gfx::Bitmap::Create({2, 2}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                      gfx::BITMAP_OPTIONS_TARGET);
+    layer.SetImage(stored);
+    pooled = 0;
+    EXPECT_EQ(layer.Render(context, 1.0f), stored);
+    EXPECT_EQ(pooled, 0) << "a stored picture is not the pool's";
+    layer.SetDIB(SolidPicture(8, 4, Qt::blue), 0, 0);
+    EXPECT_NE(layer.Render(context, 1.0f), stored) << "a new frame drops it";
 }
 
 TEST(AnnotationLayer, MaskIsRebuiltOnlyWhenItsPlaceChanges)

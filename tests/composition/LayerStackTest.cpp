@@ -41,6 +41,14 @@ TEST(CanvasLayer, BaseDefaultsAndKindTests)
     EXPECT_TRUE(IsIdentity(neutral.matrix));
     EXPECT_EQ(neutral.opacity, 100.0f);
     EXPECT_EQ(neutral.destination, gfx::RectF());
+    const LayerTransformState snapshot = base.GetSnapshotDrawParams(QSize(100, 100));
+    EXPECT_TRUE(IsIdentity(snapshot.matrix));
+    EXPECT_EQ(snapshot.opacity, 100.0f);
+    EXPECT_FALSE(base.RenderSnapshotImage(LayerDrawContext()));
+    // The placements of a layer without a picture are all zero.
+    for (const gfx::Matrix4x4F& m : {base.GetFlatTransform(QSize(100, 100), 0), base.GetTransform(QSize(100, 100), 0),
+                                     base.GetBackdropMatrix(QSize(100, 100), 0)})
+        EXPECT_EQ(m._11 + m._22 + m._33 + m._44 + m._41 + m._42, 0.0f);
 
     CMoImageLayer still;
     CMoMovingImageLayer moving;

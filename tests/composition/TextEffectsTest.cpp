@@ -4,6 +4,7 @@
 #include "model/properties/CTextStyleData.h"
 
 #include <QPainter>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,6 +231,27 @@ TEST(TextEffects, AllSixRunInTheirOrderEachOnThePreviousResult)
     }
 }
 
+// An antialiased ellipse in the colour on a transparent 400 x 300 picture.
+gfx::BitmapPtr Ellipse(QRectF where, QColor colour = QColor(200, 120, 40))
+{
+    auto b = gfx::Bitmap::Create({400, 300}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
+                                 gfx::BITMAP_OPTIONS_TARGET);
+    QImage image = b->image();
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(where);
+    return b;
+}
+
+// The same, its corner a fraction past (x, y).
+gfx::BitmapPtr EllipseAt(int x, int y, QColor colour = QColor(200, 120, 40))
+{
+    return Ellipse(QRectF(x + 0.3, y + 0.6, 60, 30), colour);
+}
+
 TEST(TextEffects, DrawingAroundTheGlyphsOnlyGivesTheWholePicturesResult)
 {
     CTextStyleData style = AllSix();
@@ -237,17 +259,7 @@ TEST(TextEffects, DrawingAroundTheGlyphsOnlyGivesTheWholePicturesResult)
     style.outline.blur = 1;
     style.shadow.blur = 2;
     style.shadow.angle = 30;
-    auto big = gfx::Bitmap::Create({400, 300}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied,
-                                   gfx::BITMAP_OPTIONS_TARGET);
-    QImage image = big->image();
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(200, 120, 40));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRect(150, 120, 60, 30));
-    }
+    const gfx::BitmapPtr big = Ellipse(QRectF(150, 120, 60, 30));
     for (bool bottomUp : {false, true}) {
         SCOPED_TRACE(bottomUp);
         const gfx::BitmapPtr part = DrawTextEffects(style, big, 1.0f, bottomUp);
@@ -259,6 +271,51 @@ TEST(TextEffects, DrawingAroundTheGlyphsOnlyGivesTheWholePicturesResult)
     }
     CTextStyleData none;
     EXPECT_FALSE(DrawTextEffects(none, big, 1.0f, true));
+}
+
+TEST(TextEffects, AMovedTextTakesItsEffectsAlongAndOnlyNewGlyphsRunThemAgain)
+{
+    CTextStyleData style = AllSix();
+    style.shadow.angle = 30;
+    struct Step {
+        const char* name;
+        QPoint at;
+        QColor colour;
+        int runs; // the effects' runs so far
+    };
+    const Step steps[] = {
+        {"first", {150, 120}, QColor(200, 120, 40), 1},
+        {"same_place", {150, 120}, QColor(200, 120, 40), 1},
+        {"moved_by_whole_pixels", {163, 101}, QColor(200, 120, 40), 1},
+        {"moved_back", {150, 120}, QColor(200, 120, 40), 1},
+        {"other_glyphs", {150, 120}, QColor(40, 120, 200), 2},
+        // At the canvas's edge the effects are cut: drawn anew.
+        {"at_the_edge", {2, 120}, QColor(40, 120, 200), 3},
+        {"away_from_the_edge", {150, 120}, QColor(40, 120, 200), 4},
+    };
+    CTextEffectsCache cache;
+    gfx::BitmapPtr previous;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const gfx::BitmapPtr placed = EllipseAt(step.at.x(), step.at.y(), step.colour);
+        const gfx::BitmapPtr kept = cache.Draw(style, placed, 1.0f, true);
+        const gfx::BitmapPtr fresh = DrawTextEffects(style, placed, 1.0f, true);
+        ASSERT_TRUE(kept && fresh);
+        EXPECT_EQ(MaxChannelDifference(kept->image().convertToFormat(QImage::Format_ARGB32),
+                                       fresh->image().convertToFormat(QImage::Format_ARGB32)),
+                  0);
+        EXPECT_EQ(cache.Runs(), step.runs);
+        if (std::string(step.name) == "same_place") {
+            EXPECT_EQ(kept, previous) << "the same picture again";
+        }
+        previous = kept;
+    }
+    // Other effect values, or another scale, run them again.
+    style.shadow.distance += 1;
+    ASSERT_TRUE(cache.Draw(style, EllipseAt(150, 120, QColor(40, 120, 200)), 1.0f, true));
+    EXPECT_EQ(cache.Runs(), 5);
+    ASSERT_TRUE(cache.Draw(style, EllipseAt(150, 120, QColor(40, 120, 200)), 0.5f, true));
+    EXPECT_EQ(cache.Runs(), 6);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CompositionFixtures.h"
 #include "ComposedPictures.h"
+#include "composition/CMoImageLayer.h"
 #include "composition/CMoLayerRenderer.h"
 #include "composition/CMoTextLayer.h"
 #include "composition/TextPicture.h"
@@ -7,10 +8,16 @@
 #include "model/elements/CTCaption.h"
 #include "model/elements/CTText.h"
 #include "model/properties/CAnimationProperty.h"
+#include "model/properties/CFilterProperty.h"
+#include "model/properties/CFilterSettings.h"
+#include "model/properties/CPropertyLayer.h"
 #include "model/properties/CTextProperty.h"
 #include "pimage/CDirect2DContextWrapper.h"
 
 #include <QPainter>
+#include <cmath>
+#include <functional>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +120,53 @@ TEST(TextLayerPicture, VerticalTextRunsDownInColumnsFromTheRight)
     ASSERT_FALSE(left.isEmpty());
     // The first column (three characters) is the right one and reaches lower.
     EXPECT_GT(right.bottom(), left.bottom() + 10);
+}
+
+// The pixels where two pictures of one size differ, as a box.
+QRect ChangedPart(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 100)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(TextLayerPicture, VerticalUnderlineAndStrikeOutRunDownBesideAndThroughTheColumn)
+{
+    struct Case {
+        const char* name;
+        bool underline, strike;
+        double from, to; // where across the column the lines lie, in cells
+    };
+    const Case cases[] = {
+        {"underline_left_of_the_column", true, false, 0.0, 0.3},
+        {"strike_out_down_the_middle", false, true, 0.35, 0.65},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plain = MakeText(QStringLiteral("ooo"), 40, QSize(0, 0));
+        plain->GetStyle()->horizontal = 0;
+        const QImage without = DrawTextLayerPicture(*plain, 1.0f);
+        auto marked = MakeText(QStringLiteral("ooo"), 40, QSize(0, 0));
+        marked->GetStyle()->horizontal = 0;
+        if (c.underline)
+            marked->GetStyle()->textUnderline = {{0, 2}};
+        if (c.strike)
+            marked->GetStyle()->textStrikethrough = {{0, 2}};
+        const QImage with = DrawTextLayerPicture(*marked, 1.0f);
+        ASSERT_EQ(with.size(), without.size());
+        KeepArtifact(QStringLiteral("vertical_%1").arg(c.name), with);
+        const QRect line = ChangedPart(with, without);
+        ASSERT_FALSE(line.isEmpty());
+        const double cell = with.width(); // one column, as wide as a cell
+        // One narrow line down all three cells, nothing across them.
+        EXPECT_LE(line.width(), 4);
+        EXPECT_GE(line.height(), with.height() - 2);
+        EXPECT_GE(line.left(), c.from * cell);
+        EXPECT_LE(line.right(), c.to * cell);
+    }
 }
 
 TEST(TextLayerPicture, EmptyTextIsMeasuredOnALetterAndDrawsNothing)
@@ -232,18 +286,28 @@ TEST(TextLayerPicture, RunsBeyondTheTextAreCutOrLeftOut)
     }
 }
 
+// A horizontal red text of that size on the first track for 10 seconds.
+std::shared_ptr<CTText> AddRedText(StackDocument& d, const QString& content, int size, QSize frame,
+                                   std::function<void(CTextStyleData&)> adjust = {})
+{
+    auto style = PlainTextStyle(content, size, 0x000000FF);
+    style->editFrameWidth = frame.width();
+    style->editFrameHeight = frame.height();
+    style->horizontal = 1;
+    if (adjust)
+        adjust(*style);
+    auto text = CTText::Create(d.Track(1), d.doc, style);
+    text->SetBeginTime(0);
+    text->SetEndTime(10);
+    d.Track(1)->AddChild(text);
+    return text;
+}
+
 // A text element in a document, on its own layer.
 struct TextRig {
     TextRig()
     {
-        auto style = PlainTextStyle(QStringLiteral("Hi"), 60, 0x000000FF);
-        style->editFrameWidth = 200;
-        style->editFrameHeight = 100;
-        style->horizontal = 1;
-        text = CTText::Create(d.Track(1), d.doc, style);
-        text->SetBeginTime(0);
-        text->SetEndTime(10);
-        d.Track(1)->AddChild(text);
+        text = AddRedText(d, QStringLiteral("Hi"), 60, QSize(200, 100));
         layer->SetOwner(text);
     }
     CTextProperty& Property() const { return *text->GetController()->GetTextProperty(); }
@@ -306,6 +370,26 @@ TEST(TextLayer, ItsFrameIsThePictureRectangleAndItsScaleStaysInTheFrame)
     rig.layer->SetScale(2.0f, 3.0f, QSize(300, 150));
     EXPECT_EQ(t.matrixWidth, 300);
     EXPECT_EQ(t.matrixHeight, 150);
+}
+
+TEST(TextLayer, FittingCentresTheStoredBoxAndTakesTheStylesOffsets)
+{
+    TextRig rig;
+    CImageProperty& t = *rig.Property().GetTransform();
+    rig.Property().GetStyle()->xOffset = 12.5f;
+    rig.Property().GetStyle()->yOffset = -7;
+    t.transform.xScale = 1.5f; // the box is 300 x 100
+    rig.layer->SetOffsetEx(QPoint(999, 999), QSize(1281, 720));
+    EXPECT_EQ(t.internalOffsetX, 490) << "(1281 - 300) / 2, cut toward zero";
+    EXPECT_EQ(t.internalOffsetY, 310);
+    EXPECT_EQ(t.fitCanvasWidth, 1281);
+    EXPECT_EQ(t.fitCanvasHeight, 720);
+    EXPECT_FLOAT_EQ(t.transform.xOffset, 12.5f);
+    EXPECT_FLOAT_EQ(t.transform.yOffset, -7.0f);
+    float x = 0, y = 0;
+    rig.layer->GetScale(&x, &y);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f);
 }
 
 TEST(TextLayer, ThePlacementCentresTheFrameAndTakesTheOffset)
@@ -419,6 +503,245 @@ TEST(TextLayer, TheComposedFrameShowsTheShadowBelowTheTextAndNothingWhenOff)
     EXPECT_GT(below.blue(), 200);
     EXPECT_LT(below.red(), 40);
     ExpectPixel(frame, shown.center().x(), shown.top() - 4, QColor(10, 20, 30), 3);
+}
+
+// A red "I" on its own box over a striped picture, with filters of its own.
+struct FilteredText {
+    FilteredText()
+    {
+        text = AddRedText(d, QStringLiteral("I"), 60, QSize(60, 60), [](CTextStyleData& s) {
+            s.alignment = 2;
+            s.position = 1;
+        });
+        d.Clip(2, 0, 10, ElementTypeCode::Image);
+    }
+    // A filter of the type on a row of its own for the whole text.
+    void AddFilter(int typeId, int radius)
+    {
+        CPropertyController* c = text->GetController();
+        auto filter = std::dynamic_pointer_cast<CFilterProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::FilterSelector, typeId - 3));
+        ASSERT_TRUE(filter);
+        auto* settings = dynamic_cast<CFilterSettings*>(filter->settings.get());
+        ASSERT_TRUE(settings);
+        filter->SetTimes(0, 10);
+        settings->SetInt("radius", radius);
+        auto row = c->MakeLayer(typeId);
+        c->AppendLayer(row);
+        row->AddProperty(filter);
+    }
+    ImageTransform& Transform() const { return text->GetController()->GetTextProperty()->GetTransform()->transform; }
+    // Vertical stripes, 8 pixels black and 8 white.
+    static pimage::CDIBRef Stripes(QSize size)
+    {
+        pimage::CDIBRef dib = SolidPicture(size.width(), size.height(), Qt::white);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if ((x / 8) % 2 == 0)
+                    std::memset(dib->GetRow(y) + 4 * x, 0, 3);
+        return dib;
+    }
+    QImage Frame()
+    {
+        auto manager = std::make_shared<CMoMultiLayerManager>();
+        const QSize size = project;
+        BuildStack(*manager, *d.doc, [size](const CTElement& e) {
+            return e.GetTypeCode() == ElementTypeCode::Image ? Stripes(size) : pimage::CDIBRef();
+        });
+        layer = manager->GetLayer(MakeLayerKey(1, 0));
+        CMoLayerRenderer renderer;
+        renderer.SetLayerManager(manager);
+        wrapper->BeginDraw();
+        const gfx::BitmapPtr f = renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), project), {}, 1.0f, project, 1.0, 0,
+                                                      gfx::ColorF{0, 0, 0, 1});
+        wrapper->EndDraw();
+        return Shown(f);
+    }
+    QSize project{320, 180};
+    StackDocument d{2};
+    std::shared_ptr<CTText> text;
+    MoLayerPtr layer;
+    pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+};
+
+bool Reddish(const QImage& frame, int x, int y)
+{
+    const QRgb p = frame.pixel(x, y);
+    return qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60;
+}
+
+bool Striped(const QImage& frame, int x, int y)
+{
+    const QRgb p = frame.pixel(x, y);
+    const int expected = (x / 8) % 2 == 0 ? 0 : 255;
+    return std::abs(qRed(p) - expected) <= 2 && std::abs(qGreen(p) - expected) <= 2 && std::abs(qBlue(p) - expected) <= 2;
+}
+
+TEST(TextLayerFilters, ABackgroundBlurDrawsTheTextEnlargedBeneathItAndTurnsWithIt)
+{
+    struct Case {
+        const char* name;
+        float turn;
+        QPoint along, across; // from the frame's centre: inside and outside the enlarged stroke
+    };
+    const Case cases[] = {
+        {"upright", 0, {0, 60}, {60, 0}},
+        {"turned_90", 90, {60, 0}, {0, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilteredText plain;
+        plain.Transform().zRotate = c.turn;
+        const QImage without = plain.Frame();
+        ASSERT_FALSE(without.isNull());
+        const QPoint centre(160, 90);
+        // The 60-pixel box reaches 30 from the centre: both points lie
+        // beyond it and show the stripes without the filter.
+        EXPECT_TRUE(Striped(without, centre.x() + c.along.x(), centre.y() + c.along.y()));
+        EXPECT_TRUE(Striped(without, centre.x() + c.across.x(), centre.y() + c.across.y()));
+
+        FilteredText blurred;
+        blurred.Transform().zRotate = c.turn;
+        blurred.AddFilter(31, 2);
+        const QImage with = blurred.Frame();
+        KeepArtifact(QStringLiteral("text_background_blur_%1").arg(c.name), with);
+        // The stroke, enlarged until the box covers the frame's diagonal,
+        // runs far beyond the box along the text and stays narrow across.
+        EXPECT_TRUE(Reddish(with, centre.x() + c.along.x(), centre.y() + c.along.y()));
+        EXPECT_TRUE(Reddish(with, centre.x() - c.along.x(), centre.y() - c.along.y()));
+        EXPECT_TRUE(Striped(with, centre.x() + c.across.x(), centre.y() + c.across.y()));
+        EXPECT_TRUE(Striped(with, 4, 4)) << "the frame's corner is left alone";
+        // The text itself is drawn over it, unchanged.
+        ExpectPixel(with, centre.x(), centre.y(), without.pixelColor(centre), 2);
+    }
+}
+
+TEST(TextLayerFilters, APictureFilterChangesTheTextAlone)
+{
+    FilteredText plain;
+    const QImage without = plain.Frame();
+    FilteredText blurred;
+    blurred.AddFilter(9, 6);
+    const QImage with = blurred.Frame();
+    ASSERT_FALSE(with.isNull());
+    // The blurred stroke's edge softens; the stripes beside the box stay.
+    EXPECT_GT(MaxChannelDifference(with.copy(130, 60, 60, 60), without.copy(130, 60, 60, 60)), 40);
+    EXPECT_EQ(MaxChannelDifference(with.copy(0, 0, 100, 180), without.copy(0, 0, 100, 180)), 0);
+}
+
+TEST(TextLayerFilters, TheBackdropMatrixKeepsTheEnlargedBoxOverTheFrame)
+{
+    // The box's corners in the placed picture (y up), through the matrix:
+    // the enlarged box is at least the frame's diagonal on each side.
+    struct Case {
+        const char* name;
+        QSize frame;
+        float scale;
+        QPointF offset;
+        QPointF centre; // where the box's centre lands
+    };
+    const QSize project(640, 360);
+    const float diagonal = std::sqrt(640.0f * 640.0f + 360.0f * 360.0f);
+    const Case cases[] = {
+        {"centred", {200, 100}, 1, {0, 0}, {320, 180}},
+        {"scaled_box", {200, 100}, 2, {0, 0}, {320, 180}},
+        // The copy beneath follows a moved text (y runs up here).
+        {"moved", {200, 100}, 1, {40, -30}, {360, 150}},
+        // A frame never measured takes the text's own box: still finite.
+        {"unmeasured", {0, 0}, 1, {0, 0}, {320, 180}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRig rig;
+        CTextStyleData& s = *rig.Property().GetStyle();
+        s.editFrameWidth = c.frame.width();
+        s.editFrameHeight = c.frame.height();
+        ImageTransform& t = rig.Property().GetTransform()->transform;
+        t.xScale = t.yScale = c.scale;
+        t.xOffset = float(c.offset.x());
+        t.yOffset = float(c.offset.y());
+        ASSERT_TRUE(rig.Render());
+        const LayerTransformState placed = rig.layer->GetTransformState(project, 0, 1.0f);
+        const gfx::Matrix4x4F cover = MultiplyMatrix4x4F(placed.matrix, rig.layer->GetBackdropMatrix(project, 0));
+        const QRect box = rig.layer->GetDIBRect(0);
+        ASSERT_FALSE(box.isEmpty());
+        auto at = [&](float x, float y) {
+            return QPointF(x * cover._11 + y * cover._21 + cover._41, x * cover._12 + y * cover._22 + cover._42);
+        };
+        const QPointF a = at(0, 0), b = at(float(box.width()), float(box.height()));
+        ASSERT_TRUE(std::isfinite(a.x()) && std::isfinite(b.y()));
+        const QPointF middle = (a + b) / 2;
+        // A box of an odd size sits half a pixel off the centre; enlarged
+        // about the centre, that half pixel grows with it.
+        const double slack = 0.5 * double(cover._11) + 1;
+        EXPECT_NEAR(middle.x(), c.centre.x(), slack);
+        EXPECT_NEAR(middle.y(), c.centre.y(), slack);
+        EXPECT_GE(std::min(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())), diagonal - 1);
+    }
+    // No text element: nothing is drawn beneath.
+    CMoTextLayer bare;
+    const gfx::Matrix4x4F none = bare.GetBackdropMatrix(project, 0);
+    EXPECT_EQ(none._11, 0);
+    EXPECT_EQ(none._44, 0);
+}
+
+// The mean x of the red text's pixels, weighted by how red they are.
+double RedCentreX(const QImage& frame)
+{
+    double sum = 0, weight = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y);
+            const double w = std::max(0, qRed(p) - qBlue(p));
+            sum += w * x;
+            weight += w;
+        }
+    return weight > 0 ? sum / weight : -1;
+}
+
+TEST(TextLayer, AGlidingTextWithEffectsMovesByPartsOfAPixelAndRunsItsEffectsOnce)
+{
+    StackDocument d;
+    auto text = AddRedText(d, QStringLiteral("W"), 40, QSize(160, 60), [](CTextStyleData& s) {
+        s.shadow = {1, 4, 3, 100, 90, 0x00FF0000};
+        s.outline = {1, 4, 0, 100, 0x00FFFFFF};
+    });
+    auto manager = std::make_shared<CMoMultiLayerManager>();
+    BuildStack(*manager, *d.doc, {});
+    auto layer = std::dynamic_pointer_cast<CMoTextLayer>(manager->GetLayer(MakeLayerKey(0, 0)));
+    ASSERT_TRUE(layer);
+    CMoLayerRenderer renderer;
+    renderer.SetLayerManager(manager);
+    auto wrapper = pimage::CreateDirect2DDeviceContext();
+    const QSize project(320, 180);
+    auto frameAt = [&](float x) {
+        text->GetController()->GetTextProperty()->GetTransform()->transform.xOffset = x;
+        wrapper->BeginDraw();
+        const QImage f = Shown(renderer.RenderFrame(wrapper, QRect(QPoint(0, 0), project), {}, 1.0f, project, 1.0, 0,
+                                                    gfx::ColorF{0, 0, 0, 1}));
+        wrapper->EndDraw();
+        return f;
+    };
+    const QImage at0 = frameAt(0), at1 = frameAt(1);
+    const QImage half = frameAt(0.5f);
+    const QImage quarter = frameAt(3.25f);
+    EXPECT_EQ(layer->EffectRuns(), 1) << "the same pixels, moved along";
+    const double c0 = RedCentreX(at0), c1 = RedCentreX(at1);
+    EXPECT_NEAR(c1 - c0, 1.0, 0.05);
+    EXPECT_NEAR(RedCentreX(half) - c0, 0.5, 0.05);
+    EXPECT_NEAR(RedCentreX(quarter) - c0, 3.25, 0.05);
+    // Halfway, every pixel lies between the two whole-pixel frames.
+    int outside = 0;
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 0; x < half.width(); ++x) {
+            const QRgb a = at0.pixel(x, y), b = at1.pixel(x, y), h = half.pixel(x, y);
+            for (int shiftBits : {16, 8, 0}) {
+                auto channel = [shiftBits](QRgb p) { return int((p >> shiftBits) & 0xFF); };
+                const int lo = std::min(channel(a), channel(b)), hi = std::max(channel(a), channel(b));
+                outside += channel(h) < lo - 2 || channel(h) > hi + 2 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(TextLayer, TheStacksOwnCaptionLayerIsDrawnAtTheFramesFoot)
