@@ -450,6 +450,18 @@ TEST_F(RawToneStageTest, LightingLiftsTheShadowsOfDarkNeighbourhoods)
         EXPECT_GT(darkLift, 0.03);
         EXPECT_GT(darkLift, 2 * std::abs(lightLift));
     }
+    // The automatic curves are built from the picture's joint histograms,
+    // made once for both passes.
+    CDevelopParams automatic = settings();
+    auto& l = *automatic.m_pLighting;
+    l.Active = 1;
+    l.Mode = 2;
+    l.CurvesValid = 0;
+    l.BrighteningComp = 0.8;
+    l.DarkeningComp = 0.5;
+    auto [one, many] = onOneAndManyThreads([&] { return develop(source, automatic, request()); });
+    ASSERT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(sameImage(one, many));
 }
 
 // The joint histograms need the neighbourhood levels: without them the
