@@ -8,6 +8,7 @@
 #include "develop/settings/CDevelopParams.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/tables/CLCELightCurve.h"
+#include "develop/tables/ChannelHistograms.h"
 #include "develop/tables/DevelopToneTables.h"
 #include "pimage/CImageFilter.h"
 
@@ -90,6 +91,12 @@ public:
     pimage::CDIBRef LightingIntermediateA() const;
     pimage::CDIBRef LightingIntermediateB() const;
     const CLCELightCurve& LightCurve() const { return m_lightCurve; }
+    // The histograms of the last tone run that gathered statistics (slot 0
+    // before the tone curves, slot 1 the result) and the shares of the
+    // result clipped white and black.
+    const CHistogramSet& Levels() const { return m_levels; }
+    double HighlightClipFraction() const { return m_highlightClipFraction; }
+    double ShadowClipFraction() const { return m_shadowClipFraction; }
 
     // The clone and heal strokes not yet drawn on the cache's image; the
     // image itself when all are, empty without an image or strokes.  Stroke
@@ -128,6 +135,8 @@ private:
     pimage::SIZE m_lightingAnalysisSize;
     CLCELightCurve m_lightCurve;
     std::vector<int> m_jointHistogramA, m_jointHistogramB;
+    CHistogramSet m_levels;
+    double m_highlightClipFraction = 0, m_shadowClipFraction = 0;
 };
 
 // Brings the mask images of a set into the output geometry (masks of

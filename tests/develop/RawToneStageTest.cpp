@@ -774,3 +774,43 @@ TEST_F(RawToneStageTest, HostileSettingsDevelopWithoutHarm)
     }
     EXPECT_TRUE(sameImage(source, before));
 }
+
+// Asked for statistics, the tone stage counts the whole picture, each
+// thread into its own histograms: half black and half clipped white give
+// half the picture clipped at each end, on any number of threads, and a
+// region of interest still counts all of it.
+TEST_F(RawToneStageTest, StatisticsCountTheWholePictureOnAnyThreadCount)
+{
+    const CDIBRef source = halves(*factory, 40, 30, {0, 0, 0}, {kWhite, kWhite, kWhite});
+    RawDevelopInput r = request();
+    r.ForceToneStage = 1;
+    CDevelopParams s = settings();
+    s.m_pSharpening->Active = 0;
+    std::vector<int> reference;
+    for (int threads : {1, 4}) {
+        for (bool region : {false, true}) {
+            SCOPED_TRACE(threads);
+            SCOPED_TRACE(region);
+            omp_set_num_threads(threads);
+            RawDevelopInput q = r;
+            if (region)
+                q.Rect = pimage::RECT{2, 3, 12, 9}; // black only
+            CDevelopProcessor processor;
+            processor.SetRenderRequest(q);
+            const CDIBRef out = processor.Apply(source, &s);
+            ASSERT_FALSE(out.IsEmpty());
+            EXPECT_NEAR(processor.HighlightClipFraction(), 0.5, 1e-9);
+            EXPECT_NEAR(processor.ShadowClipFraction(), 0.5, 1e-9);
+            const auto& counts = processor.Levels().Slot(1).Green;
+            if (reference.empty())
+                reference = counts;
+            EXPECT_EQ(counts, reference);
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    // Without the request's wish nothing is counted.
+    CDevelopProcessor quiet;
+    quiet.SetRenderRequest(request());
+    ASSERT_FALSE(quiet.Apply(source, &s).IsEmpty());
+    EXPECT_EQ(quiet.HighlightClipFraction(), 0);
+}
