@@ -88,6 +88,10 @@ public:
     // Of a 16-bit camera image against the two intermediates; false
     // without them or when the sizes differ.
     bool BuildRawLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings, bool colour);
+    // The same for an ordinary picture (8- or 16-bit grey, 24-, 32- or
+    // 64-bit colour) through its white balance and exposure; 0 without the
+    // intermediates or for another format.
+    int BuildLightCurveFromHistograms(const pimage::CDIBRef& image, const CDevelopParams& settings);
     pimage::CDIBRef LightingIntermediateA() const;
     pimage::CDIBRef LightingIntermediateB() const;
     const CLCELightCurve& LightCurve() const { return m_lightCurve; }
@@ -111,6 +115,8 @@ private:
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
     pimage::CDIBRef RunFullChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     void dropSlots(std::initializer_list<int> which);
+    // Sums the threads' joint histogram pairs and hands them to the light curve.
+    void keepJointHistograms(const std::vector<int>& perThread, int threads, const CDevelopParams& settings);
 
     RawDevelopInput m_request;
     std::unique_ptr<CDevelopParams> m_pLastParams;

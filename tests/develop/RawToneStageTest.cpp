@@ -814,3 +814,37 @@ TEST_F(RawToneStageTest, StatisticsCountTheWholePictureOnAnyThreadCount)
     ASSERT_FALSE(quiet.Apply(source, &s).IsEmpty());
     EXPECT_EQ(quiet.HighlightClipFraction(), 0);
 }
+
+// An ordinary picture's joint histograms: every pixel counted three times
+// in each, through its own format, on any number of threads.
+TEST_F(RawToneStageTest, OrdinaryPicturesGiveTheLightCurveItsHistograms)
+{
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(RawDevelopInput{});
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        CDIBRef picture = make(40, 30, bits);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                std::uint8_t* row = picture->GetRow(y);
+                const int v = x < 20 ? 30 : 220;
+                if (bits == 24) {
+                    std::memset(row + 3 * x, v, 3);
+                } else {
+                    auto* p = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
+                    p[0] = p[1] = p[2] = std::uint16_t(v * 257);
+                    p[3] = 65535;
+                }
+            }
+        if (bits == 24) {
+            EXPECT_EQ(processor.BuildLightCurveFromHistograms(picture, settings()), 0) << "no intermediates yet";
+        }
+        ASSERT_EQ(processor.PrepareLightingAnalysis(picture, settings(), nullptr), 1);
+        for (int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            EXPECT_EQ(processor.BuildLightCurveFromHistograms(picture, settings()), 1);
+            EXPECT_EQ(processor.LightCurve().Total(), 3 * 40 * 30) << threads;
+        }
+        omp_set_num_threads(omp_get_num_procs());
+    }
+}
