@@ -79,8 +79,6 @@ struct ToneStageContext {
     bool hasOutputMatrix = false;
     MaskEntries masks[kMaskKinds];
     double maskScale = 1.0;
-    int soloItem = -1;
-    const pimage::CDIB* soloMask = nullptr;
     bool fastLocalExposure = false;
     double exposureValue = 1.0, baselineGain = 1.0, fillLight = 0, highlightScale = 1.0;
     int contrast = 0;
@@ -470,7 +468,6 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
                 for (const pimage::CDIB* m : c.masks[k].masks)
                     rows[k].push_back(maskRow(m, y, c, c.args->MaskOffsetY));
             }
-            const std::uint8_t* soloRow = c.soloMask ? maskRow(c.soloMask, y, c, c.args->MaskOffsetY) : nullptr;
             const std::uint8_t* defringeRow = nullptr;
             if (c.defringe) {
                 const int mh = c.defringeMask->GetHeight();
@@ -486,8 +483,6 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
                 const bool outputPixel = outputRow && x >= c.region.left && x < c.region.right;
                 const bool statisticsPixel = statisticsRow && x % c.statStep == 0;
                 if (!outputPixel && !statisticsPixel)
-                    continue;
-                if (soloRow && soloRow[maskColumn(c.soloMask, x, c, c.args->MaskOffsetX)] == 0)
                     continue;
                 std::uint16_t* b = buffer.data() + std::size_t(x - left) * 4;
                 passA(c, in + std::size_t(x - c.inputOffsetX) * 4, x, rows, rowClip, lightRowB,
