@@ -404,7 +404,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         const auto& ca0 = *settings.m_pChromaticAberration;
         const auto& pcv = *settings.m_pPostCropVignette;
         const auto& e = *settings.m_pExposure;
-        const bool pixelByPixel = !geometry && !lighting && !redEye && !NeedsDetailStage(settings, r) &&
+        const bool pixelByPixel = !r.ForceToneStage && !geometry && !lighting && !redEye && !NeedsDetailStage(settings, r) &&
                                   !(ca0.bActive && ca0.nDefringeStrength != 0) && !settings.NeedsStyleStage() &&
                                   !(pcv.Active && pcv.Strength != 0) && !(e.Active && e.ClarityStrength != 0) &&
                                   !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&

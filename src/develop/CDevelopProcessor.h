@@ -8,6 +8,7 @@
 #include "develop/settings/CDevelopParams.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/tables/CLCELightCurve.h"
+#include "develop/tables/ChannelHistograms.h"
 #include "develop/tables/DevelopToneTables.h"
 #include "pimage/CImageFilter.h"
 
@@ -87,9 +88,19 @@ public:
     // Of a 16-bit camera image against the two intermediates; false
     // without them or when the sizes differ.
     bool BuildRawLightCurve(const pimage::CDIBRef& image, const CDevelopParams& settings, bool colour);
+    // The same for an ordinary picture (8- or 16-bit grey, 24-, 32- or
+    // 64-bit colour) through its white balance and exposure; 0 without the
+    // intermediates or for another format.
+    int BuildLightCurveFromHistograms(const pimage::CDIBRef& image, const CDevelopParams& settings);
     pimage::CDIBRef LightingIntermediateA() const;
     pimage::CDIBRef LightingIntermediateB() const;
     const CLCELightCurve& LightCurve() const { return m_lightCurve; }
+    // The histograms of the last tone run that gathered statistics (slot 0
+    // before the tone curves, slot 1 the result) and the shares of the
+    // result clipped white and black.
+    const CHistogramSet& Levels() const { return m_levels; }
+    double HighlightClipFraction() const { return m_highlightClipFraction; }
+    double ShadowClipFraction() const { return m_shadowClipFraction; }
 
     // The clone and heal strokes not yet drawn on the cache's image; the
     // image itself when all are, empty without an image or strokes.  Stroke
@@ -104,6 +115,8 @@ private:
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
     pimage::CDIBRef RunFullChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     void dropSlots(std::initializer_list<int> which);
+    // Sums the threads' joint histogram pairs and hands them to the light curve.
+    void keepJointHistograms(const std::vector<int>& perThread, int threads, const CDevelopParams& settings);
 
     RawDevelopInput m_request;
     std::unique_ptr<CDevelopParams> m_pLastParams;
@@ -128,6 +141,8 @@ private:
     pimage::SIZE m_lightingAnalysisSize;
     CLCELightCurve m_lightCurve;
     std::vector<int> m_jointHistogramA, m_jointHistogramB;
+    CHistogramSet m_levels;
+    double m_highlightClipFraction = 0, m_shadowClipFraction = 0;
 };
 
 // Brings the mask images of a set into the output geometry (masks of

@@ -450,6 +450,18 @@ TEST_F(RawToneStageTest, LightingLiftsTheShadowsOfDarkNeighbourhoods)
         EXPECT_GT(darkLift, 0.03);
         EXPECT_GT(darkLift, 2 * std::abs(lightLift));
     }
+    // The automatic curves are built from the picture's joint histograms,
+    // made once for both passes.
+    CDevelopParams automatic = settings();
+    auto& l = *automatic.m_pLighting;
+    l.Active = 1;
+    l.Mode = 2;
+    l.CurvesValid = 0;
+    l.BrighteningComp = 0.8;
+    l.DarkeningComp = 0.5;
+    auto [one, many] = onOneAndManyThreads([&] { return develop(source, automatic, request()); });
+    ASSERT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(sameImage(one, many));
 }
 
 // The joint histograms need the neighbourhood levels: without them the
@@ -761,4 +773,78 @@ TEST_F(RawToneStageTest, HostileSettingsDevelopWithoutHarm)
         }
     }
     EXPECT_TRUE(sameImage(source, before));
+}
+
+// Asked for statistics, the tone stage counts the whole picture, each
+// thread into its own histograms: half black and half clipped white give
+// half the picture clipped at each end, on any number of threads, and a
+// region of interest still counts all of it.
+TEST_F(RawToneStageTest, StatisticsCountTheWholePictureOnAnyThreadCount)
+{
+    const CDIBRef source = halves(*factory, 40, 30, {0, 0, 0}, {kWhite, kWhite, kWhite});
+    RawDevelopInput r = request();
+    r.ForceToneStage = 1;
+    CDevelopParams s = settings();
+    s.m_pSharpening->Active = 0;
+    std::vector<int> reference;
+    for (int threads : {1, 4}) {
+        for (bool region : {false, true}) {
+            SCOPED_TRACE(threads);
+            SCOPED_TRACE(region);
+            omp_set_num_threads(threads);
+            RawDevelopInput q = r;
+            if (region)
+                q.Rect = pimage::RECT{2, 3, 12, 9}; // black only
+            CDevelopProcessor processor;
+            processor.SetRenderRequest(q);
+            const CDIBRef out = processor.Apply(source, &s);
+            ASSERT_FALSE(out.IsEmpty());
+            EXPECT_NEAR(processor.HighlightClipFraction(), 0.5, 1e-9);
+            EXPECT_NEAR(processor.ShadowClipFraction(), 0.5, 1e-9);
+            const auto& counts = processor.Levels().Slot(1).Green;
+            if (reference.empty())
+                reference = counts;
+            EXPECT_EQ(counts, reference);
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    // Without the request's wish nothing is counted.
+    CDevelopProcessor quiet;
+    quiet.SetRenderRequest(request());
+    ASSERT_FALSE(quiet.Apply(source, &s).IsEmpty());
+    EXPECT_EQ(quiet.HighlightClipFraction(), 0);
+}
+
+// An ordinary picture's joint histograms: every pixel counted three times
+// in each, through its own format, on any number of threads.
+TEST_F(RawToneStageTest, OrdinaryPicturesGiveTheLightCurveItsHistograms)
+{
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(RawDevelopInput{});
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        CDIBRef picture = make(40, 30, bits);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                std::uint8_t* row = picture->GetRow(y);
+                const int v = x < 20 ? 30 : 220;
+                if (bits == 24) {
+                    std::memset(row + 3 * x, v, 3);
+                } else {
+                    auto* p = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
+                    p[0] = p[1] = p[2] = std::uint16_t(v * 257);
+                    p[3] = 65535;
+                }
+            }
+        if (bits == 24) {
+            EXPECT_EQ(processor.BuildLightCurveFromHistograms(picture, settings()), 0) << "no intermediates yet";
+        }
+        ASSERT_EQ(processor.PrepareLightingAnalysis(picture, settings(), nullptr), 1);
+        for (int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            EXPECT_EQ(processor.BuildLightCurveFromHistograms(picture, settings()), 1);
+            EXPECT_EQ(processor.LightCurve().Total(), 3 * 40 * 30) << threads;
+        }
+        omp_set_num_threads(omp_get_num_procs());
+    }
 }

@@ -3,6 +3,7 @@
 #include "develop/tables/ToneTableBuilders.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
+#include "pimage/RightAngleTransforms.h"
 
 #include <omp.h>
 
@@ -12,6 +13,38 @@
 namespace develop {
 
 using pimage::CDIBRef;
+
+namespace {
+
+// The joint histogram pair of each thread: [A level][largest channel] by
+// weightA, [B level][each channel] by 1.  rgbOf gives a pixel's three
+// 8-bit values from its row.
+template <typename RgbOf>
+std::vector<int> jointCounts(const pimage::CDIB& image, const pimage::CDIB& a, const pimage::CDIB& b, int weightA,
+                             int threads, RgbOf rgbOf)
+{
+    constexpr int kCells = CLCELightCurve::kHistogramSize;
+    std::vector<int> perThread(std::size_t(threads) * 2 * kCells, 0);
+    const int w = image.GetWidth(), h = image.GetHeight();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int y = 0; y < h; ++y) {
+        int* histA = perThread.data() + std::size_t(omp_get_thread_num()) * 2 * kCells;
+        int* histB = histA + kCells;
+        const std::uint8_t* row = image.GetRow(y);
+        const std::uint8_t* rowA = a.GetRow(y);
+        const std::uint8_t* rowB = b.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            int rgb[3];
+            rgbOf(row, x, rgb);
+            histA[rowA[x] * 256 + std::max({rgb[0], rgb[1], rgb[2]})] += weightA;
+            for (int c : rgb)
+                histB[rowB[x] * 256 + c] += 1;
+        }
+    }
+    return perThread;
+}
+
+} // namespace
 
 CDIBRef CDevelopProcessor::LightingIntermediateA() const
 {
@@ -108,7 +141,84 @@ int CDevelopProcessor::EnsureLightCurve(const CDIBRef& image, const CDevelopPara
 {
     if (m_lightCurveReady)
         return 1;
-    return BuildRawLightCurve(image, settings, true) ? 1 : 0;
+    if (m_request.IsRaw)
+        return BuildRawLightCurve(image, settings, true) ? 1 : 0;
+    return BuildLightCurveFromHistograms(image, settings);
+}
+
+int CDevelopProcessor::BuildLightCurveFromHistograms(const CDIBRef& image, const CDevelopParams& settings)
+{
+    const CDIBRef a = LightingIntermediateA(), b = LightingIntermediateB();
+    if (image.IsEmpty() || a.IsEmpty() || b.IsEmpty() || a->GetSize() != image->GetSize() ||
+        b->GetSize() != image->GetSize())
+        return 0;
+    const int bits = image->GetBitCount();
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64)
+        return 0;
+    const bool wide = bits == 16 || bits == 64;
+    const int levels = wide ? 65536 : 256, top = levels - 1;
+    double m[3];
+    GetWhiteBalanceMultipliers(settings, &m[0], &m[1], &m[2]);
+    const auto& e = *settings.m_pExposure;
+    const double x = e.Active && std::isfinite(e.Exposure) ? std::exp2(std::clamp(e.Exposure, -10.0, 10.0)) : 1.0;
+    // Red, green and blue tables over the levels (8-bit palettes through
+    // their green).
+    const pimage::RGBQUAD* palette = bits == 8 && image->GetColorCount() > 0 ? image->GetColorTable() : nullptr;
+    std::vector<int> table[3];
+    for (int k = 0; k < 3; ++k) {
+        table[k].resize(std::size_t(levels));
+        for (int v = 0; v < levels; ++v) {
+            double c = (palette && v < image->GetColorCount() ? palette[v].rgbGreen : v) / double(top);
+            if (x != 1)
+                c = pimage::ApplyLogGainCurve(c, x);
+            table[k][std::size_t(v)] = int(std::clamp(std::trunc(top * c * m[k] + 0.5), 0.0, double(top)));
+        }
+    }
+    const int shift = wide ? 8 : 0;
+    const int threads = std::max(1, omp_get_max_threads());
+    const std::vector<int> perThread =
+        jointCounts(*image, *a, *b, 3, threads, [&](const std::uint8_t* row, int x, int rgb[3]) {
+            switch (bits) {
+            case 8:
+                rgb[0] = rgb[1] = rgb[2] = table[2][row[x]];
+                break;
+            case 16:
+                rgb[0] = rgb[1] = rgb[2] = table[2][reinterpret_cast<const std::uint16_t*>(row)[x]] >> shift;
+                break;
+            case 64: {
+                const auto* p = reinterpret_cast<const std::uint16_t*>(row) + 4 * x;
+                for (int k = 0; k < 3; ++k)
+                    rgb[k] = table[k][p[k]] >> shift;
+                break;
+            }
+            default: {
+                const std::uint8_t* p = row + std::size_t(x) * std::size_t(bits / 8);
+                rgb[0] = table[0][p[2]], rgb[1] = table[1][p[1]], rgb[2] = table[2][p[0]];
+                break;
+            }
+            }
+        });
+    keepJointHistograms(perThread, threads, settings);
+    return 1;
+}
+
+void CDevelopProcessor::keepJointHistograms(const std::vector<int>& perThread, int threads,
+                                            const CDevelopParams& settings)
+{
+    constexpr int kCells = CLCELightCurve::kHistogramSize;
+    m_jointHistogramA.assign(kCells, 0);
+    m_jointHistogramB.assign(kCells, 0);
+    for (int t = 0; t < threads; ++t) {
+        const int* histA = perThread.data() + std::size_t(t) * 2 * kCells;
+        for (int i = 0; i < kCells; ++i) {
+            m_jointHistogramA[std::size_t(i)] += histA[i];
+            m_jointHistogramB[std::size_t(i)] += histA[kCells + i];
+        }
+    }
+    // The light curve's first histogram is of the brightening level.
+    m_lightCurve.SetHistograms(m_jointHistogramB.data(), m_jointHistogramA.data());
+    m_pLightCurveParams->Assign(settings);
+    m_lightCurveReady = 1;
 }
 
 bool CDevelopProcessor::BuildRawLightCurve(const CDIBRef& image, const CDevelopParams& settings, bool colour)
@@ -137,19 +247,10 @@ bool CDevelopProcessor::BuildRawLightCurve(const CDIBRef& image, const CDevelopP
     const bool legacy = settings.m_pCameraCurves->UseLegacyCameraCurve != 0;
     const std::vector<int>& encode = m_toneTables.WorkingEncodeLut;
     const bool curves = m_outputLut.size() == std::size_t(3) * DevelopToneTables::kLevels;
-    const int w = image->GetWidth(), h = image->GetHeight();
-    constexpr int kCells = CLCELightCurve::kHistogramSize;
     const int threads = std::max(1, omp_get_max_threads());
-    std::vector<int> perThread(std::size_t(threads) * 2 * kCells, 0);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int y = 0; y < h; ++y) {
-        int* histA = perThread.data() + std::size_t(omp_get_thread_num()) * 2 * kCells;
-        int* histB = histA + kCells;
-        const auto* s = reinterpret_cast<const std::uint16_t*>(image->GetRow(y));
-        const std::uint8_t* rowA = a->GetRow(y);
-        const std::uint8_t* rowB = b->GetRow(y);
-        for (int x = 0; x < w; ++x, s += 4) {
-            int rgb[3];
+    const std::vector<int> perThread =
+        jointCounts(*image, *a, *b, 1, threads, [&](const std::uint8_t* row, int x, int rgb[3]) {
+            const auto* s = reinterpret_cast<const std::uint16_t*>(row) + 4 * x;
             if (pattern < 2) {
                 rgb[0] = rgb[1] = rgb[2] = s[0] >> 8;
             } else if (colour) {
@@ -168,23 +269,8 @@ bool CDevelopProcessor::BuildRawLightCurve(const CDIBRef& image, const CDevelopP
             } else {
                 rgb[0] = s[0] >> 8, rgb[1] = s[1] >> 8, rgb[2] = s[2] >> 8;
             }
-            histA[rowA[x] * 256 + std::max({rgb[0], rgb[1], rgb[2]})] += 1;
-            for (int c : rgb)
-                histB[rowB[x] * 256 + c] += 1;
-        }
-    }
-    m_jointHistogramA.assign(kCells, 0);
-    m_jointHistogramB.assign(kCells, 0);
-    for (int t = 0; t < threads; ++t) {
-        const int* histA = perThread.data() + std::size_t(t) * 2 * kCells;
-        for (int i = 0; i < kCells; ++i) {
-            m_jointHistogramA[std::size_t(i)] += histA[i];
-            m_jointHistogramB[std::size_t(i)] += histA[kCells + i];
-        }
-    }
-    m_lightCurve.SetHistograms(m_jointHistogramB.data(), m_jointHistogramA.data());
-    m_pLightCurveParams->Assign(settings);
-    m_lightCurveReady = 1;
+        });
+    keepJointHistograms(perThread, threads, settings);
     return true;
 }
 

@@ -79,8 +79,6 @@ struct ToneStageContext {
     bool hasOutputMatrix = false;
     MaskEntries masks[kMaskKinds];
     double maskScale = 1.0;
-    int soloItem = -1;
-    const pimage::CDIB* soloMask = nullptr;
     bool fastLocalExposure = false;
     double exposureValue = 1.0, baselineGain = 1.0, fillLight = 0, highlightScale = 1.0;
     int contrast = 0;
@@ -110,6 +108,12 @@ struct ToneStageContext {
     std::vector<float> balance;
     std::vector<std::uint16_t> shadowColours, highlightColours; // 3 per level
     double shadowSaturation = 0, highlightSaturation = 0;
+    // Statistics: every statStep-th row and column of the whole image, four
+    // 256-bin histograms (red, green, blue, luma) per set and thread.
+    bool statistics = false, secondSet = false, beforeTone = false;
+    int statStep = 1;
+    std::vector<int> firstSet, secondSetCounts;
+    std::vector<long long> samples; // per thread
     // Counters.
     std::atomic<int> rowsDone{0};
     std::atomic<int> cancelled{0};
@@ -185,9 +189,19 @@ void exposeChannels(const ToneStageContext& c, const std::uint16_t* in, double e
     }
 }
 
+constexpr int kHistogramBlock = 4 * 256;
+
+void countPixel(int* h, int r, int g, int b)
+{
+    ++h[clampMaxInt(r) >> 8];
+    ++h[256 + (clampMaxInt(g) >> 8)];
+    ++h[512 + (clampMaxInt(b) >> 8)];
+    ++h[768 + (((clampMaxInt(g) * 601 + clampMaxInt(r) * 306 + clampMaxInt(b) * 117 + 512) >> 10) >> 8)];
+}
+
 // Pass A: the raw steps of one pixel into 16-bit working RGB.
 void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std::vector<const std::uint8_t*> rows[],
-           int rowClip, const std::uint8_t* lightRowB, std::uint16_t* out)
+           int rowClip, const std::uint8_t* lightRowB, int* before, std::uint16_t* out)
 {
     const DevelopToneTables& t = *c.tables;
     const double exposureSum = c.localExposure ? maskSum(c.masks[kExposureMasks], rows[kExposureMasks], x, c) : 0;
@@ -265,6 +279,8 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
         if (!c.legacyCurve && !t.WorkingEncodeLut.empty())
             for (int& s : rgb)
                 s = clampMaxInt(t.WorkingEncodeLut[std::size_t(s)]);
+        if (before && c.beforeTone)
+            countPixel(before, rgb[0], rgb[1], rgb[2]);
         if (c.curvesActive && t.CameraCurveLut.size() == std::size_t(3) * DevelopToneTables::kLevels)
             for (int k = 0; k < 3; ++k)
                 rgb[k] = t.CameraCurveLut[std::size_t(k) * DevelopToneTables::kLevels + std::size_t(rgb[k])];
@@ -277,7 +293,7 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
 // Pass B: colour, style and tone steps of one pixel, then the output space.
 void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, const std::vector<const std::uint8_t*> rows[],
            const std::uint8_t* defringeRow, const std::uint8_t* lightRowA, const std::uint8_t* lightRowB,
-           std::uint16_t* out)
+           int* before, int* after, std::uint16_t* out)
 {
     const DevelopToneTables& t = *c.tables;
     int v[3] = {buffered[0], buffered[1], buffered[2]};
@@ -351,6 +367,8 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
                                        (hl * c.highlightSaturation + (1 - c.highlightSaturation) * s) * (1 - w)));
         }
     }
+    if (before && !c.beforeTone)
+        countPixel(before, v[0], v[1], v[2]);
     if (c.toneCurves && c.outputLut)
         for (int ch = 0; ch < 3; ++ch)
             v[ch] = c.outputLut[std::size_t(ch) * DevelopToneTables::kLevels + std::size_t(clampMaxInt(v[ch]))];
@@ -385,6 +403,10 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
     }
     for (int& s : v)
         s = clampMaxInt(s);
+    if (after)
+        countPixel(after, v[0], v[1], v[2]);
+    if (!out)
+        return;
     if (c.clipping) {
         int n = 0;
         for (int s : v)
@@ -412,14 +434,14 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
 }
 
 // One thread's share of the rows of the processing rectangle.
-void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings)
+void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int threads)
 {
     const int top = c.processRect.top, bottom = c.processRect.bottom;
     const int left = c.processRect.left, right = c.processRect.right;
     const int height = std::max(1, bottom - top);
     const int inputHeight = c.input->GetHeight(), outputHeight = c.output->GetHeight();
     const int rowClip = int(std::trunc(kMax * c.exposureValue));
-#pragma omp parallel
+#pragma omp parallel num_threads(threads)
     {
         std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
         std::vector<const std::uint8_t*> rows[kMaskKinds];
@@ -428,17 +450,24 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings)
         for (int y = top; y < bottom; ++y) {
             if (c.cancelled.load(std::memory_order_relaxed))
                 continue;
-            if (y < c.region.top || y >= c.region.bottom)
+            const bool outputRow = y >= c.region.top && y < c.region.bottom;
+            const bool statisticsRow = c.statistics && y % c.statStep == 0;
+            if (!outputRow && !statisticsRow)
                 continue;
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)));
-            auto* out = reinterpret_cast<std::uint16_t*>(c.output->GetRow(outputHeight - 1 - (y - c.region.top)));
+            auto* out = outputRow ? reinterpret_cast<std::uint16_t*>(
+                                        c.output->GetRow(outputHeight - 1 - (y - c.region.top)))
+                                  : nullptr;
+            int* before = statisticsRow ? c.firstSet.data() + std::size_t(thread) * kHistogramBlock : nullptr;
+            int* after = statisticsRow && c.secondSet
+                             ? c.secondSetCounts.data() + std::size_t(thread) * kHistogramBlock
+                             : nullptr;
             for (int k = 0; k < kMaskKinds; ++k) {
                 rows[k].clear();
                 for (const pimage::CDIB* m : c.masks[k].masks)
                     rows[k].push_back(maskRow(m, y, c, c.args->MaskOffsetY));
             }
-            const std::uint8_t* soloRow = c.soloMask ? maskRow(c.soloMask, y, c, c.args->MaskOffsetY) : nullptr;
             const std::uint8_t* defringeRow = nullptr;
             if (c.defringe) {
                 const int mh = c.defringeMask->GetHeight();
@@ -450,17 +479,24 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings)
                 lightRowA = c.lightA->GetRow(c.lightA->GetHeight() - 1 - (y + c.lightOffsetY));
                 lightRowB = c.lightB->GetRow(c.lightB->GetHeight() - 1 - (y + c.lightOffsetY));
             }
-            const int from = std::max(left, int(c.region.left)), to = std::min(right, int(c.region.right));
-            for (int x = from; x < to; ++x) {
-                if (soloRow && soloRow[maskColumn(c.soloMask, x, c, c.args->MaskOffsetX)] == 0)
+            for (int x = left; x < right; ++x) {
+                const bool outputPixel = outputRow && x >= c.region.left && x < c.region.right;
+                const bool statisticsPixel = statisticsRow && x % c.statStep == 0;
+                if (!outputPixel && !statisticsPixel)
                     continue;
                 std::uint16_t* b = buffer.data() + std::size_t(x - left) * 4;
-                passA(c, in + std::size_t(x - c.inputOffsetX) * 4, x, rows, rowClip, lightRowB, b);
-                std::uint16_t* o = out + std::size_t(x - c.region.left) * 4;
-                if (c.args->DevelopRaw)
-                    std::memcpy(o, b, 8);
-                else
-                    passB(c, b, x, rows, defringeRow, lightRowA, lightRowB, o);
+                passA(c, in + std::size_t(x - c.inputOffsetX) * 4, x, rows, rowClip, lightRowB,
+                      statisticsPixel ? before : nullptr, b);
+                std::uint16_t* o = outputPixel ? out + std::size_t(x - c.region.left) * 4 : nullptr;
+                if (statisticsPixel)
+                    c.samples[std::size_t(thread)] += 3;
+                if (c.args->DevelopRaw) {
+                    if (o)
+                        std::memcpy(o, b, 8);
+                } else {
+                    passB(c, b, x, rows, defringeRow, lightRowA, lightRowB, statisticsPixel ? before : nullptr,
+                          statisticsPixel ? after : nullptr, o);
+                }
             }
             const int done = c.rowsDone.fetch_add(1) + 1;
             if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
@@ -892,11 +928,25 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 
     c.region = region;
     c.processRect = region;
+    // Statistics of the whole image, for the histograms the editor shows.
+    c.statistics = r.ForceToneStage && !args.NoStatistics && args.LocalEffects && !args.IsRegionPass &&
+                   !(anyTuning && r.BrushEditing);
+    const int threads = std::max(1, omp_get_max_threads());
+    if (c.statistics) {
+        c.processRect = pimage::RECT{0, 0, width, height};
+        c.statStep = std::max(1, int(std::trunc(std::sqrt(double(width) * height * 1e-5))));
+        c.beforeTone = r.HistogramBeforeTone != 0;
+        c.secondSet = c.toneCurves || c.contrastStep || c.beforeTone || !m_toneTables.WorkingDecodeLut.empty();
+        c.firstSet.assign(std::size_t(threads) * kHistogramBlock, 0);
+        if (c.secondSet)
+            c.secondSetCounts.assign(std::size_t(threads) * kHistogramBlock, 0);
+    }
+    c.samples.assign(std::size_t(threads), 0);
     c.input = input.Get();
     c.output = output.Get();
     c.progressStart = settings.progressStart;
     c.progressEnd = settings.progressEnd;
-    toneAndColorRows(c, settings);
+    toneAndColorRows(c, settings, threads);
     if (c.cancelled.load())
         return CDIBRef();
 
@@ -942,6 +992,32 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
         if (toned.IsEmpty())
             return CDIBRef();
         output = toned;
+    }
+    if (c.statistics) {
+        // Each thread counted into its own block; the sums are made here.
+        std::vector<int> first(kHistogramBlock, 0), second(kHistogramBlock, 0);
+        long long samples = 0;
+        for (int t = 0; t < threads; ++t) {
+            samples += c.samples[std::size_t(t)];
+            for (int i = 0; i < kHistogramBlock; ++i) {
+                first[std::size_t(i)] += c.firstSet[std::size_t(t) * kHistogramBlock + std::size_t(i)];
+                if (c.secondSet)
+                    second[std::size_t(i)] += c.secondSetCounts[std::size_t(t) * kHistogramBlock + std::size_t(i)];
+            }
+        }
+        if (!c.secondSet)
+            second = first;
+        const int pixels = int(std::min<long long>(samples / 3, 1 << 30));
+        if (!c.beforeTone || args.DevelopRaw)
+            m_levels.SetHistogram(first.data(), first.data() + 256, first.data() + 512, first.data() + 768, 256,
+                                  pixels, 0);
+        if (c.deferOutput || settings.NeedsStyleStage())
+            m_levels.Compute(output, 1); // the looks change what the counts saw
+        else
+            m_levels.SetHistogram(second.data(), second.data() + 256, second.data() + 512, second.data() + 768, 256,
+                                  pixels, 1);
+        m_levels.SetCurrentSlot(1);
+        m_levels.GetClippingFractions(&m_highlightClipFraction, &m_shadowClipFraction);
     }
     *regionInOut = region;
     output->AddUserFlags(input->GetUserFlags() | (c.defringe ? kMarkDefringe : 0));
