@@ -215,24 +215,41 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                 xsOf[j] = cosA * X - sinY + offX;
                 ysOf[j] = sinA * X + cosY + offY;
             }
-            int ja = wo, jb = wo;
-            if (interiorRoad) {
-                // A position moves monotonically along the row (each
-                // rounding step keeps the order), so the interior pixels
-                // are one span.
-                const auto interior = [&](int j) {
-                    return xsOf[j] >= 0 && xsOf[j] < lastX && ysOf[j] >= 0 && ysOf[j] < lastY;
-                };
-                ja = 0;
-                while (ja < wo && !interior(ja))
-                    ++ja;
-                jb = wo;
-                while (jb > ja && !interior(jb - 1))
-                    --jb;
+            // A position moves monotonically along the row (each rounding
+            // step keeps the order), so the pixels whose nearest source
+            // pixel lies in the image are one span, and those whose bilinear
+            // taps all lie in it another inside the first.
+            const auto span = [&](auto&& in, int from, int* first, int* end) {
+                int a = from;
+                while (a < wo && !in(a))
+                    ++a;
+                int b = wo;
+                while (b > a && !in(b - 1))
+                    --b;
+                *first = a, *end = b;
+            };
+            int ia = 0, ib = wo;
+            if (!edges) {
+                span([&](int j) {
+                    const long rx = nearestInMode(xsOf[j]), ry = nearestInMode(ysOf[j]);
+                    return rx >= 0 && rx < ws && ry >= 0 && ry < hs;
+                }, 0, &ia, &ib);
+                // Outside it every pixel is the background.
+                for (int j = 0; j < ia; ++j)
+                    WriteBackground(out + std::size_t(j) * bpp, bits, fill);
+                for (int j = ib; j < wo; ++j)
+                    WriteBackground(out + std::size_t(j) * bpp, bits, fill);
             }
-            for (int j = 0; j < ja; ++j)
+            int ja = ib, jb = ib;
+            if (interiorRoad) {
+                span([&](int j) { return xsOf[j] >= 0 && xsOf[j] < lastX && ysOf[j] >= 0 && ysOf[j] < lastY; }, ia,
+                     &ja, &jb);
+                ja = std::min(ja, ib);
+                jb = std::clamp(jb, ja, ib);
+            }
+            for (int j = ia; j < ja; ++j)
                 general(out, xsOf, ysOf, j);
-            for (int j = jb; j < wo; ++j)
+            for (int j = jb; j < ib; ++j)
                 general(out, xsOf, ysOf, j);
             spanStart[i - r0] = ja;
             spanEnd[i - r0] = jb;
