@@ -13,7 +13,9 @@
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CDlgProduceProcess.h"
 #include "recorder/CMoSwitchButton.h"
+#include "recorder/CMoTextPosWnd.h"
 #include "recorder/RecorderControls.h"
+#include "recorder/RecorderOptionGroups.h"
 #include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CMoTimerStatic.h"
@@ -25,6 +27,8 @@
 #include "recorder/RecorderTexts.h"
 
 #include <QCheckBox>
+
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -352,6 +356,14 @@ void CPixcapDlg::buildControls()
     webcamList_->setEnabled(false);
     connect(webcamSwitch_, &QCheckBox::toggled, this, &CPixcapDlg::onWebcamSwitch);
     connect(webcamList_, &QComboBox::activated, this, &CPixcapDlg::onWebcamChosen);
+    // Where the camera's picture goes in the recording; the live preview
+    // covers it while the camera runs.
+    positionPreview_ = new CMoTextPosWnd(details_);
+    place(positionPreview_, MainControl::PositionPreview);
+    if (app_)
+        positionPreview_->SetImageFile(app_->GetSkinFolder() +
+                                       QStringLiteral("Screen Capture/Screen_Capture_Camera_View.png"));
+    ShowWebcamPlacement();
     webcamView_ = new CWebcamView(details_);
     place(webcamView_, MainControl::PositionPreview);
     webcamView_->hide();
@@ -965,6 +977,17 @@ void CPixcapDlg::OnOptions()
     }
     app_->UpdateHotkeys();
     RegisterHotkeys();
+    ShowWebcamPlacement();
+}
+
+void CPixcapDlg::ShowWebcamPlacement()
+{
+    if (!app_)
+        return;
+    OptionsHolderRef holder = app_->GetOptions()->GetWebCamOptions();
+    COptionsGroupLock<CWebCamOptions> w(holder);
+    positionPreview_->SetPosition(w->GetWebCamPosition());
+    positionPreview_->SetPictureSizePercent(std::clamp(int(w->GetWebCamSize()), 1, 100));
 }
 
 void CPixcapDlg::UnregisterHotkeys()

@@ -43,6 +43,7 @@ class WebcamDeviceMonitor;
 namespace recorder {
 
 class CPixaltoCaptureApp;
+class CMoTextPosWnd;
 
 enum RecordState { Idle = 1, Recording = 2, Saving = 3, Paused = 4 };
 
@@ -120,6 +121,9 @@ public:
     // The options dialog, with the hotkeys let go while it is open (it
     // checks the new ones against the X server itself).
     void OnOptions();
+    // The webcam's place and size from the options, in the position preview.
+    void ShowWebcamPlacement();
+    CMoTextPosWnd* webcamPlacement() const { return positionPreview_; }
     // The menu's annotation checks follow the annotation options, and a
     // click switches the option.
     void InitAnnotationChecks();
@@ -236,6 +240,7 @@ private:
     QCheckBox *micSwitch_ = nullptr, *systemSwitch_ = nullptr, *webcamSwitch_ = nullptr;
     QComboBox* webcamList_ = nullptr;
     CWebcamView* webcamView_ = nullptr;
+    CMoTextPosWnd* positionPreview_ = nullptr;
     std::atomic<std::int32_t> microphoneLost_{0};
     QComboBox* micList_ = nullptr;
     CMoTimerStatic* time_ = nullptr;

@@ -138,6 +138,9 @@ TEST_F(CaptureApp, TheBuiltThemeHoldsEveryRecorderPicture)
             ASSERT_FALSE(image.isNull()) << dpiClass << " " << p.file;
             EXPECT_EQ(image.width() % p.frames, 0) << dpiClass << " " << p.file;
         }
+    // The launcher's icon, named as the desktop entry names it.
+    EXPECT_EQ(QImage(QCoreApplication::applicationDirPath() + QStringLiteral("/theme/pixalto-velmora-recorder.png")).size(),
+              QSize(256, 256));
 
     CaptureAppSetup s = setup();
     s.programFolder = QCoreApplication::applicationDirPath();

@@ -10,7 +10,9 @@
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
+#include "recorder/CMoTextPosWnd.h"
 #include "recorder/MainWindowLayout.h"
+#include "recorder/RecorderOptionGroups.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CMoTimerStatic.h"
 #include "uicontrols/CRoundButton.h"
@@ -606,4 +608,33 @@ TEST_F(MainWindow, LayoutAndSkinAtTheFourDpiClasses)
     }
     window.reset();
     CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+// The position preview shows the camera's picture where the options put
+// it, at their size; the options dialog's changes show at once.
+TEST_F(MainWindow, PositionPreviewFollowsTheWebcamOptions)
+{
+    {
+        COptionsGroupLock<CWebCamOptions> o(app->GetOptions()->GetWebCamOptions());
+        o->SetWebCamPosition(9);
+        o->SetWebCamSize(30);
+    }
+    CPixcapDlg& w = make();
+    CMoTextPosWnd* preview = w.webcamPlacement();
+    EXPECT_EQ(QRect(preview->mapTo(w.client(), QPoint()), preview->size()), QRect(11, 134, 354, 264));
+    const QRect box = preview->PictureBox(preview->size());
+    EXPECT_EQ(box.right(), preview->width() - 3);
+    EXPECT_EQ(box.bottom(), preview->height() - 3);
+    EXPECT_NEAR(box.width(), 354 * 30 / 100, 1); // fitted to the picture's shape
+    const QImage shot = preview->grab().toImage();
+    EXPECT_NE(shot.pixelColor(box.center()), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::black));
+    {
+        COptionsGroupLock<CWebCamOptions> o(app->GetOptions()->GetWebCamOptions());
+        o->SetWebCamPosition(1);
+        o->SetWebCamSize(250); // out of range: held at the whole width
+    }
+    w.ShowWebcamPlacement();
+    EXPECT_EQ(preview->position(), 1);
+    EXPECT_EQ(preview->pictureSizePercent(), 100);
 }

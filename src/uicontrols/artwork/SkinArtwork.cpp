@@ -1496,7 +1496,7 @@ int main(int argc, char** argv)
         failures += !save(logo, root + "/Product_Logo.png");
         // The recorder's launcher icon.
         failures += !save(PaintRecorderPicture("Screen Capture/Screen_Capture_Icon.png", 1, true, 8.0),
-                          root + "/velmora-recorder.png");
+                          root + "/pixalto-velmora-recorder.png");
         failures += !save(stripesPattern(), root + "/Patterns/Pattern_8832.png");
         failures += !save(noisePattern(), root + "/Patterns/Pattern_8896.png");
         for (const Look& look : kLooks)
