@@ -8,6 +8,8 @@
 #include "library/CLibraryWnd.h"
 #include "library/CTabPage.h"
 #include "model/CTDocument.h"
+#include "model/elements/CTText.h"
+#include "platform/MessageEvent.h"
 #include "text/CCaptionWnd.h"
 #include "text/CTextWnd.h"
 #include "timeline/CEditWnd.h"
@@ -365,4 +367,48 @@ TEST_F(FramePaneLayout, TogglingThePropertiesPaneTwiceGivesTheWidthsBack)
     const QRect after = pane("PixaltoMoCanvas")->geometry();
     EXPECT_EQ(after.y() + after.height(), captionWnd->geometry().top() - 1);
     expectPlaced("caption pane open");
+}
+
+TEST_F(FramePaneLayout, TheEditorPanesTopEdgesMoveTheDisplayAreasBottom)
+{
+    auto doc = CTDocument::GetAppDocument();
+    while (doc->GetChildCount() < 2)
+        doc->AddChild(CTDocument::CreateTrack(doc, false));
+    auto* captionWnd = frame().findChild<CCaptionWnd*>();
+    ASSERT_TRUE(captionWnd);
+    frame().ShowCaptionEditor(CElementFactory::CreateCaptionElement(doc, doc->GetTrack(1)), true);
+    ASSERT_TRUE(captionWnd->isVisible());
+    QRect pane0 = captionWnd->geometry();
+    EXPECT_EQ(pane0.height(), 193);
+    // The caption pane's own grip, dragged 30 pixels up.
+    const int x = captionWnd->width() / 2;
+    QTest::mousePress(captionWnd, Qt::LeftButton, Qt::NoModifier, QPoint(x, 2));
+    ASSERT_TRUE(captionWnd->isResizing());
+    QTest::mouseMove(captionWnd, QPoint(x, 2 - 30));
+    QTest::mouseRelease(captionWnd, Qt::LeftButton, Qt::NoModifier, QPoint(x, 2 - 30));
+    EXPECT_EQ(captionWnd->geometry().top(), pane0.top() - 30);
+    EXPECT_EQ(captionWnd->geometry().bottom(), pane0.bottom());
+    QRect display = pane("PixaltoMoCanvas")->geometry();
+    EXPECT_EQ(display.y() + display.height(), pane0.top() - 30 - 1);
+    frame().ShowCaptionEditor(nullptr, true);
+    display = pane("PixaltoMoCanvas")->geometry();
+    EXPECT_EQ(display.y() + display.height(), edit()->geometry().top()) << "the full height back";
+
+    // The text pane tells its parent, the client area, how far its edge moved.
+    CTextWnd* textWnd = nullptr;
+    for (QWidget* w : frame().findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<CTextWnd*>(w))
+            textWnd = t;
+    ASSERT_TRUE(textWnd);
+    frame().ShowTextEditor(CTText::Create(doc->GetTrack(1), doc, nullptr));
+    ASSERT_TRUE(textWnd->isVisible());
+    EXPECT_FALSE(captionWnd->isVisible());
+    pane0 = textWnd->geometry();
+    EXPECT_EQ(pane0.height(), 254);
+    QPoint moved(0, 25);
+    platform::sendMessage(textWnd->parentWidget(), WM_TEXTPANE_RESIZED, 0, reinterpret_cast<std::intptr_t>(&moved));
+    EXPECT_EQ(textWnd->geometry().top(), pane0.top() + 25);
+    display = pane("PixaltoMoCanvas")->geometry();
+    EXPECT_EQ(display.y() + display.height(), pane0.top() + 25 - 1);
+    expectPlaced("text pane open");
 }
