@@ -763,10 +763,25 @@ void CMontaroFrame::onTimelineScrolled(int code, int position)
     case B::SB_THUMBPOSITION:
     case B::SB_THUMBTRACK: next = position; break;
     case B::SB_TOP: next = minimum; break;
-    case B::SB_BOTTOM: next = maximum; break;
+    case B::SB_BOTTOM: next = maximum + 1 - int(bar.page()); break;
     default: return; // the end of a scroll moves nothing
     }
-    setTimelineScroll(next, -1);
+    // A timeline that has become shorter than the bar's range gives it up,
+    // down to what still reaches the new place.
+    CTrackViewer* viewer = panes_->viewer;
+    int range = maximum + 1;
+    if (document_ && viewer) {
+        const int page = std::max(1, viewer->width());
+        const int needed = document_->GetRequiredWidth(TRect(0, 0, viewer->width(), viewer->height()));
+        if (needed < range) {
+            range = std::max(needed, std::max(0, next) + page);
+            document_->SetWidth(range);
+        }
+    }
+    if (setTimelineScroll(next, range) && document_) {
+        document_->UpdateMarkerPositions();
+        document_->AfterResize(1);
+    }
 }
 
 void CMontaroFrame::attachDocumentPanes()
