@@ -165,6 +165,22 @@ geometry "$editor_window"
 near "$HEIGHT" $((h0 - 80)) 6 || fail "the bottom border made the window $HEIGHT high from $h0"
 shot "sized"
 
+# A double click on the empty caption maximises, another one gives the
+# window its place and size back.
+sx=$X sy=$Y sw=$WIDTH sh=$HEIGHT
+xdotool mousemove --sync $((X + WIDTH / 2 - 40)) $((Y + 12))
+xdotool click --repeat 2 --delay 80 1
+wait_for 'maximised $editor_window' || fail "a double click on the empty caption did not maximise the window"
+geometry "$editor_window"
+near "$WIDTH" 1600 8 || fail "the maximised window is $WIDTH wide"
+xdotool mousemove --sync $((X + WIDTH / 2 - 40)) $((Y + 12))
+xdotool click --repeat 2 --delay 80 1
+wait_for '! maximised $editor_window' || fail "a second double click did not restore the window"
+sleep 0.5
+geometry "$editor_window"
+near "$X" "$sx" 2 && near "$Y" "$sy" 2 && near "$WIDTH" "$sw" 2 && near "$HEIGHT" "$sh" 2 ||
+  fail "restored at $X,$Y ${WIDTH}x$HEIGHT, not $sx,$sy ${sw}x$sh"
+
 # --- Detach, move, attach -------------------------------------------------------
 detach
 detached=$(detached_window)
