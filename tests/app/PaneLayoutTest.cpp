@@ -412,3 +412,22 @@ TEST_F(FramePaneLayout, TheEditorPanesTopEdgesMoveTheDisplayAreasBottom)
     EXPECT_EQ(display.y() + display.height(), pane0.top() + 25 - 1);
     expectPlaced("text pane open");
 }
+
+TEST_F(FramePaneLayout, AMinimisedWindowLaysNothingOutAndRemembersNothing)
+{
+    const PaneRects before = frame().PaneLayout();
+    const CWndLayoutManager remembered = CWndLayoutManager::Instance();
+    frame().showMinimized();
+    QTRY_VERIFY(frame().isMinimized());
+    frame().resize(1100, 780);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame().PaneLayout().editArea, before.editArea);
+    EXPECT_EQ(frame().PaneLayout().library, before.library);
+    EXPECT_EQ(CWndLayoutManager::Instance().restoredEditHeight, remembered.restoredEditHeight);
+    EXPECT_EQ(CWndLayoutManager::Instance().editHeight, remembered.editHeight);
+    frame().showNormal();
+    QTRY_VERIFY(!frame().isMinimized());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame().PaneLayout().editArea.width(), client()->width());
+    expectPlaced("shown again");
+}
