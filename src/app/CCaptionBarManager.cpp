@@ -1,4 +1,5 @@
 #include "app/CCaptionBarManager.h"
+#include "app/MenuText.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -528,18 +529,12 @@ void CCaptionBarManager::updateSystemMenu()
 
 QString CCaptionBarManager::WindowMenuLabel(int command)
 {
-    struct Label {
-        const char* key;
-        const char* english;
-    };
-    static constexpr Label kLabels[] = {
-        {"IDS_SYSTEM_MENU_RESTORE", "Restore"},   {"IDS_SYSTEM_MENU_MOVE", "Move"},
-        {"IDS_SYSTEM_MENU_SIZE", "Size"},         {"IDS_SYSTEM_MENU_MINIMIZE", "Minimize"},
-        {"IDS_SYSTEM_MENU_MAXIMIZE", "Maximize"}, {"IDS_SYSTEM_MENU_CLOSE", "Close"},
-    };
-    if (command < ScRestore || command > ScClose)
+    const std::vector<MenuTextEntry>& texts = WindowMenuTexts();
+    if (command < 0 || command >= int(texts.size()))
         return {};
-    return titleText(kLabels[command].key, kLabels[command].english);
+    return MenuItemText(texts[size_t(command)], [](const QString& section, const QString& key, const QString& fallback) {
+        return LoadLangString(section, key, fallback);
+    });
 }
 
 QMenu* CCaptionBarManager::SystemMenu()

@@ -334,7 +334,7 @@ protected:
     void SetUp() override
     {
         CaptionBar::SetUp();
-        useLanguageFile("[Application_Title]\nIDS_SYSTEM_MENU_RESTORE=Wiederherstellen\n"
+        useLanguageFile("[Menu]\nIDS_SYSTEM_MENU_RESTORE=Wiederherstellen\n"
                         "IDS_SYSTEM_MENU_MOVE=Verschieben\nIDS_SYSTEM_MENU_CLOSE=Schlie\xc3\x9f" "en\n");
     }
 };
