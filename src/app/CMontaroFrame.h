@@ -286,9 +286,10 @@ public:
     static constexpr int kSpaceHoldTimer = 1401;
     static constexpr int kSpaceHoldMs = 1000;
 
-    // Makes the panes in their places (the least layout: library left,
-    // canvas and properties above, the edit area below), as the window's
-    // creation does; the editor calls it once, tests when they need panes.
+    // Makes the panes (library left, display area and properties right of
+    // it, the edit area and the timeline's scroll bar across the bottom),
+    // laid out once the window shows, as the window's creation does; the
+    // editor calls it once, tests when they need panes.
     void CreatePanes();
     // The library on the left, wired to the layout and the document.
     QWidget* makeLibraryWindow(QWidget* parent);
