@@ -431,3 +431,26 @@ TEST_F(FramePaneLayout, AMinimisedWindowLaysNothingOutAndRemembersNothing)
     EXPECT_EQ(frame().PaneLayout().editArea.width(), client()->width());
     expectPlaced("shown again");
 }
+
+namespace {
+using FrameWithoutPanes = FrameTest;
+} // namespace
+
+TEST_F(FrameWithoutPanes, PaneMessagesChangeNothingWithoutThePanes)
+{
+    makeFrame();
+    const QPoint offset(0, -40);
+    const auto at = reinterpret_cast<std::intptr_t>(&offset);
+    EXPECT_FALSE(frame().OnSplitEditArea(-40));
+    EXPECT_FALSE(frame().OnSplitLibrary(40));
+    EXPECT_FALSE(frame().OnSplitCaptionPane(-40));
+    EXPECT_FALSE(frame().OnSplitTextPane(-40));
+    EXPECT_FALSE(frame().ShowContentPane(false));
+    for (unsigned message : {1227u, 1270u, 1272u})
+        EXPECT_TRUE(frame().HandleFrameMessage(message, 0, at)) << message;
+    EXPECT_TRUE(frame().HandleFrameMessage(1228, 0, 40));
+    EXPECT_TRUE(frame().HandleFrameMessage(1259, 0, 0));
+    EXPECT_TRUE(frame().HandleFrameMessage(1257, 0, 0));
+    EXPECT_TRUE(ReadShowTabpageContainer());
+    EXPECT_TRUE(frame().PaneLayout().editArea.isNull());
+}
