@@ -2,8 +2,8 @@
 # The main window's own caption bar and borders on a private X display with
 # a window manager: restore it with a double click on the empty caption,
 # move it by the caption, size it by its right and bottom borders; then
-# detach the display area, move its window, attach it again, quit, start
-# again and detach: the window comes back where it was.
+# detach the display area, move its window by its caption, attach it again,
+# quit, start again and detach: the window comes back where it was.
 #   window-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server, the window manager or the
 # input tools are missing.
@@ -184,9 +184,14 @@ near "$X" "$sx" 2 && near "$Y" "$sy" 2 && near "$WIDTH" "$sw" 2 && near "$HEIGHT
 # --- Detach, move, attach -------------------------------------------------------
 detach
 detached=$(detached_window)
-xdotool windowmove --sync "$detached" 420 260
+xdotool windowmove --sync "$detached" 300 150
 sleep 0.5
+# Moved by its own caption strip.
 geometry "$detached"
+px=$X py=$Y
+drag $((X + 200)) $((Y + 12)) 80 50
+geometry "$detached"
+near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6 || fail "the display window's caption moved it to $X,$Y from $px,$py"
 dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 shot "detached"
 # Closing the display window brings the display area back.
