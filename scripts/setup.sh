@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth
   # the end-to-end run of the editor: X11 input over XTEST, and the saved project read back
   xdotool jq
+  # a small window manager for the desktop runs that move, size and place windows
+  openbox
   # the timeline benchmark's reference composer
   melt
   # sound inputs and the private sound server their tests start

@@ -1,4 +1,5 @@
 #include "app/CCaptionBarManager.h"
+#include "app/MenuText.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -8,6 +9,7 @@
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -238,7 +240,8 @@ void CCaptionBarManager::Layout()
     const int y = R.top() + sy(28);
     place(Record, {R.left() + sy(4), y});
     const QString dims = services_.dimensions ? services_.dimensions() : QString();
-    const int d = QFontMetrics(font_).horizontalAdvance(dims);
+    layoutDimensions_ = dims;
+    const int d = QFontMetrics(font_, this).horizontalAdvance(dims);
     const int total = w(EditTool) + w(PanTool) + w(CropTool) + sx(6) + w(ScaleBox) + sx(6) + w(Dimensions) + sx(6) + d;
     const int x0 = R.left() + (R.left() + R.right()) / 2 - total / 2;
     place(EditTool, {x0, y});
@@ -252,6 +255,9 @@ void CCaptionBarManager::Layout()
 
 void CCaptionBarManager::paintEvent(QPaintEvent*)
 {
+    // The centred group makes room for the dimensions text it ends with.
+    if ((services_.dimensions ? services_.dimensions() : QString()) != layoutDimensions_)
+        Layout();
     QPainter p(this);
     const int W = width();
     const int a = sy(1), b = Border();
@@ -260,6 +266,9 @@ void CCaptionBarManager::paintEvent(QPaintEvent*)
     p.fillRect(QRect(b - a, b - a, W - 2 * (b - a), a), colorFromColorref(CColorScheme::WindowBorder()));
     p.fillRect(QRect(0, 0, a, height()), colorFromColorref(CColorScheme::FrameAccentLine()));
     p.fillRect(QRect(W - a, 0, a, height()), colorFromColorref(CColorScheme::FrameAccentLine()));
+    // The side borders' inner lines run on into the window's own border.
+    p.fillRect(QRect(b - a, a, a, height() - a), colorFromColorref(CColorScheme::WindowBorder()));
+    p.fillRect(QRect(W - b, a, a, height() - a), colorFromColorref(CColorScheme::WindowBorder()));
     for (const auto& button : buttons_)
         button->Draw(p, QRect());
 
@@ -267,7 +276,8 @@ void CCaptionBarManager::paintEvent(QPaintEvent*)
     // when it fits, ending with an ellipsis when it does not.
     p.setFont(font_);
     p.setPen(colorFromColorref(CColorScheme::TitleText()));
-    const QFontMetrics fm(font_);
+    // Measured as this window draws it, which may differ from the screen's.
+    const QFontMetrics fm(font_, this);
     const QString text = window()->windowTitle();
     const int tw = fm.horizontalAdvance(text);
     const int helpRight = menus_ ? menus_->geometry().right() + 1 : Button(Icon)->rect().right() + 1;
@@ -277,14 +287,18 @@ void CCaptionBarManager::paintEvent(QPaintEvent*)
     const QRect minimize = Button(Minimize)->rect();
     const int end = std::min(x + tw, minimize.left() - sx(6));
     titleRect_ = QRect(x, minimize.top() + sy(2), std::max(0, end - x), fm.height());
-    p.drawText(titleRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fm.elidedText(text, Qt::ElideRight, titleRect_.width()));
+    // The whole text when its rounded width fits: eliding against that
+    // width would cut a title that has the room.
+    const bool fits = x + tw <= minimize.left() - sx(6);
+    p.drawText(fits ? titleRect_.adjusted(0, 0, sx(2), 0) : titleRect_,
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fits ? text : fm.elidedText(text, Qt::ElideRight, titleRect_.width()));
 
-    const QString dims = services_.dimensions ? services_.dimensions() : QString();
+    dimensionsText_ = layoutDimensions_;
     const QRect dimButton = Button(Dimensions)->rect();
-    const QRect dimRect(dimButton.right() + 1 + sx(6), dimButton.top() + (dimButton.height() - fm.height()) / 2,
-                        fm.horizontalAdvance(dims), fm.height());
-    p.drawText(dimRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, dims);
+    dimensionsRect_ = QRect(dimButton.right() + 1 + sx(6), dimButton.top() + (dimButton.height() - fm.height()) / 2,
+                            fm.horizontalAdvance(dimensionsText_), fm.height());
+    p.drawText(dimensionsRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, dimensionsText_);
 }
 
 void CCaptionBarManager::resizeEvent(QResizeEvent* event)
@@ -301,9 +315,11 @@ Qt::Edges CCaptionBarManager::edgesAt(QPoint p) const
     const int b = Border();
     if (p.y() < b)
         edges |= Qt::TopEdge;
-    if (edges && p.x() < b * 4)
+    // The side borders run along the bar; the top corners are wider.
+    const int corner = edges ? b * 4 : b;
+    if (p.x() < corner)
         edges |= Qt::LeftEdge;
-    if (edges && p.x() >= width() - b * 4)
+    if (p.x() >= width() - corner)
         edges |= Qt::RightEdge;
     return edges;
 }
@@ -326,10 +342,12 @@ void CCaptionBarManager::mousePressEvent(QMouseEvent* event)
         QWindow* handle = window()->windowHandle();
         if (!handle)
             return;
+        // The move starts once the pointer travels, so that the window
+        // manager does not take the clicks of a double click.
         if (const Qt::Edges edges = edgesAt(at))
             handle->startSystemResize(edges);
         else
-            handle->startSystemMove();
+            movePendingFrom_ = at;
         return;
     }
     pressed_ = true;
@@ -340,6 +358,7 @@ void CCaptionBarManager::mousePressEvent(QMouseEvent* event)
 
 void CCaptionBarManager::mouseReleaseEvent(QMouseEvent* event)
 {
+    movePendingFrom_.reset();
     const QPoint at = event->position().toPoint();
     pressed_ = false;
     if (event->button() == Qt::RightButton) {
@@ -359,13 +378,24 @@ void CCaptionBarManager::mouseReleaseEvent(QMouseEvent* event)
 
 void CCaptionBarManager::mouseMoveEvent(QMouseEvent* event)
 {
+    if (movePendingFrom_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - *movePendingFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+            movePendingFrom_.reset();
+            if (QWindow* handle = window()->windowHandle())
+                handle->startSystemMove();
+        }
+        return;
+    }
+    movePendingFrom_.reset();
     // A held button keeps the pointer's press until its release.
     if (pressed_ || !hoverFlag_)
         return;
     const QPoint at = event->position().toPoint();
     if (const Qt::Edges edges = edgesAt(at))
-        setCursor(edges == Qt::TopEdge ? Qt::SizeVerCursor
-                                       : (edges & Qt::LeftEdge ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor));
+        setCursor(edges == Qt::TopEdge                          ? Qt::SizeVerCursor
+                  : !(edges & Qt::TopEdge)                    ? Qt::SizeHorCursor
+                  : edges & Qt::LeftEdge                      ? Qt::SizeFDiagCursor
+                                                              : Qt::SizeBDiagCursor);
     else
         unsetCursor();
     const int t = HitTest(at);
@@ -466,9 +496,8 @@ void CCaptionBarManager::updateSystemMenu()
     if (!systemMenu_) {
         systemMenu_ = new QMenu(this);
         systemMenu_->setObjectName(QStringLiteral("WindowMenu"));
-        const char* labels[] = {"Restore", "Move", "Size", "Minimize", "Maximize", "Close"};
         for (int i = ScRestore; i <= ScClose; ++i) {
-            QAction* a = systemMenu_->addAction(QString::fromLatin1(labels[i]));
+            QAction* a = systemMenu_->addAction(WindowMenuLabel(i));
             a->setData(i);
             if (i == ScMaximize)
                 systemMenu_->addSeparator();
@@ -496,6 +525,16 @@ void CCaptionBarManager::updateSystemMenu()
         else if (i == ScMove || i == ScSize || i == ScMaximize)
             a->setEnabled(!maximised);
     }
+}
+
+QString CCaptionBarManager::WindowMenuLabel(int command)
+{
+    const std::vector<MenuTextEntry>& texts = WindowMenuTexts();
+    if (command < 0 || command >= int(texts.size()))
+        return {};
+    return MenuItemText(texts[size_t(command)], [](const QString& section, const QString& key, const QString& fallback) {
+        return LoadLangString(section, key, fallback);
+    });
 }
 
 QMenu* CCaptionBarManager::SystemMenu()

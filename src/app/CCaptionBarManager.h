@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CTipWindow;
@@ -63,6 +64,9 @@ public:
     // Which of the two places the window state shows (Maximize or Restore).
     void SyncWindowState();
     QRect titleRect() const { return titleRect_; }
+    // The project dimensions as last drawn, and where.
+    QString dimensionsText() const { return dimensionsText_; }
+    QRect dimensionsRect() const { return dimensionsRect_; }
     QMenuBar* menus() const { return menus_; }
     CTipWindow* tipWindow() const { return tip_; }
 
@@ -83,6 +87,9 @@ public:
     // The window menu (Restore, Move, Size, Minimize, Maximize, Close) with
     // the items the window's state allows.
     QMenu* SystemMenu();
+    // A window-menu item's text from the language file, in the order
+    // Restore, Move, Size, Minimize, Maximize, Close (0 to 5).
+    static QString WindowMenuLabel(int command);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,8 +114,12 @@ private:
     bool systemMenuOpen_ = false;
     bool hoverFlag_ = true;
     bool pressed_ = false;
+    std::optional<QPoint> movePendingFrom_; // a press on the empty bar, before it moves
     QFont font_;
     QRect titleRect_;
+    QString layoutDimensions_; // what the centred group was laid out for
+    QString dimensionsText_;
+    QRect dimensionsRect_;
     CTipWindow* tip_ = nullptr;
     QMenu* systemMenu_ = nullptr;
 };

@@ -36,7 +36,8 @@ class MediaImport;
 class QMenu;
 class QAction;
 class QSocketNotifier;
-class QSplitter;
+struct PaneRects;
+struct PaneChoices;
 class CMoEditablePreviewController;
 class CPreviewEngineHolder;
 struct FramePanes;
@@ -285,15 +286,32 @@ public:
     static constexpr int kSpaceHoldTimer = 1401;
     static constexpr int kSpaceHoldMs = 1000;
 
-    // Makes the panes in their places (the least layout: library left,
-    // canvas and properties above, the edit area below), as the window's
-    // creation does; the editor calls it once, tests when they need panes.
+    // Makes the panes (library left, display area and properties right of
+    // it, the edit area and the timeline's scroll bar across the bottom),
+    // laid out once the window shows, as the window's creation does; the
+    // editor calls it once, tests when they need panes.
     void CreatePanes();
     // The library on the left, wired to the layout and the document.
-    QWidget* makeLibraryWindow(QSplitter* outer);
+    QWidget* makeLibraryWindow(QWidget* parent);
     // What the timeline's drop side asks of the document for library drags.
     void addLibraryDropServices(TimelineDropServices& drops);
     bool HasPanes() const { return panes_ != nullptr; }
+
+    // The panes' places: the whole layout for the client area and the
+    // window state (nothing while minimised or hidden), and the places now.
+    void LayoutPanes();
+    const PaneRects& PaneLayout() const;
+    // A pane's splitter moved its border by the offset; false (nothing
+    // changed) when that pane does not exist.
+    bool OnSplitEditArea(int dy);
+    bool OnSplitLibrary(int dx);
+    bool OnSplitCaptionPane(int dy);
+    bool OnSplitTextPane(int dy);
+    // The library's content pane shown, or the library folded to its tab
+    // strip; false when it already was so.
+    bool ShowContentPane(bool shown);
+    // Shows the properties pane when hidden and hides it when shown.
+    void TogglePropertyPane();
     // The caption pane for the caption edited at the playhead, the text
     // pane for the text element edited, or neither; at most one shows, the
     // display area giving up its height.  Nothing changes during playback,
@@ -410,6 +428,13 @@ protected:
 
 private:
     void createCommands();
+    // The layout's inputs, the windows at their places, and the display
+    // area with the editor panes again after one of them came or went.
+    PaneChoices paneChoices() const;
+    void placePanes();
+    void relayoutDisplayColumn();
+    bool layoutWindowSettled() const;
+    bool splitEditorPane(bool caption, int dy);
     void createMenus();
     void applyMenuTheme();
     void runCommandHandler(int id);
@@ -513,6 +538,8 @@ private:
     CCaptionBarManager* captionBar_ = nullptr;
     QMenu* displayMenu_ = nullptr;
     void createCaptionBar();
+    // The side and bottom borders, none while maximised or full screen.
+    void applyBorderMargins();
     // The canvas tool of a tool-group button, and the box following the zoom.
     void applyCanvasTool(int buttonType);
     void followCanvasZoom();

@@ -6,6 +6,7 @@
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "document/CProject.h"
 
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -17,8 +18,6 @@ void CMontaroFrame::createCaptionBar()
         return;
     // The window draws its own caption: the bar above the panes.
     setWindowFlag(Qt::FramelessWindowHint, true);
-    const int b = CCaptionBarManager::Border();
-    setContentsMargins(b, 0, b, b);
 
     menuBar_ = new QMenuBar;
     menuBar_->setObjectName(QStringLiteral("MainMenuBar"));
@@ -88,6 +87,15 @@ void CMontaroFrame::followCanvasZoom()
             [box](const QString& label, bool) { box->SetText(label); });
     if (!panes_->canvasWnd->ZoomLabel().isEmpty())
         box->SetText(panes_->canvasWnd->ZoomLabel());
+}
+
+void CMontaroFrame::applyBorderMargins()
+{
+    if (!panes_ || !panes_->border || !panes_->border->layout())
+        return;
+    const int b = captionBar_ && !isMaximized() && !isFullScreen() ? CCaptionBarManager::Border() : 0;
+    panes_->border->layout()->setContentsMargins(b, 0, b, b);
+    panes_->border->update();
 }
 
 bool CMontaroFrame::startBorderResize(const QEvent* event)

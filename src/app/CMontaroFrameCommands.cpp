@@ -831,12 +831,7 @@ void CMontaroFrame::runCommandHandler(int id)
                                                     : CCaptionBarManager::CropTool);
         return;
     case ID_PROPERTIES_PANE:
-        if (panes_ && panes_->properties)
-            panes_->properties->setVisible(panes_->properties->isHidden());
-        if (captionBar_ && panes_ && panes_->properties)
-            static_cast<CCaptionTextImageButton*>(captionBar_->Button(CCaptionBarManager::Properties))
-                ->SetToggleState(!panes_->properties->isHidden());
-        return;
+        return TogglePropertyPane();
     case ID_CANVAS_ZOOM_IN:
     case ID_CANVAS_ZOOM_OUT: {
         const auto p = project();

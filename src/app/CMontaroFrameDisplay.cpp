@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QSplitter>
 
 #include <algorithm>
 
@@ -79,8 +78,7 @@ bool CMontaroFrame::ForwardDisplayKey(QKeyEvent* key)
 void CMontaroFrame::returnPane()
 {
     FramePanes& p = *panes_;
-    p.canvasWnd->setParent(nullptr);
-    p.top->insertWidget(0, p.canvasWnd);
+    p.canvasWnd->setParent(p.client);
     p.canvasWnd->show();
 }
 
@@ -90,10 +88,6 @@ void CMontaroFrame::DetachCanvas()
         return;
     FramePanes& p = *panes_;
     delete detachWnd_.data();
-    if (p.placeholder) {
-        p.top->insertWidget(0, p.placeholder);
-        p.placeholder->show();
-    }
     detachWnd_ = new CDetachCanvasWnd(p.canvasWnd, displayServices(), nullptr);
     detachWnd_->setAttribute(Qt::WA_DeleteOnClose, false);
     detachWnd_->Adopt();
@@ -106,6 +100,9 @@ void CMontaroFrame::DetachCanvas()
         detachWnd_->setWindowState(detachWnd_->windowState() & ~Qt::WindowMinimized);
     detachWnd_->show();
     detached_ = true;
+    // The placeholder takes the display area's place.
+    LayoutPanes();
+    placePanes();
     LocalizeMenus();
     if (CPlayerToolBarWnd* player = playerToolbar()) {
         player->Attach(detachWnd_);
@@ -126,6 +123,8 @@ void CMontaroFrame::AttachCanvas()
         p.placeholder->hide();
     if (p.canvasWnd) {
         returnPane();
+        LayoutPanes();
+        placePanes();
         p.canvasWnd->setFocus();
     }
     if (detachWnd_) {
@@ -180,6 +179,9 @@ void CMontaroFrame::LeaveFullScreen()
         returnPane();
         p.canvasWnd->SetShownFullScreen(false);
     }
+    fullScreen_ = false;
+    LayoutPanes();
+    placePanes();
     if (fullScreenWnd_) {
         if (CPlayerToolBarWnd* player = playerToolbar())
             player->Detach(fullScreenWnd_);

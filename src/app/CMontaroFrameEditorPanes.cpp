@@ -30,10 +30,12 @@ void CMontaroFrame::ShowCaptionEditor(const std::shared_ptr<CTElement>& element,
         if (panes_->text)
             panes_->text->hide();
         caption->show();
+        relayoutDisplayColumn();
         if (auto* captionWnd = dynamic_cast<CCaptionWnd*>(caption); captionWnd && captionWnd->Editor())
             captionWnd->Editor()->StartEdit(std::dynamic_pointer_cast<CTCaption>(element), force);
-    } else if (caption->isVisible()) {
+    } else if (!caption->isHidden()) {
         caption->hide();
+        relayoutDisplayColumn();
     } else {
         return;
     }
@@ -56,10 +58,12 @@ void CMontaroFrame::ShowTextEditor(const std::shared_ptr<CTElement>& element)
         if (panes_->caption)
             panes_->caption->hide();
         text->show();
+        relayoutDisplayColumn();
         if (auto* textWnd = dynamic_cast<CTextWnd*>(text))
             textWnd->SetElement(std::dynamic_pointer_cast<CTText>(element));
-    } else if (text->isVisible()) {
+    } else if (!text->isHidden()) {
         text->hide();
+        relayoutDisplayColumn();
     } else {
         return;
     }

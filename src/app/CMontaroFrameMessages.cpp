@@ -44,6 +44,12 @@ std::atomic<int> g_producing{0};
 
 namespace msg {
 constexpr unsigned WM_CAPTION_BUTTON = 1226;
+constexpr unsigned WM_SPLIT_EDIT_AREA = 1227;
+constexpr unsigned WM_SPLIT_LIBRARY = 1228;
+constexpr unsigned WM_TOGGLE_PROPERTY_PANE = 1257;
+constexpr unsigned WM_SHOW_CONTENT_PANE = 1259;
+constexpr unsigned WM_SPLIT_CAPTION_PANE = 1270;
+constexpr unsigned WM_SPLIT_TEXT_PANE = 1272;
 constexpr unsigned WM_ACTIVATE_INSTANCE = 1262;
 constexpr unsigned WM_STOP_PREVIEW = 1265;
 constexpr unsigned WM_PREVIEW_DIALOG_CLOSED = 1266;
@@ -96,6 +102,8 @@ bool CMontaroFrame::event(QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonPress && startBorderResize(event))
         return true;
+    if (event->type() == QEvent::WindowStateChange)
+        applyBorderMargins();
     return QMainWindow::event(event);
 }
 
@@ -163,6 +171,30 @@ bool CMontaroFrame::HandleFrameMessage(unsigned id, std::intptr_t wParam, std::i
         default:
             break; // the menu buttons, the scale box and the others act by themselves
         }
+        return true;
+    // The panes' splitters: lParam points to the offset, or is it (1228).
+    // The answers are the messages' results; the frame has handled them.
+    case msg::WM_SPLIT_EDIT_AREA:
+    case msg::WM_SPLIT_CAPTION_PANE:
+    case msg::WM_SPLIT_TEXT_PANE: {
+        const auto* offset = reinterpret_cast<const QPoint*>(lParam);
+        const int dy = offset ? offset->y() : 0;
+        if (id == msg::WM_SPLIT_EDIT_AREA)
+            OnSplitEditArea(dy);
+        else if (id == msg::WM_SPLIT_CAPTION_PANE)
+            OnSplitCaptionPane(dy);
+        else
+            OnSplitTextPane(dy);
+        return true;
+    }
+    case msg::WM_SPLIT_LIBRARY:
+        OnSplitLibrary(int(lParam));
+        return true;
+    case msg::WM_SHOW_CONTENT_PANE:
+        ShowContentPane(wParam != 0);
+        return true;
+    case msg::WM_TOGGLE_PROPERTY_PANE:
+        TogglePropertyPane();
         return true;
     case msg::WM_ACTIVATE_INSTANCE:
         activateInstance();

@@ -3,7 +3,10 @@
 #include "app/TimelineScroll.h"
 #include "uicontrols/CReattachWnd.h"
 
+#include "app/CCaptionBarManager.h"
 #include "app/CMontaroFrameLayout.h"
+#include "app/CPaneSplitterBand.h"
+#include "platform/MessageEvent.h"
 #include "app/MediaImport.h"
 #include "commands/LibraryDrops.h"
 #include "document/CElementFactory.h"
@@ -50,7 +53,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,16 +73,6 @@ QWidget* makeEmptyPane(const QString& className, QWidget* parent, platform::COLO
     return pane;
 }
 
-QSplitter* makeSplitter(Qt::Orientation orientation, QWidget* parent)
-{
-    auto* splitter = new QSplitter(orientation, parent);
-    splitter->setChildrenCollapsible(false);
-    splitter->setHandleWidth(std::max(1, CDpiHelper::ScaleX(2)));
-    splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                .arg(themeColor(CColorScheme::PaneSeparator()).name()));
-    return splitter;
-}
-
 } // namespace
 
 FramePanes::~FramePanes() = default;
@@ -91,22 +83,44 @@ void FramePanes::fitCanvas()
         canvasWnd->ApplyZoom(1);
 }
 
-void FramePanes::applyStoredSizes()
+void FramePanes::paintBorder()
 {
-    const CWndLayoutManager& layout = CWndLayoutManager::Instance();
-    const QSize area = client->size();
-    if (sized || area.height() < layout.editHeight + CDpiHelper::ScaleY(100) ||
-        area.width() < layout.libraryWidth + CDpiHelper::ScaleX(100))
+    // In the frame's own colours: an outer and an inner line on each side
+    // with the caption colour between (the caption bar draws the top).
+    QPainter p(border);
+    const int w = border->width(), h = border->height();
+    const int a = CDpiHelper::ScaleYStep(1), b = CCaptionBarManager::Border();
+    p.fillRect(border->rect(), themeColor(CColorScheme::CaptionBarBack()));
+    if (!border->layout() || border->layout()->contentsMargins().isNull())
         return;
-    sized = true;
-    outer->setSizes({layout.libraryWidth, area.width() - layout.libraryWidth});
-    right->setSizes({area.height() - layout.editHeight, layout.editHeight});
+    const QColor outer = themeColor(CColorScheme::FrameAccentLine()), inner = themeColor(CColorScheme::WindowBorder());
+    p.fillRect(QRect(0, h - a, w, a), outer);
+    p.fillRect(QRect(0, 0, a, h), outer);
+    p.fillRect(QRect(w - a, 0, a, h), outer);
+    p.fillRect(QRect(b - a, h - b, w - 2 * (b - a), a), inner);
+    p.fillRect(QRect(b - a, 0, a, h - b + a), inner);
+    p.fillRect(QRect(w - b, 0, a, h - b + a), inner);
 }
 
 bool FramePanes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == client)
-        applyStoredSizes();
+    if (watched == border && event->type() == QEvent::Paint) {
+        paintBorder();
+        return true;
+    }
+    if (watched == client) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            frame->LayoutPanes();
+        // The text pane tells its parent how far its top edge was dragged.
+        if (event->type() == platform::MessageEvent::eventType()) {
+            auto* m = static_cast<platform::MessageEvent*>(event);
+            if (m->id() == WM_TEXTPANE_RESIZED) {
+                const auto* moved = reinterpret_cast<const QPoint*>(m->lParam());
+                frame->OnSplitTextPane(moved ? moved->y() : 0);
+                return true;
+            }
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -223,7 +237,7 @@ bool AddCaptionThroughLibrary(QWidget* library)
     return captions && captions->OnAddCaption();
 }
 
-QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
+QWidget* CMontaroFrame::makeLibraryWindow(QWidget* parent)
 {
     LibraryServices services;
     services.document = [this] { return document_.get(); };
@@ -252,32 +266,13 @@ QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
     services.askQuestion = [this](const QString& text, int buttonSet) {
         return Dialogs().ShowMessage(this, {text, buttonSet, MessagePicture::Warning});
     };
-    auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, outer);
+    auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, parent);
     // The strip's width is the layout's; widening it widens the library.
     connect(library, &CLibraryWnd::titleWidthChanged, this,
             [](int width) { CWndLayoutManager::Instance().tabTitleWidth = width; });
-    connect(library, &CLibraryWnd::libraryWidthChanged, this, [this, outer](int delta) {
-        QList<int> sizes = outer->sizes();
-        if (sizes.size() < 2)
-            return;
-        sizes[0] += delta;
-        sizes[1] -= delta;
-        outer->setSizes(sizes);
-        CWndLayoutManager::Instance().libraryWidth = sizes[0];
-    });
-    // Collapsed, the library is its strip alone.
-    connect(library, &CLibraryWnd::showTabContainer, this, [this, outer, library](bool shown) {
-        QList<int> sizes = outer->sizes();
-        if (sizes.size() < 2)
-            return;
-        const int total = sizes[0] + sizes[1];
-        CWndLayoutManager& layout = CWndLayoutManager::Instance();
-        const int strip = library->TabPage()->TitleWidth();
-        const int wanted = shown ? std::max(layout.libraryWidth, strip + CDpiHelper::ScaleXStep(100)) : strip;
-        if (!shown && sizes[0] > strip)
-            layout.libraryWidth = sizes[0];
-        outer->setSizes({wanted, std::max(0, total - wanted)});
-    });
+    // A wider strip widens the library; a folded library is its strip alone.
+    connect(library, &CLibraryWnd::libraryWidthChanged, this, [this](int delta) { OnSplitLibrary(delta); });
+    connect(library, &CLibraryWnd::showTabContainer, this, [this](bool shown) { ShowContentPane(shown); });
     CObserver* observer = library;
     AddDocumentObserver(observer);
     connect(library, &QObject::destroyed, this, [this, observer] { RemoveDocumentObserver(observer); });
@@ -288,27 +283,26 @@ void CMontaroFrame::CreatePanes()
 {
     if (panes_)
         return;
-    panes_ = std::make_unique<FramePanes>();
+    panes_ = std::make_unique<FramePanes>(this);
     FramePanes& p = *panes_;
     CWndLayoutManager& layout = CWndLayoutManager::Instance();
     layout.Load();
 
-    auto* central = makeEmptyPane(QStringLiteral("PixaltoMoFrameClient"), this, CColorScheme::MainWindowBack());
-    setCentralWidget(central);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, std::max(1, CDpiHelper::ScaleY(1)), 0, 0);
-    column->setSpacing(0);
+    // The thin window border on the left, right and bottom rings the client
+    // area, in which the panes lie.
+    p.border = new QWidget(this);
+    p.border->setObjectName(QStringLiteral("PixaltoMoFrameBorder"));
+    auto* ring = new QVBoxLayout(p.border);
+    ring->setSpacing(0);
+    auto* central = makeEmptyPane(QStringLiteral("PixaltoMoFrameClient"), p.border, CColorScheme::MainWindowBack());
+    ring->addWidget(central);
+    setCentralWidget(p.border);
+    p.border->installEventFilter(&p);
+    p.client = central;
+    applyBorderMargins();
+    p.contentShown = ReadShowTabpageContainer();
 
-    p.outer = makeSplitter(Qt::Horizontal, central);
-    column->addWidget(p.outer);
-
-    p.library = makeLibraryWindow(p.outer);
-    p.outer->addWidget(p.library);
-
-    p.right = makeSplitter(Qt::Vertical, p.outer);
-    p.outer->addWidget(p.right);
-    p.top = makeSplitter(Qt::Horizontal, p.right);
-    p.right->addWidget(p.top);
+    p.library = makeLibraryWindow(central);
 
     // The frame cache the transitions read their neighbour frames from.
     p.lookup = std::make_shared<FramePanes::MediaLookup>();
@@ -344,9 +338,7 @@ void CMontaroFrame::CreatePanes()
             return sources;
         });
     };
-    p.canvasWnd = new CCanvasWnd(std::move(canvasServices), p.top);
-    p.canvasWnd->setMinimumSize(CDpiHelper::ScaleX(160), CDpiHelper::ScaleY(90));
-    p.top->addWidget(p.canvasWnd);
+    p.canvasWnd = new CCanvasWnd(std::move(canvasServices), central);
     p.canvasWnd->SetTool(0);
     p.canvas = p.canvasWnd->GetPreviewWnd();
     p.canvas->SetPlayheadSource([self] {
@@ -388,28 +380,20 @@ void CMontaroFrame::CreatePanes()
         const CMoLayerViewTool* tool = self && self->panes_ && self->panes_->canvas ? self->panes_->canvas->GetTool() : nullptr;
         return tool ? tool->GetKind() : 0;
     };
-    p.propertyPane = new CPropertyWnd(std::move(paneServices), p.top);
+    p.propertyPane = new CPropertyWnd(std::move(paneServices), central);
     p.properties = p.propertyPane;
-    p.top->addWidget(p.properties);
     p.properties->hide();
     AddDocumentObserver(p.propertyPane);
 
-    // The edit area of the document, then the timeline's horizontal
-    // scroll bar.
-    p.editArea = makeEmptyPane(QStringLiteral("PixaltoMoEditArea"), p.right, CColorScheme::MainWindowBack());
-    p.right->addWidget(p.editArea);
-    auto* editColumn = new QVBoxLayout(p.editArea);
-    editColumn->setContentsMargins(0, 0, 0, 0);
-    editColumn->setSpacing(0);
-    p.scrollBar = new CMoScrollControl(Qt::Horizontal, p.editArea);
+    // The timeline's horizontal scroll bar below the edit area, which
+    // each document brings.
+    p.scrollBar = new CMoScrollControl(Qt::Horizontal, central);
     p.scrollBar->setObjectName(QStringLiteral("TimelineScrollBar"));
     CXeScrollBarBase::ScrollInfo info;
     info.range = std::make_pair(0, 100);
     info.page = 10u;
     info.pos = 0;
     p.scrollBar->SetScrollInfo(info, true);
-    p.scrollBar->setFixedHeight(CDpiHelper::ScaleYStep(14));
-    editColumn->addWidget(p.scrollBar);
     connect(p.scrollBar, &CXeScrollBarBase::scrolled, this, [this](int code, int position) {
         onTimelineScrolled(code, position);
     });
@@ -420,35 +404,33 @@ void CMontaroFrame::CreatePanes()
         captionServices.editAreaHeight = [] { return CWndLayoutManager::Instance().editHeight; };
         captionServices.mainWindow = [self]() -> QWidget* { return self.data(); };
         captionWnd = new CCaptionWnd(
-            CCaptionWnd::DocumentSource([self] { return self ? self->document_ : DocumentPtr(); }), p.right,
+            CCaptionWnd::DocumentSource([self] { return self ? self->document_ : DocumentPtr(); }), central,
             std::move(captionServices));
         p.caption = captionWnd;
     }
     p.caption->hide();
-    p.text = new CTextWnd(p.right);
+    connect(captionWnd, &CCaptionWnd::captionResized, this, [this](QPoint offset) { OnSplitCaptionPane(offset.y()); });
+    p.text = new CTextWnd(central);
     p.text->hide();
     {
-        auto* reattach = new CReattachWnd(p.top);
+        auto* reattach = new CReattachWnd(central);
         reattach->setObjectName(QStringLiteral("PixaltoMoReattach"));
         connect(reattach, &CReattachWnd::reattachRequested, this, [this](int) { RunCommand(ID_REATTACH_DISPLAY); });
-        p.top->addWidget(reattach);
         p.placeholder = reattach;
     }
     p.placeholder->hide();
 
-    p.outer->setStretchFactor(0, 0);
-    p.outer->setStretchFactor(1, 1);
-    p.right->setStretchFactor(0, 1);
-    p.right->setStretchFactor(1, 0);
-    p.library->setMinimumWidth(layout.tabTitleWidth > 0 ? layout.tabTitleWidth : CDpiHelper::ScaleXStep(160));
-    p.editArea->setMinimumHeight(CDpiHelper::ScaleYStep(120));
-    p.client = central;
+    // The band over the library's right edge moves it, inside the widths
+    // the layout allows.
+    p.libraryBand = new CPaneSplitterBand(Qt::Horizontal, central);
+    p.libraryBand->SetTravel([this] {
+        const CWndLayoutManager& l = CWndLayoutManager::Instance();
+        const int w = panes_->rects.library.width();
+        return std::make_pair(l.MinLibraryWidth() - w,
+                              std::max(l.MinLibraryWidth(), CWndLayoutManager::MaxLibraryWidth(panes_->client->rect())) - w);
+    });
+    connect(p.libraryBand, &CPaneSplitterBand::moved, this, [this](int dx) { OnSplitLibrary(dx); });
     central->installEventFilter(&p);
-    p.applyStoredSizes();
-    connect(p.outer, &QSplitter::splitterMoved, this,
-            [this] { CWndLayoutManager::Instance().libraryWidth = panes_->library->width(); });
-    connect(p.right, &QSplitter::splitterMoved, this,
-            [this] { CWndLayoutManager::Instance().editHeight = panes_->editArea->height(); });
 
     attachDocumentPanes();
     SetPaneHooks(framePaneHooks());
@@ -669,19 +651,8 @@ EditAreaServices CMontaroFrame::editAreaServices()
     services.controller = [this] { return panes_ ? panes_->controller : nullptr; };
     services.horizontalScroll = [this](int code) { onTimelineScrolled(code, 0); };
     services.setTimelineScroll = [this](int position, int width) { setTimelineScroll(position, width); };
-    services.resized = [this](QPoint offset) {
-        if (!panes_ || !panes_->right)
-            return;
-        // The top edge moved: the edit area takes the height the canvas gives.
-        QList<int> sizes = panes_->right->sizes();
-        if (sizes.size() != 2)
-            return;
-        const int moved = std::clamp(offset.y(), -sizes[1] + 1, sizes[0] - 1);
-        sizes[0] += moved;
-        sizes[1] -= moved;
-        panes_->right->setSizes(sizes);
-        CWndLayoutManager::Instance().editHeight = panes_->editArea->height();
-    };
+    // The edit area's top edge was dragged.
+    services.resized = [this](QPoint offset) { OnSplitEditArea(offset.y()); };
     return services;
 }
 
@@ -798,10 +769,25 @@ void CMontaroFrame::onTimelineScrolled(int code, int position)
     case B::SB_THUMBPOSITION:
     case B::SB_THUMBTRACK: next = position; break;
     case B::SB_TOP: next = minimum; break;
-    case B::SB_BOTTOM: next = maximum; break;
+    case B::SB_BOTTOM: next = maximum + 1 - int(bar.page()); break;
     default: return; // the end of a scroll moves nothing
     }
-    setTimelineScroll(next, -1);
+    // A timeline that has become shorter than the bar's range gives it up,
+    // down to what still reaches the new place.
+    CTrackViewer* viewer = panes_->viewer;
+    int range = maximum + 1;
+    if (document_ && viewer) {
+        const int page = std::max(1, viewer->width());
+        const int needed = document_->GetRequiredWidth(TRect(0, 0, viewer->width(), viewer->height()));
+        if (needed < range) {
+            range = std::max(needed, std::max(0, next) + page);
+            document_->SetWidth(range);
+        }
+    }
+    if (setTimelineScroll(next, range) && document_) {
+        document_->UpdateMarkerPositions();
+        document_->AfterResize(1);
+    }
 }
 
 void CMontaroFrame::attachDocumentPanes()
@@ -814,12 +800,11 @@ void CMontaroFrame::attachDocumentPanes()
     // The old edit area goes first: it frees the ruler's name for the new one.
     detachDocumentPanes();
     p.clipboards = std::make_unique<TimelineClipboards>(document_);
-    p.edit = new CEditWnd(document_, editAreaServices(), p.editArea);
+    p.edit = new CEditWnd(document_, editAreaServices(), p.client);
     p.edit->PlayerToolbar()->SetController(p.controller);
     p.viewer = p.edit->Viewer();
     p.headers = p.edit->Headers();
-    static_cast<QVBoxLayout*>(p.editArea->layout())->insertWidget(0, p.edit, 1);
-    p.edit->show();
+    placePanes();
 
     // The document plays through the canvas's preview from now on, and its
     // bin leads the frame cache to the files.

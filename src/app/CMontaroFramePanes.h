@@ -11,6 +11,7 @@
 #include "commands/CElementClipboard.h"
 #include "core/CObservable.h"
 #include "uicontrols/CMoScrollControl.h"
+#include "app/CMontaroFrameLayout.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,7 @@ class CPropertyWnd;
 class CMediaBinManager;
 class CPreviewPlaybackService;
 class QAction;
-class QSplitter;
+class CPaneSplitterBand;
 
 // One entry of the command table: its id and its action.
 struct FrameCommand {
@@ -44,25 +45,28 @@ private:
     CMontaroFrame* frame_;
 };
 
-// The main window's panes.  The library, properties, caption, text and
-// re-attach panes are the theme's background under their window names
-// until their own windows fill them.
+// The main window's panes, all children of the client area and placed by
+// the frame's own layout.
 struct FramePanes : QObject {
+    explicit FramePanes(CMontaroFrame* owner) : frame(owner) {}
     ~FramePanes() override;
 
     // The display zoom again: fit or the project's choice, pan reset.
     void fitCanvas();
+    // The client's size changes lay the panes out; the text pane's resize
+    // message reaches the frame.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The stored library width and edit-area height, once the window has
-    // a size to share out.
-    void applyStoredSizes();
 
-    bool sized = false;
+    void paintBorder();
+
+    CMontaroFrame* frame;
+    QWidget* border = nullptr; // the window border around the client area
     QWidget* client = nullptr;
+    PaneRects rects;
+    bool laidOut = false;      // the rectangles come from a whole layout
+    bool contentShown = true;  // the library's content pane, as laid out
+    CPaneSplitterBand* libraryBand = nullptr; // over the library's right edge
 
-    QSplitter* outer = nullptr; // library | the rest
-    QSplitter* right = nullptr; // the display row above the edit area
-    QSplitter* top = nullptr;   // display area | properties
     QWidget* library = nullptr;
     QWidget* properties = nullptr;
     CPropertyWnd* propertyPane = nullptr; // the properties pane itself
@@ -71,8 +75,7 @@ struct FramePanes : QObject {
     QWidget* placeholder = nullptr;
     CCanvasWnd* canvasWnd = nullptr;
     CMoEditablePreviewWnd* canvas = nullptr; // the canvas pane's preview window
-    QWidget* editArea = nullptr;             // the edit area above the scroll bar
-    CEditWnd* edit = nullptr;                // one per document
+    CEditWnd* edit = nullptr;                // the edit area, one per document
     CTrackTitleWnd* headers = nullptr;       // the edit area's
     CTrackViewer* viewer = nullptr;          // the edit area's
     // The timeline's clipboards belong to the document they copy from.

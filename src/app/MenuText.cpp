@@ -145,6 +145,19 @@ const MenuTextEntry* FindMenuText(int id, bool contentPaneShown, bool displayDet
     return nullptr;
 }
 
+const std::vector<MenuTextEntry>& WindowMenuTexts()
+{
+    static const std::vector<MenuTextEntry> texts = {
+        {0, kMenu, "IDS_SYSTEM_MENU_RESTORE", "Restore", nullptr},
+        {1, kMenu, "IDS_SYSTEM_MENU_MOVE", "Move", nullptr},
+        {2, kMenu, "IDS_SYSTEM_MENU_SIZE", "Size", nullptr},
+        {3, kMenu, "IDS_SYSTEM_MENU_MINIMIZE", "Minimize", nullptr},
+        {4, kMenu, "IDS_SYSTEM_MENU_MAXIMIZE", "Maximize", nullptr},
+        {5, kMenu, "IDS_SYSTEM_MENU_CLOSE", "Close", nullptr},
+    };
+    return texts;
+}
+
 QString MenuItemText(const MenuTextEntry& entry, const LanguageLookup& lookup)
 {
     const QString section = QString::fromLatin1(entry.section);

@@ -31,6 +31,9 @@ using LanguageLookup = std::function<QString(const QString& section, const QStri
 // The command items; state-dependent items have one entry per state.
 const std::vector<MenuTextEntry>& MenuCommandTexts();
 const std::vector<MenuTextEntry>& MenuSubmenuTexts();
+// The window menu's items, by their place: Restore, Move, Size, Minimize,
+// Maximize, Close.
+const std::vector<MenuTextEntry>& WindowMenuTexts();
 // The entry of `id`; for the content-pane and detach items the state picks
 // the entry.  Null when the item keeps its own text.
 const MenuTextEntry* FindMenuText(int id, bool contentPaneShown = true, bool displayDetached = false);

@@ -72,6 +72,7 @@ public:
     void SetVisible(bool visible) { visible_ = visible; }
     void ResetState() { hover_ = pressed_ = false; }
     void SetFont(const QFont& font) { font_ = font; }
+    const QFont& font() const { return font_; }
 
 protected:
     // True when the button draws nothing for this clip box.

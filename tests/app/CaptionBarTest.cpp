@@ -7,7 +7,12 @@
 #include "document/CProject.h"
 #include "uicontrols/CColorScheme.h"
 
+#include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -18,7 +23,7 @@ using B = CCaptionBarManager;
 
 namespace {
 
-class CaptionBar : public FrameTest {
+class CaptionBar : public LanguageFrameTest {
 protected:
     CCaptionBarManager& bar() { return *frame().CaptionBar(); }
     void showFrame()
@@ -179,6 +184,178 @@ TEST_F(CaptionBar, DisplayBoxShowsTheCanvasZoom)
     ASSERT_TRUE(canvas);
     EXPECT_FALSE(canvas->ZoomLabel().isEmpty());
     EXPECT_EQ(box->text(), canvas->ZoomLabel());
+}
+
+
+TEST_F(CaptionBar, TheSideAndBottomBordersAreTheFramesLinesAndGoWhenMaximised)
+{
+    makeFrame();
+    frame().CreatePanes();
+    showFrame();
+    QWidget* client = frame().Pane(QStringLiteral("PixaltoMoFrameClient"));
+    ASSERT_TRUE(client);
+    // The client area lies 2 pixels in from the sides and the bottom.
+    const QRect inFrame(client->mapTo(&frame(), QPoint()), client->size());
+    EXPECT_EQ(inFrame, QRect(2, 58, 1280 - 4, 800 - 58 - 2));
+    const QImage shot = frame().grab().toImage();
+    shot.save(testArtifactFolder() + QStringLiteral("/frame-borders.png"));
+    const QColor outer = platform::colorFromColorref(CColorScheme::FrameAccentLine());
+    const QColor inner = platform::colorFromColorref(CColorScheme::WindowBorder());
+    struct Pixel {
+        const char* where;
+        QPoint at;
+        QColor colour;
+    } pixels[] = {
+        {"left outer", {0, 400}, outer},          {"left inner", {1, 400}, inner},
+        {"right outer", {1279, 400}, outer},      {"right inner", {1278, 400}, inner},
+        {"bottom outer", {640, 799}, outer},      {"bottom inner", {640, 798}, inner},
+        {"left outer by the bar", {0, 30}, outer}, {"left inner by the bar", {1, 30}, inner},
+        {"right inner by the bar", {1278, 30}, inner},
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(shot.pixelColor(p.at), p.colour) << p.where;
+
+    frame().showMaximized();
+    QTRY_VERIFY(frame().isMaximized());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 0);
+    EXPECT_EQ(client->width(), frame().width());
+    EXPECT_EQ(client->mapTo(&frame(), QPoint(0, client->height())).y(), frame().height());
+    frame().showNormal();
+    QTRY_VERIFY(!frame().isMaximized());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 2);
+}
+
+TEST_F(CaptionBar, AtOneAndAHalfTimesTheBorderLinesKeepOnePixelWithTheCaptionColourBetween)
+{
+    skin.reset();
+    CDpiHelper::SetDpiForTesting(144, 144);
+    skin = std::make_unique<SkinAtDpi>(144);
+    makeFrame();
+    frame().CreatePanes();
+    frame().resize(1600, 1200);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    ASSERT_EQ(CCaptionBarManager::Border(), 3);
+    QWidget* client = frame().Pane(QStringLiteral("PixaltoMoFrameClient"));
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 3);
+    const QImage shot = frame().grab().toImage();
+    const int w = shot.width(), h = shot.height();
+    const QColor outer = platform::colorFromColorref(CColorScheme::FrameAccentLine());
+    const QColor between = platform::colorFromColorref(CColorScheme::CaptionBarBack());
+    const QColor inner = platform::colorFromColorref(CColorScheme::WindowBorder());
+    const QColor expected[] = {outer, between, inner};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(shot.pixelColor(i, h / 2), expected[i]) << "left " << i;
+        EXPECT_EQ(shot.pixelColor(w - 1 - i, h / 2), expected[i]) << "right " << i;
+        EXPECT_EQ(shot.pixelColor(w / 2, h - 1 - i), expected[i]) << "bottom " << i;
+    }
+    frame().close();
+    CDpiHelper::SetDpiForTesting(96, 96);
+}
+
+TEST_F(CaptionBar, TheSideBordersAlongTheBarSizeTheWindow)
+{
+    makeFrame();
+    showFrame();
+    // Off the buttons, the outermost pixels of the bar are the side borders.
+    bar().update();
+    QTest::mouseMove(&bar(), QPoint(1, 40));
+    EXPECT_EQ(bar().cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(&bar(), QPoint(bar().width() - 1, 40));
+    EXPECT_EQ(bar().cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(&bar(), QPoint(3, 0));
+    EXPECT_EQ(bar().cursor().shape(), Qt::SizeFDiagCursor);
+    QTest::mouseMove(&bar(), QPoint(bar().width() / 2, 40));
+    EXPECT_NE(bar().cursor().shape(), Qt::SizeHorCursor);
+}
+
+TEST_F(CaptionBar, TheDimensionsTextFollowsTheCanvasSizeAndStaysCentred)
+{
+    makeFrame();
+    showFrame();
+    const auto project = CProject::Current();
+    ASSERT_TRUE(project);
+    auto expectCentred = [this](const char* when) {
+        // The group: the three tools, the box, the dimensions button and
+        // the text, centred with 6-pixel gaps.
+        auto w = [this](int type) { return bar().Button(type)->rect().width(); };
+        const QFontMetrics fm(bar().Button(B::Produce)->font());
+        const int total = w(B::EditTool) + w(B::PanTool) + w(B::CropTool) + 6 + w(B::ScaleBox) + 6 + w(B::Dimensions) +
+                          6 + fm.horizontalAdvance(bar().dimensionsText());
+        const int left = 2, right = bar().width() - 3;
+        EXPECT_EQ(bar().Button(B::EditTool)->rect().left(), left + (left + right) / 2 - total / 2) << when;
+        EXPECT_EQ(bar().dimensionsRect().left(), bar().Button(B::Dimensions)->rect().right() + 1 + 6) << when;
+        EXPECT_EQ(bar().dimensionsRect().width(), fm.horizontalAdvance(bar().dimensionsText())) << when;
+    };
+    bar().repaint();
+    EXPECT_EQ(bar().dimensionsText(), QStringLiteral("%1x%2").arg(project->canvasWidth).arg(project->canvasHeight));
+    expectCentred("at first");
+
+    project->canvasWidth = 1920;
+    project->canvasHeight = 1080;
+    bar().repaint();
+    EXPECT_EQ(bar().dimensionsText(), QStringLiteral("1920x1080"));
+    expectCentred("after the change");
+    project->canvasWidth = 640;
+    project->canvasHeight = 360;
+    bar().repaint();
+    EXPECT_EQ(bar().dimensionsText(), QStringLiteral("640x360"));
+    expectCentred("narrower");
+}
+
+TEST_F(CaptionBar, RecordStartsTheRecorderAndMinimisesTheWindow)
+{
+    makeFrame();
+    showFrame();
+    QStringList started;
+    frame().SetRecorderStarter([&](const QString& program) {
+        started << program;
+        return true;
+    });
+    // The recorder beside the program or on the PATH.
+    const QString bin = home.file(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    ASSERT_TRUE(writeTestFile(bin + QStringLiteral("/velmora-recorder"), "#!/bin/sh\n"));
+    QFile::setPermissions(bin + QStringLiteral("/velmora-recorder"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    click(B::Record);
+    qputenv("PATH", path);
+    ASSERT_EQ(started.size(), 1);
+    QTRY_VERIFY(frame().isMinimized());
+    EXPECT_TRUE(dialogs().messages.empty());
+}
+
+class LocalizedCaptionBar : public CaptionBar {
+protected:
+    void SetUp() override
+    {
+        CaptionBar::SetUp();
+        useLanguageFile("[Menu]\nIDS_SYSTEM_MENU_RESTORE=Wiederherstellen\n"
+                        "IDS_SYSTEM_MENU_MOVE=Verschieben\nIDS_SYSTEM_MENU_CLOSE=Schlie\xc3\x9f" "en\n");
+    }
+};
+
+TEST_F(LocalizedCaptionBar, TheWindowMenuTakesItsLabelsFromTheLanguageFile)
+{
+    makeFrame();
+    showFrame();
+    QStringList labels;
+    for (QAction* a : bar().SystemMenu()->actions())
+        if (!a->isSeparator())
+            labels << a->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Wiederherstellen"), QStringLiteral("Verschieben"),
+                                   QStringLiteral("Size"), QStringLiteral("Minimize"), QStringLiteral("Maximize"),
+                                   QString::fromUtf8("Schlie\xc3\x9f" "en")}));
+    // Restore only for a maximised window, the others only for a normal one.
+    for (QAction* a : bar().SystemMenu()->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_EQ(a->isEnabled(), a->data().toInt() != 0) << a->text().toStdString();
+        }
+    }
 }
 
 } // namespace

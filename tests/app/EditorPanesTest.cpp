@@ -26,7 +26,10 @@ protected:
         while (doc_->GetChildCount() < 3)
             doc_->AddChild(CTDocument::CreateTrack(doc_, false));
         caption_ = frame().findChild<CCaptionWnd*>();
-        text_ = frame().findChild<CTextWnd*>();
+        // By its own type: the pane declares no meta-object of its own.
+        for (QWidget* w : frame().findChildren<QWidget*>())
+            if (auto* text = dynamic_cast<CTextWnd*>(w))
+                text_ = text;
         ASSERT_TRUE(caption_ && text_);
     }
     ElementPtr add(ElementPtr e, int row, double b, double end, bool editing)

@@ -1,5 +1,7 @@
 #include "FrameFixture.h"
 
+#include "core/CMultiLanguage.h"
+
 #include <QTest>
 
 #include "app/ProjectPaths.h"
@@ -100,6 +102,25 @@ void FrameTest::TearDown()
     options.reset();
     skin.reset();
     CFrameRateTable::Instance().SetCurrentByFlag(64);
+}
+
+void LanguageFrameTest::useLanguageFile(const QByteArray& lines)
+{
+    if (!replaced_)
+        before_ = CMultiLanguage::Instance();
+    replaced_ = true;
+    auto language = std::make_shared<CMultiLanguage>();
+    ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
+    language->FinishStartup(QStringLiteral("videoeditor.ini"));
+    CMultiLanguage::SetInstance(language);
+    ASSERT_TRUE(writeTestFile(home.file(QStringLiteral("program/Languages/videoeditor.ini")), lines));
+}
+
+void LanguageFrameTest::TearDown()
+{
+    if (replaced_)
+        CMultiLanguage::SetInstance(before_);
+    FrameTest::TearDown();
 }
 
 CMontaroFrame& FrameTest::makeFrame(DocumentServices services)
@@ -204,7 +225,7 @@ void ShownFrameTest::SetUp()
     FrameTest::SetUp();
     makeFrame();
     frame().CreatePanes();
-    frame().resize(1280, 800);
+    frame().resize(shownSize());
     frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class CMultiLanguage;
 class CProject;
 
 // The file dialogs and message boxes of the flows, answered from scripts
@@ -102,10 +103,25 @@ private:
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
+// A frame test that may give the process a language file of its own
+// (written before the frame is made); the language is put back at the end.
+class LanguageFrameTest : public FrameTest {
+protected:
+    void TearDown() override;
+    // The file "videoeditor.ini" of the program's language folder.
+    void useLanguageFile(const QByteArray& lines);
+
+private:
+    std::shared_ptr<CMultiLanguage> before_;
+    bool replaced_ = false;
+};
+
 // A shown frame with its panes, at a size that fits them all.
 class ShownFrameTest : public FrameTest {
 protected:
     void SetUp() override;
+    // The window's size before it is first shown.
+    virtual QSize shownSize() const { return {1280, 800}; }
 };
 
 // Project files for the tests, as the writer makes them.

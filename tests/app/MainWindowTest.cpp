@@ -107,9 +107,11 @@ TEST_F(MainWindow, ShowsTheComposedFrameOfTwoTracksBesideEmptyPanes)
     EXPECT_EQ(shot.pixelColor(inLibrary).rgb(), paneBack.rgb());
     for (const char* hidden : {"PixaltoMoProperty", "PixaltoMoCaption", "PixaltoMoText", "PixaltoMoReattach"})
         EXPECT_FALSE(frame().Pane(QString::fromLatin1(hidden))->isVisible()) << hidden;
-    // The edit area keeps its stored height below the canvas.
-    QWidget* edit = frame().Pane(QStringLiteral("PixaltoMoEditArea"));
-    EXPECT_EQ(edit->height(), 343);
+    // The edit area keeps its stored height below the canvas, as far as the
+    // panes above leave room (800 high: 800 - 58 - 2 - 174 - 254).
+    QWidget* edit = frame().Pane(QStringLiteral("PixaltoMoEdit"));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->height(), 312);
     EXPECT_GT(edit->mapTo(&frame(), QPoint()).y(), canvas()->mapTo(&frame(), QPoint()).y());
 
     // At 200 % the canvas is larger than its pane.

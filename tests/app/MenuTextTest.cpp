@@ -69,25 +69,14 @@ TEST(MenuText, StateItemsTakeTheLabelOfTheirState)
               QStringLiteral("Reattach Display Area"));
 }
 
-class MenuLocalisation : public FrameTest {
+class MenuLocalisation : public LanguageFrameTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        before = CMultiLanguage::Instance();
-        auto language = std::make_shared<CMultiLanguage>();
-        ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
-        language->FinishStartup(QStringLiteral("videoeditor.ini"));
-        CMultiLanguage::SetInstance(language);
-        ASSERT_TRUE(writeTestFile(home.file(QStringLiteral("program/Languages/videoeditor.ini")),
-                                  "[Menu]\nIDS_FILE_NEWPROJECT=Nouveau projet\nIDS_FILE_NEWPROJECT_SHORTCUT=Ctrl+N\n"
-                                  "IDS_FILE_IMPORT=Importer\nIDS_EDIT_MENU_SELECT=Choisir\n"
-                                  "IDS_FILE_RECENTPROJECTS=Projets récents\n"));
-    }
-    void TearDown() override
-    {
-        CMultiLanguage::SetInstance(before);
-        FrameTest::TearDown();
+        LanguageFrameTest::SetUp();
+        useLanguageFile("[Menu]\nIDS_FILE_NEWPROJECT=Nouveau projet\nIDS_FILE_NEWPROJECT_SHORTCUT=Ctrl+N\n"
+                        "IDS_FILE_IMPORT=Importer\nIDS_EDIT_MENU_SELECT=Choisir\n"
+                        "IDS_FILE_RECENTPROJECTS=Projets récents\n");
     }
     QMenu* submenu(int id)
     {
@@ -96,7 +85,6 @@ protected:
                 return menu;
         return nullptr;
     }
-    std::shared_ptr<CMultiLanguage> before;
 };
 
 TEST_F(MenuLocalisation, TheFrameRelabelsItemsAndKeepsItsSubmenus)

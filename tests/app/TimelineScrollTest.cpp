@@ -2,6 +2,7 @@
 
 #include "app/CMontaroFramePanes.h"
 #include "app/TimelineScroll.h"
+#include "core/CDpiHelper.h"
 #include "model/CTDocument.h"
 #include "timeline/CTrackViewer.h"
 #include "uicontrols/CMoScrollControl.h"
@@ -74,4 +75,39 @@ TEST_F(FrameScroll, TheBarAndTheDocumentMoveTogetherAndOnlyWhenSomethingChanged)
     doc.CTElement::SetWidth(page / 2);
     frame().UpdateTimelineScroll(50, false);
     EXPECT_EQ(doc.GetScrollX(), 0);
+}
+
+TEST_F(FrameScroll, AShorterTimelineShrinksTheRangeAndTheEndOfAScrollChangesNothing)
+{
+    using B = CXeScrollBarBase;
+    CTDocument& doc = *frame().Document();
+    ASSERT_TRUE(bar());
+    const int page = this->page();
+    ASSERT_GT(page, 100);
+    doc.CTElement::SetWidth(page * 3);
+    ASSERT_TRUE(frame().UpdateTimelineScroll(page * 2, false));
+    auto range = [this] {
+        int minimum = 0, maximum = 0;
+        bar()->GetRange(&minimum, &maximum);
+        return maximum + 1;
+    };
+    ASSERT_EQ(range(), page * 3);
+
+    // The empty timeline needs only the page: the range keeps what reaches
+    // the new place, one line step to the left.
+    const int step = CDpiHelper::ScaleX(20);
+    emit bar()->scrolled(B::SB_LINEUP, 0);
+    EXPECT_EQ(bar()->GetPos(), page * 2 - step);
+    EXPECT_EQ(doc.GetScrollX(), page * 2 - step);
+    EXPECT_EQ(range(), page * 3 - step);
+    EXPECT_EQ(doc.GetWidth(), page * 3 - step);
+
+    emit bar()->scrolled(B::SB_ENDSCROLL, 0);
+    EXPECT_EQ(bar()->GetPos(), page * 2 - step);
+    EXPECT_EQ(range(), page * 3 - step);
+
+    // To the left end: the range comes down to the page.
+    emit bar()->scrolled(B::SB_TOP, 0);
+    EXPECT_EQ(bar()->GetPos(), 0);
+    EXPECT_EQ(range(), page);
 }

@@ -11,17 +11,9 @@ set -euo pipefail
 bin=$1
 artifacts=$2
 
-for tool in xvfb-run xdotool jq ffmpeg; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
-  export VELMORA_DESKTOP_RUN=1
-  exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$@"
-fi
+source "$(dirname "$0")/desktop-session.sh"
+need_tools xvfb-run xdotool jq ffmpeg
+on_private_display "$@"
 
 work=$(mktemp -d)
 editor_pid=
@@ -34,17 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$work/home
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
-# Under the sanitizers the X client libraries' own allocations at exit are
-# not the editor's; leaks are the unit tests' business. The window system's
-# client library hands Qt counted names without an end, which the strict
-# string check reads past.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+use_private_folders
 mkdir -p "$artifacts" "$work/media" "$work/projects"
 
 fail() {
@@ -132,11 +114,12 @@ dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialo
 type_into_dialog "$dialog" "\"$clip\" \"$picture\""
 wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
 
-# The timeline's first track: right of the library and the track headers,
-# below the player and timeline toolbars and the ruler of the edit area.
+# The timeline's first track near its start: the edit area runs across the
+# window above the timeline's scroll bar; right of the track headers, below
+# the player and timeline toolbars and the ruler.
 eval "$(xdotool getwindowgeometry --shell "$editor_window")"
-target_x=$((X + WIDTH / 2))
-target_y=$((Y + HEIGHT - 343 + 50 + 38 + 46 + 60))
+target_x=$((X + 105 + 60))
+target_y=$((Y + HEIGHT - 17 - 343 + 50 + 38 + 46 + 60))
 
 "$bin/velmora-test-dragsource" "$clip" >>"$work/drag.log" 2>&1 &
 source_pid=$!
@@ -204,8 +187,11 @@ grab_canvas() {
   ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 \
     -vf crop=1000:560:500:40 -f rawvideo -pix_fmt rgb24 "$1"
 }
-grab_canvas "$work/still.raw"
 focus "$editor_window"
+# From the start of the timeline (Page Up), so that the clip comes up soon.
+xdotool key Prior
+sleep 0.3
+grab_canvas "$work/still.raw"
 xdotool key space
 played=
 for _ in $(seq 1 100); do

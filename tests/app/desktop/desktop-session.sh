@@ -1,0 +1,36 @@
+# Shared by the editor's desktop runs (sourced, not run).
+
+# Exits 77 (skipped) unless every named tool is installed.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Runs the calling script again on a private X display of 1600 x 1000.
+on_private_display() {
+  if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
+    export VELMORA_DESKTOP_RUN=1
+    exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$@"
+  fi
+}
+
+# Private home, settings, data, cache, state and runtime folders under
+# $work, and the platform the editor is to use.
+use_private_folders() {
+  export HOME=$work/home
+  export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+  export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
+  # Under the sanitizers the X client libraries' own allocations at exit are
+  # not the editor's; leaks are the unit tests' business. The window system's
+  # client library hands Qt counted names without an end, which the strict
+  # string check reads past.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+}

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# The main window's own caption bar and borders on a private X display with
+# a window manager: restore it with a double click on the empty caption,
+# move it by the caption, size it by its right and bottom borders; then
+# detach the display area, move its window by its caption, attach it again,
+# quit, start again and detach: the window comes back where it was.
+#   window-desktop.sh <folder of velmora-editor> <screenshot folder>
+# Exits 77 (skipped) when the display server, the window manager or the
+# input tools are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+
+source "$(dirname "$0")/desktop-session.sh"
+need_tools xvfb-run xdotool xprop openbox ffmpeg
+on_private_display "$@"
+
+work=$(mktemp -d)
+editor_pid=
+wm_pid=
+cleanup() {
+  for pid in $editor_pid $wm_pid; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_private_folders
+mkdir -p "$artifacts"
+
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$artifacts/window-$1.png" ||
+    true
+}
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
+  shot "failure"
+  exit 1
+}
+
+# Polls a condition for up to 30 seconds.
+wait_for() {
+  for _ in $(seq 1 300); do
+    if eval "$1"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# X, Y, WIDTH and HEIGHT of a window.
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+maximised() {
+  xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT
+}
+
+# |a - b| <= slack
+near() {
+  local d=$(($1 - $2))
+  [ "${d#-}" -le "${3:-4}" ]
+}
+
+# Presses at a point, moves in steps by (dx, dy) and releases. With a fifth
+# argument the pointer first travels that far to the right, as a caption
+# drag must before the window follows it.
+drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 start=${5:-0}
+  xdotool mousemove --sync "$x" "$y"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  if [ "$start" -gt 0 ]; then
+    x=$((x + start))
+    xdotool mousemove --sync "$x" "$y"
+    sleep 0.3
+  fi
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((x + dx * step / 10)) $((y + dy * step / 10))
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.5
+}
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm_pid=$!
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
+
+main_windows() {
+  xdotool search --onlyvisible --name ' - Velmora$' 2>/dev/null || true
+}
+
+start_editor() {
+  "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  wait_for '[ -n "$(main_windows)" ]' || fail "the main window did not appear"
+  editor_window=$(main_windows | head -n 1)
+  sleep 1
+}
+
+quit_editor() {
+  xdotool windowactivate --sync "$editor_window" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+w
+  wait_for '! kill -0 $editor_pid 2>/dev/null' || fail "Ctrl+W did not end the editor"
+  wait "$editor_pid" || fail "the editor ended with an error"
+  editor_pid=
+}
+
+# The window of the detached display area: a second top-level with the title.
+detached_window() {
+  main_windows | grep -v "^$editor_window\$" | head -n 1
+}
+
+detach() {
+  # View, the Display Area submenu, its last entries: Full Screen, Detach.
+  xdotool windowactivate --sync "$editor_window" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+v
+  sleep 0.4
+  xdotool key Down
+  sleep 0.2
+  xdotool key Right
+  sleep 0.4
+  xdotool key Up Up Return
+  wait_for '[ -n "$(detached_window)" ]' || fail "the display area did not come out in its own window"
+  sleep 0.5
+}
+
+# --- First run: the main window by its own caption and borders --------------
+start_editor
+wait_for 'maximised $editor_window' || fail "the first start is not maximised"
+geometry "$editor_window"
+# The upper row's middle is the title, no button: a double click restores.
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 12))
+xdotool click --repeat 2 --delay 80 1
+wait_for '! maximised $editor_window' || fail "a double click on the empty caption did not restore the window"
+xdotool windowsize --sync "$editor_window" 1100 860
+xdotool windowmove --sync "$editor_window" 100 40
+sleep 0.5
+geometry "$editor_window"
+near "$WIDTH" 1100 && near "$HEIGHT" 860 || fail "the restored window is ${WIDTH}x$HEIGHT"
+shot "restored"
+
+x0=$X y0=$Y
+drag $((X + WIDTH / 2 - 40)) $((Y + 12)) 150 90 16
+geometry "$editor_window"
+near "$X" $((x0 + 150)) 6 && near "$Y" $((y0 + 90)) 6 || fail "the caption drag moved the window to $X,$Y from $x0,$y0"
+shot "moved"
+
+w0=$WIDTH h0=$HEIGHT
+drag $((X + WIDTH - 1)) $((Y + HEIGHT / 2)) 120 0
+geometry "$editor_window"
+near "$WIDTH" $((w0 + 120)) 6 || fail "the right border made the window $WIDTH wide from $w0"
+near "$HEIGHT" "$h0" 2 || fail "the right border changed the height to $HEIGHT"
+drag $((X + WIDTH / 2)) $((Y + HEIGHT - 1)) 0 -80
+geometry "$editor_window"
+near "$HEIGHT" $((h0 - 80)) 6 || fail "the bottom border made the window $HEIGHT high from $h0"
+shot "sized"
+
+# A double click on the empty caption maximises, another one gives the
+# window its place and size back.
+sx=$X sy=$Y sw=$WIDTH sh=$HEIGHT
+xdotool mousemove --sync $((X + WIDTH / 2 - 40)) $((Y + 12))
+xdotool click --repeat 2 --delay 80 1
+wait_for 'maximised $editor_window' || fail "a double click on the empty caption did not maximise the window"
+geometry "$editor_window"
+near "$WIDTH" 1600 8 || fail "the maximised window is $WIDTH wide"
+xdotool mousemove --sync $((X + WIDTH / 2 - 40)) $((Y + 12))
+xdotool click --repeat 2 --delay 80 1
+wait_for '! maximised $editor_window' || fail "a second double click did not restore the window"
+sleep 0.5
+geometry "$editor_window"
+near "$X" "$sx" 2 && near "$Y" "$sy" 2 && near "$WIDTH" "$sw" 2 && near "$HEIGHT" "$sh" 2 ||
+  fail "restored at $X,$Y ${WIDTH}x$HEIGHT, not $sx,$sy ${sw}x$sh"
+
+# --- Detach, move, attach -------------------------------------------------------
+detach
+detached=$(detached_window)
+xdotool windowmove --sync "$detached" 300 150
+sleep 0.5
+# Moved by its own caption strip.
+geometry "$detached"
+px=$X py=$Y
+drag $((X + 200)) $((Y + 12)) 80 50
+geometry "$detached"
+near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6 || fail "the display window's caption moved it to $X,$Y from $px,$py"
+dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
+shot "detached"
+# Closing the display window brings the display area back.
+xdotool windowactivate --sync "$detached" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+wait_for '[ -z "$(detached_window)" ]' || fail "closing the display window did not attach the display area"
+shot "attached"
+quit_editor
+
+# --- Second run: the detached window comes back where it was --------------------
+start_editor
+detach
+detached=$(detached_window)
+geometry "$detached"
+near "$X" "$dx" 2 && near "$Y" "$dy" 2 || fail "the detached window came back at $X,$Y, not $dx,$dy"
+near "$WIDTH" "$dw" 2 && near "$HEIGHT" "$dh" 2 || fail "the detached window came back ${WIDTH}x$HEIGHT, not ${dw}x$dh"
+shot "detached-again"
+xdotool windowactivate --sync "$detached" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+wait_for '[ -z "$(detached_window)" ]' || fail "the display window did not close"
+quit_editor
+echo "window desktop run passed"
