@@ -338,9 +338,6 @@ public:
     // Runs a command as its menu item or shortcut does: nothing when its
     // rule disables it.  True when it ran.
     bool RunCommand(int id);
-    // The ids whose work belongs to later parts of the program: shown,
-    // never enabled.
-    static bool IsLaterCommand(int id);
 
     // Keys the frame handles itself (Space, Ctrl+arrows); true when handled.
     bool HandleKeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
@@ -454,6 +451,9 @@ private:
     // range), stored as the document's scroll, true when that changed; and
     // a step of it by code.
     bool setTimelineScroll(int position, int width);
+    // Shows an edit's refusal (animation copy and paste) in a tip above
+    // the timeline's playhead.
+    std::function<void(const QString& text, int width, int height)> playheadWarning();
     bool applyTimelineScroll(int position, int range);
     // One install or upgrade behind its progress dialog; the move runs on
     // a worker.
@@ -503,8 +503,6 @@ private:
     std::function<bool(const QUrl&)> urlOpener_;
     MediaImporter mediaImporter_;
     std::function<QStringList()> mediaChooser_;
-    std::unique_ptr<CCopyPasteController> clipboard_;
-    std::weak_ptr<CTDocument> clipboardOwner_;
     friend class FrameCommandObserver;
     int mountsFd_ = -1;
     QSocketNotifier* mountsNotifier_ = nullptr;

@@ -22,6 +22,7 @@
 #include "dialogs/CHelpAboutDlg.h"
 #include "dialogs/COptionDlg.h"
 #include "library/CLibraryWnd.h"
+#include "media/CMediaBinManager.h"
 #include "library/CTabPage.h"
 #include "document/CProject.h"
 #include "model/NotificationCodes.h"
@@ -240,23 +241,6 @@ ElementList allElements(const CTDocument& doc)
     return list;
 }
 
-// The selected element ids of each track in begin order.
-std::vector<ElementList> selectedByTrack(const CTDocument& doc)
-{
-    std::vector<ElementList> out;
-    for (int i = 0; i < doc.GetChildCount(); ++i) {
-        auto track = std::dynamic_pointer_cast<CTContainer>(doc.GetChild(i));
-        if (!track)
-            continue;
-        ElementList selected;
-        track->CollectSelected(selected);
-        std::sort(selected.begin(), selected.end(),
-                  [](const ElementPtr& a, const ElementPtr& b) { return a->GetBeginTime() < b->GetBeginTime(); });
-        out.push_back(selected);
-    }
-    return out;
-}
-
 } // namespace
 
 void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
@@ -265,17 +249,6 @@ void FrameCommandObserver::Notify(CObservable*, CObserverNotificationData* data)
     if (data && data->code == Notification::DocumentReset)
         frame_->attachDocumentPanes();
     frame_->UpdateCommandStates();
-}
-
-bool CMontaroFrame::IsLaterCommand(int id)
-{
-    switch (id) {
-    // My Media's removal belongs to the library's bin.
-    case ID_REMOVE_ALL_FROM_MY_MEDIA:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void CMontaroFrame::createCommands()
@@ -542,8 +515,6 @@ void CMontaroFrame::runTimelineEdit(int id)
 
 bool CMontaroFrame::commandEnabled(int id) const
 {
-    if (IsLaterCommand(id))
-        return false;
     bool known = false;
     if (const bool edit = timelineEditEnabled(id, &known); known)
         return edit;
@@ -581,8 +552,13 @@ bool CMontaroFrame::commandEnabled(int id) const
         return doc && !IsProducing();
     case ID_PRODUCE_SELECTION:
         return doc && !IsProducing() && hasRange(*doc);
+    case ID_REMOVE_ALL_FROM_MY_MEDIA: {
+        auto bin = doc ? std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager()) : nullptr;
+        return bin && bin->Count() > 0;
+    }
     case ID_PASTE:
-        return clipboard_ && clipboardOwner_.lock() == document_ && !clipboard_->IsEmpty();
+        return panes_ && panes_->clipboards
+               && (!panes_->clipboards->animations.empty() || !panes_->clipboards->elements.IsEmpty());
     case ID_SELECT_ALL:
         return doc && DocumentQueries::GetElementCount(*doc) > selectedCount(*doc);
     case ID_DESELECT_ALL:
@@ -730,29 +706,48 @@ void CMontaroFrame::runCommandHandler(int id)
         return;
     case ID_COPY:
     case ID_CUT: {
-        if (!doc)
+        TimelineClipboards* clips = panes_ ? panes_->clipboards.get() : nullptr;
+        if (!doc || !clips)
             return;
-        if (!clipboard_ || clipboard_->GetClipboardDocument() == nullptr || clipboardOwner_.lock() != document_) {
-            clipboard_ = std::make_unique<CCopyPasteController>(document_);
-            clipboardOwner_ = document_;
+        // Selected animation bars go before the elements that hold them.
+        if (!hasRange(*doc) && DocumentQueries::HasSelectedAnimation(*doc)) {
+            if (id == ID_CUT)
+                EditOperations::CutSelectedAnimations(*doc, *clips, playheadWarning());
+            else
+                EditOperations::CopySelectedAnimations(*doc, *clips, playheadWarning());
+        } else if (id == ID_CUT) {
+            SelectionRangeOperations::CutSelection(*doc, *clips);
+        } else {
+            SelectionRangeOperations::CopyToClipboard(*doc, *clips);
         }
-        const bool range = hasRange(*doc);
-        ElementList elements;
-        if (range)
-            DocumentQueries::CollectElementsInRange(*doc, elements);
-        else
-            for (const ElementList& track : selectedByTrack(*doc))
-                elements.insert(elements.end(), track.begin(), track.end());
-        if (elements.empty() || !clipboard_->CopySelection())
-            return;
-        if (id == ID_CUT)
-            RunCutElementsCommand(*doc, elements, range);
+        UpdateCommandStates();
         return;
     }
-    case ID_PASTE:
-        if (doc && clipboard_)
-            clipboard_->PasteAt(playheadTime(*doc), doc->GetChildCount() - 1);
+    case ID_REMOVE_ALL_FROM_MY_MEDIA: {
+        auto bin = doc ? std::dynamic_pointer_cast<CMediaBinManager>(doc->GetMediaManager()) : nullptr;
+        if (!bin)
+            return;
+        bool kept = false;
+        bin->RemoveMedia(false, &kept);
+        if (kept)
+            Dialogs().ShowMessage(
+                this, {LoadLangString(QStringLiteral("LibrarayMedia"),
+                                      QStringLiteral("IDS_LIBRARY_MEDIA_MEDIA_REMOVE_ERROR_MSG"),
+                                      QStringLiteral("Media files cannot be deleted while in use on the Timeline. "
+                                                     "Remove the files from the Timeline, then try again.")),
+                       0, MessagePicture::Warning});
         return;
+    }
+    case ID_PASTE: {
+        TimelineClipboards* clips = panes_ ? panes_->clipboards.get() : nullptr;
+        if (!doc || !clips)
+            return;
+        if (!clips->animations.empty())
+            EditOperations::PasteAnimation(*doc, *clips, playheadWarning());
+        else
+            SelectionRangeOperations::PasteAtPlayhead(*doc, *clips, false, nullptr, 0);
+        return;
+    }
     case ID_SELECT_ALL:
     case ID_DESELECT_ALL:
         if (!doc)

@@ -49,6 +49,7 @@
 #include "text/CTextWnd.h"
 #include "uicontrols/CColorScheme.h"
 
+#include <QToolTip>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -594,6 +595,7 @@ EditAreaServices CMontaroFrame::editAreaServices()
                 return RunBatchTextEffects(dialog, texts, this);
             });
     };
+    services.viewer.menuHandlers.warn = playheadWarning();
     services.viewer.menuHandlers.editElementDuration = [this](const ElementPtr& clicked) {
         const double fps = panes_ && panes_->viewer ? panes_->viewer->GetFrameRate() : 30.0;
         TimelineDurationDialogs::EditElementDuration(this, document_, clicked, fps);
@@ -631,17 +633,17 @@ EditAreaServices CMontaroFrame::editAreaServices()
     services.toolbar.pasteAtPlayhead = [this] { RunCommand(ID_PASTE); };
     services.toolbar.copyAnimations = [this] {
         if (document_ && panes_ && panes_->clipboards)
-            EditOperations::CopySelectedAnimations(*document_, *panes_->clipboards, {});
+            EditOperations::CopySelectedAnimations(*document_, *panes_->clipboards, playheadWarning());
     };
     services.toolbar.pasteAnimations = [this] {
         if (document_ && panes_ && panes_->clipboards)
-            EditOperations::PasteAnimation(*document_, *panes_->clipboards, {});
+            EditOperations::PasteAnimation(*document_, *panes_->clipboards, playheadWarning());
     };
     services.toolbar.hasCopiedAnimations = [this] {
         return panes_ && panes_->clipboards && !panes_->clipboards->animations.empty();
     };
     services.toolbar.clipboardHasElements = [this] {
-        return clipboard_ && clipboardOwner_.lock() == document_ && !clipboard_->IsEmpty();
+        return panes_ && panes_->clipboards && !panes_->clipboards->elements.IsEmpty();
     };
     services.toolbar.scrollTo = [this](int position) {
         if (panes_ && panes_->scrollBar)
@@ -710,6 +712,21 @@ bool CMontaroFrame::UpdateTimelineScroll(int position, bool duringDrag)
 bool CMontaroFrame::SetTimelineScrollRange(int position, int range)
 {
     return applyTimelineScroll(position, range);
+}
+
+std::function<void(const QString& text, int width, int height)> CMontaroFrame::playheadWarning()
+{
+    return [self = QPointer<CMontaroFrame>(this)](const QString& text, int, int) {
+        if (!self || !self->panes_ || !self->panes_->viewer || !self->document_)
+            return;
+        CTrackViewer* viewer = self->panes_->viewer;
+        const CTDocument& doc = *self->document_;
+        const IViewer* view = doc.GetViewer();
+        const double t = doc.GetPlayheadItem() ? doc.GetPlayheadItem()->time : 0.0;
+        const int x = view ? view->TimeToPixels(t, true, 0) - doc.GetScrollX() : 0;
+        const QPoint at = viewer->mapToGlobal(QPoint(std::clamp(x, 0, std::max(0, viewer->width() - 1)), 0));
+        QToolTip::showText(at, text, viewer);
+    };
 }
 
 bool CMontaroFrame::setTimelineScroll(int position, int width)

@@ -157,8 +157,11 @@ bool CMoLayerRenderer::PrepareTransition(const pimage::CDirect2DContextWrapperPt
         fill(b, q);
         info.currentOpacity = 100;
         info.neighbourOpacity = 0;
+        // At v = 1 the clip is drawn at its full fade: hiding it there too
+        // left the cut of a connected pair, where neither side shows, a
+        // frame of whatever lies beneath.
         const float v = direction == 0 ? 2.0f - 2.0f * p : 2.0f * p;
-        const bool hidden = v >= 1.0f && v <= 2.0f;
+        const bool hidden = v > 1.0f && v <= 2.0f;
         if (hidden)
             info.currentOpacity = 0;
         if (direction == 0) {
@@ -206,7 +209,7 @@ bool CMoLayerRenderer::PrepareTransition(const pimage::CDirect2DContextWrapperPt
         info.currentOpacity = 100;
         info.neighbourOpacity = 0;
         const float v = direction == 0 ? 2.0f - 2.0f * p : 2.0f * p;
-        if (v >= 1.0f && v <= 2.0f) {
+        if (v > 1.0f && v <= 2.0f) { // drawn at v = 1, as fading through black
             info.currentOpacity = 0;
             a.progress = 2.0f - v;
         } else {

@@ -97,6 +97,8 @@ public:
 
     CTrackViewer(std::shared_ptr<CTDocument> document, TrackViewerServices services, QWidget* parent = nullptr);
     ~CTrackViewer() override;
+    // What the context menus copy into and paste from.
+    TimelineClipboards* Clipboards() const { return services_.clipboards; }
 
     // IViewer
     TRect GetClientArea() const override { return GetViewRect(); }

@@ -270,13 +270,8 @@ TEST_F(FrameCommands, TrackHeightsStepByFourUpToTheEnds)
     EXPECT_TRUE(enabled(F::ID_INCREASE_TRACK_HEIGHTS));
 }
 
-TEST_F(FrameCommands, CommandsOfLaterPartsAreShownAndDisabled)
+TEST_F(FrameCommands, TheMenuBarHoldsTheFiveMenus)
 {
-    for (int id : {F::ID_REMOVE_ALL_FROM_MY_MEDIA}) {
-        ASSERT_TRUE(F::IsLaterCommand(id));
-        EXPECT_FALSE(enabled(id)) << id;
-        EXPECT_FALSE(frame().RunCommand(id)) << id;
-    }
     // Every menu holds the File, Edit, Tools, View and Help titles.
     QStringList titles;
     for (QAction* a : frame().MenuBar()->actions())

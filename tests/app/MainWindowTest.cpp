@@ -2,6 +2,9 @@
 
 #include "canvas/CCanvasWnd.h"
 #include "commands/CCommandHistory.h"
+#include "commands/SelectionRangeOperations.h"
+#include "model/controllers/CPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
 #include "library/CLibraryWnd.h"
 #include "canvas/CMoEditablePreviewWnd.h"
 #include "composition/CLayerDecodeThread.h"
@@ -29,6 +32,7 @@
 #include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <chrono>
 #include <cstdlib>
@@ -452,4 +456,128 @@ TEST_F(MainWindow, MediaDraggedFromTheBinLandsOnTheTrackAsOneStep)
     QDragEnterEvent refused(at, Qt::CopyAction, &stranger, Qt::LeftButton, Qt::NoModifier);
     viewer->DropTarget()->eventFilter(viewer, &refused);
     EXPECT_TRUE(doc().DragPreviewElements().empty());
+}
+
+namespace {
+
+AnimationPtr placeAnimation(const ElementPtr& e, double begin, double end)
+{
+    auto a = std::static_pointer_cast<CAnimationProperty>(
+        CPropertyController::CreateProperty(e->GetController(), PropertyTypeId::ImageAnimation, 0));
+    a->SetTimes(begin, end);
+    a->UpdateOffsetsInElement();
+    e->GetController()->GetAnimationController()->AddAnimation(a);
+    return a;
+}
+
+int animationCount(const ElementPtr& e)
+{
+    return int(e->GetController()->GetAnimationController()->GetAnimations().size());
+}
+
+void selectBar(const ElementPtr& e, const AnimationPtr& bar, bool on)
+{
+    bar->Select(on ? 1 : 0);
+    e->GetController()->GetAnimationController()->UpdateSelection(bar);
+}
+
+} // namespace
+
+// The Edit menu, the timeline toolbar and the timeline's context menus copy
+// into one pair of clipboards; selected animation bars go first.
+TEST_F(MainWindow, TheEditMenuSharesTheTimelineClipboardsAndTakesAnimationsFirst)
+{
+    importAndDecode({videoFile()});
+    auto a = addToTimeline(videoFile(), 1, 0, 2);
+    auto b = addToTimeline(videoFile(), 1, 3, 5);
+    ASSERT_TRUE(a && b);
+    frame().CreatePanes();
+    auto* edit = dynamic_cast<CEditWnd*>(frame().Pane(QStringLiteral("PixaltoMoEdit")));
+    ASSERT_TRUE(edit);
+    TimelineClipboards* clips = edit->Viewer()->Clipboards();
+    ASSERT_TRUE(clips);
+    auto enabled = [&](int id) {
+        frame().UpdateCommandStates();
+        return frame().Action(id)->isEnabled();
+    };
+    EXPECT_FALSE(enabled(CMontaroFrame::ID_PASTE));
+
+    // What a context menu copies, Ctrl+V pastes.
+    doc().Select(0);
+    a->Select(1);
+    ASSERT_TRUE(SelectionRangeOperations::CopyToClipboard(doc(), *clips));
+    EXPECT_TRUE(enabled(CMontaroFrame::ID_PASTE));
+    doc().Select(0);
+    doc().SetPlayheadTime(6.0);
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_PASTE));
+    EXPECT_EQ(PictureOf(doc()).elements.size(), 3u) << PictureOf(doc());
+
+    // A selected bar is copied, not the clip holding it, and pasted onto
+    // the selected clip under the playhead.
+    AnimationPtr bar = placeAnimation(b, 3.0, 4.0);
+    doc().Select(0);
+    b->Select(1);
+    selectBar(b, bar, true);
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_COPY));
+    ASSERT_EQ(clips->animations.size(), 1u);
+    EXPECT_TRUE(clips->elements.IsEmpty()) << "one clipboard at a time";
+    selectBar(b, bar, false);
+    doc().Select(0);
+    a->Select(1);
+    doc().SetPlayheadTime(1.5);
+    const int before = animationCount(a);
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_PASTE));
+    EXPECT_EQ(animationCount(a), before + 1);
+    EXPECT_EQ(PictureOf(doc()).elements.size(), 3u) << "no clip pasted";
+
+    // Cut takes the bar away and keeps the clip.
+    doc().Select(0);
+    b->Select(1);
+    selectBar(b, bar, true);
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_CUT));
+    EXPECT_EQ(animationCount(b), 0);
+    EXPECT_EQ(PictureOf(doc()).elements.size(), 3u);
+
+    // Bars of two clips are refused with the tip above the playhead.
+    AnimationPtr onA = placeAnimation(a, 0.2, 0.8), onB = placeAnimation(b, 3.2, 3.8);
+    doc().Select(0);
+    a->Select(1);
+    b->Select(1);
+    selectBar(a, onA, true);
+    selectBar(b, onB, true);
+    clips->animations.clear();
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_COPY));
+    EXPECT_TRUE(clips->animations.empty());
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("To copy multiple animations, they must be on the same clip."));
+    QToolTip::hideText();
+}
+
+// Remove All from My Media takes every file the timeline does not use and
+// says why the others stay; one undo brings them back.
+TEST_F(MainWindow, RemoveAllFromMyMediaKeepsWhatTheTimelineUses)
+{
+    importAndDecode({videoFile(), pictureFile()});
+    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+    auto enabled = [&](int id) {
+        frame().UpdateCommandStates();
+        return frame().Action(id)->isEnabled();
+    };
+    ASSERT_TRUE(enabled(CMontaroFrame::ID_REMOVE_ALL_FROM_MY_MEDIA));
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_REMOVE_ALL_FROM_MY_MEDIA));
+    ASSERT_EQ(bin()->Count(), 1);
+    EXPECT_EQ(bin()->GetItems().front()->fullPath, videoFile());
+    ASSERT_FALSE(dialogs().messages.empty());
+    EXPECT_TRUE(dialogs().messages.back().text.startsWith(QStringLiteral("Media files cannot be deleted")));
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(bin()->Count(), 2);
+
+    // Nothing in use: everything goes and nothing is said.
+    doc().Select(1);
+    ASSERT_TRUE(SelectionRangeOperations::DeleteSelection(doc()));
+    const size_t said = dialogs().messages.size();
+    ASSERT_TRUE(frame().RunCommand(CMontaroFrame::ID_REMOVE_ALL_FROM_MY_MEDIA));
+    EXPECT_EQ(bin()->Count(), 0);
+    EXPECT_EQ(dialogs().messages.size(), said);
+    EXPECT_FALSE(enabled(CMontaroFrame::ID_REMOVE_ALL_FROM_MY_MEDIA));
 }

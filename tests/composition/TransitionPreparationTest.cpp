@@ -75,6 +75,25 @@ TEST(TransitionPreparation, AConnectedPairRunsOnceAcrossTheCut)
     }
 }
 
+// At the cut of a pair fading through black or white the outgoing clip has
+// ended: the incoming one is drawn there, wholly faded, or the frame would
+// show what lies beneath.
+TEST(TransitionPreparation, AFadeThroughAColourShowsTheColourAtTheCut)
+{
+    for (int kind : {TransitionKind::FadeThroughBlack, TransitionKind::FadeThroughWhite}) {
+        SCOPED_TRACE(kind);
+        PairScene s(kind);
+        TransitionRenderInfo info;
+        ASSERT_TRUE(s.Prepare(2.0, info));
+        EXPECT_EQ(info.currentOpacity, 100);
+        EXPECT_FLOAT_EQ(progressOf(info.currentChain), 1.0f);
+        // Half way back out of the colour the clip is half faded.
+        ASSERT_TRUE(s.Prepare(2.5, info));
+        EXPECT_EQ(info.currentOpacity, 100);
+        EXPECT_FLOAT_EQ(progressOf(info.currentChain), 0.5f);
+    }
+}
+
 TEST(TransitionPreparation, AnUnconnectedTransitionRunsOverItsOwnLengthWithoutANeighbour)
 {
     TransitionScene s;
