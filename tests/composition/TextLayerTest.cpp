@@ -157,7 +157,10 @@ TEST(TextLayerPicture, VerticalUnderlineAndStrikeOutRunDownBesideAndThroughTheCo
             marked->GetStyle()->textStrikethrough = {{0, 2}};
         const QImage with = DrawTextLayerPicture(*marked, 1.0f);
         ASSERT_EQ(with.size(), without.size());
-        KeepArtifact(QStringLiteral("vertical_%1").arg(c.name), with);
+        QImage shown(with.size(), QImage::Format_ARGB32);
+        shown.fill(Qt::black);
+        QPainter(&shown).drawImage(0, 0, with);
+        KeepArtifact(QStringLiteral("vertical_%1").arg(c.name), shown.scaled(shown.size() * 4));
         const QRect line = ChangedPart(with, without);
         ASSERT_FALSE(line.isEmpty());
         const double cell = with.width(); // one column, as wide as a cell
