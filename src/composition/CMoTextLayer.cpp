@@ -164,7 +164,7 @@ void CMoTextLayer::SetOffsetEx(QPoint, QSize canvas)
     CImageProperty* p = property ? property->GetTransform().get() : nullptr;
     if (!p || !property->GetStyle())
         return;
-    const QSize box = GetDIBRect(0).size();
+    const QSize box = designBox(*property);
     SetOffset(QPoint((canvas.width() - box.width()) / 2, (canvas.height() - box.height()) / 2), canvas);
     p->transform.xOffset = property->GetStyle()->xOffset;
     p->transform.yOffset = property->GetStyle()->yOffset;
@@ -213,9 +213,17 @@ gfx::Matrix4x4F CMoTextLayer::GetTransform(QSize frame, double time) const
     const std::shared_ptr<CTextProperty> property = textPropertyAt(time);
     if (!property || !property->GetTransform())
         return gfx::Matrix4x4F::Identity();
-    const QSize box = TextFrameBox(*property);
+    const QSize box = designBox(*property);
     return ToMatrix4x4F(
         property->GetTransform()->ComputeTransformMatrix(box.width(), box.height(), frame.width(), frame.height()));
+}
+
+QSize CMoTextLayer::designBox(const CTextProperty& property) const
+{
+    const CTextStyleData* s = property.GetStyle().get();
+    if (s && s->editFrameWidth > 0 && s->editFrameHeight > 0)
+        return QSize(std::min(s->editFrameWidth, kMaxTextFrameSide), std::min(s->editFrameHeight, kMaxTextFrameSide));
+    return picture_;
 }
 
 LayerTransformState CMoTextLayer::placeBox(const CImageProperty& source, QSize box, QSize project, QSize size,

@@ -86,6 +86,9 @@ private:
     std::shared_ptr<CTextProperty> textPropertyAt(double time) const;
     std::shared_ptr<CTextProperty> storedTextProperty() const;
     CImageProperty* storedTransform() const;
+    // The frame box in design pixels, before the transform's scale (the
+    // text's own box for a frame never measured).
+    QSize designBox(const CTextProperty& property) const;
     bool animated() const;
     // The box centred in the project and placed by the rest of the
     // transform, reduced by factor onto a canvas of size; with the

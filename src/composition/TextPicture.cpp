@@ -85,18 +85,29 @@ QColor colourAt(const QList<QTextLayout::FormatRange>& colours, int index)
     return QColor::fromRgba(kDefaultTextRgb);
 }
 
+qreal runWidth(const QGlyphRun& run)
+{
+    qreal width = 0;
+    for (const QPointF& a : run.rawFont().advancesForGlyphIndexes(run.glyphIndexes()))
+        width += a.x();
+    return width;
+}
+
 // Underline and strike-out of a vertical column run down it: the text is
 // turned a quarter clockwise from a line, so what lies under a line lies
-// left of the column; the strike-out runs down the column's middle.  Each
-// character's cell gets its piece, so pieces of neighbours join.
-void drawColumnDecorations(QPainter& painter, const QGlyphRun& run, QColor colour, qreal left, qreal top, qreal cell)
+// left of the column, beside its widest character; the strike-out runs
+// down the column's middle.  Each character's cell gets its piece, so
+// pieces of neighbours join.
+void drawColumnDecorations(QPainter& painter, const QGlyphRun& run, QColor colour, qreal left, qreal top, qreal cell,
+                           qreal widest)
 {
     if (!run.underline() && !run.strikeOut())
         return;
     const qreal thickness = std::max<qreal>(1.0, run.rawFont().lineThickness());
     const qreal gap = std::max<qreal>(1.0, run.rawFont().underlinePosition());
     if (run.underline())
-        painter.fillRect(QRectF(left + gap, top, thickness, cell), colour);
+        painter.fillRect(QRectF(left + std::max<qreal>(0, (cell - widest) / 2 - gap - thickness), top, thickness, cell),
+                         colour);
     if (run.strikeOut())
         painter.fillRect(QRectF(left + (cell - thickness) / 2, top, thickness, cell), colour);
 }
@@ -109,13 +120,17 @@ void drawVertical(QPainter& painter, const QTextLayout& layout, const CTextStyle
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const QTextLine line = layout.lineAt(int(k));
         const qreal left = origin.x() + qreal(columns.size() - 1 - k) * cell;
+        qreal widest = 0;
+        for (const ColumnChar& c : columns[k])
+            for (const QGlyphRun& run : line.glyphRuns(c.start, c.length))
+                widest = std::max(widest, runWidth(run));
         for (std::size_t j = 0; j < columns[k].size(); ++j) {
             const ColumnChar& c = columns[k][j];
             const qreal top = origin.y() + qreal(j) * cell;
             const qreal baseline = top + line.ascent();
             for (QGlyphRun run : line.glyphRuns(c.start, c.length)) {
                 // A glyph run would draw its lines across the character.
-                drawColumnDecorations(painter, run, colourAt(colours, c.start), left, top, cell);
+                drawColumnDecorations(painter, run, colourAt(colours, c.start), left, top, cell, widest);
                 run.setUnderline(false);
                 run.setStrikeOut(false);
                 run.setOverline(false);
@@ -123,11 +138,8 @@ void drawVertical(QPainter& painter, const QTextLayout& layout, const CTextStyle
                 if (glyphs.isEmpty())
                     continue;
                 const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(glyphs);
-                qreal width = 0;
-                for (const QPointF& a : advances)
-                    width += a.x();
+                qreal x = left + (cell - runWidth(run)) / 2;
                 QList<QPointF> positions;
-                qreal x = left + (cell - width) / 2;
                 for (qsizetype g = 0; g < glyphs.size(); ++g) {
                     positions.append(QPointF(x, baseline));
                     x += g < advances.size() ? advances[g].x() : 0;

@@ -157,7 +157,10 @@ TEST(TextLayerPicture, VerticalUnderlineAndStrikeOutRunDownBesideAndThroughTheCo
             marked->GetStyle()->textStrikethrough = {{0, 2}};
         const QImage with = DrawTextLayerPicture(*marked, 1.0f);
         ASSERT_EQ(with.size(), without.size());
-        KeepArtifact(QStringLiteral("vertical_%1").arg(c.name), with);
+        QImage shown(with.size(), QImage::Format_ARGB32);
+        shown.fill(Qt::black);
+        QPainter(&shown).drawImage(0, 0, with);
+        KeepArtifact(QStringLiteral("vertical_%1").arg(c.name), shown.scaled(shown.size() * 4));
         const QRect line = ChangedPart(with, without);
         ASSERT_FALSE(line.isEmpty());
         const double cell = with.width(); // one column, as wide as a cell
@@ -378,9 +381,9 @@ TEST(TextLayer, FittingCentresTheStoredBoxAndTakesTheStylesOffsets)
     CImageProperty& t = *rig.Property().GetTransform();
     rig.Property().GetStyle()->xOffset = 12.5f;
     rig.Property().GetStyle()->yOffset = -7;
-    t.transform.xScale = 1.5f; // the box is 300 x 100
+    t.transform.xScale = 1.5f; // shown 300 x 100, the design box 200 x 100
     rig.layer->SetOffsetEx(QPoint(999, 999), QSize(1281, 720));
-    EXPECT_EQ(t.internalOffsetX, 490) << "(1281 - 300) / 2, cut toward zero";
+    EXPECT_EQ(t.internalOffsetX, 540) << "(1281 - 200) / 2, cut toward zero";
     EXPECT_EQ(t.internalOffsetY, 310);
     EXPECT_EQ(t.fitCanvasWidth, 1281);
     EXPECT_EQ(t.fitCanvasHeight, 720);
@@ -390,6 +393,19 @@ TEST(TextLayer, FittingCentresTheStoredBoxAndTakesTheStylesOffsets)
     rig.layer->GetScale(&x, &y);
     EXPECT_FLOAT_EQ(x, 1.0f);
     EXPECT_FLOAT_EQ(y, 1.0f);
+
+    // The fitted box, placed for the tools, sits at the canvas's centre
+    // moved by the offsets, turned or not.
+    for (float turn : {0.0f, 30.0f}) {
+        SCOPED_TRACE(turn);
+        t.transform.zRotate = turn;
+        for (const gfx::Matrix4x4F& m : {rig.layer->GetTransform(QSize(1281, 720), 0),
+                                         rig.layer->GetFlatTransform(QSize(1281, 720), 0)}) {
+            const float cx = 100, cy = 50; // the design box's centre
+            EXPECT_NEAR(cx * m._11 + cy * m._21 + m._41, 640.5f + 12.5f, 1.0f) << "half a pixel cut, scaled";
+            EXPECT_NEAR(cx * m._12 + cy * m._22 + m._42, 360.0f - 7.0f, 0.6f);
+        }
+    }
 }
 
 TEST(TextLayer, ThePlacementCentresTheFrameAndTakesTheOffset)
