@@ -92,3 +92,39 @@ TEST(ProduceFrames, AProduceWritesTheComposedFramesInTheirOrder)
     }
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
 }
+
+// The callback hands the engine a sample it no longer shares with anyone:
+// one the engine still holds is never composed into again, and one it has
+// let go of is taken again instead of a new one.
+TEST(ProduceFrames, SamplesAreReusedOnlyOnceTheEngineLetsGo)
+{
+    auto context = std::make_shared<ProduceFrameContext>();
+    context->manager = std::make_shared<CMoMultiLayerManager>();
+    context->renderer = std::make_shared<CMoLayerRenderer>();
+    context->background = gfx::ColorF{0.2f, 0.4f, 0.6f, 1};
+    KerboVE::KerboVEFrameCallback callback = MakeProduceFrameCallback(context);
+    KerboVE::KerboVEFrameInput input;
+    auto compose = [&](double t) {
+        input.time = t;
+        KerboVE::KerboVEMediaSample* made = nullptr;
+        EXPECT_EQ(callback.function(KerboVE::EngineModel::Application, &made, &input, 64, 36, callback.context), 0);
+        return KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
+    };
+    auto first = compose(0);
+    auto second = compose(1.0 / 30);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get()) << "a held sample was composed into again";
+    const KerboVE::KerboVEMediaSample* released = first.get();
+    first = {};
+    auto third = compose(2.0 / 30);
+    EXPECT_EQ(third.get(), released);
+    EXPECT_TRUE(third->IsBottomUp());
+    EXPECT_DOUBLE_EQ(third->GetTime(), 2.0 / 30);
+    // The reused sample holds the new frame: the background in every row.
+    for (int y = 0; y < 36; ++y)
+        ASSERT_NEAR(third->Row(y)[2], 0.2 * 255, 1.5) << y;
+    third = {};
+    second = {};
+    if (callback.release)
+        callback.release(callback.context);
+}
