@@ -1,4 +1,5 @@
 #include "FrameFixture.h"
+#include "common/WaitUntil.h"
 
 #include "app/CCaptionBarManager.h"
 #include "canvas/CCanvasWnd.h"
@@ -81,13 +82,13 @@ TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
     click(B::Maximize);
     EXPECT_EQ(pressed.count(), 1);
     EXPECT_EQ(pressed.at(0).at(0).toInt(), int(B::Maximize));
-    QTRY_VERIFY(frame().isMaximized());
+    ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
     EXPECT_TRUE(bar().Button(B::Restore)->isVisible());
     EXPECT_FALSE(bar().Button(B::Maximize)->isVisible());
     EXPECT_EQ(bar().HitTest(centre(B::Restore)), B::Restore);
 
     click(B::Restore);
-    QTRY_VERIFY(!frame().isMaximized());
+    ASSERT_TRUE(WaitUntil([&] { return !frame().isMaximized(); }));
     EXPECT_TRUE(bar().Button(B::Maximize)->isVisible());
 
     // A double click on a button does nothing; on the empty bar it maximises.
@@ -95,7 +96,7 @@ TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame().isMaximized());
     QTest::mouseDClick(&bar(), Qt::LeftButton, Qt::NoModifier, QPoint(bar().width() / 2, 40));
-    QTRY_VERIFY(frame().isMaximized());
+    ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
 }
 
 TEST_F(CaptionBar, PressAndReleaseOnDifferentButtonsClicksNothing)
@@ -216,13 +217,13 @@ TEST_F(CaptionBar, TheSideAndBottomBordersAreTheFramesLinesAndGoWhenMaximised)
         EXPECT_EQ(shot.pixelColor(p.at), p.colour) << p.where;
 
     frame().showMaximized();
-    QTRY_VERIFY(frame().isMaximized());
+    ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 0);
     EXPECT_EQ(client->width(), frame().width());
     EXPECT_EQ(client->mapTo(&frame(), QPoint(0, client->height())).y(), frame().height());
     frame().showNormal();
-    QTRY_VERIFY(!frame().isMaximized());
+    ASSERT_TRUE(WaitUntil([&] { return !frame().isMaximized(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 2);
 }
@@ -325,7 +326,7 @@ TEST_F(CaptionBar, RecordStartsTheRecorderAndMinimisesTheWindow)
     click(B::Record);
     qputenv("PATH", path);
     ASSERT_EQ(started.size(), 1);
-    QTRY_VERIFY(frame().isMinimized());
+    ASSERT_TRUE(WaitUntil([&] { return frame().isMinimized(); }));
     EXPECT_TRUE(dialogs().messages.empty());
 }
 

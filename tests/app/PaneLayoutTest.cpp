@@ -1,4 +1,5 @@
 #include "FrameFixture.h"
+#include "common/WaitUntil.h"
 
 #include "app/CCaptionBarManager.h"
 #include "app/CMontaroFrameLayout.h"
@@ -418,7 +419,7 @@ TEST_F(FramePaneLayout, AMinimisedWindowLaysNothingOutAndRemembersNothing)
     const PaneRects before = frame().PaneLayout();
     const CWndLayoutManager remembered = CWndLayoutManager::Instance();
     frame().showMinimized();
-    QTRY_VERIFY(frame().isMinimized());
+    ASSERT_TRUE(WaitUntil([&] { return frame().isMinimized(); }));
     frame().resize(1100, 780);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame().PaneLayout().editArea, before.editArea);
@@ -426,7 +427,7 @@ TEST_F(FramePaneLayout, AMinimisedWindowLaysNothingOutAndRemembersNothing)
     EXPECT_EQ(CWndLayoutManager::Instance().restoredEditHeight, remembered.restoredEditHeight);
     EXPECT_EQ(CWndLayoutManager::Instance().editHeight, remembered.editHeight);
     frame().showNormal();
-    QTRY_VERIFY(!frame().isMinimized());
+    ASSERT_TRUE(WaitUntil([&] { return !frame().isMinimized(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame().PaneLayout().editArea.width(), client()->width());
     expectPlaced("shown again");

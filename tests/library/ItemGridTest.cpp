@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "common/WaitUntil.h"
 
 #include "library/CHoverPreviewWorker.h"
 #include "library/CLibraryItemGrid.h"
@@ -164,7 +165,7 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     items[0]->previewPath = clip;
     items[1]->previewPath = QStringLiteral("/nonexistent/preview.mp4");
     grid->OnMouseHover(centre(0));
-    QTRY_VERIFY_WITH_TIMEOUT(worker->FramesDelivered() >= 3, 20000);
+    ASSERT_TRUE(WaitUntil([&] { return worker->FramesDelivered() >= 3; }, 20000));
     const QImage frame = items[0]->PreviewFrame();
     EXPECT_EQ(frame.size(), items[0]->thumbRect.size());
     QApplication::processEvents();
@@ -184,7 +185,7 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     QTest::mouseMove(grid.get(), centre(0));
     grid->OnMouseHover(centre(0));
     const long long again = worker->FramesDelivered();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->FramesDelivered() > again, 20000);
+    ASSERT_TRUE(WaitUntil([&] { return worker->FramesDelivered() > again; }, 20000));
     QTest::mouseMove(grid.get(), QPoint(1, 1));
     EXPECT_EQ(worker->CurrentIndex(), -1);
     // Destroyed while previewing: the worker is joined before the items go.

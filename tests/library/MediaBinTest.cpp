@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "common/WaitUntil.h"
 
 #include "commands/CCommandHistory.h"
 #include "composition/CPreviewImageDialog.h"
@@ -113,14 +114,12 @@ protected:
     void ImportDecoded(const QStringList& files)
     {
         ASSERT_TRUE(pane->ImportFiles(files));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
+        ASSERT_TRUE(WaitUntil([&] { return [&] {
                 for (const MediaItemPtr& item : bin->GetItems())
                     if (item->GetState() != MediaState::Decoded)
                         return false;
                 return bin->Count() == int(files.size());
-            }(),
-            20000);
+            }(); }, 20000));
         QApplication::processEvents();
         pane->CurrentView()->Relayout();
     }
@@ -202,7 +201,7 @@ TEST_F(MediaBinTest, TabsAndViewsSwitchTogetherWithTheirButtons)
     QApplication::sendEvent(pane->CurrentView(), &drop);
     ASSERT_EQ(imported.size(), 2u);
     EXPECT_EQ(imported[1], QStringList{Fixtures().beep});
-    QTRY_COMPARE_WITH_TIMEOUT(pane->CurrentTab(), int(CMediaBinWnd::MyMedia), 5000);
+    ASSERT_TRUE(WaitUntil([&] { return pane->CurrentTab() == int(CMediaBinWnd::MyMedia); }, 5000));
     EXPECT_EQ(pane->CurrentView(), pane->View(CMediaBinWnd::MyMedia, CMediaBinWnd::ListMode));
     EXPECT_EQ(pane->TabBar()->CurrentId(), 0);
 }

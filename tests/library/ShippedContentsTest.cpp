@@ -24,6 +24,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include "pimage/CDIBFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +213,7 @@ TEST(ShippedContents, TheShippedMediaFillTheLibraryTabWithTheirThumbnails)
     AppPaths::SetShippedContentsFolder(QString());
     EXPECT_EQ(folder, kBin + QStringLiteral("/DefaultContents/Library"));
     StartPictureReaders();
+    pimage::CreateDIBFactory(); // thumbnails are pictures
     auto manager = std::make_shared<CMediaBinManager>(true);
     EXPECT_EQ(LoadDefaultLibrary(*manager, folder), 3);
     struct Expected {
@@ -226,14 +229,17 @@ TEST(ShippedContents, TheShippedMediaFillTheLibraryTabWithTheirThumbnails)
         EXPECT_EQ(item->fileName, QString::fromLatin1(e.caption));
     }
     // Each is a file the program reads: decoded, with a picture to show.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const MediaItemPtr& item : manager->GetItems())
-                if (item->GetState() != MediaState::Decoded)
-                    return false;
-            return true;
-        }(),
-        30000);
+    // (Not QTRY_VERIFY: its failure returns from the test without failing it.)
+    auto allDecoded = [&] {
+        for (const MediaItemPtr& item : manager->GetItems())
+            if (item->GetState() != MediaState::Decoded)
+                return false;
+        return true;
+    };
+    for (int waited = 0; !allDecoded() && waited < 30000; waited += 20)
+        QTest::qWait(20);
+    for (const MediaItemPtr& item : manager->GetItems())
+        EXPECT_EQ(item->GetState(), MediaState::Decoded) << item->fullPath.toStdString();
     for (const MediaItemPtr& item : manager->GetItems())
         EXPECT_FALSE(item->GetThumbnail().IsEmpty()) << item->fullPath.toStdString();
     manager->StopWorkers();

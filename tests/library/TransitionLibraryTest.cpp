@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "common/WaitUntil.h"
 
 #include "document/DocumentNotifications.h"
 #include "library/CHoverPreviewWorker.h"
@@ -167,13 +168,12 @@ TEST_F(TransitionLibraryTest, RestingOnBarnPlaysItsShippedClipInTheCell)
     const CTransitionItemEx& barn = *shown[2];
     ASSERT_EQ(barn.type, 2);
     pane->Grid()->OnMouseHover(barn.itemRect.center());
-    QTRY_VERIFY_WITH_TIMEOUT(pane->Worker()->FramesDelivered() >= 1, 20000);
+    ASSERT_TRUE(WaitUntil([&] { return pane->Worker()->FramesDelivered() >= 1; }, 20000));
     const QImage first = barn.PreviewFrame();
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), barn.thumbRect.size()) << "played at the cell's size";
     // The dusk opens like a barn door onto the sea: later frames differ.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
+    ASSERT_TRUE(WaitUntil([&] { return [&] {
             const QImage now = barn.PreviewFrame();
             if (now.isNull() || now.size() != first.size())
                 return false;
@@ -182,8 +182,7 @@ TEST_F(TransitionLibraryTest, RestingOnBarnPlaysItsShippedClipInTheCell)
                 for (int x = 0; x < now.width(); x += 4)
                     changed += qAbs(qBlue(now.pixel(x, y)) - qBlue(first.pixel(x, y))) > 40;
             return changed > 40;
-        }(),
-        20000);
+        }(); }, 20000));
     QApplication::processEvents();
     SavePicture(*pane->Grid(), QStringLiteral("TransitionBarnPlaying"));
     QTest::mouseMove(pane->Grid(), QPoint(1, 1));
