@@ -13,6 +13,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <mutex>
 #include <omp.h>
 #include <optional>
@@ -152,6 +155,88 @@ LevelPlane boxImage(const LevelPlane& in, int half)
         }
     }
     return box;
+}
+
+// Weighted averages of a run of columns whose samples all lie inside the
+// picture, a block of pixels per (row, offset) so that the loads, the
+// weight lookups and the sums go across x.  The caller makes sure every
+// total stays below 8,000,000, so the sums fit in 31 bits; weights is the
+// table's middle entry, each weight at most 4096.
+void weightedAverageRunPlain(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
+                             std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
+                             const std::uint32_t* weights, std::uint32_t centre)
+{
+    constexpr int kBlock = 128;
+    std::uint32_t total[kBlock], sum[kBlock];
+    for (int x = x0; x < x1; x += kBlock) {
+        const int n = std::min(kBlock, x1 - x);
+        const std::uint8_t* u = src + x;
+        for (int i = 0; i < n; ++i) {
+            total[i] = centre;
+            sum[i] = std::uint32_t(u[i]) * centre;
+        }
+        for (std::size_t r = 0; r < rowCount; ++r)
+            for (std::size_t o = 0; o < offsetCount; ++o) {
+                const std::uint8_t* b = rows[r] + x + offsets[o];
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t wt = weights[int(b[i]) - int(u[i])];
+                    total[i] += wt;
+                    sum[i] += std::uint32_t(b[i]) * wt;
+                }
+            }
+        for (int i = 0; i < n; ++i)
+            dst[x + i] = std::uint8_t((sum[i] + total[i] / 2) / total[i]);
+    }
+}
+
+#if defined(__x86_64__)
+// The same eight pixels at a time: the weights gathered, each product made
+// by a 16-bit multiply-add (pixel and weight both fit 16 bits, the upper
+// halves are zero), the rounding division in doubles, which truncates to
+// the integer quotient as the totals and sums are below 2^31.  Returns
+// where it stopped; the rest (under eight columns) is the caller's.
+__attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* const* rows, std::size_t rowCount,
+                                                           const int* offsets, std::size_t offsetCount,
+                                                           const std::uint8_t* src, std::uint8_t* dst, int x0,
+                                                           int x1, const std::uint32_t* weights,
+                                                           std::uint32_t centre)
+{
+    const __m256i c = _mm256_set1_epi32(int(centre));
+    const int* table = reinterpret_cast<const int*>(weights);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i u = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
+        __m256i total = c, sum = _mm256_mullo_epi32(u, c);
+        for (std::size_t r = 0; r < rowCount; ++r)
+            for (std::size_t o = 0; o < offsetCount; ++o) {
+                const __m256i b = _mm256_cvtepu8_epi32(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x + offsets[o])));
+                const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
+                total = _mm256_add_epi32(total, wt);
+                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
+            }
+        const __m256i num = _mm256_add_epi32(sum, _mm256_srli_epi32(total, 1));
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)),
+                                                             _mm256_cvtepi32_pd(_mm256_castsi256_si128(total))));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)),
+                                                             _mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1))));
+        const __m128i words = _mm_packus_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+#endif
+
+void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
+                        std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
+                        const std::uint32_t* weights, std::uint32_t centre)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
+#endif
+    weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
 
 inline int med3(int a, int b, int c)
@@ -404,6 +489,10 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     for (int j = 0; j < 2 * e + 1; j += s)
         offsets.push_back(j - e);
     const int inner0 = std::min(w, e), inner1 = std::max(inner0, w - (offsets.empty() ? 0 : offsets.back()));
+    // Narrow sums hold 255.5 times a total below 8,000,000 in 31 bits,
+    // room for about 1900 samples; larger counts keep the wide road.
+    const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
+    const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
@@ -427,8 +516,12 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         };
         for (int x = 0; x < inner0; ++x)
             one(x, true);
-        for (int x = inner0; x < inner1; ++x)
-            one(x, false);
+        if (narrowSums)
+            weightedAverageRun(rows.data(), rows.size(), offsets.data(), offsets.size(), src, dst, inner0, inner1,
+                               weights + 256, centre);
+        else
+            for (int x = inner0; x < inner1; ++x)
+                one(x, false);
         for (int x = std::max(inner0, inner1); x < w; ++x)
             one(x, true);
     });
