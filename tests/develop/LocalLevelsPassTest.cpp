@@ -65,10 +65,12 @@ LevelPlane plainSigmaPass(const LevelPlane& in, int radius, const LocalLevelsTun
 
 } // namespace
 
-// The pass's quick road over the inner columns (blocks of pixels, narrow
-// sums) and its wide road for many samples give the plain sums' pixels,
-// for radii from a few pixels to more than the picture, on textured planes
-// with steps whose widths do not fall on the block size.
+// The pass, and the box image under it (full windows from prefix sums and
+// running column sums, the edges by plain division), on its quick road over
+// the inner columns (blocks of pixels, narrow sums) and on its wide road for
+// many samples, gives the plain sums' pixels, for radii from one pixel to
+// more than the picture, on textured planes with steps whose widths do not
+// fall on the block size.
 TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
 {
     struct Case {
@@ -76,6 +78,7 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
     };
     const Case cases[] = {
         {301, 157, 2, 20, 2},   // a few samples, many inner blocks
+        {50, 30, 1, 20, 2},     // a box of one pixel
         {530, 211, 9, 40, 2},   // rows in parallel
         {64, 40, 30, 255, 2},   // window wider than the picture: no inner columns
         {1000, 5, 4, 10, 2},    // short picture, rows held at the edges

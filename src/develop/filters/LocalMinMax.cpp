@@ -69,47 +69,55 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
     return !stop.load();
 }
 
-// Running box average, full windows through the rounding table, shorter
-// ones at the edges by plain division.
-void boxAverageRow(const std::uint8_t* in, std::size_t inStep, std::uint8_t* out, std::size_t outStep, int width,
-                   int half, const std::vector<std::uint8_t>& table)
+// Means of full box windows of 2 * half + 1 samples from their sums
+// (hi - lo, or hi alone when lo is null), rounded as (sum + half + 1) / n
+// and held at 255.  The sums are below 2^31, so the division in doubles
+// truncates to the integer quotient and goes across the run.
+__attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* hi, const int* lo, int count, int half,
+                                                                    std::uint8_t* out)
 {
-    const int full = 2 * half + 1;
-    int sum = 0, count = 0;
-    for (int x = 0; x <= std::min(half, width - 1); ++x) {
-        sum += in[std::size_t(x) * inStep];
-        ++count;
-    }
-    for (int x = 0; x < width; ++x) {
-        out[std::size_t(x) * outStep] = std::uint8_t(count == full ? table[std::size_t(sum)] : sum / count);
-        const int add = x + half + 1, drop = x - half;
-        if (add < width) {
-            sum += in[std::size_t(add) * inStep];
-            ++count;
-        }
-        if (drop >= 0) {
-            sum -= in[std::size_t(drop) * inStep];
-            --count;
-        }
-    }
+    const double n = 2.0 * half + 1.0;
+    const int add = half + 1;
+    if (lo)
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(int(double(hi[i] - lo[i] + add) / n), 255));
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(int(double(hi[i] + add) / n), 255));
 }
 
-std::vector<std::uint8_t> roundingTable(int half)
+// The box average of a row from its prefix sums: full windows through
+// fullBoxMeans, the shorter ones at the edges by plain division.
+void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix)
 {
-    const int n = 2 * half + 1;
-    std::vector<std::uint8_t> t(std::size_t(256) * std::size_t(n));
-    for (std::size_t s = 0; s < t.size(); ++s)
-        t[s] = std::uint8_t(std::min<std::size_t>((s + std::size_t(half) + 1) / std::size_t(n), 255));
-    return t;
+    const int full = 2 * half + 1;
+    prefix.resize(std::size_t(width) + 1);
+    prefix[0] = 0;
+    for (int x = 0; x < width; ++x)
+        prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + in[x];
+    auto edge = [&](int x) {
+        const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
+        const int sum = prefix[std::size_t(hi)] - prefix[std::size_t(lo)], count = hi - lo;
+        out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255) : sum / count);
+    };
+    // Windows lie inside the row from x = half to width - half - 1.
+    const int inner0 = std::min(half, width), inner1 = std::max(inner0, width - half);
+    for (int x = 0; x < inner0; ++x)
+        edge(x);
+    if (inner1 > inner0)
+        fullBoxMeans(prefix.data() + inner0 + half + 1, prefix.data() + inner0 - half, inner1 - inner0, half,
+                     out + inner0);
+    for (int x = inner1; x < width; ++x)
+        edge(x);
 }
 
 LevelPlane boxImage(const LevelPlane& in, int half)
 {
-    const std::vector<std::uint8_t> table = roundingTable(half);
     LevelPlane across{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
     parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
+        thread_local std::vector<int> prefix;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
-        boxAverageRow(in.pixels.data() + row, 1, across.pixels.data() + row, 1, in.width, half, table);
+        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix);
     });
     LevelPlane box{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
     // Down the columns as boxAverageRow runs along a row, but a block of
@@ -134,8 +142,7 @@ LevelPlane boxImage(const LevelPlane& in, int half)
         for (int y = 0; y < h; ++y) {
             std::uint8_t* o = box.pixels.data() + std::size_t(y) * std::size_t(w) + x0;
             if (count == full)
-                for (int i = 0; i < n; ++i)
-                    o[i] = table[std::size_t(sums[i])];
+                fullBoxMeans(sums, nullptr, n, half, o);
             else
                 for (int i = 0; i < n; ++i)
                     o[i] = std::uint8_t(sums[i] / count);
