@@ -500,6 +500,7 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     // room for about 1900 samples; larger counts keep the wide road.
     const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
     const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
+    const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
@@ -521,14 +522,29 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 }
             dst[x] = std::uint8_t((sum + total / 2) / total);
         };
+        if (narrowSums && w > 0) {
+            // The sampled rows with their edge pixels repeated as far as the
+            // window reaches, so that every column takes the quick road.
+            thread_local std::vector<std::uint8_t> padded;
+            thread_local std::vector<const std::uint8_t*> paddedRows;
+            const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
+            padded.resize(rows.size() * span);
+            paddedRows.resize(rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                std::uint8_t* p = padded.data() + r * span;
+                std::memset(p, rows[r][0], std::size_t(left));
+                std::memcpy(p + left, rows[r], std::size_t(w));
+                std::memset(p + left + w, rows[r][w - 1], std::size_t(right));
+                paddedRows[r] = p + left;
+            }
+            weightedAverageRun(paddedRows.data(), paddedRows.size(), offsets.data(), offsets.size(), src, dst, 0, w,
+                               weights + 256, centre);
+            return;
+        }
         for (int x = 0; x < inner0; ++x)
             one(x, true);
-        if (narrowSums)
-            weightedAverageRun(rows.data(), rows.size(), offsets.data(), offsets.size(), src, dst, inner0, inner1,
-                               weights + 256, centre);
-        else
-            for (int x = inner0; x < inner1; ++x)
-                one(x, false);
+        for (int x = inner0; x < inner1; ++x)
+            one(x, false);
         for (int x = std::max(inner0, inner1); x < w; ++x)
             one(x, true);
     });
