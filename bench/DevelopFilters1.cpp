@@ -25,6 +25,7 @@
 //   no matching reference; the ratio is only for the record).
 #include "BenchClock.h"
 #include "FfmpegPipe.h"
+#include "MosaicDng.h"
 #include "develop/filters/CDehaze.h"
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/CLocalContrastEnhancement.h"
@@ -55,6 +56,8 @@ using namespace pimage;
 namespace {
 
 using bench::ffmpegSeconds;
+using bench::dcrawSeconds;
+using bench::mosaicDng;
 using bench::rawFrame;
 
 using Clock = std::chrono::steady_clock;
@@ -105,120 +108,6 @@ CDIBRef makeMosaic(const CDIBRef& frame)
         }
     }
     return d;
-}
-
-// Little-endian TIFF pieces.
-void put16(QByteArray& b, std::uint16_t v)
-{
-    b.append(char(v & 255)).append(char(v >> 8));
-}
-void put32(QByteArray& b, std::uint32_t v)
-{
-    put16(b, std::uint16_t(v & 0xFFFF));
-    put16(b, std::uint16_t(v >> 16));
-}
-
-// The mosaic as an uncompressed single-strip DNG, top row first.  The top
-// row is stored row h - 1, so for an even height the file's pattern starts
-// with that row's colours: G B / R G.
-QByteArray mosaicDng(const CDIBRef& mosaic)
-{
-    const std::uint32_t w = std::uint32_t(mosaic->GetWidth()), h = std::uint32_t(mosaic->GetHeight());
-    const std::uint32_t dataBytes = w * h * 2;
-    QByteArray b;
-    b.reserve(int(dataBytes) + 4096);
-    b.append("II*", 3).append('\0');
-    put32(b, 8 + dataBytes); // the directory follows the pixels
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const int row = int(h - 1 - y);
-        const auto* s = reinterpret_cast<const std::uint16_t*>(mosaic->GetRow(row));
-        for (std::uint32_t x = 0; x < w; ++x)
-            put16(b, s[4 * x + develop::CDemosaik::ColorAt(kRggb, row, int(x))]);
-    }
-    struct Entry {
-        std::uint16_t tag, type;
-        std::uint32_t count;
-        QByteArray value; // little-endian, padded by the writer
-    };
-    auto shorts = [](std::initializer_list<std::uint16_t> v) {
-        QByteArray o;
-        for (std::uint16_t x : v)
-            put16(o, x);
-        return o;
-    };
-    auto longs = [](std::initializer_list<std::uint32_t> v) {
-        QByteArray o;
-        for (std::uint32_t x : v)
-            put32(o, x);
-        return o;
-    };
-    auto rationals = [](std::initializer_list<std::int32_t> v) {
-        QByteArray o;
-        for (std::int32_t x : v) {
-            put32(o, std::uint32_t(x));
-            put32(o, 10000);
-        }
-        return o;
-    };
-    const QByteArray make("Velmora\0", 8), model("Bench\0", 6), unique("Velmora Bench\0", 14);
-    // Type codes: 1 byte, 2 text, 3 short, 4 long, 5 rational, 10 signed rational.
-    const std::vector<Entry> entries = {
-        {254, 4, 1, longs({0})},
-        {256, 4, 1, longs({w})},
-        {257, 4, 1, longs({h})},
-        {258, 3, 1, shorts({16})},
-        {259, 3, 1, shorts({1})},
-        {262, 3, 1, shorts({32803})},
-        {271, 2, 8, make},
-        {272, 2, 6, model},
-        {273, 4, 1, longs({8})},
-        {277, 3, 1, shorts({1})},
-        {278, 4, 1, longs({h})},
-        {279, 4, 1, longs({dataBytes})},
-        {284, 3, 1, shorts({1})},
-        {33421, 3, 2, shorts({2, 2})},
-        {33422, 1, 4, QByteArray("\1\2\0\1", 4)},
-        {50706, 1, 4, QByteArray("\1\4\0\0", 4)},
-        {50708, 2, 14, unique},
-        {50717, 4, 1, longs({65535})},
-        // XYZ to camera: the sRGB primaries' inverse, so the camera is sRGB.
-        {50721, 10, 9, rationals({32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570})},
-        {50728, 5, 3, rationals({10000, 10000, 10000})},
-        {50778, 3, 1, shorts({21})},
-    };
-    const std::uint32_t directory = 8 + dataBytes;
-    std::uint32_t extra = directory + 2 + std::uint32_t(entries.size()) * 12 + 4;
-    QByteArray tail;
-    put16(b, std::uint16_t(entries.size()));
-    for (const Entry& e : entries) {
-        put16(b, e.tag);
-        put16(b, e.type);
-        put32(b, e.count);
-        if (e.value.size() <= 4) {
-            QByteArray v = e.value;
-            v.append(QByteArray(4 - v.size(), '\0'));
-            b.append(v);
-        } else {
-            put32(b, extra + std::uint32_t(tail.size()));
-            tail.append(e.value);
-            if (tail.size() % 2)
-                tail.append('\0');
-        }
-    }
-    put32(b, 0);
-    b.append(tail);
-    return b;
-}
-
-// LibRaw's converter over the DNG at a quality, writing a 16-bit TIFF.
-double dcrawSeconds(const QString& dng, int quality, int threads)
-{
-    const std::string command = "OMP_NUM_THREADS=" + std::to_string(threads) + " dcraw_emu -q "
-                                + std::to_string(quality) + " -4 -T '" + dng.toStdString() + "' >/dev/null 2>&1";
-    const auto start = Clock::now();
-    const int rc = std::system(command.c_str());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return rc == 0 ? seconds : -1;
 }
 
 template <typename Run>
@@ -304,7 +193,8 @@ int main(int argc, char** argv)
             dir.setAutoRemove(false);
         const QString dng = dir.path() + QStringLiteral("/mosaic.dng");
         QString why;
-        const bool written = dir.isValid() && platform::writeFileAtomically(dng, mosaicDng(mosaic), &why);
+        const bool written = dir.isValid() && platform::writeFileAtomically(
+            dng, mosaicDng(mosaic, 2, [](int y, int x) { return develop::CDemosaik::ColorAt(kRggb, y, x); }), &why);
         const double ours = best([&] {
             return timed([&] {
                 develop::CDemosaik filter;

@@ -8,17 +8,23 @@
 //   against gblur at the sigma of our two box-pass pairs.
 // ffmpeg reads the frame from a pipe; its time is taken less the same run
 // through the null filter.  Each figure is the best of three rounds.  The
-// duplicated-rows and 6 x 6 demosaics are timed beside the plain demosaic
-// (no reference reads the 6 x 6 mosaic here).  A second argument sets the
-// thread count (default: all cores).
+// duplicated-rows demosaic is timed beside the plain demosaic; the 6 x 6
+// demosaic against LibRaw's dcraw_emu -q 3 on the same mosaic written as a
+// 6 x 6 pattern DNG (when raw-identify reads it as that pattern; "no
+// reference" otherwise), and beside the plain demosaic.  A second argument
+// sets the thread count (default: all cores).
 #include "BenchClock.h"
 #include "FfmpegPipe.h"
+#include "MosaicDng.h"
 #include "develop/filters/CDNGLensCorrection.h"
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/CDemosaikXTrans.h"
 #include "develop/filters/CVariableBlur.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DevelopFilterParams.h"
+#include "platform/AtomicFile.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -90,6 +96,29 @@ void row(const char* name, double ours, double theirs)
         std::printf("%-34s %10.3f %10s\n", name, ours, "no reference");
     else
         std::printf("%-34s %10.3f %10.3f %8.2f\n", name, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+}
+
+// Whether LibRaw reads the file's pattern as 6 x 6: raw-identify prints
+// the colours of the top-left 8 x 2 sites, row by row, and a 2 x 2 pattern
+// repeats them every second row (a timing of some other road otherwise).
+bool readsAsSixBySix(const QString& dng)
+{
+    const std::string command = "raw-identify -v '" + dng.toStdString() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char line[256];
+    std::string letters;
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::strncmp(line, "Filter pattern: ", 16) == 0)
+            letters.assign(line + 16);
+    pclose(pipe);
+    if (letters.size() < 16)
+        return false;
+    for (int r = 0; r + 2 < 8; ++r)
+        if (letters.compare(std::size_t(2 * r), 2, letters, std::size_t(2 * r + 4), 2) != 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -186,9 +215,9 @@ int main(int argc, char** argv)
                     plain, plain > 0 ? rows / plain : 0.0);
     }
     {
-        // The 6 x 6 mosaic of the frame; no reference runs on it (LibRaw's
-        // tool would need it written as a DNG), so it stands beside the
-        // plain 2 x 2 demosaic of a mosaic of the same size.
+        // The 6 x 6 mosaic of the frame, against LibRaw's converter on it
+        // written as a DNG and beside the plain 2 x 2 demosaic of a mosaic
+        // of the same size.
         const CDIBRef frame = makeFrame(w, h, true);
         CDIBRef mosaic = GetDIBFactoryHandle()->GetDIB(w, h, 64);
         CDIBRef bayer = GetDIBFactoryHandle()->GetDIB(w, h, 64);
@@ -220,8 +249,19 @@ int main(int argc, char** argv)
             develop::CDemosaik filter;
             return timed([&] { return filter.Apply(bayer, &p); });
         });
-        std::printf("%-34s %10.3f %10.3f %8.2f  (no reference; beside the plain demosaic)\n",
-                    "demosaic, 6 x 6 pattern", ours, plain, plain > 0 ? ours / plain : 0.0);
+        QTemporaryDir dir;
+        const QString dng = dir.path() + QStringLiteral("/mosaic6x6.dng");
+        QString why;
+        const bool written = dir.isValid()
+                             && platform::writeFileAtomically(
+                                 dng, bench::mosaicDng(mosaic, 6, develop::CPattern6x6Demosaic::PatternColour), &why);
+        const bool sixBySix = written && readsAsSixBySix(dng);
+        if (std::getenv("VELMORA_BENCH_KEEP_DNG"))
+            dir.setAutoRemove(false);
+        const double theirs = sixBySix ? best([&] { return bench::dcrawSeconds(dng, 3, threads); }) : -1;
+        row("demosaic 6 x 6 / dcraw_emu -q 3", ours, theirs);
+        std::printf("%-34s %10.3f %10.3f %8.2f  (beside the plain demosaic)\n", "demosaic, 6 x 6 pattern", ours,
+                    plain, plain > 0 ? ours / plain : 0.0);
     }
     DestroyDIBFactory();
     return 0;

@@ -209,16 +209,6 @@ void colorrefBytes(std::uint32_t c, std::uint8_t* r, std::uint8_t* g, std::uint8
 
 } // namespace
 
-float CubicKernel(double distance)
-{
-    const float t = std::fabs(float(distance));
-    if (t < 1.0f)
-        return 1.0f - 2.0f * t * t + t * t * t;
-    if (t < 2.0f)
-        return 4.0f - 8.0f * t + 5.0f * t * t - t * t * t;
-    return 0.0f;
-}
-
 void InterpolateQuarterPel8(const std::uint8_t* block, int stride, std::uint8_t* dst, int width, int height, double x,
                             double y)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace pimage {
@@ -53,7 +54,16 @@ void InterpolateBicubicPerChannelRGBA64(const std::uint8_t* const* rowTable, std
                                         int height, double greenX, double greenY, double redX, double redY,
                                         double blueX, double blueY, int backgroundMode, std::uint32_t background);
 
-// The cubic convolution kernel, in float.
-float CubicKernel(double t);
+// The cubic convolution kernel, in float; inline, as the samplers call it
+// eight times for each pixel position.
+inline float CubicKernel(double distance)
+{
+    const float t = std::fabs(float(distance));
+    if (t < 1.0f)
+        return 1.0f - 2.0f * t * t + t * t * t;
+    if (t < 2.0f)
+        return 4.0f - 8.0f * t + 5.0f * t * t - t * t * t;
+    return 0.0f;
+}
 
 } // namespace pimage

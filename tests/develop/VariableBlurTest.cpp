@@ -4,7 +4,11 @@
 #include "develop/settings/CDevelopParams.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <omp.h>
+#include <vector>
 
 using develop::CDevelopParams;
 using develop::CVariableBlur;
@@ -213,4 +217,105 @@ TEST_F(VariableBlurTest, AnOutputRegionPastTheRightEdgeReadsOnlyTheSource)
     // Nothing asks for a blur: the ten columns the source has come through.
     for (int y = 0; y < 40; ++y)
         EXPECT_EQ(std::memcmp(out->GetRow(y), src->GetRow(y) + 3 * 90, 30), 0) << y;
+}
+
+namespace {
+
+// The mask-image blur written plainly: each pass blurs the rows, then the
+// columns of that result, every pixel by the box mean of radius R blended
+// towards the box of R - 1, windows cut at the picture's edges, means as
+// whole numbers; R and the blend from the mask value's share of the pass
+// radius.  Samples are 8 or 16 bits, `colours` of `channels` blurred.
+std::vector<std::uint32_t> plainMaskBlur(std::vector<std::uint32_t> px, int w, int h, int channels, int colours,
+                                         std::uint32_t top, const std::vector<std::uint8_t>& mask, float maxRadius,
+                                         int passes)
+{
+    const float step = maxRadius * 0.7f / float(passes);
+    auto pass = [&](bool across) {
+        const std::vector<std::uint32_t> in = px;
+        const int n = across ? w : h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float fraction = float(mask[std::size_t(y * w + x)]) * step * 0.003921569f;
+                const int R = int(std::ceil(fraction));
+                if (R < 1)
+                    continue;
+                const float t = float(R) - fraction;
+                const int i = across ? x : y;
+                auto mean = [&](int lo, int hi, int c) {
+                    lo = std::max(lo, 0), hi = std::min(hi, n - 1);
+                    std::uint64_t sum = 0;
+                    for (int k = lo; k <= hi; ++k)
+                        sum += in[std::size_t(((across ? y : k) * w + (across ? k : x)) * channels + c)];
+                    return float(sum / std::uint64_t(hi - lo + 1));
+                };
+                std::uint32_t* o = px.data() + std::size_t((y * w + x) * channels);
+                for (int c = 0; c < colours; ++c) {
+                    const float a1 = mean(i - R, i + R, c), a2 = mean(i - R + 1, i + R - 1, c);
+                    o[c] = std::min(std::uint32_t(std::max(0.0f, (a2 - a1) * t + a1)), top);
+                }
+                if (channels == 4)
+                    o[3] = 65535;
+            }
+    };
+    for (int k = 0; k < passes; ++k) {
+        pass(true);
+        pass(false);
+    }
+    return px;
+}
+
+} // namespace
+
+// Runs of one mask value go across the picture together where their
+// windows lie inside it, pixels near the edges one by one: both give the
+// plain blur's pixels, for a flat mask, steps of a few values, a ramp and a
+// mask of scattered values, 24 and 64 bits.
+TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
+{
+    const int w = 97, h = 61;
+    const std::function<int(int, int)> masks[] = {
+        [](int, int) { return 255; },
+        [](int x, int y) { return x < 40 ? 0 : y < 30 ? 255 : 120; },
+        [](int x, int) { return x * 255 / 96; },
+        [](int x, int y) { return (x * 37 + y * 11) % 7 == 0 ? 200 : 90; },
+    };
+    for (const int bpp : {24, 64}) {
+        const int channels = bpp == 64 ? 4 : 3, colours = 3;
+        CDIBRef src = make(w, h, bpp);
+        std::vector<std::uint32_t> plain(std::size_t(w * h * channels));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < channels; ++c) {
+                    const std::uint32_t v = c == 3 ? 65535 : std::uint32_t((x * 13 + y * 29 + c * 71) % 251);
+                    const std::uint32_t s = bpp == 64 && c < 3 ? v * 257 : v;
+                    plain[std::size_t((y * w + x) * channels + c)] = s;
+                    if (bpp == 64)
+                        reinterpret_cast<std::uint16_t*>(src->GetRow(y))[4 * x + c] = std::uint16_t(s);
+                    else
+                        src->GetRow(y)[3 * x + c] = std::uint8_t(s);
+                }
+        for (std::size_t k = 0; k < std::size(masks); ++k) {
+            CVariableBlurParams p;
+            p.maxRadius = 30.0f;
+            p.mask = maskOf(w, h, masks[k]);
+            std::vector<std::uint8_t> mask(std::size_t(w * h));
+            for (int y = 0; y < h; ++y)
+                std::memcpy(mask.data() + std::size_t(y * w), p.mask->GetRow(y), std::size_t(w));
+            CVariableBlur filter;
+            const CDIBRef out = filter.Apply(src, &p);
+            ASSERT_FALSE(out.IsEmpty());
+            const std::vector<std::uint32_t> want = plainMaskBlur(plain, w, h, channels, colours, bpp == 64 ? 65535 : 255,
+                                                                  mask, p.maxRadius, p.passes);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < channels; ++c) {
+                        const std::uint32_t got = bpp == 64 ? reinterpret_cast<const std::uint16_t*>(out->GetRow(y))[4 * x + c]
+                                                            : out->GetRow(y)[3 * x + c];
+                        wrong += got != want[std::size_t((y * w + x) * channels + c)];
+                    }
+            EXPECT_EQ(wrong, 0) << bpp << " bits, mask " << k;
+        }
+    }
 }

@@ -84,6 +84,32 @@ bool tooLargeForSums(const CDIBRef& d)
     return (d->GetBitCount() == 16 || d->GetBitCount() == 64) && (d->GetWidth() > 65535 || d->GetHeight() > 65535);
 }
 
+// The end of the run of mask values equal to m[i], at most n.
+int runEnd(const std::uint8_t* m, int i, int n)
+{
+    int end = i + 1;
+    while (end < n && m[end] == m[i])
+        ++end;
+    return end;
+}
+
+// A run of window positions that all lie inside the picture with one
+// radius: element f blends the box mean of (hi1 - lo1) / n1 towards that of
+// (hi2 - lo2) / n2 by t, as the per-pixel road does.  The sums stay below
+// 2^31 (the caller checks), so they and the blended values travel as
+// signed integers, and the division in doubles truncates to the integer
+// quotient.
+__attribute__((target_clones("avx2", "default"))) void blendedBoxRun(
+    const std::uint32_t* hi1, const std::uint32_t* lo1, const std::uint32_t* hi2, const std::uint32_t* lo2, int n,
+    double n1, double n2, float t, std::uint32_t* out)
+{
+    for (int f = 0; f < n; ++f) {
+        const float a1 = float(int(double(std::int32_t(hi1[f] - lo1[f])) / n1));
+        const float a2 = float(int(double(std::int32_t(hi2[f] - lo2[f])) / n2));
+        out[f] = std::uint32_t(int(std::max(0.0f, (a2 - a1) * t + a1)));
+    }
+}
+
 } // namespace
 
 CVariableBlur::CVariableBlur()
@@ -198,6 +224,20 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
         const float a2 = float(mean(S[std::size_t(hi2) * pitch] - S[std::size_t(lo2) * pitch], std::uint32_t(hi2 - lo2)));
         return std::uint32_t(std::max(0.0f, (a2 - a1) * t + a1));
     };
+    // The quick runs keep window sums in 31 bits.
+    const bool quickRuns = std::uint64_t(L.max) * std::uint64_t(std::max(W, H) + 1) < (std::uint64_t(1) << 31);
+    thread_local std::vector<std::uint32_t> run;
+    // Blended values of a run into its pixels (the colours clipped at the
+    // top, alpha opaque).
+    auto storeRun = [&](T* o, int count) {
+        const std::uint32_t* v = run.data();
+        for (int i = 0; i < count; ++i, o += C, v += colours) {
+            for (int c = 0; c < colours; ++c)
+                o[c] = T(std::min<std::uint32_t>(v[c], L.max));
+            if (C == 4)
+                o[3] = T(65535);
+        }
+    };
     const bool rows = pimage::ForEachRowBlock(0, H, [&](int y, int worker) {
         if (!go_.load(std::memory_order_relaxed))
             return false;
@@ -217,31 +257,45 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
             for (int x = 0; x < W; ++x)
                 for (int c = 0; c < colours; ++c)
                     sums[std::size_t(x + 1) * colours + c] = sums[std::size_t(x) * colours + c] + copy[std::size_t(x) * C + c];
-            for (int x = 0; x < W; ++x) {
-                const int R = whole[m[x]];
+            auto onePixel = [&](int x, int R, float t) {
                 T* o = out + std::size_t(x) * C;
-                if (R < 1) {
-                    std::copy_n(copy.data() + std::size_t(x) * C, C, o);
-                    continue;
-                }
-                const float t = float(R) - fraction[m[x]];
                 for (int c = 0; c < colours; ++c)
                     o[c] = T(std::min<std::uint32_t>(blended(sums.data() + c, colours, W, x, R, t), L.max));
                 if (C == 4)
                     o[3] = T(65535); // a blurred pixel is opaque
+            };
+            // Runs of one mask value share the radius; where their windows
+            // lie inside the row they go across x together.
+            for (int x = 0; x < W;) {
+                const std::uint8_t v = m[x];
+                const int end = runEnd(m, x, W);
+                const int R = whole[v];
+                if (R < 1) {
+                    std::copy_n(copy.data() + std::size_t(x) * C, std::size_t(end - x) * C, out + std::size_t(x) * C);
+                    x = end;
+                    continue;
+                }
+                const float t = float(R) - fraction[v];
+                const int a = quickRuns ? std::clamp(R, x, end) : end, b = std::clamp(W - R, a, end);
+                for (int i = x; i < a; ++i)
+                    onePixel(i, R, t);
+                if (a < b) {
+                    const std::uint32_t* S = sums.data();
+                    run.resize(std::size_t(b - a) * colours);
+                    blendedBoxRun(S + std::size_t(a + R + 1) * colours, S + std::size_t(a - R) * colours,
+                                  S + std::size_t(a + R) * colours, S + std::size_t(a - R + 1) * colours,
+                                  (b - a) * colours, 2 * R + 1, 2 * R - 1, t, run.data());
+                    storeRun(out + std::size_t(a) * C, b - a);
+                }
+                for (int i = b; i < end; ++i)
+                    onePixel(i, R, t);
+                x = end;
             }
         }
         return lineDone(p, worker == 0);
     });
     if (!rows || !go_)
         return false;
-    // The columns that hold a mask value, found row by row.
-    std::vector<std::uint8_t> columnUsed(static_cast<std::size_t>(W), 0);
-    for (int y = 0; y < H; ++y) {
-        const std::uint8_t* m = mask->GetRow(y);
-        for (int x = 0; x < W; ++x)
-            columnUsed[std::size_t(x)] |= m[x] != 0;
-    }
     constexpr int kGroup = 32;
     const int groups = (W + kGroup - 1) / kGroup;
     return pimage::ForEachRowBlock(0, groups, [&](int g, int worker) {
@@ -263,16 +317,34 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
         for (int y = 0; y < H; ++y) {
             const std::uint8_t* m = mask->GetRow(y) + x0;
             T* row = reinterpret_cast<T*>(destination->GetRow(y)) + std::size_t(x0) * C;
-            for (int j = 0; j < n; ++j) {
-                const int R = whole[m[j]];
-                if (R < 1 || !columnUsed[std::size_t(x0 + j)])
+            for (int j = 0; j < n;) {
+                const std::uint8_t v = m[j];
+                const int end = runEnd(m, j, n);
+                const int R = whole[v];
+                if (R < 1) {
+                    j = end;
                     continue;
-                const float t = float(R) - fraction[m[j]];
-                T* o = row + std::size_t(j) * C;
-                for (int c = 0; c < colours; ++c)
-                    o[c] = T(std::min<std::uint32_t>(blended(sums.data() + j * colours + c, pitch, H, y, R, t), L.max));
-                if (C == 4)
-                    o[3] = T(65535);
+                }
+                const float t = float(R) - fraction[v];
+                if (quickRuns && y >= R && y + R + 1 <= H) {
+                    // A run of columns whose windows lie inside the picture.
+                    const std::uint32_t* S = sums.data() + std::size_t(j) * colours;
+                    run.resize(std::size_t(end - j) * colours);
+                    blendedBoxRun(S + std::size_t(y + R + 1) * pitch, S + std::size_t(y - R) * pitch,
+                                  S + std::size_t(y + R) * pitch, S + std::size_t(y - R + 1) * pitch,
+                                  (end - j) * colours, 2 * R + 1, 2 * R - 1, t, run.data());
+                    storeRun(row + std::size_t(j) * C, end - j);
+                    j = end;
+                    continue;
+                }
+                for (; j < end; ++j) {
+                    T* o = row + std::size_t(j) * C;
+                    for (int c = 0; c < colours; ++c)
+                        o[c] = T(std::min<std::uint32_t>(blended(sums.data() + j * colours + c, pitch, H, y, R, t),
+                                                         L.max));
+                    if (C == 4)
+                        o[3] = T(65535);
+                }
             }
         }
         for (int j = 0; j < n; ++j)

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <mutex>
 #include <omp.h>
 #include <optional>
@@ -66,47 +69,55 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
     return !stop.load();
 }
 
-// Running box average, full windows through the rounding table, shorter
-// ones at the edges by plain division.
-void boxAverageRow(const std::uint8_t* in, std::size_t inStep, std::uint8_t* out, std::size_t outStep, int width,
-                   int half, const std::vector<std::uint8_t>& table)
+// Means of full box windows of 2 * half + 1 samples from their sums
+// (hi - lo, or hi alone when lo is null), rounded as (sum + half + 1) / n
+// and held at 255.  The sums are below 2^31, so the division in doubles
+// truncates to the integer quotient and goes across the run.
+__attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* hi, const int* lo, int count, int half,
+                                                                    std::uint8_t* out)
 {
-    const int full = 2 * half + 1;
-    int sum = 0, count = 0;
-    for (int x = 0; x <= std::min(half, width - 1); ++x) {
-        sum += in[std::size_t(x) * inStep];
-        ++count;
-    }
-    for (int x = 0; x < width; ++x) {
-        out[std::size_t(x) * outStep] = std::uint8_t(count == full ? table[std::size_t(sum)] : sum / count);
-        const int add = x + half + 1, drop = x - half;
-        if (add < width) {
-            sum += in[std::size_t(add) * inStep];
-            ++count;
-        }
-        if (drop >= 0) {
-            sum -= in[std::size_t(drop) * inStep];
-            --count;
-        }
-    }
+    const double n = 2.0 * half + 1.0;
+    const int add = half + 1;
+    if (lo)
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(int(double(hi[i] - lo[i] + add) / n), 255));
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(int(double(hi[i] + add) / n), 255));
 }
 
-std::vector<std::uint8_t> roundingTable(int half)
+// The box average of a row from its prefix sums: full windows through
+// fullBoxMeans, the shorter ones at the edges by plain division.
+void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix)
 {
-    const int n = 2 * half + 1;
-    std::vector<std::uint8_t> t(std::size_t(256) * std::size_t(n));
-    for (std::size_t s = 0; s < t.size(); ++s)
-        t[s] = std::uint8_t(std::min<std::size_t>((s + std::size_t(half) + 1) / std::size_t(n), 255));
-    return t;
+    const int full = 2 * half + 1;
+    prefix.resize(std::size_t(width) + 1);
+    prefix[0] = 0;
+    for (int x = 0; x < width; ++x)
+        prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + in[x];
+    auto edge = [&](int x) {
+        const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
+        const int sum = prefix[std::size_t(hi)] - prefix[std::size_t(lo)], count = hi - lo;
+        out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255) : sum / count);
+    };
+    // Windows lie inside the row from x = half to width - half - 1.
+    const int inner0 = std::min(half, width), inner1 = std::max(inner0, width - half);
+    for (int x = 0; x < inner0; ++x)
+        edge(x);
+    if (inner1 > inner0)
+        fullBoxMeans(prefix.data() + inner0 + half + 1, prefix.data() + inner0 - half, inner1 - inner0, half,
+                     out + inner0);
+    for (int x = inner1; x < width; ++x)
+        edge(x);
 }
 
 LevelPlane boxImage(const LevelPlane& in, int half)
 {
-    const std::vector<std::uint8_t> table = roundingTable(half);
     LevelPlane across{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
     parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
+        thread_local std::vector<int> prefix;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
-        boxAverageRow(in.pixels.data() + row, 1, across.pixels.data() + row, 1, in.width, half, table);
+        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix);
     });
     LevelPlane box{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
     // Down the columns as boxAverageRow runs along a row, but a block of
@@ -131,8 +142,7 @@ LevelPlane boxImage(const LevelPlane& in, int half)
         for (int y = 0; y < h; ++y) {
             std::uint8_t* o = box.pixels.data() + std::size_t(y) * std::size_t(w) + x0;
             if (count == full)
-                for (int i = 0; i < n; ++i)
-                    o[i] = table[std::size_t(sums[i])];
+                fullBoxMeans(sums, nullptr, n, half, o);
             else
                 for (int i = 0; i < n; ++i)
                     o[i] = std::uint8_t(sums[i] / count);
@@ -152,6 +162,88 @@ LevelPlane boxImage(const LevelPlane& in, int half)
         }
     }
     return box;
+}
+
+// Weighted averages of a run of columns whose samples all lie inside the
+// picture, a block of pixels per (row, offset) so that the loads, the
+// weight lookups and the sums go across x.  The caller makes sure every
+// total stays below 8,000,000, so the sums fit in 31 bits; weights is the
+// table's middle entry, each weight at most 4096.
+void weightedAverageRunPlain(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
+                             std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
+                             const std::uint32_t* weights, std::uint32_t centre)
+{
+    constexpr int kBlock = 128;
+    std::uint32_t total[kBlock], sum[kBlock];
+    for (int x = x0; x < x1; x += kBlock) {
+        const int n = std::min(kBlock, x1 - x);
+        const std::uint8_t* u = src + x;
+        for (int i = 0; i < n; ++i) {
+            total[i] = centre;
+            sum[i] = std::uint32_t(u[i]) * centre;
+        }
+        for (std::size_t r = 0; r < rowCount; ++r)
+            for (std::size_t o = 0; o < offsetCount; ++o) {
+                const std::uint8_t* b = rows[r] + x + offsets[o];
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t wt = weights[int(b[i]) - int(u[i])];
+                    total[i] += wt;
+                    sum[i] += std::uint32_t(b[i]) * wt;
+                }
+            }
+        for (int i = 0; i < n; ++i)
+            dst[x + i] = std::uint8_t((sum[i] + total[i] / 2) / total[i]);
+    }
+}
+
+#if defined(__x86_64__)
+// The same eight pixels at a time: the weights gathered, each product made
+// by a 16-bit multiply-add (pixel and weight both fit 16 bits, the upper
+// halves are zero), the rounding division in doubles, which truncates to
+// the integer quotient as the totals and sums are below 2^31.  Returns
+// where it stopped; the rest (under eight columns) is the caller's.
+__attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* const* rows, std::size_t rowCount,
+                                                           const int* offsets, std::size_t offsetCount,
+                                                           const std::uint8_t* src, std::uint8_t* dst, int x0,
+                                                           int x1, const std::uint32_t* weights,
+                                                           std::uint32_t centre)
+{
+    const __m256i c = _mm256_set1_epi32(int(centre));
+    const int* table = reinterpret_cast<const int*>(weights);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i u = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
+        __m256i total = c, sum = _mm256_mullo_epi32(u, c);
+        for (std::size_t r = 0; r < rowCount; ++r)
+            for (std::size_t o = 0; o < offsetCount; ++o) {
+                const __m256i b = _mm256_cvtepu8_epi32(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x + offsets[o])));
+                const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
+                total = _mm256_add_epi32(total, wt);
+                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
+            }
+        const __m256i num = _mm256_add_epi32(sum, _mm256_srli_epi32(total, 1));
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)),
+                                                             _mm256_cvtepi32_pd(_mm256_castsi256_si128(total))));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)),
+                                                             _mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1))));
+        const __m128i words = _mm_packus_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+#endif
+
+void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
+                        std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
+                        const std::uint32_t* weights, std::uint32_t centre)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
+#endif
+    weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
 
 inline int med3(int a, int b, int c)
@@ -404,6 +496,11 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     for (int j = 0; j < 2 * e + 1; j += s)
         offsets.push_back(j - e);
     const int inner0 = std::min(w, e), inner1 = std::max(inner0, w - (offsets.empty() ? 0 : offsets.back()));
+    // Narrow sums hold 255.5 times a total below 8,000,000 in 31 bits,
+    // room for about 1900 samples; larger counts keep the wide road.
+    const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
+    const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
+    const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
@@ -425,6 +522,25 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 }
             dst[x] = std::uint8_t((sum + total / 2) / total);
         };
+        if (narrowSums && w > 0) {
+            // The sampled rows with their edge pixels repeated as far as the
+            // window reaches, so that every column takes the quick road.
+            thread_local std::vector<std::uint8_t> padded;
+            thread_local std::vector<const std::uint8_t*> paddedRows;
+            const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
+            padded.resize(rows.size() * span);
+            paddedRows.resize(rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                std::uint8_t* p = padded.data() + r * span;
+                std::memset(p, rows[r][0], std::size_t(left));
+                std::memcpy(p + left, rows[r], std::size_t(w));
+                std::memset(p + left + w, rows[r][w - 1], std::size_t(right));
+                paddedRows[r] = p + left;
+            }
+            weightedAverageRun(paddedRows.data(), paddedRows.size(), offsets.data(), offsets.size(), src, dst, 0, w,
+                               weights + 256, centre);
+            return;
+        }
         for (int x = 0; x < inner0; ++x)
             one(x, true);
         for (int x = inner0; x < inner1; ++x)
