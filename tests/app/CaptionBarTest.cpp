@@ -95,7 +95,14 @@ TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
     QTest::mouseDClick(&bar(), Qt::LeftButton, Qt::NoModifier, centre(B::Record));
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame().isMaximized());
-    QTest::mouseDClick(&bar(), Qt::LeftButton, Qt::NoModifier, QPoint(bar().width() / 2, 40));
+    // The middle of the lower row holds the tool group: take the first
+    // empty place right of it.
+    QPoint empty(-1, 40);
+    for (int x = bar().width() / 2; x < bar().width() - 40 && empty.x() < 0; x += 4)
+        if (bar().HitTest(QPoint(x, 40)) < 0)
+            empty.setX(x);
+    ASSERT_GE(empty.x(), 0);
+    QTest::mouseDClick(&bar(), Qt::LeftButton, Qt::NoModifier, empty);
     ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
 }
 
