@@ -20,6 +20,7 @@
 #include "model/properties/CTextStylePresetManager.h"
 #include "media/CVideoMediaItem.h"
 #include "dialogs/CClipSpeedExceptionDlg.h"
+#include "app/BatchTextEffectPanels.h"
 #include "dialogs/CMultipleTextElementsEffectWnd.h"
 #include "panels/CPropertyWnd.h"
 #include "uicontrols/CTipWindow.h"
@@ -609,6 +610,14 @@ EditAreaServices CMontaroFrame::editAreaServices()
             BatchEditText(document_, [this](const std::vector<TextElementPtr>& texts) {
                 CMultipleTextElementsEffectWnd::Services dialog;
                 dialog.document = document_;
+                std::weak_ptr<CMoEditablePreviewController> preview;
+                if (panes_)
+                    preview = panes_->controller;
+                dialog.makePanel = TextEffectPanelsForBatchDialog([preview](int mode) {
+                    if (const auto controller = preview.lock())
+                        controller->SetColorPickMode(mode);
+                });
+                dialog.openHelp = [this] { RunCommand(ID_HELP_CONTENTS); };
                 return RunBatchTextEffects(dialog, texts, this);
             });
     };
