@@ -58,6 +58,9 @@
 
 namespace {
 
+// The frame message that opens the content-pack download page.
+constexpr unsigned kDownloadContentPacksMessage = 1285;
+
 // The fit margin of the display area, in plain pixels.
 constexpr int kFitMargin = 20;
 
@@ -253,6 +256,10 @@ QWidget* CMontaroFrame::makeLibraryWindow(QSplitter* outer)
     services.askQuestion = [this](const QString& text, int buttonSet) {
         return Dialogs().ShowMessage(this, {text, buttonSet, MessagePicture::Warning});
     };
+    // The Library tab's pack buttons are the frame's download page and its
+    // content-pack import.
+    services.downloadContentPacks = [this] { HandleFrameMessage(kDownloadContentPacksMessage, 0, 0); };
+    services.importContentPack = [this] { RunCommand(ID_IMPORT_CONTENT_PACK); };
     auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, outer);
     // The strip's width is the layout's; widening it widens the library.
     connect(library, &CLibraryWnd::titleWidthChanged, this,

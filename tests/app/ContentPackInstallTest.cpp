@@ -1,11 +1,14 @@
 #include "FrameFixture.h"
 
 #include "library/CContentPackManager.h"
+#include "library/CMediaBinWnd.h"
 #include "platform/ZipArchive.h"
+#include "uicontrols/CMoButton.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -153,4 +156,38 @@ TEST_F(ContentPackInstall, HostileArchivesAreRefusedWholeAndWriteNothingOutside)
     QFile kept(outsideFile);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep");
+}
+
+TEST_F(ContentPackInstall, TheLibraryTabsPackButtonsReachTheFrame)
+{
+    frame().CreatePanes();
+    CMediaBinWnd* bin = frame().findChild<CMediaBinWnd*>();
+    ASSERT_TRUE(bin);
+    bin->OnLibraryTab();
+    auto buttonOf = [&](int id) -> CMoButton* {
+        for (CMoButton* b : bin->findChildren<CMoButton*>())
+            if (b->controlId() == id)
+                return b;
+        return nullptr;
+    };
+    CMoButton* download = buttonOf(34301);
+    CMoButton* import = buttonOf(34302);
+    ASSERT_TRUE(download && import);
+
+    QList<QUrl> opened;
+    frame().SetUrlOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    emit download->clicked(34301);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().scheme(), QStringLiteral("https"));
+
+    dialogs().contentPackAnswers = {{packFile(QStringLiteral("eleven.vmcp"), manifest(11, "Eleven", "1.0"))}};
+    emit import->clicked(34302);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs().contentPackCalls, 1);
+    EXPECT_TRUE(CContentPackManager::Instance().IsInstalled(11));
+    EXPECT_TRUE(QFileInfo::exists(online("Eleven") + QStringLiteral("/manifest.json")));
 }
