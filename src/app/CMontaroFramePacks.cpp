@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +32,19 @@ QString packText(const char* key, const char* english)
 
 // The folder a pack file is unpacked into: its name without the extension,
 // made a safe single folder name.
+// Packs come from the web: what one may unpack to is bounded by what a pack
+// of media needs and by the room left where it is unpacked.
+platform::ZipLimits packZipLimits(const QString& folder)
+{
+    platform::ZipLimits limits;
+    limits.maxEntries = 20000;
+    limits.maxTotalBytes = std::uint64_t(8) << 30;
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() > 0)
+        limits.maxTotalBytes = std::min(limits.maxTotalBytes, std::uint64_t(storage.bytesAvailable()));
+    return limits;
+}
+
 QString unpackFolderName(const QString& file, int index)
 {
     const QString name = QFileInfo(file).completeBaseName();
@@ -59,7 +74,7 @@ bool CMontaroFrame::ImportContentPackFiles(const QStringList& files)
         const QString folder = temp + QLatin1Char('/') + unpackFolderName(taken[i], i);
         DeleteDirectoryTree(folder);
         QString error;
-        if (!platform::extractZipArchive(taken[i], folder, &error))
+        if (!platform::extractZipArchive(taken[i], folder, &error, packZipLimits(temp)))
             platform::trace(QStringLiteral("editor: content pack %1 not unpacked: %2").arg(taken[i], error));
         unpacked << folder;
     }

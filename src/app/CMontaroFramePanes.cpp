@@ -23,6 +23,7 @@
 #include "model/properties/CTextStylePresetManager.h"
 #include "media/CVideoMediaItem.h"
 #include "dialogs/CClipSpeedExceptionDlg.h"
+#include "app/BatchTextEffectPanels.h"
 #include "dialogs/CMultipleTextElementsEffectWnd.h"
 #include "panels/CPropertyWnd.h"
 #include "uicontrols/CTipWindow.h"
@@ -59,6 +60,9 @@
 #include <algorithm>
 
 namespace {
+
+// The frame message that opens the content-pack download page.
+constexpr unsigned kDownloadContentPacksMessage = 1285;
 
 // The fit margin of the display area, in plain pixels.
 constexpr int kFitMargin = 20;
@@ -267,6 +271,10 @@ QWidget* CMontaroFrame::makeLibraryWindow(QWidget* parent)
     services.askQuestion = [this](const QString& text, int buttonSet) {
         return Dialogs().ShowMessage(this, {text, buttonSet, MessagePicture::Warning});
     };
+    // The Library tab's pack buttons are the frame's download page and its
+    // content-pack import.
+    services.downloadContentPacks = [this] { HandleFrameMessage(kDownloadContentPacksMessage, 0, 0); };
+    services.importContentPack = [this] { RunCommand(ID_IMPORT_CONTENT_PACK); };
     auto* library = new CLibraryWnd(std::move(services), {}, CWndLayoutManager::Instance().tabTitleWidth, parent);
     // The strip's width is the layout's; widening it widens the library.
     connect(library, &CLibraryWnd::titleWidthChanged, this,
@@ -592,6 +600,14 @@ EditAreaServices CMontaroFrame::editAreaServices()
             BatchEditText(document_, [this](const std::vector<TextElementPtr>& texts) {
                 CMultipleTextElementsEffectWnd::Services dialog;
                 dialog.document = document_;
+                std::weak_ptr<CMoEditablePreviewController> preview;
+                if (panes_)
+                    preview = panes_->controller;
+                dialog.makePanel = TextEffectPanelsForBatchDialog([preview](int mode) {
+                    if (const auto controller = preview.lock())
+                        controller->SetColorPickMode(mode);
+                });
+                dialog.openHelp = [this] { RunCommand(ID_HELP_CONTENTS); };
                 return RunBatchTextEffects(dialog, texts, this);
             });
     };

@@ -22,8 +22,51 @@ QImage VideoSampleToImage(const KerboVE::KerboVEMediaSample& s)
     return image;
 }
 
-CHoverPreviewWorker::CHoverPreviewWorker()
+namespace {
+
+class EngineHoverPlayer final : public IHoverPreviewPlayer {
+public:
+    bool Open(const QString& path, QSize size, double frameRate, double duration) override
+    {
+        player_ = KerboVE::KerboVERef<KerboVE::KerboVESinglePlayer>::adopt(KerboVE::CreateSinglePlayer());
+        auto option = KerboVE::KerboVERef<KerboVE::KerboVESinglePlayOption>::adopt(KerboVE::CreateSinglePlayOption());
+        option->SetPath(path.toStdU16String());
+        option->SetWidth(size.width());
+        option->SetHeight(size.height());
+        option->SetFormat(KerboVE::PixelFormat::BGRA32);
+        option->SetFrameRate(frameRate);
+        option->SetStreams(1);
+        option->SetDuration(duration);
+        return player_ && player_->Open(option.get());
+    }
+    QImage NextFrame() override
+    {
+        KerboVE::KerboVESampleRecord record;
+        if (player_ && player_->NextVideoSample(&record) && record.sample)
+            return VideoSampleToImage(*record.sample);
+        return {};
+    }
+    void SeekToStart() override
+    {
+        if (player_)
+            player_->Seek(0.0);
+    }
+    void Stop() override
+    {
+        if (player_)
+            player_->Stop();
+    }
+
+private:
+    KerboVE::KerboVERef<KerboVE::KerboVESinglePlayer> player_;
+};
+
+} // namespace
+
+CHoverPreviewWorker::CHoverPreviewWorker(HoverPreviewPlayerFactory makePlayer) : makePlayer_(std::move(makePlayer))
 {
+    if (!makePlayer_)
+        makePlayer_ = [] { return std::make_unique<EngineHoverPlayer>(); };
     thread_ = std::thread([this] { run(); });
 }
 
@@ -118,24 +161,13 @@ void CHoverPreviewWorker::run()
 
 void CHoverPreviewWorker::play(const Request& request)
 {
-    auto player = KerboVE::KerboVERef<KerboVE::KerboVESinglePlayer>::adopt(KerboVE::CreateSinglePlayer());
-    auto option = KerboVE::KerboVERef<KerboVE::KerboVESinglePlayOption>::adopt(KerboVE::CreateSinglePlayOption());
-    option->SetPath(request.path.toStdU16String());
-    option->SetWidth(request.size.width());
-    option->SetHeight(request.size.height());
-    option->SetFormat(KerboVE::PixelFormat::BGRA32);
-    option->SetFrameRate(kFrameRate);
-    option->SetStreams(1);
-    option->SetDuration(request.duration);
-    const bool opened = player && player->Open(option.get());
+    const std::unique_ptr<IHoverPreviewPlayer> player = makePlayer_();
+    const bool opened = player && player->Open(request.path, request.size, kFrameRate, request.duration);
 
     for (;;) {
         int pauseMs = kRetryPauseMs;
         if (opened) {
-            KerboVE::KerboVESampleRecord record;
-            QImage image;
-            if (player->NextVideoSample(&record) && record.sample)
-                image = VideoSampleToImage(*record.sample);
+            QImage image = player->NextFrame();
             if (!image.isNull()) {
                 {
                     std::lock_guard<std::mutex> lock(request.slot->mutex);
@@ -146,7 +178,7 @@ void CHoverPreviewWorker::play(const Request& request)
                 pauseMs = kFramePauseMs;
             } else {
                 // The end of the clip, or a frame that does not convert: from the start.
-                player->Seek(0.0);
+                player->SeekToStart();
             }
         }
         std::unique_lock<std::mutex> lock(mutex_);

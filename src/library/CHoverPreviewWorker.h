@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,20 @@ struct PreviewFrameSlot;
 namespace KerboVE {
 class KerboVEMediaSample;
 }
+
+// What the worker plays a clip with: open at an output size, 30 frames a
+// second, for a play duration; the next frame (null at the end or when it
+// does not convert); back to the start; stop.  Used on the worker's thread
+// only.
+class IHoverPreviewPlayer {
+public:
+    virtual ~IHoverPreviewPlayer() = default;
+    virtual bool Open(const QString& path, QSize size, double frameRate, double duration) = 0;
+    virtual QImage NextFrame() = 0;
+    virtual void SeekToStart() = 0;
+    virtual void Stop() = 0;
+};
+using HoverPreviewPlayerFactory = std::function<std::unique_ptr<IHoverPreviewPlayer>()>;
 
 // The hover previews of one pane: one thread owns the pane's player and
 // plays at most one item at a time.  Start and Stop only leave a request
@@ -29,7 +44,8 @@ public:
     static constexpr int kRetryPauseMs = 500;
     static constexpr double kFrameRate = 30.0;
 
-    CHoverPreviewWorker();
+    // Without a factory the engine's single-play player.
+    explicit CHoverPreviewWorker(HoverPreviewPlayerFactory makePlayer = {});
     ~CHoverPreviewWorker() override;
 
     // Plays the item's clip in its thumbnail's size, looping.
@@ -63,6 +79,7 @@ private:
     Request wanted_;
     bool stopping_ = false;
     std::atomic<long long> delivered_{0};
+    HoverPreviewPlayerFactory makePlayer_;
     std::thread thread_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace platform {
@@ -256,6 +257,13 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         if (names.contains(name))
             return fail(error, QStringLiteral("%1 holds \"%2\" twice").arg(zipPath, name));
         names.insert(name);
+        // A link entry would become a link on disk for a later entry or
+        // reader to follow out of the folder.
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes) == 0
+            && system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+            return fail(error, QStringLiteral("%1 holds a link: \"%2\"").arg(zipPath, name));
         if (stat.size > limits.maxTotalBytes - total)
             return fail(error, QStringLiteral("%1 unpacks to more than it may").arg(zipPath));
         total += stat.size;

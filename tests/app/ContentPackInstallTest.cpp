@@ -1,11 +1,17 @@
 #include "FrameFixture.h"
 
 #include "library/CContentPackManager.h"
+#include "library/CMediaBinWnd.h"
 #include "platform/ZipArchive.h"
+#include "uicontrols/CMoButton.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <zip.h>
 
 namespace {
 
@@ -91,4 +97,97 @@ TEST_F(ContentPackInstall, AnUpgradeWaitsForTheRestartAndTheOthersStillInstall)
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs().texts().join(u'|').contains(QStringLiteral("restart")))
         << dialogs().texts().join(u'|').toStdString();
+}
+
+// Archives another program could make, each with a good manifest beside one
+// hostile entry: the unpacking refuses them before any pack folder reaches
+// the pack manager, and nothing is written outside the pack folders.
+TEST_F(ContentPackInstall, HostileArchivesAreRefusedWholeAndWriteNothingOutside)
+{
+    const QString outsideFile = home.file(QStringLiteral("outside/secret.txt"));
+    ASSERT_TRUE(writeTestFile(outsideFile, "keep"));
+    const QString absoluteTarget = home.file(QStringLiteral("outside/absolute.txt"));
+    struct Case {
+        const char* label;
+        QByteArray entryName;
+        QByteArray bytes;
+        bool link;
+    };
+    const Case cases[] = {
+        {"parent", "../escaped.txt", "escaped", false},
+        {"nested parent", "content/../../escaped.txt", "escaped", false},
+        {"absolute", QFile::encodeName(absoluteTarget), "escaped", false},
+        {"link entry", "secret-link", QFile::encodeName(outsideFile), true},
+    };
+    int id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zip = home.file(QStringLiteral("downloads/hostile-%1.vmcp").arg(id));
+        QDir().mkpath(QFileInfo(zip).absolutePath());
+        const QByteArray good = manifest(id, "Hostile", "1.0");
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        zip_file_add(archive, "manifest.json", zip_source_buffer(archive, good.constData(), zip_uint64_t(good.size()), 0),
+                     ZIP_FL_ENC_GUESS);
+        const zip_int64_t index = zip_file_add(
+            archive, c.entryName.constData(), zip_source_buffer(archive, c.bytes.constData(), zip_uint64_t(c.bytes.size()), 0),
+            ZIP_FL_ENC_GUESS);
+        ASSERT_GE(index, 0);
+        if (c.link) {
+            ASSERT_EQ(zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                       zip_uint32_t(S_IFLNK | 0777) << 16),
+                      0);
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+
+        dialogs().messages.clear();
+        ASSERT_TRUE(frame().ImportContentPackFiles({zip}));
+        EXPECT_FALSE(CContentPackManager::Instance().IsInstalled(id));
+        EXPECT_FALSE(QFileInfo::exists(online("Hostile")));
+        EXPECT_FALSE(QFileInfo::exists(CContentPackManager::PackTempFolder()));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(CContentPackManager::PackTempFolder()).absolutePath()
+                                       + QStringLiteral("/escaped.txt")));
+        EXPECT_FALSE(QFileInfo::exists(absoluteTarget));
+        ASSERT_FALSE(dialogs().messages.empty()) << "the refusal is said";
+        EXPECT_EQ(dialogs().messages.front().text, QStringLiteral("Content Pack failed to import. Try to import again."));
+        ++id;
+    }
+    QFile kept(outsideFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep");
+}
+
+TEST_F(ContentPackInstall, TheLibraryTabsPackButtonsReachTheFrame)
+{
+    frame().CreatePanes();
+    CMediaBinWnd* bin = frame().findChild<CMediaBinWnd*>();
+    ASSERT_TRUE(bin);
+    bin->OnLibraryTab();
+    auto buttonOf = [&](int id) -> CMoButton* {
+        for (CMoButton* b : bin->findChildren<CMoButton*>())
+            if (b->controlId() == id)
+                return b;
+        return nullptr;
+    };
+    CMoButton* download = buttonOf(34301);
+    CMoButton* import = buttonOf(34302);
+    ASSERT_TRUE(download && import);
+
+    QList<QUrl> opened;
+    frame().SetUrlOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    emit download->clicked(34301);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().scheme(), QStringLiteral("https"));
+
+    dialogs().contentPackAnswers = {{packFile(QStringLiteral("eleven.vmcp"), manifest(11, "Eleven", "1.0"))}};
+    emit import->clicked(34302);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs().contentPackCalls, 1);
+    EXPECT_TRUE(CContentPackManager::Instance().IsInstalled(11));
+    EXPECT_TRUE(QFileInfo::exists(online("Eleven") + QStringLiteral("/manifest.json")));
 }

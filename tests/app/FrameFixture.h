@@ -66,6 +66,19 @@ struct ScriptedDialogs : IProjectDialogs {
         return !zipPath->isEmpty();
     }
 
+    // The content-pack chooser's answers, one per opening.
+    std::deque<QStringList> contentPackAnswers;
+    int contentPackCalls = 0;
+    bool ShowOpenContentPackDialog(QWidget*, QStringList* files) override
+    {
+        ++contentPackCalls;
+        if (contentPackAnswers.empty())
+            return false;
+        *files = contentPackAnswers.front();
+        contentPackAnswers.pop_front();
+        return !files->isEmpty();
+    }
+
     QStringList texts() const;
 };
 

@@ -9,9 +9,14 @@
 #include "uicontrols/CTipWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
 
 namespace {
 
@@ -192,4 +197,143 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     grid->OnMouseHover(centre(0));
     grid.reset();
     worker.reset();
+}
+
+namespace {
+
+// A player that writes down each call with the thread it came from; its
+// next frame can be held until the test lets it go.
+struct PlayerLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<QString, std::thread::id>> calls;
+    bool hold = false;
+    bool held = false;
+
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.emplace_back(call, std::this_thread::get_id());
+        changed.notify_all();
+    }
+    std::vector<QString> names()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<QString> out;
+        for (const auto& c : calls)
+            out.push_back(c.first);
+        return out;
+    }
+    bool waitFor(const std::function<bool()>& done)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), done);
+    }
+};
+
+class RecordingPlayer final : public IHoverPreviewPlayer {
+public:
+    explicit RecordingPlayer(std::shared_ptr<PlayerLog> log) : log_(std::move(log)) {}
+    bool Open(const QString& path, QSize size, double frameRate, double) override
+    {
+        name_ = QFileInfo(path).fileName();
+        log_->add(QStringLiteral("open %1 %2x%3 %4").arg(name_).arg(size.width()).arg(size.height()).arg(frameRate));
+        return !name_.startsWith(QStringLiteral("broken"));
+    }
+    QImage NextFrame() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(log_->mutex);
+            if (log_->hold) {
+                log_->held = true;
+                log_->changed.notify_all();
+                log_->changed.wait(lock, [this] { return !log_->hold; });
+                log_->held = false;
+            }
+        }
+        log_->add(QStringLiteral("next ") + name_);
+        QImage frame(8, 8, QImage::Format_RGB32);
+        frame.fill(Qt::green);
+        return frame;
+    }
+    void SeekToStart() override { log_->add(QStringLiteral("seek ") + name_); }
+    void Stop() override { log_->add(QStringLiteral("stop ") + name_); }
+
+private:
+    std::shared_ptr<PlayerLog> log_;
+    QString name_;
+};
+
+} // namespace
+
+TEST_F(ItemGridTest, OnePlayerThreadStopsAClipBeforeTheNextOpensAndStoppingNeverWaits)
+{
+    auto log = std::make_shared<PlayerLog>();
+    Make(3);
+    CHoverPreviewWorker previews([log] { return std::make_unique<RecordingPlayer>(log); });
+    items[0]->previewPath = QStringLiteral("/clips/first.mp4");
+    items[1]->previewPath = QStringLiteral("/clips/second.mp4");
+    items[2]->previewPath = QStringLiteral("/clips/broken.mp4");
+    auto count = [&](const QString& call) {
+        const auto names = log->names();
+        return int(std::count(names.begin(), names.end(), call));
+    };
+
+    previews.Start(*items[0]);
+    ASSERT_TRUE(log->waitFor([&] { return log->calls.size() >= 2; }));
+    previews.Start(*items[1]);
+    ASSERT_TRUE(log->waitFor([&] {
+        return std::any_of(log->calls.begin(), log->calls.end(),
+                           [](const auto& c) { return c.first == QStringLiteral("next second.mp4"); });
+    }));
+    const std::vector<QString> names = log->names();
+    const auto stopFirst = std::find(names.begin(), names.end(), QStringLiteral("stop first.mp4"));
+    const auto openSecond = std::find(names.begin(), names.end(), QStringLiteral("open second.mp4 %1x%2 30")
+                                                                     .arg(items[1]->thumbRect.width())
+                                                                     .arg(items[1]->thumbRect.height()));
+    ASSERT_NE(stopFirst, names.end());
+    ASSERT_NE(openSecond, names.end()) << "opened at the cell's size and 30 frames a second";
+    EXPECT_LT(stopFirst, openSecond) << "the first clip stops before the second opens";
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        for (const auto& c : log->calls) {
+            EXPECT_EQ(c.second, log->calls.front().second) << c.first.toStdString();
+            EXPECT_NE(c.second, std::this_thread::get_id()) << c.first.toStdString();
+        }
+    }
+
+    // Stopping returns while the player is still inside its next frame.
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->hold = true;
+    }
+    ASSERT_TRUE(log->waitFor([&] { return log->held; }));
+    previews.Stop(*items[1]);
+    EXPECT_EQ(previews.CurrentIndex(), -1);
+    EXPECT_EQ(count(QStringLiteral("stop second.mp4")), 0) << "the stop did not wait for the player";
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->hold = false;
+        log->changed.notify_all();
+    }
+    ASSERT_TRUE(log->waitFor([&] {
+        return std::any_of(log->calls.begin(), log->calls.end(),
+                           [](const auto& c) { return c.first == QStringLiteral("stop second.mp4"); });
+    }));
+
+    // A clip that does not open gives no frame and the thread lives on.
+    previews.Start(*items[2]);
+    ASSERT_TRUE(log->waitFor([&] {
+        return std::any_of(log->calls.begin(), log->calls.end(),
+                           [](const auto& c) { return c.first.startsWith(QStringLiteral("open broken")); });
+    }));
+    EXPECT_TRUE(items[2]->PreviewFrame().isNull());
+    EXPECT_EQ(count(QStringLiteral("next broken.mp4")), 0);
+    previews.Start(*items[0]);
+    ASSERT_TRUE(log->waitFor([&] {
+        return std::count_if(log->calls.begin(), log->calls.end(),
+                             [](const auto& c) { return c.first == QStringLiteral("next first.mp4"); }) >= 2;
+    }));
+    EXPECT_EQ(count(QStringLiteral("stop broken.mp4")), 1) << "the clip that did not open is still closed";
+    previews.StopAll();
 }

@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -305,6 +307,56 @@ TEST_F(MediaBinTest, DecodedMessageIsAnsweredAndRepaintsTheCell)
     EXPECT_EQ(answer, 1);
     // Another manager's serial names no item of the bin: still answered, nothing found.
     EXPECT_EQ(platform::sendMessage(pane.get(), media::msg::WM_MEDIA_DECODED, -5, 123456), 1);
+}
+
+TEST_F(MediaBinTest, TheSortMenuSortsTheBinAndStoresTheChoice)
+{
+    LibraryFixture settings;
+    ImportDecoded({Fixtures().toneUpper, Fixtures().beep, Fixtures().toneLower});
+    const int keyBefore = CMediaBinManager::CurrentSortKey();
+    const bool descendingBefore = CMediaBinManager::CurrentSortDescending();
+    auto trigger = [&](const QString& text) {
+        std::unique_ptr<QMenu> menu(pane->CurrentView()->PrepareContextMenu());
+        QMenu* sortBy = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->text() == QStringLiteral("Sort By"))
+                sortBy = a->menu();
+        ASSERT_TRUE(sortBy);
+        for (QAction* a : sortBy->actions())
+            if (a->text() == text)
+                return a->trigger();
+        FAIL() << text.toStdString();
+    };
+    auto names = [&] {
+        QStringList list;
+        for (const MediaItemPtr& item : bin->GetItems())
+            list << QFileInfo(item->fullPath).fileName();
+        return list;
+    };
+    auto stored = [&] {
+        COptionsGroupLock<CGenericOptions> g(settings.options.GetGenericOptions());
+        return std::pair<int, int>(g.Get()->mediaSortType, g.Get()->mediaSortDirection);
+    };
+
+    trigger(QStringLiteral("Size"));
+    trigger(QStringLiteral("Ascending"));
+    EXPECT_EQ(CMediaBinManager::CurrentSortKey(), MediaSortKey::Size);
+    EXPECT_EQ(stored(), (std::pair<int, int>(MediaSortKey::Size, 1)));
+    EXPECT_EQ(names().front(), QStringLiteral("beep.wav")) << names().join(u' ').toStdString();
+    trigger(QStringLiteral("Descending"));
+    EXPECT_TRUE(CMediaBinManager::CurrentSortDescending());
+    EXPECT_EQ(stored(), (std::pair<int, int>(MediaSortKey::Size, 0)));
+    EXPECT_EQ(names().back(), QStringLiteral("beep.wav")) << names().join(u' ').toStdString();
+    // The next menu shows the choice checked.
+    std::unique_ptr<QMenu> menu(pane->CurrentView()->PrepareContextMenu());
+    QStringList checked;
+    for (QAction* a : menu->actions())
+        if (a->menu())
+            for (QAction* item : a->menu()->actions())
+                if (item->isChecked())
+                    checked << item->text();
+    EXPECT_EQ(checked, (QStringList{"Size", "Descending"}));
+    pane->OnSort(keyBefore, descendingBefore);
 }
 
 TEST(OpenFileLocationTest, FallsBackToOpeningTheFolder)

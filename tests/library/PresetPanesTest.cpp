@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include "core/CMultiLanguage.h"
 #include "library/CLibraryItemGrid.h"
 #include "library/CPresetGridPane.h"
 #include "model/DragImageInfo.h"
@@ -155,4 +156,41 @@ TEST(AudioEffectLibrary, FadesDragByIndexAndFitWithoutScrolling)
     // The tip shows the name, once per entry into the item.
     f.pane->Grid()->OnMouseHover(f.pane->Items()[0]->itemRect.center());
     EXPECT_EQ(f.tip.text(), QStringLiteral("Fade In"));
+}
+
+TEST(PresetPanes, ItemNamesComeFromTheLanguageFileAndOthersKeepTheirEnglish)
+{
+    TempHome home;
+    const auto before = CMultiLanguage::Instance();
+    auto language = std::make_shared<CMultiLanguage>();
+    ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
+    language->FinishStartup(QStringLiteral("videoeditor.ini"));
+    CMultiLanguage::SetInstance(language);
+    ASSERT_TRUE(writeTestFile(language->filePath(),
+                              "[LibraryAnimation]\nIDS_LIBRARY_ANIMATION_RESTORE=Wiederherstellen\n"
+                              "[LibraryAdvance]\nIDS_ADVANCE_CLIP_SPEED=Tempo\n"
+                              "[LibraryAnnotation]\nIDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC=Mosaik\n"
+                              "[LibraryFilter]\nIDS_FILTER_RGB=RVB\n"
+                              "[LibraryAudioEffect]\nIDS_LIBRARY_AUDIO_EFFECT_FADE_IN=Einblenden\n"));
+    struct Case {
+        const char* pane;
+        std::vector<QString> names;
+        size_t position;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"animation", PaneFixture<CAnimationLibraryWnd>().names(), 1, "Wiederherstellen"},
+        {"animation", PaneFixture<CAnimationLibraryWnd>().names(), 0, "Custom"},
+        {"advance", PaneFixture<CAdvanceLibraryWnd>().names(), 2, "Tempo"},
+        {"advance", PaneFixture<CAdvanceLibraryWnd>().names(), 3, "Mosaik"},
+        {"advance", PaneFixture<CAdvanceLibraryWnd>().names(), 0, "Remove Color"},
+        {"filter", PaneFixture<CImageFilterLibraryWnd>().names(), 1, "RVB"},
+        {"filter", PaneFixture<CImageFilterLibraryWnd>().names(), 0, "Black & White"},
+        {"audio effect", PaneFixture<CAudioEffectLibraryWnd>().names(), 0, "Einblenden"},
+    };
+    CMultiLanguage::SetInstance(before);
+    for (const Case& c : cases) {
+        ASSERT_LT(c.position, c.names.size()) << c.pane;
+        EXPECT_EQ(c.names[c.position], QString::fromUtf8(c.expected)) << c.pane;
+    }
 }

@@ -2,6 +2,8 @@
 // one step on OK, the opening look back on Cancel and Reset.
 #include "TextFixture.h"
 
+#include "composition/ElementPicture.h"
+#include "pimage/CDIBFactory.h"
 #include "text/CTextEffectPanelWnd.h"
 #include "text/CTextEffectWnd.h"
 #include "uicontrols/CColorScheme.h"
@@ -166,6 +168,48 @@ TEST_F(TextEffects, HelpOpensOnlyWebPages)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened[0].host(), "help.example.org");
+}
+
+TEST_F(TextEffects, EachPanelsChangeShowsInTheComposedTextAndCancelTakesItAway)
+{
+    pimage::CreateDIBFactory();
+    auto composed = [&] { return RenderElementPicture(text, QSize(0, 0), ElementPictureSources{}); };
+    auto differing = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return a.width() * a.height() + 1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    const QImage plain = composed();
+    ASSERT_FALSE(plain.isNull());
+    struct Change {
+        int row;
+        float value;
+    };
+    // Per panel (inner glow .. shadow) the user's changes, coloured where
+    // the default colour would not show on white letters.
+    const std::vector<std::vector<Change>> panels = {
+        {{1, float(0x0000FF)}, {2, 60}},
+        {{4, 12}},
+        {{0, 90}},
+        {{0, float(0x00FF00)}, {1, 20}},
+        {{0, 40}},
+        {{0, float(0xFF0000)}, {3, 20}},
+    };
+    for (int panel = 0; panel < int(panels.size()); ++panel) {
+        CTextEffectWnd dialog(text);
+        dialog.show();
+        for (const Change& c : panels[size_t(panel)])
+            dialog.Panel(panel)->SetRowValue(c.row, c.value);
+        const QImage changed = composed();
+        EXPECT_GT(differing(plain, changed), 20) << "panel " << panel;
+        changed.save(ArtifactFolder() + QStringLiteral("/composed-text-effect-%1.png").arg(panel));
+        dialog.reject();
+        EXPECT_EQ(differing(plain, composed()), 0) << "panel " << panel;
+    }
 }
 
 } // namespace
