@@ -41,7 +41,8 @@ void CMediaDecodeQueue::Enqueue(const std::vector<MediaItemPtr>& items)
         for (const MediaItemPtr& item : items) {
             if (!item || item->IsProcessed() || item->GetState() != MediaState::NotChecked)
                 continue;
-            if (holds(urgent_, item->id) || holds(normal_, item->id))
+            if (holds(urgent_, item->id) || holds(normal_, item->id)
+                || std::find(running_.begin(), running_.end(), item->id) != running_.end())
                 continue;
             (item->decodePriority ? urgent_ : normal_).push_back(MediaDecodeRequest{item->id, item->fullPath});
             added = true;
@@ -123,7 +124,16 @@ bool CMediaDecodeQueue::takeNext(MediaDecodeRequest* request)
     auto& list = urgent_.empty() ? normal_ : urgent_;
     *request = std::move(list.front());
     list.pop_front();
+    running_.push_back(request->mediaId);
     return true;
+}
+
+void CMediaDecodeQueue::finished(std::int32_t id)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = std::find(running_.begin(), running_.end(), id);
+    if (it != running_.end())
+        running_.erase(it);
 }
 
 void CMediaDecodeQueue::run()
@@ -132,14 +142,18 @@ void CMediaDecodeQueue::run()
     while (takeNext(&request)) {
         try {
             MediaItemPtr item = owner_.find ? owner_.find(request.mediaId) : nullptr;
-            if (!item)
-                continue;
-            item->RunDecode(false);
-            if (stop_.load())
-                return;
-            if (owner_.decoded)
+            if (item) {
+                item->RunDecode(false);
+                if (stop_.load())
+                    return;
+            }
+            // The item may be queued again from here on: it is processed
+            // before its report goes out.
+            finished(request.mediaId);
+            if (item && owner_.decoded)
                 owner_.decoded(request.mediaId);
         } catch (const std::exception& e) {
+            finished(request.mediaId);
             platform::trace(QStringLiteral("media decode: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }

@@ -57,12 +57,16 @@ public:
 private:
     void run();
     bool takeNext(MediaDecodeRequest* request);
+    void finished(std::int32_t id);
 
     Owner owner_;
-    mutable std::mutex mutex_; // guards urgent_ and normal_
+    mutable std::mutex mutex_; // guards urgent_, normal_ and running_
     std::condition_variable wake_;
     std::deque<MediaDecodeRequest> urgent_;
     std::deque<MediaDecodeRequest> normal_;
+    // Taken by a worker and not yet reported: such an item is not queued
+    // again, so no two workers ever decode it at once.
+    std::vector<std::int32_t> running_;
     std::atomic<bool> accepting_{false};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;

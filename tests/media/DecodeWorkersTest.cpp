@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -51,4 +53,52 @@ TEST(MediaDecodeWorkers, SeveralWorkersDecodeEveryItemOnceAndStopTogether)
     CMediaDecodeQueue none(CMediaDecodeQueue::Owner{}, 0), many(CMediaDecodeQueue::Owner{}, 100);
     EXPECT_EQ(none.WorkerCount(), 1);
     EXPECT_EQ(many.WorkerCount(), CMediaDecodeQueue::kMaxWorkers);
+}
+
+// An item a worker has taken but not yet reported is not queued again, so
+// no second worker decodes it beside the first.
+TEST(MediaDecodeWorkers, AnItemBeingDecodedIsNotQueuedAgain)
+{
+    ASSERT_TRUE(Media().ok);
+    UsePlugIns();
+    auto manager = std::make_shared<CMediaBinManager>();
+    manager->StopWorkers();
+    std::vector<MediaItemPtr> items;
+    manager->MakeItems({Media().audioWav}, 0, &items, nullptr);
+    ASSERT_EQ(items.size(), 1u);
+    std::mutex m; // guards taken, release and reports
+    std::condition_variable cv;
+    bool taken = false, release = false;
+    int reports = 0;
+    CMediaDecodeQueue queue(CMediaDecodeQueue::Owner{[&](std::int32_t) -> MediaItemPtr {
+                                                         std::unique_lock<std::mutex> lock(m);
+                                                         taken = true;
+                                                         cv.notify_all();
+                                                         cv.wait(lock, [&] { return release; });
+                                                         return items[0];
+                                                     },
+                                                     [&](std::int32_t) {
+                                                         std::lock_guard<std::mutex> lock(m);
+                                                         ++reports;
+                                                     }},
+                            2);
+    queue.Enqueue(items);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return taken; }));
+    }
+    queue.Enqueue(items); // taken, still not processed
+    EXPECT_FALSE(queue.IsQueued(items[0]->id));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return reports > 0;
+    }));
+    queue.Stop();
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(items[0]->IsProcessed());
 }
