@@ -531,7 +531,9 @@ bool anyCurveValue(const int* values, int n)
     return std::any_of(values, values + n, [](int v) { return v != 0; });
 }
 
-bool isColorAdjustmentActive(const CDevelopParams& p)
+} // namespace
+
+bool IsColorAdjustmentActive(const CDevelopParams& p)
 {
     const auto& e = *p.m_pExposure;
     if (e.Active && (e.Treatment == 1 || e.Vibrance != 0 || e.Saturation != 0))
@@ -543,7 +545,7 @@ bool isColorAdjustmentActive(const CDevelopParams& p)
                         anyCurveValue(h.BrightnessSliders, k) || anyCurveValue(h.HueSliders, k));
 }
 
-CAdvancedColorProcessorParams colourParams(const CDevelopParams& settings)
+CAdvancedColorProcessorParams ColourProcessorParams(const CDevelopParams& settings)
 {
     const auto& e = *settings.m_pExposure;
     const auto& hsl = *settings.m_pAdvancedHSL;
@@ -572,8 +574,6 @@ CAdvancedColorProcessorParams colourParams(const CDevelopParams& settings)
     }
     return p;
 }
-
-} // namespace
 
 int AdjustHsl(const CAdvancedColorProcessor& colour, int& r, int& g, int& b, int amount)
 {
@@ -732,7 +732,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     c.fill = c.fillLight > 0 || c.localFill;
     c.contrastStep = (e.Active && c.contrast != 0) || c.localContrast;
     const bool vibrance = e.Active && e.Vibrance != 0;
-    c.colourStep = isColorAdjustmentActive(settings) || c.saturationMasks || vibrance ||
+    c.colourStep = IsColorAdjustmentActive(settings) || c.saturationMasks || vibrance ||
                    (e.Active && e.Saturation != 0);
     const auto& ca = *settings.m_pChromaticAberration;
     c.defringe = ca.bActive && ca.nDefringeStrength >= 1 && !args.DefringeMask.IsEmpty() &&
@@ -815,22 +815,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     if (c.highlight && m_toneTables.HighlightLut.empty())
         c.highlight = false;
 
-    // Tone curves, kept while the curve settings stay.
     c.toneCurves = !args.DevelopRaw && IsToneCurveActive(settings);
-    if (IsToneCurveActive(settings)) {
-        if (!settings.m_pToneCurves->IsEqual(*m_pLastParams->m_pToneCurves) || !m_outputCurvesBuilt)
-            m_outputLut.clear();
-        if (m_outputLut.empty()) {
-            m_outputLut.assign(std::size_t(3) * DevelopToneTables::kLevels, 0);
-            const auto& ch = settings.m_pToneCurves->Channels;
-            const DevelopCurveChannel* const channels[3] = {&ch[1], &ch[2], &ch[3]};
-            m_outputCurvesBuilt = BuildOutputCurveTables(m_outputLut.data(), ch[0], channels,
-                                                         DevelopToneTables::kLevels, false);
-            if (!m_outputCurvesBuilt)
-                m_outputLut.clear();
-        }
-    }
-    c.outputLut = m_outputLut.empty() ? nullptr : m_outputLut.data();
+    c.outputLut = EnsureOutputCurves(settings, DevelopToneTables::kLevels);
 
     // Matrices.
     DevelopMatrix m;
@@ -856,7 +842,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 
     // Colour parameters.
     if (!args.DevelopRaw && c.colourStep) {
-        CAdvancedColorProcessorParams p = colourParams(settings);
+        CAdvancedColorProcessorParams p = ColourProcessorParams(settings);
         const bool saturationAxis = c.saturationMasks && p.m_nMode == 1;
         if (!m_pAdvancedColor)
             m_pAdvancedColor = std::make_unique<CAdvancedColorProcessor>();
@@ -1022,6 +1008,25 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     *regionInOut = region;
     output->AddUserFlags(input->GetUserFlags() | (c.defringe ? kMarkDefringe : 0));
     return output;
+}
+
+const std::uint16_t* CDevelopProcessor::EnsureOutputCurves(const CDevelopParams& settings, int levels)
+{
+    if (!IsToneCurveActive(settings))
+        return nullptr;
+    if (!settings.m_pToneCurves->IsEqual(*m_pLastParams->m_pToneCurves) || !m_outputCurvesBuilt ||
+        m_outputLutLevels != levels)
+        m_outputLut.clear();
+    if (m_outputLut.empty()) {
+        m_outputLut.assign(std::size_t(3) * std::size_t(levels), 0);
+        const auto& ch = settings.m_pToneCurves->Channels;
+        const DevelopCurveChannel* const channels[3] = {&ch[1], &ch[2], &ch[3]};
+        m_outputCurvesBuilt = BuildOutputCurveTables(m_outputLut.data(), ch[0], channels, levels, false);
+        m_outputLutLevels = levels;
+        if (!m_outputCurvesBuilt)
+            m_outputLut.clear();
+    }
+    return m_outputLut.empty() ? nullptr : m_outputLut.data();
 }
 
 } // namespace develop

@@ -5,6 +5,8 @@
 
 namespace develop {
 
+class CDevelopParams;
+
 // What a caller of the 16-bit tone and colour stage asks of it.  A raw
 // develop runs it twice: first the raw steps into the working space
 // (DevelopRaw), then, after the defringe mask, the colour and tone steps
@@ -32,5 +34,11 @@ int AdjustHsl(const CAdvancedColorProcessor& colour, int& r, int& g, int& b, int
 // they are without the table.
 void TransformColor(const CAdvancedColorProcessor& colour, int& r, int& g, int& b);
 void TransformColorAmount(const CAdvancedColorProcessor& colour, int& r, int& g, int& b, int amount);
+
+// Whether the exposure treatment, saturation, vibrance or the colour
+// mixer's curves and sliders change colours at all.
+bool IsColorAdjustmentActive(const CDevelopParams& p);
+// The colour processor's set-up from the colour settings.
+CAdvancedColorProcessorParams ColourProcessorParams(const CDevelopParams& settings);
 
 } // namespace develop
