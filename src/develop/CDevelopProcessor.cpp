@@ -477,8 +477,14 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (NeedsDetailStage(settings, r) && !enter(kDetailShare))
-        return CDIBRef();
+    if (NeedsDetailStage(settings, r)) {
+        if (!enter(kDetailShare))
+            return CDIBRef();
+        image = ApplyDetail(image, nullptr, settings, true, image.Get() == input.Get(), true, false, pimage::SIZE{},
+                            false);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
     if (!reportAt(settings, shares.end))
         return CDIBRef();
     m_runState = 1;
