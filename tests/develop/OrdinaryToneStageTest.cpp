@@ -168,6 +168,23 @@ TEST_F(OrdinaryToneStageTest, ToneAndColourSettingsMovePatchesTheRightWay)
          [](const RGB& b, const RGB& a) { EXPECT_LT(a.g, b.g - 0.05); }},
         {"saturation strengthens a colour", [](CDevelopParams& s) { s.m_pExposure->Saturation = 50; },
          {0.6, 0.4, 0.4}, [](const RGB& b, const RGB& a) { EXPECT_GT(a.r - a.g, (b.r - b.g) + 0.03); }},
+        {"split tone blues the shadows",
+         [](CDevelopParams& s) {
+             auto& st = *s.m_pSplitTone;
+             st.Active = 1;
+             st.ShadowsHue = 240;
+             st.ShadowsSaturation = 80;
+             st.HighlightsHue = 40;
+         },
+         {0.2, 0.2, 0.2}, [](const RGB&, const RGB& a) { EXPECT_GT(a.b - a.r, 0.02); }},
+        {"split tone warms the highlights",
+         [](CDevelopParams& s) {
+             auto& st = *s.m_pSplitTone;
+             st.Active = 1;
+             st.HighlightsHue = 30;
+             st.HighlightsSaturation = 80;
+         },
+         {0.8, 0.8, 0.8}, [](const RGB&, const RGB& a) { EXPECT_GT(a.r - a.b, 0.02); }},
         {"desaturation greys a colour", [](CDevelopParams& s) { s.m_pExposure->Saturation = -100; },
          {0.6, 0.4, 0.4},
          [](const RGB&, const RGB& a) {

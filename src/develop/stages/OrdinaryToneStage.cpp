@@ -36,6 +36,8 @@ struct OrdinaryToneContext {
     std::vector<std::uint16_t> cross16;
     std::vector<std::uint8_t> cross8;
     double crossStrength = 0;
+    bool splitTone = false;
+    SplitToneTables split;
     const std::uint16_t* outputLut = nullptr;
     double progressStart = 0, progressEnd = 1;
     std::atomic<int> rowsDone{0};
@@ -119,6 +121,8 @@ void tonePixel(const OrdinaryToneContext& c, int v[3])
             v[i] = clampTo(std::rint(target * k + (1 - k) * s), c.max);
         }
     }
+    if (c.splitTone)
+        ApplySplitTone(c.split, c.max, v);
     for (int i = 0; i < 3; ++i)
         v[i] = std::clamp(v[i], 0, c.max);
     if (c.outputLut) {
@@ -279,6 +283,11 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
         if ((c.sixteen ? c.cross16.size() : c.cross8.size()) >= need)
             c.crossStrength = std::clamp(double(style.CrossProcessStrength), -1.0, 1.0);
     }
+
+    const auto& st = *settings.m_pSplitTone;
+    c.splitTone = !c.grey && st.Active && (st.ShadowsSaturation != 0 || st.HighlightsSaturation != 0);
+    if (c.splitTone)
+        BuildSplitToneTables(st, c.max, &c.split);
 
     c.outputLut = EnsureOutputCurves(settings, c.max + 1);
 

@@ -105,9 +105,7 @@ struct ToneStageContext {
     // Style.
     std::vector<std::uint16_t> crossTable;
     double crossStrength = 0;
-    std::vector<float> balance;
-    std::vector<std::uint16_t> shadowColours, highlightColours; // 3 per level
-    double shadowSaturation = 0, highlightSaturation = 0;
+    SplitToneTables split;
     // Statistics: every statStep-th row and column of the whole image, four
     // 256-bin histograms (red, green, blue, luma) per set and thread.
     bool statistics = false, secondSet = false, beforeTone = false;
@@ -353,20 +351,8 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
             v[ch] = clampMax(std::rint(target * k + (1 - k) * s));
         }
     }
-    if (c.splitTone) {
-        for (int& s : v)
-            s = clampMaxInt(s);
-        const int hi = std::max({v[0], v[1], v[2]}), lo = std::min({v[0], v[1], v[2]});
-        const int i = std::clamp(int(std::rint(double(hi + lo) * kMax / 131070)), 0, kMax);
-        const double w = c.balance[std::size_t(i)];
-        for (int ch = 0; ch < 3; ++ch) {
-            const double sh = c.shadowColours[std::size_t(i) * 3 + std::size_t(ch)];
-            const double hl = c.highlightColours[std::size_t(i) * 3 + std::size_t(ch)];
-            const double s = v[ch];
-            v[ch] = clampMax(std::rint((sh * c.shadowSaturation + (1 - c.shadowSaturation) * s) * w +
-                                       (hl * c.highlightSaturation + (1 - c.highlightSaturation) * s) * (1 - w)));
-        }
-    }
+    if (c.splitTone)
+        ApplySplitTone(c.split, kMax, v);
     if (before && !c.beforeTone)
         countPixel(before, v[0], v[1], v[2]);
     if (c.toneCurves && c.outputLut)
@@ -865,28 +851,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     }
     const auto& st = *settings.m_pSplitTone;
     c.splitTone = !args.DevelopRaw && st.Active && (st.ShadowsSaturation != 0 || st.HighlightsSaturation != 0);
-    if (c.splitTone) {
-        c.shadowSaturation = st.ShadowsSaturation * 0.0075;
-        c.highlightSaturation = st.HighlightsSaturation * 0.0075;
-        std::vector<double> w(std::size_t(kMax) + 1);
-        pimage::FillGaussianCurve(std::abs(st.Balance) * 0.015 + 0.25, 0, 1, 0.216, true, false, w.data(), kMax + 1);
-        c.balance.resize(w.size());
-        for (std::size_t i = 0; i < w.size(); ++i)
-            c.balance[i] = float(st.Balance >= 0 ? 1 - w[w.size() - 1 - i] : w[i]);
-        auto colours = [](int hue, std::vector<std::uint16_t>* out) {
-            out->resize((std::size_t(kMax) + 1) * 3);
-            for (int i = 0; i <= kMax; ++i) {
-                std::uint16_t rr, gg, bb;
-                pimage::HslToRgb16(hue == -360 ? -1.0f : float(hue / 360.0), 1.0f, float(double(i) / kMax), &rr, &gg,
-                                   &bb);
-                (*out)[std::size_t(i) * 3] = rr;
-                (*out)[std::size_t(i) * 3 + 1] = gg;
-                (*out)[std::size_t(i) * 3 + 2] = bb;
-            }
-        };
-        colours(st.ShadowsHue, &c.shadowColours);
-        colours(st.HighlightsHue, &c.highlightColours);
-    }
+    if (c.splitTone)
+        BuildSplitToneTables(st, kMax, &c.split);
 
     // Mask lists.
     if (c.localExposure || c.localFill || c.localContrast || c.saturationMasks) {
@@ -1008,6 +974,53 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     *regionInOut = region;
     output->AddUserFlags(input->GetUserFlags() | (c.defringe ? kMarkDefringe : 0));
     return output;
+}
+
+void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitToneTables* out)
+{
+    out->shadowSaturation = st.ShadowsSaturation * 0.0075;
+    out->highlightSaturation = st.HighlightsSaturation * 0.0075;
+    const std::size_t levels = std::size_t(max) + 1;
+    std::vector<double> w(levels);
+    pimage::FillGaussianCurve(std::abs(st.Balance) * 0.015 + 0.25, 0, 1, 0.216, true, false, w.data(), max + 1);
+    out->balance.resize(levels);
+    for (std::size_t i = 0; i < levels; ++i)
+        out->balance[i] = float(st.Balance >= 0 ? 1 - w[levels - 1 - i] : w[i]);
+    auto colours = [&](int hue, std::vector<std::uint16_t>* table) {
+        table->resize(levels * 3);
+        const float h = hue == -360 ? -1.0f : float(hue / 360.0);
+        for (int i = 0; i <= max; ++i) {
+            const float l = float(double(i) / max);
+            std::uint16_t rgb[3];
+            if (max == 65535) {
+                pimage::HslToRgb16(h, 1.0f, l, &rgb[0], &rgb[1], &rgb[2]);
+            } else {
+                std::uint8_t r8, g8, b8;
+                pimage::HslToRgb8(h, 1.0f, l, &r8, &g8, &b8);
+                rgb[0] = r8, rgb[1] = g8, rgb[2] = b8;
+            }
+            std::copy(rgb, rgb + 3, table->begin() + std::ptrdiff_t(i) * 3);
+        }
+    };
+    colours(st.ShadowsHue, &out->shadowColours);
+    colours(st.HighlightsHue, &out->highlightColours);
+}
+
+void ApplySplitTone(const SplitToneTables& t, int max, int v[3])
+{
+    for (int ch = 0; ch < 3; ++ch)
+        v[ch] = std::clamp(v[ch], 0, max);
+    const int hi = std::max({v[0], v[1], v[2]}), lo = std::min({v[0], v[1], v[2]});
+    const int i = std::clamp(int(std::rint(double(hi + lo) / 2)), 0, max);
+    const double w = t.balance[std::size_t(i)];
+    for (int ch = 0; ch < 3; ++ch) {
+        const double sh = t.shadowColours[std::size_t(i) * 3 + std::size_t(ch)];
+        const double hl = t.highlightColours[std::size_t(i) * 3 + std::size_t(ch)];
+        const double s = v[ch];
+        const double r = std::rint((sh * t.shadowSaturation + (1 - t.shadowSaturation) * s) * w +
+                                   (hl * t.highlightSaturation + (1 - t.highlightSaturation) * s) * (1 - w));
+        v[ch] = std::isfinite(r) ? int(std::clamp(r, 0.0, double(max))) : 0;
+    }
 }
 
 const std::uint16_t* CDevelopProcessor::EnsureOutputCurves(const CDevelopParams& settings, int levels)

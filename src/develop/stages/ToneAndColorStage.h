@@ -3,9 +3,24 @@
 #include "develop/filters/CAdvancedColorProcessor.h"
 #include "pimage/CDIB.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace develop {
 
 class CDevelopParams;
+struct DevelopSplitToneSettings;
+
+// The split-tone look for values 0..max: the shadow weight of each
+// lightness and the shadow and highlight colours (red, green, blue) there.
+struct SplitToneTables {
+    std::vector<float> balance;
+    std::vector<std::uint16_t> shadowColours, highlightColours;
+    double shadowSaturation = 0, highlightSaturation = 0;
+};
+void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitToneTables* out);
+// Tints one pixel (red, green, blue in 0..max) in place.
+void ApplySplitTone(const SplitToneTables& t, int max, int v[3]);
 
 // What a caller of the 16-bit tone and colour stage asks of it.  A raw
 // develop runs it twice: first the raw steps into the working space
