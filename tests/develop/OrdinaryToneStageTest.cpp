@@ -291,3 +291,70 @@ TEST_F(OrdinaryToneStageTest, RegionOutsideThePictureFails)
 }
 
 } // namespace
+
+namespace {
+
+// The neighbourhood effects run on ordinary pictures too: a darkening
+// post-crop vignette darkens the corners and keeps the centre; clarity
+// raises the contrast at a step between two greys.
+TEST_F(OrdinaryToneStageTest, VignetteAndClarityWorkOnOrdinaryPictures)
+{
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        CDIBRef flat = make(64, 48, bits);
+        CDIBRef step = make(64, 48, bits);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                put(flat->GetRow(y), x, bits, {0.6, 0.6, 0.6});
+                const double v = x < 32 ? 0.35 : 0.65;
+                put(step->GetRow(y), x, bits, {v, v, v});
+            }
+        CDevelopParams s = settings();
+        s.m_pPostCropVignette->Active = 1;
+        s.m_pPostCropVignette->Strength = -0.8;
+        const CDIBRef vignetted = develop(flat, s);
+        ASSERT_FALSE(vignetted.IsEmpty());
+        auto level = [](const CDIBRef& d, int x, int y) {
+            if (d->GetBitCount() == 24)
+                return d->GetRow(y)[3 * x + 1] / 255.0;
+            return reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[4 * x + 1] / 65535.0;
+        };
+        EXPECT_LT(level(vignetted, 0, 0), 0.6 - 0.1);
+        EXPECT_NEAR(level(vignetted, 32, 24), 0.6, 0.02);
+
+        if (bits == 64)
+            continue; // the clarity filter refuses 16-bit channel pictures for now
+        CDevelopParams c = settings();
+        c.m_pExposure->Active = 1;
+        c.m_pExposure->ClarityStrength = 80;
+        const CDIBRef clear = develop(step, c);
+        ASSERT_FALSE(clear.IsEmpty());
+        EXPECT_GT(level(clear, 33, 24) - level(clear, 30, 24), 0.3 + 0.01);
+    }
+}
+
+// With the clipping display on, a clipped white turns red and a clipped
+// black green; other pixels keep their values.
+TEST_F(OrdinaryToneStageTest, ClippingDisplayMarksClippedPixels)
+{
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        CDevelopParams s = settings();
+        s.m_pExposure->Active = 1;
+        CDevelopProcessor processor;
+        RawDevelopInput r;
+        r.ShowClipping = 1;
+        processor.SetRenderRequest(r);
+        const CDIBRef out = processor.Apply(patches({{1, 1, 1}, {0, 0, 0}, {0.5, 0.4, 0.3}}, bits), &s);
+        ASSERT_FALSE(out.IsEmpty());
+        const RGB white = at(out, 0), black = at(out, 1), middle = at(out, 2);
+        EXPECT_GT(white.r, 0.9);
+        EXPECT_LT(white.g, 0.1);
+        EXPECT_GT(black.g, 0.9);
+        EXPECT_LT(black.r, 0.1);
+        EXPECT_NEAR(middle.r, 0.5, 1.0 / 255);
+        EXPECT_NEAR(middle.b, 0.3, 1.0 / 255);
+    }
+}
+
+} // namespace

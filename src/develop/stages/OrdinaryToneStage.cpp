@@ -1,8 +1,10 @@
 #include "develop/CDevelopProcessor.h"
 
+#include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/tables/SmallCurveTables.h"
 #include "develop/tables/ToneTableBuilders.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/GeometryFunctions.h"
 #include "pimage/RightAngleTransforms.h"
 
 #include <algorithm>
@@ -37,6 +39,7 @@ struct OrdinaryToneContext {
     std::vector<std::uint8_t> cross8;
     double crossStrength = 0;
     bool splitTone = false;
+    bool clipping = false; // marks clipped pixels red (white) or green (black)
     SplitToneTables split;
     const std::uint16_t* outputLut = nullptr;
     double progressStart = 0, progressEnd = 1;
@@ -170,6 +173,8 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
                     v[i] = readSample(in + order[i] * c.sampleBytes, c.sixteen);
             }
             tonePixel(c, v);
+            if (c.clipping)
+                pimage::SoftClipRGB(v[0], v[1], v[2], c.max, 0, c.max);
             if (c.grey) {
                 writeSample(out, c.sixteen, v[1]);
             } else {
@@ -291,6 +296,15 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
 
     c.outputLut = EnsureOutputCurves(settings, c.max + 1);
 
+    // The effects that read a neighbourhood run on the toned picture.
+    const auto& pcv = *settings.m_pPostCropVignette;
+    const auto& sf = *settings.m_pSoftFocus;
+    const bool vignette = pcv.Active && pcv.Strength != 0 && !args.NoPostCropVignette;
+    const bool clarity = e.Active && e.ClarityStrength != 0 && std::isfinite(e.ClarityStrength);
+    const bool softFocus = sf.Active && sf.Strength != 0;
+    const bool neighbourhood = vignette || clarity || softFocus;
+    c.clipping = m_request.ShowClipping && !c.grey && !neighbourhood;
+
     const int w = region.right - region.left, h = region.bottom - region.top;
     CDIBRef output = pimage::GetDIBFactoryHandle()->GetDIB(w, h, bits, input->GetColorCount(), input->GetColorTable(),
                                                            nullptr, grey16);
@@ -304,6 +318,44 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
     ordinaryToneRows(c, settings, std::max(1, omp_get_max_threads()));
     if (c.cancelled.load())
         return CDIBRef();
+    if (neighbourhood) {
+        CDevelopTuningPartIIIParams p;
+        if (clarity)
+            p.clarityStrength = e.ClarityStrength;
+        if (softFocus) {
+            p.softFocusStrength = sf.Strength;
+            p.softFocusBrightness = sf.Brightness;
+            p.softFocusContrast = sf.Contrast;
+            p.softFocusTonalWidth = sf.TonalWidth;
+        }
+        if (vignette) {
+            p.postCropVignetteStrength = pcv.Strength;
+            p.postCropVignetteRadius = pcv.Radius;
+            p.postCropVignetteFeathering = pcv.Feathering;
+            p.postCropVignetteRoundness = pcv.Roundness;
+        }
+        p.progressCallback = settings.progressCallback;
+        p.progressContext = settings.progressContext;
+        p.progressStart = settings.progressStart;
+        p.progressEnd = settings.progressEnd;
+        const int fullW = args.IsRegionPass ? args.FullWidth : width;
+        const int fullH = args.IsRegionPass ? args.FullHeight : height;
+        p.clarityRadius =
+            int(std::rint(std::max(1.0, std::sqrt(double(fullW) * fullW + double(fullH) * fullH) * 0.02)));
+        p.softClip = m_request.ShowClipping && !c.grey ? 1 : 0;
+        p.softClipOption = 0;
+        p.softClipLimit = c.max;
+        p.engineFlag = 0;
+        p.imageSize = pimage::SIZE{fullW, fullH};
+        p.regionRect = region;
+        p.frameRect = region;
+        p.developParams = const_cast<CDevelopParams*>(&settings);
+        CDevelopTuningPartIII tuningFilter;
+        const CDIBRef toned = tuningFilter.Apply(output, &p);
+        if (toned.IsEmpty())
+            return CDIBRef();
+        output = toned;
+    }
     if (regionInOut)
         *regionInOut = region;
     output->AddUserFlags(input->GetUserFlags());
