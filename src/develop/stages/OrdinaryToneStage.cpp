@@ -320,28 +320,9 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
         return CDIBRef();
     if (neighbourhood) {
         CDevelopTuningPartIIIParams p;
-        if (clarity)
-            p.clarityStrength = e.ClarityStrength;
-        if (softFocus) {
-            p.softFocusStrength = sf.Strength;
-            p.softFocusBrightness = sf.Brightness;
-            p.softFocusContrast = sf.Contrast;
-            p.softFocusTonalWidth = sf.TonalWidth;
-        }
-        if (vignette) {
-            p.postCropVignetteStrength = pcv.Strength;
-            p.postCropVignetteRadius = pcv.Radius;
-            p.postCropVignetteFeathering = pcv.Feathering;
-            p.postCropVignetteRoundness = pcv.Roundness;
-        }
-        p.progressCallback = settings.progressCallback;
-        p.progressContext = settings.progressContext;
-        p.progressStart = settings.progressStart;
-        p.progressEnd = settings.progressEnd;
         const int fullW = args.IsRegionPass ? args.FullWidth : width;
         const int fullH = args.IsRegionPass ? args.FullHeight : height;
-        p.clarityRadius =
-            int(std::rint(std::max(1.0, std::sqrt(double(fullW) * fullW + double(fullH) * fullH) * 0.02)));
+        FillNeighbourhoodEffects(settings, clarity, softFocus, vignette, fullW, fullH, &p);
         p.softClip = m_request.ShowClipping && !c.grey ? 1 : 0;
         p.softClipOption = 0;
         p.softClipLimit = c.max;

@@ -904,25 +904,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 
     if (!args.DevelopRaw && c.deferOutput) {
         CDevelopTuningPartIIIParams p;
-        if (clarity)
-            p.clarityStrength = e.ClarityStrength;
-        if (softFocus) {
-            p.softFocusStrength = sf.Strength;
-            p.softFocusBrightness = sf.Brightness;
-            p.softFocusContrast = sf.Contrast;
-            p.softFocusTonalWidth = sf.TonalWidth;
-        }
-        if (vignette) {
-            p.postCropVignetteStrength = pcv.Strength;
-            p.postCropVignetteRadius = pcv.Radius;
-            p.postCropVignetteFeathering = pcv.Feathering;
-            p.postCropVignetteRoundness = pcv.Roundness;
-        }
-        p.progressCallback = settings.progressCallback;
-        p.progressContext = settings.progressContext;
-        p.progressStart = settings.progressStart;
-        p.progressEnd = settings.progressEnd;
-        p.clarityRadius = int(std::rint(std::max(1.0, std::sqrt(double(width) * width + double(height) * height) * 0.02)));
+        FillNeighbourhoodEffects(settings, clarity, softFocus, vignette, width, height, &p);
         p.softClip = r.ShowClipping && c.pattern > 1 ? 1 : 0;
         p.engineFlag = anyTuning && r.MaskOverlay ? 1 : 0;
         p.softClipOption = 255;
@@ -974,6 +956,33 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     *regionInOut = region;
     output->AddUserFlags(input->GetUserFlags() | (c.defringe ? kMarkDefringe : 0));
     return output;
+}
+
+void FillNeighbourhoodEffects(const CDevelopParams& settings, bool clarity, bool softFocus, bool vignette, int width,
+                              int height, pimage::CDevelopTuningPartIIIParams* p)
+{
+    const auto& e = *settings.m_pExposure;
+    const auto& sf = *settings.m_pSoftFocus;
+    const auto& pcv = *settings.m_pPostCropVignette;
+    if (clarity)
+        p->clarityStrength = e.ClarityStrength;
+    if (softFocus) {
+        p->softFocusStrength = sf.Strength;
+        p->softFocusBrightness = sf.Brightness;
+        p->softFocusContrast = sf.Contrast;
+        p->softFocusTonalWidth = sf.TonalWidth;
+    }
+    if (vignette) {
+        p->postCropVignetteStrength = pcv.Strength;
+        p->postCropVignetteRadius = pcv.Radius;
+        p->postCropVignetteFeathering = pcv.Feathering;
+        p->postCropVignetteRoundness = pcv.Roundness;
+    }
+    p->progressCallback = settings.progressCallback;
+    p->progressContext = settings.progressContext;
+    p->progressStart = settings.progressStart;
+    p->progressEnd = settings.progressEnd;
+    p->clarityRadius = int(std::rint(std::max(1.0, std::sqrt(double(width) * width + double(height) * height) * 0.02)));
 }
 
 void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitToneTables* out)

@@ -2,6 +2,7 @@
 
 #include "develop/filters/CAdvancedColorProcessor.h"
 #include "pimage/CDIB.h"
+#include "pimage/DevelopFilterParams.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,11 @@ struct SplitToneTables {
     double shadowSaturation = 0, highlightSaturation = 0;
 };
 void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitToneTables* out);
+// The clarity, soft focus and post-crop vignette values (those switched on)
+// with the settings' progress and the clarity radius of a width x height
+// picture.
+void FillNeighbourhoodEffects(const CDevelopParams& settings, bool clarity, bool softFocus, bool vignette, int width,
+                              int height, pimage::CDevelopTuningPartIIIParams* p);
 // Tints one pixel (red, green, blue in 0..max) in place.
 void ApplySplitTone(const SplitToneTables& t, int max, int v[3]);
 
