@@ -358,3 +358,36 @@ TEST_F(OrdinaryToneStageTest, ClippingDisplayMarksClippedPixels)
 }
 
 } // namespace
+
+namespace {
+
+// A tone run that gathers statistics counts the toned picture: after +1
+// stop, the light half of a picture clips and the clipped share says so
+// at both depths, on any thread count.
+TEST_F(OrdinaryToneStageTest, StatisticsCountTheTonedPicture)
+{
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        CDevelopParams s = settings();
+        s.m_pExposure->Active = 1;
+        s.m_pExposure->Exposure = 1;
+        RawDevelopInput r;
+        r.ForceToneStage = 1;
+        const CDIBRef in = patches({{0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}, {0.9, 0.9, 0.9}, {0.9, 0.9, 0.9}}, bits);
+        double share[2] = {};
+        const int all = omp_get_max_threads();
+        for (int run = 0; run < 2; ++run) {
+            omp_set_num_threads(run == 0 ? 1 : 4);
+            CDevelopProcessor processor;
+            processor.SetRenderRequest(r);
+            ASSERT_FALSE(processor.Apply(in, &s).IsEmpty());
+            share[run] = processor.HighlightClipFraction();
+            EXPECT_NEAR(processor.ShadowClipFraction(), 0.0, 0.01);
+        }
+        omp_set_num_threads(all);
+        EXPECT_NEAR(share[0], 0.5, 0.05);
+        EXPECT_DOUBLE_EQ(share[0], share[1]);
+    }
+}
+
+} // namespace

@@ -40,6 +40,12 @@ struct OrdinaryToneContext {
     double crossStrength = 0;
     bool splitTone = false;
     bool clipping = false; // marks clipped pixels red (white) or green (black)
+    // Every statStep-th row and column counted into four 256-bin histograms
+    // (red, green, blue, luma) per thread, before and after the tone curves.
+    bool statistics = false;
+    int statStep = 1, histogramShift = 0;
+    std::vector<int> before, after;
+    std::vector<long long> samples;
     SplitToneTables split;
     const std::uint16_t* outputLut = nullptr;
     double progressStart = 0, progressEnd = 1;
@@ -128,11 +134,26 @@ void tonePixel(const OrdinaryToneContext& c, int v[3])
         ApplySplitTone(c.split, c.max, v);
     for (int i = 0; i < 3; ++i)
         v[i] = std::clamp(v[i], 0, c.max);
+}
+
+void applyCurves(const OrdinaryToneContext& c, int v[3])
+{
     if (c.outputLut) {
         const std::size_t levels = std::size_t(c.max) + 1;
         for (int i = 0; i < 3; ++i)
             v[i] = c.outputLut[std::size_t(i) * levels + std::size_t(v[i])];
     }
+}
+
+constexpr int kBlock = 4 * 256;
+
+void countPixel(int* h, const int v[3], int shift)
+{
+    const int r = v[0] >> shift, g = v[1] >> shift, b = v[2] >> shift;
+    ++h[r];
+    ++h[256 + g];
+    ++h[512 + b];
+    ++h[768 + std::clamp((b * 117 + g * 601 + r * 306 + 512) >> 10, 0, 255)];
 }
 
 int readSample(const std::uint8_t* p, bool sixteen)
@@ -164,6 +185,7 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
             continue;
         const std::uint8_t* in = c.input->GetRow(inputHeight - 1 - y) + std::size_t(r.left) * pixelBytes;
         std::uint8_t* out = c.output->GetRow(outputHeight - 1 - (y - int(r.top)));
+        const bool statisticsRow = c.statistics && y % c.statStep == 0;
         for (int x = int(r.left); x < int(r.right); ++x, in += pixelBytes, out += pixelBytes) {
             int v[3];
             if (c.grey) {
@@ -173,6 +195,15 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
                     v[i] = readSample(in + order[i] * c.sampleBytes, c.sixteen);
             }
             tonePixel(c, v);
+            int* counts = nullptr;
+            if (statisticsRow && x % c.statStep == 0) {
+                counts = c.before.data() + std::size_t(omp_get_thread_num()) * kBlock;
+                countPixel(counts, v, c.histogramShift);
+                c.samples[std::size_t(omp_get_thread_num())] += 3;
+            }
+            applyCurves(c, v);
+            if (counts)
+                countPixel(c.after.data() + std::size_t(omp_get_thread_num()) * kBlock, v, c.histogramShift);
             if (c.clipping)
                 pimage::SoftClipRGB(v[0], v[1], v[2], c.max, 0, c.max);
             if (c.grey) {
@@ -315,7 +346,18 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
     c.region = region;
     c.progressStart = settings.progressStart;
     c.progressEnd = settings.progressEnd;
-    ordinaryToneRows(c, settings, std::max(1, omp_get_max_threads()));
+    const int threads = std::max(1, omp_get_max_threads());
+    const bool anyTuning = settings.m_tuningBrushes.IsActive() || settings.m_tuningGradients.IsActive() ||
+                           settings.m_tuningRadialGradients.IsActive();
+    c.statistics = !args.NoStatistics && !(anyTuning && m_request.BrushEditing);
+    if (c.statistics) {
+        c.statStep = std::max(1, int(std::trunc(std::sqrt(double(width) * height * 1e-5))));
+        c.histogramShift = c.sixteen ? 8 : 0;
+        c.before.assign(std::size_t(threads) * kBlock, 0);
+        c.after.assign(std::size_t(threads) * kBlock, 0);
+        c.samples.assign(std::size_t(threads), 0);
+    }
+    ordinaryToneRows(c, settings, threads);
     if (c.cancelled.load())
         return CDIBRef();
     if (neighbourhood) {
@@ -336,6 +378,23 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
         if (toned.IsEmpty())
             return CDIBRef();
         output = toned;
+    }
+    if (c.statistics) {
+        // Each thread counted into its own block; the sums are made here.
+        const std::vector<int> first = SumThreadHistograms(c.before, threads);
+        const std::vector<int> second = SumThreadHistograms(c.after, threads);
+        long long samples = 0;
+        for (long long n : c.samples)
+            samples += n;
+        const int pixels = int(std::min<long long>(samples / 3, 1 << 30));
+        m_levels.SetHistogram(first.data(), first.data() + 256, first.data() + 512, first.data() + 768, 256, pixels, 0);
+        if (neighbourhood || settings.NeedsStyleStage())
+            m_levels.Compute(output, 1); // the effects change what the counts saw
+        else
+            m_levels.SetHistogram(second.data(), second.data() + 256, second.data() + 512, second.data() + 768, 256,
+                                  pixels, 1);
+        m_levels.SetCurrentSlot(1);
+        m_levels.GetClippingFractions(&m_highlightClipFraction, &m_shadowClipFraction);
     }
     if (regionInOut)
         *regionInOut = region;

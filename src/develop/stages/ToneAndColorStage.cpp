@@ -929,18 +929,11 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     }
     if (c.statistics) {
         // Each thread counted into its own block; the sums are made here.
-        std::vector<int> first(kHistogramBlock, 0), second(kHistogramBlock, 0);
+        const std::vector<int> first = SumThreadHistograms(c.firstSet, threads);
+        const std::vector<int> second = c.secondSet ? SumThreadHistograms(c.secondSetCounts, threads) : first;
         long long samples = 0;
-        for (int t = 0; t < threads; ++t) {
+        for (int t = 0; t < threads; ++t)
             samples += c.samples[std::size_t(t)];
-            for (int i = 0; i < kHistogramBlock; ++i) {
-                first[std::size_t(i)] += c.firstSet[std::size_t(t) * kHistogramBlock + std::size_t(i)];
-                if (c.secondSet)
-                    second[std::size_t(i)] += c.secondSetCounts[std::size_t(t) * kHistogramBlock + std::size_t(i)];
-            }
-        }
-        if (!c.secondSet)
-            second = first;
         const int pixels = int(std::min<long long>(samples / 3, 1 << 30));
         if (!c.beforeTone || args.DevelopRaw)
             m_levels.SetHistogram(first.data(), first.data() + 256, first.data() + 512, first.data() + 768, 256,
@@ -983,6 +976,16 @@ void FillNeighbourhoodEffects(const CDevelopParams& settings, bool clarity, bool
     p->progressStart = settings.progressStart;
     p->progressEnd = settings.progressEnd;
     p->clarityRadius = int(std::rint(std::max(1.0, std::sqrt(double(width) * width + double(height) * height) * 0.02)));
+}
+
+std::vector<int> SumThreadHistograms(const std::vector<int>& blocks, int threads)
+{
+    constexpr std::size_t block = 4 * 256;
+    std::vector<int> sum(block, 0);
+    for (std::size_t t = 0; t < std::size_t(threads) && (t + 1) * block <= blocks.size(); ++t)
+        for (std::size_t i = 0; i < block; ++i)
+            sum[i] += blocks[t * block + i];
+    return sum;
 }
 
 void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitToneTables* out)

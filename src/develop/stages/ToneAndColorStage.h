@@ -25,6 +25,8 @@ void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitTone
 // picture.
 void FillNeighbourhoodEffects(const CDevelopParams& settings, bool clarity, bool softFocus, bool vignette, int width,
                               int height, pimage::CDevelopTuningPartIIIParams* p);
+// The sum of the threads' blocks of four 256-bin histograms.
+std::vector<int> SumThreadHistograms(const std::vector<int>& blocks, int threads);
 // Tints one pixel (red, green, blue in 0..max) in place.
 void ApplySplitTone(const SplitToneTables& t, int max, int v[3]);
 
