@@ -175,3 +175,45 @@ TEST_F(DetailStageTest, SharpenCacheIsDroppedWhenTheNoiseOverridesChange)
 }
 
 } // namespace
+
+namespace {
+
+struct StopAfter {
+    int calls = 0, limit = 0;
+    static int Report(void* context, std::uint32_t, std::uint32_t)
+    {
+        auto* s = static_cast<StopAfter*>(context);
+        return ++s->calls <= s->limit ? 1 : 0;
+    }
+};
+
+// A stop asked for by the progress callback at any point of a run that
+// tones, denoises and sharpens gives an empty result and leaves the
+// caller's picture as it was.
+TEST_F(DetailStageTest, AStopFromTheCallbackEndsTheRunEmpty)
+{
+    std::mt19937 noise(3);
+    std::normal_distribution<double> n(0, 0.04);
+    const CDIBRef in = picture(64, [&](int x, int) { return stepLevel(x) + n(noise); });
+    const CDIBRef before = factory->CopyDIB(in);
+    CDevelopParams s = sharpening(100, 1);
+    s.m_pExposure->Active = 1;
+    s.m_pExposure->Exposure = 0.5;
+    s.m_pNoiseReduction->Active = 1;
+    s.m_pNoiseReduction->Luma = 1.0;
+    StopAfter count{0, 1 << 30};
+    s.progressCallback = &StopAfter::Report;
+    s.progressContext = &count;
+    ASSERT_FALSE(develop(in, s).IsEmpty());
+    const int total = count.calls;
+    ASSERT_GT(total, 3);
+    for (int limit : {0, total / 10, total / 2, total * 9 / 10}) {
+        SCOPED_TRACE(limit);
+        StopAfter stop{0, limit};
+        s.progressContext = &stop;
+        EXPECT_TRUE(develop(in, s).IsEmpty());
+    }
+    EXPECT_TRUE(sameImage(in, before));
+}
+
+} // namespace
