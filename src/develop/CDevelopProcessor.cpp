@@ -447,8 +447,17 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
             m_localContrast->ClearCache();
         if (image.IsEmpty())
             return CDIBRef();
-    } else if ((toneNeeded || r.ForceToneStage) && !enter(kToneShare1)) {
-        return CDIBRef();
+    } else if (toneNeeded || r.ForceToneStage) {
+        if (!enter(kToneShare1))
+            return CDIBRef();
+        pimage::RECT region{};
+        ToneStageArgs args;
+        args.NoStatistics = r.ForceToneStage ? 0 : 1;
+        args.DevelopRaw = 0;
+        args.LocalEffects = 1;
+        image = ApplyToneAndLocalAdjustments(image, &region, settings, args);
+        if (image.IsEmpty())
+            return CDIBRef();
     }
     if (r.EightBitOutput) {
         if (image.Get() == input.Get())
@@ -468,8 +477,14 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (NeedsDetailStage(settings, r) && !enter(kDetailShare))
-        return CDIBRef();
+    if (NeedsDetailStage(settings, r)) {
+        if (!enter(kDetailShare))
+            return CDIBRef();
+        image = ApplyDetail(image, nullptr, settings, true, image.Get() == input.Get(), true, false, pimage::SIZE{},
+                            false);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
     if (!reportAt(settings, shares.end))
         return CDIBRef();
     m_runState = 1;

@@ -11,6 +11,7 @@
 #include "develop/tables/ChannelHistograms.h"
 #include "develop/tables/DevelopToneTables.h"
 #include "pimage/CImageFilter.h"
+#include "pimage/CUnsharpMask.h"
 
 #include <array>
 #include <memory>
@@ -72,6 +73,20 @@ public:
     pimage::CDIBRef ApplyToneAndColor(const pimage::CDIBRef& input, pimage::RECT* region,
                                       const CDevelopParams& settings, const ToneStageArgs& args);
     const DevelopToneTables& ToneTables() const { return m_toneTables; }
+    // Noise reduction, soft focus of the detail masks and sharpening of a
+    // developed picture (then the looks when runStyle); the picture itself
+    // when none applies, empty on failure or a stop.  The sharpener keeps
+    // its planes between runs while the noise overrides stay.
+    pimage::CDIBRef ApplyDetail(pimage::CDIBRef image, const pimage::RECT* region, const CDevelopParams& settings,
+                                bool useScale, bool inputIsSource, bool applyDetailMasks, bool useGivenSize,
+                                pimage::SIZE givenSize, bool runStyle);
+    int SharpenPlaneBuilds() const { return m_sharpen ? m_sharpen->PlaneBuilds() : 0; }
+    // The tone stage of ordinary pictures (8- or 16-bit channels, colour or
+    // grey) for the region (the whole image when empty); raw input goes to
+    // ApplyToneAndColor.  A new image of the region's size, empty on
+    // failure or a stop.
+    pimage::CDIBRef ApplyToneAndLocalAdjustments(const pimage::CDIBRef& input, pimage::RECT* region,
+                                                 const CDevelopParams& settings, const ToneStageArgs& args);
     // Whether the last run toned its region of interest alone rather than
     // cutting it from the whole picture.
     bool RegionRenderedAlone() const { return m_regionRendered; }
@@ -115,6 +130,9 @@ private:
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
     pimage::CDIBRef RunFullChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     void dropSlots(std::initializer_list<int> which);
+    // The three tone-curve tables of levels entries each, kept while the
+    // curve settings and the depth stay; null when the curves are off.
+    const std::uint16_t* EnsureOutputCurves(const CDevelopParams& settings, int levels);
     // Sums the threads' joint histogram pairs and hands them to the light curve.
     void keepJointHistograms(const std::vector<int>& perThread, int threads, const CDevelopParams& settings);
 
@@ -136,6 +154,9 @@ private:
     DevelopToneTables m_toneTables;
     std::vector<std::uint16_t> m_outputLut; // red, green, blue tone curves
     bool m_outputCurvesBuilt = false;
+    int m_outputLutLevels = 0;
+    std::unique_ptr<pimage::CUnsharpMask> m_sharpen;
+    int m_lastNoise[3] = {0, 0, 0};
     std::unique_ptr<CAdvancedColorProcessor> m_pAdvancedColor;
     std::unique_ptr<CLocalContrastEnhancement> m_localContrast;
     pimage::SIZE m_lightingAnalysisSize;

@@ -95,7 +95,13 @@ protected:
         processor.SetRenderRequest(r);
         return processor.Apply(source, &settings);
     }
-    CDevelopParams settings() const { return CDevelopParams(true); }
+    // Raw settings sharpen by default; these cases look at tone alone.
+    CDevelopParams settings() const
+    {
+        CDevelopParams s(true);
+        s.m_pSharpening->Active = 0;
+        return s;
+    }
 };
 
 } // namespace
@@ -612,7 +618,11 @@ TEST_F(RawToneStageTest, ARegionAloneIsTheRegionOfTheWhole)
              s.m_pExposure->Contrast = 30;
              s.m_pSharpening->Active = 0;
          }},
-        {"tone and sharpening", [](CDevelopParams& s) { s.m_pExposure->Active = 1; }},
+        {"tone and sharpening",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pSharpening->Reset(true);
+         }},
         {"a quarter turn",
          [](CDevelopParams& s) {
              s.m_pRotation->Active = 1;

@@ -105,9 +105,7 @@ struct ToneStageContext {
     // Style.
     std::vector<std::uint16_t> crossTable;
     double crossStrength = 0;
-    std::vector<float> balance;
-    std::vector<std::uint16_t> shadowColours, highlightColours; // 3 per level
-    double shadowSaturation = 0, highlightSaturation = 0;
+    SplitToneTables split;
     // Statistics: every statStep-th row and column of the whole image, four
     // 256-bin histograms (red, green, blue, luma) per set and thread.
     bool statistics = false, secondSet = false, beforeTone = false;
@@ -353,20 +351,8 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
             v[ch] = clampMax(std::rint(target * k + (1 - k) * s));
         }
     }
-    if (c.splitTone) {
-        for (int& s : v)
-            s = clampMaxInt(s);
-        const int hi = std::max({v[0], v[1], v[2]}), lo = std::min({v[0], v[1], v[2]});
-        const int i = std::clamp(int(std::rint(double(hi + lo) * kMax / 131070)), 0, kMax);
-        const double w = c.balance[std::size_t(i)];
-        for (int ch = 0; ch < 3; ++ch) {
-            const double sh = c.shadowColours[std::size_t(i) * 3 + std::size_t(ch)];
-            const double hl = c.highlightColours[std::size_t(i) * 3 + std::size_t(ch)];
-            const double s = v[ch];
-            v[ch] = clampMax(std::rint((sh * c.shadowSaturation + (1 - c.shadowSaturation) * s) * w +
-                                       (hl * c.highlightSaturation + (1 - c.highlightSaturation) * s) * (1 - w)));
-        }
-    }
+    if (c.splitTone)
+        ApplySplitTone(c.split, kMax, v);
     if (before && !c.beforeTone)
         countPixel(before, v[0], v[1], v[2]);
     if (c.toneCurves && c.outputLut)
@@ -531,7 +517,9 @@ bool anyCurveValue(const int* values, int n)
     return std::any_of(values, values + n, [](int v) { return v != 0; });
 }
 
-bool isColorAdjustmentActive(const CDevelopParams& p)
+} // namespace
+
+bool IsColorAdjustmentActive(const CDevelopParams& p)
 {
     const auto& e = *p.m_pExposure;
     if (e.Active && (e.Treatment == 1 || e.Vibrance != 0 || e.Saturation != 0))
@@ -543,7 +531,7 @@ bool isColorAdjustmentActive(const CDevelopParams& p)
                         anyCurveValue(h.BrightnessSliders, k) || anyCurveValue(h.HueSliders, k));
 }
 
-CAdvancedColorProcessorParams colourParams(const CDevelopParams& settings)
+CAdvancedColorProcessorParams ColourProcessorParams(const CDevelopParams& settings)
 {
     const auto& e = *settings.m_pExposure;
     const auto& hsl = *settings.m_pAdvancedHSL;
@@ -572,8 +560,6 @@ CAdvancedColorProcessorParams colourParams(const CDevelopParams& settings)
     }
     return p;
 }
-
-} // namespace
 
 int AdjustHsl(const CAdvancedColorProcessor& colour, int& r, int& g, int& b, int amount)
 {
@@ -732,7 +718,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     c.fill = c.fillLight > 0 || c.localFill;
     c.contrastStep = (e.Active && c.contrast != 0) || c.localContrast;
     const bool vibrance = e.Active && e.Vibrance != 0;
-    c.colourStep = isColorAdjustmentActive(settings) || c.saturationMasks || vibrance ||
+    c.colourStep = IsColorAdjustmentActive(settings) || c.saturationMasks || vibrance ||
                    (e.Active && e.Saturation != 0);
     const auto& ca = *settings.m_pChromaticAberration;
     c.defringe = ca.bActive && ca.nDefringeStrength >= 1 && !args.DefringeMask.IsEmpty() &&
@@ -815,22 +801,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     if (c.highlight && m_toneTables.HighlightLut.empty())
         c.highlight = false;
 
-    // Tone curves, kept while the curve settings stay.
     c.toneCurves = !args.DevelopRaw && IsToneCurveActive(settings);
-    if (IsToneCurveActive(settings)) {
-        if (!settings.m_pToneCurves->IsEqual(*m_pLastParams->m_pToneCurves) || !m_outputCurvesBuilt)
-            m_outputLut.clear();
-        if (m_outputLut.empty()) {
-            m_outputLut.assign(std::size_t(3) * DevelopToneTables::kLevels, 0);
-            const auto& ch = settings.m_pToneCurves->Channels;
-            const DevelopCurveChannel* const channels[3] = {&ch[1], &ch[2], &ch[3]};
-            m_outputCurvesBuilt = BuildOutputCurveTables(m_outputLut.data(), ch[0], channels,
-                                                         DevelopToneTables::kLevels, false);
-            if (!m_outputCurvesBuilt)
-                m_outputLut.clear();
-        }
-    }
-    c.outputLut = m_outputLut.empty() ? nullptr : m_outputLut.data();
+    c.outputLut = EnsureOutputCurves(settings, DevelopToneTables::kLevels);
 
     // Matrices.
     DevelopMatrix m;
@@ -856,7 +828,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 
     // Colour parameters.
     if (!args.DevelopRaw && c.colourStep) {
-        CAdvancedColorProcessorParams p = colourParams(settings);
+        CAdvancedColorProcessorParams p = ColourProcessorParams(settings);
         const bool saturationAxis = c.saturationMasks && p.m_nMode == 1;
         if (!m_pAdvancedColor)
             m_pAdvancedColor = std::make_unique<CAdvancedColorProcessor>();
@@ -879,28 +851,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     }
     const auto& st = *settings.m_pSplitTone;
     c.splitTone = !args.DevelopRaw && st.Active && (st.ShadowsSaturation != 0 || st.HighlightsSaturation != 0);
-    if (c.splitTone) {
-        c.shadowSaturation = st.ShadowsSaturation * 0.0075;
-        c.highlightSaturation = st.HighlightsSaturation * 0.0075;
-        std::vector<double> w(std::size_t(kMax) + 1);
-        pimage::FillGaussianCurve(std::abs(st.Balance) * 0.015 + 0.25, 0, 1, 0.216, true, false, w.data(), kMax + 1);
-        c.balance.resize(w.size());
-        for (std::size_t i = 0; i < w.size(); ++i)
-            c.balance[i] = float(st.Balance >= 0 ? 1 - w[w.size() - 1 - i] : w[i]);
-        auto colours = [](int hue, std::vector<std::uint16_t>* out) {
-            out->resize((std::size_t(kMax) + 1) * 3);
-            for (int i = 0; i <= kMax; ++i) {
-                std::uint16_t rr, gg, bb;
-                pimage::HslToRgb16(hue == -360 ? -1.0f : float(hue / 360.0), 1.0f, float(double(i) / kMax), &rr, &gg,
-                                   &bb);
-                (*out)[std::size_t(i) * 3] = rr;
-                (*out)[std::size_t(i) * 3 + 1] = gg;
-                (*out)[std::size_t(i) * 3 + 2] = bb;
-            }
-        };
-        colours(st.ShadowsHue, &c.shadowColours);
-        colours(st.HighlightsHue, &c.highlightColours);
-    }
+    if (c.splitTone)
+        BuildSplitToneTables(st, kMax, &c.split);
 
     // Mask lists.
     if (c.localExposure || c.localFill || c.localContrast || c.saturationMasks) {
@@ -952,25 +904,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 
     if (!args.DevelopRaw && c.deferOutput) {
         CDevelopTuningPartIIIParams p;
-        if (clarity)
-            p.clarityStrength = e.ClarityStrength;
-        if (softFocus) {
-            p.softFocusStrength = sf.Strength;
-            p.softFocusBrightness = sf.Brightness;
-            p.softFocusContrast = sf.Contrast;
-            p.softFocusTonalWidth = sf.TonalWidth;
-        }
-        if (vignette) {
-            p.postCropVignetteStrength = pcv.Strength;
-            p.postCropVignetteRadius = pcv.Radius;
-            p.postCropVignetteFeathering = pcv.Feathering;
-            p.postCropVignetteRoundness = pcv.Roundness;
-        }
-        p.progressCallback = settings.progressCallback;
-        p.progressContext = settings.progressContext;
-        p.progressStart = settings.progressStart;
-        p.progressEnd = settings.progressEnd;
-        p.clarityRadius = int(std::rint(std::max(1.0, std::sqrt(double(width) * width + double(height) * height) * 0.02)));
+        FillNeighbourhoodEffects(settings, clarity, softFocus, vignette, width, height, &p);
         p.softClip = r.ShowClipping && c.pattern > 1 ? 1 : 0;
         p.engineFlag = anyTuning && r.MaskOverlay ? 1 : 0;
         p.softClipOption = 255;
@@ -995,18 +929,11 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     }
     if (c.statistics) {
         // Each thread counted into its own block; the sums are made here.
-        std::vector<int> first(kHistogramBlock, 0), second(kHistogramBlock, 0);
+        const std::vector<int> first = SumThreadHistograms(c.firstSet, threads);
+        const std::vector<int> second = c.secondSet ? SumThreadHistograms(c.secondSetCounts, threads) : first;
         long long samples = 0;
-        for (int t = 0; t < threads; ++t) {
+        for (int t = 0; t < threads; ++t)
             samples += c.samples[std::size_t(t)];
-            for (int i = 0; i < kHistogramBlock; ++i) {
-                first[std::size_t(i)] += c.firstSet[std::size_t(t) * kHistogramBlock + std::size_t(i)];
-                if (c.secondSet)
-                    second[std::size_t(i)] += c.secondSetCounts[std::size_t(t) * kHistogramBlock + std::size_t(i)];
-            }
-        }
-        if (!c.secondSet)
-            second = first;
         const int pixels = int(std::min<long long>(samples / 3, 1 << 30));
         if (!c.beforeTone || args.DevelopRaw)
             m_levels.SetHistogram(first.data(), first.data() + 256, first.data() + 512, first.data() + 768, 256,
@@ -1022,6 +949,109 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     *regionInOut = region;
     output->AddUserFlags(input->GetUserFlags() | (c.defringe ? kMarkDefringe : 0));
     return output;
+}
+
+void FillNeighbourhoodEffects(const CDevelopParams& settings, bool clarity, bool softFocus, bool vignette, int width,
+                              int height, pimage::CDevelopTuningPartIIIParams* p)
+{
+    const auto& e = *settings.m_pExposure;
+    const auto& sf = *settings.m_pSoftFocus;
+    const auto& pcv = *settings.m_pPostCropVignette;
+    if (clarity)
+        p->clarityStrength = e.ClarityStrength;
+    if (softFocus) {
+        p->softFocusStrength = sf.Strength;
+        p->softFocusBrightness = sf.Brightness;
+        p->softFocusContrast = sf.Contrast;
+        p->softFocusTonalWidth = sf.TonalWidth;
+    }
+    if (vignette) {
+        p->postCropVignetteStrength = pcv.Strength;
+        p->postCropVignetteRadius = pcv.Radius;
+        p->postCropVignetteFeathering = pcv.Feathering;
+        p->postCropVignetteRoundness = pcv.Roundness;
+    }
+    p->progressCallback = settings.progressCallback;
+    p->progressContext = settings.progressContext;
+    p->progressStart = settings.progressStart;
+    p->progressEnd = settings.progressEnd;
+    p->clarityRadius = int(std::rint(std::max(1.0, std::sqrt(double(width) * width + double(height) * height) * 0.02)));
+}
+
+std::vector<int> SumThreadHistograms(const std::vector<int>& blocks, int threads)
+{
+    constexpr std::size_t block = 4 * 256;
+    std::vector<int> sum(block, 0);
+    for (std::size_t t = 0; t < std::size_t(threads) && (t + 1) * block <= blocks.size(); ++t)
+        for (std::size_t i = 0; i < block; ++i)
+            sum[i] += blocks[t * block + i];
+    return sum;
+}
+
+void BuildSplitToneTables(const DevelopSplitToneSettings& st, int max, SplitToneTables* out)
+{
+    out->shadowSaturation = st.ShadowsSaturation * 0.0075;
+    out->highlightSaturation = st.HighlightsSaturation * 0.0075;
+    const std::size_t levels = std::size_t(max) + 1;
+    std::vector<double> w(levels);
+    pimage::FillGaussianCurve(std::abs(st.Balance) * 0.015 + 0.25, 0, 1, 0.216, true, false, w.data(), max + 1);
+    out->balance.resize(levels);
+    for (std::size_t i = 0; i < levels; ++i)
+        out->balance[i] = float(st.Balance >= 0 ? 1 - w[levels - 1 - i] : w[i]);
+    auto colours = [&](int hue, std::vector<std::uint16_t>* table) {
+        table->resize(levels * 3);
+        const float h = hue == -360 ? -1.0f : float(hue / 360.0);
+        for (int i = 0; i <= max; ++i) {
+            const float l = float(double(i) / max);
+            std::uint16_t rgb[3];
+            if (max == 65535) {
+                pimage::HslToRgb16(h, 1.0f, l, &rgb[0], &rgb[1], &rgb[2]);
+            } else {
+                std::uint8_t r8, g8, b8;
+                pimage::HslToRgb8(h, 1.0f, l, &r8, &g8, &b8);
+                rgb[0] = r8, rgb[1] = g8, rgb[2] = b8;
+            }
+            std::copy(rgb, rgb + 3, table->begin() + std::ptrdiff_t(i) * 3);
+        }
+    };
+    colours(st.ShadowsHue, &out->shadowColours);
+    colours(st.HighlightsHue, &out->highlightColours);
+}
+
+void ApplySplitTone(const SplitToneTables& t, int max, int v[3])
+{
+    for (int ch = 0; ch < 3; ++ch)
+        v[ch] = std::clamp(v[ch], 0, max);
+    const int hi = std::max({v[0], v[1], v[2]}), lo = std::min({v[0], v[1], v[2]});
+    const int i = std::clamp(int(std::rint(double(hi + lo) / 2)), 0, max);
+    const double w = t.balance[std::size_t(i)];
+    for (int ch = 0; ch < 3; ++ch) {
+        const double sh = t.shadowColours[std::size_t(i) * 3 + std::size_t(ch)];
+        const double hl = t.highlightColours[std::size_t(i) * 3 + std::size_t(ch)];
+        const double s = v[ch];
+        const double r = std::rint((sh * t.shadowSaturation + (1 - t.shadowSaturation) * s) * w +
+                                   (hl * t.highlightSaturation + (1 - t.highlightSaturation) * s) * (1 - w));
+        v[ch] = std::isfinite(r) ? int(std::clamp(r, 0.0, double(max))) : 0;
+    }
+}
+
+const std::uint16_t* CDevelopProcessor::EnsureOutputCurves(const CDevelopParams& settings, int levels)
+{
+    if (!IsToneCurveActive(settings))
+        return nullptr;
+    if (!settings.m_pToneCurves->IsEqual(*m_pLastParams->m_pToneCurves) || !m_outputCurvesBuilt ||
+        m_outputLutLevels != levels)
+        m_outputLut.clear();
+    if (m_outputLut.empty()) {
+        m_outputLut.assign(std::size_t(3) * std::size_t(levels), 0);
+        const auto& ch = settings.m_pToneCurves->Channels;
+        const DevelopCurveChannel* const channels[3] = {&ch[1], &ch[2], &ch[3]};
+        m_outputCurvesBuilt = BuildOutputCurveTables(m_outputLut.data(), ch[0], channels, levels, false);
+        m_outputLutLevels = levels;
+        if (!m_outputCurvesBuilt)
+            m_outputLut.clear();
+    }
+    return m_outputLut.empty() ? nullptr : m_outputLut.data();
 }
 
 } // namespace develop
