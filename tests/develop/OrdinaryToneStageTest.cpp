@@ -1,6 +1,7 @@
 #include "DevelopImageTest.h"
 
 #include "develop/CDevelopProcessor.h"
+#include "pimage/CDirect2DManager.h"
 
 #include <cmath>
 #include <functional>
@@ -322,8 +323,9 @@ TEST_F(OrdinaryToneStageTest, VignetteAndClarityWorkOnOrdinaryPictures)
         EXPECT_LT(level(vignetted, 0, 0), 0.6 - 0.1);
         EXPECT_NEAR(level(vignetted, 32, 24), 0.6, 0.02);
 
-        if (bits == 64)
-            continue; // the clarity filter refuses 16-bit channel pictures for now
+        // 16-bit channel pictures blur through the render layer, whose
+        // manager the program makes at start-up.
+        pimage::CreateDirect2DManager();
         CDevelopParams c = settings();
         c.m_pExposure->Active = 1;
         c.m_pExposure->ClarityStrength = 80;
