@@ -31,6 +31,9 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
+class QUrl;
+class QVBoxLayout;
+class QKeyEvent;
 class QAction;
 class CMoTimerStatic;
 class CMoVolumeSlider;
@@ -53,6 +56,7 @@ struct RecordStateControls {
     bool stopEnabled, deleteEnabled;
     bool switchesTakeInput; // the sound switches and the microphone list
     bool recordMenuStops;   // the menu's record item reads "Stop"
+    bool menusEnabled;      // the menu bar and Options; off from the start of a recording to its end
 };
 RecordStateControls ControlsOfState(RecordState state);
 
@@ -83,6 +87,9 @@ struct MainWindowServices {
     // The caption prompt before recording; true when its OK was pressed.
     // Empty: the prompt dialog, modal.
     std::function<bool()> captionPrompt;
+    // Opens a help address; empty: QDesktopServices. Only http(s) addresses
+    // reach it.
+    std::function<bool(const QUrl&)> openUrl;
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -128,6 +135,21 @@ public:
     // click switches the option.
     void InitAnnotationChecks();
     void OnToggleAnnotation(QAction* which, bool on);
+    // The menu's record item: records when Idle, stops and saves a running
+    // or paused recording, nothing while saving.
+    void OnStartRecordingCommand();
+    // Opens the help address of the language file (or the program's own)
+    // when it is a web address; false otherwise.
+    bool OnHelpContents();
+    void OnAbout();
+    // The menus, by their place in the bar: Record, Tools, Help.
+    QMenu* recordMenu() const { return recordMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    QAction* optionsAction() const { return optionsAction_; }
+    QAction* helpAction() const { return helpAction_; }
+    QAction* aboutAction() const { return aboutAction_; }
+    QAction* exitAction() const { return exitAction_; }
     // The switches and sizes slide away (compact) or back (full) in 0.2 s.
     void OnExpand();
     void OnCollapse();
@@ -179,11 +201,15 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void buildControls();
+    void buildMenus(QVBoxLayout* layout);
+    void EnableMenus(bool enable);
     // The window's pictures from the theme folder of the DPI class; a
     // missing file leaves its picture empty.
     void LoadSkinPictures();
@@ -247,6 +273,8 @@ private:
     QLabel* status_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
+    QMenu *recordMenu_ = nullptr, *toolsMenu_ = nullptr, *helpMenu_ = nullptr;
+    QAction *optionsAction_ = nullptr, *helpAction_ = nullptr, *aboutAction_ = nullptr, *exitAction_ = nullptr;
     std::array<SkinPicture, size_t(MainPicture::Count)> pictures_;
     QFont smallFont_, timerFont_;
     QWidget* client_ = nullptr;

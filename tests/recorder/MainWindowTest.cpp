@@ -25,7 +25,10 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -145,12 +148,12 @@ TEST(RecordStates, ControlsOfEachState)
 {
     struct Case {
         RecordState state;
-        bool record, pause, resume, stop, del, input, menuStops;
+        bool record, pause, resume, stop, del, input, menuStops, menus;
     } cases[] = {
-        {Idle, true, false, false, false, false, true, false},
-        {Recording, false, true, false, true, true, false, true},
-        {Saving, false, true, false, false, false, false, true},
-        {Paused, false, false, true, true, true, false, true},
+        {Idle, true, false, false, false, false, true, false, true},
+        {Recording, false, true, false, true, true, false, true, false},
+        {Saving, false, true, false, false, false, false, true, false},
+        {Paused, false, false, true, true, true, false, true, false},
     };
     for (const Case& c : cases) {
         const RecordStateControls got = ControlsOfState(c.state);
@@ -162,6 +165,7 @@ TEST(RecordStates, ControlsOfEachState)
         EXPECT_EQ(got.deleteEnabled, c.del);
         EXPECT_EQ(got.switchesTakeInput, c.input);
         EXPECT_EQ(got.recordMenuStops, c.menuStops);
+        EXPECT_EQ(got.menusEnabled, c.menus);
     }
 }
 
@@ -509,6 +513,131 @@ TEST_F(MainWindow, AnnotationChecksFollowTheOptions)
     COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
     EXPECT_EQ(a->GetTimeStampAdd(), 1);
     EXPECT_EQ(a->GetCaptionAdd(), 0);
+}
+
+TEST_F(MainWindow, MenusHoldRecordToolsAndHelpWithTheirDefaultTexts)
+{
+    CPixcapDlg& w = make();
+    auto texts = [](QMenu* m) {
+        QStringList t;
+        for (QAction* a : m->actions())
+            t.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    };
+    EXPECT_EQ(w.recordMenu()->title(), "Record");
+    EXPECT_EQ(w.toolsMenu()->title(), "Tools");
+    EXPECT_EQ(w.helpMenu()->title(), "Help");
+    EXPECT_EQ(texts(w.recordMenu()), (QStringList{"Record\tF9", "-", "Exit"}));
+    EXPECT_EQ(texts(w.toolsMenu()), (QStringList{"Annotation", "-", "Options..."}));
+    QMenu* annotation = w.toolsMenu()->actions().front()->menu();
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(texts(annotation), (QStringList{"Add System Time Stamp", "Add Caption", "Add Watermark"}));
+    EXPECT_EQ(annotation->actions()[1], w.captionAction());
+    EXPECT_EQ(texts(w.helpMenu()), (QStringList{"&Help Contents\tF1", "About Pixalto Velmora Video Recorder"}));
+}
+
+// Each state the window can be driven to, with what its menus allow.
+TEST_F(MainWindow, MenusFollowTheRecordState)
+{
+    CPixcapDlg& w = make();
+    struct Case {
+        const char* step;
+        std::function<void()> drive;
+        RecordState state;
+        const char* recordText;
+        bool menus;
+    } cases[] = {
+        {"start", [] {}, Idle, "Record\tF9", true},
+        {"record", [&w] { w.OnRecord(); }, Recording, "Stop\tF10", false},
+        {"pause", [&w] { w.OnPause(); }, Paused, "Stop\tF10", false},
+        {"resume", [&w] { w.OnResume(); }, Recording, "Stop\tF10", false},
+        {"delete", [&w, this] { ui->confirmAnswer = true; w.OnDeleteRecording(); }, Idle, "Record\tF9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.drive();
+        ASSERT_EQ(w.State(), c.state) << w.statusLabel()->text().toStdString();
+        EXPECT_EQ(w.recordAction()->text(), c.recordText);
+        for (QMenu* m : {w.recordMenu(), w.toolsMenu(), w.helpMenu()})
+            EXPECT_EQ(m->menuAction()->isEnabled(), c.menus) << m->title().toStdString();
+        EXPECT_EQ(w.optionsAction()->isEnabled(), c.menus);
+    }
+}
+
+TEST_F(MainWindow, TogglingAnAnnotationTwiceRestoresOptionAndCheck)
+{
+    CPixcapDlg& w = make();
+    w.InitAnnotationChecks();
+    QAction* items[] = {w.timeStampAction(), w.captionAction(), w.watermarkAction()};
+    auto option = [this](int which) {
+        COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+        return which == 0 ? a->GetTimeStampAdd() : which == 1 ? a->GetCaptionAdd() : a->GetWatermarkAdd();
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const bool before = items[i]->isChecked();
+        const auto stored = option(i);
+        items[i]->trigger();
+        EXPECT_NE(items[i]->isChecked(), before);
+        EXPECT_NE(option(i) != 0, stored != 0);
+        items[i]->trigger();
+        EXPECT_EQ(items[i]->isChecked(), before);
+        EXPECT_EQ(option(i), stored);
+    }
+}
+
+// The window's keys, typed into the active window: F9 records, F10 stops
+// and saves, F1 opens the help address, Escape and Enter leave it open.
+TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
+{
+    QList<QUrl> opened;
+    CPixcapDlg& w = make("complete", [&opened](MainWindowServices& s) {
+        s.openUrl = [&opened](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+    });
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().scheme(), "https");
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_F10); // nothing to stop yet
+    EXPECT_EQ(w.State(), Idle);
+    QTest::keyClick(&w, Qt::Key_F9);
+    ASSERT_EQ(w.State(), Recording) << w.statusLabel()->text().toStdString();
+    // The menus are off now, the keys are not.
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(w.State(), Saving);
+    waitForIdle();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_TRUE(w.isVisible());
+    w.hide();
+}
+
+TEST_F(MainWindow, SizeEditsDropLettersAndApplyOnEnter)
+{
+    CPixcapDlg& w = make();
+    w.ChooseSize(CustomSize);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QSpinBox* width = w.widthEdit();
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "8x0a0");
+    EXPECT_EQ(width->text(), "800");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(w.RegionRect().width(), 800);
+    // Enter again with nothing changed keeps the size and the window.
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(w.RegionRect().width(), 800);
+    EXPECT_TRUE(w.isVisible());
+    w.hide();
 }
 
 TEST_F(MainWindow, CollapseEndsCompactAndExpandRestores)
