@@ -672,6 +672,23 @@ void CPixcapDlg::keyPressEvent(QKeyEvent* e)
     }
 }
 
+void CPixcapDlg::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimized) {
+        minimizedFrom_ = frameGeometry();
+    } else if (wasMinimized && !isMinimized() && state_ == Recording && minimizedFrom_.intersects(region_)) {
+        std::vector<QRect> monitors;
+        for (QScreen* screen : QGuiApplication::screens())
+            monitors.push_back(screen->geometry());
+        if (const auto place = RestorePlacement(monitors, region_, frameGeometry().size(), CDpiHelper::ScaleYStep(1)))
+            move(place->topLeft());
+    }
+}
+
 bool CPixcapDlg::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && (watched == widthEdit_ || watched == heightEdit_)) {

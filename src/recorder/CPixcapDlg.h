@@ -203,6 +203,8 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Restored during a recording, the window moves off the recorded region.
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -282,6 +284,7 @@ private:
     CRoundButton *expand_ = nullptr, *collapse_ = nullptr;
     QVariantAnimation heightAnimation_;
     bool expanded_ = true;
+    QRect minimizedFrom_; // the window's outer rectangle when it was last minimized
     QPointer<CDlgProduceProcess> progress_;
 };
 

@@ -186,6 +186,37 @@ TEST(RecordStates, HotkeyDispatch)
         EXPECT_EQ(HotkeyCommandOf(c.id, c.state), c.command) << c.id << " in " << int(c.state);
 }
 
+// The window is 700 x 450 outside; one monitor is 1920 x 1080.
+TEST(RestorePlacement, KeepsTheWindowOffTheRecordedRegion)
+{
+    const QSize win(700, 450);
+    const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024);
+    struct Case {
+        const char* name;
+        std::vector<QRect> monitors;
+        QRect region;
+        std::optional<QRect> place;
+    } cases[] = {
+        {"below the region, right-aligned", {one}, QRect(100, 100, 800, 500), QRect(1220, 601, 700, 450)},
+        {"above when below has no room", {one}, QRect(100, 500, 800, 500), QRect(1220, 49, 700, 450)},
+        {"right when neither above nor below fits", {one}, QRect(100, 200, 800, 700), QRect(900, 450, 700, 450)},
+        {"left when only the left has room", {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
+        {"nothing fits beside a full-screen region", {one}, one, std::nullopt},
+        {"centred on a monitor the region misses", {one, second}, QRect(100, 100, 800, 500),
+         QRect(1920 + 290, 287, 700, 450)},
+        {"second monitor tried when the first is covered", {one, second}, QRect(0, 0, 1920 + 200, 1080),
+         QRect(2120, 630, 700, 450)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> got = RestorePlacement(c.monitors, c.region, win, 1);
+        ASSERT_EQ(got.has_value(), c.place.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.place);
+        }
+    }
+}
+
 TEST_F(MainWindow, HotkeysDriveARecordingToTheHandOff)
 {
     CPixcapDlg& w = make();
@@ -616,6 +647,25 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
     EXPECT_TRUE(w.isVisible());
+    w.hide();
+}
+
+TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
+{
+    CPixcapDlg& w = make();
+    w.SetRegionRect(QRect(0, 0, 100, 100));
+    w.show();
+    w.move(0, 0);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    w.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowNoState);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_FALSE(w.frameGeometry().intersects(w.RegionRect()));
+    EXPECT_EQ(w.frameGeometry().right(), screen.right()); // right-aligned, below the region
+    EXPECT_EQ(w.frameGeometry().top(), w.RegionRect().bottom() + 2);
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
     w.hide();
 }
 
