@@ -689,6 +689,14 @@ void CPixcapDlg::changeEvent(QEvent* e)
     }
 }
 
+bool CPixcapDlg::focusNextPrevChild(bool next)
+{
+    QWidget* at = focusWidget();
+    if ((next && at == record_) || (!next && at == widthEdit_))
+        return true;
+    return QDialog::focusNextPrevChild(next);
+}
+
 bool CPixcapDlg::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && (watched == widthEdit_ || watched == heightEdit_)) {

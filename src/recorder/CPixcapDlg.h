@@ -203,6 +203,8 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Tab stops at the record button and Shift+Tab at the width edit.
+    bool focusNextPrevChild(bool next) override;
     // Restored during a recording, the window moves off the recorded region.
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -4,6 +4,7 @@
 #include "TranscribeSupport.h"
 #include "engine/MediaFixtures.h"
 
+#include "platform/IniProfile.h"
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CPixaltoCaptureApp.h"
@@ -18,6 +19,7 @@
 #include "uicontrols/CRoundButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -666,6 +668,56 @@ TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
     EXPECT_EQ(w.frameGeometry().top(), w.RegionRect().bottom() + 2);
     ui->confirmAnswer = true;
     w.OnDeleteRecording();
+    w.hide();
+}
+
+// The language file may rename the help address, but only a web address is
+// opened from it.
+TEST_F(MainWindow, HelpOpensOnlyWebAddressesFromTheLanguageFile)
+{
+    QList<QUrl> opened;
+    CPixcapDlg& w = make("complete", [&opened](MainWindowServices& s) {
+        s.openUrl = [&opened](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+    });
+    const std::pair<const char*, bool> cases[] = {
+        {"https://help.pixalto.example/de/recorder", true},
+        {"http://help.pixalto.example/recorder", true},
+        {"file:///bin/sh", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+    };
+    for (const auto& [address, opens] : cases) {
+        SCOPED_TRACE(address);
+        writeTestFile(app->GetLanguageFile(), QByteArray("[Menu]\nIDS_HELP_RECORDER_CONTENTS=") + address + "\n");
+        platform::IniProfile::clearCache();
+        opened.clear();
+        EXPECT_EQ(w.OnHelpContents(), opens);
+        ASSERT_EQ(opened.size(), opens ? 1 : 0);
+        if (opens) {
+            EXPECT_EQ(opened.front(), QUrl(QString::fromLatin1(address)));
+        }
+    }
+    platform::IniProfile::clearCache();
+}
+
+TEST_F(MainWindow, TabStopsAtTheEndsInsteadOfWrapping)
+{
+    CPixcapDlg& w = make();
+    w.ChooseSize(CustomSize);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.recordButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.recordButton());
+    QTest::keyClick(w.recordButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.recordButton());
+    w.widthEdit()->setFocus();
+    QTest::keyClick(w.widthEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.widthEdit());
     w.hide();
 }
 
