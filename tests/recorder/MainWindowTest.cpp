@@ -115,6 +115,10 @@ protected:
         s.countdown = false;
         s.watchDevices = false;
         s.choosers = &choosers;
+        s.openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
         s.captionPrompt = [this] {
             ++prompts;
             return promptAccepted;
@@ -138,6 +142,7 @@ protected:
     std::shared_ptr<ScriptedUi> ui = std::make_shared<ScriptedUi>();
     std::vector<platform::AudioSource> mics;
     QStringList shown, handedOff;
+    QList<QUrl> opened; // help addresses, never a real browser
     AnsweringChoosers choosers;
     int prompts = 0;
     bool promptAccepted = true;
@@ -567,6 +572,12 @@ TEST_F(MainWindow, MenusHoldRecordToolsAndHelpWithTheirDefaultTexts)
     EXPECT_EQ(texts(annotation), (QStringList{"Add System Time Stamp", "Add Caption", "Add Watermark"}));
     EXPECT_EQ(annotation->actions()[1], w.captionAction());
     EXPECT_EQ(texts(w.helpMenu()), (QStringList{"&Help Contents\tF1", "About Pixalto Velmora Video Recorder"}));
+    w.helpAction()->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    w.show();
+    w.exitAction()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
 }
 
 // Each state the window can be driven to, with what its menus allow.
@@ -623,13 +634,7 @@ TEST_F(MainWindow, TogglingAnAnnotationTwiceRestoresOptionAndCheck)
 // and saves, F1 opens the help address, Escape and Enter leave it open.
 TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
 {
-    QList<QUrl> opened;
-    CPixcapDlg& w = make("complete", [&opened](MainWindowServices& s) {
-        s.openUrl = [&opened](const QUrl& url) {
-            opened.append(url);
-            return true;
-        };
-    });
+    CPixcapDlg& w = make();
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -675,13 +680,7 @@ TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
 // opened from it.
 TEST_F(MainWindow, HelpOpensOnlyWebAddressesFromTheLanguageFile)
 {
-    QList<QUrl> opened;
-    CPixcapDlg& w = make("complete", [&opened](MainWindowServices& s) {
-        s.openUrl = [&opened](const QUrl& url) {
-            opened.append(url);
-            return true;
-        };
-    });
+    CPixcapDlg& w = make();
     const std::pair<const char*, bool> cases[] = {
         {"https://help.pixalto.example/de/recorder", true},
         {"http://help.pixalto.example/recorder", true},
