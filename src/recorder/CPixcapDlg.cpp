@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QFontMetrics>
@@ -687,6 +688,13 @@ void CPixcapDlg::changeEvent(QEvent* e)
         if (const auto place = RestorePlacement(monitors, region_, frameGeometry().size(), CDpiHelper::ScaleYStep(1)))
             move(place->topLeft());
     }
+}
+
+void CPixcapDlg::mousePressEvent(QMouseEvent* e)
+{
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    QDialog::mousePressEvent(e);
 }
 
 bool CPixcapDlg::focusNextPrevChild(bool next)

@@ -34,6 +34,7 @@ class QSpinBox;
 class QUrl;
 class QVBoxLayout;
 class QKeyEvent;
+class QMouseEvent;
 class QAction;
 class CMoTimerStatic;
 class CMoVolumeSlider;
@@ -205,6 +206,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     // Tab stops at the record button and Shift+Tab at the width edit.
     bool focusNextPrevChild(bool next) override;
+    // A click on the window's ground takes the focus, so an edit applies its value.
+    void mousePressEvent(QMouseEvent* e) override;
     // Restored during a recording, the window moves off the recorded region.
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -738,6 +738,12 @@ TEST_F(MainWindow, SizeEditsDropLettersAndApplyOnEnter)
     QTest::keyClick(width, Qt::Key_Return);
     EXPECT_EQ(w.RegionRect().width(), 800);
     EXPECT_TRUE(w.isVisible());
+    // A click on the window's ground applies a typed size too.
+    width->selectAll();
+    QTest::keyClicks(width, "640");
+    EXPECT_EQ(w.RegionRect().width(), 800);
+    QTest::mouseClick(w.client(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w.RegionRect().width(), 640);
     w.hide();
 }
 
