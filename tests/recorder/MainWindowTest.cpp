@@ -651,8 +651,11 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     // The menus are off now, the keys are not.
     QTest::keyClick(&w, Qt::Key_F10);
     EXPECT_EQ(w.State(), Saving);
+    EXPECT_FALSE(w.toolsMenu()->menuAction()->isEnabled());
+    EXPECT_FALSE(w.optionsAction()->isEnabled());
     waitForIdle();
     EXPECT_EQ(w.State(), Idle);
+    EXPECT_TRUE(w.optionsAction()->isEnabled());
     EXPECT_TRUE(w.isVisible());
     w.hide();
 }
