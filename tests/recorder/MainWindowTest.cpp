@@ -8,6 +8,7 @@
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -574,6 +576,16 @@ TEST_F(MainWindow, MenusHoldRecordToolsAndHelpWithTheirDefaultTexts)
     EXPECT_EQ(texts(w.helpMenu()), (QStringList{"&Help Contents\tF1", "About Pixalto Velmora Video Recorder"}));
     w.helpAction()->trigger();
     EXPECT_EQ(opened.size(), 1);
+    // About shows the about box modally; the test closes it once it is up.
+    bool aboutShown = false;
+    QTimer::singleShot(0, [&aboutShown] {
+        if (auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            aboutShown = true;
+            box->reject();
+        }
+    });
+    w.aboutAction()->trigger();
+    EXPECT_TRUE(aboutShown);
     w.show();
     w.exitAction()->trigger();
     QCoreApplication::processEvents();
