@@ -39,6 +39,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
@@ -54,11 +58,11 @@ namespace recorder {
 RecordStateControls ControlsOfState(RecordState state)
 {
     switch (state) {
-    case Recording: return {false, true, false, true, true, false, true};
-    case Paused: return {false, false, true, true, true, false, true};
-    case Saving: return {false, true, false, false, false, false, true};
+    case Recording: return {false, true, false, true, true, false, true, false};
+    case Paused: return {false, false, true, true, true, false, true, false};
+    case Saving: return {false, true, false, false, false, false, true, false};
     case Idle:
-    default: return {true, false, false, false, false, true, false};
+    default: return {true, false, false, false, false, true, false, true};
     }
 }
 
@@ -282,44 +286,7 @@ void CPixcapDlg::buildControls()
     // The window keeps the size of its client, so it follows the height
     // animation.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* bar = new QMenuBar(this);
-    QMenu* file = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_FILE"), QStringLiteral("File")));
-    recordAction_ = file->addAction(QString());
-    connect(recordAction_, &QAction::triggered, this, [this] {
-        if (state_ == Idle)
-            OnRecord();
-        else if (state_ != Saving)
-            StopAndSave(false);
-    });
-    QAction* options = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_OPTIONS"), QStringLiteral("Options...")));
-    connect(options, &QAction::triggered, this, &CPixcapDlg::OnOptions);
-    QAction* exit = file->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_EXIT"), QStringLiteral("Exit")));
-    connect(exit, &QAction::triggered, this, &QDialog::close);
-    QMenu* annotations = bar->addMenu(
-        text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_ANNOTATION"), QStringLiteral("Annotation")));
-    timeStampAction_ = annotations->addAction(
-        text(QStringLiteral("Menu"), QStringLiteral("IDS_TIME_STAMP"), QStringLiteral("Time Stamp")));
-    captionAction_ = annotations->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_CAPTION"), QStringLiteral("Caption")));
-    watermarkAction_ = annotations->addAction(
-        text(QStringLiteral("Menu"), QStringLiteral("IDS_WATERMARK"), QStringLiteral("Watermark")));
-    for (QAction* a : {timeStampAction_, captionAction_, watermarkAction_}) {
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, a](bool on) { OnToggleAnnotation(a, on); });
-        // The skin's check mark in place of the style's.
-        connect(a, &QAction::toggled, this, [this, a](bool on) {
-            const QImage& mark = Picture(MainPicture::MenuCheck).bitmap;
-            a->setIcon(on && !mark.isNull() ? QIcon(QPixmap::fromImage(mark)) : QIcon());
-        });
-    }
-    connect(annotations, &QMenu::aboutToShow, this, &CPixcapDlg::InitAnnotationChecks);
-    QMenu* help = bar->addMenu(text(QStringLiteral("Menu"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
-    QAction* about = help->addAction(text(QStringLiteral("Menu"), QStringLiteral("IDS_ABOUT"), QStringLiteral("About")));
-    connect(about, &QAction::triggered, this, [this] {
-        CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
-                      app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath());
-        box.DoModal();
-    });
-    layout->setMenuBar(bar);
+    buildMenus(layout);
 
     client_ = new CMainClient(&Picture(MainPicture::Background), this);
     client_->setFixedSize(MainClientSize(true));
@@ -402,6 +369,7 @@ void CPixcapDlg::buildControls()
     for (QSpinBox* edit : {widthEdit_, heightEdit_}) {
         edit->setRange(0, 1 << 15);
         edit->setFont(smallFont_);
+        edit->installEventFilter(this); // Enter applies, letters are dropped
     }
     place(widthEdit_, MainControl::WidthEdit);
     place(heightEdit_, MainControl::HeightEdit);
@@ -486,6 +454,7 @@ void CPixcapDlg::SetRecordState(RecordState state)
                                      QStringLiteral("\tF10")
                                : text(QStringLiteral("Menu"), QStringLiteral("IDS_RECORD"), QStringLiteral("Record")) +
                                      QStringLiteral("\tF9"));
+    EnableMenus(c.menusEnabled);
     if (regionWnd_)
         regionWnd_->setVisible(state == Idle && isVisible());
     if (sizeList_)
@@ -601,6 +570,160 @@ void CPixcapDlg::ReportDeviceLost(std::int32_t* lost, void* context)
 {
     if (lost)
         *lost = context ? static_cast<CPixcapDlg*>(context)->microphoneLost_.load() : 0;
+}
+
+void CPixcapDlg::buildMenus(QVBoxLayout* layout)
+{
+    auto menuText = [this](const char* key, const char* english) {
+        return text(QStringLiteral("Menu"), QString::fromLatin1(key), QString::fromLatin1(english));
+    };
+    auto* bar = new QMenuBar(this);
+    recordMenu_ = bar->addMenu(
+        text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MENU_CAPTURE"), QStringLiteral("Record")));
+    recordAction_ = recordMenu_->addAction(menuText("IDS_RECORD", "Start Recording") + QStringLiteral("\tF9"));
+    connect(recordAction_, &QAction::triggered, this, &CPixcapDlg::OnStartRecordingCommand);
+    recordMenu_->addSeparator();
+    exitAction_ = recordMenu_->addAction(menuText("IDS_EXIT", "Exit"));
+    // Queued, as a posted close: the menu has closed before the question.
+    connect(exitAction_, &QAction::triggered, this, &QDialog::close, Qt::QueuedConnection);
+
+    toolsMenu_ = bar->addMenu(
+        text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MENU_SETTING"), QStringLiteral("Tools")));
+    QMenu* annotations = toolsMenu_->addMenu(menuText("IDS_ANNOTATION", "Annotation"));
+    timeStampAction_ = annotations->addAction(menuText("IDS_ADD_STAMP", "Add System Time Stamp"));
+    captionAction_ = annotations->addAction(menuText("IDS_ADD_CAPTION", "Add Caption"));
+    watermarkAction_ = annotations->addAction(menuText("IDS_ADD_WARTERMARK", "Add Watermark"));
+    for (QAction* a : {timeStampAction_, captionAction_, watermarkAction_}) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a](bool on) { OnToggleAnnotation(a, on); });
+        // The skin's check mark in place of the style's.
+        connect(a, &QAction::toggled, this, [this, a](bool on) {
+            const QImage& mark = Picture(MainPicture::MenuCheck).bitmap;
+            a->setIcon(on && !mark.isNull() ? QIcon(QPixmap::fromImage(mark)) : QIcon());
+        });
+    }
+    connect(annotations, &QMenu::aboutToShow, this, &CPixcapDlg::InitAnnotationChecks);
+    toolsMenu_->addSeparator();
+    optionsAction_ = toolsMenu_->addAction(menuText("IDS_OPTIONS", "Options..."));
+    connect(optionsAction_, &QAction::triggered, this, &CPixcapDlg::OnOptions);
+
+    helpMenu_ = bar->addMenu(
+        text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MENU_HELP"), QStringLiteral("Help")));
+    helpAction_ = helpMenu_->addAction(menuText("IDS_HELP_CONTENTS", "&Help Contents") + QStringLiteral("\tF1"));
+    connect(helpAction_, &QAction::triggered, this, [this] { OnHelpContents(); });
+    aboutAction_ = helpMenu_->addAction(menuText("IDS_HELP_ABOUT", "About Pixalto Velmora Video Recorder"));
+    connect(aboutAction_, &QAction::triggered, this, &CPixcapDlg::OnAbout);
+    layout->setMenuBar(bar);
+
+    // The window's own keys. They stay live while the menus are disabled
+    // during a recording, so F10 still stops it.
+    const std::pair<Qt::Key, void (CPixcapDlg::*)()> keys[] = {
+        {Qt::Key_F9, &CPixcapDlg::OnStartRecordingCommand},
+        {Qt::Key_F10, &CPixcapDlg::OnStopAndSave},
+    };
+    for (const auto& [key, command] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
+    }
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { OnHelpContents(); });
+}
+
+void CPixcapDlg::EnableMenus(bool enable)
+{
+    optionsAction_->setEnabled(enable);
+    for (QMenu* m : {recordMenu_, toolsMenu_, helpMenu_})
+        m->menuAction()->setEnabled(enable);
+}
+
+void CPixcapDlg::OnStartRecordingCommand()
+{
+    if (state_ == Idle)
+        OnRecord();
+    else if (state_ != Saving)
+        StopAndSave(false);
+}
+
+bool CPixcapDlg::OnHelpContents()
+{
+    const QUrl url(text(QStringLiteral("Menu"), QStringLiteral("IDS_HELP_RECORDER_CONTENTS"),
+                        QStringLiteral("https://help.pixalto.example/velmora/recorder")));
+    if (!IsOpenableWebAddress(url))
+        return false;
+    return services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+void CPixcapDlg::OnAbout()
+{
+    CAboutDlg box(this, app_ ? app_->GetLanguageFile() : QString(),
+                  app_ ? app_->GetProgramFolder() : QCoreApplication::applicationDirPath());
+    box.DoModal();
+}
+
+void CPixcapDlg::keyPressEvent(QKeyEvent* e)
+{
+    // Escape and Enter never end the main window; only Exit and close do.
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: e->accept(); return;
+    default: QDialog::keyPressEvent(e);
+    }
+}
+
+void CPixcapDlg::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimized) {
+        minimizedFrom_ = frameGeometry();
+    } else if (wasMinimized && !isMinimized() && state_ == Recording && minimizedFrom_.intersects(region_)) {
+        std::vector<QRect> monitors;
+        for (QScreen* screen : QGuiApplication::screens())
+            monitors.push_back(screen->geometry());
+        if (const auto place = RestorePlacement(monitors, region_, frameGeometry().size(), CDpiHelper::ScaleYStep(1)))
+            move(place->topLeft());
+    }
+}
+
+void CPixcapDlg::mousePressEvent(QMouseEvent* e)
+{
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    QDialog::mousePressEvent(e);
+}
+
+bool CPixcapDlg::focusNextPrevChild(bool next)
+{
+    QWidget* at = focusWidget();
+    if ((next && at == record_) || (!next && at == widthEdit_))
+        return true;
+    return QDialog::focusNextPrevChild(next);
+}
+
+bool CPixcapDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && (watched == widthEdit_ || watched == heightEdit_)) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* edit = static_cast<QSpinBox*>(watched);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Applies the typed size at once and goes no further.
+            edit->interpretText();
+            onSizeEdited(watched == widthEdit_);
+            return true;
+        }
+        // Ctrl combinations (paste, copy) pass; other non-digit characters
+        // are swallowed.
+        const QString typed = key->text();
+        if (!(key->modifiers() & Qt::ControlModifier) && !typed.isEmpty() && typed.at(0).isPrint() &&
+            !typed.at(0).isDigit())
+            return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void CPixcapDlg::InitAnnotationChecks()

@@ -31,6 +31,10 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
+class QUrl;
+class QVBoxLayout;
+class QKeyEvent;
+class QMouseEvent;
 class QAction;
 class CMoTimerStatic;
 class CMoVolumeSlider;
@@ -53,6 +57,7 @@ struct RecordStateControls {
     bool stopEnabled, deleteEnabled;
     bool switchesTakeInput; // the sound switches and the microphone list
     bool recordMenuStops;   // the menu's record item reads "Stop"
+    bool menusEnabled;      // the menu bar and Options; off from the start of a recording to its end
 };
 RecordStateControls ControlsOfState(RecordState state);
 
@@ -83,6 +88,9 @@ struct MainWindowServices {
     // The caption prompt before recording; true when its OK was pressed.
     // Empty: the prompt dialog, modal.
     std::function<bool()> captionPrompt;
+    // Opens a help address; empty: QDesktopServices. Only http(s) addresses
+    // reach it.
+    std::function<bool(const QUrl&)> openUrl;
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -128,6 +136,21 @@ public:
     // click switches the option.
     void InitAnnotationChecks();
     void OnToggleAnnotation(QAction* which, bool on);
+    // The menu's record item: records when Idle, stops and saves a running
+    // or paused recording, nothing while saving.
+    void OnStartRecordingCommand();
+    // Opens the help address of the language file (or the program's own)
+    // when it is a web address; false otherwise.
+    bool OnHelpContents();
+    void OnAbout();
+    // The menus, by their place in the bar: Record, Tools, Help.
+    QMenu* recordMenu() const { return recordMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    QAction* optionsAction() const { return optionsAction_; }
+    QAction* helpAction() const { return helpAction_; }
+    QAction* aboutAction() const { return aboutAction_; }
+    QAction* exitAction() const { return exitAction_; }
     // The switches and sizes slide away (compact) or back (full) in 0.2 s.
     void OnExpand();
     void OnCollapse();
@@ -179,11 +202,21 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // Tab stops at the record button and Shift+Tab at the width edit.
+    bool focusNextPrevChild(bool next) override;
+    // A click on the window's ground takes the focus, so an edit applies its value.
+    void mousePressEvent(QMouseEvent* e) override;
+    // Restored during a recording, the window moves off the recorded region.
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void buildControls();
+    void buildMenus(QVBoxLayout* layout);
+    void EnableMenus(bool enable);
     // The window's pictures from the theme folder of the DPI class; a
     // missing file leaves its picture empty.
     void LoadSkinPictures();
@@ -247,6 +280,8 @@ private:
     QLabel* status_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
+    QMenu *recordMenu_ = nullptr, *toolsMenu_ = nullptr, *helpMenu_ = nullptr;
+    QAction *optionsAction_ = nullptr, *helpAction_ = nullptr, *aboutAction_ = nullptr, *exitAction_ = nullptr;
     std::array<SkinPicture, size_t(MainPicture::Count)> pictures_;
     QFont smallFont_, timerFont_;
     QWidget* client_ = nullptr;
@@ -254,6 +289,7 @@ private:
     CRoundButton *expand_ = nullptr, *collapse_ = nullptr;
     QVariantAnimation heightAnimation_;
     bool expanded_ = true;
+    QRect minimizedFrom_; // the window's outer rectangle when it was last minimized
     QPointer<CDlgProduceProcess> progress_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/CDpiHelper.h"
 
+#include <iterator>
+
 namespace recorder {
 
 namespace {
@@ -93,5 +95,36 @@ const MainPictureFile& MainPictureFileOf(MainPicture picture)
 }
 
 bool InDetailsPart(MainControl control) { return MainControlDesign(control).top() >= kCompactHeight; }
+
+std::optional<QRect> RestorePlacement(const std::vector<QRect>& monitors, const QRect& region, QSize window,
+                                      int gap)
+{
+    const int w = window.width(), d = window.height();
+    // Edges as exclusive right and bottom.
+    const int rLeft = region.left(), rTop = region.top();
+    const int rRight = region.left() + region.width(), rBottom = region.top() + region.height();
+    for (const QRect& m : monitors)
+        if (!m.intersects(region))
+            return QRect(m.left() + (m.width() - w) / 2, m.top() + (m.height() - d) / 2, w, d);
+    for (const QRect& m : monitors) {
+        const int mRight = m.left() + m.width(), mBottom = m.top() + m.height();
+        const QPoint places[] = {
+            {mRight - w, rBottom + gap},
+            {mRight - w, rTop - d - gap},
+            {rRight, rBottom - d},
+            {rLeft - w, rBottom - d},
+        };
+        const bool fits[] = {
+            rBottom + gap + d <= mBottom,
+            rTop - d - gap >= m.top(),
+            rBottom - d >= m.top() && mRight >= rRight + w,
+            rBottom - d >= m.top() && rLeft - w >= m.left(),
+        };
+        for (size_t i = 0; i < std::size(places); ++i)
+            if (fits[i])
+                return QRect(places[i], window);
+    }
+    return std::nullopt;
+}
 
 } // namespace recorder

@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+#include <vector>
+
 namespace recorder {
 
 // The places of the main window's controls, in client pixels of 96 DPI.
@@ -84,5 +87,13 @@ struct MainPictureFile {
     int frames;       // side by side
 };
 const MainPictureFile& MainPictureFileOf(MainPicture picture);
+
+// Where the main window goes when it is restored during a recording, so it
+// does not cover the recorded region: centred on the first monitor the
+// region does not touch, else beside the region (below, above, right, left)
+// on the first monitor with room. `window` is its outer size, `gap` the
+// scaled one-pixel gap. Nothing: restore it where it was.
+std::optional<QRect> RestorePlacement(const std::vector<QRect>& monitors, const QRect& region, QSize window,
+                                      int gap);
 
 } // namespace recorder

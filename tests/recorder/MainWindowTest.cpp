@@ -4,9 +4,11 @@
 #include "TranscribeSupport.h"
 #include "engine/MediaFixtures.h"
 
+#include "platform/IniProfile.h"
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
 #include "recorder/CPixaltoCaptureApp.h"
+#include "recorder/CAboutDlg.h"
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
@@ -18,6 +20,7 @@
 #include "uicontrols/CRoundButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,7 +28,11 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +117,10 @@ protected:
         s.countdown = false;
         s.watchDevices = false;
         s.choosers = &choosers;
+        s.openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
         s.captionPrompt = [this] {
             ++prompts;
             return promptAccepted;
@@ -133,6 +144,7 @@ protected:
     std::shared_ptr<ScriptedUi> ui = std::make_shared<ScriptedUi>();
     std::vector<platform::AudioSource> mics;
     QStringList shown, handedOff;
+    QList<QUrl> opened; // help addresses, never a real browser
     AnsweringChoosers choosers;
     int prompts = 0;
     bool promptAccepted = true;
@@ -145,12 +157,12 @@ TEST(RecordStates, ControlsOfEachState)
 {
     struct Case {
         RecordState state;
-        bool record, pause, resume, stop, del, input, menuStops;
+        bool record, pause, resume, stop, del, input, menuStops, menus;
     } cases[] = {
-        {Idle, true, false, false, false, false, true, false},
-        {Recording, false, true, false, true, true, false, true},
-        {Saving, false, true, false, false, false, false, true},
-        {Paused, false, false, true, true, true, false, true},
+        {Idle, true, false, false, false, false, true, false, true},
+        {Recording, false, true, false, true, true, false, true, false},
+        {Saving, false, true, false, false, false, false, true, false},
+        {Paused, false, false, true, true, true, false, true, false},
     };
     for (const Case& c : cases) {
         const RecordStateControls got = ControlsOfState(c.state);
@@ -162,6 +174,7 @@ TEST(RecordStates, ControlsOfEachState)
         EXPECT_EQ(got.deleteEnabled, c.del);
         EXPECT_EQ(got.switchesTakeInput, c.input);
         EXPECT_EQ(got.recordMenuStops, c.menuStops);
+        EXPECT_EQ(got.menusEnabled, c.menus);
     }
 }
 
@@ -180,6 +193,37 @@ TEST(RecordStates, HotkeyDispatch)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HotkeyCommandOf(c.id, c.state), c.command) << c.id << " in " << int(c.state);
+}
+
+// The window is 700 x 450 outside; one monitor is 1920 x 1080.
+TEST(RestorePlacement, KeepsTheWindowOffTheRecordedRegion)
+{
+    const QSize win(700, 450);
+    const QRect one(0, 0, 1920, 1080), second(1920, 0, 1280, 1024);
+    struct Case {
+        const char* name;
+        std::vector<QRect> monitors;
+        QRect region;
+        std::optional<QRect> place;
+    } cases[] = {
+        {"below the region, right-aligned", {one}, QRect(100, 100, 800, 500), QRect(1220, 601, 700, 450)},
+        {"above when below has no room", {one}, QRect(100, 500, 800, 500), QRect(1220, 49, 700, 450)},
+        {"right when neither above nor below fits", {one}, QRect(100, 200, 800, 700), QRect(900, 450, 700, 450)},
+        {"left when only the left has room", {one}, QRect(1000, 200, 800, 700), QRect(300, 450, 700, 450)},
+        {"nothing fits beside a full-screen region", {one}, one, std::nullopt},
+        {"centred on a monitor the region misses", {one, second}, QRect(100, 100, 800, 500),
+         QRect(1920 + 290, 287, 700, 450)},
+        {"second monitor tried when the first is covered", {one, second}, QRect(0, 0, 1920 + 200, 1080),
+         QRect(2120, 630, 700, 450)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> got = RestorePlacement(c.monitors, c.region, win, 1);
+        ASSERT_EQ(got.has_value(), c.place.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.place);
+        }
+    }
 }
 
 TEST_F(MainWindow, HotkeysDriveARecordingToTheHandOff)
@@ -509,6 +553,213 @@ TEST_F(MainWindow, AnnotationChecksFollowTheOptions)
     COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
     EXPECT_EQ(a->GetTimeStampAdd(), 1);
     EXPECT_EQ(a->GetCaptionAdd(), 0);
+}
+
+TEST_F(MainWindow, MenusHoldRecordToolsAndHelpWithTheirDefaultTexts)
+{
+    CPixcapDlg& w = make();
+    auto texts = [](QMenu* m) {
+        QStringList t;
+        for (QAction* a : m->actions())
+            t.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    };
+    EXPECT_EQ(w.recordMenu()->title(), "Record");
+    EXPECT_EQ(w.toolsMenu()->title(), "Tools");
+    EXPECT_EQ(w.helpMenu()->title(), "Help");
+    EXPECT_EQ(texts(w.recordMenu()), (QStringList{"Record\tF9", "-", "Exit"}));
+    EXPECT_EQ(texts(w.toolsMenu()), (QStringList{"Annotation", "-", "Options..."}));
+    QMenu* annotation = w.toolsMenu()->actions().front()->menu();
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(texts(annotation), (QStringList{"Add System Time Stamp", "Add Caption", "Add Watermark"}));
+    EXPECT_EQ(annotation->actions()[1], w.captionAction());
+    EXPECT_EQ(texts(w.helpMenu()), (QStringList{"&Help Contents\tF1", "About Pixalto Velmora Video Recorder"}));
+    w.helpAction()->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    // About shows the about box modally; the test closes it once it is up.
+    bool aboutShown = false;
+    QTimer::singleShot(0, [&aboutShown] {
+        if (auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            aboutShown = true;
+            box->reject();
+        }
+    });
+    w.aboutAction()->trigger();
+    EXPECT_TRUE(aboutShown);
+    w.show();
+    w.exitAction()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+}
+
+// Each state the window can be driven to, with what its menus allow.
+TEST_F(MainWindow, MenusFollowTheRecordState)
+{
+    CPixcapDlg& w = make();
+    struct Case {
+        const char* step;
+        std::function<void()> drive;
+        RecordState state;
+        const char* recordText;
+        bool menus;
+    } cases[] = {
+        {"start", [] {}, Idle, "Record\tF9", true},
+        {"record", [&w] { w.OnRecord(); }, Recording, "Stop\tF10", false},
+        {"pause", [&w] { w.OnPause(); }, Paused, "Stop\tF10", false},
+        {"resume", [&w] { w.OnResume(); }, Recording, "Stop\tF10", false},
+        {"delete", [&w, this] { ui->confirmAnswer = true; w.OnDeleteRecording(); }, Idle, "Record\tF9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.drive();
+        ASSERT_EQ(w.State(), c.state) << w.statusLabel()->text().toStdString();
+        EXPECT_EQ(w.recordAction()->text(), c.recordText);
+        for (QMenu* m : {w.recordMenu(), w.toolsMenu(), w.helpMenu()})
+            EXPECT_EQ(m->menuAction()->isEnabled(), c.menus) << m->title().toStdString();
+        EXPECT_EQ(w.optionsAction()->isEnabled(), c.menus);
+    }
+}
+
+TEST_F(MainWindow, TogglingAnAnnotationTwiceRestoresOptionAndCheck)
+{
+    CPixcapDlg& w = make();
+    w.InitAnnotationChecks();
+    QAction* items[] = {w.timeStampAction(), w.captionAction(), w.watermarkAction()};
+    auto option = [this](int which) {
+        COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
+        return which == 0 ? a->GetTimeStampAdd() : which == 1 ? a->GetCaptionAdd() : a->GetWatermarkAdd();
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const bool before = items[i]->isChecked();
+        const auto stored = option(i);
+        items[i]->trigger();
+        EXPECT_NE(items[i]->isChecked(), before);
+        EXPECT_NE(option(i) != 0, stored != 0);
+        items[i]->trigger();
+        EXPECT_EQ(items[i]->isChecked(), before);
+        EXPECT_EQ(option(i), stored);
+    }
+}
+
+// The window's keys, typed into the active window: F9 records, F10 stops
+// and saves, F1 opens the help address, Escape and Enter leave it open.
+TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().scheme(), "https");
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_F10); // nothing to stop yet
+    EXPECT_EQ(w.State(), Idle);
+    QTest::keyClick(&w, Qt::Key_F9);
+    ASSERT_EQ(w.State(), Recording) << w.statusLabel()->text().toStdString();
+    // The menus are off now, the keys are not.
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(w.State(), Saving);
+    EXPECT_FALSE(w.toolsMenu()->menuAction()->isEnabled());
+    EXPECT_FALSE(w.optionsAction()->isEnabled());
+    waitForIdle();
+    EXPECT_EQ(w.State(), Idle);
+    EXPECT_TRUE(w.optionsAction()->isEnabled());
+    EXPECT_TRUE(w.isVisible());
+    w.hide();
+}
+
+TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
+{
+    CPixcapDlg& w = make();
+    w.SetRegionRect(QRect(0, 0, 100, 100));
+    w.show();
+    w.move(0, 0);
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    w.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowNoState);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_FALSE(w.frameGeometry().intersects(w.RegionRect()));
+    EXPECT_EQ(w.frameGeometry().right(), screen.right()); // right-aligned, below the region
+    EXPECT_EQ(w.frameGeometry().top(), w.RegionRect().bottom() + 2);
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
+    w.hide();
+}
+
+// The language file may rename the help address, but only a web address is
+// opened from it.
+TEST_F(MainWindow, HelpOpensOnlyWebAddressesFromTheLanguageFile)
+{
+    CPixcapDlg& w = make();
+    const std::pair<const char*, bool> cases[] = {
+        {"https://help.pixalto.example/de/recorder", true},
+        {"http://help.pixalto.example/recorder", true},
+        {"file:///bin/sh", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+    };
+    for (const auto& [address, opens] : cases) {
+        SCOPED_TRACE(address);
+        writeTestFile(app->GetLanguageFile(), QByteArray("[Menu]\nIDS_HELP_RECORDER_CONTENTS=") + address + "\n");
+        platform::IniProfile::clearCache();
+        opened.clear();
+        EXPECT_EQ(w.OnHelpContents(), opens);
+        ASSERT_EQ(opened.size(), opens ? 1 : 0);
+        if (opens) {
+            EXPECT_EQ(opened.front(), QUrl(QString::fromLatin1(address)));
+        }
+    }
+    platform::IniProfile::clearCache();
+}
+
+TEST_F(MainWindow, TabStopsAtTheEndsInsteadOfWrapping)
+{
+    CPixcapDlg& w = make();
+    w.ChooseSize(CustomSize);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.recordButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.recordButton());
+    QTest::keyClick(w.recordButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.recordButton());
+    w.widthEdit()->setFocus();
+    QTest::keyClick(w.widthEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.widthEdit());
+    w.hide();
+}
+
+TEST_F(MainWindow, SizeEditsDropLettersAndApplyOnEnter)
+{
+    CPixcapDlg& w = make();
+    w.ChooseSize(CustomSize);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QSpinBox* width = w.widthEdit();
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "8x0a0");
+    EXPECT_EQ(width->text(), "800");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(w.RegionRect().width(), 800);
+    // Enter again with nothing changed keeps the size and the window.
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(w.RegionRect().width(), 800);
+    EXPECT_TRUE(w.isVisible());
+    // A click on the window's ground applies a typed size too.
+    width->selectAll();
+    QTest::keyClicks(width, "640");
+    EXPECT_EQ(w.RegionRect().width(), 800);
+    QTest::mouseClick(w.client(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w.RegionRect().width(), 640);
+    w.hide();
 }
 
 TEST_F(MainWindow, CollapseEndsCompactAndExpandRestores)
