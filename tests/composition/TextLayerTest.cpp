@@ -381,7 +381,7 @@ TEST(TextLayer, FittingCentresTheStoredBoxAndTakesTheStylesOffsets)
     CImageProperty& t = *rig.Property().GetTransform();
     rig.Property().GetStyle()->xOffset = 12.5f;
     rig.Property().GetStyle()->yOffset = -7;
-    t.transform.xScale = 1.5f; // shown 300 x 100, the design box 200 x 100
+    t.transform.xScale = 1.5f; // shown 300 x 100, its frame box 200 x 100
     rig.layer->SetOffsetEx(QPoint(999, 999), QSize(1281, 720));
     EXPECT_EQ(t.internalOffsetX, 540) << "(1281 - 200) / 2, cut toward zero";
     EXPECT_EQ(t.internalOffsetY, 310);
@@ -401,7 +401,7 @@ TEST(TextLayer, FittingCentresTheStoredBoxAndTakesTheStylesOffsets)
         t.transform.zRotate = turn;
         for (const gfx::Matrix4x4F& m : {rig.layer->GetTransform(QSize(1281, 720), 0),
                                          rig.layer->GetFlatTransform(QSize(1281, 720), 0)}) {
-            const float cx = 100, cy = 50; // the design box's centre
+            const float cx = 100, cy = 50; // the frame box's centre
             EXPECT_NEAR(cx * m._11 + cy * m._21 + m._41, 640.5f + 12.5f, 1.0f) << "half a pixel cut, scaled";
             EXPECT_NEAR(cx * m._12 + cy * m._22 + m._42, 360.0f - 7.0f, 0.6f);
         }
