@@ -1,7 +1,9 @@
 #pragma once
 // Clocks and settings the benchmark drivers share.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 
 namespace bench {
@@ -32,6 +34,20 @@ inline double benchSeconds(double fallback, double least)
     const char* s = std::getenv("VELMORA_BENCH_SECONDS");
     const double v = s ? std::atof(s) : fallback;
     return v >= least ? v : fallback;
+}
+
+// The shortest of three timings, ours and the reference taking turns in
+// the caller; -1 as soon as one fails.
+inline double best(const std::function<double()>& timing)
+{
+    double shortest = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double t = timing();
+        if (t < 0)
+            return -1;
+        shortest = shortest < 0 ? t : std::min(shortest, t);
+    }
+    return shortest;
 }
 
 } // namespace bench

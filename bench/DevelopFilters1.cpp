@@ -136,18 +136,6 @@ void printRow(const char* name, double ours, double theirs)
     std::printf("%-34s %10.3f %10.3f %8.2f\n", name, ours, theirs, theirs > 0 && ours > 0 ? ours / theirs : 0.0);
 }
 
-double best(const std::function<double()>& timing)
-{
-    double shortest = -1;
-    for (int i = 0; i < 3; ++i) {
-        const double t = timing();
-        if (t < 0)
-            return -1;
-        shortest = shortest < 0 ? t : std::min(shortest, t);
-    }
-    return shortest;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,7 +157,7 @@ int main(int argc, char** argv)
             break;
         const CDIBRef frame = makeFrame(w, h, wide);
         const std::vector<std::uint8_t> raw = rawFrame(frame);
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             return timed([&] {
                 develop::CPyramidNLMDenoise filter;
                 CPyramidNLMDenoiseParams p;
@@ -178,9 +166,9 @@ int main(int argc, char** argv)
                 return filter.Apply(frame, &p);
             });
         });
-        const double base = best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
+        const double base = bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
         const double theirs =
-            best([&] { return ffmpegSeconds(raw, w, h, wide, "nlmeans=s=3:p=5:r=9", threads); }) - base;
+            bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "nlmeans=s=3:p=5:r=9", threads); }) - base;
         printRow(wide ? "denoise 16-bit / nlmeans rgb48" : "denoise 8-bit / nlmeans rgb24", ours, theirs);
     }
 
@@ -195,7 +183,7 @@ int main(int argc, char** argv)
         QString why;
         const bool written = dir.isValid() && platform::writeFileAtomically(
             dng, mosaicDng(mosaic, 2, [](int y, int x) { return develop::CDemosaik::ColorAt(kRggb, y, x); }), &why);
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             return timed([&] {
                 develop::CDemosaik filter;
                 CDemosaikParams p;
@@ -204,8 +192,8 @@ int main(int argc, char** argv)
                 return filter.Apply(mosaic, &p);
             });
         });
-        const double q3 = written ? best([&] { return dcrawSeconds(dng, 3, threads); }) : -1;
-        const double q0 = written ? best([&] { return dcrawSeconds(dng, 0, threads); }) : -1;
+        const double q3 = written ? bench::best([&] { return dcrawSeconds(dng, 3, threads); }) : -1;
+        const double q0 = written ? bench::best([&] { return dcrawSeconds(dng, 0, threads); }) : -1;
         if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
             develop::CDemosaik filter;
             CDemosaikParams p;
@@ -222,10 +210,10 @@ int main(int argc, char** argv)
     const int shorter = std::min(w, h);
     const int sigma = std::min(shorter / 2, 1024);
     const bool blurRows = wanted("contrast") || wanted("dehaze");
-    const double base = blurRows ? best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); }) : 0;
+    const double base = blurRows ? bench::best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); }) : 0;
     const double gblur =
         blurRows
-            ? best([&] { return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads); })
+            ? bench::best([&] { return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads); })
                   - base
             : -1;
     if (wanted("contrast")) {
@@ -238,7 +226,7 @@ int main(int argc, char** argv)
             p.whiteGain[std::size_t(i)] = 1.0 + (255 - i) / 400.0;
             p.blackStretch[std::size_t(i)] = 1.0 + i / 600.0;
         }
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             return timed([&] {
                 develop::CLocalContrastEnhancement filter;
                 return filter.Apply(frame, &p);
@@ -251,7 +239,7 @@ int main(int argc, char** argv)
         printRow("local contrast / gblur", ours, gblur);
     }
     if (wanted("dehaze")) {
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             return timed([&] {
                 develop::CDehaze filter;
                 CDehazeParams p;

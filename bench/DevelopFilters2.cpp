@@ -69,19 +69,6 @@ CDIBRef makeFrame(int w, int h, bool wide)
     return d;
 }
 
-
-double best(const std::function<double()>& timing)
-{
-    double shortest = -1;
-    for (int i = 0; i < 3; ++i) {
-        const double t = timing();
-        if (t < 0)
-            return -1;
-        shortest = shortest < 0 ? t : std::min(shortest, t);
-    }
-    return shortest;
-}
-
 double timed(const std::function<CDIBRef()>& run)
 {
     const auto start = Clock::now();
@@ -144,14 +131,14 @@ int main(int argc, char** argv)
     for (bool wide : {false, true}) {
         const CDIBRef frame = makeFrame(w, h, wide);
         const std::vector<std::uint8_t> raw = rawFrame(frame);
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             develop::CDNGLensCorrection filter;
             CDNGLensCorrectionParams p;
             p.warpParams = warp;
             return timed([&] { return filter.Apply(frame, &p); });
         });
-        const double base = best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
-        const double lens = best([&] {
+        const double base = bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
+        const double lens = bench::best([&] {
             return ffmpegSeconds(raw, w, h, wide, "lenscorrection=k1=0.05:k2=0.02:i=bilinear", threads);
         });
         row(wide ? "lens correction 16-bit (rgb48)" : "lens correction 8-bit (rgb24)", ours,
@@ -165,7 +152,7 @@ int main(int argc, char** argv)
         for (int y = 0; y < h; ++y)
             std::memset(mask->GetRow(y), 255, std::size_t(w));
         const float radius = 50.0f;
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             develop::CVariableBlur filter;
             CVariableBlurParams p;
             p.maxRadius = radius;
@@ -176,8 +163,8 @@ int main(int argc, char** argv)
         // of 2 ((2r + 1)² - 1) / 12.
         const double r = std::ceil(radius * 0.7 / 2);
         const double sigma = std::sqrt(2 * ((2 * r + 1) * (2 * r + 1) - 1) / 12);
-        const double base = best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); });
-        const double blur = best([&] {
+        const double base = bench::best([&] { return ffmpegSeconds(raw, w, h, false, "null", threads); });
+        const double blur = bench::best([&] {
             return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads);
         });
         row("variable blur, largest radius", ours, blur < 0 || base < 0 ? -1 : blur - base);
@@ -202,12 +189,12 @@ int main(int argc, char** argv)
         }
         CDemosaikParams p;
         p.method = int(word);
-        const double plain = best([&] {
+        const double plain = bench::best([&] {
             develop::CDemosaik filter;
             return timed([&] { return filter.Apply(doubled, &p); });
         });
         p.binY = 2;
-        const double rows = best([&] {
+        const double rows = bench::best([&] {
             develop::CDemosaik filter;
             return timed([&] { return filter.Apply(doubled, &p); });
         });
@@ -240,12 +227,12 @@ int main(int argc, char** argv)
         }
         CDemosaikParams p;
         p.method = int(develop::CDemosaik::kPattern6x6);
-        const double ours = best([&] {
+        const double ours = bench::best([&] {
             develop::CDemosaik filter;
             return timed([&] { return filter.Apply(mosaic, &p); });
         });
         p.method = int(word);
-        const double plain = best([&] {
+        const double plain = bench::best([&] {
             develop::CDemosaik filter;
             return timed([&] { return filter.Apply(bayer, &p); });
         });
@@ -258,7 +245,7 @@ int main(int argc, char** argv)
         const bool sixBySix = written && readsAsSixBySix(dng);
         if (std::getenv("VELMORA_BENCH_KEEP_DNG"))
             dir.setAutoRemove(false);
-        const double theirs = sixBySix ? best([&] { return bench::dcrawSeconds(dng, 3, threads); }) : -1;
+        const double theirs = sixBySix ? bench::best([&] { return bench::dcrawSeconds(dng, 3, threads); }) : -1;
         row("demosaic 6 x 6 / dcraw_emu -q 3", ours, theirs);
         std::printf("%-34s %10.3f %10.3f %8.2f  (beside the plain demosaic)\n", "demosaic, 6 x 6 pattern", ours,
                     plain, plain > 0 ? ours / plain : 0.0);
