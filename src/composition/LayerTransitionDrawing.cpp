@@ -4,7 +4,10 @@
 #include "document/CProject.h"
 #include "pimage/LayerComposition.h"
 
+#include "gfx/Parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -83,6 +86,27 @@ gfx::BitmapPtr transparent(const pimage::CDirect2DContextWrapperPtr& wrapper, QS
     return CreateSolidD2DBitmap(wrapper, size, gfx::ColorF{0, 0, 0, 0});
 }
 
+// A working bitmap whose pixels are set later (cleared, or covered whole).
+gfx::BitmapPtr unset(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size)
+{
+    if (!wrapper || size.width() <= 0 || size.height() <= 0)
+        return nullptr;
+    return wrapper->GetBlankD2DBitmap({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                      gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, 0);
+}
+
+void clearTransparent(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& bitmap, bool* unsetPixels)
+{
+    if (!*unsetPixels)
+        return;
+    gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
+    const gfx::BitmapPtr saved = dc.GetTarget();
+    dc.SetTarget(bitmap);
+    dc.Clear();
+    dc.SetTarget(saved);
+    *unsetPixels = false;
+}
+
 // The working bitmap laid through the transition chain, translated.
 gfx::BitmapPtr placeThroughChain(const TransitionSideParams& side, const gfx::BitmapPtr& background,
                                  const gfx::BitmapPtr& working, QPoint at, int blend)
@@ -112,13 +136,20 @@ bool isOpaque(const gfx::Bitmap& b)
 {
     if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
         return false;
-    for (int y = 0; y < b.height(); ++y) {
+    if (b.IsKnownOpaque())
+        return true;
+    std::atomic<bool> opaque{true};
+    gfx::parallelMemoryRows(b.height(), [&](int y) {
+        if (!opaque.load(std::memory_order_relaxed))
+            return;
         const std::uint8_t* row = b.row(y);
         for (int x = 0; x < b.width(); ++x)
-            if (row[4 * x + 3] != 255)
-                return false;
-    }
-    return true;
+            if (row[4 * x + 3] != 255) {
+                opaque.store(false, std::memory_order_relaxed);
+                return;
+            }
+    });
+    return opaque.load();
 }
 
 // The outgoing side goes onto the target itself: over a copy of the
@@ -212,11 +243,14 @@ gfx::BitmapPtr CropImageToRect(const pimage::CDirect2DContextWrapperPtr& wrapper
 }
 
 gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideParams& side,
-                                             const gfx::BitmapPtr& working, int blend, int force)
+                                             const gfx::BitmapPtr& working, int blend, int force, bool unsetPixels)
 {
     const LayerManagerPtr manager = manager_;
-    if (!manager || !working)
+    if (!manager || !working || !side.wrapper || !side.wrapper->GetDeviceContext())
         return nullptr;
+    // Only a decoded picture is made without looking at what lies beneath.
+    if (!manager->IsMovingImageLayer(key))
+        clearTransparent(side.wrapper, working, &unsetPixels);
     // The neighbour shows its frame at the joint through its own layer:
     // the picture is handed over when the layer holds another one or waits
     // for one.  A text is laid out live and takes no picture.
@@ -274,6 +308,11 @@ gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideP
         p.underLayerChains = chains.backdrop;
         p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, side.project, side.time), scale);
     }
+    // The working bitmap is this side's own: drawn on in place, and left
+    // uncleared where the picture covers all of it.
+    if (!pimage::LayerReplacesBackground(p))
+        clearTransparent(side.wrapper, working, &unsetPixels);
+    p.drawInPlace = 1;
     gfx::BitmapPtr composed = pimage::ComposeLayerImage(p);
     if (pooled) {
         side.wrapper->ReturnReusableBitmap(image);
@@ -295,8 +334,8 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
                                    clip.isEmpty() ? picture : clip.translated(side.offset), targetSize);
     if (part.isEmpty())
         return nullptr;
-    gfx::BitmapPtr working = composeSide(key, side, transparent(side.wrapper, picture.size()),
-                                         manager_->GetLayerBlendMode(key), force);
+    gfx::BitmapPtr working =
+        composeSide(key, side, unset(side.wrapper, picture.size()), manager_->GetLayerBlendMode(key), force, true);
     if (!working)
         return nullptr;
     // Placed straight into the visible part: the same pixels as placing on
@@ -332,8 +371,8 @@ gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSide(LayerKey key, QRect clip, gf
     // Over a copy of what lies beneath, the layer blends as it would
     // outside the transition and the copy is then laid as it is.
     gfx::BitmapPtr working = side.useBackdrop ? CropImageToRect(side.wrapper, target, picture)
-                                              : transparent(side.wrapper, picture.size());
-    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force);
+                                              : unset(side.wrapper, picture.size());
+    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force, !side.useBackdrop);
     return layOutgoing(side, target, working, incoming, side.useBackdrop ? 0 : blend,
                        clip.isEmpty() ? picture : clip.translated(side.offset), position);
 }
