@@ -109,7 +109,7 @@ void clearTransparent(const pimage::CDirect2DContextWrapperPtr& wrapper, const g
 
 // The working bitmap laid through the transition chain, translated.
 gfx::BitmapPtr placeThroughChain(const TransitionSideParams& side, const gfx::BitmapPtr& background,
-                                 const gfx::BitmapPtr& working, QPoint at, int blend)
+                                 const gfx::BitmapPtr& working, QPoint at, int blend, bool inPlace)
 {
     pimage::LayerCompositeParams p;
     p.wrapper = side.wrapper;
@@ -123,6 +123,7 @@ gfx::BitmapPtr placeThroughChain(const TransitionSideParams& side, const gfx::Bi
     p.destinationRect = gfx::RectF{0, 0, float(working->width()), float(working->height())};
     p.scaled = 1;
     p.maskSize = {std::uint32_t(working->width()), std::uint32_t(working->height())};
+    p.drawInPlace = inPlace ? 1 : 0;
     return pimage::ComposeLayerImage(p);
 }
 
@@ -163,10 +164,10 @@ gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& tar
     const QSize targetSize = sizeOf(target);
     if (side.useBackdrop && incoming)
         ComposeImageWithMatrix(side.wrapper, target, incoming, translation(side.otherPosition), targetSize,
-                               side.otherBlend);
+                               side.otherBlend, side.drawOnTarget);
     if (!target)
         return nullptr;
-    target = placeThroughChain(side, target, working, side.offset, blend);
+    target = placeThroughChain(side, target, working, side.offset, blend, side.drawOnTarget);
     if (!target)
         return nullptr;
     const QRect part = visiblePart(transformedBox(pictureRect(side).size(), side.matrix, side.offset), clip, targetSize);
@@ -180,7 +181,8 @@ gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& tar
 } // namespace
 
 void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target,
-                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend)
+                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend,
+                            bool inPlace)
 {
     if (!target || !image)
         return;
@@ -195,6 +197,7 @@ void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, g
     p.destinationRect = gfx::RectF{0, 0, float(image->width()), float(image->height())};
     p.scaled = 1;
     p.maskSize = {std::uint32_t(image->width()), std::uint32_t(image->height())};
+    p.drawInPlace = inPlace ? 1 : 0;
     target = pimage::ComposeLayerImage(p);
 }
 
@@ -350,7 +353,7 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
             ? working
             : CropImageToRect(side.wrapper, working, from);
     } else if ((out = transparent(side.wrapper, part.size()))) {
-        out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+        out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0, true);
     }
     if (out && position)
         *position = part.topLeft();
@@ -396,6 +399,14 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
                                                gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale,
                                                QSize project, double time)
 {
+    renderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time, false);
+}
+
+void CMoLayerRenderer::renderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                               const std::shared_ptr<CTransitionProperty>& transition,
+                                               gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale,
+                                               QSize project, double time, bool ownTarget)
+{
     const LayerManagerPtr manager = manager_;
     if (!target || !manager || !wrapper || key == kNoLayerKey || !manager->IsLayerActiveAt(key, time))
         return;
@@ -418,6 +429,7 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
     current.otherPosition = offset;
     current.opacity = info.currentOpacity;
     current.time = time;
+    current.drawOnTarget = ownTarget;
 
     TransitionSideParams neighbour = current;
     neighbour.picture = info.neighbourPicture;
@@ -462,11 +474,11 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
     if (info.outgoingOnTop) {
         if (outIsTarget && (!in || QRect(outAt, sizeOf(out)).contains(QRect(inAt, sizeOf(in)))))
             return;
-        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
-        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
+        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend, ownTarget);
+        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0, ownTarget);
     } else {
         if (!outIsTarget)
-            ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
-        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
+            ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0, ownTarget);
+        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend, ownTarget);
     }
 }
