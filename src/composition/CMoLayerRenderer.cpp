@@ -218,7 +218,7 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     // asked before the layer's own picture is made so that it is made once.
     if (const std::shared_ptr<CTransitionProperty> transition = drawnTransitionAt(*manager, key, time)) {
         clearOnce(wrapper, target, pass);
-        RenderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time);
+        renderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time, pass != nullptr);
         return;
     }
     // Only a decoded picture is made without looking at the frame beneath

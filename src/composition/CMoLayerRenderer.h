@@ -150,8 +150,14 @@ private:
                                      const gfx::BitmapPtr& target, QPoint offset, float scale, QSize project,
                                      double time, float* fx, float* fy, gfx::PointF* shift = nullptr);
     // The working bitmap of a side: the layer composed in picture space.
+    // RenderLayerInTransition; an own target (the frame being composed) is
+    // drawn on in place.
+    void renderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                 const std::shared_ptr<CTransitionProperty>& transition, gfx::BitmapPtr& target,
+                                 QRect rect, QPoint offset, float scale, QSize project, double time, bool ownTarget);
+    // Working pixels not yet set are cleared unless the picture covers them.
     gfx::BitmapPtr composeSide(LayerKey key, const TransitionSideParams& side, const gfx::BitmapPtr& working,
-                               int blend, int force);
+                               int blend, int force, bool unsetPixels);
     pimage::CDIBRef neighbourFrame(const CTElement& neighbour, LayerKey neighbourKey, int direction, QSize project);
     TransitionFrameSources transitionSources() const;
     gfx::BitmapPtr watermarkBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, const QString& path);

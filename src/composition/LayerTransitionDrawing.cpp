@@ -4,7 +4,10 @@
 #include "document/CProject.h"
 #include "pimage/LayerComposition.h"
 
+#include "gfx/Parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -83,9 +86,30 @@ gfx::BitmapPtr transparent(const pimage::CDirect2DContextWrapperPtr& wrapper, QS
     return CreateSolidD2DBitmap(wrapper, size, gfx::ColorF{0, 0, 0, 0});
 }
 
+// A working bitmap whose pixels are set later (cleared, or covered whole).
+gfx::BitmapPtr unset(const pimage::CDirect2DContextWrapperPtr& wrapper, QSize size)
+{
+    if (!wrapper || size.width() <= 0 || size.height() <= 0)
+        return nullptr;
+    return wrapper->GetBlankD2DBitmap({std::uint32_t(size.width()), std::uint32_t(size.height())},
+                                      gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, 0);
+}
+
+void clearTransparent(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& bitmap, bool* unsetPixels)
+{
+    if (!*unsetPixels)
+        return;
+    gfx::DeviceContext& dc = *wrapper->GetDeviceContext();
+    const gfx::BitmapPtr saved = dc.GetTarget();
+    dc.SetTarget(bitmap);
+    dc.Clear();
+    dc.SetTarget(saved);
+    *unsetPixels = false;
+}
+
 // The working bitmap laid through the transition chain, translated.
 gfx::BitmapPtr placeThroughChain(const TransitionSideParams& side, const gfx::BitmapPtr& background,
-                                 const gfx::BitmapPtr& working, QPoint at, int blend)
+                                 const gfx::BitmapPtr& working, QPoint at, int blend, bool inPlace)
 {
     pimage::LayerCompositeParams p;
     p.wrapper = side.wrapper;
@@ -99,6 +123,7 @@ gfx::BitmapPtr placeThroughChain(const TransitionSideParams& side, const gfx::Bi
     p.destinationRect = gfx::RectF{0, 0, float(working->width()), float(working->height())};
     p.scaled = 1;
     p.maskSize = {std::uint32_t(working->width()), std::uint32_t(working->height())};
+    p.drawInPlace = inPlace ? 1 : 0;
     return pimage::ComposeLayerImage(p);
 }
 
@@ -112,13 +137,20 @@ bool isOpaque(const gfx::Bitmap& b)
 {
     if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
         return false;
-    for (int y = 0; y < b.height(); ++y) {
+    if (b.IsKnownOpaque())
+        return true;
+    std::atomic<bool> opaque{true};
+    gfx::parallelMemoryRows(b.height(), [&](int y) {
+        if (!opaque.load(std::memory_order_relaxed))
+            return;
         const std::uint8_t* row = b.row(y);
         for (int x = 0; x < b.width(); ++x)
-            if (row[4 * x + 3] != 255)
-                return false;
-    }
-    return true;
+            if (row[4 * x + 3] != 255) {
+                opaque.store(false, std::memory_order_relaxed);
+                return;
+            }
+    });
+    return opaque.load();
 }
 
 // The outgoing side goes onto the target itself: over a copy of the
@@ -132,10 +164,10 @@ gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& tar
     const QSize targetSize = sizeOf(target);
     if (side.useBackdrop && incoming)
         ComposeImageWithMatrix(side.wrapper, target, incoming, translation(side.otherPosition), targetSize,
-                               side.otherBlend);
+                               side.otherBlend, side.drawOnTarget);
     if (!target)
         return nullptr;
-    target = placeThroughChain(side, target, working, side.offset, blend);
+    target = placeThroughChain(side, target, working, side.offset, blend, side.drawOnTarget);
     if (!target)
         return nullptr;
     const QRect part = visiblePart(transformedBox(pictureRect(side).size(), side.matrix, side.offset), clip, targetSize);
@@ -149,7 +181,8 @@ gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& tar
 } // namespace
 
 void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target,
-                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend)
+                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend,
+                            bool inPlace)
 {
     if (!target || !image)
         return;
@@ -164,6 +197,7 @@ void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, g
     p.destinationRect = gfx::RectF{0, 0, float(image->width()), float(image->height())};
     p.scaled = 1;
     p.maskSize = {std::uint32_t(image->width()), std::uint32_t(image->height())};
+    p.drawInPlace = inPlace ? 1 : 0;
     target = pimage::ComposeLayerImage(p);
 }
 
@@ -212,11 +246,14 @@ gfx::BitmapPtr CropImageToRect(const pimage::CDirect2DContextWrapperPtr& wrapper
 }
 
 gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideParams& side,
-                                             const gfx::BitmapPtr& working, int blend, int force)
+                                             const gfx::BitmapPtr& working, int blend, int force, bool unsetPixels)
 {
     const LayerManagerPtr manager = manager_;
-    if (!manager || !working)
+    if (!manager || !working || !side.wrapper || !side.wrapper->GetDeviceContext())
         return nullptr;
+    // Only a decoded picture is made without looking at what lies beneath.
+    if (!manager->IsMovingImageLayer(key))
+        clearTransparent(side.wrapper, working, &unsetPixels);
     // The neighbour shows its frame at the joint through its own layer:
     // the picture is handed over when the layer holds another one or waits
     // for one.  A text is laid out live and takes no picture.
@@ -274,6 +311,11 @@ gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideP
         p.underLayerChains = chains.backdrop;
         p.underLayerTransform = MultiplyMatrix4x4F(manager->GetLayerBackdropMatrix(key, side.project, side.time), scale);
     }
+    // The working bitmap is this side's own: drawn on in place, and left
+    // uncleared where the picture covers all of it.
+    if (!pimage::LayerReplacesBackground(p))
+        clearTransparent(side.wrapper, working, &unsetPixels);
+    p.drawInPlace = 1;
     gfx::BitmapPtr composed = pimage::ComposeLayerImage(p);
     if (pooled) {
         side.wrapper->ReturnReusableBitmap(image);
@@ -295,8 +337,8 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
                                    clip.isEmpty() ? picture : clip.translated(side.offset), targetSize);
     if (part.isEmpty())
         return nullptr;
-    gfx::BitmapPtr working = composeSide(key, side, transparent(side.wrapper, picture.size()),
-                                         manager_->GetLayerBlendMode(key), force);
+    gfx::BitmapPtr working =
+        composeSide(key, side, unset(side.wrapper, picture.size()), manager_->GetLayerBlendMode(key), force, true);
     if (!working)
         return nullptr;
     // Placed straight into the visible part: the same pixels as placing on
@@ -311,7 +353,7 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
             ? working
             : CropImageToRect(side.wrapper, working, from);
     } else if ((out = transparent(side.wrapper, part.size()))) {
-        out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0);
+        out = placeThroughChain(side, out, working, side.offset - part.topLeft(), 0, true);
     }
     if (out && position)
         *position = part.topLeft();
@@ -332,8 +374,8 @@ gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSide(LayerKey key, QRect clip, gf
     // Over a copy of what lies beneath, the layer blends as it would
     // outside the transition and the copy is then laid as it is.
     gfx::BitmapPtr working = side.useBackdrop ? CropImageToRect(side.wrapper, target, picture)
-                                              : transparent(side.wrapper, picture.size());
-    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force);
+                                              : unset(side.wrapper, picture.size());
+    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force, !side.useBackdrop);
     return layOutgoing(side, target, working, incoming, side.useBackdrop ? 0 : blend,
                        clip.isEmpty() ? picture : clip.translated(side.offset), position);
 }
@@ -357,6 +399,14 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
                                                gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale,
                                                QSize project, double time)
 {
+    renderLayerInTransition(wrapper, key, transition, target, rect, offset, scale, project, time, false);
+}
+
+void CMoLayerRenderer::renderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
+                                               const std::shared_ptr<CTransitionProperty>& transition,
+                                               gfx::BitmapPtr& target, QRect rect, QPoint offset, float scale,
+                                               QSize project, double time, bool ownTarget)
+{
     const LayerManagerPtr manager = manager_;
     if (!target || !manager || !wrapper || key == kNoLayerKey || !manager->IsLayerActiveAt(key, time))
         return;
@@ -379,6 +429,7 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
     current.otherPosition = offset;
     current.opacity = info.currentOpacity;
     current.time = time;
+    current.drawOnTarget = ownTarget;
 
     TransitionSideParams neighbour = current;
     neighbour.picture = info.neighbourPicture;
@@ -423,11 +474,11 @@ void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWra
     if (info.outgoingOnTop) {
         if (outIsTarget && (!in || QRect(outAt, sizeOf(out)).contains(QRect(inAt, sizeOf(in)))))
             return;
-        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
-        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
+        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend, ownTarget);
+        ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0, ownTarget);
     } else {
         if (!outIsTarget)
-            ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0);
-        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend);
+            ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0, ownTarget);
+        ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend, ownTarget);
     }
 }

@@ -62,6 +62,9 @@ struct TransitionSideParams {
     int otherBlend = 0;   // the blend mode the other side is laid with
     int opacity = 100;    // percent
     double time = 0;
+    // The target is the frame the renderer is composing, its own: drawn on
+    // in place rather than replaced.
+    bool drawOnTarget = false;
 };
 
 // The cache key of the neighbour's frame a transition shows: for one at the
@@ -72,10 +75,12 @@ struct TransitionSideParams {
 MediaFrameKey TransitionBoundaryFrameKey(const CTElement& neighbour, int direction, double fps);
 
 // Lays the image onto the target through a 3x2 matrix with the blend mode
-// (opacity 1); the result replaces the target.  Nothing happens without a
-// target or an image.
+// (opacity 1); the result replaces the target, or is drawn into it when it
+// is the caller's own to draw on.  Nothing happens without a target or an
+// image.
 void ComposeImageWithMatrix(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr& target,
-                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend);
+                            const gfx::BitmapPtr& image, const gfx::Matrix3x2F& matrix, QSize targetSize, int blend,
+                            bool inPlace = false);
 // The part of the source inside the rectangle on a new transparent bitmap
 // of the rectangle's size, the rectangle's top-left corner at (0, 0); null
 // when the bitmap cannot be made.

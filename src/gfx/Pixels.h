@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gfx {
 
 // (v * a) / 255 rounded, exact for every 8-bit v and a.
@@ -16,30 +20,53 @@ inline std::uint32_t mulDiv255(std::uint32_t v, std::uint32_t a)
 
 // Source-over of premultiplied 8-bit pixels in integers: out = src + dst *
 // (255 - src alpha) / 255.  out may be dst.
+#if defined(__SSE2__)
+namespace detail {
+
+// Four pixels at once, the same rounding as mulDiv255 in 16-bit lanes
+// (dst * inv + 128 stays below 65536), saturated as the min of the formula.
+inline __m128i mulDiv255x8(__m128i v, __m128i a)
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, a), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Each pixel's alpha in its four lanes, as 255 - alpha.
+inline __m128i inverseAlphax8(__m128i s)
+{
+    return _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff));
+}
+
+// Source channels in 16-bit lanes (already scaled by any opacity) over the
+// destination's four pixels.
+inline __m128i sourceOver4(__m128i slo, __m128i shi, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vlo = mulDiv255x8(_mm_unpacklo_epi8(d, zero), inverseAlphax8(slo));
+    const __m128i vhi = mulDiv255x8(_mm_unpackhi_epi8(d, zero), inverseAlphax8(shi));
+    return _mm_packus_epi16(_mm_add_epi16(slo, vlo), _mm_add_epi16(shi, vhi));
+}
+
+} // namespace detail
+#endif
+
 inline void sourceOverRow8(const std::uint8_t* dst, const std::uint8_t* src, std::uint8_t* out, int n)
 {
     const int bytes = 4 * n;
-    const auto opaqueBlock = [src](int i) {
-        return (src[i + 3] & src[i + 7] & src[i + 11] & src[i + 15]) == 255;
-    };
     int i = 0;
-    while (i < bytes) {
-        // Runs of opaque source pixels (most video frames) are plain copies:
-        // src + dst * 0 is src.
-        if (i + 16 <= bytes && opaqueBlock(i)) {
-            int j = i + 16;
-            while (j + 16 <= bytes && opaqueBlock(j))
-                j += 16;
-            std::memmove(out + i, src + i, std::size_t(j - i));
-            i = j;
-            continue;
-        }
-        const int blockEnd = std::min(i + 16, bytes);
-        for (; i < blockEnd; i += 4) {
-            const std::uint32_t inv = 255u - src[i + 3];
-            for (int c = 0; c < 4; ++c)
-                out[i + c] = std::uint8_t(std::min(255u, src[i + c] + mulDiv255(dst[i + c], inv)));
-        }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         detail::sourceOver4(_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero), d));
+    }
+#endif
+    for (; i < bytes; i += 4) {
+        const std::uint32_t inv = 255u - src[i + 3];
+        for (int c = 0; c < 4; ++c)
+            out[i + c] = std::uint8_t(std::min(255u, src[i + c] + mulDiv255(dst[i + c], inv)));
     }
 }
 
@@ -56,7 +83,23 @@ inline void sourceOverRowOpacity8(std::uint8_t* dst, const std::uint8_t* src, in
         sourceOverRow8(dst, src, dst, n);
         return;
     }
-    for (int i = 0; i < 4 * n; i += 4) {
+    int i = 0;
+#if defined(__SSE2__)
+    // (s * op16 + 32768) >> 16 is the product's high half plus the top bit
+    // of its low half.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i op = _mm_set1_epi16(static_cast<short>(op16));
+    const auto scaled = [&](__m128i v) {
+        return _mm_add_epi16(_mm_mulhi_epu16(v, op), _mm_srli_epi16(_mm_mullo_epi16(v, op), 15));
+    };
+    for (; i + 16 <= 4 * n; i += 16) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         detail::sourceOver4(scaled(_mm_unpacklo_epi8(s, zero)), scaled(_mm_unpackhi_epi8(s, zero)), d));
+    }
+#endif
+    for (; i < 4 * n; i += 4) {
         std::uint32_t s[4];
         for (int c = 0; c < 4; ++c)
             s[c] = (src[i + c] * op16 + 32768u) >> 16;

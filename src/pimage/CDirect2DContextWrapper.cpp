@@ -82,8 +82,12 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
         }
     }
     CDIBRef dib = dibIn;
-    if (premultiply && dib->HasAlpha() && !dib->IsKnownOpaque() && !IsDIBOpaque(dib)) {
-        dib = PremultiplyDIBAlpha(dib);
+    bool opaque = dib->IsKnownOpaque();
+    if (premultiply && dib->HasAlpha() && !opaque) {
+        // Scanned once here, the answer travels with the bitmap.
+        opaque = IsDIBOpaque(dib) != 0;
+        if (!opaque)
+            dib = PremultiplyDIBAlpha(dib);
         if (dib.IsEmpty())
             return nullptr;
     }
@@ -116,6 +120,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
             if (e->bitmap && !e->inUse && e->bitmap->GetFormat() == format && e->bitmap->GetOptions() == BITMAP_OPTIONS_NONE) {
                 if (!Succeeded(e->bitmap->CopyFromMemory(nullptr, work->GetBits(), std::uint32_t(work->GetStride()))))
                     return nullptr;
+                e->bitmap->SetKnownOpaque(opaque && format == DxgiFormat::B8G8R8A8_UNorm);
                 e->inUse = 1;
                 return e->bitmap;
             }
@@ -141,6 +146,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBRef& dibIn, int
         ReportD2DError(hr, __FILE__, __LINE__, "CDirect2DContextWrapper::GetD2DBitmapFromDIB");
         return nullptr;
     }
+    bitmap->SetKnownOpaque(opaque && format == DxgiFormat::B8G8R8A8_UNorm);
     if (reuse)
         pool_.emplace(size, std::make_shared<CDirect2DReusableBitmap>(CDirect2DReusableBitmap{bitmap, 1}));
     return bitmap;

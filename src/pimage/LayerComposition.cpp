@@ -67,11 +67,6 @@ BitmapPtr ApplyEffectChains(const BitmapPtr& input, const LayerCompositeParams& 
     BitmapPtr current = input;
     bool extraUsed = false;
     for (const auto& chain : *chains) {
-        BitmapPtr out = p.wrapper->GetBlankD2DBitmap(input->GetPixelSize(), format, BITMAP_OPTIONS_TARGET, 0);
-        if (!out)
-            return nullptr;
-        dc.SetTarget(out);
-        dc.Clear();
         const bool extraNow = extra && !extraUsed;
         EffectPtr output;
         if (chain) {
@@ -97,6 +92,18 @@ BitmapPtr ApplyEffectChains(const BitmapPtr& input, const LayerCompositeParams& 
         // A chain that takes no image, or whose effect cannot run, passes the
         // image through rather than leaving the layer blank.
         const Surface drawn = output ? output->Evaluate() : Surface{};
+        // Drawn onto cleared pixels, a premultiplied 8-bit picture of the
+        // input's size would be copied as it is: it serves itself.
+        if (drawn.bitmap && format == DxgiFormat::B8G8R8A8_UNorm && isPremultipliedBgra8(*drawn.bitmap)
+            && drawn.bitmap->GetPixelSize() == input->GetPixelSize() && dc.GetTransform() == Matrix3x2F::Identity()) {
+            current = drawn.bitmap;
+            continue;
+        }
+        BitmapPtr out = p.wrapper->GetBlankD2DBitmap(input->GetPixelSize(), format, BITMAP_OPTIONS_TARGET, 0);
+        if (!out)
+            return nullptr;
+        dc.SetTarget(out);
+        dc.Clear();
         if (drawn.bitmap) {
             dc.DrawImage(drawn);
         } else {

@@ -128,6 +128,42 @@ TEST(ImageLayer, PictureReadinessCropAndUploads)
     EXPECT_FALSE(moving.GetImage());
 }
 
+// A transition hands a neighbour's boundary frame to its layer on every
+// frame: the second time in a row it is kept, never uploaded again, and a
+// new picture is uploaded afresh (into the pool, handed back).
+TEST(ImageLayer, AMovingLayerHandedTheSamePictureAgainKeepsItsUpload)
+{
+    CMoMovingImageLayer moving;
+    LayerDrawContext context;
+    context.wrapper = pimage::CreateDirect2DDeviceContext();
+    int pooled = 0;
+    context.pooled = &pooled;
+    const pimage::CDIBRef boundary = Picture(8, 8);
+    moving.SetDIB(boundary, 0, 0);
+    ASSERT_TRUE(moving.Render(context, 1));
+    EXPECT_EQ(pooled, 1);
+    pooled = 0;
+    moving.SetDIB(boundary, 0, 0);
+    const gfx::BitmapPtr kept = moving.Render(context, 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(pooled, 0) << "a kept upload is not the pool's";
+    moving.SetDIB(boundary, 0, 0);
+    EXPECT_EQ(moving.Render(context, 1), kept);
+    EXPECT_EQ(std::memcmp(kept->row(3), boundary->GetRow(3), 8 * 4), 0);
+
+    moving.SetDIB(Picture(8, 8), 0, 0);
+    const gfx::BitmapPtr next = moving.Render(context, 1);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, kept);
+    EXPECT_EQ(pooled, 1);
+    // Another context has bitmaps of its own.
+    moving.SetDIB(boundary, 0, 0);
+    moving.Render(context, 1);
+    LayerDrawContext other = context;
+    other.wrapper = pimage::CreateDirect2DDeviceContext();
+    EXPECT_NE(moving.Render(other, 1), kept);
+}
+
 TEST(ImageLayer, InternalScaleKeepsTheStoredSizeWhenASideIsZero)
 {
     StackDocument d;

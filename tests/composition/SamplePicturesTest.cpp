@@ -135,6 +135,24 @@ TEST_F(SamplePictures, OnlyAFrameKnownOpaqueSkipsThePremultiplication)
         ASSERT_NEAR(out[x], x % 4 == 3 ? 128 : (in[x] * 128 + 127) / 255, 1) << "byte " << x;
 }
 
+// A picture nobody vouched for is scanned once, at its upload, and the
+// bitmap carries the answer.
+TEST_F(SamplePictures, AnUploadScannedOpaqueIsMarkedSo)
+{
+    const pimage::CDirect2DContextWrapperPtr wrapper = pimage::CreateDirect2DDeviceContext();
+    for (int alpha : {255, 254}) {
+        auto frame = patterned(16, 4, 32, false, alpha);
+        const pimage::CDIBRef picture = LayerPictureOfSample(frame.get());
+        ASSERT_FALSE(picture.IsEmpty());
+        ASSERT_FALSE(picture->IsBorrowed());
+        for (int pooled : {0, 1}) {
+            const gfx::BitmapPtr bitmap = wrapper->GetD2DBitmapFromDIB(picture, pooled, 0, 1);
+            ASSERT_TRUE(bitmap);
+            EXPECT_EQ(bitmap->IsKnownOpaque(), alpha == 255) << alpha << " pooled " << pooled;
+        }
+    }
+}
+
 TEST_F(SamplePictures, AGreyMaskFrameIsLentAsAGreyPicture)
 {
     auto mask = patterned(12, 3, 8, true);

@@ -302,6 +302,41 @@ TEST(GfxFastPaths, SourceOverCopiesOpaqueRunsWithTheFormulasBytes)
     }
 }
 
+// With an opacity the source is scaled first, rounded to nearest; every
+// row length (the four-pixel blocks and their tails) and opacity gives the
+// per-pixel formula's bytes.
+TEST(GfxFastPaths, SourceOverWithAnOpacityGivesTheFormulasBytes)
+{
+    std::mt19937 rng(11);
+    for (float opacity : {0.0f, 0.004f, 0.25f, 0.5f, 0.6f, 0.999f, 1.0f}) {
+        const std::uint32_t op16 = opacity16(opacity);
+        for (int n : {1, 3, 4, 5, 8, 17, 333}) {
+            std::vector<std::uint8_t> src(std::size_t(4 * n)), dst(src.size());
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t a = i % 3 == 0 ? 255 : std::uint8_t(rng() % 256);
+                for (int c = 0; c < 3; ++c)
+                    src[std::size_t(4 * i + c)] = std::uint8_t(rng() % (a + 1u));
+                src[std::size_t(4 * i + 3)] = a;
+                for (int c = 0; c < 4; ++c)
+                    dst[std::size_t(4 * i + c)] = std::uint8_t(rng());
+            }
+            std::vector<std::uint8_t> expected(dst);
+            for (std::size_t i = 0; i < src.size(); i += 4) {
+                std::uint32_t scaled[4];
+                for (int c = 0; c < 4; ++c)
+                    scaled[c] = std::min<std::uint32_t>(65536u, op16) == 65536u
+                                    ? src[i + std::size_t(c)]
+                                    : (src[i + std::size_t(c)] * op16 + 32768u) >> 16;
+                for (int c = 0; c < 4; ++c)
+                    expected[i + std::size_t(c)] =
+                        std::uint8_t(std::min(255u, scaled[c] + mulDiv255(dst[i + std::size_t(c)], 255u - scaled[3])));
+            }
+            sourceOverRowOpacity8(dst.data(), src.data(), n, op16);
+            EXPECT_EQ(dst, expected) << n << " pixels at opacity " << opacity;
+        }
+    }
+}
+
 // A clear with a colour writes the converted colour into every pixel.
 TEST(GfxFastPaths, ClearWithAColourFillsEveryPixel)
 {
