@@ -20,7 +20,7 @@ done
 
 if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
   export VELMORA_DESKTOP_RUN=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 1280x720x24 -nolisten tcp" bash "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -15,7 +15,7 @@ fi
 
 if [ -z "${VELMORA_REGION_FRAME_RUN:-}" ]; then
   export VELMORA_REGION_FRAME_RUN=1
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "$@"
 fi
 
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0
