@@ -1,5 +1,5 @@
 #include "FrameFixture.h"
-#include "common/WaitUntil.h"
+#include "common/RunEventsUntil.h"
 
 #include "app/CCaptionBarManager.h"
 #include "canvas/CCanvasWnd.h"
@@ -82,13 +82,13 @@ TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
     click(B::Maximize);
     EXPECT_EQ(pressed.count(), 1);
     EXPECT_EQ(pressed.at(0).at(0).toInt(), int(B::Maximize));
-    ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return frame().isMaximized(); }));
     EXPECT_TRUE(bar().Button(B::Restore)->isVisible());
     EXPECT_FALSE(bar().Button(B::Maximize)->isVisible());
     EXPECT_EQ(bar().HitTest(centre(B::Restore)), B::Restore);
 
     click(B::Restore);
-    ASSERT_TRUE(WaitUntil([&] { return !frame().isMaximized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !frame().isMaximized(); }));
     EXPECT_TRUE(bar().Button(B::Maximize)->isVisible());
 
     // A double click on a button does nothing; on the empty bar it maximises.
@@ -103,7 +103,7 @@ TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
             empty.setX(x);
     ASSERT_GE(empty.x(), 0);
     QTest::mouseDClick(&bar(), Qt::LeftButton, Qt::NoModifier, empty);
-    ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return frame().isMaximized(); }));
 }
 
 TEST_F(CaptionBar, PressAndReleaseOnDifferentButtonsClicksNothing)
@@ -224,13 +224,13 @@ TEST_F(CaptionBar, TheSideAndBottomBordersAreTheFramesLinesAndGoWhenMaximised)
         EXPECT_EQ(shot.pixelColor(p.at), p.colour) << p.where;
 
     frame().showMaximized();
-    ASSERT_TRUE(WaitUntil([&] { return frame().isMaximized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return frame().isMaximized(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 0);
     EXPECT_EQ(client->width(), frame().width());
     EXPECT_EQ(client->mapTo(&frame(), QPoint(0, client->height())).y(), frame().height());
     frame().showNormal();
-    ASSERT_TRUE(WaitUntil([&] { return !frame().isMaximized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !frame().isMaximized(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(client->mapTo(&frame(), QPoint()).x(), 2);
 }
@@ -333,7 +333,7 @@ TEST_F(CaptionBar, RecordStartsTheRecorderAndMinimisesTheWindow)
     click(B::Record);
     qputenv("PATH", path);
     ASSERT_EQ(started.size(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return frame().isMinimized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return frame().isMinimized(); }));
     EXPECT_TRUE(dialogs().messages.empty());
 }
 

@@ -1,5 +1,5 @@
 #include "FrameFixture.h"
-#include "common/WaitUntil.h"
+#include "common/RunEventsUntil.h"
 
 #include "app/CCaptionBarManager.h"
 #include "app/CMontaroFrameLayout.h"
@@ -419,7 +419,7 @@ TEST_F(FramePaneLayout, AMinimisedWindowLaysNothingOutAndRemembersNothing)
     const PaneRects before = frame().PaneLayout();
     const CWndLayoutManager remembered = CWndLayoutManager::Instance();
     frame().showMinimized();
-    ASSERT_TRUE(WaitUntil([&] { return frame().isMinimized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return frame().isMinimized(); }));
     frame().resize(1100, 780);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame().PaneLayout().editArea, before.editArea);
@@ -427,7 +427,7 @@ TEST_F(FramePaneLayout, AMinimisedWindowLaysNothingOutAndRemembersNothing)
     EXPECT_EQ(CWndLayoutManager::Instance().restoredEditHeight, remembered.restoredEditHeight);
     EXPECT_EQ(CWndLayoutManager::Instance().editHeight, remembered.editHeight);
     frame().showNormal();
-    ASSERT_TRUE(WaitUntil([&] { return !frame().isMinimized(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !frame().isMinimized(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame().PaneLayout().editArea.width(), client()->width());
     expectPlaced("shown again");

@@ -1,5 +1,5 @@
 #include "CanvasFixtures.h"
-#include "common/WaitUntil.h"
+#include "common/RunEventsUntil.h"
 
 #include "canvas/CCanvasWnd.h"
 #include "canvas/CDetachCanvasWnd.h"
@@ -162,7 +162,7 @@ TEST(DetachCanvasWnd, TheStripSlidesAwayOverThePictureAndComesBackOnARealMove)
     QCoreApplication::processEvents();
     wnd.OnAutoHideTimer();
     EXPECT_FALSE(wnd.ToolbarShown());
-    ASSERT_TRUE(WaitUntil([&] { return wnd.Toolbar()->height() == 0; }, 3000));
+    ASSERT_TRUE(RunEventsUntil([&] { return wnd.Toolbar()->height() == 0; }, 3000));
 
     moveTo(overPicture + QPoint(3, -3));
     EXPECT_FALSE(wnd.ToolbarShown()) << "three pixels is still";
@@ -180,7 +180,7 @@ TEST(DetachCanvasWnd, TheStripSlidesAwayOverThePictureAndComesBackOnARealMove)
 
     moveTo(overPicture + QPoint(4, 0));
     EXPECT_TRUE(wnd.ToolbarShown());
-    ASSERT_TRUE(WaitUntil([&] { return wnd.Toolbar()->height() == CDetachToolbarWnd::StripHeight(); }, 3000));
+    ASSERT_TRUE(RunEventsUntil([&] { return wnd.Toolbar()->height() == CDetachToolbarWnd::StripHeight(); }, 3000));
     wnd.LeaveFullScreen();
     rig.pane->setParent(nullptr);
 }

@@ -1,5 +1,5 @@
 #include "LibraryTestSupport.h"
-#include "common/WaitUntil.h"
+#include "common/RunEventsUntil.h"
 
 #include "library/CHoverPreviewWorker.h"
 #include "library/CLibraryItemGrid.h"
@@ -170,7 +170,7 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     items[0]->previewPath = clip;
     items[1]->previewPath = QStringLiteral("/nonexistent/preview.mp4");
     grid->OnMouseHover(centre(0));
-    ASSERT_TRUE(WaitUntil([&] { return worker->FramesDelivered() >= 3; }, 20000));
+    ASSERT_TRUE(RunEventsUntil([&] { return worker->FramesDelivered() >= 3; }, 20000));
     const QImage frame = items[0]->PreviewFrame();
     EXPECT_EQ(frame.size(), items[0]->thumbRect.size());
     QApplication::processEvents();
@@ -190,7 +190,7 @@ TEST_F(ItemGridTest, PreviewPlaysTheClipInTheThumbnailAndStopsWithoutWaiting)
     QTest::mouseMove(grid.get(), centre(0));
     grid->OnMouseHover(centre(0));
     const long long again = worker->FramesDelivered();
-    ASSERT_TRUE(WaitUntil([&] { return worker->FramesDelivered() > again; }, 20000));
+    ASSERT_TRUE(RunEventsUntil([&] { return worker->FramesDelivered() > again; }, 20000));
     QTest::mouseMove(grid.get(), QPoint(1, 1));
     EXPECT_EQ(worker->CurrentIndex(), -1);
     // Destroyed while previewing: the worker is joined before the items go.

@@ -1,5 +1,5 @@
 #include "LibraryTestSupport.h"
-#include "common/WaitUntil.h"
+#include "common/RunEventsUntil.h"
 
 #include "commands/CCommandHistory.h"
 #include "composition/CPreviewImageDialog.h"
@@ -116,7 +116,7 @@ protected:
     void ImportDecoded(const QStringList& files)
     {
         ASSERT_TRUE(pane->ImportFiles(files));
-        ASSERT_TRUE(WaitUntil([&] { return [&] {
+        ASSERT_TRUE(RunEventsUntil([&] { return [&] {
                 for (const MediaItemPtr& item : bin->GetItems())
                     if (item->GetState() != MediaState::Decoded)
                         return false;
@@ -203,7 +203,7 @@ TEST_F(MediaBinTest, TabsAndViewsSwitchTogetherWithTheirButtons)
     QApplication::sendEvent(pane->CurrentView(), &drop);
     ASSERT_EQ(imported.size(), 2u);
     EXPECT_EQ(imported[1], QStringList{Fixtures().beep});
-    ASSERT_TRUE(WaitUntil([&] { return pane->CurrentTab() == int(CMediaBinWnd::MyMedia); }, 5000));
+    ASSERT_TRUE(RunEventsUntil([&] { return pane->CurrentTab() == int(CMediaBinWnd::MyMedia); }, 5000));
     EXPECT_EQ(pane->CurrentView(), pane->View(CMediaBinWnd::MyMedia, CMediaBinWnd::ListMode));
     EXPECT_EQ(pane->TabBar()->CurrentId(), 0);
 }

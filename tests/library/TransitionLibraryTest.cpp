@@ -1,5 +1,5 @@
 #include "LibraryTestSupport.h"
-#include "common/WaitUntil.h"
+#include "common/RunEventsUntil.h"
 
 #include "document/DocumentNotifications.h"
 #include "library/CHoverPreviewWorker.h"
@@ -168,12 +168,12 @@ TEST_F(TransitionLibraryTest, RestingOnBarnPlaysItsShippedClipInTheCell)
     const CTransitionItemEx& barn = *shown[2];
     ASSERT_EQ(barn.type, 2);
     pane->Grid()->OnMouseHover(barn.itemRect.center());
-    ASSERT_TRUE(WaitUntil([&] { return pane->Worker()->FramesDelivered() >= 1; }, 20000));
+    ASSERT_TRUE(RunEventsUntil([&] { return pane->Worker()->FramesDelivered() >= 1; }, 20000));
     const QImage first = barn.PreviewFrame();
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), barn.thumbRect.size()) << "played at the cell's size";
     // The dusk opens like a barn door onto the sea: later frames differ.
-    ASSERT_TRUE(WaitUntil([&] { return [&] {
+    ASSERT_TRUE(RunEventsUntil([&] { return [&] {
             const QImage now = barn.PreviewFrame();
             if (now.isNull() || now.size() != first.size())
                 return false;

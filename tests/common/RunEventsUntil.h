@@ -7,7 +7,7 @@
 // which. Assert on the answer: Qt's QTRY macros return from a gtest body
 // without failing the test.
 template <class Condition>
-bool WaitUntil(Condition&& condition, int timeoutMs = 5000)
+bool RunEventsUntil(Condition&& condition, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
