@@ -77,6 +77,7 @@ void AudioOutput::play(double videoBase)
         bytesPlayed_ = 0;
         start_ = lastCallback_ = Clock::now();
         stopped_ = false;
+        lastClock_ = -1e300;
         // With a block queued the clock is on it from the start; with none
         // it stays on the video base until the first sound plays.
         if (device_ != 0 && !queue_.empty()) {
@@ -130,12 +131,14 @@ double AudioOutput::clockTime() const
 {
     std::lock_guard<std::mutex> lock(clockMutex_);
     const Clock::time_point now = stopped_ ? stoppedAt_ : Clock::now();
+    double t = videoBase_ + std::max(0.0, seconds(now - start_));
     if (device_ != 0 && audioStarted_) {
         // Between callbacks the wall time fills in, at most one period.
         const double since = std::clamp(seconds(now - lastCallback_), 0.0, double(kCallbackFrames) / kRate);
-        return audioBase_ + double(bytesPlayed_) / kBytesPerSecond + (stopped_ ? 0.0 : since);
+        t = audioBase_ + double(bytesPlayed_) / kBytesPerSecond + (stopped_ ? 0.0 : since);
     }
-    return videoBase_ + std::max(0.0, seconds(now - start_));
+    lastClock_ = std::max(lastClock_, t);
+    return lastClock_;
 }
 
 int64_t AudioOutput::bytesPlayed() const
@@ -186,6 +189,7 @@ void AudioOutput::fill(uint8_t* stream, int len)
             audioBase_ = firstTime;
             bytesPlayed_ = 0;
             audioStarted_ = true;
+            lastClock_ = -1e300; // from the video base to the sound's own time
         }
         bytesPlayed_ += done;
         lastCallback_ = Clock::now();

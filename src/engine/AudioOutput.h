@@ -94,6 +94,10 @@ private:
     Clock::time_point lastCallback_{};
     Clock::time_point stoppedAt_{};
     bool stopped_ = true;
+    // The clock never goes back while it follows one base: the wall time filled in
+    // between callbacks can run past what the last callback handed over
+    // (a short last block, an empty callback).
+    mutable double lastClock_ = -1e300;
 };
 
 } // namespace KerboVE
