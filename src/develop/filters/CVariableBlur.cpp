@@ -226,10 +226,9 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
     };
     // The quick runs keep window sums in 31 bits.
     const bool quickRuns = std::uint64_t(L.max) * std::uint64_t(std::max(W, H) + 1) < (std::uint64_t(1) << 31);
-    thread_local std::vector<std::uint32_t> run;
     // Blended values of a run into its pixels (the colours clipped at the
     // top, alpha opaque).
-    auto storeRun = [&](T* o, int count) {
+    auto storeRun = [&](T* o, int count, const std::vector<std::uint32_t>& run) {
         const std::uint32_t* v = run.data();
         for (int i = 0; i < count; ++i, o += C, v += colours) {
             for (int c = 0; c < colours; ++c)
@@ -250,6 +249,7 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
         } else {
             thread_local std::vector<std::uint32_t> sums;
             thread_local std::vector<T> copy;
+            std::vector<std::uint32_t> run;
             sums.resize(std::size_t(W + 1) * colours);
             copy.assign(in, in + std::size_t(W) * C);
             for (int c = 0; c < colours; ++c)
@@ -285,7 +285,7 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
                     blendedBoxRun(S + std::size_t(a + R + 1) * colours, S + std::size_t(a - R) * colours,
                                   S + std::size_t(a + R) * colours, S + std::size_t(a - R + 1) * colours,
                                   (b - a) * colours, 2 * R + 1, 2 * R - 1, t, run.data());
-                    storeRun(out + std::size_t(a) * C, b - a);
+                    storeRun(out + std::size_t(a) * C, b - a, run);
                 }
                 for (int i = b; i < end; ++i)
                     onePixel(i, R, t);
@@ -305,6 +305,7 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
         const std::size_t pitch = std::size_t(n) * colours;
         thread_local std::vector<std::uint32_t> sums;
         sums.assign(std::size_t(H + 1) * pitch, 0);
+        std::vector<std::uint32_t> run;
         // The group's sums, taken before any of its pixels is written.
         for (int y = 0; y < H; ++y) {
             const T* row = reinterpret_cast<const T*>(destination->GetRow(y)) + std::size_t(x0) * C;
@@ -333,7 +334,7 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
                     blendedBoxRun(S + std::size_t(y + R + 1) * pitch, S + std::size_t(y - R) * pitch,
                                   S + std::size_t(y + R) * pitch, S + std::size_t(y - R + 1) * pitch,
                                   (end - j) * colours, 2 * R + 1, 2 * R - 1, t, run.data());
-                    storeRun(row + std::size_t(j) * C, end - j);
+                    storeRun(row + std::size_t(j) * C, end - j, run);
                     j = end;
                     continue;
                 }
