@@ -4,7 +4,7 @@
 #include "engine/KerboVEOptions.h"
 #include "engine/KerboVEStreamInfo.h"
 #include "platform/MessageEvent.h"
-#include "recorder/XvfbServer.h"
+#include "common/XvfbServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "MovingPattern.h"
 #include "VorcapLibrary.h"
 #include "engine/IKerboVideoEngine.h"
-#include "recorder/XvfbServer.h"
+#include "common/XvfbServer.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,11 +2,12 @@
 #include "platform/MessageEvent.h"
 #include "platform/X11Hotkeys.h"
 
+#include "common/XvfbServer.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -56,78 +57,28 @@ class XServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "Xvfb is not installed";
-        int n = 150 + int(QCoreApplication::applicationPid() % 100);
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            ++n;
-        display_ = QStringLiteral(":%1").arg(n);
-        server_.start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(5000))
-            GTEST_SKIP() << "Xvfb did not start";
-        for (int i = 0; i < 100 && !other_; ++i) {
-            QThread::msleep(50);
-            xcb_connection_t* c = xcb_connect(display_.toLatin1().constData(), nullptr);
-            if (c && !xcb_connection_has_error(c))
-                other_ = c;
-            else if (c)
-                xcb_disconnect(c);
-        }
-        if (!other_)
-            GTEST_SKIP() << "Xvfb did not come up";
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(other_)).data->root;
-    }
-    void TearDown() override
-    {
-        if (other_)
-            xcb_disconnect(other_);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000))
-                server_.kill();
-        }
+        x_ = std::make_unique<XvfbServer>();
+        if (!x_->ready())
+            GTEST_SKIP() << x_->why();
+        display_ = x_->display();
+        other_ = x_->connection();
     }
 
-    std::uint8_t keycode(std::uint32_t keysym)
-    {
-        const xcb_setup_t* setup = xcb_get_setup(other_);
-        auto* reply = xcb_get_keyboard_mapping_reply(
-            other_, xcb_get_keyboard_mapping(other_, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr);
-        std::uint8_t found = 0;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-        for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(reply) && !found; ++i)
-            if (syms[i] == keysym)
-                found = std::uint8_t(setup->min_keycode + i / reply->keysyms_per_keycode);
-        free(reply);
-        return found;
-    }
     // Another client's grab; true when the server granted it.
-    bool otherGrabs(std::uint16_t mask, std::uint32_t keysym)
-    {
-        xcb_generic_error_t* e = xcb_request_check(
-            other_, xcb_grab_key_checked(other_, 1, root_, mask, keycode(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        free(e);
-        return e == nullptr;
-    }
-    void otherUngrabs(std::uint16_t mask, std::uint32_t keysym)
-    {
-        xcb_ungrab_key(other_, keycode(keysym), root_, mask);
-        xcb_flush(other_);
-        xcb_aux_sync();
-    }
+    bool otherGrabs(std::uint16_t mask, std::uint32_t keysym) { return x_->grab(mask, keysym); }
+    void otherUngrabs(std::uint16_t mask, std::uint32_t keysym) { x_->ungrab(mask, keysym); }
     void xcb_aux_sync() { free(xcb_get_input_focus_reply(other_, xcb_get_input_focus(other_), nullptr)); }
     void tap(std::uint32_t keysym)
     {
-        const std::uint8_t code = keycode(keysym);
+        const std::uint8_t code = x_->keycode(keysym);
         xcb_test_fake_input(other_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(other_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_aux_sync();
     }
     void press(std::uint32_t keysym, bool down)
     {
-        xcb_test_fake_input(other_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(other_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, x_->keycode(keysym), XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
         xcb_aux_sync();
     }
     void letEventsArrive()
@@ -138,10 +89,9 @@ protected:
         }
     }
 
-    QProcess server_;
+    std::unique_ptr<XvfbServer> x_;
     QString display_;
     xcb_connection_t* other_ = nullptr;
-    xcb_window_t root_ = 0;
 };
 
 class HotkeyOwner : public QObject {

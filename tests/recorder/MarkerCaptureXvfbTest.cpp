@@ -1,7 +1,7 @@
 // A real recording on a private X server: dragging the frame marker moves
 // the area the capture library records.
 #include "TranscribeSupport.h"
-#include "XvfbServer.h"
+#include "common/XvfbServer.h"
 #include "engine/MediaFixtures.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
 // The options dialog's hotkey check against a real X server.
 #include "RecorderTestSupport.h"
-#include "XvfbServer.h"
+#include "common/XvfbServer.h"
 
 #include "recorder/COptionDlg.h"
 #include "recorder/CPixaltoCaptureApp.h"

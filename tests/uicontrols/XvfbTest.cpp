@@ -10,13 +10,13 @@
 #include "uicontrols/CToolTipDlg.h"
 #include "uicontrols/PopupMouseHook.h"
 
+#include "common/PrivateXServer.h"
+
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWindow>
 
@@ -55,30 +55,12 @@ TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
 {
     if (isChild())
         GTEST_SKIP() << "inside the child";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    // A display number nobody uses.
-    int display = 90 + int(QCoreApplication::applicationPid() % 100);
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-        ++display;
-    QProcess server;
-    server.start(xvfb, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!server.waitForStarted(5000))
-        GTEST_SKIP() << "Xvfb did not start";
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-    for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
-        QThread::msleep(50);
-    if (!QFile::exists(socket)) {
-        server.kill();
-        server.waitForFinished(2000);
-        GTEST_SKIP() << "Xvfb did not come up";
-    }
+    const PrivateXServer server(QStringLiteral("1024x768"));
+    if (!server.ready())
+        GTEST_SKIP() << server.why();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.insert(QStringLiteral("DISPLAY"), server.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VELMORA_XVFB_CHILD"), QStringLiteral("1"));
     // The keyboard library strndup()s names that are not terminated within
@@ -93,9 +75,6 @@ TEST(UnderXvfb, RunsTheRealWindowSystemChecks)
     const QByteArray output = child.readAll();
     if (!finished)
         child.kill();
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
     ASSERT_TRUE(finished) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();

@@ -15,7 +15,7 @@ need_tools() {
 on_private_display() {
   if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
     export VELMORA_DESKTOP_RUN=1
-    exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$@"
+    exec bash "$(dirname "$0")/../../common/private-display.sh" 1600x1000 bash "$0" "$@"
   fi
 }
 

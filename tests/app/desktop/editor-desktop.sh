@@ -12,7 +12,7 @@ bin=$1
 artifacts=$2
 
 source "$(dirname "$0")/desktop-session.sh"
-need_tools xvfb-run xdotool jq ffmpeg
+need_tools Xvfb xdotool jq ffmpeg
 on_private_display "$@"
 
 work=$(mktemp -d)

@@ -13,7 +13,7 @@ bin=$1
 artifacts=$2
 
 source "$(dirname "$0")/desktop-session.sh"
-need_tools xvfb-run xdotool xprop openbox ffmpeg
+need_tools Xvfb xdotool xprop openbox ffmpeg
 on_private_display "$@"
 
 work=$(mktemp -d)

@@ -11,7 +11,7 @@ set -euo pipefail
 bin=$1
 artifacts=$2
 
-for tool in xvfb-run xdotool ffmpeg ffprobe pulseaudio pactl; do
+for tool in Xvfb xdotool ffmpeg ffprobe pulseaudio pactl; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -20,7 +20,7 @@ done
 
 if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
   export VELMORA_DESKTOP_RUN=1
-  exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 1280x720x24 -nolisten tcp" bash "$0" "$@"
+  exec bash "$(dirname "$0")/../../common/private-display.sh" 1280x720 bash "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -8,14 +8,14 @@ set -euo pipefail
 bin=$1
 artifacts=$2
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "skipped: xvfb-run is not installed"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "skipped: Xvfb is not installed"
   exit 77
 fi
 
 if [ -z "${VELMORA_REGION_FRAME_RUN:-}" ]; then
   export VELMORA_REGION_FRAME_RUN=1
-  exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "$@"
+  exec bash "$(dirname "$0")/../../common/private-display.sh" 800x600 bash "$0" "$@"
 fi
 
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0

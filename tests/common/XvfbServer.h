@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include "common/PrivateXServer.h"
+
 #include <QStringList>
-#include <QThread>
 
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -16,33 +13,20 @@ class XvfbServer {
 public:
     // size as WIDTHxHEIGHT; extra arguments follow the screen's (for
     // example "-extension MIT-SHM" to leave shared memory out).
-    explicit XvfbServer(const QString& size = QStringLiteral("320x240"), const QStringList& extra = {})
+    explicit XvfbServer(const QString& size = QStringLiteral("320x240"), const QStringList& extra = {}) : server_(size, extra)
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            why_ = "Xvfb is not installed";
+        if (!server_.ready()) {
+            why_ = server_.why();
             return;
         }
-        int n = 250 + int(QCoreApplication::applicationPid() % 100);
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            ++n;
-        display_ = QStringLiteral(":%1").arg(n);
-        server_.start(xvfb, QStringList{display_, QStringLiteral("-screen"), QStringLiteral("0"), size + QStringLiteral("x24"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")} + extra);
-        if (!server_.waitForStarted(5000)) {
-            why_ = "Xvfb did not start";
-            return;
-        }
-        for (int i = 0; i < 100 && !other_; ++i) {
-            QThread::msleep(50);
-            xcb_connection_t* c = xcb_connect(display_.toLatin1().constData(), nullptr);
-            if (c && !xcb_connection_has_error(c))
-                other_ = c;
-            else if (c)
-                xcb_disconnect(c);
-        }
+        display_ = server_.display();
+        xcb_connection_t* c = xcb_connect(display_.toLatin1().constData(), nullptr);
+        if (c && !xcb_connection_has_error(c))
+            other_ = c;
+        else if (c)
+            xcb_disconnect(c);
         if (!other_)
-            why_ = "Xvfb did not come up";
+            why_ = "Xvfb did not take a connection";
         else
             root_ = xcb_setup_roots_iterator(xcb_get_setup(other_)).data->root;
     }
@@ -50,16 +34,13 @@ public:
     {
         if (other_)
             xcb_disconnect(other_);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000))
-                server_.kill();
-        }
     }
 
     bool ready() const { return other_ != nullptr; }
     const char* why() const { return why_; }
     QString display() const { return display_; }
+    // The second client's own connection.
+    xcb_connection_t* connection() const { return other_; }
 
     std::uint8_t keycode(std::uint32_t keysym) const
     {
@@ -89,7 +70,7 @@ public:
     }
 
 private:
-    QProcess server_;
+    PrivateXServer server_;
     QString display_;
     const char* why_ = "";
     xcb_connection_t* other_ = nullptr;
