@@ -36,14 +36,52 @@ CLayerDecodeThread::~CLayerDecodeThread()
     Stop();
 }
 
-void CLayerDecodeThread::StartTransitionFrameCaching(ElementList elements)
+std::vector<CLayerDecodeThread::BoundaryFrame> CLayerDecodeThread::boundaryFramesOf(const ElementList& elements) const
 {
+    std::vector<BoundaryFrame> frames;
+    if (elements.empty() || !services_.frames)
+        return frames;
+    const float factor = services_.proxyFactor ? services_.proxyFactor()
+                                               : (CProject::Current() ? CProject::Current()->GetProxyChoice().factor : 1.0f);
+    const double fps = services_.frameRate ? services_.frameRate() : GetProjectFrameRate();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const ElementPtr& element = *it;
+        CTransitionPropertyController* transitions = element ? CTransitionPropertyController::Of(element.get()) : nullptr;
+        if (!transitions)
+            continue;
+        // The first transition shows the element before's last frame, the
+        // second the element after's first frame.  A neighbour that is
+        // neither video nor picture needs no frame, and the other end is
+        // still looked at.
+        for (int which = 0; which < 2; ++which) {
+            const TransitionPtr transition = transitions->GetTransition(which);
+            const TransitionPtr partner = transition ? transition->GetConnectedPartner() : nullptr;
+            const CTElement* neighbour = partner ? partner->GetOwnerElement() : nullptr;
+            if (!neighbour)
+                continue;
+            const MediaFrameKey key = TransitionBoundaryFrameKey(*neighbour, which, fps);
+            if (!key.IsValid())
+                continue;
+            const auto* media = dynamic_cast<const CTMedia*>(neighbour);
+            frames.push_back({key, media ? media->GetPreviewSize(factor) : QSize()});
+        }
+    }
+    return frames;
+}
+
+void CLayerDecodeThread::StartTransitionFrameCaching(const ElementList& elements)
+{
+    // The document is read here, on its own thread; the worker only decodes
+    // what is named by value, so later edits cannot race with it.
+    std::vector<BoundaryFrame> frames = boundaryFramesOf(elements);
     std::lock_guard<std::mutex> lock(mutex_);
     // Frames of the earlier list are of no use any more.
     stopLocked();
+    if (frames.empty())
+        return;
     auto run = std::make_shared<Run>();
     try {
-        thread_ = std::thread(&CLayerDecodeThread::DecodeMediaThread, std::move(elements), services_, run);
+        thread_ = std::thread(&CLayerDecodeThread::DecodeMediaThread, std::move(frames), services_, run);
         run_ = std::move(run);
     } catch (...) {
         platform::traceException(QStringLiteral("The layer decode thread could not start"));
@@ -103,54 +141,25 @@ bool CLayerDecodeThread::IsRunning() const
     return !run_->done;
 }
 
-void CLayerDecodeThread::DecodeMediaThread(ElementList elements, LayerDecodeThreadServices services,
+void CLayerDecodeThread::DecodeMediaThread(std::vector<BoundaryFrame> frames, LayerDecodeThreadServices services,
                                            std::shared_ptr<Run> run)
 {
     try {
-        if (!elements.empty() && services.frames) {
-            const float factor = services.proxyFactor ? services.proxyFactor()
-                                                      : (CProject::Current() ? CProject::Current()->GetProxyChoice().factor
-                                                                             : 1.0f);
-            const double fps = services.frameRate ? services.frameRate() : GetProjectFrameRate();
-            for (auto it = elements.rbegin(); it != elements.rend() && !run->stop.load(); ++it) {
-                const ElementPtr& element = *it;
-                CTransitionPropertyController* transitions = element ? CTransitionPropertyController::Of(element.get())
-                                                                     : nullptr;
-                if (!transitions)
-                    continue;
-                // The first transition shows the element before's last
-                // frame, the second the element after's first frame.  A
-                // neighbour that is neither video nor picture needs no
-                // frame, and the other end is still looked at.
-                for (int which = 0; which < 2 && !run->stop.load(); ++which) {
-                    const TransitionPtr transition = transitions->GetTransition(which);
-                    // The partner holds its element while it is read.
-                    const TransitionPtr partner = transition ? transition->GetConnectedPartner() : nullptr;
-                    CTElement* owner = partner ? partner->GetOwnerElement() : nullptr;
-                    const ElementPtr neighbour = owner ? owner->weak_from_this().lock() : nullptr;
-                    if (!neighbour)
-                        continue;
-                    const MediaFrameKey key = TransitionBoundaryFrameKey(*neighbour, which, fps);
-                    if (!key.IsValid())
-                        continue;
-                    const auto* media = dynamic_cast<const CTMedia*>(neighbour.get());
-                    QSize size = media ? media->GetPreviewSize(factor) : QSize();
-                    if (services.frames->CacheFrame(key, &size) != 0) {
-                        if (services.repaint)
-                            services.repaint();
-                    } else {
-                        platform::trace(QStringLiteral("A transition frame of media %1 at %2 s could not be cached")
-                                            .arg(key.mediaId)
-                                            .arg(key.Seconds()));
-                    }
-                }
+        for (BoundaryFrame& frame : frames) {
+            if (run->stop.load())
+                break;
+            if (services.frames->CacheFrame(frame.key, &frame.size) != 0) {
+                if (services.repaint)
+                    services.repaint();
+            } else {
+                platform::trace(QStringLiteral("A transition frame of media %1 at %2 s could not be cached")
+                                    .arg(frame.key.mediaId)
+                                    .arg(frame.key.Seconds()));
             }
         }
     } catch (...) {
         platform::traceException(QStringLiteral("The layer decode thread"));
     }
-    // The list goes before the owner can learn that the run is over.
-    elements.clear();
     platform::trace(QStringLiteral("The layer decode thread ends"));
     {
         std::lock_guard<std::mutex> lock(run->mutex);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QObject;
 
@@ -44,8 +45,9 @@ public:
     CLayerDecodeThread(const CLayerDecodeThread&) = delete;
     CLayerDecodeThread& operator=(const CLayerDecodeThread&) = delete;
 
-    // Returns at once; the worker owns its copy of the list.
-    void StartTransitionFrameCaching(ElementList elements);
+    // Reads the list's boundary frames on the calling thread (the
+    // document's) and returns; the worker decodes them.
+    void StartTransitionFrameCaching(const ElementList& elements);
     // Cancels the list in progress and waits for the worker (bounded).
     void Stop();
     // Tests: waits until the current list is done; false on time-out.
@@ -61,7 +63,13 @@ private:
         std::condition_variable finished;
         bool done = false;
     };
-    static void DecodeMediaThread(ElementList elements, LayerDecodeThreadServices services, std::shared_ptr<Run> run);
+    struct BoundaryFrame {
+        MediaFrameKey key;
+        QSize size;
+    };
+    std::vector<BoundaryFrame> boundaryFramesOf(const ElementList& elements) const;
+    static void DecodeMediaThread(std::vector<BoundaryFrame> frames, LayerDecodeThreadServices services,
+                                  std::shared_ptr<Run> run);
     void stopLocked();
 
     const LayerDecodeThreadServices services_;

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -183,7 +185,7 @@ TEST(LayerDecodeThread, ClosingTheDocumentAndTheWindowWhileItRunsIsClean)
     ASSERT_TRUE(lookup->WaitEntered());
 
     // The project and the window go while a decode is under way; the
-    // worker's list keeps the elements it reads.
+    // worker holds none of the elements.
     scene.reset();
     window.reset();
     lookup->Release();
@@ -192,6 +194,34 @@ TEST(LayerDecodeThread, ClosingTheDocumentAndTheWindowWhileItRunsIsClean)
     thread.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(repaints->load(), 0);
+}
+
+TEST(LayerDecodeThread, TheDocumentIsReadOnTheStartingThreadAndLaterEditsDoNotReachTheWorker)
+{
+    ASSERT_FALSE(Video().isEmpty());
+    DecodeScene s;
+    s.lookup->holdFirst = true;
+    auto a = s.Clip(1, 0, 2);
+    auto b = s.Clip(1, 2, 4, ElementTypeCode::Video, 1.0);
+    TransitionScene::Pair(*a, *b, 0.5, TransitionKind::Fade);
+    LayerDecodeThreadServices services = s.Services();
+    auto readOn = std::make_shared<std::vector<std::thread::id>>();
+    const double rate = s.fps;
+    services.frameRate = [readOn, rate] {
+        readOn->push_back(std::this_thread::get_id());
+        return rate;
+    };
+    CLayerDecodeThread thread(services);
+    thread.StartTransitionFrameCaching({a});
+    ASSERT_TRUE(s.lookup->WaitEntered());
+    // An edit while the worker decodes: the transition goes.
+    TransitionScene::Pair(*a, *b, 0.0, TransitionKind::Fade);
+    s.lookup->Release();
+    ASSERT_TRUE(thread.WaitUntilDone(60s));
+    EXPECT_EQ(*readOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+    // What was asked for at the start is what the worker cached.
+    EXPECT_TRUE(s.frames->Contains(MakeMediaFrameKey(b->GetMediaId(), 1.0)));
+    EXPECT_EQ(s.frames->Count(), 1);
 }
 
 TEST(LayerDecodeThread, TheQueuedRepaintReachesALiveWindowOnItsThread)
