@@ -80,6 +80,11 @@ struct UpdateCase {
     double f1Begin; // the first follower's begin after it
     bool newTrack;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const UpdateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 struct ClipSpeedUpdate : ClipSpeedCommands, ::testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(ClipSpeedUpdate, UndoAndRedoReverseTheChoice)
@@ -133,6 +138,11 @@ struct RemoveCase {
     double f1Begin;
     bool newTrack;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const RemoveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 struct ClipSpeedRemove : ClipSpeedCommands, ::testing::WithParamInterface<RemoveCase> {};
 
 TEST_P(ClipSpeedRemove, TheNormalLengthComesAndGoes)

@@ -184,6 +184,11 @@ struct DpiCase {
     int dpi;
     int panelWidth, narrowWidth, panelHeight;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const DpiCase& c, std::ostream* out)
+{
+    *out << c.dpi << " dpi";
+}
 
 class PropertyPaneAtDpi : public PanelFixture, public ::testing::WithParamInterface<DpiCase> {};
 
