@@ -106,6 +106,11 @@ struct Case {
     bool sharedMemory;
     int fps;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PatternRecording : public ::testing::TestWithParam<Case> {};
 

@@ -207,7 +207,9 @@ TEST_F(DetailStageTest, AStopFromTheCallbackEndsTheRunEmpty)
     ASSERT_FALSE(develop(in, s).IsEmpty());
     const int total = count.calls;
     ASSERT_GT(total, 3);
-    for (int limit : {0, total / 10, total / 2, total * 9 / 10}) {
+    // Workers report as they take rows, so a run's count of reports varies
+    // with the scheduling: the stops stay well inside the fewest a run makes.
+    for (int limit : {0, 1, total / 10, total / 3}) {
         SCOPED_TRACE(limit);
         StopAfter stop{0, limit};
         s.progressContext = &stop;
