@@ -5,5 +5,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-"$top/build"}
 type=${2:-RelWithDebInfo}
 shift $(( $# > 2 ? 2 : $# ))
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+launcher=()
+# A compiler cache, where one is installed, makes rebuilds of a fresh tree quick.
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
 cmake --build "$dir" --parallel "$(nproc)"
