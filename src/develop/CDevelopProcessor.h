@@ -6,6 +6,7 @@
 #include "develop/filters/CLocalContrastEnhancement.h"
 #include "develop/filters/CVignetteCorrection.h"
 #include "develop/settings/CDevelopParams.h"
+#include "develop/stages/LocalAdjustmentMasks.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/tables/CLCELightCurve.h"
 #include "develop/tables/ChannelHistograms.h"
@@ -90,6 +91,8 @@ public:
     // Whether the last run toned its region of interest alone rather than
     // cutting it from the whole picture.
     bool RegionRenderedAlone() const { return m_regionRendered; }
+    // How often the ordinary pictures' local exposure table was built.
+    int LocalExposureTableBuilds() const { return m_localExposureTable.Builds(); }
 
     // The lighting's neighbourhood levels of the image (the two 8-bit
     // intermediates of the local-contrast filter), reused while the size
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<pimage::CUnsharpMask> m_sharpen;
     int m_lastNoise[3] = {0, 0, 0};
     std::unique_ptr<CAdvancedColorProcessor> m_pAdvancedColor;
+    LocalExposureTable m_localExposureTable;
     std::unique_ptr<CLocalContrastEnhancement> m_localContrast;
     pimage::SIZE m_lightingAnalysisSize;
     CLCELightCurve m_lightCurve;
