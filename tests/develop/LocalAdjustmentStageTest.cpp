@@ -312,3 +312,67 @@ TEST_F(LocalAdjustmentStageTest, BrushesGiveTheSamePictureOnAnyThreadCount)
 }
 
 } // namespace
+
+namespace {
+
+// The lighting's light curve on ordinary pictures, over the neighbourhood
+// levels of the chain's analysis: a dark half and a light half side by side.
+class OrdinaryLightingTest : public OrdinaryPictureTest {
+protected:
+    CDIBRef halvesOf(int bits)
+    {
+        CDIBRef d = make(96, 64, bits, bits == 16);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                put(d->GetRow(y), x, bits, x < 48 ? RGB{0.05, 0.05, 0.05} : RGB{0.7, 0.7, 0.7});
+        return d;
+    }
+    static double greenAt(const CDIBRef& d, int x)
+    {
+        const std::uint8_t* row = d->GetRow(32);
+        const auto* row16 = reinterpret_cast<const std::uint16_t*>(row);
+        switch (d->GetBitCount()) {
+        case 8:
+            return row[x] / 255.0;
+        case 16:
+            return row16[x] / 65535.0;
+        case 24:
+            return row[3 * x + 1] / 255.0;
+        default:
+            return row16[4 * x + 1] / 65535.0;
+        }
+    }
+};
+
+// Lifting the shadows brightens the dark half far more than the light
+// half, at every depth and on any thread count; the automatic curves
+// develop too.
+TEST_F(OrdinaryLightingTest, LightingLiftsTheShadowsOfDarkNeighbourhoods)
+{
+    for (int bits : kDepths) {
+        SCOPED_TRACE(bits);
+        const CDIBRef in = halvesOf(bits);
+        CDevelopParams s = settings();
+        auto& l = *s.m_pLighting;
+        l.Active = 1;
+        l.Mode = 0;
+        l.CurvesValid = 0;
+        l.Shadows = 0.5;
+        auto [one, many] = onOneAndManyThreads([&] { return develop(in, s); });
+        ASSERT_FALSE(one.IsEmpty());
+        EXPECT_TRUE(sameImage(one, many));
+        const double darkLift = greenAt(one, 20) - greenAt(in, 20);
+        const double lightLift = greenAt(one, 76) - greenAt(in, 76);
+        EXPECT_GT(darkLift, 0.03);
+        EXPECT_GT(darkLift, 2 * std::abs(lightLift));
+
+        l.Mode = 2;
+        l.BrighteningComp = 0.8;
+        l.DarkeningComp = 0.5;
+        auto [oneAuto, manyAuto] = onOneAndManyThreads([&] { return develop(in, s); });
+        ASSERT_FALSE(oneAuto.IsEmpty());
+        EXPECT_TRUE(sameImage(oneAuto, manyAuto));
+    }
+}
+
+} // namespace
