@@ -62,8 +62,9 @@ void BlendOverlay24(std::uint8_t* bgr, int b, const std::uint8_t colour[3]);
 // must not show what the picture's memory held before.
 void ClearPicture(pimage::CDIB& picture);
 
-// 2^e by the bit pattern of a double (its high word 1109377 e + 1072632447):
-// within about 6 % of exp2, quick enough for a clip level per pixel.
+// 2^e by the bit pattern of a double (its high word 1109377 e + 1072632447,
+// 1 at e = 0): within 8 % of exp2 for |e| <= 1 and within 25 % over
+// -5 .. +5 stops, good enough for a preview's clip level per pixel.
 double FastExp2(double e);
 
 // The 256 x 256 table of the ordinary pictures' local exposure: entry
