@@ -303,6 +303,23 @@ TEST_F(OrdinaryToneStageTest, StatisticsCountTheTonedPicture)
         omp_set_num_threads(all);
         EXPECT_NEAR(share[0], 0.5, 0.05);
         EXPECT_DOUBLE_EQ(share[0], share[1]);
+
+        // A region of the dark patches alone still counts the whole picture.
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(r);
+        pimage::RECT dark{0, 0, 16, 8};
+        develop::ToneStageArgs args;
+        args.NoStatistics = 0;
+        const CDIBRef part = processor.ApplyToneAndLocalAdjustments(in, &dark, s, args);
+        ASSERT_FALSE(part.IsEmpty());
+        EXPECT_EQ(part->GetWidth(), 16);
+        EXPECT_DOUBLE_EQ(processor.HighlightClipFraction(), share[0]);
+        const CDIBRef whole = processor.ApplyToneAndLocalAdjustments(in, nullptr, s, args);
+        ASSERT_FALSE(whole.IsEmpty());
+        for (int patch : {0, 1}) {
+            EXPECT_DOUBLE_EQ(at(part, patch).g, at(whole, patch).g);
+            EXPECT_DOUBLE_EQ(at(part, patch).r, at(whole, patch).r);
+        }
     }
 }
 

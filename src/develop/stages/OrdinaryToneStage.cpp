@@ -26,7 +26,8 @@ namespace {
 struct OrdinaryToneContext {
     const pimage::CDIB* input = nullptr;
     pimage::CDIB* output = nullptr;
-    pimage::RECT region{};
+    pimage::RECT region{};      // the output's place in the picture
+    pimage::RECT processRect{}; // the rows and columns visited
     int max = 255;
     bool sixteen = false, grey = false;
     int channels = 3;      // samples per pixel in memory
@@ -265,7 +266,8 @@ void writeSample(std::uint8_t* p, bool sixteen, int v)
 // The rows of the region, shared statically among the threads.
 void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, int threads)
 {
-    const pimage::RECT& r = c.region;
+    const pimage::RECT& r = c.processRect;
+    const pimage::RECT& out0 = c.region;
     const int height = std::max(1, int(r.bottom - r.top));
     const int inputHeight = c.input->GetHeight(), outputHeight = c.output->GetHeight();
     const std::size_t pixelBytes = std::size_t(c.channels * c.sampleBytes);
@@ -279,10 +281,16 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
     for (int y = int(r.top); y < int(r.bottom); ++y) {
         if (c.cancelled.load(std::memory_order_relaxed))
             continue;
+        // Outside the region only the statistics pixels are worked out.
+        const bool outputRow = y >= out0.top && y < out0.bottom;
+        const bool statisticsRow = c.statistics && y % c.statStep == 0;
+        if (!outputRow && !statisticsRow) {
+            c.rowsDone.fetch_add(1);
+            continue;
+        }
         const std::uint8_t* in = c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)) +
                                  std::size_t(r.left - c.inputOffsetX) * pixelBytes;
-        std::uint8_t* out = c.output->GetRow(outputHeight - 1 - (y - int(r.top)));
-        const bool statisticsRow = c.statistics && y % c.statStep == 0;
+        std::uint8_t* outRow = outputRow ? c.output->GetRow(outputHeight - 1 - (y - int(out0.top))) : nullptr;
         for (int k = 0; k < kMaskKinds; ++k) {
             masks.rows[k].clear();
             for (const pimage::CDIB* m : c.masks[k].masks)
@@ -296,7 +304,11 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
             lightRowA = c.lightA->GetRow(c.lightA->GetHeight() - 1 - (y + c.lightOffsetY));
             lightRowB = c.lightB->GetRow(c.lightB->GetHeight() - 1 - (y + c.lightOffsetY));
         }
-        for (int x = int(r.left); x < int(r.right); ++x, in += pixelBytes, out += pixelBytes) {
+        for (int x = int(r.left); x < int(r.right); ++x, in += pixelBytes) {
+            const bool outputPixel = outputRow && x >= out0.left && x < out0.right;
+            const bool statisticsPixel = statisticsRow && x % c.statStep == 0;
+            if (!outputPixel && !statisticsPixel)
+                continue;
             // Outside the solo area's paint the new picture keeps what it
             // was made with.
             if (soloRow && soloRow[c.place.Column(c.soloMask, x)] == 0)
@@ -310,7 +322,7 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
             }
             tonePixel(c, v, masks, x, lightRowA, lightRowB);
             int* counts = nullptr;
-            if (statisticsRow && x % c.statStep == 0) {
+            if (statisticsPixel) {
                 counts = c.before.data() + std::size_t(omp_get_thread_num()) * kBlock;
                 countPixel(counts, v, c.histogramShift);
                 c.samples[std::size_t(omp_get_thread_num())] += 3;
@@ -318,6 +330,9 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
             applyCurves(c, v);
             if (counts)
                 countPixel(c.after.data() + std::size_t(omp_get_thread_num()) * kBlock, v, c.histogramShift);
+            if (!outputPixel)
+                continue;
+            std::uint8_t* out = outRow + std::size_t(x - out0.left) * pixelBytes;
             if (c.clipping)
                 pimage::SoftClipRGB(v[0], v[1], v[2], c.max, 0, c.max);
             if (c.grey) {
@@ -564,6 +579,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
     c.input = input.Get();
     c.output = output.Get();
     c.region = region;
+    c.processRect = region;
     c.progressStart = settings.progressStart;
     c.progressEnd = settings.progressEnd;
     const int threads = std::max(1, omp_get_max_threads());
@@ -574,6 +590,11 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
         c.before.assign(std::size_t(threads) * kBlock, 0);
         c.after.assign(std::size_t(threads) * kBlock, 0);
         c.samples.assign(std::size_t(threads), 0);
+        // The histograms are of the whole picture, whatever part is shown;
+        // an input or lighting sources of the region alone hold no more.
+        if (!args.IsRegionPass && c.lightOffsetX == 0 && c.lightOffsetY == 0 &&
+            (!c.lighting || (c.lightA->GetWidth() >= width && c.lightA->GetHeight() >= height)))
+            c.processRect = pimage::RECT{0, 0, width, height};
     }
     ordinaryToneRows(c, settings, threads);
     if (c.cancelled.load())
