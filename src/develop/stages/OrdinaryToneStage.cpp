@@ -69,6 +69,10 @@ struct OrdinaryToneContext {
     bool statistics = false;
     int statStep = 1, histogramShift = 0;
     std::vector<int> before, after;
+    // With effects or looks to come, the statistics pixels after the curves
+    // go into a small picture (one pixel per statistics pixel) that takes
+    // them too; its histograms are the result's.
+    pimage::CDIB* grid = nullptr;
     std::vector<long long> samples;
     SplitToneTables split;
     const std::uint16_t* outputLut = nullptr;
@@ -328,8 +332,20 @@ void ordinaryToneRows(OrdinaryToneContext& c, const CDevelopParams& settings, in
                 c.samples[std::size_t(omp_get_thread_num())] += 3;
             }
             applyCurves(c, v);
-            if (counts)
+            if (counts && c.grid) {
+                const int gx = x / c.statStep, gy = y / c.statStep;
+                if (gx < c.grid->GetWidth() && gy < c.grid->GetHeight()) {
+                    std::uint8_t* g = c.grid->GetRow(c.grid->GetHeight() - 1 - gy);
+                    if (c.grey) {
+                        g[gx] = std::uint8_t(v[1] >> c.histogramShift);
+                    } else {
+                        for (int i = 0; i < 3; ++i)
+                            g[3 * gx + i] = std::uint8_t(v[2 - i] >> c.histogramShift);
+                    }
+                }
+            } else if (counts) {
                 countPixel(c.after.data() + std::size_t(omp_get_thread_num()) * kBlock, v, c.histogramShift);
+            }
             if (!outputPixel)
                 continue;
             std::uint8_t* out = outRow + std::size_t(x - out0.left) * pixelBytes;
@@ -596,12 +612,37 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
             (!c.lighting || (c.lightA->GetWidth() >= width && c.lightA->GetHeight() >= height)))
             c.processRect = pimage::RECT{0, 0, width, height};
     }
+    CDIBRef grid;
+    if (c.statistics && (neighbourhood || settings.NeedsStyleStage())) {
+        grid = pimage::GetDIBFactoryHandle()->GetDIB((width - 1) / c.statStep + 1, (height - 1) / c.statStep + 1,
+                                                     c.grey ? 8 : 24);
+        if (grid.IsEmpty())
+            return CDIBRef();
+        ClearPicture(*grid);
+        c.grid = grid.Get();
+    }
     ordinaryToneRows(c, settings, threads);
     if (c.cancelled.load())
         return CDIBRef();
     if (neighbourhood) {
         CDevelopTuningPartIIIParams p;
         FillNeighbourhoodEffects(settings, clarity, softFocus, vignette, fullW, fullH, &p);
+        if (!grid.IsEmpty()) {
+            // The same effects on the statistics picture, at its own size;
+            // without the clipping and overlay marks, which are no part of
+            // the picture's levels.
+            CDevelopTuningPartIIIParams g;
+            const int gw = grid->GetWidth(), gh = grid->GetHeight();
+            FillNeighbourhoodEffects(settings, clarity, softFocus, vignette, gw, gh, &g);
+            g.softClipLimit = 255;
+            g.imageSize = pimage::SIZE{gw, gh};
+            g.regionRect = g.frameRect = pimage::RECT{0, 0, gw, gh};
+            g.developParams = const_cast<CDevelopParams*>(&settings);
+            CDevelopTuningPartIII gridFilter;
+            grid = gridFilter.Apply(grid, &g);
+            if (grid.IsEmpty())
+                return CDIBRef();
+        }
         p.softClip = m_request.ShowClipping && !c.grey ? 1 : 0;
         p.softClipOption = 0;
         p.softClipLimit = c.max;
@@ -625,9 +666,12 @@ CDIBRef CDevelopProcessor::ApplyToneAndLocalAdjustments(const CDIBRef& input, pi
             samples += n;
         const int pixels = int(std::min<long long>(samples / 3, 1 << 30));
         m_levels.SetHistogram(first.data(), first.data() + 256, first.data() + 512, first.data() + 768, 256, pixels, 0);
-        if (neighbourhood || settings.NeedsStyleStage())
-            m_levels.Compute(output, 1); // the effects change what the counts saw
-        else
+        if (!grid.IsEmpty()) {
+            // The looks come after this stage; the levels shown are of the
+            // finished picture.
+            const CDIBRef styled = RunStyleStage(grid, settings, pimage::SIZE{fullW, fullH});
+            m_levels.Compute(styled.IsEmpty() ? grid : styled, 1);
+        } else
             m_levels.SetHistogram(second.data(), second.data() + 256, second.data() + 512, second.data() + 768, 256,
                                   pixels, 1);
         m_levels.SetCurrentSlot(1);
