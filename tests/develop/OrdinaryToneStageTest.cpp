@@ -282,39 +282,42 @@ namespace {
 // render as for a full one, on any thread count.
 TEST_F(OrdinaryToneStageTest, StatisticsSeeTheEffectsForAnyRegion)
 {
-    CDIBRef in = make(64, 48, 24);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            put(in->GetRow(y), x, 24, x < 32 ? RGB{0.3, 0.3, 0.3} : RGB{0.9, 0.9, 0.9});
-    CDevelopParams s = settings();
-    s.m_pExposure->Active = 1;
-    s.m_pExposure->Exposure = 1;
-    RawDevelopInput r;
-    r.ForceToneStage = 1;
-    develop::ToneStageArgs args;
-    args.NoStatistics = 0;
-    auto clipped = [&](const CDevelopParams& settings, pimage::RECT* region) {
-        CDevelopProcessor processor;
-        processor.SetRenderRequest(r);
-        EXPECT_FALSE(processor.ApplyToneAndLocalAdjustments(in, region, settings, args).IsEmpty());
-        return processor.HighlightClipFraction();
-    };
-    const double plain = clipped(s, nullptr);
-    EXPECT_NEAR(plain, 0.5, 0.05);
-    s.m_pPostCropVignette->Active = 1;
-    s.m_pPostCropVignette->Strength = -0.8;
-    const int all = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const double one = clipped(s, nullptr);
-    omp_set_num_threads(std::max(all, 4));
-    const double many = clipped(s, nullptr);
-    pimage::RECT leftHalf{0, 0, 32, 48};
-    const double part = clipped(s, &leftHalf);
-    omp_set_num_threads(all);
-    EXPECT_LT(one, plain - 0.02);
-    EXPECT_GT(one, 0.1);
-    EXPECT_DOUBLE_EQ(one, many);
-    EXPECT_DOUBLE_EQ(part, one);
+    for (int bits : kDepths) {
+        SCOPED_TRACE(bits);
+        CDIBRef in = make(64, 48, bits, bits == 16);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                put(in->GetRow(y), x, bits, x < 32 ? RGB{0.3, 0.3, 0.3} : RGB{0.9, 0.9, 0.9});
+        CDevelopParams s = settings();
+        s.m_pExposure->Active = 1;
+        s.m_pExposure->Exposure = 1;
+        RawDevelopInput r;
+        r.ForceToneStage = 1;
+        develop::ToneStageArgs args;
+        args.NoStatistics = 0;
+        auto clipped = [&](const CDevelopParams& settings, pimage::RECT* region) {
+            CDevelopProcessor processor;
+            processor.SetRenderRequest(r);
+            EXPECT_FALSE(processor.ApplyToneAndLocalAdjustments(in, region, settings, args).IsEmpty());
+            return processor.HighlightClipFraction();
+        };
+        const double plain = clipped(s, nullptr);
+        EXPECT_NEAR(plain, 0.5, 0.05);
+        s.m_pPostCropVignette->Active = 1;
+        s.m_pPostCropVignette->Strength = -0.8;
+        const int all = omp_get_max_threads();
+        omp_set_num_threads(1);
+        const double one = clipped(s, nullptr);
+        omp_set_num_threads(std::max(all, 4));
+        const double many = clipped(s, nullptr);
+        pimage::RECT leftHalf{0, 0, 32, 48};
+        const double part = clipped(s, &leftHalf);
+        omp_set_num_threads(all);
+        EXPECT_LT(one, plain - 0.02);
+        EXPECT_GT(one, 0.1);
+        EXPECT_DOUBLE_EQ(one, many);
+        EXPECT_DOUBLE_EQ(part, one);
+    }
 }
 
 // A tone run that gathers statistics counts the toned picture: after +1
