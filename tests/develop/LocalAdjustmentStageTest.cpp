@@ -289,6 +289,30 @@ TEST_F(LocalAdjustmentStageTest, TheMaskOverlayColoursThePaintedPart)
     }
 }
 
+// A clarity brush raises the contrast along an edge where it is painted
+// (the upper rows) and leaves the edge elsewhere as the plain develop.
+TEST_F(LocalAdjustmentStageTest, AClarityBrushSharpensTheEdgeOnlyWherePainted)
+{
+    const int w = 96, h = 64;
+    CDIBRef in = make(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            put(in->GetRow(y), x, 24, x < w / 2 ? RGB{0.35, 0.35, 0.35} : RGB{0.65, 0.65, 0.65});
+    CDIBRef mask = make(w, h, 8);
+    for (int y = 0; y < h; ++y)
+        std::memset(mask->GetRow(h - 1 - y), y < h / 2 ? 255 : 0, std::size_t(w)); // top-down rows
+    CDevelopParams s = settings();
+    paint(s.m_tuningBrushes, mask).Clarity = 100;
+    const CDIBRef out = develop(in, s);
+    ASSERT_FALSE(out.IsEmpty());
+    auto step = [&](const CDIBRef& d, int topDownRow) {
+        return pixel(d, w / 2 + 1, h - 1 - topDownRow)[1] - pixel(d, w / 2 - 2, h - 1 - topDownRow)[1];
+    };
+    const int plain = step(in, 10);
+    EXPECT_GT(step(out, 10), plain + 4) << "painted";
+    EXPECT_NEAR(step(out, 54), plain, 1) << "bare";
+}
+
 // Exposure and saturation brushes together on 8- and 16-bit pictures give
 // the same picture on one thread and on many.
 TEST_F(LocalAdjustmentStageTest, BrushesGiveTheSamePictureOnAnyThreadCount)
