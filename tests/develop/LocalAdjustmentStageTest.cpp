@@ -252,9 +252,16 @@ TEST_F(LocalAdjustmentStageTest, TheSoloAreaWorksOnlyOnItsPaint)
         for (int x : {0, 9, 30, 35, 39})
             EXPECT_EQ(pixel(out, x), pixel(lifted, x)) << x;
         EXPECT_GT(pixel(out, 35)[1], pixel(in, 35)[1]);
-        // Without a solo area the whole picture is worked on.
+        // Without a solo area the whole picture is worked on; the brushes'
+        // rectangle limits the work to itself.
         s.m_tuningBrushes.SoloItem = -1;
         EXPECT_TRUE(sameImage(develop(in, s), lifted));
+        s.m_tuningBrushes.Rect = pimage::RECT{8, 2, 24, 10};
+        const CDIBRef part = develop(in, s);
+        ASSERT_FALSE(part.IsEmpty());
+        EXPECT_EQ(part->GetWidth(), 16);
+        EXPECT_EQ(part->GetHeight(), 8);
+        EXPECT_EQ(pixel(part, 3, 3), pixel(lifted, 11, 5));
     }
 }
 
