@@ -88,7 +88,7 @@ bool anyToneGroupActive(const CDevelopParams& p)
            p.m_pSplitTone->Active || p.m_pPostCropVignette->Active || p.m_pSoftFocus->Active || p.m_pStyle->Active ||
            p.m_tuningBrushes.HasAdjustment(pimage::kAnyAdjustment) ||
            p.m_tuningGradients.HasAdjustment(pimage::kAnyAdjustment) ||
-           p.m_tuningRadialGradients.HasAdjustment(pimage::kAnyAdjustment);
+           p.m_tuningRadialGradients.HasAdjustment(pimage::kAnyAdjustment) || p.AnyTuningSetActive();
 }
 
 bool warpIsNoOp(const DngWarpRectilinear& w)
@@ -387,9 +387,8 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     if (lighting) {
         if (!enter(kLightingShare))
             return CDIBRef();
-        // The neighbourhood levels the lighting works from; only the raw
-        // tone stage reads them so far.
-        if (raw && !PrepareLightingAnalysis(r.ImageB.IsEmpty() ? image : r.ImageB, settings, nullptr))
+        // The neighbourhood levels the lighting works from.
+        if (!PrepareLightingAnalysis(r.ImageB.IsEmpty() ? image : r.ImageB, settings, nullptr))
             return CDIBRef();
     }
     if (raw) {

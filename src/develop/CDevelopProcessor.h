@@ -6,6 +6,7 @@
 #include "develop/filters/CLocalContrastEnhancement.h"
 #include "develop/filters/CVignetteCorrection.h"
 #include "develop/settings/CDevelopParams.h"
+#include "develop/stages/LocalAdjustmentMasks.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/tables/CLCELightCurve.h"
 #include "develop/tables/ChannelHistograms.h"
@@ -35,6 +36,7 @@ public:
     void SetRenderRequest(const RawDevelopInput& request);
     const RawDevelopInput& Request() const { return m_request; }
     void SetCloneHealCache(std::unique_ptr<CCloneHealCacheMgr> manager);
+    const CloneHealCacheHolder& CloneHealCache() const { return m_cloneHealCache; }
     // 3 while running (and after a failed chain), 1 after a delivered image,
     // 2 when a chain found nothing new to render.
     int RunState() const { return m_runState; }
@@ -87,9 +89,18 @@ public:
     // failure or a stop.
     pimage::CDIBRef ApplyToneAndLocalAdjustments(const pimage::CDIBRef& input, pimage::RECT* region,
                                                  const CDevelopParams& settings, const ToneStageArgs& args);
+    // The base picture of clone and heal editing: the strokes drawn through
+    // the processor's clone-heal cache (taking the request's when its own
+    // is empty) at the preview's size, then lighting and tone for the
+    // region (the whole picture when empty or null), 8 bits per channel
+    // when the request asks.  Empty on failure or a stop.
+    pimage::CDIBRef ApplyRetouchAndTone(pimage::CDIBRef image, const CDevelopParams& settings,
+                                        const pimage::RECT* region, int maskOffsetX, int maskOffsetY);
     // Whether the last run toned its region of interest alone rather than
     // cutting it from the whole picture.
     bool RegionRenderedAlone() const { return m_regionRendered; }
+    // How often the ordinary pictures' local exposure table was built.
+    int LocalExposureTableBuilds() const { return m_localExposureTable.Builds(); }
 
     // The lighting's neighbourhood levels of the image (the two 8-bit
     // intermediates of the local-contrast filter), reused while the size
@@ -158,6 +169,7 @@ private:
     std::unique_ptr<pimage::CUnsharpMask> m_sharpen;
     int m_lastNoise[3] = {0, 0, 0};
     std::unique_ptr<CAdvancedColorProcessor> m_pAdvancedColor;
+    LocalExposureTable m_localExposureTable;
     std::unique_ptr<CLocalContrastEnhancement> m_localContrast;
     pimage::SIZE m_lightingAnalysisSize;
     CLCELightCurve m_lightCurve;

@@ -27,6 +27,9 @@ void CAdjustmentMaskSet::Reset()
     OverlayColor = 255;
     MaskState = 0;
     Reserved = 3;
+    SoloItem = -1;
+    Rect = RECT{};
+    FastLocalExposure = 0;
 }
 
 void CAdjustmentMaskSet::AddStroke(int item, const QString& text)

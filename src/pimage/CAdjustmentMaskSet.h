@@ -83,6 +83,14 @@ public:
     int MaskGroup = 0;
     int MaskState = 0;
     int Reserved = 3;
+    // What a brush editor's preview asks of the tone work: the area whose
+    // painted part alone is worked on (-1 none), the rectangle the work is
+    // limited to (empty: the caller's), and the quicker power of two for the
+    // clip level of local exposure.  Set by the caller, never read from a
+    // settings document and not compared.
+    int SoloItem = -1;
+    RECT Rect{};
+    int FastLocalExposure = 0;
 
 private:
     bool counts(const CAdjustmentMaskItem& item) const;

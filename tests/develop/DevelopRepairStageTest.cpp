@@ -204,3 +204,83 @@ TEST_F(DevelopRepairStageTest, StrokesThatCannotBePlacedAreLeftForLater)
     EXPECT_TRUE(processor.RunRepairStage(settings, cache, {W, H}, nullptr).IsEmpty());
     EXPECT_TRUE(cache->GetCachedDIB().IsEmpty());
 }
+
+// The base picture of clone and heal editing: the strokes are drawn
+// through the processor's cache, the picture is brought to the preview's
+// size and toned; with no strokes the cache is never touched.
+TEST_F(DevelopRepairStageTest, RetouchAndToneRetouchesResizesAndTones)
+{
+    const CDIBRef source = spotted(24, {{40, 24}});
+    CDevelopParams settings(false);
+    settings.m_pCloneHeal->Active = 1;
+    settings.m_pCloneHeal->Strokes = {stroke(40, 24, -20)};
+    settings.m_pExposure->Active = 1;
+    settings.m_pExposure->Exposure = 0.5;
+    CDevelopParams toneOnly(false);
+    toneOnly.m_pExposure->Active = 1;
+    toneOnly.m_pExposure->Exposure = 0.5;
+
+    CDevelopProcessor processor;
+    RawDevelopInput r;
+    r.ImageA = source;
+    r.ImageC = make(W, H, 24);
+    processor.SetRenderRequest(r);
+    const CDIBRef out = processor.ApplyRetouchAndTone(source, settings, nullptr, 0, 0);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_TRUE(processor.CloneHealCache());
+    EXPECT_FALSE(processor.CloneHealCache()->GetCachedDIB().IsEmpty());
+    const CDIBRef clean = spotted(24, {});
+    const CDIBRef expected = processor.ApplyToneAndLocalAdjustments(clean, nullptr, toneOnly, develop::ToneStageArgs{});
+    ASSERT_FALSE(expected.IsEmpty());
+    EXPECT_NEAR(at(out, 40, 24), at(expected, 40, 24), 2) << "the spot is not covered";
+    EXPECT_GT(at(out, 10, 10), shade(10) + 10) << "the picture is not toned";
+    EXPECT_EQ(at(out, 10, 10), at(expected, 10, 10));
+
+    // A preview of twice the size, 8 bits per channel from a 16-bit picture.
+    CDevelopProcessor larger;
+    r.ImageC = make(2 * W, 2 * H, 24);
+    r.EightBitOutput = 1;
+    larger.SetRenderRequest(r);
+    const CDIBRef deep = spotted(64, {{40, 24}});
+    const CDIBRef big = larger.ApplyRetouchAndTone(deep, settings, nullptr, 0, 0);
+    ASSERT_FALSE(big.IsEmpty());
+    EXPECT_EQ(big->GetWidth(), 2 * W);
+    EXPECT_EQ(big->GetHeight(), 2 * H);
+    EXPECT_NE(big->GetBitCount(), 64);
+    EXPECT_TRUE(big->GetUserFlags() & develop::kMarkCloneHeal);
+
+    // No strokes: the tone alone, and the cache stays as it was.
+    CDevelopProcessor untouched;
+    r = RawDevelopInput{};
+    untouched.SetRenderRequest(r);
+    const CDIBRef toned = untouched.ApplyRetouchAndTone(clean, toneOnly, nullptr, 0, 0);
+    ASSERT_FALSE(toned.IsEmpty());
+    EXPECT_FALSE(untouched.CloneHealCache());
+    EXPECT_TRUE(sameImage(toned, expected));
+}
+
+// A processor whose cache is empty goes on from the request's cache when
+// that holds a picture, and keeps it for later runs.
+TEST_F(DevelopRepairStageTest, RetouchAndToneTakesTheRequestsCache)
+{
+    const CDIBRef source = spotted(24, {{40, 24}});
+    CDevelopParams settings(false);
+    settings.m_pCloneHeal->Active = 1;
+    settings.m_pCloneHeal->Strokes = {stroke(40, 24, -20)};
+    auto given = std::make_shared<CCloneHealCacheMgr>();
+    given->SetCachedDIB(source);
+    CDevelopProcessor processor;
+    processor.SetCloneHealCache(std::make_unique<CCloneHealCacheMgr>());
+    RawDevelopInput r;
+    r.ImageA = source;
+    r.ImageC = source;
+    r.RequestCloneHealCache = given;
+    processor.SetRenderRequest(r);
+    const CDIBRef out = processor.ApplyRetouchAndTone(spotted(24, {{10, 10}}), settings, nullptr, 0, 0);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(processor.CloneHealCache(), given);
+    // Retouched from the request's picture: its spot is gone and the
+    // argument's own spot (not in the cached picture) is not there.
+    EXPECT_NEAR(at(out, 40, 24), shade(24), 2);
+    EXPECT_NEAR(at(out, 10, 10), shade(10), 2);
+}

@@ -1,4 +1,4 @@
-#include "DevelopImageTest.h"
+#include "OrdinaryPictureTest.h"
 
 #include "develop/CDevelopProcessor.h"
 #include "pimage/CDirect2DManager.h"
@@ -13,93 +13,7 @@ using pimage::CDIBRef;
 
 namespace {
 
-struct RGB {
-    double r, g, b;
-};
-
-// Ordinary pictures (24-bit, 64-bit, 8- and 16-bit grey) of flat patches,
-// 8 pixels square side by side, developed by a processor run.
-class OrdinaryToneStageTest : public DevelopImageTest {
-protected:
-    CDIBRef patches(const std::vector<RGB>& colours, int bits)
-    {
-        const int w = 8 * int(colours.size()), h = 8;
-        CDIBRef d = make(w, h, bits, bits == 16);
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = d->GetRow(y);
-            for (int x = 0; x < w; ++x) {
-                const RGB& c = colours[std::size_t(x / 8)];
-                put(row, x, bits, c);
-            }
-        }
-        return d;
-    }
-    static void put(std::uint8_t* row, int x, int bits, const RGB& c)
-    {
-        auto* row16 = reinterpret_cast<std::uint16_t*>(row);
-        switch (bits) {
-        case 8:
-            row[x] = std::uint8_t(std::lround(c.g * 255));
-            break;
-        case 16:
-            row16[x] = std::uint16_t(std::lround(c.g * 65535));
-            break;
-        case 24:
-            row[3 * x] = std::uint8_t(std::lround(c.b * 255));
-            row[3 * x + 1] = std::uint8_t(std::lround(c.g * 255));
-            row[3 * x + 2] = std::uint8_t(std::lround(c.r * 255));
-            break;
-        default:
-            row16[4 * x] = std::uint16_t(std::lround(c.r * 65535));
-            row16[4 * x + 1] = std::uint16_t(std::lround(c.g * 65535));
-            row16[4 * x + 2] = std::uint16_t(std::lround(c.b * 65535));
-            row16[4 * x + 3] = 65535;
-        }
-    }
-    static RGB at(const CDIBRef& d, int patch)
-    {
-        const int x = 8 * patch + 4;
-        const std::uint8_t* row = d->GetRow(4);
-        const auto* row16 = reinterpret_cast<const std::uint16_t*>(row);
-        switch (d->GetBitCount()) {
-        case 8:
-            return {row[x] / 255.0, row[x] / 255.0, row[x] / 255.0};
-        case 16:
-            return {row16[x] / 65535.0, row16[x] / 65535.0, row16[x] / 65535.0};
-        case 24:
-            return {row[3 * x + 2] / 255.0, row[3 * x + 1] / 255.0, row[3 * x] / 255.0};
-        default:
-            return {row16[4 * x] / 65535.0, row16[4 * x + 1] / 65535.0, row16[4 * x + 2] / 65535.0};
-        }
-    }
-    // The largest difference of two same-format pictures, in code values.
-    static int largestDifference(const CDIBRef& a, const CDIBRef& b)
-    {
-        const bool sixteen = a->GetBitCount() == 16 || a->GetBitCount() == 64;
-        const int samples = a->GetWidth() * a->GetBitCount() / (sixteen ? 16 : 8);
-        int worst = 0;
-        for (int y = 0; y < a->GetHeight(); ++y)
-            for (int i = 0; i < samples; ++i) {
-                const int va = sixteen ? reinterpret_cast<const std::uint16_t*>(a->GetRow(y))[i] : a->GetRow(y)[i];
-                const int vb = sixteen ? reinterpret_cast<const std::uint16_t*>(b->GetRow(y))[i] : b->GetRow(y)[i];
-                worst = std::max(worst, std::abs(va - vb));
-            }
-        return worst;
-    }
-    CDIBRef develop(const CDIBRef& source, const CDevelopParams& settings, CDevelopProcessor* kept = nullptr)
-    {
-        CDevelopProcessor fresh;
-        CDevelopProcessor& processor = kept ? *kept : fresh;
-        RawDevelopInput r;
-        r.IsRaw = 0;
-        r.FromEntry = 1;
-        processor.SetRenderRequest(r);
-        return processor.Apply(source, &settings);
-    }
-    static CDevelopParams settings() { return CDevelopParams(false); }
-    static constexpr int kDepths[] = {8, 16, 24, 64};
-    const std::vector<RGB> greys{{0.1, 0.1, 0.1}, {0.3, 0.3, 0.3}, {0.5, 0.5, 0.5}, {0.8, 0.8, 0.8}};
-};
+class OrdinaryToneStageTest : public OrdinaryPictureTest {};
 
 // Active groups at their neutral values are a tone run that changes nothing.
 TEST_F(OrdinaryToneStageTest, NeutralSettingsLeaveEveryDepthUnchanged)
@@ -363,6 +277,49 @@ TEST_F(OrdinaryToneStageTest, ClippingDisplayMarksClippedPixels)
 
 namespace {
 
+// With a neighbourhood effect the levels are of the picture after it (a
+// darkening vignette unclips the corners of a clipped half), for a region
+// render as for a full one, on any thread count.
+TEST_F(OrdinaryToneStageTest, StatisticsSeeTheEffectsForAnyRegion)
+{
+    for (int bits : kDepths) {
+        SCOPED_TRACE(bits);
+        CDIBRef in = make(64, 48, bits, bits == 16);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                put(in->GetRow(y), x, bits, x < 32 ? RGB{0.3, 0.3, 0.3} : RGB{0.9, 0.9, 0.9});
+        CDevelopParams s = settings();
+        s.m_pExposure->Active = 1;
+        s.m_pExposure->Exposure = 1;
+        RawDevelopInput r;
+        r.ForceToneStage = 1;
+        develop::ToneStageArgs args;
+        args.NoStatistics = 0;
+        auto clipped = [&](const CDevelopParams& settings, pimage::RECT* region) {
+            CDevelopProcessor processor;
+            processor.SetRenderRequest(r);
+            EXPECT_FALSE(processor.ApplyToneAndLocalAdjustments(in, region, settings, args).IsEmpty());
+            return processor.HighlightClipFraction();
+        };
+        const double plain = clipped(s, nullptr);
+        EXPECT_NEAR(plain, 0.5, 0.05);
+        s.m_pPostCropVignette->Active = 1;
+        s.m_pPostCropVignette->Strength = -0.8;
+        const int all = omp_get_max_threads();
+        omp_set_num_threads(1);
+        const double one = clipped(s, nullptr);
+        omp_set_num_threads(std::max(all, 4));
+        const double many = clipped(s, nullptr);
+        pimage::RECT leftHalf{0, 0, 32, 48};
+        const double part = clipped(s, &leftHalf);
+        omp_set_num_threads(all);
+        EXPECT_LT(one, plain - 0.02);
+        EXPECT_GT(one, 0.1);
+        EXPECT_DOUBLE_EQ(one, many);
+        EXPECT_DOUBLE_EQ(part, one);
+    }
+}
+
 // A tone run that gathers statistics counts the toned picture: after +1
 // stop, the light half of a picture clips and the clipped share says so
 // at both depths, on any thread count.
@@ -389,6 +346,23 @@ TEST_F(OrdinaryToneStageTest, StatisticsCountTheTonedPicture)
         omp_set_num_threads(all);
         EXPECT_NEAR(share[0], 0.5, 0.05);
         EXPECT_DOUBLE_EQ(share[0], share[1]);
+
+        // A region of the dark patches alone still counts the whole picture.
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(r);
+        pimage::RECT dark{0, 0, 16, 8};
+        develop::ToneStageArgs args;
+        args.NoStatistics = 0;
+        const CDIBRef part = processor.ApplyToneAndLocalAdjustments(in, &dark, s, args);
+        ASSERT_FALSE(part.IsEmpty());
+        EXPECT_EQ(part->GetWidth(), 16);
+        EXPECT_DOUBLE_EQ(processor.HighlightClipFraction(), share[0]);
+        const CDIBRef whole = processor.ApplyToneAndLocalAdjustments(in, nullptr, s, args);
+        ASSERT_FALSE(whole.IsEmpty());
+        for (int patch : {0, 1}) {
+            EXPECT_DOUBLE_EQ(at(part, patch).g, at(whole, patch).g);
+            EXPECT_DOUBLE_EQ(at(part, patch).r, at(whole, patch).r);
+        }
     }
 }
 

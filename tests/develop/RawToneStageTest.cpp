@@ -95,6 +95,19 @@ protected:
         processor.SetRenderRequest(r);
         return processor.Apply(source, &settings);
     }
+    // The first brush area, painted over the upper half of a w x h picture
+    // (the stored rows from h / 2).
+    pimage::CAdjustmentMaskItem& paintUpperHalf(CDevelopParams& s, int w, int h)
+    {
+        CDIBRef mask = make(w, h, 8);
+        for (int y = 0; y < h; ++y)
+            std::memset(mask->GetRow(y), y >= h / 2 ? 255 : 0, std::size_t(w));
+        s.m_tuningBrushes.Active = 1;
+        auto& area = s.m_tuningBrushes.Items[0];
+        area.Mask = mask;
+        area.Active = area.Enabled = 1;
+        return area;
+    }
     // Raw settings sharpen by default; these cases look at tone alone.
     CDevelopParams settings() const
     {
@@ -540,16 +553,8 @@ TEST_F(RawToneStageTest, ABrushExposureChangesOnlyItsArea)
 {
     const int w = 32, h = 64;
     const CDIBRef source = halves(*factory, w, h, grey(0.2), grey(0.2));
-    CDIBRef mask = make(w, h, 8);
-    for (int y = 0; y < h; ++y)
-        std::memset(mask->GetRow(y), y >= h / 2 ? 255 : 0, std::size_t(w)); // stored rows: the upper half
     CDevelopParams s = settings();
-    auto& brushes = s.m_tuningBrushes;
-    brushes.Active = 1;
-    auto& area = brushes.Items[0];
-    area.Mask = mask;
-    area.Active = area.Enabled = 1;
-    area.Exposure = 1.0;
+    paintUpperHalf(s, w, h).Exposure = 1.0;
     const CDIBRef plain = develop(source, settings(), request());
     auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, request()); });
     ASSERT_FALSE(one.IsEmpty());
@@ -562,6 +567,54 @@ TEST_F(RawToneStageTest, ABrushExposureChangesOnlyItsArea)
         EXPECT_NEAR(srgbDecode(greenAt(one, 5, y)), 2 * srgbDecode(greenAt(plain, 5, y)), 0.01) << y;
         EXPECT_NEAR(srgbDecode(greenAt(one, 25, y)), 0.4, 0.01) << y;
     }
+}
+
+// A brush editor's preview of a raw photo: the overlay colours the
+// painted half (blue here) and leaves the rest; with the painted area as
+// the solo area only its half is developed, the other is black; the quick
+// power of two for the clip level keeps the painted half within a code
+// value or two of the exact one.
+TEST_F(RawToneStageTest, ABrushPreviewShowsItsOverlaySoloAreaAndQuickClipLevel)
+{
+    const int w = 32, h = 64;
+    const CDIBRef source = halves(*factory, w, h, grey(0.2), grey(0.2));
+    CDevelopParams s = settings();
+    auto& brushes = s.m_tuningBrushes;
+    brushes.OverlayColor = 0xFF0000;
+    auto& area = paintUpperHalf(s, w, h);
+    area.ShowOverlay = 1;
+    area.Exposure = 0.5;
+    const CDIBRef plain = develop(source, s, request());
+    RawDevelopInput shown = request();
+    shown.MaskOverlay = 1;
+    const CDIBRef overlaid = develop(source, s, shown);
+    ASSERT_FALSE(plain.IsEmpty());
+    ASSERT_FALSE(overlaid.IsEmpty());
+    // y counts stored rows, as the mask's.
+    auto channel = [](const CDIBRef& d, int x, int y, int c) {
+        return reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[4 * x + c];
+    };
+    for (int y : {33, 50}) {
+        EXPECT_GT(channel(overlaid, 5, y, 2), channel(plain, 5, y, 2) + 10000) << y;
+        EXPECT_LT(channel(overlaid, 5, y, 0), channel(plain, 5, y, 0) - 5000) << y;
+    }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(channel(overlaid, 5, 10, c), channel(plain, 5, 10, c));
+
+    brushes.SoloItem = 0;
+    const CDIBRef solo = develop(source, s, request());
+    ASSERT_FALSE(solo.IsEmpty());
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(channel(solo, 5, 50, c), channel(plain, 5, 50, c));
+        EXPECT_EQ(channel(solo, 5, 10, c), 0);
+    }
+
+    brushes.SoloItem = -1;
+    brushes.FastLocalExposure = 1;
+    const CDIBRef quick = develop(source, s, request());
+    ASSERT_FALSE(quick.IsEmpty());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(channel(quick, 5, 50, c), channel(plain, 5, 50, c), 2);
 }
 
 // The neighbourhood looks take over the output conversion: at a strength

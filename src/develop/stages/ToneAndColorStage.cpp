@@ -1,6 +1,7 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/stages/ToneAndColorStage.h"
+#include "develop/stages/LocalAdjustmentMasks.h"
 #include "develop/tables/BrightenTable.h"
 #include "develop/tables/OutputCurveTables.h"
 #include "develop/tables/PrepareToneTables.h"
@@ -40,26 +41,6 @@ int clampMaxInt(int v)
     return std::clamp(v, 0, kMax);
 }
 
-// One mask list of a kind: the masks of the areas and their amounts.
-struct MaskEntries {
-    std::vector<const pimage::CDIB*> masks;
-    std::vector<double> amounts;
-    bool empty() const { return masks.empty(); }
-};
-
-template <typename List>
-void appendList(const List& list, MaskEntries* out)
-{
-    for (std::size_t i = 0; i < list.masks.size() && i < list.values.size(); ++i)
-        if (!list.masks[i].IsEmpty() && list.masks[i]->GetBitCount() == 8) {
-            out->masks.push_back(list.masks[i].Get());
-            out->amounts.push_back(double(list.values[i]));
-        }
-}
-
-// The kinds the passes sum per pixel.
-enum MaskKind { kExposureMasks, kFillMasks, kContrastMasks, kSaturationMasks, kMaskKinds };
-
 // Everything the row passes read; shared by all threads, read-only but for
 // the counters.
 struct ToneStageContext {
@@ -78,8 +59,13 @@ struct ToneStageContext {
     float toOutput[3][3] = {};
     bool hasOutputMatrix = false;
     MaskEntries masks[kMaskKinds];
-    double maskScale = 1.0;
+    MaskPlacement place;
     bool fastLocalExposure = false;
+    // Only the painted part of the solo area is worked on (null: all).
+    const pimage::CDIB* soloMask = nullptr;
+    // The areas a preview shows, blended over the output in their colour.
+    const pimage::CDIB* overlayMask = nullptr;
+    std::uint16_t overlayColour[4] = {};
     double exposureValue = 1.0, baselineGain = 1.0, fillLight = 0, highlightScale = 1.0;
     int contrast = 0;
     // Steps.
@@ -118,35 +104,9 @@ struct ToneStageContext {
     double progressStart = 0, progressEnd = 1;
 };
 
-const std::uint8_t* maskRow(const pimage::CDIB* mask, int imageRow, const ToneStageContext& c, int offsetY)
-{
-    const int h = mask->GetHeight();
-    int r = int(std::trunc(imageRow / c.maskScale));
-    if (offsetY != 0 && r + offsetY < h)
-        r += offsetY;
-    r = std::clamp(r, 0, h - 1);
-    // Masks are kept top-down whatever the order of the image rows.
-    return mask->GetRow(h - 1 - r);
-}
-
-int maskColumn(const pimage::CDIB* mask, int x, const ToneStageContext& c, int offsetX)
-{
-    const int w = mask->GetWidth();
-    int col = int(std::nearbyint(x / c.maskScale));
-    if (offsetX != 0 && col + offsetX < w && col + offsetX > 0)
-        col += offsetX;
-    return std::clamp(col, 0, w - 1);
-}
-
 double maskSum(const MaskEntries& e, const std::vector<const std::uint8_t*>& rows, int x, const ToneStageContext& c)
 {
-    double sum = 0;
-    for (std::size_t i = 0; i < e.masks.size(); ++i) {
-        const int m = rows[i][maskColumn(e.masks[i], x, c, c.args->MaskOffsetX)];
-        if (m != 0)
-            sum += m * e.amounts[i] / 255.0;
-    }
-    return sum;
+    return MaskSum(e, rows, x, c.place);
 }
 
 int lookupExposure(const std::vector<std::uint16_t>& table, int level, int v)
@@ -156,18 +116,6 @@ int lookupExposure(const std::vector<std::uint16_t>& table, int level, int v)
     if (k < 255)
         return int(t[k] + (t[k + 1] - t[k]) * (v / 256.0 - k));
     return t[255];
-}
-
-// 2^e by the bit pattern of a double: close enough for a clip level.
-double fastExp2(double e)
-{
-    if (e == 0)
-        return 1.0;
-    const std::int64_t high = std::int64_t(std::trunc(1109377.0 * e + 1072632447.0));
-    const std::uint64_t bits = std::uint64_t(high) << 32;
-    double out;
-    std::memcpy(&out, &bits, sizeof out);
-    return out;
 }
 
 void exposeChannels(const ToneStageContext& c, const std::uint16_t* in, double exposureSum, int v[4])
@@ -230,7 +178,7 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
             int clip = rowClip;
             if (c.localExposure) {
                 const double e = std::clamp(c.exposureValue + exposureSum, -5.0, 5.0);
-                const double g = c.fastLocalExposure ? fastExp2(e) : std::exp2(e);
+                const double g = c.fastLocalExposure ? FastExp2(e) : std::exp2(e);
                 clip = int(std::trunc(g * c.baselineGain * kMax));
             }
             // With three planes the fourth channel holds no colour.
@@ -452,8 +400,10 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
             for (int k = 0; k < kMaskKinds; ++k) {
                 rows[k].clear();
                 for (const pimage::CDIB* m : c.masks[k].masks)
-                    rows[k].push_back(maskRow(m, y, c, c.args->MaskOffsetY));
+                    rows[k].push_back(c.place.Row(m, y));
             }
+            const std::uint8_t* soloRow = c.soloMask ? c.place.Row(c.soloMask, y) : nullptr;
+            const std::uint8_t* overlayRow = c.overlayMask ? c.place.Row(c.overlayMask, y) : nullptr;
             const std::uint8_t* defringeRow = nullptr;
             if (c.defringe) {
                 const int mh = c.defringeMask->GetHeight();
@@ -470,6 +420,8 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
                 const bool statisticsPixel = statisticsRow && x % c.statStep == 0;
                 if (!outputPixel && !statisticsPixel)
                     continue;
+                if (soloRow && soloRow[c.place.Column(c.soloMask, x)] == 0)
+                    continue;
                 std::uint16_t* b = buffer.data() + std::size_t(x - left) * 4;
                 passA(c, in + std::size_t(x - c.inputOffsetX) * 4, x, rows, rowClip, lightRowB,
                       statisticsPixel ? before : nullptr, b);
@@ -482,6 +434,8 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
                 } else {
                     passB(c, b, x, rows, defringeRow, lightRowA, lightRowB, statisticsPixel ? before : nullptr,
                           statisticsPixel ? after : nullptr, o);
+                    if (o && overlayRow)
+                        BlendOverlay64(o, overlayRow[c.place.Column(c.overlayMask, x)], c.overlayColour);
                 }
             }
             const int done = c.rowsDone.fetch_add(1) + 1;
@@ -678,6 +632,10 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     c.settings = &settings;
     c.tables = &m_toneTables;
     pimage::RECT region = *regionInOut;
+    // A brush editor's preview limits the work to the brushes' rectangle.
+    const bool brushesTakePart = settings.m_tuningBrushes.IsActive();
+    if (brushesTakePart && !IsRectEmpty(settings.m_tuningBrushes.Rect))
+        region = settings.m_tuningBrushes.Rect;
     const int width = args.IsRegionPass ? args.FullWidth : input->GetWidth();
     const int height = args.IsRegionPass ? args.FullHeight : input->GetHeight();
     if (IsRectEmpty(region))
@@ -856,27 +814,25 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 
     // Mask lists.
     if (c.localExposure || c.localFill || c.localContrast || c.saturationMasks) {
-        for (const auto* set : tuning) {
-            if (!set->Active)
-                continue;
-            pimage::CAdjustmentMaskListD exposure, fillList;
-            pimage::CAdjustmentMaskList contrastList, saturation;
-            pimage::CollectAdjustmentMasks(*set, &pimage::CAdjustmentMaskItem::Exposure, &exposure);
-            pimage::CollectAdjustmentMasks(*set, &pimage::CAdjustmentMaskItem::FillLight, &fillList);
-            pimage::CollectAdjustmentMasks(*set, &pimage::CAdjustmentMaskItem::Contrast, &contrastList);
-            pimage::CollectAdjustmentMasks(*set, &pimage::CAdjustmentMaskItem::Saturation, &saturation);
-            appendList(exposure, &c.masks[kExposureMasks]);
-            appendList(fillList, &c.masks[kFillMasks]);
-            appendList(contrastList, &c.masks[kContrastMasks]);
-            appendList(saturation, &c.masks[kSaturationMasks]);
-        }
-        for (const auto& list : c.masks)
-            if (!list.empty()) {
-                c.maskScale = double(width) / std::max(1, list.masks.front()->GetWidth());
-                break;
-            }
+        bool wanted[3][kMaskKinds] = {};
+        for (int i = 0; i < 3; ++i)
+            std::fill(wanted[i], wanted[i] + kMaskKinds, tuning[i]->Active != 0);
+        CollectTuningMasks(tuning, wanted, c.masks);
     }
-    c.fastLocalExposure = false; // the sets keep no fast flag
+    c.place.scale = TuningMaskScale(settings, width);
+    c.place.offsetX = args.MaskOffsetX;
+    c.place.offsetY = args.MaskOffsetY;
+    c.fastLocalExposure = brushesTakePart && settings.m_tuningBrushes.FastLocalExposure;
+    if (brushesTakePart)
+        c.soloMask = SoloMask(settings.m_tuningBrushes);
+    pimage::CDIBRef overlay;
+    if (r.MaskOverlay && !c.deferOutput && !args.DevelopRaw) {
+        std::uint8_t bgr[3];
+        overlay = settings.GetTuningOverlayMask(brushesTakePart, tuning[1]->IsActive(), tuning[2]->IsActive(), bgr,
+                                                c.overlayColour);
+        if (!overlay.IsEmpty() && overlay->GetBitCount() == 8)
+            c.overlayMask = overlay.Get();
+    }
 
     c.region = region;
     c.processRect = region;
@@ -894,6 +850,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
             c.secondSetCounts.assign(std::size_t(threads) * kHistogramBlock, 0);
     }
     c.samples.assign(std::size_t(threads), 0);
+    if (c.soloMask)
+        ClearPicture(*output);
     c.input = input.Get();
     c.output = output.Get();
     c.progressStart = settings.progressStart;
