@@ -622,6 +622,30 @@ std::vector<F4>& scratchPlane(int slot, std::size_t n)
     return p;
 }
 
+// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
+// Four taps a pass over acc, each sum still taken tap by tap (the same
+// numbers), so that acc is read and written a quarter as often; the AVX
+// clone adds eight lanes at a time where the processor has it (no fused
+// multiply-add, which would round differently).
+__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
+                                                                       const float* const* from, const float* weight,
+                                                                       std::size_t taps, std::size_t n)
+{
+    std::size_t t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
+        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
+    }
+    for (; t < taps; ++t) {
+        const float* f = from[t];
+        const float c = weight[t];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] += f[i] * c;
+    }
+}
+
 // Separable convolution over a surface, transparent or clamped beyond its
 // edges; the output keeps the input's rectangle.
 Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
@@ -641,18 +665,24 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
         row.resize(std::size_t(w));
         loadRow(s, y, 0, w, row.data());
         F4* m = mid.data() + std::size_t(y) * std::size_t(w);
+        // Inside the row every tap is there: tap k of pixel x reads pixel
+        // x - rx + k, so the taps are the row shifted, added lane by lane in
+        // the same order as below.
+        const int inner = w - 2 * rx;
+        if (inner > 0) {
+            thread_local std::vector<const float*> from;
+            from.resize(std::size_t(2 * rx + 1));
+            for (int k = 0; k <= 2 * rx; ++k)
+                from[std::size_t(k)] = &row[std::size_t(k)].r;
+            std::fill(m + rx, m + rx + inner, F4{0, 0, 0, 0});
+            accumulateTaps(&m[rx].r, from.data(), kx.data(), from.size(), 4 * std::size_t(inner));
+        }
         for (int x = 0; x < w; ++x) {
             F4 acc{0, 0, 0, 0};
-            if (x >= rx && x + rx < w) {
-                // Inside the row every tap is there (the same sums as below).
-                const F4* p = row.data() + (x - rx);
-                for (int k = 0; k <= 2 * rx; ++k) {
-                    const float c = kx[std::size_t(k)];
-                    acc.r += p[k].r * c; acc.g += p[k].g * c; acc.b += p[k].b * c; acc.a += p[k].a * c;
-                }
-                m[x] = acc;
-                continue;
-            }
+            if (x == rx && inner > 0)
+                x += inner;
+            if (x >= w)
+                break;
             for (int k = -rx; k <= rx; ++k) {
                 int xx = x + k;
                 if (xx < 0 || xx >= w) {
@@ -669,6 +699,10 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
     });
     parallelRows(h, [&](int y) {
         thread_local std::vector<F4> row;
+        thread_local std::vector<const float*> from;
+        thread_local std::vector<float> weight;
+        from.clear();
+        weight.clear();
         row.assign(std::size_t(w), F4{0, 0, 0, 0});
         for (int k = -ry; k <= ry; ++k) {
             int yy = y + k;
@@ -677,13 +711,10 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
                     continue;
                 yy = std::clamp(yy, 0, h - 1);
             }
-            const float c = ky[std::size_t(k + ry)];
-            const F4* m = mid.data() + std::size_t(yy) * std::size_t(w);
-            for (int x = 0; x < w; ++x) {
-                row[std::size_t(x)].r += m[x].r * c; row[std::size_t(x)].g += m[x].g * c;
-                row[std::size_t(x)].b += m[x].b * c; row[std::size_t(x)].a += m[x].a * c;
-            }
+            weight.push_back(ky[std::size_t(k + ry)]);
+            from.push_back(&mid[std::size_t(yy) * std::size_t(w)].r);
         }
+        accumulateTaps(&row[0].r, from.data(), weight.data(), from.size(), 4 * std::size_t(w));
         for (auto& p : row)
             p = clampPremultiplied(p);
         storeRow(*out, y, 0, w, row.data());
@@ -847,30 +878,6 @@ private:
     std::uint32_t optimization_ = 1;
     std::uint32_t border_ = BORDER_MODE_SOFT;
 };
-
-// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
-// Four taps a pass over acc, each sum still taken tap by tap (the same
-// numbers), so that acc is read and written a quarter as often; the AVX
-// clone adds eight lanes at a time where the processor has it (no fused
-// multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
-                                                                       const float* const* from, const float* weight,
-                                                                       std::size_t taps, std::size_t n)
-{
-    std::size_t t = 0;
-    for (; t + 4 <= taps; t += 4) {
-        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
-        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
-    }
-    for (; t < taps; ++t) {
-        const float* f = from[t];
-        const float c = weight[t];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] += f[i] * c;
-    }
-}
 
 class DirectionalBlurEffect : public Effect {
 public:
