@@ -767,6 +767,25 @@ inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, b
     }
 }
 
+// One row of a vertical box pass over n floats: the window's sum times k
+// out, then the row entering the window added and the row leaving it taken
+// off (either may be beyond a transparent edge and absent).
+template <bool In, bool Out>
+__attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restrict o, float* __restrict acc,
+                                                                   const float* in, const float* out, float k,
+                                                                   std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        float v = acc[i];
+        o[i] = v * k;
+        if constexpr (In)
+            v += in[i];
+        if constexpr (Out)
+            v -= out[i];
+        acc[i] = v;
+    }
+}
+
 Surface boxGaussian(const Surface& in, float sigma)
 {
     const Bitmap& s = *in.bitmap;
@@ -779,69 +798,70 @@ Surface boxGaussian(const Surface& in, float sigma)
         return {};
     const bool clamp = in.clampEdges;
     const std::vector<int> radii = boxesForGauss(sigma, 3);
-    std::vector<F4>& a = scratchPlane(0, std::size_t(w) * std::size_t(h));
-    std::vector<F4>& b = scratchPlane(1, a.size());
+    std::vector<F4>& b = scratchPlane(1, std::size_t(w) * std::size_t(h));
     parallelRows(h, [&](int y) {
-        F4* row = a.data() + std::size_t(y) * std::size_t(w);
-        loadRow(s, y, 0, w, row);
-        thread_local std::vector<F4> tmp;
+        thread_local std::vector<F4> row, tmp;
+        row.resize(std::size_t(w));
         tmp.resize(std::size_t(w));
-        boxLine(row, tmp.data(), w, 1, radii[0], clamp);
-        boxLine(tmp.data(), row, w, 1, radii[1], clamp);
-        boxLine(row, tmp.data(), w, 1, radii[2], clamp);
-        std::copy(tmp.begin(), tmp.end(), b.begin() + std::ptrdiff_t(y) * w);
+        loadRow(s, y, 0, w, row.data());
+        boxLine(row.data(), tmp.data(), w, 1, radii[0], clamp);
+        boxLine(tmp.data(), row.data(), w, 1, radii[1], clamp);
+        boxLine(row.data(), b.data() + std::size_t(y) * std::size_t(w), w, 1, radii[2], clamp);
     });
-    // Columns in stripes of 64: each vertical pass slides its window down
-    // the rows of its stripe, reading memory row by row.
-    constexpr int kStripe = 64;
+    // Columns in stripes of 16: a stripe is copied out of the plane once,
+    // its three vertical passes run between two buffers of the thread that
+    // stay in its cache, and its pixels go straight to the output.
+    constexpr int kStripe = 16;
     const int stripes = (w + kStripe - 1) / kStripe;
     parallelRows(stripes, [&](int stripe) {
         const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
-        thread_local std::vector<F4> acc;
+        const std::size_t n = std::size_t(sw) * 4;
+        thread_local std::vector<F4> acc, p, q;
         acc.resize(std::size_t(kStripe));
+        p.resize(std::size_t(kStripe) * std::size_t(h));
+        q.resize(p.size());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(b.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0), sw, p.data() + std::size_t(y) * std::size_t(sw));
         auto pass = [&](const std::vector<F4>& from, std::vector<F4>& to, int r) {
             const float k = 1.0f / float(2 * r + 1);
-            auto rowAt = [&](int y) -> const F4* {
+            auto rowAt = [&](int y) -> const float* {
                 if (y < 0 || y >= h) {
                     if (!clamp)
                         return nullptr;
                     y = y < 0 ? 0 : h - 1;
                 }
-                return from.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+                return &from[std::size_t(y) * std::size_t(sw)].r;
             };
-            std::fill(acc.begin(), acc.begin() + sw, F4{0, 0, 0, 0});
+            float* sum = &acc[0].r;
+            std::fill(sum, sum + n, 0.0f);
             for (int y = -r; y <= r; ++y)
-                if (const F4* p = rowAt(y))
-                    for (int x = 0; x < sw; ++x)
-                        acc[std::size_t(x)].r += p[x].r, acc[std::size_t(x)].g += p[x].g, acc[std::size_t(x)].b += p[x].b,
-                            acc[std::size_t(x)].a += p[x].a;
+                if (const float* row = rowAt(y))
+                    for (std::size_t i = 0; i < n; ++i)
+                        sum[i] += row[i];
             for (int y = 0; y < h; ++y) {
-                F4* o = to.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
-                for (int x = 0; x < sw; ++x) {
-                    const F4& v = acc[std::size_t(x)];
-                    o[x] = F4{v.r * k, v.g * k, v.b * k, v.a * k};
-                }
-                const F4* in = rowAt(y + r + 1);
-                const F4* out = rowAt(y - r);
-                for (int x = 0; x < sw; ++x) {
-                    F4& v = acc[std::size_t(x)];
-                    if (in)
-                        v.r += in[x].r, v.g += in[x].g, v.b += in[x].b, v.a += in[x].a;
-                    if (out)
-                        v.r -= out[x].r, v.g -= out[x].g, v.b -= out[x].b, v.a -= out[x].a;
-                }
+                float* o = &to[std::size_t(y) * std::size_t(sw)].r;
+                const float* enter = rowAt(y + r + 1);
+                const float* leave = rowAt(y - r);
+                if (enter && leave)
+                    boxRowStep<true, true>(o, sum, enter, leave, k, n);
+                else if (enter)
+                    boxRowStep<true, false>(o, sum, enter, leave, k, n);
+                else if (leave)
+                    boxRowStep<false, true>(o, sum, enter, leave, k, n);
+                else
+                    boxRowStep<false, false>(o, sum, enter, leave, k, n);
             }
         };
-        pass(b, a, radii[0]);
-        pass(a, b, radii[1]);
-        pass(b, a, radii[2]);
+        pass(p, q, radii[0]);
+        pass(q, p, radii[1]);
+        pass(p, q, radii[2]);
         for (int y = 0; y < h; ++y) {
-            F4* o = a.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+            F4* o = q.data() + std::size_t(y) * std::size_t(sw);
             for (int x = 0; x < sw; ++x)
                 o[x] = clampPremultiplied(o[x]);
+            storeRow(*out, y, x0, sw, o);
         }
     });
-    parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, a.data() + std::size_t(y) * std::size_t(w)); });
     return {out, in.clampEdges};
 }
 
