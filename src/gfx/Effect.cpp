@@ -4,6 +4,7 @@
 #include "gfx/Pixels.h"
 
 #include <cmath>
+#include <immintrin.h>
 #include <vector>
 
 namespace gfx {
@@ -767,6 +768,43 @@ inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, b
     }
 }
 
+// Pixel i of two rows in the two halves of eight lanes, as boxLine()'s
+// at() reads it.
+__attribute__((target("avx2"))) inline __m256 pairAt(const F4* a, const F4* b, int i, int n, bool clamp)
+{
+    if (i < 0 || i >= n) {
+        if (!clamp)
+            return _mm256_setzero_ps();
+        i = i < 0 ? 0 : n - 1;
+    }
+    return _mm256_loadu2_m128(&b[i].r, &a[i].r);
+}
+
+// boxLine() of two rows at once, one in each half of eight lanes: the same
+// sums in the same order, and the two rows' running sums no longer wait on
+// each other.
+__attribute__((target("avx2"))) void boxLinePair(const F4* srcA, const F4* srcB, F4* dstA, F4* dstB, int n, int r,
+                                                 bool clamp)
+{
+    const __m256 k = _mm256_set1_ps(1.0f / float(2 * r + 1));
+    __m256 acc = _mm256_setzero_ps();
+    for (int i = -r; i <= r; ++i)
+        acc = _mm256_add_ps(acc, pairAt(srcA, srcB, i, n, clamp));
+    for (int i = 0; i < n; ++i) {
+        _mm256_storeu2_m128(&dstB[i].r, &dstA[i].r, _mm256_mul_ps(acc, k));
+        const int enter = i + r + 1, leave = i - r;
+        const __m256 in = enter < n ? _mm256_loadu2_m128(&srcB[enter].r, &srcA[enter].r) : pairAt(srcA, srcB, enter, n, clamp);
+        const __m256 out = leave >= 0 ? _mm256_loadu2_m128(&srcB[leave].r, &srcA[leave].r) : pairAt(srcA, srcB, leave, n, clamp);
+        acc = _mm256_add_ps(acc, _mm256_sub_ps(in, out));
+    }
+}
+
+bool haveAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
 // One row of a vertical box pass over n floats: the window's sum times k
 // out, then the row entering the window added and the row leaving it taken
 // off (either may be beyond a transparent edge and absent).
@@ -799,14 +837,29 @@ Surface boxGaussian(const Surface& in, float sigma)
     const bool clamp = in.clampEdges;
     const std::vector<int> radii = boxesForGauss(sigma, 3);
     std::vector<F4>& b = scratchPlane(1, std::size_t(w) * std::size_t(h));
-    parallelRows(h, [&](int y) {
-        thread_local std::vector<F4> row, tmp;
-        row.resize(std::size_t(w));
-        tmp.resize(std::size_t(w));
+    // Rows in pairs, both in one pass where the processor has eight lanes.
+    const bool pairs = haveAvx2();
+    parallelRows((h + 1) / 2, [&](int pair) {
+        thread_local std::vector<F4> row, tmp, row2, tmp2;
+        for (auto* v : {&row, &tmp, &row2, &tmp2})
+            v->resize(std::size_t(w));
+        const int y = 2 * pair;
+        F4* outA = b.data() + std::size_t(y) * std::size_t(w);
         loadRow(s, y, 0, w, row.data());
-        boxLine(row.data(), tmp.data(), w, 1, radii[0], clamp);
-        boxLine(tmp.data(), row.data(), w, 1, radii[1], clamp);
-        boxLine(row.data(), b.data() + std::size_t(y) * std::size_t(w), w, 1, radii[2], clamp);
+        if (pairs && y + 1 < h) {
+            loadRow(s, y + 1, 0, w, row2.data());
+            boxLinePair(row.data(), row2.data(), tmp.data(), tmp2.data(), w, radii[0], clamp);
+            boxLinePair(tmp.data(), tmp2.data(), row.data(), row2.data(), w, radii[1], clamp);
+            boxLinePair(row.data(), row2.data(), outA, outA + w, w, radii[2], clamp);
+            return;
+        }
+        for (int yy = y; yy < std::min(h, y + 2); ++yy) {
+            if (yy != y)
+                loadRow(s, yy, 0, w, row.data());
+            boxLine(row.data(), tmp.data(), w, 1, radii[0], clamp);
+            boxLine(tmp.data(), row.data(), w, 1, radii[1], clamp);
+            boxLine(row.data(), b.data() + std::size_t(yy) * std::size_t(w), w, 1, radii[2], clamp);
+        }
     });
     // Columns in stripes of 16: a stripe is copied out of the plane once,
     // its three vertical passes run between two buffers of the thread that
