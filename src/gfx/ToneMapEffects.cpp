@@ -134,8 +134,17 @@ VELMORA_AVX2 Pixels8 loadBgra8(const std::uint8_t* px, bool ignoreAlpha)
 VELMORA_AVX2 Pixels8 straight8(const Pixels8& p, __m256& luma)
 {
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 on = _mm256_cmp_ps(p.a, _mm256_setzero_ps(), _CMP_GT_OQ);
-    const __m256 k = _mm256_div_ps(one, _mm256_blendv_ps(one, p.a, on));
+    // Opaque pixels, most of a picture, skip the division: 1 / alpha is
+    // then the one number below.
+    static const float opaque = 255 * (1.0f / 255), inverse = 1.0f / opaque;
+    __m256 on, k;
+    if (_mm256_movemask_ps(_mm256_cmp_ps(p.a, _mm256_set1_ps(opaque), _CMP_EQ_OQ)) == 0xFF) {
+        on = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        k = _mm256_set1_ps(inverse);
+    } else {
+        on = _mm256_cmp_ps(p.a, _mm256_setzero_ps(), _CMP_GT_OQ);
+        k = _mm256_div_ps(one, _mm256_blendv_ps(one, p.a, on));
+    }
     const Pixels8 c{_mm256_and_ps(_mm256_min_ps(_mm256_mul_ps(p.r, k), one), on),
                     _mm256_and_ps(_mm256_min_ps(_mm256_mul_ps(p.g, k), one), on),
                     _mm256_and_ps(_mm256_min_ps(_mm256_mul_ps(p.b, k), one), on), p.a};
