@@ -799,12 +799,6 @@ __attribute__((target("avx2"))) void boxLinePair(const F4* srcA, const F4* srcB,
     }
 }
 
-bool haveAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 // One row of a vertical box pass over n floats: the window's sum times k
 // out, then the row entering the window added and the row leaving it taken
 // off (either may be beyond a transparent edge and absent).
@@ -838,7 +832,7 @@ Surface boxGaussian(const Surface& in, float sigma)
     const std::vector<int> radii = boxesForGauss(sigma, 3);
     std::vector<F4>& b = scratchPlane(1, std::size_t(w) * std::size_t(h));
     // Rows in pairs, both in one pass where the processor has eight lanes.
-    const bool pairs = haveAvx2();
+    const bool pairs = detail::haveAvx2();
     parallelRows((h + 1) / 2, [&](int pair) {
         thread_local std::vector<F4> row, tmp, row2, tmp2;
         for (auto* v : {&row, &tmp, &row2, &tmp2})

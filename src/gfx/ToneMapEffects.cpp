@@ -55,10 +55,9 @@ constexpr float kNoLuma = 1e30f;
 
 std::atomic<bool> wideKernels{true};
 
-bool haveAvx2()
+bool wideLanes()
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes && wideKernels.load(std::memory_order_relaxed);
+    return detail::haveAvx2() && wideKernels.load(std::memory_order_relaxed);
 }
 
 // A row of straight colour in planes (the form the row loops run over
@@ -179,7 +178,7 @@ __attribute__((target("avx2"))) int straightenBgra8(const std::uint8_t* px, int 
 void straightRow(const Bitmap& b, int y, int n, StraightRow& s, std::size_t at, bool markEmpty)
 {
     int i = 0;
-    if (haveAvx2() && b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm)
+    if (wideLanes() && b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm)
         i = straightenBgra8(b.row(y), n, b.GetAlphaMode() == AlphaMode::Ignore, s, at, markEmpty);
     if (i == n)
         return;
@@ -331,7 +330,7 @@ Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
     const int span = std::max({w, h, blurred.width()});
     const int r = GetRadius() >= float(span) ? span : int(std::ceil(GetRadius()));
     const bool lum = luminanceMode_ != 0;
-    const bool packed = out->GetFormat() == DxgiFormat::B8G8R8A8_UNorm && haveAvx2();
+    const bool packed = out->GetFormat() == DxgiFormat::B8G8R8A8_UNorm && wideLanes();
     const float* weights = rangeWeights();
     parallelRows(h, [&](int y) {
         // The pixel's row and the rows r above and below, each straightened
@@ -352,7 +351,7 @@ Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
         row.resize(std::size_t(w));
         std::uint8_t* out8 = packed ? out->row(y) : nullptr;
         int x = 0;
-        if (haveAvx2())
+        if (wideLanes())
             for (; x + 8 <= w; x += 8)
                 smoothEight(s, x, weights, out8, row.data());
         const int done = out8 ? x : 0;
@@ -602,7 +601,7 @@ Surface CD2DEffectLCE::Render(const std::vector<Surface>& in)
         return {};
     const int w = s.width(), lw = std::min(w, l.width()), lh = l.height();
     auto bgra8 = [](const Bitmap& b) { return b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm; };
-    const bool wide = haveAvx2() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
+    const bool wide = wideLanes() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
     parallelRows(s.height(), [&](int y) {
         thread_local std::vector<F4> row, around;
         row.resize(std::size_t(w));
