@@ -4,6 +4,7 @@
 #include "gfx/Pixels.h"
 
 #include <cmath>
+#include <immintrin.h>
 #include <vector>
 
 namespace gfx {
@@ -622,6 +623,30 @@ std::vector<F4>& scratchPlane(int slot, std::size_t n)
     return p;
 }
 
+// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
+// Four taps a pass over acc, each sum still taken tap by tap (the same
+// numbers), so that acc is read and written a quarter as often; the AVX
+// clone adds eight lanes at a time where the processor has it (no fused
+// multiply-add, which would round differently).
+__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
+                                                                       const float* const* from, const float* weight,
+                                                                       std::size_t taps, std::size_t n)
+{
+    std::size_t t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
+        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
+    }
+    for (; t < taps; ++t) {
+        const float* f = from[t];
+        const float c = weight[t];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] += f[i] * c;
+    }
+}
+
 // Separable convolution over a surface, transparent or clamped beyond its
 // edges; the output keeps the input's rectangle.
 Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
@@ -641,18 +666,24 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
         row.resize(std::size_t(w));
         loadRow(s, y, 0, w, row.data());
         F4* m = mid.data() + std::size_t(y) * std::size_t(w);
+        // Inside the row every tap is there: tap k of pixel x reads pixel
+        // x - rx + k, so the taps are the row shifted, added lane by lane in
+        // the same order as below.
+        const int inner = w - 2 * rx;
+        if (inner > 0) {
+            thread_local std::vector<const float*> from;
+            from.resize(std::size_t(2 * rx + 1));
+            for (int k = 0; k <= 2 * rx; ++k)
+                from[std::size_t(k)] = &row[std::size_t(k)].r;
+            std::fill(m + rx, m + rx + inner, F4{0, 0, 0, 0});
+            accumulateTaps(&m[rx].r, from.data(), kx.data(), from.size(), 4 * std::size_t(inner));
+        }
         for (int x = 0; x < w; ++x) {
             F4 acc{0, 0, 0, 0};
-            if (x >= rx && x + rx < w) {
-                // Inside the row every tap is there (the same sums as below).
-                const F4* p = row.data() + (x - rx);
-                for (int k = 0; k <= 2 * rx; ++k) {
-                    const float c = kx[std::size_t(k)];
-                    acc.r += p[k].r * c; acc.g += p[k].g * c; acc.b += p[k].b * c; acc.a += p[k].a * c;
-                }
-                m[x] = acc;
-                continue;
-            }
+            if (x == rx && inner > 0)
+                x += inner;
+            if (x >= w)
+                break;
             for (int k = -rx; k <= rx; ++k) {
                 int xx = x + k;
                 if (xx < 0 || xx >= w) {
@@ -669,6 +700,10 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
     });
     parallelRows(h, [&](int y) {
         thread_local std::vector<F4> row;
+        thread_local std::vector<const float*> from;
+        thread_local std::vector<float> weight;
+        from.clear();
+        weight.clear();
         row.assign(std::size_t(w), F4{0, 0, 0, 0});
         for (int k = -ry; k <= ry; ++k) {
             int yy = y + k;
@@ -677,13 +712,10 @@ Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const
                     continue;
                 yy = std::clamp(yy, 0, h - 1);
             }
-            const float c = ky[std::size_t(k + ry)];
-            const F4* m = mid.data() + std::size_t(yy) * std::size_t(w);
-            for (int x = 0; x < w; ++x) {
-                row[std::size_t(x)].r += m[x].r * c; row[std::size_t(x)].g += m[x].g * c;
-                row[std::size_t(x)].b += m[x].b * c; row[std::size_t(x)].a += m[x].a * c;
-            }
+            weight.push_back(ky[std::size_t(k + ry)]);
+            from.push_back(&mid[std::size_t(yy) * std::size_t(w)].r);
         }
+        accumulateTaps(&row[0].r, from.data(), weight.data(), from.size(), 4 * std::size_t(w));
         for (auto& p : row)
             p = clampPremultiplied(p);
         storeRow(*out, y, 0, w, row.data());
@@ -736,6 +768,56 @@ inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, b
     }
 }
 
+// Pixel i of two rows in the two halves of eight lanes, as boxLine()'s
+// at() reads it.
+__attribute__((target("avx2"))) inline __m256 pairAt(const F4* a, const F4* b, int i, int n, bool clamp)
+{
+    if (i < 0 || i >= n) {
+        if (!clamp)
+            return _mm256_setzero_ps();
+        i = i < 0 ? 0 : n - 1;
+    }
+    return _mm256_loadu2_m128(&b[i].r, &a[i].r);
+}
+
+// boxLine() of two rows at once, one in each half of eight lanes: the same
+// sums in the same order, and the two rows' running sums no longer wait on
+// each other.
+__attribute__((target("avx2"))) void boxLinePair(const F4* srcA, const F4* srcB, F4* dstA, F4* dstB, int n, int r,
+                                                 bool clamp)
+{
+    const __m256 k = _mm256_set1_ps(1.0f / float(2 * r + 1));
+    __m256 acc = _mm256_setzero_ps();
+    for (int i = -r; i <= r; ++i)
+        acc = _mm256_add_ps(acc, pairAt(srcA, srcB, i, n, clamp));
+    for (int i = 0; i < n; ++i) {
+        _mm256_storeu2_m128(&dstB[i].r, &dstA[i].r, _mm256_mul_ps(acc, k));
+        const int enter = i + r + 1, leave = i - r;
+        const __m256 in = enter < n ? _mm256_loadu2_m128(&srcB[enter].r, &srcA[enter].r) : pairAt(srcA, srcB, enter, n, clamp);
+        const __m256 out = leave >= 0 ? _mm256_loadu2_m128(&srcB[leave].r, &srcA[leave].r) : pairAt(srcA, srcB, leave, n, clamp);
+        acc = _mm256_add_ps(acc, _mm256_sub_ps(in, out));
+    }
+}
+
+// One row of a vertical box pass over n floats: the window's sum times k
+// out, then the row entering the window added and the row leaving it taken
+// off (either may be beyond a transparent edge and absent).
+template <bool In, bool Out>
+__attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restrict o, float* __restrict acc,
+                                                                   const float* in, const float* out, float k,
+                                                                   std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        float v = acc[i];
+        o[i] = v * k;
+        if constexpr (In)
+            v += in[i];
+        if constexpr (Out)
+            v -= out[i];
+        acc[i] = v;
+    }
+}
+
 Surface boxGaussian(const Surface& in, float sigma)
 {
     const Bitmap& s = *in.bitmap;
@@ -748,69 +830,85 @@ Surface boxGaussian(const Surface& in, float sigma)
         return {};
     const bool clamp = in.clampEdges;
     const std::vector<int> radii = boxesForGauss(sigma, 3);
-    std::vector<F4>& a = scratchPlane(0, std::size_t(w) * std::size_t(h));
-    std::vector<F4>& b = scratchPlane(1, a.size());
-    parallelRows(h, [&](int y) {
-        F4* row = a.data() + std::size_t(y) * std::size_t(w);
-        loadRow(s, y, 0, w, row);
-        thread_local std::vector<F4> tmp;
-        tmp.resize(std::size_t(w));
-        boxLine(row, tmp.data(), w, 1, radii[0], clamp);
-        boxLine(tmp.data(), row, w, 1, radii[1], clamp);
-        boxLine(row, tmp.data(), w, 1, radii[2], clamp);
-        std::copy(tmp.begin(), tmp.end(), b.begin() + std::ptrdiff_t(y) * w);
+    std::vector<F4>& b = scratchPlane(1, std::size_t(w) * std::size_t(h));
+    // Rows in pairs, both in one pass where the processor has eight lanes.
+    const bool pairs = detail::haveAvx2();
+    parallelRows((h + 1) / 2, [&](int pair) {
+        thread_local std::vector<F4> row, tmp, row2, tmp2;
+        for (auto* v : {&row, &tmp, &row2, &tmp2})
+            v->resize(std::size_t(w));
+        const int y = 2 * pair;
+        F4* outA = b.data() + std::size_t(y) * std::size_t(w);
+        loadRow(s, y, 0, w, row.data());
+        if (pairs && y + 1 < h) {
+            loadRow(s, y + 1, 0, w, row2.data());
+            boxLinePair(row.data(), row2.data(), tmp.data(), tmp2.data(), w, radii[0], clamp);
+            boxLinePair(tmp.data(), tmp2.data(), row.data(), row2.data(), w, radii[1], clamp);
+            boxLinePair(row.data(), row2.data(), outA, outA + w, w, radii[2], clamp);
+            return;
+        }
+        for (int yy = y; yy < std::min(h, y + 2); ++yy) {
+            if (yy != y)
+                loadRow(s, yy, 0, w, row.data());
+            boxLine(row.data(), tmp.data(), w, 1, radii[0], clamp);
+            boxLine(tmp.data(), row.data(), w, 1, radii[1], clamp);
+            boxLine(row.data(), b.data() + std::size_t(yy) * std::size_t(w), w, 1, radii[2], clamp);
+        }
     });
-    // Columns in stripes of 64: each vertical pass slides its window down
-    // the rows of its stripe, reading memory row by row.
-    constexpr int kStripe = 64;
+    // Columns in stripes of 16: a stripe is copied out of the plane once,
+    // its three vertical passes run between two buffers of the thread that
+    // stay in its cache, and its pixels go straight to the output.
+    constexpr int kStripe = 16;
     const int stripes = (w + kStripe - 1) / kStripe;
     parallelRows(stripes, [&](int stripe) {
         const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
-        thread_local std::vector<F4> acc;
+        const std::size_t n = std::size_t(sw) * 4;
+        thread_local std::vector<F4> acc, p, q;
         acc.resize(std::size_t(kStripe));
+        p.resize(std::size_t(kStripe) * std::size_t(h));
+        q.resize(p.size());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(b.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0), sw, p.data() + std::size_t(y) * std::size_t(sw));
         auto pass = [&](const std::vector<F4>& from, std::vector<F4>& to, int r) {
             const float k = 1.0f / float(2 * r + 1);
-            auto rowAt = [&](int y) -> const F4* {
+            auto rowAt = [&](int y) -> const float* {
                 if (y < 0 || y >= h) {
                     if (!clamp)
                         return nullptr;
                     y = y < 0 ? 0 : h - 1;
                 }
-                return from.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+                return &from[std::size_t(y) * std::size_t(sw)].r;
             };
-            std::fill(acc.begin(), acc.begin() + sw, F4{0, 0, 0, 0});
+            float* sum = &acc[0].r;
+            std::fill(sum, sum + n, 0.0f);
             for (int y = -r; y <= r; ++y)
-                if (const F4* p = rowAt(y))
-                    for (int x = 0; x < sw; ++x)
-                        acc[std::size_t(x)].r += p[x].r, acc[std::size_t(x)].g += p[x].g, acc[std::size_t(x)].b += p[x].b,
-                            acc[std::size_t(x)].a += p[x].a;
+                if (const float* row = rowAt(y))
+                    for (std::size_t i = 0; i < n; ++i)
+                        sum[i] += row[i];
             for (int y = 0; y < h; ++y) {
-                F4* o = to.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
-                for (int x = 0; x < sw; ++x) {
-                    const F4& v = acc[std::size_t(x)];
-                    o[x] = F4{v.r * k, v.g * k, v.b * k, v.a * k};
-                }
-                const F4* in = rowAt(y + r + 1);
-                const F4* out = rowAt(y - r);
-                for (int x = 0; x < sw; ++x) {
-                    F4& v = acc[std::size_t(x)];
-                    if (in)
-                        v.r += in[x].r, v.g += in[x].g, v.b += in[x].b, v.a += in[x].a;
-                    if (out)
-                        v.r -= out[x].r, v.g -= out[x].g, v.b -= out[x].b, v.a -= out[x].a;
-                }
+                float* o = &to[std::size_t(y) * std::size_t(sw)].r;
+                const float* enter = rowAt(y + r + 1);
+                const float* leave = rowAt(y - r);
+                if (enter && leave)
+                    boxRowStep<true, true>(o, sum, enter, leave, k, n);
+                else if (enter)
+                    boxRowStep<true, false>(o, sum, enter, leave, k, n);
+                else if (leave)
+                    boxRowStep<false, true>(o, sum, enter, leave, k, n);
+                else
+                    boxRowStep<false, false>(o, sum, enter, leave, k, n);
             }
         };
-        pass(b, a, radii[0]);
-        pass(a, b, radii[1]);
-        pass(b, a, radii[2]);
+        pass(p, q, radii[0]);
+        pass(q, p, radii[1]);
+        pass(p, q, radii[2]);
         for (int y = 0; y < h; ++y) {
-            F4* o = a.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0);
+            F4* o = q.data() + std::size_t(y) * std::size_t(sw);
             for (int x = 0; x < sw; ++x)
                 o[x] = clampPremultiplied(o[x]);
+            storeRow(*out, y, x0, sw, o);
         }
     });
-    parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, a.data() + std::size_t(y) * std::size_t(w)); });
     return {out, in.clampEdges};
 }
 
@@ -847,30 +945,6 @@ private:
     std::uint32_t optimization_ = 1;
     std::uint32_t border_ = BORDER_MODE_SOFT;
 };
-
-// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
-// Four taps a pass over acc, each sum still taken tap by tap (the same
-// numbers), so that acc is read and written a quarter as often; the AVX
-// clone adds eight lanes at a time where the processor has it (no fused
-// multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
-                                                                       const float* const* from, const float* weight,
-                                                                       std::size_t taps, std::size_t n)
-{
-    std::size_t t = 0;
-    for (; t + 4 <= taps; t += 4) {
-        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
-        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
-    }
-    for (; t < taps; ++t) {
-        const float* f = from[t];
-        const float c = weight[t];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] += f[i] * c;
-    }
-}
 
 class DirectionalBlurEffect : public Effect {
 public:

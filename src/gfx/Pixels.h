@@ -133,19 +133,24 @@ inline std::uint16_t to16(float v)
     return std::uint16_t(unitClamp(v) * 65535.0f + 0.5f);
 }
 
+namespace detail {
+// Whether the processor has AVX2, for the loops that choose their eight-lane
+// form at run time.
+bool haveAvx2();
+// The BGRA 8-bit rows of loadRow() and storeRow(), eight lanes at a time
+// where the processor has AVX2; the same numbers either way.
+void loadBgra8Row(const std::uint8_t* p, int n, bool ignoreAlpha, F4* out);
+void storeBgra8Row(std::uint8_t* p, const F4* in, int n);
+} // namespace detail
+
 // Reads pixels x0..x0+n-1 of row y into out.
 inline void loadRow(const Bitmap& b, int y, int x0, int n, F4* out)
 {
     const std::uint8_t* p = b.row(y);
     switch (b.GetFormat()) {
-    case DxgiFormat::B8G8R8A8_UNorm: {
-        const bool ignore = b.GetAlphaMode() == AlphaMode::Ignore;
-        for (int i = 0; i < n; ++i) {
-            const std::uint8_t* q = p + 4 * (x0 + i);
-            out[i] = {q[2] * (1.0f / 255), q[1] * (1.0f / 255), q[0] * (1.0f / 255), ignore ? 1.0f : q[3] * (1.0f / 255)};
-        }
+    case DxgiFormat::B8G8R8A8_UNorm:
+        detail::loadBgra8Row(p + 4 * x0, n, b.GetAlphaMode() == AlphaMode::Ignore, out);
         break;
-    }
     case DxgiFormat::R8G8B8A8_UNorm:
         for (int i = 0; i < n; ++i) {
             const std::uint8_t* q = p + 4 * (x0 + i);
@@ -177,10 +182,7 @@ inline void storeRow(Bitmap& b, int y, int x0, int n, const F4* in)
     std::uint8_t* p = b.row(y);
     switch (b.GetFormat()) {
     case DxgiFormat::B8G8R8A8_UNorm:
-        for (int i = 0; i < n; ++i) {
-            std::uint8_t* q = p + 4 * (x0 + i);
-            q[0] = to8(in[i].b); q[1] = to8(in[i].g); q[2] = to8(in[i].r); q[3] = to8(in[i].a);
-        }
+        detail::storeBgra8Row(p + 4 * x0, in, n);
         break;
     case DxgiFormat::R8G8B8A8_UNorm:
         for (int i = 0; i < n; ++i) {

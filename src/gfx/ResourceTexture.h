@@ -26,6 +26,9 @@ public:
     F4 Texel(int x, int y) const;
     F4 Sample(float u, float v) const;
     float SampleScalar(float u, float v) const { return Sample(u, v).r; }
+    // The texels row by row, channels interleaved: for kernels that sample
+    // many pixels in one loop.
+    const float* Data() const { return data_.data(); }
 
 private:
     ResourceTexture() = default;

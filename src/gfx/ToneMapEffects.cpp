@@ -1,5 +1,8 @@
 #include "gfx/ToneMapEffects.h"
 
+#include <atomic>
+#include <immintrin.h>
+
 namespace gfx {
 
 CD2DTransformHybridSmooth::CD2DTransformHybridSmooth() : CustomEffect("HybridSmooth", {"Source", "Blurred"}, 4)
@@ -27,6 +30,286 @@ RectL CD2DTransformHybridSmooth::MapOutputRectToInputRect(std::uint32_t input, c
     return {o.left - r, o.top - r, o.right + r, o.bottom + r};
 }
 
+namespace {
+
+// The range weight exp(-d² / (2 x 0.07²)) from a table of d²: past 0.09 it is
+// below 1e-4 and counts as nothing.
+constexpr int kWeightTable = 1024;
+constexpr float kMaxD2 = 0.09f;
+constexpr float kWeightIndex = kWeightTable / kMaxD2;
+
+const float* rangeWeights()
+{
+    static const std::vector<float> weights = [] {
+        std::vector<float> t(kWeightTable + 1);
+        for (int i = 0; i <= kWeightTable; ++i)
+            t[std::size_t(i)] = std::exp(-(float(i) / kWeightTable * kMaxD2) * 100.0f);
+        return t;
+    }();
+    return weights.data();
+}
+
+// A luma no pixel has: transparent blurred pixels get it, so that their
+// difference is never under the weight's cut-off and they count as nothing.
+constexpr float kNoLuma = 1e30f;
+
+std::atomic<bool> wideKernels{true};
+
+bool wideLanes()
+{
+    return detail::haveAvx2() && wideKernels.load(std::memory_order_relaxed);
+}
+
+// A row of straight colour in planes (the form the row loops run over
+// eight pixels at a time), with the luma and the premultiplied alpha.
+struct StraightRow {
+    std::vector<float> r, g, b, y, a;
+    void resize(std::size_t n)
+    {
+        for (std::vector<float>* v : {&r, &g, &b, &y, &a})
+            v->resize(n);
+    }
+};
+
+// unpremultiply() and the luma of one pixel into slot i.
+inline void straighten(const F4& p, StraightRow& s, std::size_t i, bool markEmpty)
+{
+    if (p.a <= 0) {
+        s.r[i] = s.g[i] = s.b[i] = 0;
+        s.y[i] = markEmpty ? kNoLuma : 0.0f;
+    } else {
+        const float k = 1.0f / p.a;
+        s.r[i] = std::min(p.r * k, 1.0f), s.g[i] = std::min(p.g * k, 1.0f), s.b[i] = std::min(p.b * k, 1.0f);
+        s.y[i] = luma(s.r[i], s.g[i], s.b[i]);
+    }
+    s.a[i] = p.a;
+}
+
+#define VELMORA_AVX2 __attribute__((target("avx2"))) inline
+
+// v held to 0..1 (no NaN reaches here).
+VELMORA_AVX2 __m256 unit8(__m256 v)
+{
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+// to8() of eight values, as 32-bit lanes.
+VELMORA_AVX2 __m256i to8x8(__m256 v)
+{
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(unit8(v), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// Eight premultiplied results as to8() rounds them, packed as BGRA.
+VELMORA_AVX2 __m256i packBgra8(__m256 r, __m256 g, __m256 b, __m256 a)
+{
+    return _mm256_or_si256(_mm256_or_si256(to8x8(b), _mm256_slli_epi32(to8x8(g), 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(to8x8(r), 16), _mm256_slli_epi32(to8x8(a), 24)));
+}
+
+// premultiply(): alpha and each channel held to 0..1, the channels times
+// alpha.
+VELMORA_AVX2 void premultiply8(__m256& r, __m256& g, __m256& b, __m256& a)
+{
+    a = unit8(a);
+    r = _mm256_mul_ps(unit8(r), a), g = _mm256_mul_ps(unit8(g), a), b = _mm256_mul_ps(unit8(b), a);
+}
+
+// Eight BGRA 8-bit pixels as premultiplied floats, as loadRow() reads them.
+struct Pixels8 {
+    __m256 r, g, b, a;
+};
+VELMORA_AVX2 Pixels8 loadBgra8(const std::uint8_t* px, bool ignoreAlpha)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256 unit = _mm256_set1_ps(1.0f / 255);
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    return {_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(q, 16), byte)), unit),
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(q, 8), byte)), unit),
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(q, byte)), unit),
+            ignoreAlpha ? _mm256_set1_ps(1.0f) : _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(q, 24)), unit)};
+}
+
+// unpremultiply() of eight pixels, with the luma of the straight colour.
+VELMORA_AVX2 Pixels8 straight8(const Pixels8& p, __m256& luma)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    // Opaque pixels, most of a picture, skip the division: 1 / alpha is
+    // then the one number below.
+    static const float opaque = 255 * (1.0f / 255), inverse = 1.0f / opaque;
+    __m256 on, k;
+    if (_mm256_movemask_ps(_mm256_cmp_ps(p.a, _mm256_set1_ps(opaque), _CMP_EQ_OQ)) == 0xFF) {
+        on = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        k = _mm256_set1_ps(inverse);
+    } else {
+        on = _mm256_cmp_ps(p.a, _mm256_setzero_ps(), _CMP_GT_OQ);
+        k = _mm256_div_ps(one, _mm256_blendv_ps(one, p.a, on));
+    }
+    const Pixels8 c{_mm256_and_ps(_mm256_min_ps(_mm256_mul_ps(p.r, k), one), on),
+                    _mm256_and_ps(_mm256_min_ps(_mm256_mul_ps(p.g, k), one), on),
+                    _mm256_and_ps(_mm256_min_ps(_mm256_mul_ps(p.b, k), one), on), p.a};
+    luma = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), c.r), _mm256_mul_ps(_mm256_set1_ps(0.587f), c.g)),
+                         _mm256_mul_ps(_mm256_set1_ps(0.114f), c.b));
+    return c;
+}
+
+// The same steps eight premultiplied BGRA 8-bit pixels at a time: the same
+// operations in the same order, so the same numbers.
+__attribute__((target("avx2"))) int straightenBgra8(const std::uint8_t* px, int n, bool ignoreAlpha, StraightRow& s,
+                                                    std::size_t at, bool markEmpty)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const Pixels8 p = loadBgra8(px + 4 * i, ignoreAlpha);
+        __m256 y;
+        const Pixels8 c = straight8(p, y);
+        if (markEmpty)
+            y = _mm256_blendv_ps(_mm256_set1_ps(kNoLuma), y, _mm256_cmp_ps(p.a, _mm256_setzero_ps(), _CMP_GT_OQ));
+        const std::size_t o = at + std::size_t(i);
+        _mm256_storeu_ps(s.r.data() + o, c.r);
+        _mm256_storeu_ps(s.g.data() + o, c.g);
+        _mm256_storeu_ps(s.b.data() + o, c.b);
+        _mm256_storeu_ps(s.y.data() + o, y);
+        _mm256_storeu_ps(s.a.data() + o, p.a);
+    }
+    return i;
+}
+
+// Row y of b (n pixels) straight into s from slot `at`.
+void straightRow(const Bitmap& b, int y, int n, StraightRow& s, std::size_t at, bool markEmpty)
+{
+    int i = 0;
+    if (wideLanes() && b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm)
+        i = straightenBgra8(b.row(y), n, b.GetAlphaMode() == AlphaMode::Ignore, s, at, markEmpty);
+    if (i == n)
+        return;
+    thread_local std::vector<F4> row;
+    row.resize(std::size_t(n - i));
+    loadRow(b, y, i, n - i, row.data());
+    for (int j = i; j < n; ++j)
+        straighten(row[std::size_t(j - i)], s, at + std::size_t(j), markEmpty);
+}
+
+// Row y of the blurred copy, read at columns clamp(x, 0, width - 1) for x
+// from -pad to n + pad: slot pad + x holds column x.
+void paddedBlurredRow(const Bitmap& b, int y, int n, int pad, StraightRow& s)
+{
+    const int bw = b.width();
+    const std::size_t size = std::size_t(std::max(n, bw)) + 2 * std::size_t(pad);
+    s.resize(size);
+    straightRow(b, y, bw, s, std::size_t(pad), true);
+    for (std::vector<float>* v : {&s.r, &s.g, &s.b, &s.y}) {
+        std::fill(v->begin(), v->begin() + pad, (*v)[std::size_t(pad)]);
+        std::fill(v->begin() + pad + bw, v->end(), (*v)[std::size_t(pad + bw - 1)]);
+    }
+}
+
+// The planes one output row of the hybrid smooth reads: the level image's
+// row, and the blurred rows at the pixel's own row (shifted by -r, 0 and r)
+// and r above and below.
+struct SmoothRow {
+    const StraightRow* in;
+    const float *cr, *cg, *cb, *cy; // the blurred row, column x at index x
+    const float *tr, *tg, *tb, *ty; // r rows above
+    const float *br, *bg, *bb, *by; // r rows below
+    int r;
+    bool lum;
+};
+
+// One output pixel: the steps of the kernel, taps in the order centre, left,
+// right, top, bottom.
+inline F4 smoothPixel(const SmoothRow& s, int x, const float* weights)
+{
+    const float yi = s.in->y[std::size_t(x)];
+    float sw = 1, acc[4] = {s.in->r[std::size_t(x)], s.in->g[std::size_t(x)], s.in->b[std::size_t(x)], yi};
+    auto tap = [&](const float* r, const float* g, const float* b, const float* y, int i) {
+        const float d2 = (y[i] - yi) * (y[i] - yi);
+        if (d2 >= kMaxD2)
+            return;
+        const float w = weights[std::size_t(d2 * kWeightIndex)];
+        sw += w;
+        acc[0] += r[i] * w, acc[1] += g[i] * w, acc[2] += b[i] * w, acc[3] += y[i] * w;
+    };
+    tap(s.cr, s.cg, s.cb, s.cy, x);
+    tap(s.cr, s.cg, s.cb, s.cy, x - s.r);
+    tap(s.cr, s.cg, s.cb, s.cy, x + s.r);
+    tap(s.tr, s.tg, s.tb, s.ty, x);
+    tap(s.br, s.bg, s.bb, s.by, x);
+    const float a = s.in->a[std::size_t(x)];
+    if (s.lum) {
+        const float ys = acc[3] / sw;
+        if (yi <= 1e-4f)
+            return premultiply(ys, ys, ys, a);
+        const float k = ys / yi;
+        return premultiply(s.in->r[std::size_t(x)] * k, s.in->g[std::size_t(x)] * k, s.in->b[std::size_t(x)] * k, a);
+    }
+    return premultiply(acc[0] / sw, acc[1] / sw, acc[2] / sw, a);
+}
+
+// One tap of eight pixels: a tap past the cut-off adds a weight of exactly
+// 0, which leaves every sum as it was.
+struct Sums8 {
+    __m256 yi, sw, a0, a1, a2, a3;
+};
+VELMORA_AVX2 void tap8(Sums8& s, const float* r, const float* g, const float* b, const float* y, int i,
+                       const float* weights)
+{
+    const __m256 ty = _mm256_loadu_ps(y + i);
+    const __m256 d = _mm256_sub_ps(ty, s.yi);
+    const __m256 d2 = _mm256_mul_ps(d, d);
+    const __m256 on = _mm256_cmp_ps(d2, _mm256_set1_ps(kMaxD2), _CMP_LT_OQ);
+    const __m256i at = _mm256_cvttps_epi32(_mm256_and_ps(_mm256_mul_ps(d2, _mm256_set1_ps(kWeightIndex)), on));
+    const __m256 w = _mm256_and_ps(_mm256_i32gather_ps(weights, at, 4), on);
+    s.sw = _mm256_add_ps(s.sw, w);
+    s.a0 = _mm256_add_ps(s.a0, _mm256_mul_ps(_mm256_loadu_ps(r + i), w));
+    s.a1 = _mm256_add_ps(s.a1, _mm256_mul_ps(_mm256_loadu_ps(g + i), w));
+    s.a2 = _mm256_add_ps(s.a2, _mm256_mul_ps(_mm256_loadu_ps(b + i), w));
+    s.a3 = _mm256_add_ps(s.a3, _mm256_mul_ps(ty, w));
+}
+
+// smoothPixel() for eight pixels from x.  Writes BGRA 8-bit pixels to out8
+// when given, else premultiplied floats to out.
+__attribute__((target("avx2"))) void smoothEight(const SmoothRow& s, int x, const float* weights,
+                                                 std::uint8_t* out8, F4* out)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 yi = _mm256_loadu_ps(s.in->y.data() + x);
+    const __m256 ir = _mm256_loadu_ps(s.in->r.data() + x), ig = _mm256_loadu_ps(s.in->g.data() + x),
+                 ib = _mm256_loadu_ps(s.in->b.data() + x);
+    Sums8 t{yi, one, ir, ig, ib, yi};
+    tap8(t, s.cr, s.cg, s.cb, s.cy, x, weights);
+    tap8(t, s.cr, s.cg, s.cb, s.cy, x - s.r, weights);
+    tap8(t, s.cr, s.cg, s.cb, s.cy, x + s.r, weights);
+    tap8(t, s.tr, s.tg, s.tb, s.ty, x, weights);
+    tap8(t, s.br, s.bg, s.bb, s.by, x, weights);
+    __m256 r, g, b, a = _mm256_loadu_ps(s.in->a.data() + x);
+    if (s.lum) {
+        const __m256 ys = _mm256_div_ps(t.a3, t.sw);
+        const __m256 dark = _mm256_cmp_ps(yi, _mm256_set1_ps(1e-4f), _CMP_LE_OQ);
+        const __m256 k = _mm256_div_ps(ys, _mm256_blendv_ps(yi, one, dark));
+        r = _mm256_blendv_ps(_mm256_mul_ps(ir, k), ys, dark);
+        g = _mm256_blendv_ps(_mm256_mul_ps(ig, k), ys, dark);
+        b = _mm256_blendv_ps(_mm256_mul_ps(ib, k), ys, dark);
+    } else {
+        r = _mm256_div_ps(t.a0, t.sw), g = _mm256_div_ps(t.a1, t.sw), b = _mm256_div_ps(t.a2, t.sw);
+    }
+    premultiply8(r, g, b, a);
+    if (out8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out8 + 4 * x), packBgra8(r, g, b, a));
+        return;
+    }
+    alignas(32) float lanes[4][8];
+    _mm256_store_ps(lanes[0], r), _mm256_store_ps(lanes[1], g), _mm256_store_ps(lanes[2], b), _mm256_store_ps(lanes[3], a);
+    for (int j = 0; j < 8; ++j)
+        out[x + j] = F4{lanes[0][j], lanes[1][j], lanes[2][j], lanes[3][j]};
+}
+
+} // namespace
+
+void SetToneMapWideKernels(bool on)
+{
+    wideKernels.store(on, std::memory_order_relaxed);
+}
+
 // A cross filter between the level image I and its blurred copy B: I itself
 // (weight 1) and the blurred values at the pixel and at radius r to its
 // left, right, top and bottom are averaged, each blurred value weighted by
@@ -37,63 +320,46 @@ RectL CD2DTransformHybridSmooth::MapOutputRectToInputRect(std::uint32_t input, c
 // (HybridSmoothRGB) the weighted average of B itself, channel by channel.
 Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
 {
+    const Bitmap& source = *in[0].bitmap;
     const Bitmap& blurred = *in[1].bitmap;
-    // The blurred copy's straight colour and luma once per pixel, and the
-    // range weight from a table of d² (the weight is below 1e-4 past 0.3).
-    // The table of pixels is the calling thread's, kept for the next level
-    // and frame rather than cleared anew.
-    struct Straight {
-        float r, g, b, y, valid;
-    };
-    thread_local std::vector<Straight> store;
-    std::vector<Straight>& bs = store; // the caller's, also in the row workers
-    bs.resize(std::size_t(blurred.width()) * std::size_t(blurred.height()));
-    parallelRows(blurred.height(), [&](int y) {
-        thread_local std::vector<F4> row;
-        const int w = blurred.width();
-        row.resize(std::size_t(w));
-        loadRow(blurred, y, 0, w, row.data());
-        Straight* out = bs.data() + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w; ++x) {
-            const F4 c = unpremultiply(row[std::size_t(x)]);
-            out[x] = {c.r, c.g, c.b, luma(c.r, c.g, c.b), row[std::size_t(x)].a > 0 ? 1.0f : 0.0f};
-        }
-    });
-    constexpr int kTable = 1024;
-    constexpr float kMaxD2 = 0.09f;
-    static const std::vector<float> weights = [] {
-        std::vector<float> t(kTable + 1);
-        for (int i = 0; i <= kTable; ++i)
-            t[std::size_t(i)] = std::exp(-(float(i) / kTable * kMaxD2) * 100.0f);
-        return t;
-    }();
-    const int r = int(std::ceil(GetRadius()));
+    BitmapPtr out = outputLike(in[0]);
+    if (!out || blurred.width() <= 0 || blurred.height() <= 0)
+        return {};
+    const int w = source.width(), h = source.height(), bh = blurred.height();
+    // Past the larger side every shifted tap lands on an edge pixel anyway.
+    const int span = std::max({w, h, blurred.width()});
+    const int r = GetRadius() >= float(span) ? span : int(std::ceil(GetRadius()));
     const bool lum = luminanceMode_ != 0;
-    const int off[5][2] = {{0, 0}, {-r, 0}, {r, 0}, {0, -r}, {0, r}};
-    const int bw = blurred.width(), bh = blurred.height();
-    return mapPixels(in[0], [&](const F4& px, int x, int y) {
-        const F4 c = unpremultiply(px);
-        const float yi = luma(c.r, c.g, c.b);
-        float sw = 1, acc[4] = {c.r, c.g, c.b, yi};
-        for (const auto& o : off) {
-            const int sx = std::clamp(x + o[0], 0, bw - 1), sy = std::clamp(y + o[1], 0, bh - 1);
-            const Straight& b = bs[std::size_t(sy) * std::size_t(bw) + std::size_t(sx)];
-            const float d2 = (b.y - yi) * (b.y - yi);
-            if (d2 >= kMaxD2 || b.valid == 0)
-                continue;
-            const float w = weights[std::size_t(d2 * (kTable / kMaxD2))];
-            sw += w;
-            acc[0] += b.r * w, acc[1] += b.g * w, acc[2] += b.b * w, acc[3] += b.y * w;
-        }
-        if (lum) {
-            const float ys = acc[3] / sw;
-            if (yi <= 1e-4f)
-                return premultiply(ys, ys, ys, px.a);
-            const float k = ys / yi;
-            return premultiply(c.r * k, c.g * k, c.b * k, px.a);
-        }
-        return premultiply(acc[0] / sw, acc[1] / sw, acc[2] / sw, px.a);
+    const bool packed = out->GetFormat() == DxgiFormat::B8G8R8A8_UNorm && wideLanes();
+    const float* weights = rangeWeights();
+    parallelRows(h, [&](int y) {
+        // The pixel's row and the rows r above and below, each straightened
+        // as the row needs it: three small rows stay in cache where a plane
+        // of the whole picture would not.
+        thread_local StraightRow level, centre, above, below;
+        thread_local std::vector<F4> row;
+        level.resize(std::size_t(w));
+        straightRow(source, y, w, level, 0, false);
+        paddedBlurredRow(blurred, std::clamp(y, 0, bh - 1), w, r, centre);
+        paddedBlurredRow(blurred, std::clamp(y - r, 0, bh - 1), w, r, above);
+        paddedBlurredRow(blurred, std::clamp(y + r, 0, bh - 1), w, r, below);
+        const SmoothRow s{&level,
+                          centre.r.data() + r, centre.g.data() + r, centre.b.data() + r, centre.y.data() + r,
+                          above.r.data() + r, above.g.data() + r, above.b.data() + r, above.y.data() + r,
+                          below.r.data() + r, below.g.data() + r, below.b.data() + r, below.y.data() + r,
+                          r, lum};
+        row.resize(std::size_t(w));
+        std::uint8_t* out8 = packed ? out->row(y) : nullptr;
+        int x = 0;
+        if (wideLanes())
+            for (; x + 8 <= w; x += 8)
+                smoothEight(s, x, weights, out8, row.data());
+        const int done = out8 ? x : 0;
+        for (; x < w; ++x)
+            row[std::size_t(x)] = smoothPixel(s, x, weights);
+        storeRow(*out, y, done, w - done, row.data() + done);
     });
+    return {out, false};
 }
 
 CD2DEffectLocalToneMap::CD2DEffectLocalToneMap() : CustomEffect(kClassId, {"Source"}, 0)
@@ -261,6 +527,61 @@ void CD2DEffectLCE::Prepare()
     curveFor_[1] = d;
 }
 
+namespace {
+
+// ResourceTexture::Sample() of a one-channel table for eight positions.
+VELMORA_AVX2 __m256 sampleTable8(const float* texels, int width, int height, __m256 u, __m256 v)
+{
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 fx = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_mul_ps(u, _mm256_set1_ps(float(width))), half), zero),
+                                    _mm256_set1_ps(float(width - 1)));
+    const __m256 fy = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_mul_ps(v, _mm256_set1_ps(float(height))), half), zero),
+                                    _mm256_set1_ps(float(height - 1)));
+    const __m256i x0 = _mm256_cvttps_epi32(fx), y0 = _mm256_cvttps_epi32(fy);
+    const __m256 ax = _mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)), ay = _mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0));
+    const __m256i x1 = _mm256_min_epi32(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), _mm256_set1_epi32(width - 1));
+    const __m256i y1 = _mm256_min_epi32(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), _mm256_set1_epi32(height - 1));
+    const __m256i w = _mm256_set1_epi32(width);
+    const __m256i r0 = _mm256_mullo_epi32(y0, w), r1 = _mm256_mullo_epi32(y1, w);
+    const __m256 a = _mm256_i32gather_ps(texels, _mm256_add_epi32(r0, x0), 4);
+    const __m256 b = _mm256_i32gather_ps(texels, _mm256_add_epi32(r0, x1), 4);
+    const __m256 c = _mm256_i32gather_ps(texels, _mm256_add_epi32(r1, x0), 4);
+    const __m256 d = _mm256_i32gather_ps(texels, _mm256_add_epi32(r1, x1), 4);
+    const __m256 bx = _mm256_sub_ps(one, ax), by = _mm256_sub_ps(one, ay);
+    const __m256 top = _mm256_add_ps(_mm256_mul_ps(a, bx), _mm256_mul_ps(b, ax));
+    const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(c, bx), _mm256_mul_ps(d, ax));
+    return _mm256_add_ps(_mm256_mul_ps(top, by), _mm256_mul_ps(bottom, ay));
+}
+
+// The lighting correction of eight BGRA 8-bit pixels and their tone-mapped
+// counterparts, the steps of the per-pixel form below.
+__attribute__((target("avx2"))) void correctEight(const std::uint8_t* src, const std::uint8_t* local, bool ignoreSrc,
+                                                  bool ignoreLocal, const ResourceTexture& curve, std::uint8_t* out)
+{
+    const Pixels8 p = loadBgra8(src, ignoreSrc);
+    __m256 yx, yl;
+    const Pixels8 c = straight8(p, yx);
+    straight8(loadBgra8(local, ignoreLocal), yl);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 u = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(yx, _mm256_set1_ps(255.0f)), half), _mm256_set1_ps(256.0f));
+    const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(yl, _mm256_set1_ps(15.0f)), half), _mm256_set1_ps(16.0f));
+    const __m256 target = sampleTable8(curve.Data(), int(curve.GetSize().width), int(curve.GetSize().height), u, v);
+    const __m256 dark = _mm256_cmp_ps(yx, _mm256_set1_ps(1e-4f), _CMP_LE_OQ);
+    const __m256 k = _mm256_div_ps(target, _mm256_blendv_ps(yx, _mm256_set1_ps(1.0f), dark));
+    __m256 r = _mm256_blendv_ps(_mm256_mul_ps(c.r, k), target, dark);
+    __m256 g = _mm256_blendv_ps(_mm256_mul_ps(c.g, k), target, dark);
+    __m256 b = _mm256_blendv_ps(_mm256_mul_ps(c.b, k), target, dark);
+    __m256 a = p.a;
+    premultiply8(r, g, b, a);
+    // Transparent pixels pass as they are.
+    const __m256 empty = _mm256_cmp_ps(p.a, _mm256_setzero_ps(), _CMP_LE_OQ);
+    r = _mm256_blendv_ps(r, p.r, empty), g = _mm256_blendv_ps(g, p.g, empty), b = _mm256_blendv_ps(b, p.b, empty);
+    a = _mm256_blendv_ps(a, p.a, empty);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packBgra8(r, g, b, a));
+}
+
+} // namespace
+
 // Brightness is the straight luma of the pixel (x) and of its local tone
 // map (y); the curve gives the new brightness, and the colour is scaled to
 // it (black lifted as grey), alpha kept.
@@ -273,21 +594,52 @@ Surface CD2DEffectLCE::Render(const std::vector<Surface>& in)
     const ResourceTexturePtr curve = GetResourceTexture(2);
     if (!local.bitmap || !curve)
         return {};
-    const Plane l = toPlane(local);
-    return mapPixels(in[0], [&](const F4& px, int x, int y) {
-        if (px.a <= 0)
-            return px;
-        const F4 c = unpremultiply(px);
-        const F4 ls = unpremultiply(l.at(x, y));
-        const float yx = luma(c.r, c.g, c.b), yl = luma(ls.r, ls.g, ls.b);
-        // Texel centres: column j at (j + 0.5) / 256 holds x = j / 255.
-        const float u = (yx * 255 + 0.5f) / 256, v = (yl * 15 + 0.5f) / 16;
-        const float target = curve->SampleScalar(u, v);
-        if (yx <= 1e-4f)
-            return premultiply(target, target, target, px.a);
-        const float k = target / yx;
-        return premultiply(c.r * k, c.g * k, c.b * k, px.a);
+    const Bitmap& s = *in[0].bitmap;
+    const Bitmap& l = *local.bitmap;
+    BitmapPtr out = outputLike(in[0]);
+    if (!out)
+        return {};
+    const int w = s.width(), lw = std::min(w, l.width()), lh = l.height();
+    auto bgra8 = [](const Bitmap& b) { return b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm; };
+    const bool wide = wideLanes() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
+    parallelRows(s.height(), [&](int y) {
+        thread_local std::vector<F4> row, around;
+        row.resize(std::size_t(w));
+        // The tone map has the input's size; anything beyond it reads as
+        // transparent.
+        around.assign(std::size_t(w), F4{0, 0, 0, 0});
+        int x = 0;
+        if (wide && y < lh)
+            for (; x + 8 <= lw; x += 8)
+                correctEight(s.row(y) + 4 * x, l.row(y) + 4 * x, s.GetAlphaMode() == AlphaMode::Ignore,
+                             l.GetAlphaMode() == AlphaMode::Ignore, *curve, out->row(y) + 4 * x);
+        const int done = x;
+        if (done == w)
+            return;
+        loadRow(s, y, done, w - done, row.data() + done);
+        if (y < lh && done < lw)
+            loadRow(l, y, done, lw - done, around.data() + done);
+        for (; x < w; ++x) {
+            const F4 px = row[std::size_t(x)];
+            if (px.a <= 0)
+                continue;
+            const F4 c = unpremultiply(px);
+            const F4 ls = unpremultiply(around[std::size_t(x)]);
+            const float yx = luma(c.r, c.g, c.b), yl = luma(ls.r, ls.g, ls.b);
+            // Texel centres: column j at (j + 0.5) / 256 holds x = j / 255.
+            const float u = (yx * 255 + 0.5f) / 256, v = (yl * 15 + 0.5f) / 16;
+            const float target = curve->SampleScalar(u, v);
+            if (yx <= 1e-4f) {
+                row[std::size_t(x)] = premultiply(target, target, target, px.a);
+                continue;
+            }
+            const float k = target / yx;
+            row[std::size_t(x)] = premultiply(c.r * k, c.g * k, c.b * k, px.a);
+        }
+        storeRow(*out, y, done, w - done, row.data() + done);
     });
+    return {out, false};
 }
 
 } // namespace gfx
+#undef VELMORA_AVX2

@@ -4,6 +4,11 @@
 
 namespace gfx {
 
+// The tone-map kernels take eight pixels at a time where the processor has
+// the instructions for it; switched off, every pixel takes the one-at-a-time
+// steps.  Both give the same bytes, which the tests hold them to.
+void SetToneMapWideKernels(bool on);
+
 struct RectL {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const RectL&) const = default;

@@ -83,6 +83,55 @@ TEST(EffectChecksums, DirectionalBlur)
             picture(97, 61, c.format, 3), c.expected, c.what);
 }
 
+// Both blur forms (direct taps below a deviation of 3, boxes from 3 up),
+// with transparent and clamped edges, kernels wider than the picture and
+// widths that leave lanes over.
+TEST(EffectChecksums, GaussianBlur)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        DxgiFormat format;
+        float sigma;
+        bool clampEdges;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"8-bit, 1.024", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 1.024f, false, 0x58b6be90d35a2532ull},
+        {"8-bit, 2.56, clamped", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 2.56f, true, 0x900c6937dfdc506bull},
+        {"8-bit, 2.9, wider than the picture", 7, 5, DxgiFormat::B8G8R8A8_UNorm, 2.9f, false, 0xb059997bfd930cc6ull},
+        {"8-bit, 6.4", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 6.4f, false, 0x3f0bf9122f629f9cull},
+        {"8-bit, 16, clamped", 131, 70, DxgiFormat::B8G8R8A8_UNorm, 16, true, 0x4f50a6084e9bd8bcull},
+        {"8-bit, 40, wider than the picture", 50, 30, DxgiFormat::B8G8R8A8_UNorm, 40, false, 0xc45a6907cf06e5e3ull},
+        {"16-bit, 2", 33, 21, DxgiFormat::R16G16B16A16_UNorm, 2, false, 0x6d8e87a832f95ca6ull},
+        {"16-bit, 9, clamped", 67, 45, DxgiFormat::R16G16B16A16_UNorm, 9, true, 0xaba0987f3340ac4dull},
+        {"alpha only, 4", 45, 20, DxgiFormat::A8_UNorm, 4, false, 0x78e35310fec7ce9full},
+    };
+    for (const Case& c : cases) {
+        const BitmapPtr input = picture(c.w, c.h, c.format, 7);
+        for (int workers : {1, 0}) {
+            setWorkerCount(workers);
+            EffectPtr blur = CreateGaussianBlurEffect();
+            blur->SetValue(0, c.sigma);
+            EffectPtr border = CreateBorderEffect();
+            if (c.clampEdges) {
+                // A border effect in front makes the blur read edge pixels.
+                border->SetValue(0, std::uint32_t(0));
+                border->SetValue(1, std::uint32_t(0));
+                border->SetInput(0, input);
+                blur->SetInputEffect(0, border);
+            } else {
+                blur->SetInput(0, input);
+            }
+            const Surface out = blur->Evaluate();
+            ASSERT_TRUE(out.bitmap) << c.what;
+            EXPECT_EQ(checksum(*out.bitmap), c.expected)
+                << c.what << ", workers " << workers << ": 0x" << std::hex << checksum(*out.bitmap);
+        }
+        setWorkerCount(0);
+    }
+}
+
 TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
 {
     struct Case {

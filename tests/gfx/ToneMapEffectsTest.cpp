@@ -1,8 +1,10 @@
+#include "SurfaceFixtures.h"
 #include "gfx/ToneMapEffects.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace gfx;
@@ -182,3 +184,73 @@ TEST(LCE, BrighteningLiftsTheDarkSideAndTheEqualizerChangesNothing)
 }
 
 } // namespace
+
+// The eight-pixel paths against the one-pixel steps, byte for byte, over
+// pictures with clear, translucent and opaque pixels, widths that leave a
+// remainder, 16-bit surfaces and radii past the picture's sides.
+TEST(ToneMapKernels, WidePathsGiveThePlainStepsBytes)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        DxgiFormat format;
+        float radius;
+        std::int32_t luminance;
+        bool lce;
+    };
+    const Case cases[] = {
+        {"luminance, remainder of 5", 37, 23, DxgiFormat::B8G8R8A8_UNorm, 6, 1, false},
+        {"colour, whole eights", 64, 16, DxgiFormat::B8G8R8A8_UNorm, 9, 0, false},
+        {"narrower than eight", 5, 9, DxgiFormat::B8G8R8A8_UNorm, 3, 1, false},
+        {"reduced first", 71, 40, DxgiFormat::B8G8R8A8_UNorm, 130, 1, false},
+        {"16-bit", 29, 17, DxgiFormat::R16G16B16A16_UNorm, 7, 1, false},
+        {"lighting correction", 45, 26, DxgiFormat::B8G8R8A8_UNorm, 0, 1, true},
+        {"lighting correction, 16-bit", 19, 12, DxgiFormat::R16G16B16A16_UNorm, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        const BitmapPtr input = picture(c.w, c.h, c.format, 5);
+        auto run = [&](bool wide) {
+            SetToneMapWideKernels(wide);
+            EffectPtr e;
+            if (c.lce) {
+                e = std::make_shared<CD2DEffectLCE>();
+                e->SetValue(0, 0.7f);
+                e->SetValue(1, 0.4f);
+                const float size[2] = {float(c.w), float(c.h)};
+                e->SetValue(7, size, 8);
+            } else {
+                e = std::make_shared<CD2DEffectLocalToneMap>();
+                e->SetValue(0, c.radius);
+                e->SetValue(1, c.luminance);
+            }
+            e->SetInput(0, input);
+            return e->Evaluate().bitmap;
+        };
+        const BitmapPtr wide = run(true), plain = run(false);
+        SetToneMapWideKernels(true);
+        ASSERT_TRUE(wide && plain) << c.what;
+        ASSERT_EQ(wide->GetFormat(), plain->GetFormat()) << c.what;
+        const std::size_t bytes = std::size_t(c.w) * BytesPerPixel(wide->GetFormat());
+        for (int y = 0; y < c.h; ++y)
+            ASSERT_EQ(std::memcmp(wide->row(y), plain->row(y), bytes), 0) << c.what << ", row " << y;
+    }
+}
+
+// A radius past every side reads only edge pixels, as the largest side
+// itself does; a radius beyond the integers must not wrap.
+TEST(ToneMapKernels, HugeRadiusReadsTheEdges)
+{
+    const BitmapPtr input = picture(21, 13, DxgiFormat::B8G8R8A8_UNorm, 2);
+    const BitmapPtr blurred = picture(21, 13, DxgiFormat::B8G8R8A8_UNorm, 3);
+    auto run = [&](float radius) {
+        CD2DTransformHybridSmooth e;
+        e.SetRadius(radius);
+        e.SetInput(0, input);
+        e.SetInput(1, blurred);
+        return e.Evaluate().bitmap;
+    };
+    const BitmapPtr side = run(21), huge = run(1e12f);
+    ASSERT_TRUE(side && huge);
+    for (int y = 0; y < 13; ++y)
+        ASSERT_EQ(std::memcmp(side->row(y), huge->row(y), 21 * 4), 0) << "row " << y;
+}
