@@ -53,6 +53,45 @@ struct Tent {
     std::int64_t Nint;
 };
 
+// One step of the float tent down `count` columns away from both ends,
+// each sum taken in the order of the scalar road, so that every output is
+// the same; the AVX clone takes eight columns at a time where the processor
+// has it (no fused multiply-add, which would round differently).
+template <typename Sample>
+[[gnu::always_inline]] inline void floatTentStep(float* __restrict S, float* __restrict D,
+                                                 const Sample* __restrict ahead, const Sample* __restrict behind,
+                                                 const Sample* __restrict centre, const Sample* __restrict back,
+                                                 Sample* __restrict o, int count, float L, float N, float half)
+{
+    constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+#pragma omp simd
+    for (int j = 0; j < count; ++j) {
+        const float a = float(ahead[j]);
+        const float s = S[j] + (D[j] + L * (a - float(behind[j])));
+        S[j] = s;
+        D[j] = D[j] + ((a - 2.0f * float(centre[j])) + float(back[j]));
+        o[j] = Sample(std::clamp(s / N + half, 0.0f, top));
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void floatTentStep8(float* S, float* D, const std::uint8_t* ahead,
+                                                                      const std::uint8_t* behind,
+                                                                      const std::uint8_t* centre,
+                                                                      const std::uint8_t* back, std::uint8_t* o,
+                                                                      int count, float L, float N, float half)
+{
+    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+}
+
+__attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S, float* D, const std::uint16_t* ahead,
+                                                                       const std::uint16_t* behind,
+                                                                       const std::uint16_t* centre,
+                                                                       const std::uint16_t* back, std::uint16_t* o,
+                                                                       int count, float L, float N, float half)
+{
+    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+}
+
 template <typename Sample, int C, bool Integer>
 struct LineFilter {
     using Sum = std::conditional_t<Integer, std::int64_t, float>;
@@ -166,13 +205,11 @@ struct LineFilter {
                 // sum over N, clamped, in a loop without branches that the
                 // compiler vectorises.
                 if (!renormalise || !(f - c > 0 || c + f - n >= 0)) {
-                    const float N = tent.N, half = roundHalf ? 0.5f : 0.0f;
-                    constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-                    for (int j = 0; j < count; ++j) {
-                        S[j] += D[j] + L * (Sum(ahead[j]) - Sum(behind[j]));
-                        D[j] += Sum(ahead[j]) - 2 * Sum(centre[j]) + Sum(back[j]);
-                        o[j] = Sample(std::clamp(S[j] / N + half, 0.0f, top));
-                    }
+                    const float half = roundHalf ? 0.5f : 0.0f;
+                    if constexpr (sizeof(Sample) == 1)
+                        floatTentStep8(S, D, ahead, behind, centre, back, o, count, L, tent.N, half);
+                    else
+                        floatTentStep16(S, D, ahead, behind, centre, back, o, count, L, tent.N, half);
                     continue;
                 }
             }

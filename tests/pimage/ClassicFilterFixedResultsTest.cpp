@@ -1,12 +1,13 @@
 // Pixels of the hybrid noise removal, the lens correction, the free
-// rotation, the perspective correction and the HSL shifts held to fixed
-// checksums over sizes, depths, settings and thread counts, so that work on
+// rotation, the perspective correction, the HSL shifts and the unsharp mask
+// held to fixed checksums over sizes, depths, settings and thread counts, so that work on
 // their speed cannot move a single byte unnoticed.
 #include "FilterTestSupport.h"
 #include "pimage/CDistortionCorrection.h"
 #include "pimage/CFreeAngleRotate.h"
 #include "pimage/CHybridNoiseRemoval.h"
 #include "pimage/CPerspectiveCorrection.h"
+#include "pimage/CUnsharpMask.h"
 #include "pimage/ColourFilters.h"
 
 #include <cinttypes>
@@ -246,6 +247,41 @@ TEST_F(ClassicFilterFixedResults, HSLShifts)
         p.saturationShift = t.saturation;
         p.lightnessShift = t.lightness;
         CHSL f;
+        return f.Apply(picture, &p);
+    });
+}
+
+// Widths past one block of columns and past a vector's lanes, so that every
+// road of the blur (block edges, lanes, tails, short columns) is held.
+TEST_F(ClassicFilterFixedResults, UnsharpMask)
+{
+    struct Case {
+        const char* name;
+        int w, h, bpp;
+        float radius;
+        int amount, threshold, detail, fast;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"colour 24, radius 4 at 200", 97, 61, 24, 4.0f, 200, 0, 25, 0, 0x946bd9eb59df6ff1ull},
+        {"colour 24, wide, radius 2.5", 613, 37, 24, 2.5f, 150, 3, 50, 0, 0x2056ea7f06c9c241ull},
+        {"colour 24, tall, radius 30", 45, 203, 24, 30.0f, 80, 10, 0, 0, 0x22708a9503bdb0abull},
+        {"colour 24, few rows, radius 9", 300, 6, 24, 9.0f, 300, 0, 75, 0, 0x585e70878e4b0658ull},
+        {"colour 24, one column, radius 3", 1, 50, 24, 3.0f, 200, 0, 25, 0, 0x5beee5aa67786693ull},
+        {"BGRA 32, radius 1.2", 131, 29, 32, 1.2f, 120, 2, 100, 0, 0x94b0b66b4e631aaull},
+        {"grey 8, wide, radius 5", 529, 41, 8, 5.0f, 250, 1, 40, 0, 0xcd24fc3626a55b0eull},
+        {"grey 8, radius 0.4", 40, 33, 8, 0.4f, 500, 0, 10, 0, 0x8faf06d84e45c7d0ull},
+        {"64-bit, luma road, radius 3", 77, 35, 64, 3.0f, 200, 4, 30, 0, 0xe206715a5d5c46b2ull},
+        {"64-bit, direct road, radius 2", 77, 35, 64, 2.0f, 200, 4, 30, 1, 0x8562cf8298e139f0ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CUnsharpMaskParams p;
+        p.radius = t.radius;
+        p.amount = t.amount;
+        p.threshold = t.threshold;
+        p.detail = t.detail;
+        p.allowFastPath = t.fast;
+        CUnsharpMask f;
         return f.Apply(picture, &p);
     });
 }
