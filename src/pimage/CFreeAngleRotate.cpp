@@ -65,6 +65,31 @@ void WriteBackground(std::uint8_t* p, int bits, const BackgroundFill& f)
     }
 }
 
+void FillBackground(std::uint8_t* p, int count, int bits, const BackgroundFill& f)
+{
+    if (count <= 0)
+        return;
+    switch (bits) {
+    case 8:
+        std::memset(p, f.grey, std::size_t(count));
+        break;
+    case 24:
+        for (int i = 0; i < count; ++i)
+            std::memcpy(p + 3 * std::size_t(i), f.bgra, 3);
+        break;
+    case 32:
+        for (int i = 0; i < count; ++i)
+            std::memcpy(p + 4 * std::size_t(i), &f.packed32, 4);
+        break;
+    case 64:
+        for (int i = 0; i < count; ++i)
+            std::memcpy(p + 8 * std::size_t(i), &f.packed64, 8);
+        break;
+    default:
+        break;
+    }
+}
+
 SIZE GetRotatedBoundingSize(SIZE size, double a)
 {
     if (a < 0)
@@ -235,10 +260,8 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                     return rx >= 0 && rx < ws && ry >= 0 && ry < hs;
                 }, 0, &ia, &ib);
                 // Outside it every pixel is the background.
-                for (int j = 0; j < ia; ++j)
-                    WriteBackground(out + std::size_t(j) * bpp, bits, fill);
-                for (int j = ib; j < wo; ++j)
-                    WriteBackground(out + std::size_t(j) * bpp, bits, fill);
+                FillBackground(out, ia, bits, fill);
+                FillBackground(out + std::size_t(ib) * bpp, wo - ib, bits, fill);
             }
             int ja = ib, jb = ib;
             if (interiorRoad) {
@@ -269,8 +292,7 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                         const int qx = int(xsOf[j] * 4.0f), qy = int(ysOf[j] * 4.0f);
                         const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;
                         if (bits == 24)
-                            QuarterPelTaps<3>(top, top + 3, top + stride, top + stride + 3, qx & 3, qy & 3,
-                                              out + 3 * j);
+                            QuarterPelTaps24(top, top + stride, qx & 3, qy & 3, out + 3 * j);
                         else
                             QuarterPelTaps<1>(top, top + 1, top + stride, top + stride + 1, qx & 3, qy & 3, out + j);
                     }

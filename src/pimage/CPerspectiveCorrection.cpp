@@ -128,7 +128,7 @@ int CPerspectiveCorrection::WarpPerspective(CDIB& output, const CDIB& source,
                     const int qx = int(4.0 * xs), qy = int(4.0 * ys);
                     const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;
                     if (bits == 24)
-                        QuarterPelTaps<3>(top, top + 3, top + stride, top + stride + 3, qx & 3, qy & 3, dst);
+                        QuarterPelTaps24(top, top + stride, qx & 3, qy & 3, dst);
                     else
                         QuarterPelTaps<1>(top, top + 1, top + stride, top + stride + 1, qx & 3, qy & 3, dst);
                 } else {
