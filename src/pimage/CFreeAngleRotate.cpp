@@ -162,10 +162,14 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     std::atomic<int> done{0};
     const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
     const float offX = halfW - float(S.left), offY = halfH - float(H - S.bottom);
-    // Bilinear positions whose four taps lie inside the image need none of
-    // the holds to the image and go to the samplers' weighing straight.
-    const bool interiorRoad = p.interpolation == 1;
-    const float lastX = float(ws - 1), lastY = float(hs - 1);
+    // Bilinear and bicubic positions whose taps all lie inside the image
+    // need none of the holds to the image and go to the samplers' weighing
+    // straight (bicubic ones whose taps are tested for transparency excepted).
+    const bool bicubic = p.interpolation == 2;
+    const bool interiorRoad =
+        p.interpolation == 1 || (bicubic && !(p.skipTransparentTaps && (bits == 32 || bits == 64)));
+    const float firstX = bicubic ? 1.0f : 0.0f, firstY = firstX;
+    const float lastX = bicubic ? float(ws - 4) : float(ws - 1), lastY = bicubic ? float(hs - 4) : float(hs - 1);
     // Rows go in bands whose interior spans are sampled in column tiles: a
     // turned row crosses hundreds of source rows, a tile of a band only a
     // few, which the cache keeps.
@@ -265,8 +269,9 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
             }
             int ja = ib, jb = ib;
             if (interiorRoad) {
-                span([&](int j) { return xsOf[j] >= 0 && xsOf[j] < lastX && ysOf[j] >= 0 && ysOf[j] < lastY; }, ia,
-                     &ja, &jb);
+                span([&](int j) {
+                    return xsOf[j] >= firstX && xsOf[j] < lastX && ysOf[j] >= firstY && ysOf[j] < lastY;
+                }, ia, &ja, &jb);
                 ja = std::min(ja, ib);
                 jb = std::clamp(jb, ja, ib);
             }
@@ -287,7 +292,11 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                 std::uint8_t* out = output.GetRow(i);
                 const float* xsOf = xsBand.data() + std::size_t(i - r0) * std::size_t(wo);
                 const float* ysOf = ysBand.data() + std::size_t(i - r0) * std::size_t(wo);
-                if (bits == 24 || bits == 8) {
+                if (bicubic) {
+                    for (int j = ja; j < jb; ++j)
+                        BicubicInteriorPixel(bits, block, stride, rows.data(), xsOf[j], ysOf[j],
+                                             out + std::size_t(j) * bpp);
+                } else if (bits == 24 || bits == 8) {
                     for (int j = ja; j < jb; ++j) {
                         const int qx = int(xsOf[j] * 4.0f), qy = int(ysOf[j] * 4.0f);
                         const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;

@@ -140,6 +140,12 @@ TEST_F(ClassicFilterFixedResults, FreeRotation)
         {"BGRA 32, nearest", 50, 50, 32, -75.0, 0, 0, 1, 0, 0xde6111d08717bcf3ull},
         {"64-bit, bilinear", 40, 30, 64, 5.0, 1, 0, 0, 0, 0xc7664d2b360c17a7ull},
         {"64-bit, bicubic, smooth edges", 40, 30, 64, 300.5, 2, 1, 1, 0, 0x6d7c03b42a488f4bull},
+        {"colour 24, bicubic, 17 degrees", 97, 61, 24, 17.0, 2, 0, 0, 0, 0xa338c0394d4df3a0ull},
+        {"colour 24, bicubic, -101 degrees", 83, 70, 24, -101.0, 2, 0, 0, 0, 0x31e8a9a773d1ff83ull},
+        {"grey 8, bicubic, 33 degrees", 70, 45, 8, 33.0, 2, 0, 0, 0, 0x9c96d2f178181af3ull},
+        {"BGRA 32, bicubic, 8 degrees", 60, 50, 32, 8.0, 2, 0, 0, 0, 0x422d788a266f09bfull},
+        {"64-bit, bicubic, 250 degrees", 40, 30, 64, 250.0, 2, 0, 0, 0, 0x4d4ba860434a0d6aull},
+        {"colour 24, bicubic, smooth, 12 degrees", 90, 64, 24, 12.0, 2, 1, 0, 0, 0xe924a2d5a52b542cull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CFreeAngleRotateParams p;
@@ -204,6 +210,10 @@ TEST_F(ClassicFilterFixedResults, PerspectiveCorrection)
         {"64-bit, bilinear", 97, 61, 64, strong, 1, 0, 0, 0, 0, {0, 0}, 0xbbbc78f26d090d4eull},
         {"64-bit, bicubic, smooth edges", 97, 61, 64, strong, 2, 0, 1, 1, 0, {0, 0}, 0x708baad5bba18f79ull},
         {"colour 24, bilinear, one column", 1, 30, 24, {{{0, 0}, {1, 0}, {1, 30}, {0, 28}}}, 1, 0, 0, 0, 0, {0, 0}, 0xa5b1e2f51978fb5bull},
+        {"colour 24, bicubic", 97, 61, 24, strong, 2, 0, 0, 0, 0, {0, 0}, 0x361fb2e29a5e8babull},
+        {"grey 8, bicubic", 97, 61, 8, gentle, 2, 0, 0, 0, 0, {0, 0}, 0x9f314cb589cf9f70ull},
+        {"BGRA 32, bicubic", 97, 61, 32, strong, 2, 0, 0, 0, 0, {0, 0}, 0xda9733249cae0b39ull},
+        {"64-bit, bicubic", 97, 61, 64, gentle, 2, 0, 0, 0, 0, {0, 0}, 0xb07b263a314ea4f4ull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CPerspectiveCorrectionParams p;
