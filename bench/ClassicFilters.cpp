@@ -206,7 +206,7 @@ int main(int argc, char** argv)
              [&](const CDIBRef& f) { CDistortionCorrection d; return d.Apply(f, &lens); }, "format=gbrp"},
             {"perspective / perspective", ps,
              [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspective); }, "format=gbrp"},
-            {"perspective bicubic / perspective cubic", cubicPerspective,
+            {"bicubic perspective / cubic", cubicPerspective,
              [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspectiveCubic); }, "format=gbrp"},
             // Both sides write the whole turned bounding box.
             {"free rotate / rotate", "rotate=angle=0.2967:ow=rotw(0.2967):oh=roth(0.2967):bilinear=1",

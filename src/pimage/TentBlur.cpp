@@ -5,6 +5,9 @@
 #include "gfx/Parallel.h"
 
 #include <omp.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +93,33 @@ __attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S,
                                                                        int count, float L, float N, float half)
 {
     floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+}
+
+// Eight rows of eight bytes (from[i]) into eight columns (to[c] gets byte c
+// of every row, in row order).
+inline void transpose8x8(const std::uint8_t* const* from, std::uint8_t* const* to)
+{
+#if defined(__SSE2__)
+    __m128i a[8];
+    for (int i = 0; i < 8; ++i)
+        a[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from[i]));
+    // Byte pairs of rows 0-1, 2-3, 4-5, 6-7; then quads of rows 0-3 and 4-7
+    // (columns 0-3 low, 4-7 high); then each column's eight rows.
+    const __m128i t0 = _mm_unpacklo_epi8(a[0], a[1]), t1 = _mm_unpacklo_epi8(a[2], a[3]);
+    const __m128i t2 = _mm_unpacklo_epi8(a[4], a[5]), t3 = _mm_unpacklo_epi8(a[6], a[7]);
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                          _mm_unpackhi_epi32(u1, u3)};
+    for (int c = 0; c < 4; ++c) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c]), v[c]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_srli_si128(v[c], 8));
+    }
+#else
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 8; ++c)
+            to[c][i] = from[i][c];
+#endif
 }
 
 template <typename Sample, int C, bool Integer>
@@ -299,10 +329,24 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             acrossRows[std::size_t(x)] = across.data() + std::size_t(x) * lanes;
             alongRows[std::size_t(x)] = along.data() + std::size_t(x) * lanes;
         }
+        // Bytes of one sample a pixel go across and back in blocks of 8 x 8;
+        // the rest a sample at a time.
+        const bool blocks = sizeof(Sample) == 1 && C == 1;
+        const int blockRows = blocks ? rows / 8 * 8 : 0, blockColumns = blocks ? W / 8 * 8 : 0;
+        for (int k = 0; k < blockRows; k += 8)
+            for (int x = 0; x < blockColumns; x += 8) {
+                const std::uint8_t* from[8];
+                std::uint8_t* to[8];
+                for (int i = 0; i < 8; ++i) {
+                    from[i] = reinterpret_cast<const std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
+                    to[i] = reinterpret_cast<std::uint8_t*>(across.data() + std::size_t(x + i) * lanes + k);
+                }
+                transpose8x8(from, to);
+            }
         for (int k = 0; k < rows; ++k) {
             const Sample* row = out[std::size_t(y0 + k)];
             Sample* to = across.data() + std::size_t(k) * C;
-            for (int x = 0; x < W; ++x)
+            for (int x = k < blockRows ? blockColumns : 0; x < W; ++x)
                 for (int ch = 0; ch < C; ++ch)
                     to[std::size_t(x) * lanes + ch] = row[std::size_t(x) * C + ch];
         }
@@ -313,10 +357,20 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             shared.goOn.store(0);
             return false;
         }
+        for (int k = 0; k < blockRows; k += 8)
+            for (int x = 0; x < blockColumns; x += 8) {
+                const std::uint8_t* from[8];
+                std::uint8_t* to[8];
+                for (int i = 0; i < 8; ++i) {
+                    from[i] = reinterpret_cast<const std::uint8_t*>(along.data() + std::size_t(x + i) * lanes + k);
+                    to[i] = reinterpret_cast<std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
+                }
+                transpose8x8(from, to);
+            }
         for (int k = 0; k < rows; ++k) {
             Sample* row = out[std::size_t(y0 + k)];
             const Sample* from = along.data() + std::size_t(k) * C;
-            for (int x = 0; x < W; ++x)
+            for (int x = k < blockRows ? blockColumns : 0; x < W; ++x)
                 for (int ch = 0; ch < C; ++ch)
                     row[std::size_t(x) * C + ch] = from[std::size_t(x) * lanes + ch];
             count(worker);
