@@ -174,6 +174,8 @@ int main(int argc, char** argv)
     CFreeAngleRotateParams rotate;
     rotate.angle = 17.0;
     rotate.interpolation = 1;
+    CFreeAngleRotateParams rotateCubic = rotate;
+    rotateCubic.interpolation = 2;
     CDistortionCorrectionParams lens;
     lens.amount = 20;
     lens.interpolation = 1;
@@ -185,9 +187,13 @@ int main(int argc, char** argv)
         perspective.frameRect = {0, 0, w, h};
         perspective.corners = {{w / 50, h / 40}, {w - w / 60, 0}, {w, h}, {0, h - h / 30}};
         perspective.interpolation = 1;
+        CPerspectiveCorrectionParams perspectiveCubic = perspective;
+        perspectiveCubic.interpolation = 2;
         const std::string ps = "perspective=x0=" + std::to_string(w / 50) + ":y0=" + std::to_string(h / 40)
                                + ":x1=" + std::to_string(w - w / 60) + ":y1=0:x2=0:y2=" + std::to_string(h - h / 30)
                                + ":x3=" + std::to_string(w) + ":y3=" + std::to_string(h) + ":interpolation=linear";
+        std::string cubicPerspective = ps;
+        cubicPerspective.replace(cubicPerspective.find("interpolation=linear"), 20, "interpolation=cubic");
         const std::vector<Pair> pairs = {
             {"unsharp mask / unsharp", "unsharp=9:9:2.0",
              [&](const CDIBRef& f) { CUnsharpMask u; return u.Apply(f, &unsharp); }, "format=yuv444p"},
@@ -200,9 +206,15 @@ int main(int argc, char** argv)
              [&](const CDIBRef& f) { CDistortionCorrection d; return d.Apply(f, &lens); }, "format=gbrp"},
             {"perspective / perspective", ps,
              [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspective); }, "format=gbrp"},
+            {"bicubic perspective / cubic", cubicPerspective,
+             [&](const CDIBRef& f) { CPerspectiveCorrection p; return p.Apply(f, &perspectiveCubic); }, "format=gbrp"},
             // Both sides write the whole turned bounding box.
             {"free rotate / rotate", "rotate=angle=0.2967:ow=rotw(0.2967):oh=roth(0.2967):bilinear=1",
              [&](const CDIBRef& f) { CFreeAngleRotate r; return r.Apply(f, &rotate); }},
+            // ffmpeg turns bilinearly at best: the pair weighs our stronger
+            // sampler against its best.
+            {"free rotate bicubic / rotate", "rotate=angle=0.2967:ow=rotw(0.2967):oh=roth(0.2967):bilinear=1",
+             [&](const CDIBRef& f) { CFreeAngleRotate r; return r.Apply(f, &rotateCubic); }},
             {"convolution / convolution", "convolution=0m=1 2 1 2 4 2 1 2 1:0rdiv=1/16:1m=1 2 1 2 4 2 1 2 1:1rdiv=1/16:2m=1 2 1 2 4 2 1 2 1:2rdiv=1/16",
              [&](const CDIBRef& f) { CConvolve c; return c.Apply(f, &convolve); }, "format=gbrp"},
             {"sobel / sobel", "sobel", [&](const CDIBRef& f) { CSobel s; return s.Apply(f, &sobel); }, "format=gbrp"},

@@ -65,6 +65,31 @@ void WriteBackground(std::uint8_t* p, int bits, const BackgroundFill& f)
     }
 }
 
+void FillBackground(std::uint8_t* p, int count, int bits, const BackgroundFill& f)
+{
+    if (count <= 0)
+        return;
+    switch (bits) {
+    case 8:
+        std::memset(p, f.grey, std::size_t(count));
+        break;
+    case 24:
+        for (int i = 0; i < count; ++i)
+            std::memcpy(p + 3 * std::size_t(i), f.bgra, 3);
+        break;
+    case 32:
+        for (int i = 0; i < count; ++i)
+            std::memcpy(p + 4 * std::size_t(i), &f.packed32, 4);
+        break;
+    case 64:
+        for (int i = 0; i < count; ++i)
+            std::memcpy(p + 8 * std::size_t(i), &f.packed64, 8);
+        break;
+    default:
+        break;
+    }
+}
+
 SIZE GetRotatedBoundingSize(SIZE size, double a)
 {
     if (a < 0)
@@ -137,10 +162,14 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     std::atomic<int> done{0};
     const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
     const float offX = halfW - float(S.left), offY = halfH - float(H - S.bottom);
-    // Bilinear positions whose four taps lie inside the image need none of
-    // the holds to the image and go to the samplers' weighing straight.
-    const bool interiorRoad = p.interpolation == 1;
-    const float lastX = float(ws - 1), lastY = float(hs - 1);
+    // Bilinear and bicubic positions whose taps all lie inside the image
+    // need none of the holds to the image and go to the samplers' weighing
+    // straight (bicubic ones whose taps are tested for transparency excepted).
+    const bool bicubic = p.interpolation == 2;
+    const bool interiorRoad =
+        p.interpolation == 1 || (bicubic && !(p.skipTransparentTaps && (bits == 32 || bits == 64)));
+    const float firstX = bicubic ? 1.0f : 0.0f, firstY = firstX;
+    const float lastX = bicubic ? float(ws - 4) : float(ws - 1), lastY = bicubic ? float(hs - 4) : float(hs - 1);
     // Rows go in bands whose interior spans are sampled in column tiles: a
     // turned row crosses hundreds of source rows, a tile of a band only a
     // few, which the cache keeps.
@@ -235,15 +264,14 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                     return rx >= 0 && rx < ws && ry >= 0 && ry < hs;
                 }, 0, &ia, &ib);
                 // Outside it every pixel is the background.
-                for (int j = 0; j < ia; ++j)
-                    WriteBackground(out + std::size_t(j) * bpp, bits, fill);
-                for (int j = ib; j < wo; ++j)
-                    WriteBackground(out + std::size_t(j) * bpp, bits, fill);
+                FillBackground(out, ia, bits, fill);
+                FillBackground(out + std::size_t(ib) * bpp, wo - ib, bits, fill);
             }
             int ja = ib, jb = ib;
             if (interiorRoad) {
-                span([&](int j) { return xsOf[j] >= 0 && xsOf[j] < lastX && ysOf[j] >= 0 && ysOf[j] < lastY; }, ia,
-                     &ja, &jb);
+                span([&](int j) {
+                    return xsOf[j] >= firstX && xsOf[j] < lastX && ysOf[j] >= firstY && ysOf[j] < lastY;
+                }, ia, &ja, &jb);
                 ja = std::min(ja, ib);
                 jb = std::clamp(jb, ja, ib);
             }
@@ -264,13 +292,16 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                 std::uint8_t* out = output.GetRow(i);
                 const float* xsOf = xsBand.data() + std::size_t(i - r0) * std::size_t(wo);
                 const float* ysOf = ysBand.data() + std::size_t(i - r0) * std::size_t(wo);
-                if (bits == 24 || bits == 8) {
+                if (bicubic) {
+                    for (int j = ja; j < jb; ++j)
+                        BicubicInteriorPixel(bits, block, stride, rows.data(), xsOf[j], ysOf[j],
+                                             out + std::size_t(j) * bpp);
+                } else if (bits == 24 || bits == 8) {
                     for (int j = ja; j < jb; ++j) {
                         const int qx = int(xsOf[j] * 4.0f), qy = int(ysOf[j] * 4.0f);
                         const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;
                         if (bits == 24)
-                            QuarterPelTaps<3>(top, top + 3, top + stride, top + stride + 3, qx & 3, qy & 3,
-                                              out + 3 * j);
+                            QuarterPelTaps24(top, top + stride, qx & 3, qy & 3, out + 3 * j);
                         else
                             QuarterPelTaps<1>(top, top + 1, top + stride, top + stride + 1, qx & 3, qy & 3, out + j);
                     }

@@ -35,5 +35,7 @@ struct BackgroundFill {
 };
 BackgroundFill MakeBackgroundFill(COLORREF colour, bool transparent);
 void WriteBackground(std::uint8_t* pixel, int bits, const BackgroundFill& fill);
+// The same into count pixels in a row.
+void FillBackground(std::uint8_t* pixels, int count, int bits, const BackgroundFill& fill);
 
 } // namespace pimage

@@ -100,6 +100,9 @@ int CPerspectiveCorrection::WarpPerspective(CDIB& output, const CDIB& source,
     // the holds to the image and go to the samplers' weighing straight.
     const bool interiorRoad = p.interpolation == 1;
     const double lastX = ws - 1.0, lastY = hs - 1.0;
+    // Bicubic ones too, whose sixteen taps lie inside (but those whose taps
+    // are tested for transparency).
+    const bool bicubicRoad = p.interpolation == 2 && !(p.skipTransparentTaps && (bits == 32 || bits == 64));
     const bool ok = ForEachRowBlock(0, ho, [&](int i, int worker) {
         std::uint8_t* out = output.GetRow(i);
         const double H = (i + oy) / Href;
@@ -121,6 +124,10 @@ int CPerspectiveCorrection::WarpPerspective(CDIB& output, const CDIB& source,
         for (int j = 0; j < wo; ++j) {
             std::uint8_t* dst = out + std::size_t(j) * bpp;
             double xs = xsOf[j], ys = ysOf[j];
+            if (bicubicRoad && xs >= 1.0 && xs < ws - 4.0 && ys >= 1.0 && ys < hs - 4.0) {
+                BicubicInteriorPixel(bits, block, stride, rows.data(), xs, ys, dst);
+                continue;
+            }
             if (interiorRoad && xs >= 0 && xs < lastX && ys >= 0 && ys < lastY) {
                 if (bits == 24 || bits == 8) {
                     // 4x is exact: its whole part holds the pixel and the
@@ -128,7 +135,7 @@ int CPerspectiveCorrection::WarpPerspective(CDIB& output, const CDIB& source,
                     const int qx = int(4.0 * xs), qy = int(4.0 * ys);
                     const std::uint8_t* top = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * bpp;
                     if (bits == 24)
-                        QuarterPelTaps<3>(top, top + 3, top + stride, top + stride + 3, qx & 3, qy & 3, dst);
+                        QuarterPelTaps24(top, top + stride, qx & 3, qy & 3, dst);
                     else
                         QuarterPelTaps<1>(top, top + 1, top + stride, top + stride + 1, qx & 3, qy & 3, dst);
                 } else {

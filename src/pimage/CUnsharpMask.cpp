@@ -270,29 +270,41 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
     // correction depends on the difference to its blur alone: one table of
     // every difference serves them all.
     const int top = sixteen ? 65535 : 255;
+    // Held to +-top, which leaves every clamped sum as it was, in 16 bits
+    // for 8-bit samples so the table stays small.
     std::vector<std::int64_t> corrections;
+    std::vector<std::int16_t> corrections8;
     if (!active) {
-        corrections.resize(2 * std::size_t(top) + 1);
-        for (int d = -top; d <= top; ++d)
-            corrections[std::size_t(d + top)] = base.Correction(d);
+        const std::size_t size = 2 * std::size_t(top) + 1;
+        sixteen ? corrections.resize(size) : corrections8.resize(size);
+        for (int d = -top; d <= top; ++d) {
+            const std::int64_t c = base.Correction(d);
+            if (sixteen)
+                corrections[std::size_t(d + top)] = c;
+            else
+                corrections8[std::size_t(d + top)] = std::int16_t(std::clamp<std::int64_t>(c, -top, top));
+        }
     }
     const bool ok = ForEachRowShared(0, rows, [&](int y, int worker) {
         thread_local std::vector<int> corrected;
+        thread_local std::vector<std::uint8_t> Y8;
+        thread_local std::vector<std::uint16_t> Y16;
         corrected.resize(std::size_t(std::max(cols, 1)));
+        Y8.resize(sixteen ? 0 : std::size_t(std::max(cols, 1)));
+        Y16.resize(sixteen ? std::size_t(std::max(cols, 1)) : 0);
         if (!active) {
-            const std::int64_t* correction = corrections.data() + top;
-            auto correctRow = [&](auto sample) {
+            auto correctRow = [&](auto sample, auto* to, const auto* correction) {
                 using T = decltype(sample);
                 const T* v = reinterpret_cast<const T*>(luma.GetRow(y + pr)) + pc;
                 const T* b = reinterpret_cast<const T*>(B->GetRow(y + pr)) + pc;
+                using Wide = decltype(correction[0] + 0);
                 for (int x = 0; x < cols; ++x)
-                    corrected[std::size_t(x)] =
-                        int(std::clamp<std::int64_t>(v[x] + correction[int(b[x]) - int(v[x])], 0, top));
+                    to[x] = T(std::clamp<Wide>(v[x] + correction[int(b[x]) - int(v[x])], 0, top));
             };
             if (sixteen)
-                correctRow(std::uint16_t{});
+                correctRow(std::uint16_t{}, Y16.data(), corrections.data() + top);
             else
-                correctRow(std::uint8_t{});
+                correctRow(std::uint8_t{}, Y8.data(), corrections8.data() + top);
         }
         int maskRow = 0;
         if (active || !masks.overlay.IsEmpty()) {
@@ -319,18 +331,19 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
             const int b = sixteen ? sampleAt<std::uint16_t>(*B, y + pr, x + pc) : sampleAt<std::uint8_t>(*B, y + pr, x + pc);
             corrected[std::size_t(x)] = scales.Correct(v, b);
         }
+        for (int x = 0; active && x < cols; ++x) {
+            if (sixteen)
+                Y16[std::size_t(x)] = std::uint16_t(corrected[std::size_t(x)]);
+            else
+                Y8[std::size_t(x)] = std::uint8_t(corrected[std::size_t(x)]);
+        }
         std::uint8_t* out = output.GetRow(y);
         if (grey) {
-            for (int x = 0; x < cols; ++x) {
-                if (sixteen)
-                    reinterpret_cast<std::uint16_t*>(out)[x] = std::uint16_t(corrected[std::size_t(x)]);
-                else
-                    out[x] = std::uint8_t(corrected[std::size_t(x)]);
-            }
+            if (sixteen)
+                std::memcpy(out, Y16.data(), std::size_t(cols) * 2);
+            else
+                std::memcpy(out, Y8.data(), std::size_t(cols));
         } else if (sixteen) {
-            std::vector<std::uint16_t> Y(std::size_t(std::max(cols, 1)));
-            for (int x = 0; x < cols; ++x)
-                Y[std::size_t(x)] = std::uint16_t(corrected[std::size_t(x)]);
             auto* words = reinterpret_cast<std::uint16_t*>(out);
             // Written in place, the converter's 0 would be the source's alpha
             // lost for good; keep it.
@@ -338,15 +351,12 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
             if (&output == input.Get())
                 for (int x = 0; x < cols; ++x)
                     alpha.push_back(words[4 * x + 3]);
-            from16.ConvertRow(Y.data(), reinterpret_cast<const std::uint16_t*>(planes_[1]->GetRow(y + pr)) + pc,
+            from16.ConvertRow(Y16.data(), reinterpret_cast<const std::uint16_t*>(planes_[1]->GetRow(y + pr)) + pc,
                               reinterpret_cast<const std::uint16_t*>(planes_[2]->GetRow(y + pr)) + pc, words, cols, 4);
             for (std::size_t x = 0; x < alpha.size(); ++x)
                 words[4 * x + 3] = alpha[x];
         } else {
-            std::vector<std::uint8_t> Y(std::size_t(std::max(cols, 1)));
-            for (int x = 0; x < cols; ++x)
-                Y[std::size_t(x)] = std::uint8_t(corrected[std::size_t(x)]);
-            from8.ConvertRow(Y.data(), planes_[1]->GetRow(y + pr) + pc, planes_[2]->GetRow(y + pr) + pc, out, cols,
+            from8.ConvertRow(Y8.data(), planes_[1]->GetRow(y + pr) + pc, planes_[2]->GetRow(y + pr) + pc, out, cols,
                              bpp);
             if (!masks.overlay.IsEmpty() && active)
                 for (int x = 0; x < cols; ++x) {

@@ -52,6 +52,68 @@ const std::uint16_t* words(const std::uint8_t* row)
     return reinterpret_cast<const std::uint16_t*>(row);
 }
 
+
+// The shifts of one row: its shifted triples, then its levels, each in a
+// loop of selects that the compiler vectorises (one loop for both it does
+// not), then the stores; the AVX clones take eight pixels at a time where the
+// processor has it (the same float steps, no fused multiply-add).
+struct HslShifts {
+    float hue, saturation, lightness;
+};
+struct HslRowBuffers {
+    float *hue, *sat, *light;
+    int *red, *green, *blue;
+};
+
+template <int M>
+[[gnu::always_inline]] inline void hslShiftLevels(const HslShifts& k, const HSLTriple* __restrict t,
+                                                  const HslRowBuffers& b, int n)
+{
+    float* __restrict hue = b.hue;
+    float* __restrict sat = b.sat;
+    float* __restrict light = b.light;
+    int* __restrict red = b.red;
+    int* __restrict green = b.green;
+    int* __restrict blue = b.blue;
+    const float dh = k.hue, ds = k.saturation, dl = k.lightness;
+    for (int x = 0; x < n; ++x) {
+        const HSLTriple s = t[x];
+        const float turned = s.hue + dh;
+        const float up = turned < 0 ? turned + 1.0f : turned;
+        const float wrapped = turned > 1 ? turned - 1.0f : up;
+        hue[x] = s.hue != -1.0f ? wrapped : s.hue;
+        // Held by value (as std::clamp and std::min hold them).
+        const float saturation = s.saturation + ds, lightness = s.lightness + dl;
+        sat[x] = saturation < 0.0f ? 0.0f : 1.0f < saturation ? 1.0f : saturation;
+        light[x] = lightness < 0 ? 0.0f : 1.0f < lightness ? 1.0f : lightness;
+    }
+    for (int x = 0; x < n; ++x)
+        HslLevelsOf<M>(hue[x], sat[x], light[x], red[x], green[x], blue[x]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void hslShiftRow24(const HslShifts& k, const HSLTriple* t,
+                                                                     const HslRowBuffers& b, std::uint8_t* o, int n)
+{
+    hslShiftLevels<255>(k, t, b, n);
+    for (int x = 0; x < n; ++x) {
+        o[3 * x] = std::uint8_t(b.blue[x]);
+        o[3 * x + 1] = std::uint8_t(b.green[x]);
+        o[3 * x + 2] = std::uint8_t(b.red[x]);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void hslShiftRow64(const HslShifts& k, const HSLTriple* t,
+                                                                     const HslRowBuffers& b, const std::uint8_t* s,
+                                                                     std::uint8_t* o, int n)
+{
+    hslShiftLevels<65535>(k, t, b, n);
+    for (int x = 0; x < n; ++x) {
+        std::uint16_t* q = words(o) + 4 * x;
+        q[0] = std::uint16_t(b.red[x]), q[1] = std::uint16_t(b.green[x]), q[2] = std::uint16_t(b.blue[x]);
+        q[3] = words(s)[4 * x + 3];
+    }
+}
+
 } // namespace
 
 CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
@@ -71,29 +133,7 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
     const float kH = float(std::clamp(p->hueShift, -100, 100)) * 0.01f;
     const float kS = float(p->saturationShift) * 0.01f, kL = float(p->lightnessShift) * 0.01f;
     const int w = source->GetWidth(), h = source->GetHeight();
-    // A row's shifted triples, then its levels, each in a loop of selects
-    // that the compiler vectorises (one loop for both it does not), then the
-    // stores.
-    const auto shiftRow = [&](const HSLTriple* t, float* hue, float* sat, float* light, int* red, int* green,
-                              int* blue, auto levels) {
-        // Copies: the stores could otherwise reach what the lambda holds by
-        // reference, and every value would be read again.
-        const int n = w;
-        const float dh = kH, ds = kS, dl = kL;
-        for (int x = 0; x < n; ++x) {
-            const HSLTriple s = t[x];
-            const float turned = s.hue + dh;
-            const float up = turned < 0 ? turned + 1.0f : turned;
-            const float wrapped = turned > 1 ? turned - 1.0f : up;
-            hue[x] = s.hue != -1.0f ? wrapped : s.hue;
-            // Held by value (as std::clamp and std::min hold them).
-            const float saturation = s.saturation + ds, lightness = s.lightness + dl;
-            sat[x] = saturation < 0.0f ? 0.0f : 1.0f < saturation ? 1.0f : saturation;
-            light[x] = lightness < 0 ? 0.0f : 1.0f < lightness ? 1.0f : lightness;
-        }
-        for (int x = 0; x < n; ++x)
-            levels(hue[x], sat[x], light[x], red[x], green[x], blue[x]);
-    };
+    const HslShifts shifts{kH, kS, kL};
     // Every row stands alone: the rows share the team (one worker, inside a
     // band).
     const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
@@ -104,31 +144,12 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
         thread_local std::vector<float> rowTriples;
         rowLevels.resize(3 * std::size_t(w));
         rowTriples.resize(3 * std::size_t(w));
-        int* const red = rowLevels.data();
-        int* const green = red + w;
-        int* const blue = green + w;
-        float* const hue = rowTriples.data();
-        float* const sat = hue + w;
-        float* const light = sat + w;
-        if (bits == 24) {
-            shiftRow(t, hue, sat, light, red, green, blue, [](float H, float S, float L, int& r, int& g, int& b) {
-                HslLevelsOf<255>(H, S, L, r, g, b);
-            });
-            for (int x = 0; x < w; ++x) {
-                o[3 * x] = std::uint8_t(blue[x]);
-                o[3 * x + 1] = std::uint8_t(green[x]);
-                o[3 * x + 2] = std::uint8_t(red[x]);
-            }
-        } else {
-            shiftRow(t, hue, sat, light, red, green, blue, [](float H, float S, float L, int& r, int& g, int& b) {
-                HslLevelsOf<65535>(H, S, L, r, g, b);
-            });
-            for (int x = 0; x < w; ++x) {
-                std::uint16_t* q = words(o) + 4 * x;
-                q[0] = std::uint16_t(red[x]), q[1] = std::uint16_t(green[x]), q[2] = std::uint16_t(blue[x]);
-                q[3] = words(s)[4 * x + 3];
-            }
-        }
+        HslRowBuffers buffers{rowTriples.data(), rowTriples.data() + w, rowTriples.data() + 2 * w, rowLevels.data(),
+                              rowLevels.data() + w, rowLevels.data() + 2 * w};
+        if (bits == 24)
+            hslShiftRow24(shifts, t, buffers, o, w);
+        else
+            hslShiftRow64(shifts, t, buffers, s, o, w);
         return worker != 0 || rowDone(*p, y, h);
     }, SerialBelowRows(w));
     if (!ok)

@@ -130,6 +130,39 @@ void CHSLBuffer::Clear()
     source_ = CachedImageKey();
 }
 
+namespace {
+
+// A row's triples from pixels of Step bytes (B, G, R first) or of four
+// 16-bit words (R, G, B first); the AVX clones take eight pixels at a time
+// where the processor has it (the same float steps, no fused multiply-add).
+template <int Step>
+[[gnu::always_inline]] inline void triplesOfBytes(const std::uint8_t* __restrict row, HSLTriple* __restrict out, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = row + std::size_t(x) * Step;
+        out[x] = HslTripleOf(p[2], p[1], p[0], 255.0f);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void triplesOf24(const std::uint8_t* row, HSLTriple* out, int w)
+{
+    triplesOfBytes<3>(row, out, w);
+}
+
+__attribute__((target_clones("avx2", "default"))) void triplesOf32(const std::uint8_t* row, HSLTriple* out, int w)
+{
+    triplesOfBytes<4>(row, out, w);
+}
+
+__attribute__((target_clones("avx2", "default"))) void triplesOf64(const std::uint8_t* row, HSLTriple* out, int w)
+{
+    const auto* words = reinterpret_cast<const std::uint16_t*>(row);
+    for (int x = 0; x < w; ++x)
+        out[x] = HslTripleOf(words[4 * x], words[4 * x + 1], words[4 * x + 2], 65535.0f);
+}
+
+} // namespace
+
 HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback callback, void* context)
 {
     if (image.IsEmpty())
@@ -155,18 +188,10 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
         [&](int y) {
             const std::uint8_t* row = image->GetRow(y);
             HSLTriple* out = triples.get() + std::size_t(y) * std::size_t(w);
-            if (bytes) {
-                for (int x = 0; x < w; ++x) {
-                    const std::uint8_t* p = row + std::size_t(x) * std::size_t(step);
-                    out[x] = HslTripleOf(p[2], p[1], p[0], 255.0f);
-                }
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    std::uint16_t p[4];
-                    std::memcpy(p, row + std::size_t(x) * 8, 8);
-                    out[x] = HslTripleOf(p[0], p[1], p[2], 65535.0f);
-                }
-            }
+            if (bytes)
+                (step == 3 ? triplesOf24 : triplesOf32)(row, out, w);
+            else
+                triplesOf64(row, out, w);
             done.fetch_add(1);
         });
     if (!go)

@@ -6,10 +6,14 @@
 #include "pimage/RowRandom.h"
 
 #include <omp.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace pimage {
 
@@ -203,6 +207,156 @@ void noiseRow(const NoiseSetup& n, std::uint32_t state, const std::uint8_t* src,
     }
 }
 
+// Without a reference colour whether a pixel gets noise depends on the
+// generator alone, so a row's chain of states can run ahead of its pixels:
+// first the state each pixel starts from and whether it is noisy, for
+// several rows at once (their chains do not wait on one another), then the
+// pixels from those states in a loop without a carried state, which
+// vectorises.  The numbers are those of noiseRow.
+constexpr int kChainRows = 8;
+
+// All kChainRows chains always run (lanes of rows past the picture's end
+// run on seeds of their own into buffers nobody reads), so that the lanes
+// are one vector: the lanes' states side by side a pixel at a time, then
+// dealt out to the rows.
+constexpr int kChainPixels = 64;
+
+inline void dealChains(const std::uint32_t (*states)[kChainRows], const std::uint32_t (*flags)[kChainRows], int x0,
+                       int count, std::uint32_t* const* start, std::uint8_t* const* noisy)
+{
+    for (int k = 0; k < kChainRows; ++k)
+        for (int x = 0; x < count; ++x) {
+            start[k][x0 + x] = states[x][k];
+            noisy[k][x0 + x] = std::uint8_t(flags[x][k] & 1);
+        }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void noiseChainsAvx2(const NoiseSetup& n, int drawn, const std::uint32_t* seeds,
+                                                     int w, std::uint32_t* const* start, std::uint8_t* const* noisy)
+{
+    alignas(32) std::uint32_t states[kChainPixels][kChainRows];
+    alignas(32) std::uint32_t flags[kChainPixels][kChainRows];
+    __m256i state = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seeds));
+    const __m256i m1 = _mm256_set1_epi32(int(n.leap[1].mul)), a1 = _mm256_set1_epi32(int(n.leap[1].add));
+    const __m256i mk = _mm256_set1_epi32(int(n.leap[drawn].mul)), ak = _mm256_set1_epi32(int(n.leap[drawn].add));
+    const __m256i mask = _mm256_set1_epi32(0x7FFF), density = _mm256_set1_epi32(n.density);
+    for (int x0 = 0; x0 < w; x0 += kChainPixels) {
+        const int count = std::min(kChainPixels, w - x0);
+        for (int x = 0; x < count; ++x) {
+            const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(state, m1), a1);
+            const __m256i value = _mm256_srli_epi32(_mm256_and_si256(_mm256_srli_epi32(first, 16), mask), 5);
+            const __m256i off = _mm256_cmpgt_epi32(value, density);
+            const __m256i drawnAll = _mm256_add_epi32(_mm256_mullo_epi32(state, mk), ak);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(states[x]), state);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(flags[x]), _mm256_andnot_si256(off, _mm256_set1_epi32(1)));
+            state = _mm256_blendv_epi8(drawnAll, first, off);
+        }
+        dealChains(states, flags, x0, count, start, noisy);
+    }
+}
+#endif
+
+void noiseChains(const NoiseSetup& n, int drawn, const std::uint32_t* seeds, int w, std::uint32_t* const* start,
+                 std::uint8_t* const* noisy)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        noiseChainsAvx2(n, drawn, seeds, w, start, noisy);
+        return;
+    }
+#endif
+    std::uint32_t state[kChainRows];
+    for (int k = 0; k < kChainRows; ++k)
+        state[k] = seeds[k];
+    std::uint32_t states[kChainPixels][kChainRows];
+    std::uint32_t flags[kChainPixels][kChainRows];
+    const Leap one = n.leap[1], all = n.leap[drawn];
+    for (int x0 = 0; x0 < w; x0 += kChainPixels) {
+        const int count = std::min(kChainPixels, w - x0);
+        for (int x = 0; x < count; ++x)
+            for (int k = 0; k < kChainRows; ++k) {
+                const std::uint32_t s = state[k], first = one.From(s);
+                const bool on = Leap::Value(first) / 32 <= n.density;
+                states[x][k] = s;
+                flags[x][k] = on;
+                state[k] = on ? all.From(s) : first;
+            }
+        dealChains(states, flags, x0, count, start, noisy);
+    }
+}
+
+template <bool Mono, bool Tint>
+[[gnu::always_inline]] inline void noisePixels(const NoiseSetup& n, const std::uint32_t* __restrict start,
+                                               const std::uint8_t* __restrict noisy,
+                                               const std::uint8_t* __restrict src, std::uint8_t* __restrict dst,
+                                               int w)
+{
+    const Leap l2 = n.leap[2], l3 = n.leap[3], l4 = n.leap[4], l5 = n.leap[5], l6 = n.leap[6], l7 = n.leap[7];
+    // The reciprocals fit 32 bits here (the callers check), so each product
+    // is one 32 x 32 -> 64-bit multiply.
+    const std::uint32_t ms = std::uint32_t(n.spread.m), mr = std::uint32_t(n.tint[0].m),
+                        mg = std::uint32_t(n.tint[1].m), mb = std::uint32_t(n.tint[2].m);
+    const int half = n.half;
+    auto of = [](std::uint32_t m, std::uint32_t state) {
+        return int((std::uint64_t(std::uint32_t(Leap::Value(state))) * m) >> 32);
+    };
+    // Branch-free: a sample without noise is its own value held to the
+    // range, which leaves it as it is.
+    auto clampByte = [](int v) { return std::min(std::max(v, 0), 255); };
+#pragma omp simd
+    for (int x = 0; x < w; ++x) {
+        const std::uint32_t s = start[x];
+        const int on = -int(noisy[x] != 0);
+        const int B = src[3 * x], G = src[3 * x + 1], R = src[3 * x + 2];
+        if constexpr (Mono) {
+            const int v = clampByte(R + of(ms, l2.From(s)) - half);
+            dst[3 * x] = std::uint8_t((v & on) | (B & ~on));
+            dst[3 * x + 1] = std::uint8_t((v & on) | (G & ~on));
+            dst[3 * x + 2] = std::uint8_t((v & on) | (R & ~on));
+        } else {
+            int nR = of(ms, l2.From(s)) - half;
+            int nG = of(ms, l3.From(s)) - half;
+            int nB = of(ms, l4.From(s)) - half;
+            if constexpr (Tint) {
+                nR += of(mr, l5.From(s));
+                nG += of(mg, l6.From(s));
+                nB += of(mb, l7.From(s));
+            }
+            dst[3 * x] = std::uint8_t(clampByte(B + (nB & on)));
+            dst[3 * x + 1] = std::uint8_t(clampByte(G + (nG & on)));
+            dst[3 * x + 2] = std::uint8_t(clampByte(R + (nR & on)));
+        }
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void noisePixelsMono(const NoiseSetup& n, const std::uint32_t* start,
+                                                                       const std::uint8_t* noisy,
+                                                                       const std::uint8_t* src, std::uint8_t* dst,
+                                                                       int w)
+{
+    noisePixels<true, false>(n, start, noisy, src, dst, w);
+}
+
+__attribute__((target_clones("avx2", "default"))) void noisePixelsColour(const NoiseSetup& n,
+                                                                         const std::uint32_t* start,
+                                                                         const std::uint8_t* noisy,
+                                                                         const std::uint8_t* src, std::uint8_t* dst,
+                                                                         int w)
+{
+    noisePixels<false, false>(n, start, noisy, src, dst, w);
+}
+
+__attribute__((target_clones("avx2", "default"))) void noisePixelsTinted(const NoiseSetup& n,
+                                                                         const std::uint32_t* start,
+                                                                         const std::uint8_t* noisy,
+                                                                         const std::uint8_t* src, std::uint8_t* dst,
+                                                                         int w)
+{
+    noisePixels<false, true>(n, start, noisy, src, dst, w);
+}
+
 using NoiseRowFn = void (*)(const NoiseSetup&, std::uint32_t, const std::uint8_t*, std::uint8_t*, int);
 
 template <bool UseReference>
@@ -237,7 +391,35 @@ CDIBRef CAddNoise::Run(const CDIBRef& source, const CFilterParams* params)
     const bool mono = p->monochrome != 0, tint = p->addTint != 0;
     const NoiseRowFn row = p->useReferenceColor ? pickNoiseRow<true>(mono, tint) : pickNoiseRow<false>(mono, tint);
     const int w = source->GetWidth(), h = source->GetHeight();
-    if (!out.IsEmpty()) {
+    const bool narrow = setup.spread.m <= 0xFFFFFFFFu && setup.tint[0].m <= 0xFFFFFFFFu
+                        && setup.tint[1].m <= 0xFFFFFFFFu && setup.tint[2].m <= 0xFFFFFFFFu;
+    if (!out.IsEmpty() && !p->useReferenceColor && narrow) {
+        const int drawn = mono ? 2 : tint ? 7 : 4;
+        const auto pixels = mono ? noisePixelsMono : tint ? noisePixelsTinted : noisePixelsColour;
+        const bool ok = ForEachRowBlock(0, (h + kChainRows - 1) / kChainRows, [&](int group, int worker) {
+            thread_local std::vector<std::uint32_t> starts;
+            thread_local std::vector<std::uint8_t> flags;
+            starts.resize(std::size_t(kChainRows) * std::size_t(w));
+            flags.resize(std::size_t(kChainRows) * std::size_t(w));
+            const int y0 = group * kChainRows, rows = std::min(kChainRows, h - y0);
+            std::uint32_t seeds[kChainRows];
+            std::uint32_t* start[kChainRows];
+            std::uint8_t* noisy[kChainRows];
+            for (int k = 0; k < kChainRows; ++k) {
+                // Each row has its own sequence: the picture is a fixed
+                // function of the seed whatever the thread count.
+                seeds[k] = RowRandom::RowSeed(std::uint32_t(seed), y0 + k);
+                start[k] = starts.data() + std::size_t(k) * std::size_t(w);
+                noisy[k] = flags.data() + std::size_t(k) * std::size_t(w);
+            }
+            noiseChains(setup, drawn, seeds, w, start, noisy);
+            for (int k = 0; k < rows; ++k)
+                pixels(setup, start[k], noisy[k], source->GetRow(y0 + k), out->GetRow(y0 + k), w);
+            return worker != 0 || rowDone(*p, y0 + rows - 1, h);
+        }, 4);
+        if (!ok)
+            out.Reset();
+    } else if (!out.IsEmpty()) {
         const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
             // Each row has its own sequence: the picture is a fixed function
             // of the seed whatever the thread count.

@@ -72,30 +72,19 @@ bool bicubic(RowFn rowOf, std::uint8_t* dst, int width, int height, double x, do
              const T* backgroundPixel, int alphaChannel)
 {
     const int ix = int(x);
-    float wx[4], wy[4];
-    for (int k = 0; k < 4; ++k)
-        wx[k] = CubicKernel(x - (ix - 1 + k));
     if (iy > 0 && ix > 0 && iy < height - 4 && ix < width - 4) {
-        for (int j = 0; j < 4; ++j)
-            wy[j] = CubicKernel(y - (iy - 1 + j));
         if (alphaChannel >= 0)
             for (int j = 0; j < 4; ++j)
                 for (int k = 0; k < 4; ++k)
                     if (load<T>(rowOf(iy - 1 + j), (ix - 1 + k) * C + alphaChannel) == 0)
                         return false;
-        for (int c = 0; c < C; ++c) {
-            float sum = 0;
-            for (int j = 0; j < 4; ++j) {
-                const std::uint8_t* row = rowOf(iy - 1 + j);
-                float line = 0;
-                for (int k = 0; k < 4; ++k)
-                    line += wx[k] * float(load<T>(row, (ix - 1 + k) * C + c));
-                sum += wy[j] * line;
-            }
-            store<T>(dst, c, toChannel<T>(sum));
-        }
+        const std::uint8_t* const rows[4] = {rowOf(iy - 1), rowOf(iy), rowOf(iy + 1), rowOf(iy + 2)};
+        BicubicTaps<C, T>(rows, x, y, iy, dst);
         return true;
     }
+    float wx[4];
+    for (int k = 0; k < 4; ++k)
+        wx[k] = CubicKernel(x - (ix - 1 + k));
     float sum[C] = {};
     float total = 0;
     const int baseColumn = std::clamp(ix, 0, width - 1);

@@ -5,6 +5,9 @@
 #include "gfx/Parallel.h"
 
 #include <omp.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +56,72 @@ struct Tent {
     std::int64_t Nint;
 };
 
+// One step of the float tent down `count` columns away from both ends,
+// each sum taken in the order of the scalar road, so that every output is
+// the same; the AVX clone takes eight columns at a time where the processor
+// has it (no fused multiply-add, which would round differently).
+template <typename Sample>
+[[gnu::always_inline]] inline void floatTentStep(float* __restrict S, float* __restrict D,
+                                                 const Sample* __restrict ahead, const Sample* __restrict behind,
+                                                 const Sample* __restrict centre, const Sample* __restrict back,
+                                                 Sample* __restrict o, int count, float L, float N, float half)
+{
+    constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+#pragma omp simd
+    for (int j = 0; j < count; ++j) {
+        const float a = float(ahead[j]);
+        const float s = S[j] + (D[j] + L * (a - float(behind[j])));
+        S[j] = s;
+        D[j] = D[j] + ((a - 2.0f * float(centre[j])) + float(back[j]));
+        o[j] = Sample(std::clamp(s / N + half, 0.0f, top));
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void floatTentStep8(float* S, float* D, const std::uint8_t* ahead,
+                                                                      const std::uint8_t* behind,
+                                                                      const std::uint8_t* centre,
+                                                                      const std::uint8_t* back, std::uint8_t* o,
+                                                                      int count, float L, float N, float half)
+{
+    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+}
+
+__attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S, float* D, const std::uint16_t* ahead,
+                                                                       const std::uint16_t* behind,
+                                                                       const std::uint16_t* centre,
+                                                                       const std::uint16_t* back, std::uint16_t* o,
+                                                                       int count, float L, float N, float half)
+{
+    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+}
+
+// Eight rows of eight bytes (from[i]) into eight columns (to[c] gets byte c
+// of every row, in row order).
+inline void transpose8x8(const std::uint8_t* const* from, std::uint8_t* const* to)
+{
+#if defined(__SSE2__)
+    __m128i a[8];
+    for (int i = 0; i < 8; ++i)
+        a[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from[i]));
+    // Byte pairs of rows 0-1, 2-3, 4-5, 6-7; then quads of rows 0-3 and 4-7
+    // (columns 0-3 low, 4-7 high); then each column's eight rows.
+    const __m128i t0 = _mm_unpacklo_epi8(a[0], a[1]), t1 = _mm_unpacklo_epi8(a[2], a[3]);
+    const __m128i t2 = _mm_unpacklo_epi8(a[4], a[5]), t3 = _mm_unpacklo_epi8(a[6], a[7]);
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                          _mm_unpackhi_epi32(u1, u3)};
+    for (int c = 0; c < 4; ++c) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c]), v[c]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_srli_si128(v[c], 8));
+    }
+#else
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 8; ++c)
+            to[c][i] = from[i][c];
+#endif
+}
+
 template <typename Sample, int C, bool Integer>
 struct LineFilter {
     using Sum = std::conditional_t<Integer, std::int64_t, float>;
@@ -60,8 +129,6 @@ struct LineFilter {
     bool renormalise;
     bool roundHalf;
 
-    // Filters channel ch of line[0 .. n) (C samples a pixel) and hands every
-    // output to store(c, value).
     // The running sums at centre 0 of one line whose samples p(i) gives
     // (any i, held to the line), with its end samples.
     template <typename P>
@@ -93,51 +160,10 @@ struct LineFilter {
         *D = Sum(range(1, f) - range(1 - f, 0));
     }
 
-    // Filters channel ch of line[0 .. n) (C samples a pixel) and hands every
-    // output to store(c, value).
-    template <typename Store>
-    void run(const Sample* line, int n, int ch, Store&& store) const
-    {
-        const std::int64_t f = tent.f;
-        auto p = [&](std::int64_t i) { return Sum(line[std::size_t(std::clamp<std::int64_t>(i, 0, n - 1)) * C + ch]); };
-        Sum S, D, first, last;
-        start(p, n, &S, &D, &first, &last);
-        const Sum L = Integer ? Sum(1) : Sum(tent.L);
-
-        // Between the ends every tap lies inside the line and nothing is
-        // taken off: there the samples are read without holding them to the
-        // line, and the float form's value is its sum over N.
-        const int lo = int(std::min<std::int64_t>(n, f + 1));
-        const int hi = int(std::max<std::int64_t>(lo, n - f - 1));
-        auto general = [&](int c) {
-            if (c > 0) {
-                S += D + L * (p(c + f) - p(c - f - 1));
-                D += p(c + f) - 2 * p(c) + p(c - f);
-            }
-            store(c, value(S, c, n, first, last));
-        };
-        for (int c = 0; c < lo; ++c)
-            general(c);
-        const float N = tent.N, half = roundHalf ? 0.5f : 0.0f;
-        constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-        const Sample* at = line + ch;
-        for (int c = lo; c < hi; ++c) {
-            const Sum ahead = Sum(at[std::size_t(c + f) * C]);
-            S += D + L * (ahead - Sum(at[std::size_t(c - f - 1) * C]));
-            D += ahead - 2 * Sum(at[std::size_t(c) * C]) + Sum(at[std::size_t(c - f) * C]);
-            if constexpr (Integer)
-                store(c, value(S, c, n, first, last));
-            else
-                store(c, Sample(std::clamp(S / N + half, 0.0f, top)));
-        }
-        for (int c = hi; c < n; ++c)
-            general(c);
-    }
-
-    // The same down columns j0 .. j1 - 1 of n rows of samples at once (a
-    // column is one channel of one pixel column), each with the very sums
-    // and steps of run(), so that every output is the same; the rows are
-    // read in order instead of a column at a time.
+    // The tent down columns j0 .. j1 - 1 of n rows of samples at once (a
+    // column is one channel of one pixel column); the rows are read in
+    // order.  Between the ends every tap lies inside the column and nothing
+    // is taken off: there the float form's value is its sum over N.
     void runColumns(const Sample* const* in, Sample* const* out, int n, int j0, int j1, std::vector<Sum>& state) const
     {
         const int count = j1 - j0;
@@ -166,13 +192,11 @@ struct LineFilter {
                 // sum over N, clamped, in a loop without branches that the
                 // compiler vectorises.
                 if (!renormalise || !(f - c > 0 || c + f - n >= 0)) {
-                    const float N = tent.N, half = roundHalf ? 0.5f : 0.0f;
-                    constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-                    for (int j = 0; j < count; ++j) {
-                        S[j] += D[j] + L * (Sum(ahead[j]) - Sum(behind[j]));
-                        D[j] += Sum(ahead[j]) - 2 * Sum(centre[j]) + Sum(back[j]);
-                        o[j] = Sample(std::clamp(S[j] / N + half, 0.0f, top));
-                    }
+                    const float half = roundHalf ? 0.5f : 0.0f;
+                    if constexpr (sizeof(Sample) == 1)
+                        floatTentStep8(S, D, ahead, behind, centre, back, o, count, L, tent.N, half);
+                    else
+                        floatTentStep16(S, D, ahead, behind, centre, back, o, count, L, tent.N, half);
                     continue;
                 }
             }
@@ -258,25 +282,6 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             shared.goOn.store(0, std::memory_order_relaxed);
     };
 
-    // One pass over whole lines on the row workers, each worker with a line
-    // buffer of its own; filterLine(index, buffer) filters line `index`.
-    auto pass = [&](int lines, int length, auto&& filterLine) {
-        gfx::runRowChunks(lines, T, 0, [&](int i, int worker) {
-            thread_local std::vector<Sample> line;
-            try {
-                line.resize(std::size_t(length) * C);
-            } catch (...) {
-                platform::traceException(QStringLiteral("tent blur: a line buffer of %1 samples").arg(length));
-                shared.failed.store(1);
-                shared.goOn.store(0);
-                return false;
-            }
-            filterLine(i, line);
-            count(worker);
-            return shared.goOn.load(std::memory_order_relaxed) != 0;
-        });
-    };
-
     // Pass 1: down the columns, source into target, a block of pixel
     // columns at a time; blocks narrow enough for every worker to get a few.
     const int block = std::clamp(W / std::max(1, 4 * T), 32, 256);
@@ -297,12 +302,80 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
     });
     if (!shared.goOn.load())
         return 0;
-    // Pass 2: along the rows of the target, in place.
-    pass(H, W, [&](int y, std::vector<Sample>& line) {
-        Sample* row = out[std::size_t(y)];
-        std::copy(row, row + std::size_t(W) * C, line.begin());
-        for (int ch = 0; ch < C; ++ch)
-            filter.run(line.data(), W, ch, [&](int x, Sample v) { row[std::size_t(x) * C + ch] = v; });
+    // Pass 2: along the rows of the target, in place.  A strip of rows is
+    // turned into the columns of a small buffer and run down as in pass 1,
+    // whose steps per column are those of one line along a row: the same
+    // bytes, many lines a step.
+    const int stripRows = std::max(1, 64 / C);
+    const int strips = (H + stripRows - 1) / stripRows;
+    gfx::runRowChunks(strips, T, 1, [&](int strip, int worker) {
+        thread_local std::vector<Sample> across, along;
+        thread_local std::vector<const Sample*> acrossRows;
+        thread_local std::vector<Sample*> alongRows;
+        thread_local std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
+        const int y0 = strip * stripRows, rows = std::min(stripRows, H - y0), lanes = rows * C;
+        try {
+            across.resize(std::size_t(W) * lanes);
+            along.resize(std::size_t(W) * lanes);
+            acrossRows.resize(std::size_t(W));
+            alongRows.resize(std::size_t(W));
+        } catch (...) {
+            platform::traceException(QStringLiteral("tent blur: a strip of %1 x %2 samples").arg(W).arg(lanes));
+            shared.failed.store(1);
+            shared.goOn.store(0);
+            return false;
+        }
+        for (int x = 0; x < W; ++x) {
+            acrossRows[std::size_t(x)] = across.data() + std::size_t(x) * lanes;
+            alongRows[std::size_t(x)] = along.data() + std::size_t(x) * lanes;
+        }
+        // Bytes of one sample a pixel go across and back in blocks of 8 x 8;
+        // the rest a sample at a time.
+        const bool blocks = sizeof(Sample) == 1 && C == 1;
+        const int blockRows = blocks ? rows / 8 * 8 : 0, blockColumns = blocks ? W / 8 * 8 : 0;
+        for (int k = 0; k < blockRows; k += 8)
+            for (int x = 0; x < blockColumns; x += 8) {
+                const std::uint8_t* from[8];
+                std::uint8_t* to[8];
+                for (int i = 0; i < 8; ++i) {
+                    from[i] = reinterpret_cast<const std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
+                    to[i] = reinterpret_cast<std::uint8_t*>(across.data() + std::size_t(x + i) * lanes + k);
+                }
+                transpose8x8(from, to);
+            }
+        for (int k = 0; k < rows; ++k) {
+            const Sample* row = out[std::size_t(y0 + k)];
+            Sample* to = across.data() + std::size_t(k) * C;
+            for (int x = k < blockRows ? blockColumns : 0; x < W; ++x)
+                for (int ch = 0; ch < C; ++ch)
+                    to[std::size_t(x) * lanes + ch] = row[std::size_t(x) * C + ch];
+        }
+        try {
+            filter.runColumns(acrossRows.data(), alongRows.data(), W, 0, lanes, state);
+        } catch (...) {
+            shared.failed.store(1);
+            shared.goOn.store(0);
+            return false;
+        }
+        for (int k = 0; k < blockRows; k += 8)
+            for (int x = 0; x < blockColumns; x += 8) {
+                const std::uint8_t* from[8];
+                std::uint8_t* to[8];
+                for (int i = 0; i < 8; ++i) {
+                    from[i] = reinterpret_cast<const std::uint8_t*>(along.data() + std::size_t(x + i) * lanes + k);
+                    to[i] = reinterpret_cast<std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
+                }
+                transpose8x8(from, to);
+            }
+        for (int k = 0; k < rows; ++k) {
+            Sample* row = out[std::size_t(y0 + k)];
+            const Sample* from = along.data() + std::size_t(k) * C;
+            for (int x = k < blockRows ? blockColumns : 0; x < W; ++x)
+                for (int ch = 0; ch < C; ++ch)
+                    row[std::size_t(x) * C + ch] = from[std::size_t(x) * lanes + ch];
+            count(worker);
+        }
+        return shared.goOn.load(std::memory_order_relaxed) != 0;
     });
     return shared.goOn.load() && !shared.failed.load() ? 1 : 0;
 }

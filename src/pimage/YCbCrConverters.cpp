@@ -4,55 +4,78 @@
 
 namespace pimage {
 
-CRGBToYCbCr::CRGBToYCbCr()
+namespace {
+
+// The converters on pixels of Step bytes, in plain 32-bit arithmetic so that
+// the loops vectorise; the AVX clones take eight pixels at a time where the
+// processor has it.
+template <int Step>
+[[gnu::always_inline]] inline void toYCbCr(const std::uint8_t* __restrict s, std::uint8_t* __restrict y,
+                                           std::uint8_t* __restrict cb, std::uint8_t* __restrict cr, int count)
 {
-    for (int i = 0; i < 256; ++i) {
-        const auto k = std::size_t(i);
-        ry_[k] = 4899 * i;
-        gy_[k] = 9617 * i;
-        by_[k] = 1868 * i + 8192;
-        rcb_[k] = -2765 * i;
-        gcb_[k] = -5427 * i;
-        bcb_[k] = 8192 * i + 2105343;
-        gcr_[k] = -6860 * i;
-        bcr_[k] = -1332 * i;
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t B = s[Step * i], G = s[Step * i + 1], R = s[Step * i + 2];
+        y[i] = std::uint8_t((4899 * R + 9617 * G + 1868 * B + 8192) >> 14);
+        cb[i] = std::uint8_t((8192 * B - 2765 * R - 5427 * G + 2105343) >> 14);
+        cr[i] = std::uint8_t((8192 * R - 6860 * G - 1332 * B + 2105343) >> 14);
     }
 }
+
+template <int Step>
+[[gnu::always_inline]] inline void fromYCbCr(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                                             const std::uint8_t* __restrict cr, std::uint8_t* __restrict d,
+                                             int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t Y = y[i], Cb = cb[i], Cr = cr[i];
+        d[Step * i + 2] = std::uint8_t(std::clamp(Y + ((22970 * Cr - 2931968) >> 14), 0, 255));
+        d[Step * i + 1] = std::uint8_t(std::clamp(Y + ((2227456 - 11700 * Cr - 5638 * Cb) >> 14), 0, 255));
+        d[Step * i] = std::uint8_t(std::clamp(Y + ((29032 * Cb - 3707904) >> 14), 0, 255));
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void toYCbCr3(const std::uint8_t* s, std::uint8_t* y,
+                                                                std::uint8_t* cb, std::uint8_t* cr, int count)
+{
+    toYCbCr<3>(s, y, cb, cr, count);
+}
+
+__attribute__((target_clones("avx2", "default"))) void toYCbCr4(const std::uint8_t* s, std::uint8_t* y,
+                                                                std::uint8_t* cb, std::uint8_t* cr, int count)
+{
+    toYCbCr<4>(s, y, cb, cr, count);
+}
+
+__attribute__((target_clones("avx2", "default"))) void fromYCbCr3(const std::uint8_t* y, const std::uint8_t* cb,
+                                                                  const std::uint8_t* cr, std::uint8_t* d, int count)
+{
+    fromYCbCr<3>(y, cb, cr, d, count);
+}
+
+__attribute__((target_clones("avx2", "default"))) void fromYCbCr4(const std::uint8_t* y, const std::uint8_t* cb,
+                                                                  const std::uint8_t* cr, std::uint8_t* d, int count)
+{
+    fromYCbCr<4>(y, cb, cr, d, count);
+}
+
+} // namespace
 
 void CRGBToYCbCr::ConvertRow(const std::uint8_t* s, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int count,
                              int step) const
 {
-    for (int i = 0; i < count; ++i, s += step) {
-        const int B = s[0], G = s[1], R = s[2];
-        y[i] = std::uint8_t((ry_[R] + gy_[G] + by_[B]) >> 14);
-        cb[i] = std::uint8_t((rcb_[R] + gcb_[G] + bcb_[B]) >> 14);
-        cr[i] = std::uint8_t((bcb_[R] + gcr_[G] + bcr_[B]) >> 14);
-    }
-}
-
-CYCbCrToRGB::CYCbCrToRGB()
-{
-    for (int i = 0; i < 256; ++i) {
-        const auto k = std::size_t(i);
-        crr_[k] = (22970 * i - 2931968) >> 14;
-        cbb_[k] = (29032 * i - 3707904) >> 14;
-        crg_[k] = 1497600 - 11700 * i;
-        cbg_[k] = 729856 - 5638 * i;
-    }
-    for (int i = 0; i < 768; ++i)
-        limit_[std::size_t(i)] = std::uint8_t(std::clamp(i - 256, 0, 255));
+    if (step == 4)
+        toYCbCr4(s, y, cb, cr, count);
+    else
+        toYCbCr3(s, y, cb, cr, count);
 }
 
 void CYCbCrToRGB::ConvertRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                              std::uint8_t* d, int count, int step) const
 {
-    const std::uint8_t* limit = limit_.data() + 256;
-    for (int i = 0; i < count; ++i, d += step) {
-        const int Y = y[i], Cb = cb[i], Cr = cr[i];
-        d[2] = limit[Y + crr_[std::size_t(Cr)]];
-        d[1] = limit[Y + ((crg_[std::size_t(Cr)] + cbg_[std::size_t(Cb)]) >> 14)];
-        d[0] = limit[Y + cbb_[std::size_t(Cb)]];
-    }
+    if (step == 4)
+        fromYCbCr4(y, cb, cr, d, count);
+    else
+        fromYCbCr3(y, cb, cr, d, count);
 }
 
 void CRGBToYCbCr16::ConvertRow(const std::uint16_t* s, std::uint16_t* y, std::uint16_t* cb, std::uint16_t* cr,

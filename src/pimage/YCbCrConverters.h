@@ -7,29 +7,28 @@
 namespace pimage {
 
 // Fixed-point full-range RGB / YCbCr converters (coefficients scaled by
-// 2^14), shared by the noise filters and the unsharp mask.  Built once, then
-// only read: one object may serve several threads.
+// 2^14), shared by the noise filters and the unsharp mask.  They hold no
+// state: one object may serve several threads.
 class CRGBToYCbCr {
 public:
-    CRGBToYCbCr();
     // step: bytes per pixel (3 or 4); pixels are B, G, R.
+    //   Y  = (4899 R + 9617 G + 1868 B + 8192) >> 14
+    //   Cb = (8192 B - 2765 R - 5427 G + 2105343) >> 14
+    //   Cr = (8192 R - 6860 G - 1332 B + 2105343) >> 14
     void ConvertRow(const std::uint8_t* source, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int count,
                     int step) const;
-
-private:
-    std::array<std::int32_t, 256> ry_, gy_, by_, rcb_, gcb_, bcb_, gcr_, bcr_; // bcb_ also serves R -> Cr
 };
 
 class CYCbCrToRGB {
 public:
-    CYCbCrToRGB();
-    // A fourth byte of a 4-byte step is left as it is.
+    // A fourth byte of a 4-byte step is left as it is.  Each channel is Y
+    // plus an offset shifted down (rounding towards minus infinity), held
+    // to 0 .. 255:
+    //   R = Y + ((22970 Cr - 2931968) >> 14)
+    //   G = Y + ((2227456 - 11700 Cr - 5638 Cb) >> 14)
+    //   B = Y + ((29032 Cb - 3707904) >> 14)
     void ConvertRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dest,
                     int count, int step) const;
-
-private:
-    std::array<std::int32_t, 256> crr_, cbb_, crg_, cbg_;
-    std::array<std::uint8_t, 768> limit_;
 };
 
 class CRGBToYCbCr16 {

@@ -1,12 +1,13 @@
 // Pixels of the hybrid noise removal, the lens correction, the free
-// rotation, the perspective correction and the HSL shifts held to fixed
-// checksums over sizes, depths, settings and thread counts, so that work on
+// rotation, the perspective correction, the HSL shifts and the unsharp mask
+// held to fixed checksums over sizes, depths, settings and thread counts, so that work on
 // their speed cannot move a single byte unnoticed.
 #include "FilterTestSupport.h"
 #include "pimage/CDistortionCorrection.h"
 #include "pimage/CFreeAngleRotate.h"
 #include "pimage/CHybridNoiseRemoval.h"
 #include "pimage/CPerspectiveCorrection.h"
+#include "pimage/CUnsharpMask.h"
 #include "pimage/ColourFilters.h"
 
 #include <cinttypes>
@@ -139,6 +140,12 @@ TEST_F(ClassicFilterFixedResults, FreeRotation)
         {"BGRA 32, nearest", 50, 50, 32, -75.0, 0, 0, 1, 0, 0xde6111d08717bcf3ull},
         {"64-bit, bilinear", 40, 30, 64, 5.0, 1, 0, 0, 0, 0xc7664d2b360c17a7ull},
         {"64-bit, bicubic, smooth edges", 40, 30, 64, 300.5, 2, 1, 1, 0, 0x6d7c03b42a488f4bull},
+        {"colour 24, bicubic, 17 degrees", 97, 61, 24, 17.0, 2, 0, 0, 0, 0xa338c0394d4df3a0ull},
+        {"colour 24, bicubic, -101 degrees", 83, 70, 24, -101.0, 2, 0, 0, 0, 0x31e8a9a773d1ff83ull},
+        {"grey 8, bicubic, 33 degrees", 70, 45, 8, 33.0, 2, 0, 0, 0, 0x9c96d2f178181af3ull},
+        {"BGRA 32, bicubic, 8 degrees", 60, 50, 32, 8.0, 2, 0, 0, 0, 0x422d788a266f09bfull},
+        {"64-bit, bicubic, 250 degrees", 40, 30, 64, 250.0, 2, 0, 0, 0, 0x4d4ba860434a0d6aull},
+        {"colour 24, bicubic, smooth, 12 degrees", 90, 64, 24, 12.0, 2, 1, 0, 0, 0xe924a2d5a52b542cull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CFreeAngleRotateParams p;
@@ -203,6 +210,10 @@ TEST_F(ClassicFilterFixedResults, PerspectiveCorrection)
         {"64-bit, bilinear", 97, 61, 64, strong, 1, 0, 0, 0, 0, {0, 0}, 0xbbbc78f26d090d4eull},
         {"64-bit, bicubic, smooth edges", 97, 61, 64, strong, 2, 0, 1, 1, 0, {0, 0}, 0x708baad5bba18f79ull},
         {"colour 24, bilinear, one column", 1, 30, 24, {{{0, 0}, {1, 0}, {1, 30}, {0, 28}}}, 1, 0, 0, 0, 0, {0, 0}, 0xa5b1e2f51978fb5bull},
+        {"colour 24, bicubic", 97, 61, 24, strong, 2, 0, 0, 0, 0, {0, 0}, 0x361fb2e29a5e8babull},
+        {"grey 8, bicubic", 97, 61, 8, gentle, 2, 0, 0, 0, 0, {0, 0}, 0x9f314cb589cf9f70ull},
+        {"BGRA 32, bicubic", 97, 61, 32, strong, 2, 0, 0, 0, 0, {0, 0}, 0xda9733249cae0b39ull},
+        {"64-bit, bicubic", 97, 61, 64, gentle, 2, 0, 0, 0, 0, {0, 0}, 0xb07b263a314ea4f4ull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CPerspectiveCorrectionParams p;
@@ -246,6 +257,41 @@ TEST_F(ClassicFilterFixedResults, HSLShifts)
         p.saturationShift = t.saturation;
         p.lightnessShift = t.lightness;
         CHSL f;
+        return f.Apply(picture, &p);
+    });
+}
+
+// Widths past one block of columns and past a vector's lanes, so that every
+// road of the blur (block edges, lanes, tails, short columns) is held.
+TEST_F(ClassicFilterFixedResults, UnsharpMask)
+{
+    struct Case {
+        const char* name;
+        int w, h, bpp;
+        float radius;
+        int amount, threshold, detail, fast;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"colour 24, radius 4 at 200", 97, 61, 24, 4.0f, 200, 0, 25, 0, 0x946bd9eb59df6ff1ull},
+        {"colour 24, wide, radius 2.5", 613, 37, 24, 2.5f, 150, 3, 50, 0, 0x2056ea7f06c9c241ull},
+        {"colour 24, tall, radius 30", 45, 203, 24, 30.0f, 80, 10, 0, 0, 0x22708a9503bdb0abull},
+        {"colour 24, few rows, radius 9", 300, 6, 24, 9.0f, 300, 0, 75, 0, 0x585e70878e4b0658ull},
+        {"colour 24, one column, radius 3", 1, 50, 24, 3.0f, 200, 0, 25, 0, 0x5beee5aa67786693ull},
+        {"BGRA 32, radius 1.2", 131, 29, 32, 1.2f, 120, 2, 100, 0, 0x94b0b66b4e631aaull},
+        {"grey 8, wide, radius 5", 529, 41, 8, 5.0f, 250, 1, 40, 0, 0xcd24fc3626a55b0eull},
+        {"grey 8, radius 0.4", 40, 33, 8, 0.4f, 500, 0, 10, 0, 0x8faf06d84e45c7d0ull},
+        {"64-bit, luma road, radius 3", 77, 35, 64, 3.0f, 200, 4, 30, 0, 0xe206715a5d5c46b2ull},
+        {"64-bit, direct road, radius 2", 77, 35, 64, 2.0f, 200, 4, 30, 1, 0x8562cf8298e139f0ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CUnsharpMaskParams p;
+        p.radius = t.radius;
+        p.amount = t.amount;
+        p.threshold = t.threshold;
+        p.detail = t.detail;
+        p.allowFastPath = t.fast;
+        CUnsharpMask f;
         return f.Apply(picture, &p);
     });
 }

@@ -3,7 +3,9 @@
 #include "pimage/YCbCrConverters.h"
 
 #include <algorithm>
+#include <array>
 #include <random>
+#include <vector>
 
 using namespace pimage;
 
@@ -41,6 +43,59 @@ TEST(YCbCr, FixedPointNumbers)
     from.ConvertRow(&y, &cb, &cr, rgb, 1, 3);
     EXPECT_EQ(rgb[0], 0) << "the range table clamps below";
     EXPECT_EQ(rgb[2], 178);
+}
+
+// Every input of the 8-bit converters, a row of 256 at a time (so that the
+// vector lanes and the tail are all used), in 3- and 4-byte pixels, against
+// the converters' tables as first defined: products per value, sums shifted
+// down and a range table from -256 to 511.
+TEST(YCbCr, EveryValueMatchesTheTables)
+{
+    std::array<int, 256> crr, cbb, crg, cbg;
+    for (int i = 0; i < 256; ++i) {
+        crr[std::size_t(i)] = (22970 * i - 2931968) >> 14;
+        cbb[std::size_t(i)] = (29032 * i - 3707904) >> 14;
+        crg[std::size_t(i)] = 1497600 - 11700 * i;
+        cbg[std::size_t(i)] = 729856 - 5638 * i;
+    }
+    auto limit = [](int v) {
+        EXPECT_TRUE(v >= -256 && v < 512);
+        return std::clamp(v, 0, 255);
+    };
+    CRGBToYCbCr to;
+    CYCbCrToRGB from;
+    int wrong = 0;
+    for (int step : {3, 4}) {
+        std::vector<std::uint8_t> px(256 * std::size_t(step), 99), y(256), cb(256), cr(256);
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) {
+                for (int c = 0; c < 256; ++c)
+                    px[std::size_t(c * step)] = std::uint8_t(a), px[std::size_t(c * step + 1)] = std::uint8_t(b),
+                                      px[std::size_t(c * step + 2)] = std::uint8_t(c);
+                to.ConvertRow(px.data(), y.data(), cb.data(), cr.data(), 256, step);
+                for (int R = 0; R < 256; ++R) {
+                    const int B = a, G = b;
+                    wrong += y[std::size_t(R)] != ((4899 * R + 9617 * G + 1868 * B + 8192) >> 14);
+                    wrong += cb[std::size_t(R)] != ((-2765 * R - 5427 * G + 8192 * B + 2105343) >> 14);
+                    wrong += cr[std::size_t(R)] != ((8192 * R - 6860 * G - 1332 * B + 2105343) >> 14);
+                }
+                // Back: Y = a, Cb = b, Cr along the row.
+                std::fill(y.begin(), y.end(), std::uint8_t(a));
+                std::fill(cb.begin(), cb.end(), std::uint8_t(b));
+                for (int c = 0; c < 256; ++c)
+                    cr[std::size_t(c)] = std::uint8_t(c);
+                from.ConvertRow(y.data(), cb.data(), cr.data(), px.data(), 256, step);
+                for (int Cr = 0; Cr < 256; ++Cr) {
+                    const std::uint8_t* d = px.data() + std::size_t(Cr * step);
+                    wrong += d[2] != limit(a + crr[std::size_t(Cr)]);
+                    wrong += d[1] != limit(a + ((crg[std::size_t(Cr)] + cbg[std::size_t(b)]) >> 14));
+                    wrong += d[0] != limit(a + cbb[std::size_t(b)]);
+                    if (step == 4)
+                        wrong += d[3] != 99;
+                }
+            }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Median, FiveValues)
