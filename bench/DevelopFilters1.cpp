@@ -169,6 +169,13 @@ int main(int argc, char** argv)
         const double base = bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
         const double theirs =
             bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "nlmeans=s=3:p=5:r=9", threads); }) - base;
+        if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
+            develop::CPyramidNLMDenoise filter;
+            CPyramidNLMDenoiseParams p;
+            p.luma = 1.0f;
+            p.color = 1.0f;
+            printFingerprint(wide ? "denoise 16-bit" : "denoise 8-bit", filter.Apply(frame, &p));
+        }
         printRow(wide ? "denoise 16-bit / nlmeans rgb48" : "denoise 8-bit / nlmeans rgb24", ours, theirs);
     }
 
