@@ -4,6 +4,7 @@
 #include "develop/filters/ColorDenoise.h"
 #include "develop/filters/PyramidNLMGrey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -327,6 +328,55 @@ TEST_F(DenoiseTest, MultistageMedianRemovesAnIsolatedPixelAndKeepsAnEdge)
     }
     ASSERT_TRUE(develop::MultistageMedianFilter8(*copy, *copy, 0.5, nullptr, nullptr, 0, 1));
     EXPECT_EQ(copy->GetRow(4)[2], (50 * 32768 + 32768 * 255 + 32768) >> 16);
+}
+
+// The median of the four lines through each pixel (row, column, both
+// diagonals, five samples each, clamped at the edges), taken from sorted
+// values on random planes: the side columns and the inside agree.
+TEST_F(DenoiseTest, MultistageMedianAgreesWithSortedLines)
+{
+    for (int bits : {8, 16}) {
+        const int w = 37, h = 23;
+        std::mt19937 gen(3);
+        CDIBRef img = bits == 16 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : grey8(w, h, 0);
+        CDIBRef out = bits == 16 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : grey8(w, h, 0);
+        const int top = bits == 16 ? 65536 : 256;
+        auto get = [&](const CDIBRef& d, int x, int y) -> int {
+            x = std::clamp(x, 0, w - 1);
+            y = std::clamp(y, 0, h - 1);
+            return bits == 16 ? reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[x] : d->GetRow(y)[x];
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = int(gen() % unsigned(top));
+                if (bits == 16)
+                    reinterpret_cast<std::uint16_t*>(img->GetRow(y))[x] = std::uint16_t(v);
+                else
+                    img->GetRow(y)[x] = std::uint8_t(v);
+            }
+        const double factor = 0.75;
+        ASSERT_TRUE(bits == 16 ? develop::MultistageMedianFilter16(*img, *out, factor, nullptr, nullptr, 0, 1)
+                               : develop::MultistageMedianFilter8(*img, *out, factor, nullptr, nullptr, 0, 1));
+        auto med = [](std::vector<int> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const long f = 49152; // 0.75 x 65536
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::vector<int> hz, vt, d1, d2;
+                for (int k = -2; k <= 2; ++k) {
+                    hz.push_back(get(img, x + k, y));
+                    vt.push_back(get(img, x, y + k));
+                    d1.push_back(get(img, x + k, y + k));
+                    d2.push_back(get(img, x - k, y + k));
+                }
+                const int c = get(img, x, y);
+                const int m = med({c, med({c, med(hz), med(vt)}), med({c, med(d1), med(d2)})});
+                ASSERT_EQ(get(out, x, y), int((m * f + (65536 - f) * c + 32768) >> 16))
+                    << bits << " bits at " << x << "," << y;
+            }
+    }
 }
 
 // Seeded noise on the known picture, in every format the filter takes.

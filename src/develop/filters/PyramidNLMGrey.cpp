@@ -76,21 +76,26 @@ int median3(int a, int b, int c)
 }
 
 // Median of five by a fixed exchange network (no sort per pixel).
-int median5(int* v)
+inline int median5of(int a, int b, int c, int d, int e)
 {
-    auto order = [&](int i, int j) {
-        const int a = std::min(v[i], v[j]), b = std::max(v[i], v[j]);
-        v[i] = a;
-        v[j] = b;
+    auto order = [](int& p, int& q) {
+        const int lo = std::min(p, q), hi = std::max(p, q);
+        p = lo;
+        q = hi;
     };
-    order(0, 1);
-    order(3, 4);
-    order(0, 3);
-    order(1, 4);
-    order(1, 2);
-    order(2, 3);
-    order(1, 2);
-    return v[2];
+    order(a, b);
+    order(d, e);
+    order(a, d);
+    order(b, e);
+    order(b, c);
+    order(c, d);
+    order(b, c);
+    return c;
+}
+
+int median5(const int* v)
+{
+    return median5of(v[0], v[1], v[2], v[3], v[4]);
 }
 
 template <typename T>
@@ -116,12 +121,17 @@ bool multistageMedian(const CDIB& source, CDIB& target, double factor, FilterPro
     const double fc = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 0.0;
     const std::int64_t f = std::int64_t(std::trunc(fc * 65536.0 + 0.5));
     DenoiseProgress reporter(progress, context, start, end);
+    const std::uint32_t fu = std::uint32_t(f);
+    // 65535 x 65536 + 32768 < 2^32: the blend fits 32 unsigned bits.
+    auto blend = [&](int m, int c) {
+        return T((std::uint32_t(m) * fu + (65536u - fu) * std::uint32_t(c) + 32768u) >> 16);
+    };
     return reporter.rows(h, [&](int y) {
         const T* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = src(y + k - 2);
         T* out = mutableRow<T>(target, y);
-        for (int x = 0; x < w; ++x) {
+        auto clamped = [&](int x) {
             int cx[5];
             for (int k = 0; k < 5; ++k)
                 cx[k] = std::clamp(x + k - 2, 0, w - 1);
@@ -135,9 +145,25 @@ bool multistageMedian(const CDIB& source, CDIB& target, double factor, FilterPro
             }
             const int m1 = median3(c, median5(hz), median5(vt));
             const int m2 = median3(c, median5(d1), median5(d2));
-            const std::int64_t m = median3(c, m1, m2);
-            out[x] = T((m * f + (65536 - f) * c + 32768) >> 16);
+            out[x] = blend(median3(c, m1, m2), c);
+        };
+        const int inner0 = std::min(2, w), inner1 = std::max(inner0, w - 2);
+        for (int x = 0; x < inner0; ++x)
+            clamped(x);
+        // Away from the side columns no index needs a clamp, and the
+        // straight loop of minima and maxima runs many pixels at a time.
+        const T *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
+        for (int x = inner0; x < inner1; ++x) {
+            const int c = r2[x];
+            const int hz = median5of(r2[x - 2], r2[x - 1], c, r2[x + 1], r2[x + 2]);
+            const int vt = median5of(r0[x], r1[x], c, r3[x], r4[x]);
+            const int d1 = median5of(r0[x - 2], r1[x - 1], c, r3[x + 1], r4[x + 2]);
+            const int d2 = median5of(r0[x + 2], r1[x + 1], c, r3[x - 1], r4[x - 2]);
+            const int m1 = median3(c, hz, vt), m2 = median3(c, d1, d2);
+            out[x] = blend(median3(c, m1, m2), c);
         }
+        for (int x = inner1; x < w; ++x)
+            clamped(x);
     });
 }
 
