@@ -58,6 +58,7 @@ namespace {
 using bench::ffmpegSeconds;
 using bench::dcrawSeconds;
 using bench::mosaicDng;
+using bench::printFingerprint;
 using bench::rawFrame;
 
 using Clock = std::chrono::steady_clock;
@@ -117,18 +118,6 @@ double timed(Run&& run)
     CDIBRef out = run();
     benchmark::DoNotOptimize(out.Get());
     return out.IsEmpty() ? -1.0 : std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A fingerprint of a result, to show that a faster kernel gives the same
-// pixels (VELMORA_BENCH_CHECKSUM).
-void printFingerprint(const char* name, const CDIBRef& out)
-{
-    std::uint64_t hash = 1469598103934665603ull;
-    const std::size_t bytes = out.IsEmpty() ? 0 : std::size_t(out->GetWidth()) * std::size_t(out->GetBitCount() / 8);
-    for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
-        for (std::size_t x = 0; x < bytes; ++x)
-            hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
-    std::printf("%s checksum %016llx\n", name, static_cast<unsigned long long>(hash));
 }
 
 void printRow(const char* name, double ours, double theirs)
