@@ -70,18 +70,33 @@ bool IsWarpIdentity(const RectilinearWarpParams& warp)
     return planesOf(warp) == 0 || (IsRadialIdentity(warp) && IsTangentialZero(warp));
 }
 
+namespace {
+
+// Inline, for the row loops.
+template <typename Radial>
+inline double radialRatio(const Radial& kr, double s)
+{
+    return kr[0] + s * (kr[1] + s * (kr[2] + s * kr[3]));
+}
+
+template <typename Tangential>
+inline void tangentialOffset(const Tangential& kt, double s, double dx, double dy, double* tx, double* ty)
+{
+    *tx = kt[1] * (s + 2 * dx * dx) + 2 * kt[0] * dx * dy;
+    *ty = kt[0] * (s + 2 * dy * dy) + 2 * kt[1] * dx * dy;
+}
+
+} // namespace
+
 double WarpRadialRatio(const RectilinearWarpParams& warp, int plane, double s)
 {
-    const auto& kr = warp.radial[std::size_t(std::clamp(plane, 0, 3))];
-    return kr[0] + s * (kr[1] + s * (kr[2] + s * kr[3]));
+    return radialRatio(warp.radial[std::size_t(std::clamp(plane, 0, 3))], s);
 }
 
 void WarpTangentialOffset(const RectilinearWarpParams& warp, int plane, double s, double dx, double dy, double* tx,
                           double* ty)
 {
-    const auto& kt = warp.tangential[std::size_t(std::clamp(plane, 0, 3))];
-    *tx = kt[1] * (s + 2 * dx * dx) + 2 * kt[0] * dx * dy;
-    *ty = kt[0] * (s + 2 * dy * dy) + 2 * kt[1] * dx * dy;
+    tangentialOffset(warp.tangential[std::size_t(std::clamp(plane, 0, 3))], s, dx, dy, tx, ty);
 }
 
 RectilinearWarpParams ToRectilinearWarpParams(const DngWarpRectilinear& w)
@@ -110,10 +125,12 @@ struct LensRow {
     std::vector<int> ix[3], iy[3];
     std::vector<float> wx[3][4], wy[3][4];
     std::vector<std::uint8_t> inside, interior;
+    std::vector<double> dx, s;
 
     void resize(int w)
     {
         const std::size_t n = std::size_t(w);
+        dx.resize(n), s.resize(n);
         for (int p = 0; p < 3; ++p) {
             X[p].resize(n), Y[p].resize(n), ix[p].resize(n), iy[p].resize(n);
             for (int k = 0; k < 4; ++k)
@@ -270,31 +287,42 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
         const double dy = (oy + topRow - cy) / D;
         thread_local LensRow lens;
         lens.resize(w);
+        // Each plane's positions along the row (the same operations as for
+        // one pixel, in straight loops).
+        double* rdx = lens.dx.data();
+        double* rs = lens.s.data();
         for (int x = 0; x < w; ++x) {
             const double dx = (ox + x - cx) / D;
-            const double s = std::min(dx * dx + dy * dy, 1.0);
-            double X[3] = {double(x), double(x), double(x)};
-            double Y[3] = {double(topRow), double(topRow), double(topRow)};
-            for (int plane = 0; plane < 3; ++plane) {
-                if (plane >= planes) {
-                    X[plane] = X[0], Y[plane] = Y[0];
-                    continue;
-                }
+            rdx[x] = dx;
+            rs[x] = std::min(dx * dx + dy * dy, 1.0);
+        }
+        for (int plane = 0; plane < std::min(planes, 3); ++plane) {
+            double* X = lens.X[plane].data();
+            double* Y = lens.Y[plane].data();
+            const auto& kr = warp.radial[std::size_t(plane)];
+            const auto& kt = warp.tangential[std::size_t(plane)];
+            for (int x = 0; x < w; ++x) {
+                const double dx = rdx[x], s = rs[x];
                 double rx = dx, ry = dy, tx = 0, ty = 0;
                 if (hasRadial) {
-                    const double ratio = WarpRadialRatio(warp, plane, s);
+                    const double ratio = radialRatio(kr, s);
                     rx = ratio * dx, ry = ratio * dy;
                 }
                 if (hasTangential)
-                    WarpTangentialOffset(warp, plane, s, dx, dy, &tx, &ty);
-                X[plane] = (tx + rx) * D + cx - ox;
-                Y[plane] = (ty + ry) * D + cy - oy;
+                    tangentialOffset(kt, s, dx, dy, &tx, &ty);
+                X[x] = (tx + rx) * D + cx - ox;
+                Y[x] = (ty + ry) * D + cy - oy;
             }
+        }
+        for (int plane = std::min(planes, 3); plane < 3; ++plane) {
+            lens.X[plane] = lens.X[0];
+            lens.Y[plane] = lens.Y[0];
+        }
+        for (int x = 0; x < w; ++x) {
             bool inside = true;
             for (int plane = 0; plane < 3; ++plane) {
-                inside = inside && X[plane] >= 0 && X[plane] < w && Y[plane] >= 0 && Y[plane] < h;
-                lens.X[plane][std::size_t(x)] = X[plane];
-                lens.Y[plane][std::size_t(x)] = Y[plane];
+                const double X = lens.X[plane][std::size_t(x)], Y = lens.Y[plane][std::size_t(x)];
+                inside = inside && X >= 0 && X < w && Y >= 0 && Y < h;
             }
             lens.inside[std::size_t(x)] = inside;
         }
