@@ -279,12 +279,15 @@ struct NLMPlane {
             };
             for (int x = mc0; x < full0; ++x)
                 edge(x);
-            for (int x = full0; x < full1; ++x) {
-                std::uint32_t run = d[x];
-                for (int k = 1; k <= t; ++k)
-                    run += d[x - k] + d[x + k];
-                out[x] = std::min(run, D::rowSumLimit);
-            }
+            // Shift by shift across the row, so that the loops run many
+            // columns at a time.
+            for (int x = full0; x < full1; ++x)
+                out[x] = d[x];
+            for (int k = 1; k <= t; ++k)
+                for (int x = full0; x < full1; ++x)
+                    out[x] += d[x - k] + d[x + k];
+            for (int x = full0; x < full1; ++x)
+                out[x] = std::min(out[x], D::rowSumLimit);
             for (int x = full1; x < mc1; ++x)
                 edge(x);
         }
@@ -292,12 +295,16 @@ struct NLMPlane {
             std::uint8_t* m = s.mask.data() + std::size_t(y - mr0) * std::size_t(mw);
             const int r0 = std::max(0, y - t), r1 = std::min(h - 1, y + t);
             const std::uint32_t* first = s.dist.data() + std::size_t(r0 - dr0) * std::size_t(mw);
-            for (int x = 0; x < mw; ++x) {
-                std::uint32_t sum = 0;
-                for (int r = 0; r <= r1 - r0; ++r)
-                    sum += first[std::size_t(r) * std::size_t(mw) + std::size_t(x)];
-                m[x] = sum < threshold ? 1 : 0;
+            // Row by row into one line of sums, many columns at a time.
+            std::uint32_t* sum = s.square.data();
+            std::memcpy(sum, first, sizeof(std::uint32_t) * std::size_t(mw));
+            for (int r = 1; r <= r1 - r0; ++r) {
+                const std::uint32_t* d = first + std::size_t(r) * std::size_t(mw);
+                for (int x = 0; x < mw; ++x)
+                    sum[x] += d[x];
             }
+            for (int x = 0; x < mw; ++x)
+                m[x] = sum[x] < threshold ? 1 : 0;
             if (step > 1)
                 for (int x = 0; x < mw; ++x)
                     m[x] = y % step == 0 && (x + mc0) % step == 0 ? m[x] : 0;
