@@ -315,21 +315,32 @@ struct NLMPlane {
             for (int y = mr0; y < mr1; ++y) {
                 const std::uint8_t* m = s.mask.data() + std::size_t(y - mr0) * std::size_t(mw) - mc0;
                 std::uint8_t* o = s.box.data() + std::size_t(y - mr0) * std::size_t(cw) - cc0;
-                for (int x = cc0; x < cc1; ++x) {
+                auto edge = [&](int x) {
                     int c = 0;
                     for (int xx = std::max(0, x - window); xx <= std::min(w - 1, x + window); ++xx)
                         c += m[xx];
                     o[x] = std::uint8_t(c);
-                }
+                };
+                const int full0 = std::min(std::max(cc0, window), cc1);
+                const int full1 = std::max(full0, std::min(cc1, w - window));
+                for (int x = cc0; x < full0; ++x)
+                    edge(x);
+                for (int x = full0; x < full1; ++x)
+                    o[x] = m[x];
+                for (int k = 1; k <= window; ++k)
+                    for (int x = full0; x < full1; ++x)
+                        o[x] = std::uint8_t(o[x] + m[x - k] + m[x + k]);
+                for (int x = full1; x < cc1; ++x)
+                    edge(x);
             }
             for (int y = cr0; y < cr1; ++y) {
                 std::uint8_t* o = s.credit.data() + std::size_t(y - cr0) * std::size_t(cw);
                 const int r0 = std::max(0, y - window), r1 = std::min(h - 1, y + window);
-                for (int x = 0; x < cw; ++x) {
-                    int c = 0;
-                    for (int r = r0; r <= r1; ++r)
-                        c += s.box[std::size_t(r - mr0) * std::size_t(cw) + std::size_t(x)];
-                    o[x] = std::uint8_t(c);
+                std::memcpy(o, s.box.data() + std::size_t(r0 - mr0) * std::size_t(cw), std::size_t(cw));
+                for (int r = r0 + 1; r <= r1; ++r) {
+                    const std::uint8_t* b = s.box.data() + std::size_t(r - mr0) * std::size_t(cw);
+                    for (int x = 0; x < cw; ++x)
+                        o[x] = std::uint8_t(o[x] + b[x]);
                 }
             }
         } else {
