@@ -181,6 +181,30 @@ struct Shift {
     int dx, dy;
 };
 
+// out[x] for x in lo..hi: the sum of in over x - r .. x + r within 0..w.
+// Inside the row the window is summed shift by shift across it, so the
+// loops run many columns at a time; the sums must fit Out.
+template <typename In, typename Out>
+void windowSums(const In* in, Out* out, int lo, int hi, int w, int r)
+{
+    auto edge = [&](int x) {
+        std::uint32_t c = 0;
+        for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx)
+            c += in[xx];
+        out[x] = Out(c);
+    };
+    const int full0 = std::min(std::max(lo, r), hi), full1 = std::max(full0, std::min(hi, w - r));
+    for (int x = lo; x < full0; ++x)
+        edge(x);
+    for (int x = full0; x < full1; ++x)
+        out[x] = Out(in[x]);
+    for (int k = 1; k <= r; ++k)
+        for (int x = full0; x < full1; ++x)
+            out[x] = Out(out[x] + in[x - k] + in[x + k]);
+    for (int x = full1; x < hi; ++x)
+        edge(x);
+}
+
 // What one tile needs; kept per worker between tiles (the buffers are a
 // few hundred kilobytes, which the allocator would otherwise map afresh).
 struct TileScratch {
@@ -270,26 +294,9 @@ struct NLMPlane {
                 square(x, std::clamp(x + dx, 0, w - 1));
             std::uint32_t* out = s.dist.data() + std::size_t(y - dr0) * std::size_t(mw) - mc0;
             // The sums stay far below 2^32 (at most 7 squares of 2^24).
-            const int full0 = std::min(std::max(mc0, t), mc1), full1 = std::max(full0, std::min(mc1, w - t));
-            auto edge = [&](int x) {
-                std::uint32_t run = 0;
-                for (int xx = std::max(0, x - t); xx <= std::min(w - 1, x + t); ++xx)
-                    run += d[xx];
-                out[x] = std::min(run, D::rowSumLimit);
-            };
-            for (int x = mc0; x < full0; ++x)
-                edge(x);
-            // Shift by shift across the row, so that the loops run many
-            // columns at a time.
-            for (int x = full0; x < full1; ++x)
-                out[x] = d[x];
-            for (int k = 1; k <= t; ++k)
-                for (int x = full0; x < full1; ++x)
-                    out[x] += d[x - k] + d[x + k];
-            for (int x = full0; x < full1; ++x)
+            windowSums(d, out, mc0, mc1, w, t);
+            for (int x = mc0; x < mc1; ++x)
                 out[x] = std::min(out[x], D::rowSumLimit);
-            for (int x = full1; x < mc1; ++x)
-                edge(x);
         }
         for (int y = mr0; y < mr1; ++y) {
             std::uint8_t* m = s.mask.data() + std::size_t(y - mr0) * std::size_t(mw);
@@ -315,23 +322,7 @@ struct NLMPlane {
             for (int y = mr0; y < mr1; ++y) {
                 const std::uint8_t* m = s.mask.data() + std::size_t(y - mr0) * std::size_t(mw) - mc0;
                 std::uint8_t* o = s.box.data() + std::size_t(y - mr0) * std::size_t(cw) - cc0;
-                auto edge = [&](int x) {
-                    int c = 0;
-                    for (int xx = std::max(0, x - window); xx <= std::min(w - 1, x + window); ++xx)
-                        c += m[xx];
-                    o[x] = std::uint8_t(c);
-                };
-                const int full0 = std::min(std::max(cc0, window), cc1);
-                const int full1 = std::max(full0, std::min(cc1, w - window));
-                for (int x = cc0; x < full0; ++x)
-                    edge(x);
-                for (int x = full0; x < full1; ++x)
-                    o[x] = m[x];
-                for (int k = 1; k <= window; ++k)
-                    for (int x = full0; x < full1; ++x)
-                        o[x] = std::uint8_t(o[x] + m[x - k] + m[x + k]);
-                for (int x = full1; x < cc1; ++x)
-                    edge(x);
+                windowSums(m, o, cc0, cc1, w, window);
             }
             for (int y = cr0; y < cr1; ++y) {
                 std::uint8_t* o = s.credit.data() + std::size_t(y - cr0) * std::size_t(cw);
