@@ -58,6 +58,7 @@ namespace {
 using bench::ffmpegSeconds;
 using bench::dcrawSeconds;
 using bench::mosaicDng;
+using bench::printFingerprint;
 using bench::rawFrame;
 
 using Clock = std::chrono::steady_clock;
@@ -119,18 +120,6 @@ double timed(Run&& run)
     return out.IsEmpty() ? -1.0 : std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A fingerprint of a result, to show that a faster kernel gives the same
-// pixels (VELMORA_BENCH_CHECKSUM).
-void printFingerprint(const char* name, const CDIBRef& out)
-{
-    std::uint64_t hash = 1469598103934665603ull;
-    const std::size_t bytes = out.IsEmpty() ? 0 : std::size_t(out->GetWidth()) * std::size_t(out->GetBitCount() / 8);
-    for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
-        for (std::size_t x = 0; x < bytes; ++x)
-            hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
-    std::printf("%s checksum %016llx\n", name, static_cast<unsigned long long>(hash));
-}
-
 void printRow(const char* name, double ours, double theirs)
 {
     std::printf("%-34s %10.3f %10.3f %8.2f\n", name, ours, theirs, theirs > 0 && ours > 0 ? ours / theirs : 0.0);
@@ -169,6 +158,13 @@ int main(int argc, char** argv)
         const double base = bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
         const double theirs =
             bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "nlmeans=s=3:p=5:r=9", threads); }) - base;
+        if (std::getenv("VELMORA_BENCH_CHECKSUM")) {
+            develop::CPyramidNLMDenoise filter;
+            CPyramidNLMDenoiseParams p;
+            p.luma = 1.0f;
+            p.color = 1.0f;
+            printFingerprint(wide ? "denoise 16-bit" : "denoise 8-bit", filter.Apply(frame, &p));
+        }
         printRow(wide ? "denoise 16-bit / nlmeans rgb48" : "denoise 8-bit / nlmeans rgb24", ours, theirs);
     }
 

@@ -12,7 +12,9 @@
 // demosaic against LibRaw's dcraw_emu -q 3 on the same mosaic written as a
 // 6 x 6 pattern DNG (when raw-identify reads it as that pattern; "no
 // reference" otherwise), and beside the plain demosaic.  A second argument
-// sets the thread count (default: all cores).
+// sets the thread count (default: all cores), a third picks the rows whose
+// group it names (lens, blur, demosaic); VELMORA_BENCH_CHECKSUM prints a
+// fingerprint of the lens correction's and the variable blur's results.
 #include "BenchClock.h"
 #include "FfmpegPipe.h"
 #include "MosaicDng.h"
@@ -117,6 +119,9 @@ int main(int argc, char** argv)
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2]))
                                  : int(std::max(1u, std::thread::hardware_concurrency()));
     omp_set_num_threads(threads);
+    const std::string only = argc > 3 ? argv[3] : "";
+    auto wanted = [&](const char* group) { return only.empty() || only == group; };
+    const bool fingerprints = std::getenv("VELMORA_BENCH_CHECKSUM") != nullptr;
     const int w = quick ? 1920 : 6000, h = quick ? 1080 : 4000;
     std::printf("%d x %d, %d threads, load %.1f\n%-34s %10s %10s %8s\n", w, h, threads, bench::loadAverage(), "filter",
                 "ours s", "ffmpeg s", "ratio");
@@ -129,6 +134,8 @@ int main(int argc, char** argv)
     warp.radial[1] = {1.0, 0.05, 0.02, 0};
     warp.radial[2] = {0.998, 0.05, 0.02, 0};
     for (bool wide : {false, true}) {
+        if (!wanted("lens"))
+            break;
         const CDIBRef frame = makeFrame(w, h, wide);
         const std::vector<std::uint8_t> raw = rawFrame(frame);
         const double ours = bench::best([&] {
@@ -137,6 +144,12 @@ int main(int argc, char** argv)
             p.warpParams = warp;
             return timed([&] { return filter.Apply(frame, &p); });
         });
+        if (fingerprints) {
+            develop::CDNGLensCorrection filter;
+            CDNGLensCorrectionParams p;
+            p.warpParams = warp;
+            bench::printFingerprint(wide ? "lens 16-bit" : "lens 8-bit", filter.Apply(frame, &p));
+        }
         const double base = bench::best([&] { return ffmpegSeconds(raw, w, h, wide, "null", threads); });
         const double lens = bench::best([&] {
             return ffmpegSeconds(raw, w, h, wide, "lenscorrection=k1=0.05:k2=0.02:i=bilinear", threads);
@@ -145,7 +158,7 @@ int main(int argc, char** argv)
             lens < 0 || base < 0 ? -1 : lens - base);
     }
 
-    {
+    if (wanted("blur")) {
         const CDIBRef frame = makeFrame(w, h, false);
         const std::vector<std::uint8_t> raw = rawFrame(frame);
         CDIBRef mask = GetDIBFactoryHandle()->GetDIB(w, h, 8, 256);
@@ -159,6 +172,13 @@ int main(int argc, char** argv)
             p.mask = mask;
             return timed([&] { return filter.Apply(frame, &p); });
         });
+        if (fingerprints) {
+            develop::CVariableBlur filter;
+            CVariableBlurParams p;
+            p.maxRadius = radius;
+            p.mask = mask;
+            bench::printFingerprint("variable blur", filter.Apply(frame, &p));
+        }
         // Two pass pairs of boxes of radius 0.35 R: per direction a variance
         // of 2 ((2r + 1)² - 1) / 12.
         const double r = std::ceil(radius * 0.7 / 2);
@@ -169,7 +189,7 @@ int main(int argc, char** argv)
         });
         row("variable blur, largest radius", ours, blur < 0 || base < 0 ? -1 : blur - base);
     }
-    {
+    if (wanted("demosaic")) {
         // A Bayer mosaic (RGGB) of the frame with every row stored twice,
         // beside the plain demosaic of a mosaic of the same size.
         std::uint32_t word = 0;
@@ -201,7 +221,7 @@ int main(int argc, char** argv)
         std::printf("%-34s %10.3f %10.3f %8.2f  (beside the plain demosaic)\n", "demosaic, duplicated rows", rows,
                     plain, plain > 0 ? rows / plain : 0.0);
     }
-    {
+    if (wanted("demosaic")) {
         // The 6 x 6 mosaic of the frame, against LibRaw's converter on it
         // written as a DNG and beside the plain 2 x 2 demosaic of a mosaic
         // of the same size.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The develop benchmarks' road to ffmpeg: a picture as ffmpeg's raw frame,
-// and one run of a filter over it through a pipe.
+// and one run of a filter over it through a pipe; and the fingerprint of a
+// result, to show that a faster kernel gives the same pixels.
 #include "pimage/CDIB.h"
 
 #include <chrono>
@@ -12,6 +13,17 @@
 #include <vector>
 
 namespace bench {
+
+// Printed when VELMORA_BENCH_CHECKSUM is set.
+inline void printFingerprint(const char* name, const pimage::CDIBRef& out)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const std::size_t bytes = out.IsEmpty() ? 0 : std::size_t(out->GetWidth()) * std::size_t(out->GetBitCount() / 8);
+    for (int y = 0; !out.IsEmpty() && y < out->GetHeight(); ++y)
+        for (std::size_t x = 0; x < bytes; ++x)
+            hash = (hash ^ out->GetRow(y)[x]) * 1099511628211ull;
+    std::printf("%s checksum %016llx\n", name, static_cast<unsigned long long>(hash));
+}
 
 // The frame as ffmpeg's rgb24 or rgb48le, top row first.
 inline std::vector<std::uint8_t> rawFrame(const pimage::CDIBRef& d)

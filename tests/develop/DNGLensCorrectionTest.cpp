@@ -1,9 +1,12 @@
 #include "DevelopImageTest.h"
 
 #include "develop/filters/CDNGLensCorrection.h"
+#include "pimage/RoundDownScope.h"
+#include "pimage/SubPixelInterpolation.h"
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <omp.h>
 #include <vector>
 
@@ -266,5 +269,72 @@ TEST_F(DNGLensCorrectionTest, DamagedWarpsAndRectangles)
         p.wholeSize = {};
         EXPECT_FALSE(filter.Apply(tiny, &p).IsEmpty());
         EXPECT_TRUE(filter.Apply(empty, &p).IsEmpty());
+    }
+}
+
+// The correction samples whole rows at once; each pixel must still be the
+// sampler's own value at the warped positions of its three planes (taken
+// under the same round-down mode), at the picture's edges as inside.
+TEST_F(DNGLensCorrectionTest, EveryPixelIsTheSamplersValueAtItsPositions)
+{
+    for (int bpp : {24, 64}) {
+        SCOPED_TRACE(bpp);
+        const int bytes = bpp / 8, channels = bpp == 24 ? 3 : 4;
+        CDIBRef noise = make(kW, kH, bpp);
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < kH; ++y)
+            for (int i = 0; i < kW * bytes; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                noise->GetRow(y)[i] = std::uint8_t(seed >> 24);
+            }
+        CDNGLensCorrection filter;
+        CDNGLensCorrectionParams p;
+        p.warpParams = fringedWarp();
+        const CDIBRef out = filter.Apply(noise, &p);
+        ASSERT_FALSE(out.IsEmpty());
+        std::vector<const std::uint8_t*> rows(kH);
+        for (int r = 0; r < kH; ++r)
+            rows[std::size_t(r)] = noise->GetRow(kH - 1 - r);
+        const int stride = int(rows[1] - rows[0]);
+        // The frame is measured before the rows' rounding mode, as the
+        // correction does.
+        const RectilinearWarpParams& warp = p.warpParams;
+        const double cx = std::trunc(kW * warp.center[1]), cy = std::trunc(kH * warp.center[0]);
+        const double mx = std::max(std::abs(kW - cx), cx), my = std::max(std::abs(kH - cy), cy);
+        const double D = std::sqrt(mx * mx + my * my);
+        pimage::RoundDownScope roundDown;
+        int wrong = 0, inside = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                double X[3], Y[3];
+                bool in = true;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const double dx = (x - cx) / D, dy = (y - cy) / D, s = std::min(dx * dx + dy * dy, 1.0);
+                    const double ratio = develop::WarpRadialRatio(warp, plane, s);
+                    double tx, ty;
+                    develop::WarpTangentialOffset(warp, plane, s, dx, dy, &tx, &ty);
+                    X[plane] = (tx + ratio * dx) * D + cx;
+                    Y[plane] = (ty + ratio * dy) * D + cy;
+                    in = in && X[plane] >= 0 && X[plane] < kW && Y[plane] >= 0 && Y[plane] < kH;
+                }
+                std::uint8_t expected[8] = {};
+                if (in) {
+                    ++inside;
+                    if (bpp == 24)
+                        pimage::InterpolateBicubicPerChannelRGB24(rows[0], stride, expected, kW, kH, X[1], Y[1], X[0],
+                                                                  Y[0], X[2], Y[2], 0, 0);
+                    else
+                        pimage::InterpolateBicubicPerChannelRGBA64(rows.data(), expected, kW, kH, X[1], Y[1], X[0],
+                                                                   Y[0], X[2], Y[2], 0, 0);
+                }
+                const std::uint8_t* got = out->GetRow(kH - 1 - y) + bytes * x;
+                // Outside the picture the colours are black; alpha is not
+                // written there.
+                const int compared = in ? bytes : (channels - (bpp == 64 ? 1 : 0)) * (bytes / channels);
+                if (std::memcmp(got, expected, std::size_t(compared)) != 0 && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(inside, kW * kH * 9 / 10);
     }
 }

@@ -4,6 +4,7 @@
 #include "develop/filters/ColorDenoise.h"
 #include "develop/filters/PyramidNLMGrey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -197,77 +198,117 @@ TEST_F(DenoiseTest, BlendFactorTableFollowsLevelAndBrightness)
 }
 
 // The pass credits each matching pair to both pixels; with aggregation the
-// whole patch core around a matching centre.  A brute-force count from the
-// definition must give the same picture.
+// patch core around a matching centre (radius t - 1), with a step only the
+// centres on its grid.  A brute-force count from the definition must give
+// the same plane, also on planes larger than the pass's working tiles and
+// with odd sizes, where tile seams and plane edges meet.
 TEST_F(DenoiseTest, NLMPassAgreesWithDirectEvaluation)
 {
-    const int w = 23, h = 17, t = 2;
-    const float R = 2.5f, strength = 0.02f;
-    std::mt19937 gen(7);
-    CDIBRef plane = grey8(w, h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            plane->GetRow(y)[x] = std::uint8_t(80 + x * 3 + int(gen() % 21));
-    std::vector<int> I(std::size_t(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            I[std::size_t(y * w + x)] = plane->GetRow(y)[x];
-    auto px = [&](int y, int x) { return I[std::size_t(y * w + x)]; };
-    const long threshold = long(std::trunc(strength * 2040.0 * 25 + 0.5));
-    std::vector<long> sum(I.size()), cnt(I.size());
-    int shifts = 0;
-    for (int dy = -3; dy <= 0; ++dy)
-        for (int dx = -3; dx <= 3; ++dx) {
-            if (!(dy < 0 || dx < 0) || std::sqrt(float(dx * dx + dy * dy)) > R)
-                continue;
-            ++shifts;
-            std::vector<int> match(I.size());
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    long d = 0;
-                    for (int yy = y - t; yy <= y + t; ++yy)
-                        for (int xx = x - t; xx <= x + t; ++xx)
-                            if (yy >= 0 && yy < h && xx >= 0 && xx < w) {
-                                const int e = px(std::clamp(yy + dy, 0, h - 1), std::clamp(xx + dx, 0, w - 1))
-                                              - px(yy, xx);
-                                d += e * e;
+    struct Case {
+        int w, h, bits, t;
+        bool aggregate;
+        int step;
+        float R, strength;
+        int shifts; // displacements in the half disc
+    };
+    const Case cases[] = {
+        {23, 17, 8, 2, true, 1, 2.5f, 0.02f, 10},  {1100, 150, 8, 2, true, 1, 4.0f, 0.02f, 24},
+        {1030, 131, 16, 1, false, 1, 3.0f, 0.05f, 14}, {530, 70, 16, 3, true, 1, 2.0f, 0.04f, 6},
+        {301, 90, 8, 2, true, 2, 2.0f, 0.03f, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << c.bits << " bits, t " << c.t);
+        const int w = c.w, h = c.h, t = c.t;
+        const int shift = c.bits == 16 ? 8 : 0;
+        const long maxValue = c.bits == 16 ? 65535 : 255;
+        const long rowLimit = c.bits == 16 ? 0xFFFFFFFFL : 65535;
+        const int window = c.aggregate && t > 1 ? t - 1 : 0;
+        std::mt19937 gen(7);
+        CDIBRef plane = c.bits == 16 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : grey8(w, h, 0);
+        std::vector<long> I(std::size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const long v = 80 + (x * 3) % 120 + long(gen() % 21);
+                I[std::size_t(y * w + x)] = c.bits == 16 ? v * 257 + long(gen() % 257) : v;
+                if (c.bits == 16)
+                    reinterpret_cast<std::uint16_t*>(plane->GetRow(y))[x] = std::uint16_t(I[std::size_t(y * w + x)]);
+                else
+                    plane->GetRow(y)[x] = std::uint8_t(v);
+            }
+        auto px = [&](int y, int x) { return I[std::size_t(y * w + x)]; };
+        const double K = c.bits == 16 ? 524280.0 : 2040.0;
+        const long threshold = long(std::trunc(double(c.strength) * K * double((2 * t + 1) * (2 * t + 1)) + 0.5));
+        std::vector<long> sum(I.size()), cnt(I.size());
+        int shifts = 0;
+        const int Rc = int(std::ceil(c.R));
+        for (int dy = -Rc; dy <= 0; ++dy)
+            for (int dx = -Rc; dx <= Rc; ++dx) {
+                if (!(dy < 0 || dx < 0) || std::sqrt(float(dx * dx + dy * dy)) > c.R)
+                    continue;
+                ++shifts;
+                std::vector<int> match(I.size());
+                for (int y = 0; y < h; y += 1)
+                    for (int x = 0; x < w; ++x) {
+                        if (y % c.step || x % c.step)
+                            continue;
+                        long d = 0;
+                        for (int yy = std::max(0, y - t); yy <= std::min(h - 1, y + t); ++yy) {
+                            long rowSum = 0; // each patch row saturates on its own
+                            for (int xx = std::max(0, x - t); xx <= std::min(w - 1, x + t); ++xx) {
+                                const long e =
+                                    px(std::clamp(yy + dy, 0, h - 1), std::clamp(xx + dx, 0, w - 1)) - px(yy, xx);
+                                rowSum += (e * e) >> shift;
                             }
-                    match[std::size_t(y * w + x)] = d < threshold;
-                }
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    if (!match[std::size_t(y * w + x)])
-                        continue;
-                    for (int yy = y - 1; yy <= y + 1; ++yy)
-                        for (int xx = x - 1; xx <= x + 1; ++xx) {
-                            const int qy = yy + dy, qx = xx + dx;
-                            if (yy < 0 || yy >= h || xx < 0 || xx >= w || qy < 0 || qy >= h || qx < 0 || qx >= w)
-                                continue;
-                            sum[std::size_t(yy * w + xx)] += px(qy, qx);
-                            ++cnt[std::size_t(yy * w + xx)];
-                            sum[std::size_t(qy * w + qx)] += px(yy, xx);
-                            ++cnt[std::size_t(qy * w + qx)];
+                            d += std::min(rowSum, rowLimit);
                         }
-                }
-        }
-    EXPECT_EQ(shifts, 10);
-    float table[256];
-    develop::FillDenoiseFactorTable(0.8f, DenoiseTableMode::Brightness, table);
-    ASSERT_TRUE(develop::NLMDenoiseGrey8(plane, strength, 0.8f, R, t, true, 1, true, DenoiseTableMode::Brightness,
-                                         nullptr, nullptr, 0, 1));
-    int moved = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t k = std::size_t(y * w + x);
-            const long n = cnt[k] + 1;
-            long m = (n / 2 + I[k] + sum[k]) / n;
-            const float f = table[m];
-            if (f != 1.0f)
-                m = I[k] + long(double(m - I[k]) * double(f) + 0.5);
-            moved += m != I[k];
-            ASSERT_EQ(plane->GetRow(y)[x], std::min(m, 255L)) << x << "," << y;
-        }
-    EXPECT_GT(moved, w * h / 4);
+                        match[std::size_t(y * w + x)] = d < threshold;
+                    }
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (!match[std::size_t(y * w + x)])
+                            continue;
+                        for (int yy = y - window; yy <= y + window; ++yy)
+                            for (int xx = x - window; xx <= x + window; ++xx) {
+                                const int qy = yy + dy, qx = xx + dx;
+                                if (yy < 0 || yy >= h || xx < 0 || xx >= w || qy < 0 || qy >= h || qx < 0
+                                    || qx >= w)
+                                    continue;
+                                sum[std::size_t(yy * w + xx)] += px(qy, qx);
+                                ++cnt[std::size_t(yy * w + xx)];
+                                sum[std::size_t(qy * w + qx)] += px(yy, xx);
+                                ++cnt[std::size_t(qy * w + qx)];
+                            }
+                    }
+            }
+        EXPECT_EQ(shifts, c.shifts);
+        float table[256];
+        develop::FillDenoiseFactorTable(0.8f, DenoiseTableMode::Brightness, table);
+        const bool ok =
+            c.bits == 16
+                ? develop::NLMDenoiseGrey16(plane, c.strength, 0.8f, c.R, t, c.aggregate, c.step, true,
+                                            DenoiseTableMode::Brightness, nullptr, nullptr, 0, 1)
+                : develop::NLMDenoiseGrey8(plane, c.strength, 0.8f, c.R, t, c.aggregate, c.step, true,
+                                           DenoiseTableMode::Brightness, nullptr, nullptr, 0, 1);
+        ASSERT_TRUE(ok);
+        long moved = 0, wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t k = std::size_t(y * w + x);
+                const long n = cnt[k] + 1;
+                long m = (n / 2 + I[k] + sum[k]) / n;
+                const float f = table[std::min(m, maxValue) >> shift];
+                if (f != 1.0f)
+                    m = I[k] + long(double(m - I[k]) * double(f) + 0.5);
+                m = std::clamp(m, 0L, maxValue);
+                moved += m != I[k];
+                const long got = c.bits == 16 ? reinterpret_cast<const std::uint16_t*>(plane->GetRow(y))[x]
+                                              : plane->GetRow(y)[x];
+                if (got != m && wrong++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << got << " for " << m;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(moved, long(w) * h / 8);
+    }
 }
 
 TEST_F(DenoiseTest, MultistageMedianRemovesAnIsolatedPixelAndKeepsAnEdge)
@@ -287,6 +328,55 @@ TEST_F(DenoiseTest, MultistageMedianRemovesAnIsolatedPixelAndKeepsAnEdge)
     }
     ASSERT_TRUE(develop::MultistageMedianFilter8(*copy, *copy, 0.5, nullptr, nullptr, 0, 1));
     EXPECT_EQ(copy->GetRow(4)[2], (50 * 32768 + 32768 * 255 + 32768) >> 16);
+}
+
+// The median of the four lines through each pixel (row, column, both
+// diagonals, five samples each, clamped at the edges), taken from sorted
+// values on random planes: the side columns and the inside agree.
+TEST_F(DenoiseTest, MultistageMedianAgreesWithSortedLines)
+{
+    for (int bits : {8, 16}) {
+        const int w = 37, h = 23;
+        std::mt19937 gen(3);
+        CDIBRef img = bits == 16 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : grey8(w, h, 0);
+        CDIBRef out = bits == 16 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : grey8(w, h, 0);
+        const int top = bits == 16 ? 65536 : 256;
+        auto get = [&](const CDIBRef& d, int x, int y) -> int {
+            x = std::clamp(x, 0, w - 1);
+            y = std::clamp(y, 0, h - 1);
+            return bits == 16 ? reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[x] : d->GetRow(y)[x];
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = int(gen() % unsigned(top));
+                if (bits == 16)
+                    reinterpret_cast<std::uint16_t*>(img->GetRow(y))[x] = std::uint16_t(v);
+                else
+                    img->GetRow(y)[x] = std::uint8_t(v);
+            }
+        const double factor = 0.75;
+        ASSERT_TRUE(bits == 16 ? develop::MultistageMedianFilter16(*img, *out, factor, nullptr, nullptr, 0, 1)
+                               : develop::MultistageMedianFilter8(*img, *out, factor, nullptr, nullptr, 0, 1));
+        auto med = [](std::vector<int> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const long f = 49152; // 0.75 x 65536
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::vector<int> hz, vt, d1, d2;
+                for (int k = -2; k <= 2; ++k) {
+                    hz.push_back(get(img, x + k, y));
+                    vt.push_back(get(img, x, y + k));
+                    d1.push_back(get(img, x + k, y + k));
+                    d2.push_back(get(img, x - k, y + k));
+                }
+                const int c = get(img, x, y);
+                const int m = med({c, med({c, med(hz), med(vt)}), med({c, med(d1), med(d2)})});
+                ASSERT_EQ(get(out, x, y), int((m * f + (65536 - f) * c + 32768) >> 16))
+                    << bits << " bits at " << x << "," << y;
+            }
+    }
 }
 
 // Seeded noise on the known picture, in every format the filter takes.

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace develop {
 
@@ -68,18 +70,33 @@ bool IsWarpIdentity(const RectilinearWarpParams& warp)
     return planesOf(warp) == 0 || (IsRadialIdentity(warp) && IsTangentialZero(warp));
 }
 
+namespace {
+
+// Inline, for the row loops.
+template <typename Radial>
+inline double radialRatio(const Radial& kr, double s)
+{
+    return kr[0] + s * (kr[1] + s * (kr[2] + s * kr[3]));
+}
+
+template <typename Tangential>
+inline void tangentialOffset(const Tangential& kt, double s, double dx, double dy, double* tx, double* ty)
+{
+    *tx = kt[1] * (s + 2 * dx * dx) + 2 * kt[0] * dx * dy;
+    *ty = kt[0] * (s + 2 * dy * dy) + 2 * kt[1] * dx * dy;
+}
+
+} // namespace
+
 double WarpRadialRatio(const RectilinearWarpParams& warp, int plane, double s)
 {
-    const auto& kr = warp.radial[std::size_t(std::clamp(plane, 0, 3))];
-    return kr[0] + s * (kr[1] + s * (kr[2] + s * kr[3]));
+    return radialRatio(warp.radial[std::size_t(std::clamp(plane, 0, 3))], s);
 }
 
 void WarpTangentialOffset(const RectilinearWarpParams& warp, int plane, double s, double dx, double dy, double* tx,
                           double* ty)
 {
-    const auto& kt = warp.tangential[std::size_t(std::clamp(plane, 0, 3))];
-    *tx = kt[1] * (s + 2 * dx * dx) + 2 * kt[0] * dx * dy;
-    *ty = kt[0] * (s + 2 * dy * dy) + 2 * kt[1] * dx * dy;
+    tangentialOffset(warp.tangential[std::size_t(std::clamp(plane, 0, 3))], s, dx, dy, tx, ty);
 }
 
 RectilinearWarpParams ToRectilinearWarpParams(const DngWarpRectilinear& w)
@@ -94,6 +111,102 @@ RectilinearWarpParams ToRectilinearWarpParams(const DngWarpRectilinear& w)
     p.center = {w.CenterY, w.CenterX};
     return p;
 }
+
+namespace {
+
+// The per-channel bicubic of the samplers, worked a row at a time: the
+// whole row's tap positions and weights first (straight loops over the
+// row), then the taps.  Each value goes through the same operations in the
+// same order as the sampler's, under the row's round-down mode, so the
+// pixels are the same; a pixel whose taps leave the picture takes the
+// sampler itself.
+struct LensRow {
+    std::vector<double> X[3], Y[3];
+    std::vector<int> ix[3], iy[3];
+    std::vector<float> wx[3][4], wy[3][4];
+    std::vector<std::uint8_t> inside, interior;
+    std::vector<double> dx, s;
+
+    void resize(int w)
+    {
+        const std::size_t n = std::size_t(w);
+        dx.resize(n), s.resize(n);
+        for (int p = 0; p < 3; ++p) {
+            X[p].resize(n), Y[p].resize(n), ix[p].resize(n), iy[p].resize(n);
+            for (int k = 0; k < 4; ++k)
+                wx[p][k].resize(n), wy[p][k].resize(n);
+        }
+        inside.resize(n), interior.resize(n);
+    }
+
+    // What the sampler's lrint gives under the current rounding mode.
+    static int toInt(float v) { return _mm_cvt_ss2si(_mm_set_ss(v)); }
+
+    [[gnu::always_inline]] inline void taps(int w, int h)
+    {
+        for (int p = 0; p < 3; ++p) {
+            const double* px = X[p].data();
+            const double* py = Y[p].data();
+            int* cx = ix[p].data();
+            int* cy = iy[p].data();
+            for (int x = 0; x < w; ++x) {
+                cx[x] = toInt(float(px[x]));
+                cy[x] = toInt(float(py[x]));
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            bool in = inside[std::size_t(x)] != 0;
+            for (int p = 0; p < 3; ++p) {
+                const int i = ix[p][std::size_t(x)], j = iy[p][std::size_t(x)];
+                in = in && j > 0 && i > 0 && j < h - 4 && i < w - 4;
+            }
+            interior[std::size_t(x)] = in;
+        }
+        for (int p = 0; p < 3; ++p)
+            for (int k = 0; k < 4; ++k) {
+                const double* px = X[p].data();
+                const double* py = Y[p].data();
+                const int* cx = ix[p].data();
+                const int* cy = iy[p].data();
+                float* ox = wx[p][k].data();
+                float* oy = wy[p][k].data();
+                for (int x = 0; x < w; ++x) {
+                    ox[x] = pimage::CubicKernel(px[x] - (cx[x] - 1 + k));
+                    oy[x] = pimage::CubicKernel(py[x] - (cy[x] - 1 + k));
+                }
+            }
+    }
+
+    // Channel c of output pixel x from the rows (top-down) at plane p.
+    template <typename T, int C>
+    T sample(const std::uint8_t* const* rows, int x, int c, int p) const
+    {
+        constexpr int kMax = sizeof(T) == 1 ? 255 : 65535;
+        const std::size_t i = std::size_t(x);
+        const int col = ix[p][i] - 1, top = iy[p][i] - 1;
+        float sum = 0;
+        for (int j = 0; j < 4; ++j) {
+            const std::uint8_t* row = rows[top + j];
+            float line = 0;
+            for (int k = 0; k < 4; ++k) {
+                T v;
+                std::memcpy(&v, row + (std::size_t((col + k) * C + c)) * sizeof(T), sizeof(T));
+                line += wx[p][k][i] * float(v);
+            }
+            sum += wy[p][j][i] * line;
+        }
+        return T(std::clamp(toInt(sum), 0, kMax));
+    }
+};
+
+// The row's positions and weights, built for wider vector units too and
+// picked at run time (no fused multiply-add: the same results on either).
+__attribute__((target_clones("avx2", "default"))) void rowTaps(LensRow& row, int w, int h)
+{
+    row.taps(w, h);
+}
+
+} // namespace
 
 CDNGLensCorrection::CDNGLensCorrection()
 {
@@ -172,43 +285,79 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
         pimage::RoundDownScope roundDown;
         std::uint8_t* out = destination->GetRow(h - 1 - topRow);
         const double dy = (oy + topRow - cy) / D;
+        thread_local LensRow lens;
+        lens.resize(w);
+        // Each plane's positions along the row (the same operations as for
+        // one pixel, in straight loops).
+        double* rdx = lens.dx.data();
+        double* rs = lens.s.data();
         for (int x = 0; x < w; ++x) {
             const double dx = (ox + x - cx) / D;
-            const double s = std::min(dx * dx + dy * dy, 1.0);
-            double X[3] = {double(x), double(x), double(x)};
-            double Y[3] = {double(topRow), double(topRow), double(topRow)};
-            for (int plane = 0; plane < 3; ++plane) {
-                if (plane >= planes) {
-                    X[plane] = X[0], Y[plane] = Y[0];
-                    continue;
-                }
+            rdx[x] = dx;
+            rs[x] = std::min(dx * dx + dy * dy, 1.0);
+        }
+        for (int plane = 0; plane < std::min(planes, 3); ++plane) {
+            double* X = lens.X[plane].data();
+            double* Y = lens.Y[plane].data();
+            const auto& kr = warp.radial[std::size_t(plane)];
+            const auto& kt = warp.tangential[std::size_t(plane)];
+            for (int x = 0; x < w; ++x) {
+                const double dx = rdx[x], s = rs[x];
                 double rx = dx, ry = dy, tx = 0, ty = 0;
                 if (hasRadial) {
-                    const double ratio = WarpRadialRatio(warp, plane, s);
+                    const double ratio = radialRatio(kr, s);
                     rx = ratio * dx, ry = ratio * dy;
                 }
                 if (hasTangential)
-                    WarpTangentialOffset(warp, plane, s, dx, dy, &tx, &ty);
-                X[plane] = (tx + rx) * D + cx - ox;
-                Y[plane] = (ty + ry) * D + cy - oy;
+                    tangentialOffset(kt, s, dx, dy, &tx, &ty);
+                X[x] = (tx + rx) * D + cx - ox;
+                Y[x] = (ty + ry) * D + cy - oy;
             }
+        }
+        for (int plane = std::min(planes, 3); plane < 3; ++plane) {
+            lens.X[plane] = lens.X[0];
+            lens.Y[plane] = lens.Y[0];
+        }
+        for (int x = 0; x < w; ++x) {
             bool inside = true;
-            for (int plane = 0; plane < 3; ++plane)
-                inside = inside && X[plane] >= 0 && X[plane] < w && Y[plane] >= 0 && Y[plane] < h;
+            for (int plane = 0; plane < 3; ++plane) {
+                const double X = lens.X[plane][std::size_t(x)], Y = lens.Y[plane][std::size_t(x)];
+                inside = inside && X >= 0 && X < w && Y >= 0 && Y < h;
+            }
+            lens.inside[std::size_t(x)] = inside;
+        }
+        rowTaps(lens, w, h);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(x);
+            const bool inside = lens.inside[i] != 0;
             if (bits == 24) {
                 std::uint8_t* px = out + 3 * x;
                 if (!inside)
                     px[0] = px[1] = px[2] = 0;
-                else
-                    pimage::InterpolateBicubicPerChannelRGB24(rows[0], int(stride), px, w, h, X[1], Y[1], X[0], Y[0],
-                                                              X[2], Y[2], 0, 0);
+                else if (lens.interior[i]) {
+                    // B, G, R from the blue, green and red planes.
+                    px[0] = lens.sample<std::uint8_t, 3>(rows.data(), x, 0, 2);
+                    px[1] = lens.sample<std::uint8_t, 3>(rows.data(), x, 1, 1);
+                    px[2] = lens.sample<std::uint8_t, 3>(rows.data(), x, 2, 0);
+                } else
+                    pimage::InterpolateBicubicPerChannelRGB24(rows[0], int(stride), px, w, h, lens.X[1][i],
+                                                              lens.Y[1][i], lens.X[0][i], lens.Y[0][i], lens.X[2][i],
+                                                              lens.Y[2][i], 0, 0);
             } else {
                 std::uint8_t* px = out + 8 * x;
                 if (!inside)
                     std::fill(px, px + 6, std::uint8_t(0));
-                else
-                    pimage::InterpolateBicubicPerChannelRGBA64(rows.data(), px, w, h, X[1], Y[1], X[0], Y[0], X[2],
-                                                               Y[2], 0, 0);
+                else if (lens.interior[i]) {
+                    // R, G, B from their planes; alpha where green is taken.
+                    const std::uint16_t v[4] = {lens.sample<std::uint16_t, 4>(rows.data(), x, 0, 0),
+                                                lens.sample<std::uint16_t, 4>(rows.data(), x, 1, 1),
+                                                lens.sample<std::uint16_t, 4>(rows.data(), x, 2, 2),
+                                                lens.sample<std::uint16_t, 4>(rows.data(), x, 3, 1)};
+                    std::memcpy(px, v, sizeof v);
+                } else
+                    pimage::InterpolateBicubicPerChannelRGBA64(rows.data(), px, w, h, lens.X[1][i], lens.Y[1][i],
+                                                               lens.X[0][i], lens.Y[0][i], lens.X[2][i],
+                                                               lens.Y[2][i], 0, 0);
             }
         }
         const int finished = ++done;

@@ -19,6 +19,7 @@
 #include <new>
 #include <omp.h>
 #include <type_traits>
+#include <utility>
 
 namespace develop {
 
@@ -424,36 +425,89 @@ bool CDemosaik::median3(int offset, int total)
     });
 }
 
+namespace {
+
 // Batcher's odd-even merge network for 32 values with the comparators that
 // touch the last 7 dropped: those places hold +infinity, which no
 // comparator moves, so what is left sorts 25 values.  Only places 11 and 12
 // (the 12th and 13th smallest) are wanted, so, walking back from the end,
 // every comparator that feeds neither of them nor a comparator kept after
-// it is dropped too (113 of 140 remain).
-static std::vector<std::pair<int, int>> buildMedianNetwork25()
+// it is dropped too (113 of 140 remain).  Built at compile time, so the
+// kernel below is one straight run of minima and maxima.
+struct MedianNetwork {
+    std::pair<int, int> comparators[140];
+    int count = 0;
+};
+
+constexpr MedianNetwork buildMedianNetwork25()
 {
     constexpr int n = 32;
-    std::vector<std::pair<int, int>> net;
+    MedianNetwork all;
     for (int p = 1; p < n; p <<= 1)
         for (int k = p; k >= 1; k >>= 1)
             for (int j = k % p; j + k < n; j += 2 * k)
                 for (int i = 0; i < std::min(k, n - j - k); ++i)
                     if ((i + j) / (p * 2) == (i + j + k) / (p * 2) && i + j + k < 25)
-                        net.emplace_back(i + j, i + j + k);
-    std::vector<std::pair<int, int>> kept;
+                        all.comparators[all.count++] = {i + j, i + j + k};
+    MedianNetwork kept;
     bool needed[25] = {};
     needed[11] = needed[12] = true;
-    for (auto it = net.rbegin(); it != net.rend(); ++it)
-        if (needed[it->first] || needed[it->second]) {
-            needed[it->first] = needed[it->second] = true;
-            kept.push_back(*it);
+    for (int c = all.count - 1; c >= 0; --c) {
+        const auto [a, b] = all.comparators[c];
+        if (needed[a] || needed[b]) {
+            needed[a] = needed[b] = true;
+            kept.comparators[kept.count++] = {a, b};
         }
-    return {kept.rbegin(), kept.rend()};
+    }
+    for (int c = 0; c < kept.count / 2; ++c)
+        std::swap(kept.comparators[c], kept.comparators[kept.count - 1 - c]);
+    return kept;
 }
+
+constexpr MedianNetwork kMedianNetwork = buildMedianNetwork25();
+
+constexpr int kMedianLanes = 8;
+typedef float MedianLanes __attribute__((vector_size(kMedianLanes * sizeof(float))));
+typedef std::int32_t MedianLanesInt __attribute__((vector_size(kMedianLanes * sizeof(std::int32_t))));
+
+template <std::size_t... I>
+[[gnu::always_inline]] inline void runMedianNetwork(MedianLanes* v, std::index_sequence<I...>)
+{
+    auto order = [](MedianLanes& a, MedianLanes& b) {
+        const MedianLanes lo = b < a ? b : a, hi = b < a ? a : b;
+        a = lo;
+        b = hi;
+    };
+    (order(v[kMedianNetwork.comparators[I].first], v[kMedianNetwork.comparators[I].second]), ...);
+}
+
+// The 12th and 13th smallest of the 5 x 5 windows centred on eight
+// neighbouring columns: rows[k] points at the top-left sample of the first
+// window in its row k.  Floats hold every difference exactly and have
+// vector minima and maxima on every x86-64 processor, which 32-bit integers
+// lack; the wider units are used where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void medianWindows(const std::int32_t* const* rows, int* low,
+                                                                     int* high)
+{
+    MedianLanes v[25];
+    for (int k = 0; k < 25; ++k) {
+        MedianLanesInt in;
+        std::memcpy(&in, rows[k / 5] + k % 5, sizeof in);
+        v[k] = __builtin_convertvector(in, MedianLanes);
+    }
+    runMedianNetwork(v, std::make_index_sequence<std::size_t(kMedianNetwork.count)>());
+    const MedianLanesInt lo = __builtin_convertvector(v[11], MedianLanesInt);
+    const MedianLanesInt hi = __builtin_convertvector(v[12], MedianLanesInt);
+    std::memcpy(low, &lo, sizeof lo);
+    std::memcpy(high, &hi, sizeof hi);
+}
+
+} // namespace
 
 const std::vector<std::pair<int, int>>& MedianNetwork25()
 {
-    static const std::vector<std::pair<int, int>> network = buildMedianNetwork25();
+    static const std::vector<std::pair<int, int>> network(kMedianNetwork.comparators,
+                                                          kMedianNetwork.comparators + kMedianNetwork.count);
     return network;
 }
 
@@ -466,42 +520,32 @@ const std::vector<std::pair<int, int>>& MedianNetwork25()
 // gives the same positions as the histogram at a fraction of its cost.
 bool CDemosaik::median5(int offset, int total)
 {
-    constexpr int kLanes = 8;
+    constexpr int kLanes = kMedianLanes;
     const int w = width_;
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
-    const std::vector<std::pair<int, int>>& network = MedianNetwork25();
     return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
         std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
         int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-        // Floats hold every difference exactly and have vector min and max
-        // on every x86-64 processor, which 32-bit integers lack.
-        alignas(32) float v[25][kLanes];
         int low[2][kLanes], high[2][kLanes];
+        // A short last group reads its windows from a copy padded with
+        // zeros, so no read passes the plane's row.
+        std::int32_t padded[2][5][kLanes + 4];
         // Column 2 only sets the starting position, as the histogram's
         // first window does.
         for (int c0 = 2; c0 < w - 7; c0 += kLanes) {
             const int lanes = std::min(kLanes, w - 7 - c0);
             for (int i = 0; i < 2; ++i) {
-                for (int k = 0; k < 25; ++k) {
-                    const std::int32_t* src = &plane(*planes[i], r - 2 + k / 5, c0 - 2 + k % 5);
-                    for (int l = 0; l < kLanes; ++l)
-                        v[k][l] = l < lanes ? float(src[l]) : 0.0f;
-                }
-                for (const auto& [p, q] : network) {
-                    alignas(32) float lo[kLanes], hi[kLanes];
-                    for (int l = 0; l < kLanes; ++l) {
-                        const float a = v[p][l], b = v[q][l];
-                        lo[l] = b < a ? b : a;
-                        hi[l] = b < a ? a : b;
+                const std::int32_t* rows[5];
+                for (int k = 0; k < 5; ++k)
+                    rows[k] = &plane(*planes[i], r - 2 + k, c0 - 2);
+                if (lanes < kLanes)
+                    for (int k = 0; k < 5; ++k) {
+                        for (int l = 0; l < kLanes + 4; ++l)
+                            padded[i][k][l] = l < lanes + 4 ? rows[k][l] : 0;
+                        rows[k] = padded[i][k];
                     }
-                    std::memcpy(v[p], lo, sizeof lo);
-                    std::memcpy(v[q], hi, sizeof hi);
-                }
-                for (int l = 0; l < kLanes; ++l) {
-                    low[i][l] = int(v[11][l]);
-                    high[i][l] = int(v[12][l]);
-                }
+                medianWindows(rows, low[i], high[i]);
             }
             for (int l = 0; l < lanes; ++l) {
                 int m[2];

@@ -311,6 +311,12 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
             const T* row = reinterpret_cast<const T*>(destination->GetRow(y)) + std::size_t(x0) * C;
             const std::uint32_t* before = sums.data() + std::size_t(y) * pitch;
             std::uint32_t* after = sums.data() + std::size_t(y + 1) * pitch;
+            if (C == colours) {
+                // No alpha between the colours: one straight line of samples.
+                for (int i = 0; i < n * C; ++i)
+                    after[i] = before[i] + row[i];
+                continue;
+            }
             for (int j = 0; j < n; ++j)
                 for (int c = 0; c < colours; ++c)
                     after[j * colours + c] = before[j * colours + c] + row[std::size_t(j) * C + c];

@@ -37,9 +37,10 @@ public:
     }
 
     // fn(y) for every row; the rows' share of the range is base..base+span.
-    // False when stopped (now or before).
+    // False when stopped (now or before).  Fewer than serialBelow rows run
+    // on the calling thread alone.
     template <typename Fn>
-    bool rows(int count, Fn&& fn, double base = 0.0, double span = 0.0)
+    bool rows(int count, Fn&& fn, double base = 0.0, double span = 0.0, int serialBelow = 32)
     {
         if (stopped())
             return false;
@@ -61,7 +62,7 @@ public:
             return !stop_.load(std::memory_order_relaxed);
         };
         // Small planes (the coarse levels) are not worth waking anyone for.
-        const int workers = count < 32 ? 1 : std::max(1, omp_get_max_threads());
+        const int workers = count < serialBelow ? 1 : std::max(1, omp_get_max_threads());
         gfx::runRowChunks(count, workers, 0, each);
         return !stopped();
     }

@@ -86,6 +86,16 @@ __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* h
             out[i] = std::uint8_t(std::min(int(double(hi[i] + add) / n), 255));
 }
 
+// Means of windows cut short by the picture's edge, all of one sample
+// count, as whole quotients (through doubles, as above, across the run).
+__attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* sums, int count, int n,
+                                                                    std::uint8_t* out)
+{
+    const double c = double(count);
+    for (int i = 0; i < n; ++i)
+        out[i] = std::uint8_t(int(double(sums[i]) / c));
+}
+
 // The box average of a row from its prefix sums: full windows through
 // fullBoxMeans, the shorter ones at the edges by plain division.
 void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix)
@@ -144,8 +154,7 @@ LevelPlane boxImage(const LevelPlane& in, int half)
             if (count == full)
                 fullBoxMeans(sums, nullptr, n, half, o);
             else
-                for (int i = 0; i < n; ++i)
-                    o[i] = std::uint8_t(sums[i] / count);
+                partBoxMeans(sums, count, n, o);
             const int add = y + half + 1, drop = y - half;
             if (add < h) {
                 const std::uint8_t* r = rowAt(across, add);

@@ -76,21 +76,26 @@ int median3(int a, int b, int c)
 }
 
 // Median of five by a fixed exchange network (no sort per pixel).
-int median5(int* v)
+inline int median5of(int a, int b, int c, int d, int e)
 {
-    auto order = [&](int i, int j) {
-        const int a = std::min(v[i], v[j]), b = std::max(v[i], v[j]);
-        v[i] = a;
-        v[j] = b;
+    auto order = [](int& p, int& q) {
+        const int lo = std::min(p, q), hi = std::max(p, q);
+        p = lo;
+        q = hi;
     };
-    order(0, 1);
-    order(3, 4);
-    order(0, 3);
-    order(1, 4);
-    order(1, 2);
-    order(2, 3);
-    order(1, 2);
-    return v[2];
+    order(a, b);
+    order(d, e);
+    order(a, d);
+    order(b, e);
+    order(b, c);
+    order(c, d);
+    order(b, c);
+    return c;
+}
+
+int median5(const int* v)
+{
+    return median5of(v[0], v[1], v[2], v[3], v[4]);
 }
 
 template <typename T>
@@ -116,12 +121,17 @@ bool multistageMedian(const CDIB& source, CDIB& target, double factor, FilterPro
     const double fc = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 0.0;
     const std::int64_t f = std::int64_t(std::trunc(fc * 65536.0 + 0.5));
     DenoiseProgress reporter(progress, context, start, end);
+    const std::uint32_t fu = std::uint32_t(f);
+    // 65535 x 65536 + 32768 < 2^32: the blend fits 32 unsigned bits.
+    auto blend = [&](int m, int c) {
+        return T((std::uint32_t(m) * fu + (65536u - fu) * std::uint32_t(c) + 32768u) >> 16);
+    };
     return reporter.rows(h, [&](int y) {
         const T* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = src(y + k - 2);
         T* out = mutableRow<T>(target, y);
-        for (int x = 0; x < w; ++x) {
+        auto clamped = [&](int x) {
             int cx[5];
             for (int k = 0; k < 5; ++k)
                 cx[k] = std::clamp(x + k - 2, 0, w - 1);
@@ -135,13 +145,225 @@ bool multistageMedian(const CDIB& source, CDIB& target, double factor, FilterPro
             }
             const int m1 = median3(c, median5(hz), median5(vt));
             const int m2 = median3(c, median5(d1), median5(d2));
-            const std::int64_t m = median3(c, m1, m2);
-            out[x] = T((m * f + (65536 - f) * c + 32768) >> 16);
+            out[x] = blend(median3(c, m1, m2), c);
+        };
+        const int inner0 = std::min(2, w), inner1 = std::max(inner0, w - 2);
+        for (int x = 0; x < inner0; ++x)
+            clamped(x);
+        // Away from the side columns no index needs a clamp, and the
+        // straight loop of minima and maxima runs many pixels at a time.
+        const T *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
+        for (int x = inner0; x < inner1; ++x) {
+            const int c = r2[x];
+            const int hz = median5of(r2[x - 2], r2[x - 1], c, r2[x + 1], r2[x + 2]);
+            const int vt = median5of(r0[x], r1[x], c, r3[x], r4[x]);
+            const int d1 = median5of(r0[x - 2], r1[x - 1], c, r3[x + 1], r4[x + 2]);
+            const int d2 = median5of(r0[x + 2], r1[x + 1], c, r3[x - 1], r4[x - 2]);
+            const int m1 = median3(c, hz, vt), m2 = median3(c, d1, d2);
+            out[x] = blend(median3(c, m1, m2), c);
         }
+        for (int x = inner1; x < w; ++x)
+            clamped(x);
     });
 }
 
 // ---- NLM pass ---------------------------------------------------------------
+
+// Tiles of the output: every displacement is run over one tile before the
+// next tile starts, so the tile's sums, distances and the image rows around
+// it stay in the worker's cache instead of streaming the whole plane
+// through memory three times per displacement.  The sums are integers, so
+// the order of the tiles and displacements does not change a bit.
+constexpr int kTileRows = 64;
+constexpr int kTileColumns = 512;
+
+struct Shift {
+    int dx, dy;
+};
+
+// out[x] for x in lo..hi: the sum of in over x - r .. x + r within 0..w.
+// Inside the row the window is summed shift by shift across it, so the
+// loops run many columns at a time; the sums must fit Out.
+template <typename In, typename Out>
+void windowSums(const In* in, Out* out, int lo, int hi, int w, int r)
+{
+    auto edge = [&](int x) {
+        std::uint32_t c = 0;
+        for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx)
+            c += in[xx];
+        out[x] = Out(c);
+    };
+    const int full0 = std::min(std::max(lo, r), hi), full1 = std::max(full0, std::min(hi, w - r));
+    for (int x = lo; x < full0; ++x)
+        edge(x);
+    for (int x = full0; x < full1; ++x)
+        out[x] = Out(in[x]);
+    for (int k = 1; k <= r; ++k)
+        for (int x = full0; x < full1; ++x)
+            out[x] = Out(out[x] + in[x - k] + in[x + k]);
+    for (int x = full1; x < hi; ++x)
+        edge(x);
+}
+
+// What one tile needs; kept per worker between tiles (the buffers are a
+// few hundred kilobytes, which the allocator would otherwise map afresh).
+struct TileScratch {
+    std::vector<std::uint32_t> square, dist, sum, count;
+    std::vector<std::uint8_t> mask, box, credit;
+};
+
+template <typename T>
+struct NLMPlane {
+    using D = Depth<T>;
+    const CDIB& img;
+    int w, h, t, window, step;
+    std::uint32_t threshold;
+    const std::vector<Shift>& shifts;
+    bool useTable;
+    float amount;
+    const float* table;
+
+    const T* at(int y) const { return row<T>(img, y); }
+
+    // The results of output rows y0..y1 and columns x0..x1 into out.
+    void tile(int y0, int y1, int x0, int x1, TileScratch& s, T* out) const
+    {
+        const int tw = x1 - x0;
+        s.sum.assign(std::size_t(tw) * std::size_t(y1 - y0), 0u);
+        s.count.assign(s.sum.size(), 0u);
+        for (const Shift& shift : shifts)
+            displacement(shift.dx, shift.dy, y0, y1, x0, x1, s);
+        for (int y = y0; y < y1; ++y) {
+            const T* p = at(y);
+            const std::uint32_t* S = s.sum.data() + std::size_t(y - y0) * std::size_t(tw);
+            const std::uint32_t* C = s.count.data() + std::size_t(y - y0) * std::size_t(tw);
+            T* o = out + std::size_t(y) * std::size_t(w);
+            for (int x = x0; x < x1; ++x) {
+                const std::int64_t I = p[x];
+                const std::int64_t c = std::int64_t(C[x - x0]) + 1;
+                std::int64_t m = (c / 2 + I + S[x - x0]) / c;
+                const float f = useTable ? table[D::tableIndex(int(std::min<std::int64_t>(m, D::maxValue)))] : amount;
+                if (f != 1.0f)
+                    m = I + std::int64_t(double(m - I) * double(f) + 0.5);
+                o[x] = T(std::clamp<std::int64_t>(m, 0, D::maxValue));
+            }
+        }
+    }
+
+    // One displacement over one tile.  Row sums of squared differences give
+    // the patch distances down the columns; a match is a distance below the
+    // threshold; with aggregation every match within window credits the
+    // pixels around it.  Each pair credits both of its pixels: row y takes
+    // its own credit with row y + dy and that of row y - dy with itself.
+    void displacement(int dx, int dy, int y0, int y1, int x0, int x1, TileScratch& s) const
+    {
+        // Credit rows and columns the tile's pairs reach (dy <= 0).
+        const int cr0 = y0, cr1 = std::min(h, y1 - dy);
+        const int cc0 = std::max(0, x0 - std::max(dx, 0)), cc1 = std::min(w, x1 + std::max(-dx, 0));
+        // Mask (and box) rows and columns around them.
+        const int mr0 = std::max(0, cr0 - window), mr1 = std::min(h, cr1 + window);
+        const int mc0 = std::max(0, cc0 - window), mc1 = std::min(w, cc1 + window);
+        // Distance rows; squared differences over the patch's columns.
+        const int dr0 = std::max(0, mr0 - t), dr1 = std::min(h, mr1 + t);
+        const int sc0 = std::max(0, mc0 - t), sc1 = std::min(w, mc1 + t);
+        const int mw = mc1 - mc0, sw = sc1 - sc0, cw = cc1 - cc0;
+        if (cr1 <= cr0 || cw <= 0)
+            return;
+        s.square.resize(std::size_t(sw));
+        s.dist.resize(std::size_t(mw) * std::size_t(dr1 - dr0));
+        s.mask.resize(std::size_t(mw) * std::size_t(mr1 - mr0));
+        s.credit.resize(std::size_t(cw) * std::size_t(cr1 - cr0));
+
+        // Columns whose partner lies inside the row need no clamp.
+        const int inside0 = std::clamp(-dx, sc0, sc1), inside1 = std::clamp(w - dx, inside0, sc1);
+        std::uint32_t* d = s.square.data() - sc0;
+        for (int y = dr0; y < dr1; ++y) {
+            const T* a = at(y);
+            const T* b = at(std::clamp(y + dy, 0, h - 1));
+            // 16-bit differences square past an int: square in 32 unsigned bits.
+            auto square = [&](int x, int partner) {
+                const int diff = int(b[partner]) - int(a[x]);
+                const std::uint32_t m = std::uint32_t(diff < 0 ? -diff : diff);
+                d[x] = (m * m) >> D::shift;
+            };
+            for (int x = sc0; x < inside0; ++x)
+                square(x, std::clamp(x + dx, 0, w - 1));
+            for (int x = inside0; x < inside1; ++x)
+                square(x, x + dx);
+            for (int x = inside1; x < sc1; ++x)
+                square(x, std::clamp(x + dx, 0, w - 1));
+            std::uint32_t* out = s.dist.data() + std::size_t(y - dr0) * std::size_t(mw) - mc0;
+            // The sums stay far below 2^32 (at most 7 squares of 2^24).
+            windowSums(d, out, mc0, mc1, w, t);
+            for (int x = mc0; x < mc1; ++x)
+                out[x] = std::min(out[x], D::rowSumLimit);
+        }
+        for (int y = mr0; y < mr1; ++y) {
+            std::uint8_t* m = s.mask.data() + std::size_t(y - mr0) * std::size_t(mw);
+            const int r0 = std::max(0, y - t), r1 = std::min(h - 1, y + t);
+            const std::uint32_t* first = s.dist.data() + std::size_t(r0 - dr0) * std::size_t(mw);
+            // Row by row into one line of sums, many columns at a time.
+            std::uint32_t* sum = s.square.data();
+            std::memcpy(sum, first, sizeof(std::uint32_t) * std::size_t(mw));
+            for (int r = 1; r <= r1 - r0; ++r) {
+                const std::uint32_t* d = first + std::size_t(r) * std::size_t(mw);
+                for (int x = 0; x < mw; ++x)
+                    sum[x] += d[x];
+            }
+            for (int x = 0; x < mw; ++x)
+                m[x] = sum[x] < threshold ? 1 : 0;
+            if (step > 1)
+                for (int x = 0; x < mw; ++x)
+                    m[x] = y % step == 0 && (x + mc0) % step == 0 ? m[x] : 0;
+        }
+        if (window > 0) {
+            // Matches summed along the rows, then down the columns.
+            s.box.resize(std::size_t(cw) * std::size_t(mr1 - mr0));
+            for (int y = mr0; y < mr1; ++y) {
+                const std::uint8_t* m = s.mask.data() + std::size_t(y - mr0) * std::size_t(mw) - mc0;
+                std::uint8_t* o = s.box.data() + std::size_t(y - mr0) * std::size_t(cw) - cc0;
+                windowSums(m, o, cc0, cc1, w, window);
+            }
+            for (int y = cr0; y < cr1; ++y) {
+                std::uint8_t* o = s.credit.data() + std::size_t(y - cr0) * std::size_t(cw);
+                const int r0 = std::max(0, y - window), r1 = std::min(h - 1, y + window);
+                std::memcpy(o, s.box.data() + std::size_t(r0 - mr0) * std::size_t(cw), std::size_t(cw));
+                for (int r = r0 + 1; r <= r1; ++r) {
+                    const std::uint8_t* b = s.box.data() + std::size_t(r - mr0) * std::size_t(cw);
+                    for (int x = 0; x < cw; ++x)
+                        o[x] = std::uint8_t(o[x] + b[x]);
+                }
+            }
+        } else {
+            for (int y = cr0; y < cr1; ++y)
+                std::memcpy(s.credit.data() + std::size_t(y - cr0) * std::size_t(cw),
+                            s.mask.data() + std::size_t(y - mr0) * std::size_t(mw) + (cc0 - mc0), std::size_t(cw));
+        }
+        const int tw = x1 - x0;
+        auto credit = [&](int y) { return s.credit.data() + std::size_t(y - cr0) * std::size_t(cw) - cc0; };
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* S = s.sum.data() + std::size_t(y - y0) * std::size_t(tw) - x0;
+            std::uint32_t* C = s.count.data() + std::size_t(y - y0) * std::size_t(tw) - x0;
+            const int fy = y + dy, by = y - dy;
+            if (fy >= 0) {
+                const std::uint8_t* c = credit(y);
+                const T* fwd = at(fy);
+                for (int x = std::max(x0, -dx); x < std::min(x1, w - dx); ++x) {
+                    S[x] += std::uint32_t(c[x]) * fwd[x + dx];
+                    C[x] += c[x];
+                }
+            }
+            if (by < h) {
+                const std::uint8_t* c = credit(by);
+                const T* back = at(by);
+                for (int x = std::max(x0, dx); x < std::min(x1, w + dx); ++x) {
+                    S[x] += std::uint32_t(c[x - dx]) * back[x - dx];
+                    C[x] += c[x - dx];
+                }
+            }
+        }
+    }
+};
 
 template <typename T>
 bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRadius, int patchRadius,
@@ -168,174 +390,40 @@ bool nlmPass(const CDIBRef& image, float strength, float amount, float searchRad
     const double thresholdValue = std::trunc(double(strength) * D::K * double((2 * t + 1) * (2 * t + 1)) + 0.5);
     const std::uint32_t threshold = std::uint32_t(std::min(thresholdValue, 4294967295.0));
 
-    struct Shift {
-        int dx, dy;
-    };
     std::vector<Shift> shifts;
     const int Rc = int(std::ceil(R));
     for (int dy = -Rc; dy <= 0; ++dy)
         for (int dx = -Rc; dx <= Rc; ++dx)
             if ((dy < 0 || dx < 0) && std::sqrt(float(dx * dx + dy * dy)) <= R)
                 shifts.push_back({dx, dy});
-
-    std::vector<std::uint32_t> dist(n);
-    std::vector<std::uint8_t> mask(n);
-    std::vector<std::uint16_t> boxRows;
-    const int window = aggregate && t > 1 ? t - 1 : 0;
-    if (window > 0)
-        boxRows.resize(n);
     // 32 bits hold the sums: at most 2 (2t - 1)^2 credits per displacement
     // and pixel (50 for t = 3), and a half disc of radius 16 has about 400
     // displacements, 65535 x 50 x 400 < 2^32.
-    std::vector<std::uint32_t> sum(n, 0);
-    std::vector<std::uint32_t> count(n, 0);
+    const NLMPlane<T> plane{img, w, h, t, aggregate && t > 1 ? t - 1 : 0, step, threshold, shifts, useTable,
+                            amount, table};
 
-    // One unit per displacement and one for the final step.
-    const double units = double(shifts.size()) + 1.0;
+    // The results wait in their own plane: tiles still read the pixels
+    // around them.
+    std::vector<T> out(n);
+    const int across = (w + kTileColumns - 1) / kTileColumns, down = (h + kTileRows - 1) / kTileRows;
     DenoiseProgress reporter(progress, context, start, end);
-    for (std::size_t i = 0; i < shifts.size(); ++i) {
-        const int dx = shifts[i].dx, dy = shifts[i].dy;
-        const double base = double(i) / units, span = 1.0 / units;
-        // Patch distances: squared differences summed along the row...
-        if (!reporter.rows(
-                h,
-                [&](int y) {
-                    const T* a = row<T>(img, y);
-                    const T* b = row<T>(img, std::clamp(y + dy, 0, h - 1));
-                    std::uint32_t* out = dist.data() + std::size_t(y) * std::size_t(w);
-                    // One row of squared differences per worker, kept
-                    // across rows and displacements.
-                    thread_local std::vector<std::uint32_t> d;
-                    if (d.size() < std::size_t(w) + 1)
-                        d.resize(std::size_t(w) + 1);
-                    // Columns whose partner lies inside the row need no clamp.
-                    const int inside0 = std::clamp(-dx, 0, w), inside1 = std::clamp(w - dx, inside0, w);
-                    auto square = [&](int x, int partner) {
-                        // 16-bit differences square past an int: square in 32 unsigned bits.
-                        const int diff = int(b[partner]) - int(a[x]);
-                        const std::uint32_t m = std::uint32_t(diff < 0 ? -diff : diff);
-                        d[std::size_t(x)] = (m * m) >> D::shift;
-                    };
-                    for (int x = 0; x < inside0; ++x)
-                        square(x, std::clamp(x + dx, 0, w - 1));
-                    for (int x = inside0; x < inside1; ++x)
-                        square(x, x + dx);
-                    for (int x = inside1; x < w; ++x)
-                        square(x, std::clamp(x + dx, 0, w - 1));
-                    std::uint64_t run = 0;
-                    for (int x = 0; x < std::min(t, w); ++x)
-                        run += d[std::size_t(x)];
-                    for (int x = 0; x < w; ++x) {
-                        if (x + t < w)
-                            run += d[std::size_t(x + t)];
-                        if (x - t - 1 >= 0)
-                            run -= d[std::size_t(x - t - 1)];
-                        out[x] = std::uint32_t(std::min<std::uint64_t>(run, D::rowSumLimit));
-                    }
-                },
-                base, span / 3))
-            return false;
-        // ...then down the columns; a match is a distance below the
-        // threshold.  With aggregation the matches are also summed along the
-        // row here, and down the column where they are used.
-        if (!reporter.rows(
-                h,
-                [&](int y) {
-                    std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
-                    const int y0 = std::max(0, y - t), y1 = std::min(h - 1, y + t);
-                    thread_local std::vector<std::uint32_t> column;
-                    column.assign(std::size_t(w), 0u);
-                    std::uint32_t* s = column.data();
-                    for (int yy = y0; yy <= y1; ++yy) {
-                        const std::uint32_t* d = dist.data() + std::size_t(yy) * std::size_t(w);
-                        for (int x = 0; x < w; ++x)
-                            s[x] += d[x];
-                    }
-                    for (int x = 0; x < w; ++x)
-                        m[x] = s[x] < threshold ? 1 : 0;
-                    if (step > 1)
-                        for (int x = 0; x < w; ++x)
-                            m[x] = y % step == 0 && x % step == 0 ? m[x] : 0;
-                    if (!boxRows.empty()) {
-                        std::uint16_t* o = boxRows.data() + std::size_t(y) * std::size_t(w);
-                        for (int x = 0; x < w; ++x) {
-                            int c = 0;
-                            for (int xx = std::max(0, x - window); xx <= std::min(w - 1, x + window); ++xx)
-                                c += m[xx];
-                            o[x] = std::uint16_t(c);
-                        }
-                    }
-                },
-                base + span / 3, span / 3))
-            return false;
-        // How many matching centres credit the pixels of row y: the matches
-        // themselves, or with aggregation every match within window.
-        auto creditRow = [&](int y, std::vector<std::uint32_t>& out) {
-            out.assign(std::size_t(w), 0u);
-            std::uint32_t* o = out.data();
-            if (boxRows.empty()) {
-                const std::uint8_t* m = mask.data() + std::size_t(y) * std::size_t(w);
-                for (int x = 0; x < w; ++x)
-                    o[x] = m[x];
-                return;
-            }
-            for (int yy = std::max(0, y - window); yy <= std::min(h - 1, y + window); ++yy) {
-                const std::uint16_t* c = boxRows.data() + std::size_t(yy) * std::size_t(w);
-                for (int x = 0; x < w; ++x)
-                    o[x] += c[x];
-            }
-        };
-        // Each pair credits both of its pixels.  Every row adds only into its
-        // own accumulator row, so no two workers touch one entry and the
-        // sums do not depend on the thread count.
-        if (!reporter.rows(
-                h,
-                [&](int y) {
-                    thread_local std::vector<std::uint32_t> own, partner;
-                    std::uint32_t* S = sum.data() + std::size_t(y) * std::size_t(w);
-                    std::uint32_t* C = count.data() + std::size_t(y) * std::size_t(w);
-                    const int fy = y + dy, by = y - dy;
-                    if (fy >= 0 && fy < h) {
-                        creditRow(y, own);
-                        const T* fwd = row<T>(img, fy);
-                        const std::uint32_t* c = own.data();
-                        for (int x = std::max(0, -dx); x < std::min(w, w - dx); ++x) {
-                            S[x] += c[x] * fwd[x + dx];
-                            C[x] += c[x];
-                        }
-                    }
-                    if (by >= 0 && by < h) {
-                        creditRow(by, partner);
-                        const T* back = row<T>(img, by);
-                        const std::uint32_t* c = partner.data();
-                        for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x) {
-                            S[x] += c[x - dx] * back[x - dx];
-                            C[x] += c[x - dx];
-                        }
-                    }
-                },
-                base + 2 * span / 3, span / 3))
-            return false;
-        if (!reporter.report(double(i + 1) / units))
-            return false;
-    }
-    const double base = double(shifts.size()) / units;
+    if (!reporter.rows(
+            across * down,
+            [&](int k) {
+                thread_local TileScratch scratch;
+                const int y0 = (k / across) * kTileRows, x0 = (k % across) * kTileColumns;
+                plane.tile(y0, std::min(h, y0 + kTileRows), x0, std::min(w, x0 + kTileColumns), scratch,
+                           out.data());
+            },
+            0.0, 0.95, 2))
+        return false;
     return reporter.rows(
         h,
         [&](int y) {
-            T* p = mutableRow<T>(img, y);
-            const std::size_t r = std::size_t(y) * std::size_t(w);
-            for (int x = 0; x < w; ++x) {
-                const std::int64_t I = p[x];
-                const std::int64_t c = std::int64_t(count[r + std::size_t(x)]) + 1;
-                std::int64_t m = (c / 2 + I + sum[r + std::size_t(x)]) / c;
-                const float f = useTable ? table[D::tableIndex(int(std::min<std::int64_t>(m, D::maxValue)))] : amount;
-                if (f != 1.0f)
-                    m = I + std::int64_t(double(m - I) * double(f) + 0.5);
-                p[x] = T(std::clamp<std::int64_t>(m, 0, D::maxValue));
-            }
+            std::memcpy(mutableRow<T>(img, y), out.data() + std::size_t(y) * std::size_t(w),
+                        sizeof(T) * std::size_t(w));
         },
-        base, 1.0 / units);
+        0.95, 0.05);
 }
 
 // ---- driver -----------------------------------------------------------------
