@@ -91,17 +91,6 @@ bool anyToneGroupActive(const CDevelopParams& p)
            p.m_tuningRadialGradients.HasAdjustment(pimage::kAnyAdjustment);
 }
 
-bool warpIsNoOp(const DngWarpRectilinear& w)
-{
-    if (w.Planes <= 0)
-        return true;
-    for (int k = 0; k < w.Planes; ++k)
-        if (w.Radial[k][0] != 1 || w.Radial[k][1] != 0 || w.Radial[k][2] != 0 || w.Radial[k][3] != 0 ||
-            w.Tangential[k][0] != 0 || w.Tangential[k][1] != 0)
-            return false;
-    return true;
-}
-
 // The shares of the run's progress range, in chain order.
 enum Stage { kDemosaicShare, kLensOpcodeShare, kGeometryShare, kCloneHealShare, kLightingShare, kToneShare1,
              kToneShare2, kRedEyeShare, kDetailShare, kShareCount };
@@ -127,6 +116,18 @@ struct ProgressShares {
 };
 
 } // namespace
+
+bool IsWarpNoOp(const DngWarpRectilinear& w)
+{
+    if (w.Planes <= 0)
+        return true;
+    for (int k = 0; k < w.Planes; ++k)
+        if (w.Radial[k][0] != 1 || w.Radial[k][1] != 0 || w.Radial[k][2] != 0 || w.Radial[k][3] != 0 ||
+            w.Tangential[k][0] != 0 || w.Tangential[k][1] != 0)
+            return false;
+    return true;
+}
+
 
 CDevelopProcessor::CDevelopProcessor()
     : m_pDemosaik(std::make_unique<CDemosaik>())
@@ -316,7 +317,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     const bool geometry = NeedsGeometry(settings, r);
     const bool lighting = IsLightingActive(settings);
     const bool sharpenMasks = NeedsSharpening(settings, r);
-    const bool lensOpcodes = raw && !warpIsNoOp(r.RawInfo.RenderParams.Warp);
+    const bool lensOpcodes = raw && !IsWarpNoOp(r.RawInfo.RenderParams.Warp);
     const bool cloneHeal = settings.m_pCloneHeal->Active && !settings.m_pCloneHeal->Strokes.empty();
     const bool redEye = settings.m_pRedEye->Active != 0;
     const auto& nr = *settings.m_pNoiseReduction;

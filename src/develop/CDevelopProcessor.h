@@ -50,6 +50,21 @@ public:
                                   bool skipLensVignette, bool maskMode, bool ignoreRawOrientation, int cloneHealMode,
                                   CloneHealCacheHolder cloneHealCache, bool lowQuality);
 
+    // The source rectangle (of a source of inputSize) whose pixels reach
+    // the output rectangle, within the source.
+    pimage::RECT GeometryReverseTransformROI(const CDevelopParams& settings, pimage::SIZE inputSize,
+                                             const pimage::RECT& output) const;
+    // The framing of a piece placed at *region in a source of *fullSize,
+    // each transform computed for the whole picture, cut to target (output
+    // coordinates); region and fullSize end as the result's.  Empty when
+    // the piece does not fit its place or does not cover the target.
+    pimage::CDIBRef ApplyGeometryToRegion(const pimage::CDIBRef& piece, const CDevelopParams& settings,
+                                          pimage::SIZE* fullSize, pimage::RECT* region, const pimage::RECT& target,
+                                          bool allowSameImage, bool skipLensVignette);
+    // The framed region of the request (ImageA the full source, ImageC the
+    // preview whose coordinates Rect is given in) at the preview's scale.
+    pimage::CDIBRef RenderRegionGeometry(const CDevelopParams& settings);
+
     // The finishing looks on a finished picture (size: the full result's);
     // the image itself when no look applies, empty when one fails.
     pimage::CDIBRef RunStyleStage(const pimage::CDIBRef& image, const CDevelopParams& settings, pimage::SIZE size);
@@ -186,5 +201,7 @@ bool IsLightingActive(const CDevelopParams& p);
 bool NeedsDetailStage(const CDevelopParams& p, const RawDevelopInput& request);
 bool NeedsSharpening(const CDevelopParams& p, const RawDevelopInput& request);
 bool IsGeometryEqual(const CDevelopParams& a, const CDevelopParams& b);
+// Whether the camera's lens warp would move nothing.
+bool IsWarpNoOp(const DngWarpRectilinear& w);
 
 } // namespace develop

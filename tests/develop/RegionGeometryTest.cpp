@@ -1,0 +1,270 @@
+#include "DevelopImageTest.h"
+
+#include "develop/CDevelopProcessor.h"
+#include "develop/stages/GeometryStage.h"
+#include "develop/stages/RegionGeometry.h"
+#include "pimage/CCrop.h"
+
+#include <cstdint>
+#include <string>
+
+using develop::CDevelopParams;
+using develop::CDevelopProcessor;
+using develop::RawDevelopInput;
+using pimage::CDIBRef;
+using pimage::RECT;
+using pimage::SIZE;
+
+namespace {
+
+// A 64-bit picture of ramps and noise: a pixel placed one off shows as a
+// jump of thousands of code values.
+CDIBRef texturedPicture(const pimage::CDIBFactoryHandle& factory, int w, int h)
+{
+    CDIBRef d = factory->GetDIB(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(h - 1 - y));
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t n = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
+            n = (n ^ (n >> 13)) * 0x5bd1e995u;
+            row[4 * x] = std::uint16_t(x * 250);
+            row[4 * x + 1] = std::uint16_t(y * 250);
+            row[4 * x + 2] = std::uint16_t(n >> 16);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    return d;
+}
+
+// The largest difference of any sample, or -1 when the shapes differ.
+int largestDifference(const CDIBRef& a, const CDIBRef& b)
+{
+    if (a.IsEmpty() || b.IsEmpty() || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+        a->GetBitCount() != 64 || b->GetBitCount() != 64)
+        return -1;
+    int worst = 0;
+    for (int y = 0; y < a->GetHeight(); ++y) {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(a->GetRow(y));
+        const auto* q = reinterpret_cast<const std::uint16_t*>(b->GetRow(y));
+        for (int i = 0; i < 4 * a->GetWidth(); ++i)
+            worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
+    }
+    return worst;
+}
+
+CDIBRef cut(const CDIBRef& image, const RECT& r)
+{
+    pimage::CCropParams p;
+    p.cropRect = r;
+    pimage::CCrop crop;
+    return crop.Apply(image, &p);
+}
+
+struct Framing {
+    const char* name;
+    void (*set)(CDevelopParams& p, RawDevelopInput& r);
+};
+
+const Framing kFramings[] = {
+    {"turn 90", [](CDevelopParams& p, RawDevelopInput&) { p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = 1; }},
+    {"turn -90 and crop",
+     [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = -1;
+         p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.1, p.m_pCrop->Top = 0.2, p.m_pCrop->Right = 0.85,
+         p.m_pCrop->Bottom = 0.9;
+     }},
+    {"raw 270 with flip",
+     [](CDevelopParams&, RawDevelopInput& r) {
+         r.IsRaw = 1, r.RawInfo.OrientationAngle = 270, r.RawInfo.OrientationFlip = 1;
+     }},
+    {"raw flip and turn 180",
+     [](CDevelopParams& p, RawDevelopInput& r) {
+         r.IsRaw = 1, r.RawInfo.OrientationFlip = 1;
+         p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = 2;
+     }},
+    {"crop", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.25, p.m_pCrop->Top = 0.1, p.m_pCrop->Right = 0.8,
+         p.m_pCrop->Bottom = 0.7;
+     }},
+    {"keystone", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pPerspective->Active = 1, p.m_pPerspective->Vertical = 15, p.m_pPerspective->TrapezoidH = -8;
+     }},
+    {"keystone, straighten and crop",
+     [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pPerspective->Active = 1, p.m_pPerspective->Horizontal = -12;
+         p.m_pRotation->Active = 1, p.m_pRotation->StraightenAngle = 4.5;
+         p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.15, p.m_pCrop->Top = 0.15, p.m_pCrop->Right = 0.9,
+         p.m_pCrop->Bottom = 0.8;
+     }},
+    {"straighten", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pRotation->Active = 1, p.m_pRotation->StraightenAngle = 7.25;
+     }},
+    {"straighten back and crop with a turn",
+     [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pRotation->Active = 1, p.m_pRotation->StraightenAngle = -11, p.m_pRotation->Rotate90 = 1;
+         p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.2, p.m_pCrop->Top = 0.1, p.m_pCrop->Right = 0.75,
+         p.m_pCrop->Bottom = 0.95;
+     }},
+};
+
+class RegionGeometryTest : public DevelopImageTest {};
+
+} // namespace
+
+TEST(DevelopRegionSizes, DevelopedAndNeededSizesFollowTheFraming)
+{
+    RawDevelopInput request;
+    CDevelopParams none;
+    // Without geometry both sizes pass through.
+    EXPECT_EQ(develop::GetDevelopedSize(SIZE{300, 200}, 0, none, request), (SIZE{300, 200}));
+    EXPECT_EQ(develop::GetInputSizeForOutput(SIZE{90, 60}, SIZE{300, 200}, none, request), (SIZE{90, 60}));
+    CDevelopParams wholeCrop;
+    wholeCrop.m_pCrop->Active = 1; // (0, 0, 1, 1) is no crop
+    EXPECT_EQ(develop::GetDevelopedSize(SIZE{300, 200}, 0, wholeCrop, request), (SIZE{300, 200}));
+
+    struct Case {
+        const char* name;
+        int pass;
+        SIZE developed;
+    };
+    CDevelopParams p;
+    p.m_pRotation->Active = 1;
+    p.m_pRotation->Rotate90 = 1;
+    p.m_pCrop->Active = 1;
+    p.m_pCrop->Right = 0.5;
+    p.m_pCrop->Bottom = 0.75;
+    for (const Case& c : {Case{"pass 0", 0, {100, 225}}, Case{"pass 3", 3, {100, 225}}, Case{"pass 1", 1, {300, 200}}})
+        EXPECT_EQ(develop::GetDevelopedSize(SIZE{300, 200}, c.pass, p, request), c.developed) << c.name;
+    // Raw orientation turns the size too; the flip alone does not.
+    RawDevelopInput raw;
+    raw.IsRaw = 1;
+    raw.RawInfo.OrientationAngle = 90;
+    EXPECT_EQ(develop::GetDevelopedSize(SIZE{300, 200}, 0, CDevelopParams(true), raw), (SIZE{200, 300}));
+    raw.RawInfo.OrientationAngle = 0;
+    raw.RawInfo.OrientationFlip = 1;
+    EXPECT_EQ(develop::GetDevelopedSize(SIZE{300, 200}, 0, CDevelopParams(true), raw), (SIZE{300, 200}));
+
+    // The needed input: the smallest 1 % step whose developed size still
+    // covers the wanted one.  A half crop needs the whole source for half
+    // its size, and 61 % of it for 30 % (60 % gives exactly 30 %, no more).
+    CDevelopParams half;
+    half.m_pCrop->Active = 1;
+    half.m_pCrop->Right = 0.5;
+    half.m_pCrop->Bottom = 0.5;
+    EXPECT_EQ(develop::GetInputSizeForOutput(SIZE{150, 100}, SIZE{300, 200}, half, request), (SIZE{300, 200}));
+    const SIZE needed = develop::GetInputSizeForOutput(SIZE{90, 60}, SIZE{300, 200}, half, request);
+    EXPECT_EQ(needed, (SIZE{183, 122}));
+    const SIZE developed = develop::GetDevelopedSize(needed, 0, half, request);
+    EXPECT_GE(developed.cx, 90);
+    EXPECT_GE(developed.cy, 60);
+}
+
+TEST(DevelopRegionSizes, ReverseMappedRectanglesStayInsideTheSource)
+{
+    RawDevelopInput request;
+    request.IsRaw = 1;
+    request.RawInfo.OrientationFlip = 1;
+    request.RawInfo.OrientationAngle = 90;
+    CDevelopParams p(true);
+    p.m_pPerspective->Active = 1;
+    p.m_pPerspective->Vertical = 40;
+    p.m_pRotation->Active = 1;
+    p.m_pRotation->StraightenAngle = -20;
+    p.m_pLensDistortion->bActive = 1;
+    p.m_pLensDistortion->nCorrection = -100;
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request);
+    const SIZE input{240, 160};
+    const SIZE out = develop::GetDevelopedSize(input, 0, p, request);
+    for (const RECT& r : {RECT{0, 0, out.cx, out.cy}, RECT{-50, -50, 10, 10}, RECT{out.cx - 5, out.cy - 5, out.cx + 90,
+                                                                                 out.cy + 90}}) {
+        const RECT s = processor.GeometryReverseTransformROI(p, input, r);
+        EXPECT_GE(s.left, 0);
+        EXPECT_GE(s.top, 0);
+        EXPECT_LE(s.right, input.cx);
+        EXPECT_LE(s.bottom, input.cy);
+    }
+    // Without any framing the rectangle is its own source.
+    CDevelopProcessor plain;
+    plain.SetRenderRequest(RawDevelopInput());
+    EXPECT_EQ(plain.GeometryReverseTransformROI(CDevelopParams(), input, RECT{10, 20, 60, 70}),
+              (RECT{10, 20, 60, 70}));
+    // The distortion scale of the strongest corrections either way.
+    develop::DevelopLensDistortionSettings lens;
+    lens.nCorrection = -100;
+    EXPECT_EQ(develop::DistortionScalePercent(lens, 240, 160), 110);
+    lens.nCorrection = 100;
+    lens.bLegacyScaleCalculation = 1;
+    EXPECT_EQ(develop::DistortionScalePercent(lens, 240, 160), 93);
+}
+
+// A piece of the source framed alone equals the same rectangle cut from
+// the framed whole picture: the piece is reverse-mapped, cut, framed with
+// the whole picture's transforms and cut to the target.
+TEST_F(RegionGeometryTest, AFramedPieceEqualsTheCutOfTheFramedWhole)
+{
+    const int W = 160, H = 120;
+    const CDIBRef source = texturedPicture(factory, W, H);
+    for (const Framing& framing : kFramings) {
+        CDevelopParams settings(true);
+        RawDevelopInput request;
+        framing.set(settings, request);
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(request);
+        const CDIBRef whole = processor.ApplyGeometry(source, settings, false, false, false, false, 0, nullptr, false);
+        ASSERT_FALSE(whole.IsEmpty()) << framing.name;
+        const SIZE developed = develop::GetDevelopedSize(SIZE{W, H}, 0, settings, request);
+        ASSERT_EQ(developed, (SIZE{whole->GetWidth(), whole->GetHeight()})) << framing.name;
+        const int dw = developed.cx, dh = developed.cy;
+        const RECT targets[] = {{dw / 4, dh / 3, dw / 4 + 31, dh / 3 + 17}, {0, 0, 20, 13},
+                                {dw - 25, dh - 9, dw, dh}, {0, dh / 2, dw, dh / 2 + 5}};
+        for (const RECT& target : targets) {
+            const std::string where = std::string(framing.name) + " at " + std::to_string(target.left) + "," +
+                                      std::to_string(target.top);
+            RECT region = develop::ClampedRect(
+                [&] {
+                    RECT s = processor.GeometryReverseTransformROI(settings, SIZE{W, H}, target);
+                    return RECT{s.left - develop::kRegionTapMargin, s.top - develop::kRegionTapMargin,
+                                s.right + develop::kRegionTapMargin, s.bottom + develop::kRegionTapMargin};
+                }(),
+                SIZE{W, H});
+            const CDIBRef piece = cut(source, region);
+            ASSERT_FALSE(piece.IsEmpty()) << where;
+            SIZE full{W, H};
+            const CDIBRef framed =
+                processor.ApplyGeometryToRegion(piece, settings, &full, &region, target, false, false);
+            ASSERT_FALSE(framed.IsEmpty()) << where;
+            EXPECT_EQ(region, target) << where;
+            EXPECT_EQ(full, developed) << where;
+            // Bicubic positions computed from the piece's corner rather than
+            // the picture's may round one code value apart.
+            EXPECT_LE(largestDifference(framed, cut(whole, target)), 1) << where;
+        }
+    }
+}
+
+TEST_F(RegionGeometryTest, PiecesThatDoNotFitOrCoverAreRefused)
+{
+    const CDIBRef source = texturedPicture(factory, 40, 30);
+    CDevelopParams settings;
+    settings.m_pRotation->Active = 1;
+    settings.m_pRotation->Rotate90 = 1;
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(RawDevelopInput());
+    const CDIBRef piece = cut(source, RECT{0, 0, 10, 10});
+    struct Case {
+        const char* name;
+        RECT region, target;
+    };
+    const Case cases[] = {
+        {"the piece's size is not its place's", {0, 0, 12, 10}, {0, 0, 5, 5}},
+        {"a place outside the picture", {35, 25, 45, 35}, {0, 0, 5, 5}},
+        {"a target the piece does not reach", {0, 0, 10, 10}, {0, 0, 30, 30}},
+    };
+    for (const Case& c : cases) {
+        SIZE full{40, 30};
+        RECT region = c.region;
+        EXPECT_TRUE(processor.ApplyGeometryToRegion(piece, settings, &full, &region, c.target, false, false).IsEmpty())
+            << c.name;
+    }
+}
