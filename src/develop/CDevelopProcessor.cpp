@@ -1,5 +1,7 @@
 #include "develop/CDevelopProcessor.h"
 
+#include "develop/stages/RegionGeometry.h"
+
 #include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/PixelFormatConversion.h"
@@ -272,10 +274,19 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
         m_lightCurveReady = 0;
     m_runState = 3;
     m_regionRendered = false;
+    m_refusal.clear();
     CDIBRef result;
     // A chain input that a request names but does not hold is no input: the
     // request is refused rather than run on nothing.
-    if (!source.IsEmpty() && !chainInput.IsEmpty()) {
+    const pimage::RECT& roi = m_request.Rect;
+    const bool noRegion = roi.left == 0 && roi.top == 0 && roi.right == 0 && roi.bottom == 0;
+    if (!noRegion && (IsRectEmpty(roi) || roi.left < 0 || roi.top < 0))
+        refuse(QStringLiteral("the region of interest (%1, %2, %3, %4) is not a rectangle inside the picture")
+                   .arg(roi.left)
+                   .arg(roi.top)
+                   .arg(roi.right)
+                   .arg(roi.bottom));
+    else if (!source.IsEmpty() && !chainInput.IsEmpty()) {
         switch (m_request.Mode) {
         case 0:
             result = RunFullChain(chainInput, *settings);
@@ -298,13 +309,68 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
         result = RunStyleStage(result, *settings, sizeOf(result));
     // A region of interest the chain did not render alone is cut from the
     // whole picture.
-    if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered)
-        result = cropTopDown(result, m_request.Rect);
+    if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered) {
+        if (roi.right > result->GetWidth() || roi.bottom > result->GetHeight()) {
+            refuse(QStringLiteral("the region of interest reaches (%1, %2), outside the %3 x %4 picture")
+                       .arg(roi.right)
+                       .arg(roi.bottom)
+                       .arg(result->GetWidth())
+                       .arg(result->GetHeight()));
+            result.Reset();
+        } else {
+            result = cropTopDown(result, m_request.Rect);
+        }
+    }
     if (!result.IsEmpty() &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
         pimage::SetDIBAlpha(result, 1.0f);
     m_pLastParams->Assign(*settings);
     return result;
+}
+
+void CDevelopProcessor::refuse(const QString& reason)
+{
+    m_refusal = reason;
+    qWarning("CDevelopProcessor: %s", qUtf8Printable(reason));
+}
+
+CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParams& settings, bool demosaic)
+{
+    const RawDevelopInput& r = m_request;
+    const pimage::SIZE inputSize = sizeOf(input);
+    const pimage::SIZE developed = GetDevelopedSize(inputSize, 0, settings, r);
+    const pimage::RECT target = r.Rect;
+    if (target.right > developed.cx || target.bottom > developed.cy) {
+        refuse(QStringLiteral("the region of interest reaches (%1, %2), outside the %3 x %4 picture")
+                   .arg(target.right)
+                   .arg(target.bottom)
+                   .arg(developed.cx)
+                   .arg(developed.cy));
+        return CDIBRef();
+    }
+    const int margin = kRegionTapMargin + (demosaic ? kRegionDemosaicMargin : 0);
+    pimage::RECT R = GeometryReverseTransformROI(settings, inputSize, target);
+    R = ClampedRect(pimage::RECT{R.left - margin, R.top - margin, R.right + margin, R.bottom + margin}, inputSize);
+    if (IsRectEmpty(R))
+        return CDIBRef();
+    CDIBRef piece;
+    if (demosaic) {
+        // The mosaic's pattern starts on even stored rows and columns: the
+        // piece keeps that phase.
+        const int H = inputSize.cy;
+        if (((H - R.bottom) & 1) && R.bottom < H)
+            ++R.bottom;
+        R.left &= ~1;
+        piece = DemosaicRegion(input, pimage::RECT{R.left, H - R.bottom, R.right, H - R.top}, settings, 1, false);
+    } else {
+        piece = cropTopDown(input, R);
+        if (!piece.IsEmpty() && piece.Get() == input.Get())
+            piece = pimage::GetDIBFactoryHandle()->CopyDIB(input);
+    }
+    if (piece.IsEmpty())
+        return CDIBRef();
+    pimage::SIZE full = inputSize;
+    return ApplyGeometryToRegion(piece, settings, &full, &R, target, true, false);
 }
 
 CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopParams& callerSettings)
@@ -349,15 +415,37 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     };
 
     CDIBRef image = input;
+    // A region of interest whose later steps all work pixel by pixel is
+    // rendered from the piece of the source that reaches it.
+    const auto& caR = *settings.m_pChromaticAberration;
+    const auto& pcvR = *settings.m_pPostCropVignette;
+    const auto& eR = *settings.m_pExposure;
+    const bool regionAlone =
+        !IsRectEmpty(r.Rect) && !r.ForceToneStage && !lighting && !redEye && !cloneHeal && !NeedsDetailStage(settings, r) &&
+        !(caR.bActive && caR.nDefringeStrength != 0) && !settings.NeedsStyleStage() && !(pcvR.Active && pcvR.Strength != 0) &&
+        !(eR.Active && eR.ClarityStrength != 0) && !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
+        !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
+        !settings.m_tuningRadialGradients.Active && !IsLensCorrectionActive(settings) && !NeedsLensColorFix(settings) &&
+        !IsVignetteActive(settings) && !(lensOpcodes && !hasMark(image, kMarkLensOpcodes)) &&
+        (!raw || !demosaic || hasMark(image, kMarkDemosaiced) ||
+         (r.RawInfo.RowStep <= 1 && r.RawInfo.ColumnStep <= 1 && r.RawInfo.CfaLayout != CDemosaik::kPattern6x6));
+    if (regionAlone) {
+        if (!enter(geometry ? kGeometryShare : kDemosaicShare))
+            return CDIBRef();
+        image = RegionPiece(input, settings, raw && demosaic && !hasMark(input, kMarkDemosaiced));
+        if (image.IsEmpty())
+            return CDIBRef();
+        m_regionRendered = true;
+    }
     // An image that is demosaiced already (marked) is never demosaiced again.
-    if (raw && demosaic && !hasMark(image, kMarkDemosaiced)) {
+    if (!regionAlone && raw && demosaic && !hasMark(image, kMarkDemosaiced)) {
         if (!enter(kDemosaicShare))
             return CDIBRef();
         image = DemosaicRegion(image, pimage::RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 1, false);
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes)) {
+    if (!regionAlone && raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes)) {
         if (!enter(kLensOpcodeShare))
             return CDIBRef();
         image = ApplyLensOpcodes(image, settings);
@@ -365,7 +453,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
             return CDIBRef();
     }
     // Raw and ordinary input share the order of what follows.
-    if (geometry) {
+    if (geometry && !regionAlone) {
         if (!enter(kGeometryShare))
             return CDIBRef();
         std::vector<pimage::CAdjustmentMaskSet*> sets;
@@ -411,7 +499,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
                                   !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
                                   !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
                                   !settings.m_tuningRadialGradients.Active;
-        if (pixelByPixel && !IsRectEmpty(r.Rect)) {
+        if (pixelByPixel && !regionAlone && !IsRectEmpty(r.Rect)) {
             region = pimage::RECT{std::max(0, int(r.Rect.left)), std::max(0, int(r.Rect.top)),
                                   std::min(image->GetWidth(), int(r.Rect.right)),
                                   std::min(image->GetHeight(), int(r.Rect.bottom))};

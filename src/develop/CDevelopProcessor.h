@@ -105,6 +105,8 @@ public:
     // Whether the last run toned its region of interest alone rather than
     // cutting it from the whole picture.
     bool RegionRenderedAlone() const { return m_regionRendered; }
+    // Why the last run refused its request (empty when it did not).
+    const QString& Refusal() const { return m_refusal; }
 
     // The lighting's neighbourhood levels of the image (the two 8-bit
     // intermediates of the local-contrast filter), reused while the size
@@ -143,6 +145,10 @@ protected:
 
 private:
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
+    void refuse(const QString& reason);
+    // The framed region of interest from the piece of the input that
+    // reaches it (demosaiced first when asked); empty when refused.
+    pimage::CDIBRef RegionPiece(const pimage::CDIBRef& input, const CDevelopParams& settings, bool demosaic);
     pimage::CDIBRef RunFullChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     void dropSlots(std::initializer_list<int> which);
     // The three tone-curve tables of levels entries each, kept while the
@@ -159,6 +165,7 @@ private:
     int m_lastInputDemosaiced = 0;
     int m_runState = 0;
     bool m_regionRendered = false; // the chain toned the region of interest alone
+    QString m_refusal;
     std::array<pimage::CDIBRef, kStageSlots> m_stageCache;
     CloneHealCacheHolder m_cloneHealCache;
     int m_lightCurveReady = 0;

@@ -2,6 +2,7 @@
 
 #include "develop/CDevelopProcessor.h"
 #include "develop/stages/GeometryStage.h"
+#include "develop/filters/CDemosaikXTrans.h"
 #include "develop/stages/RegionGeometry.h"
 #include "pimage/CCrop.h"
 
@@ -267,4 +268,131 @@ TEST_F(RegionGeometryTest, PiecesThatDoNotFitOrCoverAreRefused)
         EXPECT_TRUE(processor.ApplyGeometryToRegion(piece, settings, &full, &region, c.target, false, false).IsEmpty())
             << c.name;
     }
+}
+
+namespace {
+
+// Camera mosaics of the textured picture: each site keeps its colour's
+// sample (stored rows).
+CDIBRef mosaicOf(const CDIBRef& picture, const develop::RawSensorInfo& info)
+{
+    const int w = picture->GetWidth(), h = picture->GetHeight();
+    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(picture->GetRow(y));
+        auto* out = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            const int c = info.CfaLayout == develop::CDemosaik::kPattern6x6
+                              ? info.Cfa6x6[y % 6][x % 6]
+                              : develop::CDemosaik::ColorAt(info.CfaLayout, y, x);
+            for (int k = 0; k < 4; ++k)
+                out[4 * x + k] = k == c ? std::uint16_t(in[4 * x + k] / 4) : 0;
+        }
+    }
+    return d;
+}
+
+develop::RawSensorInfo sensor(bool sixBySix)
+{
+    develop::RawSensorInfo info;
+    info.WhiteLevel = 16383;
+    if (sixBySix) {
+        info.CfaLayout = develop::CDemosaik::kPattern6x6;
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                info.Cfa6x6[r][c] = std::uint8_t(develop::CPattern6x6Demosaic::PatternColour(r, c));
+    } else {
+        info.CfaLayout = 0x94949494u; // RGGB
+    }
+    return info;
+}
+
+} // namespace
+
+// The develop of a region of interest renders only the piece of the mosaic
+// that reaches it, and gives the pixels of the whole develop cut there.
+TEST_F(RegionGeometryTest, ARegionDevelopEqualsTheWholeDevelopCut)
+{
+    const int W = 150, H = 110;
+    const CDIBRef picture = texturedPicture(factory, W, H);
+    for (const bool sixBySix : {false, true}) {
+        const develop::RawSensorInfo info = sensor(sixBySix);
+        const CDIBRef raw = mosaicOf(picture, info);
+        for (const Framing& framing : kFramings) {
+            CDevelopParams settings(true);
+            settings.m_pSharpening->Active = 0; // sharpening needs the whole picture
+            RawDevelopInput request;
+            request.IsRaw = 1;
+            request.DemosaicEnabled = 1;
+            request.RawInfo = info;
+            for (double& m : request.WhiteBalanceMultipliers)
+                m = 1.0;
+            framing.set(settings, request);
+            const std::string name = std::string(sixBySix ? "6x6 " : "2x2 ") + framing.name;
+            CDevelopProcessor whole;
+            whole.SetRenderRequest(request);
+            const CDIBRef full = whole.Apply(raw, &settings);
+            ASSERT_FALSE(full.IsEmpty()) << name;
+            const int dw = full->GetWidth(), dh = full->GetHeight();
+            for (const RECT& target : {RECT{dw / 3, dh / 4, dw / 3 + 27, dh / 4 + 19}, RECT{dw - 16, 0, dw, 11}}) {
+                request.Rect = target;
+                CDevelopProcessor part;
+                part.SetRenderRequest(request);
+                const CDIBRef region = part.Apply(raw, &settings);
+                ASSERT_FALSE(region.IsEmpty()) << name;
+                // The 6 x 6 mosaic is developed whole and cut.
+                EXPECT_EQ(part.RegionRenderedAlone(), !sixBySix) << name;
+                // One code value of a resampled position before the tone
+                // curve; the output encoding lifts that to at most 0.2 % of
+                // full scale near black.
+                EXPECT_LE(largestDifference(region, cut(full, target)), 131) << name << " at " << target.left;
+            }
+        }
+    }
+}
+
+TEST_F(RegionGeometryTest, RegionsOutsideThePictureOrNotRectanglesAreRefusedWithAReason)
+{
+    const develop::RawSensorInfo info = sensor(false);
+    const CDIBRef raw = mosaicOf(texturedPicture(factory, 60, 40), info);
+    CDevelopParams settings(true);
+    settings.m_pRotation->Active = 1;
+    settings.m_pRotation->Rotate90 = 1; // 40 x 60 developed
+    struct Case {
+        const char* name;
+        RECT rect;
+        bool sharpen; // whole develop, then the cut
+    };
+    const Case cases[] = {
+        {"past the turned width", {30, 0, 45, 10}, false},
+        {"past the turned width, developed whole", {30, 0, 45, 10}, true},
+        {"inverted", {20, 20, 10, 30}, false},
+        {"starting left of the picture", {-4, 0, 10, 10}, false},
+    };
+    for (const Case& c : cases) {
+        RawDevelopInput request;
+        request.IsRaw = 1;
+        request.DemosaicEnabled = 1;
+        request.RawInfo = info;
+        request.Rect = c.rect;
+        settings.m_pSharpening->Active = c.sharpen ? 1 : 0;
+        settings.m_pSharpening->Amount = c.sharpen ? 50 : 0;
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(request);
+        EXPECT_TRUE(processor.Apply(raw, &settings).IsEmpty()) << c.name;
+        EXPECT_FALSE(processor.Refusal().isEmpty()) << c.name;
+    }
+    // Inside, the same processor renders and says nothing.
+    RawDevelopInput request;
+    request.IsRaw = 1;
+    request.DemosaicEnabled = 1;
+    request.RawInfo = info;
+    request.Rect = RECT{0, 0, 40, 60};
+    settings.m_pSharpening->Active = 0;
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request);
+    const CDIBRef out = processor.Apply(raw, &settings);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out->GetWidth(), 40);
+    EXPECT_TRUE(processor.Refusal().isEmpty());
 }

@@ -33,6 +33,8 @@ pimage::RECT AddCloneHealToRegion(const pimage::RECT& rect, const CDevelopParams
 // so that the interpolation taps and the demosaic's neighbours at its edge
 // lie inside it.
 constexpr int kRegionTapMargin = 4;
+// The further pixels a piece of a mosaic takes for the demosaic.
+constexpr int kRegionDemosaicMargin = 8;
 
 pimage::RECT ClampedRect(const pimage::RECT& r, pimage::SIZE size);
 
