@@ -348,7 +348,9 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
                    .arg(developed.cy));
         return CDIBRef();
     }
-    const int margin = kRegionTapMargin + (demosaic ? kRegionDemosaicMargin : 0);
+    const bool sixBySix = r.RawInfo.CfaLayout == CDemosaik::kPattern6x6;
+    const int margin =
+        kRegionTapMargin + (demosaic ? (sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin) : 0);
     pimage::RECT R = GeometryReverseTransformROI(settings, inputSize, target);
     R = ClampedRect(pimage::RECT{R.left - margin, R.top - margin, R.right + margin, R.bottom + margin}, inputSize);
     if (IsRectEmpty(R))
@@ -427,8 +429,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
         !settings.m_tuningRadialGradients.Active && !IsLensCorrectionActive(settings) && !NeedsLensColorFix(settings) &&
         !IsVignetteActive(settings) && !(lensOpcodes && !hasMark(image, kMarkLensOpcodes)) &&
-        (!raw || !demosaic || hasMark(image, kMarkDemosaiced) ||
-         (r.RawInfo.RowStep <= 1 && r.RawInfo.ColumnStep <= 1 && r.RawInfo.CfaLayout != CDemosaik::kPattern6x6));
+        (!raw || !demosaic || hasMark(image, kMarkDemosaiced) || (r.RawInfo.RowStep <= 1 && r.RawInfo.ColumnStep <= 1));
     if (regionAlone) {
         if (!enter(geometry ? kGeometryShare : kDemosaicShare))
             return CDIBRef();

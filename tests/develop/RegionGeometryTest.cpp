@@ -340,8 +340,7 @@ TEST_F(RegionGeometryTest, ARegionDevelopEqualsTheWholeDevelopCut)
                 part.SetRenderRequest(request);
                 const CDIBRef region = part.Apply(raw, &settings);
                 ASSERT_FALSE(region.IsEmpty()) << name;
-                // The 6 x 6 mosaic is developed whole and cut.
-                EXPECT_EQ(part.RegionRenderedAlone(), !sixBySix) << name;
+                EXPECT_TRUE(part.RegionRenderedAlone()) << name;
                 // One code value of a resampled position before the tone
                 // curve; the output encoding lifts that to at most 0.2 % of
                 // full scale near black.

@@ -33,8 +33,10 @@ pimage::RECT AddCloneHealToRegion(const pimage::RECT& rect, const CDevelopParams
 // so that the interpolation taps and the demosaic's neighbours at its edge
 // lie inside it.
 constexpr int kRegionTapMargin = 4;
-// The further pixels a piece of a mosaic takes for the demosaic.
+// The further pixels a piece of a mosaic takes for the demosaic: the 6 x 6
+// layout's interpolation reaches further than the 2 x 2 one's.
 constexpr int kRegionDemosaicMargin = 8;
+constexpr int kRegionDemosaicMargin6x6 = 24;
 
 pimage::RECT ClampedRect(const pimage::RECT& r, pimage::SIZE size);
 
