@@ -1,8 +1,8 @@
 #include "DevelopImageTest.h"
+#include "SensorFixtures.h"
 
 #include "develop/CDevelopProcessor.h"
 #include "develop/stages/GeometryStage.h"
-#include "develop/filters/CDemosaikXTrans.h"
 #include "develop/stages/RegionGeometry.h"
 #include "pimage/CCrop.h"
 
@@ -282,9 +282,7 @@ CDIBRef mosaicOf(const CDIBRef& picture, const develop::RawSensorInfo& info)
         const auto* in = reinterpret_cast<const std::uint16_t*>(picture->GetRow(y));
         auto* out = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
         for (int x = 0; x < w; ++x) {
-            const int c = info.CfaLayout == develop::CDemosaik::kPattern6x6
-                              ? info.Cfa6x6[y % 6][x % 6]
-                              : develop::CDemosaik::ColorAt(info.CfaLayout, y, x);
+            const int c = SiteChannel(info, y, x);
             for (int k = 0; k < 4; ++k)
                 out[4 * x + k] = k == c ? std::uint16_t(in[4 * x + k] / 4) : 0;
         }
@@ -292,20 +290,6 @@ CDIBRef mosaicOf(const CDIBRef& picture, const develop::RawSensorInfo& info)
     return d;
 }
 
-develop::RawSensorInfo sensor(bool sixBySix)
-{
-    develop::RawSensorInfo info;
-    info.WhiteLevel = 16383;
-    if (sixBySix) {
-        info.CfaLayout = develop::CDemosaik::kPattern6x6;
-        for (int r = 0; r < 6; ++r)
-            for (int c = 0; c < 6; ++c)
-                info.Cfa6x6[r][c] = std::uint8_t(develop::CPattern6x6Demosaic::PatternColour(r, c));
-    } else {
-        info.CfaLayout = 0x94949494u; // RGGB
-    }
-    return info;
-}
 
 } // namespace
 
@@ -316,7 +300,7 @@ TEST_F(RegionGeometryTest, ARegionDevelopEqualsTheWholeDevelopCut)
     const int W = 150, H = 110;
     const CDIBRef picture = texturedPicture(factory, W, H);
     for (const bool sixBySix : {false, true}) {
-        const develop::RawSensorInfo info = sensor(sixBySix);
+        const develop::RawSensorInfo info = TestSensor(sixBySix);
         const CDIBRef raw = mosaicOf(picture, info);
         for (const Framing& framing : kFramings) {
             CDevelopParams settings(true);
@@ -352,7 +336,7 @@ TEST_F(RegionGeometryTest, ARegionDevelopEqualsTheWholeDevelopCut)
 
 TEST_F(RegionGeometryTest, RegionsOutsideThePictureOrNotRectanglesAreRefusedWithAReason)
 {
-    const develop::RawSensorInfo info = sensor(false);
+    const develop::RawSensorInfo info = TestSensor(false);
     const CDIBRef raw = mosaicOf(texturedPicture(factory, 60, 40), info);
     CDevelopParams settings(true);
     settings.m_pRotation->Active = 1;
