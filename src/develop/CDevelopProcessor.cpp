@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace develop {
 
@@ -292,12 +293,30 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             result = RunFullChain(chainInput, *settings);
             break;
         case 1:
+            result = RunPreviewToneChain(*settings);
+            break;
         case 2:
+            if (m_request.FinalRender && lensAndLighting) {
+                m_request.ImageB.Reset();
+                result = RunFullChain(chainInput, *settings);
+            } else {
+                result = RunDetailEditChain(chainInput, *settings);
+            }
+            break;
         case 3:
+            if (m_request.FinalRender &&
+                (NeedsLensColorFix(*settings) || (settings->m_pPostCropVignette->Active &&
+                                                  settings->m_pPostCropVignette->Strength != 0) ||
+                 (settings->m_pCloneHeal->Active && !settings->m_pCloneHeal->Strokes.empty()))) {
+                m_request.ImageB.Reset();
+                result = RunFullChain(chainInput, *settings);
+            } else {
+                result = RunGeometryEditChain(chainInput, *settings);
+            }
+            break;
         case 4:
-            // The re-render chains start from cached stage images that only a
-            // processor kept across runs has; until they are built every mode
-            // renders in full, which gives the same picture.
+            // The clone-heal edit chain is not built: its picture is the
+            // full chain's.
             m_request.ImageB.Reset();
             result = RunFullChain(chainInput, *settings);
             break;
@@ -326,6 +345,50 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
         pimage::SetDIBAlpha(result, 1.0f);
     m_pLastParams->Assign(*settings);
     return result;
+}
+
+CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
+                                         pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses)
+{
+    const RawDevelopInput& r = m_request;
+    ++m_stageRuns.tone;
+    if (!r.IsRaw) {
+        ToneStageArgs args;
+        args.NoStatistics = r.ForceToneStage ? 0 : 1;
+        args.DevelopRaw = 0;
+        args.LocalEffects = 1;
+        return ApplyToneAndLocalAdjustments(image, region, settings, args);
+    }
+    // First the raw steps into the working space, then, along the colour
+    // fringes found in that, the colour and tone work.
+    ToneStageArgs first;
+    const CDIBRef working = ApplyToneAndColor(image, region, settings, first);
+    if (working.IsEmpty())
+        return CDIBRef();
+    const auto& ca = *settings.m_pChromaticAberration;
+    CDIBRef fringes;
+    if (ca.bActive && ca.nDefringeStrength != 0) {
+        fringes = ApplyDefringe(working, settings, float(r.Scale), false);
+        if (fringes.IsEmpty())
+            return CDIBRef();
+    }
+    if (betweenPasses && !betweenPasses())
+        return CDIBRef();
+    ToneStageArgs second;
+    if (!IsRectEmpty(*region) && !sameSize(sizeOf(working), wholeSize)) {
+        second.IsRegionPass = 1;
+        second.FullWidth = wholeSize.cx;
+        second.FullHeight = wholeSize.cy;
+    }
+    second.BypassExposure = 1;
+    second.NoStatistics = r.ForceToneStage ? 0 : 1;
+    second.DevelopRaw = 0;
+    second.LocalEffects = 1;
+    second.DefringeMask = fringes;
+    CDIBRef out = ApplyToneAndColor(working, region, settings, second);
+    if (m_localContrast)
+        m_localContrast->ClearCache();
+    return out;
 }
 
 void CDevelopProcessor::refuse(const QString& reason)
@@ -508,44 +571,14 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
                 return CDIBRef();
             m_regionRendered = true;
         }
-        ToneStageArgs first;
-        const CDIBRef working = ApplyToneAndColor(image, &region, settings, first);
-        if (working.IsEmpty())
-            return CDIBRef();
-        const auto& ca = *settings.m_pChromaticAberration;
-        CDIBRef fringes;
-        if (ca.bActive && ca.nDefringeStrength != 0) {
-            fringes = ApplyDefringe(working, settings, float(r.Scale), false);
-            if (fringes.IsEmpty())
-                return CDIBRef();
-        }
-        if (!enter(kToneShare2))
-            return CDIBRef();
-        ToneStageArgs second;
-        if (!IsRectEmpty(region) && sizeOf(working).cx != image->GetWidth()) {
-            second.IsRegionPass = 1;
-            second.FullWidth = image->GetWidth();
-            second.FullHeight = image->GetHeight();
-        }
-        second.BypassExposure = 1;
-        second.NoStatistics = r.ForceToneStage ? 0 : 1;
-        second.DevelopRaw = 0;
-        second.LocalEffects = 1;
-        second.DefringeMask = fringes;
-        image = ApplyToneAndColor(working, &region, settings, second);
-        if (m_localContrast)
-            m_localContrast->ClearCache();
+        image = RunTonePasses(image, settings, &region, sizeOf(image), [&] { return enter(kToneShare2); });
         if (image.IsEmpty())
             return CDIBRef();
     } else if (toneNeeded || r.ForceToneStage) {
         if (!enter(kToneShare1))
             return CDIBRef();
         pimage::RECT region{};
-        ToneStageArgs args;
-        args.NoStatistics = r.ForceToneStage ? 0 : 1;
-        args.DevelopRaw = 0;
-        args.LocalEffects = 1;
-        image = ApplyToneAndLocalAdjustments(image, &region, settings, args);
+        image = RunTonePasses(image, settings, &region, sizeOf(image), nullptr);
         if (image.IsEmpty())
             return CDIBRef();
     }

@@ -14,6 +14,7 @@
 #include "pimage/CUnsharpMask.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace develop {
@@ -63,7 +64,8 @@ public:
                                           bool allowSameImage, bool skipLensVignette);
     // The framed region of the request (ImageA the full source, ImageC the
     // preview whose coordinates Rect is given in) at the preview's scale.
-    pimage::CDIBRef RenderRegionGeometry(const CDevelopParams& settings);
+    // source, when given, stands for ImageA (its demosaiced form).
+    pimage::CDIBRef RenderRegionGeometry(const CDevelopParams& settings, const pimage::CDIBRef* source = nullptr);
 
     // The finishing looks on a finished picture (size: the full result's);
     // the image itself when no look applies, empty when one fails.
@@ -107,6 +109,12 @@ public:
     bool RegionRenderedAlone() const { return m_regionRendered; }
     // Why the last run refused its request (empty when it did not).
     const QString& Refusal() const { return m_refusal; }
+    // How often the costly stages ran in this processor's life: what the
+    // stage caches of a kept processor spare shows here.
+    struct StageRuns {
+        int demosaic = 0, geometry = 0, tone = 0, detail = 0;
+    };
+    const StageRuns& StageRunCounts() const { return m_stageRuns; }
 
     // The lighting's neighbourhood levels of the image (the two 8-bit
     // intermediates of the local-contrast filter), reused while the size
@@ -146,6 +154,18 @@ protected:
 private:
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
     void refuse(const QString& reason);
+    // The tone work of every chain: for raw input the two passes around the
+    // defringe mask (betweenPasses may stop the run), else the ordinary
+    // tone stage.  wholeSize is the picture a region pass is part of.
+    pimage::CDIBRef RunTonePasses(const pimage::CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
+                                  pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses);
+    // The re-render chains of a kept processor (modes 1 to 3); each empty
+    // on failure, or with run state 2 when there is nothing new.
+    pimage::CDIBRef RunPreviewToneChain(const CDevelopParams& settings);
+    pimage::CDIBRef RunDetailEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    pimage::CDIBRef RunGeometryEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    // The raw input demosaiced (whole) when it is a mosaic still.
+    pimage::CDIBRef demosaicedWhole(const pimage::CDIBRef& input, const CDevelopParams& settings);
     // The framed region of interest from the piece of the input that
     // reaches it (demosaiced first when asked); empty when refused.
     pimage::CDIBRef RegionPiece(const pimage::CDIBRef& input, const CDevelopParams& settings, bool demosaic);
@@ -166,6 +186,7 @@ private:
     int m_runState = 0;
     bool m_regionRendered = false; // the chain toned the region of interest alone
     QString m_refusal;
+    StageRuns m_stageRuns;
     std::array<pimage::CDIBRef, kStageSlots> m_stageCache;
     CloneHealCacheHolder m_cloneHealCache;
     int m_lightCurveReady = 0;

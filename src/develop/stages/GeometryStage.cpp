@@ -171,6 +171,7 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
     (void)cloneHealCache;
     if (source.IsEmpty())
         return CDIBRef();
+    ++m_stageRuns.geometry;
     const RawDevelopInput& r = m_request;
     CDIBRef image = source;
     int q1 = 2, q2 = 2, q3 = 2;

@@ -297,6 +297,7 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
 {
     if (piece.IsEmpty() || !fullSize || !region)
         return CDIBRef();
+    ++m_stageRuns.geometry;
     const RawDevelopInput& r = m_request;
     if (region->right - region->left != piece->GetWidth() || region->bottom - region->top != piece->GetHeight() ||
         region->left < 0 || region->top < 0 || region->right > fullSize->cx || region->bottom > fullSize->cy) {
@@ -473,12 +474,13 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
     return image;
 }
 
-CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings)
+CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, const CDIBRef* given)
 {
     const RawDevelopInput& r = m_request;
-    if (r.ImageA.IsEmpty() || r.ImageC.IsEmpty())
+    const CDIBRef& imageA = given ? *given : r.ImageA;
+    if (imageA.IsEmpty() || r.ImageC.IsEmpty())
         return CDIBRef();
-    const SIZE sizeA = sizeOf(r.ImageA), sizeC = sizeOf(r.ImageC);
+    const SIZE sizeA = sizeOf(imageA), sizeC = sizeOf(r.ImageC);
     const bool geometry = NeedsGeometry(settings, r);
     RECT D{0, 0, sizeA.cx, sizeA.cy};
     if (geometry) {
@@ -506,7 +508,7 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings)
     const bool cloneHeal = cloneHealSelected(settings);
     const RECT grownG = cloneHeal ? AddCloneHealToRegion(G, settings, r, sizeA) : G;
     // The camera's own lens correction works on the whole source first.
-    CDIBRef source = r.ImageA;
+    CDIBRef source = imageA;
     if (r.IsRaw && !(source->GetUserFlags() & kMarkLensOpcodes) && !IsWarpNoOp(r.RawInfo.RenderParams.Warp)) {
         source = ApplyLensOpcodes(source, settings);
         if (source.IsEmpty())
