@@ -97,6 +97,16 @@ const Framing kFramings[] = {
          p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.15, p.m_pCrop->Top = 0.15, p.m_pCrop->Right = 0.9,
          p.m_pCrop->Bottom = 0.8;
      }},
+    {"barrel correction", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pLensDistortion->bActive = 1, p.m_pLensDistortion->nCorrection = -40;
+     }},
+    {"pincushion correction with a turn", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pLensDistortion->bActive = 1, p.m_pLensDistortion->nCorrection = 35;
+         p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = 1;
+     }},
+    {"lens vignette", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pVignette->Active = 1, p.m_pVignette->Strength = 60, p.m_pVignette->Radius = 40;
+     }},
     {"straighten", [](CDevelopParams& p, RawDevelopInput&) {
          p.m_pRotation->Active = 1, p.m_pRotation->StraightenAngle = 7.25;
      }},
