@@ -4,7 +4,9 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/stages/GeometryStage.h"
 #include "develop/stages/RegionGeometry.h"
+#include "develop/filters/CRepairToolInstructions.h"
 #include "pimage/CCrop.h"
+#include "pimage/ResizeDIB.h"
 
 #include <cstdint>
 #include <string>
@@ -388,4 +390,77 @@ TEST_F(RegionGeometryTest, RegionsOutsideThePictureOrNotRectanglesAreRefusedWith
     ASSERT_FALSE(out.IsEmpty());
     EXPECT_EQ(out->GetWidth(), 40);
     EXPECT_TRUE(processor.Refusal().isEmpty());
+}
+
+// The region render of a preview edit: Rect is given on the preview, the
+// framing is computed on the full source and the piece brought to the
+// preview's scale.
+TEST_F(RegionGeometryTest, RegionRendersAreAtThePreviewsScale)
+{
+    const CDIBRef source = texturedPicture(factory, 160, 120);
+    CDevelopParams settings;
+    settings.m_pRotation->Active = 1;
+    settings.m_pRotation->Rotate90 = 1;
+    settings.m_pCrop->Active = 1;
+    settings.m_pCrop->Left = 0.25, settings.m_pCrop->Right = 0.75, settings.m_pCrop->Top = 0.125,
+    settings.m_pCrop->Bottom = 0.875; // 60 x 120 developed
+    RawDevelopInput request;
+    request.ImageA = source;
+    request.ImageC = factory->GetDIB(30, 60, 64); // the preview at half the size
+    CDevelopProcessor framing;
+    framing.SetRenderRequest(request);
+    const CDIBRef whole = framing.ApplyGeometry(source, settings, false, false, false, false, 0, nullptr, false);
+    ASSERT_EQ(whole->GetWidth(), 60);
+    ASSERT_EQ(whole->GetHeight(), 120);
+    struct Case {
+        const char* name;
+        RECT preview; // empty: all of it
+        RECT developed;
+    };
+    for (const Case& c : {Case{"all", RECT{}, RECT{0, 0, 60, 120}}, Case{"a part", RECT{5, 10, 25, 40}, RECT{10, 20, 50, 80}}}) {
+        request.Rect = c.preview;
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(request);
+        const CDIBRef out = processor.RenderRegionGeometry(settings);
+        ASSERT_FALSE(out.IsEmpty()) << c.name;
+        const CDIBRef expected = pimage::ResizeDIB(cut(whole, c.developed), (c.developed.right - c.developed.left) / 2,
+                                                   (c.developed.bottom - c.developed.top) / 2, 2, nullptr, nullptr, 5, 1);
+        EXPECT_LE(largestDifference(out, expected), 1) << c.name;
+    }
+    // A region past the preview's edge is refused.
+    request.Rect = RECT{20, 50, 40, 70};
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(request);
+    EXPECT_TRUE(processor.RenderRegionGeometry(settings).IsEmpty());
+}
+
+// Clone and heal strokes that meet a region grow it by their squares and
+// the squares they copy from; strokes elsewhere leave it.
+TEST(DevelopRegionSizes, CloneHealStrokesGrowTheRegionTheyMeet)
+{
+    CDevelopParams settings;
+    settings.m_pCloneHeal->Active = 1;
+    // Size 0.05 of (w + h) = 20 pixels, feather 0.5: half-side 10 + 10.
+    // One point at (0.5, 0.5), copied from 0.25 to the left.
+    develop::CRepairToolInstructions stroke;
+    stroke.Size() = 0.05f;
+    stroke.Feather() = 0.5f;
+    stroke.Points.push_back({0.5f, 0.5f});
+    stroke.Source = {0.25f, 0.5f};
+    stroke.Target = {0.5f, 0.5f};
+    settings.m_pCloneHeal->Strokes.push_back(stroke.ToString());
+    const SIZE input{200, 200};
+    RawDevelopInput request;
+    struct Case {
+        const char* name;
+        RECT rect, grown;
+    };
+    const Case cases[] = {
+        {"meets the square", {95, 95, 105, 105}, {30, 80, 120, 120}},
+        {"far from it", {0, 0, 20, 20}, {0, 0, 20, 20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(develop::AddCloneHealToRegion(c.rect, settings, request, input), c.grown) << c.name;
+    settings.m_pCloneHeal->Active = 0;
+    EXPECT_EQ(develop::AddCloneHealToRegion(cases[0].rect, settings, request, input), cases[0].rect);
 }
