@@ -315,10 +315,7 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             }
             break;
         case 4:
-            // The clone-heal edit chain is not built: its picture is the
-            // full chain's.
-            m_request.ImageB.Reset();
-            result = RunFullChain(chainInput, *settings);
+            result = RunCloneHealEditChain(chainInput, *settings);
             break;
         default:
             break;

@@ -164,6 +164,10 @@ private:
     pimage::CDIBRef RunPreviewToneChain(const CDevelopParams& settings);
     pimage::CDIBRef RunDetailEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     pimage::CDIBRef RunGeometryEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    // Mode 4: the preview retouched with the processor's clone-heal cache
+    // and toned, kept as the base of the next edit.
+    pimage::CDIBRef RunCloneHealEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    pimage::CDIBRef ApplyRetouchAndTone(pimage::CDIBRef image, const CDevelopParams& settings, pimage::RECT* region);
     // The raw input demosaiced (whole) when it is a mosaic still.
     pimage::CDIBRef demosaicedWhole(const pimage::CDIBRef& input, const CDevelopParams& settings);
     // The framed region of interest from the piece of the input that

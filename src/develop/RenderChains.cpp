@@ -4,8 +4,12 @@
 #include "develop/CDevelopProcessor.h"
 
 #include "develop/stages/RegionGeometry.h"
+#include "pimage/CCrop.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/ResizeDIB.h"
 #include "pimage/PixelFormatConversion.h"
+
+#include <cmath>
 
 namespace develop {
 
@@ -32,6 +36,15 @@ CDIBRef eightBitIfAsked(const CDIBRef& image, const RawDevelopInput& r, const CD
     if (out.IsEmpty() || !pimage::ReduceDIBToEightBitChannels(out))
         return CDIBRef();
     return out;
+}
+
+// The picture to hand out: a copy when it is a kept one, which the next
+// run starts from.
+CDIBRef notTheKept(const CDIBRef& image, const CDIBRef& kept)
+{
+    if (image.IsEmpty() || image.Get() != kept.Get())
+        return image;
+    return pimage::GetDIBFactoryHandle()->CopyDIB(kept);
 }
 
 } // namespace
@@ -87,7 +100,6 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
         m_runState = 2;
         return CDIBRef();
     }
-    pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(input) : r.Rect;
     if (NeedsLensColorFix(settings) && !IsGeometryEqual(*m_pLastParams, settings))
         m_stageCache[2].Reset();
     const CDIBRef& preview = r.ImageC;
@@ -97,10 +109,6 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
             return CDIBRef();
         CDIBRef image;
         if (NeedsGeometryNoColor(settings, r)) {
-            if (IsRectEmpty(r.Rect) && !r.ImageA.IsEmpty()) {
-                const pimage::SIZE developed = GetDevelopedSize(sizeOf(r.ImageA), 0, settings, r);
-                region = pimage::RECT{0, 0, developed.cx, developed.cy};
-            }
             const CDIBRef source = demosaicedWhole(r.ImageA, settings);
             image = RenderRegionGeometry(settings, &source);
         } else {
@@ -129,12 +137,9 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
         if (out.IsEmpty())
             return CDIBRef();
     }
-    // The kept image is never handed out.
-    if (out.Get() == kept.Get())
-        out = pimage::GetDIBFactoryHandle()->CopyDIB(kept);
+    out = notTheKept(out, kept);
     if (out.IsEmpty())
         return CDIBRef();
-    (void)region;
     m_runState = 1;
     return out;
 }
@@ -183,6 +188,85 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
         if (image.IsEmpty())
             return CDIBRef();
     }
+    m_runState = 1;
+    return image;
+}
+
+CDIBRef CDevelopProcessor::ApplyRetouchAndTone(CDIBRef image, const CDevelopParams& settings, pimage::RECT* region)
+{
+    const RawDevelopInput& r = m_request;
+    const auto& group = *settings.m_pCloneHeal;
+    if (group.Active && !group.Strokes.empty() && !image.IsEmpty()) {
+        if (!m_cloneHealCache)
+            m_cloneHealCache = std::make_shared<CCloneHealCacheMgr>();
+        if (m_cloneHealCache->GetCachedDIB().IsEmpty()) {
+            const CloneHealCacheHolder& given = r.RequestCloneHealCache;
+            if (given && !given->GetCachedDIB().IsEmpty())
+                m_cloneHealCache = given;
+            else
+                m_cloneHealCache->SetCachedDIB(image);
+        }
+        const pimage::SIZE a = sizeOf(r.ImageA.IsEmpty() ? image : r.ImageA);
+        const pimage::SIZE size{int(std::lround(a.cx * r.ImageAScale)), int(std::lround(a.cy * r.ImageAScale))};
+        image = RunRepairStage(settings, m_cloneHealCache, size, nullptr);
+        if (!image.IsEmpty() && !r.ImageC.IsEmpty() && !(sizeOf(image) == sizeOf(r.ImageC))) {
+            const int marks = image->GetUserFlags();
+            image = pimage::ResampleDIB(image, r.ImageC->GetWidth(), r.ImageC->GetHeight(), 5);
+            if (!image.IsEmpty())
+                image->AddUserFlags(marks);
+        }
+    }
+    if (image.IsEmpty())
+        return CDIBRef();
+    if (IsLightingActive(settings) && !PrepareLightingAnalysis(image, settings, nullptr))
+        return CDIBRef();
+    image = RunTonePasses(image, settings, region, r.ImageC.IsEmpty() ? sizeOf(image) : sizeOf(r.ImageC), nullptr);
+    return eightBitIfAsked(image, r, CDIBRef());
+}
+
+CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDevelopParams& settings)
+{
+    const RawDevelopInput& r = m_request;
+    if (!settings.m_pCloneHeal->EditImage.IsEmpty()) {
+        // The overlay of a stroke being drawn is not composed here.
+        refuse(QStringLiteral("the clone and heal edit overlay is not drawn by this processor"));
+        return CDIBRef();
+    }
+    pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(input) : r.Rect;
+    CDIBRef base = m_stageCache[4];
+    if (base.IsEmpty()) {
+        pimage::RECT toned{};
+        base = ApplyRetouchAndTone(input, settings, &toned);
+        if (base.IsEmpty())
+            return CDIBRef();
+        if (!r.FinalRender)
+            m_stageCache[4] = base;
+    }
+    CDIBRef image = base;
+    if (!(sizeOf(image) == pimage::SIZE{region.right - region.left, region.bottom - region.top})) {
+        pimage::CCropParams p;
+        p.cropRect = region;
+        pimage::CCrop crop;
+        image = crop.Apply(base, &p);
+        if (image.IsEmpty())
+            return CDIBRef();
+        image->AddUserFlags(base->GetUserFlags());
+    }
+    if (settings.m_pRedEye->Active) {
+        image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? sizeOf(input) : sizeOf(r.ImageA),
+                            image.Get() != base.Get());
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
+    if (r.Quality != 0 && NeedsDetailStage(settings, r)) {
+        image = ApplyDetail(image, &region, settings, true, image.Get() == base.Get(), true, false, pimage::SIZE{},
+                            false);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
+    image = notTheKept(image, base);
+    if (image.IsEmpty())
+        return CDIBRef();
     m_runState = 1;
     return image;
 }

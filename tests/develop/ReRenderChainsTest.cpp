@@ -2,6 +2,7 @@
 #include "SensorFixtures.h"
 
 #include "develop/CDevelopProcessor.h"
+#include "develop/filters/CRepairToolInstructions.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,10 +71,16 @@ protected:
     {
         DevelopImageTest::SetUp();
         raw = rampMosaic(64, 48, info);
+        CDevelopProcessor demosaic;
+        RawDevelopInput r;
+        r.RawInfo = info;
+        demosaic.SetRenderRequest(r);
+        preview = demosaic.DemosaicRegion(raw, pimage::RECT{0, 0, 64, 48}, CDevelopParams(true), 1, false);
     }
     void TearDown() override
     {
         raw.Reset();
+        preview.Reset();
         DevelopImageTest::TearDown();
     }
     RawDevelopInput request(int mode) const
@@ -86,7 +93,7 @@ protected:
         for (double& m : r.WhiteBalanceMultipliers)
             m = 1.0;
         r.ImageA = raw;
-        r.ImageC = raw;
+        r.ImageC = preview; // the whole picture demosaiced, as an editor shows it
         return r;
     }
     CDIBRef fresh(const RawDevelopInput& r, const CDevelopParams& s)
@@ -124,7 +131,7 @@ protected:
     }
 
     develop::RawSensorInfo info = TestSensor(false);
-    CDIBRef raw;
+    CDIBRef raw, preview;
 };
 
 } // namespace
@@ -210,9 +217,6 @@ TEST_F(ReRenderChainsTest, GeometryEditsReuseTheUnframedPicture)
 TEST_F(ReRenderChainsTest, PreviewToneEditsStartFromThePreview)
 {
     RawDevelopInput r = request(1);
-    CDevelopProcessor demosaic;
-    demosaic.SetRenderRequest(r);
-    r.ImageC = demosaic.DemosaicRegion(raw, pimage::RECT{0, 0, 64, 48}, CDevelopParams(true), 1, false);
     ASSERT_FALSE(r.ImageC.IsEmpty());
     CDevelopProcessor kept;
     CDevelopParams s = base();
@@ -233,4 +237,59 @@ TEST_F(ReRenderChainsTest, PreviewToneEditsStartFromThePreview)
     kept.SetRenderRequest(r);
     EXPECT_TRUE(kept.Apply(raw, &s).IsEmpty());
     EXPECT_EQ(kept.RunState(), 3);
+}
+
+namespace {
+
+QString strokeText(float x, float y, float fromX)
+{
+    develop::CRepairToolInstructions stroke;
+    stroke.Size() = 0.06f;
+    stroke.Feather() = 0.3f;
+    stroke.Points.push_back({x, y});
+    stroke.Points.push_back({x + 0.05f, y});
+    stroke.Source = {fromX, y};
+    stroke.Target = {x, y};
+    return stroke.ToString();
+}
+
+} // namespace
+
+// The clone-heal edit chain keeps the retouched, toned preview: a change
+// of sharpening runs the detail stage alone, a new stroke retouches again.
+TEST_F(ReRenderChainsTest, CloneHealEditsReuseTheRetouchedPreview)
+{
+    const Step steps[] = {
+        {"first stroke",
+         [](CDevelopParams& s) {
+             s.m_pCloneHeal->Active = 1;
+             s.m_pCloneHeal->Strokes.push_back(strokeText(0.5f, 0.5f, 0.2f));
+         },
+         0, 0, 1, 1},
+        {"sharpening amount", [](CDevelopParams& s) { s.m_pSharpening->Amount = 150; }, 0, 0, 0, 1},
+        {"second stroke", [](CDevelopParams& s) { s.m_pCloneHeal->Strokes.push_back(strokeText(0.3f, 0.7f, 0.8f)); },
+         0, 0, 1, 1},
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    runSteps(4, steps, &kept, &s);
+    // The strokes changed the picture.
+    CDevelopParams unretouched = s;
+    unretouched.m_pCloneHeal->Active = 0;
+    EXPECT_GT(largestDifference(fresh(request(4), unretouched), fresh(request(4), s)), 1000);
+    // A final render keeps no base.
+    RawDevelopInput final = request(4);
+    final.FinalRender = 1;
+    CDevelopProcessor once;
+    once.SetRenderRequest(final);
+    ASSERT_FALSE(once.Apply(raw, &s).IsEmpty());
+    EXPECT_TRUE(once.StageCache(4).IsEmpty());
+    // The overlay of a stroke in progress is refused with its reason.
+    s.m_pCloneHeal->EditImage = factory->CopyDIB(preview);
+    s.m_pCloneHeal->EditRect = pimage::RECT{0, 0, 8, 8};
+    CDevelopProcessor editing;
+    editing.SetRenderRequest(request(4));
+    EXPECT_TRUE(editing.Apply(raw, &s).IsEmpty());
+    EXPECT_FALSE(editing.Refusal().isEmpty());
+    s.m_pCloneHeal->EditImage.Reset();
 }
