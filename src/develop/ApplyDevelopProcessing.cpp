@@ -2,6 +2,7 @@
 
 #include "develop/CDevelopProcessor.h"
 #include "develop/settings/ReadDevelopSettings.h"
+#include "develop/stages/HalfSizeMosaic.h"
 #include "pimage/DIBOperations.h"
 
 #include <QDebug>
@@ -65,10 +66,22 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
     }
     CDevelopProcessor processor;
     processor.SetRenderRequest(request);
+    CDIBRef source = args.source;
+    if (raw && args.halfSize) {
+        // The mosaic's cells become pixels: the develop runs at half the
+        // size, its radii scaled to match.
+        source = HalveMosaic(source, request.RawInfo, &processor);
+        if (source.IsEmpty()) {
+            qDebug("ApplyDevelopProcessing: the mosaic could not be halved");
+            return source;
+        }
+        request.Scale = args.scale * 0.5;
+        processor.SetRenderRequest(request);
+    }
     settings.progressCallback = args.progressCallback;
     settings.progressContext = args.progressContext;
     settings.convertFormat = args.baseOption;
-    CDIBRef result = processor.Apply(args.source, &settings);
+    CDIBRef result = processor.Apply(source, &settings);
     if (result.IsEmpty()) {
         qDebug("ApplyDevelopProcessing: Failed!");
         return result;

@@ -25,6 +25,7 @@ struct DevelopEntryArgs {
     QString cameraCurveDocument;            // the raw decoder's settings
     QString settingsDocument;               // the caller's settings
     double scale = 1.0;                     // how far the source is reduced from the full picture
+    bool halfSize = false;                  // a raw mosaic is developed at half its size
     pimage::FilterProgressCallback progressCallback = nullptr;
     void* progressContext = nullptr;
     int baseOption = 1;

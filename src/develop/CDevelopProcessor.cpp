@@ -1,11 +1,14 @@
 #include "develop/CDevelopProcessor.h"
 
+#include "develop/stages/RegionGeometry.h"
+
 #include "pimage/CDIBFactory.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/PixelFormatConversion.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace develop {
 
@@ -91,17 +94,6 @@ bool anyToneGroupActive(const CDevelopParams& p)
            p.m_tuningRadialGradients.HasAdjustment(pimage::kAnyAdjustment) || p.AnyTuningSetActive();
 }
 
-bool warpIsNoOp(const DngWarpRectilinear& w)
-{
-    if (w.Planes <= 0)
-        return true;
-    for (int k = 0; k < w.Planes; ++k)
-        if (w.Radial[k][0] != 1 || w.Radial[k][1] != 0 || w.Radial[k][2] != 0 || w.Radial[k][3] != 0 ||
-            w.Tangential[k][0] != 0 || w.Tangential[k][1] != 0)
-            return false;
-    return true;
-}
-
 // The shares of the run's progress range, in chain order.
 enum Stage { kDemosaicShare, kLensOpcodeShare, kGeometryShare, kCloneHealShare, kLightingShare, kToneShare1,
              kToneShare2, kRedEyeShare, kDetailShare, kShareCount };
@@ -127,6 +119,18 @@ struct ProgressShares {
 };
 
 } // namespace
+
+bool IsWarpNoOp(const DngWarpRectilinear& w)
+{
+    if (w.Planes <= 0)
+        return true;
+    for (int k = 0; k < w.Planes; ++k)
+        if (w.Radial[k][0] != 1 || w.Radial[k][1] != 0 || w.Radial[k][2] != 0 || w.Radial[k][3] != 0 ||
+            w.Tangential[k][0] != 0 || w.Tangential[k][1] != 0)
+            return false;
+    return true;
+}
+
 
 CDevelopProcessor::CDevelopProcessor()
     : m_pDemosaik(std::make_unique<CDemosaik>())
@@ -271,23 +275,47 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
         m_lightCurveReady = 0;
     m_runState = 3;
     m_regionRendered = false;
+    m_refusal.clear();
     CDIBRef result;
     // A chain input that a request names but does not hold is no input: the
     // request is refused rather than run on nothing.
-    if (!source.IsEmpty() && !chainInput.IsEmpty()) {
+    const pimage::RECT& roi = m_request.Rect;
+    const bool noRegion = roi.left == 0 && roi.top == 0 && roi.right == 0 && roi.bottom == 0;
+    if (!noRegion && (IsRectEmpty(roi) || roi.left < 0 || roi.top < 0))
+        refuse(QStringLiteral("the region of interest (%1, %2, %3, %4) is not a rectangle inside the picture")
+                   .arg(roi.left)
+                   .arg(roi.top)
+                   .arg(roi.right)
+                   .arg(roi.bottom));
+    else if (!source.IsEmpty() && !chainInput.IsEmpty()) {
         switch (m_request.Mode) {
         case 0:
             result = RunFullChain(chainInput, *settings);
             break;
         case 1:
+            result = RunPreviewToneChain(*settings);
+            break;
         case 2:
+            if (m_request.FinalRender && lensAndLighting) {
+                m_request.ImageB.Reset();
+                result = RunFullChain(chainInput, *settings);
+            } else {
+                result = RunDetailEditChain(chainInput, *settings);
+            }
+            break;
         case 3:
+            if (m_request.FinalRender &&
+                (NeedsLensColorFix(*settings) || (settings->m_pPostCropVignette->Active &&
+                                                  settings->m_pPostCropVignette->Strength != 0) ||
+                 (settings->m_pCloneHeal->Active && !settings->m_pCloneHeal->Strokes.empty()))) {
+                m_request.ImageB.Reset();
+                result = RunFullChain(chainInput, *settings);
+            } else {
+                result = RunGeometryEditChain(chainInput, *settings);
+            }
+            break;
         case 4:
-            // The re-render chains start from cached stage images that only a
-            // processor kept across runs has; until they are built every mode
-            // renders in full, which gives the same picture.
-            m_request.ImageB.Reset();
-            result = RunFullChain(chainInput, *settings);
+            result = RunCloneHealEditChain(chainInput, *settings);
             break;
         default:
             break;
@@ -297,13 +325,114 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
         result = RunStyleStage(result, *settings, sizeOf(result));
     // A region of interest the chain did not render alone is cut from the
     // whole picture.
-    if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered)
-        result = cropTopDown(result, m_request.Rect);
+    if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered) {
+        if (roi.right > result->GetWidth() || roi.bottom > result->GetHeight()) {
+            refuse(QStringLiteral("the region of interest reaches (%1, %2), outside the %3 x %4 picture")
+                       .arg(roi.right)
+                       .arg(roi.bottom)
+                       .arg(result->GetWidth())
+                       .arg(result->GetHeight()));
+            result.Reset();
+        } else {
+            result = cropTopDown(result, m_request.Rect);
+        }
+    }
     if (!result.IsEmpty() &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
         pimage::SetDIBAlpha(result, 1.0f);
     m_pLastParams->Assign(*settings);
     return result;
+}
+
+CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
+                                         pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses)
+{
+    const RawDevelopInput& r = m_request;
+    ++m_stageRuns.tone;
+    if (!r.IsRaw) {
+        ToneStageArgs args;
+        args.NoStatistics = r.ForceToneStage ? 0 : 1;
+        args.DevelopRaw = 0;
+        args.LocalEffects = 1;
+        return ApplyToneAndLocalAdjustments(image, region, settings, args);
+    }
+    // First the raw steps into the working space, then, along the colour
+    // fringes found in that, the colour and tone work.
+    ToneStageArgs first;
+    const CDIBRef working = ApplyToneAndColor(image, region, settings, first);
+    if (working.IsEmpty())
+        return CDIBRef();
+    const auto& ca = *settings.m_pChromaticAberration;
+    CDIBRef fringes;
+    if (ca.bActive && ca.nDefringeStrength != 0) {
+        fringes = ApplyDefringe(working, settings, float(r.Scale), false);
+        if (fringes.IsEmpty())
+            return CDIBRef();
+    }
+    if (betweenPasses && !betweenPasses())
+        return CDIBRef();
+    ToneStageArgs second;
+    if (!IsRectEmpty(*region) && !sameSize(sizeOf(working), wholeSize)) {
+        second.IsRegionPass = 1;
+        second.FullWidth = wholeSize.cx;
+        second.FullHeight = wholeSize.cy;
+    }
+    second.BypassExposure = 1;
+    second.NoStatistics = r.ForceToneStage ? 0 : 1;
+    second.DevelopRaw = 0;
+    second.LocalEffects = 1;
+    second.DefringeMask = fringes;
+    CDIBRef out = ApplyToneAndColor(working, region, settings, second);
+    if (m_localContrast)
+        m_localContrast->ClearCache();
+    return out;
+}
+
+void CDevelopProcessor::refuse(const QString& reason)
+{
+    m_refusal = reason;
+    qWarning("CDevelopProcessor: %s", qUtf8Printable(reason));
+}
+
+CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParams& settings, bool demosaic)
+{
+    const RawDevelopInput& r = m_request;
+    const pimage::SIZE inputSize = sizeOf(input);
+    const pimage::SIZE developed = GetDevelopedSize(inputSize, 0, settings, r);
+    const pimage::RECT target = r.Rect;
+    if (target.right > developed.cx || target.bottom > developed.cy) {
+        refuse(QStringLiteral("the region of interest reaches (%1, %2), outside the %3 x %4 picture")
+                   .arg(target.right)
+                   .arg(target.bottom)
+                   .arg(developed.cx)
+                   .arg(developed.cy));
+        return CDIBRef();
+    }
+    const bool sixBySix = r.RawInfo.CfaLayout == CDemosaik::kPattern6x6;
+    const int margin =
+        kRegionTapMargin + (demosaic ? (sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin) : 0);
+    pimage::RECT R = GeometryReverseTransformROI(settings, inputSize, target);
+    R = ClampedRect(pimage::RECT{R.left - margin, R.top - margin, R.right + margin, R.bottom + margin}, inputSize);
+    if (IsRectEmpty(R))
+        return CDIBRef();
+    CDIBRef piece;
+    if (demosaic) {
+        // The mosaic's pattern starts on even stored rows and columns: the
+        // piece keeps that phase.
+        const int H = inputSize.cy;
+        if (((H - R.bottom) & 1) && R.bottom < H)
+            ++R.bottom;
+        R.left &= ~1;
+        piece = DemosaicRegion(input, pimage::RECT{R.left, H - R.bottom, R.right, H - R.top}, settings, 1, false);
+    } else {
+        piece = cropTopDown(input, R);
+        if (!piece.IsEmpty() && piece.Get() == input.Get())
+            piece = pimage::GetDIBFactoryHandle()->CopyDIB(input);
+    }
+    if (piece.IsEmpty())
+        return CDIBRef();
+    pimage::SIZE full = inputSize;
+    return ApplyGeometryToRegion(piece, settings, &full, &R, target, true, false);
 }
 
 CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopParams& callerSettings)
@@ -316,7 +445,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     const bool geometry = NeedsGeometry(settings, r);
     const bool lighting = IsLightingActive(settings);
     const bool sharpenMasks = NeedsSharpening(settings, r);
-    const bool lensOpcodes = raw && !warpIsNoOp(r.RawInfo.RenderParams.Warp);
+    const bool lensOpcodes = raw && !IsWarpNoOp(r.RawInfo.RenderParams.Warp);
     const bool cloneHeal = settings.m_pCloneHeal->Active && !settings.m_pCloneHeal->Strokes.empty();
     const bool redEye = settings.m_pRedEye->Active != 0;
     const auto& nr = *settings.m_pNoiseReduction;
@@ -348,15 +477,36 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     };
 
     CDIBRef image = input;
+    // A region of interest whose later steps all work pixel by pixel is
+    // rendered from the piece of the source that reaches it.
+    const auto& caR = *settings.m_pChromaticAberration;
+    const auto& pcvR = *settings.m_pPostCropVignette;
+    const auto& eR = *settings.m_pExposure;
+    const bool regionAlone =
+        !IsRectEmpty(r.Rect) && !r.ForceToneStage && !lighting && !redEye && !cloneHeal && !NeedsDetailStage(settings, r) &&
+        !(caR.bActive && caR.nDefringeStrength != 0) && !settings.NeedsStyleStage() && !(pcvR.Active && pcvR.Strength != 0) &&
+        !(eR.Active && eR.ClarityStrength != 0) && !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
+        !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
+        !settings.m_tuningRadialGradients.Active && !settings.m_pLensDistortion->bIsAutoCorrectionEnabled &&
+        !NeedsLensColorFix(settings) && !(lensOpcodes && !hasMark(image, kMarkLensOpcodes)) &&
+        (!raw || !demosaic || hasMark(image, kMarkDemosaiced) || (r.RawInfo.RowStep <= 1 && r.RawInfo.ColumnStep <= 1));
+    if (regionAlone) {
+        if (!enter(geometry ? kGeometryShare : kDemosaicShare))
+            return CDIBRef();
+        image = RegionPiece(input, settings, raw && demosaic && !hasMark(input, kMarkDemosaiced));
+        if (image.IsEmpty())
+            return CDIBRef();
+        m_regionRendered = true;
+    }
     // An image that is demosaiced already (marked) is never demosaiced again.
-    if (raw && demosaic && !hasMark(image, kMarkDemosaiced)) {
+    if (!regionAlone && raw && demosaic && !hasMark(image, kMarkDemosaiced)) {
         if (!enter(kDemosaicShare))
             return CDIBRef();
         image = DemosaicRegion(image, pimage::RECT{0, 0, image->GetWidth(), image->GetHeight()}, settings, 1, false);
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes)) {
+    if (!regionAlone && raw && lensOpcodes && !hasMark(image, kMarkLensOpcodes)) {
         if (!enter(kLensOpcodeShare))
             return CDIBRef();
         image = ApplyLensOpcodes(image, settings);
@@ -364,7 +514,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
             return CDIBRef();
     }
     // Raw and ordinary input share the order of what follows.
-    if (geometry) {
+    if (geometry && !regionAlone) {
         if (!enter(kGeometryShare))
             return CDIBRef();
         std::vector<pimage::CAdjustmentMaskSet*> sets;
@@ -409,7 +559,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
                                   !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
                                   !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
                                   !settings.m_tuningRadialGradients.Active;
-        if (pixelByPixel && !IsRectEmpty(r.Rect)) {
+        if (pixelByPixel && !regionAlone && !IsRectEmpty(r.Rect)) {
             region = pimage::RECT{std::max(0, int(r.Rect.left)), std::max(0, int(r.Rect.top)),
                                   std::min(image->GetWidth(), int(r.Rect.right)),
                                   std::min(image->GetHeight(), int(r.Rect.bottom))};
@@ -417,44 +567,14 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
                 return CDIBRef();
             m_regionRendered = true;
         }
-        ToneStageArgs first;
-        const CDIBRef working = ApplyToneAndColor(image, &region, settings, first);
-        if (working.IsEmpty())
-            return CDIBRef();
-        const auto& ca = *settings.m_pChromaticAberration;
-        CDIBRef fringes;
-        if (ca.bActive && ca.nDefringeStrength != 0) {
-            fringes = ApplyDefringe(working, settings, float(r.Scale), false);
-            if (fringes.IsEmpty())
-                return CDIBRef();
-        }
-        if (!enter(kToneShare2))
-            return CDIBRef();
-        ToneStageArgs second;
-        if (!IsRectEmpty(region) && sizeOf(working).cx != image->GetWidth()) {
-            second.IsRegionPass = 1;
-            second.FullWidth = image->GetWidth();
-            second.FullHeight = image->GetHeight();
-        }
-        second.BypassExposure = 1;
-        second.NoStatistics = r.ForceToneStage ? 0 : 1;
-        second.DevelopRaw = 0;
-        second.LocalEffects = 1;
-        second.DefringeMask = fringes;
-        image = ApplyToneAndColor(working, &region, settings, second);
-        if (m_localContrast)
-            m_localContrast->ClearCache();
+        image = RunTonePasses(image, settings, &region, sizeOf(image), [&] { return enter(kToneShare2); });
         if (image.IsEmpty())
             return CDIBRef();
     } else if (toneNeeded || r.ForceToneStage) {
         if (!enter(kToneShare1))
             return CDIBRef();
         pimage::RECT region{};
-        ToneStageArgs args;
-        args.NoStatistics = r.ForceToneStage ? 0 : 1;
-        args.DevelopRaw = 0;
-        args.LocalEffects = 1;
-        image = ApplyToneAndLocalAdjustments(image, &region, settings, args);
+        image = RunTonePasses(image, settings, &region, sizeOf(image), nullptr);
         if (image.IsEmpty())
             return CDIBRef();
     }

@@ -15,6 +15,7 @@
 #include "pimage/CUnsharpMask.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace develop {
@@ -51,6 +52,22 @@ public:
     pimage::CDIBRef ApplyGeometry(const pimage::CDIBRef& source, const CDevelopParams& settings, bool allowSameImage,
                                   bool skipLensVignette, bool maskMode, bool ignoreRawOrientation, int cloneHealMode,
                                   CloneHealCacheHolder cloneHealCache, bool lowQuality);
+
+    // The source rectangle (of a source of inputSize) whose pixels reach
+    // the output rectangle, within the source.
+    pimage::RECT GeometryReverseTransformROI(const CDevelopParams& settings, pimage::SIZE inputSize,
+                                             const pimage::RECT& output) const;
+    // The framing of a piece placed at *region in a source of *fullSize,
+    // each transform computed for the whole picture, cut to target (output
+    // coordinates); region and fullSize end as the result's.  Empty when
+    // the piece does not fit its place or does not cover the target.
+    pimage::CDIBRef ApplyGeometryToRegion(const pimage::CDIBRef& piece, const CDevelopParams& settings,
+                                          pimage::SIZE* fullSize, pimage::RECT* region, const pimage::RECT& target,
+                                          bool allowSameImage, bool skipLensVignette);
+    // The framed region of the request (ImageA the full source, ImageC the
+    // preview whose coordinates Rect is given in) at the preview's scale.
+    // source, when given, stands for ImageA (its demosaiced form).
+    pimage::CDIBRef RenderRegionGeometry(const CDevelopParams& settings, const pimage::CDIBRef* source = nullptr);
 
     // The finishing looks on a finished picture (size: the full result's);
     // the image itself when no look applies, empty when one fails.
@@ -101,6 +118,14 @@ public:
     bool RegionRenderedAlone() const { return m_regionRendered; }
     // How often the ordinary pictures' local exposure table was built.
     int LocalExposureTableBuilds() const { return m_localExposureTable.Builds(); }
+    // Why the last run refused its request (empty when it did not).
+    const QString& Refusal() const { return m_refusal; }
+    // How often the costly stages ran in this processor's life: what the
+    // stage caches of a kept processor spare shows here.
+    struct StageRuns {
+        int demosaic = 0, geometry = 0, tone = 0, detail = 0;
+    };
+    const StageRuns& StageRunCounts() const { return m_stageRuns; }
 
     // The lighting's neighbourhood levels of the image (the two 8-bit
     // intermediates of the local-contrast filter), reused while the size
@@ -139,6 +164,26 @@ protected:
 
 private:
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
+    void refuse(const QString& reason);
+    // The tone work of every chain: for raw input the two passes around the
+    // defringe mask (betweenPasses may stop the run), else the ordinary
+    // tone stage.  wholeSize is the picture a region pass is part of.
+    pimage::CDIBRef RunTonePasses(const pimage::CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
+                                  pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses);
+    // The re-render chains of a kept processor (modes 1 to 3); each empty
+    // on failure, or with run state 2 when there is nothing new.
+    pimage::CDIBRef RunPreviewToneChain(const CDevelopParams& settings);
+    pimage::CDIBRef RunDetailEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    pimage::CDIBRef RunGeometryEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    // Mode 4: the preview retouched with the processor's clone-heal cache
+    // and toned, kept as the base of the next edit.
+    pimage::CDIBRef RunCloneHealEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    pimage::CDIBRef ApplyRetouchAndTone(pimage::CDIBRef image, const CDevelopParams& settings, pimage::RECT* region);
+    // The raw input demosaiced (whole) when it is a mosaic still.
+    pimage::CDIBRef demosaicedWhole(const pimage::CDIBRef& input, const CDevelopParams& settings);
+    // The framed region of interest from the piece of the input that
+    // reaches it (demosaiced first when asked); empty when refused.
+    pimage::CDIBRef RegionPiece(const pimage::CDIBRef& input, const CDevelopParams& settings, bool demosaic);
     pimage::CDIBRef RunFullChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     void dropSlots(std::initializer_list<int> which);
     // The three tone-curve tables of levels entries each, kept while the
@@ -155,6 +200,8 @@ private:
     int m_lastInputDemosaiced = 0;
     int m_runState = 0;
     bool m_regionRendered = false; // the chain toned the region of interest alone
+    QString m_refusal;
+    StageRuns m_stageRuns;
     std::array<pimage::CDIBRef, kStageSlots> m_stageCache;
     CloneHealCacheHolder m_cloneHealCache;
     int m_lightCurveReady = 0;
@@ -198,5 +245,7 @@ bool IsLightingActive(const CDevelopParams& p);
 bool NeedsDetailStage(const CDevelopParams& p, const RawDevelopInput& request);
 bool NeedsSharpening(const CDevelopParams& p, const RawDevelopInput& request);
 bool IsGeometryEqual(const CDevelopParams& a, const CDevelopParams& b);
+// Whether the camera's lens warp would move nothing.
+bool IsWarpNoOp(const DngWarpRectilinear& w);
 
 } // namespace develop

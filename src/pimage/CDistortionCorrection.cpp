@@ -190,9 +190,11 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         return 0;
     RECT R{0, 0, W, H};
     if (p.useSourceFrame) {
+        // The edges are exclusive: a frame that reaches the picture's right
+        // or bottom ends at W or H, and the bottom edge places every row.
         R = p.sourceRect;
-        R.right = std::clamp(R.right, 0, W - 1);
-        R.bottom = std::clamp(R.bottom, 0, H - 1);
+        R.right = std::clamp(R.right, 0, W);
+        R.bottom = std::clamp(R.bottom, 0, H);
     }
     const double cx = W * p.centerX * 0.001, cy = H * p.centerY * 0.001;
     // In 64 bits: W^2 + H^2 leaves 32 bits from 46341 pixels on.

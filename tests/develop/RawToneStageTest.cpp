@@ -698,7 +698,9 @@ TEST_F(RawToneStageTest, ARegionAloneIsTheRegionOfTheWhole)
         CDevelopProcessor processor;
         processor.SetRenderRequest(part);
         const CDIBRef region = processor.Apply(source, &s);
-        EXPECT_EQ(processor.RegionRenderedAlone(), std::string(c.what) == "tone only");
+        // A quarter turn frames the piece of the mosaic that reaches the region.
+        EXPECT_EQ(processor.RegionRenderedAlone(),
+                  std::string(c.what) == "tone only" || std::string(c.what) == "a quarter turn");
         ASSERT_FALSE(whole.IsEmpty());
         ASSERT_FALSE(region.IsEmpty());
         ASSERT_EQ(region->GetWidth(), rect.right - rect.left);

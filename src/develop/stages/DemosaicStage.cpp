@@ -19,6 +19,7 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
 {
     if (raw.IsEmpty() || raw->GetPixelFormat() != pimage::PF_RGBA64)
         return CDIBRef();
+    ++m_stageRuns.demosaic;
     const RawSensorInfo& info = m_request.RawInfo;
     CDIBRef working;
     if (useInputAsIs) {

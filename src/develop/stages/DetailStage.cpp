@@ -48,6 +48,7 @@ CDIBRef CDevelopProcessor::ApplyDetail(CDIBRef image, const pimage::RECT* region
 {
     if (image.IsEmpty())
         return CDIBRef();
+    ++m_stageRuns.detail;
     const RawDevelopInput& r = m_request;
     const auto& nr = *settings.m_pNoiseReduction;
     const auto& sh = *settings.m_pSharpening;

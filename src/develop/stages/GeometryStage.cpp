@@ -96,6 +96,37 @@ pimage::SIZE GetKeystoneBounds(pimage::SIZE size, const CDevelopParams& settings
     return pimage::SIZE{maxX - minX, maxY - minY};
 }
 
+void SetLensAndColourShift(pimage::CDistortionCorrectionParams* p, const CDevelopParams& settings, bool raw,
+                           bool maskMode)
+{
+    const auto& ld = *settings.m_pLensDistortion;
+    const auto& ca = *settings.m_pChromaticAberration;
+    if (ld.bActive && ld.bIsAutoCorrectionEnabled) {
+        p->lensModel = CLensDatabaseBinding::GetInstance()->CreateModifier(ld.AutoLensCorrection);
+        if (p->lensModel && maskMode)
+            p->lensModel->SetLateralColorCorrection(0);
+        p->useLensMap = p->lensModel ? 1 : 0;
+        p->perChannelLensMap = p->lensModel && !maskMode && ld.AutoLensCorrection.m_bDoTCA ? 1 : 0;
+    }
+    if (!maskMode && ca.bActive && (ca.nRedCyan || ca.nBlueYellow || ca.nDefringeStrength)) {
+        p->redShift = ca.nRedCyan;
+        p->blueShift = ca.nBlueYellow;
+        if (!raw && ca.nDefringeStrength) {
+            p->defringeAmount = ca.nDefringeStrength;
+            p->defringeRadius = ca.nDefringeRadius;
+            p->defringeHue = ca.nDefringeColor;
+        }
+    }
+}
+
+void MarkColourShift(const CDIBRef& out, const pimage::CDistortionCorrectionParams& p)
+{
+    if (p.redShift || p.blueShift)
+        out->AddUserFlags(kMarkChromaticShift);
+    if (p.defringeAmount)
+        out->AddUserFlags(kMarkDefringe);
+}
+
 pimage::RECT CropRectFor(const DevelopCropSettings& crop, int w, int h)
 {
     pimage::RECT r;
@@ -140,6 +171,7 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
     (void)cloneHealCache;
     if (source.IsEmpty())
         return CDIBRef();
+    ++m_stageRuns.geometry;
     const RawDevelopInput& r = m_request;
     CDIBRef image = source;
     int q1 = 2, q2 = 2, q3 = 2;
@@ -229,30 +261,12 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
             p.interpolation = (q1 == 0 && r.Mode == 2 && NeedsLensColorFix(settings)) ? 1 : q1;
             p.backgroundColor = pimage::COLORREF(r.BackgroundColor);
             p.scalePercent = ld.bActive ? DistortionScalePercent(ld, image->GetWidth(), image->GetHeight()) : 100;
-            if (ld.bActive && ld.bIsAutoCorrectionEnabled) {
-                p.lensModel = CLensDatabaseBinding::GetInstance()->CreateModifier(ld.AutoLensCorrection);
-                if (p.lensModel && maskMode)
-                    p.lensModel->SetLateralColorCorrection(0);
-                p.useLensMap = p.lensModel ? 1 : 0;
-                p.perChannelLensMap = p.lensModel && lensTCA ? 1 : 0;
-            }
-            if (colourShift) {
-                p.redShift = ca.nRedCyan;
-                p.blueShift = ca.nBlueYellow;
-                if (!r.IsRaw && ca.nDefringeStrength) {
-                    p.defringeAmount = ca.nDefringeStrength;
-                    p.defringeRadius = ca.nDefringeRadius;
-                    p.defringeHue = ca.nDefringeColor;
-                }
-            }
+            SetLensAndColourShift(&p, settings, r.IsRaw != 0, maskMode);
             pimage::CDistortionCorrection distortion;
             CDIBRef out = distortion.Apply(image, &p);
             if (out.IsEmpty())
                 return CDIBRef();
-            if (colourShift && (ca.nRedCyan || ca.nBlueYellow))
-                out->AddUserFlags(kMarkChromaticShift);
-            if (p.defringeAmount)
-                out->AddUserFlags(kMarkDefringe);
+            MarkColourShift(out, p);
             image = out;
             if (q1 == 2 && r.Mode == 3)
                 m_stageCache[1] = image;

@@ -4,6 +4,7 @@
 // corners and bounds, and the crop rectangle.
 
 #include "develop/settings/CDevelopParams.h"
+#include "pimage/CDIB.h"
 #include "pimage/ClassicFilterParams.h"
 
 namespace develop {
@@ -21,6 +22,11 @@ void RotateCornersAboutCentre(double x[4], double y[4], double degrees);
 pimage::SIZE GetKeystoneBounds(pimage::SIZE size, const CDevelopParams& settings, pimage::POINT corners[4]);
 // The crop of the settings on a picture of size (w, h).
 pimage::RECT CropRectFor(const DevelopCropSettings& crop, int w, int h);
+// The lens profile and colour shifts of the distortion filter (no colour
+// work on masks), and the marks of what it shifted.
+void SetLensAndColourShift(pimage::CDistortionCorrectionParams* p, const CDevelopParams& settings, bool raw,
+                           bool maskMode);
+void MarkColourShift(const pimage::CDIBRef& out, const pimage::CDistortionCorrectionParams& p);
 // The quarter turn of the settings, plus the raw file's own when asked.
 int TurnAngle(const CDevelopParams& settings);
 

@@ -1,0 +1,295 @@
+#include "DevelopImageTest.h"
+#include "SensorFixtures.h"
+
+#include "develop/CDevelopProcessor.h"
+#include "develop/filters/CRepairToolInstructions.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using develop::CDevelopParams;
+using develop::CDevelopProcessor;
+using develop::RawDevelopInput;
+using pimage::CDIBRef;
+
+namespace {
+
+// A mosaic of ramps and a few flat blocks (stored rows).
+CDIBRef rampMosaic(int w, int h, const develop::RawSensorInfo& info)
+{
+    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+        for (int x = 0; x < w; ++x) {
+            const int k = SiteChannel(info, y, x);
+            const int block = ((x / 8) + (y / 8)) % 3;
+            const int v = 1500 + x * 60 + y * 30 + (block == k ? 4000 : 0);
+            for (int j = 0; j < 4; ++j)
+                row[4 * x + j] = j == k ? std::uint16_t(v) : 0;
+        }
+    }
+    return d;
+}
+
+int largestDifference(const CDIBRef& a, const CDIBRef& b)
+{
+    if (a.IsEmpty() || b.IsEmpty() || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+        a->GetBitCount() != b->GetBitCount())
+        return -1;
+    const int samples = a->GetWidth() * a->GetBitCount() / 16;
+    int worst = 0;
+    for (int y = 0; y < a->GetHeight(); ++y) {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(a->GetRow(y));
+        const auto* q = reinterpret_cast<const std::uint16_t*>(b->GetRow(y));
+        for (int i = 0; i < samples; ++i)
+            worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
+    }
+    return worst;
+}
+
+struct Step {
+    const char* change;
+    std::function<void(CDevelopParams&)> apply;
+    // Which stages run again: demosaic, geometry, tone, detail.
+    int demosaic, geometry, tone, detail;
+};
+
+void expectRuns(const CDevelopProcessor& p, const CDevelopProcessor::StageRuns& before, const Step& step)
+{
+    const auto& now = p.StageRunCounts();
+    EXPECT_EQ(now.demosaic - before.demosaic, step.demosaic) << step.change << ": demosaic";
+    EXPECT_EQ(now.geometry - before.geometry, step.geometry) << step.change << ": geometry";
+    EXPECT_EQ(now.tone - before.tone, step.tone) << step.change << ": tone";
+    EXPECT_EQ(now.detail - before.detail, step.detail) << step.change << ": detail";
+}
+
+
+class ReRenderChainsTest : public DevelopImageTest {
+protected:
+    void SetUp() override
+    {
+        DevelopImageTest::SetUp();
+        raw = rampMosaic(64, 48, info);
+        CDevelopProcessor demosaic;
+        RawDevelopInput r;
+        r.RawInfo = info;
+        demosaic.SetRenderRequest(r);
+        preview = demosaic.DemosaicRegion(raw, pimage::RECT{0, 0, 64, 48}, CDevelopParams(true), 1, false);
+    }
+    void TearDown() override
+    {
+        raw.Reset();
+        preview.Reset();
+        DevelopImageTest::TearDown();
+    }
+    RawDevelopInput request(int mode) const
+    {
+        RawDevelopInput r;
+        r.Mode = mode;
+        r.IsRaw = 1;
+        r.DemosaicEnabled = 1;
+        r.RawInfo = info;
+        for (double& m : r.WhiteBalanceMultipliers)
+            m = 1.0;
+        r.ImageA = raw;
+        r.ImageC = preview; // the whole picture demosaiced, as an editor shows it
+        return r;
+    }
+    CDIBRef fresh(const RawDevelopInput& r, const CDevelopParams& s)
+    {
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(r);
+        return processor.Apply(raw, &s);
+    }
+    static CDevelopParams base()
+    {
+        CDevelopParams s(true);
+        s.m_pSharpening->Active = 1;
+        s.m_pSharpening->Amount = 60;
+        return s;
+    }
+
+    // Each step changes the settings of a kept processor and re-renders:
+    // the stages it names run again, and the picture is a fresh
+    // processor's; the kept picture is never handed out.
+    template <std::size_t N>
+    void runSteps(int mode, const Step (&steps)[N], CDevelopProcessor* kept, CDevelopParams* s)
+    {
+        for (const Step& step : steps) {
+            step.apply(*s);
+            kept->SetRenderRequest(request(mode));
+            const CDevelopProcessor::StageRuns before = kept->StageRunCounts();
+            const CDIBRef again = kept->Apply(raw, s);
+            ASSERT_FALSE(again.IsEmpty()) << step.change;
+            EXPECT_EQ(kept->RunState(), 1);
+            expectRuns(*kept, before, step);
+            for (const CDIBRef& cached : {kept->StageCache(0), kept->StageCache(2)})
+                EXPECT_NE(again.Get(), cached.Get()) << "a kept picture was handed out";
+            EXPECT_EQ(largestDifference(again, fresh(request(mode), *s)), 0) << step.change;
+        }
+    }
+
+    develop::RawSensorInfo info = TestSensor(false);
+    CDIBRef raw, preview;
+};
+
+} // namespace
+
+// The detail edit chain keeps the toned picture: a change of sharpening
+// alone runs the detail stage on it, a change of tone builds it again;
+// either way the kept processor gives a fresh one's pixels.
+TEST_F(ReRenderChainsTest, DetailEditsReuseTheTonedPicture)
+{
+    const Step steps[] = {
+        {"first run", [](CDevelopParams&) {}, 1, 0, 1, 1},
+        {"sharpening amount", [](CDevelopParams& s) { s.m_pSharpening->Amount = 140; }, 0, 0, 0, 1},
+        {"sharpening radius", [](CDevelopParams& s) { s.m_pSharpening->Radius = 2.0; }, 0, 0, 0, 1},
+        {"exposure", [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = 0.7; }, 1, 0, 1, 1},
+        {"a turn", [](CDevelopParams& s) { s.m_pRotation->Active = 1, s.m_pRotation->Rotate90 = 1; }, 1, 1, 1, 1},
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    runSteps(2, steps, &kept, &s);
+    // A draft request of a detail edit has nothing new: no stage runs.
+    RawDevelopInput draft = request(2);
+    draft.Quality = 1;
+    kept.SetRenderRequest(draft);
+    const CDevelopProcessor::StageRuns before = kept.StageRunCounts();
+    EXPECT_TRUE(kept.Apply(raw, &s).IsEmpty());
+    EXPECT_EQ(kept.RunState(), 2);
+    expectRuns(kept, before, Step{"draft", nullptr, 0, 0, 0, 0});
+}
+
+// The detail edit of a framed picture renders the framing from the full
+// source, in the order of the full chain: the same picture as mode 0.
+TEST_F(ReRenderChainsTest, AFramedDetailEditIsTheFullChainsPicture)
+{
+    CDevelopParams s = base();
+    s.m_pSharpening->Active = 0;
+    s.m_pRotation->Active = 1;
+    s.m_pRotation->Rotate90 = -1;
+    s.m_pCrop->Active = 1;
+    s.m_pCrop->Left = 0.2, s.m_pCrop->Top = 0.1, s.m_pCrop->Right = 0.9, s.m_pCrop->Bottom = 0.8;
+    RawDevelopInput r = request(2);
+    // The preview has the developed picture's size.
+    r.ImageC = factory->GetDIB(34, 45, 64);
+    const CDIBRef edit = fresh(r, s);
+    const CDIBRef whole = fresh(request(0), s);
+    ASSERT_FALSE(whole.IsEmpty());
+    ASSERT_EQ(whole->GetWidth(), 34);
+    EXPECT_LE(largestDifference(edit, whole), 1);
+}
+
+// The geometry edit chain keeps everything but the framing: turns,
+// keystone and crop run the geometry stage alone.
+TEST_F(ReRenderChainsTest, GeometryEditsReuseTheUnframedPicture)
+{
+    const Step steps[] = {
+        {"first run", [](CDevelopParams&) {}, 1, 1, 1, 1},
+        {"a turn", [](CDevelopParams& s) { s.m_pRotation->Active = 1, s.m_pRotation->Rotate90 = 1; }, 0, 1, 0, 0},
+        {"keystone", [](CDevelopParams& s) { s.m_pPerspective->Active = 1, s.m_pPerspective->Vertical = 20; }, 0, 1, 0,
+         0},
+        {"straighten", [](CDevelopParams& s) { s.m_pRotation->StraightenAngle = 3; }, 0, 1, 0, 0},
+        {"tone curve",
+         [](CDevelopParams& s) {
+             s.m_pToneCurves->Active = 1;
+             auto& c = s.m_pToneCurves->Channels[0];
+             c.nodeCount = 3;
+             c.x[0] = 0, c.y[0] = 0, c.x[1] = 0.4, c.y[1] = 0.6, c.x[2] = 1, c.y[2] = 1;
+         },
+         1, 1, 1, 1},
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    runSteps(3, steps, &kept, &s);
+    // Editing the framing shows the whole picture: the crop waits for the
+    // final render.
+    s.m_pCrop->Active = 1;
+    s.m_pCrop->Right = 0.5;
+    const CDIBRef uncropped = kept.Apply(raw, &s);
+    CDevelopParams noCrop(s);
+    noCrop.m_pCrop->Active = 0;
+    EXPECT_EQ(largestDifference(uncropped, fresh(request(3), noCrop)), 0);
+}
+
+// The preview tone chain tones the preview picture it is given.
+TEST_F(ReRenderChainsTest, PreviewToneEditsStartFromThePreview)
+{
+    RawDevelopInput r = request(1);
+    ASSERT_FALSE(r.ImageC.IsEmpty());
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    for (double exposure : {0.0, 0.5, -0.4}) {
+        s.m_pExposure->Active = 1;
+        s.m_pExposure->Exposure = exposure;
+        kept.SetRenderRequest(r);
+        const CDevelopProcessor::StageRuns before = kept.StageRunCounts();
+        const CDIBRef again = kept.Apply(raw, &s);
+        ASSERT_FALSE(again.IsEmpty()) << exposure;
+        EXPECT_EQ(kept.StageRunCounts().demosaic, before.demosaic) << "the preview is demosaiced already";
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(r);
+        EXPECT_EQ(largestDifference(again, processor.Apply(raw, &s)), 0) << exposure;
+    }
+    // Without a preview there is nothing to start from.
+    r.ImageC.Reset();
+    kept.SetRenderRequest(r);
+    EXPECT_TRUE(kept.Apply(raw, &s).IsEmpty());
+    EXPECT_EQ(kept.RunState(), 3);
+}
+
+namespace {
+
+QString strokeText(float x, float y, float fromX)
+{
+    develop::CRepairToolInstructions stroke;
+    stroke.Size() = 0.06f;
+    stroke.Feather() = 0.3f;
+    stroke.Points.push_back({x, y});
+    stroke.Points.push_back({x + 0.05f, y});
+    stroke.Source = {fromX, y};
+    stroke.Target = {x, y};
+    return stroke.ToString();
+}
+
+} // namespace
+
+// The clone-heal edit chain keeps the retouched, toned preview: a change
+// of sharpening runs the detail stage alone, a new stroke retouches again.
+TEST_F(ReRenderChainsTest, CloneHealEditsReuseTheRetouchedPreview)
+{
+    const Step steps[] = {
+        {"first stroke",
+         [](CDevelopParams& s) {
+             s.m_pCloneHeal->Active = 1;
+             s.m_pCloneHeal->Strokes.push_back(strokeText(0.5f, 0.5f, 0.2f));
+         },
+         0, 0, 1, 1},
+        {"sharpening amount", [](CDevelopParams& s) { s.m_pSharpening->Amount = 150; }, 0, 0, 0, 1},
+        {"second stroke", [](CDevelopParams& s) { s.m_pCloneHeal->Strokes.push_back(strokeText(0.3f, 0.7f, 0.8f)); },
+         0, 0, 1, 1},
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    runSteps(4, steps, &kept, &s);
+    // The strokes changed the picture.
+    CDevelopParams unretouched = s;
+    unretouched.m_pCloneHeal->Active = 0;
+    EXPECT_GT(largestDifference(fresh(request(4), unretouched), fresh(request(4), s)), 1000);
+    // A final render keeps no base.
+    RawDevelopInput final = request(4);
+    final.FinalRender = 1;
+    CDevelopProcessor once;
+    once.SetRenderRequest(final);
+    ASSERT_FALSE(once.Apply(raw, &s).IsEmpty());
+    EXPECT_TRUE(once.StageCache(4).IsEmpty());
+    // The overlay of a stroke in progress is refused with its reason.
+    s.m_pCloneHeal->EditImage = factory->CopyDIB(preview);
+    s.m_pCloneHeal->EditRect = pimage::RECT{0, 0, 8, 8};
+    CDevelopProcessor editing;
+    editing.SetRenderRequest(request(4));
+    EXPECT_TRUE(editing.Apply(raw, &s).IsEmpty());
+    EXPECT_FALSE(editing.Refusal().isEmpty());
+    s.m_pCloneHeal->EditImage.Reset();
+}
