@@ -369,6 +369,9 @@ void CRecorderView::recordLoop()
                                                     : exact;
     };
     Clock::TimePoint due = clock_->Now();
+    // Where slot 0 of the file lies, moved on by the pauses.
+    Clock::TimePoint origin = due;
+    bool slowed = false;
     int failures = 0;
     while (s.load() != 3) {
         // The frame carries the time it was due, so no two frames share a
@@ -387,6 +390,15 @@ void CRecorderView::recordLoop()
                 s.store(3);
         }
         due += period();
+        if (slowed && realTimeInterval_ <= nominalInterval_) {
+            // Back at the frame rate after balancing's whole milliseconds:
+            // the next frame is due at the next slot of the file. Off the
+            // slots, stamps in whole milliseconds round now up, now down,
+            // and two frames a slot apart can land in one slot.
+            const auto slotsSoFar = (due - origin + exact - std::chrono::nanoseconds(1)) / exact;
+            due = origin + slotsSoFar * exact;
+        }
+        slowed = realTimeInterval_ > nominalInterval_;
         const Clock::TimePoint now = clock_->Now();
         const std::int64_t step = std::chrono::duration_cast<std::chrono::microseconds>(now - stepStart).count();
         slowestStepUs_ = std::max(slowestStepUs_, step);
@@ -408,6 +420,7 @@ void CRecorderView::recordLoop()
             // Time stamps go on from where the pause began.
             const auto paused = clock_->Now() - noted;
             due += paused;
+            origin += paused;
             if (startTick_ >= 0)
                 startTick_ += std::chrono::duration_cast<std::chrono::milliseconds>(paused).count();
         }
@@ -518,7 +531,11 @@ void CRecorderView::encodeFrame(const Frame& frame)
     // encoder keeps up (its queue below the level that slows the capture),
     // since repeating adds to its work.
     const std::int32_t fps = std::max(1, settings_->Video->FramesPerSecond);
-    const std::int64_t slot = std::llround(double(frame.stampMs) * fps / 1000.0);
+    // The slot as the encoder places the frame by its time, the same
+    // arithmetic, so a stamp halfway between two slots is in the same one
+    // for both and no repeat takes the frame's own slot.
+    const double seconds = double(frame.stampMs) / 1000.0;
+    const std::int64_t slot = std::llround(seconds * fps);
     if (lastSlot_ >= 0 && slot > lastSlot_ + 1) {
         if (slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && queue_.Length() < 8) {
             for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
@@ -531,7 +548,7 @@ void CRecorderView::encodeFrame(const Frame& frame)
             drops_.unfilled += slot - lastSlot_ - 1;
         }
     }
-    if (frames_->Write(frame.pixels, frame.size, double(frame.stampMs) / 1000.0)) {
+    if (frames_->Write(frame.pixels, frame.size, seconds)) {
         ++encoded_;
         lastSlot_ = slot;
     } else {

@@ -31,6 +31,7 @@ struct Script {
     double holdFrom = -1, holdUntil = -1; // the encoder takes nothing in between
     double pauseFrom = -1, pauseFor = 0;
     double stopAt = 1.99; // between slots, clear of the rounding of the period
+    int startMicroseconds = 0; // where in its millisecond the clock starts
 };
 
 // Slot times are whole nanoseconds, a little before the exact n / fps.
@@ -49,17 +50,19 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         // A bound in real time, so a broken loop fails instead of hanging.
         changed_.wait_for(lock, kPatience, [this] { return !held_; });
+        ++pictures_;
+        changed_.notify_all();
+        if (slotTaken(seconds))
+            return false;
         std::uint32_t number = 0;
         std::memcpy(&number, pixels, sizeof number);
         written_.push_back({seconds, number, false});
-        ++pictures_;
-        changed_.notify_all();
         return true;
     }
     bool Repeat(double seconds) override
     {
         std::lock_guard<std::mutex> lock(m_);
-        if (written_.empty())
+        if (written_.empty() || slotTaken(seconds))
             return false;
         written_.push_back({seconds, written_.back().number, true});
         return true;
@@ -95,6 +98,12 @@ public:
     }
 
 private:
+    // As the engine's encoder places frames: by their time, one a slot.
+    bool slotTaken(double seconds) const
+    {
+        return !written_.empty() && std::llround(seconds * kFps) <= std::llround(written_.back().seconds * kFps);
+    }
+
     static constexpr seconds kPatience{10};
     std::mutex m_;
     std::condition_variable changed_;
@@ -106,7 +115,8 @@ private:
 class ScriptedClock final : public ICaptureClock {
 public:
     ScriptedClock(const Script& script, RecordingEncoder& encoder, std::atomic<std::int32_t>& state)
-        : script_(script), encoder_(encoder), state_(state)
+        : script_(script), encoder_(encoder), state_(state), start_(kOrigin + microseconds(script.startMicroseconds)),
+          now_(start_)
     {
     }
     TimePoint Now() override
@@ -116,7 +126,7 @@ public:
     }
     void SleepUntil(TimePoint when) override
     {
-        const double at = duration<double>(when - kStart).count();
+        const double at = duration<double>(when - start_).count();
         if (held_ && reached(at, script_.holdUntil)) {
             held_ = false;
             encoder_.Hold(false);
@@ -145,17 +155,18 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         now_ += d;
     }
-    double Seconds() { return duration<double>(Now() - kStart).count(); }
+    double Seconds() { return duration<double>(Now() - start_).count(); }
 
     std::atomic<std::int64_t> grabbed{0}; // frames the screen gave, each queued for the encoder
 
 private:
-    static constexpr TimePoint kStart = TimePoint{} + hours(1);
+    static constexpr TimePoint kOrigin = TimePoint{} + hours(1);
     const Script& script_;
     RecordingEncoder& encoder_;
     std::atomic<std::int32_t>& state_;
+    const TimePoint start_;
     std::mutex m_;
-    TimePoint now_ = kStart;
+    TimePoint now_;
     bool held_ = false, paused_ = false; // the capture thread's own
 };
 
@@ -191,7 +202,7 @@ private:
 
 struct Recorded {
     std::vector<Written> written;
-    std::int64_t late = 0, repeated = 0, unfilled = 0;
+    std::int64_t late = 0, repeated = 0, unfilled = 0, refused = 0;
     bool finished = false;
     std::int32_t result = -1;
 };
@@ -218,6 +229,7 @@ Recorded record(const Script& script)
     run.late = view.Drops().late.load();
     run.repeated = view.Drops().repeated.load();
     run.unfilled = view.Drops().unfilled.load();
+    run.refused = view.Drops().refused.load();
     run.finished = encoder.Finished();
     view.Release();
     return run;
@@ -260,6 +272,7 @@ TEST(CaptureTiming, MissedSlotsTakeThePictureBeforeWithinTheBounds)
         EXPECT_EQ(run.late, c.missed);
         EXPECT_EQ(run.repeated, c.filled ? c.missed : 0);
         EXPECT_EQ(run.unfilled, c.filled ? 0 : c.missed);
+        EXPECT_EQ(run.refused, 0);
         const int slotCount = int(std::ceil(script.stopAt * kFps));
         ASSERT_EQ(int(run.written.size()), c.filled ? slotCount : slotCount - c.missed);
 
@@ -305,6 +318,38 @@ TEST(CaptureTiming, APauseLeavesNoGap)
     for (std::size_t i = 0; i < run.written.size(); ++i) {
         EXPECT_EQ(slotOf(run.written[i]), std::int64_t(i));
         EXPECT_FALSE(run.written[i].repeat);
+    }
+}
+
+// An encoder held for half a second fills the queue past 20 frames, and
+// balancing slows the capture by whole milliseconds. Once it has caught up,
+// the frames are back on the file's slots: off them, whole-millisecond
+// stamps round now up, now down, and two frames can meet in one slot.
+TEST(CaptureTiming, FramesGoBackToTheirSlotsAfterBalancing)
+{
+    for (int startMicroseconds : {0, 600}) {
+        SCOPED_TRACE(startMicroseconds);
+        Script script;
+        script.holdFrom = 1.0;
+        script.holdUntil = 1.55;
+        script.stopAt = 2.99;
+        script.startMicroseconds = startMicroseconds;
+        const Recorded run = record(script);
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_EQ(run.refused, 0);
+        EXPECT_GT(run.repeated + run.unfilled, 0) << "the capture was slowed";
+        int checked = 0;
+        for (std::size_t i = 1; i < run.written.size(); ++i) {
+            const Written& w = run.written[i];
+            if (w.seconds < 2.2)
+                continue;
+            ++checked;
+            const double slot = w.seconds * kFps;
+            EXPECT_NEAR(slot, std::round(slot), 0.1) << w.seconds << " s";
+            EXPECT_EQ(slotOf(w), slotOf(run.written[i - 1]) + 1) << w.seconds << " s";
+            EXPECT_FALSE(w.repeat) << w.seconds << " s";
+        }
+        EXPECT_GE(checked, 45);
     }
 }
 
