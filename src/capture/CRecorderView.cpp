@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,33 @@ constexpr double kMaxRepeatedSeconds = 0.5;
 std::string utf8(const char16_t* text)
 {
     return QString::fromUtf16(text, qsizetype(RecordStringLength(text))).toStdString();
+}
+
+// How far the capture thread may stand above the encoder's threads, where
+// the process's nice limit allows: the copies must start on time, while the
+// encoder has the pool's 50 frames to catch up.
+constexpr int kCaptureNiceSteps = 5;
+
+int threadNice()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    return errno == 0 ? nice : 0;
+}
+
+// Raises the calling thread's priority by up to `steps`, only as far as
+// the process's nice limit lets one without privileges go; the steps taken.
+int raiseThreadPriority(int steps)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return 0;
+    const int lowest = 20 - int(std::min<rlim_t>(limit.rlim_cur, 40));
+    const int now = threadNice();
+    const int wanted = std::max(lowest, now - steps);
+    if (wanted >= now || ::setpriority(PRIO_PROCESS, id_t(::gettid()), wanted) != 0)
+        return 0;
+    return now - wanted;
 }
 
 void assign(RecordString* slot, const std::string& text)
@@ -307,7 +335,17 @@ std::int32_t CRecorderView::prepareEncoder()
 
 void CRecorderView::captureThread()
 {
-    std::int32_t result = prepareEncoder();
+    const int raised = raiseThreadPriority(kCaptureNiceSteps);
+    std::int32_t result = VorcapOk;
+    // The encoder starts its own threads as it is set up, with the priority
+    // of the thread that sets it up: the process's, not the capture's.
+    std::thread setUp([this, &result, raised] {
+        pthread_setname_np(pthread_self(), "vorcap-encoder");
+        if (raised > 0)
+            ::setpriority(PRIO_PROCESS, id_t(::gettid()), threadNice() + raised);
+        result = prepareEncoder();
+    });
+    setUp.join();
     {
         std::lock_guard<std::mutex> guard(endLock_);
         loopReady_ = true;
