@@ -105,7 +105,7 @@ int main()
     // Ours, through the exports; the library's report of its drops and its
     // capture thread's time goes to a file for the length of the recording.
     const QString trace = dir.filePath("vorcap.log");
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, initMs = 0;
     QString video;
     {
         VorcapLibrary lib;
@@ -123,7 +123,9 @@ int main()
         const int log = ::open(trace.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, 2);
         const double cpu0 = now(CLOCK_PROCESS_CPUTIME_ID), wall0 = now(CLOCK_MONOTONIC);
-        if (lib.Init(&rec.rec) == VorcapOk && lib.Start() == VorcapOk) {
+        const bool ready = lib.Init(&rec.rec) == VorcapOk;
+        initMs = (now(CLOCK_MONOTONIC) - wall0) * 1000.0;
+        if (ready && lib.Start() == VorcapOk) {
             std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
             lib.Stop();
             lib.Wait();
@@ -143,10 +145,14 @@ int main()
         QRegularExpression(QStringLiteral("dropped late (\\d+), pool full (\\d+), failed (\\d+), refused (\\d+); "
                                           "capture thread ([0-9.]+) s"))
             .match(report);
+    // The library's own lines, for a look at where the time went.
+    if (std::getenv("CAPTURE_BENCH_TRACE"))
+        std::printf("%s", qPrintable(report));
     const int frames = countFrames(video);
     std::printf("ours:   %d of %d frames in the file; dropped late %s, pool full %s, copy failed %s, slot taken %s\n",
                 frames, kFps * kSeconds, qPrintable(m.captured(1)), qPrintable(m.captured(2)),
                 qPrintable(m.captured(3)), qPrintable(m.captured(4)));
+    std::printf("        set-up before the start %.0f ms\n", initMs);
     std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
                 m.captured(5).toDouble() / wall, cpu / wall, cpu, wall);
     const QRegularExpressionMatch late =

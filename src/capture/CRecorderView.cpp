@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,15 +46,81 @@ std::string utf8(const char16_t* text)
     return QString::fromUtf16(text, qsizetype(RecordStringLength(text))).toStdString();
 }
 
+// How far the capture thread may stand above the encoder's threads, where
+// the process's nice limit allows: the copies must start on time, while the
+// encoder has the pool's 50 frames to catch up.
+constexpr int kCaptureNiceSteps = 5;
+
+int threadNice()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    return errno == 0 ? nice : 0;
+}
+
+// Raises the calling thread's priority by up to `steps`, only as far as
+// the process's nice limit lets one without privileges go; the steps taken.
+int raiseThreadPriority(int steps)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return 0;
+    const int lowest = 20 - int(std::min<rlim_t>(limit.rlim_cur, 40));
+    const int now = threadNice();
+    const int wanted = std::max(lowest, now - steps);
+    if (wanted >= now || ::setpriority(PRIO_PROCESS, id_t(::gettid()), wanted) != 0)
+        return 0;
+    return now - wanted;
+}
+
 void assign(RecordString* slot, const std::string& text)
 {
     const std::u16string u = QString::fromStdString(text).toStdU16String();
     AssignRecordString(slot, u.data(), u.size());
 }
 
+class SteadyCaptureClock final : public ICaptureClock {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+    void SleepUntil(TimePoint when) override { std::this_thread::sleep_until(when); }
+};
+
+// The engine's encoder, writing one sample that keeps the last picture.
+class EngineFrameEncoder final : public IFrameEncoder {
+public:
+    EngineFrameEncoder(KerboVERef<KerboVEVideoEncoder> encoder, KerboVERef<KerboVEMediaSample> sample)
+        : encoder_(std::move(encoder)), sample_(std::move(sample))
+    {
+    }
+    bool Write(const std::uint8_t* pixels, std::uint32_t size, double seconds) override
+    {
+        sample_->SetData(pixels, size, true);
+        sample_->SetTime(seconds);
+        return encoder_->WriteSample(0, sample_.get());
+    }
+    bool Repeat(double seconds) override
+    {
+        sample_->SetTime(seconds);
+        return encoder_->WriteSample(0, sample_.get());
+    }
+    bool Finish() override { return encoder_->Finish(); }
+
+private:
+    KerboVERef<KerboVEVideoEncoder> encoder_;
+    KerboVERef<KerboVEMediaSample> sample_;
+};
+
 } // namespace
 
-CRecorderView::CRecorderView(RecordingSettings* settings) : settings_(settings), overlays_(settings) {}
+CRecorderView::CRecorderView(RecordingSettings* settings, const CaptureServices& services)
+    : settings_(settings),
+      steadyClock_(services.clock ? nullptr : std::make_unique<SteadyCaptureClock>()),
+      clock_(services.clock ? services.clock : steadyClock_.get()),
+      source_(services.screen ? services.screen : &screen_),
+      injectedEncoder_(services.encoder),
+      overlays_(settings)
+{
+}
 
 CRecorderView::~CRecorderView() { Release(); }
 
@@ -80,7 +147,7 @@ std::int32_t CRecorderView::Initialize()
     // the pool's slots.
     if (settings_->UseEngineEncoder && (v->Height & 1))
         v->Height += 1;
-    if (!screen_.Open())
+    if (!source_->Open())
         return VorcapNoScreen;
 
     const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm_ss")).toStdString();
@@ -91,7 +158,7 @@ std::int32_t CRecorderView::Initialize()
     assign(&v->TempVideoPath, path);
     captureStarted_ = false;
 
-    screen_.UseSharedMemory(region());
+    source_->UseSharedMemory(region());
 
     frameSize_ = std::uint32_t(v->Width) * std::uint32_t(v->Height) * 4;
     if (!pool_.Create(folder, frameSize_)) {
@@ -106,7 +173,7 @@ std::int32_t CRecorderView::Initialize()
         freeFrames_.push_back(f);
     }
     Trace("recorder ready: %dx%d, %s, %s", v->Width, v->Height, singleThread_ ? "one thread" : "two threads",
-          screen_.SharedMemoryInUse() ? "shared memory" : "plain copy");
+          source_->SharedMemoryInUse() ? "shared memory" : "plain copy");
     return VorcapOk;
 }
 
@@ -177,8 +244,8 @@ void CRecorderView::Release()
     // A recording prepared but never run leaves no empty video behind.
     if (encoded_.load() == 0 && !tempPath_.empty())
         ::unlink(tempPath_.c_str());
-    sample_ = {};
-    encoder_ = {};
+    frames_ = nullptr;
+    engineEncoder_.reset();
     pool_.Close();
     std::lock_guard<std::mutex> guard(freeLock_);
     for (const Frame& f : freeFrames_)
@@ -213,7 +280,7 @@ bool CRecorderView::finishFile()
 {
     if (avi_)
         return avi_->Finish();
-    return encoder_->Finish();
+    return frames_->Finish();
 }
 
 std::int32_t CRecorderView::prepareEncoder()
@@ -221,11 +288,16 @@ std::int32_t CRecorderView::prepareEncoder()
     VideoRecordSettings* v = settings_->Video;
     // The recorder hands its reference over with the record, also when the
     // AVI mode does not use it.
+    KerboVERef<KerboVEVideoEncoder> encoder;
     if (settings_->Encoder)
-        encoder_ = KerboVERef<KerboVEVideoEncoder>::adopt(static_cast<KerboVEVideoEncoder*>(settings_->Encoder));
+        encoder = KerboVERef<KerboVEVideoEncoder>::adopt(static_cast<KerboVEVideoEncoder*>(settings_->Encoder));
     if (!settings_->UseEngineEncoder)
         return prepareAvi();
-    if (!encoder_)
+    if (injectedEncoder_) {
+        frames_ = injectedEncoder_;
+        return VorcapOk;
+    }
+    if (!encoder)
         return VorcapNoEncoder;
     auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
     auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
@@ -251,17 +323,29 @@ std::int32_t CRecorderView::prepareEncoder()
     out->SetBitRate(4000000);
     out->SetCodec(codecs::H264);
     out->SetCodecParameter(13);
-    if (!encoder_->Initialize(option.get())) {
-        encoder_ = {};
+    if (!encoder->Initialize(option.get()))
         return VorcapEncoderRefused;
-    }
-    sample_ = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(v->Width, v->Height, 32, EngineModel::Encoder));
-    return sample_ ? VorcapOk : VorcapEncoderRefused;
+    auto sample = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(v->Width, v->Height, 32, EngineModel::Encoder));
+    if (!sample)
+        return VorcapEncoderRefused;
+    engineEncoder_ = std::make_unique<EngineFrameEncoder>(std::move(encoder), std::move(sample));
+    frames_ = engineEncoder_.get();
+    return VorcapOk;
 }
 
 void CRecorderView::captureThread()
 {
-    std::int32_t result = prepareEncoder();
+    const int raised = raiseThreadPriority(kCaptureNiceSteps);
+    std::int32_t result = VorcapOk;
+    // The encoder starts its own threads as it is set up, with the priority
+    // of the thread that sets it up: the process's, not the capture's.
+    std::thread setUp([this, &result, raised] {
+        pthread_setname_np(pthread_self(), "vorcap-encoder");
+        if (raised > 0)
+            ::setpriority(PRIO_PROCESS, id_t(::gettid()), threadNice() + raised);
+        result = prepareEncoder();
+    });
+    setUp.join();
     {
         std::lock_guard<std::mutex> guard(endLock_);
         loopReady_ = true;
@@ -279,8 +363,8 @@ void CRecorderView::captureThread()
     } else {
         encodeEnded_.store(true);
     }
-    sample_ = {};
-    encoder_ = {};
+    frames_ = nullptr;
+    engineEncoder_.reset();
     avi_.reset();
     pool_.Close();
     // Nothing was written: the placeholder made with the name goes too, so
@@ -290,11 +374,11 @@ void CRecorderView::captureThread()
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     Trace("capture ended: result %d, %lld frames, dropped late %lld, pool full %lld, failed %lld, refused %lld; "
-          "capture thread %.3f s of processor time; repeated %lld; slowest step %.1f ms (%lld over 8 ms), latest wake %.1f ms "
+          "capture thread %.3f s of processor time; repeated %lld, left empty %lld; slowest step %.1f ms (%lld over 8 ms), latest wake %.1f ms "
           "(%lld over 4 ms)",
           result, (long long)encoded_.load(), (long long)drops_.late.load(), (long long)drops_.poolFull.load(),
           (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9,
-          (long long)drops_.repeated.load(),
+          (long long)drops_.repeated.load(), (long long)drops_.unfilled.load(),
           slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
@@ -314,7 +398,7 @@ void CRecorderView::recordLoop()
     startTick_ = currentTick_ = -1;
     const std::int32_t fps = settings_->Video->FramesPerSecond;
     nominalInterval_ = realTimeInterval_ = NominalFrameInterval(fps);
-    using Clock = std::chrono::steady_clock;
+    using Clock = ICaptureClock;
     // Frames are due at the start plus n / fps; the integer intervals only
     // count while balancing has slowed the capture down.
     const auto exact = fps > 0 ? std::chrono::nanoseconds(1000000000LL / fps) : std::chrono::nanoseconds(33000000);
@@ -322,13 +406,16 @@ void CRecorderView::recordLoop()
         return realTimeInterval_ > nominalInterval_ ? std::chrono::nanoseconds(std::chrono::milliseconds(realTimeInterval_))
                                                     : exact;
     };
-    Clock::time_point due = Clock::now();
+    Clock::TimePoint due = clock_->Now();
+    // Where slot 0 of the file lies, moved on by the pauses.
+    Clock::TimePoint origin = due;
+    bool slowed = false;
     int failures = 0;
     while (s.load() != 3) {
         // The frame carries the time it was due, so no two frames share a
         // slot of the file and none pushes the later ones on.
         currentTick_ = std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
-        const Clock::time_point stepStart = Clock::now();
+        const Clock::TimePoint stepStart = clock_->Now();
         const std::int64_t wake = std::chrono::duration_cast<std::chrono::microseconds>(stepStart - due).count();
         latestWakeUs_ = std::max(latestWakeUs_, wake);
         slowWakes_ += wake > 4000;
@@ -341,12 +428,21 @@ void CRecorderView::recordLoop()
                 s.store(3);
         }
         due += period();
-        const Clock::time_point now = Clock::now();
+        if (slowed && realTimeInterval_ <= nominalInterval_) {
+            // Back at the frame rate after balancing's whole milliseconds:
+            // the next frame is due at the next slot of the file. Off the
+            // slots, stamps in whole milliseconds round now up, now down,
+            // and two frames a slot apart can land in one slot.
+            const auto slotsSoFar = (due - origin + exact - std::chrono::nanoseconds(1)) / exact;
+            due = origin + slotsSoFar * exact;
+        }
+        slowed = realTimeInterval_ > nominalInterval_;
+        const Clock::TimePoint now = clock_->Now();
         const std::int64_t step = std::chrono::duration_cast<std::chrono::microseconds>(now - stepStart).count();
         slowestStepUs_ = std::max(slowestStepUs_, step);
         slowSteps_ += step > 8000;
         if (due > now) {
-            std::this_thread::sleep_until(due);
+            clock_->SleepUntil(due);
         } else {
             // Slots wholly missed are dropped and counted, the current one
             // is taken at once.
@@ -356,12 +452,13 @@ void CRecorderView::recordLoop()
             }
         }
         if (s.load() == 2) {
-            const Clock::time_point noted = Clock::now();
+            const Clock::TimePoint noted = clock_->Now();
             while (s.load() == 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                clock_->SleepUntil(clock_->Now() + std::chrono::milliseconds(50));
             // Time stamps go on from where the pause began.
-            const auto paused = Clock::now() - noted;
+            const auto paused = clock_->Now() - noted;
             due += paused;
+            origin += paused;
             if (startTick_ >= 0)
                 startTick_ += std::chrono::duration_cast<std::chrono::milliseconds>(paused).count();
         }
@@ -424,12 +521,12 @@ void CRecorderView::captureStep()
     } guard{this, &frame};
 
     const Rect r = region();
-    screen_.RequestPointer();
-    if (!screen_.Grab(r, frame.pixels)) {
+    source_->RequestPointer();
+    if (!source_->Grab(r, frame.pixels)) {
         ++drops_.failed;
         return;
     }
-    screen_.DrawPointer(r, frame.pixels);
+    source_->DrawPointer(r, frame.pixels);
     overlays_.Draw(frame.pixels, r.width, r.height);
     if (startTick_ < 0) {
         startTick_ = currentTick_;
@@ -472,17 +569,24 @@ void CRecorderView::encodeFrame(const Frame& frame)
     // encoder keeps up (its queue below the level that slows the capture),
     // since repeating adds to its work.
     const std::int32_t fps = std::max(1, settings_->Video->FramesPerSecond);
-    const std::int64_t slot = std::llround(double(frame.stampMs) * fps / 1000.0);
-    if (lastSlot_ >= 0 && slot > lastSlot_ + 1 && slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && queue_.Length() < 8) {
-        for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
-            sample_->SetTime(double(missed) / fps);
-            if (encoder_->WriteSample(0, sample_.get()))
-                ++drops_.repeated;
+    // The slot as the encoder places the frame by its time, the same
+    // arithmetic, so a stamp halfway between two slots is in the same one
+    // for both and no repeat takes the frame's own slot.
+    const double seconds = double(frame.stampMs) / 1000.0;
+    const std::int64_t slot = std::llround(seconds * fps);
+    if (lastSlot_ >= 0 && slot > lastSlot_ + 1) {
+        if (slot - lastSlot_ <= std::int64_t(kMaxRepeatedSeconds * fps) + 1 && queue_.Length() < 8) {
+            for (std::int64_t missed = lastSlot_ + 1; missed < slot; ++missed) {
+                if (frames_->Repeat(double(missed) / fps))
+                    ++drops_.repeated;
+                else
+                    ++drops_.unfilled;
+            }
+        } else {
+            drops_.unfilled += slot - lastSlot_ - 1;
         }
     }
-    sample_->SetData(frame.pixels, frame.size, true);
-    sample_->SetTime(double(frame.stampMs) / 1000.0);
-    if (encoder_->WriteSample(0, sample_.get())) {
+    if (frames_->Write(frame.pixels, frame.size, seconds)) {
         ++encoded_;
         lastSlot_ = slot;
     } else {
@@ -504,7 +608,7 @@ void CRecorderView::encodeThread()
         try {
             // The encoder is made on the capture thread before the first
             // frame is queued.
-            if ((sample_ && encoder_) || avi_)
+            if (frames_ || avi_)
                 encodeFrame(frame);
         } catch (const std::exception& e) {
             Trace("encoding a frame failed: %s", e.what());

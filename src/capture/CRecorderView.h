@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/AviWriter.h"
+#include "capture/CaptureServices.h"
 #include "capture/FrameOverlays.h"
 #include "capture/FramePool.h"
 #include "capture/TempVideoName.h"
@@ -27,12 +28,14 @@ struct DropCounts {
     std::atomic<std::int64_t> failed{0};    // the screen refused the copy
     std::atomic<std::int64_t> refused{0};   // the encoder did not take it (its slot was taken)
     std::atomic<std::int64_t> repeated{0};  // slots missed late that show the picture before
+    std::atomic<std::int64_t> unfilled{0};  // slots missed and left empty: too long ago, or the encoder behind
 };
 
 // One recording: the capture thread, the encode thread and their frames.
 class CRecorderView {
 public:
-    explicit CRecorderView(RecordingSettings* settings);
+    // The services left null in the record are the real ones.
+    explicit CRecorderView(RecordingSettings* settings, const CaptureServices& services = {});
     ~CRecorderView();
     CRecorderView(const CRecorderView&) = delete;
     CRecorderView& operator=(const CRecorderView&) = delete;
@@ -55,7 +58,7 @@ public:
     std::int32_t JoinToTarget(void* progressReceiver);
 
     bool SingleThread() const { return singleThread_; }
-    bool SharedMemory() const { return screen_.SharedMemoryInUse(); }
+    bool SharedMemory() const { return source_->SharedMemoryInUse(); }
     const DropCounts& Drops() const { return drops_; }
     std::int64_t FramesEncoded() const { return encoded_.load(); }
 
@@ -75,8 +78,12 @@ private:
 
     RecordingSettings* settings_;
     std::int32_t result_ = 0;
-    KerboVE::KerboVERef<KerboVE::KerboVEVideoEncoder> encoder_;
-    KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> sample_;
+    std::unique_ptr<ICaptureClock> steadyClock_;
+    ICaptureClock* clock_;
+    IScreenSource* source_;
+    IFrameEncoder* injectedEncoder_;
+    std::unique_ptr<IFrameEncoder> engineEncoder_; // over the engine's encoder of the record
+    IFrameEncoder* frames_ = nullptr;                // the one in use, once prepared
     std::unique_ptr<AviWriter> avi_; // the AVI mode's file, in place of the engine's encoder
     std::int64_t aviLastIndex_ = -1;
     std::int64_t lastSlot_ = -1; // the slot of the last picture the encoder took

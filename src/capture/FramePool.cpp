@@ -78,15 +78,65 @@ bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
     view_ = static_cast<std::uint8_t*>(view);
     viewBytes_ = std::size_t(bytes);
     frameSize_ = frameSize;
-    std::lock_guard<std::mutex> guard(lock_);
-    free_.clear();
-    for (int s = 0; s < kSlots; ++s)
-        free_.push_back(s);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        free_.clear();
+        readyCount_ = 0;
+    }
+    stopReady_.store(false);
+    for (int s = 0; s < kSlotsReadyAtOnce; ++s)
+        readySlot(s);
+    readier_ = std::thread([this] { readyTheRest(kSlotsReadyAtOnce); });
     return true;
+}
+
+// The first write to each page of a file mapping faults it in through the
+// file system: on a disk folder the first lap of 1080p frames took 25-30 ms
+// a copy, so each of the first 50 frames missed its slot. Readying every
+// slot before the start took 0.3-1 s on a loaded machine, the start's delay;
+// so the pages are faulted in here, off the capture thread, and a slot is
+// handed out only once it is ready.
+void CFramePool::readySlot(std::int32_t slot)
+{
+    const std::size_t page = std::size_t(std::max(4096L, ::sysconf(_SC_PAGESIZE)));
+    const std::size_t from = std::size_t(slot) * frameSize_ / page * page;
+    const std::size_t to = std::min(viewBytes_, std::size_t(slot + 1) * frameSize_);
+#ifdef MADV_POPULATE_WRITE
+    const bool populated = ::madvise(view_ + from, to - from, MADV_POPULATE_WRITE) == 0;
+#else
+    const bool populated = false;
+#endif
+    if (!populated) {
+        // An older kernel: a write to each page breaks its copy-on-write.
+        // The page shared with the slot before was written when that slot
+        // was readied, and may carry its frame by now, so it is left alone.
+        volatile std::uint8_t* p = view_;
+        const std::size_t start = slot == 0 ? 0 : (std::size_t(slot) * frameSize_ + page - 1) / page * page;
+        for (std::size_t at = start; at < to; at += page)
+            p[at] = 0;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    free_.push_back(slot);
+    ++readyCount_;
+    readied_.notify_all();
+}
+
+void CFramePool::readyTheRest(std::int32_t from)
+{
+    for (std::int32_t s = from; s < kSlots && !stopReady_.load(); ++s)
+        readySlot(s);
 }
 
 bool CFramePool::Close()
 {
+    stopReady_.store(true);
+    {
+        // Under the lock, so a Take about to wait sees the stop.
+        std::lock_guard<std::mutex> guard(lock_);
+    }
+    readied_.notify_all();
+    if (readier_.joinable())
+        readier_.join();
     if (view_)
         ::munmap(view_, viewBytes_);
     view_ = nullptr;
@@ -111,7 +161,10 @@ bool CFramePool::Close()
 
 bool CFramePool::Take(Frame* frame)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    // Waits at most for one slot to be readied, and only while the encoder
+    // holds every slot readied so far.
+    readied_.wait(guard, [this] { return !free_.empty() || readyCount_ >= kSlots || stopReady_.load(); });
     if (!view_ || free_.empty())
         return false;
     const std::int32_t s = free_.front();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace vorcap {
 
@@ -32,6 +35,8 @@ class CFramePool {
 public:
     static constexpr int kSlots = 50;
     static constexpr const char* kFileName = "Mo4TempFileMap.vrfm";
+    // Slots readied before Create returns, enough for the first frames.
+    static constexpr int kSlotsReadyAtOnce = 3;
 
     CFramePool() = default;
     ~CFramePool();
@@ -40,11 +45,14 @@ public:
 
     // False when the file or the mapping cannot be made, or when the pool
     // would not fit in memory; the caller then encodes on the capture thread.
+    // The first slots are ready on return, the others are readied by a
+    // thread of the pool while the recording starts.
     bool Create(const std::string& folder, std::uint32_t frameSize);
     // True when the backing file is gone afterwards.
     bool Close();
 
-    // A free slot, or false when every slot carries a queued frame.
+    // A free slot, or false when every slot carries a queued frame. While
+    // slots are still being readied, waits for the next one.
     bool Take(Frame* frame);
     void Give(std::int32_t slot);
     int FreeCount() const;
@@ -56,8 +64,15 @@ private:
     std::uint8_t* view_ = nullptr;
     std::size_t viewBytes_ = 0;
     std::uint32_t frameSize_ = 0;
+    void readySlot(std::int32_t slot);
+    void readyTheRest(std::int32_t from);
+
     mutable std::mutex lock_;
+    std::condition_variable readied_;
     std::deque<std::int32_t> free_;
+    std::int32_t readyCount_ = 0;    // slots readied so far; under lock_
+    std::atomic<bool> stopReady_{false};
+    std::thread readier_;
 };
 
 class CFrameQueue {

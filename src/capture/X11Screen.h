@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/CaptureServices.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -7,9 +9,6 @@ struct xcb_connection_t;
 
 namespace vorcap {
 
-struct Rect {
-    std::int32_t left = 0, top = 0, width = 0, height = 0;
-};
 
 // The part of r inside a bounds rectangle (width or height 0 when none).
 Rect IntersectRect(const Rect& r, const Rect& bounds);
@@ -32,32 +31,32 @@ void BlendPicture(std::uint8_t* frame, int frameW, int frameH, const std::uint32
 // The X screen through its own connection: region copies of the root
 // window and the pointer image. Every error comes back as a reply; none ends
 // the process.
-class X11Screen {
+class X11Screen final : public IScreenSource {
 public:
     X11Screen() = default;
-    ~X11Screen();
+    ~X11Screen() override;
     X11Screen(const X11Screen&) = delete;
     X11Screen& operator=(const X11Screen&) = delete;
 
     // Connects to the display named in DISPLAY; false when there is none.
-    bool Open();
+    bool Open() override;
     bool IsOpen() const { return conn_ != nullptr; }
-    Rect RootRect() const { return {0, 0, rootW_, rootH_}; }
+    Rect RootRect() const override { return {0, 0, rootW_, rootH_}; }
 
     // Sets up the shared-memory path for frames of width × height when the
     // server offers it and the region lies inside one monitor.
-    bool UseSharedMemory(const Rect& region);
-    bool SharedMemoryInUse() const { return shmSeg_ != 0; }
+    bool UseSharedMemory(const Rect& region) override;
+    bool SharedMemoryInUse() const override { return shmSeg_ != 0; }
 
     // Copies the region into a width × height BGRA frame with alpha 0xFF;
     // the parts outside the root stay black. False when the server refused.
-    bool Grab(const Rect& region, std::uint8_t* frame);
+    bool Grab(const Rect& region, std::uint8_t* frame) override;
     // Asks for the pointer's picture ahead, so that its reply comes with
     // the next copy's instead of after one more round trip.
-    void RequestPointer();
+    void RequestPointer() override;
     // Draws the pointer where it lies in the region (from the picture asked
     // for ahead, or asked for now).
-    void DrawPointer(const Rect& region, std::uint8_t* frame);
+    void DrawPointer(const Rect& region, std::uint8_t* frame) override;
 
 private:
     bool grabShared(const Rect& part, std::uint8_t* frame, const Rect& region);

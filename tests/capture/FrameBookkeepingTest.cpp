@@ -90,6 +90,36 @@ TEST(FramePool, SlotsFileAndLimits)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// Slots of large frames are readied after Create returns: a Take waits for
+// them in order, and a close in the middle of it stops the readying, joins
+// and leaves no file.
+TEST(FramePool, SlotsReadiedWhileTheRecordingStarts)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::uint32_t frameSize = 1920 * 1080 * 4 + 100; // not a whole number of pages
+    CFramePool pool;
+    ASSERT_TRUE(pool.Create(folder, frameSize));
+    EXPECT_GE(pool.FreeCount(), CFramePool::kSlotsReadyAtOnce);
+    std::vector<Frame> taken(8);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(pool.Take(&taken[i]));
+        EXPECT_EQ(taken[i].id, i);
+        std::memset(taken[i].pixels, 0x40 + i, frameSize);
+    }
+    // Readying the neighbours never touched a frame already written.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(taken[i].pixels[0], 0x40 + i) << i;
+        EXPECT_EQ(taken[i].pixels[frameSize - 1], 0x40 + i) << i;
+    }
+    EXPECT_TRUE(pool.Close());
+    EXPECT_FALSE(QFile::exists(dir.filePath(CFramePool::kFileName)));
+
+    ASSERT_TRUE(pool.Create(folder, frameSize));
+    EXPECT_TRUE(pool.Close()) << "closed while its slots are still readied";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST(FrameQueue, KeepsOrderAndReportsGrowth)
 {
     CFrameQueue q;

@@ -1,0 +1,356 @@
+// The capture loop's timing rules on virtual time: a clock that moves only
+// when the loop sleeps or the screen stalls, a screen that numbers its
+// frames and an encoder that records where each picture went. Before the
+// loop sleeps, the encode thread is let take every frame queued so far
+// (unless the script holds it), so each run gives the same frames whatever
+// the machine's load.
+#include "capture/CRecorderView.h"
+#include "capture/VorcapLibrary.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using namespace vorcap;
+using namespace std::chrono;
+
+constexpr int kFps = 60;
+
+// What happens when, in seconds from the first frame.
+struct Script {
+    double stallAt = -1, stallFor = 0;   // the copy at this time takes this long
+    double holdFrom = -1, holdUntil = -1; // the encoder takes nothing in between
+    double pauseFrom = -1, pauseFor = 0;
+    double stopAt = 1.99; // between slots, clear of the rounding of the period
+    int startMicroseconds = 0; // where in its millisecond the clock starts
+};
+
+// Slot times are whole nanoseconds, a little before the exact n / fps.
+bool reached(double at, double mark) { return mark >= 0 && at >= mark - 1e-6; }
+
+struct Written {
+    double seconds;
+    std::uint32_t number; // the screen's frame number in the picture
+    bool repeat;
+};
+
+class RecordingEncoder final : public IFrameEncoder {
+public:
+    bool Write(const std::uint8_t* pixels, std::uint32_t, double seconds) override
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        // A bound in real time, so a broken loop fails instead of hanging.
+        changed_.wait_for(lock, kPatience, [this] { return !held_; });
+        ++pictures_;
+        changed_.notify_all();
+        if (slotTaken(seconds))
+            return false;
+        std::uint32_t number = 0;
+        std::memcpy(&number, pixels, sizeof number);
+        written_.push_back({seconds, number, false});
+        return true;
+    }
+    bool Repeat(double seconds) override
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (written_.empty() || slotTaken(seconds))
+            return false;
+        written_.push_back({seconds, written_.back().number, true});
+        return true;
+    }
+    bool Finish() override
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        finished_ = true;
+        return true;
+    }
+
+    void Hold(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        held_ = held;
+        changed_.notify_all();
+    }
+    // Waits until the encoder has taken this many pictures.
+    bool WaitForPictures(std::int64_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        return changed_.wait_for(lock, kPatience, [&] { return pictures_ >= count; });
+    }
+    std::vector<Written> Entries()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return written_;
+    }
+    bool Finished()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return finished_;
+    }
+
+private:
+    // As the engine's encoder places frames: by their time, one a slot.
+    bool slotTaken(double seconds) const
+    {
+        return !written_.empty() && std::llround(seconds * kFps) <= std::llround(written_.back().seconds * kFps);
+    }
+
+    static constexpr seconds kPatience{10};
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool held_ = false, finished_ = false;
+    std::int64_t pictures_ = 0;
+    std::vector<Written> written_;
+};
+
+class ScriptedClock final : public ICaptureClock {
+public:
+    ScriptedClock(const Script& script, RecordingEncoder& encoder, std::atomic<std::int32_t>& state)
+        : script_(script), encoder_(encoder), state_(state), start_(kOrigin + microseconds(script.startMicroseconds)),
+          now_(start_)
+    {
+    }
+    TimePoint Now() override
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return now_;
+    }
+    void SleepUntil(TimePoint when) override
+    {
+        const double at = duration<double>(when - start_).count();
+        if (held_ && reached(at, script_.holdUntil)) {
+            held_ = false;
+            encoder_.Hold(false);
+        }
+        if (!held_ && !encoder_.WaitForPictures(grabbed.load()))
+            ADD_FAILURE() << "the encoder did not take the frames queued before " << at << " s";
+        if (!held_ && reached(at, script_.holdFrom) && !reached(at, script_.holdUntil)) {
+            held_ = true;
+            encoder_.Hold(true);
+        }
+        if (reached(at, script_.pauseFrom) && !paused_) {
+            paused_ = true;
+            state_.store(2);
+        }
+        if (paused_ && reached(at, script_.pauseFrom + script_.pauseFor)) {
+            std::int32_t p = 2;
+            state_.compare_exchange_strong(p, 1);
+        }
+        if (reached(at, script_.stopAt))
+            state_.store(3);
+        std::lock_guard<std::mutex> lock(m_);
+        now_ = std::max(now_, when);
+    }
+    void Advance(nanoseconds d)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        now_ += d;
+    }
+    double Seconds() { return duration<double>(Now() - start_).count(); }
+
+    std::atomic<std::int64_t> grabbed{0}; // frames the screen gave, each queued for the encoder
+
+private:
+    static constexpr TimePoint kOrigin = TimePoint{} + hours(1);
+    const Script& script_;
+    RecordingEncoder& encoder_;
+    std::atomic<std::int32_t>& state_;
+    const TimePoint start_;
+    std::mutex m_;
+    TimePoint now_;
+    bool held_ = false, paused_ = false; // the capture thread's own
+};
+
+// Numbers its frames in their first pixel; one copy may stall.
+class NumberedScreen final : public IScreenSource {
+public:
+    NumberedScreen(const Script& script, ScriptedClock& clock) : script_(script), clock_(clock) {}
+    bool Open() override { return true; }
+    Rect RootRect() const override { return {0, 0, 1920, 1080}; }
+    bool UseSharedMemory(const Rect&) override { return false; }
+    bool SharedMemoryInUse() const override { return false; }
+    bool Grab(const Rect& region, std::uint8_t* frame) override
+    {
+        std::memset(frame, 0, std::size_t(region.width) * region.height * 4);
+        std::memcpy(frame, &next_, sizeof next_);
+        ++next_;
+        if (!stalled_ && reached(clock_.Seconds(), script_.stallAt)) {
+            stalled_ = true;
+            clock_.Advance(duration_cast<nanoseconds>(duration<double>(script_.stallFor)));
+        }
+        ++clock_.grabbed;
+        return true;
+    }
+    void RequestPointer() override {}
+    void DrawPointer(const Rect&, std::uint8_t*) override {}
+
+private:
+    const Script& script_;
+    ScriptedClock& clock_;
+    std::uint32_t next_ = 0;
+    bool stalled_ = false;
+};
+
+struct Recorded {
+    std::vector<Written> written;
+    std::int64_t late = 0, repeated = 0, unfilled = 0, refused = 0;
+    bool finished = false;
+    std::int32_t result = -1;
+};
+
+Recorded record(const Script& script)
+{
+    QTemporaryDir dir;
+    TestRecord rec;
+    TestRecord::set(&rec.rec.TempFolder, dir.path());
+    rec.region(0, 0, 64, 32);
+    rec.video.FramesPerSecond = kFps;
+    RecordingEncoder encoder;
+    ScriptedClock clock(script, encoder, rec.video.State);
+    NumberedScreen screen(script, clock);
+    CRecorderView view(&rec.rec, CaptureServices{&clock, &screen, &encoder});
+    Recorded run;
+    if (view.Initialize() != VorcapOk || view.Start() != VorcapOk) {
+        ADD_FAILURE() << "the recording did not start";
+        return run;
+    }
+    EXPECT_FALSE(view.SingleThread()) << "the rules under test are the two threads'";
+    run.result = view.WaitForEnd();
+    run.written = encoder.Entries();
+    run.late = view.Drops().late.load();
+    run.repeated = view.Drops().repeated.load();
+    run.unfilled = view.Drops().unfilled.load();
+    run.refused = view.Drops().refused.load();
+    run.finished = encoder.Finished();
+    view.Release();
+    return run;
+}
+
+std::int64_t slotOf(const Written& w) { return std::llround(w.seconds * kFps); }
+
+struct StallCase {
+    const char* name;
+    double stall;
+    double holdUntil; // the encoder held from the stall until then (-1: never)
+    int missed;       // slots the stall costs
+    bool filled;      // the missed slots show the picture before
+};
+
+// A copy that stalls makes the loop miss slots. Up to half a second of them
+// take the picture before, while the encoder's queue is under 8 frames;
+// otherwise they stay a gap. Never does a frame move off its own slot.
+TEST(CaptureTiming, MissedSlotsTakeThePictureBeforeWithinTheBounds)
+{
+    const StallCase cases[] = {
+        {"a short stall", 0.1, -1, 5, true},
+        {"half a second", 0.5, -1, 29, true},
+        {"over half a second", 0.6, -1, 35, false},
+        {"the encoder 12 frames behind", 0.1, 1.3, 5, false},
+        {"the encoder 2 frames behind", 0.1, 1.15, 5, true},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.stallAt = 1.0;
+        script.stallFor = c.stall;
+        if (c.holdUntil > 0) {
+            script.holdFrom = 1.0;
+            script.holdUntil = c.holdUntil;
+        }
+        const Recorded run = record(script);
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.late, c.missed);
+        EXPECT_EQ(run.repeated, c.filled ? c.missed : 0);
+        EXPECT_EQ(run.unfilled, c.filled ? 0 : c.missed);
+        EXPECT_EQ(run.refused, 0);
+        const int slotCount = int(std::ceil(script.stopAt * kFps));
+        ASSERT_EQ(int(run.written.size()), c.filled ? slotCount : slotCount - c.missed);
+
+        // Slot by slot: one gap at most, right after the stalled copy (the
+        // frame of slot 60), and each repeat is the picture before.
+        std::int64_t gaps = 0;
+        for (std::size_t i = 0; i < run.written.size(); ++i) {
+            const Written& w = run.written[i];
+            if (i == 0) {
+                EXPECT_EQ(slotOf(w), 0);
+                continue;
+            }
+            const Written& before = run.written[i - 1];
+            const std::int64_t step = slotOf(w) - slotOf(before);
+            if (step != 1) {
+                ++gaps;
+                EXPECT_EQ(slotOf(before), 60) << "the gap follows the stalled copy";
+                EXPECT_EQ(step, c.missed + 1);
+            }
+            if (w.repeat)
+                EXPECT_EQ(w.number, before.number) << "slot " << slotOf(w);
+            else
+                EXPECT_GT(w.number, before.number) << "slot " << slotOf(w);
+        }
+        EXPECT_EQ(gaps, c.filled ? 0 : 1);
+    }
+}
+
+// A pause leaves no gap and nothing repeated: the stamps go on from where
+// it began.
+TEST(CaptureTiming, APauseLeavesNoGap)
+{
+    Script script;
+    script.pauseFrom = 1.0;
+    script.pauseFor = 1.0;
+    script.stopAt = 2.99;
+    const Recorded run = record(script);
+    EXPECT_EQ(run.result, VorcapOk);
+    EXPECT_EQ(run.late, 0);
+    EXPECT_EQ(run.repeated, 0);
+    EXPECT_EQ(run.unfilled, 0);
+    ASSERT_EQ(run.written.size(), 120u);
+    for (std::size_t i = 0; i < run.written.size(); ++i) {
+        EXPECT_EQ(slotOf(run.written[i]), std::int64_t(i));
+        EXPECT_FALSE(run.written[i].repeat);
+    }
+}
+
+// An encoder held for half a second fills the queue past 20 frames, and
+// balancing slows the capture by whole milliseconds. Once it has caught up,
+// the frames are back on the file's slots: off them, whole-millisecond
+// stamps round now up, now down, and two frames can meet in one slot.
+TEST(CaptureTiming, FramesGoBackToTheirSlotsAfterBalancing)
+{
+    for (int startMicroseconds : {0, 600}) {
+        SCOPED_TRACE(startMicroseconds);
+        Script script;
+        script.holdFrom = 1.0;
+        script.holdUntil = 1.55;
+        script.stopAt = 2.99;
+        script.startMicroseconds = startMicroseconds;
+        const Recorded run = record(script);
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_EQ(run.refused, 0);
+        EXPECT_GT(run.repeated + run.unfilled, 0) << "the capture was slowed";
+        int checked = 0;
+        for (std::size_t i = 1; i < run.written.size(); ++i) {
+            const Written& w = run.written[i];
+            if (w.seconds < 2.2)
+                continue;
+            ++checked;
+            const double slot = w.seconds * kFps;
+            EXPECT_NEAR(slot, std::round(slot), 0.1) << w.seconds << " s";
+            EXPECT_EQ(slotOf(w), slotOf(run.written[i - 1]) + 1) << w.seconds << " s";
+            EXPECT_FALSE(w.repeat) << w.seconds << " s";
+        }
+        EXPECT_GE(checked, 45);
+    }
+}
+
+} // namespace
