@@ -294,8 +294,29 @@ void CMoImageLayer::SetDIB(pimage::CDIBRef image, int pending, int)
 {
     std::lock_guard<std::mutex> lock(pictureLock_);
     picture_->SetDIB(std::move(image), 0);
+    source_ = KerboVE::SourceFrame();
     pending_ = pending;
     ClearImage();
+}
+
+void CMoImageLayer::SetFramePicture(pimage::CDIBRef image, KerboVE::SourceFrame source)
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    // Without a picture there is no frame to know.
+    if (image.IsEmpty())
+        source = KerboVE::SourceFrame();
+    picture_->SetDIB(std::move(image), 0);
+    source_ = std::move(source);
+    pending_ = 0;
+    ClearImage();
+}
+
+pimage::CDIBRef CMoImageLayer::GetFramePicture(KerboVE::SourceFrame* source) const
+{
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    if (source)
+        *source = source_;
+    return picture_->GetDisplayDIB(0);
 }
 
 pimage::CDIBRef CMoImageLayer::GetDIB(int version) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/CMoLayer.h"
+#include "engine/KerboVEMediaSample.h"
 #include "pimage/CDIBAndCachedVersions.h"
 
 class CPropertyController;
@@ -40,6 +41,10 @@ public:
     int IsReady() const override;
     void SetMaskDIB(pimage::CDIBRef mask, int version) override;
     pimage::CDIBRef GetMaskDIB() const override;
+    // The picture together with which frame of which file it is, as the
+    // decoder knew it (a video's frame); SetDIB forgets the frame.
+    void SetFramePicture(pimage::CDIBRef image, KerboVE::SourceFrame source);
+    pimage::CDIBRef GetFramePicture(KerboVE::SourceFrame* source) const;
 
     // Placements for the canvas tools: without the x and y turns and the
     // perspective, and in full.
@@ -59,11 +64,12 @@ protected:
     gfx::BitmapPtr uploadMask(const LayerDrawContext& context, int pooled);
 
 private:
-    mutable std::mutex pictureLock_; // guards picture_ and pending_
+    mutable std::mutex pictureLock_; // guards picture_, source_ and pending_
     mutable std::mutex maskHolderLock_; // guards mask_
     std::shared_ptr<pimage::CDIBAndCachedVersions> picture_;
     std::shared_ptr<pimage::CDIBAndCachedVersions> mask_;
     int pending_ = 0;
+    KerboVE::SourceFrame source_; // what picture_ is, when known
 };
 
 // The internal fit of an image property: its offset on a canvas of that

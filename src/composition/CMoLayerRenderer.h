@@ -5,6 +5,7 @@
 #include "pimage/CAdjustmentLayerEffectChain.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +128,9 @@ public:
                                       const TransitionSideParams& side, QPoint* position, int force);
     gfx::BitmapPtr RenderOutgoingSubstitute(gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
                                             const TransitionSideParams& side, QPoint* position);
+    // How many neighbour frames a produce run decoded from their files
+    // (rather than taking them from a layer that still held them).
+    int BoundaryFramesDecoded() const { return boundaryDecodes_.load(); }
 
 private:
     // A frame being composed: cleared to its background only once a layer
@@ -173,6 +177,7 @@ private:
         QSize size;
         pimage::CDIBRef picture;
     } direct_;
+    std::atomic<int> boundaryDecodes_{0};
     std::mutex watermarkMutex_; // guards watermark_
     struct CachedWatermark {
         std::weak_ptr<pimage::CDirect2DContextWrapper> wrapper;

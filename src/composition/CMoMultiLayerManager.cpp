@@ -76,6 +76,17 @@ pimage::CDIBRef CMoMultiLayerManager::GetLayerDIB(LayerKey key)
     return layer ? layer->GetDIB(0) : pimage::CDIBRef();
 }
 
+pimage::CDIBRef CMoMultiLayerManager::GetLayerFramePicture(LayerKey key, KerboVE::SourceFrame* source)
+{
+    Guard lock(lock_);
+    const MoLayerPtr layer = layerAt(key);
+    if (const auto* framed = dynamic_cast<const CMoImageLayer*>(layer.get()))
+        return framed->GetFramePicture(source);
+    if (source)
+        *source = KerboVE::SourceFrame();
+    return layer ? layer->GetDIB(0) : pimage::CDIBRef();
+}
+
 QRect CMoMultiLayerManager::GetLayerDIBRect(LayerKey key)
 {
     Guard lock(lock_);
@@ -555,7 +566,7 @@ void CMoMultiLayerManager::applyBasePlacement(CMoLayer& layer, const LayerSource
 }
 
 void CMoMultiLayerManager::setImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time,
-                                     bool movingOnly)
+                                     bool movingOnly, const KerboVE::SourceFrame* source)
 {
     Guard lock(lock_);
     const MoLayerPtr layer = GetTrackLayerAt(track, time);
@@ -573,7 +584,11 @@ void CMoMultiLayerManager::setImages(pimage::CDIBRef image, pimage::CDIBRef mask
                 return;
         }
     }
-    layer->SetDIB(std::move(image), 0, 0);
+    auto* framed = source ? dynamic_cast<CMoImageLayer*>(layer.get()) : nullptr;
+    if (framed)
+        framed->SetFramePicture(std::move(image), *source);
+    else
+        layer->SetDIB(std::move(image), 0, 0);
     layer->SetMaskDIB(std::move(mask), 0);
 }
 
@@ -582,9 +597,10 @@ void CMoMultiLayerManager::SetLayerImages(pimage::CDIBRef image, pimage::CDIBRef
     setImages(std::move(image), std::move(mask), track, time, false);
 }
 
-void CMoMultiLayerManager::SetMovingLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time)
+void CMoMultiLayerManager::SetMovingLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time,
+                                                const KerboVE::SourceFrame* source)
 {
-    setImages(std::move(image), std::move(mask), track, time, true);
+    setImages(std::move(image), std::move(mask), track, time, true, source);
 }
 
 void CMoMultiLayerManager::editImageProperty(LayerKey key, double time, const void* tool, bool commit,

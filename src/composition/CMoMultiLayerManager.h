@@ -10,6 +10,10 @@
 #include <mutex>
 #include <vector>
 
+namespace KerboVE {
+struct SourceFrame;
+}
+
 class CLayerProperty;
 class CCommand;
 
@@ -71,6 +75,9 @@ public:
     gfx::BitmapPtr RenderLayer(LayerKey key, const LayerDrawContext& context, float factor);
     gfx::BitmapPtr RenderLayerMask(LayerKey key, const LayerDrawContext& context);
     pimage::CDIBRef GetLayerDIB(LayerKey key);
+    // The layer's picture and which frame of which file it is (unknown for
+    // a picture that is no decoded video frame).
+    pimage::CDIBRef GetLayerFramePicture(LayerKey key, KerboVE::SourceFrame* source);
     QRect GetLayerDIBRect(LayerKey key);
     QSize GetLayerImageSize(LayerKey key);
     std::vector<std::shared_ptr<CLayerProperty>> GetActiveFilterProperties(LayerKey key, double time);
@@ -127,7 +134,10 @@ public:
     // Pictures of a frame: the track's layer that holds the time gets them
     // (ready from then on).
     void SetLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time);
-    void SetMovingLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time);
+    // source: which frame of which file the picture is, when the decoder
+    // said (kept with the picture for a transition's neighbour frame).
+    void SetMovingLayerImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time,
+                              const KerboVE::SourceFrame* source = nullptr);
 
     // Edits of the canvas tools: previews while dragging, one undoable edit
     // at the end.
@@ -148,7 +158,8 @@ private:
     MoLayerPtr makeLayer(int kind) const;
     QString nextLayerName() const;
     void applyBasePlacement(CMoLayer& layer, const LayerSource& info, QSize size);
-    void setImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time, bool movingOnly);
+    void setImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time, bool movingOnly,
+                   const KerboVE::SourceFrame* source = nullptr);
     double playheadTime() const;
     QSize canvasSize() const;
     // The edit shared by the transform and crop operations.

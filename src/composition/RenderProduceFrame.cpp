@@ -33,7 +33,9 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
         const pimage::CDIBRef image = LayerPictureOfSample(input.samples[i]);
         const pimage::CDIBRef mask = i < input.masks.size() ? LayerMaskOfSample(input.masks[i]) : pimage::CDIBRef();
-        c.manager->SetMovingLayerImages(image, mask, int(i), input.time);
+        const KerboVE::SourceFrame source =
+            input.samples[i] ? input.samples[i]->GetSourceFrame() : KerboVE::SourceFrame();
+        c.manager->SetMovingLayerImages(image, mask, int(i), input.time, &source);
     }
     c.renderer->SetLayerManager(c.manager);
     if (!c.sourcesHandedOver) {

@@ -2,6 +2,7 @@
 #include "composition/CMoLayerRenderer.h"
 
 #include "document/CProject.h"
+#include "engine/KerboVEMediaSample.h"
 #include "media/DecodeMediaFrame.h"
 #include "model/elements/CTMedia.h"
 #include "model/properties/CTransitionProperty.h"
@@ -316,6 +317,17 @@ pimage::CDIBRef CMoLayerRenderer::neighbourFrame(const CTElement& neighbour, Lay
     if (!sources.frames)
         return pimage::CDIBRef();
     const MediaFrameKey key = TransitionBoundaryFrameKey(neighbour, direction, frameRate());
+    // The neighbour's layer often still holds that very frame, as the
+    // engine decoded it (the outgoing clip's last frame just drawn).
+    const auto ownFrame = [&](QSize size) {
+        if (type != ElementTypeCode::Video || !manager || neighbourKey == kNoLayerKey)
+            return pimage::CDIBRef();
+        KerboVE::SourceFrame source;
+        const pimage::CDIBRef own = manager->GetLayerFramePicture(neighbourKey, &source);
+        if (own.IsEmpty() || !sources.frames->DecodesTo(key, size, source, own->GetSize()))
+            return pimage::CDIBRef();
+        return own;
+    };
     pimage::CDIBRef picture;
     if (sources.produceRunning && sources.produceRunning()) {
         {
@@ -324,7 +336,11 @@ pimage::CDIBRef CMoLayerRenderer::neighbourFrame(const CTElement& neighbour, Lay
                 return direct_.picture;
         }
         QSize size = project;
-        DecodeMediaFrame(*sources.frames, key, &picture, &size);
+        picture = ownFrame(project);
+        if (picture.IsEmpty()) {
+            DecodeMediaFrame(*sources.frames, key, &picture, &size);
+            ++boundaryDecodes_;
+        }
         std::lock_guard<std::mutex> lock(sourcesMutex_);
         direct_ = DirectFrame{key, project, picture};
         return picture;

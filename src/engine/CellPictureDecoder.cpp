@@ -71,7 +71,17 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         if (!r || !r->IsShared())
             into = &r;
     p.next = (p.next + 1) % 3;
-    *into = KerboVERef<KerboVEMediaSample>::adopt(p.reader.sampleAt(source, format, bw, bh, rotation, true, into->get()));
+    const AVFrame* frame = p.reader.frameAt(source);
+    *into = KerboVERef<KerboVEMediaSample>::adopt(
+        frame ? p.reader.convert(frame, format, bw, bh, rotation, true, into->get()) : nullptr);
+    // A frame at its own size, unturned, says which frame it is: whoever
+    // needs that frame again (a transition's boundary frame) can take it.
+    SourceFrame known;
+    if (*into && !mask && rotation == 0 && (*into)->GetWidth() == frame->width && (*into)->GetHeight() == frame->height
+        && p.reader.currentSpan(source, &known.from, &known.to))
+        known.path = cell->GetCellMedia()->GetPath();
+    if (*into)
+        (*into)->SetSourceFrame(std::move(known));
     return *into;
 }
 

@@ -64,6 +64,7 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
     s->pixelFormat_ = pixelFormat_;
     s->bottomUp_ = bottomUp_;
     s->opaque_ = opaque_;
+    s->source_ = source_;
     s->sampleRate_ = sampleRate_;
     s->channels_ = channels_;
     s->bitsPerSample_ = bitsPerSample_;
@@ -103,6 +104,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->AddRef();
         old->bottomUp_ = bottomUp;
         old->opaque_ = false;
+        old->source_ = SourceFrame();
         old->length_ = static_cast<int64_t>(old->data_.size());
         old->offset_ = 0;
         return old;

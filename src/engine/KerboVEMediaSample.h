@@ -5,9 +5,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace KerboVE {
+
+// Which frame of which file a decoded picture is: the file, and the file
+// times [from, to) at which any reader of it shows that frame. Given only
+// to a picture converted at the frame's own size and unturned, so that a
+// decode of any of those times at that size gives the same bytes.
+struct SourceFrame {
+    std::u16string path;
+    double from = 0, to = 0;
+    bool IsKnown() const { return !path.empty() && to > from; }
+    bool Holds(double t) const { return IsKnown() && t >= from && t < to; }
+};
 
 namespace SampleKind {
 enum Enum { Video = 1, Audio = 2 };
@@ -46,6 +58,10 @@ public:
     // without alpha); false when not known.
     bool IsOpaque() const { return opaque_; }
     void SetOpaque(bool opaque) { opaque_ = opaque; }
+    // Unknown unless the decoder that wrote the picture says; forgotten
+    // when the sample is reused for another picture.
+    const SourceFrame& GetSourceFrame() const { return source_; }
+    void SetSourceFrame(SourceFrame source) { source_ = std::move(source); }
     uint8_t* Row(int32_t memoryRow) { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
     const uint8_t* Row(int32_t memoryRow) const { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
 
@@ -114,6 +130,7 @@ private:
     int32_t width_ = 0, height_ = 0, stride_ = 0, bitsPerPixel_ = 0, pixelFormat_ = 0;
     bool bottomUp_ = false;
     bool opaque_ = false;
+    SourceFrame source_;
     int32_t sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
 };
 

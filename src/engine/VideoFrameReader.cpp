@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace KerboVE {
 
@@ -148,6 +149,7 @@ bool VideoFrameReader::restart()
     inputDone_ = decoderDrained_ = false;
     fromStart_ = true;
     decodedSinceStart_ = 0;
+    timesInOrder_ = true;
     return true;
 }
 
@@ -163,6 +165,7 @@ bool VideoFrameReader::seekTo(double t)
     inputDone_ = decoderDrained_ = false;
     fromStart_ = false;
     decodedSinceStart_ = 0;
+    timesInOrder_ = true;
     return rc >= 0;
 }
 
@@ -178,7 +181,8 @@ void VideoFrameReader::decodeUpTo(double t)
             ++decodedSinceStart_;
         }
         double at = timeOf(ahead_.get());
-        if (std::isnan(at))
+        const bool timed = !std::isnan(at);
+        if (!timed)
             at = haveCurrent_ ? lastTime_ + fallbackStep : 0.0;
         if (fromStart_ && decodedSinceStart_ == 1 && !haveCurrent_)
             firstFrameTime_ = at; // what the stream really shows first
@@ -186,6 +190,8 @@ void VideoFrameReader::decodeUpTo(double t)
             break;
         // Take it: it is at or before t, or the first frame after a seek
         // that landed late (checked by the caller).
+        if (!timed || (haveCurrent_ && !(at > lastTime_)))
+            timesInOrder_ = false;
         std::swap(current_, ahead_);
         av_frame_unref(ahead_.get());
         haveAhead_ = false;
@@ -365,6 +371,27 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     const double at = timeOf(frame);
     out->SetTime(std::isnan(at) ? 0.0 : at);
     return out.detach();
+}
+
+bool VideoFrameReader::currentSpan(double asked, double* from, double* to) const
+{
+    if (!decoder_ || !haveCurrent_ || !timesInOrder_ || singlePicture_ || firstPictureOnly_ || !std::isfinite(asked))
+        return false;
+    const double at = timeOf(current_.get());
+    if (std::isnan(at) || at > asked + kTimeEpsilon)
+        return false;
+    // A reader takes every frame up to the asked time (and a little past
+    // it), so this frame answers from its own time to the next one's.
+    double until = std::nextafter(asked, std::numeric_limits<double>::infinity());
+    if (haveAhead_) {
+        const double next = timeOf(ahead_.get());
+        if (std::isnan(next) || !(next > at))
+            return false;
+        until = std::max(until, next - kTimeEpsilon);
+    }
+    *from = at - kTimeEpsilon;
+    *to = until;
+    return true;
 }
 
 KerboVEMediaSample* VideoFrameReader::sampleAt(double t, int32_t format, int32_t boxW, int32_t boxH,

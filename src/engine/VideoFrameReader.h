@@ -38,6 +38,11 @@ public:
     // that starts after the sound keeps its place. Valid until the next call.
     const AVFrame* frameAt(double t);
     const AVFrame* firstFrame() { return frameAt(0.0); }
+    // The file times [from, to) at which any reader of the file shows the
+    // frame the last frameAt(asked) returned, as far as this reader has
+    // seen: false when that is not sure (a frame without a time, times out
+    // of order since the last seek, a seek that landed late, one picture).
+    bool currentSpan(double asked, double* from, double* to) const;
 
     // The frame at t converted into a new sample: format 21 (BGRA) or 72
     // (grey), fitted into boxW × boxH (0: full size, never enlarged),
@@ -95,6 +100,7 @@ private:
     bool inputDone_ = false;
     bool decoderDrained_ = false;
     double lastTime_ = 0;
+    bool timesInOrder_ = true; // every frame taken since the last seek had a later time
     ff::FrameScaler scaler_;
     ff::FramePtr scratch_; // what swscale writes into, with its own row padding
 };

@@ -1,6 +1,8 @@
 #include "gfx/Parallel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -63,26 +65,25 @@ public:
         // A few chunks per worker keep a slow worker from holding many rows.
         batch->chunk = chunk > 0 ? chunk : std::max(1, count / (workers * 4));
         batch->chunks = (count + batch->chunk - 1) / batch->chunk;
-        batch->seats.store(workers - 1);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            batch_ = batch;
-            ++generation_;
-        }
-        // Only as many workers as have seats are woken: the rest sleep on.
-        if (workers >= total_)
-            wake_.notify_all();
-        else
-            for (int i = 1; i < workers; ++i)
-                wake_.notify_one();
         // The first chunk is always the caller's, so that its reports (and a
-        // stop they ask for) come before any other row is done.
+        // stop they ask for) come before any other row is done.  It runs
+        // before any worker is woken: what it took tells what the rest is
+        // worth, and a batch of a few tens of microseconds (a small picture
+        // laid over the frame) costs less done here than in the wake-ups.
         // A row that throws on this thread stops the batch; the workers
         // leave fn before the exception goes on.
         std::exception_ptr failure;
         insideRows = true;
+        bool published = false;
         try {
+            const auto begun = std::chrono::steady_clock::now();
             runChunk(*batch, 0, 0);
+            const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+            const int helpers = batch->stopped.load() ? 0 : helpersFor(first * (batch->chunks - 1), workers - 1);
+            if (helpers > 0) {
+                publish(batch, helpers);
+                published = true;
+            }
             drain(*batch, 0);
         } catch (...) {
             failure = std::current_exception();
@@ -90,7 +91,7 @@ public:
             drain(*batch, 0); // counts the chunks nobody took
         }
         insideRows = false;
-        {
+        if (published) {
             std::unique_lock<std::mutex> lock(mutex_);
             finished_.wait(lock, [&] { return batch->done.load() == batch->chunks; });
             batch_.reset();
@@ -101,6 +102,33 @@ public:
     }
 
 private:
+    // Workers worth waking for `seconds` of rows left: each is to get a
+    // share well above what waking it costs (a few microseconds on each
+    // side, more on a loaded machine), at most `most`.
+    static int helpersFor(double seconds, int most)
+    {
+        constexpr double kShare = 100e-6;
+        if (!(seconds > 2 * kShare))
+            return 0;
+        return int(std::min(double(most), std::floor(seconds / kShare) - 1));
+    }
+
+    // Hands the batch to `helpers` sleeping workers; the others sleep on.
+    void publish(const std::shared_ptr<Batch>& batch, int helpers)
+    {
+        batch->seats.store(helpers);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batch_ = batch;
+            ++generation_;
+        }
+        if (helpers + 1 >= total_)
+            wake_.notify_all();
+        else
+            for (int i = 0; i < helpers; ++i)
+                wake_.notify_one();
+    }
+
     // Runs chunk c; true when it was the last to finish.
     static bool runChunk(Batch& b, int c, int worker)
     {

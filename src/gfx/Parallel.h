@@ -11,7 +11,10 @@ namespace gfx {
 // for a worker that has not woken: on a loaded machine an OpenMP team's join
 // waits for its slowest (descheduled) member, which made more workers slower
 // than one.  A call made while the workers are busy (from another thread, or
-// from inside a row) runs its rows on the calling thread.
+// from inside a row) runs its rows on the calling thread, and so does a
+// batch too small to be worth waking anyone for: the caller runs the first
+// chunk before any worker is woken, and wakes only as many as the rest is
+// worth.
 void runRows(int count, const std::function<void(int)>& fn);
 
 // Rows 0..count-1 in chunks of `chunk` rows (0: a few chunks per worker) on

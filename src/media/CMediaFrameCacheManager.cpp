@@ -4,6 +4,7 @@
 #include "media/CVideoMediaItem.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/KerboVEMediaSample.h"
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
 #include "model/CMediaInfo.h"
@@ -226,6 +227,21 @@ bool CMediaFrameCacheManager::DecodeFrame(const MediaFrameKey& key, CDIBRef* out
     *size = image->GetSize();
     *out = image;
     return true;
+}
+
+bool CMediaFrameCacheManager::DecodesTo(const MediaFrameKey& key, QSize size, const KerboVE::SourceFrame& frame,
+                                        QSize picture) const
+{
+    if (!key.IsValid() || !frame.Holds(key.Seconds()) || size.width() <= 0 || size.height() <= 0)
+        return false;
+    // The decode fits the frame into the size without enlarging, then
+    // stretches it when it touches neither side.
+    if (picture.width() <= 0 || picture.height() <= 0 || picture.width() > size.width()
+        || picture.height() > size.height() || (picture.width() != size.width() && picture.height() != size.height()))
+        return false;
+    MediaFrameSource source;
+    return lookup(key.mediaId, &source) && source.kind == MediaKind::Video && source.rotation == 0
+           && !source.path.isEmpty() && source.path.toStdU16String() == frame.path;
 }
 
 void CMediaFrameCacheManager::Clear()

@@ -12,6 +12,10 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace KerboVE {
+struct SourceFrame;
+}
+
 // What the cache needs to decode a frame of a media id.
 struct MediaFrameSource {
     QString path;
@@ -45,6 +49,12 @@ public:
     int CacheFrame(const MediaFrameKey& key, QSize* size);
     // Decodes without looking into the cache or storing.
     bool DecodeFrame(const MediaFrameKey& key, pimage::CDIBRef* image, QSize* size);
+    // Whether a picture of the given size that is the frame `frame` of its
+    // file, at the frame's own size, is exactly what DecodeFrame(key, size)
+    // gives: the key's file, a video not turned, the key's time among the
+    // frame's times, and a size the decode neither shrinks nor stretches.
+    // Such a picture can stand in for the decode.
+    bool DecodesTo(const MediaFrameKey& key, QSize size, const KerboVE::SourceFrame& frame, QSize picture) const;
     void Clear();
 
     double Budget() const { return budget_; }

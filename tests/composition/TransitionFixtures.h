@@ -3,12 +3,15 @@
 #include "CompositionFixtures.h"
 
 #include "composition/CMoLayerRenderer.h"
+#include "composition/RenderProduceFrame.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/properties/CTransitionProperty.h"
 
 #include <QColor>
 #include <QImage>
 #include <map>
+#include <utility>
+#include <vector>
 
 // A clip whose preview size follows its media's size, as the image kinds'
 // does.
@@ -118,6 +121,30 @@ struct TransitionScene {
         renderer->SetLayerManager(manager);
     }
     LayerKey KeyOf(const CTElement& e) const { return manager->FindLayerIndexByElement(&e); }
+    // The cache leads the clips' media ids to these video files.
+    void LeadToFiles(std::vector<std::pair<ClipPtr, QString>> files)
+    {
+        frames->SetMediaLookup([files = std::move(files)](std::int32_t id, MediaFrameSource* source) {
+            for (const auto& [clip, path] : files)
+                if (clip->GetMediaId() == id) {
+                    source->path = path;
+                    source->kind = MediaKind::Video;
+                    return true;
+                }
+            return false;
+        });
+    }
+    // What a produce run of the scene composes with: a stack of its own
+    // over the document and a renderer reading the scene's cache.
+    std::shared_ptr<ProduceFrameContext> ProduceContext() const
+    {
+        auto context = std::make_shared<ProduceFrameContext>();
+        context->manager = std::make_shared<CMoMultiLayerManager>();
+        BuildStack(*context->manager, *d.doc, nullptr);
+        context->renderer = std::make_shared<CMoLayerRenderer>(options);
+        context->frames = frames;
+        return context;
+    }
     // The neighbour frame a transition reads, put into the cache.
     void CacheBoundary(const CTElement& neighbour, int direction, pimage::CDIBRef picture)
     {

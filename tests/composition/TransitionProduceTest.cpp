@@ -30,19 +30,9 @@ TEST(TransitionProduce, AProducedFileDissolvesBetweenTheClips)
     auto b = s.Clip(1, 1, 2, ElementTypeCode::Video, 0, blue);
     TransitionScene::Pair(*a, *b, 0.5, TransitionKind::Fade);
     s.d.doc->SetProduceRange(0, 2);
-    s.frames->SetMediaLookup([&](std::int32_t id, MediaFrameSource* source) {
-        if (id != a->GetMediaId() && id != b->GetMediaId())
-            return false;
-        source->path = id == a->GetMediaId() ? red : blue;
-        source->kind = MediaKind::Video;
-        return true;
-    });
+    s.LeadToFiles({{a, red}, {b, blue}});
 
-    auto context = std::make_shared<ProduceFrameContext>();
-    context->manager = std::make_shared<CMoMultiLayerManager>();
-    BuildStack(*context->manager, *s.d.doc, nullptr);
-    context->renderer = std::make_shared<CMoLayerRenderer>(s.options);
-    context->frames = s.frames;
+    auto context = s.ProduceContext();
     std::mutex keptMutex;
     std::map<int, QImage> kept;
     context->composed = [&](double t, const gfx::BitmapPtr& frame) {

@@ -6,7 +6,9 @@
 #include "gfx/Pixels.h"
 
 #include <gtest/gtest.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <set>
@@ -198,6 +200,27 @@ TEST(GfxFastPaths, RowChunksKeepTheirWorkerBoundAndStop)
     std::atomic<int> after{0};
     EXPECT_TRUE(runRowChunks(500, 6, 0, [&](int, int) { return after.fetch_add(1) >= 0; }));
     EXPECT_EQ(after.load(), 500);
+    setWorkerCount(0);
+}
+
+// Rows worth sharing are shared: the caller weighs its first chunk before
+// waking anyone, and a batch of slow rows still reaches the workers.
+TEST(GfxFastPaths, RowPoolSharesRowsThatTakeAWhile)
+{
+    setWorkerCount(4);
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    std::vector<std::atomic<int>> hits(64);
+    parallelRows(64, [&](int y) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hits[std::size_t(y)].fetch_add(1);
+        std::lock_guard<std::mutex> lock(m);
+        threads.insert(std::this_thread::get_id());
+    });
+    for (int y = 0; y < 64; ++y)
+        ASSERT_EQ(hits[std::size_t(y)].load(), 1) << "row " << y;
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_LE(threads.size(), 4u);
     setWorkerCount(0);
 }
 
