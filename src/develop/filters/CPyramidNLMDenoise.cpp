@@ -185,9 +185,13 @@ CDIBRef CPyramidNLMDenoise::applyPreserveDetail(const CDIBRef& unfiltered, CDIBR
         return denoised;
     if (p.engineOption3)
         return pimage::ConvertDIBPixelFormat(mask, unfiltered->GetPixelFormat());
+    if (!(p.luma > 0.5f))
+        return denoised;
+    // The detail pass reports progress and can be stopped: a stopped (or
+    // failed) pass ends the whole run empty, never as a picture without it.
     const CDIBRef detail = detailPreserveImage(unfiltered, p);
     if (detail.IsEmpty())
-        return denoised;
+        return CDIBRef();
     pimage::BlendOptions options;
     options.opacity = std::max(0, int(std::trunc(std::min(p.preserveDetail * 200.0f, 100.0f))));
     if (p.useDetailCache)
