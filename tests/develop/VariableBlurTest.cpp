@@ -270,7 +270,8 @@ std::vector<std::uint32_t> plainMaskBlur(std::vector<std::uint32_t> px, int w, i
 // Runs of one mask value go across the picture together where their
 // windows lie inside it, pixels near the edges one by one: both give the
 // plain blur's pixels, for a flat mask, steps of a few values, a ramp and a
-// mask of scattered values, 24 and 64 bits.
+// mask of scattered values, 24 and 64 bits, windows within the picture and
+// taller than it.
 TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
 {
     const int w = 97, h = 61;
@@ -295,9 +296,11 @@ TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
                     else
                         src->GetRow(y)[3 * x + c] = std::uint8_t(s);
                 }
+        // The larger radius reaches past the picture's height.
+        for (const float radius : {30.0f, 200.0f})
         for (std::size_t k = 0; k < std::size(masks); ++k) {
             CVariableBlurParams p;
-            p.maxRadius = 30.0f;
+            p.maxRadius = radius;
             p.mask = maskOf(w, h, masks[k]);
             std::vector<std::uint8_t> mask(std::size_t(w * h));
             for (int y = 0; y < h; ++y)
@@ -315,7 +318,7 @@ TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
                                                             : out->GetRow(y)[3 * x + c];
                         wrong += got != want[std::size_t((y * w + x) * channels + c)];
                     }
-            EXPECT_EQ(wrong, 0) << bpp << " bits, mask " << k;
+            EXPECT_EQ(wrong, 0) << bpp << " bits, mask " << k << ", radius " << radius;
         }
     }
 }

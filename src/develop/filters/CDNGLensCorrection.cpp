@@ -197,6 +197,37 @@ struct LensRow {
         }
         return T(std::clamp(toInt(sum), 0, kMax));
     }
+
+    // The same for the four pixels from x on, one in each vector lane: each
+    // lane goes through the operations above in their order.
+    template <typename T, int C>
+    void sample4(const std::uint8_t* const* rows, int x, int c, int p, int* out) const
+    {
+        const std::size_t i = std::size_t(x);
+        const int* col = ix[p].data() + i;
+        const int* top = iy[p].data() + i;
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j) {
+            const std::uint8_t* row[4] = {rows[top[0] - 1 + j], rows[top[1] - 1 + j], rows[top[2] - 1 + j],
+                                          rows[top[3] - 1 + j]};
+            __m128 line = _mm_setzero_ps();
+            for (int k = 0; k < 4; ++k) {
+                int v[4];
+                for (int l = 0; l < 4; ++l) {
+                    T u;
+                    std::memcpy(&u, row[l] + (std::size_t((col[l] - 1 + k) * C + c)) * sizeof(T), sizeof(T));
+                    v[l] = u;
+                }
+                const __m128 values = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+                line = _mm_add_ps(line, _mm_mul_ps(_mm_loadu_ps(wx[p][k].data() + i), values));
+            }
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(wy[p][j].data() + i), line));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvtps_epi32(sum));
+        constexpr int kMax = sizeof(T) == 1 ? 255 : 65535;
+        for (int l = 0; l < 4; ++l)
+            out[l] = std::clamp(out[l], 0, kMax);
+    }
 };
 
 // The row's positions and weights, built for wider vector units too and
@@ -329,6 +360,32 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
         rowTaps(lens, w, h);
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(x);
+            // Four neighbours inside at once.
+            if (x + 4 <= w && lens.interior[i] && lens.interior[i + 1] && lens.interior[i + 2]
+                && lens.interior[i + 3]) {
+                int v[4][4];
+                if (bits == 24) {
+                    // B, G, R from the blue, green and red planes.
+                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 0, 2, v[0]);
+                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 1, 1, v[1]);
+                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 2, 0, v[2]);
+                    for (int l = 0; l < 4; ++l)
+                        for (int c = 0; c < 3; ++c)
+                            out[3 * (x + l) + c] = std::uint8_t(v[c][l]);
+                } else {
+                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 0, 0, v[0]);
+                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 1, 1, v[1]);
+                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 2, 2, v[2]);
+                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 3, 1, v[3]);
+                    for (int l = 0; l < 4; ++l)
+                        for (int c = 0; c < 4; ++c) {
+                            const std::uint16_t u = std::uint16_t(v[c][l]);
+                            std::memcpy(out + 8 * (x + l) + 2 * c, &u, 2);
+                        }
+                }
+                x += 3;
+                continue;
+            }
             const bool inside = lens.inside[i] != 0;
             if (bits == 24) {
                 std::uint8_t* px = out + 3 * x;
