@@ -73,6 +73,7 @@ CDIBRef CDevelopProcessor::RunPreviewToneChain(const CDevelopParams& settings)
         return CDIBRef();
     pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(preview) : r.Rect;
     CDIBRef image = RunTonePasses(preview, settings, &region, sizeOf(preview), nullptr);
+    m_regionRendered = !IsRectEmpty(r.Rect);
     image = eightBitIfAsked(image, r, preview);
     if (image.IsEmpty())
         return CDIBRef();
@@ -111,6 +112,7 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
         if (NeedsGeometryNoColor(settings, r)) {
             const CDIBRef source = demosaicedWhole(r.ImageA, settings);
             image = RenderRegionGeometry(settings, &source);
+            m_regionRendered = !IsRectEmpty(r.Rect);
         } else {
             image = demosaicedWhole(input, settings);
             if (!image.IsEmpty() && NeedsGeometry(settings, r))
@@ -178,6 +180,7 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
     // The vignette is in the kept picture already.
     CDIBRef image =
         ApplyGeometry(m_stageCache[0], settings, false, true, false, false, 0, CloneHealCacheHolder(), false);
+    image = notTheKept(image, m_stageCache[1]);
     if (image.IsEmpty())
         return CDIBRef();
     if (settings.m_pRedEye->Active) {
@@ -243,6 +246,7 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
             m_stageCache[4] = base;
     }
     CDIBRef image = base;
+    m_regionRendered = !IsRectEmpty(r.Rect);
     if (!(sizeOf(image) == pimage::SIZE{region.right - region.left, region.bottom - region.top})) {
         pimage::CCropParams p;
         p.cropRect = region;
