@@ -67,8 +67,10 @@ CDIBRef CDevelopProcessor::RunPreviewToneChain(const CDevelopParams& settings)
         return CDIBRef();
     }
     const CDIBRef preview = r.ImageC;
-    if (preview.IsEmpty())
+    if (preview.IsEmpty()) {
+        refuse(QStringLiteral("a preview tone edit needs the preview picture"));
         return CDIBRef();
+    }
     if ((IsLightingActive(settings) || r.ForceLightingAnalysis) && !PrepareLightingAnalysis(preview, settings, nullptr))
         return CDIBRef();
     pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(preview) : r.Rect;
@@ -110,6 +112,10 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
             return CDIBRef();
         CDIBRef image;
         if (NeedsGeometryNoColor(settings, r)) {
+            if (r.ImageA.IsEmpty() || preview.IsEmpty()) {
+                refuse(QStringLiteral("a framed detail edit needs the full source and the preview"));
+                return CDIBRef();
+            }
             const CDIBRef source = demosaicedWhole(r.ImageA, settings);
             image = RenderRegionGeometry(settings, &source);
             m_regionRendered = !IsRectEmpty(r.Rect);

@@ -179,6 +179,12 @@ TEST_F(ReRenderChainsTest, AFramedDetailEditIsTheFullChainsPicture)
     ASSERT_FALSE(whole.IsEmpty());
     ASSERT_EQ(whole->GetWidth(), 34);
     EXPECT_LE(largestDifference(edit, whole), 1);
+    // Without the full source the framing cannot be rendered.
+    r.ImageA.Reset();
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(r);
+    EXPECT_TRUE(processor.Apply(raw, &s).IsEmpty());
+    EXPECT_FALSE(processor.Refusal().isEmpty());
 }
 
 // The geometry edit chain keeps everything but the framing: turns,
@@ -257,6 +263,7 @@ TEST_F(ReRenderChainsTest, PreviewToneEditsStartFromThePreview)
     kept.SetRenderRequest(r);
     EXPECT_TRUE(kept.Apply(raw, &s).IsEmpty());
     EXPECT_EQ(kept.RunState(), 3);
+    EXPECT_FALSE(kept.Refusal().isEmpty());
 }
 
 namespace {
