@@ -47,6 +47,7 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
     request.EightBitOutput = args.eightBitOutput ? 1 : 0;
     request.IsRaw = raw ? 1 : 0;
     request.FromEntry = 1;
+    request.Rect = args.region;
     if (raw) {
         if (args.cameraValues)
             for (int i = 0; i < 4; ++i)
@@ -83,6 +84,8 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
     settings.convertFormat = args.baseOption;
     CDIBRef result = processor.Apply(source, &settings);
     if (result.IsEmpty()) {
+        if (!processor.Refusal().isEmpty())
+            qDebug("ApplyDevelopProcessing: %s", qUtf8Printable(processor.Refusal()));
         qDebug("ApplyDevelopProcessing: Failed!");
         return result;
     }

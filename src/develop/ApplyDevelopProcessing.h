@@ -3,6 +3,7 @@
 #include "develop/dng/RawRecords.h"
 #include "pimage/CDIB.h"
 #include "pimage/CFilterParams.h"
+#include "pimage/ClassicFilterParams.h"
 
 #include <QString>
 
@@ -26,6 +27,7 @@ struct DevelopEntryArgs {
     QString settingsDocument;               // the caller's settings
     double scale = 1.0;                     // how far the source is reduced from the full picture
     bool halfSize = false;                  // a raw mosaic is developed at half its size
+    pimage::RECT region;                    // the part of the developed picture wanted; empty: all of it
     pimage::FilterProgressCallback progressCallback = nullptr;
     void* progressContext = nullptr;
     int baseOption = 1;

@@ -411,7 +411,9 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
     const bool sixBySix = r.RawInfo.CfaLayout == CDemosaik::kPattern6x6;
     const int margin =
         kRegionTapMargin + (demosaic ? (sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin) : 0);
-    pimage::RECT R = GeometryReverseTransformROI(settings, inputSize, target);
+    // Strokes that reach the region bring the squares they copy from.
+    const pimage::RECT reach = AddCloneHealToRegion(target, settings, r, inputSize);
+    pimage::RECT R = GeometryReverseTransformROI(settings, inputSize, reach);
     R = ClampedRect(pimage::RECT{R.left - margin, R.top - margin, R.right + margin, R.bottom + margin}, inputSize);
     if (IsRectEmpty(R))
         return CDIBRef();
@@ -483,7 +485,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     const auto& pcvR = *settings.m_pPostCropVignette;
     const auto& eR = *settings.m_pExposure;
     const bool regionAlone =
-        !IsRectEmpty(r.Rect) && !r.ForceToneStage && !lighting && !redEye && !cloneHeal && !NeedsDetailStage(settings, r) &&
+        !IsRectEmpty(r.Rect) && !r.ForceToneStage && !lighting && !redEye && !NeedsDetailStage(settings, r) &&
         !(caR.bActive && caR.nDefringeStrength != 0) && !settings.NeedsStyleStage() && !(pcvR.Active && pcvR.Strength != 0) &&
         !(eR.Active && eR.ClarityStrength != 0) && !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
         !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
@@ -525,7 +527,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         if (image.IsEmpty())
             return CDIBRef();
     }
-    if (cloneHeal && !hasMark(image, kMarkCloneHeal)) {
+    if (cloneHeal && !regionAlone && !hasMark(image, kMarkCloneHeal)) {
         if (!enter(kCloneHealShare))
             return CDIBRef();
         auto fresh = std::make_shared<CCloneHealCacheMgr>();

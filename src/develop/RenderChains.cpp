@@ -67,12 +67,15 @@ CDIBRef CDevelopProcessor::RunPreviewToneChain(const CDevelopParams& settings)
         return CDIBRef();
     }
     const CDIBRef preview = r.ImageC;
-    if (preview.IsEmpty())
+    if (preview.IsEmpty()) {
+        refuse(QStringLiteral("a preview tone edit needs the preview picture"));
         return CDIBRef();
+    }
     if ((IsLightingActive(settings) || r.ForceLightingAnalysis) && !PrepareLightingAnalysis(preview, settings, nullptr))
         return CDIBRef();
     pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(preview) : r.Rect;
     CDIBRef image = RunTonePasses(preview, settings, &region, sizeOf(preview), nullptr);
+    m_regionRendered = !IsRectEmpty(r.Rect);
     image = eightBitIfAsked(image, r, preview);
     if (image.IsEmpty())
         return CDIBRef();
@@ -109,8 +112,13 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
             return CDIBRef();
         CDIBRef image;
         if (NeedsGeometryNoColor(settings, r)) {
+            if (r.ImageA.IsEmpty() || preview.IsEmpty()) {
+                refuse(QStringLiteral("a framed detail edit needs the full source and the preview"));
+                return CDIBRef();
+            }
             const CDIBRef source = demosaicedWhole(r.ImageA, settings);
             image = RenderRegionGeometry(settings, &source);
+            m_regionRendered = !IsRectEmpty(r.Rect);
         } else {
             image = demosaicedWhole(input, settings);
             if (!image.IsEmpty() && NeedsGeometry(settings, r))
@@ -178,6 +186,7 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
     // The vignette is in the kept picture already.
     CDIBRef image =
         ApplyGeometry(m_stageCache[0], settings, false, true, false, false, 0, CloneHealCacheHolder(), false);
+    image = notTheKept(image, m_stageCache[1]);
     if (image.IsEmpty())
         return CDIBRef();
     if (settings.m_pRedEye->Active) {
@@ -243,6 +252,7 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
             m_stageCache[4] = base;
     }
     CDIBRef image = base;
+    m_regionRendered = !IsRectEmpty(r.Rect);
     if (!(sizeOf(image) == pimage::SIZE{region.right - region.left, region.bottom - region.top})) {
         pimage::CCropParams p;
         p.cropRect = region;

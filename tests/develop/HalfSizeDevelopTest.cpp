@@ -130,3 +130,37 @@ TEST_F(HalfSizeDevelopTest, CellsBinToTheirColoursMeansAndBadSourcesAreRefused)
     // A layout whose cells lack a colour needs the processor's demosaic.
     EXPECT_TRUE(develop::HalveMosaic(make(12, 12, 64), TestSensor(true), nullptr).IsEmpty());
 }
+
+// The entry's region: the part of the half-size or full develop asked for,
+// and nothing for a part outside it.
+TEST_F(HalfSizeDevelopTest, TheEntryDevelopsTheRegionItIsAskedFor)
+{
+    const RawSensorInfo info = TestSensor(false);
+    const CDIBRef raw = patchMosaic(96, 72, info);
+    float camera[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    DevelopEntryArgs args;
+    args.source = raw;
+    args.raw = true;
+    args.rawInfo = &info;
+    args.cameraValues = camera;
+    args.settingsDocument = SettingsDocument().i("Sharpening.Active", 0).text();
+    for (const bool half : {false, true}) {
+        args.halfSize = half;
+        args.region = pimage::RECT{};
+        const CDIBRef whole = develop::ApplyDevelopProcessing(args);
+        ASSERT_FALSE(whole.IsEmpty());
+        args.region = pimage::RECT{10, 6, 30, 20};
+        const CDIBRef part = develop::ApplyDevelopProcessing(args);
+        ASSERT_FALSE(part.IsEmpty()) << half;
+        ASSERT_EQ(part->GetWidth(), 20);
+        ASSERT_EQ(part->GetHeight(), 14);
+        int worst = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 20; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int(sample(part, x, y, k)) - int(sample(whole, x + 10, y + 6, k))));
+        EXPECT_LE(worst, 131) << half;
+        args.region = pimage::RECT{40, 30, 60, 50}; // past the half-size picture
+        EXPECT_EQ(develop::ApplyDevelopProcessing(args).IsEmpty(), half) << half;
+    }
+}

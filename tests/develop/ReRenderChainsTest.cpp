@@ -179,6 +179,12 @@ TEST_F(ReRenderChainsTest, AFramedDetailEditIsTheFullChainsPicture)
     ASSERT_FALSE(whole.IsEmpty());
     ASSERT_EQ(whole->GetWidth(), 34);
     EXPECT_LE(largestDifference(edit, whole), 1);
+    // Without the full source the framing cannot be rendered.
+    r.ImageA.Reset();
+    CDevelopProcessor processor;
+    processor.SetRenderRequest(r);
+    EXPECT_TRUE(processor.Apply(raw, &s).IsEmpty());
+    EXPECT_FALSE(processor.Refusal().isEmpty());
 }
 
 // The geometry edit chain keeps everything but the framing: turns,
@@ -232,11 +238,32 @@ TEST_F(ReRenderChainsTest, PreviewToneEditsStartFromThePreview)
         processor.SetRenderRequest(r);
         EXPECT_EQ(largestDifference(again, processor.Apply(raw, &s)), 0) << exposure;
     }
+    // A region of the preview is toned alone: the whole render's part
+    // (unsharpened: sharpening a region lacks the neighbours at its edge).
+    s.m_pSharpening->Active = 0;
+    const CDIBRef whole = kept.Apply(raw, &s);
+    r.Rect = pimage::RECT{8, 6, 40, 30};
+    kept.SetRenderRequest(r);
+    const CDIBRef part = kept.Apply(raw, &s);
+    ASSERT_FALSE(part.IsEmpty());
+    EXPECT_TRUE(kept.RegionRenderedAlone());
+    ASSERT_EQ(part->GetWidth(), 32);
+    ASSERT_EQ(part->GetHeight(), 24);
+    int worst = 0;
+    for (int y = 0; y < 24; ++y) {
+        const auto* a = reinterpret_cast<const std::uint16_t*>(part->GetRow(23 - y));
+        const auto* b = reinterpret_cast<const std::uint16_t*>(whole->GetRow(whole->GetHeight() - 1 - (y + 6))) + 4 * 8;
+        for (int i = 0; i < 4 * 32; ++i)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    }
+    EXPECT_LE(worst, 1);
+    r.Rect = pimage::RECT{};
     // Without a preview there is nothing to start from.
     r.ImageC.Reset();
     kept.SetRenderRequest(r);
     EXPECT_TRUE(kept.Apply(raw, &s).IsEmpty());
     EXPECT_EQ(kept.RunState(), 3);
+    EXPECT_FALSE(kept.Refusal().isEmpty());
 }
 
 namespace {

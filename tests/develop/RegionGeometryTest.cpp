@@ -464,3 +464,68 @@ TEST(DevelopRegionSizes, CloneHealStrokesGrowTheRegionTheyMeet)
     settings.m_pCloneHeal->Active = 0;
     EXPECT_EQ(develop::AddCloneHealToRegion(cases[0].rect, settings, request, input), cases[0].rect);
 }
+
+// Clone and heal strokes reach into a region from the squares they copy
+// from: the region develop takes those in and matches the whole develop.
+TEST_F(RegionGeometryTest, ARegionDevelopWithStrokesEqualsTheWholeDevelopCut)
+{
+    const develop::RawSensorInfo info = TestSensor(false);
+    const CDIBRef raw = mosaicOf(texturedPicture(factory, 120, 90), info);
+    auto strokeOf = [](int mode) {
+        develop::CRepairToolInstructions stroke;
+        stroke.Size() = 0.04f;
+        stroke.Feather() = 0.4f;
+        stroke.Mode() = mode;
+        stroke.Points.push_back({0.45f, 0.5f});
+        stroke.Points.push_back({0.55f, 0.52f});
+        stroke.Source = {0.2f, 0.3f};
+        stroke.Target = {0.45f, 0.5f};
+        return stroke.ToString();
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        void (*frame)(CDevelopParams&);
+    };
+    const Case cases[] = {
+        {"clone", 0, [](CDevelopParams&) {}},
+        {"clone with a turn", 0,
+         [](CDevelopParams& p) { p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = 1; }},
+        {"clone with keystone and crop", 0, [](CDevelopParams& p) {
+             p.m_pPerspective->Active = 1, p.m_pPerspective->Vertical = 12;
+             p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.1, p.m_pCrop->Right = 0.9, p.m_pCrop->Bottom = 0.9;
+         }},
+    };
+    for (const Case& c : cases) {
+        CDevelopParams settings(true);
+        settings.m_pSharpening->Active = 0;
+        settings.m_pCloneHeal->Active = 1;
+        settings.m_pCloneHeal->Strokes.push_back(strokeOf(c.mode));
+        c.frame(settings);
+        RawDevelopInput request;
+        request.IsRaw = 1;
+        request.DemosaicEnabled = 1;
+        request.RawInfo = info;
+        CDevelopProcessor whole;
+        whole.SetRenderRequest(request);
+        const CDIBRef full = whole.Apply(raw, &settings);
+        ASSERT_FALSE(full.IsEmpty()) << c.name;
+        const int dw = full->GetWidth(), dh = full->GetHeight();
+        const RECT centre{dw / 2 - 12, dh / 2 - 10, dw / 2 + 14, dh / 2 + 9};
+        // The strokes change the centre.
+        CDevelopParams untouched(settings);
+        untouched.m_pCloneHeal->Active = 0;
+        CDevelopProcessor plain;
+        plain.SetRenderRequest(request);
+        EXPECT_GT(largestDifference(cut(plain.Apply(raw, &untouched), centre), cut(full, centre)), 5000) << c.name;
+        for (const RECT& target : {centre, RECT{0, 0, 15, 12}}) {
+            request.Rect = target;
+            CDevelopProcessor part;
+            part.SetRenderRequest(request);
+            const CDIBRef region = part.Apply(raw, &settings);
+            ASSERT_FALSE(region.IsEmpty()) << c.name;
+            EXPECT_TRUE(part.RegionRenderedAlone()) << c.name;
+            EXPECT_LE(largestDifference(region, cut(full, target)), 131) << c.name << " at " << target.left;
+        }
+    }
+}

@@ -305,6 +305,7 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
         return CDIBRef();
     }
     const bool editPreview = r.Mode == 3 && !r.FinalRender;
+    const SIZE sourceSize = *fullSize;
     const int angle = RegionTurnAngle(settings, r);
     const bool flip = r.IsRaw && r.RawInfo.OrientationFlip;
     const bool cropWanted = IsCropActive(settings);
@@ -449,10 +450,21 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
         image = out;
     }
     if (cloneHeal) {
-        // Strokes are drawn on the whole developed picture; a piece cannot
-        // take them (the chains render such pictures whole).
-        qWarning("ApplyGeometryToRegion: clone and heal strokes need the whole picture");
-        return CDIBRef();
+        // The strokes are placed on the framed, uncropped picture, seen
+        // through the piece's place in it as a crop.
+        DevelopCropSettings place;
+        place.Active = 1;
+        place.Left = double(region->left) / fullSize->cx;
+        place.Right = double(region->right) / fullSize->cx;
+        place.Top = double(region->top) / fullSize->cy;
+        place.Bottom = double(region->bottom) / fullSize->cy;
+        auto holder = std::make_shared<CCloneHealCacheMgr>();
+        holder->SetCachedDIB(image);
+        const int marks = image->GetUserFlags();
+        image = RunRepairStage(settings, holder, sourceSize, &place);
+        if (image.IsEmpty())
+            return CDIBRef();
+        image->AddUserFlags(marks);
     }
     if (cropWanted && !keystoneCrops && !rotationCrops) {
         const POINT o = cropOrigin(crop, *fullSize);
