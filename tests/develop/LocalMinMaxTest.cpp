@@ -180,9 +180,12 @@ TEST_F(LocalMinMaxTest, StopFromTheCallerEndsBothChains)
     const CDIBRef src = colour(200, 200, [](int x, int y) { return std::array<int, 3>{x & 255, y & 255, 90}; });
     struct Log {
         std::atomic<int> calls{0};
+        // The first report already stops: how many reports a threaded run
+        // makes depends on which worker takes which rows.
         static int stopSoon(void* c, std::uint32_t, std::uint32_t)
         {
-            return static_cast<Log*>(c)->calls.fetch_add(1) < 3 ? 1 : 0;
+            static_cast<Log*>(c)->calls.fetch_add(1);
+            return 0;
         }
     } log;
     for (bool threads : {true, false}) {
