@@ -526,6 +526,30 @@ inline F4 clampPremultiplied(F4 p)
     return p;
 }
 
+// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
+// Four taps a pass over acc, each sum still taken tap by tap (the same
+// numbers), so that acc is read and written a quarter as often; the AVX
+// clone adds eight lanes at a time where the processor has it (no fused
+// multiply-add, which would round differently).
+__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
+                                                                       const float* const* from, const float* weight,
+                                                                       std::size_t taps, std::size_t n)
+{
+    std::size_t t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
+        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
+    }
+    for (; t < taps; ++t) {
+        const float* f = from[t];
+        const float c = weight[t];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] += f[i] * c;
+    }
+}
+
 class ScaleEffect : public Effect {
 public:
     ScaleEffect() : Effect(1)
@@ -572,15 +596,13 @@ protected:
         });
         parallelRows(oh, [&](int y) {
             thread_local std::vector<F4> row;
+            thread_local std::vector<const float*> from;
             row.assign(std::size_t(ow), F4{0, 0, 0, 0});
             const float* w = ty.weights.data() + std::size_t(y) * std::size_t(ty.width);
-            for (int k = 0; k < ty.count[std::size_t(y)]; ++k) {
-                const F4* m = mid.data() + std::size_t(ty.first[std::size_t(y)] + k) * std::size_t(ow);
-                for (int x = 0; x < ow; ++x) {
-                    row[std::size_t(x)].r += m[x].r * w[k]; row[std::size_t(x)].g += m[x].g * w[k];
-                    row[std::size_t(x)].b += m[x].b * w[k]; row[std::size_t(x)].a += m[x].a * w[k];
-                }
-            }
+            from.resize(std::size_t(ty.count[std::size_t(y)]));
+            for (std::size_t k = 0; k < from.size(); ++k)
+                from[k] = &mid[(std::size_t(ty.first[std::size_t(y)]) + k) * std::size_t(ow)].r;
+            accumulateTaps(&row[0].r, from.data(), w, from.size(), 4 * std::size_t(ow));
             for (auto& p : row)
                 p = clampPremultiplied(p);
             storeRow(*out, y, 0, ow, row.data());
@@ -621,30 +643,6 @@ std::vector<F4>& scratchPlane(int slot, std::size_t n)
     std::vector<F4>& p = planes[slot];
     p.resize(n);
     return p;
-}
-
-// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
-// Four taps a pass over acc, each sum still taken tap by tap (the same
-// numbers), so that acc is read and written a quarter as often; the AVX
-// clone adds eight lanes at a time where the processor has it (no fused
-// multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
-                                                                       const float* const* from, const float* weight,
-                                                                       std::size_t taps, std::size_t n)
-{
-    std::size_t t = 0;
-    for (; t + 4 <= taps; t += 4) {
-        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
-        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
-    }
-    for (; t < taps; ++t) {
-        const float* f = from[t];
-        const float c = weight[t];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] += f[i] * c;
-    }
 }
 
 // Separable convolution over a surface, transparent or clamped beyond its
