@@ -526,6 +526,67 @@ inline F4 clampPremultiplied(F4 p)
     return p;
 }
 
+// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
+// Four taps a pass over acc, each sum still taken tap by tap (the same
+// numbers), so that acc is read and written a quarter as often; the AVX
+// clone adds eight lanes at a time where the processor has it (no fused
+// multiply-add, which would round differently).
+__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
+                                                                       const float* const* from, const float* weight,
+                                                                       std::size_t taps, std::size_t n)
+{
+    std::size_t t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
+        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
+    }
+    for (; t < taps; ++t) {
+        const float* f = from[t];
+        const float c = weight[t];
+        for (std::size_t i = 0; i < n; ++i)
+            acc[i] += f[i] * c;
+    }
+}
+
+// A plane of n pixels for one pass of the calling thread, kept for its next
+// call: a frame's blurs reuse the memory (and its pages) of the last
+// frame's instead of clearing new planes.  The pixels are left over from
+// before; slots let one pass hold several planes.
+std::vector<F4>& scratchPlane(int slot, std::size_t n)
+{
+    thread_local std::vector<F4> planes[3];
+    std::vector<F4>& p = planes[slot];
+    p.resize(n);
+    return p;
+}
+
+// The horizontal pass of the scalers for output pixels o and o + 1 in the
+// two halves of eight lanes while both have the same number of taps: each
+// lane's sum in the same order as one pixel at a time.  Starts at output
+// pixel o and returns the first one it did not write.
+__attribute__((target("avx2"))) int scaleRowPairs(const F4* row, const Taps& tx, int o, int ow, F4* m)
+{
+    for (; o + 2 <= ow; o += 2) {
+        const int count = tx.count[std::size_t(o)];
+        if (tx.count[std::size_t(o) + 1] != count)
+            break;
+        const float* w0 = tx.weights.data() + std::size_t(o) * std::size_t(tx.width);
+        const float* w1 = w0 + tx.width;
+        const F4* p0 = row + tx.first[std::size_t(o)];
+        const F4* p1 = row + tx.first[std::size_t(o) + 1];
+        __m256 acc = _mm256_setzero_ps();
+        for (int k = 0; k < count; ++k) {
+            const __m256 v = _mm256_loadu2_m128(&p1[k].r, &p0[k].r);
+            const __m256 wk = _mm256_set_m128(_mm_set1_ps(w1[k]), _mm_set1_ps(w0[k]));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(v, wk));
+        }
+        _mm256_storeu2_m128(&m[o + 1].r, &m[o].r, acc);
+    }
+    return o;
+}
+
 class ScaleEffect : public Effect {
 public:
     ScaleEffect() : Effect(1)
@@ -554,13 +615,18 @@ protected:
         const Taps tx = scaleTaps(s.width(), ow, scale_[0], interpolation_);
         const Taps ty = scaleTaps(s.height(), oh, scale_[1], interpolation_);
         // Horizontal pass into float rows, then vertical.
-        std::vector<F4> mid(std::size_t(ow) * std::size_t(s.height()));
+        // Every pixel of the plane is written before it is read.
+        std::vector<F4>& mid = scratchPlane(0, std::size_t(ow) * std::size_t(s.height()));
+        const bool wide = detail::haveAvx2();
         parallelRows(s.height(), [&](int y) {
             thread_local std::vector<F4> row;
             row.resize(std::size_t(s.width()));
             loadRow(s, y, 0, s.width(), row.data());
             F4* m = mid.data() + std::size_t(y) * std::size_t(ow);
             for (int o = 0; o < ow; ++o) {
+                // Pairs with equal tap counts, from here until one differs.
+                if (wide && (o = scaleRowPairs(row.data(), tx, o, ow, m)) >= ow)
+                    break;
                 F4 acc{0, 0, 0, 0};
                 const float* w = tx.weights.data() + std::size_t(o) * std::size_t(tx.width);
                 const F4* p = row.data() + tx.first[std::size_t(o)];
@@ -572,15 +638,13 @@ protected:
         });
         parallelRows(oh, [&](int y) {
             thread_local std::vector<F4> row;
+            thread_local std::vector<const float*> from;
             row.assign(std::size_t(ow), F4{0, 0, 0, 0});
             const float* w = ty.weights.data() + std::size_t(y) * std::size_t(ty.width);
-            for (int k = 0; k < ty.count[std::size_t(y)]; ++k) {
-                const F4* m = mid.data() + std::size_t(ty.first[std::size_t(y)] + k) * std::size_t(ow);
-                for (int x = 0; x < ow; ++x) {
-                    row[std::size_t(x)].r += m[x].r * w[k]; row[std::size_t(x)].g += m[x].g * w[k];
-                    row[std::size_t(x)].b += m[x].b * w[k]; row[std::size_t(x)].a += m[x].a * w[k];
-                }
-            }
+            from.resize(std::size_t(ty.count[std::size_t(y)]));
+            for (std::size_t k = 0; k < from.size(); ++k)
+                from[k] = &mid[(std::size_t(ty.first[std::size_t(y)]) + k) * std::size_t(ow)].r;
+            accumulateTaps(&row[0].r, from.data(), w, from.size(), 4 * std::size_t(ow));
             for (auto& p : row)
                 p = clampPremultiplied(p);
             storeRow(*out, y, 0, ow, row.data());
@@ -609,42 +673,6 @@ std::vector<float> gaussianKernel(float sigma, int* radius)
     for (auto& v : k)
         v = float(v / sum);
     return k;
-}
-
-// A plane of n pixels for one pass of the calling thread, kept for its next
-// call: a frame's blurs reuse the memory (and its pages) of the last
-// frame's instead of clearing new planes.  The pixels are left over from
-// before; slots let one pass hold several planes.
-std::vector<F4>& scratchPlane(int slot, std::size_t n)
-{
-    thread_local std::vector<F4> planes[3];
-    std::vector<F4>& p = planes[slot];
-    p.resize(n);
-    return p;
-}
-
-// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
-// Four taps a pass over acc, each sum still taken tap by tap (the same
-// numbers), so that acc is read and written a quarter as often; the AVX
-// clone adds eight lanes at a time where the processor has it (no fused
-// multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
-                                                                       const float* const* from, const float* weight,
-                                                                       std::size_t taps, std::size_t n)
-{
-    std::size_t t = 0;
-    for (; t + 4 <= taps; t += 4) {
-        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
-        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
-    }
-    for (; t < taps; ++t) {
-        const float* f = from[t];
-        const float c = weight[t];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] += f[i] * c;
-    }
 }
 
 // Separable convolution over a surface, transparent or clamped beyond its

@@ -132,6 +132,34 @@ TEST(EffectChecksums, GaussianBlur)
     }
 }
 
+// The scale effect down and up, in its cubic modes, in both depths.
+TEST(EffectChecksums, Scale)
+{
+    struct Case {
+        const char* what;
+        DxgiFormat format;
+        float sx, sy;
+        Interpolation mode;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"8-bit, 0.909, high-quality cubic", DxgiFormat::B8G8R8A8_UNorm, 0.909f, 0.909f, Interpolation::HighQualityCubic, 0x62f1675707dbac7cull},
+        {"8-bit, 1.1 by 0.5, high-quality cubic", DxgiFormat::B8G8R8A8_UNorm, 1.1f, 0.5f, Interpolation::HighQualityCubic, 0x732a8357b48a1cc1ull},
+        {"8-bit, 2.5, cubic", DxgiFormat::B8G8R8A8_UNorm, 2.5f, 2.5f, Interpolation::Cubic, 0x21b0e5f0feaf12e9ull},
+        {"16-bit, 0.75, high-quality cubic", DxgiFormat::R16G16B16A16_UNorm, 0.75f, 0.75f, Interpolation::HighQualityCubic, 0x5e746ee81934954cull},
+    };
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr e = CreateScaleEffect();
+                const float scale[2] = {c.sx, c.sy};
+                e->SetValue(SCALE_PROP_SCALE, scale, 8);
+                e->SetValue(SCALE_PROP_INTERPOLATION_MODE, std::uint32_t(c.mode));
+                return e;
+            },
+            picture(61, 43, c.format, 11), c.expected, c.what);
+}
+
 TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
 {
     struct Case {
