@@ -10,7 +10,8 @@
 // GIF, each checked with ffprobe.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4);
 // VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_KEEP
-// names a folder that keeps our MP4.
+// names a folder that keeps our MP4; VELMORA_BENCH_MP4_ONLY=1 stops after
+// the MP4 (for profiling it alone).
 #include "BenchClock.h"
 #include "ReferenceClips.h"
 #include "composition/CD2DTransition.h"
@@ -282,6 +283,8 @@ int main(int argc, char** argv)
         std::printf("ours/melt CPU %.2f (target <= 1.00), melt/floor wall %.2f\n", ours.cpu / melt.cpu,
                     floor.wall > 0 ? melt.wall / floor.wall : 0.0);
 
+    if (std::getenv("VELMORA_BENCH_MP4_ONLY"))
+        return ours.ok ? 0 : 1;
     const QString webm = out.filePath(QStringLiteral("ours.webm"));
     const Timing w = produce(timeline, output(webm, "webm", "vp8", "vorbis", 1920, 1080));
     print("ours webm", w);
