@@ -27,6 +27,14 @@ struct Bgra {
                 at(x, y)[0] = b, at(x, y)[1] = g, at(x, y)[2] = r;
             }
     }
+    // Every channel and alpha at random.
+    void noise(unsigned seed)
+    {
+        for (std::uint8_t& c : rows) {
+            seed = seed * 1103515245u + 12345u;
+            c = std::uint8_t(seed >> 23);
+        }
+    }
     // Slow ramps in every channel, as a composed frame's photograph has.
     void ramps()
     {
@@ -145,6 +153,46 @@ TEST(PictureToYuv, BottomUpRowsAndSplitPairsGiveTheSamePlanes)
     EXPECT_EQ(parts.y, whole.y);
     EXPECT_EQ(parts.u, whole.u);
     EXPECT_EQ(parts.v, whole.v);
+}
+
+// The plain arithmetic, one pixel at a time, for the vector loops to match.
+Yuv plainConversion(Bgra& in)
+{
+    Yuv out(in.w, in.h);
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x) {
+            const std::uint8_t* p = in.at(x, y);
+            out.y[std::size_t(y) * in.w + x] = std::uint8_t((8414 * p[2] + 16519 * p[1] + 3208 * p[0] + (16 << 15) + (1 << 14)) >> 15);
+        }
+    for (int cy = 0; cy < out.ch; ++cy)
+        for (int cx = 0; cx < out.cw; ++cx) {
+            int b = 0, g = 0, r = 0, n = 0;
+            for (int y = 2 * cy; y < std::min(2 * cy + 2, in.h); ++y)
+                for (int x = 2 * cx; x < std::min(2 * cx + 2, in.w); ++x, ++n) {
+                    b += in.at(x, y)[0], g += in.at(x, y)[1], r += in.at(x, y)[2];
+                }
+            // A part block's mean, scaled to four pixels.
+            b = b * 4 / n, g = g * 4 / n, r = r * 4 / n;
+            const int s = 17, round = (128 << s) + (1 << (s - 1));
+            out.u[std::size_t(cy) * out.cw + cx] = std::uint8_t((-4865 * r - 9528 * g + 14392 * b + round) >> s);
+            out.v[std::size_t(cy) * out.cw + cx] = std::uint8_t((14392 * r - 12061 * g - 2332 * b + round) >> s);
+        }
+    return out;
+}
+
+// The wide loops take 16 pixels a step and leave the rest to the plain
+// ones: widths around those steps, on noise, give the plain bytes.
+TEST(PictureToYuv, WideStepsGiveThePlainBytes)
+{
+    for (int w : {1, 15, 16, 17, 31, 32, 33, 53, 1920}) {
+        Bgra in(w, 5);
+        in.noise(unsigned(w));
+        const Yuv ours = convert(in);
+        const Yuv plain = plainConversion(in);
+        EXPECT_EQ(ours.y, plain.y) << w;
+        EXPECT_EQ(ours.u, plain.u) << w;
+        EXPECT_EQ(ours.v, plain.v) << w;
+    }
 }
 
 // Against the general scaler it replaces: luma within one step anywhere,
