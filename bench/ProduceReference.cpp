@@ -10,7 +10,8 @@
 // GIF, each checked with ffprobe.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4);
 // VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_KEEP
-// names a folder that keeps our MP4.
+// names a folder that keeps the three MP4s (ours, melt's, the floor's); VELMORA_BENCH_MP4_ONLY=1 stops after
+// the MP4 (for profiling it alone).
 #include "BenchClock.h"
 #include "ReferenceClips.h"
 #include "composition/CD2DTransition.h"
@@ -273,15 +274,19 @@ int main(int argc, char** argv)
     print("melt", melt);
     print("floor", floor);
     check("ours mp4", oursFile, "h264", 1920, 1080, length);
-    // VELMORA_BENCH_KEEP names a folder for our MP4, to look at.
+    // VELMORA_BENCH_KEEP names a folder for the MP4s, to compare.
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
-        QFile::copy(oursFile, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("ours.mp4")));
+        for (const char* name : {"ours.mp4", "m.mp4", "e.mp4"})
+            QFile::copy(out.filePath(QString::fromLatin1(name)),
+                        QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name)));
     if (ours.ok && floor.ok && floor.wall > 0)
         std::printf("ours/floor wall %.2f (target <= 1.05)\n", ours.wall / floor.wall);
     if (ours.ok && melt.ok && melt.cpu > 0)
         std::printf("ours/melt CPU %.2f (target <= 1.00), melt/floor wall %.2f\n", ours.cpu / melt.cpu,
                     floor.wall > 0 ? melt.wall / floor.wall : 0.0);
 
+    if (std::getenv("VELMORA_BENCH_MP4_ONLY"))
+        return ours.ok ? 0 : 1;
     const QString webm = out.filePath(QStringLiteral("ours.webm"));
     const Timing w = produce(timeline, output(webm, "webm", "vp8", "vorbis", 1920, 1080));
     print("ours webm", w);

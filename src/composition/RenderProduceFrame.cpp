@@ -15,7 +15,9 @@ using SampleRef = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>;
 // caller gets its own reference.
 KerboVE::KerboVEMediaSample* takeSample(ProduceFrameContext& c, int width, int height)
 {
-    constexpr std::size_t kKept = 8;
+    // Up to twelve frames wait for the encoder, besides the one it encodes,
+    // this one and those the tests keep.
+    constexpr std::size_t kKept = 16;
     for (SampleRef& kept : c.samples)
         if (!kept->IsShared() && kept->GetWidth() == width && kept->GetHeight() == height)
             return KerboVE::KerboVEMediaSample::reusePicture(kept.get(), width, height, 32, true);

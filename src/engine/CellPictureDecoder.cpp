@@ -44,7 +44,7 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.opened = true;
         p.reader.setCancelFlag(cancel_);
         p.reader.setPreviewScaling(scale_ > 0);
-        if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr)) {
+        if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr, threads_)) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))
                 cells_.erase(cell);

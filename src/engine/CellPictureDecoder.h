@@ -24,6 +24,10 @@ public:
     // outliving the decoder) interrupts decoding.
     CellPictureDecoder(int boxW, int boxH, float scale = 0, const std::atomic<bool>* cancel = nullptr);
 
+    // Decoder threads for the cells opened from now on (0: the library's
+    // choice, one per core).
+    void setDecoderThreads(int threads) { threads_ = threads; }
+
     // The picture of a cell at a timeline time: the last source frame at or
     // before SourceTimeAt(t) + 100 ns, rows bottom-up; null when the file is
     // missing or will not decode (the timeline goes on without it).
@@ -60,6 +64,7 @@ private:
     int boxW_, boxH_;
     float scale_;
     const std::atomic<bool>* cancel_;
+    int threads_ = 0;
     std::map<const KerboVECell*, std::unique_ptr<Cell>> cells_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/KerboVETypes.h"
 
 #include <string>
@@ -26,6 +28,10 @@ struct JobContext {
 };
 
 JobStatus::Enum runMergeJob(class KerboVELayerMergeOption& option, JobContext& job);
+// How many composed frames of this size may wait for the encoder: enough
+// to carry it over a slow frame (a clip's decoder opening) within a bound
+// of memory.
+std::size_t composedFramesWaiting(int width, int height);
 JobStatus::Enum runMixJob(class KerboVEMixAudioOption& option, JobContext& job);
 JobStatus::Enum runMuxJob(class KerboVEMuxVideoAudioOption& option, JobContext& job);
 

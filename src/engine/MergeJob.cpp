@@ -31,7 +31,18 @@ double timelineEnd(const KerboVELayerList& layers)
     return end;
 }
 
+constexpr int kProduceDecoderThreads = 4;
+
 } // namespace
+
+std::size_t composedFramesWaiting(int width, int height)
+{
+    // About 64 MB of 32-bit frames (eight at 1080p, a quarter second at
+    // 30 fps), never fewer than three nor more than twelve.
+    constexpr std::int64_t kBytes = std::int64_t(64) << 20;
+    const std::int64_t frame = std::int64_t(std::max(1, width)) * std::max(1, height) * 4;
+    return std::size_t(std::clamp<std::int64_t>(kBytes / frame, 3, 12));
+}
 
 JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
 {
@@ -101,6 +112,11 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
     const auto& layers = option.GetLayers();
     const KerboVEFrameCallback& cb = option.GetFrameCallback();
     CellPictureDecoder decoder(composeW, composeH);
+    // A decoder gives its first frame only once each of its frame threads
+    // has one: one per core held the first frame, and each clip's opening,
+    // back long enough to leave the encoder waiting.  Four keep well ahead
+    // of the encoder's pace.
+    decoder.setDecoderThreads(kProduceDecoderThreads);
     KerboVERef<KerboVEMediaSample> black;
     KerboVEFrameInput input;
 
@@ -127,7 +143,7 @@ JobStatus::Enum runMergeJob(KerboVELayerMergeOption& option, JobContext& job)
         KerboVERef<KerboVEMediaSample> picture;
         int64_t n = 0;
     };
-    constexpr std::size_t kWaiting = 3;
+    const std::size_t kWaiting = composedFramesWaiting(composeW, composeH);
     std::mutex encodeMutex; // guards waiting, noMore, encodeFailed, encodeError
     std::condition_variable encodeChanged;
     std::deque<Composed> waiting;

@@ -1,6 +1,7 @@
 #include "engine/OutputFile.h"
 
 #include "engine/HardwareEncoders.h"
+#include "engine/PictureToYuv.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -546,8 +547,13 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         src[0] = picture.Row(picture.GetHeight() - 1);
         srcStride[0] = -picture.GetStride();
     }
-    if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA, vframe_->data,
-                         vframe_->linesize, vframe_->width, vframe_->height, dst)) {
+    // The usual intake, at the frame's own size, is converted here: the
+    // general scaler took as long as composing the frame.
+    if (dst == AV_PIX_FMT_YUV420P && picture.GetWidth() == vframe_->width && picture.GetHeight() == vframe_->height) {
+        convertBgraToYuv420(src[0], srcStride[0], vframe_->width, vframe_->height, vframe_->data, vframe_->linesize, 0,
+                            yuv420RowPairs(vframe_->height));
+    } else if (!scaler_.convert(src, srcStride, picture.GetWidth(), picture.GetHeight(), AV_PIX_FMT_BGRA,
+                                vframe_->data, vframe_->linesize, vframe_->width, vframe_->height, dst)) {
         *error = "cannot convert the frame";
         return false;
     }

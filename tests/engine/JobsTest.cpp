@@ -4,6 +4,7 @@
 #include "RecordingCallback.h"
 
 #include "engine/IKerboVideoEngine.h"
+#include "engine/JobContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -615,3 +616,15 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
 }
 
 } // namespace
+
+// Composed frames waiting for the encoder: enough to ride over a slow frame,
+// but bounded in memory at any size (a 4K frame alone is 33 MB).
+TEST(MergeJobQueue, WaitingFramesStayWithinTheirBounds)
+{
+    const struct {
+        int w, h;
+        std::size_t frames;
+    } cases[] = {{1920, 1080, 8}, {3840, 2160, 3}, {16384, 16384, 3}, {640, 360, 12}, {0, 0, 12}, {-5, 7, 12}};
+    for (const auto& c : cases)
+        EXPECT_EQ(composedFramesWaiting(c.w, c.h), c.frames) << c.w << "x" << c.h;
+}

@@ -1,0 +1,174 @@
+#include "engine/PictureToYuv.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace KerboVE {
+
+namespace {
+
+// BT.601 with the limited ranges (219 steps of luma, 224 of chroma), in
+// fixed point of 15 bits.
+constexpr int kShift = 15;
+constexpr int kRY = 8414, kGY = 16519, kBY = 3208;
+constexpr int kRU = -4865, kGU = -9528, kBU = 14392;
+constexpr int kRV = 14392, kGV = -12061, kBV = -2332;
+
+inline std::uint8_t lumaOf(const std::uint8_t* p)
+{
+    const int v = kRY * p[2] + kGY * p[1] + kBY * p[0] + (16 << kShift) + (1 << (kShift - 1));
+    return std::uint8_t(v >> kShift);
+}
+
+// Chroma of the sums of 2^nShift pixels' channels.  The sums are never
+// negative and each row of coefficients adds up to about zero, so the
+// values stay within 16..240 and need no clamp.
+inline void chromaOf(int b, int g, int r, int nShift, std::uint8_t* u, std::uint8_t* v)
+{
+    const int s = kShift + nShift;
+    const int round = (128 << s) + (1 << (s - 1));
+    *u = std::uint8_t((kRU * r + kGU * g + kBU * b + round) >> s);
+    *v = std::uint8_t((kRV * r + kGV * g + kBV * b + round) >> s);
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels a step with the same arithmetic as the plain loops: each
+// 32-bit pixel splits into the 16-bit pairs (B, R) and (G, A), whose
+// multiply-adds give the weighted sums.
+#define VELMORA_AVX2 __attribute__((target("avx2")))
+
+VELMORA_AVX2 inline __m256i lumaOf8(const std::uint8_t* p)
+{
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i br = _mm256_and_si256(px, low);
+    const __m256i ga = _mm256_and_si256(_mm256_srli_epi16(px, 8), low);
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(int(unsigned(kRY) << 16 | unsigned(kBY)))),
+                                         _mm256_madd_epi16(ga, _mm256_set1_epi32(kGY)));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((16 << kShift) + (1 << (kShift - 1)))), kShift);
+}
+
+// Eight 32-bit values of two registers as bytes, in order.
+VELMORA_AVX2 inline __m128i packBytes(__m256i first, __m256i second)
+{
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+// Returns the pixels done.
+VELMORA_AVX2 int lumaRowAvx2(const std::uint8_t* in, std::uint8_t* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packBytes(lumaOf8(in + 4 * x), lumaOf8(in + 4 * x + 32)));
+    return x;
+}
+
+VELMORA_AVX2 inline __m256i coefficients(int forB, int forR)
+{
+    return _mm256_set1_epi32(int(unsigned(forR) << 16 | (unsigned(forB) & 0xFFFF)));
+}
+
+// Four chroma samples (the low half) from eight pixels of each row: the
+// rows' (B, R) and (G, A) pairs are added, then each pixel to its neighbour.
+VELMORA_AVX2 inline void chromaOf4(const std::uint8_t* p, const std::uint8_t* q, __m256i* u, __m256i* v)
+{
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    __m256i br = _mm256_add_epi16(_mm256_and_si256(pa, low), _mm256_and_si256(pb, low));
+    __m256i ga = _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(pa, 8), low),
+                                  _mm256_and_si256(_mm256_srli_epi16(pb, 8), low));
+    br = _mm256_add_epi16(br, _mm256_shuffle_epi32(br, 0xB1));
+    ga = _mm256_add_epi16(ga, _mm256_shuffle_epi32(ga, 0xB1));
+    constexpr int s = kShift + 2;
+    const __m256i round = _mm256_set1_epi32((128 << s) + (1 << (s - 1)));
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i su = _mm256_add_epi32(_mm256_madd_epi16(br, coefficients(kBU, kRU)),
+                                        _mm256_madd_epi16(ga, coefficients(kGU, 0)));
+    const __m256i sv = _mm256_add_epi32(_mm256_madd_epi16(br, coefficients(kBV, kRV)),
+                                        _mm256_madd_epi16(ga, coefficients(kGV, 0)));
+    *u = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(su, round), s), evens);
+    *v = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(sv, round), s), evens);
+}
+
+// Eight chroma samples a step from sixteen pixels of each row; returns the
+// samples done.
+VELMORA_AVX2 int chromaRowAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* u, std::uint8_t* v,
+                               int width)
+{
+    int x = 0;
+    for (; 2 * x + 16 <= width; x += 8) {
+        __m256i u0, v0, u1, v1;
+        chromaOf4(a + 8 * x, b + 8 * x, &u0, &v0);
+        chromaOf4(a + 8 * x + 32, b + 8 * x + 32, &u1, &v1);
+        const __m128i bytes = packBytes(_mm256_inserti128_si256(u0, _mm256_castsi256_si128(u1), 1),
+                                        _mm256_inserti128_si256(v0, _mm256_castsi256_si128(v1), 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x), _mm_srli_si128(bytes, 8));
+    }
+    return x;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void lumaRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2)
+        x = lumaRowAvx2(in, out, width);
+#endif
+    for (; x < width; ++x)
+        out[x] = lumaOf(in + 4 * x);
+}
+
+// One chroma row from two picture rows (the same row twice at an odd
+// bottom edge, which gives the same mean as the one row).
+void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict u,
+               std::uint8_t* __restrict v, int width)
+{
+    const int whole = width / 2;
+    int x = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2)
+        x = chromaRowAvx2(a, b, u, v, width);
+#endif
+    for (; x < whole; ++x) {
+        const std::uint8_t* p = a + 8 * x;
+        const std::uint8_t* q = b + 8 * x;
+        chromaOf(p[0] + p[4] + q[0] + q[4], p[1] + p[5] + q[1] + q[5], p[2] + p[6] + q[2] + q[6], 2, u + x, v + x);
+    }
+    if (width % 2) {
+        const std::uint8_t* p = a + 8 * whole;
+        const std::uint8_t* q = b + 8 * whole;
+        chromaOf(p[0] + q[0], p[1] + q[1], p[2] + q[2], 1, u + whole, v + whole);
+    }
+}
+
+} // namespace
+
+void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
+                         std::uint8_t* const dst[3], const int dstStride[3], int firstPair, int pairCount)
+{
+    if (!src || width <= 0 || height <= 0 || firstPair < 0)
+        return;
+    const int lastPair = std::min(yuv420RowPairs(height), firstPair + std::max(0, pairCount));
+    for (int pair = firstPair; pair < lastPair; ++pair) {
+        const int y0 = 2 * pair;
+        const int y1 = std::min(y0 + 1, height - 1);
+        const std::uint8_t* a = src + std::ptrdiff_t(y0) * srcStride;
+        const std::uint8_t* b = src + std::ptrdiff_t(y1) * srcStride;
+        lumaRow(a, dst[0] + std::ptrdiff_t(y0) * dstStride[0], width);
+        if (y1 != y0)
+            lumaRow(b, dst[0] + std::ptrdiff_t(y1) * dstStride[0], width);
+        chromaRow(a, b, dst[1] + std::ptrdiff_t(pair) * dstStride[1], dst[2] + std::ptrdiff_t(pair) * dstStride[2],
+                  width);
+    }
+}
+
+} // namespace KerboVE
