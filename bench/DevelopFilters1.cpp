@@ -6,6 +6,8 @@
 // are shared).  Prints seconds for both and our time over theirs.  A second
 // argument sets the thread count (default: all cores), a third picks the
 // rows whose group it names (denoise, demosaic, contrast, dehaze).
+// VELMORA_BENCH_CHECKSUM prints fingerprints of our denoise, demosaic and
+// local contrast results.
 //
 // - Denoise against ffmpeg's nlmeans, 8 bits per channel (rgb24) and 16
 //   (rgb48): a 5 x 5 patch in a 9 x 9 research window, like our finest luma
@@ -15,8 +17,7 @@
 // - Demosaic (quality 2, 64-bit) against LibRaw's dcraw_emu on the same
 //   mosaic written as an uncompressed DNG, at -q 3 and at -q 0 (the latter
 //   shows the share of reading, scaling and writing the file, which is in
-//   both figures).  VELMORA_BENCH_CHECKSUM prints a fingerprint of our
-//   result; VELMORA_BENCH_KEEP_DNG keeps the written file.
+//   both figures).  VELMORA_BENCH_KEEP_DNG keeps the written file.
 // - Local contrast (white radius half the shorter side, black radius a
 //   tenth, as the develop engine asks) against ffmpeg's gblur at sigma equal
 //   to the largest radius of the chain (gblur takes at most 1024), the
