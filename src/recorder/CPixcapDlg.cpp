@@ -1017,6 +1017,10 @@ void CPixcapDlg::StopAndSave(bool deviceLost)
     if (!controller_)
         return;
     showNormal();
+    // The time recorded as the window counts it, pauses left out: what the
+    // saved file's length is checked against.
+    platform::trace(QStringLiteral("recorder: stopping after %1 s recorded")
+                        .arg(QString::number(controller_->GetElapsedSeconds(), 'f', 3)));
     if (controller_->SaveRecording(deviceLost)) {
         SetRecordState(Saving);
         progress_ = new CDlgProduceProcess(this, app_ ? app_->GetLanguageFile() : QString());

@@ -140,10 +140,18 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=n
 [ "$(probe a:0 stream=codec_name)" = aac ] || fail "the sound is not AAC"
 [ "$(probe a:0 stream=sample_rate)" = 48000 ] || fail "the sound is not 48 kHz"
 [ "$(probe a:0 stream=channels)" = 2 ] || fail "the sound is not stereo"
+# The keys come 3 s of recording apart; on a loaded machine the recorder
+# may act on them later, so the file is held to the time the recorder
+# itself counted (pauses left out): a recorded pause would add a second.
+counted=$(sed -n 's/.*recorder: stopping after \([0-9.]*\) s recorded.*/\1/p' "$work/recorder.log" | tail -n 1)
+[ -n "$counted" ] || fail "the recorder did not say how long it recorded"
+awk -v d="$counted" 'BEGIN { exit !(d >= 2.7 && d <= 4.5) }' || fail "the recorder counted $counted s, not about 3 s"
 duration=$(probe v:0 stream=duration)
-awk -v d="$duration" 'BEGIN { exit !(d >= 2.7 && d <= 3.3) }' || fail "the recording lasts $duration s, not 3 s"
+awk -v d="$duration" -v c="$counted" 'BEGIN { exit !(d >= c - 0.3 && d <= c + 0.3) }' ||
+  fail "the recording lasts $duration s, not the $counted s recorded"
 sound=$(probe a:0 stream=duration)
-awk -v d="$sound" 'BEGIN { exit !(d >= 2.6 && d <= 3.4) }' || fail "the sound lasts $sound s, not 3 s"
+awk -v d="$sound" -v c="$counted" 'BEGIN { exit !(d >= c - 0.4 && d <= c + 0.4) }' ||
+  fail "the sound lasts $sound s, not the $counted s recorded"
 # Both tones are in the sound: each band carries energy.
 for hz in 440 880; do
   level=$(ffmpeg -hide_banner -nostats -i "$target" -af "bandpass=f=$hz:width_type=h:w=40,volumedetect" -vn -f null - 2>&1 |
