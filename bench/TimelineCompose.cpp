@@ -135,6 +135,9 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
     run.wall = bench::now() - wall0;
     run.cpu = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
     player->Close();
+    // A neighbour frame its layer still held is not decoded again.
+    std::printf("ours: %d neighbour frames of the dissolve decoded from their files\n",
+                context->renderer->BoundaryFramesDecoded());
     delete hold;
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return run;

@@ -2,8 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace KerboVE {
+
+namespace {
+
+// Decoder threads of a cell: every layer decodes beside the others and
+// beside the compositor, and past eight frame threads an HD stream decodes
+// no faster, each costing its own hand-overs.
+int cellDecoderThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+} // namespace
 
 CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const std::atomic<bool>* cancel)
     : boxW_(boxW), boxH_(boxH), scale_(scale), cancel_(cancel)
@@ -44,7 +57,8 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
         p.opened = true;
         p.reader.setCancelFlag(cancel_);
         p.reader.setPreviewScaling(scale_ > 0);
-        if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr, threads_)) {
+        // A thread count set by the owner (the produce's own) wins.
+        if (!p.reader.open(cell->GetCellMedia()->GetPath(), nullptr, threads_ > 0 ? threads_ : cellDecoderThreads())) {
             // An interrupted open is tried again next time.
             if (ff::raised(cancel_))
                 cells_.erase(cell);

@@ -49,7 +49,10 @@ public:
 
     int size() const { return total_; }
 
-    bool run(int count, int workers, int chunk, const std::function<bool(int, int)>& fn)
+    // weigh: the first chunk decides how many workers the rest is worth;
+    // otherwise every allowed worker is woken at once (callers that stop on
+    // a report expect the rows to go on beside their first chunk).
+    bool run(int count, int workers, int chunk, const std::function<bool(int, int)>& fn, bool weigh)
     {
         std::unique_lock<std::mutex> use(useMutex_, std::defer_lock);
         workers = std::min(workers, total_);
@@ -76,10 +79,15 @@ public:
         insideRows = true;
         bool published = false;
         try {
+            if (!weigh) {
+                publish(batch, workers - 1);
+                published = true;
+            }
             const auto begun = std::chrono::steady_clock::now();
             runChunk(*batch, 0, 0);
             const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-            const int helpers = batch->stopped.load() ? 0 : helpersFor(first * (batch->chunks - 1), workers - 1);
+            const int helpers =
+                published || batch->stopped.load() ? 0 : helpersFor(first * (batch->chunks - 1), workers - 1);
             if (helpers > 0) {
                 publish(batch, helpers);
                 published = true;
@@ -222,14 +230,14 @@ void runRows(int count, const std::function<void(int)>& fn)
         fn(y);
         return true;
     };
-    pool().run(count, pool().size(), 0, each);
+    pool().run(count, pool().size(), 0, each, true);
 }
 
 bool runRowChunks(int count, int workers, int chunk, const std::function<bool(int, int)>& fn)
 {
     if (count <= 0)
         return true;
-    return pool().run(count, workers, chunk, fn);
+    return pool().run(count, workers, chunk, fn, false);
 }
 
 void setWorkerCount(int count)

@@ -14,7 +14,7 @@ namespace gfx {
 // from inside a row) runs its rows on the calling thread, and so does a
 // batch too small to be worth waking anyone for: the caller runs the first
 // chunk before any worker is woken, and wakes only as many as the rest is
-// worth.
+// worth (runRowChunks wakes its workers at once, as before).
 void runRows(int count, const std::function<void(int)>& fn);
 
 // Rows 0..count-1 in chunks of `chunk` rows (0: a few chunks per worker) on

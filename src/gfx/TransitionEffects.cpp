@@ -431,7 +431,41 @@ Surface CD2DEffectRandomBars::Render(const std::vector<Surface>& in)
 Surface CD2DEffectFade::Render(const std::vector<Surface>& in)
 {
     const float k = 1 - constant(0);
-    return mapPixels(in[0], [&](const F4& px, int, int) { return scaled(px, k); });
+    const auto fade = [k](const F4& px, int, int) { return scaled(px, k); };
+    // Each 8-bit channel fades on its own: its 256 values go through the
+    // very load, fade and store of the pixel loop once, and the picture
+    // is looked up (a dissolve fades a whole frame every frame).
+    const Bitmap* s = in[0].bitmap.get();
+    if (s && s->GetFormat() == DxgiFormat::B8G8R8A8_UNorm) {
+        BitmapPtr out = outputLike(in[0]);
+        if (out && out->GetFormat() == DxgiFormat::B8G8R8A8_UNorm && out->width() == s->width()
+            && out->height() == s->height()) {
+            std::uint8_t lut[4][256];
+            for (int v = 0; v < 256; ++v) {
+                const float u = float(v) * (1.0f / 255);
+                const F4 o = fade(F4{u, u, u, u}, 0, 0);
+                lut[0][v] = to8(o.b);
+                lut[1][v] = to8(o.g);
+                lut[2][v] = to8(o.r);
+                lut[3][v] = to8(o.a);
+            }
+            const bool ignore = s->GetAlphaMode() == AlphaMode::Ignore;
+            const std::uint8_t opaque = to8(fade(F4{1.0f, 1.0f, 1.0f, 1.0f}, 0, 0).a);
+            const int w = s->width();
+            parallelRows(s->height(), [&](int y) {
+                const std::uint8_t* q = s->row(y);
+                std::uint8_t* d = out->row(y);
+                for (int i = 0; i < 4 * w; i += 4) {
+                    d[i] = lut[0][q[i]];
+                    d[i + 1] = lut[1][q[i + 1]];
+                    d[i + 2] = lut[2][q[i + 2]];
+                    d[i + 3] = ignore ? opaque : lut[3][q[i + 3]];
+                }
+            });
+            return {out, false};
+        }
+    }
+    return mapPixels(in[0], fade);
 }
 
 // Fade through black: the colour darkens to black by progress, alpha kept.

@@ -9,6 +9,7 @@
 #include "gfx/ColorLookupEffects.h"
 #include "gfx/DetailEffects.h"
 #include "gfx/Parallel.h"
+#include "gfx/Pixels.h"
 #include "gfx/ToneMapEffects.h"
 #include "gfx/TextEffects.h"
 #include "gfx/TransitionEffects.h"
@@ -389,6 +390,39 @@ TEST_F(EffectPictures, TransitionsLeaveTheImageAtTheStartAndRemoveItAtTheEnd)
                           {"", "Fold", {{0, 1.0f}, {1, 0.0f}}, true}};
     for (const Case& c : still)
         EXPECT_LE(maxDiff(*run(c, a), *a), 0.5f / 255) << c.id;
+}
+
+// Fade on 8-bit pixels gives, byte for byte, what the pixel loop gives:
+// each channel read, scaled by 1 - progress and stored, the alpha of a
+// picture without alpha read as full.
+TEST_F(EffectPictures, FadeOnEightBitPixelsIsThePixelLoopsResult)
+{
+    const int w = 67, h = 5;
+    std::vector<std::uint8_t> bytes(std::size_t(w) * h * 4);
+    std::uint32_t seed = 12345;
+    for (auto& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = std::uint8_t(seed >> 24);
+    }
+    for (const AlphaMode mode : {AlphaMode::Premultiplied, AlphaMode::Ignore}) {
+        const BitmapPtr in = Bitmap::Create({std::uint32_t(w), std::uint32_t(h)}, DxgiFormat::B8G8R8A8_UNorm, mode,
+                                            0, bytes.data(), std::uint32_t(w * 4));
+        ASSERT_TRUE(in);
+        for (const float p : {0.0f, 0.3f, 0.5f, 0.77f, 1.0f}) {
+            SCOPED_TRACE(p);
+            const BitmapPtr out = run(Case{"Fade", "Fade", {{0, p}}, true}, in);
+            ASSERT_TRUE(out);
+            ASSERT_EQ(out->GetFormat(), DxgiFormat::B8G8R8A8_UNorm);
+            const float k = 1 - p;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const std::uint8_t v = in->row(y)[4 * x + c];
+                        const float u = c == 3 && mode == AlphaMode::Ignore ? 1.0f : v * (1.0f / 255);
+                        ASSERT_EQ(int(out->row(y)[4 * x + c]), int(to8(u * k))) << x << "," << y << " channel " << c;
+                    }
+        }
+    }
 }
 
 TEST_F(EffectPictures, AdjustmentsAtRestChangeNothing)
