@@ -24,8 +24,8 @@ public:
     // outliving the decoder) interrupts decoding.
     CellPictureDecoder(int boxW, int boxH, float scale = 0, const std::atomic<bool>* cancel = nullptr);
 
-    // Decoder threads for the cells opened from now on (0: the library's
-    // choice, one per core).
+    // Decoder threads for the cells opened from now on (0: one per core,
+    // at most eight).
     void setDecoderThreads(int threads) { threads_ = threads; }
 
     // The picture of a cell at a timeline time: the last source frame at or
