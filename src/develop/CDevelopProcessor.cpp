@@ -184,8 +184,31 @@ void CDevelopProcessor::SetRenderRequest(const RawDevelopInput& request)
     m_request = request;
 }
 
+bool CDevelopProcessor::sameSources(const CDIBRef& input) const
+{
+    const Sources& l = m_lastSources;
+    return l.input == input && l.full == m_request.ImageA && l.lighting == m_request.ImageB &&
+           l.preview == m_request.ImageC;
+}
+
+void CDevelopProcessor::forgetSourceResults()
+{
+    dropSlots({0, 1, 2, 3, 4, 5});
+    if (m_cloneHealCache)
+        m_cloneHealCache->Clear();
+    m_lightCurveReady = 0;
+    if (m_localContrast)
+        m_localContrast->ClearCache();
+    m_lightingAnalysisSize = pimage::SIZE{};
+}
+
 void CDevelopProcessor::InvalidateCaches(const CDevelopParams& p, const CDIBRef& input)
 {
+    // Settings and sizes alone do not tell two pictures apart.
+    if (!sameSources(input)) {
+        forgetSourceResults();
+        m_lastSources = Sources{input, m_request.ImageA, m_request.ImageB, m_request.ImageC};
+    }
     const CDevelopParams& l = *m_pLastParams;
     const pimage::SIZE inputSize = sizeOf(input);
     const pimage::SIZE lightSize = m_request.ImageB.IsEmpty() ? inputSize : sizeOf(m_request.ImageB);

@@ -192,7 +192,18 @@ private:
     // Sums the threads' joint histogram pairs and hands them to the light curve.
     void keepJointHistograms(const std::vector<int>& perThread, int threads, const CDevelopParams& settings);
 
+    // Whether the run's pictures are those the kept images were made from;
+    // when they are not, every kept image and analysis is dropped.
+    bool sameSources(const pimage::CDIBRef& input) const;
+    void forgetSourceResults();
+
     RawDevelopInput m_request;
+    // The pictures of the last run, held so that no other picture can
+    // arrive at the address of one of them while the results are kept.
+    struct Sources {
+        pimage::CDIBRef input, full, lighting, preview;
+    };
+    Sources m_lastSources;
     std::unique_ptr<CDevelopParams> m_pLastParams;
     pimage::SIZE m_lastInputSize;
     pimage::SIZE m_lastPreviewSize;
@@ -200,6 +211,7 @@ private:
     int m_lastInputDemosaiced = 0;
     int m_runState = 0;
     bool m_regionRendered = false; // the chain toned the region of interest alone
+    bool m_keptDetailIsRegion = false; // the detail chain's kept picture is the region alone
     QString m_refusal;
     StageRuns m_stageRuns;
     std::array<pimage::CDIBRef, kStageSlots> m_stageCache;

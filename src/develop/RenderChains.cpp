@@ -108,6 +108,7 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
     const CDIBRef& preview = r.ImageC;
     const bool lighting = IsLightingActive(settings);
     if (m_stageCache[2].IsEmpty()) {
+        bool regionAlone = false;
         if (lighting && (preview.IsEmpty() || !PrepareLightingAnalysis(preview, settings, nullptr)))
             return CDIBRef();
         CDIBRef image;
@@ -118,7 +119,7 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
             }
             const CDIBRef source = demosaicedWhole(r.ImageA, settings);
             image = RenderRegionGeometry(settings, &source);
-            m_regionRendered = !IsRectEmpty(r.Rect);
+            regionAlone = !IsRectEmpty(r.Rect);
         } else {
             image = demosaicedWhole(input, settings);
             if (!image.IsEmpty() && NeedsGeometry(settings, r))
@@ -135,7 +136,10 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
         if (image.IsEmpty())
             return CDIBRef();
         m_stageCache[2] = image;
+        m_keptDetailIsRegion = regionAlone;
     }
+    // A kept region render is the region already, whichever run made it.
+    m_regionRendered = m_keptDetailIsRegion;
     const CDIBRef& kept = m_stageCache[2];
     CDIBRef out = kept;
     if (NeedsDetailStage(settings, r)) {

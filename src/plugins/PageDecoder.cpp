@@ -487,6 +487,12 @@ bool PageDecoder::developPage(CDIBRef* image, const PageDecodeRequest& request, 
     args.settingsDocument = settings;
     const int power = params_.rawInfo.ReductionPower;
     args.scale = reduced && raw && power >= 0 && power < 30 ? 1.0 / double(1 << power) : 1.0;
+    // A full mosaic wanted at half its size or less is developed from its
+    // colour cells: a quarter of the work, and nothing is lost on the way
+    // down to the size asked for.
+    const int tw = params_.targetWidth, th = params_.targetHeight;
+    args.halfSize = args.raw && power <= 0 && tw > 0 && th > 0 && 2 * std::int64_t(tw) <= (*image)->GetWidth() &&
+                    2 * std::int64_t(th) <= (*image)->GetHeight();
     args.baseOption = 1;
     args.eightBitOutput = !(request.flags & kRequestAllowDeep);
     *image = develop::ApplyDevelopProcessing(args);

@@ -3,6 +3,7 @@
 
 #include "develop/CDevelopProcessor.h"
 #include "develop/filters/CRepairToolInstructions.h"
+#include "develop/stages/HalfSizeMosaic.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,16 +16,17 @@ using pimage::CDIBRef;
 
 namespace {
 
-// A mosaic of ramps and a few flat blocks (stored rows).
-CDIBRef rampMosaic(int w, int h, const develop::RawSensorInfo& info)
+// A mosaic of ramps and a few flat blocks (stored rows); another shift
+// gives another picture of the same size.
+CDIBRef rampMosaic(int w, int h, const develop::RawSensorInfo& info, int shift = 0)
 {
     CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
         for (int x = 0; x < w; ++x) {
             const int k = SiteChannel(info, y, x);
-            const int block = ((x / 8) + (y / 8)) % 3;
-            const int v = 1500 + x * 60 + y * 30 + (block == k ? 4000 : 0);
+            const int block = ((x / 8) + (y / 8) + shift) % 3;
+            const int v = 1500 + (x + 7 * shift) % w * 60 + y * 30 + (block == k ? 4000 : 0);
             for (int j = 0; j < 4; ++j)
                 row[4 * x + j] = j == k ? std::uint16_t(v) : 0;
         }
@@ -83,7 +85,8 @@ protected:
         preview.Reset();
         DevelopImageTest::TearDown();
     }
-    RawDevelopInput request(int mode) const
+    RawDevelopInput request(int mode) const { return request(mode, raw, preview); }
+    RawDevelopInput request(int mode, const CDIBRef& full, const CDIBRef& shown) const
     {
         RawDevelopInput r;
         r.Mode = mode;
@@ -92,15 +95,16 @@ protected:
         r.RawInfo = info;
         for (double& m : r.WhiteBalanceMultipliers)
             m = 1.0;
-        r.ImageA = raw;
-        r.ImageC = preview; // the whole picture demosaiced, as an editor shows it
+        r.ImageA = full;
+        r.ImageC = shown; // the whole picture demosaiced, as an editor shows it
         return r;
     }
-    CDIBRef fresh(const RawDevelopInput& r, const CDevelopParams& s)
+    CDIBRef fresh(const RawDevelopInput& r, const CDevelopParams& s) { return fresh(r, s, raw); }
+    static CDIBRef fresh(const RawDevelopInput& r, const CDevelopParams& s, const CDIBRef& source)
     {
         CDevelopProcessor processor;
         processor.SetRenderRequest(r);
-        return processor.Apply(raw, &s);
+        return processor.Apply(source, &s);
     }
     static CDevelopParams base()
     {
@@ -319,4 +323,103 @@ TEST_F(ReRenderChainsTest, CloneHealEditsReuseTheRetouchedPreview)
     EXPECT_TRUE(editing.Apply(raw, &s).IsEmpty());
     EXPECT_FALSE(editing.Refusal().isEmpty());
     s.m_pCloneHeal->EditImage.Reset();
+}
+
+namespace {
+
+// The chains a kept processor serves, each with what makes its stage
+// images worth keeping.
+struct KeptChain {
+    const char* name;
+    int mode;
+    bool region;
+    bool halfSize;
+    bool framed; // the detail edit renders the framing from the full source
+    std::function<void(CDevelopParams&)> settings;
+};
+
+void strokeAtCentre(CDevelopParams& s)
+{
+    s.m_pCloneHeal->Active = 1;
+    s.m_pCloneHeal->Strokes.push_back(strokeText(0.5f, 0.5f, 0.2f));
+}
+
+void turned(CDevelopParams& s)
+{
+    s.m_pRotation->Active = 1;
+    s.m_pRotation->Rotate90 = 1;
+}
+
+} // namespace
+
+// A kept processor given another picture of the same size and settings
+// runs its stages again and gives a fresh processor's picture of it; the
+// same picture again reuses what was kept.
+TEST_F(ReRenderChainsTest, AnotherPictureOfTheSameSizeIsRenderedAnew)
+{
+    const KeptChain chains[] = {
+        {"detail edit", 2, false, false, false, [](CDevelopParams&) {}},
+        {"detail edit of a region", 2, true, false, false, [](CDevelopParams&) {}},
+        {"detail edit at half size", 2, false, true, false, [](CDevelopParams&) {}},
+        {"framed detail edit of a region", 2, true, false, true, turned},
+        {"geometry edit", 3, false, false, false, turned},
+        {"geometry edit at half size", 3, false, true, false, turned},
+        {"clone-heal edit", 4, false, false, false, strokeAtCentre},
+        {"clone-heal edit of a region", 4, true, false, false, strokeAtCentre},
+        {"preview tone edit of a region", 1, true, false, false, [](CDevelopParams&) {}},
+    };
+    struct Picture {
+        CDIBRef full, shown;
+        // A framed detail edit's preview has the developed size.
+        CDIBRef framedPreview = pimage::GetDIBFactoryHandle()->GetDIB(48, 64, 64);
+    };
+    auto pictureOf = [&](int shift, bool halfSize) {
+        const CDIBRef mosaic = rampMosaic(64, 48, info, shift);
+        CDevelopProcessor demosaic;
+        RawDevelopInput r;
+        r.RawInfo = info;
+        demosaic.SetRenderRequest(r);
+        if (halfSize) {
+            const CDIBRef half = develop::HalveMosaic(mosaic, info, &demosaic);
+            return Picture{half, half};
+        }
+        return Picture{mosaic, demosaic.DemosaicRegion(mosaic, pimage::RECT{0, 0, 64, 48}, CDevelopParams(true), 1,
+                                                       false)};
+    };
+    for (const KeptChain& c : chains) {
+        const Picture first = pictureOf(0, c.halfSize), second = pictureOf(1, c.halfSize);
+        ASSERT_FALSE(first.full.IsEmpty() || first.shown.IsEmpty() || second.shown.IsEmpty()) << c.name;
+        CDevelopParams s = base();
+        c.settings(s);
+        auto requestOf = [&](const Picture& p) {
+            RawDevelopInput r = request(c.mode, p.full, c.framed ? p.framedPreview : p.shown);
+            if (c.halfSize)
+                r.Scale = 0.5;
+            if (c.region)
+                r.Rect = pimage::RECT{4, 6, 20, 18};
+            return r;
+        };
+        CDevelopProcessor kept;
+        kept.SetRenderRequest(requestOf(first));
+        const CDIBRef a = kept.Apply(first.full, &s);
+        ASSERT_FALSE(a.IsEmpty()) << c.name << ": " << kept.Refusal().toStdString();
+        // The same picture again: the kept chains tone nothing anew.
+        kept.SetRenderRequest(requestOf(first));
+        CDevelopProcessor::StageRuns before = kept.StageRunCounts();
+        const CDIBRef again = kept.Apply(first.full, &s);
+        EXPECT_EQ(largestDifference(again, a), 0) << c.name;
+        if (c.mode != 1) {
+            EXPECT_EQ(kept.StageRunCounts().tone, before.tone) << c.name << ": the same picture was toned again";
+            EXPECT_EQ(kept.StageRunCounts().demosaic, before.demosaic) << c.name;
+        }
+        // Another picture of the same size.
+        kept.SetRenderRequest(requestOf(second));
+        before = kept.StageRunCounts();
+        const CDIBRef b = kept.Apply(second.full, &s);
+        ASSERT_FALSE(b.IsEmpty()) << c.name;
+        EXPECT_GT(kept.StageRunCounts().tone, before.tone) << c.name << ": the other picture was not toned";
+        const CDIBRef expected = fresh(requestOf(second), s, second.full);
+        EXPECT_EQ(largestDifference(b, expected), 0) << c.name << ": not the other picture's render";
+        EXPECT_GT(largestDifference(b, a), 100) << c.name << ": the two pictures render alike";
+    }
 }

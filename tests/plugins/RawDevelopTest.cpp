@@ -1,6 +1,7 @@
 #include "PluginTestSupport.h"
 #include "RawFixtures.h"
 #include "develop/RawDevelopInput.h"
+#include "plugins/IImage.h"
 #include "plugins/ImageLoading.h"
 #include "plugins/ImagePlugInStartup.h"
 
@@ -106,4 +107,62 @@ TEST(RawDevelop, SameSettingsGiveTheSamePixelsOnOneAndOnAllThreads)
     omp_set_num_threads(all);
     EXPECT_TRUE(samePixels(one, many));
     EXPECT_TRUE(samePixels(many, again));
+}
+
+// A raw photo wanted at half its size or less is developed at half size
+// from its colour cells: each pixel the mean of the full develop's 2 x 2
+// block inside the patches; a larger wish gets the full develop.
+TEST(RawDevelop, APictureWantedAtHalfSizeOrLessIsDevelopedAtHalfSize)
+{
+    OurPlugIns host;
+    constexpr int W = 96, H = 72, patch = 12;
+    DngFixture f = BayerPatchFixture(W, H, patch);
+    const QString path = host.home.file(QStringLiteral("half.dng"));
+    ASSERT_TRUE(WriteDng(path, f));
+    auto decode = [&](int maxWidth, int maxHeight) {
+        auto image = std::make_shared<IImage>(path, 0, host.manager.get());
+        DecodeRequest request;
+        request.maxWidth = maxWidth;
+        request.maxHeight = maxHeight;
+        int exception = 0;
+        CDIBRef out;
+        if (RunImageDecode(image, request, &exception) != 0)
+            out = image->GetPageDIB(-1);
+        return out;
+    };
+    CDIBRef full;
+    ASSERT_TRUE(LoadImageFile(path, &full, host.manager.get()));
+    ASSERT_EQ(full->GetWidth(), W);
+    struct Wish {
+        int maxWidth, maxHeight;
+        bool half;
+    };
+    const Wish wishes[] = {{W / 2, H / 2, true}, {W / 4, H / 4, true}, {W * 3 / 4, H * 3 / 4, false}};
+    for (const Wish& w : wishes) {
+        const CDIBRef got = decode(w.maxWidth, w.maxHeight);
+        ASSERT_FALSE(got.IsEmpty()) << w.maxWidth;
+        ASSERT_EQ(got->GetBitCount(), 64);
+        if (!w.half) {
+            EXPECT_TRUE(samePixels(got, full)) << w.maxWidth;
+            continue;
+        }
+        ASSERT_EQ(got->GetWidth(), W / 2) << w.maxWidth;
+        ASSERT_EQ(got->GetHeight(), H / 2) << w.maxWidth;
+        int worst = 0;
+        for (int y = 0; y < H / 2; ++y)
+            for (int x = 0; x < W / 2; ++x) {
+                // Away from the patch edges, where the two develops differ.
+                const int px = (2 * x) % patch, py = (2 * y) % patch;
+                if (px < 3 || px > patch - 4 || py < 3 || py > patch - 4)
+                    continue;
+                for (int k = 0; k < 3; ++k) {
+                    const int mean = (sampleAt(full, 2 * x, 2 * y, k) + sampleAt(full, 2 * x + 1, 2 * y, k) +
+                                      sampleAt(full, 2 * x, 2 * y + 1, k) + sampleAt(full, 2 * x + 1, 2 * y + 1, k) +
+                                      2) /
+                                     4;
+                    worst = std::max(worst, std::abs(mean - int(sampleAt(got, x, y, k))));
+                }
+            }
+        EXPECT_LE(worst, 655) << w.maxWidth;
+    }
 }
