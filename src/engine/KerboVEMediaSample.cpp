@@ -42,7 +42,7 @@ void KerboVEMediaSample::SetPosition(int64_t offset, int64_t remaining)
 
 void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool copy)
 {
-    stamp_ = nextStamp();
+    stamp_.store(nextStamp(), std::memory_order_relaxed);
     if (count <= 0 || !bytes) {
         external_ = nullptr;
         externalSize_ = 0;
@@ -85,7 +85,7 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
     s->bottomUp_ = bottomUp_;
     s->opaque_ = opaque_;
     s->source_ = source_;
-    s->stamp_ = nextStamp();
+    s->stamp_.store(nextStamp(), std::memory_order_relaxed);
     s->sampleRate_ = sampleRate_;
     s->channels_ = channels_;
     s->bitsPerSample_ = bitsPerSample_;
@@ -114,7 +114,7 @@ KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t heigh
     else
         s->data_.resize(static_cast<size_t>(s->stride_) * height);
     s->length_ = static_cast<int64_t>(s->data_.size());
-    s->stamp_ = nextStamp();
+    s->stamp_.store(nextStamp(), std::memory_order_relaxed);
     return s;
 }
 
@@ -129,7 +129,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->source_ = SourceFrame();
         old->length_ = static_cast<int64_t>(old->data_.size());
         old->offset_ = 0;
-        old->stamp_ = nextStamp();
+        old->stamp_.store(nextStamp(), std::memory_order_relaxed);
         return old;
     }
     return makePicture(width, height, bits, bottomUp, cleared);

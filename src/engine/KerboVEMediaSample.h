@@ -3,6 +3,7 @@
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVETypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ public:
     // Differs for every SetData and for every fresh or reused picture, so a
     // consumer can tell a picture it has already seen again; 0 (not known)
     // once the bytes were reachable for writing through this sample.
-    uint64_t GetContentStamp() const { return stamp_; }
+    uint64_t GetContentStamp() const { return stamp_.load(std::memory_order_relaxed); }
 
     double GetTime() const { return time_; }
     void SetTime(double seconds);
@@ -65,7 +66,7 @@ public:
     void SetBottomUp(bool bottomUp)
     {
         if (bottomUp != bottomUp_)
-            stamp_ = 0;
+            stamp_.store(0, std::memory_order_relaxed);
         bottomUp_ = bottomUp;
     }
     // Every pixel's alpha is full (a 32-bit picture converted from a format
@@ -114,9 +115,10 @@ private:
     KerboVEMediaSample() = default;
     uint8_t* base() const { return external_ ? external_ : const_cast<uint8_t*>(data_.data()); }
     int64_t capacity() const { return external_ ? externalSize_ : static_cast<int64_t>(data_.size()); }
+    // Atomic, as workers filling rows of one picture call Row() at once.
     uint8_t* touch()
     {
-        stamp_ = 0;
+        stamp_.store(0, std::memory_order_relaxed);
         return base();
     }
     static uint64_t nextStamp();
@@ -148,7 +150,7 @@ private:
     // The caller's bytes shown in place of data_ (SetData without copy).
     uint8_t* external_ = nullptr;
     int64_t externalSize_ = 0;
-    uint64_t stamp_ = 0;
+    std::atomic<uint64_t> stamp_{0};
     int64_t length_ = 0;
     int64_t offset_ = 0;
     double time_ = 0;
