@@ -92,11 +92,19 @@ public:
         : encoder_(std::move(encoder)), sample_(std::move(sample))
     {
     }
+    // The frame's slot stays taken until Write returns and the encoder has
+    // converted the picture by then, so it is shown in place, not copied. A
+    // repeat reuses the encoder's conversion and reads no pixels, unless the
+    // frame was refused unconverted: that one is copied while it is still
+    // there, for the repeats that may follow it.
     bool Write(const std::uint8_t* pixels, std::uint32_t size, double seconds) override
     {
-        sample_->SetData(pixels, size, true);
+        sample_->SetData(pixels, size, false);
         sample_->SetTime(seconds);
-        return encoder_->WriteSample(0, sample_.get());
+        if (encoder_->WriteSample(0, sample_.get()))
+            return true;
+        sample_->SetData(pixels, size, true);
+        return false;
     }
     bool Repeat(double seconds) override
     {

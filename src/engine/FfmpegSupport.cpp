@@ -376,12 +376,14 @@ AVChannelLayout defaultLayout(int channels)
 namespace {
 void keepBuffer(void*, uint8_t*) {}
 
+// One thread per megapixel: a 1080p conversion takes under a millisecond
+// on two, and waking eight for it cost more than it saved.
 int threadsFor(int w, int h)
 {
-    if (int64_t(w) * h < 640 * 360)
-        return 1;
-    const unsigned n = std::thread::hardware_concurrency();
-    return int(std::clamp(n, 1u, 8u));
+    constexpr int64_t kPixelsPerThread = int64_t(1) << 20;
+    const int64_t wanted = (int64_t(std::max(w, 1)) * std::max(h, 1) + kPixelsPerThread - 1) / kPixelsPerThread;
+    const int64_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return int(std::clamp<int64_t>(wanted, 1, most));
 }
 
 // Frames over caller memory, for the threaded entry point.

@@ -1,6 +1,7 @@
 #include "engine/KerboVEMediaSample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace KerboVE {
@@ -12,9 +13,15 @@ constexpr int32_t kMaxSide = 16384;
 constexpr int64_t kMaxBytes = int64_t(1) << 30;
 } // namespace
 
+uint64_t KerboVEMediaSample::nextStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void KerboVEMediaSample::SetLength(int64_t bytes)
 {
-    length_ = std::clamp<int64_t>(bytes, 0, static_cast<int64_t>(data_.size()));
+    length_ = std::clamp<int64_t>(bytes, 0, capacity());
     SetPosition(std::min(offset_, length_), length_ - std::min(offset_, length_));
 }
 
@@ -26,23 +33,36 @@ void KerboVEMediaSample::SetTime(double seconds)
 
 void KerboVEMediaSample::SetPosition(int64_t offset, int64_t remaining)
 {
-    const int64_t capacity = static_cast<int64_t>(data_.size());
-    offset_ = std::clamp<int64_t>(offset, 0, capacity);
-    length_ = offset_ + std::clamp<int64_t>(remaining, 0, capacity - offset_);
+    const int64_t bytes = capacity();
+    offset_ = std::clamp<int64_t>(offset, 0, bytes);
+    length_ = offset_ + std::clamp<int64_t>(remaining, 0, bytes - offset_);
     const int64_t bytesPerSecond = int64_t(sampleRate_) * channels_ * (bitsPerSample_ / 8);
     timeStamp_ = time_ + (kind_ == SampleKind::Audio && bytesPerSecond > 0 ? double(offset_) / bytesPerSecond : 0.0);
 }
 
-void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool)
+void KerboVEMediaSample::SetData(const void* bytes, int64_t count, bool copy)
 {
+    stamp_.store(nextStamp(), std::memory_order_relaxed);
     if (count <= 0 || !bytes) {
+        external_ = nullptr;
+        externalSize_ = 0;
         length_ = 0;
         return;
     }
     count = std::min(count, kMaxBytes);
-    if (static_cast<int64_t>(data_.size()) < count)
-        data_.resize(static_cast<size_t>(count));
-    std::memcpy(data_.data(), bytes, static_cast<size_t>(count));
+    if (copy) {
+        external_ = nullptr;
+        externalSize_ = 0;
+        if (static_cast<int64_t>(data_.size()) < count)
+            data_.resize(static_cast<size_t>(count));
+        std::memcpy(data_.data(), bytes, static_cast<size_t>(count));
+    } else {
+        // The caller's frame stands in for the buffer (a recorded frame is
+        // 8 MB at 1080p); the own buffer is given up, as nothing reads it.
+        decltype(data_)().swap(data_);
+        external_ = static_cast<uint8_t*>(const_cast<void*>(bytes));
+        externalSize_ = count;
+    }
     length_ = count;
     offset_ = 0;
     timeStamp_ = time_;
@@ -52,7 +72,7 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
 {
     auto* s = new KerboVEMediaSample;
     s->kind_ = kind_;
-    s->data_ = data_;
+    s->data_.assign(base(), base() + capacity());
     s->length_ = length_;
     s->offset_ = offset_;
     s->time_ = time_;
@@ -65,6 +85,7 @@ KerboVEMediaSample* KerboVEMediaSample::Duplicate() const
     s->bottomUp_ = bottomUp_;
     s->opaque_ = opaque_;
     s->source_ = source_;
+    s->stamp_.store(nextStamp(), std::memory_order_relaxed);
     s->sampleRate_ = sampleRate_;
     s->channels_ = channels_;
     s->bitsPerSample_ = bitsPerSample_;
@@ -93,13 +114,14 @@ KerboVEMediaSample* KerboVEMediaSample::makePicture(int32_t width, int32_t heigh
     else
         s->data_.resize(static_cast<size_t>(s->stride_) * height);
     s->length_ = static_cast<int64_t>(s->data_.size());
+    s->stamp_.store(nextStamp(), std::memory_order_relaxed);
     return s;
 }
 
 KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, int32_t width, int32_t height,
                                                     int32_t bits, bool bottomUp, bool cleared)
 {
-    if (old && !old->IsShared() && old->kind_ == SampleKind::Video && old->width_ == width &&
+    if (old && !old->IsShared() && !old->external_ && old->kind_ == SampleKind::Video && old->width_ == width &&
         old->height_ == height && old->bitsPerPixel_ == bits) {
         old->AddRef();
         old->bottomUp_ = bottomUp;
@@ -107,6 +129,7 @@ KerboVEMediaSample* KerboVEMediaSample::reusePicture(KerboVEMediaSample* old, in
         old->source_ = SourceFrame();
         old->length_ = static_cast<int64_t>(old->data_.size());
         old->offset_ = 0;
+        old->stamp_.store(nextStamp(), std::memory_order_relaxed);
         return old;
     }
     return makePicture(width, height, bits, bottomUp, cleared);

@@ -3,6 +3,7 @@
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVETypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,15 +31,24 @@ enum Enum { Video = 1, Audio = 2 };
 class KerboVEMediaSample final : public KerboVEObject {
 public:
     int32_t GetKind() const { return kind_; }
-    uint8_t* GetBuffer() { return data_.data(); }
-    const uint8_t* GetBuffer() const { return data_.data(); }
+    // The writable accessors forget the content stamp: the caller may change
+    // the bytes through them.
+    uint8_t* GetBuffer() { return touch(); }
+    const uint8_t* GetBuffer() const { return base(); }
     // Bytes in use (at most the buffer's size).
     int64_t GetLength() const { return length_; }
     void SetLength(int64_t bytes);
-    // Copies bytes into the buffer (growing it) and sets the length; the
-    // copy flag is kept for callers that pass it: data are always copied.
+    // With copy, copies bytes into the sample's own buffer (growing it).
+    // Without, the sample shows the caller's bytes in place: the caller keeps
+    // them valid and unchanged while the sample is in use with them, and
+    // they are the buffer (its capacity) until the next SetData. Either way
+    // the length is the count and the content gets a new stamp.
     void SetData(const void* bytes, int64_t count, bool copy = true);
-    int64_t GetCapacity() const { return static_cast<int64_t>(data_.size()); }
+    int64_t GetCapacity() const { return capacity(); }
+    // Differs for every SetData and for every fresh or reused picture, so a
+    // consumer can tell a picture it has already seen again; 0 (not known)
+    // once the bytes were reachable for writing through this sample.
+    uint64_t GetContentStamp() const { return stamp_.load(std::memory_order_relaxed); }
 
     double GetTime() const { return time_; }
     void SetTime(double seconds);
@@ -53,7 +63,12 @@ public:
     // Memory row 0 is the bottom picture row (as the engine's decoded
     // frames), else the top row (as frames made by CreateVideoSample).
     bool IsBottomUp() const { return bottomUp_; }
-    void SetBottomUp(bool bottomUp) { bottomUp_ = bottomUp; }
+    void SetBottomUp(bool bottomUp)
+    {
+        if (bottomUp != bottomUp_)
+            stamp_.store(0, std::memory_order_relaxed);
+        bottomUp_ = bottomUp;
+    }
     // Every pixel's alpha is full (a 32-bit picture converted from a format
     // without alpha); false when not known.
     bool IsOpaque() const { return opaque_; }
@@ -62,8 +77,8 @@ public:
     // when the sample is reused for another picture.
     const SourceFrame& GetSourceFrame() const { return source_; }
     void SetSourceFrame(SourceFrame source) { source_ = std::move(source); }
-    uint8_t* Row(int32_t memoryRow) { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
-    const uint8_t* Row(int32_t memoryRow) const { return data_.data() + static_cast<size_t>(memoryRow) * stride_; }
+    uint8_t* Row(int32_t memoryRow) { return touch() + static_cast<size_t>(memoryRow) * stride_; }
+    const uint8_t* Row(int32_t memoryRow) const { return base() + static_cast<size_t>(memoryRow) * stride_; }
 
     // Sound: interleaved samples.
     int32_t GetSampleRate() const { return sampleRate_; }
@@ -72,8 +87,8 @@ public:
 
     // A block of sound read in parts (the audio output's queue): the bytes
     // not yet used start at the offset.
-    uint8_t* GetData() { return data_.data() + offset_; }
-    const uint8_t* GetData() const { return data_.data() + offset_; }
+    uint8_t* GetData() { return touch() + offset_; }
+    const uint8_t* GetData() const { return base() + offset_; }
     int64_t GetOffset() const { return offset_; }
     int64_t GetRemainingSize() const { return length_ - offset_; }
     // Both are bounded by the buffer; the length becomes offset + remaining.
@@ -98,6 +113,15 @@ public:
 
 private:
     KerboVEMediaSample() = default;
+    uint8_t* base() const { return external_ ? external_ : const_cast<uint8_t*>(data_.data()); }
+    int64_t capacity() const { return external_ ? externalSize_ : static_cast<int64_t>(data_.size()); }
+    // Atomic, as workers filling rows of one picture call Row() at once.
+    uint8_t* touch()
+    {
+        stamp_.store(0, std::memory_order_relaxed);
+        return base();
+    }
+    static uint64_t nextStamp();
     // Leaves new bytes uninitialised on resize; assign and copies fill.
     template <class T>
     struct UninitialisedAllocator : std::allocator<T> {
@@ -123,6 +147,10 @@ private:
     };
     int32_t kind_ = SampleKind::Video;
     std::vector<uint8_t, UninitialisedAllocator<uint8_t>> data_;
+    // The caller's bytes shown in place of data_ (SetData without copy).
+    uint8_t* external_ = nullptr;
+    int64_t externalSize_ = 0;
+    std::atomic<uint64_t> stamp_{0};
     int64_t length_ = 0;
     int64_t offset_ = 0;
     double time_ = 0;

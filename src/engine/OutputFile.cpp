@@ -536,6 +536,12 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         *error = "a frame handed in is not a 32-bit picture";
         return false;
     }
+    const uint64_t stamp = picture.GetContentStamp();
+    if (stamp != 0 && stamp == convertedStamp_) {
+        vframe_->pts = index;
+        return encodeVideo(vframe_.get(), error);
+    }
+    convertedStamp_ = 0;
     if (av_frame_make_writable(vframe_.get()) < 0) {
         *error = "out of memory";
         return false;
@@ -557,6 +563,7 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
         *error = "cannot convert the frame";
         return false;
     }
+    convertedStamp_ = stamp;
     vframe_->pts = index;
     return encodeVideo(vframe_.get(), error);
 }

@@ -103,6 +103,9 @@ private:
     bool gif_ = false;
     ff::FrameScaler scaler_;
     ff::FramePtr vframe_;
+    // The content stamp of the picture vframe_ holds converted (0: none),
+    // so a picture handed in again (a repeated frame) is not converted again.
+    uint64_t convertedStamp_ = 0;
     ff::FilterGraphPtr graph_;
     AVFilterContext* graphIn_ = nullptr;
     AVFilterContext* graphOut_ = nullptr;

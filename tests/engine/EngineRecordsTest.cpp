@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace KerboVE;
 
@@ -223,6 +224,85 @@ TEST(EngineSamples, CreateVideoSampleIsTopDownPacked)
     EXPECT_EQ(copy->GetBuffer()[4], 5);
     EXPECT_DOUBLE_EQ(*copy->GetTimePointer(), 1.5);
     EXPECT_NE(copy->GetBuffer(), s->GetBuffer());
+}
+
+// Bytes handed over without a copy are the sample's buffer until the next
+// SetData; whatever is made from the sample owns its own bytes.
+TEST(EngineRecords, SampleShowsUncopiedBytesInPlace)
+{
+    auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(4, 2, 32, EngineModel::Application));
+    ASSERT_TRUE(s);
+    uint8_t frame[32];
+    for (int i = 0; i < 32; ++i)
+        frame[i] = uint8_t(i);
+    s->SetData(frame, 32, false);
+    const KerboVEMediaSample& view = *s;
+    EXPECT_EQ(view.GetBuffer(), frame);
+    EXPECT_EQ(view.Row(1), frame + 16);
+    EXPECT_EQ(s->GetCapacity(), 32);
+    s->SetLength(1000);
+    EXPECT_EQ(s->GetLength(), 32) << "bounded by the caller's bytes";
+
+    auto copy = KerboVERef<KerboVEMediaSample>::adopt(s->Duplicate());
+    frame[5] = 99;
+    EXPECT_NE(copy->GetBuffer(), frame);
+    EXPECT_EQ(copy->GetBuffer()[5], 5);
+    EXPECT_EQ(copy->GetBuffer()[31], 31);
+
+    // Reusing it as a fresh picture must not write into the caller's bytes.
+    KerboVEMediaSample* again = KerboVEMediaSample::reusePicture(s.get(), 4, 2, 32, false);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, s.get());
+    again->Release();
+
+    // A copy afterwards goes back to the sample's own buffer.
+    s->SetData(frame, 32, true);
+    EXPECT_NE(view.GetBuffer(), frame);
+    EXPECT_EQ(view.GetBuffer()[5], 99);
+}
+
+// The stamp tells a picture seen before: new for each SetData and each
+// fresh or reused picture, unknown once the bytes could be written.
+TEST(EngineRecords, SampleContentStampFollowsChanges)
+{
+    auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(4, 2, 32, EngineModel::Application));
+    ASSERT_TRUE(s);
+    const KerboVEMediaSample& view = *s;
+    uint8_t frame[32] = {};
+    std::vector<uint64_t> seen{view.GetContentStamp()};
+    s->SetData(frame, 32, false);
+    seen.push_back(view.GetContentStamp());
+    s->SetData(frame, 32, false); // the same memory may hold a new picture
+    seen.push_back(view.GetContentStamp());
+    s->SetData(frame, 32, true);
+    seen.push_back(view.GetContentStamp());
+    auto copy = KerboVERef<KerboVEMediaSample>::adopt(s->Duplicate());
+    seen.push_back(copy->GetContentStamp());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NE(seen[i], 0u) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+    }
+    const uint64_t before = view.GetContentStamp();
+    s->SetTime(2);
+    s->SetLength(8);
+    s->SetBottomUp(false); // unchanged
+    EXPECT_EQ(view.GetContentStamp(), before) << "time and length leave the picture as it was";
+
+    const struct {
+        const char* what;
+        void (*change)(KerboVEMediaSample*);
+    } writes[] = {
+        {"buffer", [](KerboVEMediaSample* p) { p->GetBuffer(); }},
+        {"row", [](KerboVEMediaSample* p) { p->Row(1); }},
+        {"data", [](KerboVEMediaSample* p) { p->GetData(); }},
+        {"turn", [](KerboVEMediaSample* p) { p->SetBottomUp(!p->IsBottomUp()); }},
+    };
+    for (const auto& w : writes) {
+        s->SetData(frame, 32, true);
+        w.change(s.get());
+        EXPECT_EQ(view.GetContentStamp(), 0u) << w.what;
+    }
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -555,11 +557,11 @@ TEST_F(JobsTest, MuxKeepsTheTurnOfThePicture)
     }
 }
 
-TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
+// The recorder's encoder options: 64x48 BGRA in, H.264 at 10 fps out.
+KerboVERef<KerboVEEncoderOption> recorderOption(const QString& path)
 {
-    auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
     auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
-    option->SetOutputPath(u16(out("rec.mp4")));
+    option->SetOutputPath(u16(path));
     auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
     in->SetCodec(codecs::RawVideo32);
     in->SetSampleFormat(PixelFormat::BGRA32);
@@ -575,6 +577,13 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
     option->SetOutputVideoInfo(outInfo.get());
     option->SetModeValue(0);
     option->SetModeFlag(true);
+    return option;
+}
+
+TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
+{
+    auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+    auto option = recorderOption(out("rec.mp4"));
     ASSERT_TRUE(encoder->Initialize(option.get()));
     EXPECT_FALSE(encoder->Initialize(option.get())); // once
     for (int i = 0; i < 10; ++i) {
@@ -613,6 +622,50 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
     ASSERT_TRUE(dropped->Initialize(option.get()));
     dropped = {};
     EXPECT_EQ(fixtures::filesIn(dir_.path()), QStringList{"rec.mp4"});
+}
+
+// A picture handed in again unchanged is encoded from its first conversion,
+// so the caller's bytes may be gone by then (a recorder's frame slot given
+// back); any new bytes, a write through the sample or a turn is converted.
+TEST_F(JobsTest, RecorderEncoderConvertsAPictureOnlyWhenItChanged)
+{
+    auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+    ASSERT_TRUE(encoder->Initialize(recorderOption(out("repeat.mp4")).get()));
+    auto s = KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(64, 48, 32, EngineModel::Encoder));
+    std::vector<uint8_t> slot(size_t(s->GetLength()), 200);
+    auto write = [&](double t) {
+        s->SetTime(t);
+        return encoder->WriteSample(0, s.get());
+    };
+    s->SetData(slot.data(), int64_t(slot.size()), false);
+    ASSERT_EQ(static_cast<const KerboVEMediaSample&>(*s).GetBuffer(), slot.data()) << "shown in place, not copied";
+    ASSERT_TRUE(write(0.0));
+    std::fill(slot.begin(), slot.end(), 0); // the slot taken for the next capture
+    ASSERT_TRUE(write(0.1));                // a repeat: still 200
+    s->SetData(slot.data(), int64_t(slot.size()), false);
+    ASSERT_TRUE(write(0.2)); // the same memory handed in anew: 0
+    std::memset(s->GetBuffer(), 120, slot.size());
+    ASSERT_TRUE(write(0.3));
+    // Top half white, bottom half black, then the same bytes turned over.
+    std::vector<uint8_t> halves(slot.size(), 0);
+    std::fill(halves.begin(), halves.begin() + long(halves.size() / 2), 255);
+    s->SetData(halves.data(), int64_t(halves.size()), true);
+    ASSERT_TRUE(write(0.4));
+    s->SetBottomUp(true);
+    ASSERT_TRUE(write(0.5));
+    ASSERT_TRUE(encoder->Finish());
+
+    const struct {
+        double t;
+        int top, bottom;
+    } frames[] = {{0.0, 200, 200}, {0.1, 200, 200}, {0.2, 0, 0}, {0.3, 120, 120}, {0.4, 255, 0}, {0.5, 0, 255}};
+    for (const auto& f : frames) {
+        int w = 0, h = 0;
+        const std::vector<uint8_t> decoded = fixtures::referenceFrame(out("repeat.mp4"), f.t + 0.01, &w, &h);
+        ASSERT_EQ(decoded.size(), size_t(64 * 48 * 4)) << f.t;
+        EXPECT_NEAR(decoded[size_t(8 * 64 + 32) * 4 + 1], f.top, 12) << f.t;
+        EXPECT_NEAR(decoded[size_t(40 * 64 + 32) * 4 + 1], f.bottom, 12) << f.t;
+    }
 }
 
 } // namespace
