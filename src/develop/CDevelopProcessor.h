@@ -176,9 +176,13 @@ private:
     pimage::CDIBRef RunDetailEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     pimage::CDIBRef RunGeometryEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     // Mode 4: the preview retouched with the processor's clone-heal cache
-    // and toned, kept as the base of the next edit.
+    // and toned, kept as the base of the next edit; a stroke being drawn
+    // shows over it as the area it copies and its own picture.
     pimage::CDIBRef RunCloneHealEditChain(const pimage::CDIBRef& input, const CDevelopParams& settings);
     pimage::CDIBRef ApplyRetouchAndTone(pimage::CDIBRef image, const CDevelopParams& settings, pimage::RECT* region);
+    // The strokes drawn through the clone-heal cache at the preview's size;
+    // the image itself without strokes.
+    pimage::CDIBRef retouchedPreview(pimage::CDIBRef image, const CDevelopParams& settings);
     // The raw input demosaiced (whole) when it is a mosaic still.
     pimage::CDIBRef demosaicedWhole(const pimage::CDIBRef& input, const CDevelopParams& settings);
     // The framed region of interest from the piece of the input that

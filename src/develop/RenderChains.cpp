@@ -6,10 +6,13 @@
 #include "develop/stages/RegionGeometry.h"
 #include "pimage/CCrop.h"
 #include "pimage/CDIBFactory.h"
+#include "pimage/MaskedBlend.h"
 #include "pimage/ResizeDIB.h"
 #include "pimage/PixelFormatConversion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace develop {
 
@@ -45,6 +48,70 @@ CDIBRef notTheKept(const CDIBRef& image, const CDIBRef& kept)
     if (image.IsEmpty() || image.Get() != kept.Get())
         return image;
     return pimage::GetDIBFactoryHandle()->CopyDIB(kept);
+}
+
+// The part of an image inside rect (top-down, inside the image).
+CDIBRef cropped(const CDIBRef& image, const pimage::RECT& rect)
+{
+    if (rect.left == 0 && rect.top == 0 && rect.right == image->GetWidth() && rect.bottom == image->GetHeight())
+        return image;
+    pimage::CCropParams p;
+    p.cropRect = rect;
+    pimage::CCrop crop;
+    return crop.Apply(image, &p);
+}
+
+// A grey mask of the image's alpha, 16-bit when wide, else 8-bit; empty
+// for an image without alpha.  Full alpha stays full at either width.
+CDIBRef alphaMaskOf(const CDIBRef& image, bool wide)
+{
+    const int bits = image->GetBitCount();
+    if (bits != 32 && bits != 64)
+        return CDIBRef();
+    const int w = image->GetWidth(), h = image->GetHeight();
+    CDIBRef mask = wide ? pimage::GetDIBFactoryHandle()->GetDIB(w, h, 16, 0, nullptr, nullptr, true)
+                        : pimage::GetDIBFactoryHandle()->GetDIB(w, h, 8, 256);
+    if (mask.IsEmpty())
+        return mask;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = image->GetRow(y);
+        std::uint8_t* out = mask->GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const int a = bits == 64 ? reinterpret_cast<const std::uint16_t*>(in)[4 * x + 3] : in[4 * x + 3] * 257;
+            if (wide)
+                reinterpret_cast<std::uint16_t*>(out)[x] = std::uint16_t(a);
+            else
+                out[x] = std::uint8_t(a >> 8);
+        }
+    }
+    return mask;
+}
+
+// The picture of a stroke being drawn, over the area of rect in the
+// preview's coordinates, in the destination's format: its colour and a
+// mask of its alpha.  False when it cannot be made.
+bool strokePicture(const CDIBRef& edit, const pimage::RECT& rect, double toEdit, const CDIBRef& destination,
+                   CDIBRef* colour, CDIBRef* mask)
+{
+    const int W = edit->GetWidth(), H = edit->GetHeight();
+    const pimage::RECT inEdit{std::clamp(int(std::floor(rect.left * toEdit)), 0, W - 1),
+                              std::clamp(int(std::floor(rect.top * toEdit)), 0, H - 1),
+                              std::clamp(int(std::ceil(rect.right * toEdit)), 1, W),
+                              std::clamp(int(std::ceil(rect.bottom * toEdit)), 1, H)};
+    if (inEdit.right <= inEdit.left || inEdit.bottom <= inEdit.top)
+        return false;
+    CDIBRef piece = cropped(edit, inEdit);
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (!piece.IsEmpty() && (piece->GetWidth() != w || piece->GetHeight() != h))
+        piece = pimage::ResampleDIB(piece, w, h, 5);
+    if (piece.IsEmpty())
+        return false;
+    // The blend wants 8-bit masks with 8-bit channels, 16-bit with 16-bit.
+    *mask = alphaMaskOf(piece, destination->GetBitCount() == 64 || destination->GetBitCount() == 16);
+    if (piece->GetPixelFormat() != destination->GetPixelFormat())
+        piece = pimage::ConvertDIBPixelFormat(piece, destination->GetPixelFormat());
+    *colour = piece;
+    return !piece.IsEmpty();
 }
 
 } // namespace
@@ -205,7 +272,7 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
     return image;
 }
 
-CDIBRef CDevelopProcessor::ApplyRetouchAndTone(CDIBRef image, const CDevelopParams& settings, pimage::RECT* region)
+CDIBRef CDevelopProcessor::retouchedPreview(CDIBRef image, const CDevelopParams& settings)
 {
     const RawDevelopInput& r = m_request;
     const auto& group = *settings.m_pCloneHeal;
@@ -229,6 +296,13 @@ CDIBRef CDevelopProcessor::ApplyRetouchAndTone(CDIBRef image, const CDevelopPara
                 image->AddUserFlags(marks);
         }
     }
+    return image;
+}
+
+CDIBRef CDevelopProcessor::ApplyRetouchAndTone(CDIBRef image, const CDevelopParams& settings, pimage::RECT* region)
+{
+    const RawDevelopInput& r = m_request;
+    image = retouchedPreview(image, settings);
     if (image.IsEmpty())
         return CDIBRef();
     if (IsLightingActive(settings) && !PrepareLightingAnalysis(image, settings, nullptr))
@@ -240,12 +314,41 @@ CDIBRef CDevelopProcessor::ApplyRetouchAndTone(CDIBRef image, const CDevelopPara
 CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDevelopParams& settings)
 {
     const RawDevelopInput& r = m_request;
-    if (!settings.m_pCloneHeal->EditImage.IsEmpty()) {
-        // The overlay of a stroke being drawn is not composed here.
-        refuse(QStringLiteral("the clone and heal edit overlay is not drawn by this processor"));
-        return CDIBRef();
-    }
     pimage::RECT region = IsRectEmpty(r.Rect) ? wholeOf(input) : r.Rect;
+    const auto& group = *settings.m_pCloneHeal;
+    const CDIBRef& edit = group.EditImage;
+    // The stroke being drawn copies the area source onto target, both in
+    // the preview's pixels.
+    pimage::RECT source{}, target{};
+    bool sourceAfresh = false;
+    if (!edit.IsEmpty()) {
+        const CDIBRef& preview = r.ImageC;
+        if (IsRectEmpty(group.EditRect) || preview.IsEmpty() || edit->GetWidth() < 1 || edit->GetHeight() < 1) {
+            refuse(QStringLiteral("a stroke being drawn needs its area and the preview"));
+            return CDIBRef();
+        }
+        const double toPreview = double(preview->GetWidth()) / edit->GetWidth();
+        const auto scaled = [&](int v) { return int(std::lround(v * toPreview)); };
+        const int dx = scaled(group.EditPoint1.x) - scaled(group.EditPoint2.x);
+        const int dy = scaled(group.EditPoint1.y) - scaled(group.EditPoint2.y);
+        const pimage::RECT& e = group.EditRect;
+        const int W = preview->GetWidth(), H = preview->GetHeight();
+        // What either area loses at the picture's edges both lose, so that
+        // they keep one size.
+        const int cutLeft = std::max({0, -(e.left + dx), -e.left});
+        const int cutTop = std::max({0, -(e.top + dy), -e.top});
+        const int cutRight = std::max({0, e.right + dx - W, e.right - W});
+        const int cutBottom = std::max({0, e.bottom + dy - H, e.bottom - H});
+        target = pimage::RECT{e.left + cutLeft, e.top + cutTop, e.right - cutRight, e.bottom - cutBottom};
+        source = pimage::RECT{target.left + dx, target.top + dy, target.right + dx, target.bottom + dy};
+        if (IsRectEmpty(target)) {
+            refuse(QStringLiteral("the stroke being drawn lies outside the picture"));
+            return CDIBRef();
+        }
+        const bool outsideRegion = source.left < region.left || source.top < region.top ||
+                                   source.right > region.right || source.bottom > region.bottom;
+        sourceAfresh = outsideRegion || settings.AnyTuningSetActive() || (!group.Active && !group.Strokes.empty());
+    }
     CDIBRef base = m_stageCache[4];
     if (base.IsEmpty()) {
         pimage::RECT toned{};
@@ -257,19 +360,72 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
     }
     CDIBRef image = base;
     m_regionRendered = !IsRectEmpty(r.Rect);
+    if (!edit.IsEmpty()) {
+        if (!(sizeOf(base) == sizeOf(r.ImageC))) {
+            refuse(QStringLiteral("the retouched picture is not of the preview's size"));
+            return CDIBRef();
+        }
+        CDIBRef piece;
+        if (sourceAfresh) {
+            // The copied pixels toned where they land, under the masks
+            // there; the copy's settings have the strokes drawn already.
+            const CDIBRef retouched = retouchedPreview(input, settings);
+            CDIBRef landed = retouched.IsEmpty() || !(sizeOf(retouched) == sizeOf(base))
+                                 ? CDIBRef()
+                                 : pimage::GetDIBFactoryHandle()->CopyDIB(retouched);
+            const CDIBRef from = landed.IsEmpty() ? CDIBRef() : cropped(retouched, source);
+            pimage::BlendOptions at;
+            at.x = target.left;
+            at.y = target.top;
+            if (from.IsEmpty() || !pimage::BlendDIBWithMask(landed, CDIBRef(), from, CDIBRef(), at, nullptr, nullptr))
+                return CDIBRef();
+            CDevelopParams copy(settings);
+            copy.m_pCloneHeal->Active = 0;
+            copy.m_pCloneHeal->EditImage.Reset();
+            piece = ApplyRetouchAndTone(landed, copy, &target, 0, 0);
+            if (!piece.IsEmpty() && sizeOf(piece) == sizeOf(landed))
+                piece = cropped(piece, target);
+        } else {
+            piece = cropped(base, source);
+        }
+        if (piece.IsEmpty() || piece->GetWidth() != target.right - target.left ||
+            piece->GetHeight() != target.bottom - target.top || piece->GetBitCount() != base->GetBitCount())
+            return CDIBRef();
+        image = pimage::GetDIBFactoryHandle()->CopyDIB(base);
+        pimage::BlendOptions at;
+        at.x = target.left;
+        at.y = target.top;
+        if (image.IsEmpty() || !pimage::BlendDIBWithMask(image, CDIBRef(), piece, CDIBRef(), at, nullptr, nullptr))
+            return CDIBRef();
+    }
     if (!(sizeOf(image) == pimage::SIZE{region.right - region.left, region.bottom - region.top})) {
-        pimage::CCropParams p;
-        p.cropRect = region;
-        pimage::CCrop crop;
-        image = crop.Apply(base, &p);
+        const CDIBRef whole = image;
+        image = cropped(whole, region);
         if (image.IsEmpty())
             return CDIBRef();
-        image->AddUserFlags(base->GetUserFlags());
+        image->AddUserFlags(whole->GetUserFlags());
     }
     if (settings.m_pRedEye->Active) {
         image = ApplyRedEye(image, settings, r.ImageA.IsEmpty() ? sizeOf(input) : sizeOf(r.ImageA),
                             image.Get() != base.Get());
         if (image.IsEmpty())
+            return CDIBRef();
+    }
+    if (!edit.IsEmpty()) {
+        // The stroke's own picture over its area, by its alpha.
+        CDIBRef colour, mask;
+        if (image.Get() == base.Get())
+            image = pimage::GetDIBFactoryHandle()->CopyDIB(base);
+        const pimage::RECT drawn = group.EditRect;
+        const pimage::RECT clipped{std::max(int(drawn.left), 0), std::max(int(drawn.top), 0),
+                                   std::min(int(drawn.right), r.ImageC->GetWidth()),
+                                   std::min(int(drawn.bottom), r.ImageC->GetHeight())};
+        pimage::BlendOptions at;
+        at.x = clipped.left - region.left;
+        at.y = clipped.top - region.top;
+        if (image.IsEmpty() ||
+            !strokePicture(edit, clipped, double(edit->GetWidth()) / r.ImageC->GetWidth(), image, &colour, &mask) ||
+            !pimage::BlendDIBWithMask(image, CDIBRef(), colour, mask, at, nullptr, nullptr))
             return CDIBRef();
     }
     if (r.Quality != 0 && NeedsDetailStage(settings, r)) {

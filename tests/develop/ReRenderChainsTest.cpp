@@ -5,12 +5,15 @@
 #include "develop/filters/CRepairToolInstructions.h"
 #include "develop/stages/HalfSizeMosaic.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
 using develop::CDevelopParams;
 using develop::CDevelopProcessor;
+using develop::IsRectEmpty;
 using develop::RawDevelopInput;
 using pimage::CDIBRef;
 
@@ -284,6 +287,12 @@ QString strokeText(float x, float y, float fromX)
     return stroke.ToString();
 }
 
+void strokeAtCentre(CDevelopParams& s)
+{
+    s.m_pCloneHeal->Active = 1;
+    s.m_pCloneHeal->Strokes.push_back(strokeText(0.5f, 0.5f, 0.2f));
+}
+
 } // namespace
 
 // The clone-heal edit chain keeps the retouched, toned preview: a change
@@ -315,14 +324,140 @@ TEST_F(ReRenderChainsTest, CloneHealEditsReuseTheRetouchedPreview)
     once.SetRenderRequest(final);
     ASSERT_FALSE(once.Apply(raw, &s).IsEmpty());
     EXPECT_TRUE(once.StageCache(4).IsEmpty());
-    // The overlay of a stroke in progress is refused with its reason.
-    s.m_pCloneHeal->EditImage = factory->CopyDIB(preview);
-    s.m_pCloneHeal->EditRect = pimage::RECT{0, 0, 8, 8};
-    CDevelopProcessor editing;
-    editing.SetRenderRequest(request(4));
-    EXPECT_TRUE(editing.Apply(raw, &s).IsEmpty());
-    EXPECT_FALSE(editing.Refusal().isEmpty());
-    s.m_pCloneHeal->EditImage.Reset();
+}
+
+namespace {
+
+// The pixel at column x of top-down row y of a 64-bit picture.
+std::uint16_t* PixelAt(const CDIBRef& d, int x, int y)
+{
+    return reinterpret_cast<std::uint16_t*>(d->GetRow(d->GetHeight() - 1 - y)) + 4 * x;
+}
+
+// A stroke's picture of w x h with 8-bit alpha; at(x, y) gives its
+// blue, green, red and alpha (y counted from the top).
+CDIBRef strokeImage(int w, int h, const std::function<std::array<int, 4>(int, int)>& at)
+{
+    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 32);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = d->GetRow(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const auto v = at(x, y);
+            for (int j = 0; j < 4; ++j)
+                row[4 * x + j] = std::uint8_t(v[std::size_t(j)]);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+// A stroke being drawn shows over the retouched picture: the area it copies
+// from lands on its area, and its own picture lies over that by its alpha.
+// The kept processor's picture is the fresh render of the strokes drawn
+// with those two laid over it.
+TEST_F(ReRenderChainsTest, AStrokeBeingDrawnLiesOverTheRetouchedPicture)
+{
+    auto varying = [](int x, int y) { return std::array<int, 4>{40 + 3 * x, 200 - 2 * y, 90, (x * 37 + y * 11) % 256}; };
+    auto even = [](int, int) { return std::array<int, 4>{30, 220, 140, 160}; };
+    struct Case {
+        const char* name;
+        int scale; // the stroke's picture against the preview
+        std::function<std::array<int, 4>(int, int)> picture;
+        pimage::RECT area;
+        pimage::POINT from, to; // in the stroke picture's pixels
+        pimage::RECT region;
+        bool tuningGradient;
+    };
+    const Case cases[] = {
+        {"the preview's size", 1, varying, {10, 8, 30, 24}, {40, 30}, {20, 20}, {}, false},
+        {"twice the preview's size", 2, even, {10, 8, 30, 24}, {80, 60}, {40, 40}, {}, false},
+        {"copying from the left edge", 1, varying, {4, 20, 24, 36}, {0, 10}, {10, 10}, {}, false},
+        {"a region the copied area leaves", 1, varying, {10, 8, 30, 24}, {40, 30}, {20, 20}, {4, 6, 44, 28}, false},
+        {"under a gradient's masks", 1, varying, {10, 8, 30, 24}, {40, 30}, {20, 20}, {}, true},
+    };
+    for (const Case& c : cases) {
+        CDevelopParams s = base();
+        s.m_pSharpening->Active = 0;
+        if (c.tuningGradient) {
+            // Darkening along the columns, so that where a pixel is toned shows.
+            CDIBRef ramp = factory->GetDIB(64, 48, 8, 256);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ramp->GetRow(y)[x] = std::uint8_t(x * 4);
+            s.m_tuningGradients.Active = 1;
+            auto& item = s.m_tuningGradients.Items[0];
+            item.Mask = ramp;
+            item.Active = item.Enabled = 1;
+            item.Exposure = -1.0;
+        } else {
+            strokeAtCentre(s);
+        }
+        RawDevelopInput r = request(4);
+        r.Rect = c.region;
+        CDevelopProcessor kept;
+        kept.SetRenderRequest(r);
+        ASSERT_FALSE(kept.Apply(raw, &s).IsEmpty()) << c.name;
+
+        s.m_pCloneHeal->EditImage = strokeImage(64 * c.scale, 48 * c.scale, c.picture);
+        s.m_pCloneHeal->EditRect = c.area;
+        s.m_pCloneHeal->EditPoint1 = c.from;
+        s.m_pCloneHeal->EditPoint2 = c.to;
+        kept.SetRenderRequest(r);
+        const CDIBRef shown = kept.Apply(raw, &s);
+        ASSERT_FALSE(shown.IsEmpty()) << c.name << ": " << kept.Refusal().toStdString();
+
+        // The expected picture: the whole fresh render; under a gradient the
+        // copied pixels are toned where they land, as a fresh render of the
+        // preview with them pasted there gives them.
+        CDevelopParams plain = s;
+        plain.m_pCloneHeal->EditImage.Reset();
+        const CDIBRef whole = fresh(request(4), plain);
+        ASSERT_FALSE(whole.IsEmpty()) << c.name;
+        const int dx = (c.from.x - c.to.x) / c.scale, dy = (c.from.y - c.to.y) / c.scale;
+        const pimage::RECT area{std::max(int(c.area.left), -dx), c.area.top, c.area.right, c.area.bottom};
+        CDIBRef copiedFrom = whole;
+        if (c.tuningGradient) {
+            CDIBRef pasted = factory->CopyDIB(preview);
+            for (int y = area.top; y < area.bottom; ++y)
+                std::memcpy(PixelAt(pasted, area.left, y), PixelAt(preview, area.left + dx, y + dy),
+                            std::size_t(area.right - area.left) * 8);
+            copiedFrom = fresh(request(4, raw, pasted), plain, raw);
+            ASSERT_FALSE(copiedFrom.IsEmpty());
+        }
+        const int left = IsRectEmpty(c.region) ? 0 : c.region.left, top = IsRectEmpty(c.region) ? 0 : c.region.top;
+        ASSERT_EQ(shown->GetWidth(), IsRectEmpty(c.region) ? 64 : c.region.right - c.region.left) << c.name;
+        const CDIBRef& edit = s.m_pCloneHeal->EditImage;
+        int worst = 0;
+        for (int y = 0; y < shown->GetHeight(); ++y)
+            for (int x = 0; x < shown->GetWidth(); ++x) {
+                const int X = x + left, Y = y + top;
+                const bool inArea = X >= area.left && X < area.right && Y >= area.top && Y < area.bottom;
+                const bool inDrawn = X >= c.area.left && X < c.area.right && Y >= c.area.top && Y < c.area.bottom;
+                const auto* got = PixelAt(shown, x, y);
+                const auto* under = inArea ? c.tuningGradient ? PixelAt(copiedFrom, X, Y) : PixelAt(whole, X + dx, Y + dy)
+                                           : PixelAt(whole, X, Y);
+                const std::uint8_t* e = edit->GetRow(edit->GetHeight() - 1 - Y * c.scale) + 4 * X * c.scale;
+                const double a = inDrawn ? e[3] / 255.0 : 0.0;
+                // Eight-bit values widen by 256, as every picture conversion does.
+                const int colour[3] = {e[2] * 256, e[1] * 256, e[0] * 256};
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst,
+                                     std::abs(int(got[k]) - int(std::lround(under[k] + (colour[k] - under[k]) * a))));
+            }
+        EXPECT_LE(worst, 2) << c.name;
+    }
+    // An empty area, or one wholly outside the picture, shows nothing.
+    for (const pimage::RECT area : {pimage::RECT{5, 5, 5, 9}, pimage::RECT{70, 10, 80, 20}}) {
+        CDevelopParams s = base();
+        strokeAtCentre(s);
+        s.m_pCloneHeal->EditImage = strokeImage(64, 48, even);
+        s.m_pCloneHeal->EditRect = area;
+        CDevelopProcessor editing;
+        editing.SetRenderRequest(request(4));
+        EXPECT_TRUE(editing.Apply(raw, &s).IsEmpty());
+        EXPECT_FALSE(editing.Refusal().isEmpty());
+    }
 }
 
 namespace {
@@ -337,12 +472,6 @@ struct KeptChain {
     bool framed; // the detail edit renders the framing from the full source
     std::function<void(CDevelopParams&)> settings;
 };
-
-void strokeAtCentre(CDevelopParams& s)
-{
-    s.m_pCloneHeal->Active = 1;
-    s.m_pCloneHeal->Strokes.push_back(strokeText(0.5f, 0.5f, 0.2f));
-}
 
 void turned(CDevelopParams& s)
 {
