@@ -71,13 +71,14 @@ bool reportAt(const CDevelopParams& settings, double fraction)
     return settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) != 0;
 }
 
-bool toneGroupsDiffer(const CDevelopParams& a, const CDevelopParams& b)
+bool toneGroupsDiffer(const CDevelopParams& a, const CDevelopParams& b, bool withPostCropVignette = true)
 {
     return !a.m_pExposure->IsEqual(*b.m_pExposure) || !a.m_pColorProfile->IsEqual(*b.m_pColorProfile) ||
            !a.m_pWhiteBalance->IsEqual(*b.m_pWhiteBalance) || !a.m_pToneCurves->IsEqual(*b.m_pToneCurves) ||
            !a.m_pLighting->IsEqual(*b.m_pLighting) || !a.m_pAdvancedHSL->IsEqual(*b.m_pAdvancedHSL) ||
            !a.m_pAdvancedBlackAndWhite->IsEqual(*b.m_pAdvancedBlackAndWhite) ||
-           !a.m_pSplitTone->IsEqual(*b.m_pSplitTone) || !a.m_pPostCropVignette->IsEqual(*b.m_pPostCropVignette) ||
+           !a.m_pSplitTone->IsEqual(*b.m_pSplitTone) ||
+           (withPostCropVignette && !a.m_pPostCropVignette->IsEqual(*b.m_pPostCropVignette)) ||
            !a.m_pStyle->IsEqual(*b.m_pStyle) || !a.m_pSoftFocus->IsEqual(*b.m_pSoftFocus) ||
            a.m_tuningBrushes.Active != b.m_tuningBrushes.Active ||
            a.m_tuningGradients.Active != b.m_tuningGradients.Active ||
@@ -262,8 +263,11 @@ void CDevelopProcessor::InvalidateCaches(const CDevelopParams& p, const CDIBRef&
         dropSlots({2, 3});
     if (sizeChanged || demosaicMark != m_lastInputDemosaiced || lightSourceChanged)
         dropSlots({2});
-    if (sizeChanged || toneChanged || detailChanged || (defringeChanged && m_request.IsRaw) || vignetteChanged ||
-        !cloneHealSame || tcaBefore != tcaNow || tcaNewlyRelevant)
+    // The unframed picture of a geometry edit has no post-crop vignette: it
+    // follows the crop, drawn after the framing.
+    const bool toneButVignetteChanged = toneChanged && toneGroupsDiffer(l, p, false);
+    if (sizeChanged || toneButVignetteChanged || detailChanged || (defringeChanged && m_request.IsRaw) ||
+        vignetteChanged || !cloneHealSame || tcaBefore != tcaNow || tcaNewlyRelevant)
         dropSlots({0, 1});
     if (!ldL.IsEqual(ldP) || l.m_pRotation->Active != p.m_pRotation->Active ||
         l.m_pRotation->Rotate90 != p.m_pRotation->Rotate90)
@@ -368,7 +372,8 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
 }
 
 CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
-                                         pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses)
+                                         pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses,
+                                         bool postCropVignette)
 {
     const RawDevelopInput& r = m_request;
     ++m_stageRuns.tone;
@@ -377,6 +382,7 @@ CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopPar
         args.NoStatistics = r.ForceToneStage ? 0 : 1;
         args.DevelopRaw = 0;
         args.LocalEffects = 1;
+        args.NoPostCropVignette = postCropVignette ? 0 : 1;
         return ApplyToneAndLocalAdjustments(image, region, settings, args);
     }
     // First the raw steps into the working space, then, along the colour
@@ -405,6 +411,7 @@ CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopPar
     second.DevelopRaw = 0;
     second.LocalEffects = 1;
     second.DefringeMask = fringes;
+    second.NoPostCropVignette = postCropVignette ? 0 : 1;
     CDIBRef out = ApplyToneAndColor(working, region, settings, second);
     if (m_localContrast)
         m_localContrast->ClearCache();

@@ -168,8 +168,10 @@ private:
     // The tone work of every chain: for raw input the two passes around the
     // defringe mask (betweenPasses may stop the run), else the ordinary
     // tone stage.  wholeSize is the picture a region pass is part of.
+    // The post-crop vignette is left out when the crop is not applied yet.
     pimage::CDIBRef RunTonePasses(const pimage::CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
-                                  pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses);
+                                  pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses,
+                                  bool postCropVignette = true);
     // The re-render chains of a kept processor (modes 1 to 3); each empty
     // on failure, or with run state 2 when there is nothing new.
     pimage::CDIBRef RunPreviewToneChain(const CDevelopParams& settings);

@@ -3,7 +3,9 @@
 // and runs only the stages behind the change.
 #include "develop/CDevelopProcessor.h"
 
+#include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/stages/RegionGeometry.h"
+#include "develop/stages/ToneAndColorStage.h"
 #include "pimage/CCrop.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/MaskedBlend.h"
@@ -245,7 +247,7 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
             !PrepareLightingAnalysis(r.ImageB.IsEmpty() ? image : r.ImageB, settings, nullptr))
             return CDIBRef();
         pimage::RECT toned{};
-        image = RunTonePasses(image, settings, &toned, sizeOf(image), nullptr);
+        image = RunTonePasses(image, settings, &toned, sizeOf(image), nullptr, false);
         image = eightBitIfAsked(image, r, input);
         if (!image.IsEmpty() && NeedsDetailStage(settings, r))
             image = ApplyDetail(image, nullptr, settings, true, image.Get() == input.Get(), true, false,
@@ -260,6 +262,33 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
     image = notTheKept(image, m_stageCache[1]);
     if (image.IsEmpty())
         return CDIBRef();
+    const auto& pcv = *settings.m_pPostCropVignette;
+    if (pcv.Active && pcv.Strength != 0) {
+        // Around the crop, which an edit of the framing shows uncut.
+        const int w = image->GetWidth(), h = image->GetHeight();
+        const auto at = [](double fraction, int size) {
+            const double v = std::floor(fraction * size + 0.5);
+            return std::isfinite(v) ? int(std::clamp(v, 0.0, double(size))) : 0;
+        };
+        const auto& crop = *settings.m_pCrop;
+        pimage::RECT frame{0, 0, w, h};
+        if (!r.FinalRender && crop.Active)
+            frame = pimage::RECT{at(crop.Left, w), at(crop.Top, h), at(crop.Right, w), at(crop.Bottom, h)};
+        if (!IsRectEmpty(frame)) {
+            pimage::CDevelopTuningPartIIIParams p;
+            FillNeighbourhoodEffects(settings, false, false, true, w, h, &p);
+            p.imageSize = pimage::SIZE{w, h};
+            p.regionRect = pimage::RECT{0, 0, w, h};
+            p.frameRect = frame;
+            p.inPlace = image.Get() != m_stageCache[0].Get() && image.Get() != m_stageCache[1].Get();
+            const int marks = image->GetUserFlags();
+            CDevelopTuningPartIII vignette;
+            image = vignette.Apply(image, &p);
+            if (image.IsEmpty())
+                return CDIBRef();
+            image->AddUserFlags(marks);
+        }
+    }
     if (settings.m_pRedEye->Active) {
         CDevelopParams uncropped(settings);
         if (!r.FinalRender)

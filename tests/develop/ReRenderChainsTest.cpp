@@ -226,6 +226,54 @@ TEST_F(ReRenderChainsTest, GeometryEditsReuseTheUnframedPicture)
     EXPECT_EQ(largestDifference(uncropped, fresh(request(3), noCrop)), 0);
 }
 
+// The post-crop vignette of a geometry edit lies around the crop of the
+// uncut picture: it follows the crop and the turn, and changing it or the
+// crop runs the framing alone on the kept picture.
+TEST_F(ReRenderChainsTest, AGeometryEditsPostCropVignetteFollowsTheCrop)
+{
+    auto crop = [](double left, double top, double right, double bottom) {
+        return [=](CDevelopParams& s) {
+            s.m_pCrop->Active = 1;
+            s.m_pCrop->Left = left, s.m_pCrop->Top = top, s.m_pCrop->Right = right, s.m_pCrop->Bottom = bottom;
+        };
+    };
+    const Step steps[] = {
+        {"first run", [](CDevelopParams& s) { s.m_pRotation->Active = 1, s.m_pRotation->Rotate90 = 1; }, 1, 1, 1, 1},
+        {"post-crop vignette",
+         [](CDevelopParams& s) { s.m_pPostCropVignette->Active = 1, s.m_pPostCropVignette->Strength = -0.8; }, 0, 1, 0,
+         0},
+        {"a crop", crop(0.1, 0.2, 0.7, 0.8), 0, 1, 0, 0},
+        {"vignette radius", [](CDevelopParams& s) { s.m_pPostCropVignette->Radius = 0.2; }, 0, 1, 0, 0},
+        {"another crop", crop(0.3, 0.05, 0.95, 0.6), 0, 1, 0, 0},
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    runSteps(3, steps, &kept, &s);
+
+    kept.SetRenderRequest(request(3));
+    const CDIBRef shown = kept.Apply(raw, &s);
+    CDevelopParams plain = s;
+    plain.m_pPostCropVignette->Active = 0;
+    const CDIBRef unvignetted = fresh(request(3), plain);
+    ASSERT_FALSE(shown.IsEmpty() || unvignetted.IsEmpty());
+    ASSERT_EQ(shown->GetWidth(), 48); // turned, uncut
+    ASSERT_EQ(shown->GetHeight(), 64);
+    const pimage::RECT frame{14, 3, 46, 38}; // the last crop in the turned picture
+    auto green = [](const CDIBRef& d, int x, int y) {
+        return int(reinterpret_cast<const std::uint16_t*>(d->GetRow(d->GetHeight() - 1 - y))[4 * x + 1]);
+    };
+    int outsideChanged = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 48; ++x)
+            if (x < frame.left || x >= frame.right || y < frame.top || y >= frame.bottom)
+                outsideChanged += green(shown, x, y) != green(unvignetted, x, y);
+    EXPECT_EQ(outsideChanged, 0) << "the vignette reached past the crop";
+    // Darkest in the crop's corners, nearly nothing at its centre.
+    for (const auto& [x, y] : {std::pair{14, 3}, std::pair{45, 3}, std::pair{14, 37}, std::pair{45, 37}})
+        EXPECT_LT(green(shown, x, y), green(unvignetted, x, y) * 0.6) << x << ", " << y;
+    EXPECT_GT(green(shown, 30, 20), green(unvignetted, 30, 20) * 0.97);
+}
+
 // The preview tone chain tones the preview picture it is given.
 TEST_F(ReRenderChainsTest, PreviewToneEditsStartFromThePreview)
 {
