@@ -55,6 +55,11 @@ CDIBRef cropTopDown(const CDIBRef& image, const pimage::RECT& rect)
     return out;
 }
 
+pimage::RECT grown(const pimage::RECT& r, int by)
+{
+    return pimage::RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
 bool hasMark(const CDIBRef& image, int mark)
 {
     return !image.IsEmpty() && (image->GetUserFlags() & mark) != 0;
@@ -439,12 +444,18 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
         return CDIBRef();
     }
     const bool sixBySix = r.RawInfo.CfaLayout == CDemosaik::kPattern6x6;
-    const int margin =
-        kRegionTapMargin + (demosaic ? (sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin) : 0);
     // Strokes that reach the region bring the squares they copy from.
     const pimage::RECT reach = AddCloneHealToRegion(target, settings, r, inputSize);
-    pimage::RECT R = GeometryReverseTransformROI(settings, inputSize, reach);
-    R = ClampedRect(pimage::RECT{R.left - margin, R.top - margin, R.right + margin, R.bottom + margin}, inputSize);
+    const pimage::RECT taps = grown(GeometryReverseTransformROI(settings, inputSize, reach), kRegionTapMargin);
+    const pimage::RECT R0 = ClampedRect(taps, inputSize);
+    // The camera's own lens correction of R0 reads the source around it (a
+    // region wholly outside the source shows the background alone).
+    const bool lensOpcodes = r.IsRaw && !IsWarpNoOp(r.RawInfo.RenderParams.Warp) &&
+                             !hasMark(input, kMarkLensOpcodes) && !IsRectEmpty(R0);
+    pimage::RECT R = lensOpcodes ? LensOpcodeReach(R0, inputSize) : taps;
+    if (demosaic)
+        R = grown(R, sixBySix ? kRegionDemosaicMargin6x6 : kRegionDemosaicMargin);
+    R = ClampedRect(R, inputSize);
     if (IsRectEmpty(R))
         return CDIBRef();
     CDIBRef piece;
@@ -460,6 +471,13 @@ CDIBRef CDevelopProcessor::RegionPiece(const CDIBRef& input, const CDevelopParam
         piece = cropTopDown(input, R);
         if (!piece.IsEmpty() && piece.Get() == input.Get())
             piece = pimage::GetDIBFactoryHandle()->CopyDIB(input);
+    }
+    if (!piece.IsEmpty() && lensOpcodes) {
+        piece = ApplyLensOpcodes(piece, settings, &R, inputSize);
+        if (!piece.IsEmpty() && !(R == R0))
+            piece = cropTopDown(piece, pimage::RECT{R0.left - R.left, R0.top - R.top, R0.right - R.left,
+                                                    R0.bottom - R.top});
+        R = R0;
     }
     if (piece.IsEmpty())
         return CDIBRef();
@@ -520,7 +538,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         !(eR.Active && eR.ClarityStrength != 0) && !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
         !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
         !settings.m_tuningRadialGradients.Active && !settings.m_pLensDistortion->bIsAutoCorrectionEnabled &&
-        !NeedsLensColorFix(settings) && !(lensOpcodes && !hasMark(image, kMarkLensOpcodes)) &&
+        !NeedsLensColorFix(settings) &&
         (!raw || !demosaic || hasMark(image, kMarkDemosaiced) || (r.RawInfo.RowStep <= 1 && r.RawInfo.ColumnStep <= 1));
     if (regionAlone) {
         if (!enter(geometry ? kGeometryShare : kDemosaicShare))

@@ -76,8 +76,15 @@ public:
     // or not at all.  The result carries the vignette mark.
     pimage::CDIBRef ApplyVignetteCorrection(int pass, const pimage::CDIBRef& image, const CDevelopParams& settings,
                                             const pimage::RECT* region, const pimage::SIZE* full);
-    // The camera's own lens correction read from the raw file, marked.
-    pimage::CDIBRef ApplyLensOpcodes(const pimage::CDIBRef& image, const CDevelopParams& settings);
+    // The camera's own lens correction read from the raw file, marked; on a
+    // piece of the picture when place (top-down) puts it in a whole of
+    // wholeSize.  Only the part of the piece inside LensOpcodeReach's
+    // rectangle for it is that of the whole picture.
+    pimage::CDIBRef ApplyLensOpcodes(const pimage::CDIBRef& image, const CDevelopParams& settings,
+                                     const pimage::RECT* place = nullptr, pimage::SIZE wholeSize = {});
+    // The part of a picture of wholeSize that the camera's lens correction
+    // of rect reads, rect included.
+    pimage::RECT LensOpcodeReach(const pimage::RECT& rect, pimage::SIZE wholeSize) const;
     // Red eyes, placed through the geometry from the chain input's size.
     pimage::CDIBRef ApplyRedEye(const pimage::CDIBRef& image, const CDevelopParams& settings,
                                 pimage::SIZE chainInputSize, bool produced);

@@ -4,6 +4,7 @@
 #include "develop/CDevelopProcessor.h"
 #include "develop/filters/CRepairToolInstructions.h"
 #include "develop/stages/HalfSizeMosaic.h"
+#include "pimage/CCrop.h"
 
 #include <array>
 #include <cstdint>
@@ -178,14 +179,40 @@ TEST_F(ReRenderChainsTest, AFramedDetailEditIsTheFullChainsPicture)
     s.m_pRotation->Rotate90 = -1;
     s.m_pCrop->Active = 1;
     s.m_pCrop->Left = 0.2, s.m_pCrop->Top = 0.1, s.m_pCrop->Right = 0.9, s.m_pCrop->Bottom = 0.8;
+    // With the camera's lens warp too, and for the whole picture or a
+    // region at its corner: the region's piece is warped as part of the
+    // whole.
+    for (const bool warped : {false, true})
+        for (const pimage::RECT& region : {pimage::RECT{}, pimage::RECT{20, 0, 34, 12}}) {
+            RawDevelopInput r = request(2);
+            RawDevelopInput whole0 = request(0);
+            if (warped)
+                for (RawDevelopInput* q : {&r, &whole0}) {
+                    auto& warp = q->RawInfo.RenderParams.Warp;
+                    warp.Planes = 1;
+                    warp.Radial[0][0] = 1.0, warp.Radial[0][1] = -0.9, warp.Radial[0][2] = 0.2;
+                }
+            // The preview has the developed picture's size.
+            r.ImageC = factory->GetDIB(34, 45, 64);
+            r.Rect = region;
+            const CDIBRef edit = fresh(r, s);
+            const CDIBRef whole = fresh(whole0, s);
+            ASSERT_FALSE(whole.IsEmpty());
+            ASSERT_EQ(whole->GetWidth(), 34);
+            const CDIBRef expected = IsRectEmpty(region) ? whole : [&] {
+                pimage::CCropParams p;
+                p.cropRect = region;
+                return pimage::CCrop().Apply(whole, &p);
+            }();
+            EXPECT_LE(largestDifference(edit, expected), 1) << warped << " " << region.left;
+            if (warped && IsRectEmpty(region)) {
+                RawDevelopInput plain = whole0;
+                plain.RawInfo.RenderParams.Warp.Planes = 0;
+                EXPECT_GT(largestDifference(fresh(plain, s), expected), 1000) << "the warp moved nothing";
+            }
+        }
     RawDevelopInput r = request(2);
-    // The preview has the developed picture's size.
     r.ImageC = factory->GetDIB(34, 45, 64);
-    const CDIBRef edit = fresh(r, s);
-    const CDIBRef whole = fresh(request(0), s);
-    ASSERT_FALSE(whole.IsEmpty());
-    ASSERT_EQ(whole->GetWidth(), 34);
-    EXPECT_LE(largestDifference(edit, whole), 1);
     // Without the full source the framing cannot be rendered.
     r.ImageA.Reset();
     CDevelopProcessor processor;

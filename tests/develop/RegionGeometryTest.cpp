@@ -109,6 +109,24 @@ const Framing kFramings[] = {
     {"lens vignette", [](CDevelopParams& p, RawDevelopInput&) {
          p.m_pVignette->Active = 1, p.m_pVignette->Strength = 60, p.m_pVignette->Radius = 40;
      }},
+    // Strong enough to read well past the demosaic's own margin.
+    {"camera lens warp", [](CDevelopParams&, RawDevelopInput& r) {
+         auto& warp = r.RawInfo.RenderParams.Warp;
+         warp.Planes = 1;
+         warp.Radial[0][0] = 1.0, warp.Radial[0][1] = -0.25, warp.Radial[0][2] = 0.05;
+     }},
+    {"camera lens warp by colour off centre, turned and cropped", [](CDevelopParams& p, RawDevelopInput& r) {
+         auto& warp = r.RawInfo.RenderParams.Warp;
+         warp.Planes = 3;
+         for (int k = 0; k < 3; ++k) {
+             warp.Radial[k][0] = 1.0, warp.Radial[k][1] = 0.15 + 0.03 * k, warp.Radial[k][2] = -0.02;
+             warp.Tangential[k][0] = 0.004, warp.Tangential[k][1] = -0.003;
+         }
+         warp.CenterX = 0.6, warp.CenterY = 0.4;
+         p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = 1;
+         p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.05, p.m_pCrop->Top = 0.1, p.m_pCrop->Right = 0.9,
+         p.m_pCrop->Bottom = 0.95;
+     }},
     {"straighten", [](CDevelopParams& p, RawDevelopInput&) {
          p.m_pRotation->Active = 1, p.m_pRotation->StraightenAngle = 7.25;
      }},

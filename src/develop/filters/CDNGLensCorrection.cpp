@@ -26,11 +26,6 @@ int planesOf(const RectilinearWarpParams& warp)
     return std::clamp(warp.planes, 0, 4);
 }
 
-int truncated(double v)
-{
-    return std::isfinite(v) ? int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)) : 0;
-}
-
 // The centre in pixels and the distance from it to the farthest corner.
 struct WarpFrame {
     WarpFrame(const RectilinearWarpParams& warp, double W, double H)
@@ -433,21 +428,44 @@ pimage::RECT CDNGLensCorrection::CalcSourceRect(const pimage::RECT& R, const CDN
     const int H = params.wholeSize.cy ? params.wholeSize.cy : R.bottom - R.top;
     const WarpFrame frame(params.warpParams, W, H);
     pimage::RECT S = R;
-    if (frame.D > 0) {
-        // At least one pixel per step: a rectangle under two pixels would
-        // otherwise never leave its first point.
-        const int stepY = std::max(1, (R.bottom - R.top) / 2), stepX = std::max(1, (R.right - R.left) / 2);
-        for (long long y = R.top; y <= R.bottom; y += stepY)
-            for (long long x = R.left; x <= R.right; x += stepX) {
-                const double dy = (double(y) - frame.cy) / frame.D, dx = (double(x) - frame.cx) / frame.D;
-                const double s = std::min(dx * dx + dy * dy, 1.0);
-                const double ratio = WarpRadialRatio(params.warpParams, 0, s);
-                const int sx = truncated(ratio * dx * frame.D + frame.cx);
-                const int sy = truncated(ratio * dy * frame.D + frame.cy);
-                S.left = std::min(S.left, sx), S.right = std::max(S.right, sx);
-                S.top = std::min(S.top, sy), S.bottom = std::max(S.bottom, sy);
+    if (frame.D > 0 && R.right > R.left && R.bottom > R.top) {
+        // The warp is smooth and one to one over the picture, so the
+        // rectangle's border bounds what its inside reads: every border
+        // pixel, through every plane, as the filter maps it.
+        const RectilinearWarpParams& warp = params.warpParams;
+        const int planes = std::max(1, std::min(planesOf(warp), 3));
+        double left = R.left, top = R.top, right = R.left, bottom = R.top;
+        auto reach = [&](int x, int y) {
+            const double dx = (x - frame.cx) / frame.D, dy = (y - frame.cy) / frame.D;
+            const double s = std::min(dx * dx + dy * dy, 1.0);
+            for (int plane = 0; plane < planes; ++plane) {
+                const double ratio = radialRatio(warp.radial[std::size_t(plane)], s);
+                double tx = 0, ty = 0;
+                tangentialOffset(warp.tangential[std::size_t(plane)], s, dx, dy, &tx, &ty);
+                const double X = (tx + ratio * dx) * frame.D + frame.cx, Y = (ty + ratio * dy) * frame.D + frame.cy;
+                if (!std::isfinite(X) || !std::isfinite(Y)) {
+                    left = top = -1e9, right = bottom = 1e9;
+                    continue;
+                }
+                left = std::min(left, X), right = std::max(right, X);
+                top = std::min(top, Y), bottom = std::max(bottom, Y);
             }
+        };
+        for (int x = R.left; x < R.right; ++x) {
+            reach(x, R.top);
+            reach(x, R.bottom - 1);
+        }
+        for (int y = R.top; y < R.bottom; ++y) {
+            reach(R.left, y);
+            reach(R.right - 1, y);
+        }
+        auto held = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+        S.left = std::min(S.left, held(std::floor(left)));
+        S.top = std::min(S.top, held(std::floor(top)));
+        S.right = std::max(S.right, held(std::ceil(right)) + 1);
+        S.bottom = std::max(S.bottom, held(std::ceil(bottom)) + 1);
     }
+    // The bicubic taps reach two pixels past a position.
     S.left = std::max(S.left - 5, 0);
     S.top = std::max(S.top - 5, 0);
     S.right = std::min(S.right + 5, W);

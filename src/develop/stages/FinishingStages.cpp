@@ -180,12 +180,17 @@ CDIBRef CDevelopProcessor::ApplyDefringe(const CDIBRef& image, const CDevelopPar
     return mask;
 }
 
-CDIBRef CDevelopProcessor::ApplyLensOpcodes(const CDIBRef& image, const CDevelopParams& settings)
+CDIBRef CDevelopProcessor::ApplyLensOpcodes(const CDIBRef& image, const CDevelopParams& settings,
+                                            const pimage::RECT* place, pimage::SIZE wholeSize)
 {
     if (image.IsEmpty())
         return CDIBRef();
     pimage::CDNGLensCorrectionParams p;
     p.warpParams = ToRectilinearWarpParams(m_request.RawInfo.RenderParams.Warp);
+    if (place) {
+        p.regionRect = *place;
+        p.wholeSize = wholeSize;
+    }
     passProgress(p, settings);
     const int marks = image->GetUserFlags();
     CDNGLensCorrection filter;
@@ -193,6 +198,16 @@ CDIBRef CDevelopProcessor::ApplyLensOpcodes(const CDIBRef& image, const CDevelop
     if (!out.IsEmpty())
         out->AddUserFlags(marks | kMarkLensOpcodes);
     return out;
+}
+
+pimage::RECT CDevelopProcessor::LensOpcodeReach(const pimage::RECT& rect, pimage::SIZE wholeSize) const
+{
+    pimage::CDNGLensCorrectionParams p;
+    p.warpParams = ToRectilinearWarpParams(m_request.RawInfo.RenderParams.Warp);
+    p.wholeSize = wholeSize;
+    const pimage::RECT reach = CDNGLensCorrection().CalcSourceRect(rect, p);
+    return pimage::RECT{std::min(reach.left, rect.left), std::min(reach.top, rect.top),
+                        std::max(reach.right, rect.right), std::max(reach.bottom, rect.bottom)};
 }
 
 CDIBRef CDevelopProcessor::ApplyRedEye(const CDIBRef& image, const CDevelopParams& settings,

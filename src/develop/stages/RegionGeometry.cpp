@@ -519,24 +519,32 @@ CDIBRef CDevelopProcessor::RenderRegionGeometry(const CDevelopParams& settings, 
     const bool whole = P == RECT{0, 0, sizeC.cx, sizeC.cy};
     const bool cloneHeal = cloneHealSelected(settings);
     const RECT grownG = cloneHeal ? AddCloneHealToRegion(G, settings, r, sizeA) : G;
-    // The camera's own lens correction works on the whole source first.
-    CDIBRef source = imageA;
-    if (r.IsRaw && !(source->GetUserFlags() & kMarkLensOpcodes) && !IsWarpNoOp(r.RawInfo.RenderParams.Warp)) {
-        source = ApplyLensOpcodes(source, settings);
-        if (source.IsEmpty())
-            return CDIBRef();
-    }
     RECT R = GeometryReverseTransformROI(settings, sizeA, grownG);
     if (geometry || cloneHeal)
         R = ClampedRect(grown(R, kRegionTapMargin), sizeA);
-    CDIBRef image = source;
+    const RECT R0 = R;
+    // The camera's own lens correction of the piece reads the source
+    // around it: the piece taken is wider, corrected as part of the whole
+    // and cut back.
+    const bool lensOpcodes =
+        r.IsRaw && !(imageA->GetUserFlags() & kMarkLensOpcodes) && !IsWarpNoOp(r.RawInfo.RenderParams.Warp);
+    if (lensOpcodes)
+        R = ClampedRect(LensOpcodeReach(R0, sizeA), sizeA);
+    CDIBRef image = imageA;
     if (!(R == RECT{0, 0, sizeA.cx, sizeA.cy})) {
-        image = cropped(source, R);
+        image = cropped(imageA, R);
+        if (image.IsEmpty())
+            return CDIBRef();
+    }
+    if (lensOpcodes) {
+        image = ApplyLensOpcodes(image, settings, &R, sizeA);
+        if (!image.IsEmpty() && !(R == R0))
+            image = cropped(image, offset(R0, -R.left, -R.top));
         if (image.IsEmpty())
             return CDIBRef();
     }
     SIZE full = sizeA;
-    RECT place = R;
+    RECT place = R0;
     if (geometry || cloneHeal) {
         image = ApplyGeometryToRegion(image, settings, &full, &place, G, true, false);
         if (image.IsEmpty())
