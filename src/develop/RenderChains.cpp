@@ -241,6 +241,16 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
             if (!image.IsEmpty())
                 image->AddUserFlags(marks);
         }
+        const auto& cloneHeal = *settings.m_pCloneHeal;
+        if (!image.IsEmpty() && cloneHeal.Active && !cloneHeal.Strokes.empty() && !r.ImageA.IsEmpty() &&
+            !(image->GetUserFlags() & kMarkCloneHeal)) {
+            // The strokes lie on the unframed picture while the framing is edited.
+            const pimage::SIZE size{int(std::lround(r.ImageA->GetWidth() * r.ImageAScale)),
+                                    int(std::lround(r.ImageA->GetHeight() * r.ImageAScale))};
+            auto strokes = std::make_shared<CCloneHealCacheMgr>();
+            strokes->SetCachedDIB(image);
+            image = RunRepairStage(settings, strokes, size, nullptr);
+        }
         if (image.IsEmpty())
             return CDIBRef();
         if (IsLightingActive(settings) &&

@@ -368,6 +368,12 @@ void strokeAtCentre(CDevelopParams& s)
     s.m_pCloneHeal->Strokes.push_back(strokeText(0.5f, 0.5f, 0.2f));
 }
 
+void turned(CDevelopParams& s)
+{
+    s.m_pRotation->Active = 1;
+    s.m_pRotation->Rotate90 = 1;
+}
+
 } // namespace
 
 // The clone-heal edit chain keeps the retouched, toned preview: a change
@@ -535,6 +541,27 @@ TEST_F(ReRenderChainsTest, AStrokeBeingDrawnLiesOverTheRetouchedPicture)
     }
 }
 
+// The strokes of clone and heal show while the framing is edited; they lie
+// on the unframed picture, so without framing they are the full chain's.
+TEST_F(ReRenderChainsTest, AGeometryEditShowsTheCloneHealStrokes)
+{
+    for (const bool turn : {false, true}) {
+        CDevelopParams s = base();
+        s.m_pSharpening->Active = 0;
+        strokeAtCentre(s);
+        if (turn)
+            turned(s);
+        const CDIBRef edited = fresh(request(3), s);
+        const CDIBRef full = fresh(request(0), s);
+        CDevelopParams unretouched = s;
+        unretouched.m_pCloneHeal->Active = 0;
+        if (!turn) {
+            EXPECT_LE(largestDifference(edited, full), 1);
+        }
+        EXPECT_GT(largestDifference(edited, fresh(request(3), unretouched)), 1000) << turn;
+    }
+}
+
 namespace {
 
 // The chains a kept processor serves, each with what makes its stage
@@ -547,12 +574,6 @@ struct KeptChain {
     bool framed; // the detail edit renders the framing from the full source
     std::function<void(CDevelopParams&)> settings;
 };
-
-void turned(CDevelopParams& s)
-{
-    s.m_pRotation->Active = 1;
-    s.m_pRotation->Rotate90 = 1;
-}
 
 } // namespace
 
