@@ -367,7 +367,7 @@ CDIBRef CDevelopProcessor::RunCloneHealEditChain(const CDIBRef& input, const CDe
             return CDIBRef();
         }
         const double toPreview = double(preview->GetWidth()) / edit->GetWidth();
-        const auto scaled = [&](int v) { return int(std::lround(v * toPreview)); };
+        const auto scaled = [&](int v) { return int(std::clamp(std::round(v * toPreview), -16777216.0, 16777216.0)); };
         const int dx = scaled(group.EditPoint1.x) - scaled(group.EditPoint2.x);
         const int dy = scaled(group.EditPoint1.y) - scaled(group.EditPoint2.y);
         const pimage::RECT& e = group.EditRect;
