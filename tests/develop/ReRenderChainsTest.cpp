@@ -439,7 +439,9 @@ CDIBRef strokeImage(int w, int h, const std::function<std::array<int, 4>(int, in
 // with those two laid over it.
 TEST_F(ReRenderChainsTest, AStrokeBeingDrawnLiesOverTheRetouchedPicture)
 {
-    auto varying = [](int x, int y) { return std::array<int, 4>{40 + 3 * x, 200 - 2 * y, 90, (x * 37 + y * 11) % 256}; };
+    auto varying = [](int x, int y) {
+        return std::array<int, 4>{40 + 3 * x, 200 - 2 * y, 90, (x * 37 + y * 11) % 256};
+    };
     auto even = [](int, int) { return std::array<int, 4>{30, 220, 140, 160}; };
     struct Case {
         const char* name;
@@ -516,8 +518,9 @@ TEST_F(ReRenderChainsTest, AStrokeBeingDrawnLiesOverTheRetouchedPicture)
                 const bool inArea = X >= area.left && X < area.right && Y >= area.top && Y < area.bottom;
                 const bool inDrawn = X >= c.area.left && X < c.area.right && Y >= c.area.top && Y < c.area.bottom;
                 const auto* got = PixelAt(shown, x, y);
-                const auto* under = inArea ? c.tuningGradient ? PixelAt(copiedFrom, X, Y) : PixelAt(whole, X + dx, Y + dy)
-                                           : PixelAt(whole, X, Y);
+                const std::uint16_t* under = PixelAt(whole, X, Y);
+                if (inArea)
+                    under = c.tuningGradient ? PixelAt(copiedFrom, X, Y) : PixelAt(whole, X + dx, Y + dy);
                 const std::uint8_t* e = edit->GetRow(edit->GetHeight() - 1 - Y * c.scale) + 4 * X * c.scale;
                 const double a = inDrawn ? e[3] / 255.0 : 0.0;
                 // Eight-bit values widen by 256, as every picture conversion does.
