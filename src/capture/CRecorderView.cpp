@@ -73,6 +73,11 @@ int raiseThreadPriority(int steps)
     return now - wanted;
 }
 
+std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
+}
+
 void assign(RecordString* slot, const std::string& text)
 {
     const std::u16string u = QString::fromStdString(text).toStdU16String();
@@ -388,6 +393,9 @@ void CRecorderView::captureThread()
           (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9,
           (long long)drops_.repeated.load(), (long long)drops_.unfilled.load(),
           slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
+    auto mean = [](std::int64_t us, std::int64_t n) { return n > 0 ? double(us) / double(n) / 1000.0 : 0.0; };
+    Trace("per frame: copy %.2f ms, pointer %.2f ms, overlays %.2f ms; encoder intake %.2f ms",
+          mean(grabUs_, grabbed_), mean(pointerUs_, grabbed_), mean(overlayUs_, grabbed_), mean(writeUs_, written_));
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;
@@ -529,13 +537,22 @@ void CRecorderView::captureStep()
     } guard{this, &frame};
 
     const Rect r = region();
+    using Steady = std::chrono::steady_clock;
+    const auto t0 = Steady::now();
     source_->RequestPointer();
     if (!source_->Grab(r, frame.pixels)) {
         ++drops_.failed;
         return;
     }
+    const auto t1 = Steady::now();
     source_->DrawPointer(r, frame.pixels);
+    const auto t2 = Steady::now();
     overlays_.Draw(frame.pixels, r.width, r.height);
+    const auto t3 = Steady::now();
+    grabUs_ += microsecondsBetween(t0, t1);
+    pointerUs_ += microsecondsBetween(t1, t2);
+    overlayUs_ += microsecondsBetween(t2, t3);
+    ++grabbed_;
     if (startTick_ < 0) {
         startTick_ = currentTick_;
         frame.stampMs = 0;
@@ -594,7 +611,11 @@ void CRecorderView::encodeFrame(const Frame& frame)
             drops_.unfilled += slot - lastSlot_ - 1;
         }
     }
-    if (frames_->Write(frame.pixels, frame.size, seconds)) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool taken = frames_->Write(frame.pixels, frame.size, seconds);
+    writeUs_ += microsecondsBetween(t0, std::chrono::steady_clock::now());
+    ++written_;
+    if (taken) {
         ++encoded_;
         lastSlot_ = slot;
     } else {
