@@ -16,7 +16,9 @@
 #include <pthread.h>
 #include <time.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +79,35 @@ std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point a, std::c
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
 }
+
+// The first layout of the kernel's scheduling attributes, which glibc
+// declares no call for.
+struct SchedulingAttributes {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+};
+static_assert(sizeof(SchedulingAttributes) == 48);
+
+// A fair-share thread that asks for a short time slice gets an early
+// deadline: the scheduler runs it soon after it wakes, ahead of busy
+// threads of the same priority, with no more of the processor than its
+// share. The capture runs a millisecond or two a frame, so 1 ms slices
+// cost it little. Older kernels refuse the request, and nothing changes.
+// A slice of 0 is the scheduler's own again.
+bool setTimeSlice(std::chrono::nanoseconds slice)
+{
+    SchedulingAttributes a{};
+    a.size = sizeof a;
+    a.policy = SCHED_OTHER;
+    a.nice = threadNice();
+    a.runtime = std::uint64_t(slice.count());
+    return ::syscall(SYS_sched_setattr, 0, &a, 0u) == 0;
+}
+constexpr std::chrono::milliseconds kCaptureSlice{1};
 
 void assign(RecordString* slot, const std::string& text)
 {
@@ -349,13 +380,16 @@ std::int32_t CRecorderView::prepareEncoder()
 void CRecorderView::captureThread()
 {
     const int raised = raiseThreadPriority(kCaptureNiceSteps);
+    const bool shortSlices = setTimeSlice(kCaptureSlice);
     std::int32_t result = VorcapOk;
     // The encoder starts its own threads as it is set up, with the priority
     // of the thread that sets it up: the process's, not the capture's.
-    std::thread setUp([this, &result, raised] {
+    std::thread setUp([this, &result, raised, shortSlices] {
         pthread_setname_np(pthread_self(), "vorcap-encoder");
         if (raised > 0)
             ::setpriority(PRIO_PROCESS, id_t(::gettid()), threadNice() + raised);
+        if (shortSlices)
+            setTimeSlice(std::chrono::nanoseconds(0));
         result = prepareEncoder();
     });
     setUp.join();
@@ -394,6 +428,7 @@ void CRecorderView::captureThread()
           (long long)drops_.repeated.load(), (long long)drops_.unfilled.load(),
           slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
     auto mean = [](std::int64_t us, std::int64_t n) { return n > 0 ? double(us) / double(n) / 1000.0 : 0.0; };
+    Trace("capture thread: %d nice steps up, %s time slices", raised, shortSlices ? "short" : "ordinary");
     Trace("per frame: copy %.2f ms, pointer %.2f ms, overlays %.2f ms; encoder intake %.2f ms",
           mean(grabUs_, grabbed_), mean(pointerUs_, grabbed_), mean(overlayUs_, grabbed_), mean(writeUs_, written_));
     std::lock_guard<std::mutex> guard(endLock_);
