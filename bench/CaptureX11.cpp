@@ -7,7 +7,9 @@
 // processes (by default one a core) at the ordinary priority, started
 // before the first run and stopped after the last. CAPTURE_BENCH_LOAD=0
 // measures an idle machine. Each side runs CAPTURE_BENCH_RUNS times (3),
-// and the best run is shown: the most frames kept.
+// and the best run is shown: the most frames taken from the screen, not
+// counting the ones shown twice to fill a missed slot (our repeats,
+// ffmpeg's duplicates).
 #include "BenchClock.h"
 #include "capture/MovingPattern.h"
 #include "capture/VorcapLibrary.h"
@@ -118,7 +120,7 @@ int envInt(const char* name, int fallback)
 }
 
 struct OurRun {
-    int frames = 0;
+    int frames = 0, repeated = 0;
     QString late, poolFull, failed, refused, repeatLine, stepLine;
     double initMs = 0, captureCores = 0, processCores = 0, cpu = 0, wall = 0;
 };
@@ -179,7 +181,9 @@ OurRun recordOurs(const QString& folder)
     run.refused = m.captured(4);
     run.captureCores = run.wall > 0 ? m.captured(5).toDouble() / run.wall : 0;
     run.processCores = run.wall > 0 ? run.cpu / run.wall : 0;
-    run.repeatLine = QRegularExpression(QStringLiteral("repeated [^\n]*")).match(report).captured(0);
+    const QRegularExpressionMatch repeats = QRegularExpression(QStringLiteral("repeated (\\d+)[^\n]*")).match(report);
+    run.repeatLine = repeats.captured(0);
+    run.repeated = repeats.captured(1).toInt();
     run.stepLine = QRegularExpression(QStringLiteral("per frame: [^\n]*")).match(report).captured(0);
     QFile::remove(video);
     return run;
@@ -268,11 +272,11 @@ int main()
             OurRun o = recordOurs(dir.path());
             std::printf("run %d ours %d frames (late %s, pool full %s, slot taken %s); ", r + 1, o.frames,
                         qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused));
-            if (r == 0 || o.frames > ours.frames)
+            if (r == 0 || o.frames - o.repeated > ours.frames - ours.repeated)
                 ours = o;
             FfmpegRun f = recordFfmpeg(grab, dir.path());
             std::printf("ffmpeg %d frames (dup %s, drop %s)\n", f.frames, qPrintable(f.dup), qPrintable(f.drop));
-            if (r == 0 || f.frames > theirs.frames)
+            if (r == 0 || f.frames - f.dup.toInt() > theirs.frames - theirs.dup.toInt())
                 theirs = f;
             const double alone = runForCpu(captureOnly) / kSeconds;
             if (captureAlone < 0 || alone < captureAlone)
@@ -285,6 +289,7 @@ int main()
     std::printf("ours:   %d of %d frames in the file; dropped late %s, pool full %s, copy failed %s, slot taken %s\n",
                 ours.frames, kFps * kSeconds, qPrintable(ours.late), qPrintable(ours.poolFull),
                 qPrintable(ours.failed), qPrintable(ours.refused));
+    std::printf("        %d taken from the screen\n", ours.frames - ours.repeated);
     std::printf("        set-up before the start %.0f ms\n", ours.initMs);
     std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
                 ours.captureCores, ours.processCores, ours.cpu, ours.wall);
@@ -293,6 +298,7 @@ int main()
         std::printf("        %s\n", qPrintable(ours.stepLine));
     std::printf("ffmpeg: %d of %d frames with x264 %s (doubled %s, dropped %s), %.2f cores\n", theirs.frames,
                 kFps * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop), theirs.cores);
+    std::printf("        %d taken from the screen\n", theirs.frames - theirs.dup.toInt());
     std::printf("ffmpeg capture alone: %.2f cores\n", captureAlone);
 
     pattern.reset();
