@@ -2,6 +2,15 @@
 // frames a second of a moving pattern on a private 1920 x 1080 X server,
 // through the capture library's exports with the recorder's encoder
 // settings, beside ffmpeg's own screen grab with the same encoder.
+//
+// Both run under the same load, made here: CAPTURE_BENCH_LOAD busy-loop
+// processes (by default one a core) at the ordinary priority, started
+// before the first run and stopped after the last. CAPTURE_BENCH_LOAD=0
+// measures an idle machine. Each side runs CAPTURE_BENCH_RUNS times (3),
+// and the best run is shown: the most frames taken from the screen, not
+// counting the ones shown twice to fill a missed slot (our repeats,
+// ffmpeg's duplicates).
+#include "BenchClock.h"
 #include "capture/MovingPattern.h"
 #include "capture/VorcapLibrary.h"
 #include "engine/IKerboVideoEngine.h"
@@ -20,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -48,8 +58,9 @@ int countFrames(const QString& file)
     return p.readAllStandardOutput().trimmed().toInt();
 }
 
-// Runs a program to its end; its processor time (user and system).
-double runForCpu(const std::vector<std::string>& args)
+// Runs a program to its end; its processor time (user and system). Its
+// standard error goes to `errors`, when given.
+double runForCpu(const std::vector<std::string>& args, const std::string& errors = {})
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -58,8 +69,9 @@ double runForCpu(const std::vector<std::string>& args)
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
+        const int err = errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(err, 2);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -68,6 +80,144 @@ double runForCpu(const std::vector<std::string>& args)
     if (pid < 0 || wait4(pid, &status, 0, &use) < 0)
         return -1;
     return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Busy loops in processes of their own, as other programs loading the
+// cores would be; stopped and reaped at the end of the benchmark.
+class BusyLoad {
+public:
+    explicit BusyLoad(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile std::uint64_t spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~BusyLoad()
+    {
+        for (pid_t pid : pids_)
+            kill(pid, SIGKILL);
+        for (pid_t pid : pids_)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+int envInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+struct OurRun {
+    int frames = 0, repeated = 0;
+    QString late, poolFull, failed, refused, repeatLine, stepLine;
+    double initMs = 0, captureCores = 0, processCores = 0, cpu = 0, wall = 0;
+};
+
+OurRun recordOurs(const QString& folder)
+{
+    OurRun run;
+    // The library's report of its drops and its capture thread's time goes
+    // to a file for the length of the recording.
+    const QString trace = folder + "/vorcap.log";
+    QString video;
+    {
+        VorcapLibrary lib;
+        if (!lib.ready()) {
+            std::printf("the capture library cannot be loaded: %s\n", dlerror());
+            return run;
+        }
+        TestRecord rec;
+        TestRecord::set(&rec.rec.TempFolder, folder);
+        rec.region(0, 0, kWidth, kHeight);
+        rec.video.FramesPerSecond = kFps;
+        rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+        std::fflush(stderr);
+        const int savedErr = dup(2);
+        const int log = ::open(trace.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, 2);
+        const double cpu0 = now(CLOCK_PROCESS_CPUTIME_ID), wall0 = now(CLOCK_MONOTONIC);
+        const bool ready = lib.Init(&rec.rec) == VorcapOk;
+        run.initMs = (now(CLOCK_MONOTONIC) - wall0) * 1000.0;
+        if (ready && lib.Start() == VorcapOk) {
+            std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+            lib.Stop();
+            lib.Wait();
+        }
+        run.wall = now(CLOCK_MONOTONIC) - wall0;
+        run.cpu = now(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        video = TestRecord::text(rec.video.TempVideoPath);
+        lib.Free();
+        std::fflush(stderr);
+        dup2(savedErr, 2);
+        ::close(log);
+        ::close(savedErr);
+    }
+    QFile logFile(trace);
+    logFile.open(QIODevice::ReadOnly);
+    const QString report = QString::fromUtf8(logFile.readAll());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("dropped late (\\d+), pool full (\\d+), failed (\\d+), refused (\\d+); "
+                                          "capture thread ([0-9.]+) s"))
+            .match(report);
+    // The library's own lines, for a look at where the time went.
+    if (std::getenv("CAPTURE_BENCH_TRACE"))
+        std::printf("%s", qPrintable(report));
+    run.frames = countFrames(video);
+    run.late = m.captured(1);
+    run.poolFull = m.captured(2);
+    run.failed = m.captured(3);
+    run.refused = m.captured(4);
+    run.captureCores = run.wall > 0 ? m.captured(5).toDouble() / run.wall : 0;
+    run.processCores = run.wall > 0 ? run.cpu / run.wall : 0;
+    const QRegularExpressionMatch repeats = QRegularExpression(QStringLiteral("repeated (\\d+)[^\n]*")).match(report);
+    run.repeatLine = repeats.captured(0);
+    run.repeated = repeats.captured(1).toInt();
+    run.stepLine = QRegularExpression(QStringLiteral("per frame: [^\n]*")).match(report).captured(0);
+    QFile::remove(video);
+    return run;
+}
+
+struct FfmpegRun {
+    int frames = 0;
+    QString dup, drop;
+    double cores = 0;
+};
+
+FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const QString& folder)
+{
+    FfmpegRun run;
+    const std::string grabbed = (folder + "/ffmpeg.mp4").toStdString();
+    const std::string errors = (folder + "/ffmpeg.log").toStdString();
+    std::vector<std::string> encode = grab;
+    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-b:v", "4M", "-pix_fmt", "yuv420p"})
+        encode.emplace_back(a);
+    encode.push_back(grabbed);
+    run.cores = runForCpu(encode, errors) / kSeconds;
+    run.frames = countFrames(QString::fromStdString(grabbed));
+    // ffmpeg's own count of the frames it doubled or left out to keep
+    // the rate, from its last progress line.
+    QFile log(QString::fromStdString(errors));
+    log.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(log.readAll());
+    QRegularExpressionMatch last;
+    for (auto it = QRegularExpression(QStringLiteral("dup=(\\d+) drop=(\\d+)")).globalMatch(text); it.hasNext();)
+        last = it.next();
+    run.dup = last.hasMatch() ? last.captured(1) : QStringLiteral("0");
+    run.drop = last.hasMatch() ? last.captured(2) : QStringLiteral("0");
+    QFile::remove(QString::fromStdString(grabbed));
+    return run;
 }
 
 } // namespace
@@ -100,80 +250,56 @@ int main()
     setenv("DISPLAY", display.c_str(), 1);
     setenv("VORCAP_TRACE", "1", 1);
     auto pattern = std::make_unique<MovingPattern>(display, kFps);
+    const int loops = std::max(0, envInt("CAPTURE_BENCH_LOAD", int(std::thread::hardware_concurrency())));
+    const int runs = std::clamp(envInt("CAPTURE_BENCH_RUNS", 3), 1, 10);
 
     QTemporaryDir dir;
-    // Ours, through the exports; the library's report of its drops and its
-    // capture thread's time goes to a file for the length of the recording.
-    const QString trace = dir.filePath("vorcap.log");
-    double wall = 0, cpu = 0, initMs = 0;
-    QString video;
-    {
-        VorcapLibrary lib;
-        if (!lib.ready()) {
-            std::printf("the capture library cannot be loaded: %s\n", dlerror());
-            return 1;
-        }
-        TestRecord rec;
-        TestRecord::set(&rec.rec.TempFolder, dir.path());
-        rec.region(0, 0, kWidth, kHeight);
-        rec.video.FramesPerSecond = kFps;
-        rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
-        std::fflush(stderr);
-        const int savedErr = dup(2);
-        const int log = ::open(trace.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, 2);
-        const double cpu0 = now(CLOCK_PROCESS_CPUTIME_ID), wall0 = now(CLOCK_MONOTONIC);
-        const bool ready = lib.Init(&rec.rec) == VorcapOk;
-        initMs = (now(CLOCK_MONOTONIC) - wall0) * 1000.0;
-        if (ready && lib.Start() == VorcapOk) {
-            std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-            lib.Stop();
-            lib.Wait();
-        }
-        wall = now(CLOCK_MONOTONIC) - wall0;
-        cpu = now(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        video = TestRecord::text(rec.video.TempVideoPath);
-        lib.Free();
-        std::fflush(stderr);
-        dup2(savedErr, 2);
-        ::close(log);
-    }
-    QFile logFile(trace);
-    logFile.open(QIODevice::ReadOnly);
-    const QString report = QString::fromUtf8(logFile.readAll());
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("dropped late (\\d+), pool full (\\d+), failed (\\d+), refused (\\d+); "
-                                          "capture thread ([0-9.]+) s"))
-            .match(report);
-    // The library's own lines, for a look at where the time went.
-    if (std::getenv("CAPTURE_BENCH_TRACE"))
-        std::printf("%s", qPrintable(report));
-    const int frames = countFrames(video);
-    std::printf("ours:   %d of %d frames in the file; dropped late %s, pool full %s, copy failed %s, slot taken %s\n",
-                frames, kFps * kSeconds, qPrintable(m.captured(1)), qPrintable(m.captured(2)),
-                qPrintable(m.captured(3)), qPrintable(m.captured(4)));
-    std::printf("        set-up before the start %.0f ms\n", initMs);
-    std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
-                m.captured(5).toDouble() / wall, cpu / wall, cpu, wall);
-    const QRegularExpressionMatch late =
-        QRegularExpression(QStringLiteral("repeated [^\n]*")).match(report);
-    std::printf("        %s\n", qPrintable(late.captured(0)));
-
-    const std::string grabbed = dir.filePath("ffmpeg.mp4").toStdString();
     const std::vector<std::string> grab = {"ffmpeg", "-y", "-f", "x11grab", "-framerate", std::to_string(kFps),
                                            "-video_size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                            "-i", display, "-t", std::to_string(kSeconds)};
-    std::vector<std::string> encode = grab;
-    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-b:v", "4M", "-pix_fmt", "yuv420p"})
-        encode.emplace_back(a);
-    encode.push_back(grabbed);
-    const double ffCpu = runForCpu(encode);
-    std::printf("ffmpeg: %d of %d frames with x264 %s, %.2f cores\n", countFrames(QString::fromStdString(grabbed)),
-                kFps * kSeconds, kLivePreset, ffCpu / kSeconds);
     std::vector<std::string> captureOnly = grab;
     for (const char* a : {"-c:v", "rawvideo", "-f", "null", "-"})
         captureOnly.emplace_back(a);
-    std::printf("ffmpeg capture alone: %.2f cores\n", runForCpu(captureOnly) / kSeconds);
+
+    const double loadBefore = bench::loadAverage();
+    OurRun ours;
+    FfmpegRun theirs;
+    double captureAlone = -1;
+    {
+        BusyLoad load(loops);
+        // Turn about, so both sides meet the same load over the runs.
+        for (int r = 0; r < runs; ++r) {
+            OurRun o = recordOurs(dir.path());
+            std::printf("run %d ours %d frames (late %s, pool full %s, slot taken %s); ", r + 1, o.frames,
+                        qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused));
+            if (r == 0 || o.frames - o.repeated > ours.frames - ours.repeated)
+                ours = o;
+            FfmpegRun f = recordFfmpeg(grab, dir.path());
+            std::printf("ffmpeg %d frames (dup %s, drop %s)\n", f.frames, qPrintable(f.dup), qPrintable(f.drop));
+            if (r == 0 || f.frames - f.dup.toInt() > theirs.frames - theirs.dup.toInt())
+                theirs = f;
+            const double alone = runForCpu(captureOnly) / kSeconds;
+            if (captureAlone < 0 || alone < captureAlone)
+                captureAlone = alone;
+            std::fflush(stdout);
+        }
+    }
+    std::printf("load: %d busy-loop processes on %u cores (load average %.1f before), best of %d\n", loops,
+                std::thread::hardware_concurrency(), loadBefore, runs);
+    std::printf("ours:   %d of %d frames in the file; dropped late %s, pool full %s, copy failed %s, slot taken %s\n",
+                ours.frames, kFps * kSeconds, qPrintable(ours.late), qPrintable(ours.poolFull),
+                qPrintable(ours.failed), qPrintable(ours.refused));
+    std::printf("        %d taken from the screen\n", ours.frames - ours.repeated);
+    std::printf("        set-up before the start %.0f ms\n", ours.initMs);
+    std::printf("        capture thread %.2f cores, whole process %.2f cores (%.1f s over %.1f s)\n",
+                ours.captureCores, ours.processCores, ours.cpu, ours.wall);
+    std::printf("        %s\n", qPrintable(ours.repeatLine));
+    if (!ours.stepLine.isEmpty())
+        std::printf("        %s\n", qPrintable(ours.stepLine));
+    std::printf("ffmpeg: %d of %d frames with x264 %s (doubled %s, dropped %s), %.2f cores\n", theirs.frames,
+                kFps * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop), theirs.cores);
+    std::printf("        %d taken from the screen\n", theirs.frames - theirs.dup.toInt());
+    std::printf("ffmpeg capture alone: %.2f cores\n", captureAlone);
 
     pattern.reset();
     server.terminate();

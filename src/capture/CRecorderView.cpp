@@ -16,7 +16,9 @@
 #include <pthread.h>
 #include <time.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +74,40 @@ int raiseThreadPriority(int steps)
         return 0;
     return now - wanted;
 }
+
+std::int64_t microsecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
+}
+
+// The first layout of the kernel's scheduling attributes, which glibc
+// declares no call for.
+struct SchedulingAttributes {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+};
+static_assert(sizeof(SchedulingAttributes) == 48);
+
+// A fair-share thread that asks for a short time slice gets an early
+// deadline: the scheduler runs it soon after it wakes, ahead of busy
+// threads of the same priority, with no more of the processor than its
+// share. The capture runs a millisecond or two a frame, so 1 ms slices
+// cost it little. Older kernels refuse the request, and nothing changes.
+// A slice of 0 is the scheduler's own again.
+bool setTimeSlice(std::chrono::nanoseconds slice)
+{
+    SchedulingAttributes a{};
+    a.size = sizeof a;
+    a.policy = SCHED_OTHER;
+    a.nice = threadNice();
+    a.runtime = std::uint64_t(slice.count());
+    return ::syscall(SYS_sched_setattr, 0, &a, 0u) == 0;
+}
+constexpr std::chrono::milliseconds kCaptureSlice{1};
 
 void assign(RecordString* slot, const std::string& text)
 {
@@ -344,13 +380,16 @@ std::int32_t CRecorderView::prepareEncoder()
 void CRecorderView::captureThread()
 {
     const int raised = raiseThreadPriority(kCaptureNiceSteps);
+    const bool shortSlices = setTimeSlice(kCaptureSlice);
     std::int32_t result = VorcapOk;
     // The encoder starts its own threads as it is set up, with the priority
     // of the thread that sets it up: the process's, not the capture's.
-    std::thread setUp([this, &result, raised] {
+    std::thread setUp([this, &result, raised, shortSlices] {
         pthread_setname_np(pthread_self(), "vorcap-encoder");
         if (raised > 0)
             ::setpriority(PRIO_PROCESS, id_t(::gettid()), threadNice() + raised);
+        if (shortSlices)
+            setTimeSlice(std::chrono::nanoseconds(0));
         result = prepareEncoder();
     });
     setUp.join();
@@ -388,6 +427,10 @@ void CRecorderView::captureThread()
           (long long)drops_.failed.load(), (long long)drops_.refused.load(), double(cpu.tv_sec) + cpu.tv_nsec / 1e9,
           (long long)drops_.repeated.load(), (long long)drops_.unfilled.load(),
           slowestStepUs_ / 1000.0, (long long)slowSteps_, latestWakeUs_ / 1000.0, (long long)slowWakes_);
+    auto mean = [](std::int64_t us, std::int64_t n) { return n > 0 ? double(us) / double(n) / 1000.0 : 0.0; };
+    Trace("capture thread: %d nice steps up, %s time slices", raised, shortSlices ? "short" : "ordinary");
+    Trace("per frame: copy %.2f ms, pointer %.2f ms, overlays %.2f ms; encoder intake %.2f ms",
+          mean(grabUs_, grabbed_), mean(pointerUs_, grabbed_), mean(overlayUs_, grabbed_), mean(writeUs_, written_));
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;
@@ -529,13 +572,22 @@ void CRecorderView::captureStep()
     } guard{this, &frame};
 
     const Rect r = region();
+    using Steady = std::chrono::steady_clock;
+    const auto t0 = Steady::now();
     source_->RequestPointer();
     if (!source_->Grab(r, frame.pixels)) {
         ++drops_.failed;
         return;
     }
+    const auto t1 = Steady::now();
     source_->DrawPointer(r, frame.pixels);
+    const auto t2 = Steady::now();
     overlays_.Draw(frame.pixels, r.width, r.height);
+    const auto t3 = Steady::now();
+    grabUs_ += microsecondsBetween(t0, t1);
+    pointerUs_ += microsecondsBetween(t1, t2);
+    overlayUs_ += microsecondsBetween(t2, t3);
+    ++grabbed_;
     if (startTick_ < 0) {
         startTick_ = currentTick_;
         frame.stampMs = 0;
@@ -594,7 +646,11 @@ void CRecorderView::encodeFrame(const Frame& frame)
             drops_.unfilled += slot - lastSlot_ - 1;
         }
     }
-    if (frames_->Write(frame.pixels, frame.size, seconds)) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool taken = frames_->Write(frame.pixels, frame.size, seconds);
+    writeUs_ += microsecondsBetween(t0, std::chrono::steady_clock::now());
+    ++written_;
+    if (taken) {
         ++encoded_;
         lastSlot_ = slot;
     } else {

@@ -105,6 +105,11 @@ private:
     // The capture loop's worst step and worst wake-up after its sleep, in
     // microseconds, for the diagnostics.
     std::int64_t slowestStepUs_ = 0, latestWakeUs_ = 0, slowWakes_ = 0, slowSteps_ = 0;
+    // Where a frame's time goes, summed in microseconds: the copy from the
+    // screen, the pointer, the overlays on the capture thread; the encoder's
+    // intake on the thread that feeds it.
+    std::int64_t grabUs_ = 0, pointerUs_ = 0, overlayUs_ = 0, grabbed_ = 0;
+    std::int64_t writeUs_ = 0, written_ = 0;
 
     std::thread capture_, encode_;
     bool captureStarted_ = false;

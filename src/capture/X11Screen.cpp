@@ -7,6 +7,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +25,24 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-// Makes the X image's unused top byte opaque.
+// Makes the X image's unused top byte opaque. Four pixels a step: this
+// copy is the capture thread's own work on every frame, and one pixel a
+// step took it a millisecond at 1080p.
 void copyOpaqueRows(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int w, int h)
 {
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+#endif
     for (int y = 0; y < h; ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(y) * srcStride);
         auto* d = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * dstStride);
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+#ifdef __SSE2__
+        for (; x + 4 <= w; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)), opaque));
+#endif
+        for (; x < w; ++x)
             d[x] = s[x] | 0xFF000000u;
     }
 }
