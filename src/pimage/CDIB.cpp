@@ -5,6 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pimage {
 
@@ -27,6 +33,33 @@ void SetDIBBlockLimitForTests(std::int64_t bytes)
     gBlockLimit.store(bytes);
 }
 
+namespace {
+
+// Large blocks stay a while after they are freed, for the next image of the
+// same size: a filter run on picture after picture would otherwise have
+// every page of each new output faulted in afresh by the kernel, which on a
+// loaded machine costs more than a simple filter's own work.  The newest few
+// are kept, within a total.
+constexpr std::size_t kKeptFrom = std::size_t(1) << 20;
+constexpr std::size_t kKeptBlocks = 4;
+constexpr std::size_t kKeptBytes = std::size_t(128) << 20;
+
+struct BlockStore {
+    std::mutex lock;
+    std::unordered_map<void*, std::size_t> sizes; // large blocks handed out
+    std::deque<std::pair<void*, std::size_t>> kept; // freed, oldest first
+    std::size_t keptBytes = 0;
+};
+
+// Never destroyed: images released during the program's exit still find it.
+BlockStore& blockStore()
+{
+    static BlockStore* store = new BlockStore;
+    return *store;
+}
+
+} // namespace
+
 void* AllocateDIBBits(std::int64_t bytes)
 {
     if (bytes < 0 || bytes > kMaxDIBBytes)
@@ -34,11 +67,51 @@ void* AllocateDIBBits(std::int64_t bytes)
     if (gBlockLimit.load() > 0 && bytes > gBlockLimit.load())
         return nullptr;
     const std::size_t rounded = std::size_t((bytes + 63) & ~std::int64_t(63));
-    return std::aligned_alloc(64, rounded ? rounded : 64);
+    if (rounded < kKeptFrom)
+        return std::aligned_alloc(64, rounded ? rounded : 64);
+    BlockStore& store = blockStore();
+    {
+        std::lock_guard<std::mutex> lock(store.lock);
+        for (auto it = store.kept.rbegin(); it != store.kept.rend(); ++it)
+            if (it->second == rounded) {
+                void* block = it->first;
+                store.keptBytes -= rounded;
+                store.kept.erase(std::next(it).base());
+                store.sizes.emplace(block, rounded);
+                return block;
+            }
+    }
+    void* block = std::aligned_alloc(64, rounded);
+    if (block) {
+        std::lock_guard<std::mutex> lock(store.lock);
+        store.sizes.emplace(block, rounded);
+    }
+    return block;
 }
 
 void FreeDIBBits(void* bits)
 {
+    if (!bits)
+        return;
+    BlockStore& store = blockStore();
+    std::vector<void*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(store.lock);
+        const auto it = store.sizes.find(bits);
+        if (it != store.sizes.end()) {
+            store.kept.emplace_back(bits, it->second);
+            store.keptBytes += it->second;
+            store.sizes.erase(it);
+            while (store.kept.size() > kKeptBlocks || store.keptBytes > kKeptBytes) {
+                dropped.push_back(store.kept.front().first);
+                store.keptBytes -= store.kept.front().second;
+                store.kept.pop_front();
+            }
+            bits = nullptr;
+        }
+    }
+    for (void* block : dropped)
+        std::free(block);
     std::free(bits);
 }
 
