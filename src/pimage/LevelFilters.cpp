@@ -215,10 +215,10 @@ void noiseRow(const NoiseSetup& n, std::uint32_t state, const std::uint8_t* src,
 
 // Without a reference colour whether a pixel gets noise depends on the
 // generator alone, so the rows' chains of states can run ahead of their
-// pixels: first the state each pixel starts from, for kChainRows rows at
-// once (four vectors of eight rows, so that each multiply's wait is spent
-// on the other vectors), then each row's pixels from those states in a loop
-// without a carried state.  The numbers are those of noiseRow.
+// pixels: first each pixel's first draw, for kChainRows rows at once (four
+// vectors of eight rows, so that each multiply's wait is spent on the other
+// vectors), then each row's pixels from those draws in a loop without a
+// carried state.  The numbers are those of noiseRow.
 constexpr int kChainRows = 32;
 constexpr int kChainVectors = kChainRows / 8;
 
@@ -259,8 +259,8 @@ __attribute__((target("avx2"))) void noiseChainsAvx2(const NoiseSetup& n, int dr
         __m256i r[kChainVectors][8];
         for (int j = 0; j < 8; ++j)
             for (int v = 0; v < kChainVectors; ++v) {
-                r[v][j] = s[v];
                 const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(s[v], m1), a1);
+                r[v][j] = first;
                 const __m256i off = _mm256_cmpgt_epi32(_mm256_and_si256(first, mask), density);
                 const __m256i all = _mm256_add_epi32(_mm256_mullo_epi32(s[v], mk), ak);
                 s[v] = _mm256_blendv_epi8(all, first, off);
@@ -274,8 +274,9 @@ __attribute__((target("avx2"))) void noiseChainsAvx2(const NoiseSetup& n, int dr
 }
 #endif
 
-// steps steps (a multiple of eight) of every row's chain from its seed: row
-// k's pixel x starts from start[k * stride + x].
+// steps steps (a multiple of eight) of every row's chain from its seed: the
+// first draw of row k's pixel x (the one that decides whether it gets noise)
+// into start[k * stride + x].
 void noiseChains(const NoiseSetup& n, int drawn, const std::uint32_t* seeds, int steps, std::uint32_t* start,
                  std::size_t stride)
 {
@@ -292,7 +293,7 @@ void noiseChains(const NoiseSetup& n, int drawn, const std::uint32_t* seeds, int
         std::uint32_t* row = start + std::size_t(k) * stride;
         for (int x = 0; x < steps; ++x) {
             const std::uint32_t first = one.From(s);
-            row[x] = s;
+            row[x] = first;
             s = Leap::Value(first) / 32 <= n.density ? all.From(s) : first;
         }
     }
@@ -303,8 +304,8 @@ template <bool Mono, bool Tint>
                                                const std::uint8_t* __restrict src, std::uint8_t* __restrict dst,
                                                int w)
 {
-    const Leap l1 = n.leap[1], l2 = n.leap[2], l3 = n.leap[3], l4 = n.leap[4], l5 = n.leap[5], l6 = n.leap[6],
-               l7 = n.leap[7];
+    // Each pixel's later draws leap on from its first.
+    const Leap l1 = n.leap[1], l2 = n.leap[2], l3 = n.leap[3], l4 = n.leap[4], l5 = n.leap[5], l6 = n.leap[6];
     // The reciprocals fit 32 bits here (the callers check), so each product
     // is one 32 x 32 -> 64-bit multiply.
     const std::uint32_t ms = std::uint32_t(n.spread.m), mr = std::uint32_t(n.tint[0].m),
@@ -319,21 +320,21 @@ template <bool Mono, bool Tint>
 #pragma omp simd
     for (int x = 0; x < w; ++x) {
         const std::uint32_t s = start[x];
-        const int on = -int(Leap::Value(l1.From(s)) / 32 <= density);
+        const int on = -int(Leap::Value(s) / 32 <= density);
         const int B = src[3 * x], G = src[3 * x + 1], R = src[3 * x + 2];
         if constexpr (Mono) {
-            const int v = clampByte(R + of(ms, l2.From(s)) - half);
+            const int v = clampByte(R + of(ms, l1.From(s)) - half);
             dst[3 * x] = std::uint8_t((v & on) | (B & ~on));
             dst[3 * x + 1] = std::uint8_t((v & on) | (G & ~on));
             dst[3 * x + 2] = std::uint8_t((v & on) | (R & ~on));
         } else {
-            int nR = of(ms, l2.From(s)) - half;
-            int nG = of(ms, l3.From(s)) - half;
-            int nB = of(ms, l4.From(s)) - half;
+            int nR = of(ms, l1.From(s)) - half;
+            int nG = of(ms, l2.From(s)) - half;
+            int nB = of(ms, l3.From(s)) - half;
             if constexpr (Tint) {
-                nR += of(mr, l5.From(s));
-                nG += of(mg, l6.From(s));
-                nB += of(mb, l7.From(s));
+                nR += of(mr, l4.From(s));
+                nG += of(mg, l5.From(s));
+                nB += of(mb, l6.From(s));
             }
             dst[3 * x] = std::uint8_t(clampByte(B + (nB & on)));
             dst[3 * x + 1] = std::uint8_t(clampByte(G + (nG & on)));
@@ -389,8 +390,9 @@ template <bool Mono, bool Tint>
 __attribute__((target("avx2"))) int noisePixelsAvx2(const NoiseSetup& n, const std::uint32_t* start,
                                                     const std::uint8_t* src, std::uint8_t* dst, int w)
 {
-    __m256i mul[7], add[7];
-    for (int k = 1; k < 8; ++k)
+    // Each pixel's later draws leap on from its first.
+    __m256i mul[6], add[6];
+    for (int k = 1; k < 7; ++k)
         mul[k - 1] = splat(n.leap[k].mul), add[k - 1] = splat(n.leap[k].add);
     // The spread's and the R, G and B tints' reciprocals, / 65536 exactly.
     const SmallDivisor* d[4] = {&n.spread, &n.tint[0], &n.tint[1], &n.tint[2]};
@@ -418,19 +420,18 @@ __attribute__((target("avx2"))) int noisePixelsAvx2(const NoiseSetup& n, const s
         __m256i B = _mm256_shuffle_epi8(px, pickB), G = _mm256_shuffle_epi8(px, pickG),
                 R = _mm256_shuffle_epi8(px, pickR);
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + x));
-        const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(s, mul[0]), add[0]);
-        const __m256i on = _mm256_cmpgt_epi32(limit, _mm256_and_si256(first, bits));
+        const __m256i on = _mm256_cmpgt_epi32(limit, _mm256_and_si256(s, bits));
         if constexpr (Mono) {
-            const __m256i v = _mm256_sub_epi32(_mm256_add_epi32(R, draw8(s, mul[1], add[1], scale[0])), half);
+            const __m256i v = _mm256_sub_epi32(_mm256_add_epi32(R, draw8(s, mul[0], add[0], scale[0])), half);
             B = _mm256_blendv_epi8(B, v, on), G = _mm256_blendv_epi8(G, v, on), R = _mm256_blendv_epi8(R, v, on);
         } else {
-            __m256i nR = _mm256_sub_epi32(draw8(s, mul[1], add[1], scale[0]), half);
-            __m256i nG = _mm256_sub_epi32(draw8(s, mul[2], add[2], scale[0]), half);
-            __m256i nB = _mm256_sub_epi32(draw8(s, mul[3], add[3], scale[0]), half);
+            __m256i nR = _mm256_sub_epi32(draw8(s, mul[0], add[0], scale[0]), half);
+            __m256i nG = _mm256_sub_epi32(draw8(s, mul[1], add[1], scale[0]), half);
+            __m256i nB = _mm256_sub_epi32(draw8(s, mul[2], add[2], scale[0]), half);
             if constexpr (Tint) {
-                nR = _mm256_add_epi32(nR, draw8(s, mul[4], add[4], scale[1]));
-                nG = _mm256_add_epi32(nG, draw8(s, mul[5], add[5], scale[2]));
-                nB = _mm256_add_epi32(nB, draw8(s, mul[6], add[6], scale[3]));
+                nR = _mm256_add_epi32(nR, draw8(s, mul[3], add[3], scale[1]));
+                nG = _mm256_add_epi32(nG, draw8(s, mul[4], add[4], scale[2]));
+                nB = _mm256_add_epi32(nB, draw8(s, mul[5], add[5], scale[3]));
             }
             B = _mm256_add_epi32(B, _mm256_and_si256(nB, on));
             G = _mm256_add_epi32(G, _mm256_and_si256(nG, on));
