@@ -2,15 +2,13 @@
 
 #include "pimage/CDIBFactory.h"
 
+#include "gfx/BlockCache.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <iterator>
 #include <mutex>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 namespace pimage {
 
@@ -35,27 +33,22 @@ void SetDIBBlockLimitForTests(std::int64_t bytes)
 
 namespace {
 
-// Large blocks stay a while after they are freed, for the next image of the
-// same size: a filter run on picture after picture would otherwise have
-// every page of each new output faulted in afresh by the kernel, which on a
-// loaded machine costs more than a simple filter's own work.  The newest few
-// are kept, within a total.
-constexpr std::size_t kKeptFrom = std::size_t(1) << 20;
-constexpr std::size_t kKeptBlocks = 4;
-constexpr std::size_t kKeptBytes = std::size_t(128) << 20;
+// Large blocks go back to the render layer's block cache when freed, for the
+// next picture of the same size (a filter run on picture after picture then
+// writes into pages already mapped); their sizes are kept here, as the
+// freeing call does not pass them.
+constexpr std::size_t kCachedFrom = std::size_t(1) << 20;
 
-struct BlockStore {
+struct BlockSizes {
     std::mutex lock;
-    std::unordered_map<void*, std::size_t> sizes; // large blocks handed out
-    std::deque<std::pair<void*, std::size_t>> kept; // freed, oldest first
-    std::size_t keptBytes = 0;
+    std::unordered_map<void*, std::size_t> sizes; // guarded by lock
 };
 
-// Never destroyed: images released during the program's exit still find it.
-BlockStore& blockStore()
+// Never destroyed: pictures released during the program's exit still find it.
+BlockSizes& blockSizes()
 {
-    static BlockStore* store = new BlockStore;
-    return *store;
+    static BlockSizes* sizes = new BlockSizes;
+    return *sizes;
 }
 
 } // namespace
@@ -67,24 +60,15 @@ void* AllocateDIBBits(std::int64_t bytes)
     if (gBlockLimit.load() > 0 && bytes > gBlockLimit.load())
         return nullptr;
     const std::size_t rounded = std::size_t((bytes + 63) & ~std::int64_t(63));
-    if (rounded < kKeptFrom)
+    if (rounded < kCachedFrom)
         return std::aligned_alloc(64, rounded ? rounded : 64);
-    BlockStore& store = blockStore();
-    {
-        std::lock_guard<std::mutex> lock(store.lock);
-        for (auto it = store.kept.rbegin(); it != store.kept.rend(); ++it)
-            if (it->second == rounded) {
-                void* block = it->first;
-                store.keptBytes -= rounded;
-                store.kept.erase(std::next(it).base());
-                store.sizes.emplace(block, rounded);
-                return block;
-            }
-    }
-    void* block = std::aligned_alloc(64, rounded);
+    void* block = gfx::TakeCachedBlock(rounded);
+    if (!block)
+        block = std::aligned_alloc(64, rounded);
     if (block) {
-        std::lock_guard<std::mutex> lock(store.lock);
-        store.sizes.emplace(block, rounded);
+        BlockSizes& b = blockSizes();
+        std::lock_guard<std::mutex> lock(b.lock);
+        b.sizes[block] = rounded;
     }
     return block;
 }
@@ -93,26 +77,20 @@ void FreeDIBBits(void* bits)
 {
     if (!bits)
         return;
-    BlockStore& store = blockStore();
-    std::vector<void*> dropped;
+    std::size_t size = 0;
     {
-        std::lock_guard<std::mutex> lock(store.lock);
-        const auto it = store.sizes.find(bits);
-        if (it != store.sizes.end()) {
-            store.kept.emplace_back(bits, it->second);
-            store.keptBytes += it->second;
-            store.sizes.erase(it);
-            while (store.kept.size() > kKeptBlocks || store.keptBytes > kKeptBytes) {
-                dropped.push_back(store.kept.front().first);
-                store.keptBytes -= store.kept.front().second;
-                store.kept.pop_front();
-            }
-            bits = nullptr;
+        BlockSizes& b = blockSizes();
+        std::lock_guard<std::mutex> lock(b.lock);
+        const auto it = b.sizes.find(bits);
+        if (it != b.sizes.end()) {
+            size = it->second;
+            b.sizes.erase(it);
         }
     }
-    for (void* block : dropped)
-        std::free(block);
-    std::free(bits);
+    if (size)
+        gfx::GiveCachedBlock(bits, size);
+    else
+        std::free(bits);
 }
 
 // ---------------------------------------------------------------- handle
