@@ -2,9 +2,13 @@
 
 #include "pimage/CDIBFactory.h"
 
+#include "gfx/BlockCache.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace pimage {
 
@@ -27,6 +31,28 @@ void SetDIBBlockLimitForTests(std::int64_t bytes)
     gBlockLimit.store(bytes);
 }
 
+namespace {
+
+// Large blocks go back to the render layer's block cache when freed, for the
+// next picture of the same size (a filter run on picture after picture then
+// writes into pages already mapped); their sizes are kept here, as the
+// freeing call does not pass them.
+constexpr std::size_t kCachedFrom = std::size_t(1) << 20;
+
+struct BlockSizes {
+    std::mutex lock;
+    std::unordered_map<void*, std::size_t> sizes; // guarded by lock
+};
+
+// Never destroyed: pictures released during the program's exit still find it.
+BlockSizes& blockSizes()
+{
+    static BlockSizes* sizes = new BlockSizes;
+    return *sizes;
+}
+
+} // namespace
+
 void* AllocateDIBBits(std::int64_t bytes)
 {
     if (bytes < 0 || bytes > kMaxDIBBytes)
@@ -34,12 +60,46 @@ void* AllocateDIBBits(std::int64_t bytes)
     if (gBlockLimit.load() > 0 && bytes > gBlockLimit.load())
         return nullptr;
     const std::size_t rounded = std::size_t((bytes + 63) & ~std::int64_t(63));
-    return std::aligned_alloc(64, rounded ? rounded : 64);
+    if (rounded < kCachedFrom) {
+        void* block = std::aligned_alloc(64, rounded ? rounded : 64);
+        if (block) {
+            // A large block freed by other means would leave its size here,
+            // and the cache would take this small block for that size.
+            BlockSizes& b = blockSizes();
+            std::lock_guard<std::mutex> lock(b.lock);
+            b.sizes.erase(block);
+        }
+        return block;
+    }
+    void* block = gfx::TakeCachedBlock(rounded);
+    if (!block)
+        block = std::aligned_alloc(64, rounded);
+    if (block) {
+        BlockSizes& b = blockSizes();
+        std::lock_guard<std::mutex> lock(b.lock);
+        b.sizes[block] = rounded;
+    }
+    return block;
 }
 
 void FreeDIBBits(void* bits)
 {
-    std::free(bits);
+    if (!bits)
+        return;
+    std::size_t size = 0;
+    {
+        BlockSizes& b = blockSizes();
+        std::lock_guard<std::mutex> lock(b.lock);
+        const auto it = b.sizes.find(bits);
+        if (it != b.sizes.end()) {
+            size = it->second;
+            b.sizes.erase(it);
+        }
+    }
+    if (size)
+        gfx::GiveCachedBlock(bits, size);
+    else
+        std::free(bits);
 }
 
 // ---------------------------------------------------------------- handle

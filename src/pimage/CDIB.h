@@ -66,8 +66,8 @@ constexpr std::int64_t kMaxDIBBytes = std::int64_t(1) << 34;
 // Row stride in bytes for a width and depth, in 64 bits; -1 when out of range.
 std::int64_t DIBStride(std::int64_t width, int bitsPerPixel, bool align16);
 
-// Memory for rows that an image takes over: 16-byte aligned, freed with
-// FreeDIBBits.  Null on failure or a size out of range.
+// Memory for rows that an image takes over: 16-byte aligned, not cleared (a large
+// block may be a released picture's), freed with FreeDIBBits; null on failure or a size out of range.
 void* AllocateDIBBits(std::int64_t bytes);
 void FreeDIBBits(void* bits);
 // Fault injection for tests: blocks larger than this fail (0 = no limit).

@@ -1,6 +1,7 @@
 #include "pimage/CGamma.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/RowBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,14 +73,19 @@ int CGamma::ApplyGamma(CDIB& dst, const CDIB& src, const CGammaParams& p)
             std::copy_n(palette.begin(), std::min<std::size_t>(palette.size(), std::size_t(dst.GetColorCount())), out);
         return 1;
     }
+    // Rows are independent (in place too: a row reads only itself).
     case 16:
-        for (int y = 0; y < h; ++y)
+        ForEachRowBlock(0, h, [&](int y, int) {
             table.ApplyToRow16(reinterpret_cast<const std::uint16_t*>(src.GetRow(y)),
                                reinterpret_cast<std::uint16_t*>(dst.GetRow(y)), w);
+            return true;
+        }, SerialBelowRows(w));
         return 1;
     case 24:
-        for (int y = 0; y < h; ++y)
+        ForEachRowBlock(0, h, [&](int y, int) {
             table.ApplyToRow24(src.GetRow(y), dst.GetRow(y), w);
+            return true;
+        }, SerialBelowRows(w));
         return 1;
     default:
         return 0;

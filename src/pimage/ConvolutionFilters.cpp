@@ -39,6 +39,65 @@ std::int32_t wrappingSum(const int* values, std::size_t count)
     return std::int32_t(s);
 }
 
+// The row loops of the convolution, built for AVX2 too: a 32-bit multiply
+// is one instruction there and four emulated ones in SSE2.  Sums wrap in 32
+// bits as the per-pixel sums do.
+#define VELMORA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+
+VELMORA_WIDE_LOOP void sum3x3(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                              const std::uint8_t* __restrict c, const std::uint32_t* cf, std::uint32_t* __restrict acc,
+                              int count)
+{
+    const std::uint32_t c0 = cf[0], c1 = cf[1], c2 = cf[2], c3 = cf[3], c4 = cf[4], c5 = cf[5], c6 = cf[6],
+                        c7 = cf[7], c8 = cf[8];
+    for (int j = 0; j < count; ++j)
+        acc[j] = c0 * a[j] + c1 * a[j + 3] + c2 * a[j + 6] + c3 * b[j] + c4 * b[j + 3] + c5 * b[j + 6] + c6 * c[j]
+                 + c7 * c[j + 3] + c8 * c[j + 6];
+}
+
+VELMORA_WIDE_LOOP void addTap(const std::uint8_t* __restrict tap, std::uint32_t cf, bool first,
+                              std::uint32_t* __restrict acc, int count)
+{
+    if (first) {
+        for (int j = 0; j < count; ++j)
+            acc[j] = cf * tap[j];
+    } else {
+        for (int j = 0; j < count; ++j)
+            acc[j] += cf * tap[j];
+    }
+}
+
+VELMORA_WIDE_LOOP void sumsToBytes(const std::uint32_t* __restrict acc, std::int64_t add, std::uint8_t* __restrict dst,
+                                   int count)
+{
+    for (int j = 0; j < count; ++j) {
+        const std::int64_t v = std::int64_t(std::int32_t(acc[j])) + add;
+        dst[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+    }
+}
+
+// A quotient by 2 or more lies within +-2^30, so with a bias within 2^24 it
+// and the sum stay in 32 bits, where the loop vectorises.
+VELMORA_WIDE_LOOP void smallQuotientsToBytes(const std::uint32_t* __restrict acc, double by, int add,
+                                             std::uint8_t* __restrict dst, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        const int v = int(double(std::int32_t(acc[j])) / by) + add;
+        dst[j] = std::uint8_t(std::clamp(v, 0, 255));
+    }
+}
+
+VELMORA_WIDE_LOOP void quotientsToBytes(const std::uint32_t* __restrict acc, double by, std::int64_t add,
+                                        std::uint8_t* __restrict dst, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        const std::int64_t v = std::int64_t(double(std::int32_t(acc[j])) / by) + add;
+        dst[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+    }
+}
+
+#undef VELMORA_WIDE_LOOP
+
 } // namespace
 
 // ------------------------------------------------------------ parameters
@@ -118,63 +177,31 @@ int CConvolve::ApplyKernel(CDIB& dst, const CDIB& src, const CConvolveParams& p)
         if (!interiorRow)
             return worker != 0 || keepGoing(p, y, height);
         // Tap by tap over the whole interior of the row, so that each pass is
-        // a straight multiply-add the compiler vectorises; the sums wrap in
-        // 32 bits as the per-pixel sums do.
-        // Locals, not captures: a store through the sums could otherwise
-        // change the bound for all the compiler knows, and no loop below
-        // would be vectorised.
+        // a straight multiply-add that vectorises.
         const int count = interiorBytes;
-        const std::int64_t add = bias;
-        const double by = dividedBy;
         thread_local std::vector<std::uint32_t> sums;
         sums.resize(std::size_t(count));
-        std::uint32_t* __restrict acc = sums.data();
+        std::uint32_t* acc = sums.data();
         if (k == 3) {
             // The common 3 x 3 in one pass, the nine taps held in registers.
-            const std::uint8_t* __restrict a = src.GetRow(y - 1);
-            const std::uint8_t* __restrict b = src.GetRow(y);
-            const std::uint8_t* __restrict c = src.GetRow(y + 1);
             std::uint32_t cf[9];
             for (int i = 0; i < 9; ++i)
                 cf[i] = std::uint32_t(kernel[i]);
-            for (int j = 0; j < count; ++j)
-                acc[j] = cf[0] * a[j] + cf[1] * a[j + 3] + cf[2] * a[j + 6] + cf[3] * b[j] + cf[4] * b[j + 3]
-                         + cf[5] * b[j + 6] + cf[6] * c[j] + cf[7] * c[j + 3] + cf[8] * c[j + 6];
+            sum3x3(src.GetRow(y - 1), src.GetRow(y), src.GetRow(y + 1), cf, acc, count);
         }
         for (int r = 0; r < k && k != 3; ++r) {
-            const std::uint8_t* __restrict row = src.GetRow(y + r - h);
-            for (int q = 0; q < k; ++q) {
-                const std::uint32_t cf = std::uint32_t(kernel[std::size_t(r) * std::size_t(k) + std::size_t(q)]);
-                const std::uint8_t* __restrict tap = row + 3 * q;
-                if (r == 0 && q == 0) {
-                    for (int j = 0; j < count; ++j)
-                        acc[j] = cf * tap[j];
-                } else {
-                    for (int j = 0; j < count; ++j)
-                        acc[j] += cf * tap[j];
-                }
-            }
+            const std::uint8_t* row = src.GetRow(y + r - h);
+            for (int q = 0; q < k; ++q)
+                addTap(row + 3 * q, std::uint32_t(kernel[std::size_t(r) * std::size_t(k) + std::size_t(q)]),
+                       r == 0 && q == 0, acc, count);
         }
-        std::uint8_t* __restrict dstBytes = out + 3 * h;
-        if (quotientBy == 1) {
-            for (int j = 0; j < count; ++j) {
-                const std::int64_t v = std::int64_t(std::int32_t(acc[j])) + add;
-                dstBytes[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
-            }
-        } else if (std::abs(by) >= 2 && add >= -(1 << 24) && add <= (1 << 24)) {
-            // A quotient by 2 or more lies within +-2^30, so with a bias this
-            // small it and the sum stay in 32 bits, where the loop vectorises.
-            const int small = int(add);
-            for (int j = 0; j < count; ++j) {
-                const int v = int(double(std::int32_t(acc[j])) / by) + small;
-                dstBytes[j] = std::uint8_t(std::clamp(v, 0, 255));
-            }
-        } else {
-            for (int j = 0; j < count; ++j) {
-                const std::int64_t v = std::int64_t(double(std::int32_t(acc[j])) / by) + add;
-                dstBytes[j] = std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
-            }
-        }
+        std::uint8_t* dstBytes = out + 3 * h;
+        if (quotientBy == 1)
+            sumsToBytes(acc, bias, dstBytes, count);
+        else if (std::abs(dividedBy) >= 2 && bias >= -(1 << 24) && bias <= (1 << 24))
+            smallQuotientsToBytes(acc, dividedBy, bias, dstBytes, count);
+        else
+            quotientsToBytes(acc, dividedBy, bias, dstBytes, count);
         return worker != 0 || keepGoing(p, y, height);
     });
     if (!done)

@@ -151,9 +151,15 @@ namespace {
 // and a shift: the reciprocal is rounded up, and its error stays below the
 // smallest fraction n / divisor can have above a whole number.
 struct SmallDivisor {
-    explicit SmallDivisor(unsigned divisor) : m((std::uint64_t(1) << 32) / divisor + 1) {}
+    explicit SmallDivisor(unsigned divisor)
+        : m((std::uint64_t(1) << 32) / divisor + 1), reciprocal(1.0f / float(divisor))
+    {
+    }
     int Of(int n) const { return int((std::uint64_t(unsigned(n)) * m) >> 32); }
     std::uint64_t m;
+    // For the vector form: (n + 1/2) times it is off the exact quotient by
+    // under 1/256 of 1 / divisor, so it truncates to n / divisor.
+    float reciprocal;
 };
 
 // The generator's state k steps on, as one multiply and add from the state
@@ -208,97 +214,103 @@ void noiseRow(const NoiseSetup& n, std::uint32_t state, const std::uint8_t* src,
 }
 
 // Without a reference colour whether a pixel gets noise depends on the
-// generator alone, so a row's chain of states can run ahead of its pixels:
-// first the state each pixel starts from and whether it is noisy, for
-// several rows at once (their chains do not wait on one another), then the
-// pixels from those states in a loop without a carried state, which
-// vectorises.  The numbers are those of noiseRow.
-constexpr int kChainRows = 8;
-
-// All kChainRows chains always run (lanes of rows past the picture's end
-// run on seeds of their own into buffers nobody reads), so that the lanes
-// are one vector: the lanes' states side by side a pixel at a time, then
-// dealt out to the rows.
-constexpr int kChainPixels = 64;
-
-inline void dealChains(const std::uint32_t (*states)[kChainRows], const std::uint32_t (*flags)[kChainRows], int x0,
-                       int count, std::uint32_t* const* start, std::uint8_t* const* noisy)
-{
-    for (int k = 0; k < kChainRows; ++k)
-        for (int x = 0; x < count; ++x) {
-            start[k][x0 + x] = states[x][k];
-            noisy[k][x0 + x] = std::uint8_t(flags[x][k] & 1);
-        }
-}
+// generator alone, so the rows' chains of states can run ahead of their
+// pixels: first each pixel's first draw, for kChainRows rows at once (four
+// vectors of eight rows, so that each multiply's wait is spent on the other
+// vectors), then each row's pixels from those draws in a loop without a
+// carried state.  The numbers are those of noiseRow.
+constexpr int kChainRows = 32;
+constexpr int kChainVectors = kChainRows / 8;
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void noiseChainsAvx2(const NoiseSetup& n, int drawn, const std::uint32_t* seeds,
-                                                     int w, std::uint32_t* const* start, std::uint8_t* const* noisy)
+// Eight vectors of one pixel's eight lanes turned into eight vectors of one
+// lane's eight pixels.
+__attribute__((target("avx2"))) inline void transpose8(__m256i* r)
 {
-    alignas(32) std::uint32_t states[kChainPixels][kChainRows];
-    alignas(32) std::uint32_t flags[kChainPixels][kChainRows];
-    __m256i state = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seeds));
+    __m256i t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm256_unpacklo_epi32(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm256_unpackhi_epi32(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        u[4 * i] = _mm256_unpacklo_epi64(t[4 * i], t[4 * i + 2]);
+        u[4 * i + 1] = _mm256_unpackhi_epi64(t[4 * i], t[4 * i + 2]);
+        u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
+        u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+__attribute__((target("avx2"))) void noiseChainsAvx2(const NoiseSetup& n, int drawn, const std::uint32_t* seeds,
+                                                     int steps, std::uint32_t* start, std::size_t stride)
+{
+    __m256i s[kChainVectors];
+    for (int v = 0; v < kChainVectors; ++v)
+        s[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seeds + 8 * v));
     const __m256i m1 = _mm256_set1_epi32(int(n.leap[1].mul)), a1 = _mm256_set1_epi32(int(n.leap[1].add));
     const __m256i mk = _mm256_set1_epi32(int(n.leap[drawn].mul)), ak = _mm256_set1_epi32(int(n.leap[drawn].add));
-    const __m256i mask = _mm256_set1_epi32(0x7FFF), density = _mm256_set1_epi32(n.density);
-    for (int x0 = 0; x0 < w; x0 += kChainPixels) {
-        const int count = std::min(kChainPixels, w - x0);
-        for (int x = 0; x < count; ++x) {
-            const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(state, m1), a1);
-            const __m256i value = _mm256_srli_epi32(_mm256_and_si256(_mm256_srli_epi32(first, 16), mask), 5);
-            const __m256i off = _mm256_cmpgt_epi32(value, density);
-            const __m256i drawnAll = _mm256_add_epi32(_mm256_mullo_epi32(state, mk), ak);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(states[x]), state);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(flags[x]), _mm256_andnot_si256(off, _mm256_set1_epi32(1)));
-            state = _mm256_blendv_epi8(drawnAll, first, off);
+    // Noisy when the draw's bits 21 .. 30 (its value / 32) are at most the
+    // density: compared where they are, without a shift on the chain.
+    const __m256i mask = _mm256_set1_epi32(0x7FE00000), density = _mm256_set1_epi32(n.density << 21 | 0x1FFFFF);
+    for (int x = 0; x < steps; x += 8) {
+        __m256i r[kChainVectors][8];
+        for (int j = 0; j < 8; ++j)
+            for (int v = 0; v < kChainVectors; ++v) {
+                const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(s[v], m1), a1);
+                r[v][j] = first;
+                const __m256i off = _mm256_cmpgt_epi32(_mm256_and_si256(first, mask), density);
+                const __m256i all = _mm256_add_epi32(_mm256_mullo_epi32(s[v], mk), ak);
+                s[v] = _mm256_blendv_epi8(all, first, off);
+            }
+        for (int v = 0; v < kChainVectors; ++v) {
+            transpose8(r[v]);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(start + std::size_t(8 * v + k) * stride + x), r[v][k]);
         }
-        dealChains(states, flags, x0, count, start, noisy);
     }
 }
 #endif
 
-void noiseChains(const NoiseSetup& n, int drawn, const std::uint32_t* seeds, int w, std::uint32_t* const* start,
-                 std::uint8_t* const* noisy)
+// steps steps (a multiple of eight) of every row's chain from its seed: the
+// first draw of row k's pixel x (the one that decides whether it gets noise)
+// into start[k * stride + x].
+void noiseChains(const NoiseSetup& n, int drawn, const std::uint32_t* seeds, int steps, std::uint32_t* start,
+                 std::size_t stride)
 {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
-        noiseChainsAvx2(n, drawn, seeds, w, start, noisy);
+        noiseChainsAvx2(n, drawn, seeds, steps, start, stride);
         return;
     }
 #endif
-    std::uint32_t state[kChainRows];
-    for (int k = 0; k < kChainRows; ++k)
-        state[k] = seeds[k];
-    std::uint32_t states[kChainPixels][kChainRows];
-    std::uint32_t flags[kChainPixels][kChainRows];
     const Leap one = n.leap[1], all = n.leap[drawn];
-    for (int x0 = 0; x0 < w; x0 += kChainPixels) {
-        const int count = std::min(kChainPixels, w - x0);
-        for (int x = 0; x < count; ++x)
-            for (int k = 0; k < kChainRows; ++k) {
-                const std::uint32_t s = state[k], first = one.From(s);
-                const bool on = Leap::Value(first) / 32 <= n.density;
-                states[x][k] = s;
-                flags[x][k] = on;
-                state[k] = on ? all.From(s) : first;
-            }
-        dealChains(states, flags, x0, count, start, noisy);
+    for (int k = 0; k < kChainRows; ++k) {
+        std::uint32_t s = seeds[k];
+        std::uint32_t* row = start + std::size_t(k) * stride;
+        for (int x = 0; x < steps; ++x) {
+            const std::uint32_t first = one.From(s);
+            row[x] = first;
+            s = Leap::Value(first) / 32 <= n.density ? all.From(s) : first;
+        }
     }
 }
 
 template <bool Mono, bool Tint>
 [[gnu::always_inline]] inline void noisePixels(const NoiseSetup& n, const std::uint32_t* __restrict start,
-                                               const std::uint8_t* __restrict noisy,
                                                const std::uint8_t* __restrict src, std::uint8_t* __restrict dst,
                                                int w)
 {
-    const Leap l2 = n.leap[2], l3 = n.leap[3], l4 = n.leap[4], l5 = n.leap[5], l6 = n.leap[6], l7 = n.leap[7];
+    // Each pixel's later draws leap on from its first.
+    const Leap l1 = n.leap[1], l2 = n.leap[2], l3 = n.leap[3], l4 = n.leap[4], l5 = n.leap[5], l6 = n.leap[6];
     // The reciprocals fit 32 bits here (the callers check), so each product
     // is one 32 x 32 -> 64-bit multiply.
     const std::uint32_t ms = std::uint32_t(n.spread.m), mr = std::uint32_t(n.tint[0].m),
                         mg = std::uint32_t(n.tint[1].m), mb = std::uint32_t(n.tint[2].m);
-    const int half = n.half;
+    const int half = n.half, density = n.density;
     auto of = [](std::uint32_t m, std::uint32_t state) {
         return int((std::uint64_t(std::uint32_t(Leap::Value(state))) * m) >> 32);
     };
@@ -308,21 +320,21 @@ template <bool Mono, bool Tint>
 #pragma omp simd
     for (int x = 0; x < w; ++x) {
         const std::uint32_t s = start[x];
-        const int on = -int(noisy[x] != 0);
+        const int on = -int(Leap::Value(s) / 32 <= density);
         const int B = src[3 * x], G = src[3 * x + 1], R = src[3 * x + 2];
         if constexpr (Mono) {
-            const int v = clampByte(R + of(ms, l2.From(s)) - half);
+            const int v = clampByte(R + of(ms, l1.From(s)) - half);
             dst[3 * x] = std::uint8_t((v & on) | (B & ~on));
             dst[3 * x + 1] = std::uint8_t((v & on) | (G & ~on));
             dst[3 * x + 2] = std::uint8_t((v & on) | (R & ~on));
         } else {
-            int nR = of(ms, l2.From(s)) - half;
-            int nG = of(ms, l3.From(s)) - half;
-            int nB = of(ms, l4.From(s)) - half;
+            int nR = of(ms, l1.From(s)) - half;
+            int nG = of(ms, l2.From(s)) - half;
+            int nB = of(ms, l3.From(s)) - half;
             if constexpr (Tint) {
-                nR += of(mr, l5.From(s));
-                nG += of(mg, l6.From(s));
-                nB += of(mb, l7.From(s));
+                nR += of(mr, l4.From(s));
+                nG += of(mg, l5.From(s));
+                nB += of(mb, l6.From(s));
             }
             dst[3 * x] = std::uint8_t(clampByte(B + (nB & on)));
             dst[3 * x + 1] = std::uint8_t(clampByte(G + (nG & on)));
@@ -332,29 +344,148 @@ template <bool Mono, bool Tint>
 }
 
 __attribute__((target_clones("avx2", "default"))) void noisePixelsMono(const NoiseSetup& n, const std::uint32_t* start,
-                                                                       const std::uint8_t* noisy,
                                                                        const std::uint8_t* src, std::uint8_t* dst,
                                                                        int w)
 {
-    noisePixels<true, false>(n, start, noisy, src, dst, w);
+    noisePixels<true, false>(n, start, src, dst, w);
 }
 
 __attribute__((target_clones("avx2", "default"))) void noisePixelsColour(const NoiseSetup& n,
                                                                          const std::uint32_t* start,
-                                                                         const std::uint8_t* noisy,
                                                                          const std::uint8_t* src, std::uint8_t* dst,
                                                                          int w)
 {
-    noisePixels<false, false>(n, start, noisy, src, dst, w);
+    noisePixels<false, false>(n, start, src, dst, w);
 }
 
 __attribute__((target_clones("avx2", "default"))) void noisePixelsTinted(const NoiseSetup& n,
                                                                          const std::uint32_t* start,
-                                                                         const std::uint8_t* noisy,
                                                                          const std::uint8_t* src, std::uint8_t* dst,
                                                                          int w)
 {
-    noisePixels<false, true>(n, start, noisy, src, dst, w);
+    noisePixels<false, true>(n, start, src, dst, w);
+}
+
+using NoisePixelsFn = void (*)(const NoiseSetup&, const std::uint32_t*, const std::uint8_t*, std::uint8_t*, int);
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i splat(std::uint32_t v)
+{
+    return _mm256_set1_epi32(int(v));
+}
+
+// The 15-bit value of the draw state * mul + add, divided: the value's bits
+// masked in place with half a unit set below them are (value + 1/2) * 65536
+// exactly, and scale holds the divisor's reciprocal / 65536.
+__attribute__((target("avx2"))) inline __m256i draw8(__m256i state, __m256i mul, __m256i add, __m256 scale)
+{
+    const __m256i draw = _mm256_add_epi32(_mm256_mullo_epi32(state, mul), add);
+    const __m256i v = _mm256_or_si256(_mm256_and_si256(draw, _mm256_set1_epi32(0x7FFF0000)), _mm256_set1_epi32(0x8000));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
+}
+
+// noisePixels() eight pixels at a time, as far as the loads of sixteen
+// bytes from each fourth pixel stay in the row; returns the pixels done.
+template <bool Mono, bool Tint>
+__attribute__((target("avx2"))) int noisePixelsAvx2(const NoiseSetup& n, const std::uint32_t* start,
+                                                    const std::uint8_t* src, std::uint8_t* dst, int w)
+{
+    // Each pixel's later draws leap on from its first.
+    __m256i mul[6], add[6];
+    for (int k = 1; k < 7; ++k)
+        mul[k - 1] = splat(n.leap[k].mul), add[k - 1] = splat(n.leap[k].add);
+    // The spread's and the R, G and B tints' reciprocals, / 65536 exactly.
+    const SmallDivisor* d[4] = {&n.spread, &n.tint[0], &n.tint[1], &n.tint[2]};
+    __m256 scale[4];
+    for (int i = 0; i < 4; ++i)
+        scale[i] = _mm256_set1_ps(d[i]->reciprocal * (1.0f / 65536));
+    const __m256i limit = splat(std::uint32_t(n.density) << 21 | 0x1FFFFF), bits = splat(0x7FE00000);
+    const __m256i half = splat(std::uint32_t(n.half));
+    // Four pixels of each 128-bit half to 32-bit lanes of B, G or R; and the
+    // bytes B0..3 G0..3 R0..3 of each half back to four pixels.
+    const __m256i pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1,
+                                           0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    const __m256i pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1,
+                                           1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+    const __m256i pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1,
+                                           2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i weave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
+                                           0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 10 <= w; x += 8) {
+        const std::uint8_t* p = src + 3 * x;
+        const __m256i px = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        __m256i B = _mm256_shuffle_epi8(px, pickB), G = _mm256_shuffle_epi8(px, pickG),
+                R = _mm256_shuffle_epi8(px, pickR);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + x));
+        const __m256i on = _mm256_cmpgt_epi32(limit, _mm256_and_si256(s, bits));
+        if constexpr (Mono) {
+            const __m256i v = _mm256_sub_epi32(_mm256_add_epi32(R, draw8(s, mul[0], add[0], scale[0])), half);
+            B = _mm256_blendv_epi8(B, v, on), G = _mm256_blendv_epi8(G, v, on), R = _mm256_blendv_epi8(R, v, on);
+        } else {
+            __m256i nR = _mm256_sub_epi32(draw8(s, mul[0], add[0], scale[0]), half);
+            __m256i nG = _mm256_sub_epi32(draw8(s, mul[1], add[1], scale[0]), half);
+            __m256i nB = _mm256_sub_epi32(draw8(s, mul[2], add[2], scale[0]), half);
+            if constexpr (Tint) {
+                nR = _mm256_add_epi32(nR, draw8(s, mul[3], add[3], scale[1]));
+                nG = _mm256_add_epi32(nG, draw8(s, mul[4], add[4], scale[2]));
+                nB = _mm256_add_epi32(nB, draw8(s, mul[5], add[5], scale[3]));
+            }
+            B = _mm256_add_epi32(B, _mm256_and_si256(nB, on));
+            G = _mm256_add_epi32(G, _mm256_and_si256(nG, on));
+            R = _mm256_add_epi32(R, _mm256_and_si256(nR, on));
+        }
+        // The packs hold every sum to 0 .. 255 on the way to bytes.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(B, G), _mm256_packs_epi32(R, R));
+        const __m256i out = _mm256_shuffle_epi8(bytes, weave);
+        // The second store starts where the first one's four spare bytes do;
+        // its own spare bytes are the next pixels', written after.
+        std::uint8_t* q = dst + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 12), _mm256_extracti128_si256(out, 1));
+    }
+    return x;
+}
+#endif
+
+// Rows y0 .. y0 + rows - 1 (rows at most kChainRows) of the noise without
+// a reference colour.
+void noiseRows(const NoiseSetup& n, bool mono, bool tint, std::uint32_t seed, const CDIBRef& source,
+               const CDIBRef& out, int y0, int rows)
+{
+    const int w = source->GetWidth();
+    const int steps = (w + 7) & ~7;
+    thread_local std::vector<std::uint32_t> starts;
+    starts.resize(std::size_t(kChainRows) * std::size_t(steps));
+    std::uint32_t seeds[kChainRows];
+    // Each row has its own sequence: the picture is a fixed function of the
+    // seed whatever the thread count.  All kChainRows chains run, those past
+    // the picture's end on seeds of their own into starts nobody reads, so
+    // that the lanes stay whole vectors.
+    for (int k = 0; k < kChainRows; ++k)
+        seeds[k] = RowRandom::RowSeed(seed, y0 + k);
+    noiseChains(n, mono ? 2 : tint ? 7 : 4, seeds, steps, starts.data(), std::size_t(steps));
+    const NoisePixelsFn pixels = mono ? noisePixelsMono : tint ? noisePixelsTinted : noisePixelsColour;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const auto wide = !avx2 ? nullptr
+                      : mono ? noisePixelsAvx2<true, false>
+                      : tint ? noisePixelsAvx2<false, true>
+                             : noisePixelsAvx2<false, false>;
+#endif
+    for (int k = 0; k < rows; ++k) {
+        const std::uint32_t* start = starts.data() + std::size_t(k) * std::size_t(steps);
+        const std::uint8_t* src = source->GetRow(y0 + k);
+        std::uint8_t* dst = out->GetRow(y0 + k);
+        int done = 0;
+#if defined(__x86_64__)
+        if (wide)
+            done = wide(n, start, src, dst, w);
+#endif
+        pixels(n, start + done, src + 3 * done, dst + 3 * done, w - done);
+    }
 }
 
 using NoiseRowFn = void (*)(const NoiseSetup&, std::uint32_t, const std::uint8_t*, std::uint8_t*, int);
@@ -394,29 +525,11 @@ CDIBRef CAddNoise::Run(const CDIBRef& source, const CFilterParams* params)
     const bool narrow = setup.spread.m <= 0xFFFFFFFFu && setup.tint[0].m <= 0xFFFFFFFFu
                         && setup.tint[1].m <= 0xFFFFFFFFu && setup.tint[2].m <= 0xFFFFFFFFu;
     if (!out.IsEmpty() && !p->useReferenceColor && narrow) {
-        const int drawn = mono ? 2 : tint ? 7 : 4;
-        const auto pixels = mono ? noisePixelsMono : tint ? noisePixelsTinted : noisePixelsColour;
         const bool ok = ForEachRowBlock(0, (h + kChainRows - 1) / kChainRows, [&](int group, int worker) {
-            thread_local std::vector<std::uint32_t> starts;
-            thread_local std::vector<std::uint8_t> flags;
-            starts.resize(std::size_t(kChainRows) * std::size_t(w));
-            flags.resize(std::size_t(kChainRows) * std::size_t(w));
             const int y0 = group * kChainRows, rows = std::min(kChainRows, h - y0);
-            std::uint32_t seeds[kChainRows];
-            std::uint32_t* start[kChainRows];
-            std::uint8_t* noisy[kChainRows];
-            for (int k = 0; k < kChainRows; ++k) {
-                // Each row has its own sequence: the picture is a fixed
-                // function of the seed whatever the thread count.
-                seeds[k] = RowRandom::RowSeed(std::uint32_t(seed), y0 + k);
-                start[k] = starts.data() + std::size_t(k) * std::size_t(w);
-                noisy[k] = flags.data() + std::size_t(k) * std::size_t(w);
-            }
-            noiseChains(setup, drawn, seeds, w, start, noisy);
-            for (int k = 0; k < rows; ++k)
-                pixels(setup, start[k], noisy[k], source->GetRow(y0 + k), out->GetRow(y0 + k), w);
+            noiseRows(setup, mono, tint, std::uint32_t(seed), source, out, y0, rows);
             return worker != 0 || rowDone(*p, y0 + rows - 1, h);
-        }, 4);
+        }, 2);
         if (!ok)
             out.Reset();
     } else if (!out.IsEmpty()) {

@@ -187,6 +187,21 @@ TEST_F(DIBTest, SizesOutOfRangeGiveEmptyHandles)
     EXPECT_EQ(DIBStride(kMaxDIBSide + 1, 32, true), -1);
 }
 
+TEST_F(DIBTest, ReleasedLargeBlocksGoOnlyToImagesOfTheirSize)
+{
+    const std::int64_t size = 3 << 20;
+    void* first = AllocateDIBBits(size);
+    ASSERT_NE(first, nullptr);
+    FreeDIBBits(first);
+    void* larger = AllocateDIBBits(size + 64);
+    EXPECT_NE(larger, first) << "a kept block is never handed out for more bytes than it has";
+    void* same = AllocateDIBBits(size);
+    EXPECT_EQ(same, first) << "the next image of the size takes the kept block";
+    std::memset(same, 1, std::size_t(size)); // the whole size is there
+    FreeDIBBits(same);
+    FreeDIBBits(larger);
+}
+
 TEST_F(DIBTest, HeaderAndBitsAreAdoptedOrMatched)
 {
     std::vector<std::uint8_t> header(40, 0);

@@ -95,4 +95,28 @@ TEST_F(GammaTest, FilterFormats)
     EXPECT_EQ(inPlace, image);
 }
 
+// Pictures tall enough for their rows to be shared among threads: every row
+// is the table's, in both depths the filter works directly.
+TEST_F(GammaTest, SplitRowsAreEachTheTables)
+{
+    CGammaTable table;
+    table.SetGamma(2.2);
+    CGammaParams p;
+    p.gamma = 2.2;
+    for (int bits : {24, 16}) {
+        CDIBRef image = noise(256, 300, bits);
+        CDIBRef out = ExpectSameForAnyThreadCount([&] { CGamma g; return g.Apply(image, &p); }, "gamma");
+        ASSERT_FALSE(out.IsEmpty());
+        CDIBRef expected = make(256, 300, bits);
+        for (int y = 0; y < 300; ++y) {
+            if (bits == 24)
+                table.ApplyToRow24(image->GetRow(y), expected->GetRow(y), 256);
+            else
+                table.ApplyToRow16(reinterpret_cast<const std::uint16_t*>(image->GetRow(y)),
+                                   reinterpret_cast<std::uint16_t*>(expected->GetRow(y)), 256);
+        }
+        EXPECT_TRUE(samePixels(out, expected)) << bits << "-bit";
+    }
+}
+
 } // namespace

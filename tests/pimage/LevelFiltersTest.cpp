@@ -189,8 +189,13 @@ CDIBRef plainNoise(const CDIBRef& image, const CAddNoiseParams& p, CDIBRef out)
 
 TEST_F(LevelTest, AddNoiseGivesThePlainFormulasPixels)
 {
-    CDIBRef image = LavfiPicture(QStringLiteral("testsrc2"), 98, 30);
-    ASSERT_FALSE(image.IsEmpty());
+    // The second picture is taller than the rows whose generators run side
+    // by side and ends in part of such a group; both widths leave pixels
+    // past the last whole vector.
+    CDIBRef images[] = {LavfiPicture(QStringLiteral("testsrc2"), 98, 30),
+                        LavfiPicture(QStringLiteral("testsrc2"), 62, 70)};
+    for (const CDIBRef& image : images)
+        ASSERT_FALSE(image.IsEmpty());
     struct Case {
         int density, amount, tint, reference, mono;
         COLORREF tintLimit, referenceColor;
@@ -205,16 +210,19 @@ TEST_F(LevelTest, AddNoiseGivesThePlainFormulasPixels)
         {1000, 7, 1, 0, 0, 0x00010101, 0, 10}, {1000, 50, 0, 1, 0, 0, 0x00808080, 13},
         {1000, 50, 1, 1, 0, 0x00406080, 0x00FF0000, 14}, {800, 90, 0, 1, 1, 0, 0x0000FF00, 15},
     };
-    for (const Case& c : cases) {
-        CAddNoiseParams p;
-        p.density = c.density, p.amount = c.amount, p.addTint = c.tint, p.useReferenceColor = c.reference;
-        p.monochrome = c.mono, p.tintLimit = c.tintLimit, p.referenceColor = c.referenceColor, p.seed = c.seed;
-        CAddNoise filter;
-        CDIBRef out = filter.Apply(image, &p);
-        ASSERT_FALSE(out.IsEmpty());
-        EXPECT_TRUE(samePixels(out, plainNoise(image, p, make(98, 30, 24))))
-            << "density " << c.density << " amount " << c.amount << " tint " << c.tint << " reference "
-            << c.reference << " mono " << c.mono;
+    for (const CDIBRef& image : images) {
+        const int w = image->GetWidth(), h = image->GetHeight();
+        for (const Case& c : cases) {
+            CAddNoiseParams p;
+            p.density = c.density, p.amount = c.amount, p.addTint = c.tint, p.useReferenceColor = c.reference;
+            p.monochrome = c.mono, p.tintLimit = c.tintLimit, p.referenceColor = c.referenceColor, p.seed = c.seed;
+            CAddNoise filter;
+            CDIBRef out = filter.Apply(image, &p);
+            ASSERT_FALSE(out.IsEmpty());
+            EXPECT_TRUE(samePixels(out, plainNoise(image, p, make(w, h, 24))))
+                << w << " x " << h << ": density " << c.density << " amount " << c.amount << " tint " << c.tint
+                << " reference " << c.reference << " mono " << c.mono;
+        }
     }
 }
 
