@@ -1,4 +1,5 @@
 #include "develop/filters/CVariableBlur.h"
+#include "develop/filters/WholeQuotient.h"
 
 #include "develop/settings/CDevelopParams.h"
 
@@ -146,18 +147,15 @@ void storeRun(T* __restrict o, int count, int C, int colours, std::uint32_t top,
 // A run of window positions that all lie inside the picture with one
 // radius: element f blends the box mean of (hi1 - lo1) / n1 towards that of
 // (hi2 - lo2) / n2 by t, as the per-pixel road does.  The sums stay below
-// 2^31 (the caller checks), so they travel as signed integers; each mean is
-// the whole quotient taken through the count's reciprocal: (sum + 1/2) / n
-// lies at least 1/(2n) from an integer, and for such sums the rounding of
-// the product and of the reciprocal is below 2^-21 / n, so truncation
-// gives exactly sum / n without a division.
+// 2^31 (the caller checks), so they travel as signed integers and each
+// mean is their whole quotient through the count's reciprocal.
 __attribute__((target_clones("avx2", "default"))) void blendedBoxRun(
     const std::uint32_t* hi1, const std::uint32_t* lo1, const std::uint32_t* hi2, const std::uint32_t* lo2, int n,
     double inverse1, double inverse2, float t, std::uint32_t* out)
 {
     for (int f = 0; f < n; ++f) {
-        const float a1 = float(int((double(std::int32_t(hi1[f] - lo1[f])) + 0.5) * inverse1));
-        const float a2 = float(int((double(std::int32_t(hi2[f] - lo2[f])) + 0.5) * inverse2));
+        const float a1 = float(WholeQuotient(std::int32_t(hi1[f] - lo1[f]), inverse1));
+        const float a2 = float(WholeQuotient(std::int32_t(hi2[f] - lo2[f]), inverse2));
         out[f] = std::uint32_t(int(std::max(0.0f, (a2 - a1) * t + a1)));
     }
 }
