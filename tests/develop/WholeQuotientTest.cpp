@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+using develop::kWholeQuotientSmallSums;
 using develop::WholeQuotient;
+using develop::WholeQuotientSmall;
 
 // The quotient through the reciprocal can only go wrong next to a multiple
 // of the count: for every count up to 65536 every sum beside a multiple,
@@ -27,6 +29,21 @@ TEST(WholeQuotient, EqualsTheIntegerQuotientBesideEveryMultiple)
         const double inverse = 1.0 / double(n);
         for (std::int32_t sum = 0; sum < (1 << 20); ++sum)
             wrong += WholeQuotient(sum, inverse) != sum / n;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// In floats, for the sums it is given: every count up to 8192 and every sum
+// beside each multiple of it below 2^21.
+TEST(WholeQuotient, SmallSumsInFloatsEqualTheIntegerQuotient)
+{
+    int wrong = 0;
+    for (std::int32_t n = 1; n <= 8192; ++n) {
+        const float inverse = 1.0f / float(n);
+        for (std::int32_t m = 0; m < kWholeQuotientSmallSums; m += n)
+            for (const std::int32_t sum : {m - 1, m, m + 1, m + n - 1})
+                if (sum >= 0 && sum < kWholeQuotientSmallSums)
+                    wrong += WholeQuotientSmall(sum, inverse) != sum / n;
     }
     EXPECT_EQ(wrong, 0);
 }

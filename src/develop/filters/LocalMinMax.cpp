@@ -72,13 +72,23 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
 
 // Means of full box windows of 2 * half + 1 samples from their sums
 // (hi - lo, or hi alone when lo is null), rounded as (sum + half + 1) / n
-// and held at 255.  The sums are below 2^31: whole quotients through the
-// reciprocal, across the run.
+// and held at 255.  The sums are below 2^31 (below 2^21 for windows under
+// 8192 samples): whole quotients through the reciprocal, across the run.
 __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* hi, const int* lo, int count, int half,
                                                                     std::uint8_t* out)
 {
     const double inverse = 1.0 / (2.0 * half + 1.0);
     const int add = half + 1;
+    if (256.0 * (2.0 * half + 1.0) < kWholeQuotientSmallSums) {
+        const float small = 1.0f / (2.0f * float(half) + 1.0f);
+        if (lo)
+            for (int i = 0; i < count; ++i)
+                out[i] = std::uint8_t(std::min(WholeQuotientSmall(hi[i] - lo[i] + add, small), 255));
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] = std::uint8_t(std::min(WholeQuotientSmall(hi[i] + add, small), 255));
+        return;
+    }
     if (lo)
         for (int i = 0; i < count; ++i)
             out[i] = std::uint8_t(std::min(WholeQuotient(hi[i] - lo[i] + add, inverse), 255));
@@ -92,6 +102,12 @@ __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* h
 __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* sums, int count, int n,
                                                                     std::uint8_t* out)
 {
+    if (256.0 * count < kWholeQuotientSmallSums) {
+        const float small = 1.0f / float(count);
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(WholeQuotientSmall(sums[i], small));
+        return;
+    }
     const double inverse = 1.0 / double(count);
     for (int i = 0; i < n; ++i)
         out[i] = std::uint8_t(WholeQuotient(sums[i], inverse));
@@ -176,6 +192,20 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
             else
                 partBoxMeans(sums, count, n, o);
             const int add = y + half + 1, drop = y - half;
+            // The rows a few steps on are far apart in memory (and the
+            // dropped one long out of the core's cache): fetch them early.
+            constexpr int kAhead = 4;
+            for (const int ahead : {add + kAhead, drop + kAhead})
+                if (ahead >= 0 && ahead < h)
+                    for (int i = 0; i < n; i += 64)
+                        __builtin_prefetch(rowAt(across, ahead) + i);
+            if (add < h && drop >= 0) {
+                const std::uint8_t* in = rowAt(across, add);
+                const std::uint8_t* out = rowAt(across, drop);
+                for (int i = 0; i < n; ++i)
+                    sums[i] += int(in[i]) - int(out[i]);
+                continue;
+            }
             if (add < h) {
                 const std::uint8_t* r = rowAt(across, add);
                 for (int i = 0; i < n; ++i)

@@ -15,4 +15,15 @@ inline int WholeQuotient(std::int32_t sum, double reciprocal)
     return int((double(sum) + 0.5) * reciprocal);
 }
 
+// The same for sums below 2^21 in floats (twice the lanes): the two
+// roundings stay below (sum + 1/2) / count * 2^-23 < 1 / (4 count), inside
+// the margin of 1 / (2 count).
+inline int WholeQuotientSmall(std::int32_t sum, float reciprocal)
+{
+    return int((float(sum) + 0.5f) * reciprocal);
+}
+
+// Sums below this take WholeQuotientSmall.
+constexpr std::int32_t kWholeQuotientSmallSums = 1 << 21;
+
 } // namespace develop
