@@ -270,22 +270,43 @@ __attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* c
                                                            const int* offsets, std::size_t offsetCount,
                                                            const std::uint8_t* src, std::uint8_t* dst, int x0,
                                                            int x1, const std::uint32_t* weights,
-                                                           std::uint32_t centre, bool smallTotals)
+                                                           std::uint32_t centre, bool smallTotals,
+                                                           const std::uint32_t* pairs)
 {
+    // With weights even in the difference, two samples share one lookup in
+    // the table of weight pairs (w(|d1|) low, w(|d2|) high half, entry
+    // |d1| * 256 + |d2|), and one multiply-add sums both products.
+    thread_local std::vector<const std::uint8_t*> samples;
+    samples.clear();
+    for (std::size_t r = 0; r < rowCount; ++r)
+        for (std::size_t o = 0; o < offsetCount; ++o)
+            samples.push_back(rows[r] + offsets[o]);
+    const std::size_t paired = pairs ? samples.size() / 2 * 2 : 0;
+    const int* pairTable = reinterpret_cast<const int*>(pairs);
+    const __m256i ones = _mm256_set1_epi16(1);
     const __m256i c = _mm256_set1_epi32(int(centre));
     const int* table = reinterpret_cast<const int*>(weights);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256i u = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
         __m256i total = c, sum = _mm256_mullo_epi32(u, c);
-        for (std::size_t r = 0; r < rowCount; ++r)
-            for (std::size_t o = 0; o < offsetCount; ++o) {
-                const __m256i b = _mm256_cvtepu8_epi32(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x + offsets[o])));
-                const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
-                total = _mm256_add_epi32(total, wt);
-                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
-            }
+        for (std::size_t k = 0; k < paired; k += 2) {
+            const __m256i b1 =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[k] + x)));
+            const __m256i b2 =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[k + 1] + x)));
+            const __m256i at = _mm256_or_si256(_mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(b1, u)), 8),
+                                               _mm256_abs_epi32(_mm256_sub_epi32(b2, u)));
+            const __m256i wt = _mm256_i32gather_epi32(pairTable, at, 4);
+            total = _mm256_add_epi32(total, _mm256_madd_epi16(wt, ones));
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_or_si256(b1, _mm256_slli_epi32(b2, 16)), wt));
+        }
+        for (std::size_t k = paired; k < samples.size(); ++k) {
+            const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[k] + x)));
+            const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
+            total = _mm256_add_epi32(total, wt);
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
+        }
         const __m256i num = _mm256_add_epi32(sum, _mm256_srli_epi32(total, 1));
         if (smallTotals) {
             const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(total)));
@@ -304,17 +325,28 @@ __attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* c
 }
 #endif
 
-void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
-                        std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
-                        const std::uint32_t* weights, std::uint32_t centre, bool smallTotals)
+bool hasAvx2()
 {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
+                        std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
+                        const std::uint32_t* weights, std::uint32_t centre, bool smallTotals,
+                        const std::uint32_t* pairs)
+{
+#if defined(__x86_64__)
+    if (hasAvx2())
         x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
-                                    smallTotals);
+                                    smallTotals, pairs);
 #else
     (void)smallTotals;
+    (void)pairs;
 #endif
     weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
@@ -584,6 +616,20 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
     const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
     const bool smallTotals = std::uint64_t(centre) + samples * 4096 < 65536;
+    // Weights even in the difference (as all three kinds give them) can be
+    // looked up two at a time.
+    std::vector<std::uint32_t> pairs;
+    if (narrowSums && hasAvx2() && samples >= 2) {
+        bool even = true;
+        for (int k = 1; k < 256 && even; ++k)
+            even = weights[256 + k] == weights[256 - k];
+        if (even) {
+            pairs.resize(256 * 256);
+            for (int i = 0; i < 256; ++i)
+                for (int j = 0; j < 256; ++j)
+                    pairs[std::size_t(i) * 256 + std::size_t(j)] = weights[256 + i] | weights[256 + j] << 16;
+        }
+    }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
@@ -622,7 +668,7 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 paddedRows[r] = p + left;
             }
             weightedAverageRun(paddedRows.data(), paddedRows.size(), offsets.data(), offsets.size(), src, dst, 0, w,
-                               weights + 256, centre, smallTotals);
+                               weights + 256, centre, smallTotals, pairs.empty() ? nullptr : pairs.data());
             return;
         }
         for (int x = 0; x < inner0; ++x)
