@@ -431,6 +431,19 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
     parallelPassRows(h, nullptr, nullptr, [&](int y) {
         const std::uint8_t* row = image->GetRow(y);
         const std::size_t base = std::size_t(y) * std::size_t(w);
+        if ((bpp == 24 || bpp == 32) && !luminance) {
+            // Channel minimum and maximum alone, without the choices below.
+            const int bytes = bpp / 8;
+            std::uint8_t* lo = minimum ? minimum->pixels.data() + base : nullptr;
+            std::uint8_t* hi = maximum ? maximum->pixels.data() + base : nullptr;
+            for (int x = 0; x < w; ++x, row += bytes) {
+                if (lo)
+                    lo[x] = std::min(row[0], std::min(row[1], row[2]));
+                if (hi)
+                    hi[x] = std::max(row[0], std::max(row[1], row[2]));
+            }
+            return;
+        }
         for (int x = 0; x < w; ++x) {
             int r, g, b;
             int y8;
