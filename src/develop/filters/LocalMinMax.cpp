@@ -74,27 +74,28 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
 // (hi - lo, or hi alone when lo is null), rounded as (sum + half + 1) / n
 // and held at 255.  The sums are below 2^31 (below 2^21 for windows under
 // 8192 samples): whole quotients through the reciprocal, across the run.
+template <typename Quotient>
+inline void boxMeansOf(const int* hi, const int* lo, int count, int add, Quotient quotient, std::uint8_t* out)
+{
+    if (lo)
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(quotient(hi[i] - lo[i] + add), 255));
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(quotient(hi[i] + add), 255));
+}
+
 __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* hi, const int* lo, int count, int half,
                                                                     std::uint8_t* out)
 {
-    const double inverse = 1.0 / (2.0 * half + 1.0);
     const int add = half + 1;
     if (256.0 * (2.0 * half + 1.0) < kWholeQuotientSmallSums) {
         const float small = 1.0f / (2.0f * float(half) + 1.0f);
-        if (lo)
-            for (int i = 0; i < count; ++i)
-                out[i] = std::uint8_t(std::min(WholeQuotientSmall(hi[i] - lo[i] + add, small), 255));
-        else
-            for (int i = 0; i < count; ++i)
-                out[i] = std::uint8_t(std::min(WholeQuotientSmall(hi[i] + add, small), 255));
-        return;
+        boxMeansOf(hi, lo, count, add, [small](int sum) { return WholeQuotientSmall(sum, small); }, out);
+    } else {
+        const double inverse = 1.0 / (2.0 * half + 1.0);
+        boxMeansOf(hi, lo, count, add, [inverse](int sum) { return WholeQuotient(sum, inverse); }, out);
     }
-    if (lo)
-        for (int i = 0; i < count; ++i)
-            out[i] = std::uint8_t(std::min(WholeQuotient(hi[i] - lo[i] + add, inverse), 255));
-    else
-        for (int i = 0; i < count; ++i)
-            out[i] = std::uint8_t(std::min(WholeQuotient(hi[i] + add, inverse), 255));
 }
 
 // Means of windows cut short by the picture's edge, all of one sample
