@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -38,13 +39,31 @@ LevelPlane plainBox(const LevelPlane& in, int half)
     return box;
 }
 
-// The sigma pass pixel by pixel: a grid of box samples, each weighted
-// fully when within sigma of the pixel, the pixel itself by its centre
-// weight, coordinates held inside the picture, sums in 64 bits.
-LevelPlane plainSigmaPass(const LevelPlane& in, int radius, const LocalLevelsTuning& t)
+// The weight of a box sample that differs from the pixel by k, for the
+// sigma (1), inverse power (2) and exponential (3) kinds, truncated to
+// whole numbers of at most 4096.
+std::uint64_t plainWeight(int kind, int k, const LocalLevelsTuning& t)
+{
+    double w = 0;
+    if (kind == 1)
+        w = std::abs(k) <= t.Sigma ? 4096 : 0;
+    else if (kind == 2)
+        w = k == 0 ? 4096
+                   : 4096.0 * std::pow(std::pow(std::abs(k), t.GiwoPow100000 / 100000.0) / t.GiwoDivFac + 1.0,
+                                       -t.GiwoExp100000 / 100000.0);
+    else
+        w = 4096.0 * std::pow(t.SmcmE100000 / 100000.0, -double(k) * k / (double(t.SmcmT) * t.SmcmT));
+    return std::uint64_t(std::clamp(std::trunc(w), 0.0, 4096.0));
+}
+
+// The weighted pass pixel by pixel: a grid of box samples, each weighted
+// by its difference to the pixel, the pixel itself by its centre weight,
+// coordinates held inside the picture, sums in 64 bits.
+LevelPlane plainWeightedPass(const LevelPlane& in, int radius, int kind, const LocalLevelsTuning& t)
 {
     const int d = radius / t.MFac, e = radius - d, step = std::max((2 * e + 1) / t.DFac, 1);
-    const std::uint64_t centre = std::uint64_t(std::max(1, t.SigmaCenterWeight10)) * 4096 / 10;
+    const int centre10 = kind == 1 ? t.SigmaCenterWeight10 : kind == 2 ? t.GiwoCenterWeight10 : t.SmcmCenterWeight10;
+    const std::uint64_t centre = std::uint64_t(std::max(1, centre10)) * 4096 / 10;
     const LevelPlane box = plainBox(in, d);
     LevelPlane out{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
     for (int y = 0; y < in.height; ++y)
@@ -54,7 +73,7 @@ LevelPlane plainSigmaPass(const LevelPlane& in, int radius, const LocalLevelsTun
             for (int j = 0; j < 2 * e + 1; j += step)
                 for (int i = 0; i < 2 * e + 1; i += step) {
                     const int b = box.at(std::clamp(x + i - e, 0, in.width - 1), std::clamp(y + j - e, 0, in.height - 1));
-                    const std::uint64_t wt = std::abs(b - u) <= t.Sigma ? 4096 : 0;
+                    const std::uint64_t wt = plainWeight(kind, b - u, t);
                     total += wt;
                     sum += wt * std::uint64_t(b);
                 }
@@ -74,15 +93,18 @@ LevelPlane plainSigmaPass(const LevelPlane& in, int radius, const LocalLevelsTun
 TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
 {
     struct Case {
-        int width, height, radius, sigma, dFac;
+        int width, height, radius, sigma, dFac, kind;
     };
     const Case cases[] = {
-        {301, 157, 2, 20, 2},   // a few samples, many inner blocks
-        {50, 30, 1, 20, 2},     // a box of one pixel
-        {530, 211, 9, 40, 2},   // rows in parallel
-        {64, 40, 30, 255, 2},   // window wider than the picture: no inner columns
-        {1000, 5, 4, 10, 2},    // short picture, rows held at the edges
-        {140, 90, 80, 60, 999}, // every offset sampled: past the narrow sums' reach
+        {301, 157, 2, 20, 2, 1},   // a few samples, many inner blocks
+        {50, 30, 1, 20, 2, 1},     // a box of one pixel
+        {530, 211, 9, 40, 2, 1},   // rows in parallel
+        {64, 40, 30, 255, 2, 1},   // window wider than the picture: no inner columns
+        {1000, 5, 4, 10, 2, 1},    // short picture, rows held at the edges
+        {140, 90, 80, 60, 999, 1}, // every offset sampled: past the narrow sums' reach
+        {530, 211, 9, 0, 2, 2},    // inverse power weights
+        {301, 157, 40, 0, 2, 3},   // exponential weights
+        {90, 50, 30, 0, 999, 2},   // inverse power, every offset sampled
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -96,11 +118,11 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
         t.DFac = c.dFac;
         t.SigmaCenterWeight10 = 15;
         LevelPlane out{c.width, c.height, std::vector<std::uint8_t>(in.pixels.size())};
-        ASSERT_TRUE(WeightedAveragePass(in, out, c.radius, 1, t, nullptr, nullptr)) << c.width;
-        const LevelPlane want = plainSigmaPass(in, c.radius, t);
+        ASSERT_TRUE(WeightedAveragePass(in, out, c.radius, c.kind, t, nullptr, nullptr)) << c.width;
+        const LevelPlane want = plainWeightedPass(in, c.radius, c.kind, t);
         int wrong = 0;
         for (std::size_t k = 0; k < out.pixels.size(); ++k)
             wrong += out.pixels[k] != want.pixels[k];
-        EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << " radius " << c.radius;
+        EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << " radius " << c.radius << " kind " << c.kind;
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <omp.h>
+#include <random>
 
 using develop::ApplyLocalLevels;
 using develop::LocalLevelsTone;
@@ -280,5 +281,49 @@ TEST_F(LocalLevelsToneTest, BadInputAndStops)
             EXPECT_TRUE(run(out, one));
             EXPECT_EQ(px64(out, 0, 0)[3], 9);
         }
+    }
+}
+
+// At full colour weight each channel of a 24- or 32-bit pixel is
+// c * v1[white] * v2[black] - (v2[black] - 1) * 255, rounded and held in
+// 0..255, alpha kept: over random pixels, levels and curves, with clipping
+// at both ends.
+TEST_F(LocalLevelsToneTest, FullColourWeightGivesTheStretchedGainOnEveryPixel)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> gain(0.7, 1.6), stretch(0.8, 1.5);
+    for (int i = 0; i < 256; ++i) {
+        v1[i] = gain(random);
+        v2[i] = stretch(random);
+    }
+    const int w = 67, h = 23;
+    black = make(w, h, 8);
+    white = make(w, h, 8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            black->GetRow(y)[x] = std::uint8_t(random());
+            white->GetRow(y)[x] = std::uint8_t(random());
+        }
+    for (const int bpp : {24, 32}) {
+        const int bytes = bpp / 8;
+        const CDIBRef src = make(w, h, bpp), out = make(w, h, bpp);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * bytes; ++x)
+                src->GetRow(y)[x] = std::uint8_t(random());
+        ASSERT_TRUE(run(out, src));
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int b = black->GetRow(y)[x], wl = white->GetRow(y)[x];
+                for (int c = 0; c < bytes; ++c) {
+                    int want = src->GetRow(y)[x * bytes + c];
+                    if (c < 3) {
+                        const double v = want * (v1[wl] * v2[b]) - (v2[b] - 1.0) * 255;
+                        want = v <= -0.5 ? 0 : v >= 255.5 ? 255 : int(std::trunc(v + 0.5));
+                    }
+                    wrong += out->GetRow(y)[x * bytes + c] != want;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << bpp << " bits";
     }
 }

@@ -270,8 +270,8 @@ std::vector<std::uint32_t> plainMaskBlur(std::vector<std::uint32_t> px, int w, i
 // Runs of one mask value go across the picture together where their
 // windows lie inside it, pixels near the edges one by one: both give the
 // plain blur's pixels, for a flat mask, steps of a few values, a ramp and a
-// mask of scattered values, 24 and 64 bits, windows within the picture and
-// taller than it.
+// mask of scattered values, grey 8 bits, 24 and 64 bits, windows
+// within the picture and taller than it.
 TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
 {
     const int w = 97, h = 61;
@@ -281,20 +281,21 @@ TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
         [](int x, int) { return x * 255 / 96; },
         [](int x, int y) { return (x * 37 + y * 11) % 7 == 0 ? 200 : 90; },
     };
-    for (const int bpp : {24, 64}) {
-        const int channels = bpp == 64 ? 4 : 3, colours = 3;
-        CDIBRef src = make(w, h, bpp);
+    for (const int bpp : {8, 24, 64}) {
+        const bool wide = bpp == 16 || bpp == 64;
+        const int channels = bpp == 64 ? 4 : bpp == 24 ? 3 : 1, colours = std::min(channels, 3);
+        CDIBRef src = bpp == 8 ? make(w, h, 8, false, 256) : make(w, h, bpp, bpp == 16);
         std::vector<std::uint32_t> plain(std::size_t(w * h * channels));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < channels; ++c) {
                     const std::uint32_t v = c == 3 ? 65535 : std::uint32_t((x * 13 + y * 29 + c * 71) % 251);
-                    const std::uint32_t s = bpp == 64 && c < 3 ? v * 257 : v;
+                    const std::uint32_t s = wide && c < 3 ? v * 257 : v;
                     plain[std::size_t((y * w + x) * channels + c)] = s;
-                    if (bpp == 64)
-                        reinterpret_cast<std::uint16_t*>(src->GetRow(y))[4 * x + c] = std::uint16_t(s);
+                    if (wide)
+                        reinterpret_cast<std::uint16_t*>(src->GetRow(y))[channels * x + c] = std::uint16_t(s);
                     else
-                        src->GetRow(y)[3 * x + c] = std::uint8_t(s);
+                        src->GetRow(y)[channels * x + c] = std::uint8_t(s);
                 }
         // The larger radius reaches past the picture's height.
         for (const float radius : {30.0f, 200.0f})
@@ -308,14 +309,15 @@ TEST_F(VariableBlurTest, MaskImageBlurGivesThePlainBoxMeans)
             CVariableBlur filter;
             const CDIBRef out = filter.Apply(src, &p);
             ASSERT_FALSE(out.IsEmpty());
-            const std::vector<std::uint32_t> want = plainMaskBlur(plain, w, h, channels, colours, bpp == 64 ? 65535 : 255,
+            const std::vector<std::uint32_t> want = plainMaskBlur(plain, w, h, channels, colours, wide ? 65535 : 255,
                                                                   mask, p.maxRadius, p.passes);
             int wrong = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     for (int c = 0; c < channels; ++c) {
-                        const std::uint32_t got = bpp == 64 ? reinterpret_cast<const std::uint16_t*>(out->GetRow(y))[4 * x + c]
-                                                            : out->GetRow(y)[3 * x + c];
+                        const std::uint32_t got =
+                            wide ? reinterpret_cast<const std::uint16_t*>(out->GetRow(y))[channels * x + c]
+                                 : out->GetRow(y)[channels * x + c];
                         wrong += got != want[std::size_t((y * w + x) * channels + c)];
                     }
             EXPECT_EQ(wrong, 0) << bpp << " bits, mask " << k << ", radius " << radius;

@@ -1,4 +1,5 @@
 #include "develop/filters/CVariableBlur.h"
+#include "develop/filters/WholeQuotient.h"
 
 #include "develop/settings/CDevelopParams.h"
 
@@ -84,28 +85,77 @@ bool tooLargeForSums(const CDIBRef& d)
     return (d->GetBitCount() == 16 || d->GetBitCount() == 64) && (d->GetWidth() > 65535 || d->GetHeight() > 65535);
 }
 
-// The end of the run of mask values equal to m[i], at most n.
+// The end of the run of mask values equal to m[i], at most n; eight
+// values at a time while they all match.
 int runEnd(const std::uint8_t* m, int i, int n)
 {
+    const std::uint64_t eight = 0x0101010101010101ull * m[i];
     int end = i + 1;
+    for (std::uint64_t word; end + 8 <= n && (std::memcpy(&word, m + end, 8), word == eight);)
+        end += 8;
     while (end < n && m[end] == m[i])
         ++end;
     return end;
 }
 
+// Running sums of `colours` of the C channels of n pixels: out[k * colours
+// + c] is the sum of channel c over pixels 0 .. k - 1.
+template <typename T>
+void prefixSums(const T* __restrict in, int n, int C, int colours, std::uint32_t* __restrict out)
+{
+    std::uint32_t s[3] = {0, 0, 0};
+    for (int c = 0; c < colours; ++c)
+        out[c] = 0;
+    out += colours;
+    for (int x = 0; x < n; ++x, in += C, out += colours)
+        for (int c = 0; c < colours; ++c)
+            out[c] = s[c] += in[c];
+}
+
+// The next line of running sums: one line of samples added to the last.
+template <typename T>
+void addLine(const std::uint32_t* __restrict before, const T* __restrict in, int n, int C, int colours,
+             std::uint32_t* __restrict after)
+{
+    if (C == colours) {
+        for (int i = 0; i < n * C; ++i)
+            after[i] = before[i] + in[i];
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+        for (int c = 0; c < colours; ++c)
+            after[j * colours + c] = before[j * colours + c] + in[std::size_t(j) * C + c];
+}
+
+// Blended values of a run into its pixels: the colours clipped at `top`, a
+// fourth channel (alpha) opaque.
+template <typename T>
+void storeRun(T* __restrict o, int count, int C, int colours, std::uint32_t top, const std::uint32_t* __restrict v)
+{
+    if (C == colours) {
+        for (int i = 0; i < count * C; ++i)
+            o[i] = T(std::min(v[i], top));
+        return;
+    }
+    for (int i = 0; i < count; ++i, o += C, v += colours) {
+        for (int c = 0; c < colours; ++c)
+            o[c] = T(std::min(v[c], top));
+        o[3] = T(65535);
+    }
+}
+
 // A run of window positions that all lie inside the picture with one
 // radius: element f blends the box mean of (hi1 - lo1) / n1 towards that of
 // (hi2 - lo2) / n2 by t, as the per-pixel road does.  The sums stay below
-// 2^31 (the caller checks), so they and the blended values travel as
-// signed integers, and the division in doubles truncates to the integer
-// quotient.
+// 2^31 (the caller checks), so they travel as signed integers and each
+// mean is their whole quotient through the count's reciprocal.
 __attribute__((target_clones("avx2", "default"))) void blendedBoxRun(
     const std::uint32_t* hi1, const std::uint32_t* lo1, const std::uint32_t* hi2, const std::uint32_t* lo2, int n,
-    double n1, double n2, float t, std::uint32_t* out)
+    double inverse1, double inverse2, float t, std::uint32_t* out)
 {
     for (int f = 0; f < n; ++f) {
-        const float a1 = float(int(double(std::int32_t(hi1[f] - lo1[f])) / n1));
-        const float a2 = float(int(double(std::int32_t(hi2[f] - lo2[f])) / n2));
+        const float a1 = float(WholeQuotient(std::int32_t(hi1[f] - lo1[f]), inverse1));
+        const float a2 = float(WholeQuotient(std::int32_t(hi2[f] - lo2[f]), inverse2));
         out[f] = std::uint32_t(int(std::max(0.0f, (a2 - a1) * t + a1)));
     }
 }
@@ -202,8 +252,6 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
         whole[m] = int(std::ceil(fraction[m]));
     }
     const CDIBRef& mask = p.mask;
-    // The box of radius K over sums S (stride between entries `pitch`) at
-    // i, blended towards the box of K - 1 by t.
     // Box means as whole numbers (the quotient of the sum by the count),
     // through reciprocals corrected to the exact quotient.
     std::vector<double> reciprocal(std::size_t(std::max(W, H)) + 2, 0.0);
@@ -217,26 +265,20 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
             ++q;
         return q;
     };
-    auto blended = [&mean](const std::uint32_t* S, std::size_t pitch, int n, int i, int K, float t) {
+    auto blendedOf = [&mean](std::uint32_t sum1, int n1, std::uint32_t sum2, int n2, float t) {
+        const float a1 = float(mean(sum1, std::uint32_t(n1))), a2 = float(mean(sum2, std::uint32_t(n2)));
+        return std::uint32_t(std::max(0.0f, (a2 - a1) * t + a1));
+    };
+    // The box of radius K over sums S (stride between entries `pitch`) at
+    // i, blended towards the box of K - 1 by t.
+    auto blended = [&blendedOf](const std::uint32_t* S, std::size_t pitch, int n, int i, int K, float t) {
         const int lo1 = std::max(i - K, 0), hi1 = std::min(i + K + 1, n);
         const int lo2 = std::max(i - K + 1, 0), hi2 = std::min(i + K, n);
-        const float a1 = float(mean(S[std::size_t(hi1) * pitch] - S[std::size_t(lo1) * pitch], std::uint32_t(hi1 - lo1)));
-        const float a2 = float(mean(S[std::size_t(hi2) * pitch] - S[std::size_t(lo2) * pitch], std::uint32_t(hi2 - lo2)));
-        return std::uint32_t(std::max(0.0f, (a2 - a1) * t + a1));
+        return blendedOf(S[std::size_t(hi1) * pitch] - S[std::size_t(lo1) * pitch], hi1 - lo1,
+                         S[std::size_t(hi2) * pitch] - S[std::size_t(lo2) * pitch], hi2 - lo2, t);
     };
     // The quick runs keep window sums in 31 bits.
     const bool quickRuns = std::uint64_t(L.max) * std::uint64_t(std::max(W, H) + 1) < (std::uint64_t(1) << 31);
-    // Blended values of a run into its pixels (the colours clipped at the
-    // top, alpha opaque).
-    auto storeRun = [&](T* o, int count, const std::vector<std::uint32_t>& run) {
-        const std::uint32_t* v = run.data();
-        for (int i = 0; i < count; ++i, o += C, v += colours) {
-            for (int c = 0; c < colours; ++c)
-                o[c] = T(std::min<std::uint32_t>(v[c], L.max));
-            if (C == 4)
-                o[3] = T(65535);
-        }
-    };
     const bool rows = pimage::ForEachRowBlock(0, H, [&](int y, int worker) {
         if (!go_.load(std::memory_order_relaxed))
             return false;
@@ -252,11 +294,7 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
             std::vector<std::uint32_t> run;
             sums.resize(std::size_t(W + 1) * colours);
             copy.assign(in, in + std::size_t(W) * C);
-            for (int c = 0; c < colours; ++c)
-                sums[std::size_t(c)] = 0;
-            for (int x = 0; x < W; ++x)
-                for (int c = 0; c < colours; ++c)
-                    sums[std::size_t(x + 1) * colours + c] = sums[std::size_t(x) * colours + c] + copy[std::size_t(x) * C + c];
+            prefixSums(copy.data(), W, C, colours, sums.data());
             auto onePixel = [&](int x, int R, float t) {
                 T* o = out + std::size_t(x) * C;
                 for (int c = 0; c < colours; ++c)
@@ -284,8 +322,8 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
                     run.resize(std::size_t(b - a) * colours);
                     blendedBoxRun(S + std::size_t(a + R + 1) * colours, S + std::size_t(a - R) * colours,
                                   S + std::size_t(a + R) * colours, S + std::size_t(a - R + 1) * colours,
-                                  (b - a) * colours, 2 * R + 1, 2 * R - 1, t, run.data());
-                    storeRun(out + std::size_t(a) * C, b - a, run);
+                                  (b - a) * colours, 1.0 / (2 * R + 1), 1.0 / (2 * R - 1), t, run.data());
+                    storeRun(out + std::size_t(a) * C, b - a, C, colours, L.max, run.data());
                 }
                 for (int i = b; i < end; ++i)
                     onePixel(i, R, t);
@@ -296,32 +334,30 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
     });
     if (!rows || !go_)
         return false;
-    constexpr int kGroup = 32;
+    // Columns go in groups, row by row, with the group's running sums in a
+    // ring of the rows the largest window spans: each row's sums are taken
+    // before the row is written, and the ring stays in the core's cache.
+    const int widest = *std::max_element(whole, whole + 256);
+    const int ringRows = int(std::min<std::int64_t>(2 * std::int64_t(widest) + 2, std::int64_t(H) + 1));
+    // Wide groups read more of each row at once; narrower ones keep every
+    // worker busy on a small picture.
+    const int kGroup = std::clamp(W / (4 * pimage::RowTeamSize()) / 16 * 16, 32, 256);
     const int groups = (W + kGroup - 1) / kGroup;
     return pimage::ForEachRowBlock(0, groups, [&](int g, int worker) {
         if (!go_.load(std::memory_order_relaxed))
             return false;
         const int x0 = g * kGroup, n = std::min(kGroup, W - x0);
         const std::size_t pitch = std::size_t(n) * colours;
-        thread_local std::vector<std::uint32_t> sums;
-        sums.assign(std::size_t(H + 1) * pitch, 0);
+        thread_local std::vector<std::uint32_t> ring;
+        ring.assign(std::size_t(ringRows) * pitch, 0);
+        auto sumsAt = [&](int k) { return ring.data() + std::size_t(k % ringRows) * pitch; };
         std::vector<std::uint32_t> run;
-        // The group's sums, taken before any of its pixels is written.
+        int taken = 1; // sums 0 .. taken - 1 are in the ring
         for (int y = 0; y < H; ++y) {
-            const T* row = reinterpret_cast<const T*>(destination->GetRow(y)) + std::size_t(x0) * C;
-            const std::uint32_t* before = sums.data() + std::size_t(y) * pitch;
-            std::uint32_t* after = sums.data() + std::size_t(y + 1) * pitch;
-            if (C == colours) {
-                // No alpha between the colours: one straight line of samples.
-                for (int i = 0; i < n * C; ++i)
-                    after[i] = before[i] + row[i];
-                continue;
+            for (const int last = std::min(y + widest + 1, H); taken <= last; ++taken) {
+                const T* in = reinterpret_cast<const T*>(destination->GetRow(taken - 1)) + std::size_t(x0) * C;
+                addLine(sumsAt(taken - 1), in, n, C, colours, sumsAt(taken));
             }
-            for (int j = 0; j < n; ++j)
-                for (int c = 0; c < colours; ++c)
-                    after[j * colours + c] = before[j * colours + c] + row[std::size_t(j) * C + c];
-        }
-        for (int y = 0; y < H; ++y) {
             const std::uint8_t* m = mask->GetRow(y) + x0;
             T* row = reinterpret_cast<T*>(destination->GetRow(y)) + std::size_t(x0) * C;
             for (int j = 0; j < n;) {
@@ -335,20 +371,25 @@ bool CVariableBlur::blurByMaskOf(const CDIBRef& destination, const CDIBRef& sour
                 const float t = float(R) - fraction[v];
                 if (quickRuns && y >= R && y + R + 1 <= H) {
                     // A run of columns whose windows lie inside the picture.
-                    const std::uint32_t* S = sums.data() + std::size_t(j) * colours;
+                    const std::size_t at = std::size_t(j) * colours;
                     run.resize(std::size_t(end - j) * colours);
-                    blendedBoxRun(S + std::size_t(y + R + 1) * pitch, S + std::size_t(y - R) * pitch,
-                                  S + std::size_t(y + R) * pitch, S + std::size_t(y - R + 1) * pitch,
-                                  (end - j) * colours, 2 * R + 1, 2 * R - 1, t, run.data());
-                    storeRun(row + std::size_t(j) * C, end - j, run);
+                    blendedBoxRun(sumsAt(y + R + 1) + at, sumsAt(y - R) + at, sumsAt(y + R) + at,
+                                  sumsAt(y - R + 1) + at, (end - j) * colours, 1.0 / (2 * R + 1),
+                                  1.0 / (2 * R - 1), t, run.data());
+                    storeRun(row + std::size_t(j) * C, end - j, C, colours, L.max, run.data());
                     j = end;
                     continue;
                 }
+                const int lo1 = std::max(y - R, 0), hi1 = std::min(y + R + 1, H);
+                const int lo2 = std::max(y - R + 1, 0), hi2 = std::min(y + R, H);
                 for (; j < end; ++j) {
                     T* o = row + std::size_t(j) * C;
+                    const std::size_t at = std::size_t(j) * colours;
                     for (int c = 0; c < colours; ++c)
-                        o[c] = T(std::min<std::uint32_t>(blended(sums.data() + j * colours + c, pitch, H, y, R, t),
-                                                         L.max));
+                        o[c] = T(std::min<std::uint32_t>(
+                            blendedOf(sumsAt(hi1)[at + c] - sumsAt(lo1)[at + c], hi1 - lo1,
+                                      sumsAt(hi2)[at + c] - sumsAt(lo2)[at + c], hi2 - lo2, t),
+                            L.max));
                     if (C == 4)
                         o[3] = T(65535);
                 }

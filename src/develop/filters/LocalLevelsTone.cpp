@@ -143,6 +143,10 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
     };
 
     const int width = region.width(), height = region.height();
+    // 24 and 32 bits at full colour weight with no tone tables or clipping
+    // paint: a pixel's channels do not mix.
+    const bool plainColour = (bpp == 24 || bpp == 32) && !tone.lutMode && tone.colorWeight == 100 && H.empty()
+                             && Q.empty() && K.empty() && !tone.showClipping;
     const int threads = std::max(1, omp_get_max_threads());
     // Counted per worker and merged: the rows of a worker are its own.
     std::vector<std::array<std::uint32_t, 256>> counts(static_cast<std::size_t>(threads));
@@ -163,128 +167,146 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
         const std::uint8_t* blackRow = black->GetRow(sy);
         const std::uint8_t* whiteRow = white->GetRow(sy);
         std::uint8_t* out = output->GetRow(y);
-        for (int x = 0; x < width; ++x) {
-            const int sx = region.left() + x;
-            const int b = blackRow[sx], w = whiteRow[sx];
-            const double f = tone.gainLast ? v1[w] : 1.0;
-            const double s = v1[w] * v2[b];
+        if (plainColour) {
+            // Each stored channel on its own: the same products and
+            // differences as below, without the per-pixel choices.
+            const int bytes = bpp / 8;
+            const std::uint8_t* p = in + std::size_t(region.left()) * std::size_t(bytes);
+            const std::uint8_t* b = blackRow + region.left();
+            const std::uint8_t* wl = whiteRow + region.left();
             Clip clip;
-            if (!colour) {
-                int v;
-                if (bpp == 8)
-                    v = in[sx];
-                else {
-                    std::uint16_t u;
-                    std::memcpy(&u, in + 2 * sx, 2);
-                    v = u;
+            for (int x = 0; x < width; ++x, p += bytes, out += bytes) {
+                const double s = v1[wl[x]] * v2[b[x]];
+                const double sub = stretch ? t0[b[x]] * (tone.gainLast ? v1[wl[x]] : 1.0) : 0.0;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = std::uint8_t(roundClamp(double(p[c]) * s - sub, 255, clip));
+                if (bytes == 4)
+                    out[3] = p[3];
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const int sx = region.left() + x;
+                const int b = blackRow[sx], w = whiteRow[sx];
+                const double f = tone.gainLast ? v1[w] : 1.0;
+                const double s = v1[w] * v2[b];
+                Clip clip;
+                if (!colour) {
+                    int v;
+                    if (bpp == 8)
+                        v = in[sx];
+                    else {
+                        std::uint16_t u;
+                        std::memcpy(&u, in + 2 * sx, 2);
+                        v = u;
+                    }
+                    double value;
+                    if (tone.lutMode)
+                        value = bpp == 8 ? L[std::size_t(w) * 256 + std::size_t(v)] * v2[b] + (1.0 - v2[b]) * 255.0
+                                         : L[std::size_t(w) * 256 + std::size_t(v >> 8)] * double(v) * v2[b]
+                                               + (1.0 - v2[b]) * 65535.0;
+                    else
+                        value = v * s - t0[b] * f;
+                    const int o = finish(roundClamp(value, M, clip), w);
+                    if (bpp == 8) {
+                        out[x] = std::uint8_t(o);
+                        ++count[std::size_t(o)];
+                    } else {
+                        const std::uint16_t u = std::uint16_t(o);
+                        std::memcpy(out + 2 * x, &u, 2);
+                        ++count[std::size_t(std::min((o + 128) >> 8, 255))];
+                    }
+                    continue;
                 }
-                double value;
-                if (tone.lutMode)
-                    value = bpp == 8 ? L[std::size_t(w) * 256 + std::size_t(v)] * v2[b] + (1.0 - v2[b]) * 255.0
-                                     : L[std::size_t(w) * 256 + std::size_t(v >> 8)] * double(v) * v2[b]
-                                           + (1.0 - v2[b]) * 65535.0;
-                else
-                    value = v * s - t0[b] * f;
-                const int o = finish(roundClamp(value, M, clip), w);
-                if (bpp == 8) {
-                    out[x] = std::uint8_t(o);
-                    ++count[std::size_t(o)];
+                // Channels as R, G, B whatever the storage order.
+                double c[3];
+                std::uint16_t alpha = 0;
+                if (bpp == 64) {
+                    std::uint16_t p[4];
+                    std::memcpy(p, in + 8 * sx, 8);
+                    c[0] = p[0];
+                    c[1] = p[1];
+                    c[2] = p[2];
+                    alpha = p[3];
                 } else {
-                    const std::uint16_t u = std::uint16_t(o);
-                    std::memcpy(out + 2 * x, &u, 2);
-                    ++count[std::size_t(std::min((o + 128) >> 8, 255))];
+                    const std::uint8_t* p = in + std::size_t(sx) * std::size_t(bpp / 8);
+                    c[0] = p[2];
+                    c[1] = p[1];
+                    c[2] = p[0];
+                    alpha = bpp == 32 ? p[3] : 0;
                 }
-                continue;
-            }
-            // Channels as R, G, B whatever the storage order.
-            double c[3];
-            std::uint16_t alpha = 0;
-            if (bpp == 64) {
-                std::uint16_t p[4];
-                std::memcpy(p, in + 8 * sx, 8);
-                c[0] = p[0];
-                c[1] = p[1];
-                c[2] = p[2];
-                alpha = p[3];
-            } else {
-                const std::uint8_t* p = in + std::size_t(sx) * std::size_t(bpp / 8);
-                c[0] = p[2];
-                c[1] = p[1];
-                c[2] = p[0];
-                alpha = bpp == 32 ? p[3] : 0;
-            }
-            double value[3];
-            double histogramLuma = 0;
-            bool allZero = false;
-            if (tone.lutMode) {
-                for (int i = 0; i < 3; ++i)
-                    value[i] = bpp == 64 ? L[std::size_t(w) * 256 + (std::size_t(c[i]) >> 8)] * c[i] * v2[b]
-                                               + (1.0 - v2[b]) * 65535.0
-                                         : L[std::size_t(w) * 256 + std::size_t(c[i])] * v2[b] + (1.0 - v2[b]) * 255.0;
-            } else {
-                const int Y = bpp == 64 ? (306 * int(c[0]) + 601 * int(c[1]) + 117 * int(c[2]) + 512) >> 10
-                                        : (117 * int(c[2]) + 601 * int(c[1]) + 306 * int(c[0]) + 512) >> 10;
-                const double ys = Y * s;
-                const bool mixed = bpp == 64 ? tone.colorWeight != 100 : tone.colorWeight < 100;
-                for (int i = 0; i < 3; ++i)
-                    value[i] = mixed ? c[i] + l * (c[i] * s - c[i]) + (1.0 - l) * (ys - Y) : c[i] * s;
-                histogramLuma = ys;
-                if (bpp != 64) {
-                    if (stretch) {
-                        if (tone.colorWeight != 100 && ys != 0) {
-                            const double q = (ys - t2[b] * f) / ys;
+                double value[3];
+                double histogramLuma = 0;
+                bool allZero = false;
+                if (tone.lutMode) {
+                    for (int i = 0; i < 3; ++i)
+                        value[i] = bpp == 64 ? L[std::size_t(w) * 256 + (std::size_t(c[i]) >> 8)] * c[i] * v2[b]
+                                                   + (1.0 - v2[b]) * 65535.0
+                                             : L[std::size_t(w) * 256 + std::size_t(c[i])] * v2[b] + (1.0 - v2[b]) * 255.0;
+                } else {
+                    const int Y = bpp == 64 ? (306 * int(c[0]) + 601 * int(c[1]) + 117 * int(c[2]) + 512) >> 10
+                                            : (117 * int(c[2]) + 601 * int(c[1]) + 306 * int(c[0]) + 512) >> 10;
+                    const double ys = Y * s;
+                    const bool mixed = bpp == 64 ? tone.colorWeight != 100 : tone.colorWeight < 100;
+                    for (int i = 0; i < 3; ++i)
+                        value[i] = mixed ? c[i] + l * (c[i] * s - c[i]) + (1.0 - l) * (ys - Y) : c[i] * s;
+                    histogramLuma = ys;
+                    if (bpp != 64) {
+                        if (stretch) {
+                            if (tone.colorWeight != 100 && ys != 0) {
+                                const double q = (ys - t2[b] * f) / ys;
+                                for (double& v : value)
+                                    v = q * v - t1[b] * f;
+                            } else
+                                for (double& v : value)
+                                    v -= t0[b] * f;
+                        }
+                    } else if (tone.colorWeight == 100) {
+                        for (double& v : value)
+                            v -= t0[b];
+                    } else if (t0[b] > 0) {
+                        if (ys == 0)
+                            allZero = true;
+                        else {
+                            const double q = std::max(ys - t2[b] * f, 0.0) / ys;
                             for (double& v : value)
                                 v = q * v - t1[b] * f;
-                        } else
-                            for (double& v : value)
-                                v -= t0[b] * f;
-                    }
-                } else if (tone.colorWeight == 100) {
-                    for (double& v : value)
-                        v -= t0[b];
-                } else if (t0[b] > 0) {
-                    if (ys == 0)
-                        allZero = true;
-                    else {
-                        const double q = std::max(ys - t2[b] * f, 0.0) / ys;
-                        for (double& v : value)
-                            v = q * v - t1[b] * f;
-                        histogramLuma = ys - t0[b];
+                            histogramLuma = ys - t0[b];
+                        }
                     }
                 }
-            }
-            int o[3];
-            for (int i = 0; i < 3; ++i) {
-                if (allZero) {
-                    o[i] = 0;
-                    ++clip.below;
-                } else
-                    o[i] = finish(roundClamp(value[i], M, clip), w);
-            }
-            if (tone.showClipping) {
-                if (clip.below == 3) {
-                    o[0] = 0;
-                    o[1] = M;
-                    o[2] = 0;
+                int o[3];
+                for (int i = 0; i < 3; ++i) {
+                    if (allZero) {
+                        o[i] = 0;
+                        ++clip.below;
+                    } else
+                        o[i] = finish(roundClamp(value[i], M, clip), w);
                 }
-                if (clip.above > 0) {
-                    o[0] = M;
-                    o[1] = 0;
-                    o[2] = 0;
+                if (tone.showClipping) {
+                    if (clip.below == 3) {
+                        o[0] = 0;
+                        o[1] = M;
+                        o[2] = 0;
+                    }
+                    if (clip.above > 0) {
+                        o[0] = M;
+                        o[1] = 0;
+                        o[2] = 0;
+                    }
                 }
-            }
-            if (bpp == 64) {
-                const std::uint16_t p[4] = {std::uint16_t(o[0]), std::uint16_t(o[1]), std::uint16_t(o[2]), alpha};
-                std::memcpy(out + 8 * x, p, 8);
-                const int lum = tone.lutMode ? 0 : int(std::clamp(std::trunc(histogramLuma + 0.5), 0.0, 65535.0)) >> 8;
-                ++count[std::size_t(lum)];
-            } else {
-                std::uint8_t* p = out + std::size_t(x) * std::size_t(bpp / 8);
-                p[0] = std::uint8_t(o[2]);
-                p[1] = std::uint8_t(o[1]);
-                p[2] = std::uint8_t(o[0]);
-                if (bpp == 32)
-                    p[3] = std::uint8_t(alpha);
+                if (bpp == 64) {
+                    const std::uint16_t p[4] = {std::uint16_t(o[0]), std::uint16_t(o[1]), std::uint16_t(o[2]), alpha};
+                    std::memcpy(out + 8 * x, p, 8);
+                    const int lum = tone.lutMode ? 0 : int(std::clamp(std::trunc(histogramLuma + 0.5), 0.0, 65535.0)) >> 8;
+                    ++count[std::size_t(lum)];
+                } else {
+                    std::uint8_t* p = out + std::size_t(x) * std::size_t(bpp / 8);
+                    p[0] = std::uint8_t(o[2]);
+                    p[1] = std::uint8_t(o[1]);
+                    p[2] = std::uint8_t(o[0]);
+                    if (bpp == 32)
+                        p[3] = std::uint8_t(alpha);
+                }
             }
         }
         const int rows = done.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -1,4 +1,5 @@
 #include "develop/filters/LocalMinMax.h"
+#include "develop/filters/WholeQuotient.h"
 
 #include "develop/tables/CLCELightCurve.h"
 
@@ -71,29 +72,46 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
 
 // Means of full box windows of 2 * half + 1 samples from their sums
 // (hi - lo, or hi alone when lo is null), rounded as (sum + half + 1) / n
-// and held at 255.  The sums are below 2^31, so the division in doubles
-// truncates to the integer quotient and goes across the run.
+// and held at 255.  The sums are below 2^31 (below 2^21 for windows under
+// 8192 samples): whole quotients through the reciprocal, across the run.
+template <typename Quotient>
+inline void boxMeansOf(const int* hi, const int* lo, int count, int add, Quotient quotient, std::uint8_t* out)
+{
+    if (lo)
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(quotient(hi[i] - lo[i] + add), 255));
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = std::uint8_t(std::min(quotient(hi[i] + add), 255));
+}
+
 __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* hi, const int* lo, int count, int half,
                                                                     std::uint8_t* out)
 {
-    const double n = 2.0 * half + 1.0;
     const int add = half + 1;
-    if (lo)
-        for (int i = 0; i < count; ++i)
-            out[i] = std::uint8_t(std::min(int(double(hi[i] - lo[i] + add) / n), 255));
-    else
-        for (int i = 0; i < count; ++i)
-            out[i] = std::uint8_t(std::min(int(double(hi[i] + add) / n), 255));
+    if (256.0 * (2.0 * half + 1.0) < kWholeQuotientSmallSums) {
+        const float small = 1.0f / (2.0f * float(half) + 1.0f);
+        boxMeansOf(hi, lo, count, add, [small](int sum) { return WholeQuotientSmall(sum, small); }, out);
+    } else {
+        const double inverse = 1.0 / (2.0 * half + 1.0);
+        boxMeansOf(hi, lo, count, add, [inverse](int sum) { return WholeQuotient(sum, inverse); }, out);
+    }
 }
 
 // Means of windows cut short by the picture's edge, all of one sample
-// count, as whole quotients (through doubles, as above, across the run).
+// count, as whole quotients (as above).
 __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* sums, int count, int n,
                                                                     std::uint8_t* out)
 {
-    const double c = double(count);
+    if (256.0 * count < kWholeQuotientSmallSums) {
+        const float small = 1.0f / float(count);
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(WholeQuotientSmall(sums[i], small));
+        return;
+    }
+    const double inverse = 1.0 / double(count);
     for (int i = 0; i < n; ++i)
-        out[i] = std::uint8_t(int(double(sums[i]) / c));
+        out[i] = std::uint8_t(WholeQuotient(sums[i], inverse));
 }
 
 // The box average of a row from its prefix sums: full windows through
@@ -121,27 +139,46 @@ void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int hal
         edge(x);
 }
 
-LevelPlane boxImage(const LevelPlane& in, int half)
+// The planes a pass works in, kept from one pass of a chain to the next so
+// that each pass does not fault in fresh pages.
+struct PassScratch {
+    LevelPlane across, box;
+};
+
+void fit(LevelPlane& plane, int width, int height)
 {
-    LevelPlane across{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
+    plane.width = width;
+    plane.height = height;
+    plane.pixels.resize(std::size_t(width) * std::size_t(height));
+}
+
+// The box average of a plane into scratch.box (every pixel written).
+const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
+{
+    LevelPlane& across = scratch.across;
+    fit(across, in.width, in.height);
     parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
         thread_local std::vector<int> prefix;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
         boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix);
     });
-    LevelPlane box{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
+    LevelPlane& box = scratch.box;
+    fit(box, in.width, in.height);
     // Down the columns as boxAverageRow runs along a row, but a block of
     // columns at a time and row by row: a column walked alone touches a new
     // cache line at every pixel.  The window's count depends only on the
     // row, so every column of a block shares it.
     const int w = in.width, h = in.height;
-    constexpr int kBlock = 256;
-    const int blocks = (w + kBlock - 1) / kBlock;
+    // Wider blocks read longer runs of each row (fewer streams for the
+    // prefetcher to follow), as long as every thread still gets two.
+    constexpr int kWidest = 1024;
+    const int block = std::clamp(w / (2 * std::max(1, omp_get_max_threads())) / 64 * 64, 256, kWidest);
+    const int blocks = (w + block - 1) / block;
     const int full = 2 * half + 1;
 #pragma omp parallel for schedule(static) if (blocks > 1)
     for (int b = 0; b < blocks; ++b) {
-        const int x0 = b * kBlock, n = std::min(kBlock, w - x0);
-        int sums[kBlock] = {};
+        const int x0 = b * block, n = std::min(block, w - x0);
+        int sums[kWidest] = {};
         auto rowAt = [&](const LevelPlane& p, int y) { return p.pixels.data() + std::size_t(y) * std::size_t(w) + x0; };
         int count = 0;
         for (int y = 0; y <= std::min(half, h - 1); ++y, ++count) {
@@ -156,6 +193,20 @@ LevelPlane boxImage(const LevelPlane& in, int half)
             else
                 partBoxMeans(sums, count, n, o);
             const int add = y + half + 1, drop = y - half;
+            // The rows a few steps on are far apart in memory (and the
+            // dropped one long out of the core's cache): fetch them early.
+            constexpr int kAhead = 4;
+            for (const int ahead : {add + kAhead, drop + kAhead})
+                if (ahead >= 0 && ahead < h)
+                    for (int i = 0; i < n; i += 64)
+                        __builtin_prefetch(rowAt(across, ahead) + i);
+            if (add < h && drop >= 0) {
+                const std::uint8_t* in = rowAt(across, add);
+                const std::uint8_t* out = rowAt(across, drop);
+                for (int i = 0; i < n; ++i)
+                    sums[i] += int(in[i]) - int(out[i]);
+                continue;
+            }
             if (add < h) {
                 const std::uint8_t* r = rowAt(across, add);
                 for (int i = 0; i < n; ++i)
@@ -209,29 +260,61 @@ void weightedAverageRunPlain(const std::uint8_t* const* rows, std::size_t rowCou
 // The same eight pixels at a time: the weights gathered, each product made
 // by a 16-bit multiply-add (pixel and weight both fit 16 bits, the upper
 // halves are zero), the rounding division in doubles, which truncates to
-// the integer quotient as the totals and sums are below 2^31.  Returns
-// where it stopped; the rest (under eight columns) is the caller's.
+// the integer quotient as the totals and sums are below 2^31.  With
+// totals below 2^16 (smallTotals) the division goes in floats: numerator
+// and total are exact there, the quotient is at most 255.5, and a quotient
+// that is not whole lies at least 1 / total > 2^-16 from the integers
+// beside it, beyond half a float step at 256 (2^-17), so truncating the
+// correctly rounded float quotient gives the integer one.  Returns where it
+// stopped; the rest (under eight columns) is the caller's.
 __attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* const* rows, std::size_t rowCount,
                                                            const int* offsets, std::size_t offsetCount,
                                                            const std::uint8_t* src, std::uint8_t* dst, int x0,
                                                            int x1, const std::uint32_t* weights,
-                                                           std::uint32_t centre)
+                                                           std::uint32_t centre, bool smallTotals,
+                                                           const std::uint32_t* pairs)
 {
+    // With weights even in the difference, two samples share one lookup in
+    // the table of weight pairs (w(|d1|) low, w(|d2|) high half, entry
+    // |d1| * 256 + |d2|), and one multiply-add sums both products.
+    thread_local std::vector<const std::uint8_t*> samples;
+    samples.clear();
+    for (std::size_t r = 0; r < rowCount; ++r)
+        for (std::size_t o = 0; o < offsetCount; ++o)
+            samples.push_back(rows[r] + offsets[o]);
+    const std::size_t paired = pairs ? samples.size() / 2 * 2 : 0;
+    const int* pairTable = reinterpret_cast<const int*>(pairs);
+    const __m256i ones = _mm256_set1_epi16(1);
     const __m256i c = _mm256_set1_epi32(int(centre));
     const int* table = reinterpret_cast<const int*>(weights);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256i u = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
         __m256i total = c, sum = _mm256_mullo_epi32(u, c);
-        for (std::size_t r = 0; r < rowCount; ++r)
-            for (std::size_t o = 0; o < offsetCount; ++o) {
-                const __m256i b = _mm256_cvtepu8_epi32(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x + offsets[o])));
-                const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
-                total = _mm256_add_epi32(total, wt);
-                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
-            }
+        for (std::size_t k = 0; k < paired; k += 2) {
+            const __m256i b1 =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[k] + x)));
+            const __m256i b2 =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[k + 1] + x)));
+            const __m256i at = _mm256_or_si256(_mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(b1, u)), 8),
+                                               _mm256_abs_epi32(_mm256_sub_epi32(b2, u)));
+            const __m256i wt = _mm256_i32gather_epi32(pairTable, at, 4);
+            total = _mm256_add_epi32(total, _mm256_madd_epi16(wt, ones));
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_or_si256(b1, _mm256_slli_epi32(b2, 16)), wt));
+        }
+        for (std::size_t k = paired; k < samples.size(); ++k) {
+            const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[k] + x)));
+            const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
+            total = _mm256_add_epi32(total, wt);
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
+        }
         const __m256i num = _mm256_add_epi32(sum, _mm256_srli_epi32(total, 1));
+        if (smallTotals) {
+            const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(total)));
+            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+            continue;
+        }
         const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)),
                                                              _mm256_cvtepi32_pd(_mm256_castsi256_si128(total))));
         const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)),
@@ -243,14 +326,28 @@ __attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* c
 }
 #endif
 
-void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
-                        std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
-                        const std::uint32_t* weights, std::uint32_t centre)
+bool hasAvx2()
 {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
+                        std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
+                        const std::uint32_t* weights, std::uint32_t centre, bool smallTotals,
+                        const std::uint32_t* pairs)
+{
+#if defined(__x86_64__)
+    if (hasAvx2())
+        x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
+                                    smallTotals, pairs);
+#else
+    (void)smallTotals;
+    (void)pairs;
 #endif
     weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
@@ -298,18 +395,25 @@ bool chainProgress(void* record, int done, int total)
     return true;
 }
 
+bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context,
+                      PassScratch& scratch);
+bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
+                         LevelPassProgress progress, void* context, PassScratch& scratch);
+
 bool runChain(const LevelPlane& input, LevelPlane& output, const std::vector<int>& radii, int kind,
               const LocalLevelsTuning& tuning, ChainRecord& record)
 {
-    LevelPlane current = input;
+    LevelPlane current = input, next;
+    PassScratch scratch;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
-        LevelPlane next{input.width, input.height, std::vector<std::uint8_t>(input.pixels.size())};
-        const bool ok = kind == 0 ? MedianHybridPass(current, next, *it, chainProgress, &record)
-                                  : WeightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record);
+        fit(next, input.width, input.height);
+        const bool ok = kind == 0
+                            ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
+                            : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
         if (!ok)
             return false;
         ++record.passesDone;
-        current = std::move(next);
+        std::swap(current, next);
     }
     output = std::move(current);
     return true;
@@ -328,6 +432,19 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
     parallelPassRows(h, nullptr, nullptr, [&](int y) {
         const std::uint8_t* row = image->GetRow(y);
         const std::size_t base = std::size_t(y) * std::size_t(w);
+        if ((bpp == 24 || bpp == 32) && !luminance) {
+            // Channel minimum and maximum alone, without the choices below.
+            const int bytes = bpp / 8;
+            std::uint8_t* lo = minimum ? minimum->pixels.data() + base : nullptr;
+            std::uint8_t* hi = maximum ? maximum->pixels.data() + base : nullptr;
+            for (int x = 0; x < w; ++x, row += bytes) {
+                if (lo)
+                    lo[x] = std::min(row[0], std::min(row[1], row[2]));
+                if (hi)
+                    hi[x] = std::max(row[0], std::max(row[1], row[2]));
+            }
+            return;
+        }
         for (int x = 0; x < w; ++x) {
             int r, g, b;
             int y8;
@@ -441,12 +558,15 @@ std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning&
     return radii;
 }
 
-bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
+namespace {
+
+bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context,
+                      PassScratch& scratch)
 {
     const int a = std::clamp(radius, 0, kMaxRadius);
     const int c = a / 2, d = a - c;
     const int w = in.width, h = in.height;
-    const LevelPlane box = boxImage(in, c);
+    const LevelPlane& box = boxImage(in, c, scratch);
     return parallelPassRows(h, progress, context, [&](int y) {
         // The lower neighbours come from row height - d near the bottom,
         // kept inside the image when it is lower than the distance.
@@ -466,8 +586,8 @@ bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
     });
 }
 
-bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
-                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context)
+bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
+                         LevelPassProgress progress, void* context, PassScratch& scratch)
 {
     if (kind < 1 || kind > 3)
         return false;
@@ -496,7 +616,7 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     const int weight10 = kind == 1 ? tuning.SigmaCenterWeight10 : kind == 2 ? tuning.GiwoCenterWeight10 : tuning.SmcmCenterWeight10;
     centre = std::uint32_t(std::max(1.0, std::trunc(std::max(1, weight10) * 409.6)));
     const int w = in.width, h = in.height;
-    const LevelPlane box = boxImage(in, d);
+    const LevelPlane& box = boxImage(in, d, scratch);
     if (progress && !progress(context, 0, h))
         return false;
     // The sample offsets of a window, and the columns where every sample
@@ -509,6 +629,21 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     // room for about 1900 samples; larger counts keep the wide road.
     const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
     const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
+    const bool smallTotals = std::uint64_t(centre) + samples * 4096 < 65536;
+    // Weights even in the difference (as all three kinds give them) can be
+    // looked up two at a time.
+    std::vector<std::uint32_t> pairs;
+    if (narrowSums && hasAvx2() && samples >= 2) {
+        bool even = true;
+        for (int k = 1; k < 256 && even; ++k)
+            even = weights[256 + k] == weights[256 - k];
+        if (even) {
+            pairs.resize(256 * 256);
+            for (int i = 0; i < 256; ++i)
+                for (int j = 0; j < 256; ++j)
+                    pairs[std::size_t(i) * 256 + std::size_t(j)] = weights[256 + i] | weights[256 + j] << 16;
+        }
+    }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
@@ -547,7 +682,7 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 paddedRows[r] = p + left;
             }
             weightedAverageRun(paddedRows.data(), paddedRows.size(), offsets.data(), offsets.size(), src, dst, 0, w,
-                               weights + 256, centre);
+                               weights + 256, centre, smallTotals, pairs.empty() ? nullptr : pairs.data());
             return;
         }
         for (int x = 0; x < inner0; ++x)
@@ -557,6 +692,21 @@ bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         for (int x = std::max(inner0, inner1); x < w; ++x)
             one(x, true);
     });
+}
+
+} // namespace
+
+bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
+{
+    PassScratch scratch;
+    return medianHybridPass(in, out, radius, progress, context, scratch);
+}
+
+bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
+                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context)
+{
+    PassScratch scratch;
+    return weightedAveragePass(in, out, radius, kind, tuning, progress, context, scratch);
 }
 
 bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBRef& white, int blackRadius,
