@@ -379,12 +379,14 @@ TEST_F(TextLibraryTest, TheShippedPresetsAreReadFromTheProgramFolderWithPictures
         ASSERT_FALSE(cell->picture.isNull()) << cell->displayName.toStdString();
         EXPECT_LE(cell->picture.width(), 120);
         EXPECT_LE(cell->picture.height(), 70);
-        // Something is drawn: not every pixel is clear.
-        bool inked = false;
-        for (int y = 0; y < cell->picture.height() && !inked; ++y)
-            for (int x = 0; x < cell->picture.width() && !inked; ++x)
-                inked = cell->picture.pixelColor(x, y).alpha() > 0;
-        EXPECT_TRUE(inked) << cell->displayName.toStdString();
+        // Something is drawn, on one line: the word runs across, not down.
+        QRect inked;
+        for (int y = 0; y < cell->picture.height(); ++y)
+            for (int x = 0; x < cell->picture.width(); ++x)
+                if (cell->picture.pixelColor(x, y).alpha() > 0)
+                    inked |= QRect(x, y, 1, 1);
+        EXPECT_FALSE(inked.isEmpty()) << cell->displayName.toStdString();
+        EXPECT_GT(inked.width(), inked.height()) << cell->displayName.toStdString();
     }
     SavePicture(*pane, QStringLiteral("TextLibraryShipped"));
 }
