@@ -7,9 +7,14 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace platform {
@@ -35,9 +40,31 @@ QString codeText(int code)
 
 // The archive's bytes go into the atomic writer's temporary file: libzip
 // writes through this source, seeking back to finish each entry's header.
+// libzip hands over the archive a few kilobytes at a time; they are
+// gathered into large writes.
+constexpr std::size_t kWriteBlock = std::size_t(4) << 20;
+constexpr std::size_t kReadBlock = std::size_t(4) << 20;
+
 struct TempFileTarget {
     QFile* file = nullptr;
     zip_error_t error;
+    std::vector<char> pending;
+
+    bool flush()
+    {
+        if (pending.empty())
+            return true;
+        const qint64 n = qint64(pending.size());
+        const qint64 at = file->pos();
+        const bool ok = file->write(pending.data(), n) == n && file->flush();
+        pending.clear();
+        // The atomic writer syncs the archive at the end: starting the disk
+        // writes now overlaps them with the packing instead of leaving the
+        // whole archive to that sync.
+        if (ok && file->handle() >= 0)
+            ::sync_file_range(file->handle(), at, n, SYNC_FILE_RANGE_WRITE);
+        return ok;
+    }
 };
 
 zip_int64_t writeToTemp(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
@@ -54,11 +81,14 @@ zip_int64_t writeToTemp(void* userdata, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_STAT:
         // A new archive: there is nothing to read back.
         return failed(ZIP_ER_READ, ENOENT);
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return target->flush() ? 0 : failed(ZIP_ER_WRITE, ENOSPC);
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        target->pending.clear();
+        return 0;
     case ZIP_SOURCE_OPEN:
     case ZIP_SOURCE_CLOSE:
     case ZIP_SOURCE_BEGIN_WRITE:
-    case ZIP_SOURCE_COMMIT_WRITE:
-    case ZIP_SOURCE_ROLLBACK_WRITE:
     case ZIP_SOURCE_REMOVE:
     case ZIP_SOURCE_FREE:
         return 0;
@@ -68,17 +98,27 @@ zip_int64_t writeToTemp(void* userdata, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_SEEK:
         return 0;
     case ZIP_SOURCE_WRITE: {
-        const qint64 written = file.write(static_cast<const char*>(data), qint64(length));
-        if (written != qint64(length))
+        std::vector<char>& pending = target->pending;
+        if (pending.size() + length > kWriteBlock && !target->flush())
             return failed(ZIP_ER_WRITE, ENOSPC);
-        return written;
+        if (length >= kWriteBlock) {
+            if (file.write(static_cast<const char*>(data), qint64(length)) != qint64(length))
+                return failed(ZIP_ER_WRITE, ENOSPC);
+        } else {
+            if (pending.capacity() < kWriteBlock)
+                pending.reserve(kWriteBlock);
+            pending.insert(pending.end(), static_cast<const char*>(data), static_cast<const char*>(data) + length);
+        }
+        return zip_int64_t(length);
     }
     case ZIP_SOURCE_TELL_WRITE:
-        return file.pos();
+        return file.pos() + qint64(target->pending.size());
     case ZIP_SOURCE_SEEK_WRITE: {
         auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &target->error);
         if (!args)
             return -1;
+        if (!target->flush())
+            return failed(ZIP_ER_WRITE, ENOSPC);
         qint64 base = 0;
         if (args->whence == SEEK_CUR)
             base = file.pos();
@@ -94,6 +134,98 @@ zip_int64_t writeToTemp(void* userdata, void* data, zip_uint64_t length, zip_sou
     default:
         return failed(ZIP_ER_OPNOTSUPP, 0);
     }
+}
+
+// One file to pack, read in large blocks and handed to libzip in the small
+// pieces it asks for.
+struct FileSource {
+    QByteArray path;
+    int fd = -1;
+    std::vector<char> block;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    zip_error_t error;
+};
+
+zip_int64_t readFromFile(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* source = static_cast<FileSource*>(userdata);
+    auto failed = [&](int zipCode, int systemCode) -> zip_int64_t {
+        zip_error_set(&source->error, zipCode, systemCode);
+        return -1;
+    };
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (!stat)
+            return -1;
+        struct stat info;
+        if (::stat(source->path.constData(), &info) != 0)
+            return failed(ZIP_ER_READ, errno);
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(info.st_size);
+        stat->mtime = info.st_mtime;
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        source->fd = ::open(source->path.constData(), O_RDONLY | O_CLOEXEC);
+        if (source->fd < 0)
+            return failed(ZIP_ER_OPEN, errno);
+        ::posix_fadvise(source->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        source->begin = source->end = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (source->begin == source->end) {
+            if (source->block.size() < kReadBlock)
+                source->block.resize(kReadBlock);
+            ssize_t n;
+            do
+                n = ::read(source->fd, source->block.data(), source->block.size());
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return failed(ZIP_ER_READ, errno);
+            source->begin = 0;
+            source->end = std::size_t(n);
+        }
+        const std::size_t n = std::min<std::size_t>(length, source->end - source->begin);
+        std::memcpy(data, source->block.data() + source->begin, n);
+        source->begin += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (source->fd >= 0)
+            ::close(source->fd);
+        source->fd = -1;
+        source->block = {};
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        if (source->fd >= 0)
+            ::close(source->fd);
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    default:
+        return failed(ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+zip_source_t* fileSource(zip_t* archive, const QString& path)
+{
+    auto* source = new FileSource;
+    source->path = QFile::encodeName(path);
+    zip_error_init(&source->error);
+    zip_source_t* made = zip_source_function(archive, readFromFile, source);
+    if (!made) {
+        zip_error_fini(&source->error);
+        delete source;
+    }
+    return made;
 }
 
 bool fail(QString* error, const QString& why)
@@ -123,8 +255,7 @@ bool packInto(QFile& file, const std::vector<ZipEntrySource>& entries, QString* 
     zip_error_fini(&error);
     bool ok = true;
     for (const ZipEntrySource& entry : entries) {
-        const QByteArray path = QFile::encodeName(entry.filePath);
-        zip_source_t* data = zip_source_file(archive, path.constData(), 0, -1);
+        zip_source_t* data = fileSource(archive, entry.filePath);
         const zip_int64_t index =
             data ? zip_file_add(archive, entry.entryName.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -362,25 +363,30 @@ TEST_F(TextLibraryTest, TheShippedPresetsAreReadFromTheProgramFolderWithPictures
     AppPaths::SetShippedContentsFolder(QString());
     EXPECT_TRUE(custom.startsWith(fixture.home.path())) << "the user's own presets stay in the data folder";
 
-    EXPECT_EQ(m.CountByKind(TextStyleKind::Default), 6);
     EXPECT_EQ(m.CountByKind(TextStyleKind::Custom), 2);
     pane->Refresh();
-    EXPECT_EQ(shownNames(), (QStringList{"Credits", "Headline", "Lower Third", "Mine 2", "Mine 10", "Neon",
-                                         "Subtitle", "Title"}));
+    EXPECT_EQ(shownNames(), (QStringList{"Caption", "Cinema", "Comic", "Credits", "Dream", "Elegant", "Headline",
+                                         "Lower Third", "Mine 2", "Mine 10", "Neon", "Retro", "Subtitle",
+                                         "Sunset Glow", "Title", "Typewriter"}));
+    QSet<QString> keys;
     for (const auto& cell : pane->Shown()) {
         if (cell->preset->folderKind != TextStyleKind::Default)
             continue;
         EXPECT_FALSE(cell->preset->style->content.isEmpty()) << cell->displayName.toStdString();
         EXPECT_FALSE(cell->preset->style->nameKey.isEmpty()) << cell->displayName.toStdString();
+        EXPECT_FALSE(keys.contains(cell->preset->style->nameKey)) << cell->displayName.toStdString();
+        keys.insert(cell->preset->style->nameKey);
         ASSERT_FALSE(cell->picture.isNull()) << cell->displayName.toStdString();
         EXPECT_LE(cell->picture.width(), 120);
         EXPECT_LE(cell->picture.height(), 70);
-        // Something is drawn: not every pixel is clear.
-        bool inked = false;
-        for (int y = 0; y < cell->picture.height() && !inked; ++y)
-            for (int x = 0; x < cell->picture.width() && !inked; ++x)
-                inked = cell->picture.pixelColor(x, y).alpha() > 0;
-        EXPECT_TRUE(inked) << cell->displayName.toStdString();
+        // Something is drawn, on one line: the word runs across, not down.
+        QRect inked;
+        for (int y = 0; y < cell->picture.height(); ++y)
+            for (int x = 0; x < cell->picture.width(); ++x)
+                if (cell->picture.pixelColor(x, y).alpha() > 0)
+                    inked |= QRect(x, y, 1, 1);
+        EXPECT_FALSE(inked.isEmpty()) << cell->displayName.toStdString();
+        EXPECT_GT(inked.width(), inked.height()) << cell->displayName.toStdString();
     }
     SavePicture(*pane, QStringLiteral("TextLibraryShipped"));
 }

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ZipArchive.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,55 @@ TEST(ZipArchive, PackedFilesUnpackUnderTheirNames)
     writeFile(target + "/p.vmpx", "edited");
     ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
     EXPECT_EQ(readAll(target + "/p.vmpx"), project);
+}
+
+// Sizes on both sides of the blocks the packer reads and writes in, stored
+// and deflated, each read back through libzip's checksum check.
+TEST(ZipArchive, LargeFilesRoundTripWhateverTheirSizeAndMethod)
+{
+    QTemporaryDir dir;
+    const int block = 4 << 20;
+    const int sizes[] = {0, 1, block - 1, block, block + 1, 2 * block + 12345};
+    std::vector<platform::ZipEntrySource> entries;
+    std::vector<QByteArray> contents;
+    std::uint32_t x = 2463534242u;
+    for (const int size : sizes)
+        for (const bool compress : {false, true}) {
+            QByteArray bytes(size, '\0');
+            for (char& c : bytes) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                c = char(compress ? x % 7 : x >> 24); // deflate has something to do
+            }
+            const QString name = QStringLiteral("f%1-%2.bin").arg(size).arg(compress);
+            writeFile(dir.filePath(name), bytes);
+            entries.push_back({dir.filePath(name), name, compress});
+            contents.push_back(bytes);
+        }
+    QString error;
+    const QString zip = dir.filePath("big.zip");
+    ASSERT_TRUE(platform::writeZipArchive(zip, entries, &error)) << error.toStdString();
+
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.entryName.toStdString());
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat(archive, entry.entryName.toUtf8().constData(), 0, &stat), 0);
+        if (!entry.compress) {
+            EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
+        }
+        // The archive keeps times to two seconds.
+        EXPECT_NEAR(double(stat.mtime), double(QFileInfo(entry.filePath).lastModified().toSecsSinceEpoch()), 2.0);
+    }
+    zip_close(archive);
+
+    const QString target = dir.filePath("out");
+    ASSERT_TRUE(platform::extractZipArchive(zip, target, &error)) << error.toStdString();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_TRUE(readAll(target + "/" + entries[i].entryName) == contents[i]) << entries[i].entryName.toStdString();
 }
 
 TEST(ZipArchive, AnEntryNameThatLeavesTheFolderRefusesTheWholeArchive)

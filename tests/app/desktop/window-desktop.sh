@@ -2,8 +2,9 @@
 # The main window's own caption bar and borders on a private X display with
 # a window manager: restore it with a double click on the empty caption,
 # move it by the caption, size it by its right and bottom borders; then
-# detach the display area, move its window by its caption, attach it again,
-# quit, start again and detach: the window comes back where it was.
+# detach the display area, move its window by its caption and size it,
+# attach it again and detach: the window comes back where it was, and again
+# after a restart.
 #   window-desktop.sh <folder of velmora-editor> <screenshot folder>
 # Exits 77 (skipped) when the display server, the window manager or the
 # input tools are missing.
@@ -66,6 +67,16 @@ maximised() {
 near() {
   local d=$(($1 - $2))
   [ "${d#-}" -le "${3:-4}" ]
+}
+
+# The window sits at X, Y with the size W x H, and still does a second later
+# (the window manager may place it again after mapping it).
+placed_at() {
+  geometry "$1"
+  near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2 || return 1
+  sleep 1
+  geometry "$1"
+  near "$X" "$2" 2 && near "$Y" "$3" 2 && near "$WIDTH" "$4" 2 && near "$HEIGHT" "$5" 2
 }
 
 # Presses at a point, moves in steps by (dx, dy) and releases. With a fifth
@@ -181,7 +192,7 @@ geometry "$editor_window"
 near "$X" "$sx" 2 && near "$Y" "$sy" 2 && near "$WIDTH" "$sw" 2 && near "$HEIGHT" "$sh" 2 ||
   fail "restored at $X,$Y ${WIDTH}x$HEIGHT, not $sx,$sy ${sw}x$sh"
 
-# --- Detach, move, attach -------------------------------------------------------
+# --- Detach, move, size, attach, detach again ------------------------------------
 detach
 detached=$(detached_window)
 xdotool windowmove --sync "$detached" 300 150
@@ -192,6 +203,12 @@ px=$X py=$Y
 drag $((X + 200)) $((Y + 12)) 80 50
 geometry "$detached"
 near "$X" $((px + 80)) 6 && near "$Y" $((py + 50)) 6 || fail "the display window's caption moved it to $X,$Y from $px,$py"
+# Sized as the main window was, to a size of its own.
+xdotool windowsize --sync "$detached" 760 470
+wait_for 'geometry "$detached"; near "$WIDTH" 760 6 && near "$HEIGHT" 470 6' ||
+  fail "the display window was sized to ${WIDTH}x$HEIGHT, not 760x470"
+sleep 0.5
+geometry "$detached"
 dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 shot "detached"
 # Closing the display window brings the display area back.
@@ -199,15 +216,22 @@ xdotool windowactivate --sync "$detached" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
 wait_for '[ -z "$(detached_window)" ]' || fail "closing the display window did not attach the display area"
 shot "attached"
+detach
+detached=$(detached_window)
+placed_at "$detached" "$dx" "$dy" "$dw" "$dh" ||
+  fail "detached again at $X,$Y ${WIDTH}x$HEIGHT, not $dx,$dy ${dw}x$dh"
+shot "detached-twice"
+xdotool windowactivate --sync "$detached" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+wait_for '[ -z "$(detached_window)" ]' || fail "the display window did not close"
 quit_editor
 
 # --- Second run: the detached window comes back where it was --------------------
 start_editor
 detach
 detached=$(detached_window)
-geometry "$detached"
-near "$X" "$dx" 2 && near "$Y" "$dy" 2 || fail "the detached window came back at $X,$Y, not $dx,$dy"
-near "$WIDTH" "$dw" 2 && near "$HEIGHT" "$dh" 2 || fail "the detached window came back ${WIDTH}x$HEIGHT, not ${dw}x$dh"
+placed_at "$detached" "$dx" "$dy" "$dw" "$dh" ||
+  fail "after a restart the detached window came back at $X,$Y ${WIDTH}x$HEIGHT, not $dx,$dy ${dw}x$dh"
 shot "detached-again"
 xdotool windowactivate --sync "$detached" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
