@@ -130,6 +130,12 @@ quit_editor() {
 detached_window() {
   main_windows | grep -v "^$editor_window\$" | head -n 1
 }
+# Closes the detached display window with its own Alt+F4 and waits until it is gone.
+close_detached() {
+  xdotool windowactivate --sync "$detached" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+F4
+  wait_for '[ -z "$(detached_window)" ]' || fail "the display window did not close"
+}
 
 detach() {
   # View, the Display Area submenu, its last entries: Full Screen, Detach.
@@ -221,9 +227,7 @@ detached=$(detached_window)
 placed_at "$detached" "$dx" "$dy" "$dw" "$dh" ||
   fail "detached again at $X,$Y ${WIDTH}x$HEIGHT, not $dx,$dy ${dw}x$dh"
 shot "detached-twice"
-xdotool windowactivate --sync "$detached" 2>/dev/null || true
-xdotool key --clearmodifiers alt+F4
-wait_for '[ -z "$(detached_window)" ]' || fail "the display window did not close"
+close_detached
 quit_editor
 
 # --- Second run: the detached window comes back where it was --------------------
@@ -233,8 +237,6 @@ detached=$(detached_window)
 placed_at "$detached" "$dx" "$dy" "$dw" "$dh" ||
   fail "after a restart the detached window came back at $X,$Y ${WIDTH}x$HEIGHT, not $dx,$dy ${dw}x$dh"
 shot "detached-again"
-xdotool windowactivate --sync "$detached" 2>/dev/null || true
-xdotool key --clearmodifiers alt+F4
-wait_for '[ -z "$(detached_window)" ]' || fail "the display window did not close"
+close_detached
 quit_editor
 echo "window desktop run passed"
