@@ -460,7 +460,28 @@ __attribute__((target_clones("avx2", "default"))) void scaleBytes(const std::uin
         d[i] = std::uint8_t((std::uint32_t(q[i]) * m + 32768u) >> 16);
 }
 
+// The byte table of a fade by k, through the very load, fade and store of
+// the pixel loop.
+void fadeTable(float k, std::uint8_t (&table)[256])
+{
+    for (int v = 0; v < 256; ++v)
+        table[v] = to8(scaled(F4{float(v) * (1.0f / 255), 0, 0, 0}, k).r);
+}
+
 } // namespace
+
+float CD2DEffectFade::OpacityFor(const Bitmap& input) const
+{
+    if (!isPremultipliedBgra8(input))
+        return -1.0f;
+    const float k = 1 - constant(0);
+    std::uint8_t table[256];
+    fadeTable(k, table);
+    // opacity16 of m / 65536 is m again: drawing at it scales each byte as
+    // (v * m + 2^15) >> 16, the table itself.
+    const std::uint32_t m = tableMultiplier(table, k);
+    return m ? float(m) / 65536.0f : -1.0f;
+}
 
 Surface CD2DEffectFade::Render(const std::vector<Surface>& in)
 {
