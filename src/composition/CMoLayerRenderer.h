@@ -121,13 +121,16 @@ public:
                                  const std::shared_ptr<CTransitionProperty>& transition, gfx::BitmapPtr& target,
                                  QRect rect, QPoint offset, float scale, QSize project, double time);
     // The sides, cropped to what their transition can reach, with where
-    // they go on the target; null when nothing of them shows.
+    // they go on the target; null when nothing of them shows.  The
+    // outgoing side is laid on the target itself: with a place for it,
+    // the part of the target it reached is told there instead of cut out.
     gfx::BitmapPtr RenderIncomingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target,
                                       const TransitionSideParams& side, QPoint* position, int force);
     gfx::BitmapPtr RenderOutgoingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
-                                      const TransitionSideParams& side, QPoint* position, int force);
+                                      const TransitionSideParams& side, QPoint* position, int force,
+                                      QRect* laid = nullptr);
     gfx::BitmapPtr RenderOutgoingSubstitute(gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
-                                            const TransitionSideParams& side, QPoint* position);
+                                            const TransitionSideParams& side, QPoint* position, QRect* laid = nullptr);
     // How many neighbour frames a produce run decoded from their files
     // (rather than taking them from a layer that still held them).
     int BoundaryFramesDecoded() const { return boundaryDecodes_.load(); }
@@ -159,9 +162,12 @@ private:
     void renderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
                                  const std::shared_ptr<CTransitionProperty>& transition, gfx::BitmapPtr& target,
                                  QRect rect, QPoint offset, float scale, QSize project, double time, bool ownTarget);
-    // Working pixels not yet set are cleared unless the picture covers them.
-    gfx::BitmapPtr composeSide(LayerKey key, const TransitionSideParams& side, const gfx::BitmapPtr& working,
-                               int blend, int force, bool unsetPixels);
+    // Working pixels not yet set are cleared unless the picture covers them;
+    // with a backdrop, the working bitmap becomes a copy of the backdrop's
+    // part under the side unless the picture covers it.  A picture that
+    // would be copied whole and unmoved is handed back itself, to be read.
+    gfx::BitmapPtr composeSide(LayerKey key, const TransitionSideParams& side, gfx::BitmapPtr working, int blend,
+                               int force, bool unsetPixels, const gfx::BitmapPtr& backdrop = nullptr);
     pimage::CDIBRef neighbourFrame(const CTElement& neighbour, LayerKey neighbourKey, int direction, QSize project);
     TransitionFrameSources transitionSources() const;
     gfx::BitmapPtr watermarkBitmap(const pimage::CDirect2DContextWrapperPtr& wrapper, const QString& path);

@@ -132,19 +132,29 @@ QSize sizeOf(const gfx::BitmapPtr& b)
     return b ? QSize(b->width(), b->height()) : QSize();
 }
 
-// Every pixel of an 8-bit picture fully covered.
-bool isOpaque(const gfx::Bitmap& b)
+// A composition that replaces the background with the layer unmoved, at
+// the layer's own size, gives the layer's very pixels.
+bool sameBitmapAs(const pimage::LayerCompositeParams& p, const gfx::BitmapPtr& working)
+{
+    const gfx::Matrix4x4F& m = p.layerTransform;
+    return p.layer && working && p.layer->width() == working->width() && p.layer->height() == working->height()
+        && p.layer->GetFormat() == working->GetFormat() && m._41 == 0 && m._42 == 0;
+}
+
+// Every pixel of an 8-bit picture within the rectangle fully covered.
+bool isOpaqueIn(const gfx::Bitmap& b, QRect r)
 {
     if (b.GetFormat() != gfx::DxgiFormat::B8G8R8A8_UNorm)
         return false;
-    if (b.IsKnownOpaque())
-        return true;
+    r = r.intersected(QRect(0, 0, b.width(), b.height()));
+    if (r.isEmpty() || b.IsKnownOpaque())
+        return !r.isEmpty();
     std::atomic<bool> opaque{true};
-    gfx::parallelMemoryRows(b.height(), [&](int y) {
+    gfx::parallelMemoryRows(r.height(), [&](int i) {
         if (!opaque.load(std::memory_order_relaxed))
             return;
-        const std::uint8_t* row = b.row(y);
-        for (int x = 0; x < b.width(); ++x)
+        const std::uint8_t* row = b.row(r.top() + i) + 4 * r.left();
+        for (int x = 0; x < r.width(); ++x)
             if (row[4 * x + 3] != 255) {
                 opaque.store(false, std::memory_order_relaxed);
                 return;
@@ -156,8 +166,9 @@ bool isOpaque(const gfx::Bitmap& b)
 // The outgoing side goes onto the target itself: over a copy of the
 // backdrop the incoming side is laid first, then the working bitmap through
 // the chain.  What of the target the side can reach is its picture.
+// With a place for it, the part is told there and left uncut (null).
 gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& target, const gfx::BitmapPtr& working,
-                           const gfx::BitmapPtr& incoming, int blend, QRect clip, QPoint* position)
+                           const gfx::BitmapPtr& incoming, int blend, QRect clip, QPoint* position, QRect* laid)
 {
     if (!working || !target)
         return nullptr;
@@ -175,6 +186,10 @@ gfx::BitmapPtr layOutgoing(const TransitionSideParams& side, gfx::BitmapPtr& tar
         return nullptr;
     if (position)
         *position = part.topLeft();
+    if (laid) {
+        *laid = part;
+        return nullptr;
+    }
     return CropImageToRect(side.wrapper, target, part);
 }
 
@@ -246,7 +261,8 @@ gfx::BitmapPtr CropImageToRect(const pimage::CDirect2DContextWrapperPtr& wrapper
 }
 
 gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideParams& side,
-                                             const gfx::BitmapPtr& working, int blend, int force, bool unsetPixels)
+                                             gfx::BitmapPtr working, int blend, int force, bool unsetPixels,
+                                             const gfx::BitmapPtr& backdrop)
 {
     const LayerManagerPtr manager = manager_;
     if (!manager || !working || !side.wrapper || !side.wrapper->GetDeviceContext())
@@ -313,7 +329,19 @@ gfx::BitmapPtr CMoLayerRenderer::composeSide(LayerKey key, const TransitionSideP
     }
     // The working bitmap is this side's own: drawn on in place, and left
     // uncleared where the picture covers all of it.
-    if (!pimage::LayerReplacesBackground(p))
+    const bool replaces = pimage::LayerReplacesBackground(p);
+    if (replaces && !pooled && sameBitmapAs(p, working)) {
+        // The draw would copy the picture whole and unmoved: it serves as it
+        // is (only read from here on).
+        return image;
+    }
+    if (!replaces && backdrop) {
+        // What lies beneath shows through: the side is drawn over a copy of it.
+        p.background = working = CropImageToRect(side.wrapper, backdrop, pictureRect(side));
+        if (!working)
+            return nullptr;
+    }
+    if (!replaces)
         clearTransparent(side.wrapper, working, &unsetPixels);
     p.drawInPlace = 1;
     gfx::BitmapPtr composed = pimage::ComposeLayerImage(p);
@@ -362,7 +390,7 @@ gfx::BitmapPtr CMoLayerRenderer::RenderIncomingSide(LayerKey key, QRect clip, gf
 
 gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSide(LayerKey key, QRect clip, gfx::BitmapPtr& target,
                                                     const gfx::BitmapPtr& incoming, const TransitionSideParams& side,
-                                                    QPoint* position, int force)
+                                                    QPoint* position, int force, QRect* laid)
 {
     if (!target || key == kNoLayerKey || !manager_)
         return nullptr;
@@ -372,16 +400,20 @@ gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSide(LayerKey key, QRect clip, gf
         return nullptr;
     const int blend = manager_->GetLayerBlendMode(key);
     // Over a copy of what lies beneath, the layer blends as it would
-    // outside the transition and the copy is then laid as it is.
-    gfx::BitmapPtr working = side.useBackdrop ? CropImageToRect(side.wrapper, target, picture)
-                                              : unset(side.wrapper, picture.size());
-    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force, !side.useBackdrop);
+    // outside the transition and the copy is then laid as it is.  From an
+    // 8-bit target the copy is only made when something of it shows.
+    const bool copyLater = side.useBackdrop && target->GetFormat() == gfx::DxgiFormat::B8G8R8A8_UNorm;
+    gfx::BitmapPtr working = side.useBackdrop && !copyLater ? CropImageToRect(side.wrapper, target, picture)
+                                                            : unset(side.wrapper, picture.size());
+    working = composeSide(key, side, working, side.useBackdrop ? blend : 0, force, !side.useBackdrop,
+                          copyLater ? target : nullptr);
     return layOutgoing(side, target, working, incoming, side.useBackdrop ? 0 : blend,
-                       clip.isEmpty() ? picture : clip.translated(side.offset), position);
+                       clip.isEmpty() ? picture : clip.translated(side.offset), position, laid);
 }
 
 gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSubstitute(gfx::BitmapPtr& target, const gfx::BitmapPtr& incoming,
-                                                          const TransitionSideParams& side, QPoint* position)
+                                                          const TransitionSideParams& side, QPoint* position,
+                                                          QRect* laid)
 {
     if (!target)
         return nullptr;
@@ -391,7 +423,7 @@ gfx::BitmapPtr CMoLayerRenderer::RenderOutgoingSubstitute(gfx::BitmapPtr& target
         return nullptr;
     gfx::BitmapPtr working = side.useBackdrop ? CropImageToRect(side.wrapper, target, picture)
                                               : transparent(side.wrapper, picture.size());
-    return layOutgoing(side, target, working, incoming, 0, picture, position);
+    return layOutgoing(side, target, working, incoming, 0, picture, position, laid);
 }
 
 void CMoLayerRenderer::RenderLayerInTransition(const pimage::CDirect2DContextWrapperPtr& wrapper, LayerKey key,
@@ -437,7 +469,10 @@ void CMoLayerRenderer::renderLayerInTransition(const pimage::CDirect2DContextWra
     neighbour.matrix = info.neighbourMatrix;
     neighbour.opacity = info.neighbourOpacity;
 
-    gfx::BitmapPtr in, out;
+    // The outgoing side is laid on the target, where its part is cut from
+    // only when it is laid again.
+    gfx::BitmapPtr in;
+    QRect outPart;
     QPoint inAt = offset, outAt = offset;
     int inBlend = 0;
     if (info.atEnd) {
@@ -449,7 +484,7 @@ void CMoLayerRenderer::renderLayerInTransition(const pimage::CDirect2DContextWra
             in = RenderIncomingSide(info.neighbourKey, info.incomingClip, target, neighbour, &inAt, 1);
         }
         current.otherPosition = inAt;
-        out = RenderOutgoingSide(key, info.outgoingClip, target, in, current, &outAt, 0);
+        RenderOutgoingSide(key, info.outgoingClip, target, in, current, &outAt, 0, &outPart);
     } else {
         inBlend = manager->GetLayerBlendMode(key);
         in = RenderIncomingSide(key, info.incomingClip, target, current, &inAt, 0);
@@ -460,25 +495,28 @@ void CMoLayerRenderer::renderLayerInTransition(const pimage::CDirect2DContextWra
             const double fps = frameRate();
             neighbour.time = previous ? previous->GetStartTime() + previous->GetDuration() - (fps > 0 ? 1.0 / fps : 0.0)
                                       : time;
-            out = RenderOutgoingSide(info.neighbourKey, info.outgoingClip, target, in, neighbour, &outAt, 1);
+            RenderOutgoingSide(info.neighbourKey, info.outgoingClip, target, in, neighbour, &outAt, 1, &outPart);
         } else {
-            out = RenderOutgoingSubstitute(target, in, neighbour, &outAt);
+            RenderOutgoingSubstitute(target, in, neighbour, &outAt, &outPart);
         }
     }
 
-    // The outgoing picture was cut from the target as it is now: laid back
+    // The outgoing picture was laid on the target as it is now: laid back
     // where it came from, an opaque one changes nothing, and covers all
     // that is laid under it.
     const QSize size = rect.size();
-    const bool outIsTarget = out && isOpaque(*out);
+    const bool outLaid = target && !outPart.isEmpty();
+    const bool outIsTarget = outLaid && isOpaqueIn(*target, outPart);
+    const auto cutOut = [&] { return outLaid ? CropImageToRect(wrapper, target, outPart) : gfx::BitmapPtr(); };
     if (info.outgoingOnTop) {
-        if (outIsTarget && (!in || QRect(outAt, sizeOf(out)).contains(QRect(inAt, sizeOf(in)))))
+        if (outIsTarget && (!in || outPart.contains(QRect(inAt, sizeOf(in)))))
             return;
+        const gfx::BitmapPtr out = cutOut();
         ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend, ownTarget);
         ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0, ownTarget);
     } else {
         if (!outIsTarget)
-            ComposeImageWithMatrix(wrapper, target, out, translation(outAt), size, 0, ownTarget);
+            ComposeImageWithMatrix(wrapper, target, cutOut(), translation(outAt), size, 0, ownTarget);
         ComposeImageWithMatrix(wrapper, target, in, translation(inAt), size, inBlend, ownTarget);
     }
 }

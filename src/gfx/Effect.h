@@ -52,6 +52,12 @@ public:
     // target is overwritten.
     void SetOutputTarget(BitmapPtr target) { outputTarget_ = std::move(target); }
 
+    // An effect that on this input would only scale every channel of its
+    // premultiplied 8-bit pixels, to the very bytes that drawing it at some
+    // opacity gives, tells that opacity; -1 otherwise.  Drawn at it, the
+    // input stands for the effect's output.
+    virtual float OpacityFor(const Bitmap&) const { return -1.0f; }
+
 protected:
     struct Property {
         std::uint32_t size;

@@ -2,6 +2,8 @@
 
 #include "gfx/EffectSupport.h"
 
+#include <cmath>
+
 namespace gfx {
 const char* const kTransitionEffectIds[28] = {
     "Barn", "Blinds", "Checkerboard", "CircleStretch", "Cube", "DepositUp", "Fade", "FadeThroughBlack", "FadeThroughWhite", "Flip", "Fold", "GradientWipe", "Insert", "Iris", "Pixelate", "PuzzleIn", "PuzzleOut", "RadialWipe", "RandomBars", "RandomDissolve", "Ripple", "RoundZoom", "Skew", "Spiral", "Stretch", "Strips", "Wheel", "ZigZag"};
@@ -428,6 +430,59 @@ Surface CD2DEffectRandomBars::Render(const std::vector<Surface>& in)
 
 // Fade: the image's opacity falls to 0 as progress runs; the incoming image,
 // given 1 - p, rises as the outgoing one falls.
+namespace {
+
+// A byte table of a scale as one multiplier: (v * m + 2^15) >> 16 for every
+// v; 0 when no multiplier near the scale gives every entry.
+std::uint32_t tableMultiplier(const std::uint8_t (&table)[256], float k)
+{
+    if (!(k >= 0.0f && k <= 1.0f))
+        return 0;
+    const long centre = std::lround(double(k) * 65536.0);
+    for (long step = 0; step <= 16; ++step)
+        for (const long m : {centre - step, centre + step}) {
+            if (m <= 0 || m > 65536)
+                continue;
+            bool all = true;
+            for (std::uint32_t v = 0; v < 256 && all; ++v)
+                all = ((v * std::uint32_t(m) + 32768u) >> 16) == table[v];
+            if (all)
+                return std::uint32_t(m);
+        }
+    return 0;
+}
+
+// The same bytes as looking each one up, eight or more lanes at a time.
+__attribute__((target_clones("avx2", "default"))) void scaleBytes(const std::uint8_t* __restrict q,
+                                                                   std::uint8_t* __restrict d, int n, std::uint32_t m)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = std::uint8_t((std::uint32_t(q[i]) * m + 32768u) >> 16);
+}
+
+// The byte table of a fade by k, through the very load, fade and store of
+// the pixel loop.
+void fadeTable(float k, std::uint8_t (&table)[256])
+{
+    for (int v = 0; v < 256; ++v)
+        table[v] = to8(scaled(F4{float(v) * (1.0f / 255), 0, 0, 0}, k).r);
+}
+
+} // namespace
+
+float CD2DEffectFade::OpacityFor(const Bitmap& input) const
+{
+    if (!isPremultipliedBgra8(input))
+        return -1.0f;
+    const float k = 1 - constant(0);
+    std::uint8_t table[256];
+    fadeTable(k, table);
+    // opacity16 of m / 65536 is m again: drawing at it scales each byte as
+    // (v * m + 2^15) >> 16, the table itself.
+    const std::uint32_t m = tableMultiplier(table, k);
+    return m ? float(m) / 65536.0f : -1.0f;
+}
+
 Surface CD2DEffectFade::Render(const std::vector<Surface>& in)
 {
     const float k = 1 - constant(0);
@@ -452,6 +507,19 @@ Surface CD2DEffectFade::Render(const std::vector<Surface>& in)
             const bool ignore = s->GetAlphaMode() == AlphaMode::Ignore;
             const std::uint8_t opaque = to8(fade(F4{1.0f, 1.0f, 1.0f, 1.0f}, 0, 0).a);
             const int w = s->width();
+            // Every channel scales alike: one table, which a multiplier may
+            // give exactly.
+            const std::uint32_t m = tableMultiplier(lut[0], k);
+            if (m) {
+                parallelRows(s->height(), [&](int y) {
+                    std::uint8_t* d = out->row(y);
+                    scaleBytes(s->row(y), d, 4 * w, m);
+                    if (ignore)
+                        for (int i = 3; i < 4 * w; i += 4)
+                            d[i] = opaque;
+                });
+                return {out, false};
+            }
             parallelRows(s->height(), [&](int y) {
                 const std::uint8_t* q = s->row(y);
                 std::uint8_t* d = out->row(y);

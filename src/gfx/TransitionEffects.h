@@ -14,7 +14,18 @@ VELMORA_CUSTOM_EFFECT(Checkerboard)
 VELMORA_CUSTOM_EFFECT(CircleStretch)
 VELMORA_CUSTOM_EFFECT(Cube)
 VELMORA_CUSTOM_EFFECT(DepositUp)
-VELMORA_CUSTOM_EFFECT(Fade)
+// Fade scales the premultiplied pixels by 1 - progress, as an opacity.
+class CD2DEffectFade : public CustomEffect {
+public:
+    static constexpr const char* kClassId = "Fade";
+    CD2DEffectFade();
+    static HRESULT Register(Factory& factory) { return RegisterCustomEffect<CD2DEffectFade>(factory); }
+    static EffectPtr CreateInstance() { return std::make_shared<CD2DEffectFade>(); }
+    float OpacityFor(const Bitmap& input) const override;
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override;
+};
 VELMORA_CUSTOM_EFFECT(FadeThroughBlack)
 VELMORA_CUSTOM_EFFECT(FadeThroughWhite)
 VELMORA_CUSTOM_EFFECT(Flip)

@@ -231,6 +231,29 @@ bool isWhole(float v)
     return v == std::floor(v) && std::fabs(v) < 1e9f;
 }
 
+// The layer is drawn texel onto pixel: moved by whole pixels only, from a
+// whole-pixel part of it.
+bool isWholePixelShift(const LayerCompositeParams& p)
+{
+    const Matrix3x2F& world = p.wrapper->GetDeviceContext()->GetTransform();
+    const Matrix4x4F& m = p.layerTransform;
+    const RectF& d = p.destinationRect;
+    return world == Matrix3x2F::Identity() && m._11 == 1 && m._12 == 0 && m._13 == 0 && m._14 == 0 && m._21 == 0
+        && m._22 == 1 && m._23 == 0 && m._24 == 0 && m._44 == 1 && isWhole(m._41) && isWhole(m._42)
+        && isWhole(d.left) && isWhole(d.top) && isWhole(d.right) && isWhole(d.bottom);
+}
+
+// The opacity a chain of one effect on the layer alone stands for, or -1.
+float opacityOfChain(const EffectChainList* chains, const Bitmap& layer)
+{
+    if (!chains || chains->size() != 1 || !chains->front() || chains->front()->entries.size() != 1)
+        return -1.0f;
+    const auto& entry = chains->front()->entries.front();
+    if (!entry || !entry->effect || entry->inputIndex != 0 || entry->effect->GetInputCount() != 1)
+        return -1.0f;
+    return entry->effect->OpacityFor(layer);
+}
+
 } // namespace
 
 bool LayerReplacesBackground(const LayerCompositeParams& p)
@@ -284,10 +307,25 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
         }
     }
     EffectPtr extra = p.layerPremultiplied ? nullptr : CreatePremultiplyEffect();
+    // A plain source-over of 8-bit pixels gives the same bytes drawn straight
+    // onto a copy of the background as through a cleared full-size
+    // intermediate and a merge pass, at a fraction of the cost for a layer
+    // that covers little of the frame.
+    const bool direct = p.blendMode == 0 && !backgroundScale && p.backgroundPremultiplied
+        && (!p.underLayerChains || p.underLayerChains->empty()) && isPremultipliedBgra8(*p.background)
+        && int(resultSize.width) == bw && int(resultSize.height) == bh;
+    // A one-step chain that only scales the layer's pixels as an opacity
+    // would, drawn whole-pixel at full opacity, is that opacity: the same
+    // bytes in one pass, without the scaled copy (a dissolve's fade).
+    const float chainOpacity = direct && !extra && !p.mask && p.opacity >= 1.0f && isWholePixelShift(p)
+        ? opacityOfChain(p.effectChains.get(), *p.layer)
+        : -1.0f;
     // Without chains or an extra effect the chain step would copy the layer
     // unchanged (source-over on transparent black); the copy is only read
     // here, so the layer itself serves.
-    const bool passThrough = !extra && (!p.effectChains || p.effectChains->empty()) && isPremultipliedBgra8(*p.layer);
+    const bool passThrough = chainOpacity >= 0
+        || (!extra && (!p.effectChains || p.effectChains->empty()) && isPremultipliedBgra8(*p.layer));
+    const float opacity = chainOpacity >= 0 ? chainOpacity : p.opacity;
     BitmapPtr layer = passThrough ? p.layer
                                   : ApplyEffectChains(p.layer, p, p.effectChains.get(), extra, DxgiFormat::B8G8R8A8_UNorm);
     if (layer && p.mask)
@@ -295,26 +333,19 @@ BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
     if (!layer)
         return nullptr;
     const RectF drawing = drawnPart(p, lw, lh);
-    // A plain source-over of 8-bit pixels gives the same bytes drawn straight
-    // onto a copy of the background as through a cleared full-size
-    // intermediate and a merge pass, at a fraction of the cost for a layer
-    // that covers little of the frame.
-    const bool direct = p.blendMode == 0 && !backgroundScale && p.backgroundPremultiplied
-        && (!p.underLayerChains || p.underLayerChains->empty()) && isPremultipliedBgra8(*p.background)
-        && isPremultipliedBgra8(*layer) && int(resultSize.width) == bw && int(resultSize.height) == bh;
-    if (direct && p.drawInPlace && layer != p.background) {
+    if (direct && isPremultipliedBgra8(*layer) && p.drawInPlace && layer != p.background) {
         dc.SetTarget(p.background);
-        dc.DrawBitmap(layer, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.layerTransform);
+        dc.DrawBitmap(layer, &drawing, opacity, Interpolation::Linear, &drawing, &p.layerTransform);
         return p.background;
     }
-    if (direct) {
+    if (direct && isPremultipliedBgra8(*layer)) {
         BitmapPtr result = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, 0);
         if (!result)
             return nullptr;
         const Bitmap& from = *p.background;
         parallelRows(bh, [&](int y) { std::memcpy(result->row(y), from.row(y), std::size_t(bw) * 4); });
         dc.SetTarget(result);
-        dc.DrawBitmap(layer, &drawing, p.opacity, Interpolation::Linear, &drawing, &p.layerTransform);
+        dc.DrawBitmap(layer, &drawing, opacity, Interpolation::Linear, &drawing, &p.layerTransform);
         return result;
     }
     BitmapPtr intermediate = p.wrapper->GetBlankD2DBitmap(resultSize, format, BITMAP_OPTIONS_TARGET, p.reuseIntermediate);

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -78,6 +79,47 @@ TEST(TransitionDrawing, ACrossFadeMixesEachClipWithTheOtherOnesBoundaryFrame)
     s.Show(*s.a, red);
     ExpectPixel(Shown(s.Frame(0.5)), 32, 18, red, 3);
     ExpectPixel(Shown(s.Frame(3.5)), 32, 18, green, 3);
+}
+
+// Frame after frame a dissolve draws its neighbour's same boundary frame,
+// whose upload its layer keeps and the side then reads as it is; a frame
+// that changes (another picture under the key, another picture of the
+// clip's own) is drawn, never the one kept.
+TEST(TransitionDrawing, AKeptNeighbourPictureGivesWayWhenTheFrameChanges)
+{
+    const QColor red(250, 0, 0), green(0, 250, 0), last(200, 200, 0), first(0, 100, 250);
+    const QColor purple(120, 0, 200), grey(90, 90, 90), white(250, 250, 250);
+    CutScene s;
+    TransitionScene::Pair(*s.a, *s.b, 1.0, TransitionKind::Fade);
+    s.Pictures(red, green, last, first);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        double t;
+        QColor expected;
+    };
+    const Step steps[] = {
+        {"after the cut", [&] { s.Show(*s.b, green); }, 2.5, mix(last, 0.25, green)},
+        {"the same frames again", [] {}, 2.5, mix(last, 0.25, green)},
+        {"and again, kept", [] {}, 2.5, mix(last, 0.25, green)},
+        {"another last frame of A", [&] { s.CacheBoundary(*s.a, 0, SolidPicture(64, 36, purple)); }, 2.5,
+         mix(purple, 0.25, green)},
+        {"it again", [] {}, 2.5, mix(purple, 0.25, green)},
+        {"another frame of B itself", [&] { s.Show(*s.b, grey); }, 2.5, mix(purple, 0.25, grey)},
+        {"before the cut", [&] { s.Show(*s.a, red); }, 1.5, mix(red, 0.75, first)},
+        {"before the cut again", [] {}, 1.5, mix(red, 0.75, first)},
+        {"another first frame of B", [&] { s.CacheBoundary(*s.b, 1, SolidPicture(64, 36, white)); }, 1.5,
+         mix(red, 0.75, white)},
+        {"and B's own picture is B's again after the pair", [&] { s.Show(*s.b, green); }, 3.5, green},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QImage shown = Shown(s.Frame(step.t));
+        ExpectPixel(shown, 32, 18, step.expected, 3);
+        ExpectPixel(shown, 3, 33, step.expected, 3);
+    }
 }
 
 TEST(TransitionDrawing, TheNeighbourFramesAreTheLastAndTheFirstOfTheClips)

@@ -394,7 +394,8 @@ TEST_F(EffectPictures, TransitionsLeaveTheImageAtTheStartAndRemoveItAtTheEnd)
 
 // Fade on 8-bit pixels gives, byte for byte, what the pixel loop gives:
 // each channel read, scaled by 1 - progress and stored, the alpha of a
-// picture without alpha read as full.
+// picture without alpha read as full; every byte value in every channel,
+// over progresses a dissolve runs through.
 TEST_F(EffectPictures, FadeOnEightBitPixelsIsThePixelLoopsResult)
 {
     const int w = 67, h = 5;
@@ -404,11 +405,16 @@ TEST_F(EffectPictures, FadeOnEightBitPixelsIsThePixelLoopsResult)
         seed = seed * 1664525u + 1013904223u;
         b = std::uint8_t(seed >> 24);
     }
+    for (std::size_t i = 0; i < 4 * 256; ++i)
+        bytes[i] = std::uint8_t(i / 4 + (i % 4) * 64);
+    std::vector<float> progresses{0.0f, 0.3f, 0.5f, 0.77f, 1.0f, 1e-6f, 0.999999f};
+    for (int i = 1; i < 300; ++i)
+        progresses.push_back(float(i) / 300.0f);
     for (const AlphaMode mode : {AlphaMode::Premultiplied, AlphaMode::Ignore}) {
         const BitmapPtr in = Bitmap::Create({std::uint32_t(w), std::uint32_t(h)}, DxgiFormat::B8G8R8A8_UNorm, mode,
                                             0, bytes.data(), std::uint32_t(w * 4));
         ASSERT_TRUE(in);
-        for (const float p : {0.0f, 0.3f, 0.5f, 0.77f, 1.0f}) {
+        for (const float p : progresses) {
             SCOPED_TRACE(p);
             const BitmapPtr out = run(Case{"Fade", "Fade", {{0, p}}, true}, in);
             ASSERT_TRUE(out);

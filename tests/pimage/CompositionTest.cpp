@@ -1,6 +1,7 @@
 #include "ImageTestSupport.h"
 
 #include "gfx/Pixels.h"
+#include "gfx/TransitionEffects.h"
 #include "pimage/DIBOperations.h"
 #include "pimage/LayerComposition.h"
 
@@ -204,5 +205,76 @@ TEST_F(DIBTest, ChainsThatCannotDrawPassTheImageThrough)
         ASSERT_TRUE(out);
         EXPECT_NEAR(px(*out, 2, 2).g, 0.4f, 1.0f / 255);
         EXPECT_EQ(px(*out, 2, 2).a, 1.0f);
+    }
+}
+
+// A dissolve's fade chain, drawn whole-pixel at full opacity, is drawn as
+// an opacity in one pass: every byte as drawing the faded copy, for
+// translucent and opaque pixels over progresses a dissolve runs through.
+// A picture whose alpha is ignored is faded through its copy.
+TEST_F(DIBTest, AFadeChainDrawnAsAnOpacityGivesTheFadedCopysBytes)
+{
+    auto w = CreateDirect2DDeviceContext();
+    const int lw = 61, lh = 7, bw = 70, bh = 9;
+    std::uint32_t seed = 99;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return std::uint8_t(seed >> 24);
+    };
+    std::vector<std::uint8_t> layerBytes(std::size_t(lw) * lh * 4), backBytes(std::size_t(bw) * bh * 4);
+    for (std::size_t i = 0; i < layerBytes.size(); i += 4) {
+        // Half the pixels opaque, the rest premultiplied under their alpha.
+        const std::uint8_t a = (i / 4) % 2 ? 255 : next();
+        for (int c = 0; c < 3; ++c)
+            layerBytes[i + c] = std::uint8_t(a ? next() % (a + 1) : 0);
+        layerBytes[i + 3] = a;
+    }
+    for (auto& b : backBytes)
+        b = next();
+    for (std::size_t i = 3; i < backBytes.size(); i += 4)
+        backBytes[i] = 255;
+    const auto make = [](int width, int height, const std::vector<std::uint8_t>& bytes, AlphaMode mode) {
+        return Bitmap::Create(SizeU{std::uint32_t(width), std::uint32_t(height)}, DxgiFormat::B8G8R8A8_UNorm, mode, 0,
+                              bytes.data(), std::uint32_t(width * 4));
+    };
+    for (const AlphaMode mode : {AlphaMode::Premultiplied, AlphaMode::Ignore}) {
+        const BitmapPtr layer = make(lw, lh, layerBytes, mode);
+        for (int step = 0; step <= 40; ++step) {
+            const float progress = step == 40 ? 0.999f : float(step) / 40.0f;
+            SCOPED_TRACE(::testing::Message() << "progress " << progress << " alpha mode " << int(mode));
+            auto entry = CAdjustmentLayerEffect::Create();
+            entry->effect = gfx::CD2DEffectFade::CreateInstance();
+            entry->inputIndex = 0;
+            ASSERT_EQ(entry->effect->SetValue(0, progress), S_OK);
+            auto chain = CAdjustmentLayerEffectChain::Create();
+            chain->entries.push_back(entry);
+            const float opacity = entry->effect->OpacityFor(*layer);
+            if (mode == AlphaMode::Ignore) {
+                EXPECT_LT(opacity, 0.0f);
+            }
+
+            LayerCompositeParams p;
+            p.wrapper = w;
+            p.opacity = 1;
+            p.layer = layer;
+            p.background = make(bw, bh, backBytes, AlphaMode::Premultiplied);
+            p.layerTransform = Matrix4x4FromMatrix3x2(Matrix3x2F::Translation(5, 1));
+            p.destinationRect = RectF{0, 0, float(lw), float(lh)};
+            p.effectChains = std::make_shared<EffectChainList>(EffectChainList{chain});
+            p.drawInPlace = 1;
+            const BitmapPtr drawn = ComposeLayerImage(p);
+            ASSERT_TRUE(drawn);
+
+            EffectChainList chains{chain};
+            LayerCompositeParams q = p;
+            q.layer = ApplyEffectChains(layer, p, &chains, nullptr, DxgiFormat::B8G8R8A8_UNorm);
+            ASSERT_TRUE(q.layer);
+            q.effectChains.reset();
+            q.background = make(bw, bh, backBytes, AlphaMode::Premultiplied);
+            const BitmapPtr expected = ComposeLayerImage(q);
+            ASSERT_TRUE(expected);
+            for (int y = 0; y < bh; ++y)
+                ASSERT_EQ(std::memcmp(drawn->row(y), expected->row(y), std::size_t(bw) * 4), 0) << "row " << y;
+        }
     }
 }
