@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace develop {
 
@@ -228,7 +230,13 @@ CDIBRef CDevelopProcessor::RunDetailEditChain(const CDIBRef& input, const CDevel
 CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDevelopParams& settings)
 {
     const RawDevelopInput& r = m_request;
-    if (m_stageCache[0].IsEmpty()) {
+    // A final render is toned before the photo's own turn, while masks
+    // painted on the turned picture (state 1) lie on it turned: they are
+    // turned back, and the picture toned under them serves this render only.
+    // Masks of the other states lie on the picture as it is and are kept.
+    const int angle = r.RawInfo.OrientationAngle;
+    const bool masksTurned = r.IsRaw && r.FinalRender && (angle == 90 || angle == 270 || r.RawInfo.OrientationFlip);
+    if (m_stageCache[0].IsEmpty() || masksTurned) {
         // Everything but the framing, so that turns, keystone and crop are
         // edited on a toned picture.
         CDIBRef image = demosaicedWhole(input, settings);
@@ -256,11 +264,24 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
         if (IsLightingActive(settings) &&
             !PrepareLightingAnalysis(r.ImageB.IsEmpty() ? image : r.ImageB, settings, nullptr))
             return CDIBRef();
+        const CDevelopParams* toneSettings = &settings;
+        std::optional<CDevelopParams> turned;
+        if (masksTurned) {
+            turned.emplace(settings);
+            std::vector<pimage::CAdjustmentMaskSet*> sets;
+            turned->CollectMaskSets(&sets);
+            for (pimage::CAdjustmentMaskSet* set : sets)
+                if (set->MaskState == 1 && !set->RotateMasks(angle)) {
+                    refuse(QStringLiteral("a local adjustment mask could not be turned with the photo"));
+                    return CDIBRef();
+                }
+            toneSettings = &*turned;
+        }
         pimage::RECT toned{};
-        image = RunTonePasses(image, settings, &toned, sizeOf(image), nullptr, false);
+        image = RunTonePasses(image, *toneSettings, &toned, sizeOf(image), nullptr, false);
         image = eightBitIfAsked(image, r, input);
-        if (!image.IsEmpty() && NeedsDetailStage(settings, r))
-            image = ApplyDetail(image, nullptr, settings, true, image.Get() == input.Get(), true, false,
+        if (!image.IsEmpty() && NeedsDetailStage(*toneSettings, r))
+            image = ApplyDetail(image, nullptr, *toneSettings, true, image.Get() == input.Get(), true, false,
                                 pimage::SIZE{}, false);
         if (image.IsEmpty())
             return CDIBRef();
@@ -269,6 +290,8 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
     // The vignette is in the kept picture already.
     CDIBRef image =
         ApplyGeometry(m_stageCache[0], settings, false, true, false, false, 0, CloneHealCacheHolder(), false);
+    if (masksTurned)
+        m_stageCache[0].Reset();
     image = notTheKept(image, m_stageCache[1]);
     if (image.IsEmpty())
         return CDIBRef();
