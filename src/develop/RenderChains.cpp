@@ -235,7 +235,8 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
     // turned back, and the picture toned under them serves this render only.
     // Masks of the other states lie on the picture as it is and are kept.
     const int angle = r.RawInfo.OrientationAngle;
-    const bool masksTurned = r.IsRaw && r.FinalRender && (angle == 90 || angle == 270 || r.RawInfo.OrientationFlip);
+    const bool flip = r.RawInfo.OrientationFlip != 0;
+    const bool masksTurned = r.IsRaw && r.FinalRender && (angle != 0 || flip);
     if (m_stageCache[0].IsEmpty() || masksTurned) {
         // Everything but the framing, so that turns, keystone and crop are
         // edited on a toned picture.
@@ -270,11 +271,21 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
             turned.emplace(settings);
             std::vector<pimage::CAdjustmentMaskSet*> sets;
             turned->CollectMaskSets(&sets);
-            for (pimage::CAdjustmentMaskSet* set : sets)
-                if (set->MaskState == 1 && !set->RotateMasks(angle)) {
+            for (pimage::CAdjustmentMaskSet* set : sets) {
+                if (set->MaskState != 1)
+                    continue;
+                // Back through the photo's turn, then its mirror.
+                bool turnedBack = set->RotateMasks(angle);
+                for (auto& item : set->Items)
+                    if (turnedBack && flip && !item.Mask.IsEmpty()) {
+                        item.Mask = pimage::FlipDIB(item.Mask, false, true, nullptr, nullptr, 0.0, 1.0);
+                        turnedBack = !item.Mask.IsEmpty();
+                    }
+                if (!turnedBack) {
                     refuse(QStringLiteral("a local adjustment mask could not be turned with the photo"));
                     return CDIBRef();
                 }
+            }
             toneSettings = &*turned;
         }
         pimage::RECT toned{};

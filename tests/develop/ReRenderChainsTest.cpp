@@ -653,46 +653,58 @@ TEST_F(ReRenderChainsTest, AnotherPictureOfTheSameSizeIsRenderedAnew)
     }
 }
 
-// A final render of a photo shot turned tones the picture before turning
-// it, so masks painted on the turned picture (state 1) are turned back
-// first; masks that lie on the picture as it is (state 0) are used as they
-// are. The caller's masks stay as they were given.
+// A final render of a photo shot turned or mirrored tones the picture
+// before turning it, so masks painted on the turned picture (state 1) are
+// turned back first; masks that lie on the picture as it is (state 0) are
+// used as they are. The caller's masks stay as they were given.
 TEST_F(ReRenderChainsTest, AFinalRenderTurnsMasksPaintedOnTheTurnedPhoto)
 {
-    RawDevelopInput r = request(3);
-    r.FinalRender = 1;
-    r.RawInfo.OrientationAngle = 90;
-    // Painted over the upper part of the turned (48 x 64) picture.
-    CDIBRef painted = make(48, 64, 8);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 48; ++x)
-            painted->GetRow(y)[x] = y < 20 ? 255 : 0;
-    const auto withMask = [&](const CDIBRef& mask, int state) {
-        CDevelopParams s = base();
-        auto& set = s.m_tuningBrushes;
-        set.Active = 1;
-        set.MaskState = state;
-        auto& area = set.Items[0];
-        area.Mask = mask;
-        area.Active = area.Enabled = 1;
-        area.Exposure = 1.0;
-        return s;
-    };
-    const CDevelopParams onTurned = withMask(painted, 1);
-    const CDevelopParams onStored = withMask(pimage::RotateDIB(painted, -90, nullptr, nullptr, 0.0, 1.0), 0);
-    const CDIBRef turnedBack = fresh(r, onTurned);
-    const CDIBRef asGiven = fresh(r, onStored);
-    ASSERT_FALSE(turnedBack.IsEmpty());
-    EXPECT_EQ(largestDifference(turnedBack, asGiven), 0);
-    EXPECT_GT(largestDifference(turnedBack, fresh(r, base())), 1000) << "the brush's exposure shows";
-    EXPECT_EQ(onTurned.m_tuningBrushes.Items[0].Mask.Get(), painted.Get());
-    EXPECT_EQ(onTurned.m_tuningBrushes.MaskState, 1);
-    // A kept processor renders it the same, and after it a plain edit still
-    // matches a fresh processor.
-    CDevelopProcessor kept;
-    kept.SetRenderRequest(r);
-    EXPECT_EQ(largestDifference(kept.Apply(raw, &onTurned), turnedBack), 0);
-    RawDevelopInput edit = request(3);
-    kept.SetRenderRequest(edit);
-    EXPECT_EQ(largestDifference(kept.Apply(raw, &onStored), fresh(edit, onStored)), 0);
+    const struct {
+        int angle;
+        bool flip;
+    } cases[] = {{90, false}, {270, false}, {180, false}, {0, true}, {90, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " degrees" << (c.flip ? ", mirrored" : ""));
+        RawDevelopInput r = request(3);
+        r.FinalRender = 1;
+        r.RawInfo.OrientationAngle = c.angle;
+        r.RawInfo.OrientationFlip = c.flip;
+        // Painted over the upper left part of the turned picture.
+        const bool swapped = c.angle == 90 || c.angle == 270;
+        const int w = swapped ? 48 : 64, h = swapped ? 64 : 48;
+        CDIBRef painted = make(w, h, 8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                painted->GetRow(y)[x] = y < 20 && x < 30 ? 255 : 0;
+        const auto withMask = [&](const CDIBRef& mask, int state) {
+            CDevelopParams s = base();
+            auto& set = s.m_tuningBrushes;
+            set.Active = 1;
+            set.MaskState = state;
+            auto& area = set.Items[0];
+            area.Mask = mask;
+            area.Active = area.Enabled = 1;
+            area.Exposure = 1.0;
+            return s;
+        };
+        CDIBRef stored = pimage::RotateDIB(painted, -c.angle, nullptr, nullptr, 0.0, 1.0);
+        if (c.flip)
+            stored = pimage::FlipDIB(stored, false, true, nullptr, nullptr, 0.0, 1.0);
+        const CDevelopParams onTurned = withMask(painted, 1);
+        const CDevelopParams onStored = withMask(stored, 0);
+        const CDIBRef turnedBack = fresh(r, onTurned);
+        ASSERT_FALSE(turnedBack.IsEmpty());
+        EXPECT_EQ(largestDifference(turnedBack, fresh(r, onStored)), 0);
+        EXPECT_GT(largestDifference(turnedBack, fresh(r, base())), 1000) << "the brush's exposure shows";
+        EXPECT_EQ(onTurned.m_tuningBrushes.Items[0].Mask.Get(), painted.Get());
+        EXPECT_EQ(onTurned.m_tuningBrushes.MaskState, 1);
+        // A kept processor renders it the same, and after it a plain edit
+        // still matches a fresh processor.
+        CDevelopProcessor kept;
+        kept.SetRenderRequest(r);
+        EXPECT_EQ(largestDifference(kept.Apply(raw, &onTurned), turnedBack), 0);
+        RawDevelopInput edit = request(3);
+        kept.SetRenderRequest(edit);
+        EXPECT_EQ(largestDifference(kept.Apply(raw, &onStored), fresh(edit, onStored)), 0);
+    }
 }
