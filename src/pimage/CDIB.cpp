@@ -60,17 +60,10 @@ void* AllocateDIBBits(std::int64_t bytes)
     if (gBlockLimit.load() > 0 && bytes > gBlockLimit.load())
         return nullptr;
     const std::size_t rounded = std::size_t((bytes + 63) & ~std::int64_t(63));
-    if (rounded < kCachedFrom) {
-        void* block = std::aligned_alloc(64, rounded ? rounded : 64);
-        if (block) {
-            // A large block freed by other means would leave its size here,
-            // and the cache would take this small block for that size.
-            BlockSizes& b = blockSizes();
-            std::lock_guard<std::mutex> lock(b.lock);
-            b.sizes.erase(block);
-        }
-        return block;
-    }
+    // Small blocks take no lock: every block is freed through FreeDIBBits,
+    // which drops a large block's size before its address can come back.
+    if (rounded < kCachedFrom)
+        return std::aligned_alloc(64, rounded ? rounded : 64);
     void* block = gfx::TakeCachedBlock(rounded);
     if (!block)
         block = std::aligned_alloc(64, rounded);
