@@ -537,8 +537,7 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
         !(caR.bActive && caR.nDefringeStrength != 0) && !settings.NeedsStyleStage() && !(pcvR.Active && pcvR.Strength != 0) &&
         !(eR.Active && eR.ClarityStrength != 0) && !(settings.m_pSoftFocus->Active && settings.m_pSoftFocus->Strength != 0) &&
         !settings.m_tuningBrushes.Active && !settings.m_tuningGradients.Active &&
-        !settings.m_tuningRadialGradients.Active && !settings.m_pLensDistortion->bIsAutoCorrectionEnabled &&
-        !NeedsLensColorFix(settings) &&
+        !settings.m_tuningRadialGradients.Active &&
         (!raw || !demosaic || hasMark(image, kMarkDemosaiced) || (r.RawInfo.RowStep <= 1 && r.RawInfo.ColumnStep <= 1));
     if (regionAlone) {
         if (!enter(geometry ? kGeometryShare : kDemosaicShare))

@@ -124,6 +124,111 @@ static std::shared_ptr<const std::vector<float>> solvedCurve(double k, int N)
     return curve;
 }
 
+namespace {
+
+// Where the three colours of an output pixel are read from: positions
+// relative to the frame R of a picture W x H (rows from the bottom), after
+// the lens map moved them.  The filter and the reach of a region share it.
+struct PlaneSources {
+    RECT R{};
+    int W = 0, H = 0, N = 0, type = 0;
+    bool D = false, P = false;
+    double cx = 0, cy = 0, cxr = 0, cyr = 0, d = 0, z = 1, k = 0, sR = 1, sB = 1;
+    const float* table = nullptr;
+
+    double radial(double r) const // f(r)
+    {
+        if (!(r > 0))
+            return 1.0;
+        const int index = std::clamp(int(std::floor(N * r)), 0, N);
+        return table ? double(table[std::size_t(index)]) / r : 0.0;
+    }
+    void Map(const double px[3], const double py[3], double ox[3], double oy[3]) const
+    {
+        double dx[3], dy[3];
+        for (int c = 0; c < 3; ++c) {
+            dx[c] = (R.left + px[c] - cx) * z;
+            dy[c] = (H - R.bottom + py[c] - cy) * z;
+        }
+        if (type == 2) {
+            const double gx = z * dx[1], gy = z * dy[1];
+            const double s = std::hypot(gx, gy) * k / W;
+            const double factor = s != 0 ? std::atan(s) / s : 1.0;
+            for (int c = 0; c < 3; ++c)
+                ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
+            return;
+        }
+        const double rG = std::hypot(dx[1], dy[1]) / d;
+        const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
+        const double g1 = std::min(rG, 1.0);
+        double r1 = sR * rR, b1 = sB * rB;
+        if (r1 > 1)
+            r1 = g1;
+        if (b1 > 1)
+            b1 = g1;
+        // Without colour shifts the three radii are one: one division and
+        // one look-up instead of three.
+        const double fG = D ? radial(g1) : 1.0;
+        const double fR = r1 == g1 ? fG : D ? radial(r1) : 1.0, fB = b1 == g1 ? fG : D ? radial(b1) : 1.0;
+        ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
+        ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
+        ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+    }
+    // The lens map's positions (whole picture) for the three colours,
+    // made relative to the frame; a position the map leaves negative is
+    // the frame's edge.
+    void Place(const float*& m, double px[3], double py[3]) const
+    {
+        auto place = [&](int c, float vx, float vy) {
+            px[c] = vx >= 0 ? vx - R.left : 0.0;
+            py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
+        };
+        if (P) {
+            place(0, m[0], m[1]);
+            place(1, m[2], m[3]);
+            place(2, m[4], m[5]);
+            m += 6;
+        } else {
+            place(0, m[0], m[1]);
+            place(1, m[0], m[1]);
+            place(2, m[0], m[1]);
+            m += 2;
+        }
+    }
+};
+
+// The geometry of one run; false for a frame of no size.
+bool planeSourcesOf(const CDistortionCorrectionParams& p, int ws, int hs, bool useFrame, bool lensMap,
+                    bool perChannelLens, PlaneSources* g)
+{
+    g->W = useFrame ? p.sourceSize.cx : ws;
+    g->H = useFrame ? p.sourceSize.cy : hs;
+    if (g->W <= 0 || g->H <= 0)
+        return false;
+    g->R = RECT{0, 0, g->W, g->H};
+    if (useFrame) {
+        // The edges are exclusive: a frame that reaches the picture's right
+        // or bottom ends at W or H, and the bottom edge places every row.
+        g->R = p.sourceRect;
+        g->R.right = std::clamp(g->R.right, 0, g->W);
+        g->R.bottom = std::clamp(g->R.bottom, 0, g->H);
+    }
+    g->cx = g->W * p.centerX * 0.001, g->cy = g->H * p.centerY * 0.001;
+    // In 64 bits: W^2 + H^2 leaves 32 bits from 46341 pixels on.
+    g->d = std::sqrt(double(std::int64_t(g->H) * g->H + std::int64_t(g->W) * g->W));
+    g->z = p.scalePercent != 0 ? 100.0 / p.scalePercent : 1.0;
+    g->cxr = g->cx - g->R.left, g->cyr = g->cy - (g->H - g->R.bottom);
+    g->k = distortionK(p.amount, p.distortionType);
+    g->sR = 1.0 - p.redShift * 0.00008, g->sB = 1.0 + p.blueShift * 0.00008;
+    g->N = int(std::min(g->d, 1e7)) * 10;
+    g->type = p.distortionType;
+    g->D = p.amount != 0;
+    g->P = lensMap && perChannelLens;
+    return true;
+}
+
+} // namespace
+
 CDistortionCorrection::CDistortionCorrection() : CTableFilter("CDistortionCorrection")
 {
     // A Gaussian of spread 8 entries, peak 1 at the middle.
@@ -184,26 +289,12 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
     if (F)
         fringe *= (std::max(1.0f, float(p.defringeRadius) * p.scale + 0.5f) - 1.0f) * 0.1f + 1.0f;
     const int ws = source.GetWidth(), hs = source.GetHeight();
-    const int W = p.useSourceFrame ? p.sourceSize.cx : ws;
-    const int H = p.useSourceFrame ? p.sourceSize.cy : hs;
-    if (W <= 0 || H <= 0)
+    PlaneSources g;
+    if (!planeSourcesOf(p, ws, hs, p.useSourceFrame != 0, M, P, &g))
         return 0;
-    RECT R{0, 0, W, H};
-    if (p.useSourceFrame) {
-        // The edges are exclusive: a frame that reaches the picture's right
-        // or bottom ends at W or H, and the bottom edge places every row.
-        R = p.sourceRect;
-        R.right = std::clamp(R.right, 0, W);
-        R.bottom = std::clamp(R.bottom, 0, H);
-    }
-    const double cx = W * p.centerX * 0.001, cy = H * p.centerY * 0.001;
-    // In 64 bits: W^2 + H^2 leaves 32 bits from 46341 pixels on.
-    const double d = std::sqrt(double(std::int64_t(H) * H + std::int64_t(W) * W));
-    const double z = p.scalePercent != 0 ? 100.0 / p.scalePercent : 1.0;
-    const double cxr = cx - R.left, cyr = cy - (H - R.bottom);
-    const double k = distortionK(p.amount, p.distortionType);
-    const double sR = 1.0 - p.redShift * 0.00008, sB = 1.0 + p.blueShift * 0.00008;
-    const int N = int(std::min(d, 1e7)) * 10;
+    const int W = g.W, H = g.H, N = g.N;
+    const RECT R = g.R;
+    const double cx = g.cx, cy = g.cy, z = g.z, k = g.k;
     std::shared_ptr<const std::vector<float>> curve;
     std::vector<const std::uint8_t*> rows;
     try {
@@ -213,11 +304,14 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
     } catch (...) {
         return 0;
     }
-    const float* table = curve ? curve->data() : nullptr;
+    g.table = curve ? curve->data() : nullptr;
     for (int y = 0; y < hs; ++y)
         rows[std::size_t(y)] = source.GetRow(y);
     if (M && !p.lensModel->Prepare(H, W))
         M = false;
+    // The model fills as many positions per pixel as the row buffer holds.
+    if (M)
+        p.lensModel->SetPerChannel(P ? 1 : 0);
     const BackgroundFill fill = MakeBackgroundFill(p.backgroundColor, p.transparentBackground != 0);
     const bool E = p.smoothEdges != 0 && p.keepEdges == 0;
     const bool perChannel = C || P;
@@ -228,12 +322,6 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
     CLensFunModWrapper* lens = M ? p.lensModel.get() : nullptr;
     std::atomic<int> done{0};
 
-    auto radial = [&](double r) { // f(r)
-        if (!(r > 0))
-            return 1.0;
-        const int index = std::clamp(int(std::floor(N * r)), 0, N);
-        return table ? double(table[std::size_t(index)]) / r : 0.0;
-    };
     auto defringe = [&](std::uint8_t* px, double xg, double yg) {
         if (!mask)
             return;
@@ -306,10 +394,13 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         RoundDownScope roundDown;
         thread_local std::vector<float> mapBuffer;
         if (lens) {
-            mapBuffer.resize(std::size_t(ws) * (P ? 6 : 2));
-            lens->MapRow(float(R.left), float(H - R.bottom + i), ws, 1, mapBuffer.data());
+            // From the picture's first column, as the whole picture's rows:
+            // the model steps along a row in single precision, so a row
+            // started elsewhere lands a little apart.
+            mapBuffer.resize(std::size_t(R.left + ws) * (P ? 6 : 2));
+            lens->MapRow(0.0f, float(H - R.bottom + i), R.left + ws, 1, mapBuffer.data());
         }
-        const float* m = lens ? mapBuffer.data() : nullptr;
+        const float* m = lens ? mapBuffer.data() + std::size_t(R.left) * (P ? 6 : 2) : nullptr;
         std::uint8_t* out = output.GetRow(i);
         const double* cachedRow = sourceMap ? sourceMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
         double* mapRow = newMap ? newMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
@@ -320,51 +411,9 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
                 oy[0] = oy[1] = oy[2] = cachedRow[2 * j + 1];
             } else {
                 double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
-                if (m) {
-                    auto place = [&](int c, float vx, float vy) {
-                        px[c] = vx >= 0 ? vx - R.left : 0.0;
-                        py[c] = vy >= 0 ? vy - (H - R.bottom) : 0.0;
-                    };
-                    if (P) {
-                        place(0, m[0], m[1]);
-                        place(1, m[2], m[3]);
-                        place(2, m[4], m[5]);
-                        m += 6;
-                    } else {
-                        place(0, m[0], m[1]);
-                        place(1, m[0], m[1]);
-                        place(2, m[0], m[1]);
-                        m += 2;
-                    }
-                }
-                double dx[3], dy[3];
-                for (int c = 0; c < 3; ++c) {
-                    dx[c] = (R.left + px[c] - cx) * z;
-                    dy[c] = (H - R.bottom + py[c] - cy) * z;
-                }
-                if (p.distortionType == 2) {
-                    const double gx = z * dx[1], gy = z * dy[1];
-                    const double s = std::hypot(gx, gy) * k / W;
-                    const double factor = s != 0 ? std::atan(s) / s : 1.0;
-                    for (int c = 0; c < 3; ++c)
-                        ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
-                } else {
-                    const double rG = std::hypot(dx[1], dy[1]) / d;
-                    const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
-                    const double g1 = std::min(rG, 1.0);
-                    double r1 = sR * rR, b1 = sB * rB;
-                    if (r1 > 1)
-                        r1 = g1;
-                    if (b1 > 1)
-                        b1 = g1;
-                    // Without colour shifts the three radii are one: one division
-                    // and one look-up instead of three.
-                    const double fG = D ? radial(g1) : 1.0;
-                    const double fR = r1 == g1 ? fG : D ? radial(r1) : 1.0, fB = b1 == g1 ? fG : D ? radial(b1) : 1.0;
-                    ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
-                    ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
-                    ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
-                }
+                if (m)
+                    g.Place(m, px, py);
+                g.Map(px, py, ox, oy);
                 if (mapRow)
                     mapRow[2 * j] = ox[1], mapRow[2 * j + 1] = oy[1];
             }
@@ -516,6 +565,67 @@ int toInt(double v)
 }
 
 } // namespace
+
+RECT DistortionSourceReach(const CDistortionCorrectionParams& p, SIZE size, const RECT& output)
+{
+    if (output.right <= output.left || output.bottom <= output.top)
+        return output;
+    CLensFunModWrapper* lens = p.useLensMap != 0 && p.lensModel ? p.lensModel.get() : nullptr;
+    if (lens && !lens->Prepare(size.cy, size.cx))
+        lens = nullptr;
+    PlaneSources g;
+    if (!planeSourcesOf(p, size.cx, size.cy, false, lens != nullptr, p.perChannelLensMap != 0, &g))
+        return output;
+    if (lens)
+        lens->SetPerChannel(g.P ? 1 : 0);
+    std::shared_ptr<const std::vector<float>> curve;
+    try {
+        if (g.D && g.type != 2)
+            curve = solvedCurve(g.k, g.N);
+    } catch (...) {
+        return RECT{0, 0, size.cx, size.cy};
+    }
+    g.table = curve ? curve->data() : nullptr;
+    // The map is continuous, so the sources of the rectangle's border
+    // pixels bound those of its inside.
+    const int H = g.H;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    std::vector<float> map;
+    auto visit = [&](int x0, int count, int i) {
+        if (lens) {
+            map.assign(std::size_t(count) * (g.P ? 6 : 2), 0.0f);
+            lens->MapRow(float(x0), float(i), count, 1, map.data());
+        }
+        const float* m = lens ? map.data() : nullptr;
+        for (int j = x0; j < x0 + count; ++j) {
+            double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)};
+            double ox[3], oy[3];
+            if (m)
+                g.Place(m, px, py);
+            g.Map(px, py, ox, oy);
+            for (int c = 0; c < 3; ++c) {
+                const double x = std::isfinite(ox[c]) ? std::clamp(ox[c], -1e9, 1e9) : 0.0;
+                const double y = std::isfinite(oy[c]) ? std::clamp(oy[c], -1e9, 1e9) : 0.0;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        }
+    };
+    // Rows from the bottom: the output's top row is H - 1 - top.
+    const int first = H - output.bottom, last = H - 1 - output.top, w = output.right - output.left;
+    for (int i = first; i <= last; ++i) {
+        if (i == first || i == last) {
+            visit(output.left, w, i);
+        } else {
+            visit(output.left, 1, i);
+            if (w > 1)
+                visit(output.right - 1, 1, i);
+        }
+    }
+    // A sample reads its pixel and the next one along each axis.
+    const int y0 = int(std::floor(minY)), y1 = int(std::floor(maxY)) + 1;
+    return RECT{int(std::floor(minX)), H - 1 - y1, int(std::floor(maxX)) + 2, H - y0};
+}
 
 void UnmapPointsByDistortion(SIZE size, int amount, int type, int scalePercent, POINT* points, int count,
                              std::shared_ptr<CLensFunModWrapper> lens)

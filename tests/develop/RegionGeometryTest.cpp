@@ -2,6 +2,7 @@
 #include "SensorFixtures.h"
 
 #include "develop/CDevelopProcessor.h"
+#include "develop/CLensDatabaseBinding.h"
 #include "develop/stages/GeometryStage.h"
 #include "develop/stages/RegionGeometry.h"
 #include "develop/filters/CRepairToolInstructions.h"
@@ -61,6 +62,33 @@ CDIBRef cut(const CDIBRef& image, const RECT& r)
     p.cropRect = r;
     pimage::CCrop crop;
     return crop.Apply(image, &p);
+}
+
+// A lens the lens library models from the record's own terms alone: a
+// strong distortion and a lateral colour spread that parts red from blue
+// by several pixels towards the corners.
+develop::AutoLensCorrectionParams strongLens()
+{
+    develop::AutoLensCorrectionParams lens;
+    lens.strCameraMaker = QStringLiteral("Nobody");
+    lens.m_strCameraModel = QStringLiteral("No Such Camera");
+    lens.m_strLensModel = QStringLiteral("No Such Lens");
+    lens.m_dFocalLength = 24;
+    lens.m_dAperture = 8;
+    lens.m_dScale = 1;
+    lens.m_eDistModel = 1;
+    lens.m_dDistortionTerms[1] = -0.25; // a tenth of the radius at half of it
+    lens.m_bDoTCA = true;
+    lens.m_eTCAModel = 1;
+    lens.m_dTCATerms[0] = 1.15, lens.m_dTCATerms[1] = 0.85;
+    return lens;
+}
+
+void useStrongLens(CDevelopParams& p)
+{
+    p.m_pLensDistortion->bActive = 1;
+    p.m_pLensDistortion->bIsAutoCorrectionEnabled = 1;
+    p.m_pLensDistortion->AutoLensCorrection = strongLens();
 }
 
 struct Framing {
@@ -129,6 +157,21 @@ const Framing kFramings[] = {
      }},
     {"straighten", [](CDevelopParams& p, RawDevelopInput&) {
          p.m_pRotation->Active = 1, p.m_pRotation->StraightenAngle = 7.25;
+     }},
+    {"lens model", [](CDevelopParams& p, RawDevelopInput&) { useStrongLens(p); }},
+    {"colour shifts", [](CDevelopParams& p, RawDevelopInput&) {
+         p.m_pChromaticAberration->bActive = 1;
+         p.m_pChromaticAberration->nRedCyan = 100, p.m_pChromaticAberration->nBlueYellow = -100;
+     }},
+    {"lens model, distortion and colour shifts, turned and cropped",
+     [](CDevelopParams& p, RawDevelopInput&) {
+         useStrongLens(p);
+         p.m_pLensDistortion->nCorrection = 25;
+         p.m_pChromaticAberration->bActive = 1;
+         p.m_pChromaticAberration->nRedCyan = -100, p.m_pChromaticAberration->nBlueYellow = 100;
+         p.m_pRotation->Active = 1, p.m_pRotation->Rotate90 = -1;
+         p.m_pCrop->Active = 1, p.m_pCrop->Left = 0.1, p.m_pCrop->Top = 0.05, p.m_pCrop->Right = 0.95,
+         p.m_pCrop->Bottom = 0.9;
      }},
     {"straighten back and crop with a turn",
      [](CDevelopParams& p, RawDevelopInput&) {
@@ -236,6 +279,8 @@ TEST_F(RegionGeometryTest, AFramedPieceEqualsTheCutOfTheFramedWhole)
 {
     const int W = 160, H = 120;
     const CDIBRef source = texturedPicture(factory, W, H);
+    ASSERT_NE(develop::CLensDatabaseBinding::GetInstance()->CreateModifier(strongLens()), nullptr)
+        << "the lens library models a lens from the record's terms";
     for (const Framing& framing : kFramings) {
         CDevelopParams settings(true);
         RawDevelopInput request;
@@ -547,3 +592,4 @@ TEST_F(RegionGeometryTest, ARegionDevelopWithStrokesEqualsTheWholeDevelopCut)
         }
     }
 }
+

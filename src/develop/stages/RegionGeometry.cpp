@@ -118,6 +118,29 @@ CDIBRef cropped(const CDIBRef& image, const RECT& rect)
     return out;
 }
 
+// The lens step of the framing: distortion, lens model and colour shifts.
+bool lensStepRuns(const CDevelopParams& settings)
+{
+    const auto& ld = *settings.m_pLensDistortion;
+    const auto& ca = *settings.m_pChromaticAberration;
+    return (ld.bActive && (ld.bIsAutoCorrectionEnabled || ld.nCorrection != 0)) ||
+           (ca.bActive && (ca.nRedCyan || ca.nBlueYellow || ca.nDefringeStrength)) ||
+           (ld.bIsAutoCorrectionEnabled && ld.AutoLensCorrection.m_bDoTCA);
+}
+
+// Its parameters for the turned picture of this size: the scale of the
+// whole picture's correction, so that a piece matches it.
+void setLensStep(pimage::CDistortionCorrectionParams* p, const CDevelopParams& settings,
+                 const RawDevelopInput& request, SIZE turned)
+{
+    const auto& ld = *settings.m_pLensDistortion;
+    p->centerX = p->centerY = 500;
+    p->amount = std::abs(ld.bActive ? ld.nCorrection : 0);
+    p->distortionType = ld.nCorrection < 0 ? 1 : 0;
+    p->scalePercent = ld.bActive ? DistortionScalePercent(ld, turned.cx, turned.cy) : 100;
+    SetLensAndColourShift(p, settings, request.IsRaw != 0, false);
+}
+
 } // namespace
 
 int RegionTurnAngle(const CDevelopParams& settings, const RawDevelopInput& request)
@@ -246,30 +269,18 @@ RECT CDevelopProcessor::GeometryReverseTransformROI(const CDevelopParams& settin
             q = POINT{q.x + dx, q.y + dy};
         r = grown(boundsOf(p, 4), 1);
     }
-    const auto& ld = *settings.m_pLensDistortion;
-    if (ld.bActive && (ld.bIsAutoCorrectionEnabled || ld.nCorrection != 0)) {
-        POINT p[8];
-        cornersOf(r, p);
-        p[4] = {(r.left + r.right) / 2, r.top};
-        p[5] = {r.right - 1, (r.top + r.bottom) / 2};
-        p[6] = {(r.left + r.right) / 2, r.bottom - 1};
-        p[7] = {r.left, (r.top + r.bottom) / 2};
-        std::shared_ptr<pimage::CLensFunModWrapper> lens;
-        if (ld.bIsAutoCorrectionEnabled) {
-            const auto started = std::chrono::steady_clock::now();
-            lens = CLensDatabaseBinding::GetInstance()->CreateModifier(ld.AutoLensCorrection);
-            if (lens && !lens->Prepare(S.cy, S.cx))
-                lens.reset();
+    if (lensStepRuns(settings)) {
+        // Every colour plane of every border pixel: a lens model or a colour
+        // shift reads some planes from further out than the others.
+        pimage::CDistortionCorrectionParams p;
+        const auto started = std::chrono::steady_clock::now();
+        setLensStep(&p, settings, request, S);
+        if (p.lensModel)
             qDebug("CDevelopProcessor::GeometryReverseTransformROI: lens model in %lld us",
                    static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                               std::chrono::steady_clock::now() - started)
                                               .count()));
-        }
-        // The distortion runs on the turned picture, so its points are
-        // mapped over the turned size, with the scale the stage uses.
-        pimage::UnmapPointsByDistortion(S, std::abs(ld.nCorrection), ld.nCorrection < 0 ? 1 : 0,
-                                        DistortionScalePercent(ld, S.cx, S.cy), p, 8, lens);
-        r = grown(unite(r, boundsOf(p, 8)), 1);
+        r = grown(unite(r, pimage::DistortionSourceReach(p, S, r)), 1);
     }
     if (turn != 0) {
         QPoint p[2] = {QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)};
@@ -350,24 +361,13 @@ CDIBRef CDevelopProcessor::ApplyGeometryToRegion(const CDIBRef& piece, const CDe
         const QSize turned = pimage::GetRotatedSize90(full, angle);
         *fullSize = SIZE{turned.width(), turned.height()};
     }
-    const auto& ld = *settings.m_pLensDistortion;
-    const auto& ca = *settings.m_pChromaticAberration;
-    const bool distortion = ld.bActive && (ld.bIsAutoCorrectionEnabled || ld.nCorrection != 0);
-    const bool colourShift = ca.bActive && (ca.nRedCyan || ca.nBlueYellow || ca.nDefringeStrength);
-    const bool lensTCA = ld.bIsAutoCorrectionEnabled && ld.AutoLensCorrection.m_bDoTCA;
-    if (distortion || colourShift || lensTCA) {
+    if (lensStepRuns(settings)) {
         pimage::CDistortionCorrectionParams p;
-        p.centerX = p.centerY = 500;
-        p.amount = std::abs(ld.bActive ? ld.nCorrection : 0);
-        p.distortionType = ld.nCorrection < 0 ? 1 : 0;
+        setLensStep(&p, settings, r, *fullSize);
         p.backgroundColor = pimage::COLORREF(r.BackgroundColor);
-        // The scale of the whole picture's correction, so that the piece
-        // matches it.
-        p.scalePercent = ld.bActive ? DistortionScalePercent(ld, fullSize->cx, fullSize->cy) : 100;
         p.useSourceFrame = 1;
         p.sourceSize = *fullSize;
         p.sourceRect = *region;
-        SetLensAndColourShift(&p, settings, r.IsRaw != 0, false);
         pimage::CDistortionCorrection filter;
         CDIBRef out = filter.Apply(image, &p);
         if (out.IsEmpty())
