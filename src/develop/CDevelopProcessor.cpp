@@ -245,6 +245,12 @@ void CDevelopProcessor::InvalidateCaches(const CDevelopParams& p, const CDIBRef&
     const bool tcaNow = ldP.AutoLensCorrection.m_bDoTCA;
     const bool tcaNewlyRelevant =
         tcaNow && (ldL.bActive != ldP.bActive || ldL.bIsAutoCorrectionEnabled != ldP.bIsAutoCorrectionEnabled);
+    // What the lens colour fix of a geometry edit's kept picture depends on.
+    const bool tcaOnBefore = NeedsLensColorFix(l) && ldL.bActive && ldL.bIsAutoCorrectionEnabled && tcaBefore;
+    const bool tcaOnNow = NeedsLensColorFix(p) && ldP.bActive && ldP.bIsAutoCorrectionEnabled && tcaNow;
+    const bool colourFixChanged = caL.bActive != caP.bActive || caL.nRedCyan != caP.nRedCyan ||
+                                  caL.nBlueYellow != caP.nBlueYellow || tcaOnBefore != tcaOnNow ||
+                                  (tcaOnNow && !(ldL.AutoLensCorrection == ldP.AutoLensCorrection));
     const auto& vL = *l.m_pVignette;
     const auto& vP = *p.m_pVignette;
     const bool vignetteChanged = vL.Active != vP.Active || vL.Radius != vP.Radius || vL.Strength != vP.Strength;
@@ -271,8 +277,8 @@ void CDevelopProcessor::InvalidateCaches(const CDevelopParams& p, const CDIBRef&
     // The unframed picture of a geometry edit has no post-crop vignette: it
     // follows the crop, drawn after the framing.
     const bool toneButVignetteChanged = toneChanged && toneGroupsDiffer(l, p, false);
-    if (sizeChanged || toneButVignetteChanged || detailChanged || (defringeChanged && m_request.IsRaw) ||
-        vignetteChanged || !cloneHealSame || tcaBefore != tcaNow || tcaNewlyRelevant)
+    if (sizeChanged || toneButVignetteChanged || detailChanged || defringeChanged ||
+        vignetteChanged || !cloneHealSame || tcaBefore != tcaNow || tcaNewlyRelevant || colourFixChanged)
         dropSlots({0, 1});
     if (!ldL.IsEqual(ldP) || l.m_pRotation->Active != p.m_pRotation->Active ||
         l.m_pRotation->Rotate90 != p.m_pRotation->Rotate90)

@@ -4,6 +4,7 @@
 #include "develop/CDevelopProcessor.h"
 
 #include "develop/filters/CDevelopTuningPartIII.h"
+#include "develop/stages/GeometryStage.h"
 #include "develop/stages/RegionGeometry.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "pimage/CCrop.h"
@@ -250,6 +251,9 @@ CDIBRef CDevelopProcessor::RunGeometryEditChain(const CDIBRef& input, const CDev
             if (!image.IsEmpty())
                 image->AddUserFlags(marks);
         }
+        // Framing edits resample the colour planes alike, so the colour fix
+        // is made once, here.
+        image = ApplyLensColourFix(image, settings, r.IsRaw != 0, pimage::COLORREF(r.BackgroundColor), float(r.Scale));
         const auto& cloneHeal = *settings.m_pCloneHeal;
         if (!image.IsEmpty() && cloneHeal.Active && !cloneHeal.Strokes.empty() && !r.ImageA.IsEmpty() &&
             !(image->GetUserFlags() & kMarkCloneHeal)) {

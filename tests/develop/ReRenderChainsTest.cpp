@@ -2,6 +2,7 @@
 #include "SensorFixtures.h"
 
 #include "develop/CDevelopProcessor.h"
+#include "develop/CLensDatabaseBinding.h"
 #include "develop/filters/CRepairToolInstructions.h"
 #include "develop/stages/HalfSizeMosaic.h"
 #include "pimage/CCrop.h"
@@ -252,6 +253,55 @@ TEST_F(ReRenderChainsTest, GeometryEditsReuseTheUnframedPicture)
     CDevelopParams noCrop(s);
     noCrop.m_pCrop->Active = 0;
     EXPECT_EQ(largestDifference(uncropped, fresh(request(3), noCrop)), 0);
+}
+
+// The kept picture of a geometry edit carries the lens colour fix (the
+// colour shifts and the lens model's lateral colour): framing edits, the
+// manual distortion among them, run the geometry stage alone and a change
+// of the fix builds the picture again. Without framing the picture is the
+// full chain's: the fix is made once, before the tone.
+TEST_F(ReRenderChainsTest, AGeometryEditKeepsTheLensColourFix)
+{
+    // A lens the lens library models from the record's lateral colour terms
+    // alone.
+    develop::AutoLensCorrectionParams lens;
+    lens.strCameraMaker = QStringLiteral("Nobody");
+    lens.m_strCameraModel = QStringLiteral("No Such Camera");
+    lens.m_strLensModel = QStringLiteral("No Such Lens");
+    lens.m_dFocalLength = 24, lens.m_dAperture = 8, lens.m_dScale = 1;
+    lens.m_bDoTCA = true;
+    lens.m_eTCAModel = 1;
+    lens.m_dTCATerms[0] = 1.04, lens.m_dTCATerms[1] = 0.96;
+    ASSERT_NE(develop::CLensDatabaseBinding::GetInstance()->CreateModifier(lens), nullptr);
+    auto colourFix = [lens](CDevelopParams& s) {
+        s.m_pChromaticAberration->bActive = 1;
+        s.m_pChromaticAberration->nRedCyan = 100, s.m_pChromaticAberration->nBlueYellow = -100;
+        s.m_pLensDistortion->bActive = 1;
+        s.m_pLensDistortion->bIsAutoCorrectionEnabled = 1;
+        s.m_pLensDistortion->AutoLensCorrection = lens;
+    };
+    const Step steps[] = {
+        {"colour shifts and lateral colour", colourFix, 1, 1, 1, 1},
+        {"a turn", [](CDevelopParams& s) { s.m_pRotation->Active = 1, s.m_pRotation->Rotate90 = 1; }, 0, 1, 0, 0},
+        {"keystone", [](CDevelopParams& s) { s.m_pPerspective->Active = 1, s.m_pPerspective->Vertical = 20; }, 0, 1, 0,
+         0},
+        {"other colour shifts", [](CDevelopParams& s) { s.m_pChromaticAberration->nRedCyan = -60; }, 1, 1, 1, 1},
+        {"manual distortion", [](CDevelopParams& s) { s.m_pLensDistortion->nCorrection = 30; }, 0, 1, 0, 0},
+        {"other lateral colour",
+         [](CDevelopParams& s) { s.m_pLensDistortion->AutoLensCorrection.m_dTCATerms[0] = 0.97; }, 1, 1, 1, 1},
+        {"lateral colour off", [](CDevelopParams& s) { s.m_pLensDistortion->AutoLensCorrection.m_bDoTCA = false; }, 1,
+         1, 1, 1},
+    };
+    CDevelopProcessor kept;
+    CDevelopParams s = base();
+    runSteps(3, steps, &kept, &s);
+
+    CDevelopParams once = base();
+    colourFix(once);
+    const CDIBRef edited = fresh(request(3), once), full = fresh(request(0), once);
+    CDevelopParams none = base();
+    EXPECT_GT(largestDifference(edited, fresh(request(3), none)), 1000) << "no colour was fixed";
+    EXPECT_EQ(largestDifference(edited, full), 0);
 }
 
 // The post-crop vignette of a geometry edit lies around the crop of the

@@ -127,6 +127,36 @@ void MarkColourShift(const CDIBRef& out, const pimage::CDistortionCorrectionPara
         out->AddUserFlags(kMarkDefringe);
 }
 
+CDIBRef ApplyLensColourFix(const CDIBRef& image, const CDevelopParams& settings, bool raw, pimage::COLORREF background,
+                           float scale)
+{
+    if (image.IsEmpty() || !NeedsLensColorFix(settings))
+        return image;
+    const auto& ld = *settings.m_pLensDistortion;
+    pimage::CDistortionCorrectionParams p;
+    p.centerX = p.centerY = 500;
+    p.backgroundColor = background;
+    p.scale = scale;
+    SetLensAndColourShift(&p, settings, raw, false);
+    if (p.lensModel && ld.AutoLensCorrection.m_bDoTCA) {
+        // The distortion is the framing's.
+        p.lensModel->SetDistortionCorrection(0);
+    } else {
+        p.lensModel.reset();
+        p.useLensMap = p.perChannelLensMap = 0;
+    }
+    // A raw picture's defringe is a stage of its own.
+    if (!p.lensModel && !p.redShift && !p.blueShift && !p.defringeAmount)
+        return image;
+    pimage::CDistortionCorrection fix;
+    CDIBRef out = fix.Apply(image, &p);
+    if (out.IsEmpty())
+        return out;
+    out->AddUserFlags(image->GetUserFlags());
+    MarkColourShift(out, p);
+    return out;
+}
+
 pimage::RECT CropRectFor(const DevelopCropSettings& crop, int w, int h)
 {
     pimage::RECT r;
@@ -198,10 +228,11 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
     const bool straighten = IsStraightenActive(settings);
     const bool keystone = IsPerspectiveActive(settings);
     const bool editPreview = r.Mode == 3 && !r.FinalRender;
-    const bool colourShift = !maskMode && ca.bActive && (ca.nRedCyan || ca.nBlueYellow || ca.nDefringeStrength);
-    const bool lensTCA = !maskMode && ld.bIsAutoCorrectionEnabled && ld.AutoLensCorrection.m_bDoTCA;
+    // The kept picture of a geometry edit carries the lens colour fix.
+    const bool noColour = maskMode || editPreview;
+    const bool colourShift = !noColour && ca.bActive && (ca.nRedCyan || ca.nBlueYellow || ca.nDefringeStrength);
+    const bool lensTCA = !noColour && ld.bIsAutoCorrectionEnabled && ld.AutoLensCorrection.m_bDoTCA;
     (void)cloneHealMode;
-    (void)editPreview;
 
     // Progress: flip 0.2, turn 0.3, distortion 5, keystone or straighten 1.
     const double wFlip = flip ? 0.2 : 0, wTurn = angle ? 0.3 : 0;
@@ -261,7 +292,7 @@ CDIBRef CDevelopProcessor::ApplyGeometry(const CDIBRef& source, const CDevelopPa
             p.interpolation = (q1 == 0 && r.Mode == 2 && NeedsLensColorFix(settings)) ? 1 : q1;
             p.backgroundColor = pimage::COLORREF(r.BackgroundColor);
             p.scalePercent = ld.bActive ? DistortionScalePercent(ld, image->GetWidth(), image->GetHeight()) : 100;
-            SetLensAndColourShift(&p, settings, r.IsRaw != 0, maskMode);
+            SetLensAndColourShift(&p, settings, r.IsRaw != 0, noColour);
             pimage::CDistortionCorrection distortion;
             CDIBRef out = distortion.Apply(image, &p);
             if (out.IsEmpty())

@@ -27,6 +27,11 @@ pimage::RECT CropRectFor(const DevelopCropSettings& crop, int w, int h);
 void SetLensAndColourShift(pimage::CDistortionCorrectionParams* p, const CDevelopParams& settings, bool raw,
                            bool maskMode);
 void MarkColourShift(const pimage::CDIBRef& out, const pimage::CDistortionCorrectionParams& p);
+// The lens colour fix alone (colour shifts, the lens model's lateral colour
+// without its distortion, for ordinary pictures the defringe), marked; the
+// picture itself when the settings ask for none, empty on failure.
+pimage::CDIBRef ApplyLensColourFix(const pimage::CDIBRef& image, const CDevelopParams& settings, bool raw,
+                                   pimage::COLORREF background, float scale);
 // The quarter turn of the settings, plus the raw file's own when asked.
 int TurnAngle(const CDevelopParams& settings);
 
