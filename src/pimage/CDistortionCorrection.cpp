@@ -566,16 +566,20 @@ int toInt(double v)
 
 } // namespace
 
-RECT DistortionSourceReach(const CDistortionCorrectionParams& p, SIZE size, const RECT& output)
+RECT DistortionSourceReach(const CDistortionCorrectionParams& p, SIZE size, const RECT& wanted)
 {
+    // The filter's output is the picture's size: pixels beyond it read
+    // nothing.
+    const RECT output{std::max(wanted.left, 0), std::max(wanted.top, 0), std::min(wanted.right, int(size.cx)),
+                      std::min(wanted.bottom, int(size.cy))};
     if (output.right <= output.left || output.bottom <= output.top)
-        return output;
+        return wanted;
     CLensFunModWrapper* lens = p.useLensMap != 0 && p.lensModel ? p.lensModel.get() : nullptr;
     if (lens && !lens->Prepare(size.cy, size.cx))
         lens = nullptr;
     PlaneSources g;
     if (!planeSourcesOf(p, size.cx, size.cy, false, lens != nullptr, p.perChannelLensMap != 0, &g))
-        return output;
+        return wanted;
     if (lens)
         lens->SetPerChannel(g.P ? 1 : 0);
     std::shared_ptr<const std::vector<float>> curve;

@@ -42,10 +42,11 @@ double SolveCubic(double k, double u);
 
 // The source pixels (rows from the top, right and bottom exclusive, not
 // held to the picture) that the filter with these parameters reads for the
-// output rectangle of a picture of this size, every colour counted; the
-// sampler's taps beyond the pixel and its next neighbour are the caller's
-// margin.  A lens model in the parameters is prepared for the size.
-RECT DistortionSourceReach(const CDistortionCorrectionParams& params, SIZE size, const RECT& output);
+// part of the output rectangle inside a picture of this size, every colour
+// counted; the sampler's taps beyond the pixel and its next neighbour are
+// the caller's margin.  A lens model in the parameters is prepared for the
+// size.
+RECT DistortionSourceReach(const CDistortionCorrectionParams& params, SIZE size, const RECT& wanted);
 
 // Output points back to source points, and source points forward to output
 // points, in place (the centre is the middle of the picture).

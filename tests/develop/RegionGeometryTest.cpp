@@ -246,12 +246,16 @@ TEST(DevelopRegionSizes, ReverseMappedRectanglesStayInsideTheSource)
     p.m_pRotation->StraightenAngle = -20;
     p.m_pLensDistortion->bActive = 1;
     p.m_pLensDistortion->nCorrection = -100;
+    p.m_pChromaticAberration->bActive = 1;
+    p.m_pChromaticAberration->nRedCyan = 100;
     CDevelopProcessor processor;
     processor.SetRenderRequest(request);
     const SIZE input{240, 160};
     const SIZE out = develop::GetDevelopedSize(input, 0, p, request);
-    for (const RECT& r : {RECT{0, 0, out.cx, out.cy}, RECT{-50, -50, 10, 10}, RECT{out.cx - 5, out.cy - 5, out.cx + 90,
-                                                                                 out.cy + 90}}) {
+    // The last one too large to walk pixel by pixel.
+    for (const RECT& r : {RECT{0, 0, out.cx, out.cy}, RECT{-50, -50, 10, 10},
+                          RECT{out.cx - 5, out.cy - 5, out.cx + 90, out.cy + 90},
+                          RECT{-1000000000, -1000000000, 1000000000, 1000000000}}) {
         const RECT s = processor.GeometryReverseTransformROI(p, input, r);
         EXPECT_GE(s.left, 0);
         EXPECT_GE(s.top, 0);
