@@ -186,6 +186,11 @@ CreateLensFunModWrapper(const LensCorrectionRecord* record)
     if (!record)
         return nullptr;
     try {
+        // The modifiers keep the database loaded for the process once one is
+        // made: loading it takes tens of milliseconds, and a develop asks for
+        // several modifiers.
+        static lfDatabase* const keptForModifiers = retrieve();
+        (void)keptForModifiers;
         lfDatabase* db = retrieve();
         lfLens lens;
         float crop = 1.0f;
