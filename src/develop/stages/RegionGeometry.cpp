@@ -4,7 +4,6 @@
 #include "develop/stages/RegionGeometry.h"
 
 #include "develop/CDevelopProcessor.h"
-#include "develop/CLensDatabaseBinding.h"
 #include "develop/filters/CDevelopGeometryMapper.h"
 #include "develop/filters/CRepairToolInstructions.h"
 #include "develop/stages/GeometryStage.h"
