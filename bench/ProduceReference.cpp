@@ -6,8 +6,9 @@
 // real produce task and compositor to H.264 (x264 medium, CRF 23) with AAC
 // 48 kHz stereo; melt renders the same timeline with the same encoder
 // settings; the floor is ffmpeg encoding a generated picture and tone of
-// the same length.  Then the same timeline goes to WebM and to a 480x270
-// GIF, each checked with ffprobe.
+// the same length.  Then the same timeline goes to WebM (beside melt and
+// the floor with the same VP8 settings) and to a 480x270 GIF, each checked
+// with ffprobe.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4);
 // VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_KEEP
 // names a folder that keeps the three MP4s (ours, melt's, the floor's); VELMORA_BENCH_MP4_ONLY=1 stops after
@@ -35,6 +36,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -258,13 +260,16 @@ int main(int argc, char** argv)
     const Timing ours = produce(timeline, output(oursFile, "mp4", "h264", "aac", 1920, 1080));
 
     const int aOut = int(cut * 30) - 1 + 15, bOut = int((length - cut) * 30) - 1 + 15;
+    // melt's timeline, the same for every output.
+    const QStringList meltTimeline{"-quiet", "-profile", "atsc_1080p_30", a, QStringLiteral("out=%1").arg(aOut), b,
+                                   QStringLiteral("out=%1").arg(bOut), "-mix", "30", "-mixer", "luma", "-mixer",
+                                   "mix:-1", "-track", logo, QStringLiteral("out=%1").arg(int(length * 30) - 1),
+                                   "-transition", "composite", "a_track=0", "b_track=1", "geometry=100/100:320x180",
+                                   "-consumer"};
     const Timing melt = runProgram(
-        "melt", {"-quiet", "-profile", "atsc_1080p_30", a, QStringLiteral("out=%1").arg(aOut), b,
-                 QStringLiteral("out=%1").arg(bOut), "-mix", "30", "-mixer", "luma", "-mixer", "mix:-1", "-track",
-                 logo, QStringLiteral("out=%1").arg(int(length * 30) - 1), "-transition", "composite", "a_track=0",
-                 "b_track=1", "geometry=100/100:320x180", "-consumer",
-                 QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.mp4"))), "vcodec=libx264",
-                 "preset=medium", "crf=23", "acodec=aac", "ar=48000", "ac=2", "real_time=-1"});
+        "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.mp4"))),
+                                           "vcodec=libx264", "preset=medium", "crf=23", "acodec=aac", "ar=48000",
+                                           "ac=2", "real_time=-1"});
     const Timing floor = runProgram(
         "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=30:d=%1").arg(length),
                    "-f", "lavfi", "-i", QStringLiteral("sine=d=%1:r=48000").arg(length), "-c:v", "libx264", "-preset",
@@ -289,8 +294,30 @@ int main(int argc, char** argv)
         return ours.ok ? 0 : 1;
     const QString webm = out.filePath(QStringLiteral("ours.webm"));
     const Timing w = produce(timeline, output(webm, "webm", "vp8", "vorbis", 1920, 1080));
+    // melt and the floor with the encoder settings of ours: VP8 at "good",
+    // cpu-used 4, CRF 10 under a bit rate of a fifth of a bit per pixel
+    // and frame, half the cores (at most eight); Vorbis at 128 kb/s.
+    const QString vb = QString::number(1920LL * 1080 * 30 / 5);
+    const QString vpxThreads = QString::number(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
+    const Timing meltWebm = runProgram(
+        "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.webm"))),
+                                           "vcodec=libvpx", "vb=" + vb, "crf=10", "deadline=good", "cpu-used=4",
+                                           "threads=" + vpxThreads, "acodec=libvorbis", "ab=128k", "ar=48000", "ac=2",
+                                           "real_time=-1"});
+    const Timing floorWebm = runProgram(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=30:d=%1").arg(length),
+                   "-f", "lavfi", "-i", QStringLiteral("sine=d=%1:r=48000").arg(length), "-c:v", "libvpx", "-b:v", vb,
+                   "-crf", "10", "-deadline", "good", "-cpu-used", "4", "-threads", vpxThreads, "-pix_fmt", "yuv420p",
+                   "-c:a", "libvorbis", "-b:a", "128k", "-ac", "2", out.filePath(QStringLiteral("e.webm"))});
     print("ours webm", w);
+    print("melt webm", meltWebm);
+    print("floor webm", floorWebm);
     check("ours webm", webm, "vp8", 1920, 1080, length);
+    if (w.ok && floorWebm.ok && floorWebm.wall > 0)
+        std::printf("webm ours/floor wall %.2f\n", w.wall / floorWebm.wall);
+    if (w.ok && meltWebm.ok && meltWebm.cpu > 0)
+        std::printf("webm ours/melt CPU %.2f, wall %.2f\n", w.cpu / meltWebm.cpu,
+                    meltWebm.wall > 0 ? w.wall / meltWebm.wall : 0.0);
     const QString gif = out.filePath(QStringLiteral("ours.gif"));
     ProduceOutputSettings g = output(gif, "gif", "gifv", "", 480, 270);
     g.integerSetting = 0; // loop forever

@@ -142,18 +142,43 @@ gfx::BitmapPtr CMoLayerRenderer::RenderFrame(const pimage::CDirect2DContextWrapp
     return frame ? composeFrame(wrapper, frame, target, offset, scale, project, time, watermark, background) : nullptr;
 }
 
+bool CMoLayerRenderer::fitsInto(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
+                                QRect target) const
+{
+    return manager_ && wrapper && wrapper->GetDeviceContext() && into && into->width() == target.width()
+           && into->height() == target.height() && gfx::isPremultipliedBgra8(*into);
+}
+
 gfx::BitmapPtr CMoLayerRenderer::RenderFrameInto(const pimage::CDirect2DContextWrapperPtr& wrapper,
                                                  const gfx::BitmapPtr& into, QRect target, QPoint offset, float scale,
                                                  QSize project, double time, int watermark, gfx::ColorF background)
 {
-    if (!manager_ || !wrapper || !wrapper->GetDeviceContext() || !into || into->width() != target.width()
-        || into->height() != target.height() || !gfx::isPremultipliedBgra8(*into))
+    if (!fitsInto(wrapper, into, target))
         return nullptr;
     const gfx::BitmapPtr frame = composeFrame(wrapper, into, target, offset, scale, project, time, watermark, background);
     if (!frame || frame->GetFormat() != into->GetFormat())
         return nullptr;
     // Steps that make bitmaps of their own (transitions) leave the frame
     // elsewhere.
+    if (frame != into)
+        into->CopyFromBitmap(nullptr, *frame, nullptr);
+    return into;
+}
+
+gfx::BitmapPtr CMoLayerRenderer::RenderFrameOnPicture(const pimage::CDirect2DContextWrapperPtr& wrapper,
+                                                      const gfx::BitmapPtr& into, QRect target, QPoint offset,
+                                                      float scale, QSize project, double time, int watermark,
+                                                      gfx::ColorF background, const PictureTaker& takes)
+{
+    if (!fitsInto(wrapper, into, target))
+        return nullptr;
+    gfx::BitmapPtr taken;
+    const gfx::BitmapPtr frame =
+        composeFrame(wrapper, into, target, offset, scale, project, time, watermark, background, &takes, &taken);
+    if (!frame || frame->GetFormat() != into->GetFormat())
+        return nullptr;
+    if (taken && frame == taken)
+        return frame;
     if (frame != into)
         into->CopyFromBitmap(nullptr, *frame, nullptr);
     return into;
@@ -170,12 +195,15 @@ void CMoLayerRenderer::clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapp
 
 gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame,
                                               QRect target, QPoint offset, float scale, QSize project, double time,
-                                              int watermark, gfx::ColorF background)
+                                              int watermark, gfx::ColorF background, const PictureTaker* takes,
+                                              gfx::BitmapPtr* taken)
 {
     const LayerManagerPtr manager = manager_;
     if (!manager)
         return nullptr;
-    FramePass pass{background};
+    FramePass pass;
+    pass.background = background;
+    pass.takes = takes && *takes ? takes : nullptr;
     for (int track = 0; frame && track < manager->GetTrackCount(); ++track)
         if (manager->IsTrackEnabled(track))
             renderTrack(wrapper, track, frame, target, offset, scale, project, time, &pass);
@@ -187,6 +215,8 @@ gfx::BitmapPtr CMoLayerRenderer::composeFrame(const pimage::CDirect2DContextWrap
             RenderTrackCaption(wrapper, track, frame, target, scale, project, time, offset);
     if (frame && watermark)
         DrawWatermark(wrapper, frame, target, offset, scale, project);
+    if (taken)
+        *taken = pass.taken;
     return frame;
 }
 
@@ -265,6 +295,18 @@ void CMoLayerRenderer::renderTrack(const pimage::CDirect2DContextWrapperPtr& wra
     p.scaled = 1;
     p.maskSize = {std::uint32_t(w), std::uint32_t(h)};
     if (pass) {
+        // The first thing drawn, a picture that is the whole frame as it is:
+        // the frame is composed on the picture itself where that may be.
+        // (The taker knows the picture's rows: a pooled copy is refused.)
+        if (!pass->cleared && pass->takes && pimage::LayerBecomesBackground(p) && (*pass->takes)(key, *image)) {
+            pass->cleared = true;
+            // Whatever is drawn next may leave pixels translucent.
+            image->SetKnownOpaque(false);
+            pass->taken = image;
+            target = image;
+            returnPooled(wrapper, image, pooled);
+            return;
+        }
         // A picture that covers the whole frame opaquely leaves nothing of
         // the background to show.
         if (!pimage::LayerReplacesBackground(p))

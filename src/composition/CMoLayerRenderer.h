@@ -72,6 +72,18 @@ public:
     gfx::BitmapPtr RenderFrameInto(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
                                    QRect target, QPoint offset, float scale, QSize project, double time,
                                    int watermark, gfx::ColorF background);
+    // Whether the frame may be composed on a layer's own picture: the layer
+    // and the bitmap over that picture's rows.
+    using PictureTaker = std::function<bool(LayerKey, const gfx::Bitmap&)>;
+    // As RenderFrameInto, except where the frame's first layer is a picture
+    // that becomes the whole frame as it is (opaque, unmoved, at full
+    // opacity, nothing else in the way) and `takes` agrees: the frame is then
+    // composed on that picture's own rows, which are drawn on, and that
+    // bitmap is returned (`into` left as it was). The copy of the picture is
+    // saved; its owner must not show those rows as the picture again.
+    gfx::BitmapPtr RenderFrameOnPicture(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into,
+                                        QRect target, QPoint offset, float scale, QSize project, double time,
+                                        int watermark, gfx::ColorF background, const PictureTaker& takes);
 
     void RenderTrack(const pimage::CDirect2DContextWrapperPtr& wrapper, int track, gfx::BitmapPtr& target,
                      QRect rect, QPoint offset, float scale, QSize project, double time);
@@ -138,13 +150,18 @@ public:
 private:
     // A frame being composed: cleared to its background only once a layer
     // needs what lies beneath (an opaque picture over all of it does not).
+    // A picture taken as the frame (see RenderFrameOnPicture) is `taken`.
     struct FramePass {
         gfx::ColorF background;
         bool cleared = false;
+        const PictureTaker* takes = nullptr;
+        gfx::BitmapPtr taken;
     };
     gfx::BitmapPtr composeFrame(const pimage::CDirect2DContextWrapperPtr& wrapper, gfx::BitmapPtr frame, QRect target,
                                 QPoint offset, float scale, QSize project, double time, int watermark,
-                                gfx::ColorF background);
+                                gfx::ColorF background, const PictureTaker* takes = nullptr,
+                                gfx::BitmapPtr* taken = nullptr);
+    bool fitsInto(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& into, QRect target) const;
     void clearOnce(const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& frame, FramePass* pass);
     // The track's layer onto the target; with a pass the target is the
     // frame's own and is drawn on in place.

@@ -5,6 +5,7 @@
 #include "platform/Trace.h"
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -27,17 +28,27 @@ KerboVE::KerboVEMediaSample* takeSample(ProduceFrameContext& c, int width, int h
     return made;
 }
 
+// Whether a frame may be composed on the sample's own rows: a video frame
+// decoded for this very frame (it says which frame it is, which a still
+// handed over every frame does not) laid out as the produced frame is.
+bool mayComposeOn(const KerboVE::KerboVEMediaSample& s, int width, int height)
+{
+    return s.GetKind() == KerboVE::SampleKind::Video && s.GetWidth() == width && s.GetHeight() == height
+           && s.GetBitsPerPixel() == 32 && s.IsBottomUp() && s.IsOpaque() && s.GetSourceFrame().IsKnown();
+}
+
 int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const KerboVE::KerboVEFrameInput& input,
                 int width, int height)
 {
     if (!c.renderer || !c.manager || !c.wrapper || width <= 0 || height <= 0)
         return -1;
+    std::vector<pimage::CDIBRef> images(input.samples.size()), masks(input.samples.size());
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
-        const pimage::CDIBRef image = LayerPictureOfSample(input.samples[i]);
-        const pimage::CDIBRef mask = i < input.masks.size() ? LayerMaskOfSample(input.masks[i]) : pimage::CDIBRef();
+        images[i] = LayerPictureOfSample(input.samples[i]);
+        masks[i] = i < input.masks.size() ? LayerMaskOfSample(input.masks[i]) : pimage::CDIBRef();
         const KerboVE::SourceFrame source =
             input.samples[i] ? input.samples[i]->GetSourceFrame() : KerboVE::SourceFrame();
-        c.manager->SetMovingLayerImages(image, mask, int(i), input.time, &source);
+        c.manager->SetMovingLayerImages(images[i], masks[i], int(i), input.time, &source);
     }
     c.renderer->SetLayerManager(c.manager);
     if (!c.sourcesHandedOver) {
@@ -62,13 +73,39 @@ int composeInto(ProduceFrameContext& c, KerboVE::KerboVEMediaSample** out, const
                                                   sample->GetBuffer(), sample->GetStride(), holder);
     if (!rows)
         return -1;
+    // A decoded frame that is the whole frame as it is, is not copied: the
+    // frame is composed on its rows and handed on in its sample.
+    int taken = -1;
+    const CMoLayerRenderer::PictureTaker takes = [&](LayerKey, const gfx::Bitmap& picture) {
+        for (std::size_t i = 0; i < input.samples.size(); ++i) {
+            const KerboVE::KerboVEMediaSample* s = input.samples[i];
+            if (s && mayComposeOn(*s, width, height) && picture.row(0) == s->GetBuffer()
+                && picture.stride() == s->GetStride()) {
+                taken = int(i);
+                return true;
+            }
+        }
+        return false;
+    };
     c.wrapper->BeginDraw();
-    const gfx::BitmapPtr frame = c.renderer->RenderFrameInto(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0),
-                                                             1.0f, QSize(width, height), input.time, c.watermark,
-                                                             c.background);
+    const gfx::BitmapPtr frame =
+        c.renderer->RenderFrameOnPicture(c.wrapper, rows, QRect(0, 0, width, height), QPoint(0, 0), 1.0f,
+                                         QSize(width, height), input.time, c.watermark, c.background, takes);
     c.wrapper->EndDraw();
     if (!frame)
         return -1;
+    if (taken >= 0) {
+        // Those rows hold the frame now: the layer no longer has the decoded
+        // picture to give as a transition's neighbour frame.
+        const KerboVE::SourceFrame none;
+        c.manager->SetMovingLayerImages(images[std::size_t(taken)], masks[std::size_t(taken)], taken, input.time, &none);
+        if (frame != rows) {
+            sample = SampleRef::share(input.samples[std::size_t(taken)]);
+            sample->SetSourceFrame(KerboVE::SourceFrame());
+            // Drawn on behind the sample's back: its content stamp goes.
+            sample->GetBuffer();
+        }
+    }
     if (c.composed)
         c.composed(input.time, frame);
     sample->SetTime(input.time);

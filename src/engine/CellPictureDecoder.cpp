@@ -16,6 +16,17 @@ int cellDecoderThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
+// Pictures of a cell kept for reuse. A produced frame may be composed on
+// its decoded picture and wait for the encoder in it: as many as about
+// 128 MB hold (at least three, at most sixteen) let a steady produce write
+// into pictures it has, not into new memory each frame.
+std::size_t keptPictures(int w, int h)
+{
+    constexpr std::int64_t kBytes = std::int64_t(128) << 20;
+    const std::int64_t picture = std::max<std::int64_t>(1, std::int64_t(std::max(w, 1)) * std::max(h, 1) * 4);
+    return std::size_t(std::clamp<std::int64_t>(kBytes / picture, 3, 16));
+}
+
 } // namespace
 
 CellPictureDecoder::CellPictureDecoder(int boxW, int boxH, float scale, const std::atomic<bool>* cancel)
@@ -80,11 +91,16 @@ KerboVERef<KerboVEMediaSample> CellPictureDecoder::picture(KerboVECell* cell, do
     }
     // 100 ns into the frame, as every caller of single frames does.
     const double source = cell->SourceTimeAt(t) + 1e-7;
-    KerboVERef<KerboVEMediaSample>* into = &p.recent[p.next];
+    KerboVERef<KerboVEMediaSample>* into = nullptr;
     for (auto& r : p.recent)
         if (!r || !r->IsShared())
             into = &r;
-    p.next = (p.next + 1) % 3;
+    if (!into && p.recent.size() < keptPictures(bw, bh))
+        into = &p.recent.emplace_back();
+    if (!into) {
+        into = &p.recent[p.next % p.recent.size()];
+        p.next = (p.next + 1) % p.recent.size();
+    }
     const AVFrame* frame = p.reader.frameAt(source);
     *into = KerboVERef<KerboVEMediaSample>::adopt(
         frame ? p.reader.convert(frame, format, bw, bh, rotation, true, into->get()) : nullptr);

@@ -56,8 +56,8 @@ private:
         bool failed = false;
         KerboVERef<KerboVEMediaSample> still; // a still picture, decoded once
         // Pictures handed out lately, reused once nobody holds them.
-        KerboVERef<KerboVEMediaSample> recent[3];
-        int next = 0;
+        std::vector<KerboVERef<KerboVEMediaSample>> recent;
+        std::size_t next = 0;
     };
     void boxFor(const Cell& c, int rotation, int* w, int* h) const;
 

@@ -1,5 +1,7 @@
 #include "engine/VideoFrameReader.h"
 
+#include "engine/YuvToBgra.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -331,12 +333,21 @@ KerboVEMediaSample* VideoFrameReader::convert(const AVFrame* frame, int32_t form
     if (!out)
         return nullptr;
     const bool flip = rotation == 0 && bottomUp;
-    // swscale stores whole vector blocks (8 pixels and more) at the end of
-    // a row, past a packed row's last byte. Rows that end on a block of 32
-    // pixels take its stores as they are, straight into the sample (bottom
-    // up through a negative stride); others go through a frame of its own
-    // alignment and padding, and the rows are copied out.
-    if (w % 32 == 0 && size_t(out->GetStride()) == rowBytes) {
+    const AVPixelFormat srcFmt = AVPixelFormat(frame->format);
+    // Decoders' usual 4:2:0 at its own size is converted here, straight into
+    // the sample; odd heights (which the scaler interpolates) and all else go
+    // through the scaler.
+    if (!grey && w == frame->width && h == frame->height && h % 2 == 0
+        && (srcFmt == AV_PIX_FMT_YUV420P || srcFmt == AV_PIX_FMT_YUVJ420P)) {
+        const std::ptrdiff_t stride = out->GetStride();
+        convertYuv420ToBgra(frame->data, frame->linesize, w, h, srcFmt == AV_PIX_FMT_YUVJ420P,
+                            flip ? out->Row(h - 1) : out->Row(0), flip ? -stride : stride, 0, h);
+    } else if (w % 32 == 0 && size_t(out->GetStride()) == rowBytes) {
+        // swscale stores whole vector blocks (8 pixels and more) at the end
+        // of a row, past a packed row's last byte. Rows that end on a block
+        // of 32 pixels take its stores as they are, straight into the sample
+        // (bottom up through a negative stride); others go through a frame
+        // of its own alignment and padding, and the rows are copied out.
         uint8_t* dst[4] = {flip ? out->Row(h - 1) : out->Row(0), nullptr, nullptr, nullptr};
         const int stride = int(rowBytes);
         const int dstStride[4] = {flip ? -stride : stride, 0, 0, 0};

@@ -284,6 +284,16 @@ bool LayerReplacesBackground(const LayerCompositeParams& p)
     return x0 + dx <= 0 && y0 + dy <= 0 && x1 + dx >= bw && y1 + dy >= bh;
 }
 
+bool LayerBecomesBackground(const LayerCompositeParams& p)
+{
+    if (!LayerReplacesBackground(p))
+        return false;
+    const Matrix4x4F& m = p.layerTransform;
+    return p.layer->width() == p.background->width() && p.layer->height() == p.background->height()
+           && p.layer->GetFormat() == p.background->GetFormat()
+           && m._41 == 0 && m._42 == 0;
+}
+
 BitmapPtr ComposeLayerImage(const LayerCompositeParams& p)
 {
     if (!p.wrapper || !p.background || !p.layer || !p.wrapper->GetDeviceContext())

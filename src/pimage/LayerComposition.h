@@ -37,6 +37,9 @@ gfx::BitmapPtr ComposeLayerImage(const LayerCompositeParams& params);
 // all of it, nothing else in the way), so that what the background held
 // does not matter.
 bool LayerReplacesBackground(const LayerCompositeParams& params);
+// LayerReplacesBackground with a layer of the background's size and format
+// drawn unmoved: the composed pixels are the layer's own bytes.
+bool LayerBecomesBackground(const LayerCompositeParams& params);
 gfx::BitmapPtr ApplyEffectChains(const gfx::BitmapPtr& input, const LayerCompositeParams& params,
                                  const EffectChainList* chains, const gfx::EffectPtr& extra, gfx::DxgiFormat format);
 gfx::BitmapPtr DrawImageThroughMask(const gfx::BitmapPtr& image, const LayerCompositeParams& params,

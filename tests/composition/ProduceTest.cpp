@@ -128,3 +128,90 @@ TEST(ProduceFrames, SamplesAreReusedOnlyOnceTheEngineLetsGo)
     if (callback.release)
         callback.release(callback.context);
 }
+
+namespace {
+
+// A decoded frame as the timeline decoder hands it over: bottom-up BGRA,
+// opaque, a gradient of its own shade; `known` says which frame of a file
+// it is.
+KerboVE::KerboVERef<KerboVE::KerboVEMediaSample> DecodedFrame(int w, int h, int shade, bool known)
+{
+    auto s = KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(
+        KerboVE::KerboVEMediaSample::makePicture(w, h, 32, true));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = s->Row(y) + 4 * x;
+            p[0] = std::uint8_t(shade), p[1] = std::uint8_t(4 * x), p[2] = std::uint8_t(6 * y), p[3] = 255;
+        }
+    s->SetOpaque(true);
+    if (known)
+        s->SetSourceFrame(KerboVE::SourceFrame{u"/media/clip1.mp4", 0.0, 1.0});
+    return s;
+}
+
+} // namespace
+
+// A decoded frame that is the whole produced frame as it is, is composed on
+// in place and handed on itself, with the very bytes composing into a frame
+// of its own gives; its layer then knows no source frame (its rows are no
+// longer the decoded picture a transition could take). Any other bottom
+// picture is copied and left as it was.
+TEST(ProduceFrames, AWholeOpaqueDecodedFrameIsComposedOnInPlace)
+{
+    constexpr int W = 64, H = 36;
+    struct Case {
+        const char* name;
+        int width, height, opacity;
+        bool known, taken;
+    } cases[] = {
+        {"a known frame, whole and unmoved", W, H, 100, true, true},
+        {"a picture that says no frame (a still)", W, H, 100, false, false},
+        {"translucent", W, H, 60, true, false},
+        {"smaller than the frame", W / 2, H / 2, 100, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{W, H, 1.0f});
+        StackDocument d(2);
+        auto bottom = d.Clip(2, 0, 1);
+        bottom->GetController()->GetImageProperty()->opacity = c.opacity;
+        auto top = d.Clip(1, 0, 1);
+        top->GetController()->GetImageProperty()->opacity = 50;
+        auto context = std::make_shared<ProduceFrameContext>();
+        context->manager = std::make_shared<CMoMultiLayerManager>();
+        BuildStack(*context->manager, *d.doc, nullptr);
+        context->renderer = std::make_shared<CMoLayerRenderer>();
+        KerboVE::KerboVEFrameCallback callback = MakeProduceFrameCallback(context);
+        auto compose = [&](KerboVE::KerboVEMediaSample* under, KerboVE::KerboVEMediaSample* over) {
+            KerboVE::KerboVEFrameInput input;
+            input.time = 0.5;
+            input.samples = {under, over};
+            input.masks = {nullptr, nullptr};
+            KerboVE::KerboVEMediaSample* made = nullptr;
+            EXPECT_EQ(callback.function(KerboVE::EngineModel::Application, &made, &input, W, H, callback.context), 0);
+            return KerboVE::KerboVERef<KerboVE::KerboVEMediaSample>::adopt(made);
+        };
+        const auto over = DecodedFrame(W, H, 200, true);
+        // The frame composed into a sample of its own, from the same pixels.
+        const auto reference = compose(DecodedFrame(c.width, c.height, 30, false).get(), over.get());
+        const auto under = DecodedFrame(c.width, c.height, 30, c.known);
+        const QByteArray before(reinterpret_cast<const char*>(under->GetBuffer()), int(under->GetLength()));
+        const auto frame = compose(under.get(), over.get());
+        ASSERT_TRUE(reference && frame);
+        EXPECT_EQ(frame.get() == under.get(), c.taken);
+        EXPECT_TRUE(frame->IsBottomUp());
+        EXPECT_DOUBLE_EQ(frame->GetTime(), 0.5);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(frame->GetBuffer()), int(frame->GetLength())),
+                  QByteArray(reinterpret_cast<const char*>(reference->GetBuffer()), int(reference->GetLength())));
+        if (!c.taken) {
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(under->GetBuffer()), int(under->GetLength())), before)
+                << "a picture that was not taken was drawn on";
+        }
+        KerboVE::SourceFrame source;
+        context->manager->GetLayerFramePicture(MakeLayerKey(0, 0), &source);
+        EXPECT_EQ(source.IsKnown(), c.known && !c.taken);
+        if (callback.release)
+            callback.release(callback.context);
+        CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
+    }
+}

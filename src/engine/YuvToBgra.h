@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KerboVE {
+
+// Converts 8-bit 4:2:0 planes to 32-bit BGRA rows of the same size (alpha
+// 255), as decoded frames become pictures. BT.601, limited range or full
+// range (the JPEG formats); each chroma sample serves its 2 x 2 block. The
+// arithmetic is the general scaler's same-size one, step for step in 16-bit
+// fixed point, so the pictures equal those it made. `dst` is the first row in
+// picture order and dstStride may be negative (bottom-up memory). Rows
+// firstRow .. firstRow + rowCount - 1 are written, so that callers may split
+// a picture between threads; nothing is written past a row's last pixel.
+void convertYuv420ToBgra(const std::uint8_t* const src[3], const int srcStride[3], int width, int height,
+                         bool fullRange, std::uint8_t* dst, std::ptrdiff_t dstStride, int firstRow, int rowCount);
+
+} // namespace KerboVE
