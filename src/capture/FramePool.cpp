@@ -202,8 +202,11 @@ bool CFramePool::Take(Frame* frame)
 void CFramePool::Give(std::int32_t slot)
 {
     std::lock_guard<std::mutex> guard(lock_);
+    // A slot given back is the next one taken: while the encoder keeps up,
+    // the frames go round two or three slots still in the processor's
+    // cache, where a round of all fifty would meet memory at each copy.
     if (view_ && slot >= 0 && slot < kSlots && std::find(free_.begin(), free_.end(), slot) == free_.end())
-        free_.push_back(slot);
+        free_.push_front(slot);
 }
 
 int CFramePool::FreeCount() const

@@ -55,8 +55,9 @@ public:
     // True when the backing file is gone afterwards.
     bool Close();
 
-    // A free slot, or false when every slot carries a queued frame. While
-    // slots are still being readied, waits for the next one.
+    // A free slot, or false when every slot carries a queued frame: the one
+    // given back last, else the next one readied. While slots are still
+    // being readied, waits for the next one.
     bool Take(Frame* frame);
     void Give(std::int32_t slot);
     int FreeCount() const;

@@ -80,6 +80,13 @@ TEST(FramePool, SlotsFileAndLimits)
     EXPECT_EQ(pool.FreeCount(), 1);
     ASSERT_TRUE(pool.Take(&none));
     EXPECT_EQ(none.id, 7);
+    // The slot given back last is taken first, so few slots go round.
+    for (int slot : {3, 9, 4})
+        pool.Give(slot);
+    for (int slot : {4, 9, 3}) {
+        ASSERT_TRUE(pool.Take(&none));
+        EXPECT_EQ(none.id, slot);
+    }
 
     EXPECT_TRUE(pool.Close());
     EXPECT_FALSE(QFile::exists(dir.filePath(CFramePool::kFileName)));
