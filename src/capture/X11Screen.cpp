@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -161,7 +162,14 @@ bool X11Screen::UseSharedMemory(const Rect& region)
         ErrorSink err;
         Reply<xcb_shm_query_version_reply_t> v(
             xcb_shm_query_version_reply(conn_, xcb_shm_query_version(conn_), &err.error));
-        passesDescriptors_ = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2));
+        // Descriptors go only over a local socket: sending one over TCP
+        // would close the connection.
+        sockaddr_storage addr{};
+        socklen_t length = sizeof addr;
+        const bool local = ::getsockname(xcb_get_file_descriptor(conn_), reinterpret_cast<sockaddr*>(&addr), &length) == 0 &&
+                           addr.ss_family == AF_UNIX;
+        passesDescriptors_ =
+            local && v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2));
     }
     // The fast path stands for one output: a region across monitors is
     // copied plainly. The root image is already turned, so no rotation

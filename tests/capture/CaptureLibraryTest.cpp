@@ -468,6 +468,32 @@ TEST_F(CaptureTest, CopiesClipToTheRoot)
     }
 }
 
+// Over TCP a descriptor cannot be sent (trying would close the
+// connection), so the server is never offered the pool's memory there
+// (Xvfb refuses even the segment to a TCP client), and the copies go on.
+TEST(CaptureScreen, OverTcpNoMemoryIsShared)
+{
+    XvfbServer x(QStringLiteral("320x240"), {QStringLiteral("-listen"), QStringLiteral("tcp")});
+    if (!x.ready())
+        GTEST_SKIP() << x.why();
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", "127.0.0.1" + x.display().toLatin1());
+    vorcap::X11Screen screen;
+    const bool open = screen.Open();
+    qputenv("DISPLAY", saved);
+    if (!open)
+        GTEST_SKIP() << "the server takes no TCP connection here";
+    screen.UseSharedMemory({0, 0, 16, 16});
+    EXPECT_FALSE(screen.CanShareFrameMemory());
+    vorcap::CFramePool pool;
+    ASSERT_TRUE(pool.CreateInMemory(16 * 16 * 4));
+    EXPECT_FALSE(screen.ShareFrameMemory(pool.Descriptor(), pool.Memory(), pool.Bytes()));
+    vorcap::Frame f;
+    ASSERT_TRUE(pool.Take(&f));
+    EXPECT_TRUE(screen.Grab({0, 0, 16, 16}, f.pixels)) << "the connection still works";
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(f.pixels)[0] >> 24, 0xFFu);
+}
+
 // The frame marker moves the region under its lock while recording; the
 // next frames show the new place.
 TEST_F(CaptureTest, FollowsTheRegionWhenItMoves)
