@@ -205,7 +205,16 @@ std::int32_t CRecorderView::Initialize()
     source_->UseSharedMemory(region());
 
     frameSize_ = std::uint32_t(v->Width) * std::uint32_t(v->Height) * 4;
-    if (!pool_.Create(folder, frameSize_)) {
+    // Where the server can write into the pool itself, the pool is a memory
+    // file it maps too, and each frame is copied from the screen once, into
+    // its slot.
+    bool inPlace = false;
+    if (source_->CanShareFrameMemory() && pool_.CreateInMemory(frameSize_)) {
+        inPlace = source_->ShareFrameMemory(pool_.Descriptor(), pool_.Memory(), pool_.Bytes());
+        if (!inPlace)
+            pool_.Close();
+    }
+    if (!inPlace && !pool_.Create(folder, frameSize_)) {
         singleThread_ = true;
         Frame f;
         f.pixels = static_cast<std::uint8_t*>(std::calloc(frameSize_, 1));
@@ -217,7 +226,9 @@ std::int32_t CRecorderView::Initialize()
         freeFrames_.push_back(f);
     }
     Trace("recorder ready: %dx%d, %s, %s", v->Width, v->Height, singleThread_ ? "one thread" : "two threads",
-          source_->SharedMemoryInUse() ? "shared memory" : "plain copy");
+          inPlace                         ? "shared memory, straight into the pool"
+          : source_->SharedMemoryInUse() ? "shared memory"
+                                          : "plain copy");
     return VorcapOk;
 }
 
@@ -290,6 +301,7 @@ void CRecorderView::Release()
         ::unlink(tempPath_.c_str());
     frames_ = nullptr;
     engineEncoder_.reset();
+    source_->StopSharingFrameMemory();
     pool_.Close();
     std::lock_guard<std::mutex> guard(freeLock_);
     for (const Frame& f : freeFrames_)
@@ -413,6 +425,7 @@ void CRecorderView::captureThread()
     frames_ = nullptr;
     engineEncoder_.reset();
     avi_.reset();
+    source_->StopSharingFrameMemory();
     pool_.Close();
     // Nothing was written: the placeholder made with the name goes too, so
     // no empty video is handed on.
@@ -431,6 +444,8 @@ void CRecorderView::captureThread()
     Trace("capture thread: %d nice steps up, %s time slices", raised, shortSlices ? "short" : "ordinary");
     Trace("per frame: copy %.2f ms, pointer %.2f ms, overlays %.2f ms; encoder intake %.2f ms",
           mean(grabUs_, grabbed_), mean(pointerUs_, grabbed_), mean(overlayUs_, grabbed_), mean(writeUs_, written_));
+    Trace("copied from the screen straight into the pool: %lld of %lld", (long long)source_->CopiesInPlace(),
+          (long long)grabbed_);
     std::lock_guard<std::mutex> guard(endLock_);
     result_ = result;
     captureEnded_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace vorcap {
@@ -27,6 +28,16 @@ public:
     virtual Rect RootRect() const = 0;
     virtual bool UseSharedMemory(const Rect& region) = 0;
     virtual bool SharedMemoryInUse() const = 0;
+    // Frames lying in memory the screen can write into are copied there
+    // by the screen itself, with no copy in between. The memory is a memory
+    // file's descriptor and this process's mapping of it; false when the
+    // screen cannot take it.
+    virtual bool CanShareFrameMemory() const { return false; }
+    virtual bool ShareFrameMemory(int, std::uint8_t*, std::size_t) { return false; }
+    // Before the memory goes.
+    virtual void StopSharingFrameMemory() {}
+    // The copies made so, for the diagnostics.
+    virtual std::int64_t CopiesInPlace() const { return 0; }
     // Copies the region into a width × height BGRA frame with alpha 0xFF.
     virtual bool Grab(const Rect& region, std::uint8_t* frame) = 0;
     virtual void RequestPointer() = 0;

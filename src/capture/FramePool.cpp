@@ -46,14 +46,19 @@ std::uint32_t BalancedFrameInterval(std::uint32_t current, std::uint32_t nominal
 
 CFramePool::~CFramePool() { Close(); }
 
+// The whole pool is mapped at once: refuse a size that overflows or that
+// a 32-bit count could not hold, rather than map too little.
+bool CFramePool::fits(std::uint32_t frameSize, std::uint64_t* bytes)
+{
+    *bytes = std::uint64_t(frameSize) * kSlots;
+    return frameSize != 0 && *bytes <= std::numeric_limits<std::uint32_t>::max() &&
+           *bytes <= std::uint64_t(std::numeric_limits<off_t>::max());
+}
+
 bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
 {
-    if (!Close() || frameSize == 0 || folder.empty())
-        return false;
-    // The whole pool is mapped at once: refuse a size that overflows or
-    // that a 32-bit count could not hold, rather than map too little.
-    const std::uint64_t bytes = std::uint64_t(frameSize) * kSlots;
-    if (bytes > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<off_t>::max())
+    std::uint64_t bytes = 0;
+    if (!Close() || !fits(frameSize, &bytes) || folder.empty())
         return false;
     path_ = folder + "/" + kFileName;
     ::unlink(path_.c_str()); // a leftover of an earlier run is replaced
@@ -62,22 +67,39 @@ bool CFramePool::Create(const std::string& folder, std::uint32_t frameSize)
         path_.clear();
         return false;
     }
-    if (::ftruncate(fd_, off_t(bytes)) != 0) {
-        Close();
-        return false;
-    }
+    frameSize_ = frameSize;
     // Private: only this process's two threads use the slots, and a private
     // page stops being the file's once written. A shared mapping of a file
     // on disk is written back while the capture runs, and frames waiting on
     // that writeback come too late for their slots.
-    void* view = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
+    return mapSlots(bytes, false);
+}
+
+bool CFramePool::CreateInMemory(std::uint32_t frameSize)
+{
+    std::uint64_t bytes = 0;
+    if (!Close() || !fits(frameSize, &bytes))
+        return false;
+    fd_ = ::memfd_create("vorcap-frame-pool", MFD_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    frameSize_ = frameSize;
+    return mapSlots(bytes, true);
+}
+
+bool CFramePool::mapSlots(std::uint64_t bytes, bool shared)
+{
+    if (::ftruncate(fd_, off_t(bytes)) != 0) {
+        Close();
+        return false;
+    }
+    void* view = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, shared ? MAP_SHARED : MAP_PRIVATE, fd_, 0);
     if (view == MAP_FAILED) {
         Close();
         return false;
     }
     view_ = static_cast<std::uint8_t*>(view);
     viewBytes_ = std::size_t(bytes);
-    frameSize_ = frameSize;
     {
         std::lock_guard<std::mutex> guard(lock_);
         free_.clear();
@@ -107,9 +129,10 @@ void CFramePool::readySlot(std::int32_t slot)
     const bool populated = false;
 #endif
     if (!populated) {
-        // An older kernel: a write to each page breaks its copy-on-write.
-        // The page shared with the slot before was written when that slot
-        // was readied, and may carry its frame by now, so it is left alone.
+        // An older kernel: a write to each page breaks its copy-on-write,
+        // or gives a memory file's page its memory. The page shared with the
+        // slot before was written when that slot was readied, and may carry
+        // its frame by now, so it is left alone.
         volatile std::uint8_t* p = view_;
         const std::size_t start = slot == 0 ? 0 : (std::size_t(slot) * frameSize_ + page - 1) / page * page;
         for (std::size_t at = start; at < to; at += page)
@@ -179,8 +202,11 @@ bool CFramePool::Take(Frame* frame)
 void CFramePool::Give(std::int32_t slot)
 {
     std::lock_guard<std::mutex> guard(lock_);
+    // A slot given back is the next one taken: while the encoder keeps up,
+    // the frames go round two or three slots still in the processor's
+    // cache, where a round of all fifty would meet memory at each copy.
     if (view_ && slot >= 0 && slot < kSlots && std::find(free_.begin(), free_.end(), slot) == free_.end())
-        free_.push_back(slot);
+        free_.push_front(slot);
 }
 
 int CFramePool::FreeCount() const

@@ -48,15 +48,25 @@ public:
     // The first slots are ready on return, the others are readied by a
     // thread of the pool while the recording starts.
     bool Create(const std::string& folder, std::uint32_t frameSize);
+    // The same pool in a memory file that another process (the X server)
+    // may map and write into: no file in any folder, and no disk behind the
+    // pages, so writes by either side are never held up by writeback.
+    bool CreateInMemory(std::uint32_t frameSize);
     // True when the backing file is gone afterwards.
     bool Close();
 
-    // A free slot, or false when every slot carries a queued frame. While
-    // slots are still being readied, waits for the next one.
+    // A free slot, or false when every slot carries a queued frame: the one
+    // given back last, else the next one readied. While slots are still
+    // being readied, waits for the next one.
     bool Take(Frame* frame);
     void Give(std::int32_t slot);
     int FreeCount() const;
     const std::string& Path() const { return path_; }
+    // The pool's descriptor and mapping, while it is open: the slots lie
+    // one after another from Memory().
+    int Descriptor() const { return fd_; }
+    std::uint8_t* Memory() const { return view_; }
+    std::size_t Bytes() const { return viewBytes_; }
 
 private:
     std::string path_;
@@ -64,6 +74,8 @@ private:
     std::uint8_t* view_ = nullptr;
     std::size_t viewBytes_ = 0;
     std::uint32_t frameSize_ = 0;
+    static bool fits(std::uint32_t frameSize, std::uint64_t* bytes);
+    bool mapSlots(std::uint64_t bytes, bool shared);
     void readySlot(std::int32_t slot);
     void readyTheRest(std::int32_t from);
 

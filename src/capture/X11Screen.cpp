@@ -1,7 +1,9 @@
 #include "capture/X11Screen.h"
 
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -54,6 +56,22 @@ struct ErrorSink {
     ~ErrorSink() { std::free(error); }
 };
 
+// The same, in place: the server's copy lies where the frame goes.
+void makeOpaque(std::uint8_t* pixels, std::size_t count)
+{
+    auto* p = reinterpret_cast<std::uint32_t*>(pixels);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), opaque));
+    }
+#endif
+    for (; i < count; ++i)
+        p[i] |= 0xFF000000u;
+}
+
 } // namespace
 
 Rect IntersectRect(const Rect& r, const Rect& b)
@@ -97,6 +115,7 @@ void BlendPicture(std::uint8_t* frame, int frameW, int frameH, const std::uint32
 
 X11Screen::~X11Screen()
 {
+    StopSharingFrameMemory();
     releaseShared();
     if (conn_)
         xcb_disconnect(conn_);
@@ -139,6 +158,19 @@ bool X11Screen::UseSharedMemory(const Rect& region)
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_shm_id);
     if (!ext || !ext->present)
         return false;
+    {
+        ErrorSink err;
+        Reply<xcb_shm_query_version_reply_t> v(
+            xcb_shm_query_version_reply(conn_, xcb_shm_query_version(conn_), &err.error));
+        // Descriptors go only over a local socket: sending one over TCP
+        // would close the connection.
+        sockaddr_storage addr{};
+        socklen_t length = sizeof addr;
+        const bool local = ::getsockname(xcb_get_file_descriptor(conn_), reinterpret_cast<sockaddr*>(&addr), &length) == 0 &&
+                           addr.ss_family == AF_UNIX;
+        passesDescriptors_ =
+            local && v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2));
+    }
     // The fast path stands for one output: a region across monitors is
     // copied plainly. The root image is already turned, so no rotation
     // test applies here.
@@ -193,6 +225,35 @@ void X11Screen::releaseShared()
     shmBytes_ = 0;
 }
 
+bool X11Screen::ShareFrameMemory(int fd, std::uint8_t* memory, std::size_t bytes)
+{
+    StopSharingFrameMemory();
+    // Offsets into a segment are 32 bits.
+    if (!CanShareFrameMemory() || fd < 0 || !memory || bytes == 0 || bytes > 0xFFFFFFFFu)
+        return false;
+    // The connection sends the descriptor and closes it: it gets its own.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    const xcb_shm_seg_t seg = xcb_generate_id(conn_);
+    Reply<xcb_generic_error_t> err(xcb_request_check(conn_, xcb_shm_attach_fd_checked(conn_, seg, own, 0)));
+    if (err)
+        return false;
+    frameSeg_ = seg;
+    frameMemory_ = memory;
+    frameBytes_ = bytes;
+    return true;
+}
+
+void X11Screen::StopSharingFrameMemory()
+{
+    if (frameSeg_ && conn_)
+        std::free(xcb_request_check(conn_, xcb_shm_detach_checked(conn_, frameSeg_)));
+    frameSeg_ = 0;
+    frameMemory_ = nullptr;
+    frameBytes_ = 0;
+}
+
 bool X11Screen::Grab(const Rect& region, std::uint8_t* frame)
 {
     if (!conn_ || region.width <= 0 || region.height <= 0)
@@ -203,6 +264,8 @@ bool X11Screen::Grab(const Rect& region, std::uint8_t* frame)
     if (part.width != region.width || part.height != region.height)
         std::memset(frame, 0, std::size_t(region.width) * region.height * 4);
     if (part.width == 0 || part.height == 0)
+        return true;
+    if (frameSeg_ && part.width == region.width && part.height == region.height && grabInPlace(region, frame))
         return true;
     if (shmSeg_ && grabShared(part, frame, region))
         return true;
@@ -223,6 +286,31 @@ bool X11Screen::grabShared(const Rect& part, std::uint8_t* frame, const Rect& re
         return false;
     std::uint8_t* dst = frame + (std::size_t(part.top - region.top) * region.width + (part.left - region.left)) * 4;
     copyOpaqueRows(shmAddr_, part.width * 4, dst, region.width * 4, part.width, part.height);
+    return true;
+}
+
+bool X11Screen::grabInPlace(const Rect& region, std::uint8_t* frame)
+{
+    const std::size_t bytes = std::size_t(region.width) * region.height * 4;
+    if (frame < frameMemory_ || frame >= frameMemory_ + frameBytes_ ||
+        bytes > frameBytes_ - std::size_t(frame - frameMemory_))
+        return false;
+    ErrorSink err;
+    Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+        conn_,
+        xcb_shm_get_image(conn_, root_, std::int16_t(region.left), std::int16_t(region.top), std::uint16_t(region.width),
+                          std::uint16_t(region.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, frameSeg_,
+                          std::uint32_t(frame - frameMemory_)),
+        &err.error));
+    if (!r || r->size < bytes) {
+        // A server that refuses once refuses each frame: the copy through
+        // the own segment takes over.
+        if (err.error)
+            StopSharingFrameMemory();
+        return false;
+    }
+    makeOpaque(frame, bytes / 4);
+    ++copiesInPlace_;
     return true;
 }
 

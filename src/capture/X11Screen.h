@@ -47,6 +47,13 @@ public:
     // server offers it and the region lies inside one monitor.
     bool UseSharedMemory(const Rect& region) override;
     bool SharedMemoryInUse() const override { return shmSeg_ != 0; }
+    // With shared memory in use and a server that takes descriptors
+    // (MIT-SHM 1.2), frames in the given memory are copied into in place.
+    bool CanShareFrameMemory() const override { return shmSeg_ != 0 && passesDescriptors_; }
+    bool ShareFrameMemory(int fd, std::uint8_t* memory, std::size_t bytes) override;
+    void StopSharingFrameMemory() override;
+    bool FrameMemoryShared() const { return frameSeg_ != 0; }
+    std::int64_t CopiesInPlace() const override { return copiesInPlace_; }
 
     // Copies the region into a width × height BGRA frame with alpha 0xFF;
     // the parts outside the root stay black. False when the server refused.
@@ -60,6 +67,7 @@ public:
 
 private:
     bool grabShared(const Rect& part, std::uint8_t* frame, const Rect& region);
+    bool grabInPlace(const Rect& region, std::uint8_t* frame);
     bool grabPlain(const Rect& part, std::uint8_t* frame, const Rect& region);
     void releaseShared();
 
@@ -73,6 +81,12 @@ private:
     int shmId_ = -1;
     std::uint8_t* shmAddr_ = nullptr;
     std::size_t shmBytes_ = 0;
+    bool passesDescriptors_ = false;
+    // The frames' memory as the server has it attached.
+    std::uint32_t frameSeg_ = 0;
+    std::uint8_t* frameMemory_ = nullptr;
+    std::size_t frameBytes_ = 0;
+    std::int64_t copiesInPlace_ = 0;
 };
 
 } // namespace vorcap

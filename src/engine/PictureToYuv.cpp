@@ -40,15 +40,28 @@ inline void chromaOf(int b, int g, int r, int nShift, std::uint8_t* u, std::uint
 // multiply-adds give the weighted sums.
 #define VELMORA_AVX2 __attribute__((target("avx2")))
 
-VELMORA_AVX2 inline __m256i lumaOf8(const std::uint8_t* p)
+// Eight pixels' (B, R) and (G, A) pairs.
+struct Split8 {
+    __m256i br, ga;
+};
+
+VELMORA_AVX2 inline Split8 split8(const std::uint8_t* p)
 {
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i br = _mm256_and_si256(px, low);
-    const __m256i ga = _mm256_and_si256(_mm256_srli_epi16(px, 8), low);
-    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(int(unsigned(kRY) << 16 | unsigned(kBY)))),
-                                         _mm256_madd_epi16(ga, _mm256_set1_epi32(kGY)));
+    return {_mm256_and_si256(px, low), _mm256_and_si256(_mm256_srli_epi16(px, 8), low)};
+}
+
+VELMORA_AVX2 inline __m256i lumaOf8(const Split8& s)
+{
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(s.br, _mm256_set1_epi32(int(unsigned(kRY) << 16 | unsigned(kBY)))),
+                                         _mm256_madd_epi16(s.ga, _mm256_set1_epi32(kGY)));
     return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((16 << kShift) + (1 << (kShift - 1)))), kShift);
+}
+
+VELMORA_AVX2 inline __m256i lumaOf8(const std::uint8_t* p)
+{
+    return lumaOf8(split8(p));
 }
 
 // Eight 32-bit values of two registers as bytes, in order.
@@ -74,14 +87,10 @@ VELMORA_AVX2 inline __m256i coefficients(int forB, int forR)
 
 // Four chroma samples (the low half) from eight pixels of each row: the
 // rows' (B, R) and (G, A) pairs are added, then each pixel to its neighbour.
-VELMORA_AVX2 inline void chromaOf4(const std::uint8_t* p, const std::uint8_t* q, __m256i* u, __m256i* v)
+VELMORA_AVX2 inline void chromaOf4(const Split8& p, const Split8& q, __m256i* u, __m256i* v)
 {
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    __m256i br = _mm256_add_epi16(_mm256_and_si256(pa, low), _mm256_and_si256(pb, low));
-    __m256i ga = _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(pa, 8), low),
-                                  _mm256_and_si256(_mm256_srli_epi16(pb, 8), low));
+    __m256i br = _mm256_add_epi16(p.br, q.br);
+    __m256i ga = _mm256_add_epi16(p.ga, q.ga);
     br = _mm256_add_epi16(br, _mm256_shuffle_epi32(br, 0xB1));
     ga = _mm256_add_epi16(ga, _mm256_shuffle_epi32(ga, 0xB1));
     constexpr int s = kShift + 2;
@@ -95,6 +104,18 @@ VELMORA_AVX2 inline void chromaOf4(const std::uint8_t* p, const std::uint8_t* q,
     *v = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(sv, round), s), evens);
 }
 
+// Eight chroma samples from sixteen pixels of each row.
+VELMORA_AVX2 inline void storeChroma8(const Split8 a[2], const Split8 b[2], std::uint8_t* u, std::uint8_t* v)
+{
+    __m256i u0, v0, u1, v1;
+    chromaOf4(a[0], b[0], &u0, &v0);
+    chromaOf4(a[1], b[1], &u1, &v1);
+    const __m128i bytes = packBytes(_mm256_inserti128_si256(u0, _mm256_castsi256_si128(u1), 1),
+                                    _mm256_inserti128_si256(v0, _mm256_castsi256_si128(v1), 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(u), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(bytes, 8));
+}
+
 // Eight chroma samples a step from sixteen pixels of each row; returns the
 // samples done.
 VELMORA_AVX2 int chromaRowAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* u, std::uint8_t* v,
@@ -102,13 +123,26 @@ VELMORA_AVX2 int chromaRowAvx2(const std::uint8_t* a, const std::uint8_t* b, std
 {
     int x = 0;
     for (; 2 * x + 16 <= width; x += 8) {
-        __m256i u0, v0, u1, v1;
-        chromaOf4(a + 8 * x, b + 8 * x, &u0, &v0);
-        chromaOf4(a + 8 * x + 32, b + 8 * x + 32, &u1, &v1);
-        const __m128i bytes = packBytes(_mm256_inserti128_si256(u0, _mm256_castsi256_si128(u1), 1),
-                                        _mm256_inserti128_si256(v0, _mm256_castsi256_si128(v1), 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x), bytes);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x), _mm_srli_si128(bytes, 8));
+        const Split8 pa[2] = {split8(a + 8 * x), split8(a + 8 * x + 32)};
+        const Split8 pb[2] = {split8(b + 8 * x), split8(b + 8 * x + 32)};
+        storeChroma8(pa, pb, u + x, v + x);
+    }
+    return x;
+}
+
+// Both rows' luma and their chroma in one pass, each pixel read and split
+// once: the pass is the encoder's intake of every recorded frame. Returns
+// the pixels done; the chroma samples done are half as many.
+VELMORA_AVX2 int rowPairAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* ya, std::uint8_t* yb,
+                             std::uint8_t* u, std::uint8_t* v, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const Split8 pa[2] = {split8(a + 4 * x), split8(a + 4 * x + 32)};
+        const Split8 pb[2] = {split8(b + 4 * x), split8(b + 4 * x + 32)};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ya + x), packBytes(lumaOf8(pa[0]), lumaOf8(pa[1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(yb + x), packBytes(lumaOf8(pb[0]), lumaOf8(pb[1])));
+        storeChroma8(pa, pb, u + x / 2, v + x / 2);
     }
     return x;
 }
@@ -116,11 +150,12 @@ VELMORA_AVX2 int chromaRowAvx2(const std::uint8_t* a, const std::uint8_t* b, std
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-void lumaRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width)
+// Luma of a row from pixel `from` on.
+void lumaRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width, int from = 0)
 {
-    int x = 0;
+    int x = from;
 #if defined(__x86_64__)
-    if (kHasAvx2)
+    if (kHasAvx2 && x == 0)
         x = lumaRowAvx2(in, out, width);
 #endif
     for (; x < width; ++x)
@@ -128,14 +163,15 @@ void lumaRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, in
 }
 
 // One chroma row from two picture rows (the same row twice at an odd
-// bottom edge, which gives the same mean as the one row).
+// bottom edge, which gives the same mean as the one row), from sample
+// `from` on.
 void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict u,
-               std::uint8_t* __restrict v, int width)
+               std::uint8_t* __restrict v, int width, int from = 0)
 {
     const int whole = width / 2;
-    int x = 0;
+    int x = from;
 #if defined(__x86_64__)
-    if (kHasAvx2)
+    if (kHasAvx2 && x == 0)
         x = chromaRowAvx2(a, b, u, v, width);
 #endif
     for (; x < whole; ++x) {
@@ -163,11 +199,23 @@ void convertBgraToYuv420(const std::uint8_t* src, std::ptrdiff_t srcStride, int 
         const int y1 = std::min(y0 + 1, height - 1);
         const std::uint8_t* a = src + std::ptrdiff_t(y0) * srcStride;
         const std::uint8_t* b = src + std::ptrdiff_t(y1) * srcStride;
-        lumaRow(a, dst[0] + std::ptrdiff_t(y0) * dstStride[0], width);
-        if (y1 != y0)
-            lumaRow(b, dst[0] + std::ptrdiff_t(y1) * dstStride[0], width);
-        chromaRow(a, b, dst[1] + std::ptrdiff_t(pair) * dstStride[1], dst[2] + std::ptrdiff_t(pair) * dstStride[2],
-                  width);
+        std::uint8_t* ya = dst[0] + std::ptrdiff_t(y0) * dstStride[0];
+        std::uint8_t* u = dst[1] + std::ptrdiff_t(pair) * dstStride[1];
+        std::uint8_t* v = dst[2] + std::ptrdiff_t(pair) * dstStride[2];
+        if (y1 == y0) {
+            lumaRow(a, ya, width);
+            chromaRow(a, b, u, v, width);
+            continue;
+        }
+        std::uint8_t* yb = dst[0] + std::ptrdiff_t(y1) * dstStride[0];
+        int done = 0;
+#if defined(__x86_64__)
+        if (kHasAvx2)
+            done = rowPairAvx2(a, b, ya, yb, u, v, width);
+#endif
+        lumaRow(a, ya, width, done);
+        lumaRow(b, yb, width, done);
+        chromaRow(a, b, u, v, width, done / 2);
     }
 }
 

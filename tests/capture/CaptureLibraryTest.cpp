@@ -1,4 +1,6 @@
+#include "StderrToFile.h"
 #include "VorcapLibrary.h"
+#include "capture/FramePool.h"
 #include "capture/X11Screen.h"
 #include "engine/IKerboVideoEngine.h"
 #include "engine/KerboVEOptions.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -175,7 +178,9 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
     const QString video = TestRecord::text(rec_.video.TempVideoPath);
     EXPECT_TRUE(video.startsWith(dir_.path() + "/~temp-")) << video.toStdString();
     EXPECT_TRUE(video.endsWith(".mp4"));
-    EXPECT_TRUE(files().contains("Mo4TempFileMap.vrfm")) << files().join(',').toStdString();
+    // The server copies into the pool itself, which is a memory file it
+    // shares: nothing of it lies in the folder.
+    EXPECT_EQ(files(), QStringList{QFileInfo(video).fileName()});
 
     ASSERT_EQ(lib.Start(), VorcapOk);
     QThread::msleep(1000);
@@ -241,16 +246,31 @@ TEST_F(CaptureTest, StopBeforeStartLeavesNothing)
 }
 
 // When the pool file cannot be made the recording still works, encoding on
-// the capture thread.
+// the capture thread. The region reaches past the root, so the copy is a
+// plain one and the pool would be the file.
 TEST_F(CaptureTest, RecordsWithoutAFramePool)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("Mo4TempFileMap.vrfm"));
     VorcapLibrary lib;
-    ASSERT_NO_FATAL_FAILURE(startSmallRecording(lib));
-    QThread::msleep(500);
-    lib.Stop();
-    EXPECT_EQ(lib.Wait(), VorcapOk);
-    lib.Free();
+    ASSERT_TRUE(lib.ready());
+    rec_.region(300, 220, 32, 32);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    const QString traceFile = dir_.filePath("trace.log");
+    qputenv("VORCAP_TRACE", "1");
+    {
+        StderrToFile log(traceFile);
+        ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+        ASSERT_EQ(lib.Start(), VorcapOk);
+        QThread::msleep(500);
+        lib.Stop();
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+        lib.Free();
+    }
+    qunsetenv("VORCAP_TRACE");
+    QFile trace(traceFile);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(trace.readAll().contains("one thread, plain copy"));
+    trace.remove();
     const QString video = TestRecord::text(rec_.video.TempVideoPath);
     EXPECT_GT(probeVideo(video).value("nb_read_frames").toString().toInt(), 5);
     EXPECT_TRUE(QFileInfo(dir_.filePath("Mo4TempFileMap.vrfm")).isDir());
@@ -361,7 +381,7 @@ TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
         EXPECT_EQ(rec_.video.State.load(), after) << before;
     }
     EXPECT_EQ(lib.SetProgress(&receiver), &receiver);
-    EXPECT_EQ(files().size(), 2) << "the temporary video's name and the pool";
+    EXPECT_EQ(files().size(), 1) << "the temporary video's name; the pool the server shares is in memory";
 
     // The compressor list fills as many entries as it finds and leaves the
     // rest alone.
@@ -390,31 +410,88 @@ TEST_F(CaptureTest, PauseTogglesOnlyARunningRecording)
 }
 
 // The region is clipped to the root: the part outside is black, the rest
-// shows the screen with opaque pixels, on both copy paths.
+// shows the screen with opaque pixels, on every copy road: the plain
+// request, the server's copy into the screen's own segment, and its copy
+// straight into frames of a pool it shares (where the frame lies wholly on
+// the screen; a clipped one goes through the segment).
 TEST_F(CaptureTest, CopiesClipToTheRoot)
 {
-    vorcap::X11Screen screen;
-    ASSERT_TRUE(screen.Open());
-    const vorcap::Rect region{300, 230, 40, 20}; // root is 320 × 240
-    for (bool shared : {false, true}) {
-        if (shared) {
+    enum class Road { Plain, Segment, InPlace };
+    for (const Road road : {Road::Plain, Road::Segment, Road::InPlace}) {
+        SCOPED_TRACE(int(road));
+        vorcap::X11Screen screen;
+        ASSERT_TRUE(screen.Open());
+        vorcap::CFramePool pool;
+        std::vector<std::uint32_t> own(40 * 20 + 20 * 20);
+        std::uint32_t* clipped = own.data();
+        std::uint32_t* inside = own.data() + 40 * 20;
+        if (road != Road::Plain) {
             ASSERT_TRUE(screen.UseSharedMemory({150, 0, 20, 20})) << "shared memory is offered by Xvfb";
         }
-        std::vector<std::uint32_t> frame(40 * 20, 0x12345678);
-        ASSERT_TRUE(screen.Grab(region, reinterpret_cast<std::uint8_t*>(frame.data())));
-        EXPECT_EQ(frame[0], 0xFF000000u | kBlue) << shared;
-        EXPECT_EQ(frame[9 * 40 + 19], 0xFF000000u | kBlue) << shared;
-        EXPECT_EQ(frame[0 * 40 + 20], 0u) << "right of the root";
-        EXPECT_EQ(frame[10 * 40 + 0], 0u) << "below the root";
+        if (road == Road::InPlace) {
+            ASSERT_TRUE(screen.CanShareFrameMemory()) << "Xvfb takes descriptors";
+            ASSERT_TRUE(pool.CreateInMemory(40 * 20 * 4));
+            ASSERT_TRUE(screen.ShareFrameMemory(pool.Descriptor(), pool.Memory(), pool.Bytes()));
+            vorcap::Frame a, b;
+            ASSERT_TRUE(pool.Take(&a));
+            ASSERT_TRUE(pool.Take(&b));
+            clipped = reinterpret_cast<std::uint32_t*>(a.pixels);
+            inside = reinterpret_cast<std::uint32_t*>(b.pixels);
+        }
+        std::fill(clipped, clipped + 40 * 20, 0x12345678u);
+        std::fill(inside, inside + 20 * 20, 0x12345678u);
+        const vorcap::Rect region{300, 230, 40, 20}; // root is 320 × 240
+        ASSERT_TRUE(screen.Grab(region, reinterpret_cast<std::uint8_t*>(clipped)));
+        EXPECT_EQ(clipped[0], 0xFF000000u | kBlue);
+        EXPECT_EQ(clipped[9 * 40 + 19], 0xFF000000u | kBlue);
+        EXPECT_EQ(clipped[0 * 40 + 20], 0u) << "right of the root";
+        EXPECT_EQ(clipped[10 * 40 + 0], 0u) << "below the root";
+        EXPECT_EQ(screen.CopiesInPlace(), 0) << "a clipped frame is not the server's to fill";
         // Across the colour edge at 160.
-        std::vector<std::uint32_t> edge(20 * 20);
-        ASSERT_TRUE(screen.Grab({150, 0, 20, 20}, reinterpret_cast<std::uint8_t*>(edge.data())));
-        EXPECT_EQ(edge[9], 0xFF000000u | kRed);
-        EXPECT_EQ(edge[10], 0xFF000000u | kBlue);
+        ASSERT_TRUE(screen.Grab({150, 0, 20, 20}, reinterpret_cast<std::uint8_t*>(inside)));
+        for (int y : {0, 19}) {
+            EXPECT_EQ(inside[y * 20 + 9], 0xFF000000u | kRed);
+            EXPECT_EQ(inside[y * 20 + 10], 0xFF000000u | kBlue);
+        }
+        EXPECT_EQ(screen.CopiesInPlace(), road == Road::InPlace ? 1 : 0);
+        // A frame outside the shared memory is copied as before.
+        std::vector<std::uint32_t> apart(20 * 20);
+        ASSERT_TRUE(screen.Grab({150, 0, 20, 20}, reinterpret_cast<std::uint8_t*>(apart.data())));
+        EXPECT_EQ(apart, std::vector<std::uint32_t>(inside, inside + 20 * 20));
+        EXPECT_EQ(screen.CopiesInPlace(), road == Road::InPlace ? 1 : 0);
+
+        std::vector<std::uint32_t> none(4 * 4, 7);
+        EXPECT_TRUE(screen.Grab({1000, 1000, 4, 4}, reinterpret_cast<std::uint8_t*>(none.data())));
+        EXPECT_EQ(none, std::vector<std::uint32_t>(16, 0u));
+        screen.StopSharingFrameMemory();
+        EXPECT_FALSE(screen.FrameMemoryShared());
     }
-    std::vector<std::uint32_t> none(4 * 4, 7);
-    EXPECT_TRUE(screen.Grab({1000, 1000, 4, 4}, reinterpret_cast<std::uint8_t*>(none.data())));
-    EXPECT_EQ(none, std::vector<std::uint32_t>(16, 0u));
+}
+
+// Over TCP a descriptor cannot be sent (trying would close the
+// connection), so the server is never offered the pool's memory there
+// (Xvfb refuses even the segment to a TCP client), and the copies go on.
+TEST(CaptureScreen, OverTcpNoMemoryIsShared)
+{
+    XvfbServer x(QStringLiteral("320x240"), {QStringLiteral("-listen"), QStringLiteral("tcp")});
+    if (!x.ready())
+        GTEST_SKIP() << x.why();
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", "127.0.0.1" + x.display().toLatin1());
+    vorcap::X11Screen screen;
+    const bool open = screen.Open();
+    qputenv("DISPLAY", saved);
+    if (!open)
+        GTEST_SKIP() << "the server takes no TCP connection here";
+    screen.UseSharedMemory({0, 0, 16, 16});
+    EXPECT_FALSE(screen.CanShareFrameMemory());
+    vorcap::CFramePool pool;
+    ASSERT_TRUE(pool.CreateInMemory(16 * 16 * 4));
+    EXPECT_FALSE(screen.ShareFrameMemory(pool.Descriptor(), pool.Memory(), pool.Bytes()));
+    vorcap::Frame f;
+    ASSERT_TRUE(pool.Take(&f));
+    EXPECT_TRUE(screen.Grab({0, 0, 16, 16}, f.pixels)) << "the connection still works";
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(f.pixels)[0] >> 24, 0xFFu);
 }
 
 // The frame marker moves the region under its lock while recording; the

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -79,6 +80,13 @@ TEST(FramePool, SlotsFileAndLimits)
     EXPECT_EQ(pool.FreeCount(), 1);
     ASSERT_TRUE(pool.Take(&none));
     EXPECT_EQ(none.id, 7);
+    // The slot given back last is taken first, so few slots go round.
+    for (int slot : {3, 9, 4})
+        pool.Give(slot);
+    for (int slot : {4, 9, 3}) {
+        ASSERT_TRUE(pool.Take(&none));
+        EXPECT_EQ(none.id, slot);
+    }
 
     EXPECT_TRUE(pool.Close());
     EXPECT_FALSE(QFile::exists(dir.filePath(CFramePool::kFileName)));
@@ -88,6 +96,39 @@ TEST(FramePool, SlotsFileAndLimits)
     EXPECT_FALSE(pool.Create(folder, 100u * 1024 * 1024));
     EXPECT_FALSE(pool.Create(folder + "/missing", 64));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The pool the server shares is a memory file: what a slot holds is what
+// another mapping of the descriptor reads, in both directions, and no file
+// is left in any folder.
+TEST(FramePool, InMemoryPoolIsTheDescriptorsPages)
+{
+    const std::uint32_t frameSize = 1920 * 1080 * 4;
+    CFramePool pool;
+    ASSERT_TRUE(pool.CreateInMemory(frameSize));
+    EXPECT_TRUE(pool.Path().empty());
+    ASSERT_GE(pool.Descriptor(), 0);
+    ASSERT_EQ(pool.Bytes(), std::size_t(frameSize) * CFramePool::kSlots);
+    void* other = ::mmap(nullptr, pool.Bytes(), PROT_READ | PROT_WRITE, MAP_SHARED, pool.Descriptor(), 0);
+    ASSERT_NE(other, MAP_FAILED);
+    auto* seen = static_cast<std::uint8_t*>(other);
+    std::vector<Frame> taken(CFramePool::kSlots);
+    for (Frame& f : taken) {
+        ASSERT_TRUE(pool.Take(&f));
+        ASSERT_EQ(f.pixels, pool.Memory() + std::size_t(f.id) * frameSize);
+        f.pixels[0] = std::uint8_t(f.id);
+        f.pixels[frameSize - 1] = std::uint8_t(f.id + 1);
+    }
+    for (const Frame& f : taken) {
+        EXPECT_EQ(seen[std::size_t(f.id) * frameSize], std::uint8_t(f.id));
+        EXPECT_EQ(seen[std::size_t(f.id) * frameSize + frameSize - 1], std::uint8_t(f.id + 1));
+    }
+    seen[7 * std::size_t(frameSize) + 5] = 0xAB; // as the server writes
+    EXPECT_EQ(taken[7].pixels[5], 0xAB);
+    ::munmap(other, pool.Bytes());
+    EXPECT_TRUE(pool.Close());
+    EXPECT_EQ(pool.Descriptor(), -1);
+    EXPECT_FALSE(pool.CreateInMemory(100u * 1024 * 1024)) << "too big for one mapping";
 }
 
 // Slots of large frames are readied after Create returns: a Take waits for

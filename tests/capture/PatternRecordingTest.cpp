@@ -4,6 +4,7 @@
 // 30 frames a second. Each file is decoded and its frames counted, sized,
 // timed and read back for the pattern's frame numbers.
 #include "MovingPattern.h"
+#include "StderrToFile.h"
 #include "VorcapLibrary.h"
 #include "engine/IKerboVideoEngine.h"
 #include "common/XvfbServer.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
@@ -28,29 +30,6 @@
 namespace {
 
 constexpr int kScreenW = 640, kScreenH = 480, kSeconds = 3;
-
-// Standard error into a file while it lives: the library's diagnostics say
-// which copy road it took.
-class StderrToFile {
-public:
-    explicit StderrToFile(const QString& file)
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrToFile()
-    {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        ::close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
 
 struct Probe {
     int frames = 0, width = 0, height = 0;
@@ -144,10 +123,8 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
         rec.region(area.left(), area.top(), area.width(), area.height());
         rec.video.FramesPerSecond = c.fps;
         rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
-        {
-            StderrToFile log(dir.filePath("trace.log"));
-            ASSERT_EQ(lib.Init(&rec.rec), VorcapOk);
-        }
+        StderrToFile log(dir.filePath("trace.log"));
+        ASSERT_EQ(lib.Init(&rec.rec), VorcapOk);
         ASSERT_EQ(lib.Start(), VorcapOk);
         // The start returns when the first frame is due.
         const auto start = std::chrono::steady_clock::now();
@@ -162,8 +139,16 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
     qunsetenv("VORCAP_TRACE");
     QFile trace(dir.filePath("trace.log"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    const QByteArray road = c.sharedMemory ? "shared memory" : "plain copy";
-    EXPECT_TRUE(trace.readAll().contains(road)) << "the recording did not take the " << road.constData() << " road";
+    // With shared memory the server copies each frame straight into its
+    // pool slot; the plain request's frames are copied out of its reply.
+    const QString text = QString::fromUtf8(trace.readAll());
+    const QString road = c.sharedMemory ? "shared memory, straight into the pool" : "plain copy";
+    EXPECT_TRUE(text.contains(road)) << "the recording did not take the " << road.toStdString() << " road";
+    const QRegularExpressionMatch inPlace =
+        QRegularExpression(QStringLiteral("straight into the pool: (\\d+) of (\\d+)")).match(text);
+    ASSERT_TRUE(inPlace.hasMatch()) << text.toStdString();
+    EXPECT_EQ(inPlace.captured(1).toInt(), c.sharedMemory ? inPlace.captured(2).toInt() : 0);
+    EXPECT_GT(inPlace.captured(2).toInt(), 0);
 
     const Probe p = probe(video);
     EXPECT_EQ(QSize(p.width, p.height), expected);
