@@ -324,6 +324,87 @@ __attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* c
     }
     return x;
 }
+
+#define VELMORA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+VELMORA_AVX2_INLINE __m256i eightBytes(const std::uint8_t* at)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// Two samples through the table of weight pairs, as above.
+VELMORA_AVX2_INLINE void addSamplePair(const std::uint8_t* a, const std::uint8_t* b, __m256i u, const int* pairTable,
+                                       __m256i& total, __m256i& sum)
+{
+    const __m256i b1 = eightBytes(a), b2 = eightBytes(b);
+    const __m256i at = _mm256_or_si256(_mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(b1, u)), 8),
+                                       _mm256_abs_epi32(_mm256_sub_epi32(b2, u)));
+    const __m256i wt = _mm256_i32gather_epi32(pairTable, at, 4);
+    total = _mm256_add_epi32(total, _mm256_madd_epi16(wt, _mm256_set1_epi16(1)));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_or_si256(b1, _mm256_slli_epi32(b2, 16)), wt));
+}
+
+// Eight pixels from x on over the nine samples p: total and sum as the
+// general loop makes them, then the rounded quotients.
+VELMORA_AVX2_INLINE __m256i nineSampleQuotients(const std::uint8_t* const* p, const std::uint8_t* src, int x,
+                                                const int* table, const int* pairTable, __m256i c, bool smallTotals)
+{
+    const __m256i u = eightBytes(src + x);
+    __m256i total = c, sum = _mm256_mullo_epi32(u, c);
+    addSamplePair(p[0] + x, p[1] + x, u, pairTable, total, sum);
+    addSamplePair(p[2] + x, p[3] + x, u, pairTable, total, sum);
+    addSamplePair(p[4] + x, p[5] + x, u, pairTable, total, sum);
+    addSamplePair(p[6] + x, p[7] + x, u, pairTable, total, sum);
+    const __m256i b = eightBytes(p[8] + x);
+    const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
+    total = _mm256_add_epi32(total, wt);
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
+    const __m256i num = _mm256_add_epi32(sum, _mm256_srli_epi32(total, 1));
+    if (smallTotals)
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(total)));
+    const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)),
+                                                         _mm256_cvtepi32_pd(_mm256_castsi256_si128(total))));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)),
+                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1))));
+    return _mm256_set_m128i(hi, lo);
+}
+
+// The usual grid of three rows by three offsets, with weights even in the
+// difference: the same sums as above, the nine sample pointers held in
+// registers and the loop unrolled (the general loop reloads its pointers
+// and keeps its sums in memory), sixteen pixels a round so that the gathers
+// of two groups overlap.
+__attribute__((target("avx2"))) int weightedAverageRun9Avx2(const std::uint8_t* const* rows, const int* offsets,
+                                                            const std::uint8_t* src, std::uint8_t* dst, int x0,
+                                                            int x1, const std::uint32_t* weights,
+                                                            std::uint32_t centre, bool smallTotals,
+                                                            const std::uint32_t* pairs)
+{
+    const std::uint8_t* p[9];
+    for (int r = 0; r < 3; ++r)
+        for (int o = 0; o < 3; ++o)
+            p[3 * r + o] = rows[r] + offsets[o];
+    const int* pairTable = reinterpret_cast<const int*>(pairs);
+    const int* table = reinterpret_cast<const int*>(weights);
+    const __m256i c = _mm256_set1_epi32(int(centre));
+    int x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        const __m256i q0 = nineSampleQuotients(p, src, x, table, pairTable, c, smallTotals);
+        const __m256i q1 = nineSampleQuotients(p, src, x + 8, table, pairTable, c, smallTotals);
+        // The pack works within 128-bit halves (q0 low, q1 low, q0 high,
+        // q1 high); the permute puts the pixels back in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+    }
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i q = nineSampleQuotients(p, src, x, table, pairTable, c, smallTotals);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+#undef VELMORA_AVX2_INLINE
 #endif
 
 bool hasAvx2()
@@ -342,7 +423,9 @@ void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, c
                         const std::uint32_t* pairs)
 {
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
+        x0 = weightedAverageRun9Avx2(rows, offsets, src, dst, x0, x1, weights, centre, smallTotals, pairs);
+    else if (hasAvx2())
         x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
                                     smallTotals, pairs);
 #else
@@ -369,6 +452,13 @@ struct ChainRecord {
     std::atomic<double>* fraction = nullptr;
     std::condition_variable* wake = nullptr;
     std::mutex* lock = nullptr;
+    int woken = -1;
+    // Chains on their own threads split the caller's thread count: each
+    // runs its passes on its share while the other still runs, on all of
+    // them once the other has ended (0: the calling thread's own count).
+    int share = 0;
+    int team = 0;
+    const std::atomic<bool>* otherEnded = nullptr;
 };
 
 bool chainProgress(void* record, int done, int total)
@@ -379,10 +469,16 @@ bool chainProgress(void* record, int done, int total)
     const double share = (double(done) / double(std::max(total, 1)) + r->passesDone) / r->passesTotal;
     if (r->fraction) {
         r->fraction->store(share);
-        {
-            std::lock_guard<std::mutex> hold(*r->lock);
+        // The monitor reports whole percents: waking it for every row only
+        // costs the workers a system call each.
+        const int percent = int(share * 100.0);
+        if (percent != r->woken) {
+            r->woken = percent;
+            {
+                std::lock_guard<std::mutex> hold(*r->lock);
+            }
+            r->wake->notify_one();
         }
-        r->wake->notify_one();
         return true;
     }
     if (!r->callback)
@@ -406,6 +502,8 @@ bool runChain(const LevelPlane& input, LevelPlane& output, const std::vector<int
     LevelPlane current = input, next;
     PassScratch scratch;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
+        if (record.team > 0)
+            omp_set_num_threads(record.otherEnded->load() ? record.team : record.share);
         fit(next, input.width, input.height);
         const bool ok = kind == 0
                             ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
@@ -749,11 +847,16 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
     }
 
     LevelPlane blackOut, whiteOut;
-    if (split && chainThreads) {
+    // A thread started here would take the process-wide default thread
+    // count, not the caller's: the chains share the caller's count, and
+    // with one thread they run in turn.
+    const int team = std::max(1, omp_get_max_threads());
+    if (split && chainThreads && team >= 2) {
         std::mutex lock;
         std::condition_variable wake;
         std::atomic<double> fractions[2];
         std::atomic<int> running{2};
+        std::atomic<bool> ended[2] = {false, false};
         bool results[2] = {false, false};
         ChainRecord records[2];
         const std::vector<int>* lists[2] = {&blackRadii, &whiteRadii};
@@ -769,12 +872,19 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             records[i].fraction = &fractions[i];
             records[i].wake = &wake;
             records[i].lock = &lock;
+            records[i].team = team;
+            records[i].otherEnded = &ended[1 - i];
         }
+        // The chain with more passes takes the larger half.
+        const int heavier = whiteRadii.size() > blackRadii.size() ? 1 : 0;
+        records[heavier].share = (team + 1) / 2;
+        records[1 - heavier].share = team / 2;
         int started = 0;
         try {
             for (; started < 2; ++started)
                 threads[started] = std::thread([&, i = started] {
                     results[i] = runChain(*inputs[i], *outputs[i], *lists[i], kind, tuning, records[i]);
+                    ended[i].store(true);
                     {
                         std::lock_guard<std::mutex> hold(lock);
                         running.fetch_sub(1);
@@ -785,6 +895,8 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             // A chain that never started is not waited for.
             platform::trace(QStringLiteral("local levels: a chain thread could not be started"));
             cancel.store(true);
+            for (int i = started; i < 2; ++i)
+                ended[i].store(true);
             running.fetch_sub(2 - started);
         }
         {
