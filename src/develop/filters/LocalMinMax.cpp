@@ -496,15 +496,17 @@ bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
 bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
                          LevelPassProgress progress, void* context, PassScratch& scratch);
 
-bool runChain(const LevelPlane& input, LevelPlane& output, const std::vector<int>& radii, int kind,
+// The input is taken by value: callers hand over a plane they no longer
+// need, so that the chain works in it instead of a fresh copy.
+bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radii, int kind,
               const LocalLevelsTuning& tuning, ChainRecord& record)
 {
-    LevelPlane current = input, next;
+    LevelPlane current = std::move(input), next;
     PassScratch scratch;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
         if (record.team > 0)
             omp_set_num_threads(record.otherEnded->load() ? record.team : record.share);
-        fit(next, input.width, input.height);
+        fit(next, current.width, current.height);
         const bool ok = kind == 0
                             ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
                             : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
@@ -794,6 +796,32 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
 
 } // namespace
 
+int ChainThreadShare(int passesA, int passesB, int threads)
+{
+    if (threads < 2)
+        return threads;
+    // Passes cost alike whatever their radius.  Each split is played
+    // through: the chain whose next pass starts first takes its share, or
+    // every thread once the other has ended; a pass keeps its threads.
+    auto end = [&](int shareA) {
+        double at[2] = {0, 0};
+        int left[2] = {std::max(passesA, 0), std::max(passesB, 0)};
+        const int share[2] = {shareA, threads - shareA};
+        while (left[0] > 0 || left[1] > 0) {
+            const int i = left[1] == 0 || (left[0] > 0 && at[0] <= at[1]) ? 0 : 1;
+            const bool otherEnded = left[1 - i] == 0 && at[1 - i] <= at[i];
+            at[i] += 1.0 / (otherEnded ? threads : share[i]);
+            --left[i];
+        }
+        return std::max(at[0], at[1]);
+    };
+    int best = threads / 2;
+    for (int a = 1; a < threads; ++a)
+        if (end(a) < end(best) - 1e-9)
+            best = a;
+    return best;
+}
+
 bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
 {
     PassScratch scratch;
@@ -860,7 +888,7 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         bool results[2] = {false, false};
         ChainRecord records[2];
         const std::vector<int>* lists[2] = {&blackRadii, &whiteRadii};
-        const LevelPlane* inputs[2] = {&blackIn, &whiteIn};
+        LevelPlane* inputs[2] = {&blackIn, &whiteIn};
         LevelPlane* outputs[2] = {&blackOut, &whiteOut};
         std::thread threads[2];
         for (int i = 0; i < 2; ++i) {
@@ -875,15 +903,13 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             records[i].team = team;
             records[i].otherEnded = &ended[1 - i];
         }
-        // The chain with more passes takes the larger half.
-        const int heavier = whiteRadii.size() > blackRadii.size() ? 1 : 0;
-        records[heavier].share = (team + 1) / 2;
-        records[1 - heavier].share = team / 2;
+        records[0].share = ChainThreadShare(int(blackRadii.size()), int(whiteRadii.size()), team);
+        records[1].share = team - records[0].share;
         int started = 0;
         try {
             for (; started < 2; ++started)
                 threads[started] = std::thread([&, i = started] {
-                    results[i] = runChain(*inputs[i], *outputs[i], *lists[i], kind, tuning, records[i]);
+                    results[i] = runChain(std::move(*inputs[i]), *outputs[i], *lists[i], kind, tuning, records[i]);
                     ended[i].store(true);
                     {
                         std::lock_guard<std::mutex> hold(lock);
@@ -919,11 +945,14 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         if (cancel.load() || !results[0] || !results[1])
             return false;
     } else {
-        if (!runChain(blackIn, blackOut, blackRadii, kind, tuning, record))
+        // The black chain's input is needed again only by an unsplit white
+        // chain of another radius.
+        const bool blackAgain = !sameRadius && !split;
+        if (!runChain(blackAgain ? blackIn : std::move(blackIn), blackOut, blackRadii, kind, tuning, record))
             return false;
         if (sameRadius)
             whiteOut = blackOut;
-        else if (!runChain(split ? whiteIn : blackIn, whiteOut, whiteRadii, kind, tuning, record))
+        else if (!runChain(std::move(split ? whiteIn : blackIn), whiteOut, whiteRadii, kind, tuning, record))
             return false;
     }
     store(blackOut, black);

@@ -51,6 +51,12 @@ bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
 bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
                          const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context);
 
+// How many of threads the first of two level chains of passesA and passesB
+// passes runs on while both run (the second takes the rest; a chain left
+// alone takes all): the split that ends both soonest.  At least 1 for 2 or
+// more threads.
+int ChainThreadShare(int passesA, int passesB, int threads);
+
 // The local black and white levels of an image (8, 16 grey, 24, 32 or 64
 // bits) into two 8-bit images of its size.  Mode 1: channel minimum and
 // maximum (colour only; the two chains then run on two threads unless
