@@ -115,8 +115,10 @@ __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* s
 }
 
 // The box average of a row from its prefix sums: full windows through
-// fullBoxMeans, the shorter ones at the edges by plain division.
-void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix)
+// fullBoxMeans, the shorter ones at the edges as whole quotients through
+// the reciprocals of their counts (reciprocals[k] = 1.0 / k).
+void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix,
+                   const double* reciprocals)
 {
     const int full = 2 * half + 1;
     prefix.resize(std::size_t(width) + 1);
@@ -126,7 +128,8 @@ void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int hal
     auto edge = [&](int x) {
         const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
         const int sum = prefix[std::size_t(hi)] - prefix[std::size_t(lo)], count = hi - lo;
-        out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255) : sum / count);
+        out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255)
+                                            : WholeQuotient(sum, reciprocals[count]));
     };
     // Windows lie inside the row from x = half to width - half - 1.
     const int inner0 = std::min(half, width), inner1 = std::max(inner0, width - half);
@@ -157,10 +160,14 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
 {
     LevelPlane& across = scratch.across;
     fit(across, in.width, in.height);
+    // Windows cut by the row's ends hold at most width samples.
+    std::vector<double> reciprocals(std::size_t(std::clamp(std::min(2 * half + 1, in.width), 1, 1 << 20)) + 1, 0.0);
+    for (std::size_t k = 1; k < reciprocals.size(); ++k)
+        reciprocals[k] = 1.0 / double(k);
     parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
         thread_local std::vector<int> prefix;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
-        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix);
+        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix, reciprocals.data());
     });
     LevelPlane& box = scratch.box;
     fit(box, in.width, in.height);
@@ -332,14 +339,26 @@ VELMORA_AVX2_INLINE __m256i eightBytes(const std::uint8_t* at)
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
 }
 
-// Two samples through the table of weight pairs, as above.
+// Eight table entries by plain loads: gathers are slow on some cores, and
+// mixing the two roads keeps both the gather unit and the load ports busy.
+VELMORA_AVX2_INLINE __m256i loadEight(const int* table, __m256i index)
+{
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    return _mm256_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]], table[at[4]], table[at[5]],
+                             table[at[6]], table[at[7]]);
+}
+
+// Two samples through the table of weight pairs, as above, the entries
+// gathered or loaded one by one.
+template <bool gathered>
 VELMORA_AVX2_INLINE void addSamplePair(const std::uint8_t* a, const std::uint8_t* b, __m256i u, const int* pairTable,
                                        __m256i& total, __m256i& sum)
 {
     const __m256i b1 = eightBytes(a), b2 = eightBytes(b);
     const __m256i at = _mm256_or_si256(_mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(b1, u)), 8),
                                        _mm256_abs_epi32(_mm256_sub_epi32(b2, u)));
-    const __m256i wt = _mm256_i32gather_epi32(pairTable, at, 4);
+    const __m256i wt = gathered ? _mm256_i32gather_epi32(pairTable, at, 4) : loadEight(pairTable, at);
     total = _mm256_add_epi32(total, _mm256_madd_epi16(wt, _mm256_set1_epi16(1)));
     sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_or_si256(b1, _mm256_slli_epi32(b2, 16)), wt));
 }
@@ -351,10 +370,10 @@ VELMORA_AVX2_INLINE __m256i nineSampleQuotients(const std::uint8_t* const* p, co
 {
     const __m256i u = eightBytes(src + x);
     __m256i total = c, sum = _mm256_mullo_epi32(u, c);
-    addSamplePair(p[0] + x, p[1] + x, u, pairTable, total, sum);
-    addSamplePair(p[2] + x, p[3] + x, u, pairTable, total, sum);
-    addSamplePair(p[4] + x, p[5] + x, u, pairTable, total, sum);
-    addSamplePair(p[6] + x, p[7] + x, u, pairTable, total, sum);
+    addSamplePair<true>(p[0] + x, p[1] + x, u, pairTable, total, sum);
+    addSamplePair<false>(p[2] + x, p[3] + x, u, pairTable, total, sum);
+    addSamplePair<true>(p[4] + x, p[5] + x, u, pairTable, total, sum);
+    addSamplePair<false>(p[6] + x, p[7] + x, u, pairTable, total, sum);
     const __m256i b = eightBytes(p[8] + x);
     const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
     total = _mm256_add_epi32(total, wt);
