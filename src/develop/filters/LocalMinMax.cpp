@@ -114,6 +114,30 @@ __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* s
         out[i] = std::uint8_t(WholeQuotient(sums[i], inverse));
 }
 
+bool hasAvx2();
+
+#if defined(__x86_64__)
+// prefix[x + 1] = prefix[x] + in[x] (prefix[0] set), eight at a time: the
+// sums within each half of the vector, the lower half's total added to the
+// upper one, then the running total.  Returns where it stopped.
+__attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in, int* prefix, int width)
+{
+    __m256i carry = _mm256_set1_epi32(prefix[0]);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+        const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
+        v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        v = _mm256_add_epi32(v, carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x + 1), v);
+        carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    }
+    return x;
+}
+#endif
+
 // The box average of a row from its prefix sums: full windows through
 // fullBoxMeans, the shorter ones at the edges as whole quotients through
 // the reciprocals of their counts (reciprocals[k] = 1.0 / k).
@@ -123,7 +147,12 @@ void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int hal
     const int full = 2 * half + 1;
     prefix.resize(std::size_t(width) + 1);
     prefix[0] = 0;
-    for (int x = 0; x < width; ++x)
+    int x0 = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        x0 = prefixSumsAvx2(in, prefix.data(), width);
+#endif
+    for (int x = x0; x < width; ++x)
         prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + in[x];
     auto edge = [&](int x) {
         const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
