@@ -629,9 +629,10 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
 
 void store(const LevelPlane& plane, const CDIBRef& image)
 {
-    for (int y = 0; y < plane.height; ++y)
+    parallelPassRows(plane.height, nullptr, nullptr, [&](int y) {
         std::memcpy(image->GetRow(y), plane.pixels.data() + std::size_t(y) * std::size_t(plane.width),
                     std::size_t(plane.width));
+    });
 }
 
 } // namespace
