@@ -574,7 +574,7 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
     const int w = image->GetWidth(), h = image->GetHeight(), bpp = image->GetBitCount();
     for (LevelPlane* p : {luminance, minimum, maximum})
         if (p)
-            *p = LevelPlane{w, h, std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h))};
+            *p = LevelPlane{w, h, LevelPixels(std::size_t(w) * std::size_t(h))};
     if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
         return false;
     parallelPassRows(h, nullptr, nullptr, [&](int y) {

@@ -2,6 +2,7 @@
 
 #include "pimage/CDIB.h"
 #include "pimage/CFilterParams.h"
+#include "platform/UninitialisedAllocator.h"
 
 #include <vector>
 
@@ -34,11 +35,15 @@ LocalLevelsTuning LoadLocalLevelsTuning();
 // while it stays at least the minimum; never more than 32.
 std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning& tuning);
 
+// The bytes of a plane; every plane is written whole before it is read,
+// so new bytes are left unset.
+using LevelPixels = std::vector<std::uint8_t, platform::UninitialisedAllocator<std::uint8_t>>;
+
 // One 8-bit plane: width x height bytes, rows in stored order.
 struct LevelPlane {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;
+    LevelPixels pixels;
     std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
