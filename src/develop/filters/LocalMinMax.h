@@ -64,8 +64,9 @@ int ChainThreadShare(int passesA, int passesB, int threads);
 
 // The local black and white levels of an image (8, 16 grey, 24, 32 or 64
 // bits) into two 8-bit images of its size.  Mode 1: channel minimum and
-// maximum (colour only; the two chains then run on two threads unless
-// chainThreads is false), 0 luminance, others channel maximum.  Kind 0 the
+// maximum (colour only; the two chains then run on two threads that share
+// the caller's OpenMP thread count, unless chainThreads is false or that
+// count is 1), 0 luminance, others channel maximum.  Kind 0 the
 // hybrid median, 1 to 3 the weighted averages.  False on bad input or a
 // stop, the levels then meaningless.
 bool ComputeLocalMinMax(const pimage::CDIBRef& source, const pimage::CDIBRef& black, const pimage::CDIBRef& white,
