@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #include <emmintrin.h>
 #if defined(__x86_64__)
@@ -302,6 +303,33 @@ bool hasAvx2()
 }
 #endif
 
+// The n output pixels from x on, each channel through sample(wide, channel,
+// plane, values): at 24 bits B, G, R from the blue, green and red planes, at
+// 64 bits R, G, B from theirs and alpha where green is taken.
+template <int n, typename Sample>
+void writeGroup(bool wide, std::uint8_t* out, int x, Sample&& sample)
+{
+    int v[4][n];
+    if (!wide) {
+        sample(std::false_type{}, 0, 2, v[0]);
+        sample(std::false_type{}, 1, 1, v[1]);
+        sample(std::false_type{}, 2, 0, v[2]);
+        for (int l = 0; l < n; ++l)
+            for (int c = 0; c < 3; ++c)
+                out[3 * (x + l) + c] = std::uint8_t(v[c][l]);
+        return;
+    }
+    sample(std::true_type{}, 0, 0, v[0]);
+    sample(std::true_type{}, 1, 1, v[1]);
+    sample(std::true_type{}, 2, 2, v[2]);
+    sample(std::true_type{}, 3, 1, v[3]);
+    for (int l = 0; l < n; ++l)
+        for (int c = 0; c < 4; ++c) {
+            const std::uint16_t u = std::uint16_t(v[c][l]);
+            std::memcpy(out + 8 * (x + l) + 2 * c, &u, 2);
+        }
+}
+
 // The row's positions and weights, built for wider vector units too and
 // picked at run time (no fused multiply-add: the same results on either).
 __attribute__((target_clones("avx2", "default"))) void rowTaps(LensRow& row, int w, int h)
@@ -467,25 +495,12 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
             if (x + 8 <= w && avx2)
                 std::memcpy(&eight, lens.interior.data() + i, 8);
             if (eight == 0x0101010101010101u) {
-                int v[4][8];
-                if (bits == 24) {
-                    sample8<std::uint8_t, 3>(lens, rows.data(), x, 0, 2, v[0]);
-                    sample8<std::uint8_t, 3>(lens, rows.data(), x, 1, 1, v[1]);
-                    sample8<std::uint8_t, 3>(lens, rows.data(), x, 2, 0, v[2]);
-                    for (int l = 0; l < 8; ++l)
-                        for (int c = 0; c < 3; ++c)
-                            out[3 * (x + l) + c] = std::uint8_t(v[c][l]);
-                } else {
-                    sample8<std::uint16_t, 4>(lens, rows.data(), x, 0, 0, v[0]);
-                    sample8<std::uint16_t, 4>(lens, rows.data(), x, 1, 1, v[1]);
-                    sample8<std::uint16_t, 4>(lens, rows.data(), x, 2, 2, v[2]);
-                    sample8<std::uint16_t, 4>(lens, rows.data(), x, 3, 1, v[3]);
-                    for (int l = 0; l < 8; ++l)
-                        for (int c = 0; c < 4; ++c) {
-                            const std::uint16_t u = std::uint16_t(v[c][l]);
-                            std::memcpy(out + 8 * (x + l) + 2 * c, &u, 2);
-                        }
-                }
+                writeGroup<8>(bits == 64, out, x, [&](auto wide, int c, int p, int* v) {
+                    if constexpr (decltype(wide)::value)
+                        sample8<std::uint16_t, 4>(lens, rows.data(), x, c, p, v);
+                    else
+                        sample8<std::uint8_t, 3>(lens, rows.data(), x, c, p, v);
+                });
                 x += 7;
                 continue;
             }
@@ -493,26 +508,12 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
             // Four neighbours inside at once.
             if (x + 4 <= w && lens.interior[i] && lens.interior[i + 1] && lens.interior[i + 2]
                 && lens.interior[i + 3]) {
-                int v[4][4];
-                if (bits == 24) {
-                    // B, G, R from the blue, green and red planes.
-                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 0, 2, v[0]);
-                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 1, 1, v[1]);
-                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 2, 0, v[2]);
-                    for (int l = 0; l < 4; ++l)
-                        for (int c = 0; c < 3; ++c)
-                            out[3 * (x + l) + c] = std::uint8_t(v[c][l]);
-                } else {
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 0, 0, v[0]);
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 1, 1, v[1]);
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 2, 2, v[2]);
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 3, 1, v[3]);
-                    for (int l = 0; l < 4; ++l)
-                        for (int c = 0; c < 4; ++c) {
-                            const std::uint16_t u = std::uint16_t(v[c][l]);
-                            std::memcpy(out + 8 * (x + l) + 2 * c, &u, 2);
-                        }
-                }
+                writeGroup<4>(bits == 64, out, x, [&](auto wide, int c, int p, int* v) {
+                    if constexpr (decltype(wide)::value)
+                        lens.sample4<std::uint16_t, 4>(rows.data(), x, c, p, v);
+                    else
+                        lens.sample4<std::uint8_t, 3>(rows.data(), x, c, p, v);
+                });
                 x += 3;
                 continue;
             }
