@@ -5,7 +5,9 @@
 // - lens correction, distortion with colour fringes, 8 and 16 bits per
 //   channel, against lenscorrection with like k1, k2 and bilinear sampling;
 // - variable blur with a mask that asks for the largest radius everywhere,
-//   against gblur at the sigma of our two box-pass pairs.
+//   against gblur at the sigma of our two box-pass pairs, and its
+//   detail-mask mode (one softening brush over the whole picture) against
+//   gblur at the sigma of its passes.
 // ffmpeg reads the frame from a pipe; its time is taken less the same run
 // through the null filter.  Each figure is the best of three rounds.  The
 // duplicated-rows demosaic is timed beside the plain demosaic; the 6 x 6
@@ -22,6 +24,7 @@
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/CDemosaikXTrans.h"
 #include "develop/filters/CVariableBlur.h"
+#include "develop/settings/CDevelopParams.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/DevelopFilterParams.h"
 #include "platform/AtomicFile.h"
@@ -188,6 +191,31 @@ int main(int argc, char** argv)
             return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(sigma), threads);
         });
         row("variable blur, largest radius", ours, blur < 0 || base < 0 ? -1 : blur - base);
+
+        // The detail-mask mode: one softening brush over the whole picture
+        // at sharpness -100 asks for radius 20 everywhere, against gblur at
+        // the sigma of two box passes of that radius.
+        CDevelopParams settings;
+        settings.m_pSharpening->Amount = 0;
+        pimage::CAdjustmentMaskSet& brushes = settings.m_detailBrushes;
+        brushes.Active = 1;
+        brushes.Items[0].Mask = mask;
+        brushes.Items[0].Enabled = 1;
+        brushes.Items[0].Active = 1;
+        brushes.Items[0].Sharpness = -100;
+        const double detail = bench::best([&] {
+            develop::CVariableBlur filter;
+            CVariableBlurParams p;
+            p.developParams = &settings;
+            p.imageSize = {w, h};
+            return timed([&] { return filter.Apply(frame, &p); });
+        });
+        const double R = 20;
+        const double detailSigma = std::sqrt(2 * ((2 * R + 1) * (2 * R + 1) - 1) / 12);
+        const double detailBlur = bench::best([&] {
+            return ffmpegSeconds(raw, w, h, false, "gblur=sigma=" + std::to_string(detailSigma), threads);
+        });
+        row("variable blur, detail masks", detail, detailBlur < 0 || base < 0 ? -1 : detailBlur - base);
     }
     if (wanted("demosaic")) {
         // A Bayer mosaic (RGGB) of the frame with every row stored twice,

@@ -2,6 +2,7 @@
 
 #include "engine/KerboVEObject.h"
 #include "engine/KerboVETypes.h"
+#include "platform/UninitialisedAllocator.h"
 
 #include <atomic>
 #include <cstdint>
@@ -122,31 +123,8 @@ private:
         return base();
     }
     static uint64_t nextStamp();
-    // Leaves new bytes uninitialised on resize; assign and copies fill.
-    template <class T>
-    struct UninitialisedAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UninitialisedAllocator<U>;
-        };
-        UninitialisedAllocator() = default;
-        template <class U>
-        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
-        {
-        }
-        template <class U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
     int32_t kind_ = SampleKind::Video;
-    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> data_;
+    std::vector<uint8_t, platform::UninitialisedAllocator<uint8_t>> data_;
     // The caller's bytes shown in place of data_ (SetData without copy).
     uint8_t* external_ = nullptr;
     int64_t externalSize_ = 0;

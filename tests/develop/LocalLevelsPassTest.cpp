@@ -21,7 +21,7 @@ LevelPlane plainBox(const LevelPlane& in, int half)
     auto average = [&](int sum, int count) {
         return count == n ? std::min((sum + half + 1) / n, 255) : sum / count;
     };
-    LevelPlane across{w, h, std::vector<std::uint8_t>(in.pixels.size())}, box = across;
+    LevelPlane across{w, h, develop::LevelPixels(in.pixels.size())}, box = across;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sum = 0, count = 0;
@@ -65,7 +65,7 @@ LevelPlane plainWeightedPass(const LevelPlane& in, int radius, int kind, const L
     const int centre10 = kind == 1 ? t.SigmaCenterWeight10 : kind == 2 ? t.GiwoCenterWeight10 : t.SmcmCenterWeight10;
     const std::uint64_t centre = std::uint64_t(std::max(1, centre10)) * 4096 / 10;
     const LevelPlane box = plainBox(in, d);
-    LevelPlane out{in.width, in.height, std::vector<std::uint8_t>(in.pixels.size())};
+    LevelPlane out{in.width, in.height, develop::LevelPixels(in.pixels.size())};
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
             const int u = in.at(x, y);
@@ -108,7 +108,7 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
-        LevelPlane in{c.width, c.height, std::vector<std::uint8_t>(std::size_t(c.width) * std::size_t(c.height))};
+        LevelPlane in{c.width, c.height, develop::LevelPixels(std::size_t(c.width) * std::size_t(c.height))};
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 in.pixels[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] =
@@ -117,7 +117,7 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
         t.Sigma = c.sigma;
         t.DFac = c.dFac;
         t.SigmaCenterWeight10 = 15;
-        LevelPlane out{c.width, c.height, std::vector<std::uint8_t>(in.pixels.size())};
+        LevelPlane out{c.width, c.height, develop::LevelPixels(in.pixels.size())};
         ASSERT_TRUE(WeightedAveragePass(in, out, c.radius, c.kind, t, nullptr, nullptr)) << c.width;
         const LevelPlane want = plainWeightedPass(in, c.radius, c.kind, t);
         int wrong = 0;

@@ -285,9 +285,10 @@ TEST_F(LocalLevelsToneTest, BadInputAndStops)
 }
 
 // At full colour weight each channel of a 24- or 32-bit pixel is
-// c * v1[white] * v2[black] - (v2[black] - 1) * 255, rounded and held in
-// 0..255, alpha kept: over random pixels, levels and curves, with clipping
-// at both ends.
+// c * v1[white] * v2[black] - (v2[black] - 1) * 255 (the stretch times
+// v1[white] too when the gain comes last), rounded and held in 0..255,
+// alpha kept: over random pixels, levels and curves, with clipping at both
+// ends, on rows whose width is no multiple of a vector step.
 TEST_F(LocalLevelsToneTest, FullColourWeightGivesTheStretchedGainOnEveryPixel)
 {
     std::mt19937 random(11);
@@ -304,7 +305,8 @@ TEST_F(LocalLevelsToneTest, FullColourWeightGivesTheStretchedGainOnEveryPixel)
             black->GetRow(y)[x] = std::uint8_t(random());
             white->GetRow(y)[x] = std::uint8_t(random());
         }
-    for (const int bpp : {24, 32}) {
+    for (const auto& [gainLast, bpp] : {std::pair{false, 24}, {false, 32}, {true, 24}, {true, 32}}) {
+        tone.gainLast = gainLast;
         const int bytes = bpp / 8;
         const CDIBRef src = make(w, h, bpp), out = make(w, h, bpp);
         for (int y = 0; y < h; ++y)
@@ -318,12 +320,12 @@ TEST_F(LocalLevelsToneTest, FullColourWeightGivesTheStretchedGainOnEveryPixel)
                 for (int c = 0; c < bytes; ++c) {
                     int want = src->GetRow(y)[x * bytes + c];
                     if (c < 3) {
-                        const double v = want * (v1[wl] * v2[b]) - (v2[b] - 1.0) * 255;
+                        const double v = want * (v1[wl] * v2[b]) - (v2[b] - 1.0) * 255 * (gainLast ? v1[wl] : 1.0);
                         want = v <= -0.5 ? 0 : v >= 255.5 ? 255 : int(std::trunc(v + 0.5));
                     }
                     wrong += out->GetRow(y)[x * bytes + c] != want;
                 }
             }
-        EXPECT_EQ(wrong, 0) << bpp << " bits";
+        EXPECT_EQ(wrong, 0) << bpp << " bits, gain last " << gainLast;
     }
 }

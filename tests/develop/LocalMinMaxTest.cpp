@@ -164,6 +164,23 @@ TEST_F(LocalMinMaxTest, ChainThreadsAndRowThreadsChangeNothing)
     }
 }
 
+// Two chains split the caller's threads so that both end soonest, a chain
+// left alone taking them all: with three threads the black chain's four
+// passes on two end when the white chain has done two of its five on one,
+// and its last three run on all three (3 units; 3.33 the other way round).
+TEST(LocalLevelsChainShare, SplitsTheThreadsSoBothChainsEndSoonest)
+{
+    struct Case {
+        int a, b, threads, share;
+    };
+    const Case cases[] = {
+        {4, 5, 3, 2}, {5, 4, 3, 1}, {4, 5, 4, 2}, {4, 4, 2, 1}, {2, 8, 2, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(develop::ChainThreadShare(c.a, c.b, c.threads), c.share) << c.a << " " << c.b << " " << c.threads;
+    EXPECT_EQ(develop::ChainThreadShare(4, 5, 1), 1);
+}
+
 TEST_F(LocalMinMaxTest, GreySourcesIgnoreTheModeAndEqualRadiiShareTheImage)
 {
     const CDIBRef src = grey(60, 30, 20, 220);

@@ -11,8 +11,12 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
-#include <xmmintrin.h>
+#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace develop {
 
@@ -144,7 +148,16 @@ struct LensRow {
             const double* py = Y[p].data();
             int* cx = ix[p].data();
             int* cy = iy[p].data();
-            for (int x = 0; x < w; ++x) {
+            // Four at a time through the same two conversions (both round
+            // by the current mode, as toInt does).
+            int x = 0;
+            for (; x + 4 <= w; x += 4) {
+                const __m128 fx = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(px + x)), _mm_cvtpd_ps(_mm_loadu_pd(px + x + 2)));
+                const __m128 fy = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(py + x)), _mm_cvtpd_ps(_mm_loadu_pd(py + x + 2)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cx + x), _mm_cvtps_epi32(fx));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cy + x), _mm_cvtps_epi32(fy));
+            }
+            for (; x < w; ++x) {
                 cx[x] = toInt(float(px[x]));
                 cy[x] = toInt(float(py[x]));
             }
@@ -157,19 +170,43 @@ struct LensRow {
             }
             interior[std::size_t(x)] = in;
         }
-        for (int p = 0; p < 3; ++p)
-            for (int k = 0; k < 4; ++k) {
-                const double* px = X[p].data();
-                const double* py = Y[p].data();
-                const int* cx = ix[p].data();
-                const int* cy = iy[p].data();
-                float* ox = wx[p][k].data();
-                float* oy = wy[p][k].data();
-                for (int x = 0; x < w; ++x) {
-                    ox[x] = pimage::CubicKernel(px[x] - (cx[x] - 1 + k));
-                    oy[x] = pimage::CubicKernel(py[x] - (cy[x] - 1 + k));
-                }
-            }
+        for (int p = 0; p < 3; ++p) {
+            weights<0>(p, w);
+            weights<1>(p, w);
+            weights<2>(p, w);
+            weights<3>(p, w);
+        }
+    }
+
+    // Tap k's weights of plane p along the row.  A tap index is the floor of
+    // its position (float conversions round down here), so tap 0 lies 1 to
+    // 2 away, tap 1 under 1, tap 2 above 0 and at most 1, tap 3 above 1 and
+    // at most 2: each tap takes one piece of the kernel (the pieces meet at
+    // 0 where they touch), with the kernel's own operations.  Pixels whose
+    // taps leave the picture never use these weights.
+    template <int k>
+    [[gnu::always_inline]] inline void weights(int p, int w)
+    {
+        const double* __restrict px = X[p].data();
+        const double* __restrict py = Y[p].data();
+        const int* __restrict cx = ix[p].data();
+        const int* __restrict cy = iy[p].data();
+        float* __restrict ox = wx[p][k].data();
+        float* __restrict oy = wy[p][k].data();
+        for (int x = 0; x < w; ++x) {
+            ox[x] = cubicPiece<k == 0 || k == 3>(px[x] - (cx[x] - 1 + k));
+            oy[x] = cubicPiece<k == 0 || k == 3>(py[x] - (cy[x] - 1 + k));
+        }
+    }
+
+    // pimage::CubicKernel's pieces, each in the kernel's order of operations.
+    template <bool outer>
+    static float cubicPiece(double distance)
+    {
+        const float t = std::fabs(float(distance));
+        if (outer)
+            return 4.0f - 8.0f * t + 5.0f * t * t - t * t * t;
+        return 1.0f - 2.0f * t * t + t * t * t;
     }
 
     // Channel c of output pixel x from the rows (top-down) at plane p.
@@ -225,11 +262,144 @@ struct LensRow {
     }
 };
 
+#if defined(__x86_64__)
+// sample4 for the eight pixels from x on, in eight lanes: each lane still
+// goes through the same operations in their order (no fused multiply-add).
+template <typename T, int C>
+__attribute__((target("avx2"))) void sample8(const LensRow& lens, const std::uint8_t* const* rows, int x, int c, int p,
+                                             int* out)
+{
+    constexpr int kMax = sizeof(T) == 1 ? 255 : 65535;
+    const std::size_t i = std::size_t(x);
+    const int* col = lens.ix[p].data() + i;
+    const int* top = lens.iy[p].data() + i;
+    __m256 sum = _mm256_setzero_ps();
+    for (int j = 0; j < 4; ++j) {
+        const std::uint8_t* row[8];
+        for (int l = 0; l < 8; ++l)
+            row[l] = rows[top[l] - 1 + j] + std::size_t((col[l] - 1) * C + c) * sizeof(T);
+        __m256 line = _mm256_setzero_ps();
+        for (int k = 0; k < 4; ++k) {
+            auto at = [&](int l) {
+                T u;
+                std::memcpy(&u, row[l] + std::size_t(k * C) * sizeof(T), sizeof(T));
+                return int(u);
+            };
+            const __m256 values =
+                _mm256_cvtepi32_ps(_mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)));
+            line = _mm256_add_ps(line, _mm256_mul_ps(_mm256_loadu_ps(lens.wx[p][k].data() + i), values));
+        }
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(lens.wy[p][j].data() + i), line));
+    }
+    const __m256i held =
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(sum), _mm256_setzero_si256()), _mm256_set1_epi32(kMax));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), held);
+}
+
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+// The n output pixels from x on, each channel through sample(wide, channel,
+// plane, values): at 24 bits B, G, R from the blue, green and red planes, at
+// 64 bits R, G, B from theirs and alpha where green is taken.
+template <int n, typename Sample>
+void writeGroup(bool wide, std::uint8_t* out, int x, Sample&& sample)
+{
+    int v[4][n];
+    if (!wide) {
+        sample(std::false_type{}, 0, 2, v[0]);
+        sample(std::false_type{}, 1, 1, v[1]);
+        sample(std::false_type{}, 2, 0, v[2]);
+        for (int l = 0; l < n; ++l)
+            for (int c = 0; c < 3; ++c)
+                out[3 * (x + l) + c] = std::uint8_t(v[c][l]);
+        return;
+    }
+    sample(std::true_type{}, 0, 0, v[0]);
+    sample(std::true_type{}, 1, 1, v[1]);
+    sample(std::true_type{}, 2, 2, v[2]);
+    sample(std::true_type{}, 3, 1, v[3]);
+    for (int l = 0; l < n; ++l)
+        for (int c = 0; c < 4; ++c) {
+            const std::uint16_t u = std::uint16_t(v[c][l]);
+            std::memcpy(out + 8 * (x + l) + 2 * c, &u, 2);
+        }
+}
+
 // The row's positions and weights, built for wider vector units too and
 // picked at run time (no fused multiply-add: the same results on either).
 __attribute__((target_clones("avx2", "default"))) void rowTaps(LensRow& row, int w, int h)
 {
     row.taps(w, h);
+}
+
+// Each plane's positions along row topRow, the same operations as for one
+// pixel in straight loops (built for wider vector units too, no fused
+// multiply-add), and whether all three lie in the picture.
+template <bool radial, bool tangential>
+[[gnu::always_inline]] inline void planePositions(LensRow& lens, int plane, const RectilinearWarpParams& warp, double ox, double oy,
+                           double dy, double cx, double cy, double D, int w)
+{
+    const double* __restrict rdx = lens.dx.data();
+    const double* __restrict rs = lens.s.data();
+    double* __restrict X = lens.X[plane].data();
+    double* __restrict Y = lens.Y[plane].data();
+    const auto kr = warp.radial[std::size_t(plane)];
+    const auto kt = warp.tangential[std::size_t(plane)];
+    for (int x = 0; x < w; ++x) {
+        const double dx = rdx[x], s = rs[x];
+        double rx = dx, ry = dy, tx = 0, ty = 0;
+        if constexpr (radial) {
+            const double ratio = radialRatio(kr, s);
+            rx = ratio * dx, ry = ratio * dy;
+        }
+        if constexpr (tangential)
+            tangentialOffset(kt, s, dx, dy, &tx, &ty);
+        X[x] = (tx + rx) * D + cx - ox;
+        Y[x] = (ty + ry) * D + cy - oy;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void rowPositions(LensRow& lens, const RectilinearWarpParams& warp,
+                                                                    int planes, bool hasRadial, bool hasTangential,
+                                                                    double ox, double oy, int topRow, double cx,
+                                                                    double cy, double D, int w, int h)
+{
+    const double dy = (oy + topRow - cy) / D;
+    double* __restrict rdx = lens.dx.data();
+    double* __restrict rs = lens.s.data();
+    for (int x = 0; x < w; ++x) {
+        const double dx = (ox + x - cx) / D;
+        rdx[x] = dx;
+        rs[x] = std::min(dx * dx + dy * dy, 1.0);
+    }
+    for (int plane = 0; plane < std::min(planes, 3); ++plane) {
+        if (hasRadial && hasTangential)
+            planePositions<true, true>(lens, plane, warp, ox, oy, dy, cx, cy, D, w);
+        else if (hasRadial)
+            planePositions<true, false>(lens, plane, warp, ox, oy, dy, cx, cy, D, w);
+        else if (hasTangential)
+            planePositions<false, true>(lens, plane, warp, ox, oy, dy, cx, cy, D, w);
+        else
+            planePositions<false, false>(lens, plane, warp, ox, oy, dy, cx, cy, D, w);
+    }
+    for (int plane = std::min(planes, 3); plane < 3; ++plane) {
+        lens.X[plane] = lens.X[0];
+        lens.Y[plane] = lens.Y[0];
+    }
+    std::uint8_t* __restrict inside = lens.inside.data();
+    for (int x = 0; x < w; ++x) {
+        bool in = true;
+        for (int plane = 0; plane < 3; ++plane) {
+            const double X = lens.X[plane][std::size_t(x)], Y = lens.Y[plane][std::size_t(x)];
+            in = in && X >= 0 && X < w && Y >= 0 && Y < h;
+        }
+        inside[x] = in;
+    }
 }
 
 } // namespace
@@ -305,79 +475,45 @@ bool CDNGLensCorrection::ApplyRectilinearWarp(const CDIBRef& destination, const 
     std::atomic<int> done{0};
     std::atomic<bool> cancelled{false};
     const double cx = frame.cx, cy = frame.cy, D = frame.D;
+#if defined(__x86_64__)
+    const bool avx2 = hasAvx2();
+#endif
     pimage::ForEachRowBlock(0, h, [&](int topRow, int worker) {
         if (cancelled.load(std::memory_order_relaxed))
             return false;
         pimage::RoundDownScope roundDown;
         std::uint8_t* out = destination->GetRow(h - 1 - topRow);
-        const double dy = (oy + topRow - cy) / D;
         thread_local LensRow lens;
         lens.resize(w);
-        // Each plane's positions along the row (the same operations as for
-        // one pixel, in straight loops).
-        double* rdx = lens.dx.data();
-        double* rs = lens.s.data();
-        for (int x = 0; x < w; ++x) {
-            const double dx = (ox + x - cx) / D;
-            rdx[x] = dx;
-            rs[x] = std::min(dx * dx + dy * dy, 1.0);
-        }
-        for (int plane = 0; plane < std::min(planes, 3); ++plane) {
-            double* X = lens.X[plane].data();
-            double* Y = lens.Y[plane].data();
-            const auto& kr = warp.radial[std::size_t(plane)];
-            const auto& kt = warp.tangential[std::size_t(plane)];
-            for (int x = 0; x < w; ++x) {
-                const double dx = rdx[x], s = rs[x];
-                double rx = dx, ry = dy, tx = 0, ty = 0;
-                if (hasRadial) {
-                    const double ratio = radialRatio(kr, s);
-                    rx = ratio * dx, ry = ratio * dy;
-                }
-                if (hasTangential)
-                    tangentialOffset(kt, s, dx, dy, &tx, &ty);
-                X[x] = (tx + rx) * D + cx - ox;
-                Y[x] = (ty + ry) * D + cy - oy;
-            }
-        }
-        for (int plane = std::min(planes, 3); plane < 3; ++plane) {
-            lens.X[plane] = lens.X[0];
-            lens.Y[plane] = lens.Y[0];
-        }
-        for (int x = 0; x < w; ++x) {
-            bool inside = true;
-            for (int plane = 0; plane < 3; ++plane) {
-                const double X = lens.X[plane][std::size_t(x)], Y = lens.Y[plane][std::size_t(x)];
-                inside = inside && X >= 0 && X < w && Y >= 0 && Y < h;
-            }
-            lens.inside[std::size_t(x)] = inside;
-        }
+        rowPositions(lens, warp, planes, hasRadial, hasTangential, ox, oy, topRow, cx, cy, D, w, h);
         rowTaps(lens, w, h);
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(x);
+#if defined(__x86_64__)
+            // Eight neighbours inside at once.
+            std::uint64_t eight = 0;
+            if (x + 8 <= w && avx2)
+                std::memcpy(&eight, lens.interior.data() + i, 8);
+            if (eight == 0x0101010101010101u) {
+                writeGroup<8>(bits == 64, out, x, [&](auto wide, int c, int p, int* v) {
+                    if constexpr (decltype(wide)::value)
+                        sample8<std::uint16_t, 4>(lens, rows.data(), x, c, p, v);
+                    else
+                        sample8<std::uint8_t, 3>(lens, rows.data(), x, c, p, v);
+                });
+                x += 7;
+                continue;
+            }
+#endif
             // Four neighbours inside at once.
             if (x + 4 <= w && lens.interior[i] && lens.interior[i + 1] && lens.interior[i + 2]
                 && lens.interior[i + 3]) {
-                int v[4][4];
-                if (bits == 24) {
-                    // B, G, R from the blue, green and red planes.
-                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 0, 2, v[0]);
-                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 1, 1, v[1]);
-                    lens.sample4<std::uint8_t, 3>(rows.data(), x, 2, 0, v[2]);
-                    for (int l = 0; l < 4; ++l)
-                        for (int c = 0; c < 3; ++c)
-                            out[3 * (x + l) + c] = std::uint8_t(v[c][l]);
-                } else {
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 0, 0, v[0]);
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 1, 1, v[1]);
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 2, 2, v[2]);
-                    lens.sample4<std::uint16_t, 4>(rows.data(), x, 3, 1, v[3]);
-                    for (int l = 0; l < 4; ++l)
-                        for (int c = 0; c < 4; ++c) {
-                            const std::uint16_t u = std::uint16_t(v[c][l]);
-                            std::memcpy(out + 8 * (x + l) + 2 * c, &u, 2);
-                        }
-                }
+                writeGroup<4>(bits == 64, out, x, [&](auto wide, int c, int p, int* v) {
+                    if constexpr (decltype(wide)::value)
+                        lens.sample4<std::uint16_t, 4>(rows.data(), x, c, p, v);
+                    else
+                        lens.sample4<std::uint8_t, 3>(rows.data(), x, c, p, v);
+                });
                 x += 3;
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <omp.h>
 #include <thread>
 
 namespace develop {
@@ -74,7 +75,11 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
         std::memcpy(reduced->GetRow(i), source->GetRow(i * k), bytes);
 
     bool ok;
-    if (bands < 2 || h < kMinimumSplitRows || std::thread::hardware_concurrency() < 2) {
+    // A thread started here would take the process-wide default thread count,
+    // not the caller's: the two bands share the caller's count, and with one
+    // thread the rows are demosaiced in one go.
+    const int team = std::max(1, omp_get_max_threads());
+    if (bands < 2 || h < kMinimumSplitRows || std::thread::hardware_concurrency() < 2 || team < 2) {
         ok = demosaicRows(reduced, demosaiced, 0, h, params);
     } else {
         const int m = (h / 2) & ~7;
@@ -85,11 +90,16 @@ CDIBRef CDemosaikDuplicateRows::Run(const CDIBRef& source, const pimage::CDemosa
         bool workerOk = false;
         std::thread worker;
         try {
-            worker = std::thread([&] { workerOk = demosaicRows(reduced, demosaiced, 0, m, workerParams); });
+            worker = std::thread([&] {
+                omp_set_num_threads(team / 2);
+                workerOk = demosaicRows(reduced, demosaiced, 0, m, workerParams);
+            });
         } catch (const std::system_error&) {
             workerOk = demosaicRows(reduced, demosaiced, 0, m, workerParams); // no thread: this one does it
         }
+        omp_set_num_threads(worker.joinable() ? team - team / 2 : team);
         ok = demosaicRows(reduced, demosaiced, m, h, params);
+        omp_set_num_threads(team);
         if (!ok)
             going = false;
         if (worker.joinable())

@@ -4,11 +4,13 @@
 #include "develop/filters/LocalMinMax.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/RowBlocks.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace develop {
 
@@ -34,23 +36,33 @@ CFilterParams* CLocalContrastEnhancementParams::Clone() const
 namespace {
 
 // The source's pixels as a number: the cache must not serve the levels of
-// another picture of the same size.
+// another picture of the same size.  Rows are hashed apart (in parallel: a
+// whole picture takes a single core tens of milliseconds), then the row
+// hashes in order.
 std::uint64_t fingerprint(const CDIBRef& image)
 {
-    std::uint64_t h = 1469598103934665603ull;
+    constexpr std::uint64_t kBasis = 1469598103934665603ull, kPrime = 1099511628211ull;
     const std::size_t bytes = std::size_t((std::int64_t(image->GetWidth()) * image->GetBitCount() + 7) / 8);
-    for (int y = 0; y < image->GetHeight(); ++y) {
+    const int height = image->GetHeight();
+    std::vector<std::uint64_t> rows(std::size_t(std::max(height, 0)));
+    pimage::ForEachRowBlock(0, height, [&](int y, int) {
         const std::uint8_t* row = image->GetRow(y);
+        std::uint64_t h = kBasis;
         std::size_t i = 0;
         for (; i + 8 <= bytes; i += 8) {
             std::uint64_t v;
             std::memcpy(&v, row + i, 8);
-            h = (h ^ v) * 1099511628211ull;
+            h = (h ^ v) * kPrime;
         }
         for (; i < bytes; ++i)
-            h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return h ^ (std::uint64_t(image->GetWidth()) << 32) ^ std::uint64_t(image->GetHeight());
+            h = (h ^ row[i]) * kPrime;
+        rows[std::size_t(y)] = h;
+        return true;
+    });
+    std::uint64_t h = kBasis;
+    for (const std::uint64_t r : rows)
+        h = (h ^ r) * kPrime;
+    return h ^ (std::uint64_t(image->GetWidth()) << 32) ^ std::uint64_t(height);
 }
 
 CDIBRef levelImage(int w, int h)

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 #include <omp.h>
 
@@ -55,6 +58,63 @@ inline int roundClamp(double x, int maximum, Clip& clip)
     }
     return int(std::trunc(x + 0.5));
 }
+
+#if defined(__x86_64__)
+// The plain colour rows (below), four pixels at a time: the same products
+// and differences in doubles, lane by lane.  roundClamp through limits: a
+// value at or below -0.5 (or not a number, which the maximum sends to -1)
+// truncates to 0 after the half is added, one at or above 255.5 to 256,
+// held at 255.  Returns where it stopped.
+// Four table entries (the masked form: the plain one reads an unset source).
+__attribute__((target("avx2"), always_inline)) inline __m256d gather4(const double* table, __m128i index)
+{
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
+}
+
+__attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, const std::uint8_t* b,
+                                                       const std::uint8_t* wl, std::uint8_t* out, int width,
+                                                       int bytes, const double* v1, const double* v2,
+                                                       const double* t0, bool stretch, bool gainLast)
+{
+    const __m256d half = _mm256_set1_pd(0.5), low = _mm256_set1_pd(-1.0), high = _mm256_set1_pd(256.0);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        std::uint32_t wi, bi;
+        std::memcpy(&wi, wl + x, 4);
+        std::memcpy(&bi, b + x, 4);
+        const __m128i wIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(wi)));
+        const __m128i bIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(bi)));
+        const __m256d gain = gather4(v1, wIndex);
+        const __m256d scale = _mm256_mul_pd(gain, gather4(v2, bIndex));
+        __m256d sub = _mm256_setzero_pd();
+        if (stretch)
+            sub = _mm256_mul_pd(gather4(t0, bIndex), gainLast ? gain : _mm256_set1_pd(1.0));
+        const std::uint8_t* q = p + std::size_t(x) * std::size_t(bytes);
+        std::uint8_t* o = out + std::size_t(x) * std::size_t(bytes);
+        for (int c = 0; c < 3; ++c) {
+            const __m128i in = _mm_setr_epi32(q[c], q[bytes + c], q[2 * bytes + c], q[3 * bytes + c]);
+            const __m256d value = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(in), scale), sub);
+            const __m256d held = _mm256_min_pd(_mm256_max_pd(value, low), high);
+            const __m128i r = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(held, half)), _mm_set1_epi32(255));
+            o[c] = std::uint8_t(_mm_cvtsi128_si32(r));
+            o[bytes + c] = std::uint8_t(_mm_extract_epi32(r, 1));
+            o[2 * bytes + c] = std::uint8_t(_mm_extract_epi32(r, 2));
+            o[3 * bytes + c] = std::uint8_t(_mm_extract_epi32(r, 3));
+        }
+        if (bytes == 4)
+            for (int l = 0; l < 4; ++l)
+                o[4 * l + 3] = q[4 * l + 3];
+    }
+    return x;
+}
+
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 } // namespace
 
@@ -175,7 +235,15 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
             const std::uint8_t* b = blackRow + region.left();
             const std::uint8_t* wl = whiteRow + region.left();
             Clip clip;
-            for (int x = 0; x < width; ++x, p += bytes, out += bytes) {
+            int x = 0;
+#if defined(__x86_64__)
+            if (hasAvx2()) {
+                x = plainColourRowAvx2(p, b, wl, out, width, bytes, v1, v2, t0, stretch, tone.gainLast);
+                p += std::size_t(x) * std::size_t(bytes);
+                out += std::size_t(x) * std::size_t(bytes);
+            }
+#endif
+            for (; x < width; ++x, p += bytes, out += bytes) {
                 const double s = v1[wl[x]] * v2[b[x]];
                 const double sub = stretch ? t0[b[x]] * (tone.gainLast ? v1[wl[x]] : 1.0) : 0.0;
                 for (int c = 0; c < 3; ++c)

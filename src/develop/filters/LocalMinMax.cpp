@@ -114,19 +114,51 @@ __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* s
         out[i] = std::uint8_t(WholeQuotient(sums[i], inverse));
 }
 
+bool hasAvx2();
+
+#if defined(__x86_64__)
+// prefix[x + 1] = prefix[x] + in[x] (prefix[0] set), eight at a time: the
+// sums within each half of the vector, the lower half's total added to the
+// upper one, then the running total.  Returns where it stopped.
+__attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in, int* prefix, int width)
+{
+    __m256i carry = _mm256_set1_epi32(prefix[0]);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+        const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
+        v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        v = _mm256_add_epi32(v, carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x + 1), v);
+        carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    }
+    return x;
+}
+#endif
+
 // The box average of a row from its prefix sums: full windows through
-// fullBoxMeans, the shorter ones at the edges by plain division.
-void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix)
+// fullBoxMeans, the shorter ones at the edges as whole quotients through
+// the reciprocals of their counts (reciprocals[k] = 1.0 / k).
+void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix,
+                   const double* reciprocals)
 {
     const int full = 2 * half + 1;
     prefix.resize(std::size_t(width) + 1);
     prefix[0] = 0;
-    for (int x = 0; x < width; ++x)
+    int x0 = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        x0 = prefixSumsAvx2(in, prefix.data(), width);
+#endif
+    for (int x = x0; x < width; ++x)
         prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + in[x];
     auto edge = [&](int x) {
         const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
         const int sum = prefix[std::size_t(hi)] - prefix[std::size_t(lo)], count = hi - lo;
-        out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255) : sum / count);
+        out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255)
+                                            : WholeQuotient(sum, reciprocals[count]));
     };
     // Windows lie inside the row from x = half to width - half - 1.
     const int inner0 = std::min(half, width), inner1 = std::max(inner0, width - half);
@@ -157,10 +189,14 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
 {
     LevelPlane& across = scratch.across;
     fit(across, in.width, in.height);
+    // Windows cut by the row's ends hold at most width samples.
+    std::vector<double> reciprocals(std::size_t(std::clamp(std::min(2 * half + 1, in.width), 1, 1 << 20)) + 1, 0.0);
+    for (std::size_t k = 1; k < reciprocals.size(); ++k)
+        reciprocals[k] = 1.0 / double(k);
     parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
         thread_local std::vector<int> prefix;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
-        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix);
+        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix, reciprocals.data());
     });
     LevelPlane& box = scratch.box;
     fit(box, in.width, in.height);
@@ -324,6 +360,99 @@ __attribute__((target("avx2"))) int weightedAverageRunAvx2(const std::uint8_t* c
     }
     return x;
 }
+
+#define VELMORA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+VELMORA_AVX2_INLINE __m256i eightBytes(const std::uint8_t* at)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// Eight table entries by plain loads: gathers are slow on some cores, and
+// mixing the two roads keeps both the gather unit and the load ports busy.
+VELMORA_AVX2_INLINE __m256i loadEight(const int* table, __m256i index)
+{
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    return _mm256_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]], table[at[4]], table[at[5]],
+                             table[at[6]], table[at[7]]);
+}
+
+// Two samples through the table of weight pairs, as above, the entries
+// gathered or loaded one by one.
+template <bool gathered>
+VELMORA_AVX2_INLINE void addSamplePair(const std::uint8_t* a, const std::uint8_t* b, __m256i u, const int* pairTable,
+                                       __m256i& total, __m256i& sum)
+{
+    const __m256i b1 = eightBytes(a), b2 = eightBytes(b);
+    const __m256i at = _mm256_or_si256(_mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(b1, u)), 8),
+                                       _mm256_abs_epi32(_mm256_sub_epi32(b2, u)));
+    const __m256i wt = gathered ? _mm256_i32gather_epi32(pairTable, at, 4) : loadEight(pairTable, at);
+    total = _mm256_add_epi32(total, _mm256_madd_epi16(wt, _mm256_set1_epi16(1)));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_or_si256(b1, _mm256_slli_epi32(b2, 16)), wt));
+}
+
+// Eight pixels from x on over the nine samples p: total and sum as the
+// general loop makes them, then the rounded quotients.
+VELMORA_AVX2_INLINE __m256i nineSampleQuotients(const std::uint8_t* const* p, const std::uint8_t* src, int x,
+                                                const int* table, const int* pairTable, __m256i c, bool smallTotals)
+{
+    const __m256i u = eightBytes(src + x);
+    __m256i total = c, sum = _mm256_mullo_epi32(u, c);
+    addSamplePair<true>(p[0] + x, p[1] + x, u, pairTable, total, sum);
+    addSamplePair<false>(p[2] + x, p[3] + x, u, pairTable, total, sum);
+    addSamplePair<true>(p[4] + x, p[5] + x, u, pairTable, total, sum);
+    addSamplePair<false>(p[6] + x, p[7] + x, u, pairTable, total, sum);
+    const __m256i b = eightBytes(p[8] + x);
+    const __m256i wt = _mm256_i32gather_epi32(table, _mm256_sub_epi32(b, u), 4);
+    total = _mm256_add_epi32(total, wt);
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(b, wt));
+    const __m256i num = _mm256_add_epi32(sum, _mm256_srli_epi32(total, 1));
+    if (smallTotals)
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(total)));
+    const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)),
+                                                         _mm256_cvtepi32_pd(_mm256_castsi256_si128(total))));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)),
+                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1))));
+    return _mm256_set_m128i(hi, lo);
+}
+
+// The usual grid of three rows by three offsets, with weights even in the
+// difference: the same sums as above, the nine sample pointers held in
+// registers and the loop unrolled (the general loop reloads its pointers
+// and keeps its sums in memory), sixteen pixels a round so that the gathers
+// of two groups overlap.
+__attribute__((target("avx2"))) int weightedAverageRun9Avx2(const std::uint8_t* const* rows, const int* offsets,
+                                                            const std::uint8_t* src, std::uint8_t* dst, int x0,
+                                                            int x1, const std::uint32_t* weights,
+                                                            std::uint32_t centre, bool smallTotals,
+                                                            const std::uint32_t* pairs)
+{
+    const std::uint8_t* p[9];
+    for (int r = 0; r < 3; ++r)
+        for (int o = 0; o < 3; ++o)
+            p[3 * r + o] = rows[r] + offsets[o];
+    const int* pairTable = reinterpret_cast<const int*>(pairs);
+    const int* table = reinterpret_cast<const int*>(weights);
+    const __m256i c = _mm256_set1_epi32(int(centre));
+    int x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        const __m256i q0 = nineSampleQuotients(p, src, x, table, pairTable, c, smallTotals);
+        const __m256i q1 = nineSampleQuotients(p, src, x + 8, table, pairTable, c, smallTotals);
+        // The pack works within 128-bit halves (q0 low, q1 low, q0 high,
+        // q1 high); the permute puts the pixels back in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+    }
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i q = nineSampleQuotients(p, src, x, table, pairTable, c, smallTotals);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+#undef VELMORA_AVX2_INLINE
 #endif
 
 bool hasAvx2()
@@ -342,7 +471,9 @@ void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, c
                         const std::uint32_t* pairs)
 {
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
+        x0 = weightedAverageRun9Avx2(rows, offsets, src, dst, x0, x1, weights, centre, smallTotals, pairs);
+    else if (hasAvx2())
         x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
                                     smallTotals, pairs);
 #else
@@ -369,6 +500,13 @@ struct ChainRecord {
     std::atomic<double>* fraction = nullptr;
     std::condition_variable* wake = nullptr;
     std::mutex* lock = nullptr;
+    int woken = -1;
+    // Chains on their own threads split the caller's thread count: each
+    // runs its passes on its share while the other still runs, on all of
+    // them once the other has ended (0: the calling thread's own count).
+    int share = 0;
+    int team = 0;
+    const std::atomic<bool>* otherEnded = nullptr;
 };
 
 bool chainProgress(void* record, int done, int total)
@@ -379,10 +517,16 @@ bool chainProgress(void* record, int done, int total)
     const double share = (double(done) / double(std::max(total, 1)) + r->passesDone) / r->passesTotal;
     if (r->fraction) {
         r->fraction->store(share);
-        {
-            std::lock_guard<std::mutex> hold(*r->lock);
+        // The monitor reports whole percents: waking it for every row only
+        // costs the workers a system call each.
+        const int percent = int(share * 100.0);
+        if (percent != r->woken) {
+            r->woken = percent;
+            {
+                std::lock_guard<std::mutex> hold(*r->lock);
+            }
+            r->wake->notify_one();
         }
-        r->wake->notify_one();
         return true;
     }
     if (!r->callback)
@@ -400,13 +544,17 @@ bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
 bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
                          LevelPassProgress progress, void* context, PassScratch& scratch);
 
-bool runChain(const LevelPlane& input, LevelPlane& output, const std::vector<int>& radii, int kind,
+// The input is taken by value: callers hand over a plane they no longer
+// need, so that the chain works in it instead of a fresh copy.
+bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radii, int kind,
               const LocalLevelsTuning& tuning, ChainRecord& record)
 {
-    LevelPlane current = input, next;
+    LevelPlane current = std::move(input), next;
     PassScratch scratch;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
-        fit(next, input.width, input.height);
+        if (record.team > 0)
+            omp_set_num_threads(record.otherEnded->load() ? record.team : record.share);
+        fit(next, current.width, current.height);
         const bool ok = kind == 0
                             ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
                             : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
@@ -426,7 +574,7 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
     const int w = image->GetWidth(), h = image->GetHeight(), bpp = image->GetBitCount();
     for (LevelPlane* p : {luminance, minimum, maximum})
         if (p)
-            *p = LevelPlane{w, h, std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h))};
+            *p = LevelPlane{w, h, LevelPixels(std::size_t(w) * std::size_t(h))};
     if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
         return false;
     parallelPassRows(h, nullptr, nullptr, [&](int y) {
@@ -481,9 +629,10 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
 
 void store(const LevelPlane& plane, const CDIBRef& image)
 {
-    for (int y = 0; y < plane.height; ++y)
+    parallelPassRows(plane.height, nullptr, nullptr, [&](int y) {
         std::memcpy(image->GetRow(y), plane.pixels.data() + std::size_t(y) * std::size_t(plane.width),
                     std::size_t(plane.width));
+    });
 }
 
 } // namespace
@@ -696,6 +845,32 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
 
 } // namespace
 
+int ChainThreadShare(int passesA, int passesB, int threads)
+{
+    if (threads < 2)
+        return threads;
+    // Passes cost alike whatever their radius.  Each split is played
+    // through: the chain whose next pass starts first takes its share, or
+    // every thread once the other has ended; a pass keeps its threads.
+    auto end = [&](int shareA) {
+        double at[2] = {0, 0};
+        int left[2] = {std::max(passesA, 0), std::max(passesB, 0)};
+        const int share[2] = {shareA, threads - shareA};
+        while (left[0] > 0 || left[1] > 0) {
+            const int i = left[1] == 0 || (left[0] > 0 && at[0] <= at[1]) ? 0 : 1;
+            const bool otherEnded = left[1 - i] == 0 && at[1 - i] <= at[i];
+            at[i] += 1.0 / (otherEnded ? threads : share[i]);
+            --left[i];
+        }
+        return std::max(at[0], at[1]);
+    };
+    int best = threads / 2;
+    for (int a = 1; a < threads; ++a)
+        if (end(a) < end(best) - 1e-9)
+            best = a;
+    return best;
+}
+
 bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
 {
     PassScratch scratch;
@@ -749,15 +924,20 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
     }
 
     LevelPlane blackOut, whiteOut;
-    if (split && chainThreads) {
+    // A thread started here would take the process-wide default thread
+    // count, not the caller's: the chains share the caller's count, and
+    // with one thread they run in turn.
+    const int team = std::max(1, omp_get_max_threads());
+    if (split && chainThreads && team >= 2) {
         std::mutex lock;
         std::condition_variable wake;
         std::atomic<double> fractions[2];
         std::atomic<int> running{2};
+        std::atomic<bool> ended[2] = {false, false};
         bool results[2] = {false, false};
         ChainRecord records[2];
         const std::vector<int>* lists[2] = {&blackRadii, &whiteRadii};
-        const LevelPlane* inputs[2] = {&blackIn, &whiteIn};
+        LevelPlane* inputs[2] = {&blackIn, &whiteIn};
         LevelPlane* outputs[2] = {&blackOut, &whiteOut};
         std::thread threads[2];
         for (int i = 0; i < 2; ++i) {
@@ -769,12 +949,17 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             records[i].fraction = &fractions[i];
             records[i].wake = &wake;
             records[i].lock = &lock;
+            records[i].team = team;
+            records[i].otherEnded = &ended[1 - i];
         }
+        records[0].share = ChainThreadShare(int(blackRadii.size()), int(whiteRadii.size()), team);
+        records[1].share = team - records[0].share;
         int started = 0;
         try {
             for (; started < 2; ++started)
                 threads[started] = std::thread([&, i = started] {
-                    results[i] = runChain(*inputs[i], *outputs[i], *lists[i], kind, tuning, records[i]);
+                    results[i] = runChain(std::move(*inputs[i]), *outputs[i], *lists[i], kind, tuning, records[i]);
+                    ended[i].store(true);
                     {
                         std::lock_guard<std::mutex> hold(lock);
                         running.fetch_sub(1);
@@ -785,6 +970,8 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             // A chain that never started is not waited for.
             platform::trace(QStringLiteral("local levels: a chain thread could not be started"));
             cancel.store(true);
+            for (int i = started; i < 2; ++i)
+                ended[i].store(true);
             running.fetch_sub(2 - started);
         }
         {
@@ -807,11 +994,14 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         if (cancel.load() || !results[0] || !results[1])
             return false;
     } else {
-        if (!runChain(blackIn, blackOut, blackRadii, kind, tuning, record))
+        // The black chain's input is needed again only by an unsplit white
+        // chain of another radius.
+        const bool blackAgain = !sameRadius && !split;
+        if (!runChain(blackAgain ? blackIn : std::move(blackIn), blackOut, blackRadii, kind, tuning, record))
             return false;
         if (sameRadius)
             whiteOut = blackOut;
-        else if (!runChain(split ? whiteIn : blackIn, whiteOut, whiteRadii, kind, tuning, record))
+        else if (!runChain(std::move(split ? whiteIn : blackIn), whiteOut, whiteRadii, kind, tuning, record))
             return false;
     }
     store(blackOut, black);

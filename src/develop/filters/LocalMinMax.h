@@ -2,6 +2,7 @@
 
 #include "pimage/CDIB.h"
 #include "pimage/CFilterParams.h"
+#include "platform/UninitialisedAllocator.h"
 
 #include <vector>
 
@@ -34,11 +35,15 @@ LocalLevelsTuning LoadLocalLevelsTuning();
 // while it stays at least the minimum; never more than 32.
 std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning& tuning);
 
+// The bytes of a plane; every plane is written whole before it is read,
+// so new bytes are left unset.
+using LevelPixels = std::vector<std::uint8_t, platform::UninitialisedAllocator<std::uint8_t>>;
+
 // One 8-bit plane: width x height bytes, rows in stored order.
 struct LevelPlane {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;
+    LevelPixels pixels;
     std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
@@ -51,10 +56,17 @@ bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
 bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
                          const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context);
 
+// How many of threads the first of two level chains of passesA and passesB
+// passes runs on while both run (the second takes the rest; a chain left
+// alone takes all): the split that ends both soonest.  At least 1 for 2 or
+// more threads.
+int ChainThreadShare(int passesA, int passesB, int threads);
+
 // The local black and white levels of an image (8, 16 grey, 24, 32 or 64
 // bits) into two 8-bit images of its size.  Mode 1: channel minimum and
-// maximum (colour only; the two chains then run on two threads unless
-// chainThreads is false), 0 luminance, others channel maximum.  Kind 0 the
+// maximum (colour only; the two chains then run on two threads that share
+// the caller's OpenMP thread count, unless chainThreads is false or that
+// count is 1), 0 luminance, others channel maximum.  Kind 0 the
 // hybrid median, 1 to 3 the weighted averages.  False on bad input or a
 // stop, the levels then meaningless.
 bool ComputeLocalMinMax(const pimage::CDIBRef& source, const pimage::CDIBRef& black, const pimage::CDIBRef& white,
