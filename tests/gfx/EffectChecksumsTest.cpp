@@ -1,4 +1,4 @@
-// Pixels of the directional blur, the local tone map and the lighting
+// Pixels of the blurs, the scale, the local tone map and the lighting
 // correction held to fixed checksums, so that work on their speed cannot move
 // a single byte unnoticed.
 #include "SurfaceFixtures.h"
@@ -183,6 +183,31 @@ TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
                 return e;
             },
             input, c.expected, c.what);
+    // Levels whose radius passes the rows a worker takes, odd widths, 16
+    // bits, and translucent and clear pixels.
+    struct Picture {
+        const char* what;
+        BitmapPtr input;
+        float radius;
+        std::int32_t luminance;
+        std::uint64_t expected;
+    };
+    const Picture pictures[] = {
+        {"300 x 170, radius 64", scene(300, 170, DxgiFormat::B8G8R8A8_UNorm), 64, 1, 0x8a1bc4e61e0aa508ull},
+        {"301 x 97, radius 40, colour", scene(301, 97, DxgiFormat::B8G8R8A8_UNorm), 40, 0, 0xff6eb512c9dc5381ull},
+        {"16-bit, radius 30", scene(123, 77, DxgiFormat::R16G16B16A16_UNorm), 30, 1, 0xa7d4772ee5d0f768ull},
+        {"translucent, radius 20", picture(93, 71, DxgiFormat::B8G8R8A8_UNorm, 5), 20, 1, 0xceae1f34c635906bull},
+        {"translucent, radius 20, colour", picture(93, 71, DxgiFormat::B8G8R8A8_UNorm, 5), 20, 0, 0x3d3447941264efaaull},
+    };
+    for (const Picture& c : pictures)
+        expectChecksum(
+            [&] {
+                auto e = std::make_shared<CD2DEffectLocalToneMap>();
+                e->SetValue(0, c.radius);
+                e->SetValue(1, c.luminance);
+                return e;
+            },
+            c.input, c.expected, c.what);
     expectChecksum(
         [] {
             auto e = std::make_shared<CD2DEffectLCE>();
