@@ -1,5 +1,6 @@
 #include "gfx/Effect.h"
 
+#include "gfx/GaussianRows.h"
 #include "gfx/Parallel.h"
 #include "gfx/Pixels.h"
 
@@ -517,50 +518,6 @@ Taps scaleTaps(int srcSize, int dstSize, double scale, std::uint32_t mode)
     return t;
 }
 
-inline F4 clampPremultiplied(F4 p)
-{
-    p.a = std::clamp(p.a, 0.0f, 1.0f);
-    p.r = std::clamp(p.r, 0.0f, p.a);
-    p.g = std::clamp(p.g, 0.0f, p.a);
-    p.b = std::clamp(p.b, 0.0f, p.a);
-    return p;
-}
-
-// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
-// Four taps a pass over acc, each sum still taken tap by tap (the same
-// numbers), so that acc is read and written a quarter as often; the AVX
-// clone adds eight lanes at a time where the processor has it (no fused
-// multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
-                                                                       const float* const* from, const float* weight,
-                                                                       std::size_t taps, std::size_t n)
-{
-    std::size_t t = 0;
-    for (; t + 4 <= taps; t += 4) {
-        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
-        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
-    }
-    for (; t < taps; ++t) {
-        const float* f = from[t];
-        const float c = weight[t];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] += f[i] * c;
-    }
-}
-
-// A plane of n pixels for one pass of the calling thread, kept for its next
-// call: a frame's blurs reuse the memory (and its pages) of the last
-// frame's instead of clearing new planes.  The pixels are left over from
-// before; slots let one pass hold several planes.
-std::vector<F4>& scratchPlane(int slot, std::size_t n)
-{
-    thread_local std::vector<F4> planes[3];
-    std::vector<F4>& p = planes[slot];
-    p.resize(n);
-    return p;
-}
 
 // The horizontal pass of the scalers for output pixels o and o + 1 in the
 // two halves of eight lanes while both have the same number of taps: each
@@ -660,286 +617,6 @@ private:
     float sharpness_ = 0;
 };
 
-std::vector<float> gaussianKernel(float sigma, int* radius)
-{
-    *radius = std::max(1, int(std::ceil(3.0f * sigma)));
-    std::vector<float> k(std::size_t(2 * *radius + 1));
-    double sum = 0;
-    for (int i = -*radius; i <= *radius; ++i) {
-        const double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
-        k[std::size_t(i + *radius)] = float(v);
-        sum += v;
-    }
-    for (auto& v : k)
-        v = float(v / sum);
-    return k;
-}
-
-// Separable convolution over a surface, transparent or clamped beyond its
-// edges; the output keeps the input's rectangle.
-Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
-{
-    const Bitmap& s = *in.bitmap;
-    const int w = s.width(), h = s.height();
-    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
-        ? s.GetFormat()
-        : DxgiFormat::B8G8R8A8_UNorm;
-    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
-    if (!out)
-        return {};
-    std::vector<F4>& mid = scratchPlane(2, std::size_t(w) * std::size_t(h));
-    const bool clamp = in.clampEdges;
-    parallelRows(h, [&](int y) {
-        thread_local std::vector<F4> row;
-        row.resize(std::size_t(w));
-        loadRow(s, y, 0, w, row.data());
-        F4* m = mid.data() + std::size_t(y) * std::size_t(w);
-        // Inside the row every tap is there: tap k of pixel x reads pixel
-        // x - rx + k, so the taps are the row shifted, added lane by lane in
-        // the same order as below.
-        const int inner = w - 2 * rx;
-        if (inner > 0) {
-            thread_local std::vector<const float*> from;
-            from.resize(std::size_t(2 * rx + 1));
-            for (int k = 0; k <= 2 * rx; ++k)
-                from[std::size_t(k)] = &row[std::size_t(k)].r;
-            std::fill(m + rx, m + rx + inner, F4{0, 0, 0, 0});
-            accumulateTaps(&m[rx].r, from.data(), kx.data(), from.size(), 4 * std::size_t(inner));
-        }
-        for (int x = 0; x < w; ++x) {
-            F4 acc{0, 0, 0, 0};
-            if (x == rx && inner > 0)
-                x += inner;
-            if (x >= w)
-                break;
-            for (int k = -rx; k <= rx; ++k) {
-                int xx = x + k;
-                if (xx < 0 || xx >= w) {
-                    if (!clamp)
-                        continue;
-                    xx = std::clamp(xx, 0, w - 1);
-                }
-                const float c = kx[std::size_t(k + rx)];
-                const F4& p = row[std::size_t(xx)];
-                acc.r += p.r * c; acc.g += p.g * c; acc.b += p.b * c; acc.a += p.a * c;
-            }
-            m[x] = acc;
-        }
-    });
-    parallelRows(h, [&](int y) {
-        thread_local std::vector<F4> row;
-        thread_local std::vector<const float*> from;
-        thread_local std::vector<float> weight;
-        from.clear();
-        weight.clear();
-        row.assign(std::size_t(w), F4{0, 0, 0, 0});
-        for (int k = -ry; k <= ry; ++k) {
-            int yy = y + k;
-            if (yy < 0 || yy >= h) {
-                if (!clamp)
-                    continue;
-                yy = std::clamp(yy, 0, h - 1);
-            }
-            weight.push_back(ky[std::size_t(k + ry)]);
-            from.push_back(&mid[std::size_t(yy) * std::size_t(w)].r);
-        }
-        accumulateTaps(&row[0].r, from.data(), weight.data(), from.size(), 4 * std::size_t(w));
-        for (auto& p : row)
-            p = clampPremultiplied(p);
-        storeRow(*out, y, 0, w, row.data());
-    });
-    return {out, in.clampEdges};
-}
-
-// Three box blurs in a row approach a Gaussian closely (the widths follow
-// the standard choice that matches the variance), at a cost that does not
-// grow with the deviation; used from a deviation of 3 up, where the direct
-// kernel's taps get many.  Beyond the edges counts as transparent, or as the
-// edge pixels after a border effect.
-std::vector<int> boxesForGauss(float sigma, int n)
-{
-    const double ideal = std::sqrt(12.0 * double(sigma) * sigma / n + 1);
-    int wl = int(std::floor(ideal));
-    if (wl % 2 == 0)
-        --wl;
-    const int wu = wl + 2;
-    const double mIdeal = (12.0 * double(sigma) * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
-    const int m = int(std::lround(mIdeal));
-    std::vector<int> radii;
-    for (int i = 0; i < n; ++i)
-        radii.push_back(((i < m ? wl : wu) - 1) / 2);
-    return radii;
-}
-
-// One box pass along a line of n pixels at stride `step` (in F4s), from src
-// to dst; outside is transparent, or the end pixels when clamp is set.
-inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, bool clamp)
-{
-    const float k = 1.0f / float(2 * r + 1);
-    auto at = [&](int i) -> F4 {
-        if (i < 0 || i >= n) {
-            if (!clamp)
-                return F4{0, 0, 0, 0};
-            i = i < 0 ? 0 : n - 1;
-        }
-        return src[std::ptrdiff_t(i) * step];
-    };
-    F4 acc{0, 0, 0, 0};
-    for (int i = -r; i <= r; ++i) {
-        const F4 p = at(i);
-        acc.r += p.r, acc.g += p.g, acc.b += p.b, acc.a += p.a;
-    }
-    for (int i = 0; i < n; ++i) {
-        dst[std::ptrdiff_t(i) * step] = F4{acc.r * k, acc.g * k, acc.b * k, acc.a * k};
-        const F4 in = at(i + r + 1), out = at(i - r);
-        acc.r += in.r - out.r, acc.g += in.g - out.g, acc.b += in.b - out.b, acc.a += in.a - out.a;
-    }
-}
-
-// Pixel i of two rows in the two halves of eight lanes, as boxLine()'s
-// at() reads it.
-__attribute__((target("avx2"))) inline __m256 pairAt(const F4* a, const F4* b, int i, int n, bool clamp)
-{
-    if (i < 0 || i >= n) {
-        if (!clamp)
-            return _mm256_setzero_ps();
-        i = i < 0 ? 0 : n - 1;
-    }
-    return _mm256_loadu2_m128(&b[i].r, &a[i].r);
-}
-
-// boxLine() of two rows at once, one in each half of eight lanes: the same
-// sums in the same order, and the two rows' running sums no longer wait on
-// each other.
-__attribute__((target("avx2"))) void boxLinePair(const F4* srcA, const F4* srcB, F4* dstA, F4* dstB, int n, int r,
-                                                 bool clamp)
-{
-    const __m256 k = _mm256_set1_ps(1.0f / float(2 * r + 1));
-    __m256 acc = _mm256_setzero_ps();
-    for (int i = -r; i <= r; ++i)
-        acc = _mm256_add_ps(acc, pairAt(srcA, srcB, i, n, clamp));
-    for (int i = 0; i < n; ++i) {
-        _mm256_storeu2_m128(&dstB[i].r, &dstA[i].r, _mm256_mul_ps(acc, k));
-        const int enter = i + r + 1, leave = i - r;
-        const __m256 in = enter < n ? _mm256_loadu2_m128(&srcB[enter].r, &srcA[enter].r) : pairAt(srcA, srcB, enter, n, clamp);
-        const __m256 out = leave >= 0 ? _mm256_loadu2_m128(&srcB[leave].r, &srcA[leave].r) : pairAt(srcA, srcB, leave, n, clamp);
-        acc = _mm256_add_ps(acc, _mm256_sub_ps(in, out));
-    }
-}
-
-// One row of a vertical box pass over n floats: the window's sum times k
-// out, then the row entering the window added and the row leaving it taken
-// off (either may be beyond a transparent edge and absent).
-template <bool In, bool Out>
-__attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restrict o, float* __restrict acc,
-                                                                   const float* in, const float* out, float k,
-                                                                   std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i) {
-        float v = acc[i];
-        o[i] = v * k;
-        if constexpr (In)
-            v += in[i];
-        if constexpr (Out)
-            v -= out[i];
-        acc[i] = v;
-    }
-}
-
-Surface boxGaussian(const Surface& in, float sigma)
-{
-    const Bitmap& s = *in.bitmap;
-    const int w = s.width(), h = s.height();
-    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
-        ? s.GetFormat()
-        : DxgiFormat::B8G8R8A8_UNorm;
-    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
-    if (!out)
-        return {};
-    const bool clamp = in.clampEdges;
-    const std::vector<int> radii = boxesForGauss(sigma, 3);
-    std::vector<F4>& b = scratchPlane(1, std::size_t(w) * std::size_t(h));
-    // Rows in pairs, both in one pass where the processor has eight lanes.
-    const bool pairs = detail::haveAvx2();
-    parallelRows((h + 1) / 2, [&](int pair) {
-        thread_local std::vector<F4> row, tmp, row2, tmp2;
-        for (auto* v : {&row, &tmp, &row2, &tmp2})
-            v->resize(std::size_t(w));
-        const int y = 2 * pair;
-        F4* outA = b.data() + std::size_t(y) * std::size_t(w);
-        loadRow(s, y, 0, w, row.data());
-        if (pairs && y + 1 < h) {
-            loadRow(s, y + 1, 0, w, row2.data());
-            boxLinePair(row.data(), row2.data(), tmp.data(), tmp2.data(), w, radii[0], clamp);
-            boxLinePair(tmp.data(), tmp2.data(), row.data(), row2.data(), w, radii[1], clamp);
-            boxLinePair(row.data(), row2.data(), outA, outA + w, w, radii[2], clamp);
-            return;
-        }
-        for (int yy = y; yy < std::min(h, y + 2); ++yy) {
-            if (yy != y)
-                loadRow(s, yy, 0, w, row.data());
-            boxLine(row.data(), tmp.data(), w, 1, radii[0], clamp);
-            boxLine(tmp.data(), row.data(), w, 1, radii[1], clamp);
-            boxLine(row.data(), b.data() + std::size_t(yy) * std::size_t(w), w, 1, radii[2], clamp);
-        }
-    });
-    // Columns in stripes of 16: a stripe is copied out of the plane once,
-    // its three vertical passes run between two buffers of the thread that
-    // stay in its cache, and its pixels go straight to the output.
-    constexpr int kStripe = 16;
-    const int stripes = (w + kStripe - 1) / kStripe;
-    parallelRows(stripes, [&](int stripe) {
-        const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
-        const std::size_t n = std::size_t(sw) * 4;
-        thread_local std::vector<F4> acc, p, q;
-        acc.resize(std::size_t(kStripe));
-        p.resize(std::size_t(kStripe) * std::size_t(h));
-        q.resize(p.size());
-        for (int y = 0; y < h; ++y)
-            std::copy_n(b.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0), sw, p.data() + std::size_t(y) * std::size_t(sw));
-        auto pass = [&](const std::vector<F4>& from, std::vector<F4>& to, int r) {
-            const float k = 1.0f / float(2 * r + 1);
-            auto rowAt = [&](int y) -> const float* {
-                if (y < 0 || y >= h) {
-                    if (!clamp)
-                        return nullptr;
-                    y = y < 0 ? 0 : h - 1;
-                }
-                return &from[std::size_t(y) * std::size_t(sw)].r;
-            };
-            float* sum = &acc[0].r;
-            std::fill(sum, sum + n, 0.0f);
-            for (int y = -r; y <= r; ++y)
-                if (const float* row = rowAt(y))
-                    for (std::size_t i = 0; i < n; ++i)
-                        sum[i] += row[i];
-            for (int y = 0; y < h; ++y) {
-                float* o = &to[std::size_t(y) * std::size_t(sw)].r;
-                const float* enter = rowAt(y + r + 1);
-                const float* leave = rowAt(y - r);
-                if (enter && leave)
-                    boxRowStep<true, true>(o, sum, enter, leave, k, n);
-                else if (enter)
-                    boxRowStep<true, false>(o, sum, enter, leave, k, n);
-                else if (leave)
-                    boxRowStep<false, true>(o, sum, enter, leave, k, n);
-                else
-                    boxRowStep<false, false>(o, sum, enter, leave, k, n);
-            }
-        };
-        pass(p, q, radii[0]);
-        pass(q, p, radii[1]);
-        pass(p, q, radii[2]);
-        for (int y = 0; y < h; ++y) {
-            F4* o = q.data() + std::size_t(y) * std::size_t(sw);
-            for (int x = 0; x < sw; ++x)
-                o[x] = clampPremultiplied(o[x]);
-            storeRow(*out, y, x0, sw, o);
-        }
-    });
-    return {out, in.clampEdges};
-}
-
 class GaussianBlurEffect : public Effect {
 public:
     // The deviation has no upper bound of its own (blur radii times a render
@@ -959,13 +636,29 @@ protected:
     {
         if (sigma_ <= 0)
             return mapRows(in[0], [](F4*, int) {});
-        const Bitmap& b = *in[0].bitmap;
-        const float sigma = std::min(sigma_, float(std::max(b.width(), b.height())));
-        if (sigma >= 3.0f)
-            return boxGaussian(in[0], sigma);
-        int r = 0;
-        const std::vector<float> k = gaussianKernel(sigma, &r);
-        return separable(in[0], k, r, k, r);
+        const Bitmap& s = *in[0].bitmap;
+        const int w = s.width(), h = s.height();
+        const float sigma = std::min(sigma_, float(std::max(w, h)));
+        BitmapPtr out = newSurface(s.GetPixelSize(), GaussianRows::OutputFormat(s.GetFormat()));
+        if (!out)
+            return {};
+        const GaussianRows blur(sigma, w, h, in[0].clampEdges, sigma >= 3.0f ? 1 : 2);
+        // Rows in pairs, which the box form takes in one pass.
+        parallelRows((h + 1) / 2, [&](int pair) {
+            thread_local std::vector<F4> a, b;
+            a.resize(std::size_t(w));
+            b.resize(std::size_t(w));
+            const int y = 2 * pair;
+            loadRow(s, y, 0, w, a.data());
+            if (y + 1 < h) {
+                loadRow(s, y + 1, 0, w, b.data());
+                blur.rowStepPair(y, a.data(), b.data());
+            } else {
+                blur.rowStep(y, a.data());
+            }
+        });
+        blur.columns(*out);
+        return {out, in[0].clampEdges};
     }
 
 private:
