@@ -160,9 +160,11 @@ __attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restr
 } // namespace
 
 GaussianRows::GaussianRows(float sigma, int width, int height, bool clampEdges, int slot)
-    : w_(width), h_(height), clamp_(clampEdges), direct_(sigma < 3.0f),
+    : w_(width), h_(height), clamp_(clampEdges), direct_(sigma < 3.0f), identity_(!(sigma > 0)),
       plane_(&scratchPlane(slot, std::size_t(width) * std::size_t(height)))
 {
+    if (identity_)
+        return;
     if (direct_)
         kernel_ = gaussianKernel(sigma, &r_);
     else
@@ -178,6 +180,10 @@ void GaussianRows::rowStep(int y, F4* row) const
 {
     const int w = w_;
     F4* m = plane_->data() + std::size_t(y) * std::size_t(w);
+    if (identity_) {
+        std::copy_n(row, w, m);
+        return;
+    }
     if (!direct_) {
         thread_local std::vector<F4> tmp;
         tmp.resize(std::size_t(w));
@@ -240,6 +246,10 @@ void GaussianRows::rowStepPair(int y, F4* a, F4* b) const
 
 void GaussianRows::columnRow(int y, F4* out) const
 {
+    if (identity_) {
+        std::copy_n(plane_->data() + std::size_t(y) * std::size_t(w_), w_, out);
+        return;
+    }
     thread_local std::vector<const float*> from;
     thread_local std::vector<float> weight;
     from.clear();

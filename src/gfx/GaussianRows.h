@@ -36,7 +36,7 @@ std::vector<F4>& scratchPlane(int slot, std::size_t n);
 // in a row stand for the Gaussian and the column step runs over whole
 // columns.  Beyond the edges counts as transparent, or as the edge pixels
 // when clampEdges is set.  The plane is the calling thread's scratch plane
-// `slot`.
+// `slot`.  A deviation of 0 (or NaN) leaves every pixel as it is.
 class GaussianRows {
 public:
     GaussianRows(float sigma, int width, int height, bool clampEdges, int slot);
@@ -55,7 +55,7 @@ public:
 
 private:
     int w_, h_;
-    bool clamp_, direct_;
+    bool clamp_, direct_, identity_;
     int r_ = 0;
     std::vector<float> kernel_;
     std::vector<int> boxes_;
