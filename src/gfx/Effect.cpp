@@ -746,40 +746,55 @@ protected:
             offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
             weights.push_back(t.weight);
         }
-        parallelRows(h, [&](int y) {
-            thread_local std::vector<F4> row;
-            row.resize(std::size_t(w));
-            // Inside the image the kernel runs tap by tap over the row (one
-            // source row segment each, in order); the edges go pixel by pixel.
-            const bool innerRow = y + top >= 0 && y + bottom < h;
-            const int x0 = innerRow ? std::min(w, -left) : w, x1 = innerRow ? std::max(x0, w - right) : w;
-            std::fill(row.begin() + x0, row.begin() + x1, F4{0, 0, 0, 0});
-            // Segments short enough that the source rows a long kernel reaches
-            // stay in the cache from one tap to the next.
-            constexpr int kSegment = 128;
+        // Inside the image the kernel runs tap by tap over a row segment
+        // (one source row segment each, in order); the edges go pixel by
+        // pixel.  A worker takes a band of rows and runs it segment by
+        // segment: the source rows a long kernel reaches for one row are
+        // mostly those of the next, so a segment's window of them stays in
+        // the cache through the band.
+        constexpr int kSegment = 128, kBand = 16;
+        const int innerFirst = std::max(0, -top), innerEnd = std::max(innerFirst, h - bottom);
+        const int x0 = std::min(w, -left), x1 = std::max(x0, w - right);
+        parallelRows((h + kBand - 1) / kBand, [&](int band) {
+            const int y0 = band * kBand, y1 = std::min(h, y0 + kBand);
+            thread_local std::vector<F4> rows;
             thread_local std::vector<const float*> from;
+            rows.resize(std::size_t(kBand) * std::size_t(w));
             from.resize(taps.size());
+            const int i0 = std::clamp(y0, innerFirst, innerEnd), i1 = std::clamp(y1, innerFirst, innerEnd);
+            for (int y = i0; y < i1; ++y)
+                std::fill(rows.begin() + std::ptrdiff_t(y - y0) * w + x0, rows.begin() + std::ptrdiff_t(y - y0) * w + x1,
+                          F4{0, 0, 0, 0});
             for (int s0 = x0; s0 < x1; s0 += kSegment) {
                 const std::size_t n = 4 * std::size_t(std::min(kSegment, x1 - s0));
-                for (std::size_t t = 0; t < taps.size(); ++t)
-                    from[t] = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
-                accumulateTaps(&row[std::size_t(s0)].r, from.data(), weights.data(), taps.size(), n);
-            }
-            for (int x = x0; x < x1; ++x)
-                row[std::size_t(x)] = clampPremultiplied(row[std::size_t(x)]);
-            for (int x = 0; x < w; ++x) {
-                if (x == x0)
-                    x = x1;
-                if (x >= w)
-                    break;
-                F4 acc{0, 0, 0, 0};
-                for (const Tap& t : taps) {
-                    const F4 p = at(x + t.x, y + t.y);
-                    acc.r += p.r * t.weight, acc.g += p.g * t.weight, acc.b += p.b * t.weight, acc.a += p.a * t.weight;
+                for (int y = i0; y < i1; ++y) {
+                    for (std::size_t t = 0; t < taps.size(); ++t)
+                        from[t] = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
+                    accumulateTaps(&rows[std::size_t(y - y0) * std::size_t(w) + std::size_t(s0)].r, from.data(),
+                                   weights.data(), taps.size(), n);
                 }
-                row[std::size_t(x)] = clampPremultiplied(acc);
             }
-            storeRow(*out, y, 0, w, row.data());
+            for (int y = y0; y < y1; ++y) {
+                F4* row = rows.data() + std::size_t(y - y0) * std::size_t(w);
+                const bool innerRow = y >= innerFirst && y < innerEnd;
+                const int a = innerRow ? x0 : w, b = innerRow ? x1 : w;
+                for (int x = a; x < b; ++x)
+                    row[x] = clampPremultiplied(row[x]);
+                for (int x = 0; x < w; ++x) {
+                    if (x == a)
+                        x = b;
+                    if (x >= w)
+                        break;
+                    F4 acc{0, 0, 0, 0};
+                    for (const Tap& t : taps) {
+                        const F4 p = at(x + t.x, y + t.y);
+                        acc.r += p.r * t.weight, acc.g += p.g * t.weight, acc.b += p.b * t.weight,
+                            acc.a += p.a * t.weight;
+                    }
+                    row[x] = clampPremultiplied(acc);
+                }
+                storeRow(*out, y, 0, w, row);
+            }
         });
         return Surface{out, clamp};
     }
