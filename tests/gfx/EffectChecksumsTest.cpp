@@ -1,4 +1,4 @@
-// Pixels of the blurs, the scale, the local tone map and the lighting
+// Pixels of the blurs, the scale, morphology, the local tone map and the lighting
 // correction held to fixed checksums, so that work on their speed cannot move
 // a single byte unnoticed.
 #include "SurfaceFixtures.h"
@@ -219,4 +219,34 @@ TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
             return e;
         },
         input, 0x14c821108644724cull, "lighting correction");
+}
+
+// Erode and dilate over windows wide, tall, both and neither, larger than
+// the picture, in both depths.
+TEST(EffectChecksums, Morphology)
+{
+    struct Case {
+        const char* what;
+        DxgiFormat format;
+        std::uint32_t mode, width, height;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"8-bit, erode 14 x 1", DxgiFormat::B8G8R8A8_UNorm, 0, 14, 1, 0x1bc1c3f89534d9a3ull},
+        {"8-bit, erode 1 x 1", DxgiFormat::B8G8R8A8_UNorm, 0, 1, 1, 0x7fcac8e59cfe01b4ull},
+        {"8-bit, dilate 5 x 9", DxgiFormat::B8G8R8A8_UNorm, 1, 5, 9, 0x503b95a9c588217ull},
+        {"8-bit, erode 1 x 6", DxgiFormat::B8G8R8A8_UNorm, 0, 1, 6, 0x37474fad2798c239ull},
+        {"8-bit, erode 100 x 100", DxgiFormat::B8G8R8A8_UNorm, 0, 100, 100, 0xb5d3826baa8f0273ull},
+        {"16-bit, dilate 7 x 3", DxgiFormat::R16G16B16A16_UNorm, 1, 7, 3, 0x3af8596b416c5c3ull},
+    };
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr e = CreateMorphologyEffect();
+                e->SetValue(0, c.mode);
+                e->SetValue(1, c.width);
+                e->SetValue(2, c.height);
+                return e;
+            },
+            picture(97, 61, c.format, 13), c.expected, c.what);
 }
