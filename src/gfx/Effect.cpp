@@ -851,21 +851,47 @@ protected:
         const bool erode = mode_ == 0;
         const F4 neutral = erode ? F4{2, 2, 2, 2} : F4{-1, -1, -1, -1};
         auto pick = [erode](float a, float b) { return erode ? std::min(a, b) : std::max(a, b); };
-        std::vector<F4> src(std::size_t(w) * std::size_t(h)), mid(src.size());
-        parallelRows(h, [&](int y) {
-            thread_local std::vector<F4> g, hh;
-            F4* row = src.data() + std::size_t(y) * std::size_t(w);
-            loadRow(s, y, 0, w, row);
-            windowLine(row, 1, mid.data() + std::size_t(y) * std::size_t(w), 1, w, rx, neutral, pick, g, hh);
-        });
         BitmapPtr out = newSurface(s.GetPixelSize(), s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm ? s.GetFormat() : DxgiFormat::B8G8R8A8_UNorm);
         if (!out)
             return {};
-        parallelRows(w, [&](int x) {
-            thread_local std::vector<F4> g, hh;
-            windowLine(mid.data() + x, w, src.data() + x, w, h, ry, neutral, pick, g, hh);
+        // A window of one pixel along a line picks each value with itself,
+        // which leaves it as it is: that pass is left out, and without the
+        // column pass the rows go straight to the output.
+        std::vector<F4> mid(ry > 0 ? std::size_t(w) * std::size_t(h) : 0);
+        parallelRows(h, [&](int y) {
+            thread_local std::vector<F4> g, hh, row, line;
+            row.resize(std::size_t(w));
+            loadRow(s, y, 0, w, row.data());
+            F4* to = row.data();
+            if (rx > 0) {
+                line.resize(std::size_t(w));
+                to = ry > 0 ? mid.data() + std::size_t(y) * std::size_t(w) : line.data();
+                windowLine(row.data(), 1, to, 1, w, rx, neutral, pick, g, hh);
+            } else if (ry > 0) {
+                std::copy_n(row.data(), w, mid.data() + std::size_t(y) * std::size_t(w));
+            }
+            if (ry == 0)
+                storeRow(*out, y, 0, w, to);
         });
-        parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+        if (ry == 0)
+            return {out, in[0].clampEdges};
+        // Columns in stripes: a stripe is copied out of the plane once and
+        // its columns run in the thread's cache rather than a cache line
+        // per pixel.
+        constexpr int kStripe = 16;
+        parallelRows((w + kStripe - 1) / kStripe, [&](int stripe) {
+            thread_local std::vector<F4> g, hh, from, to;
+            const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
+            from.resize(std::size_t(sw) * std::size_t(h));
+            to.resize(from.size());
+            for (int y = 0; y < h; ++y)
+                std::copy_n(mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0), sw,
+                            from.data() + std::size_t(y) * std::size_t(sw));
+            for (int c = 0; c < sw; ++c)
+                windowLine(from.data() + c, sw, to.data() + c, sw, h, ry, neutral, pick, g, hh);
+            for (int y = 0; y < h; ++y)
+                storeRow(*out, y, x0, sw, to.data() + std::size_t(y) * std::size_t(sw));
+        });
         return {out, in[0].clampEdges};
     }
 
