@@ -602,8 +602,7 @@ protected:
             for (std::size_t k = 0; k < from.size(); ++k)
                 from[k] = &mid[(std::size_t(ty.first[std::size_t(y)]) + k) * std::size_t(ow)].r;
             accumulateTaps(&row[0].r, from.data(), w, from.size(), 4 * std::size_t(ow));
-            for (auto& p : row)
-                p = clampPremultiplied(p);
+            clampPremultipliedRow(row.data(), ow);
             storeRow(*out, y, 0, ow, row.data());
         });
         return {out, in[0].clampEdges};
@@ -778,8 +777,7 @@ protected:
                 F4* row = rows.data() + std::size_t(y - y0) * std::size_t(w);
                 const bool innerRow = y >= innerFirst && y < innerEnd;
                 const int a = innerRow ? x0 : w, b = innerRow ? x1 : w;
-                for (int x = a; x < b; ++x)
-                    row[x] = clampPremultiplied(row[x]);
+                clampPremultipliedRow(row + a, b - a);
                 for (int x = 0; x < w; ++x) {
                     if (x == a)
                         x = b;

@@ -44,6 +44,33 @@ std::vector<F4>& scratchPlane(int slot, std::size_t n)
     return p;
 }
 
+namespace {
+
+// std::clamp(v, lo, hi) is v < lo ? lo : (hi < v ? hi : v): the min below
+// gives hi < v ? hi : v and the max then lo > t ? lo : t, which for lo <=
+// hi (or hi NaN) is the same choice.
+__attribute__((target("avx2"))) int clampPremultipliedAvx2(F4* p, int n)
+{
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 v = _mm256_loadu_ps(&p[i].r);
+        const __m256 a = _mm256_max_ps(zero, _mm256_min_ps(one, _mm256_permute_ps(v, _MM_SHUFFLE(3, 3, 3, 3))));
+        const __m256 c = _mm256_max_ps(zero, _mm256_min_ps(a, v));
+        _mm256_storeu_ps(&p[i].r, _mm256_blend_ps(c, a, 0x88));
+    }
+    return i;
+}
+
+} // namespace
+
+void clampPremultipliedRow(F4* p, int n)
+{
+    const int done = detail::haveAvx2() ? clampPremultipliedAvx2(p, n) : 0;
+    for (int i = done; i < n; ++i)
+        p[i] = clampPremultiplied(p[i]);
+}
+
 std::vector<float> gaussianKernel(float sigma, int* radius)
 {
     *radius = std::max(1, int(std::ceil(3.0f * sigma)));
@@ -267,8 +294,7 @@ void GaussianRows::columnRow(int y, F4* out) const
         from.push_back(&(*plane_)[std::size_t(yy) * std::size_t(w)].r);
     }
     accumulateTaps(&out[0].r, from.data(), weight.data(), from.size(), 4 * std::size_t(w));
-    for (int x = 0; x < w; ++x)
-        out[x] = clampPremultiplied(out[x]);
+    clampPremultipliedRow(out, w);
 }
 
 void GaussianRows::columns(Bitmap& out) const
@@ -335,8 +361,7 @@ void GaussianRows::columns(Bitmap& out) const
         pass(p, q, radii[2]);
         for (int y = 0; y < h; ++y) {
             F4* o = q.data() + std::size_t(y) * std::size_t(sw);
-            for (int x = 0; x < sw; ++x)
-                o[x] = clampPremultiplied(o[x]);
+            clampPremultipliedRow(o, sw);
             storeRow(out, y, x0, sw, o);
         }
     });

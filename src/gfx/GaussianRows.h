@@ -21,6 +21,11 @@ inline F4 clampPremultiplied(F4 p)
     return p;
 }
 
+// clampPremultiplied() of n pixels in place, eight lanes at a time where
+// the processor has AVX2: the same comparisons in the same order, so the
+// same numbers (NaN included).
+void clampPremultipliedRow(F4* p, int n);
+
 // The normalised taps of a Gaussian, radius ceil(3 sigma) (at least 1).
 std::vector<float> gaussianKernel(float sigma, int* radius);
 
