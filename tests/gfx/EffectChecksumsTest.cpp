@@ -1,10 +1,11 @@
-// Pixels of the blurs, the scale, morphology, the local tone map and the lighting
-// correction held to fixed checksums, so that work on their speed cannot move
+// Pixels of the blurs, the scale, morphology, the sampled transitions, the
+// local tone map and the lighting correction held to fixed checksums, so that work on their speed cannot move
 // a single byte unnoticed.
 #include "SurfaceFixtures.h"
 #include "gfx/Effect.h"
 #include "gfx/Parallel.h"
 #include "gfx/ToneMapEffects.h"
+#include "gfx/TransitionEffects.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -53,6 +54,12 @@ void expectChecksum(const std::function<EffectPtr()>& make, const BitmapPtr& inp
                                                    << checksum(*out.bitmap);
     }
     setWorkerCount(0);
+}
+
+template <typename T>
+EffectPtr make()
+{
+    return std::make_shared<T>();
 }
 
 } // namespace
@@ -249,4 +256,36 @@ TEST(EffectChecksums, Morphology)
                 return e;
             },
             picture(97, 61, c.format, 13), c.expected, c.what);
+}
+
+// The transitions that sample their image bilinearly, part way and nearly
+// through.
+TEST(EffectChecksums, SampledTransitions)
+{
+    struct Case {
+        const char* what;
+        std::function<EffectPtr()> make;
+        float progress;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"ripple 0.3", make<CD2DEffectRipple>, 0.3f, 0x5225a4c06665ae0aull},
+        {"ripple 0.8", make<CD2DEffectRipple>, 0.8f, 0xd61145d99a18a699ull},
+        {"round zoom 0.3", make<CD2DEffectRoundZoom>, 0.3f, 0xac0e35174a401ee7ull},
+        {"flip 0.3", make<CD2DEffectFlip>, 0.3f, 0x72733e937272d9caull},
+        {"flip 0.8", make<CD2DEffectFlip>, 0.8f, 0x9065155707273039ull},
+        {"stretch 0.3", make<CD2DEffectStretch>, 0.3f, 0xf0e8871da5175926ull},
+        {"circle stretch 0.3", make<CD2DEffectCircleStretch>, 0.3f, 0x9b3f39122a679c40ull},
+        {"circle stretch 0.8", make<CD2DEffectCircleStretch>, 0.8f, 0xa04223f328c7ab8full},
+        {"cube 0.3", make<CD2DEffectCube>, 0.3f, 0xa140f876e6b143cdull},
+        {"cube 0.8", make<CD2DEffectCube>, 0.8f, 0x334bf352c26f66aull},
+    };
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr e = c.make();
+                e->SetValue(0, c.progress);
+                return e;
+            },
+            picture(97, 61, DxgiFormat::B8G8R8A8_UNorm, 17), c.expected, c.what);
 }
