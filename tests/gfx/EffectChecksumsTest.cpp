@@ -1,6 +1,6 @@
 // Pixels of the blurs, the scale, morphology, the sampled transitions, the
-// local tone map and the lighting correction held to fixed checksums, so that work on their speed cannot move
-// a single byte unnoticed.
+// local tone map and the lighting correction held to fixed checksums, so
+// that work on their speed cannot move a single byte unnoticed.
 #include "SurfaceFixtures.h"
 #include "gfx/Effect.h"
 #include "gfx/Parallel.h"
