@@ -53,6 +53,9 @@ public:
     void rowStep(int y, F4* row) const;
     // Rows y and y + 1 together, the same numbers as one at a time.
     void rowStepPair(int y, F4* a, F4* b) const;
+    // Rows of the plane around y that columnRow(y) reads (from y - reach to
+    // y + reach, within the picture).
+    int columnReach() const { return direct_ && !identity_ ? r_ : 0; }
     // The direct form's finished row y, held to the premultiplied range.
     void columnRow(int y, F4* out) const;
     // Every finished row into out (its own row loops).

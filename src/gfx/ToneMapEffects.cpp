@@ -3,6 +3,7 @@
 #include "gfx/GaussianRows.h"
 
 #include <atomic>
+#include <thread>
 #include <immintrin.h>
 
 namespace gfx {
@@ -378,12 +379,36 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
         return std::make_unique<GaussianRows>(std::min(levels[i].deviation, span), w, h, false, 1 + int(i % 2));
     };
     std::unique_ptr<GaussianRows> blur = blurFor(0);
-    parallelRows(h, [&](int y) {
+    const GaussianRows& first = *blur;
+    auto firstStep = [&](int y) {
         thread_local std::vector<F4> row;
         row.resize(std::size_t(w));
         loadRow(*image, y, 0, w, row.data());
-        blur->rowStep(y, row.data());
-    });
+        first.rowStep(y, row.data());
+    };
+    // A direct first blur takes its row steps inside the first level's
+    // band loop: each plane row is stepped by the first band that needs it
+    // (0 not stepped, 1 being stepped, 2 stepped), and a band that finds it
+    // being stepped waits the few microseconds that takes.
+    std::vector<std::atomic<std::uint8_t>> stepped(first.direct() ? std::size_t(h) : 0);
+    auto stepAround = [&](int y) {
+        const int reach = first.columnReach();
+        for (int q = std::max(0, y - reach); q <= std::min(h - 1, y + reach); ++q) {
+            std::atomic<std::uint8_t>& state = stepped[std::size_t(q)];
+            std::uint8_t seen = state.load(std::memory_order_acquire);
+            if (seen == 2)
+                continue;
+            if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+                firstStep(q);
+                state.store(2, std::memory_order_release);
+                continue;
+            }
+            while (state.load(std::memory_order_acquire) != 2)
+                std::this_thread::yield();
+        }
+    };
+    if (!first.direct())
+        parallelRows(h, firstStep);
     BitmapPtr current = image;
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const Bitmap& source = *current;
@@ -427,6 +452,8 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
                 StraightRow& s = kept[std::size_t(slot)];
                 std::uint8_t state = made.empty() ? 2 : made[std::size_t(y)].load(std::memory_order_acquire);
                 if (state == 0 && made[std::size_t(y)].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
+                    if (i == 0 && !stepped.empty())
+                        stepAround(y);
                     now.columnRow(y, row.data());
                     storeRow(*blurred, y, 0, w, row.data());
                     made[std::size_t(y)].store(2, std::memory_order_release);
@@ -440,6 +467,8 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
                 // copy rather than wait.
                 if (!one || one->width() != w || one->GetFormat() != blurredFormat)
                     one = Bitmap::Create(SizeU{std::uint32_t(w), 1}, blurredFormat, AlphaMode::Premultiplied, 0);
+                if (i == 0 && !stepped.empty())
+                    stepAround(y);
                 now.columnRow(y, row.data());
                 storeRow(*one, 0, 0, w, row.data());
                 paddedBlurredRow(*one, 0, w, r, s);
