@@ -341,6 +341,8 @@ void smoothLevelRow(const Bitmap& source, int y, const StraightRow& centre, cons
     storeRow(out, y, done, w - done, row.data() + done);
 }
 
+using RowDone = CD2DEffectLocalToneMap::RowDone;
+
 // One level of the tone map as its graph gives it: the reach of the hybrid
 // smooth and the deviation of the blur in front of it.
 struct Level {
@@ -362,10 +364,11 @@ int bandRows(int h)
 // spot from the row step's plane), smooths the band's rows and at once
 // runs the next level's blur row step over them.  The bytes are those of
 // the graph's nodes run one after another: each intermediate is stored in
-// its format between the steps as the nodes store it.  A direct blur's row
+// its format between the steps as the nodes store it.  lastRow, when set,
+// gets each row of the last level as soon as it is stored.  A direct blur's row
 // is made by the first band that needs it, and the bands around read it
 // from there.
-BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels, bool lum)
+BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels, bool lum, const RowDone& lastRow)
 {
     const int w = image->width(), h = image->height();
     if (levels.empty())
@@ -480,8 +483,11 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
                 const StraightRow& above = blurredRow(y - r);
                 const StraightRow& below = blurredRow(y + r);
                 smoothLevelRow(source, y, centre, above, below, r, lum, *out);
-                if (!next)
+                if (!next) {
+                    if (lastRow)
+                        lastRow(y, *out);
                     continue;
+                }
                 // The next level's row step, two rows at a time.
                 if ((y - y0) % 2 == 0 && y + 1 < y1) {
                     loadRow(*out, y, 0, w, pending.data());
@@ -628,10 +634,15 @@ std::vector<float> CD2DEffectLocalToneMap::GetLevelRadii() const
 
 Surface CD2DEffectLocalToneMap::Render(const std::vector<Surface>& in)
 {
+    return RenderRows(in[0].bitmap, nullptr);
+}
+
+Surface CD2DEffectLocalToneMap::RenderRows(const BitmapPtr& input, const RowDone& eachRow)
+{
     BuildGraph();
-    Surface current = in[0];
+    Surface current{input, false};
     if (scale_ != 1) {
-        down_->SetInput(0, in[0].bitmap);
+        down_->SetInput(0, input);
         current = down_->Evaluate();
     }
     // The levels' nodes give their reach and deviation; their steps run
@@ -640,18 +651,21 @@ Surface CD2DEffectLocalToneMap::Render(const std::vector<Surface>& in)
     for (std::size_t i = 0; i < transforms_.size(); ++i)
         levels.push_back(Level{transforms_[i]->GetRadius(), deviations_[i]});
     if (current.bitmap && current.bitmap->width() > 0 && current.bitmap->height() > 0)
-        current = Surface{toneMapLevels(current.bitmap, levels, luminanceMode_ != 0), false};
+        current = Surface{toneMapLevels(current.bitmap, levels, luminanceMode_ != 0, scale_ != 1 ? RowDone{} : eachRow),
+                          false};
     else
         current = Surface{};
     Surface out = current;
     if (current.bitmap && scale_ != 1) {
         // Back to exactly the input's size, whatever the rounding of the
         // reduced one.
-        const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
+        const int w = input->width(), h = input->height();
         const float us[2] = {float(double(w) / current.bitmap->width()), float(double(h) / current.bitmap->height())};
         up_->SetValue(SCALE_PROP_SCALE, us, 8);
         up_->SetInput(0, current.bitmap);
         out = up_->Evaluate();
+        if (out.bitmap && eachRow)
+            parallelRows(out.bitmap->height(), [&](int y) { eachRow(y, *out.bitmap); });
     }
     down_->SetInput(0, nullptr);
     up_->SetInput(0, nullptr);
@@ -760,21 +774,17 @@ __attribute__((target("avx2"))) void correctEight(const std::uint8_t* src, const
 Surface CD2DEffectLCE::Render(const std::vector<Surface>& in)
 {
     Prepare();
-    toneMap_->SetInput(0, in[0].bitmap);
-    const Surface local = toneMap_->Evaluate();
-    toneMap_->SetInput(0, nullptr);
     const ResourceTexturePtr curve = GetResourceTexture(2);
-    if (!local.bitmap || !curve)
+    BitmapPtr out = outputLike(in[0]);
+    if (!curve || !out)
         return {};
     const Bitmap& s = *in[0].bitmap;
-    const Bitmap& l = *local.bitmap;
-    BitmapPtr out = outputLike(in[0]);
-    if (!out)
-        return {};
-    const int w = s.width(), lw = std::min(w, l.width()), lh = l.height();
+    const int w = s.width();
     auto bgra8 = [](const Bitmap& b) { return b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm; };
-    const bool wide = wideLanes() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
-    parallelRows(s.height(), [&](int y) {
+    // Each row is corrected as soon as the tone map has stored it.
+    const Surface local = toneMap_->RenderRows(in[0].bitmap, [&](int y, const Bitmap& l) {
+        const int lw = std::min(w, l.width()), lh = l.height();
+        const bool wide = wideLanes() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
         thread_local std::vector<F4> row, around;
         row.resize(std::size_t(w));
         // The tone map has the input's size; anything beyond it reads as
@@ -810,6 +820,8 @@ Surface CD2DEffectLCE::Render(const std::vector<Surface>& in)
         }
         storeRow(*out, y, done, w - done, row.data() + done);
     });
+    if (!local.bitmap)
+        return {};
     return {out, false};
 }
 
