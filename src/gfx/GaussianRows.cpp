@@ -38,7 +38,7 @@ __attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __r
 // before; slots let one pass hold several planes.
 std::vector<F4>& scratchPlane(int slot, std::size_t n)
 {
-    thread_local std::vector<F4> planes[3];
+    thread_local std::vector<F4> planes[4];
     std::vector<F4>& p = planes[slot];
     p.resize(n);
     return p;

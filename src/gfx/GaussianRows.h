@@ -29,7 +29,7 @@ void clampPremultipliedRow(F4* p, int n);
 // The normalised taps of a Gaussian, radius ceil(3 sigma) (at least 1).
 std::vector<float> gaussianKernel(float sigma, int* radius);
 
-// A plane of n pixels for one pass of the calling thread (slots 0..2), kept
+// A plane of n pixels for one pass of the calling thread (slots 0..3), kept
 // for its next call; its pixels are left over from before.
 std::vector<F4>& scratchPlane(int slot, std::size_t n);
 

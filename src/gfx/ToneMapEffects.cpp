@@ -1,6 +1,7 @@
 #include "gfx/ToneMapEffects.h"
 
 #include "gfx/GaussianRows.h"
+#include "gfx/ScaleRows.h"
 
 #include <atomic>
 #include <thread>
@@ -368,11 +369,22 @@ int bandRows(int h)
 // gets each row of the last level as soon as it is stored.  A direct blur's row
 // is made by the first band that needs it, and the bands around read it
 // from there.
-BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels, bool lum, const RowDone& lastRow)
+// The reduction in front of the levels and the enlargement after them, when
+// the tone map works on a reduced picture.  down's row steps have run;
+// its column steps run as the first level's rows need them, and up's row
+// steps as the last level stores its rows.
+struct Resampling {
+    const ScaleRows* down = nullptr;
+    const ScaleRows* up = nullptr;
+    SizeU upSize;
+};
+
+BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels, bool lum, const RowDone& lastRow,
+                        const Resampling& resampling)
 {
     const int w = image->width(), h = image->height();
-    if (levels.empty())
-        return image;
+    if (levels.empty() || (resampling.down && !resampling.up))
+        return resampling.down ? nullptr : image;
     auto surface = [&](DxgiFormat f) {
         return Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied,
                               BITMAP_OPTIONS_TARGET);
@@ -386,6 +398,11 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
     auto firstStep = [&](int y) {
         thread_local std::vector<F4> row;
         row.resize(std::size_t(w));
+        if (resampling.down) {
+            // The reduced row, stored as the scale node stores it.
+            resampling.down->columnRow(y, row.data());
+            storeRow(*image, y, 0, w, row.data());
+        }
         loadRow(*image, y, 0, w, row.data());
         first.rowStep(y, row.data());
     };
@@ -484,8 +501,12 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
                 const StraightRow& below = blurredRow(y + r);
                 smoothLevelRow(source, y, centre, above, below, r, lum, *out);
                 if (!next) {
-                    if (lastRow)
+                    if (resampling.up) {
+                        loadRow(*out, y, 0, w, row.data());
+                        resampling.up->rowStep(y, row.data());
+                    } else if (lastRow) {
                         lastRow(y, *out);
+                    }
                     continue;
                 }
                 // The next level's row step, two rows at a time.
@@ -503,7 +524,22 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
         current = out;
         blur = std::move(next);
     }
-    return current;
+    if (!resampling.up)
+        return current;
+    const int uw = int(resampling.upSize.width), uh = int(resampling.upSize.height);
+    BitmapPtr enlarged = Bitmap::Create(resampling.upSize, current->GetFormat(), AlphaMode::Premultiplied,
+                                        BITMAP_OPTIONS_TARGET);
+    if (!enlarged)
+        return nullptr;
+    parallelRows(uh, [&](int y) {
+        thread_local std::vector<F4> row;
+        row.resize(std::size_t(uw));
+        resampling.up->columnRow(y, row.data());
+        storeRow(*enlarged, y, 0, uw, row.data());
+        if (lastRow)
+            lastRow(y, *enlarged);
+    });
+    return enlarged;
 }
 
 } // namespace
@@ -640,37 +676,41 @@ Surface CD2DEffectLocalToneMap::Render(const std::vector<Surface>& in)
 Surface CD2DEffectLocalToneMap::RenderRows(const BitmapPtr& input, const RowDone& eachRow)
 {
     BuildGraph();
-    Surface current{input, false};
-    if (scale_ != 1) {
-        down_->SetInput(0, input);
-        current = down_->Evaluate();
-    }
-    // The levels' nodes give their reach and deviation; their steps run
-    // fused (a node pulled on its own would run again for each reader).
+    // The levels' nodes give their reach and deviation, and the scales
+    // theirs; their steps run fused (a node pulled on its own would run
+    // again for each reader).
     std::vector<Level> levels;
     for (std::size_t i = 0; i < transforms_.size(); ++i)
         levels.push_back(Level{transforms_[i]->GetRadius(), deviations_[i]});
-    if (current.bitmap && current.bitmap->width() > 0 && current.bitmap->height() > 0)
-        current = Surface{toneMapLevels(current.bitmap, levels, luminanceMode_ != 0, scale_ != 1 ? RowDone{} : eachRow),
-                          false};
-    else
-        current = Surface{};
-    Surface out = current;
-    if (current.bitmap && scale_ != 1) {
-        // Back to exactly the input's size, whatever the rounding of the
-        // reduced one.
-        const int w = input->width(), h = input->height();
-        const float us[2] = {float(double(w) / current.bitmap->width()), float(double(h) / current.bitmap->height())};
-        up_->SetValue(SCALE_PROP_SCALE, us, 8);
-        up_->SetInput(0, current.bitmap);
-        out = up_->Evaluate();
-        if (out.bitmap && eachRow)
-            parallelRows(out.bitmap->height(), [&](int y) { eachRow(y, *out.bitmap); });
+    const int iw = input->width(), ih = input->height();
+    if (scale_ == 1) {
+        if (iw <= 0 || ih <= 0)
+            return {};
+        return {toneMapLevels(input, levels, luminanceMode_ != 0, eachRow, Resampling{}), false};
     }
-    down_->SetInput(0, nullptr);
-    up_->SetInput(0, nullptr);
-    out.clampEdges = false;
-    return out;
+    // The sizes and formats the scale nodes give.
+    auto scaledSize = [](int n, float k) { return std::max(1, int(std::lround(n * double(k)))); };
+    const int w = scaledSize(iw, scale_), h = scaledSize(ih, scale_);
+    const DxgiFormat f = input->GetFormat() == DxgiFormat::A8_UNorm || input->GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        ? input->GetFormat()
+        : DxgiFormat::B8G8R8A8_UNorm;
+    const BitmapPtr reduced = newSurface(SizeU{std::uint32_t(w), std::uint32_t(h)}, f);
+    if (!reduced || !(scale_ > 0))
+        return {};
+    const auto mode = std::uint32_t(Interpolation::HighQualityCubic);
+    const ScaleRows down(iw, ih, w, h, scale_, scale_, mode, 0);
+    parallelRows(ih, [&](int y) {
+        thread_local std::vector<F4> row;
+        row.resize(std::size_t(iw));
+        loadRow(*input, y, 0, iw, row.data());
+        down.rowStep(y, row.data());
+    });
+    // Back to exactly the input's size, whatever the rounding of the
+    // reduced one.
+    const float us[2] = {float(double(iw) / w), float(double(ih) / h)};
+    const SizeU upSize{std::uint32_t(scaledSize(w, us[0])), std::uint32_t(scaledSize(h, us[1]))};
+    const ScaleRows up(w, h, int(upSize.width), int(upSize.height), us[0], us[1], mode, 3);
+    return {toneMapLevels(reduced, levels, luminanceMode_ != 0, eachRow, Resampling{&down, &up, upSize}), false};
 }
 
 CD2DEffectLCE::CD2DEffectLCE() : CustomEffect(kClassId, {"Source"}, 36)
