@@ -4,6 +4,8 @@
 // on the same raw frames with the same thread count.  Prints a table of
 // kinds with both rates and their ratio.  VELMORA_BENCH_KINDS=a,b limits the
 // kinds (by name); VELMORA_BENCH_FRAMES sets the frame count (default 10).
+// Each rate is the best of three runs, ours and ffmpeg's taken in turn.
+#include "BenchClock.h"
 #include "gfx/AdjustmentEffects.h"
 #include "gfx/ColorLookupEffects.h"
 #include "gfx/DetailEffects.h"
@@ -79,13 +81,14 @@ BitmapPtr transitionFrame(const Kind& k, EffectPtr& out, EffectPtr& in, const Ef
     return over->Evaluate().bitmap;
 }
 
-double oursFps(const Kind& k, int workers, int frames, bool midRange, const BitmapPtr& a, const BitmapPtr& b,
-               const BitmapPtr& lut)
+// Seconds for `frames` frames after one to warm up; -1 when one fails.
+double oursSeconds(const Kind& k, int workers, int frames, bool midRange, const BitmapPtr& a, const BitmapPtr& b,
+                   const BitmapPtr& lut)
 {
     setWorkerCount(workers);
     EffectPtr e = k.make(), in = k.make(), over = CreateCompositeEffect();
     if (!e)
-        return 0;
+        return -1;
     if (midRange)
         for (auto [i, v] : k.mid)
             e->SetValue(i, v);
@@ -105,13 +108,13 @@ double oursFps(const Kind& k, int workers, int frames, bool midRange, const Bitm
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         if (!one(i))
-            return 0;
-    const double fps = frames / seconds(start);
+            return -1;
+    const double taken = seconds(start);
     setWorkerCount(0);
-    return fps;
+    return taken;
 }
 
-double ffmpegFps(const Kind& k, bool oneThread, int frames, const QString& dir)
+double ffmpegSeconds(const Kind& k, bool oneThread, int frames, const QString& dir)
 {
     const QString threads = oneThread ? QStringLiteral("-threads 1 -filter_threads 1 -filter_complex_threads 1 ")
                                       : QString();
@@ -136,8 +139,8 @@ double ffmpegFps(const Kind& k, bool oneThread, int frames, const QString& dir)
                                 .arg(frames);
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.toUtf8().constData()) != 0)
-        return 0;
-    return frames / seconds(start);
+        return -1;
+    return seconds(start);
 }
 
 template <typename T>
@@ -259,7 +262,8 @@ int main()
             }
     const BitmapPtr lut = Bitmap::Create(SizeU{289, 17}, DxgiFormat::R32G32B32A32_Float, AlphaMode::Ignore, 0,
                                          texels.data(), 289 * 16);
-    std::printf("1920x1080 BGRA, %d frames per run; fps and ratio (render layer / ffmpeg)\n", frames);
+    std::printf("1920x1080 BGRA, %d frames per run, best of 3; fps and ratio (render layer / ffmpeg); load %.1f\n",
+                frames, bench::loadAverage());
     std::printf("%-18s %-9s %-12s %10s %10s %7s   %10s %10s %7s  %s\n", "kind", "setting", "", "1 thr", "ffmpeg", "ratio",
                 "all cores", "ffmpeg", "ratio", "ffmpeg filter");
     for (const Kind& k : kinds()) {
@@ -268,8 +272,18 @@ int main()
         for (bool mid : k.transition ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
             double ours[2], theirs[2];
             for (int i = 0; i < 2; ++i) {
-                ours[i] = oursFps(k, i == 0 ? 1 : 0, frames, mid, a, b, lut);
-                theirs[i] = withFfmpeg ? ffmpegFps(k, i == 0, frames, dir.path()) : 0;
+                // ffmpeg's run follows each of ours, so that a change of
+                // load meets both.
+                double reference = -1;
+                const double own = bench::best([&] {
+                    const double t = oursSeconds(k, i == 0 ? 1 : 0, frames, mid, a, b, lut);
+                    const double f = withFfmpeg ? ffmpegSeconds(k, i == 0, frames, dir.path()) : -1;
+                    if (f > 0 && (reference < 0 || f < reference))
+                        reference = f;
+                    return t;
+                });
+                ours[i] = own > 0 ? frames / own : 0;
+                theirs[i] = reference > 0 ? frames / reference : 0;
             }
             auto ratio = [](double o, double t) { return t > 0 ? o / t : 0.0; };
             std::printf("%-18s %-9s %-12s %10.1f %10.1f %7.2f   %10.1f %10.1f %7.2f  %s%s\n", k.name.c_str(),

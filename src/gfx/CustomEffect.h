@@ -37,13 +37,22 @@ struct Plane {
     {
         return px[std::size_t(std::clamp(y, 0, height - 1)) * std::size_t(width) + std::size_t(std::clamp(x, 0, width - 1))];
     }
-    // Bilinear at a position in pixels (pixel centres at i + 0.5).
-    F4 bilinear(float x, float y) const
+    // Bilinear at a position in pixels (pixel centres at i + 0.5).  Kept
+    // inline in the per-pixel loops that call it: a call a pixel cost more
+    // than the arithmetic.
+    [[gnu::always_inline]] F4 bilinear(float x, float y) const
     {
         const float fx = x - 0.5f, fy = y - 0.5f;
         const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
         const float ax = fx - float(x0), ay = fy - float(y0);
-        const F4 a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+        F4 a, b, c, d;
+        if (x0 >= 0 && y0 >= 0 && x0 < width - 1 && y0 < height - 1) {
+            // All four inside: no edge rule to ask.
+            const F4* p = px.data() + std::size_t(y0) * std::size_t(width) + std::size_t(x0);
+            a = p[0], b = p[1], c = p[width], d = p[width + 1];
+        } else {
+            a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+        }
         auto mix = [&](float p, float q, float r, float s) {
             return (p * (1 - ax) + q * ax) * (1 - ay) + (r * (1 - ax) + s * ax) * ay;
         };

@@ -1,7 +1,9 @@
 #include "gfx/Effect.h"
 
+#include "gfx/GaussianRows.h"
 #include "gfx/Parallel.h"
 #include "gfx/Pixels.h"
+#include "gfx/ScaleRows.h"
 
 #include <cmath>
 #include <immintrin.h>
@@ -453,140 +455,6 @@ protected:
     }
 };
 
-// A row of source samples for one output position.
-struct Taps {
-    std::vector<int> first;
-    std::vector<int> count;
-    std::vector<float> weights; // count per output, packed with a fixed width
-    int width = 0;
-};
-
-// Resampling weights by interpolation mode: nearest neighbour (one tap),
-// linear (the triangle), cubic (Catmull-Rom, a = -0.5) and, for the
-// high-quality cubic, Catmull-Rom widened when shrinking so that every
-// source pixel contributes.  Other modes take the linear weights.
-Taps scaleTaps(int srcSize, int dstSize, double scale, std::uint32_t mode)
-{
-    Taps t;
-    const bool nearest = mode == 0;
-    const bool cubicKernel = mode == 2 || mode == 5;
-    const bool widen = mode == 5 && scale < 1;
-    const double reach = nearest ? 0.5 : (cubicKernel ? 2.0 : 1.0);
-    const double support = widen ? reach / scale : reach;
-    const double stretch = widen ? scale : 1.0;
-    t.width = int(std::ceil(support)) * 2 + 1;
-    t.first.resize(std::size_t(dstSize));
-    t.count.resize(std::size_t(dstSize));
-    t.weights.assign(std::size_t(dstSize) * std::size_t(t.width), 0.0f);
-    auto weight = [&](double x) {
-        x = std::fabs(x);
-        if (cubicKernel) {
-            if (x < 1)
-                return 1.5 * x * x * x - 2.5 * x * x + 1;
-            if (x < 2)
-                return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
-            return 0.0;
-        }
-        return x < 1 ? 1 - x : 0.0;
-    };
-    for (int o = 0; o < dstSize; ++o) {
-        const double center = (o + 0.5) / scale - 0.5;
-        if (nearest) {
-            t.first[std::size_t(o)] = std::clamp(int(std::floor(center + 0.5)), 0, srcSize - 1);
-            t.count[std::size_t(o)] = 1;
-            t.weights[std::size_t(o) * std::size_t(t.width)] = 1.0f;
-            continue;
-        }
-        int lo = int(std::floor(center - support)) + 1;
-        int hi = int(std::floor(center + support));
-        lo = std::max(lo, 0);
-        hi = std::min(hi, srcSize - 1);
-        double sum = 0;
-        const int n = std::min(hi - lo + 1, t.width);
-        for (int k = 0; k < n; ++k) {
-            const double w = weight((lo + k - center) * stretch);
-            t.weights[std::size_t(o) * std::size_t(t.width) + std::size_t(k)] = float(w);
-            sum += w;
-        }
-        if (sum != 0)
-            for (int k = 0; k < n; ++k)
-                t.weights[std::size_t(o) * std::size_t(t.width) + std::size_t(k)] /= float(sum);
-        t.first[std::size_t(o)] = lo;
-        t.count[std::size_t(o)] = std::max(n, 0);
-    }
-    return t;
-}
-
-inline F4 clampPremultiplied(F4 p)
-{
-    p.a = std::clamp(p.a, 0.0f, 1.0f);
-    p.r = std::clamp(p.r, 0.0f, p.a);
-    p.g = std::clamp(p.g, 0.0f, p.a);
-    p.b = std::clamp(p.b, 0.0f, p.a);
-    return p;
-}
-
-// acc[i] += from[t][i] x weight[t] for the taps t in order, for every i.
-// Four taps a pass over acc, each sum still taken tap by tap (the same
-// numbers), so that acc is read and written a quarter as often; the AVX
-// clone adds eight lanes at a time where the processor has it (no fused
-// multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"))) void accumulateTaps(float* __restrict acc,
-                                                                       const float* const* from, const float* weight,
-                                                                       std::size_t taps, std::size_t n)
-{
-    std::size_t t = 0;
-    for (; t + 4 <= taps; t += 4) {
-        const float *f0 = from[t], *f1 = from[t + 1], *f2 = from[t + 2], *f3 = from[t + 3];
-        const float c0 = weight[t], c1 = weight[t + 1], c2 = weight[t + 2], c3 = weight[t + 3];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] = acc[i] + f0[i] * c0 + f1[i] * c1 + f2[i] * c2 + f3[i] * c3;
-    }
-    for (; t < taps; ++t) {
-        const float* f = from[t];
-        const float c = weight[t];
-        for (std::size_t i = 0; i < n; ++i)
-            acc[i] += f[i] * c;
-    }
-}
-
-// A plane of n pixels for one pass of the calling thread, kept for its next
-// call: a frame's blurs reuse the memory (and its pages) of the last
-// frame's instead of clearing new planes.  The pixels are left over from
-// before; slots let one pass hold several planes.
-std::vector<F4>& scratchPlane(int slot, std::size_t n)
-{
-    thread_local std::vector<F4> planes[3];
-    std::vector<F4>& p = planes[slot];
-    p.resize(n);
-    return p;
-}
-
-// The horizontal pass of the scalers for output pixels o and o + 1 in the
-// two halves of eight lanes while both have the same number of taps: each
-// lane's sum in the same order as one pixel at a time.  Starts at output
-// pixel o and returns the first one it did not write.
-__attribute__((target("avx2"))) int scaleRowPairs(const F4* row, const Taps& tx, int o, int ow, F4* m)
-{
-    for (; o + 2 <= ow; o += 2) {
-        const int count = tx.count[std::size_t(o)];
-        if (tx.count[std::size_t(o) + 1] != count)
-            break;
-        const float* w0 = tx.weights.data() + std::size_t(o) * std::size_t(tx.width);
-        const float* w1 = w0 + tx.width;
-        const F4* p0 = row + tx.first[std::size_t(o)];
-        const F4* p1 = row + tx.first[std::size_t(o) + 1];
-        __m256 acc = _mm256_setzero_ps();
-        for (int k = 0; k < count; ++k) {
-            const __m256 v = _mm256_loadu2_m128(&p1[k].r, &p0[k].r);
-            const __m256 wk = _mm256_set_m128(_mm_set1_ps(w1[k]), _mm_set1_ps(w0[k]));
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(v, wk));
-        }
-        _mm256_storeu2_m128(&m[o + 1].r, &m[o].r, acc);
-    }
-    return o;
-}
-
 class ScaleEffect : public Effect {
 public:
     ScaleEffect() : Effect(1)
@@ -612,41 +480,17 @@ protected:
         BitmapPtr out = newSurface(SizeU{std::uint32_t(ow), std::uint32_t(oh)}, f);
         if (!out)
             return {};
-        const Taps tx = scaleTaps(s.width(), ow, scale_[0], interpolation_);
-        const Taps ty = scaleTaps(s.height(), oh, scale_[1], interpolation_);
-        // Horizontal pass into float rows, then vertical.
-        // Every pixel of the plane is written before it is read.
-        std::vector<F4>& mid = scratchPlane(0, std::size_t(ow) * std::size_t(s.height()));
-        const bool wide = detail::haveAvx2();
+        const ScaleRows scale(s.width(), s.height(), ow, oh, scale_[0], scale_[1], interpolation_, 0);
         parallelRows(s.height(), [&](int y) {
             thread_local std::vector<F4> row;
             row.resize(std::size_t(s.width()));
             loadRow(s, y, 0, s.width(), row.data());
-            F4* m = mid.data() + std::size_t(y) * std::size_t(ow);
-            for (int o = 0; o < ow; ++o) {
-                // Pairs with equal tap counts, from here until one differs.
-                if (wide && (o = scaleRowPairs(row.data(), tx, o, ow, m)) >= ow)
-                    break;
-                F4 acc{0, 0, 0, 0};
-                const float* w = tx.weights.data() + std::size_t(o) * std::size_t(tx.width);
-                const F4* p = row.data() + tx.first[std::size_t(o)];
-                for (int k = 0; k < tx.count[std::size_t(o)]; ++k) {
-                    acc.r += p[k].r * w[k]; acc.g += p[k].g * w[k]; acc.b += p[k].b * w[k]; acc.a += p[k].a * w[k];
-                }
-                m[o] = acc;
-            }
+            scale.rowStep(y, row.data());
         });
         parallelRows(oh, [&](int y) {
             thread_local std::vector<F4> row;
-            thread_local std::vector<const float*> from;
-            row.assign(std::size_t(ow), F4{0, 0, 0, 0});
-            const float* w = ty.weights.data() + std::size_t(y) * std::size_t(ty.width);
-            from.resize(std::size_t(ty.count[std::size_t(y)]));
-            for (std::size_t k = 0; k < from.size(); ++k)
-                from[k] = &mid[(std::size_t(ty.first[std::size_t(y)]) + k) * std::size_t(ow)].r;
-            accumulateTaps(&row[0].r, from.data(), w, from.size(), 4 * std::size_t(ow));
-            for (auto& p : row)
-                p = clampPremultiplied(p);
+            row.resize(std::size_t(ow));
+            scale.columnRow(y, row.data());
             storeRow(*out, y, 0, ow, row.data());
         });
         return {out, in[0].clampEdges};
@@ -659,286 +503,6 @@ private:
     std::uint32_t border_ = 0;
     float sharpness_ = 0;
 };
-
-std::vector<float> gaussianKernel(float sigma, int* radius)
-{
-    *radius = std::max(1, int(std::ceil(3.0f * sigma)));
-    std::vector<float> k(std::size_t(2 * *radius + 1));
-    double sum = 0;
-    for (int i = -*radius; i <= *radius; ++i) {
-        const double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
-        k[std::size_t(i + *radius)] = float(v);
-        sum += v;
-    }
-    for (auto& v : k)
-        v = float(v / sum);
-    return k;
-}
-
-// Separable convolution over a surface, transparent or clamped beyond its
-// edges; the output keeps the input's rectangle.
-Surface separable(const Surface& in, const std::vector<float>& kx, int rx, const std::vector<float>& ky, int ry)
-{
-    const Bitmap& s = *in.bitmap;
-    const int w = s.width(), h = s.height();
-    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
-        ? s.GetFormat()
-        : DxgiFormat::B8G8R8A8_UNorm;
-    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
-    if (!out)
-        return {};
-    std::vector<F4>& mid = scratchPlane(2, std::size_t(w) * std::size_t(h));
-    const bool clamp = in.clampEdges;
-    parallelRows(h, [&](int y) {
-        thread_local std::vector<F4> row;
-        row.resize(std::size_t(w));
-        loadRow(s, y, 0, w, row.data());
-        F4* m = mid.data() + std::size_t(y) * std::size_t(w);
-        // Inside the row every tap is there: tap k of pixel x reads pixel
-        // x - rx + k, so the taps are the row shifted, added lane by lane in
-        // the same order as below.
-        const int inner = w - 2 * rx;
-        if (inner > 0) {
-            thread_local std::vector<const float*> from;
-            from.resize(std::size_t(2 * rx + 1));
-            for (int k = 0; k <= 2 * rx; ++k)
-                from[std::size_t(k)] = &row[std::size_t(k)].r;
-            std::fill(m + rx, m + rx + inner, F4{0, 0, 0, 0});
-            accumulateTaps(&m[rx].r, from.data(), kx.data(), from.size(), 4 * std::size_t(inner));
-        }
-        for (int x = 0; x < w; ++x) {
-            F4 acc{0, 0, 0, 0};
-            if (x == rx && inner > 0)
-                x += inner;
-            if (x >= w)
-                break;
-            for (int k = -rx; k <= rx; ++k) {
-                int xx = x + k;
-                if (xx < 0 || xx >= w) {
-                    if (!clamp)
-                        continue;
-                    xx = std::clamp(xx, 0, w - 1);
-                }
-                const float c = kx[std::size_t(k + rx)];
-                const F4& p = row[std::size_t(xx)];
-                acc.r += p.r * c; acc.g += p.g * c; acc.b += p.b * c; acc.a += p.a * c;
-            }
-            m[x] = acc;
-        }
-    });
-    parallelRows(h, [&](int y) {
-        thread_local std::vector<F4> row;
-        thread_local std::vector<const float*> from;
-        thread_local std::vector<float> weight;
-        from.clear();
-        weight.clear();
-        row.assign(std::size_t(w), F4{0, 0, 0, 0});
-        for (int k = -ry; k <= ry; ++k) {
-            int yy = y + k;
-            if (yy < 0 || yy >= h) {
-                if (!clamp)
-                    continue;
-                yy = std::clamp(yy, 0, h - 1);
-            }
-            weight.push_back(ky[std::size_t(k + ry)]);
-            from.push_back(&mid[std::size_t(yy) * std::size_t(w)].r);
-        }
-        accumulateTaps(&row[0].r, from.data(), weight.data(), from.size(), 4 * std::size_t(w));
-        for (auto& p : row)
-            p = clampPremultiplied(p);
-        storeRow(*out, y, 0, w, row.data());
-    });
-    return {out, in.clampEdges};
-}
-
-// Three box blurs in a row approach a Gaussian closely (the widths follow
-// the standard choice that matches the variance), at a cost that does not
-// grow with the deviation; used from a deviation of 3 up, where the direct
-// kernel's taps get many.  Beyond the edges counts as transparent, or as the
-// edge pixels after a border effect.
-std::vector<int> boxesForGauss(float sigma, int n)
-{
-    const double ideal = std::sqrt(12.0 * double(sigma) * sigma / n + 1);
-    int wl = int(std::floor(ideal));
-    if (wl % 2 == 0)
-        --wl;
-    const int wu = wl + 2;
-    const double mIdeal = (12.0 * double(sigma) * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
-    const int m = int(std::lround(mIdeal));
-    std::vector<int> radii;
-    for (int i = 0; i < n; ++i)
-        radii.push_back(((i < m ? wl : wu) - 1) / 2);
-    return radii;
-}
-
-// One box pass along a line of n pixels at stride `step` (in F4s), from src
-// to dst; outside is transparent, or the end pixels when clamp is set.
-inline void boxLine(const F4* src, F4* dst, int n, std::ptrdiff_t step, int r, bool clamp)
-{
-    const float k = 1.0f / float(2 * r + 1);
-    auto at = [&](int i) -> F4 {
-        if (i < 0 || i >= n) {
-            if (!clamp)
-                return F4{0, 0, 0, 0};
-            i = i < 0 ? 0 : n - 1;
-        }
-        return src[std::ptrdiff_t(i) * step];
-    };
-    F4 acc{0, 0, 0, 0};
-    for (int i = -r; i <= r; ++i) {
-        const F4 p = at(i);
-        acc.r += p.r, acc.g += p.g, acc.b += p.b, acc.a += p.a;
-    }
-    for (int i = 0; i < n; ++i) {
-        dst[std::ptrdiff_t(i) * step] = F4{acc.r * k, acc.g * k, acc.b * k, acc.a * k};
-        const F4 in = at(i + r + 1), out = at(i - r);
-        acc.r += in.r - out.r, acc.g += in.g - out.g, acc.b += in.b - out.b, acc.a += in.a - out.a;
-    }
-}
-
-// Pixel i of two rows in the two halves of eight lanes, as boxLine()'s
-// at() reads it.
-__attribute__((target("avx2"))) inline __m256 pairAt(const F4* a, const F4* b, int i, int n, bool clamp)
-{
-    if (i < 0 || i >= n) {
-        if (!clamp)
-            return _mm256_setzero_ps();
-        i = i < 0 ? 0 : n - 1;
-    }
-    return _mm256_loadu2_m128(&b[i].r, &a[i].r);
-}
-
-// boxLine() of two rows at once, one in each half of eight lanes: the same
-// sums in the same order, and the two rows' running sums no longer wait on
-// each other.
-__attribute__((target("avx2"))) void boxLinePair(const F4* srcA, const F4* srcB, F4* dstA, F4* dstB, int n, int r,
-                                                 bool clamp)
-{
-    const __m256 k = _mm256_set1_ps(1.0f / float(2 * r + 1));
-    __m256 acc = _mm256_setzero_ps();
-    for (int i = -r; i <= r; ++i)
-        acc = _mm256_add_ps(acc, pairAt(srcA, srcB, i, n, clamp));
-    for (int i = 0; i < n; ++i) {
-        _mm256_storeu2_m128(&dstB[i].r, &dstA[i].r, _mm256_mul_ps(acc, k));
-        const int enter = i + r + 1, leave = i - r;
-        const __m256 in = enter < n ? _mm256_loadu2_m128(&srcB[enter].r, &srcA[enter].r) : pairAt(srcA, srcB, enter, n, clamp);
-        const __m256 out = leave >= 0 ? _mm256_loadu2_m128(&srcB[leave].r, &srcA[leave].r) : pairAt(srcA, srcB, leave, n, clamp);
-        acc = _mm256_add_ps(acc, _mm256_sub_ps(in, out));
-    }
-}
-
-// One row of a vertical box pass over n floats: the window's sum times k
-// out, then the row entering the window added and the row leaving it taken
-// off (either may be beyond a transparent edge and absent).
-template <bool In, bool Out>
-__attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restrict o, float* __restrict acc,
-                                                                   const float* in, const float* out, float k,
-                                                                   std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i) {
-        float v = acc[i];
-        o[i] = v * k;
-        if constexpr (In)
-            v += in[i];
-        if constexpr (Out)
-            v -= out[i];
-        acc[i] = v;
-    }
-}
-
-Surface boxGaussian(const Surface& in, float sigma)
-{
-    const Bitmap& s = *in.bitmap;
-    const int w = s.width(), h = s.height();
-    const DxgiFormat f = s.GetFormat() == DxgiFormat::A8_UNorm || s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm
-        ? s.GetFormat()
-        : DxgiFormat::B8G8R8A8_UNorm;
-    BitmapPtr out = Bitmap::Create(s.GetPixelSize(), f, AlphaMode::Premultiplied, BITMAP_OPTIONS_TARGET);
-    if (!out)
-        return {};
-    const bool clamp = in.clampEdges;
-    const std::vector<int> radii = boxesForGauss(sigma, 3);
-    std::vector<F4>& b = scratchPlane(1, std::size_t(w) * std::size_t(h));
-    // Rows in pairs, both in one pass where the processor has eight lanes.
-    const bool pairs = detail::haveAvx2();
-    parallelRows((h + 1) / 2, [&](int pair) {
-        thread_local std::vector<F4> row, tmp, row2, tmp2;
-        for (auto* v : {&row, &tmp, &row2, &tmp2})
-            v->resize(std::size_t(w));
-        const int y = 2 * pair;
-        F4* outA = b.data() + std::size_t(y) * std::size_t(w);
-        loadRow(s, y, 0, w, row.data());
-        if (pairs && y + 1 < h) {
-            loadRow(s, y + 1, 0, w, row2.data());
-            boxLinePair(row.data(), row2.data(), tmp.data(), tmp2.data(), w, radii[0], clamp);
-            boxLinePair(tmp.data(), tmp2.data(), row.data(), row2.data(), w, radii[1], clamp);
-            boxLinePair(row.data(), row2.data(), outA, outA + w, w, radii[2], clamp);
-            return;
-        }
-        for (int yy = y; yy < std::min(h, y + 2); ++yy) {
-            if (yy != y)
-                loadRow(s, yy, 0, w, row.data());
-            boxLine(row.data(), tmp.data(), w, 1, radii[0], clamp);
-            boxLine(tmp.data(), row.data(), w, 1, radii[1], clamp);
-            boxLine(row.data(), b.data() + std::size_t(yy) * std::size_t(w), w, 1, radii[2], clamp);
-        }
-    });
-    // Columns in stripes of 16: a stripe is copied out of the plane once,
-    // its three vertical passes run between two buffers of the thread that
-    // stay in its cache, and its pixels go straight to the output.
-    constexpr int kStripe = 16;
-    const int stripes = (w + kStripe - 1) / kStripe;
-    parallelRows(stripes, [&](int stripe) {
-        const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
-        const std::size_t n = std::size_t(sw) * 4;
-        thread_local std::vector<F4> acc, p, q;
-        acc.resize(std::size_t(kStripe));
-        p.resize(std::size_t(kStripe) * std::size_t(h));
-        q.resize(p.size());
-        for (int y = 0; y < h; ++y)
-            std::copy_n(b.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0), sw, p.data() + std::size_t(y) * std::size_t(sw));
-        auto pass = [&](const std::vector<F4>& from, std::vector<F4>& to, int r) {
-            const float k = 1.0f / float(2 * r + 1);
-            auto rowAt = [&](int y) -> const float* {
-                if (y < 0 || y >= h) {
-                    if (!clamp)
-                        return nullptr;
-                    y = y < 0 ? 0 : h - 1;
-                }
-                return &from[std::size_t(y) * std::size_t(sw)].r;
-            };
-            float* sum = &acc[0].r;
-            std::fill(sum, sum + n, 0.0f);
-            for (int y = -r; y <= r; ++y)
-                if (const float* row = rowAt(y))
-                    for (std::size_t i = 0; i < n; ++i)
-                        sum[i] += row[i];
-            for (int y = 0; y < h; ++y) {
-                float* o = &to[std::size_t(y) * std::size_t(sw)].r;
-                const float* enter = rowAt(y + r + 1);
-                const float* leave = rowAt(y - r);
-                if (enter && leave)
-                    boxRowStep<true, true>(o, sum, enter, leave, k, n);
-                else if (enter)
-                    boxRowStep<true, false>(o, sum, enter, leave, k, n);
-                else if (leave)
-                    boxRowStep<false, true>(o, sum, enter, leave, k, n);
-                else
-                    boxRowStep<false, false>(o, sum, enter, leave, k, n);
-            }
-        };
-        pass(p, q, radii[0]);
-        pass(q, p, radii[1]);
-        pass(p, q, radii[2]);
-        for (int y = 0; y < h; ++y) {
-            F4* o = q.data() + std::size_t(y) * std::size_t(sw);
-            for (int x = 0; x < sw; ++x)
-                o[x] = clampPremultiplied(o[x]);
-            storeRow(*out, y, x0, sw, o);
-        }
-    });
-    return {out, in.clampEdges};
-}
 
 class GaussianBlurEffect : public Effect {
 public:
@@ -959,13 +523,29 @@ protected:
     {
         if (sigma_ <= 0)
             return mapRows(in[0], [](F4*, int) {});
-        const Bitmap& b = *in[0].bitmap;
-        const float sigma = std::min(sigma_, float(std::max(b.width(), b.height())));
-        if (sigma >= 3.0f)
-            return boxGaussian(in[0], sigma);
-        int r = 0;
-        const std::vector<float> k = gaussianKernel(sigma, &r);
-        return separable(in[0], k, r, k, r);
+        const Bitmap& s = *in[0].bitmap;
+        const int w = s.width(), h = s.height();
+        const float sigma = std::min(sigma_, float(std::max(w, h)));
+        BitmapPtr out = newSurface(s.GetPixelSize(), GaussianRows::OutputFormat(s.GetFormat()));
+        if (!out)
+            return {};
+        const GaussianRows blur(sigma, w, h, in[0].clampEdges, sigma >= 3.0f ? 1 : 2);
+        // Rows in pairs, which the box form takes in one pass.
+        parallelRows((h + 1) / 2, [&](int pair) {
+            thread_local std::vector<F4> a, b;
+            a.resize(std::size_t(w));
+            b.resize(std::size_t(w));
+            const int y = 2 * pair;
+            loadRow(s, y, 0, w, a.data());
+            if (y + 1 < h) {
+                loadRow(s, y + 1, 0, w, b.data());
+                blur.rowStepPair(y, a.data(), b.data());
+            } else {
+                blur.rowStep(y, a.data());
+            }
+        });
+        blur.columns(*out);
+        return {out, in[0].clampEdges};
     }
 
 private:
@@ -1053,40 +633,54 @@ protected:
             offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
             weights.push_back(t.weight);
         }
-        parallelRows(h, [&](int y) {
-            thread_local std::vector<F4> row;
-            row.resize(std::size_t(w));
-            // Inside the image the kernel runs tap by tap over the row (one
-            // source row segment each, in order); the edges go pixel by pixel.
-            const bool innerRow = y + top >= 0 && y + bottom < h;
-            const int x0 = innerRow ? std::min(w, -left) : w, x1 = innerRow ? std::max(x0, w - right) : w;
-            std::fill(row.begin() + x0, row.begin() + x1, F4{0, 0, 0, 0});
-            // Segments short enough that the source rows a long kernel reaches
-            // stay in the cache from one tap to the next.
-            constexpr int kSegment = 128;
+        // Inside the image the kernel runs tap by tap over a row segment
+        // (one source row segment each, in order); the edges go pixel by
+        // pixel.  A worker takes a band of rows and runs it segment by
+        // segment: the source rows a long kernel reaches for one row are
+        // mostly those of the next, so a segment's window of them stays in
+        // the cache through the band.
+        constexpr int kSegment = 128, kBand = 16;
+        const int innerFirst = std::max(0, -top), innerEnd = std::max(innerFirst, h - bottom);
+        const int x0 = std::min(w, -left), x1 = std::max(x0, w - right);
+        parallelRows((h + kBand - 1) / kBand, [&](int band) {
+            const int y0 = band * kBand, y1 = std::min(h, y0 + kBand);
+            thread_local std::vector<F4> rows;
             thread_local std::vector<const float*> from;
+            rows.resize(std::size_t(kBand) * std::size_t(w));
             from.resize(taps.size());
+            const int i0 = std::clamp(y0, innerFirst, innerEnd), i1 = std::clamp(y1, innerFirst, innerEnd);
+            for (int y = i0; y < i1; ++y)
+                std::fill(rows.begin() + std::ptrdiff_t(y - y0) * w + x0, rows.begin() + std::ptrdiff_t(y - y0) * w + x1,
+                          F4{0, 0, 0, 0});
             for (int s0 = x0; s0 < x1; s0 += kSegment) {
                 const std::size_t n = 4 * std::size_t(std::min(kSegment, x1 - s0));
-                for (std::size_t t = 0; t < taps.size(); ++t)
-                    from[t] = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
-                accumulateTaps(&row[std::size_t(s0)].r, from.data(), weights.data(), taps.size(), n);
-            }
-            for (int x = x0; x < x1; ++x)
-                row[std::size_t(x)] = clampPremultiplied(row[std::size_t(x)]);
-            for (int x = 0; x < w; ++x) {
-                if (x == x0)
-                    x = x1;
-                if (x >= w)
-                    break;
-                F4 acc{0, 0, 0, 0};
-                for (const Tap& t : taps) {
-                    const F4 p = at(x + t.x, y + t.y);
-                    acc.r += p.r * t.weight, acc.g += p.g * t.weight, acc.b += p.b * t.weight, acc.a += p.a * t.weight;
+                for (int y = i0; y < i1; ++y) {
+                    for (std::size_t t = 0; t < taps.size(); ++t)
+                        from[t] = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
+                    accumulateTaps(&rows[std::size_t(y - y0) * std::size_t(w) + std::size_t(s0)].r, from.data(),
+                                   weights.data(), taps.size(), n);
                 }
-                row[std::size_t(x)] = clampPremultiplied(acc);
             }
-            storeRow(*out, y, 0, w, row.data());
+            for (int y = y0; y < y1; ++y) {
+                F4* row = rows.data() + std::size_t(y - y0) * std::size_t(w);
+                const bool innerRow = y >= innerFirst && y < innerEnd;
+                const int a = innerRow ? x0 : w, b = innerRow ? x1 : w;
+                clampPremultipliedRow(row + a, b - a);
+                for (int x = 0; x < w; ++x) {
+                    if (x == a)
+                        x = b;
+                    if (x >= w)
+                        break;
+                    F4 acc{0, 0, 0, 0};
+                    for (const Tap& t : taps) {
+                        const F4 p = at(x + t.x, y + t.y);
+                        acc.r += p.r * t.weight, acc.g += p.g * t.weight, acc.b += p.b * t.weight,
+                            acc.a += p.a * t.weight;
+                    }
+                    row[x] = clampPremultiplied(acc);
+                }
+                storeRow(*out, y, 0, w, row);
+            }
         });
         return Surface{out, clamp};
     }
@@ -1143,21 +737,47 @@ protected:
         const bool erode = mode_ == 0;
         const F4 neutral = erode ? F4{2, 2, 2, 2} : F4{-1, -1, -1, -1};
         auto pick = [erode](float a, float b) { return erode ? std::min(a, b) : std::max(a, b); };
-        std::vector<F4> src(std::size_t(w) * std::size_t(h)), mid(src.size());
-        parallelRows(h, [&](int y) {
-            thread_local std::vector<F4> g, hh;
-            F4* row = src.data() + std::size_t(y) * std::size_t(w);
-            loadRow(s, y, 0, w, row);
-            windowLine(row, 1, mid.data() + std::size_t(y) * std::size_t(w), 1, w, rx, neutral, pick, g, hh);
-        });
         BitmapPtr out = newSurface(s.GetPixelSize(), s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm ? s.GetFormat() : DxgiFormat::B8G8R8A8_UNorm);
         if (!out)
             return {};
-        parallelRows(w, [&](int x) {
-            thread_local std::vector<F4> g, hh;
-            windowLine(mid.data() + x, w, src.data() + x, w, h, ry, neutral, pick, g, hh);
+        // A window of one pixel along a line picks each value with itself,
+        // which leaves it as it is: that pass is left out, and without the
+        // column pass the rows go straight to the output.
+        std::vector<F4> mid(ry > 0 ? std::size_t(w) * std::size_t(h) : 0);
+        parallelRows(h, [&](int y) {
+            thread_local std::vector<F4> g, hh, row, line;
+            row.resize(std::size_t(w));
+            loadRow(s, y, 0, w, row.data());
+            F4* to = row.data();
+            if (rx > 0) {
+                line.resize(std::size_t(w));
+                to = ry > 0 ? mid.data() + std::size_t(y) * std::size_t(w) : line.data();
+                windowLine(row.data(), 1, to, 1, w, rx, neutral, pick, g, hh);
+            } else if (ry > 0) {
+                std::copy_n(row.data(), w, mid.data() + std::size_t(y) * std::size_t(w));
+            }
+            if (ry == 0)
+                storeRow(*out, y, 0, w, to);
         });
-        parallelRows(h, [&](int y) { storeRow(*out, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+        if (ry == 0)
+            return {out, in[0].clampEdges};
+        // Columns in stripes: a stripe is copied out of the plane once and
+        // its columns run in the thread's cache rather than a cache line
+        // per pixel.
+        constexpr int kStripe = 16;
+        parallelRows((w + kStripe - 1) / kStripe, [&](int stripe) {
+            thread_local std::vector<F4> g, hh, from, to;
+            const int x0 = stripe * kStripe, sw = std::min(w, x0 + kStripe) - x0;
+            from.resize(std::size_t(sw) * std::size_t(h));
+            to.resize(from.size());
+            for (int y = 0; y < h; ++y)
+                std::copy_n(mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(x0), sw,
+                            from.data() + std::size_t(y) * std::size_t(sw));
+            for (int c = 0; c < sw; ++c)
+                windowLine(from.data() + c, sw, to.data() + c, sw, h, ry, neutral, pick, g, hh);
+            for (int y = 0; y < h; ++y)
+                storeRow(*out, y, x0, sw, to.data() + std::size_t(y) * std::size_t(sw));
+        });
         return {out, in[0].clampEdges};
     }
 

@@ -1,6 +1,10 @@
 #include "gfx/ToneMapEffects.h"
 
+#include "gfx/GaussianRows.h"
+#include "gfx/ScaleRows.h"
+
 #include <atomic>
+#include <thread>
 #include <immintrin.h>
 
 namespace gfx {
@@ -303,6 +307,241 @@ __attribute__((target("avx2"))) void smoothEight(const SmoothRow& s, int x, cons
         out[x + j] = F4{lanes[0][j], lanes[1][j], lanes[2][j], lanes[3][j]};
 }
 
+// The whole-pixel reach of a level's taps.  Past the larger side every
+// shifted tap lands on an edge pixel anyway.
+int smoothReach(float radius, int span)
+{
+    return radius >= float(span) ? span : int(std::ceil(radius));
+}
+
+// Output row y of a level from its image and the blurred rows at y, r above
+// and r below (each padded by r).
+void smoothLevelRow(const Bitmap& source, int y, const StraightRow& centre, const StraightRow& above,
+                    const StraightRow& below, int r, bool lum, Bitmap& out)
+{
+    thread_local StraightRow level;
+    thread_local std::vector<F4> row;
+    const int w = source.width();
+    const float* weights = rangeWeights();
+    level.resize(std::size_t(w));
+    straightRow(source, y, w, level, 0, false);
+    const SmoothRow s{&level,
+                      centre.r.data() + r, centre.g.data() + r, centre.b.data() + r, centre.y.data() + r,
+                      above.r.data() + r, above.g.data() + r, above.b.data() + r, above.y.data() + r,
+                      below.r.data() + r, below.g.data() + r, below.b.data() + r, below.y.data() + r,
+                      r, lum};
+    row.resize(std::size_t(w));
+    std::uint8_t* out8 = out.GetFormat() == DxgiFormat::B8G8R8A8_UNorm && wideLanes() ? out.row(y) : nullptr;
+    int x = 0;
+    if (wideLanes())
+        for (; x + 8 <= w; x += 8)
+            smoothEight(s, x, weights, out8, row.data());
+    const int done = out8 ? x : 0;
+    for (; x < w; ++x)
+        row[std::size_t(x)] = smoothPixel(s, x, weights);
+    storeRow(out, y, done, w - done, row.data() + done);
+}
+
+using RowDone = CD2DEffectLocalToneMap::RowDone;
+
+// One level of the tone map as its graph gives it: the reach of the hybrid
+// smooth and the deviation of the blur in front of it.
+struct Level {
+    float radius, deviation;
+};
+
+// Rows of output a worker takes at once in a level's band loop: a few
+// bands a worker.  A band needs the blurred rows from r above its first row
+// to r below its last, so taller bands waste less on their edges.
+int bandRows(int h)
+{
+    const int share = (h + 4 * workerCount() - 1) / std::max(1, 4 * workerCount());
+    return std::clamp(share, 8, 64);
+}
+
+// The levels of the tone map over `image`, each a blur and a hybrid smooth
+// of the level before, in as few row loops as the steps allow: a level's
+// band loop makes each blurred row it needs once (the direct blur's on the
+// spot from the row step's plane), smooths the band's rows and at once
+// runs the next level's blur row step over them.  The bytes are those of
+// the graph's nodes run one after another: each intermediate is stored in
+// its format between the steps as the nodes store it.  lastRow, when set,
+// gets each row of the last level as soon as it is stored.  A direct blur's row
+// is made by the first band that needs it, and the bands around read it
+// from there.
+// The reduction in front of the levels and the enlargement after them, when
+// the tone map works on a reduced picture.  down's row steps have run;
+// its column steps run as the first level's rows need them, and up's row
+// steps as the last level stores its rows.
+struct Resampling {
+    const ScaleRows* down = nullptr;
+    const ScaleRows* up = nullptr;
+    SizeU upSize;
+};
+
+BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels, bool lum, const RowDone& lastRow,
+                        const Resampling& resampling)
+{
+    const int w = image->width(), h = image->height();
+    if (levels.empty() || (resampling.down && !resampling.up))
+        return resampling.down ? nullptr : image;
+    auto surface = [&](DxgiFormat f) {
+        return Bitmap::Create(SizeU{std::uint32_t(w), std::uint32_t(h)}, f, AlphaMode::Premultiplied,
+                              BITMAP_OPTIONS_TARGET);
+    };
+    const float span = float(std::max(w, h));
+    auto blurFor = [&](std::size_t i) {
+        return std::make_unique<GaussianRows>(std::min(levels[i].deviation, span), w, h, false, 1 + int(i % 2));
+    };
+    std::unique_ptr<GaussianRows> blur = blurFor(0);
+    const GaussianRows& first = *blur;
+    auto firstStep = [&](int y) {
+        thread_local std::vector<F4> row;
+        row.resize(std::size_t(w));
+        if (resampling.down) {
+            // The reduced row, stored as the scale node stores it.
+            resampling.down->columnRow(y, row.data());
+            storeRow(*image, y, 0, w, row.data());
+        }
+        loadRow(*image, y, 0, w, row.data());
+        first.rowStep(y, row.data());
+    };
+    // A direct first blur takes its row steps inside the first level's
+    // band loop: each plane row is stepped by the first band that needs it
+    // (0 not stepped, 1 being stepped, 2 stepped), and a band that finds it
+    // being stepped waits the few microseconds that takes.
+    std::vector<std::atomic<std::uint8_t>> stepped(first.direct() ? std::size_t(h) : 0);
+    auto stepAround = [&](int y) {
+        const int reach = first.columnReach();
+        for (int q = std::max(0, y - reach); q <= std::min(h - 1, y + reach); ++q) {
+            std::atomic<std::uint8_t>& state = stepped[std::size_t(q)];
+            std::uint8_t seen = state.load(std::memory_order_acquire);
+            if (seen == 2)
+                continue;
+            if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+                firstStep(q);
+                state.store(2, std::memory_order_release);
+                continue;
+            }
+            while (state.load(std::memory_order_acquire) != 2)
+                std::this_thread::yield();
+        }
+    };
+    if (!first.direct())
+        parallelRows(h, firstStep);
+    BitmapPtr current = image;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const Bitmap& source = *current;
+        const DxgiFormat blurredFormat = GaussianRows::OutputFormat(source.GetFormat());
+        BitmapPtr blurred = surface(blurredFormat);
+        if (!blurred)
+            return nullptr;
+        // Per row of a direct blur: 0 not made, 1 being made, 2 made.
+        std::vector<std::atomic<std::uint8_t>> made(blur->direct() ? std::size_t(h) : 0);
+        if (!blur->direct())
+            blur->columns(*blurred);
+        BitmapPtr out = surface(source.GetFormat() == DxgiFormat::R16G16B16A16_UNorm ? DxgiFormat::R16G16B16A16_UNorm
+                                                                                    : DxgiFormat::B8G8R8A8_UNorm);
+        if (!out)
+            return nullptr;
+        std::unique_ptr<GaussianRows> next = i + 1 < levels.size() ? blurFor(i + 1) : nullptr;
+        const int r = smoothReach(levels[i].radius, std::max(w, h));
+        const int band = bandRows(h);
+        const GaussianRows& now = *blur;
+        parallelRows((h + band - 1) / band, [&](int b) {
+            const int y0 = b * band, y1 = std::min(h, y0 + band);
+            const int lo = std::max(0, y0 - r), hi = std::min(h - 1, y1 - 1 + r);
+            // Each blurred row the band needs, straightened once when first
+            // needed, in the slot slotOf gives it.
+            thread_local std::vector<StraightRow> kept;
+            thread_local std::vector<int> slotOf;
+            thread_local std::vector<F4> row, pending;
+            thread_local BitmapPtr one;
+            slotOf.assign(std::size_t(hi - lo + 1), -1);
+            // Room for every slot first: a reference handed out stays good.
+            if (kept.size() < slotOf.size())
+                kept.resize(slotOf.size());
+            int used = 0;
+            row.resize(std::size_t(w));
+            auto blurredRow = [&](int y) -> const StraightRow& {
+                y = std::clamp(y, 0, h - 1);
+                int& slot = slotOf[std::size_t(y - lo)];
+                if (slot >= 0)
+                    return kept[std::size_t(slot)];
+                slot = used++;
+                StraightRow& s = kept[std::size_t(slot)];
+                std::uint8_t state = made.empty() ? 2 : made[std::size_t(y)].load(std::memory_order_acquire);
+                if (state == 0 && made[std::size_t(y)].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
+                    if (i == 0 && !stepped.empty())
+                        stepAround(y);
+                    now.columnRow(y, row.data());
+                    storeRow(*blurred, y, 0, w, row.data());
+                    made[std::size_t(y)].store(2, std::memory_order_release);
+                    state = 2;
+                }
+                if (state == 2) {
+                    paddedBlurredRow(*blurred, y, w, r, s);
+                    return s;
+                }
+                // Another band is making the row: this one makes its own
+                // copy rather than wait.
+                if (!one || one->width() != w || one->GetFormat() != blurredFormat)
+                    one = Bitmap::Create(SizeU{std::uint32_t(w), 1}, blurredFormat, AlphaMode::Premultiplied, 0);
+                if (i == 0 && !stepped.empty())
+                    stepAround(y);
+                now.columnRow(y, row.data());
+                storeRow(*one, 0, 0, w, row.data());
+                paddedBlurredRow(*one, 0, w, r, s);
+                return s;
+            };
+            pending.resize(std::size_t(w));
+            for (int y = y0; y < y1; ++y) {
+                const StraightRow& centre = blurredRow(y);
+                const StraightRow& above = blurredRow(y - r);
+                const StraightRow& below = blurredRow(y + r);
+                smoothLevelRow(source, y, centre, above, below, r, lum, *out);
+                if (!next) {
+                    if (resampling.up) {
+                        loadRow(*out, y, 0, w, row.data());
+                        resampling.up->rowStep(y, row.data());
+                    } else if (lastRow) {
+                        lastRow(y, *out);
+                    }
+                    continue;
+                }
+                // The next level's row step, two rows at a time.
+                if ((y - y0) % 2 == 0 && y + 1 < y1) {
+                    loadRow(*out, y, 0, w, pending.data());
+                    continue;
+                }
+                loadRow(*out, y, 0, w, row.data());
+                if ((y - y0) % 2 == 1)
+                    next->rowStepPair(y - 1, pending.data(), row.data());
+                else
+                    next->rowStep(y, row.data());
+            }
+        });
+        current = out;
+        blur = std::move(next);
+    }
+    if (!resampling.up)
+        return current;
+    const int uw = int(resampling.upSize.width), uh = int(resampling.upSize.height);
+    BitmapPtr enlarged = Bitmap::Create(resampling.upSize, current->GetFormat(), AlphaMode::Premultiplied,
+                                        BITMAP_OPTIONS_TARGET);
+    if (!enlarged)
+        return nullptr;
+    parallelRows(uh, [&](int y) {
+        thread_local std::vector<F4> row;
+        row.resize(std::size_t(uw));
+        resampling.up->columnRow(y, row.data());
+        storeRow(*enlarged, y, 0, uw, row.data());
+        if (lastRow)
+            lastRow(y, *enlarged);
+    });
+    return enlarged;
+}
+
 } // namespace
 
 void SetToneMapWideKernels(bool on)
@@ -328,36 +567,17 @@ Surface CD2DTransformHybridSmooth::Render(const std::vector<Surface>& in)
     const int w = source.width(), h = source.height(), bh = blurred.height();
     // Past the larger side every shifted tap lands on an edge pixel anyway.
     const int span = std::max({w, h, blurred.width()});
-    const int r = GetRadius() >= float(span) ? span : int(std::ceil(GetRadius()));
+    const int r = smoothReach(GetRadius(), span);
     const bool lum = luminanceMode_ != 0;
-    const bool packed = out->GetFormat() == DxgiFormat::B8G8R8A8_UNorm && wideLanes();
-    const float* weights = rangeWeights();
     parallelRows(h, [&](int y) {
         // The pixel's row and the rows r above and below, each straightened
         // as the row needs it: three small rows stay in cache where a plane
         // of the whole picture would not.
-        thread_local StraightRow level, centre, above, below;
-        thread_local std::vector<F4> row;
-        level.resize(std::size_t(w));
-        straightRow(source, y, w, level, 0, false);
+        thread_local StraightRow centre, above, below;
         paddedBlurredRow(blurred, std::clamp(y, 0, bh - 1), w, r, centre);
         paddedBlurredRow(blurred, std::clamp(y - r, 0, bh - 1), w, r, above);
         paddedBlurredRow(blurred, std::clamp(y + r, 0, bh - 1), w, r, below);
-        const SmoothRow s{&level,
-                          centre.r.data() + r, centre.g.data() + r, centre.b.data() + r, centre.y.data() + r,
-                          above.r.data() + r, above.g.data() + r, above.b.data() + r, above.y.data() + r,
-                          below.r.data() + r, below.g.data() + r, below.b.data() + r, below.y.data() + r,
-                          r, lum};
-        row.resize(std::size_t(w));
-        std::uint8_t* out8 = packed ? out->row(y) : nullptr;
-        int x = 0;
-        if (wideLanes())
-            for (; x + 8 <= w; x += 8)
-                smoothEight(s, x, weights, out8, row.data());
-        const int done = out8 ? x : 0;
-        for (; x < w; ++x)
-            row[std::size_t(x)] = smoothPixel(s, x, weights);
-        storeRow(*out, y, done, w - done, row.data() + done);
+        smoothLevelRow(source, y, centre, above, below, r, lum, *out);
     });
     return {out, false};
 }
@@ -450,41 +670,47 @@ std::vector<float> CD2DEffectLocalToneMap::GetLevelRadii() const
 
 Surface CD2DEffectLocalToneMap::Render(const std::vector<Surface>& in)
 {
+    return RenderRows(in[0].bitmap, nullptr);
+}
+
+Surface CD2DEffectLocalToneMap::RenderRows(const BitmapPtr& input, const RowDone& eachRow)
+{
     BuildGraph();
-    // The nodes run stage by stage, each once: a level's image feeds both
-    // its blur and its own input 0, and pulling it twice would run every
-    // earlier level again.
-    Surface current = in[0];
-    if (scale_ != 1) {
-        down_->SetInput(0, in[0].bitmap);
-        current = down_->Evaluate();
+    // The levels' nodes give their reach and deviation, and the scales
+    // theirs; their steps run fused (a node pulled on its own would run
+    // again for each reader).
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < transforms_.size(); ++i)
+        levels.push_back(Level{transforms_[i]->GetRadius(), deviations_[i]});
+    const int iw = input->width(), ih = input->height();
+    if (scale_ == 1) {
+        if (iw <= 0 || ih <= 0)
+            return {};
+        return {toneMapLevels(input, levels, luminanceMode_ != 0, eachRow, Resampling{}), false};
     }
-    for (std::size_t i = 0; i < transforms_.size() && current.bitmap; ++i) {
-        blurs_[i]->SetInput(0, current.bitmap);
-        const Surface blurred = blurs_[i]->Evaluate();
-        borders_[i]->SetInput(0, blurred.bitmap);
-        transforms_[i]->SetInput(0, current.bitmap);
-        current = blurred.bitmap ? transforms_[i]->Evaluate() : Surface{};
-    }
-    Surface out = current;
-    if (current.bitmap && scale_ != 1) {
-        // Back to exactly the input's size, whatever the rounding of the
-        // reduced one.
-        const int w = in[0].bitmap->width(), h = in[0].bitmap->height();
-        const float us[2] = {float(double(w) / current.bitmap->width()), float(double(h) / current.bitmap->height())};
-        up_->SetValue(SCALE_PROP_SCALE, us, 8);
-        up_->SetInput(0, current.bitmap);
-        out = up_->Evaluate();
-    }
-    for (std::size_t i = 0; i < transforms_.size(); ++i) {
-        blurs_[i]->SetInput(0, nullptr);
-        borders_[i]->SetInput(0, nullptr);
-        transforms_[i]->SetInput(0, nullptr);
-    }
-    down_->SetInput(0, nullptr);
-    up_->SetInput(0, nullptr);
-    out.clampEdges = false;
-    return out;
+    // The sizes and formats the scale nodes give.
+    auto scaledSize = [](int n, float k) { return std::max(1, int(std::lround(n * double(k)))); };
+    const int w = scaledSize(iw, scale_), h = scaledSize(ih, scale_);
+    const DxgiFormat f = input->GetFormat() == DxgiFormat::A8_UNorm || input->GetFormat() == DxgiFormat::R16G16B16A16_UNorm
+        ? input->GetFormat()
+        : DxgiFormat::B8G8R8A8_UNorm;
+    const BitmapPtr reduced = newSurface(SizeU{std::uint32_t(w), std::uint32_t(h)}, f);
+    if (!reduced || !(scale_ > 0))
+        return {};
+    const auto mode = std::uint32_t(Interpolation::HighQualityCubic);
+    const ScaleRows down(iw, ih, w, h, scale_, scale_, mode, 0);
+    parallelRows(ih, [&](int y) {
+        thread_local std::vector<F4> row;
+        row.resize(std::size_t(iw));
+        loadRow(*input, y, 0, iw, row.data());
+        down.rowStep(y, row.data());
+    });
+    // Back to exactly the input's size, whatever the rounding of the
+    // reduced one.
+    const float us[2] = {float(double(iw) / w), float(double(ih) / h)};
+    const SizeU upSize{std::uint32_t(scaledSize(w, us[0])), std::uint32_t(scaledSize(h, us[1]))};
+    const ScaleRows up(w, h, int(upSize.width), int(upSize.height), us[0], us[1], mode, 3);
+    return {toneMapLevels(reduced, levels, luminanceMode_ != 0, eachRow, Resampling{&down, &up, upSize}), false};
 }
 
 CD2DEffectLCE::CD2DEffectLCE() : CustomEffect(kClassId, {"Source"}, 36)
@@ -588,21 +814,17 @@ __attribute__((target("avx2"))) void correctEight(const std::uint8_t* src, const
 Surface CD2DEffectLCE::Render(const std::vector<Surface>& in)
 {
     Prepare();
-    toneMap_->SetInput(0, in[0].bitmap);
-    const Surface local = toneMap_->Evaluate();
-    toneMap_->SetInput(0, nullptr);
     const ResourceTexturePtr curve = GetResourceTexture(2);
-    if (!local.bitmap || !curve)
+    BitmapPtr out = outputLike(in[0]);
+    if (!curve || !out)
         return {};
     const Bitmap& s = *in[0].bitmap;
-    const Bitmap& l = *local.bitmap;
-    BitmapPtr out = outputLike(in[0]);
-    if (!out)
-        return {};
-    const int w = s.width(), lw = std::min(w, l.width()), lh = l.height();
+    const int w = s.width();
     auto bgra8 = [](const Bitmap& b) { return b.GetFormat() == DxgiFormat::B8G8R8A8_UNorm; };
-    const bool wide = wideLanes() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
-    parallelRows(s.height(), [&](int y) {
+    // Each row is corrected as soon as the tone map has stored it.
+    const Surface local = toneMap_->RenderRows(in[0].bitmap, [&](int y, const Bitmap& l) {
+        const int lw = std::min(w, l.width()), lh = l.height();
+        const bool wide = wideLanes() && bgra8(s) && bgra8(l) && bgra8(*out) && curve->GetChannelCount() == 1;
         thread_local std::vector<F4> row, around;
         row.resize(std::size_t(w));
         // The tone map has the input's size; anything beyond it reads as
@@ -638,6 +860,8 @@ Surface CD2DEffectLCE::Render(const std::vector<Surface>& in)
         }
         storeRow(*out, y, done, w - done, row.data() + done);
     });
+    if (!local.bitmap)
+        return {};
     return {out, false};
 }
 

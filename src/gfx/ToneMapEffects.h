@@ -55,6 +55,14 @@ public:
     std::vector<float> GetLevelBlurDeviations() const { return deviations_; }
     int GetBuildCount() const { return builds_; }
 
+    // A row of the result, handed over as soon as it is stored (on the
+    // worker that stored it, rows in any order).
+    using RowDone = std::function<void(int y, const Bitmap& result)>;
+    // The tone map of input, each finished row also given to eachRow when
+    // set, so that a caller's own pass over the rows needs no loop of its
+    // own.
+    Surface RenderRows(const BitmapPtr& input, const RowDone& eachRow);
+
 protected:
     Surface Render(const std::vector<Surface>& in) override;
 

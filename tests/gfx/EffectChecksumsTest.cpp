@@ -1,10 +1,11 @@
-// Pixels of the directional blur, the local tone map and the lighting
-// correction held to fixed checksums, so that work on their speed cannot move
-// a single byte unnoticed.
+// Pixels of the blurs, the scale, morphology, the sampled transitions, the
+// local tone map and the lighting correction held to fixed checksums, so
+// that work on their speed cannot move a single byte unnoticed.
 #include "SurfaceFixtures.h"
 #include "gfx/Effect.h"
 #include "gfx/Parallel.h"
 #include "gfx/ToneMapEffects.h"
+#include "gfx/TransitionEffects.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -53,6 +54,12 @@ void expectChecksum(const std::function<EffectPtr()>& make, const BitmapPtr& inp
                                                    << checksum(*out.bitmap);
     }
     setWorkerCount(0);
+}
+
+template <typename T>
+EffectPtr make()
+{
+    return std::make_shared<T>();
 }
 
 } // namespace
@@ -183,6 +190,31 @@ TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
                 return e;
             },
             input, c.expected, c.what);
+    // Levels whose radius passes the rows a worker takes, odd widths, 16
+    // bits, and translucent and clear pixels.
+    struct Picture {
+        const char* what;
+        BitmapPtr input;
+        float radius;
+        std::int32_t luminance;
+        std::uint64_t expected;
+    };
+    const Picture pictures[] = {
+        {"300 x 170, radius 64", scene(300, 170, DxgiFormat::B8G8R8A8_UNorm), 64, 1, 0x8a1bc4e61e0aa508ull},
+        {"301 x 97, radius 40, colour", scene(301, 97, DxgiFormat::B8G8R8A8_UNorm), 40, 0, 0xff6eb512c9dc5381ull},
+        {"16-bit, radius 30", scene(123, 77, DxgiFormat::R16G16B16A16_UNorm), 30, 1, 0xa7d4772ee5d0f768ull},
+        {"translucent, radius 20", picture(93, 71, DxgiFormat::B8G8R8A8_UNorm, 5), 20, 1, 0xceae1f34c635906bull},
+        {"translucent, radius 20, colour", picture(93, 71, DxgiFormat::B8G8R8A8_UNorm, 5), 20, 0, 0x3d3447941264efaaull},
+    };
+    for (const Picture& c : pictures)
+        expectChecksum(
+            [&] {
+                auto e = std::make_shared<CD2DEffectLocalToneMap>();
+                e->SetValue(0, c.radius);
+                e->SetValue(1, c.luminance);
+                return e;
+            },
+            c.input, c.expected, c.what);
     expectChecksum(
         [] {
             auto e = std::make_shared<CD2DEffectLCE>();
@@ -194,4 +226,66 @@ TEST(EffectChecksums, LocalToneMapAndLightingCorrection)
             return e;
         },
         input, 0x14c821108644724cull, "lighting correction");
+}
+
+// Erode and dilate over windows wide, tall, both and neither, larger than
+// the picture, in both depths.
+TEST(EffectChecksums, Morphology)
+{
+    struct Case {
+        const char* what;
+        DxgiFormat format;
+        std::uint32_t mode, width, height;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"8-bit, erode 14 x 1", DxgiFormat::B8G8R8A8_UNorm, 0, 14, 1, 0x1bc1c3f89534d9a3ull},
+        {"8-bit, erode 1 x 1", DxgiFormat::B8G8R8A8_UNorm, 0, 1, 1, 0x7fcac8e59cfe01b4ull},
+        {"8-bit, dilate 5 x 9", DxgiFormat::B8G8R8A8_UNorm, 1, 5, 9, 0x503b95a9c588217ull},
+        {"8-bit, erode 1 x 6", DxgiFormat::B8G8R8A8_UNorm, 0, 1, 6, 0x37474fad2798c239ull},
+        {"8-bit, erode 100 x 100", DxgiFormat::B8G8R8A8_UNorm, 0, 100, 100, 0xb5d3826baa8f0273ull},
+        {"16-bit, dilate 7 x 3", DxgiFormat::R16G16B16A16_UNorm, 1, 7, 3, 0x3af8596b416c5c3ull},
+    };
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr e = CreateMorphologyEffect();
+                e->SetValue(0, c.mode);
+                e->SetValue(1, c.width);
+                e->SetValue(2, c.height);
+                return e;
+            },
+            picture(97, 61, c.format, 13), c.expected, c.what);
+}
+
+// The transitions that sample their image bilinearly, part way and nearly
+// through.
+TEST(EffectChecksums, SampledTransitions)
+{
+    struct Case {
+        const char* what;
+        std::function<EffectPtr()> make;
+        float progress;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"ripple 0.3", make<CD2DEffectRipple>, 0.3f, 0x5225a4c06665ae0aull},
+        {"ripple 0.8", make<CD2DEffectRipple>, 0.8f, 0xd61145d99a18a699ull},
+        {"round zoom 0.3", make<CD2DEffectRoundZoom>, 0.3f, 0xac0e35174a401ee7ull},
+        {"flip 0.3", make<CD2DEffectFlip>, 0.3f, 0x72733e937272d9caull},
+        {"flip 0.8", make<CD2DEffectFlip>, 0.8f, 0x9065155707273039ull},
+        {"stretch 0.3", make<CD2DEffectStretch>, 0.3f, 0xf0e8871da5175926ull},
+        {"circle stretch 0.3", make<CD2DEffectCircleStretch>, 0.3f, 0x9b3f39122a679c40ull},
+        {"circle stretch 0.8", make<CD2DEffectCircleStretch>, 0.8f, 0xa04223f328c7ab8full},
+        {"cube 0.3", make<CD2DEffectCube>, 0.3f, 0xa140f876e6b143cdull},
+        {"cube 0.8", make<CD2DEffectCube>, 0.8f, 0x334bf352c26f66aull},
+    };
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr e = c.make();
+                e->SetValue(0, c.progress);
+                return e;
+            },
+            picture(97, 61, DxgiFormat::B8G8R8A8_UNorm, 17), c.expected, c.what);
 }

@@ -1,11 +1,13 @@
 // The BGRA 8-bit row conversions against the one-value conversions, over
 // every byte, values outside 0..1 and NaN, and row lengths that leave lanes
 // over.
+#include "gfx/GaussianRows.h"
 #include "gfx/Pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -33,6 +35,34 @@ TEST(PixelRows, Bgra8StoreRoundsAsTheOneValueConversion)
                 ASSERT_EQ(q[1], to8(p.g)) << n << " " << start << " " << x;
                 ASSERT_EQ(q[2], to8(p.r)) << n << " " << start << " " << x;
                 ASSERT_EQ(q[3], to8(p.a)) << n << " " << start << " " << x;
+            }
+        }
+    }
+}
+
+// Bit for bit, NaN and negative zero included.
+TEST(PixelRows, PremultipliedClampOfARowIsTheOneValueClamp)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {nan, -inf, -1.0f, -0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, inf};
+    constexpr int kCount = int(sizeof(values) / sizeof(values[0]));
+    for (int n : {1, 2, 3, 8, 11}) {
+        for (int start = 0; start < kCount * kCount; start += n) {
+            std::vector<F4> row(static_cast<std::size_t>(n)), one(row.size());
+            for (int x = 0; x < n; ++x) {
+                // Every alpha meets every channel value.
+                const int k = start + x;
+                const float c = values[k % kCount], a = values[(k / kCount) % kCount];
+                row[std::size_t(x)] = F4{c, values[(k + 3) % kCount], values[(k + 7) % kCount], a};
+                one[std::size_t(x)] = clampPremultiplied(row[std::size_t(x)]);
+            }
+            clampPremultipliedRow(row.data(), n);
+            for (int x = 0; x < n; ++x) {
+                std::uint32_t got[4], want[4];
+                std::memcpy(got, &row[std::size_t(x)], 16);
+                std::memcpy(want, &one[std::size_t(x)], 16);
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(got[c], want[c]) << n << " " << start << " " << x << " " << c;
             }
         }
     }

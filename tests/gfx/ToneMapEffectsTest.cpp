@@ -254,3 +254,78 @@ TEST(ToneMapKernels, HugeRadiusReadsTheEdges)
     for (int y = 0; y < 13; ++y)
         ASSERT_EQ(std::memcmp(side->row(y), huge->row(y), 21 * 4), 0) << "row " << y;
 }
+
+// The levels run fused in band loops; their bytes are those of the graph's
+// nodes (blur, clamped border, hybrid smooth, and the scales) pulled one
+// after another, for any level count, reach and depth, on one thread and on
+// all cores.
+TEST(LocalToneMap, FusedLevelsGiveTheNodesBytes)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        DxgiFormat format;
+        float radius;
+        std::int32_t luminance;
+        std::uint32_t levels;
+    };
+    const Case cases[] = {
+        {"one level, a box blur first", 83, 47, DxgiFormat::B8G8R8A8_UNorm, 64, 1, 1},
+        {"two levels, colour", 83, 47, DxgiFormat::B8G8R8A8_UNorm, 30, 0, 2},
+        {"six levels", 120, 70, DxgiFormat::B8G8R8A8_UNorm, 90, 1, 6},
+        {"reduced first, three levels", 77, 130, DxgiFormat::B8G8R8A8_UNorm, 150, 1, 3},
+        {"16-bit, two levels", 41, 29, DxgiFormat::R16G16B16A16_UNorm, 25, 1, 2},
+        {"one row", 50, 1, DxgiFormat::B8G8R8A8_UNorm, 20, 1, 4},
+    };
+    for (const Case& c : cases) {
+        const BitmapPtr input = picture(c.w, c.h, c.format, 9);
+        for (int workers : {1, 0}) {
+            setWorkerCount(workers);
+            CD2DEffectLocalToneMap tm;
+            tm.SetValue(0, c.radius);
+            tm.SetValue(1, c.luminance);
+            ASSERT_EQ(tm.SetValue(2, c.levels), S_OK);
+            tm.SetInput(0, input);
+            const BitmapPtr fused = tm.Evaluate().bitmap;
+            ASSERT_TRUE(fused) << c.what;
+            // The nodes, pulled one by one.
+            BitmapPtr current = input;
+            const float s = tm.GetDownScale();
+            auto scaled = [](const BitmapPtr& b, float sx, float sy) {
+                EffectPtr e = CreateScaleEffect();
+                const float v[2] = {sx, sy};
+                e->SetValue(SCALE_PROP_SCALE, v, 8);
+                e->SetValue(SCALE_PROP_INTERPOLATION_MODE, std::uint32_t(Interpolation::HighQualityCubic));
+                e->SetInput(0, b);
+                return e->Evaluate().bitmap;
+            };
+            if (s != 1)
+                current = scaled(input, s, s);
+            const std::vector<float> radii = tm.GetLevelRadii(), deviations = tm.GetLevelBlurDeviations();
+            ASSERT_EQ(radii.size(), std::size_t(c.levels));
+            for (std::size_t i = 0; i < radii.size(); ++i) {
+                EffectPtr blur = CreateGaussianBlurEffect();
+                blur->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, deviations[i]);
+                blur->SetInput(0, current);
+                EffectPtr border = CreateBorderEffect();
+                border->SetInputEffect(0, blur);
+                CD2DTransformHybridSmooth level;
+                level.SetRadius(radii[i]);
+                level.SetLuminanceMode(c.luminance);
+                level.SetInput(0, current);
+                level.SetInputEffect(1, border);
+                current = level.Evaluate().bitmap;
+                ASSERT_TRUE(current) << c.what;
+            }
+            if (s != 1)
+                current = scaled(current, float(double(c.w) / current->width()), float(double(c.h) / current->height()));
+            ASSERT_EQ(current->GetPixelSize(), fused->GetPixelSize()) << c.what;
+            ASSERT_EQ(current->GetFormat(), fused->GetFormat()) << c.what;
+            const std::size_t bytes = std::size_t(c.w) * BytesPerPixel(fused->GetFormat());
+            for (int y = 0; y < c.h; ++y)
+                ASSERT_EQ(std::memcmp(current->row(y), fused->row(y), bytes), 0)
+                    << c.what << ", workers " << workers << ", row " << y;
+        }
+        setWorkerCount(0);
+    }
+}
