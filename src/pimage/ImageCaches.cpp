@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace pimage {
 
@@ -124,6 +128,35 @@ HSLTriple RgbToHslTriple(float r, float g, float b, float m)
     return HslTripleOf(r, g, b, m);
 }
 
+void CHSLBuffer::FreeTriples::operator()(HSLTriple* t) const
+{
+    std::free(t);
+}
+
+namespace {
+
+// Room for count triples.  A large buffer is taken in huge pages: in 4-kB
+// pages the kernel's faults on a fresh buffer (288 MB at 24 megapixels)
+// cost more than filling it.
+HSLTriple* allocateTriples(std::size_t count)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (count > (std::numeric_limits<std::size_t>::max() - kHuge) / sizeof(HSLTriple))
+        return nullptr;
+    const std::size_t bytes = std::max<std::size_t>(count * sizeof(HSLTriple), 64);
+    if (bytes < 4 * kHuge)
+        return static_cast<HSLTriple*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
+    const std::size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* mem = std::aligned_alloc(kHuge, rounded);
+#ifdef MADV_HUGEPAGE
+    if (mem)
+        ::madvise(mem, rounded, MADV_HUGEPAGE); // only advice: without it the pages are small
+#endif
+    return static_cast<HSLTriple*>(mem);
+}
+
+} // namespace
+
 void CHSLBuffer::Clear()
 {
     triples_.reset();
@@ -173,7 +206,7 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
     Clear();
     const int w = image->GetWidth(), h = image->GetHeight();
     const std::size_t count = std::size_t(w) * std::size_t(h);
-    std::unique_ptr<HSLTriple[]> triples(new (std::nothrow) HSLTriple[count]);
+    std::unique_ptr<HSLTriple, FreeTriples> triples(allocateTriples(count));
     if (!triples)
         return nullptr;
     const int bpp = image->GetBitCount();

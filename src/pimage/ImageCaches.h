@@ -69,7 +69,10 @@ public:
     HSLTriple* Data() const { return triples_.get(); }
 
 private:
-    std::unique_ptr<HSLTriple[]> triples_;
+    struct FreeTriples {
+        void operator()(HSLTriple* t) const;
+    };
+    std::unique_ptr<HSLTriple, FreeTriples> triples_;
     CachedImageKey source_;
 };
 
