@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 #if defined(__x86_64__)
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pimage {
@@ -28,6 +28,88 @@ inline long nearestInMode(float v)
     return std::lrintf(v);
 #endif
 }
+
+// Quarter-pel weights of the taps as byte pairs for pmaddubsw: for each
+// quarter pair (x * 4 + y), the upper row's (left, right) pair for B, G and R,
+// then the lower row's.
+struct PairWeights {
+    alignas(16) std::int8_t w[16][16];
+};
+constexpr PairWeights kPairWeights = [] {
+    PairWeights t{};
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int c = 0; c < 3; ++c) {
+                std::int8_t* w = t.w[x * 4 + y];
+                w[2 * c] = std::int8_t((4 - x) * (4 - y));
+                w[2 * c + 1] = std::int8_t(x * (4 - y));
+                w[8 + 2 * c] = std::int8_t((4 - x) * y);
+                w[8 + 2 * c + 1] = std::int8_t(x * y);
+            }
+    return t;
+}();
+
+#if defined(__x86_64__)
+// One pixel's taps: its upper two pixels' channels paired (B B G G R R) in
+// the low half, the lower two's in the high half, each pair weighed and
+// summed in a 16-bit lane (at most 8 x 255 a half, the very integer sums).
+__attribute__((target("avx2"))) inline __m128i quarterPelPairs(const std::uint8_t* top, std::ptrdiff_t stride,
+                                                               int quarter)
+{
+    const __m128i pair = _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, 8, 11, 9, 12, 10, 13, -1, -1);
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(both, pair),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.w[quarter])));
+}
+
+// The 24-bit interior span j = 0 .. n - 1 at positions xs, ys (taps inside
+// the image): QuarterPelTaps24's numbers, four pixels a pass.  Each tap row
+// is read eight bytes at a time, so a pixel whose right tap is the row's
+// last goes the single way.
+__attribute__((target("avx2"))) void quarterPelSpan24(const std::uint8_t* block, std::ptrdiff_t stride, int ws,
+                                                      const float* xs, const float* ys, int n, std::uint8_t* out)
+{
+    const __m128i compact = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const std::uint8_t* top[4];
+        int quarter[4];
+        bool wide = true;
+        for (int k = 0; k < 4; ++k) {
+            const int qx = int(xs[j + k] * 4.0f), qy = int(ys[j + k] * 4.0f);
+            top[k] = block + std::ptrdiff_t(qy >> 2) * stride + std::ptrdiff_t(qx >> 2) * 3;
+            quarter[k] = (qx & 3) * 4 + (qy & 3);
+            wide = wide && (qx >> 2) <= ws - 3;
+        }
+        if (!wide) {
+            for (int k = 0; k < 4; ++k)
+                QuarterPelTaps24(top[k], top[k] + stride, quarter[k] >> 2, quarter[k] & 3, out + 3 * (j + k));
+            continue;
+        }
+        __m128i sums[4];
+        for (int k = 0; k < 4; ++k)
+            sums[k] = quarterPelPairs(top[k], stride, quarter[k]);
+        // Upper plus lower half: two pixels' B G R sums a vector.
+        const __m128i ab = _mm_srli_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi64(sums[0], sums[1]), _mm_unpackhi_epi64(sums[0], sums[1])), 4);
+        const __m128i cd = _mm_srli_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi64(sums[2], sums[3]), _mm_unpackhi_epi64(sums[2], sums[3])), 4);
+        // Bytes B G R 0 of the four pixels, then their twelve bytes.
+        const __m128i pixels = _mm_shuffle_epi8(_mm_packus_epi16(ab, cd), compact);
+        std::uint8_t* q = out + 3 * j;
+        const std::uint64_t head = std::uint64_t(_mm_cvtsi128_si64(pixels));
+        const std::uint32_t tail = std::uint32_t(_mm_extract_epi32(pixels, 2));
+        std::memcpy(q, &head, 8);
+        std::memcpy(q + 8, &tail, 4);
+    }
+    for (; j < n; ++j) {
+        const int qx = int(xs[j] * 4.0f), qy = int(ys[j] * 4.0f);
+        const std::uint8_t* t = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * 3;
+        QuarterPelTaps24(t, t + stride, qx & 3, qy & 3, out + 3 * j);
+    }
+}
+#endif
 
 } // namespace
 
@@ -73,10 +155,18 @@ void FillBackground(std::uint8_t* p, int count, int bits, const BackgroundFill& 
     case 8:
         std::memset(p, f.grey, std::size_t(count));
         break;
-    case 24:
-        for (int i = 0; i < count; ++i)
-            std::memcpy(p + 3 * std::size_t(i), f.bgra, 3);
+    case 24: {
+        // Sixteen pixels a copy: a pixel's three bytes one at a time were
+        // the turned pictures' whole margins.
+        std::uint8_t run[48];
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(run + 3 * i, f.bgra, 3);
+        int i = 0;
+        for (; i + 16 <= count; i += 16)
+            std::memcpy(p + 3 * std::size_t(i), run, sizeof run);
+        std::memcpy(p + 3 * std::size_t(i), run, 3 * std::size_t(count - i));
         break;
+    }
     case 32:
         for (int i = 0; i < count; ++i)
             std::memcpy(p + 4 * std::size_t(i), &f.packed32, 4);
@@ -174,6 +264,11 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     // turned row crosses hundreds of source rows, a tile of a band only a
     // few, which the cache keeps.
     constexpr int kBand = 8, kTile = 64;
+#if defined(__x86_64__)
+    static const bool wideQuarterPel = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool wideQuarterPel = false;
+#endif
     const bool ok = ForEachRowBlock(0, (ho + kBand - 1) / kBand, [&](int band, int worker) {
         const int r0 = band * kBand, r1 = std::min(ho, r0 + kBand);
         thread_local std::vector<float> xsBand, ysBand;
@@ -296,6 +391,10 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                     for (int j = ja; j < jb; ++j)
                         BicubicInteriorPixel(bits, block, stride, rows.data(), xsOf[j], ysOf[j],
                                              out + std::size_t(j) * bpp);
+                } else if (bits == 24 && wideQuarterPel) {
+#if defined(__x86_64__)
+                    quarterPelSpan24(block, stride, ws, xsOf + ja, ysOf + ja, jb - ja, out + 3 * std::size_t(ja));
+#endif
                 } else if (bits == 24 || bits == 8) {
                     for (int j = ja; j < jb; ++j) {
                         const int qx = int(xsOf[j] * 4.0f), qy = int(ysOf[j] * 4.0f);
