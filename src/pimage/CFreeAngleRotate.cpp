@@ -63,45 +63,57 @@ __attribute__((target("avx2"))) inline __m128i quarterPelPairs(const std::uint8_
                              _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.w[quarter])));
 }
 
-// The 24-bit interior span j = 0 .. n - 1 at positions xs, ys (taps inside
-// the image): QuarterPelTaps24's numbers, four pixels a pass.  Each tap row
-// is read eight bytes at a time, so a pixel whose right tap is the row's
-// last goes the single way.
-__attribute__((target("avx2"))) void quarterPelSpan24(const std::uint8_t* block, std::ptrdiff_t stride, int ws,
-                                                      const float* xs, const float* ys, int n, std::uint8_t* out)
+// Four pixels' sums (their taps from quarterPelPairs) as twelve bytes at q.
+__attribute__((target("avx2"))) inline void storeFourPixels(const __m128i* sums, std::uint8_t* q)
 {
     const __m128i compact = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // Upper plus lower half: two pixels' B G R sums a vector.
+    const __m128i ab = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(sums[0], sums[1]), _mm_unpackhi_epi64(sums[0], sums[1])), 4);
+    const __m128i cd = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(sums[2], sums[3]), _mm_unpackhi_epi64(sums[2], sums[3])), 4);
+    // Bytes B G R 0 of the four pixels, then their twelve bytes.
+    const __m128i pixels = _mm_shuffle_epi8(_mm_packus_epi16(ab, cd), compact);
+    const std::uint64_t head = std::uint64_t(_mm_cvtsi128_si64(pixels));
+    const std::uint32_t tail = std::uint32_t(_mm_extract_epi32(pixels, 2));
+    std::memcpy(q, &head, 8);
+    std::memcpy(q + 8, &tail, 4);
+}
+
+// The 24-bit interior span j = 0 .. n - 1 at positions xs, ys (taps inside
+// the image): QuarterPelTaps24's numbers, eight pixels a pass, their tap
+// offsets worked out in 32-bit lanes (the caller sees that the picture's
+// bytes fit them).  Each tap row is read eight bytes at a time, so a pass
+// holding a pixel whose right tap is the row's last goes the single way.
+__attribute__((target("avx2"))) void quarterPelSpan24(const std::uint8_t* block, int stride, int ws,
+                                                      const float* xs, const float* ys, int n, std::uint8_t* out)
+{
+    const __m256 four = _mm256_set1_ps(4.0f);
+    const __m256i three = _mm256_set1_epi32(3), strides = _mm256_set1_epi32(stride), lastWide = _mm256_set1_epi32(ws - 3);
     int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        const std::uint8_t* top[4];
-        int quarter[4];
-        bool wide = true;
-        for (int k = 0; k < 4; ++k) {
-            const int qx = int(xs[j + k] * 4.0f), qy = int(ys[j + k] * 4.0f);
-            top[k] = block + std::ptrdiff_t(qy >> 2) * stride + std::ptrdiff_t(qx >> 2) * 3;
-            quarter[k] = (qx & 3) * 4 + (qy & 3);
-            wide = wide && (qx >> 2) <= ws - 3;
-        }
-        if (!wide) {
-            for (int k = 0; k < 4; ++k)
-                QuarterPelTaps24(top[k], top[k] + stride, quarter[k] >> 2, quarter[k] & 3, out + 3 * (j + k));
+    for (; j + 8 <= n; j += 8) {
+        const __m256i qx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(xs + j), four));
+        const __m256i qy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(ys + j), four));
+        const __m256i ix = _mm256_srli_epi32(qx, 2);
+        alignas(32) std::int32_t offset[8], quarter[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(qy, 2), strides),
+                                            _mm256_mullo_epi32(ix, three)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(quarter),
+                           _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(qx, three), 2), _mm256_and_si256(qy, three)));
+        std::uint8_t* q = out + 3 * j;
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(ix, lastWide)) != 0) {
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t* t = block + offset[k];
+                QuarterPelTaps24(t, t + stride, quarter[k] >> 2, quarter[k] & 3, q + 3 * k);
+            }
             continue;
         }
-        __m128i sums[4];
-        for (int k = 0; k < 4; ++k)
-            sums[k] = quarterPelPairs(top[k], stride, quarter[k]);
-        // Upper plus lower half: two pixels' B G R sums a vector.
-        const __m128i ab = _mm_srli_epi16(
-            _mm_add_epi16(_mm_unpacklo_epi64(sums[0], sums[1]), _mm_unpackhi_epi64(sums[0], sums[1])), 4);
-        const __m128i cd = _mm_srli_epi16(
-            _mm_add_epi16(_mm_unpacklo_epi64(sums[2], sums[3]), _mm_unpackhi_epi64(sums[2], sums[3])), 4);
-        // Bytes B G R 0 of the four pixels, then their twelve bytes.
-        const __m128i pixels = _mm_shuffle_epi8(_mm_packus_epi16(ab, cd), compact);
-        std::uint8_t* q = out + 3 * j;
-        const std::uint64_t head = std::uint64_t(_mm_cvtsi128_si64(pixels));
-        const std::uint32_t tail = std::uint32_t(_mm_extract_epi32(pixels, 2));
-        std::memcpy(q, &head, 8);
-        std::memcpy(q + 8, &tail, 4);
+        __m128i sums[8];
+        for (int k = 0; k < 8; ++k)
+            sums[k] = quarterPelPairs(block + offset[k], stride, quarter[k]);
+        storeFourPixels(sums, q);
+        storeFourPixels(sums + 4, q + 12);
     }
     for (; j < n; ++j) {
         const int qx = int(xs[j] * 4.0f), qy = int(ys[j] * 4.0f);
@@ -265,7 +277,9 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     // few, which the cache keeps.
     constexpr int kBand = 8, kTile = 64;
 #if defined(__x86_64__)
-    static const bool wideQuarterPel = __builtin_cpu_supports("avx2");
+    // The wide road's offsets are 32-bit.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool wideQuarterPel = avx2 && std::int64_t(hs) * stride < (std::int64_t(1) << 31) - 64;
 #else
     constexpr bool wideQuarterPel = false;
 #endif
