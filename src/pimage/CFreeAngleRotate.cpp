@@ -121,6 +121,86 @@ __attribute__((target("avx2"))) void quarterPelSpan24(const std::uint8_t* block,
         QuarterPelTaps24(t, t + stride, qx & 3, qy & 3, out + 3 * j);
     }
 }
+
+// CubicKernel of eight distances at once, by the same float steps (both
+// pieces are 0 at 1 and 2, where the scalar kernel switches).
+__attribute__((target("avx2"))) inline __m256 cubicKernel8(__m256 distance)
+{
+    const __m256 t = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), distance);
+    const __m256 tt = _mm256_mul_ps(t, t), ttt = _mm256_mul_ps(tt, t);
+    const __m256 near = _mm256_add_ps(
+        _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t)), ttt);
+    const __m256 far = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), t)),
+                      _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), t), t)),
+        ttt);
+    const __m256 inFar = _mm256_and_ps(far, _mm256_cmp_ps(t, _mm256_set1_ps(2.0f), _CMP_LT_OQ));
+    return _mm256_blendv_ps(inFar, near, _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_LT_OQ));
+}
+
+// The four float distances of position v to the taps i - 1 .. i + 2,
+// taken in double as the scalar sampler takes them.
+__attribute__((target("avx2"))) inline __m128 tapDistances(double v, int i)
+{
+    return _mm256_cvtpd_ps(
+        _mm256_sub_pd(_mm256_set1_pd(v), _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i), _mm_setr_epi32(-1, 0, 1, 2)))));
+}
+
+// BicubicTaps<3, std::uint8_t> of the interior positions j = 0 .. n - 1,
+// two pixels a pass, one in each half of the vectors (each half with the
+// scalar sampler's steps in its order).
+__attribute__((target("avx2"))) void bicubicSpan24(const std::uint8_t* block, int stride, const float* xs,
+                                                   const float* ys, int n, std::uint8_t* out)
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        const double xa = xs[j], ya = ys[j], xb = xs[j + 1], yb = ys[j + 1];
+        const int ixa = int(xa), iya = int(ya), ixb = int(xb), iyb = int(yb);
+        const __m256 wx = cubicKernel8(_mm256_set_m128(tapDistances(xb, ixb), tapDistances(xa, ixa)));
+        const __m256 wy = cubicKernel8(_mm256_set_m128(tapDistances(yb, iyb), tapDistances(ya, iya)));
+        const std::uint8_t* rowA = block + std::ptrdiff_t(iya - 1) * stride + std::ptrdiff_t(ixa - 1) * 3;
+        const std::uint8_t* rowB = block + std::ptrdiff_t(iyb - 1) * stride + std::ptrdiff_t(ixb - 1) * 3;
+        __m256 sum = _mm256_setzero_ps();
+        for (int r = 0; r < 4; ++r) {
+            __m256 line = _mm256_setzero_ps();
+            for (int k = 0; k < 4; ++k) {
+                std::uint32_t a, b;
+                std::memcpy(&a, rowA + 3 * k, 4);
+                std::memcpy(&b, rowB + 3 * k, 4);
+                const __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
+                    std::int64_t(std::uint64_t(a) | std::uint64_t(b) << 32))));
+                __m256 w;
+                switch (k) {
+                case 0: w = _mm256_shuffle_ps(wx, wx, 0x00); break;
+                case 1: w = _mm256_shuffle_ps(wx, wx, 0x55); break;
+                case 2: w = _mm256_shuffle_ps(wx, wx, 0xAA); break;
+                default: w = _mm256_shuffle_ps(wx, wx, 0xFF); break;
+                }
+                line = _mm256_add_ps(line, _mm256_mul_ps(w, v));
+            }
+            __m256 w;
+            switch (r) {
+            case 0: w = _mm256_shuffle_ps(wy, wy, 0x00); break;
+            case 1: w = _mm256_shuffle_ps(wy, wy, 0x55); break;
+            case 2: w = _mm256_shuffle_ps(wy, wy, 0xAA); break;
+            default: w = _mm256_shuffle_ps(wy, wy, 0xFF); break;
+            }
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(w, line));
+            rowA += stride;
+            rowB += stride;
+        }
+        // Rounded in the current mode, then held to 0 .. 255 by the packs.
+        const __m256i rounded = _mm256_cvtps_epi32(sum);
+        const __m256i words = _mm256_packs_epi32(rounded, rounded);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const std::uint32_t pa = std::uint32_t(_mm256_cvtsi256_si32(bytes));
+        const std::uint32_t pb = std::uint32_t(_mm256_extract_epi32(bytes, 4));
+        std::memcpy(out + 3 * j, &pa, 3);
+        std::memcpy(out + 3 * j + 3, &pb, 3);
+    }
+    for (; j < n; ++j)
+        BicubicInteriorPixel(24, block, stride, nullptr, xs[j], ys[j], out + 3 * j);
+}
 #endif
 
 } // namespace
@@ -281,7 +361,7 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     static const bool avx2 = __builtin_cpu_supports("avx2");
     const bool wideQuarterPel = avx2 && std::int64_t(hs) * stride < (std::int64_t(1) << 31) - 64;
 #else
-    constexpr bool wideQuarterPel = false;
+    constexpr bool avx2 = false, wideQuarterPel = false;
 #endif
     const bool ok = ForEachRowBlock(0, (ho + kBand - 1) / kBand, [&](int band, int worker) {
         const int r0 = band * kBand, r1 = std::min(ho, r0 + kBand);
@@ -401,7 +481,11 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                 std::uint8_t* out = output.GetRow(i);
                 const float* xsOf = xsBand.data() + std::size_t(i - r0) * std::size_t(wo);
                 const float* ysOf = ysBand.data() + std::size_t(i - r0) * std::size_t(wo);
-                if (bicubic) {
+                if (bicubic && bits == 24 && avx2) {
+#if defined(__x86_64__)
+                    bicubicSpan24(block, stride, xsOf + ja, ysOf + ja, jb - ja, out + 3 * std::size_t(ja));
+#endif
+                } else if (bicubic) {
                     for (int j = ja; j < jb; ++j)
                         BicubicInteriorPixel(bits, block, stride, rows.data(), xsOf[j], ysOf[j],
                                              out + std::size_t(j) * bpp);

@@ -146,6 +146,9 @@ TEST_F(ClassicFilterFixedResults, FreeRotation)
         {"BGRA 32, bicubic, 8 degrees", 60, 50, 32, 8.0, 2, 0, 0, 0, 0x422d788a266f09bfull},
         {"64-bit, bicubic, 250 degrees", 40, 30, 64, 250.0, 2, 0, 0, 0, 0x4d4ba860434a0d6aull},
         {"colour 24, bicubic, smooth, 12 degrees", 90, 64, 24, 12.0, 2, 1, 0, 0, 0xe924a2d5a52b542cull},
+        // Long interior spans, their vector passes and tails.
+        {"colour 24, bilinear, 400 x 230, 17 degrees", 400, 230, 24, 17.0, 1, 0, 0, 0, 0xd8e2230196c9354ull},
+        {"colour 24, bicubic, 401 x 229, -163 degrees", 401, 229, 24, -163.0, 2, 0, 0, 0, 0x4ef0983b01f118fcull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CFreeAngleRotateParams p;
