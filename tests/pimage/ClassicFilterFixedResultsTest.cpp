@@ -115,6 +115,27 @@ TEST_F(ClassicFilterFixedResults, LensCorrection)
     });
 }
 
+// Pictures of more than 2^21 pixels keep their geometry map between runs
+// too: the first of the thread counts makes it, the others read it.
+TEST_F(ClassicFilterFixedResults, LensCorrectionLargePictures)
+{
+    struct Case { const char* name; int w, h, bpp, amount, type; std::uint64_t expected; };
+    const Case cases[] = {
+        {"grey barrel, bilinear, 2100 x 1000", 2100, 1000, 8, 20, 0, 0xa67dc1624a3cb621ull},
+        {"colour fish-eye, bilinear, 1500 x 1400", 1500, 1400, 24, 30, 2, 0xc1a2a1c46dcaa0f4ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CDistortionCorrectionParams p;
+        p.amount = t.amount;
+        p.distortionType = t.type;
+        p.interpolation = 1;
+        p.centerX = 480;
+        p.centerY = 530;
+        CDistortionCorrection f;
+        return f.Apply(picture, &p);
+    });
+}
+
 TEST_F(ClassicFilterFixedResults, FreeRotation)
 {
     struct Case {
