@@ -135,17 +135,18 @@ void CHSLBuffer::FreeTriples::operator()(HSLTriple* t) const
 
 namespace {
 
-// Room for count triples.  A large buffer is taken in huge pages: in 4-kB
-// pages the kernel's faults on a fresh buffer (288 MB at 24 megapixels)
-// cost more than filling it.
+// Room for count triples.  Above 32 MB (where the C library maps every
+// block afresh instead of reusing its heap) the buffer is taken in huge
+// pages: in 4-kB pages the kernel's faults on a fresh buffer (288 MB at 24
+// megapixels) cost more than filling it.
 HSLTriple* allocateTriples(std::size_t count)
 {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    constexpr std::size_t kHuge = std::size_t(2) << 20, kMapped = std::size_t(32) << 20;
     if (count > (std::numeric_limits<std::size_t>::max() - kHuge) / sizeof(HSLTriple))
         return nullptr;
-    const std::size_t bytes = std::max<std::size_t>(count * sizeof(HSLTriple), 64);
-    if (bytes < 4 * kHuge)
-        return static_cast<HSLTriple*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
+    const std::size_t bytes = std::max<std::size_t>(count * sizeof(HSLTriple), 1);
+    if (bytes < kMapped)
+        return static_cast<HSLTriple*>(std::malloc(bytes));
     const std::size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
     void* mem = std::aligned_alloc(kHuge, rounded);
 #ifdef MADV_HUGEPAGE
