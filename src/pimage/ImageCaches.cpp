@@ -8,12 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace pimage {
 
@@ -128,36 +124,6 @@ HSLTriple RgbToHslTriple(float r, float g, float b, float m)
     return HslTripleOf(r, g, b, m);
 }
 
-void CHSLBuffer::FreeTriples::operator()(HSLTriple* t) const
-{
-    std::free(t);
-}
-
-namespace {
-
-// Room for count triples.  Above 32 MB (where the C library maps every
-// block afresh instead of reusing its heap) the buffer is taken in huge
-// pages: in 4-kB pages the kernel's faults on a fresh buffer (288 MB at 24
-// megapixels) cost more than filling it.
-HSLTriple* allocateTriples(std::size_t count)
-{
-    constexpr std::size_t kHuge = std::size_t(2) << 20, kMapped = std::size_t(32) << 20;
-    if (count > (std::numeric_limits<std::size_t>::max() - kHuge) / sizeof(HSLTriple))
-        return nullptr;
-    const std::size_t bytes = std::max<std::size_t>(count * sizeof(HSLTriple), 1);
-    if (bytes < kMapped)
-        return static_cast<HSLTriple*>(std::malloc(bytes));
-    const std::size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
-    void* mem = std::aligned_alloc(kHuge, rounded);
-#ifdef MADV_HUGEPAGE
-    if (mem)
-        ::madvise(mem, rounded, MADV_HUGEPAGE); // only advice: without it the pages are small
-#endif
-    return static_cast<HSLTriple*>(mem);
-}
-
-} // namespace
-
 void CHSLBuffer::Clear()
 {
     triples_.reset();
@@ -197,6 +163,16 @@ __attribute__((target_clones("avx2", "default"))) void triplesOf64(const std::ui
 
 } // namespace
 
+void HslTriplesOfRow(const std::uint8_t* row, int bits, HSLTriple* out, int w)
+{
+    if (bits == 24)
+        triplesOf24(row, out, w);
+    else if (bits == 32)
+        triplesOf32(row, out, w);
+    else
+        triplesOf64(row, out, w);
+}
+
 HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback callback, void* context)
 {
     if (image.IsEmpty())
@@ -207,14 +183,13 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
     Clear();
     const int w = image->GetWidth(), h = image->GetHeight();
     const std::size_t count = std::size_t(w) * std::size_t(h);
-    std::unique_ptr<HSLTriple, FreeTriples> triples(allocateTriples(count));
+    std::unique_ptr<HSLTriple[]> triples(new (std::nothrow) HSLTriple[count]);
     if (!triples)
         return nullptr;
     const int bpp = image->GetBitCount();
     const bool bytes = bpp == 24 || bpp == 32;
     if (!bytes && bpp != 64)
         return nullptr; // no layout of three channels to read
-    const int step = bpp / 8;
     std::atomic<int> done{0};
     const bool go = gfx::parallelRowsWithProgress(
         h,
@@ -222,10 +197,7 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
         [&](int y) {
             const std::uint8_t* row = image->GetRow(y);
             HSLTriple* out = triples.get() + std::size_t(y) * std::size_t(w);
-            if (bytes)
-                (step == 3 ? triplesOf24 : triplesOf32)(row, out, w);
-            else
-                triplesOf64(row, out, w);
+            HslTriplesOfRow(row, bpp, out, w);
             done.fetch_add(1);
         });
     if (!go)

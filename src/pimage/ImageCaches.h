@@ -69,10 +69,7 @@ public:
     HSLTriple* Data() const { return triples_.get(); }
 
 private:
-    struct FreeTriples {
-        void operator()(HSLTriple* t) const;
-    };
-    std::unique_ptr<HSLTriple, FreeTriples> triples_;
+    std::unique_ptr<HSLTriple[]> triples_;
     CachedImageKey source_;
 };
 

@@ -285,6 +285,24 @@ TEST_F(ClassicFilterFixedResults, HSLShifts)
     });
 }
 
+// Pictures whose buffer of triples would pass 32 MB convert row by row.
+TEST_F(ClassicFilterFixedResults, HSLShiftsOfLargePictures)
+{
+    struct Case { const char* name; int w, h, bpp, hue, saturation, lightness; std::uint64_t expected; };
+    const Case cases[] = {
+        {"colour 24, 1700 x 1700, every shift", 1700, 1700, 24, 12, 30, -10, 0x8c8eb34c13b7ed74ull},
+        {"64-bit, 1699 x 1650, hue back", 1699, 1650, 64, -25, 0, 0, 0xa49f4ad9e3833905ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CHSLParams p;
+        p.hueShift = t.hue;
+        p.saturationShift = t.saturation;
+        p.lightnessShift = t.lightness;
+        CHSL f;
+        return f.Apply(picture, &p);
+    });
+}
+
 // Widths past one block of columns and past a vector's lanes, so that every
 // road of the blur (block edges, lanes, tails, short columns) is held.
 TEST_F(ClassicFilterFixedResults, UnsharpMask)
