@@ -46,7 +46,10 @@ double signedCbrt(double v)
 }
 
 using SourceMapKey = std::array<double, 13>;
-constexpr std::int64_t kMaxCachedMapPixels = std::int64_t(1) << 21;
+// The kept map holds one double a pixel (the radial factor; the positions
+// follow from it in two steps), and at most 256 MB of them: a 24-megapixel
+// clip keeps its 192 MB between frames, larger pictures recompute it.
+constexpr std::int64_t kMaxCachedMapPixels = (std::int64_t(256) << 20) / std::int64_t(sizeof(double));
 
 std::mutex& sourceMapLock()
 {
@@ -143,7 +146,9 @@ struct PlaneSources {
         const int index = std::clamp(int(std::floor(N * r)), 0, N);
         return table ? double(table[std::size_t(index)]) / r : 0.0;
     }
-    void Map(const double px[3], const double py[3], double ox[3], double oy[3]) const
+    // Gives the radial factor of the green position, which with the frame's
+    // geometry is all a kept map needs to place the pixel again.
+    double Map(const double px[3], const double py[3], double ox[3], double oy[3]) const
     {
         double dx[3], dy[3];
         for (int c = 0; c < 3; ++c) {
@@ -156,7 +161,7 @@ struct PlaneSources {
             const double factor = s != 0 ? std::atan(s) / s : 1.0;
             for (int c = 0; c < 3; ++c)
                 ox[c] = gx * factor + cxr, oy[c] = gy * factor + cyr;
-            return;
+            return factor;
         }
         const double rG = std::hypot(dx[1], dy[1]) / d;
         const double rR = P ? std::hypot(dx[0], dy[0]) / d : rG, rB = P ? std::hypot(dx[2], dy[2]) / d : rG;
@@ -173,6 +178,7 @@ struct PlaneSources {
         ox[0] = sR * dx[0] * fR + cxr, oy[0] = sR * dy[0] * fR + cyr;
         ox[1] = dx[1] * fG + cxr, oy[1] = dy[1] * fG + cyr;
         ox[2] = sB * dx[2] * fB + cxr, oy[2] = sB * dy[2] * fB + cyr;
+        return fG;
     }
     // The lens map's positions (whole picture) for the three colours,
     // made relative to the frame; a position the map leaves negative is
@@ -294,7 +300,7 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         return 0;
     const int W = g.W, H = g.H, N = g.N;
     const RECT R = g.R;
-    const double cx = g.cx, cy = g.cy, z = g.z, k = g.k;
+    const double cx = g.cx, cy = g.cy, cxr = g.cxr, cyr = g.cyr, z = g.z, k = g.k;
     std::shared_ptr<const std::vector<float>> curve;
     std::vector<const std::uint8_t*> rows;
     try {
@@ -384,7 +390,7 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         sourceMap = cachedSourceMap(key);
         if (!sourceMap) {
             try {
-                newMap = std::make_shared<std::vector<double>>(std::size_t(ws) * std::size_t(hs) * 2);
+                newMap = std::make_shared<std::vector<double>>(std::size_t(ws) * std::size_t(hs));
             } catch (...) {
                 newMap.reset();
             }
@@ -402,20 +408,27 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         }
         const float* m = lens ? mapBuffer.data() + std::size_t(R.left) * (P ? 6 : 2) : nullptr;
         std::uint8_t* out = output.GetRow(i);
-        const double* cachedRow = sourceMap ? sourceMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
-        double* mapRow = newMap ? newMap->data() + std::size_t(i) * std::size_t(ws) * 2 : nullptr;
+        const double* cachedRow = sourceMap ? sourceMap->data() + std::size_t(i) * std::size_t(ws) : nullptr;
+        double* mapRow = newMap ? newMap->data() + std::size_t(i) * std::size_t(ws) : nullptr;
+        // The same steps as the full computation below takes from the factor.
+        const double rowDy = (H - R.bottom + double(i) - cy) * z;
         for (int j = 0; j < ws; ++j) {
             double ox[3], oy[3];
             if (cachedRow) {
-                ox[0] = ox[1] = ox[2] = cachedRow[2 * j];
-                oy[0] = oy[1] = oy[2] = cachedRow[2 * j + 1];
+                const double dx = (R.left + double(j) - cx) * z, f = cachedRow[j];
+                if (p.distortionType == 2)
+                    ox[1] = z * dx * f + cxr, oy[1] = z * rowDy * f + cyr;
+                else
+                    ox[1] = dx * f + cxr, oy[1] = rowDy * f + cyr;
+                ox[0] = ox[2] = ox[1];
+                oy[0] = oy[2] = oy[1];
             } else {
                 double px[3] = {double(j), double(j), double(j)}, py[3] = {double(i), double(i), double(i)}; // R, G, B
                 if (m)
                     g.Place(m, px, py);
-                g.Map(px, py, ox, oy);
+                const double f = g.Map(px, py, ox, oy);
                 if (mapRow)
-                    mapRow[2 * j] = ox[1], mapRow[2 * j + 1] = oy[1];
+                    mapRow[j] = f;
             }
             bool outside = false;
             auto inX = [&](double v) { return v >= 0 && v < ws; };

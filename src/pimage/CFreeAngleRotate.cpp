@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 #if defined(__x86_64__)
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pimage {
@@ -28,6 +28,180 @@ inline long nearestInMode(float v)
     return std::lrintf(v);
 #endif
 }
+
+// Quarter-pel weights of the taps as byte pairs for pmaddubsw: for each
+// quarter pair (x * 4 + y), the upper row's (left, right) pair for B, G and R,
+// then the lower row's.
+struct PairWeights {
+    alignas(16) std::int8_t w[16][16];
+};
+constexpr PairWeights kPairWeights = [] {
+    PairWeights t{};
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int c = 0; c < 3; ++c) {
+                std::int8_t* w = t.w[x * 4 + y];
+                w[2 * c] = std::int8_t((4 - x) * (4 - y));
+                w[2 * c + 1] = std::int8_t(x * (4 - y));
+                w[8 + 2 * c] = std::int8_t((4 - x) * y);
+                w[8 + 2 * c + 1] = std::int8_t(x * y);
+            }
+    return t;
+}();
+
+#if defined(__x86_64__)
+// One pixel's taps: its upper two pixels' channels paired (B B G G R R) in
+// the low half, the lower two's in the high half, each pair weighed and
+// summed in a 16-bit lane (at most 8 x 255 a half, the very integer sums).
+__attribute__((target("avx2"))) inline __m128i quarterPelPairs(const std::uint8_t* top, std::ptrdiff_t stride,
+                                                               int quarter)
+{
+    const __m128i pair = _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, 8, 11, 9, 12, 10, 13, -1, -1);
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(both, pair),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.w[quarter])));
+}
+
+// Four pixels' sums (their taps from quarterPelPairs) as twelve bytes at q.
+__attribute__((target("avx2"))) inline void storeFourPixels(const __m128i* sums, std::uint8_t* q)
+{
+    const __m128i compact = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // Upper plus lower half: two pixels' B G R sums a vector.
+    const __m128i ab = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(sums[0], sums[1]), _mm_unpackhi_epi64(sums[0], sums[1])), 4);
+    const __m128i cd = _mm_srli_epi16(
+        _mm_add_epi16(_mm_unpacklo_epi64(sums[2], sums[3]), _mm_unpackhi_epi64(sums[2], sums[3])), 4);
+    // Bytes B G R 0 of the four pixels, then their twelve bytes.
+    const __m128i pixels = _mm_shuffle_epi8(_mm_packus_epi16(ab, cd), compact);
+    const std::uint64_t head = std::uint64_t(_mm_cvtsi128_si64(pixels));
+    const std::uint32_t tail = std::uint32_t(_mm_extract_epi32(pixels, 2));
+    std::memcpy(q, &head, 8);
+    std::memcpy(q + 8, &tail, 4);
+}
+
+// The 24-bit interior span j = 0 .. n - 1 at positions xs, ys (taps inside
+// the image): QuarterPelTaps24's numbers, eight pixels a pass, their tap
+// offsets worked out in 32-bit lanes (the caller sees that the picture's
+// bytes fit them).  Each tap row is read eight bytes at a time, so a pass
+// holding a pixel whose right tap is the row's last goes the single way.
+__attribute__((target("avx2"))) void quarterPelSpan24(const std::uint8_t* block, int stride, int ws,
+                                                      const float* xs, const float* ys, int n, std::uint8_t* out)
+{
+    const __m256 four = _mm256_set1_ps(4.0f);
+    const __m256i three = _mm256_set1_epi32(3), strides = _mm256_set1_epi32(stride), lastWide = _mm256_set1_epi32(ws - 3);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i qx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(xs + j), four));
+        const __m256i qy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(ys + j), four));
+        const __m256i ix = _mm256_srli_epi32(qx, 2);
+        alignas(32) std::int32_t offset[8], quarter[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(qy, 2), strides),
+                                            _mm256_mullo_epi32(ix, three)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(quarter),
+                           _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(qx, three), 2), _mm256_and_si256(qy, three)));
+        std::uint8_t* q = out + 3 * j;
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(ix, lastWide)) != 0) {
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t* t = block + offset[k];
+                QuarterPelTaps24(t, t + stride, quarter[k] >> 2, quarter[k] & 3, q + 3 * k);
+            }
+            continue;
+        }
+        __m128i sums[8];
+        for (int k = 0; k < 8; ++k)
+            sums[k] = quarterPelPairs(block + offset[k], stride, quarter[k]);
+        storeFourPixels(sums, q);
+        storeFourPixels(sums + 4, q + 12);
+    }
+    for (; j < n; ++j) {
+        const int qx = int(xs[j] * 4.0f), qy = int(ys[j] * 4.0f);
+        const std::uint8_t* t = block + std::ptrdiff_t(qy >> 2) * stride + (qx >> 2) * 3;
+        QuarterPelTaps24(t, t + stride, qx & 3, qy & 3, out + 3 * j);
+    }
+}
+
+// CubicKernel of eight distances at once, by the same float steps (both
+// pieces are 0 at 1 and 2, where the scalar kernel switches).
+__attribute__((target("avx2"))) inline __m256 cubicKernel8(__m256 distance)
+{
+    const __m256 t = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), distance);
+    const __m256 tt = _mm256_mul_ps(t, t), ttt = _mm256_mul_ps(tt, t);
+    const __m256 near = _mm256_add_ps(
+        _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t)), ttt);
+    const __m256 far = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), t)),
+                      _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), t), t)),
+        ttt);
+    const __m256 inFar = _mm256_and_ps(far, _mm256_cmp_ps(t, _mm256_set1_ps(2.0f), _CMP_LT_OQ));
+    return _mm256_blendv_ps(inFar, near, _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_LT_OQ));
+}
+
+// The four float distances of position v to the taps i - 1 .. i + 2,
+// taken in double as the scalar sampler takes them.
+__attribute__((target("avx2"))) inline __m128 tapDistances(double v, int i)
+{
+    return _mm256_cvtpd_ps(
+        _mm256_sub_pd(_mm256_set1_pd(v), _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i), _mm_setr_epi32(-1, 0, 1, 2)))));
+}
+
+// BicubicTaps<3, std::uint8_t> of the interior positions j = 0 .. n - 1,
+// two pixels a pass, one in each half of the vectors (each half with the
+// scalar sampler's steps in its order).
+__attribute__((target("avx2"))) void bicubicSpan24(const std::uint8_t* block, int stride, const float* xs,
+                                                   const float* ys, int n, std::uint8_t* out)
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        const double xa = xs[j], ya = ys[j], xb = xs[j + 1], yb = ys[j + 1];
+        const int ixa = int(xa), iya = int(ya), ixb = int(xb), iyb = int(yb);
+        const __m256 wx = cubicKernel8(_mm256_set_m128(tapDistances(xb, ixb), tapDistances(xa, ixa)));
+        const __m256 wy = cubicKernel8(_mm256_set_m128(tapDistances(yb, iyb), tapDistances(ya, iya)));
+        const std::uint8_t* rowA = block + std::ptrdiff_t(iya - 1) * stride + std::ptrdiff_t(ixa - 1) * 3;
+        const std::uint8_t* rowB = block + std::ptrdiff_t(iyb - 1) * stride + std::ptrdiff_t(ixb - 1) * 3;
+        __m256 sum = _mm256_setzero_ps();
+        for (int r = 0; r < 4; ++r) {
+            __m256 line = _mm256_setzero_ps();
+            for (int k = 0; k < 4; ++k) {
+                std::uint32_t a, b;
+                std::memcpy(&a, rowA + 3 * k, 4);
+                std::memcpy(&b, rowB + 3 * k, 4);
+                const __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
+                    std::int64_t(std::uint64_t(a) | std::uint64_t(b) << 32))));
+                __m256 w;
+                switch (k) {
+                case 0: w = _mm256_shuffle_ps(wx, wx, 0x00); break;
+                case 1: w = _mm256_shuffle_ps(wx, wx, 0x55); break;
+                case 2: w = _mm256_shuffle_ps(wx, wx, 0xAA); break;
+                default: w = _mm256_shuffle_ps(wx, wx, 0xFF); break;
+                }
+                line = _mm256_add_ps(line, _mm256_mul_ps(w, v));
+            }
+            __m256 w;
+            switch (r) {
+            case 0: w = _mm256_shuffle_ps(wy, wy, 0x00); break;
+            case 1: w = _mm256_shuffle_ps(wy, wy, 0x55); break;
+            case 2: w = _mm256_shuffle_ps(wy, wy, 0xAA); break;
+            default: w = _mm256_shuffle_ps(wy, wy, 0xFF); break;
+            }
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(w, line));
+            rowA += stride;
+            rowB += stride;
+        }
+        // Rounded in the current mode, then held to 0 .. 255 by the packs.
+        const __m256i rounded = _mm256_cvtps_epi32(sum);
+        const __m256i words = _mm256_packs_epi32(rounded, rounded);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const std::uint32_t pa = std::uint32_t(_mm256_cvtsi256_si32(bytes));
+        const std::uint32_t pb = std::uint32_t(_mm256_extract_epi32(bytes, 4));
+        std::memcpy(out + 3 * j, &pa, 3);
+        std::memcpy(out + 3 * j + 3, &pb, 3);
+    }
+    for (; j < n; ++j)
+        BicubicInteriorPixel(24, block, stride, nullptr, xs[j], ys[j], out + 3 * j);
+}
+#endif
 
 } // namespace
 
@@ -73,10 +247,18 @@ void FillBackground(std::uint8_t* p, int count, int bits, const BackgroundFill& 
     case 8:
         std::memset(p, f.grey, std::size_t(count));
         break;
-    case 24:
-        for (int i = 0; i < count; ++i)
-            std::memcpy(p + 3 * std::size_t(i), f.bgra, 3);
+    case 24: {
+        // Sixteen pixels a copy: a pixel's three bytes one at a time were
+        // the turned pictures' whole margins.
+        std::uint8_t run[48];
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(run + 3 * i, f.bgra, 3);
+        int i = 0;
+        for (; i + 16 <= count; i += 16)
+            std::memcpy(p + 3 * std::size_t(i), run, sizeof run);
+        std::memcpy(p + 3 * std::size_t(i), run, 3 * std::size_t(count - i));
         break;
+    }
     case 32:
         for (int i = 0; i < count; ++i)
             std::memcpy(p + 4 * std::size_t(i), &f.packed32, 4);
@@ -174,6 +356,13 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
     // turned row crosses hundreds of source rows, a tile of a band only a
     // few, which the cache keeps.
     constexpr int kBand = 8, kTile = 64;
+#if defined(__x86_64__)
+    // The wide road's offsets are 32-bit.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool wideQuarterPel = avx2 && std::int64_t(hs) * stride < (std::int64_t(1) << 31) - 64;
+#else
+    constexpr bool avx2 = false, wideQuarterPel = false;
+#endif
     const bool ok = ForEachRowBlock(0, (ho + kBand - 1) / kBand, [&](int band, int worker) {
         const int r0 = band * kBand, r1 = std::min(ho, r0 + kBand);
         thread_local std::vector<float> xsBand, ysBand;
@@ -292,10 +481,18 @@ int CFreeAngleRotate::RotateImage(CDIB& output, const CDIB& source, const CFreeA
                 std::uint8_t* out = output.GetRow(i);
                 const float* xsOf = xsBand.data() + std::size_t(i - r0) * std::size_t(wo);
                 const float* ysOf = ysBand.data() + std::size_t(i - r0) * std::size_t(wo);
-                if (bicubic) {
+                if (bicubic && bits == 24 && avx2) {
+#if defined(__x86_64__)
+                    bicubicSpan24(block, stride, xsOf + ja, ysOf + ja, jb - ja, out + 3 * std::size_t(ja));
+#endif
+                } else if (bicubic) {
                     for (int j = ja; j < jb; ++j)
                         BicubicInteriorPixel(bits, block, stride, rows.data(), xsOf[j], ysOf[j],
                                              out + std::size_t(j) * bpp);
+                } else if (bits == 24 && wideQuarterPel) {
+#if defined(__x86_64__)
+                    quarterPelSpan24(block, stride, ws, xsOf + ja, ysOf + ja, jb - ja, out + 3 * std::size_t(ja));
+#endif
                 } else if (bits == 24 || bits == 8) {
                     for (int j = ja; j < jb; ++j) {
                         const int qx = int(xsOf[j] * 4.0f), qy = int(ysOf[j] * 4.0f);

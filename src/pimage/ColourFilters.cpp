@@ -124,8 +124,15 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
     currentInput = source;
     CDIBRef out = MakeLike(source);
     const int bits = source->GetBitCount();
-    HSLTriple* hsl = out.IsEmpty() || (bits != 24 && bits != 64) ? nullptr : GetHSLBuffer(p->progressCallback, p->progressContext);
-    if (!hsl) {
+    // A buffer past 32 MB is fresh memory every run, whose page faults cost
+    // more than the conversions it saves: such pictures convert each row as
+    // it is shifted and keep no buffer.
+    const std::size_t pixels = std::size_t(source->GetWidth()) * std::size_t(source->GetHeight());
+    const bool rowByRow = pixels >= (std::size_t(32) << 20) / sizeof(HSLTriple);
+    HSLTriple* hsl = out.IsEmpty() || (bits != 24 && bits != 64) || rowByRow
+                         ? nullptr
+                         : GetHSLBuffer(p->progressCallback, p->progressContext);
+    if (!hsl && !(rowByRow && !out.IsEmpty() && (bits == 24 || bits == 64))) {
         ReleaseInput();
         return CDIBRef();
     }
@@ -137,9 +144,15 @@ CDIBRef CHSL::Run(const CDIBRef& source, const CFilterParams* params)
     // Every row stands alone: the rows share the team (one worker, inside a
     // band).
     const bool ok = ForEachRowBlock(0, h, [&](int y, int worker) {
-        const HSLTriple* t = hsl + std::size_t(y) * std::size_t(w);
         std::uint8_t* o = out->GetRow(y);
         const std::uint8_t* s = source->GetRow(y);
+        thread_local std::vector<HSLTriple> ownTriples;
+        const HSLTriple* t = hsl ? hsl + std::size_t(y) * std::size_t(w) : nullptr;
+        if (!hsl) {
+            ownTriples.resize(std::size_t(w));
+            HslTriplesOfRow(s, bits, ownTriples.data(), w);
+            t = ownTriples.data();
+        }
         thread_local std::vector<int> rowLevels;
         thread_local std::vector<float> rowTriples;
         rowLevels.resize(3 * std::size_t(w));

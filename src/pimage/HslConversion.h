@@ -2,6 +2,8 @@
 
 #include "pimage/ImageCaches.h"
 
+#include <cstdint>
+
 namespace pimage {
 
 // The HSL conversions written as selects rather than branches: every value
@@ -9,6 +11,10 @@ namespace pimage {
 // the numbers are the branches' while a row of pixels runs without
 // mispredictions and may be vectorised.  The values not chosen may be
 // infinite or NaN (a grey's zero spread); nothing traps on them.
+
+// The triples of one row of bits-bit pixels (24 and 32: B, G, R first; 64:
+// 16-bit R, G, B first), as the HSL buffer holds them.
+void HslTriplesOfRow(const std::uint8_t* row, int bits, HSLTriple* out, int w);
 
 // As RgbToHslTriple.
 inline HSLTriple HslTripleOf(float r, float g, float b, float m)

@@ -163,6 +163,16 @@ __attribute__((target_clones("avx2", "default"))) void triplesOf64(const std::ui
 
 } // namespace
 
+void HslTriplesOfRow(const std::uint8_t* row, int bits, HSLTriple* out, int w)
+{
+    if (bits == 24)
+        triplesOf24(row, out, w);
+    else if (bits == 32)
+        triplesOf32(row, out, w);
+    else
+        triplesOf64(row, out, w);
+}
+
 HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback callback, void* context)
 {
     if (image.IsEmpty())
@@ -180,7 +190,6 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
     const bool bytes = bpp == 24 || bpp == 32;
     if (!bytes && bpp != 64)
         return nullptr; // no layout of three channels to read
-    const int step = bpp / 8;
     std::atomic<int> done{0};
     const bool go = gfx::parallelRowsWithProgress(
         h,
@@ -188,10 +197,7 @@ HSLTriple* CHSLBuffer::GetOrBuild(const CDIBRef& image, FilterProgressCallback c
         [&](int y) {
             const std::uint8_t* row = image->GetRow(y);
             HSLTriple* out = triples.get() + std::size_t(y) * std::size_t(w);
-            if (bytes)
-                (step == 3 ? triplesOf24 : triplesOf32)(row, out, w);
-            else
-                triplesOf64(row, out, w);
+            HslTriplesOfRow(row, bpp, out, w);
             done.fetch_add(1);
         });
     if (!go)

@@ -154,12 +154,30 @@ struct SmallDivisor {
     explicit SmallDivisor(unsigned divisor)
         : m((std::uint64_t(1) << 32) / divisor + 1), reciprocal(1.0f / float(divisor))
     {
+        // With s = floor(log2 divisor), m16 = ceil(2^(16+s) / divisor) is
+        // below 2^16 and exceeds 2^(16+s) / divisor by e / divisor with
+        // e < 2^(s+1), so n * e < 2^(16+s) for every n below 2^15 and the
+        // quotient never reaches the next whole number.  A power of two
+        // shifts through m16 alone.
+        if (divisor < 2 || divisor > 32767)
+            return;
+        const int s = 31 - __builtin_clz(divisor);
+        if ((divisor & (divisor - 1)) == 0) {
+            m16 = 1u << (16 - s);
+        } else {
+            m16 = unsigned(((std::uint64_t(1) << (16 + s)) + divisor - 1) / divisor);
+            shift16 = s;
+        }
     }
     int Of(int n) const { return int((std::uint64_t(unsigned(n)) * m) >> 32); }
     std::uint64_t m;
     // For the vector form: (n + 1/2) times it is off the exact quotient by
     // under 1/256 of 1 / divisor, so it truncates to n / divisor.
     float reciprocal;
+    // For 16-bit lanes: the high half of n * m16, shifted right by shift16
+    // (m16 0: not available).
+    unsigned m16 = 0;
+    int shift16 = 0;
 };
 
 // The generator's state k steps on, as one multiply and add from the state
@@ -448,6 +466,103 @@ __attribute__((target("avx2"))) int noisePixelsAvx2(const NoiseSetup& n, const s
     }
     return x;
 }
+
+// The 15-bit values of sixteen draws (states sa, sb: pixels 0 .. 3 and
+// 8 .. 11, then 4 .. 7 and 12 .. 15) in 16-bit lanes, divided.
+__attribute__((target("avx2"))) inline __m256i draw16(__m256i sa, __m256i sb, __m256i mul, __m256i add,
+                                                      const SmallDivisor& d)
+{
+    const __m256i da = _mm256_add_epi32(_mm256_mullo_epi32(sa, mul), add);
+    const __m256i db = _mm256_add_epi32(_mm256_mullo_epi32(sb, mul), add);
+    const __m256i v = _mm256_and_si256(_mm256_packus_epi32(_mm256_srli_epi32(da, 16), _mm256_srli_epi32(db, 16)),
+                                       _mm256_set1_epi16(0x7FFF));
+    return _mm256_srl_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(short(d.m16))), _mm_cvtsi32_si128(d.shift16));
+}
+
+// Sixteen bytes at lo and at hi, the low and high halves of one vector.
+__attribute__((target("avx2"))) inline __m256i load2(const std::uint8_t* lo, const std::uint8_t* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// noisePixels() sixteen pixels at a time in 16-bit lanes, as far as whole
+// passes of sixteen go; returns the pixels done.  The caller sees that every
+// divisor has its 16-bit form.
+template <bool Mono, bool Tint>
+__attribute__((target("avx2"))) int noisePixels16(const NoiseSetup& n, const std::uint32_t* start,
+                                                  const std::uint8_t* src, std::uint8_t* dst, int w)
+{
+    __m256i mul[6], add[6];
+    for (int k = 1; k < 7; ++k)
+        mul[k - 1] = splat(n.leap[k].mul), add[k - 1] = splat(n.leap[k].add);
+    const __m256i limit = splat(std::uint32_t(n.density) << 21 | 0x1FFFFF), bits = splat(0x7FE00000);
+    const __m256i half = _mm256_set1_epi16(short(n.half));
+    // Eight pixels of each 128-bit half to 16-bit lanes of B, G or R: their
+    // 24 bytes are the half's first 16 (X) and the 16 from its eighth (Y).
+    const __m256i bx = _mm256_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1, -1,
+                                        0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    const __m256i by = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13, -1);
+    const __m256i gx = _mm256_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1,
+                                        1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i gy = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1, 11, -1, 14, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1, 11, -1, 14, -1);
+    const __m256i rx = _mm256_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1,
+                                        2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i ry = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15, -1);
+    // Back: from B0..7 G0..7 (bg) and R0..7 (rr) to a half's 24 bytes, the
+    // first 16 and then the last 8.
+    const __m256i bgHead = _mm256_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5,
+                                            0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m256i rrHead = _mm256_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1,
+                                            -1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m256i bgTail = _mm256_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i rrTail = _mm256_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            -1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const std::uint8_t* p = src + 3 * x;
+        const __m256i X = load2(p, p + 24), Y = load2(p + 8, p + 32);
+        __m256i B = _mm256_or_si256(_mm256_shuffle_epi8(X, bx), _mm256_shuffle_epi8(Y, by));
+        __m256i G = _mm256_or_si256(_mm256_shuffle_epi8(X, gx), _mm256_shuffle_epi8(Y, gy));
+        __m256i R = _mm256_or_si256(_mm256_shuffle_epi8(X, rx), _mm256_shuffle_epi8(Y, ry));
+        const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + x));
+        const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + x + 8));
+        // Ordered so that the 32-to-16-bit packs give pixels 0 .. 15 in turn.
+        const __m256i sa = _mm256_permute2x128_si256(l0, l1, 0x20), sb = _mm256_permute2x128_si256(l0, l1, 0x31);
+        const __m256i on = _mm256_packs_epi32(_mm256_cmpgt_epi32(limit, _mm256_and_si256(sa, bits)),
+                                              _mm256_cmpgt_epi32(limit, _mm256_and_si256(sb, bits)));
+        if constexpr (Mono) {
+            const __m256i v = _mm256_sub_epi16(_mm256_add_epi16(R, draw16(sa, sb, mul[0], add[0], n.spread)), half);
+            B = _mm256_blendv_epi8(B, v, on), G = _mm256_blendv_epi8(G, v, on), R = _mm256_blendv_epi8(R, v, on);
+        } else {
+            __m256i nR = _mm256_sub_epi16(draw16(sa, sb, mul[0], add[0], n.spread), half);
+            __m256i nG = _mm256_sub_epi16(draw16(sa, sb, mul[1], add[1], n.spread), half);
+            __m256i nB = _mm256_sub_epi16(draw16(sa, sb, mul[2], add[2], n.spread), half);
+            if constexpr (Tint) {
+                nR = _mm256_add_epi16(nR, draw16(sa, sb, mul[3], add[3], n.tint[0]));
+                nG = _mm256_add_epi16(nG, draw16(sa, sb, mul[4], add[4], n.tint[1]));
+                nB = _mm256_add_epi16(nB, draw16(sa, sb, mul[5], add[5], n.tint[2]));
+            }
+            B = _mm256_add_epi16(B, _mm256_and_si256(nB, on));
+            G = _mm256_add_epi16(G, _mm256_and_si256(nG, on));
+            R = _mm256_add_epi16(R, _mm256_and_si256(nR, on));
+        }
+        // The packs hold every sum to 0 .. 255 on the way to bytes.
+        const __m256i bg = _mm256_packus_epi16(B, G), rr = _mm256_packus_epi16(R, R);
+        const __m256i head = _mm256_or_si256(_mm256_shuffle_epi8(bg, bgHead), _mm256_shuffle_epi8(rr, rrHead));
+        const __m256i tail = _mm256_or_si256(_mm256_shuffle_epi8(bg, bgTail), _mm256_shuffle_epi8(rr, rrTail));
+        std::uint8_t* q = dst + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(head));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm256_castsi256_si128(tail));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 24), _mm256_extracti128_si256(head, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 40), _mm256_extracti128_si256(tail, 1));
+    }
+    return x;
+}
 #endif
 
 // Rows y0 .. y0 + rows - 1 (rows at most kChainRows) of the noise without
@@ -474,6 +589,11 @@ void noiseRows(const NoiseSetup& n, bool mono, bool tint, std::uint32_t seed, co
                       : mono ? noisePixelsAvx2<true, false>
                       : tint ? noisePixelsAvx2<false, true>
                              : noisePixelsAvx2<false, false>;
+    const bool halves = n.spread.m16 != 0 && (!tint || (n.tint[0].m16 != 0 && n.tint[1].m16 != 0 && n.tint[2].m16 != 0));
+    const auto wide16 = !avx2 || !halves ? nullptr
+                        : mono ? noisePixels16<true, false>
+                        : tint ? noisePixels16<false, true>
+                               : noisePixels16<false, false>;
 #endif
     for (int k = 0; k < rows; ++k) {
         const std::uint32_t* start = starts.data() + std::size_t(k) * std::size_t(steps);
@@ -481,8 +601,10 @@ void noiseRows(const NoiseSetup& n, bool mono, bool tint, std::uint32_t seed, co
         std::uint8_t* dst = out->GetRow(y0 + k);
         int done = 0;
 #if defined(__x86_64__)
+        if (wide16)
+            done = wide16(n, start, src, dst, w);
         if (wide)
-            done = wide(n, start, src, dst, w);
+            done += wide(n, start + done, src + 3 * done, dst + 3 * done, w - done);
 #endif
         pixels(n, start + done, src + 3 * done, dst + 3 * done, w - done);
     }

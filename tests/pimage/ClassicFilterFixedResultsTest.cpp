@@ -115,6 +115,27 @@ TEST_F(ClassicFilterFixedResults, LensCorrection)
     });
 }
 
+// Pictures of more than 2^21 pixels keep their geometry map between runs
+// too: the first of the thread counts makes it, the others read it.
+TEST_F(ClassicFilterFixedResults, LensCorrectionLargePictures)
+{
+    struct Case { const char* name; int w, h, bpp, amount, type; std::uint64_t expected; };
+    const Case cases[] = {
+        {"grey barrel, bilinear, 2100 x 1000", 2100, 1000, 8, 20, 0, 0xa67dc1624a3cb621ull},
+        {"colour fish-eye, bilinear, 1500 x 1400", 1500, 1400, 24, 30, 2, 0xc1a2a1c46dcaa0f4ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CDistortionCorrectionParams p;
+        p.amount = t.amount;
+        p.distortionType = t.type;
+        p.interpolation = 1;
+        p.centerX = 480;
+        p.centerY = 530;
+        CDistortionCorrection f;
+        return f.Apply(picture, &p);
+    });
+}
+
 TEST_F(ClassicFilterFixedResults, FreeRotation)
 {
     struct Case {
@@ -146,6 +167,9 @@ TEST_F(ClassicFilterFixedResults, FreeRotation)
         {"BGRA 32, bicubic, 8 degrees", 60, 50, 32, 8.0, 2, 0, 0, 0, 0x422d788a266f09bfull},
         {"64-bit, bicubic, 250 degrees", 40, 30, 64, 250.0, 2, 0, 0, 0, 0x4d4ba860434a0d6aull},
         {"colour 24, bicubic, smooth, 12 degrees", 90, 64, 24, 12.0, 2, 1, 0, 0, 0xe924a2d5a52b542cull},
+        // Long interior spans, their vector passes and tails.
+        {"colour 24, bilinear, 400 x 230, 17 degrees", 400, 230, 24, 17.0, 1, 0, 0, 0, 0xd8e2230196c9354ull},
+        {"colour 24, bicubic, 401 x 229, -163 degrees", 401, 229, 24, -163.0, 2, 0, 0, 0, 0x4ef0983b01f118fcull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CFreeAngleRotateParams p;
@@ -250,6 +274,24 @@ TEST_F(ClassicFilterFixedResults, HSLShifts)
         {"colour 24, few levels, every shift", 24, 30, 40, -10, 0xC0, 0x5fe6ff4de6dcbfb9ull},
         {"64-bit, few levels, hue back", 64, -25, 0, 0, 0xE0, 0xea00f30668d1f285ull},
         {"64-bit, every shift", 64, -64, 35, 15, 0xFF, 0x957a94cbd6d09c31ull},
+    };
+    expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
+        CHSLParams p;
+        p.hueShift = t.hue;
+        p.saturationShift = t.saturation;
+        p.lightnessShift = t.lightness;
+        CHSL f;
+        return f.Apply(picture, &p);
+    });
+}
+
+// Pictures whose buffer of triples would pass 32 MB convert row by row.
+TEST_F(ClassicFilterFixedResults, HSLShiftsOfLargePictures)
+{
+    struct Case { const char* name; int w, h, bpp, hue, saturation, lightness; std::uint64_t expected; };
+    const Case cases[] = {
+        {"colour 24, 1700 x 1700, every shift", 1700, 1700, 24, 12, 30, -10, 0x8c8eb34c13b7ed74ull},
+        {"64-bit, 1699 x 1650, hue back", 1699, 1650, 64, -25, 0, 0, 0xa49f4ad9e3833905ull},
     };
     expectChecksums(cases, std::size(cases), [](const Case& t, const CDIBRef& picture) {
         CHSLParams p;

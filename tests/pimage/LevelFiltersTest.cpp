@@ -209,6 +209,9 @@ TEST_F(LevelTest, AddNoiseGivesThePlainFormulasPixels)
         {1000, 30, 1, 0, 0, 0x00FF01FF, 0, 8}, {900, 200, 1, 0, 0, 0x00000000, 0, 9},
         {1000, 7, 1, 0, 0, 0x00010101, 0, 10}, {1000, 50, 0, 1, 0, 0, 0x00808080, 13},
         {1000, 50, 1, 1, 0, 0x00406080, 0x00FF0000, 14}, {800, 90, 0, 1, 1, 0, 0x0000FF00, 15},
+        // Divisors of every kind: odd, just above and below powers of two.
+        {1000, 77, 1, 0, 0, 0x00FE7F03, 0, 16}, {1000, 129, 0, 0, 1, 0, 0, 17},
+        {950, 128, 1, 0, 0, 0x00817F02, 0, 18},
     };
     for (const CDIBRef& image : images) {
         const int w = image->GetWidth(), h = image->GetHeight();
