@@ -3,8 +3,9 @@
 // (opened through the raw decoder plug-in) against LibRaw's dcraw_emu with a
 // comparable development (camera white balance, AHD, 16-bit TIFF:
 // -w -6 -T -q 3).  Each runs in a child process; wall seconds and peak
-// memory (ru_maxrss from wait4) are printed side by side, first with one
-// thread (OMP_NUM_THREADS=1), then with all cores.
+// memory (ru_maxrss from wait4) are printed side by side, the best of three
+// runs taking turns, first with one thread (OMP_NUM_THREADS=1), then with all
+// cores; a fingerprint of our TIFF shows that a speed change kept the pixels.
 #include "BenchClock.h"
 #include "pimage/CDIBFactory.h"
 #include "plugins/CPlugInManager.h"
@@ -22,6 +23,8 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,6 +102,34 @@ int developToTiff(const char* input, const char* output)
     return 0;
 }
 
+// FNV-1a of the file's bytes; 0 when it cannot be read.
+std::uint64_t fileFingerprint(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::uint64_t h = 1469598103934665603ull;
+    std::vector<unsigned char> chunk(1 << 20);
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0;)
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ chunk[i]) * 1099511628211ull;
+    std::fclose(f);
+    return h;
+}
+
+// The shortest wall time and the largest peak of three runs; one failure
+// fails them all.
+void keepBest(ChildRun* best, const ChildRun& run, int round)
+{
+    if (round == 0) {
+        *best = run;
+        return;
+    }
+    best->ok = best->ok && run.ok;
+    best->seconds = std::min(best->seconds, run.seconds);
+    best->peakKilobytes = std::max(best->peakKilobytes, run.peakKilobytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,11 +159,15 @@ int main(int argc, char** argv)
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("DevelopRaw 6000 x 4000 14-bit RGGB DNG, load %.1f\n", bench::loadAverage());
     for (int threads : {1, cores}) {
-        const ChildRun a = runChild({self, "--develop", dng, ours}, threads);
-        const ChildRun b = runChild({"dcraw_emu", "-w", "-6", "-T", "-q", "3", dng}, threads);
+        ChildRun a, b;
+        for (int round = 0; round < 3; ++round) {
+            keepBest(&a, runChild({self, "--develop", dng, ours}, threads), round);
+            keepBest(&b, runChild({"dcraw_emu", "-w", "-6", "-T", "-q", "3", dng}, threads), round);
+        }
         std::printf("threads %2d  ours %s %7.2f s %7ld MB   dcraw_emu %s %7.2f s %7ld MB   ratio %.2f\n", threads,
                     a.ok ? "ok  " : "FAIL", a.seconds, a.peakKilobytes / 1024, b.ok ? "ok  " : "FAIL", b.seconds,
                     b.peakKilobytes / 1024, b.ok && b.seconds > 0 ? a.seconds / b.seconds : 0.0);
+        std::printf("  our TIFF fingerprint %016llx\n", static_cast<unsigned long long>(fileFingerprint(ours)));
     }
     return 0;
 }

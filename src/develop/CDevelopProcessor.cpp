@@ -382,7 +382,7 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     return result;
 }
 
-CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
+CDIBRef CDevelopProcessor::RunTonePasses(CDIBRef image, const CDevelopParams& settings, pimage::RECT* region,
                                          pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses,
                                          bool postCropVignette)
 {
@@ -400,6 +400,9 @@ CDIBRef CDevelopProcessor::RunTonePasses(const CDIBRef& image, const CDevelopPar
     // fringes found in that, the colour and tone work.
     ToneStageArgs first;
     const CDIBRef working = ApplyToneAndColor(image, region, settings, first);
+    // A picture the caller handed over is given up here, so that the second
+    // pass can take its block.
+    image.Reset();
     if (working.IsEmpty())
         return CDIBRef();
     const auto& ca = *settings.m_pChromaticAberration;
@@ -622,7 +625,8 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
                 return CDIBRef();
             m_regionRendered = true;
         }
-        image = RunTonePasses(image, settings, &region, sizeOf(image), [&] { return enter(kToneShare2); });
+        const pimage::SIZE wholeSize = sizeOf(image);
+        image = RunTonePasses(std::move(image), settings, &region, wholeSize, [&] { return enter(kToneShare2); });
         if (image.IsEmpty())
             return CDIBRef();
     } else if (toneNeeded || r.ForceToneStage) {

@@ -176,7 +176,7 @@ private:
     // defringe mask (betweenPasses may stop the run), else the ordinary
     // tone stage.  wholeSize is the picture a region pass is part of.
     // The post-crop vignette is left out when the crop is not applied yet.
-    pimage::CDIBRef RunTonePasses(const pimage::CDIBRef& image, const CDevelopParams& settings, pimage::RECT* region,
+    pimage::CDIBRef RunTonePasses(pimage::CDIBRef image, const CDevelopParams& settings, pimage::RECT* region,
                                   pimage::SIZE wholeSize, const std::function<bool()>& betweenPasses,
                                   bool postCropVignette = true);
     // The re-render chains of a kept processor (modes 1 to 3); each empty

@@ -68,14 +68,18 @@ bool SetDIBAlpha(const CDIBRef& dib, float level)
     const int w = dib->GetWidth();
     if (dib->GetBitCount() == 32) {
         const auto a = std::uint8_t(std::clamp(int(level * 255), 0, 255));
-        for (int y = 0; y < dib->GetHeight(); ++y)
+        gfx::parallelMemoryRows(dib->GetHeight(), [&](int y) {
+            std::uint8_t* row = dib->GetRow(y);
             for (int x = 0; x < w; ++x)
-                dib->GetRow(y)[4 * x + 3] = a;
+                row[4 * x + 3] = a;
+        });
     } else {
         const auto a = std::uint16_t(std::clamp(int(level * 65535), 0, 65535));
-        for (int y = 0; y < dib->GetHeight(); ++y)
+        gfx::parallelMemoryRows(dib->GetHeight(), [&](int y) {
+            std::uint16_t* row = words(dib->GetRow(y));
             for (int x = 0; x < w; ++x)
-                words(dib->GetRow(y))[4 * x + 3] = a;
+                row[4 * x + 3] = a;
+        });
     }
     return true;
 }
@@ -85,12 +89,20 @@ int CopyAlphaChannel(const CDIBRef& s, const CDIBRef& d)
     if (s.IsEmpty() || d.IsEmpty() || !s->HasSameSize(d) || !s->HasAlpha() || s->GetPixelFormat() != d->GetPixelFormat())
         return 0;
     const int w = s->GetWidth();
-    for (int y = 0; y < s->GetHeight(); ++y) {
-        if (s->GetBitCount() == 32)
-            for (int x = 0; x < w; ++x) d->GetRow(y)[4 * x + 3] = s->GetRow(y)[4 * x + 3];
-        else
-            for (int x = 0; x < w; ++x) words(d->GetRow(y))[4 * x + 3] = words(s->GetRow(y))[4 * x + 3];
-    }
+    const bool bytes = s->GetBitCount() == 32;
+    gfx::parallelMemoryRows(s->GetHeight(), [&](int y) {
+        if (bytes) {
+            const std::uint8_t* from = s->GetRow(y);
+            std::uint8_t* to = d->GetRow(y);
+            for (int x = 0; x < w; ++x)
+                to[4 * x + 3] = from[4 * x + 3];
+        } else {
+            const std::uint16_t* from = words(s->GetRow(y));
+            std::uint16_t* to = words(d->GetRow(y));
+            for (int x = 0; x < w; ++x)
+                to[4 * x + 3] = from[4 * x + 3];
+        }
+    });
     return 1;
 }
 

@@ -74,9 +74,9 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
     for (int k = 0; k < 4; ++k)
         p.channelGains[std::size_t(k)] = std::isfinite(gains[k]) && gains[k] > 0 ? gains[k] : 1.0;
     p.applyChannelGains = 1;
-    // Never in place: a stop must not leave a shared or cached mosaic half
-    // demosaiced.
-    p.inPlace = 0;
+    // In place only on this stage's own copy: a stop must not leave a shared
+    // or cached mosaic half demosaiced.
+    p.inPlace = useInputAsIs ? 0 : 1;
     CDIBRef result = m_pDemosaik->Apply(working, &p);
     if (!result.IsEmpty())
         result->AddUserFlags(kMarkDemosaiced);

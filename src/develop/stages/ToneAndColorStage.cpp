@@ -2,6 +2,7 @@
 #include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/stages/LocalAdjustmentMasks.h"
+#include "develop/stages/RoundToLevel.h"
 #include "develop/tables/BrightenTable.h"
 #include "develop/tables/OutputCurveTables.h"
 #include "develop/tables/PrepareToneTables.h"
@@ -208,8 +209,8 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
                     rgb[r] = clampMax(std::rint(k * m[r] + 0.5));
             } else {
                 for (int r = 0; r < 3; ++r)
-                    rgb[r] = clampMax(std::rint(c.matrix[r][0] * float(v[0]) + c.matrix[r][1] * float(v[1]) +
-                                                c.matrix[r][2] * float(v[2]) + c.matrix[r][3] * float(v[3])));
+                    rgb[r] = RoundToLevel(c.matrix[r][0] * float(v[0]) + c.matrix[r][1] * float(v[1]) +
+                                          c.matrix[r][2] * float(v[2]) + c.matrix[r][3] * float(v[3]));
             }
         } else if (c.pattern <= 1) {
             rgb[0] = rgb[1] = rgb[2] = clampMaxInt(v[0]);
@@ -330,8 +331,7 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
         for (int ch = 0; ch < 3; ++ch)
             lin[ch] = float(t.WorkingDecodeLut[std::size_t(clampMaxInt(v[ch]))]);
         for (int r = 0; r < 3; ++r) {
-            const int o =
-                clampMax(std::rint(c.toOutput[r][0] * lin[0] + c.toOutput[r][1] * lin[1] + c.toOutput[r][2] * lin[2]));
+            const int o = RoundToLevel(c.toOutput[r][0] * lin[0] + c.toOutput[r][1] * lin[1] + c.toOutput[r][2] * lin[2]);
             v[r] = clampMaxInt(t.OutputEncodeLut[std::size_t(o)]);
         }
     }

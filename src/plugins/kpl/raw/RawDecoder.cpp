@@ -261,7 +261,31 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
         v = std::min(v, white);
         return std::uint16_t(v > b ? v - b : 0);
     };
-    if (rd.raw_image && d.idata.filters) {
+    // Without a black pattern a Bayer row repeats every two columns, so its
+    // channels and black levels are looked up once a row.
+    const bool blackPattern = cb[4] && cb[5] && cb[4] * cb[5] <= LIBRAW_CBLACK_SIZE - 6;
+    if (rd.raw_image && d.idata.filters && d.idata.filters != 9 && !blackPattern) {
+        const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < h; ++y) {
+            const std::uint16_t* s = rd.raw_image + std::size_t(y + top) * pitch + std::size_t(left);
+            auto* out = reinterpret_cast<std::uint16_t*>(p.Row(y));
+            int channel[2];
+            unsigned black[2];
+            for (int k = 0; k < 2; ++k) {
+                const int colour = colourAt(d, y, k);
+                channel[k] = channelOf(colour, planes);
+                black[k] = blackAt(y, k, colour);
+            }
+            int x = 0;
+            for (; x + 1 < w; x += 2) {
+                out[4 * x + channel[0]] = level(s[x], black[0]);
+                out[4 * x + 4 + channel[1]] = level(s[x + 1], black[1]);
+            }
+            if (x < w)
+                out[4 * x + channel[0]] = level(s[x], black[0]);
+        }
+    } else if (rd.raw_image && d.idata.filters) {
         const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
         for (int y = 0; y < h; ++y) {
             const std::uint16_t* s = rd.raw_image + std::size_t(y + top) * pitch + std::size_t(left);
