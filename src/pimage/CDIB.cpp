@@ -5,13 +5,10 @@
 #include "gfx/BlockCache.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
-
-#include <sys/mman.h>
 
 namespace pimage {
 
@@ -56,23 +53,6 @@ BlockSizes& blockSizes()
 
 } // namespace
 
-namespace {
-
-// A fresh picture of many megabytes is first touched page by page; in 2 MB
-// pages that is a few hundred faults instead of tens of thousands.
-void adviseLargePages(void* block, std::size_t size)
-{
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    if (size < 4 * kLargePage)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-} // namespace
-
 void* AllocateDIBBits(std::int64_t bytes)
 {
     if (bytes < 0 || bytes > kMaxDIBBytes)
@@ -85,11 +65,8 @@ void* AllocateDIBBits(std::int64_t bytes)
     if (rounded < kCachedFrom)
         return std::aligned_alloc(64, rounded ? rounded : 64);
     void* block = gfx::TakeCachedBlock(rounded);
-    if (!block) {
+    if (!block)
         block = std::aligned_alloc(64, rounded);
-        if (block)
-            adviseLargePages(block, rounded);
-    }
     if (block) {
         BlockSizes& b = blockSizes();
         std::lock_guard<std::mutex> lock(b.lock);
