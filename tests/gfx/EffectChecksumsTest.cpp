@@ -41,13 +41,23 @@ BitmapPtr scene(int w, int h, DxgiFormat f)
 }
 
 // Runs the effect on one thread and on all cores; both give the checksum.
+// With clamped edges a border effect in front makes the effect read edge
+// pixels beyond the picture.
 void expectChecksum(const std::function<EffectPtr()>& make, const BitmapPtr& input, std::uint64_t expected,
-                    const char* what)
+                    const char* what, bool clampEdges = false)
 {
     for (int workers : {1, 0}) {
         setWorkerCount(workers);
         const EffectPtr e = make();
-        e->SetInput(0, input);
+        if (clampEdges) {
+            EffectPtr border = CreateBorderEffect();
+            border->SetValue(0, std::uint32_t(0));
+            border->SetValue(1, std::uint32_t(0));
+            border->SetInput(0, input);
+            e->SetInputEffect(0, border);
+        } else {
+            e->SetInput(0, input);
+        }
         const Surface out = e->Evaluate();
         ASSERT_TRUE(out.bitmap) << what;
         EXPECT_EQ(checksum(*out.bitmap), expected) << what << ", workers " << workers << ": 0x" << std::hex
@@ -64,20 +74,30 @@ EffectPtr make()
 
 } // namespace
 
+// Small pictures under long kernels and larger ones under short kernels,
+// with transparent and clamped edges.
 TEST(EffectChecksums, DirectionalBlur)
 {
     struct Case {
         const char* what;
+        int w, h;
         DxgiFormat format;
         float sigma, angle;
+        bool clampEdges;
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {"8-bit, 20 at 45 degrees", DxgiFormat::B8G8R8A8_UNorm, 20, 45, 0x34632f4a775a344cull},
-        {"8-bit, 3 along the rows", DxgiFormat::B8G8R8A8_UNorm, 3, 0, 0xc627ad9ba0b75c03ull},
-        {"8-bit, 7.5 at 100 degrees", DxgiFormat::B8G8R8A8_UNorm, 7.5f, 100, 0xbd018ec3e36dbf63ull},
-        {"8-bit, 20 at -30 degrees", DxgiFormat::B8G8R8A8_UNorm, 20, -30, 0x53550acb450d2c39ull},
-        {"16-bit, 5 at 60 degrees", DxgiFormat::R16G16B16A16_UNorm, 5, 60, 0x6b55c43995088027ull},
+        {"8-bit, 20 at 45 degrees", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 20, 45, false, 0x34632f4a775a344cull},
+        {"8-bit, 3 along the rows", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 3, 0, false, 0xc627ad9ba0b75c03ull},
+        {"8-bit, 7.5 at 100 degrees", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 7.5f, 100, false, 0xbd018ec3e36dbf63ull},
+        {"8-bit, 20 at -30 degrees", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 20, -30, false, 0x53550acb450d2c39ull},
+        {"16-bit, 5 at 60 degrees", 97, 61, DxgiFormat::R16G16B16A16_UNorm, 5, 60, false, 0x6b55c43995088027ull},
+        {"8-bit, 20 at 45 degrees, larger", 403, 300, DxgiFormat::B8G8R8A8_UNorm, 20, 45, false, 0x01496048e6a43281ull},
+        {"8-bit, 6 at 30 degrees, clamped", 201, 150, DxgiFormat::B8G8R8A8_UNorm, 6, 30, true, 0xa2c71d32eba0ff79ull},
+        {"8-bit, 20 at 45 degrees, clamped", 97, 61, DxgiFormat::B8G8R8A8_UNorm, 20, 45, true, 0x72a22b20dec3b3dbull},
+        {"16-bit, 12 at 135 degrees, clamped", 256, 161, DxgiFormat::R16G16B16A16_UNorm, 12, 135, true, 0x079d6aa295d5d304ull},
+        {"alpha only, 5 at 70 degrees", 150, 90, DxgiFormat::A8_UNorm, 5, 70, false, 0x863855891f35dda0ull},
+        {"8-bit, 3 at 90 degrees, a narrow picture", 9, 120, DxgiFormat::B8G8R8A8_UNorm, 3, 90, true, 0xdde41833eb791a78ull},
     };
     for (const Case& c : cases)
         expectChecksum(
@@ -87,7 +107,7 @@ TEST(EffectChecksums, DirectionalBlur)
                 e->SetValue(1, c.angle);
                 return e;
             },
-            picture(97, 61, c.format, 3), c.expected, c.what);
+            picture(c.w, c.h, c.format, 3), c.expected, c.what, c.clampEdges);
 }
 
 // Both blur forms (direct taps below a deviation of 3, boxes from 3 up),
