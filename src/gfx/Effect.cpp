@@ -572,22 +572,11 @@ protected:
             return mapRows(in[0], [](F4*, int) {});
         const Bitmap& s = *in[0].bitmap;
         const int w = s.width(), h = s.height();
-        std::vector<F4> src(std::size_t(w) * std::size_t(h));
-        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         int r = 0;
         const std::vector<float> k = gaussianKernel(std::min(sigma_, float(std::max(w, h))), &r);
         const float rad = angle_ * 3.14159265358979f / 180.0f;
         const float dx = std::cos(rad), dy = -std::sin(rad);
         const bool clamp = in[0].clampEdges;
-        auto at = [&](int x, int y) -> F4 {
-            if (x < 0 || y < 0 || x >= w || y >= h) {
-                if (!clamp)
-                    return F4{0, 0, 0, 0};
-                x = std::clamp(x, 0, w - 1);
-                y = std::clamp(y, 0, h - 1);
-            }
-            return src[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-        };
         const DxgiFormat f = s.GetFormat() == DxgiFormat::R16G16B16A16_UNorm || s.GetFormat() == DxgiFormat::A8_UNorm
             ? s.GetFormat()
             : DxgiFormat::B8G8R8A8_UNorm;
@@ -627,19 +616,81 @@ protected:
             left = std::min(left, t.x), right = std::max(right, t.x);
             top = std::min(top, t.y), bottom = std::max(bottom, t.y);
         }
-        std::vector<std::ptrdiff_t> offsets;
         std::vector<float> weights;
-        for (const Tap& t : taps) {
-            offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
+        for (const Tap& t : taps)
             weights.push_back(t.weight);
+        constexpr int kSegment = 128, kBand = 16;
+        // The picture framed by the kernel's reach (transparent, or its edge
+        // pixels repeated when the edges are clamped) lets every pixel run
+        // the kernel tap by tap over row segments: the sums and their order
+        // of the pixel-by-pixel form below, which a kernel reaching far past
+        // a small picture still takes.
+        const int padL = -left, padR = right, padT = -top, padB = bottom;
+        const std::int64_t pw = std::int64_t(w) + padL + padR, ph = std::int64_t(h) + padT + padB;
+        if (pw * ph <= 3 * std::int64_t(w) * h) {
+            thread_local std::vector<F4> framed;
+            framed.resize(std::size_t(pw * ph));
+            F4* plane = framed.data();
+            parallelRows(int(ph), [&](int py) {
+                F4* row = plane + std::ptrdiff_t(py) * pw;
+                const int sy = py - padT;
+                if (!clamp && (sy < 0 || sy >= h)) {
+                    std::fill(row, row + pw, F4{0, 0, 0, 0});
+                    return;
+                }
+                loadRow(s, std::clamp(sy, 0, h - 1), 0, w, row + padL);
+                const F4 first = clamp ? row[padL] : F4{0, 0, 0, 0}, last = clamp ? row[padL + w - 1] : F4{0, 0, 0, 0};
+                std::fill(row, row + padL, first);
+                std::fill(row + padL + w, row + pw, last);
+            });
+            std::vector<std::ptrdiff_t> framedOffsets;
+            for (const Tap& t : taps)
+                framedOffsets.push_back(std::ptrdiff_t(t.y) * pw + t.x);
+            parallelRows((h + kBand - 1) / kBand, [&](int band) {
+                const int y0 = band * kBand, y1 = std::min(h, y0 + kBand);
+                thread_local std::vector<F4> rows;
+                thread_local std::vector<const float*> from;
+                rows.resize(std::size_t(kBand) * std::size_t(w));
+                from.resize(taps.size());
+                std::fill(rows.begin(), rows.begin() + std::ptrdiff_t(y1 - y0) * w, F4{0, 0, 0, 0});
+                for (int s0 = 0; s0 < w; s0 += kSegment) {
+                    const std::size_t n = 4 * std::size_t(std::min(kSegment, w - s0));
+                    for (int y = y0; y < y1; ++y) {
+                        const F4* at = plane + std::ptrdiff_t(y + padT) * pw + padL + s0;
+                        for (std::size_t t = 0; t < taps.size(); ++t)
+                            from[t] = &(at + framedOffsets[t])->r;
+                        accumulateTaps(&rows[std::size_t(y - y0) * std::size_t(w) + std::size_t(s0)].r, from.data(),
+                                       weights.data(), taps.size(), n);
+                    }
+                }
+                for (int y = y0; y < y1; ++y) {
+                    F4* row = rows.data() + std::size_t(y - y0) * std::size_t(w);
+                    clampPremultipliedRow(row, w);
+                    storeRow(*out, y, 0, w, row);
+                }
+            });
+            return Surface{out, clamp};
         }
+        std::vector<F4> src(std::size_t(w) * std::size_t(h));
+        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+        auto at = [&](int x, int y) -> F4 {
+            if (x < 0 || y < 0 || x >= w || y >= h) {
+                if (!clamp)
+                    return F4{0, 0, 0, 0};
+                x = std::clamp(x, 0, w - 1);
+                y = std::clamp(y, 0, h - 1);
+            }
+            return src[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        };
+        std::vector<std::ptrdiff_t> offsets;
+        for (const Tap& t : taps)
+            offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
         // Inside the image the kernel runs tap by tap over a row segment
         // (one source row segment each, in order); the edges go pixel by
         // pixel.  A worker takes a band of rows and runs it segment by
         // segment: the source rows a long kernel reaches for one row are
         // mostly those of the next, so a segment's window of them stays in
         // the cache through the band.
-        constexpr int kSegment = 128, kBand = 16;
         const int innerFirst = std::max(0, -top), innerEnd = std::max(innerFirst, h - bottom);
         const int x0 = std::min(w, -left), x1 = std::max(x0, w - right);
         parallelRows((h + kBand - 1) / kBand, [&](int band) {
