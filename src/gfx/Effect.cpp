@@ -624,11 +624,15 @@ protected:
         // pixels repeated when the edges are clamped) lets every pixel run
         // the kernel tap by tap over row segments: the sums and their order
         // of the pixel-by-pixel form below, which a kernel reaching far past
-        // a small picture still takes.
+        // a small picture still takes near the edges.
         const int padL = -left, padR = right, padT = -top, padB = bottom;
         const std::int64_t pw = std::int64_t(w) + padL + padR, ph = std::int64_t(h) + padT + padB;
-        if (pw * ph <= 3 * std::int64_t(w) * h) {
-            thread_local std::vector<F4> framed;
+        const bool framedRoad = pw * ph <= 3 * std::int64_t(w) * h;
+        thread_local std::vector<F4> framed;
+        std::vector<F4> src;
+        const F4* origin = nullptr;
+        std::ptrdiff_t stride = w;
+        if (framedRoad) {
             framed.resize(std::size_t(pw * ph));
             F4* plane = framed.data();
             parallelRows(int(ph), [&](int py) {
@@ -643,36 +647,13 @@ protected:
                 std::fill(row, row + padL, first);
                 std::fill(row + padL + w, row + pw, last);
             });
-            std::vector<std::ptrdiff_t> framedOffsets;
-            for (const Tap& t : taps)
-                framedOffsets.push_back(std::ptrdiff_t(t.y) * pw + t.x);
-            parallelRows((h + kBand - 1) / kBand, [&](int band) {
-                const int y0 = band * kBand, y1 = std::min(h, y0 + kBand);
-                thread_local std::vector<F4> rows;
-                thread_local std::vector<const float*> from;
-                rows.resize(std::size_t(kBand) * std::size_t(w));
-                from.resize(taps.size());
-                std::fill(rows.begin(), rows.begin() + std::ptrdiff_t(y1 - y0) * w, F4{0, 0, 0, 0});
-                for (int s0 = 0; s0 < w; s0 += kSegment) {
-                    const std::size_t n = 4 * std::size_t(std::min(kSegment, w - s0));
-                    for (int y = y0; y < y1; ++y) {
-                        const F4* at = plane + std::ptrdiff_t(y + padT) * pw + padL + s0;
-                        for (std::size_t t = 0; t < taps.size(); ++t)
-                            from[t] = &(at + framedOffsets[t])->r;
-                        accumulateTaps(&rows[std::size_t(y - y0) * std::size_t(w) + std::size_t(s0)].r, from.data(),
-                                       weights.data(), taps.size(), n);
-                    }
-                }
-                for (int y = y0; y < y1; ++y) {
-                    F4* row = rows.data() + std::size_t(y - y0) * std::size_t(w);
-                    clampPremultipliedRow(row, w);
-                    storeRow(*out, y, 0, w, row);
-                }
-            });
-            return Surface{out, clamp};
+            stride = std::ptrdiff_t(pw);
+            origin = plane + std::ptrdiff_t(padT) * stride + padL;
+        } else {
+            src.resize(std::size_t(w) * std::size_t(h));
+            parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
+            origin = src.data();
         }
-        std::vector<F4> src(std::size_t(w) * std::size_t(h));
-        parallelRows(h, [&](int y) { loadRow(s, y, 0, w, src.data() + std::size_t(y) * std::size_t(w)); });
         auto at = [&](int x, int y) -> F4 {
             if (x < 0 || y < 0 || x >= w || y >= h) {
                 if (!clamp)
@@ -684,15 +665,16 @@ protected:
         };
         std::vector<std::ptrdiff_t> offsets;
         for (const Tap& t : taps)
-            offsets.push_back(std::ptrdiff_t(t.y) * w + t.x);
+            offsets.push_back(std::ptrdiff_t(t.y) * stride + t.x);
         // Inside the image the kernel runs tap by tap over a row segment
         // (one source row segment each, in order); the edges go pixel by
         // pixel.  A worker takes a band of rows and runs it segment by
         // segment: the source rows a long kernel reaches for one row are
         // mostly those of the next, so a segment's window of them stays in
         // the cache through the band.
-        const int innerFirst = std::max(0, -top), innerEnd = std::max(innerFirst, h - bottom);
-        const int x0 = std::min(w, -left), x1 = std::max(x0, w - right);
+        const int innerFirst = framedRoad ? 0 : std::max(0, -top);
+        const int innerEnd = framedRoad ? h : std::max(innerFirst, h - bottom);
+        const int x0 = framedRoad ? 0 : std::min(w, -left), x1 = framedRoad ? w : std::max(x0, w - right);
         parallelRows((h + kBand - 1) / kBand, [&](int band) {
             const int y0 = band * kBand, y1 = std::min(h, y0 + kBand);
             thread_local std::vector<F4> rows;
@@ -706,8 +688,9 @@ protected:
             for (int s0 = x0; s0 < x1; s0 += kSegment) {
                 const std::size_t n = 4 * std::size_t(std::min(kSegment, x1 - s0));
                 for (int y = i0; y < i1; ++y) {
+                    const F4* row = origin + std::ptrdiff_t(y) * stride + s0;
                     for (std::size_t t = 0; t < taps.size(); ++t)
-                        from[t] = &(src.data() + std::size_t(y) * std::size_t(w) + offsets[t] + s0)->r;
+                        from[t] = &(row + offsets[t])->r;
                     accumulateTaps(&rows[std::size_t(y - y0) * std::size_t(w) + std::size_t(s0)].r, from.data(),
                                    weights.data(), taps.size(), n);
                 }
