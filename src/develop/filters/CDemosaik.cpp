@@ -160,8 +160,8 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         const std::size_t n = std::size_t(width_) * std::size_t(height_);
         // The 6 x 6 road keeps its own working sets.
         if (pattern_ != kPattern6x6) {
-            d0_.assign(n, 0);
-            d2_.assign(n, 0);
+            d0_.resize(n);
+            d2_.resize(n);
         }
         rows_.resize(std::size_t(height_));
     } catch (const std::bad_alloc&) {
@@ -307,7 +307,20 @@ void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn)
 bool CDemosaik::interpolateGreen(int offset, int total)
 {
     const int w = width_;
+    // The later stages read entries this one leaves alone as zero, so it
+    // clears each row it works on and the rows outside its range.
+    const auto clearRow = [&](int r) {
+        const std::size_t at = std::size_t(r) * std::size_t(w);
+        std::fill_n(d0_.data() + at, w, 0);
+        std::fill_n(d2_.data() + at, w, 0);
+    };
+    for (int r = 0; r < height_; ++r) {
+        if (r == top_ + 2 && bottom_ - 2 > r)
+            r = bottom_ - 2;
+        clearRow(r);
+    }
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
+        clearRow(r);
         forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
             std::uint16_t* px = pixel(r, c);
             const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
@@ -333,7 +346,7 @@ bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
     return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
         forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
             // At blue the red difference, at red the blue one.
-            std::vector<std::int32_t>& d = f == 2 ? d0_ : d2_;
+            DifferencePlane& d = f == 2 ? d0_ : d2_;
             const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
                                    plane(d, r + 1, c - 1))
                           >> 1;
@@ -352,7 +365,7 @@ bool CDemosaik::interpolateRedAndBlueAtGreen(int offset, int total)
             std::uint16_t* px = pixel(r, c);
             const int g = px[1];
             for (int k : {2, 0}) {
-                std::vector<std::int32_t>& d = k == 2 ? d2_ : d0_;
+                DifferencePlane& d = k == 2 ? d2_ : d0_;
                 const int v =
                     estimate(plane(d, r - 1, c), plane(d, r + 1, c), plane(d, r, c - 1), plane(d, r, c + 1)) >> 1;
                 plane(d, r, c) = v;
@@ -405,7 +418,7 @@ bool CDemosaik::median3(int offset, int total)
         for (int c = 5; c < w - 5; ++c) {
             int m[2];
             for (int i = 0; i < 2; ++i) {
-                std::vector<std::int32_t>& d = i == 0 ? d0_ : d2_;
+                DifferencePlane& d = i == 0 ? d0_ : d2_;
                 const int x = plane(d, r, c);
                 const int zh = med3(plane(d, r, c - 1), x, plane(d, r, c + 1));
                 const int zv = med3(plane(d, r - 1, c), x, plane(d, r + 1, c));
@@ -525,7 +538,7 @@ bool CDemosaik::median5(int offset, int total)
     if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
         return true;
     return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
-        std::vector<std::int32_t>* planes[2] = {&d0_, &d2_};
+        DifferencePlane* planes[2] = {&d0_, &d2_};
         int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
         int low[2][kLanes], high[2][kLanes];
         // A short last group reads its windows from a copy padded with

@@ -2,6 +2,7 @@
 
 #include "pimage/CImageFilter.h"
 #include "pimage/DevelopFilterParams.h"
+#include "platform/UninitialisedAllocator.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -88,7 +89,9 @@ private:
                 pixel(r, c + 2)[f],     pixel(r - 2, c)[f],            pixel(r + 2, c)[f]};
     }
     int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
-    std::int32_t& plane(std::vector<std::int32_t>& d, int row, int column) const
+    // The green stage writes every entry before any stage reads one.
+    using DifferencePlane = std::vector<std::int32_t, platform::UninitialisedAllocator<std::int32_t>>;
+    std::int32_t& plane(DifferencePlane& d, int row, int column) const
     {
         return d[std::size_t(row) * std::size_t(width_) + std::size_t(column)];
     }
@@ -99,8 +102,8 @@ private:
     int bottom_ = 0;
     pimage::CDIBRef working_;
     std::vector<std::uint16_t*> rows_;
-    std::vector<std::int32_t> d0_;
-    std::vector<std::int32_t> d2_;
+    DifferencePlane d0_;
+    DifferencePlane d2_;
     std::uint32_t pattern_ = 0;
     const pimage::CDemosaikParams* params_ = nullptr;
     float scale_[4] = {1, 1, 1, 1};
