@@ -3,6 +3,7 @@
 #include "develop/filters/CDemosaikDuplicateRows.h"
 #include "develop/filters/CDemosaikXTrans.h"
 #include "develop/filters/SharedOpenCLContext.h"
+#include "develop/stages/RoundToLevel.h"
 
 #include "core/DebugTrace.h"
 #include "gfx/Parallel.h"
@@ -260,8 +261,9 @@ bool CDemosaik::colorBalance(int offset, int total)
     return runStage(top_, bottom_, offset, total, [&](int r) {
         std::uint16_t* px = pixel(r, 0);
         for (int c = 0; c < w; ++c, px += 4) {
+            // Gains are at most 1, so the product stays within a level.
             for (int k = 0; k < 3; ++k)
-                px[k] = std::uint16_t(std::nearbyint(float(px[k]) * scale_[k]));
+                px[k] = std::uint16_t(RoundToLevel(float(px[k]) * scale_[k]));
             px[3] = 0;
         }
     });
@@ -276,10 +278,8 @@ bool CDemosaik::inverseColorBalance(int offset, int total)
         std::uint16_t* px = pixel(r, 0);
         for (int c = 0; c < w; ++c, px += 4) {
             const std::uint16_t g0 = px[1];
-            for (int k = 0; k < 3; ++k) {
-                const float v = std::nearbyint(float(px[k]) * inverse_[k]);
-                px[k] = std::uint16_t(v >= 65535.0f ? 65535 : v <= 0.0f ? 0 : int(v));
-            }
+            for (int k = 0; k < 3; ++k)
+                px[k] = std::uint16_t(RoundToLevel(float(px[k]) * inverse_[k]));
             px[3] = g0;
         }
     });
