@@ -995,7 +995,8 @@ TEST_F(RawToneStageTest, OneSweepGivesTheBytesOfTheTwoPassesApart)
         {"lighting",
          [](CDevelopParams& s) {
              s.m_pLighting->Active = 1;
-             s.m_pLighting->Shadows = 50;
+             s.m_pLighting->Mode = 0;
+             s.m_pLighting->Shadows = 0.5;
          }},
     };
     for (const Case& c : apartOnly) {

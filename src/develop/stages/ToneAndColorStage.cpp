@@ -105,6 +105,9 @@ struct ToneStageContext {
     std::atomic<int> rowsDone{0};
     std::atomic<int> cancelled{0};
     double progressStart = 0, progressEnd = 1;
+    // 16-bit copies of the transfer tables, half the cache lines to the
+    // row passes; empty where a table is not a full one of levels 0..max.
+    std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode;
     // What the end of the stage needs of the set-up.
     int width = 0, height = 0, threads = 1;
     bool clarity = false, softFocus = false, vignette = false, anyTuning = false;
@@ -231,9 +234,13 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
             for (int& s : rgb)
                 s = std::int64_t(s) * gain < 0xffff000 ? int((std::int64_t(s) * gain) >> 12) : kMax;
         }
-        if (!c.legacyCurve && !t.WorkingEncodeLut.empty())
+        if (!c.legacyCurve && !c.workingEncode.empty()) {
+            for (int& s : rgb)
+                s = c.workingEncode[std::size_t(s)];
+        } else if (!c.legacyCurve && !t.WorkingEncodeLut.empty()) {
             for (int& s : rgb)
                 s = clampMaxInt(t.WorkingEncodeLut[std::size_t(s)]);
+        }
         if (before && c.beforeTone)
             countPixel(before, rgb[0], rgb[1], rgb[2]);
         if (c.curvesActive && t.CameraCurveLut.size() == std::size_t(3) * DevelopToneTables::kLevels)
@@ -336,11 +343,13 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
     }
     if (c.outputConversion) {
         float lin[3];
-        for (int ch = 0; ch < 3; ++ch)
-            lin[ch] = float(t.WorkingDecodeLut[std::size_t(clampMaxInt(v[ch]))]);
+        for (int ch = 0; ch < 3; ++ch) {
+            const std::size_t i = std::size_t(clampMaxInt(v[ch]));
+            lin[ch] = float(c.workingDecode.empty() ? t.WorkingDecodeLut[i] : c.workingDecode[i]);
+        }
         for (int r = 0; r < 3; ++r) {
             const int o = RoundToLevel(c.toOutput[r][0] * lin[0] + c.toOutput[r][1] * lin[1] + c.toOutput[r][2] * lin[2]);
-            v[r] = clampMaxInt(t.OutputEncodeLut[std::size_t(o)]);
+            v[r] = c.outputEncode.empty() ? clampMaxInt(t.OutputEncodeLut[std::size_t(o)]) : c.outputEncode[std::size_t(o)];
         }
     }
     for (int& s : v)
@@ -472,6 +481,20 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
             }
         }
     }
+}
+
+// The table as 16-bit levels: clamped where every reader clamps, else
+// only when each value is a level already.  Empty when it cannot be.
+std::vector<std::uint16_t> narrowTable(const std::vector<int>& table, bool readersClamp)
+{
+    std::vector<std::uint16_t> out;
+    if (table.size() != std::size_t(kMax) + 1)
+        return out;
+    if (!readersClamp && std::any_of(table.begin(), table.end(), [](int v) { return v < 0 || v > kMax; }))
+        return out;
+    out.resize(table.size());
+    std::transform(table.begin(), table.end(), out.begin(), [](int v) { return std::uint16_t(clampMaxInt(v)); });
+    return out;
 }
 
 bool lightingHasContent(const DevelopLightingSettings& l)
@@ -866,6 +889,12 @@ bool CDevelopProcessor::PrepareToneStage(const CDIBRef& input, pimage::RECT& reg
         for (int j = 0; j < 3; ++j)
             c.toOutput[i][j] = float(m_toneTables.WorkingToOutput.M[i][j]);
     c.outputConversion = !args.DevelopRaw && c.hasOutputMatrix && !c.deferOutput;
+    if (args.DevelopRaw && !c.legacyCurve)
+        c.workingEncode = narrowTable(m_toneTables.WorkingEncodeLut, true);
+    if (c.outputConversion) {
+        c.workingDecode = narrowTable(m_toneTables.WorkingDecodeLut, false);
+        c.outputEncode = narrowTable(m_toneTables.OutputEncodeLut, true);
+    }
 
     // Colour parameters.
     if (!args.DevelopRaw && c.colourStep) {
