@@ -398,35 +398,40 @@ CDIBRef CDevelopProcessor::RunTonePasses(CDIBRef image, const CDevelopParams& se
     }
     // First the raw steps into the working space, then, along the colour
     // fringes found in that, the colour and tone work.
-    ToneStageArgs first;
-    const CDIBRef working = ApplyToneAndColor(image, region, settings, first);
-    // A picture the caller handed over is given up here, so that the second
-    // pass can take its block.
-    image.Reset();
-    if (working.IsEmpty())
-        return CDIBRef();
-    const auto& ca = *settings.m_pChromaticAberration;
-    CDIBRef fringes;
-    if (ca.bActive && ca.nDefringeStrength != 0) {
-        fringes = ApplyDefringe(working, settings, float(r.Scale), false);
-        if (fringes.IsEmpty())
-            return CDIBRef();
-    }
-    if (betweenPasses && !betweenPasses())
-        return CDIBRef();
-    ToneStageArgs second;
-    if (!IsRectEmpty(*region) && !sameSize(sizeOf(working), wholeSize)) {
-        second.IsRegionPass = 1;
-        second.FullWidth = wholeSize.cx;
-        second.FullHeight = wholeSize.cy;
-    }
+    ToneStageArgs first, second;
     second.BypassExposure = 1;
     second.NoStatistics = r.ForceToneStage ? 0 : 1;
     second.DevelopRaw = 0;
     second.LocalEffects = 1;
-    second.DefringeMask = fringes;
     second.NoPostCropVignette = postCropVignette ? 0 : 1;
-    CDIBRef out = ApplyToneAndColor(working, region, settings, second);
+    bool handled = false;
+    CDIBRef out;
+    if (sameSize(sizeOf(image), wholeSize))
+        out = ApplyRawTonePasses(image, region, settings, first, second, betweenPasses, &handled);
+    if (!handled) {
+        const CDIBRef working = ApplyToneAndColor(image, region, settings, first);
+        // A picture the caller handed over is given up here, so that the
+        // second pass can take its block.
+        image.Reset();
+        if (working.IsEmpty())
+            return CDIBRef();
+        const auto& ca = *settings.m_pChromaticAberration;
+        CDIBRef fringes;
+        if (ca.bActive && ca.nDefringeStrength != 0) {
+            fringes = ApplyDefringe(working, settings, float(r.Scale), false);
+            if (fringes.IsEmpty())
+                return CDIBRef();
+        }
+        if (betweenPasses && !betweenPasses())
+            return CDIBRef();
+        if (!IsRectEmpty(*region) && !sameSize(sizeOf(working), wholeSize)) {
+            second.IsRegionPass = 1;
+            second.FullWidth = wholeSize.cx;
+            second.FullHeight = wholeSize.cy;
+        }
+        second.DefringeMask = fringes;
+        out = ApplyToneAndColor(working, region, settings, second);
+    }
     if (m_localContrast)
         m_localContrast->ClearCache();
     return out;

@@ -25,6 +25,8 @@ namespace develop {
 // sensor image or an ordinary picture into the developed picture.  The
 // stages keep images for the next run of the same processor; a change of
 // settings or input drops what it makes stale.  One run at a time.
+struct ToneStageContext;
+
 class CDevelopProcessor : public pimage::CImageFilter {
 public:
     CDevelopProcessor();
@@ -98,6 +100,12 @@ public:
     // region's size, empty on failure or a stop.
     pimage::CDIBRef ApplyToneAndColor(const pimage::CDIBRef& input, pimage::RECT* region,
                                       const CDevelopParams& settings, const ToneStageArgs& args);
+    // Both raw tone passes row by row in one sweep (betweenPasses is asked
+    // after the rows), when the second needs only the same pixel of the
+    // first; handled is false, and nothing was done, otherwise.
+    pimage::CDIBRef ApplyRawTonePasses(const pimage::CDIBRef& input, pimage::RECT* region, const CDevelopParams& settings,
+                                       const ToneStageArgs& first, const ToneStageArgs& second,
+                                       const std::function<bool()>& betweenPasses, bool* handled);
     const DevelopToneTables& ToneTables() const { return m_toneTables; }
     // Noise reduction, soft focus of the detail masks and sharpening of a
     // developed picture (then the looks when runStyle); the picture itself
@@ -170,6 +178,14 @@ protected:
     pimage::CDIBRef Run(const pimage::CDIBRef& source, const pimage::CFilterParams* params) override;
 
 private:
+    // The tone stage in parts: the set-up of one pass over input for the
+    // region (false when it cannot run), its output picture, and the work
+    // after the rows.
+    bool PrepareToneStage(const pimage::CDIBRef& input, pimage::RECT& region, const CDevelopParams& settings,
+                          const ToneStageArgs& args, ToneStageContext& c);
+    pimage::CDIBRef newToneOutput(ToneStageContext& c);
+    pimage::CDIBRef FinishToneStage(ToneStageContext& c, const pimage::CDIBRef& input, pimage::CDIBRef output,
+                                    const CDevelopParams& settings, pimage::RECT* regionInOut);
     void InvalidateCaches(const CDevelopParams& settings, const pimage::CDIBRef& input);
     void refuse(const QString& reason);
     // The tone work of every chain: for raw input the two passes around the

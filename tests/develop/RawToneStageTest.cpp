@@ -913,3 +913,108 @@ TEST_F(RawToneStageTest, OrdinaryPicturesGiveTheLightCurveItsHistograms)
         omp_set_num_threads(omp_get_num_procs());
     }
 }
+
+// The one sweep over both raw tone passes gives the bytes and the region
+// of the two passes run apart, on one and on many threads; what needs the
+// whole first result (colour fringes, lighting) or a part of the picture
+// is left to the two passes.
+TEST_F(RawToneStageTest, OneSweepGivesTheBytesOfTheTwoPassesApart)
+{
+    const std::vector<RGB> camera = {grey(0.02), grey(0.3), grey(0.9), {0.6 * kWhite, 0.15 * kWhite, 0.1 * kWhite},
+                                     {0.1 * kWhite, 0.5 * kWhite, 0.7 * kWhite}, {kWhite, kWhite, 0.2 * kWhite}};
+    const CDIBRef source = patches(camera);
+    const int w = source->GetWidth(), h = source->GetHeight();
+    develop::ToneStageArgs first, second;
+    second.BypassExposure = 1;
+    second.DevelopRaw = 0;
+    second.LocalEffects = 1;
+    struct Case {
+        const char* what;
+        std::function<void(CDevelopParams&)> set;
+    };
+    const Case cases[] = {
+        {"defaults", [](CDevelopParams&) {}},
+        {"exposure, contrast, fill light, recovery, balance",
+         [](CDevelopParams& s) {
+             auto& e = *s.m_pExposure;
+             e.Active = 1;
+             e.Exposure = 0.7, e.Contrast = 30, e.FillLight = 0.3, e.HighlightRecovery = 0.5;
+             s.m_pWhiteBalance->Active = 1;
+             s.m_pWhiteBalance->AsShot = 0;
+             s.m_pWhiteBalance->Temperature = 4200;
+         }},
+        {"saturation, vibrance, split tone, tone curve",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1;
+             s.m_pExposure->Saturation = 40, s.m_pExposure->Vibrance = 30;
+             s.m_pSplitTone->Active = 1;
+             s.m_pSplitTone->ShadowsHue = 240, s.m_pSplitTone->ShadowsSaturation = 60;
+             s.m_pToneCurves->Active = 1;
+             auto& m = s.m_pToneCurves->Channels[0];
+             m.nodeCount = 3;
+             m.x[0] = 0, m.y[0] = 0.1, m.x[1] = 0.5, m.y[1] = 0.7, m.x[2] = 1, m.y[2] = 0.9;
+         }},
+        {"legacy camera curve", [](CDevelopParams& s) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; }},
+        {"brush exposure", [&](CDevelopParams& s) { paintUpperHalf(s, w, h).Exposure = -1.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        c.set(s);
+        pimage::RECT apartRegion{}, sweepRegion{};
+        CDevelopProcessor apart;
+        apart.SetRenderRequest(request());
+        const CDIBRef working = apart.ApplyToneAndColor(source, &apartRegion, s, first);
+        ASSERT_FALSE(working.IsEmpty());
+        const CDIBRef expected = apart.ApplyToneAndColor(working, &apartRegion, s, second);
+        ASSERT_FALSE(expected.IsEmpty());
+        bool handled = false;
+        int asked = 0;
+        auto [one, many] = onOneAndManyThreads([&] {
+            CDevelopProcessor sweep;
+            sweep.SetRenderRequest(request());
+            sweepRegion = pimage::RECT{};
+            return sweep.ApplyRawTonePasses(source, &sweepRegion, s, first, second,
+                                            [&] { return ++asked > 0; }, &handled);
+        });
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(asked, 2) << "once a run";
+        ASSERT_FALSE(one.IsEmpty());
+        EXPECT_TRUE(sameImage(one, expected));
+        EXPECT_TRUE(sameImage(many, expected));
+        EXPECT_EQ(sweepRegion.right, apartRegion.right);
+        EXPECT_EQ(sweepRegion.bottom, apartRegion.bottom);
+    }
+
+    const Case apartOnly[] = {
+        {"defringe",
+         [](CDevelopParams& s) {
+             s.m_pChromaticAberration->bActive = 1;
+             s.m_pChromaticAberration->nDefringeStrength = 50;
+         }},
+        {"lighting",
+         [](CDevelopParams& s) {
+             s.m_pLighting->Active = 1;
+             s.m_pLighting->Mode = 0;
+             s.m_pLighting->Shadows = 0.5;
+         }},
+    };
+    for (const Case& c : apartOnly) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        c.set(s);
+        CDevelopProcessor sweep;
+        sweep.SetRenderRequest(request());
+        pimage::RECT region{};
+        bool handled = true;
+        EXPECT_TRUE(sweep.ApplyRawTonePasses(source, &region, s, first, second, nullptr, &handled).IsEmpty());
+        EXPECT_FALSE(handled);
+    }
+    CDevelopProcessor sweep;
+    sweep.SetRenderRequest(request());
+    pimage::RECT part{0, 0, w / 2, h};
+    bool handled = true;
+    CDevelopParams s = settings();
+    EXPECT_TRUE(sweep.ApplyRawTonePasses(source, &part, s, first, second, nullptr, &handled).IsEmpty());
+    EXPECT_FALSE(handled);
+}

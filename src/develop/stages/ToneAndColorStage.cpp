@@ -42,6 +42,8 @@ int clampMaxInt(int v)
     return std::clamp(v, 0, kMax);
 }
 
+} // namespace
+
 // Everything the row passes read; shared by all threads, read-only but for
 // the counters.
 struct ToneStageContext {
@@ -103,7 +105,16 @@ struct ToneStageContext {
     std::atomic<int> rowsDone{0};
     std::atomic<int> cancelled{0};
     double progressStart = 0, progressEnd = 1;
+    // 16-bit copies of the transfer tables, half the cache lines to the
+    // row passes; empty where a table is not a full one of levels 0..max.
+    std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode;
+    // What the end of the stage needs of the set-up.
+    int width = 0, height = 0, threads = 1;
+    bool clarity = false, softFocus = false, vignette = false, anyTuning = false;
+    pimage::CDIBRef lightHoldA, lightHoldB, overlayHold;
 };
+
+namespace {
 
 double maskSum(const MaskEntries& e, const std::vector<const std::uint8_t*>& rows, int x, const ToneStageContext& c)
 {
@@ -223,9 +234,13 @@ void passA(const ToneStageContext& c, const std::uint16_t* in, int x, const std:
             for (int& s : rgb)
                 s = std::int64_t(s) * gain < 0xffff000 ? int((std::int64_t(s) * gain) >> 12) : kMax;
         }
-        if (!c.legacyCurve && !t.WorkingEncodeLut.empty())
+        if (!c.legacyCurve && !c.workingEncode.empty()) {
+            for (int& s : rgb)
+                s = c.workingEncode[std::size_t(s)];
+        } else if (!c.legacyCurve && !t.WorkingEncodeLut.empty()) {
             for (int& s : rgb)
                 s = clampMaxInt(t.WorkingEncodeLut[std::size_t(s)]);
+        }
         if (before && c.beforeTone)
             countPixel(before, rgb[0], rgb[1], rgb[2]);
         if (c.curvesActive && t.CameraCurveLut.size() == std::size_t(3) * DevelopToneTables::kLevels)
@@ -328,11 +343,13 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
     }
     if (c.outputConversion) {
         float lin[3];
-        for (int ch = 0; ch < 3; ++ch)
-            lin[ch] = float(t.WorkingDecodeLut[std::size_t(clampMaxInt(v[ch]))]);
+        for (int ch = 0; ch < 3; ++ch) {
+            const std::size_t i = std::size_t(clampMaxInt(v[ch]));
+            lin[ch] = float(c.workingDecode.empty() ? t.WorkingDecodeLut[i] : c.workingDecode[i]);
+        }
         for (int r = 0; r < 3; ++r) {
             const int o = RoundToLevel(c.toOutput[r][0] * lin[0] + c.toOutput[r][1] * lin[1] + c.toOutput[r][2] * lin[2]);
-            v[r] = clampMaxInt(t.OutputEncodeLut[std::size_t(o)]);
+            v[r] = c.outputEncode.empty() ? clampMaxInt(t.OutputEncodeLut[std::size_t(o)]) : c.outputEncode[std::size_t(o)];
         }
     }
     for (int& s : v)
@@ -368,17 +385,22 @@ void passB(const ToneStageContext& c, const std::uint16_t* buffered, int x, cons
 }
 
 // One thread's share of the rows of the processing rectangle.
-void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int threads)
+// With raw, each row first takes the raw steps of that context from its
+// input into a row of the thread's own, which c then reads as its input.
+void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const ToneStageContext* raw)
 {
+    const int threads = c.threads;
     const int top = c.processRect.top, bottom = c.processRect.bottom;
     const int left = c.processRect.left, right = c.processRect.right;
     const int height = std::max(1, bottom - top);
     const int inputHeight = c.input->GetHeight(), outputHeight = c.output->GetHeight();
     const int rowClip = int(std::trunc(kMax * c.exposureValue));
+    const int rawClip = raw ? int(std::trunc(kMax * raw->exposureValue)) : 0;
 #pragma omp parallel num_threads(threads)
     {
         std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
-        std::vector<const std::uint8_t*> rows[kMaskKinds];
+        std::vector<std::uint16_t> rawRow(raw ? buffer.size() : 0);
+        std::vector<const std::uint8_t*> rows[kMaskKinds], rawRows[kMaskKinds];
         const int thread = omp_get_thread_num();
 #pragma omp for schedule(static)
         for (int y = top; y < bottom; ++y) {
@@ -390,6 +412,18 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
                 continue;
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)));
+            if (raw) {
+                // Both contexts cover the whole picture from its first column.
+                for (int k = 0; k < kMaskKinds; ++k) {
+                    rawRows[k].clear();
+                    for (const pimage::CDIB* m : raw->masks[k].masks)
+                        rawRows[k].push_back(raw->place.Row(m, y));
+                }
+                for (int x = left; x < right; ++x)
+                    passA(*raw, in + std::size_t(x) * 4, x, rawRows, rawClip, nullptr, nullptr,
+                          rawRow.data() + std::size_t(x - left) * 4);
+                in = rawRow.data();
+            }
             auto* out = outputRow ? reinterpret_cast<std::uint16_t*>(
                                         c.output->GetRow(outputHeight - 1 - (y - c.region.top)))
                                   : nullptr;
@@ -447,6 +481,20 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, int t
             }
         }
     }
+}
+
+// The table as 16-bit levels: clamped where every reader clamps, else
+// only when each value is a level already.  Empty when it cannot be.
+std::vector<std::uint16_t> narrowTable(const std::vector<int>& table, bool readersClamp)
+{
+    std::vector<std::uint16_t> out;
+    if (table.size() != std::size_t(kMax) + 1)
+        return out;
+    if (!readersClamp && std::any_of(table.begin(), table.end(), [](int v) { return v < 0 || v > kMax; }))
+        return out;
+    out.resize(table.size());
+    std::transform(table.begin(), table.end(), out.begin(), [](int v) { return std::uint16_t(clampMaxInt(v)); });
+    return out;
 }
 
 bool lightingHasContent(const DevelopLightingSettings& l)
@@ -617,6 +665,70 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
 {
     if (input.IsEmpty() || input->GetBitCount() != 64 || !regionInOut)
         return CDIBRef();
+    ToneStageContext c;
+    pimage::RECT region = *regionInOut;
+    if (!PrepareToneStage(input, region, settings, args, c))
+        return CDIBRef();
+    const CDIBRef output = newToneOutput(c);
+    if (output.IsEmpty())
+        return CDIBRef();
+    toneAndColorRows(c, settings, nullptr);
+    return FinishToneStage(c, input, output, settings, regionInOut);
+}
+
+CDIBRef CDevelopProcessor::ApplyRawTonePasses(const CDIBRef& input, pimage::RECT* regionInOut,
+                                              const CDevelopParams& settings, const ToneStageArgs& first,
+                                              const ToneStageArgs& second, const std::function<bool()>& betweenPasses,
+                                              bool* handled)
+{
+    *handled = false;
+    if (input.IsEmpty() || input->GetBitCount() != 64 || !regionInOut)
+        return CDIBRef();
+    // The second pass reads each pixel of the first alone only without
+    // statistics, solo areas, lighting or colour fringes, over the whole
+    // picture.  The light curve is also made from the picture a pass reads.
+    const auto& ca = *settings.m_pChromaticAberration;
+    if ((ca.bActive && ca.nDefringeStrength != 0) || IsLightingActive(settings) || !second.DefringeMask.IsEmpty())
+        return CDIBRef();
+    const pimage::RECT whole{0, 0, input->GetWidth(), input->GetHeight()};
+    auto isWhole = [&](const pimage::RECT& q) {
+        return q.left == whole.left && q.top == whole.top && q.right == whole.right && q.bottom == whole.bottom;
+    };
+    auto linedUp = [&](const ToneStageContext& c) {
+        return !c.statistics && !c.soloMask && !c.lighting && !c.defringe && c.inputOffsetX == 0 &&
+               c.inputOffsetY == 0 && isWhole(c.region) && isWhole(c.processRect);
+    };
+    ToneStageContext a, b;
+    pimage::RECT region = *regionInOut;
+    if (!PrepareToneStage(input, region, settings, first, a) || !linedUp(a))
+        return CDIBRef();
+    if (!PrepareToneStage(input, region, settings, second, b) || !linedUp(b))
+        return CDIBRef();
+    *handled = true;
+    const CDIBRef output = newToneOutput(b);
+    if (output.IsEmpty())
+        return CDIBRef();
+    toneAndColorRows(b, settings, &a);
+    if (b.cancelled.load() || (betweenPasses && !betweenPasses()))
+        return CDIBRef();
+    return FinishToneStage(b, input, output, settings, regionInOut);
+}
+
+CDIBRef CDevelopProcessor::newToneOutput(ToneStageContext& c)
+{
+    CDIBRef output =
+        pimage::GetDIBFactoryHandle()->GetDIB(c.region.right - c.region.left, c.region.bottom - c.region.top, 64);
+    if (output.IsEmpty())
+        return CDIBRef();
+    if (c.soloMask)
+        ClearPicture(*output);
+    c.output = output.Get();
+    return output;
+}
+
+bool CDevelopProcessor::PrepareToneStage(const CDIBRef& input, pimage::RECT& region, const CDevelopParams& settings,
+                                         const ToneStageArgs& args, ToneStageContext& c)
+{
     const RawDevelopInput& r = m_request;
     const pimage::CAdjustmentMaskSet* tuning[3] = {&settings.m_tuningBrushes, &settings.m_tuningGradients,
                                                    &settings.m_tuningRadialGradients};
@@ -627,11 +739,9 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
                 return true;
         return false;
     };
-    ToneStageContext c;
     c.args = &args;
     c.settings = &settings;
     c.tables = &m_toneTables;
-    pimage::RECT region = *regionInOut;
     // A brush editor's preview limits the work to the brushes' rectangle.
     const bool brushesTakePart = settings.m_tuningBrushes.IsActive();
     if (brushesTakePart && !IsRectEmpty(settings.m_tuningBrushes.Rect))
@@ -641,12 +751,12 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     if (IsRectEmpty(region))
         region = pimage::RECT{0, 0, width, height};
     if (region.left < 0 || region.top < 0 || width < region.right || height < region.bottom)
-        return CDIBRef();
+        return false;
     if (args.IsRegionPass) {
         c.inputOffsetX = region.left;
         c.inputOffsetY = region.top;
         if (input->GetWidth() < region.right - region.left || input->GetHeight() < region.bottom - region.top)
-            return CDIBRef();
+            return false;
     }
 
     // Exposure values.
@@ -714,9 +824,10 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
         const int rw = region.right - region.left, rh = region.bottom - region.top;
         if (a.IsEmpty() || b.IsEmpty() || a->GetBitCount() != 8 || b->GetBitCount() != 8 || a->GetSize() != b->GetSize() ||
             a->GetWidth() < rw || a->GetHeight() < rh)
-            return CDIBRef();
+            return false;
         c.lightOffsetX = a->GetWidth() < region.right ? -region.left : 0;
         c.lightOffsetY = a->GetHeight() < region.bottom ? -region.top : 0;
+        c.lightHoldA = a, c.lightHoldB = b;
         c.lightA = a.Get();
         c.lightB = b.Get();
     }
@@ -740,11 +851,6 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     } else if (c.lighting) {
         c.lighting = c.lightingGain = false;
     }
-
-    // Output image.
-    CDIBRef output = pimage::GetDIBFactoryHandle()->GetDIB(region.right - region.left, region.bottom - region.top, 64);
-    if (output.IsEmpty())
-        return CDIBRef();
 
     // Tables.
     PrepareToneTables(m_toneTables, settings, r, curvesGiven ? brighten : nullptr, curvesGiven ? darken : nullptr,
@@ -783,6 +889,12 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
         for (int j = 0; j < 3; ++j)
             c.toOutput[i][j] = float(m_toneTables.WorkingToOutput.M[i][j]);
     c.outputConversion = !args.DevelopRaw && c.hasOutputMatrix && !c.deferOutput;
+    if (args.DevelopRaw && !c.legacyCurve)
+        c.workingEncode = narrowTable(m_toneTables.WorkingEncodeLut, true);
+    if (c.outputConversion) {
+        c.workingDecode = narrowTable(m_toneTables.WorkingDecodeLut, false);
+        c.outputEncode = narrowTable(m_toneTables.OutputEncodeLut, true);
+    }
 
     // Colour parameters.
     if (!args.DevelopRaw && c.colourStep) {
@@ -793,7 +905,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
         // A colour table that cannot be made fails the stage rather than
         // leave the colour work reading a missing table.
         if (!m_pAdvancedColor->Prepare(p, true, saturationAxis))
-            return CDIBRef();
+            return false;
         if (p.m_nMode == 2)
             c.saturationMasks = false;
         c.colour = m_pAdvancedColor.get();
@@ -832,6 +944,7 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
                                                 c.overlayColour);
         if (!overlay.IsEmpty() && overlay->GetBitCount() == 8)
             c.overlayMask = overlay.Get();
+        c.overlayHold = overlay;
     }
 
     c.region = region;
@@ -850,15 +963,25 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
             c.secondSetCounts.assign(std::size_t(threads) * kHistogramBlock, 0);
     }
     c.samples.assign(std::size_t(threads), 0);
-    if (c.soloMask)
-        ClearPicture(*output);
+    c.threads = threads;
     c.input = input.Get();
-    c.output = output.Get();
     c.progressStart = settings.progressStart;
     c.progressEnd = settings.progressEnd;
-    toneAndColorRows(c, settings, threads);
+    c.width = width, c.height = height;
+    c.clarity = clarity, c.softFocus = softFocus, c.vignette = vignette, c.anyTuning = anyTuning;
+    return true;
+}
+
+CDIBRef CDevelopProcessor::FinishToneStage(ToneStageContext& c, const CDIBRef& input, CDIBRef output,
+                                           const CDevelopParams& settings, pimage::RECT* regionInOut)
+{
     if (c.cancelled.load())
         return CDIBRef();
+    const RawDevelopInput& r = m_request;
+    const ToneStageArgs& args = *c.args;
+    const int width = c.width, height = c.height, threads = c.threads;
+    const pimage::RECT region = c.region;
+    const bool clarity = c.clarity, softFocus = c.softFocus, vignette = c.vignette, anyTuning = c.anyTuning;
 
     if (!args.DevelopRaw && c.deferOutput) {
         CDevelopTuningPartIIIParams p;
