@@ -134,29 +134,14 @@ TEST(EffectChecksums, GaussianBlur)
         {"16-bit, 9, clamped", 67, 45, DxgiFormat::R16G16B16A16_UNorm, 9, true, 0xaba0987f3340ac4dull},
         {"alpha only, 4", 45, 20, DxgiFormat::A8_UNorm, 4, false, 0x78e35310fec7ce9full},
     };
-    for (const Case& c : cases) {
-        const BitmapPtr input = picture(c.w, c.h, c.format, 7);
-        for (int workers : {1, 0}) {
-            setWorkerCount(workers);
-            EffectPtr blur = CreateGaussianBlurEffect();
-            blur->SetValue(0, c.sigma);
-            EffectPtr border = CreateBorderEffect();
-            if (c.clampEdges) {
-                // A border effect in front makes the blur read edge pixels.
-                border->SetValue(0, std::uint32_t(0));
-                border->SetValue(1, std::uint32_t(0));
-                border->SetInput(0, input);
-                blur->SetInputEffect(0, border);
-            } else {
-                blur->SetInput(0, input);
-            }
-            const Surface out = blur->Evaluate();
-            ASSERT_TRUE(out.bitmap) << c.what;
-            EXPECT_EQ(checksum(*out.bitmap), c.expected)
-                << c.what << ", workers " << workers << ": 0x" << std::hex << checksum(*out.bitmap);
-        }
-        setWorkerCount(0);
-    }
+    for (const Case& c : cases)
+        expectChecksum(
+            [&] {
+                EffectPtr blur = CreateGaussianBlurEffect();
+                blur->SetValue(0, c.sigma);
+                return blur;
+            },
+            picture(c.w, c.h, c.format, 7), c.expected, c.what, c.clampEdges);
 }
 
 // The scale effect down and up, in its cubic modes, in both depths.
