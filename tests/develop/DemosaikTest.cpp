@@ -149,6 +149,129 @@ TEST_F(DemosaikTest, SameOutputForAnyThreadCount)
     (void)picture;
 }
 
+namespace {
+
+// A mosaic that reaches every branch: smooth ramps, hard edges both ways,
+// noise, samples at both ends of the range, and unrelated values in the
+// channels that are not the pixel's colour.
+CDIBRef awkwardMosaic(int w, int h, std::uint32_t word)
+{
+    std::mt19937 gen(std::uint32_t(w * 977 + h));
+    std::uniform_int_distribution<int> any(0, 65535), noise(-900, 900), spike(0, 49);
+    CDIBRef d = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 64);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int k = CDemosaik::ColorAt(word, r, c);
+            std::uint16_t* out = px(d, r, c);
+            for (int i = 0; i < 4; ++i)
+                out[i] = std::uint16_t(any(gen));
+            int v = 9000 + 300 * c + 170 * r + 4000 * k + noise(gen);
+            if ((c / 5) % 3 == 1)
+                v += 25000;
+            if ((r / 4) % 2 == 1)
+                v -= 12000;
+            const int s = spike(gen);
+            v = s == 0 ? 0 : s == 1 ? 65535 : v;
+            out[k] = std::uint16_t(std::clamp(v, 0, 65535));
+        }
+    return d;
+}
+
+std::uint64_t pixelChecksum(const CDIBRef& d, std::uint64_t h)
+{
+    for (int r = 0; r < d->GetHeight(); ++r) {
+        const std::uint8_t* row = d->GetRow(r);
+        for (std::size_t i = 0; i < std::size_t(d->GetWidth()) * 8; ++i)
+            h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The pattern word of an eight-row layout given as (even, odd) column
+// colours per row.
+std::uint32_t wordOf(const int (&rows)[8][2])
+{
+    std::uint32_t word = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 2; ++c)
+            word |= std::uint32_t(rows[r][c]) << (((r << 1) + c) << 1);
+    return word;
+}
+
+} // namespace
+
+// Held to checksums taken from the plain per-sample code, so that work on
+// its speed moves no byte: sizes around the vector widths, tiny pictures,
+// the four Bayer phases, layouts whose greens touch, with and without
+// channel gains, on one thread and on all.
+TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
+{
+    const int rgbg[8][2] = {{0, 1}, {1, 2}, {2, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 0}};
+    const int columnOfGreens[8][2] = {{1, 0}, {1, 2}, {1, 0}, {1, 2}, {1, 0}, {1, 2}, {1, 0}, {1, 2}};
+    const int fourColours[8][2] = {{0, 1}, {3, 2}, {0, 1}, {3, 2}, {0, 1}, {3, 2}, {0, 1}, {3, 2}};
+    std::vector<std::uint32_t> words;
+    for (const Phase& phase : kPhases)
+        words.push_back(phase.word);
+    words.push_back(wordOf(rgbg));
+    words.push_back(wordOf(columnOfGreens));
+    words.push_back(wordOf(fourColours));
+    struct Case {
+        int w, h;
+        std::uint64_t sums[3];
+    };
+    const Case cases[] = {
+        {1, 1, {0x469bfc0b2f844ceaull, 0x469bfc0b2f844ceaull, 0x469bfc0b2f844ceaull}},
+        {2, 2, {0xb600d958a69150f0ull, 0xb600d958a69150f0ull, 0xb600d958a69150f0ull}},
+        {3, 5, {0x01ddaae5e8cb301bull, 0x01ddaae5e8cb301bull, 0x01ddaae5e8cb301bull}},
+        {4, 4, {0x14b587df234fb635ull, 0x14b587df234fb635ull, 0x14b587df234fb635ull}},
+        {5, 6, {0x902de6abd2064666ull, 0x902de6abd2064666ull, 0x902de6abd2064666ull}},
+        {6, 5, {0xd3f2aadcb55350a2ull, 0xd3f2aadcb55350a2ull, 0xd3f2aadcb55350a2ull}},
+        {7, 9, {0xea90b4a85826f100ull, 0xd653e2534d58f0dcull, 0xd653e2534d58f0dcull}},
+        {10, 12, {0x0fe59716410f80b2ull, 0xd5c6e5e3cec9dc4aull, 0xd5c6e5e3cec9dc4aull}},
+        {13, 11, {0xee78e5fb4ec58f08ull, 0x1318692c45947ae7ull, 0x2742dabaf44559c9ull}},
+        {16, 16, {0xca4578a3b9d5d67cull, 0x4b8e4683803b2240ull, 0x7e257d350b9825e6ull}},
+        {17, 15, {0xd406177c77794e11ull, 0xf685c19c98f8a823ull, 0x3f3a903058e3e2d3ull}},
+        {31, 18, {0x86aa95cfbd18cccbull, 0xcd623483da3330b1ull, 0x7c4b26bb9fb46926ull}},
+        {33, 20, {0x40d55c98804684e1ull, 0x503a6b8c04f70d3aull, 0x7ac7669642cffeb9ull}},
+        {47, 13, {0x000a08a8b28434e2ull, 0x8a16363d7b7e4633ull, 0xef1f168af728ece6ull}},
+        {64, 9, {0x292dea1f2763e251ull, 0x20a8c83859185cb1ull, 0x20a8c83859185cb1ull}},
+        {70, 33, {0x035c5bb0a5ac0561ull, 0x03d32b7d8fbcee34ull, 0xa38429b84d78b98eull}},
+        {101, 37, {0xe78b26defcb9146cull, 0x0cd9ea368f218424ull, 0x4f5ceb79d0b8557aull}},
+        {37, 64, {0xc8f787b3cc7e1af9ull, 0x39d37c62d0ded410ull, 0x644b9d8d03994357ull}},
+    };
+    const int cores = omp_get_num_procs();
+    for (const Case& c : cases) {
+        std::vector<CDIBRef> sources;
+        for (std::uint32_t word : words)
+            sources.push_back(awkwardMosaic(c.w, c.h, word));
+        for (int quality : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " quality " << quality);
+            std::uint64_t sum = 1469598103934665603ull;
+            for (std::size_t i = 0; i < words.size(); ++i)
+                for (bool gains : {false, true}) {
+                    CDemosaikParams p = paramsFor(words[i], quality);
+                    p.applyChannelGains = gains;
+                    p.channelGains = {2.0, 1.0, 1.5, 1.0};
+                    CDemosaik filter;
+                    omp_set_num_threads(1);
+                    const CDIBRef out = filter.Apply(sources[i], &p);
+                    ASSERT_FALSE(out.IsEmpty()) << i;
+                    sum = pixelChecksum(out, sum);
+                    // Layouts whose stages read entries of neighbouring
+                    // rows they write themselves depend on the row order.
+                    if (i >= std::size(kPhases))
+                        continue;
+                    omp_set_num_threads(cores);
+                    const CDIBRef many = filter.Apply(sources[i], &p);
+                    ASSERT_FALSE(many.IsEmpty()) << i;
+                    EXPECT_TRUE(samePixels(out, many)) << kPhases[i].name << " gains " << gains;
+                }
+            EXPECT_EQ(sum, c.sums[quality]) << "0x" << std::hex << sum;
+        }
+    }
+    omp_set_num_threads(cores);
+}
+
 TEST_F(DemosaikTest, GreenRuleUsesArithmeticHalvesInTheFlatterDirection)
 {
     // RGGB, red at (4, 4), the only interior red whose neighbours are set
