@@ -1,9 +1,9 @@
 #include "develop/filters/CDemosaik.h"
 
+#include "develop/filters/BayerRowsAvx2.h"
 #include "develop/filters/CDemosaikDuplicateRows.h"
 #include "develop/filters/CDemosaikXTrans.h"
 #include "develop/filters/SharedOpenCLContext.h"
-#include "develop/stages/RoundToLevel.h"
 
 #include "core/DebugTrace.h"
 #include "gfx/Parallel.h"
@@ -51,6 +51,25 @@ inline int estimate(int a, int b, int x, int y)
     const int hi = std::max(std::max(a, b), std::max(x, y));
     const int lo = std::min(std::min(a, b), std::min(x, y));
     return a + b + x + y - hi - lo;
+}
+
+// A 2 x 2 layout of one red, one blue and two greens on a diagonal: every
+// red or blue has greens beside, above and below it and the other colour
+// on its diagonals, which the wide row steps take as given.
+bool isBayer(std::uint32_t pattern)
+{
+    int at[2][2];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 2; ++c) {
+            const int f = CDemosaik::ColorAt(pattern, r, c);
+            if (r < 2)
+                at[r][c] = f;
+            else if (f != at[r & 1][c])
+                return false;
+        }
+    const bool greens = (at[0][0] == 1 && at[1][1] == 1) || (at[0][1] == 1 && at[1][0] == 1);
+    const int a = at[0][0] == 1 ? at[0][1] : at[0][0], b = at[1][0] == 1 ? at[1][1] : at[1][0];
+    return greens && ((a == 0 && b == 2) || (a == 2 && b == 0));
 }
 
 bool validMultiplier(double m)
@@ -228,6 +247,7 @@ bool CDemosaik::demosaicPattern6x6(bool alreadyDemosaiced)
 
 bool CDemosaik::runChain(bool quick, int medianSize)
 {
+    wide_ = isBayer(pattern_) && bayer_rows::Available();
     const int h = height_;
     const int total = (quick ? 6 : 11) * h;
     int stage = 0;
@@ -258,15 +278,8 @@ bool CDemosaik::colorBalance(int offset, int total)
         inverse_[k] = 1.0f / scale_[k];
     }
     const int w = width_;
-    return runStage(top_, bottom_, offset, total, [&](int r) {
-        std::uint16_t* px = pixel(r, 0);
-        for (int c = 0; c < w; ++c, px += 4) {
-            // Gains are at most 1, so the product stays within a level.
-            for (int k = 0; k < 3; ++k)
-                px[k] = std::uint16_t(RoundToLevel(float(px[k]) * scale_[k]));
-            px[3] = 0;
-        }
-    });
+    // Gains are at most 1, so the products stay within a level.
+    return runStage(top_, bottom_, offset, total, [&](int r) { bayer_rows::Gains(pixel(r, 0), w, scale_); });
 }
 
 bool CDemosaik::inverseColorBalance(int offset, int total)
@@ -274,30 +287,27 @@ bool CDemosaik::inverseColorBalance(int offset, int total)
     if (!params_->applyChannelGains)
         return true;
     const int w = width_;
-    return runStage(top_, bottom_, offset, total, [&](int r) {
-        std::uint16_t* px = pixel(r, 0);
-        for (int c = 0; c < w; ++c, px += 4) {
-            const std::uint16_t g0 = px[1];
-            for (int k = 0; k < 3; ++k)
-                px[k] = std::uint16_t(RoundToLevel(float(px[k]) * inverse_[k]));
-            px[3] = g0;
-        }
-    });
+    return runStage(top_, bottom_, offset, total,
+                    [&](int r) { bayer_rows::InverseGains(pixel(r, 0), w, inverse_); });
 }
 
 namespace {
 
 // fn(c, colour) for the red and blue columns of stored row r between 2 and
 // w - 3: a colour repeats every second column, so each parity is taken
-// once, whole.
-template <typename Fn>
-void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn)
+// once, whole.  wide(c, f), when given, takes the first columns of a
+// parity and returns where the per-sample code goes on.
+template <typename Fn, typename Wide = std::nullptr_t>
+void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn, Wide&& wide = nullptr)
 {
     for (int c0 = 2; c0 < 4; ++c0) {
         const int f = CDemosaik::ColorAt(pattern, r, c0);
         if (f != 0 && f != 2)
             continue;
-        for (int c = c0; c < w - 2; c += 2)
+        int c = c0;
+        if constexpr (!std::is_same_v<std::decay_t<Wide>, std::nullptr_t>)
+            c = wide(c, f);
+        for (; c < w - 2; c += 2)
             fn(c, f);
     }
 }
@@ -336,6 +346,10 @@ bool CDemosaik::interpolateGreen(int offset, int total)
             g = clamp16(g);
             px[1] = std::uint16_t(g);
             plane(f == 0 ? d0_ : d2_, r, c) = g - C;
+        }, [&](int c, int f) {
+            return wide_ ? bayer_rows::Green(&rows_[std::size_t(r - 2)], f, c, w - 2,
+                                             &plane(f == 0 ? d0_ : d2_, r, 0))
+                         : c;
         });
     });
 }
@@ -353,6 +367,10 @@ bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
             plane(d, r, c) = v;
             std::uint16_t* px = pixel(r, c);
             px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
+        }, [&](int c, int f) {
+            return wide_ ? bayer_rows::Diagonal(&rows_[std::size_t(r - 1)], f, c, w - 2,
+                                                &plane(f == 2 ? d0_ : d2_, r, 0), w)
+                         : c;
         });
     });
 }
@@ -377,7 +395,11 @@ bool CDemosaik::interpolateRedAndBlueAtGreen(int offset, int total)
         // all share one parity may skip the other columns.
         const bool evenGreen = fc(r, 2) == 1, oddGreen = fc(r, 3) == 1;
         if (evenGreen != oddGreen) {
-            for (int c = evenGreen ? 2 : 3; c < w - 2; c += 2)
+            int c = evenGreen ? 2 : 3;
+            if (wide_)
+                c = bayer_rows::AtGreen(&rows_[std::size_t(r - 1)], c, w - 2, &plane(d2_, r, 0),
+                                        &plane(d0_, r, 0), w);
+            for (; c < w - 2; c += 2)
                 one(c);
             return;
         }
@@ -407,6 +429,10 @@ bool CDemosaik::enhanceGreen(int offset, int total)
             const int gi = clamp16(int(std::trunc(g)));
             px[1] = std::uint16_t(gi);
             plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
+        }, [&](int c, int f) {
+            return wide_ ? bayer_rows::EnhanceGreen(&rows_[std::size_t(r - 2)], f, c, w - 2,
+                                                    &plane(f == 0 ? d0_ : d2_, r, 0))
+                         : c;
         });
     });
 }
@@ -415,7 +441,10 @@ bool CDemosaik::median3(int offset, int total)
 {
     const int w = width_;
     return runStage(top_ + 5, bottom_ - 5, offset, total, [&](int r) {
-        for (int c = 5; c < w - 5; ++c) {
+        int c = 5;
+        if (wide_)
+            c = bayer_rows::Median3(pixel(r, 0), c, w - 5, &plane(d0_, r, 0), &plane(d2_, r, 0), w);
+        for (; c < w - 5; ++c) {
             int m[2];
             for (int i = 0; i < 2; ++i) {
                 DifferencePlane& d = i == 0 ? d0_ : d2_;

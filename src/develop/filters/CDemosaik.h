@@ -105,6 +105,8 @@ private:
     DifferencePlane d0_;
     DifferencePlane d2_;
     std::uint32_t pattern_ = 0;
+    // A Bayer layout on a processor with the wide row steps.
+    bool wide_ = false;
     const pimage::CDemosaikParams* params_ = nullptr;
     float scale_[4] = {1, 1, 1, 1};
     float inverse_[4] = {1, 1, 1, 1};
