@@ -200,10 +200,12 @@ std::uint32_t wordOf(const int (&rows)[8][2])
 
 } // namespace
 
-// Held to checksums taken from the plain per-sample code, so that work on
-// its speed moves no byte: sizes around the vector widths, tiny pictures,
-// the four Bayer phases, layouts whose greens touch, with and without
-// channel gains, on one thread and on all.
+// Held to checksums taken from the plain per-sample code run stage by
+// stage over the whole picture, so that work on its speed moves no byte:
+// sizes around the vector widths, tiny pictures, a picture taller than the
+// rows the chain keeps at once, the four Bayer phases, layouts whose
+// stages read what they write in neighbouring rows, with and without
+// channel gains; all cores give what one thread gives.
 TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
 {
     const int rgbg[8][2] = {{0, 1}, {1, 2}, {2, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 0}};
@@ -238,6 +240,7 @@ TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
         {70, 33, {0x035c5bb0a5ac0561ull, 0x03d32b7d8fbcee34ull, 0xa38429b84d78b98eull}},
         {101, 37, {0xe78b26defcb9146cull, 0x0cd9ea368f218424ull, 0x4f5ceb79d0b8557aull}},
         {37, 64, {0xc8f787b3cc7e1af9ull, 0x39d37c62d0ded410ull, 0x644b9d8d03994357ull}},
+        {40, 700, {0xc034d172d9ddd392ull, 0x5b7f1da2a7347128ull, 0x7c8e8a0953d26fd7ull}},
     };
     const int cores = omp_get_num_procs();
     for (const Case& c : cases) {
@@ -257,14 +260,10 @@ TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
                     const CDIBRef out = filter.Apply(sources[i], &p);
                     ASSERT_FALSE(out.IsEmpty()) << i;
                     sum = pixelChecksum(out, sum);
-                    // Layouts whose stages read entries of neighbouring
-                    // rows they write themselves depend on the row order.
-                    if (i >= std::size(kPhases))
-                        continue;
                     omp_set_num_threads(cores);
                     const CDIBRef many = filter.Apply(sources[i], &p);
                     ASSERT_FALSE(many.IsEmpty()) << i;
-                    EXPECT_TRUE(samePixels(out, many)) << kPhases[i].name << " gains " << gains;
+                    EXPECT_TRUE(samePixels(out, many)) << "layout " << i << " gains " << gains;
                 }
             EXPECT_EQ(sum, c.sums[quality]) << "0x" << std::hex << sum;
         }

@@ -100,13 +100,14 @@ WIDE V med3(V a, V b, V c)
 
 // The clamp of the centre between the least and largest of the four
 // three-sample medians through it.
-WIDE V median3x3(const std::int32_t* d, int w)
+WIDE V median3x3(std::int32_t* const* d, int c)
 {
-    const V x = load(d);
-    const V zh = med3(load(d - 1), x, load(d + 1));
-    const V zv = med3(load(d - w), x, load(d + w));
-    const V zd = med3(load(d - w - 1), x, load(d + w + 1));
-    const V za = med3(load(d - w + 1), x, load(d + w - 1));
+    const std::int32_t *up = d[0] + c, *mid = d[1] + c, *down = d[2] + c;
+    const V x = load(mid);
+    const V zh = med3(load(mid - 1), x, load(mid + 1));
+    const V zv = med3(load(up), x, load(down));
+    const V zd = med3(load(up - 1), x, load(down + 1));
+    const V za = med3(load(up + 1), x, load(down - 1));
     const V lo = _mm256_min_epi32(_mm256_min_epi32(zh, zv), _mm256_min_epi32(zd, za));
     const V hi = _mm256_max_epi32(_mm256_max_epi32(zh, zv), _mm256_max_epi32(zd, za));
     return _mm256_max_epi32(lo, _mm256_min_epi32(x, hi));
@@ -144,29 +145,29 @@ __attribute__((target("avx2"))) int greenAvx2(std::uint16_t* const* rows, int f,
 }
 
 __attribute__((target("avx2"))) int diagonalAvx2(std::uint16_t* const* rows, int f, int c, int end,
-                                                 std::int32_t* other, int w)
+                                                 std::int32_t* const* other)
 {
     const V two = everySecond();
     const int k = f == 2 ? 0 : 2;
     int out[8], v8[8];
     for (; c + 14 < end; c += 16) {
-        const std::int32_t* up = other - w + c;
-        const std::int32_t* down = other + w + c;
+        const std::int32_t* up = other[0] + c;
+        const std::int32_t* down = other[2] + c;
         const V v = _mm256_srai_epi32(estimate(evens(up - 1), evens(down + 1), evens(up + 1), evens(down - 1)), 1);
         const V g = channel(rows[1] + 4 * c, 1, two);
         store(v8, v);
         store(out, level(sub(g, v)));
         std::uint16_t* px = rows[1] + 4 * c + k;
         for (int i = 0; i < 8; ++i) {
-            other[c + 2 * i] = v8[i];
+            other[1][c + 2 * i] = v8[i];
             px[8 * i] = std::uint16_t(out[i]);
         }
     }
     return c;
 }
 
-__attribute__((target("avx2"))) int atGreenAvx2(std::uint16_t* const* rows, int c, int end, std::int32_t* d2,
-                                                std::int32_t* d0, int w)
+__attribute__((target("avx2"))) int atGreenAvx2(std::uint16_t* const* rows, int c, int end,
+                                                std::int32_t* const* d2, std::int32_t* const* d0)
 {
     const V two = everySecond();
     int out[8], v8[8];
@@ -174,13 +175,13 @@ __attribute__((target("avx2"))) int atGreenAvx2(std::uint16_t* const* rows, int 
         const V g = channel(rows[1] + 4 * c, 1, two);
         std::uint16_t* px = rows[1] + 4 * c;
         for (int k : {2, 0}) {
-            std::int32_t* d = k == 2 ? d2 : d0;
+            std::int32_t* const* d = k == 2 ? d2 : d0;
             const V v = _mm256_srai_epi32(
-                estimate(evens(d - w + c), evens(d + w + c), evens(d + c - 1), evens(d + c + 1)), 1);
+                estimate(evens(d[0] + c), evens(d[2] + c), evens(d[1] + c - 1), evens(d[1] + c + 1)), 1);
             store(v8, v);
             store(out, level(sub(g, v)));
             for (int i = 0; i < 8; ++i) {
-                d[c + 2 * i] = v8[i];
+                d[1][c + 2 * i] = v8[i];
                 px[8 * i + k] = std::uint16_t(out[i]);
             }
         }
@@ -257,12 +258,12 @@ __attribute__((target("avx2"))) int enhanceAvx2(std::uint16_t* const* rows, int 
     return c;
 }
 
-__attribute__((target("avx2"))) int median3Avx2(std::uint16_t* row, int c, int end, const std::int32_t* d0,
-                                                const std::int32_t* d2, int w)
+__attribute__((target("avx2"))) int median3Avx2(std::uint16_t* row, int c, int end, std::int32_t* const* d0,
+                                                std::int32_t* const* d2)
 {
     const V one = everyOne();
     for (; c + 8 <= end; c += 8) {
-        const V m0 = median3x3(d0 + c, w), m2 = median3x3(d2 + c, w);
+        const V m0 = median3x3(d0, c), m2 = median3x3(d2, c);
         std::uint16_t* px = row + 4 * c;
         const V g = channel(px, 1, one);
         const V p0 = level(sub(g, m0)), p2 = level(sub(g, m2));
@@ -320,14 +321,14 @@ int Green(std::uint16_t* const* rows, int f, int c, int end, std::int32_t* own)
     return greenAvx2(rows, f, c, end, own);
 }
 
-int Diagonal(std::uint16_t* const* rows, int f, int c, int end, std::int32_t* other, int w)
+int Diagonal(std::uint16_t* const* rows, int f, int c, int end, std::int32_t* const* other)
 {
-    return diagonalAvx2(rows, f, c, end, other, w);
+    return diagonalAvx2(rows, f, c, end, other);
 }
 
-int AtGreen(std::uint16_t* const* rows, int c, int end, std::int32_t* d2, std::int32_t* d0, int w)
+int AtGreen(std::uint16_t* const* rows, int c, int end, std::int32_t* const* d2, std::int32_t* const* d0)
 {
-    return atGreenAvx2(rows, c, end, d2, d0, w);
+    return atGreenAvx2(rows, c, end, d2, d0);
 }
 
 int EnhanceGreen(std::uint16_t* const* rows, int f, int c, int end, std::int32_t* own)
@@ -335,9 +336,9 @@ int EnhanceGreen(std::uint16_t* const* rows, int f, int c, int end, std::int32_t
     return enhanceAvx2(rows, f, c, end, own);
 }
 
-int Median3(std::uint16_t* row, int c, int end, const std::int32_t* d0, const std::int32_t* d2, int w)
+int Median3(std::uint16_t* row, int c, int end, std::int32_t* const* d0, std::int32_t* const* d2)
 {
-    return median3Avx2(row, c, end, d0, d2, w);
+    return median3Avx2(row, c, end, d0, d2);
 }
 
 #else
@@ -351,11 +352,11 @@ int Green(std::uint16_t* const*, int, int c, int, std::int32_t*)
 {
     return c;
 }
-int Diagonal(std::uint16_t* const*, int, int c, int, std::int32_t*, int)
+int Diagonal(std::uint16_t* const*, int, int c, int, std::int32_t* const*)
 {
     return c;
 }
-int AtGreen(std::uint16_t* const*, int c, int, std::int32_t*, std::int32_t*, int)
+int AtGreen(std::uint16_t* const*, int c, int, std::int32_t* const*, std::int32_t* const*)
 {
     return c;
 }
@@ -363,7 +364,7 @@ int EnhanceGreen(std::uint16_t* const*, int, int c, int, std::int32_t*)
 {
     return c;
 }
-int Median3(std::uint16_t*, int c, int, const std::int32_t*, const std::int32_t*, int)
+int Median3(std::uint16_t*, int c, int, std::int32_t* const*, std::int32_t* const*)
 {
     return c;
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <thread>
 #include <omp.h>
 #include <type_traits>
 #include <utility>
@@ -72,6 +73,15 @@ bool isBayer(std::uint32_t pattern)
     return greens && ((a == 0 && b == 2) || (a == 2 && b == 0));
 }
 
+// How far up each stage of the chain runs behind the one before it: the
+// farthest any stage reads from its row.
+constexpr int kStageLag = 2;
+constexpr int kMostStages = 10;
+// Rows of a band: a band's rows and planes stay in the worker's caches
+// from one stage to the next.
+constexpr int kBandRows = 16;
+static_assert(kBandRows >= 2 * kStageLag, "a band's stage reads only the band before it");
+
 bool validMultiplier(double m)
 {
     return std::isfinite(m) && m >= double(std::numeric_limits<float>::min())
@@ -102,12 +112,13 @@ CDIBRef CDemosaik::RunOpenCL(const CDIBRef&, const CFilterParams*, bool*)
 }
 
 // Rows run on the render layer's workers and the calling thread, which
-// alone reports progress: a stage is a short loop, and an OpenMP team's
-// join waits for its slowest, possibly descheduled, member (on a loaded
-// machine more threads were no faster than one).  The rows of a stage are
-// independent, so the order they run in changes nothing.
+// alone reports progress, from `from` to `to` of the chain's share of the
+// range: a stage is a short loop, and an OpenMP team's join waits for its
+// slowest, possibly descheduled, member (on a loaded machine more threads
+// were no faster than one).  The rows of a stage are independent, so the
+// order they run in changes nothing.
 template <typename RowFn>
-bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
+bool CDemosaik::runStage(int first, int end, double from, double to, RowFn&& fn)
 {
     if (end <= first)
         return true;
@@ -121,13 +132,11 @@ bool CDemosaik::runStage(int first, int end, int offset, int total, RowFn&& fn)
     const std::function<bool(int, int)> each = [&](int i, int worker) {
         if (stop.load(std::memory_order_relaxed))
             return false;
-        if constexpr (std::is_invocable_v<RowFn, int, int>)
-            fn(first + i, worker);
-        else
-            fn(first + i);
+        fn(first + i);
         const int done = counter.fetch_add(1, std::memory_order_relaxed) + 1;
         if (callback && worker == 0) {
-            const double value = std::round((double(done + offset) / double(total) * span + start) * 100.0);
+            const double at = from + (to - from) * double(done) / double(count);
+            const double value = std::round((at * span + start) * 100.0);
             const int v = std::isfinite(value) ? int(std::clamp(value, -2e9, 2e9)) : 0;
             if (callback(context, std::uint32_t(std::max(0, v)), 100) == 0)
                 stop.store(true, std::memory_order_relaxed);
@@ -176,19 +185,29 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         if (working_.IsEmpty())
             return fail("no memory for the working copy");
     }
+    width_ = working_->GetWidth();
+    height_ = working_->GetHeight();
+    // Only a Bayer layout's stages have rows that read nothing their own
+    // stage writes, which the bands running side by side need.
+    bandWorkers_ = isBayer(pattern_) ? std::max(1, omp_get_max_threads()) : 1;
     try {
-        const std::size_t n = std::size_t(width_) * std::size_t(height_);
-        // The 6 x 6 road keeps its own working sets.
+        // The 6 x 6 road keeps its own working sets.  The ring holds the
+        // bands in work, one more a worker may finish early, and the rows
+        // the lagging stages still read above them.
         if (pattern_ != kPattern6x6) {
-            d0_.resize(n);
-            d2_.resize(n);
+            const int ringRows =
+                std::min(height_, (bandsAhead() + 1) * kBandRows + 2 * kStageLag * kMostStages + 4);
+            for (Plane* d : {&d0_, &d2_}) {
+                d->ring.resize(std::size_t(ringRows) * std::size_t(width_));
+                d->rows.resize(std::size_t(height_));
+                for (int r = 0; r < height_; ++r)
+                    d->rows[std::size_t(r)] = d->ring.data() + std::size_t(r % ringRows) * std::size_t(width_);
+            }
         }
         rows_.resize(std::size_t(height_));
     } catch (const std::bad_alloc&) {
         return fail("no memory for the difference planes");
     }
-    width_ = working_->GetWidth();
-    height_ = working_->GetHeight();
     for (int r = 0; r < height_; ++r)
         rows_[std::size_t(r)] = reinterpret_cast<std::uint16_t*>(working_->GetRow(r));
     top_ = 0;
@@ -221,8 +240,8 @@ CDIBRef CDemosaik::Run(const CDIBRef& source, const CFilterParams* params)
         return fail(nullptr);
     }
     CDIBRef result = working_;
-    d0_ = {};
-    d2_ = {};
+    d0_ = Plane();
+    d2_ = Plane();
     rows_ = {};
     params_ = nullptr;
     return result;
@@ -238,37 +257,125 @@ bool CDemosaik::demosaicPattern6x6(bool alreadyDemosaiced)
     for (const auto& row : layout)
         for (std::uint8_t colour : row)
             own = own || colour != 0;
-    return colorBalance(0, height_)
+    return colorBalance()
            && CPattern6x6Demosaic::Run(rows_.data(), width_, height_, params_->progressCallback,
                                        params_->progressContext, params_->progressStart, params_->progressEnd, 0,
                                        own ? &layout : nullptr)
-           && inverseColorBalance(0, height_);
+           && inverseColorBalance();
 }
 
+// The chain runs band by band, each stage on its share of a band's rows
+// shifted up by kStageLag rows a stage: a stage reads at most kStageLag
+// rows away, so its predecessors' results there are final and its
+// successors have not yet changed them.  Each row sees what it saw when
+// every stage went over the whole picture in row order; the cache keeps a
+// band's rows from one stage to the next.
 bool CDemosaik::runChain(bool quick, int medianSize)
 {
     wide_ = isBayer(pattern_) && bayer_rows::Available();
-    const int h = height_;
-    const int total = (quick ? 6 : 11) * h;
-    int stage = 0;
-    auto next = [&]() { return (stage++) * h; };
-    if (!colorBalance(next(), total) || !interpolateGreen(next(), total)
-        || !interpolateRedAtBlueBlueAtRed(next(), total) || !interpolateRedAndBlueAtGreen(next(), total))
-        return false;
-    if (!quick) {
-        if (!enhanceGreen(next(), total) || !interpolateRedAtBlueBlueAtRed(next(), total)
-            || !interpolateRedAndBlueAtGreen(next(), total))
-            return false;
-        if (!(medianSize == 5 ? median5(next(), total) : median3(next(), total)))
-            return false;
+    const int h = height_, w = width_;
+    struct Step {
+        int first, end;
+        void (CDemosaik::*row)(int);
+    };
+    std::vector<Step> steps;
+    if (params_->applyChannelGains) {
+        setUpGains();
+        steps.push_back({top_, bottom_, nullptr});
     }
-    return interpolateBorder(next(), total) && inverseColorBalance(next(), total);
+    // Rows outside the green stage's range only have their entries cleared.
+    steps.push_back({top_, bottom_, &CDemosaik::interpolateGreen});
+    const Step diagonal{top_ + 2, bottom_ - 2, &CDemosaik::interpolateRedAtBlueBlueAtRed};
+    const Step atGreen{top_ + 2, bottom_ - 2, &CDemosaik::interpolateRedAndBlueAtGreen};
+    steps.push_back(diagonal);
+    steps.push_back(atGreen);
+    if (!quick) {
+        steps.push_back({top_ + 2, bottom_ - 2, &CDemosaik::enhanceGreen});
+        steps.push_back(diagonal);
+        steps.push_back(atGreen);
+        if (medianSize == 5) {
+            const bool room = bottom_ - 7 > top_ + 7 && w - 7 > 3;
+            steps.push_back({top_ + 7, room ? bottom_ - 7 : top_ + 7, &CDemosaik::median5});
+        } else {
+            steps.push_back({top_ + 5, bottom_ - 5, &CDemosaik::median3});
+        }
+    }
+    steps.push_back({top_, bottom_, &CDemosaik::interpolateBorder});
+    if (params_->applyChannelGains)
+        steps.push_back({top_, bottom_, nullptr});
+    const int count = int(steps.size());
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    // The chain's part of the progress range: ten shares of eleven for the
+    // full chain (as its ten stages had), all of it for the quick one.
+    const double share = quick ? 1.0 : 10.0 / 11.0;
+    const pimage::FilterProgressCallback callback = params_->progressCallback;
+    int reported = -1;
+    auto report = [&](double at) {
+        const double span = params_->progressEnd - params_->progressStart;
+        const double value = std::round((at * span + params_->progressStart) * 100.0);
+        const int v = std::max(0, std::isfinite(value) ? int(std::clamp(value, -2e9, 2e9)) : 0);
+        if (!callback || v == reported)
+            return true;
+        reported = v;
+        return callback(params_->progressContext, std::uint32_t(v), 100) != 0;
+    };
+    // Bands go to the workers in order.  Band b may run stage k once band
+    // b - 1 has run stage k - 1: the rows it then reads there are final,
+    // and what band b - 1 still writes are entries no stage of band b reads
+    // before it is written (its stage k writes none its own stage reads,
+    // its later stages write rows above all band b reads).
+    std::vector<std::atomic<int>> stagesDone(static_cast<std::size_t>(bands));
+    std::atomic<int> finished{0};
+    std::atomic<bool> stop{false};
+    // A band starts only when every band bandsAhead() or more before it is
+    // done, so that the planes' ring never has to hold more.  Bands finish
+    // out of order (one waits only for its predecessor's earlier stages);
+    // those up to the band 2 * bandsAhead() before were waited for when the
+    // band bandsAhead() before started.
+    const auto waitFor = [&](int b, int stages) {
+        while (stagesDone[std::size_t(b)].load(std::memory_order_acquire) < stages) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    const std::function<bool(int, int)> band = [&](int b, int worker) {
+        for (int q = std::max(0, b - 2 * bandsAhead() + 1); q <= b - bandsAhead(); ++q)
+            if (!waitFor(q, count))
+                return false;
+        for (int k = 0; k < count; ++k) {
+            if (b > 0 && k > 0 && !waitFor(b - 1, k))
+                return false;
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            const Step& step = steps[std::size_t(k)];
+            const int low = b == 0 ? step.first : std::max(step.first, b * kBandRows - k * kStageLag);
+            const int high = b == bands - 1 ? step.end : std::min(step.end, (b + 1) * kBandRows - k * kStageLag);
+            for (int r = low; r < high; ++r) {
+                if (step.row)
+                    (this->*step.row)(r);
+                else if (k == 0)
+                    bayer_rows::Gains(pixel(r, 0), w, scale_);
+                else
+                    bayer_rows::InverseGains(pixel(r, 0), w, inverse_);
+            }
+            stagesDone[std::size_t(b)].store(k + 1, std::memory_order_release);
+            const int units = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (worker == 0 && !report(share * units / (double(bands) * count))) {
+                stop.store(true);
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!gfx::runRowChunks(bands, bandWorkers_, 1, band) || stop.load())
+        return false;
+    return report(share);
 }
 
-bool CDemosaik::colorBalance(int offset, int total)
+void CDemosaik::setUpGains()
 {
-    if (!params_->applyChannelGains)
-        return true;
     const auto& m = params_->channelGains;
     const float mx = std::max(std::max(float(m[0]), float(m[1])), float(m[2]));
     for (int k = 0; k < 4; ++k) {
@@ -277,17 +384,24 @@ bool CDemosaik::colorBalance(int offset, int total)
         scale_[k] = float(mk) / mx;
         inverse_[k] = 1.0f / scale_[k];
     }
-    const int w = width_;
-    // Gains are at most 1, so the products stay within a level.
-    return runStage(top_, bottom_, offset, total, [&](int r) { bayer_rows::Gains(pixel(r, 0), w, scale_); });
 }
 
-bool CDemosaik::inverseColorBalance(int offset, int total)
+// Gains are at most 1, so the products stay within a level.
+bool CDemosaik::colorBalance()
+{
+    if (!params_->applyChannelGains)
+        return true;
+    setUpGains();
+    const int w = width_;
+    return runStage(top_, bottom_, 0.0, 1.0, [&](int r) { bayer_rows::Gains(pixel(r, 0), w, scale_); });
+}
+
+bool CDemosaik::inverseColorBalance()
 {
     if (!params_->applyChannelGains)
         return true;
     const int w = width_;
-    return runStage(top_, bottom_, offset, total,
+    return runStage(top_, bottom_, 0.0, 1.0,
                     [&](int r) { bayer_rows::InverseGains(pixel(r, 0), w, inverse_); });
 }
 
@@ -314,157 +428,141 @@ void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn, Wide&& w
 
 } // namespace
 
-bool CDemosaik::interpolateGreen(int offset, int total)
+void CDemosaik::interpolateGreen(int r)
 {
     const int w = width_;
     // The later stages read entries this one leaves alone as zero, so it
-    // clears each row it works on and the rows outside its range.
-    const auto clearRow = [&](int r) {
-        const std::size_t at = std::size_t(r) * std::size_t(w);
-        std::fill_n(d0_.data() + at, w, 0);
-        std::fill_n(d2_.data() + at, w, 0);
-    };
-    for (int r = 0; r < height_; ++r) {
-        if (r == top_ + 2 && bottom_ - 2 > r)
-            r = bottom_ - 2;
-        clearRow(r);
-    }
-    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        clearRow(r);
-        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
-            std::uint16_t* px = pixel(r, c);
-            const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
-            const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
-            const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
-            int g;
-            if (dh < dv)
-                g = ((gl + gr) >> 1) + (lh >> 1);
-            else if (dv < dh)
-                g = ((gu + gd) >> 1) + (lv >> 1);
-            else
-                g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
-            g = clamp16(g);
-            px[1] = std::uint16_t(g);
-            plane(f == 0 ? d0_ : d2_, r, c) = g - C;
-        }, [&](int c, int f) {
-            return wide_ ? bayer_rows::Green(&rows_[std::size_t(r - 2)], f, c, w - 2,
-                                             &plane(f == 0 ? d0_ : d2_, r, 0))
-                         : c;
-        });
+    // clears every row, inside its range or not.
+    std::fill_n(d0_.rows[std::size_t(r)], w, 0);
+    std::fill_n(d2_.rows[std::size_t(r)], w, 0);
+    if (r < top_ + 2 || r >= bottom_ - 2)
+        return;
+    forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
+        std::uint16_t* px = pixel(r, c);
+        const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
+        const int lh = 2 * C - cl - cr, lv = 2 * C - cu - cd;
+        const int dh = std::abs(gl - gr) + std::abs(lh), dv = std::abs(gu - gd) + std::abs(lv);
+        int g;
+        if (dh < dv)
+            g = ((gl + gr) >> 1) + (lh >> 1);
+        else if (dv < dh)
+            g = ((gu + gd) >> 1) + (lv >> 1);
+        else
+            g = ((4 * C - cl - cr - cu - cd) >> 3) + ((gl + gr + gu + gd) >> 2);
+        g = clamp16(g);
+        px[1] = std::uint16_t(g);
+        plane(f == 0 ? d0_ : d2_, r, c) = g - C;
+    }, [&](int c, int f) {
+        return wide_ ? bayer_rows::Green(&rows_[std::size_t(r - 2)], f, c, w - 2,
+                                         &plane(f == 0 ? d0_ : d2_, r, 0))
+                     : c;
     });
 }
 
-bool CDemosaik::interpolateRedAtBlueBlueAtRed(int offset, int total)
+void CDemosaik::interpolateRedAtBlueBlueAtRed(int r)
 {
     const int w = width_;
-    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
-            // At blue the red difference, at red the blue one.
-            DifferencePlane& d = f == 2 ? d0_ : d2_;
-            const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
-                                   plane(d, r + 1, c - 1))
-                          >> 1;
+    forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
+        // At blue the red difference, at red the blue one.
+        const Plane& d = f == 2 ? d0_ : d2_;
+        const int v = estimate(plane(d, r - 1, c - 1), plane(d, r + 1, c + 1), plane(d, r - 1, c + 1),
+                               plane(d, r + 1, c - 1))
+                      >> 1;
+        plane(d, r, c) = v;
+        std::uint16_t* px = pixel(r, c);
+        px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
+    }, [&](int c, int f) {
+        return wide_ ? bayer_rows::Diagonal(&rows_[std::size_t(r - 1)], f, c, w - 2,
+                                            &(f == 2 ? d0_ : d2_).rows[std::size_t(r - 1)])
+                     : c;
+    });
+}
+
+void CDemosaik::interpolateRedAndBlueAtGreen(int r)
+{
+    const int w = width_;
+    auto one = [&](int c) {
+        std::uint16_t* px = pixel(r, c);
+        const int g = px[1];
+        for (int k : {2, 0}) {
+            const Plane& d = k == 2 ? d2_ : d0_;
+            const int v =
+                estimate(plane(d, r - 1, c), plane(d, r + 1, c), plane(d, r, c - 1), plane(d, r, c + 1)) >> 1;
             plane(d, r, c) = v;
-            std::uint16_t* px = pixel(r, c);
-            px[f == 2 ? 0 : 2] = std::uint16_t(clamp16(px[1] - v));
-        }, [&](int c, int f) {
-            return wide_ ? bayer_rows::Diagonal(&rows_[std::size_t(r - 1)], f, c, w - 2,
-                                                &plane(f == 2 ? d0_ : d2_, r, 0), w)
-                         : c;
-        });
-    });
-}
-
-bool CDemosaik::interpolateRedAndBlueAtGreen(int offset, int total)
-{
-    const int w = width_;
-    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        auto one = [&](int c) {
-            std::uint16_t* px = pixel(r, c);
-            const int g = px[1];
-            for (int k : {2, 0}) {
-                DifferencePlane& d = k == 2 ? d2_ : d0_;
-                const int v =
-                    estimate(plane(d, r - 1, c), plane(d, r + 1, c), plane(d, r, c - 1), plane(d, r, c + 1)) >> 1;
-                plane(d, r, c) = v;
-                px[k] = std::uint16_t(clamp16(g - v));
-            }
-        };
-        // Each green reads its left and right neighbours' entries, which
-        // this stage writes when they are green too: only a row whose greens
-        // all share one parity may skip the other columns.
-        const bool evenGreen = fc(r, 2) == 1, oddGreen = fc(r, 3) == 1;
-        if (evenGreen != oddGreen) {
-            int c = evenGreen ? 2 : 3;
-            if (wide_)
-                c = bayer_rows::AtGreen(&rows_[std::size_t(r - 1)], c, w - 2, &plane(d2_, r, 0),
-                                        &plane(d0_, r, 0), w);
-            for (; c < w - 2; c += 2)
-                one(c);
-            return;
+            px[k] = std::uint16_t(clamp16(g - v));
         }
-        for (int c = 2; c < w - 2; ++c)
-            if (fc(r, c) == 1)
-                one(c);
-    });
-}
-
-bool CDemosaik::enhanceGreen(int offset, int total)
-{
-    const int w = width_;
-    return runStage(top_ + 2, bottom_ - 2, offset, total, [&](int r) {
-        forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
-            std::uint16_t* px = pixel(r, c);
-            const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
-            const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
-            const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
-            const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
-            const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
-            // Both horizontal weights take the right neighbour's term.
-            const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
-            const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
-            const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
-            const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
-            const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
-            const int gi = clamp16(int(std::trunc(g)));
-            px[1] = std::uint16_t(gi);
-            plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
-        }, [&](int c, int f) {
-            return wide_ ? bayer_rows::EnhanceGreen(&rows_[std::size_t(r - 2)], f, c, w - 2,
-                                                    &plane(f == 0 ? d0_ : d2_, r, 0))
-                         : c;
-        });
-    });
-}
-
-bool CDemosaik::median3(int offset, int total)
-{
-    const int w = width_;
-    return runStage(top_ + 5, bottom_ - 5, offset, total, [&](int r) {
-        int c = 5;
+    };
+    // Each green reads its left and right neighbours' entries, which
+    // this stage writes when they are green too: only a row whose greens
+    // all share one parity may skip the other columns.
+    const bool evenGreen = fc(r, 2) == 1, oddGreen = fc(r, 3) == 1;
+    if (evenGreen != oddGreen) {
+        int c = evenGreen ? 2 : 3;
         if (wide_)
-            c = bayer_rows::Median3(pixel(r, 0), c, w - 5, &plane(d0_, r, 0), &plane(d2_, r, 0), w);
-        for (; c < w - 5; ++c) {
-            int m[2];
-            for (int i = 0; i < 2; ++i) {
-                DifferencePlane& d = i == 0 ? d0_ : d2_;
-                const int x = plane(d, r, c);
-                const int zh = med3(plane(d, r, c - 1), x, plane(d, r, c + 1));
-                const int zv = med3(plane(d, r - 1, c), x, plane(d, r + 1, c));
-                const int zd = med3(plane(d, r - 1, c - 1), x, plane(d, r + 1, c + 1));
-                const int za = med3(plane(d, r - 1, c + 1), x, plane(d, r + 1, c - 1));
-                const int lo = std::min(std::min(zh, zv), std::min(zd, za));
-                const int hi = std::max(std::max(zh, zv), std::max(zd, za));
-                m[i] = std::clamp(x, lo, hi);
-            }
-            std::uint16_t* px = pixel(r, c);
-            const int g = px[1];
-            const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
-            px[0] = std::uint16_t(p0);
-            px[2] = std::uint16_t(p2);
-            px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
-        }
+            c = bayer_rows::AtGreen(&rows_[std::size_t(r - 1)], c, w - 2, &d2_.rows[std::size_t(r - 1)],
+                                    &d0_.rows[std::size_t(r - 1)]);
+        for (; c < w - 2; c += 2)
+            one(c);
+        return;
+    }
+    for (int c = 2; c < w - 2; ++c)
+        if (fc(r, c) == 1)
+            one(c);
+}
+
+void CDemosaik::enhanceGreen(int r)
+{
+    const int w = width_;
+    forRedAndBlueColumns(pattern_, r, w, [&](int c, int f) {
+        std::uint16_t* px = pixel(r, c);
+        const auto [C, gl, gr, gu, gd, cl, cr, cu, cd] = cross(r, c, f);
+        const int cu1 = pixel(r - 1, c)[f], cd1 = pixel(r + 1, c)[f], cr1 = pixel(r, c + 1)[f];
+        const int gv = std::abs(gu - gd), gh = std::abs(gl - gr);
+        const double wu = 1.0 / (std::abs(cu - C) + std::abs(cu1 - C) + gv + 1);
+        const double wd = 1.0 / (std::abs(cd - C) + std::abs(cd1 - C) + gv + 1);
+        // Both horizontal weights take the right neighbour's term.
+        const double wl = 1.0 / (std::abs(cl - C) + std::abs(cr1 - C) + gh + 1);
+        const double wr = 1.0 / (std::abs(cr - C) + std::abs(cr1 - C) + gh + 1);
+        const int eu = gu + ((C - cu) >> 1), ed = gd + ((C - cd) >> 1);
+        const int el = gl + ((C - cl) >> 1), er = gr + ((C - cr) >> 1);
+        const double g = (wu * eu + wd * ed + wl * el + wr * er) / (wu + wd + wl + wr);
+        const int gi = clamp16(int(std::trunc(g)));
+        px[1] = std::uint16_t(gi);
+        plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
+    }, [&](int c, int f) {
+        return wide_ ? bayer_rows::EnhanceGreen(&rows_[std::size_t(r - 2)], f, c, w - 2,
+                                                &plane(f == 0 ? d0_ : d2_, r, 0))
+                     : c;
     });
+}
+
+void CDemosaik::median3(int r)
+{
+    const int w = width_;
+    int c = 5;
+    if (wide_)
+        c = bayer_rows::Median3(pixel(r, 0), c, w - 5, &d0_.rows[std::size_t(r - 1)],
+                                &d2_.rows[std::size_t(r - 1)]);
+    for (; c < w - 5; ++c) {
+        int m[2];
+        for (int i = 0; i < 2; ++i) {
+            const Plane& d = i == 0 ? d0_ : d2_;
+            const int x = plane(d, r, c);
+            const int zh = med3(plane(d, r, c - 1), x, plane(d, r, c + 1));
+            const int zv = med3(plane(d, r - 1, c), x, plane(d, r + 1, c));
+            const int zd = med3(plane(d, r - 1, c - 1), x, plane(d, r + 1, c + 1));
+            const int za = med3(plane(d, r - 1, c + 1), x, plane(d, r + 1, c - 1));
+            const int lo = std::min(std::min(zh, zv), std::min(zd, za));
+            const int hi = std::max(std::max(zh, zv), std::max(zd, za));
+            m[i] = std::clamp(x, lo, hi);
+        }
+        std::uint16_t* px = pixel(r, c);
+        const int g = px[1];
+        const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
+        px[0] = std::uint16_t(p0);
+        px[2] = std::uint16_t(p2);
+        px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+    }
 }
 
 namespace {
@@ -560,79 +658,73 @@ const std::vector<std::pair<int, int>>& MedianNetwork25()
 // to v12 + 1 .. v13 (the walk starts at the bottom of each row).  The two
 // values come from a sorting network run on eight columns at once, which
 // gives the same positions as the histogram at a fraction of its cost.
-bool CDemosaik::median5(int offset, int total)
+void CDemosaik::median5(int r)
 {
     constexpr int kLanes = kMedianLanes;
     const int w = width_;
-    if (bottom_ - 7 <= top_ + 7 || w - 7 <= 3)
-        return true;
-    return runStage(top_ + 7, bottom_ - 7, offset, total, [&](int r) {
-        DifferencePlane* planes[2] = {&d0_, &d2_};
-        int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-        int low[2][kLanes], high[2][kLanes];
-        // A short last group reads its windows from a copy padded with
-        // zeros, so no read passes the plane's row.
-        std::int32_t padded[2][5][kLanes + 4];
-        // Column 2 only sets the starting position, as the histogram's
-        // first window does.
-        for (int c0 = 2; c0 < w - 7; c0 += kLanes) {
-            const int lanes = std::min(kLanes, w - 7 - c0);
-            for (int i = 0; i < 2; ++i) {
-                const std::int32_t* rows[5];
-                for (int k = 0; k < 5; ++k)
-                    rows[k] = &plane(*planes[i], r - 2 + k, c0 - 2);
-                if (lanes < kLanes)
-                    for (int k = 0; k < 5; ++k) {
-                        for (int l = 0; l < kLanes + 4; ++l)
-                            padded[i][k][l] = l < lanes + 4 ? rows[k][l] : 0;
-                        rows[k] = padded[i][k];
-                    }
-                medianWindows(rows, low[i], high[i]);
-            }
-            for (int l = 0; l < lanes; ++l) {
-                int m[2];
-                const bool write = c0 + l >= 3;
-                for (int i = 0; i < 2; ++i) {
-                    const int a = low[i][l], b = high[i][l];
-                    m[i] = SettledMedian(a, b, previous[i]);
-                    previous[i] = m[i];
+    const Plane* planes[2] = {&d0_, &d2_};
+    int previous[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    int low[2][kLanes], high[2][kLanes];
+    // A short last group reads its windows from a copy padded with
+    // zeros, so no read passes the plane's row.
+    std::int32_t padded[2][5][kLanes + 4];
+    // Column 2 only sets the starting position, as the histogram's
+    // first window does.
+    for (int c0 = 2; c0 < w - 7; c0 += kLanes) {
+        const int lanes = std::min(kLanes, w - 7 - c0);
+        for (int i = 0; i < 2; ++i) {
+            const std::int32_t* rows[5];
+            for (int k = 0; k < 5; ++k)
+                rows[k] = &plane(*planes[i], r - 2 + k, c0 - 2);
+            if (lanes < kLanes)
+                for (int k = 0; k < 5; ++k) {
+                    for (int l = 0; l < kLanes + 4; ++l)
+                        padded[i][k][l] = l < lanes + 4 ? rows[k][l] : 0;
+                    rows[k] = padded[i][k];
                 }
-                if (!write)
-                    continue;
-                std::uint16_t* px = pixel(r, c0 + l);
-                const int g = px[1];
-                const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
-                px[0] = std::uint16_t(p0);
-                px[2] = std::uint16_t(p2);
-                px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
-            }
+            medianWindows(rows, low[i], high[i]);
         }
-    });
+        for (int l = 0; l < lanes; ++l) {
+            int m[2];
+            const bool write = c0 + l >= 3;
+            for (int i = 0; i < 2; ++i) {
+                const int a = low[i][l], b = high[i][l];
+                m[i] = SettledMedian(a, b, previous[i]);
+                previous[i] = m[i];
+            }
+            if (!write)
+                continue;
+            std::uint16_t* px = pixel(r, c0 + l);
+            const int g = px[1];
+            const int p0 = clamp16(g - m[0]), p2 = clamp16(g - m[1]);
+            px[0] = std::uint16_t(p0);
+            px[2] = std::uint16_t(p2);
+            px[1] = std::uint16_t(clamp16((p0 + p2 + m[0] + m[1]) >> 1));
+        }
+    }
 }
 
-bool CDemosaik::interpolateBorder(int offset, int total)
+void CDemosaik::interpolateBorder(int r)
 {
     const int w = width_, h = height_;
-    return runStage(top_, bottom_, offset, total, [&](int r) {
-        const bool borderRow = r < 3 || r >= bottom_ - 3;
-        for (int c = 0; c < w; ++c) {
-            if (!borderRow && c == 3 && w - 3 > 3)
-                c = w - 3;
-            int sum[4] = {0, 0, 0, 0};
-            int count[4] = {0, 0, 0, 0};
-            for (int y = std::max(r - 1, 0); y <= std::min(r + 1, h - 1); ++y)
-                for (int x = std::max(c - 1, 0); x <= std::min(c + 1, w - 1); ++x) {
-                    const int k = fc(y, x);
-                    sum[k] += pixel(y, x)[k];
-                    ++count[k];
-                }
-            const int f = fc(r, c);
-            std::uint16_t* px = pixel(r, c);
-            for (int k = 0; k < 3; ++k)
-                if (k != f && count[k] > 0)
-                    px[k] = std::uint16_t(sum[k] / count[k]);
-        }
-    });
+    const bool borderRow = r < 3 || r >= bottom_ - 3;
+    for (int c = 0; c < w; ++c) {
+        if (!borderRow && c == 3 && w - 3 > 3)
+            c = w - 3;
+        int sum[4] = {0, 0, 0, 0};
+        int count[4] = {0, 0, 0, 0};
+        for (int y = std::max(r - 1, 0); y <= std::min(r + 1, h - 1); ++y)
+            for (int x = std::max(c - 1, 0); x <= std::min(c + 1, w - 1); ++x) {
+                const int k = fc(y, x);
+                sum[k] += pixel(y, x)[k];
+                ++count[k];
+            }
+        const int f = fc(r, c);
+        std::uint16_t* px = pixel(r, c);
+        for (int k = 0; k < 3; ++k)
+            if (k != f && count[k] > 0)
+                px[k] = std::uint16_t(sum[k] / count[k]);
+    }
 }
 
 } // namespace develop

@@ -63,17 +63,18 @@ private:
     bool runChain(bool quick, int medianSize);
     bool demosaicPattern6x6(bool alreadyDemosaiced);
     template <typename RowFn>
-    bool runStage(int first, int end, int offset, int total, RowFn&& fn);
+    bool runStage(int first, int end, double from, double to, RowFn&& fn);
 
-    bool colorBalance(int offset, int total);
-    bool inverseColorBalance(int offset, int total);
-    bool interpolateGreen(int offset, int total);
-    bool interpolateRedAtBlueBlueAtRed(int offset, int total);
-    bool interpolateRedAndBlueAtGreen(int offset, int total);
-    bool enhanceGreen(int offset, int total);
-    bool median3(int offset, int total);
-    bool median5(int offset, int total);
-    bool interpolateBorder(int offset, int total);
+    void setUpGains();
+    bool colorBalance();
+    bool inverseColorBalance();
+    void interpolateGreen(int row);
+    void interpolateRedAtBlueBlueAtRed(int row);
+    void interpolateRedAndBlueAtGreen(int row);
+    void enhanceGreen(int row);
+    void median3(int row);
+    void median5(int row);
+    void interpolateBorder(int row);
 
     std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
     // A red or blue pixel's own sample C (colour f), the samples of its four
@@ -89,11 +90,16 @@ private:
                 pixel(r, c + 2)[f],     pixel(r - 2, c)[f],            pixel(r + 2, c)[f]};
     }
     int fc(int row, int column) const { return ColorAt(pattern_, row, column); }
-    // The green stage writes every entry before any stage reads one.
-    using DifferencePlane = std::vector<std::int32_t, platform::UninitialisedAllocator<std::int32_t>>;
-    std::int32_t& plane(DifferencePlane& d, int row, int column) const
+    // The difference planes hold a ring of rows, as many as the bands of
+    // the chain have in use at once; rows[r] is row r's place.  The green
+    // stage writes every entry of a row before any stage reads one.
+    struct Plane {
+        std::vector<std::int32_t, platform::UninitialisedAllocator<std::int32_t>> ring;
+        std::vector<std::int32_t*> rows;
+    };
+    static std::int32_t& plane(const Plane& d, int row, int column)
     {
-        return d[std::size_t(row) * std::size_t(width_) + std::size_t(column)];
+        return d.rows[std::size_t(row)][column];
     }
 
     int width_ = 0;
@@ -102,8 +108,10 @@ private:
     int bottom_ = 0;
     pimage::CDIBRef working_;
     std::vector<std::uint16_t*> rows_;
-    DifferencePlane d0_;
-    DifferencePlane d2_;
+    Plane d0_;
+    Plane d2_;
+    int bandWorkers_ = 1;
+    int bandsAhead() const { return bandWorkers_ + 1; }
     std::uint32_t pattern_ = 0;
     // A Bayer layout on a processor with the wide row steps.
     bool wide_ = false;
