@@ -16,31 +16,60 @@ using V = __m256i;
 
 #define WIDE __attribute__((target("avx2"))) inline
 
-// Channel k (0..2, so the 32-bit read stays in the pixel) of the eight
-// pixels p, p + step, ... .
-WIDE V channel(const std::uint16_t* p, int k, V offsets)
+WIDE __m256 loadFloats(const void* p)
 {
-    const V v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p + k), offsets, 2);
-    return _mm256_and_si256(v, _mm256_set1_epi32(0xffff));
+    return _mm256_castsi256_ps(_mm256_loadu_si256(static_cast<const V*>(p)));
 }
 
-WIDE V everySecond()
+// Lane j of the sets below holds the set's sample kOrder[j].
+constexpr int kOrder[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+// Sixteen pixels from p as the set of p, p + 2, ..., p + 14 and the set of
+// p + 1, p + 3, ..., p + 15; lo holds channels 0 and 1 of each, hi 2 and 3.
+struct Pixels16 {
+    V evenLo, evenHi, oddLo, oddHi;
+};
+
+WIDE Pixels16 load16(const std::uint16_t* p)
 {
-    return _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56);
+    const __m256 a = loadFloats(p), b = loadFloats(p + 16), c = loadFloats(p + 32), d = loadFloats(p + 48);
+    // Lane halves: (0 1 4 5 | 2 3 6 7) and (8 9 12 13 | 10 11 14 15).
+    const __m256 abLo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 abHi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 cdLo = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 cdHi = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(3, 1, 3, 1));
+    return {_mm256_castps_si256(_mm256_shuffle_ps(abLo, cdLo, _MM_SHUFFLE(2, 0, 2, 0))),
+            _mm256_castps_si256(_mm256_shuffle_ps(abHi, cdHi, _MM_SHUFFLE(2, 0, 2, 0))),
+            _mm256_castps_si256(_mm256_shuffle_ps(abLo, cdLo, _MM_SHUFFLE(3, 1, 3, 1))),
+            _mm256_castps_si256(_mm256_shuffle_ps(abHi, cdHi, _MM_SHUFFLE(3, 1, 3, 1)))};
 }
 
-WIDE V everyOne()
+WIDE V sample(V lo, V hi, int k)
 {
-    return _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    const V low16 = _mm256_set1_epi32(0xffff);
+    switch (k) {
+    case 0: return _mm256_and_si256(lo, low16);
+    case 1: return _mm256_srli_epi32(lo, 16);
+    case 2: return _mm256_and_si256(hi, low16);
+    default: return _mm256_srli_epi32(hi, 16);
+    }
 }
 
-// Entries p[0], p[2], ..., p[14].
+WIDE V even(const Pixels16& p, int k)
+{
+    return sample(p.evenLo, p.evenHi, k);
+}
+
+WIDE V odd(const Pixels16& p, int k)
+{
+    return sample(p.oddLo, p.oddHi, k);
+}
+
+// Entries p[0], p[2], ..., p[14] in the sets' lane order.
 WIDE V evens(const std::int32_t* p)
 {
-    const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const V*>(p)));
-    const __m256 b = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const V*>(p + 8)));
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                                    _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 s = _mm256_shuffle_ps(loadFloats(p), loadFloats(p + 8), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm256_permutevar8x32_epi32(_mm256_castps_si256(s), _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
 }
 
 WIDE V load(const std::int32_t* p)
@@ -116,14 +145,13 @@ WIDE V median3x3(std::int32_t* const* d, int c)
 __attribute__((target("avx2"))) int greenAvx2(std::uint16_t* const* rows, int f, int c, int end,
                                               std::int32_t* own)
 {
-    const V two = everySecond();
     int g[8], d[8];
-    for (; c + 14 < end; c += 16) {
-        const std::uint16_t* mid = rows[2] + 4 * c;
-        const V C = channel(mid, f, two), cl = channel(mid - 8, f, two), cr = channel(mid + 8, f, two);
-        const V cu = channel(rows[0] + 4 * c, f, two), cd = channel(rows[4] + 4 * c, f, two);
-        const V gl = channel(mid - 4, 1, two), gr = channel(mid + 4, 1, two);
-        const V gu = channel(rows[1] + 4 * c, 1, two), gd = channel(rows[3] + 4 * c, 1, two);
+    for (; c + 15 < end; c += 16) {
+        const Pixels16 left = load16(rows[2] + 4 * (c - 2)), mid = load16(rows[2] + 4 * c);
+        const V C = even(mid, f), cl = even(left, f), cr = even(load16(rows[2] + 4 * (c + 2)), f);
+        const V cu = even(load16(rows[0] + 4 * c), f), cd = even(load16(rows[4] + 4 * c), f);
+        const V gl = odd(left, 1), gr = odd(mid, 1);
+        const V gu = even(load16(rows[1] + 4 * c), 1), gd = even(load16(rows[3] + 4 * c), 1);
         const V C2 = add(C, C);
         const V lh = sub(sub(C2, cl), cr), lv = sub(sub(C2, cu), cd);
         const V dh = add(_mm256_abs_epi32(sub(gl, gr)), _mm256_abs_epi32(lh));
@@ -136,9 +164,9 @@ __attribute__((target("avx2"))) int greenAvx2(std::uint16_t* const* rows, int f,
         store(g, v);
         store(d, sub(v, C));
         std::uint16_t* px = rows[2] + 4 * c + 1;
-        for (int i = 0; i < 8; ++i) {
-            px[8 * i] = std::uint16_t(g[i]);
-            own[c + 2 * i] = d[i];
+        for (int j = 0; j < 8; ++j) {
+            px[8 * kOrder[j]] = std::uint16_t(g[j]);
+            own[c + 2 * kOrder[j]] = d[j];
         }
     }
     return c;
@@ -147,20 +175,19 @@ __attribute__((target("avx2"))) int greenAvx2(std::uint16_t* const* rows, int f,
 __attribute__((target("avx2"))) int diagonalAvx2(std::uint16_t* const* rows, int f, int c, int end,
                                                  std::int32_t* const* other)
 {
-    const V two = everySecond();
     const int k = f == 2 ? 0 : 2;
     int out[8], v8[8];
-    for (; c + 14 < end; c += 16) {
+    for (; c + 15 < end; c += 16) {
         const std::int32_t* up = other[0] + c;
         const std::int32_t* down = other[2] + c;
         const V v = _mm256_srai_epi32(estimate(evens(up - 1), evens(down + 1), evens(up + 1), evens(down - 1)), 1);
-        const V g = channel(rows[1] + 4 * c, 1, two);
+        const V g = even(load16(rows[1] + 4 * c), 1);
         store(v8, v);
         store(out, level(sub(g, v)));
         std::uint16_t* px = rows[1] + 4 * c + k;
-        for (int i = 0; i < 8; ++i) {
-            other[1][c + 2 * i] = v8[i];
-            px[8 * i] = std::uint16_t(out[i]);
+        for (int j = 0; j < 8; ++j) {
+            other[1][c + 2 * kOrder[j]] = v8[j];
+            px[8 * kOrder[j]] = std::uint16_t(out[j]);
         }
     }
     return c;
@@ -169,10 +196,9 @@ __attribute__((target("avx2"))) int diagonalAvx2(std::uint16_t* const* rows, int
 __attribute__((target("avx2"))) int atGreenAvx2(std::uint16_t* const* rows, int c, int end,
                                                 std::int32_t* const* d2, std::int32_t* const* d0)
 {
-    const V two = everySecond();
     int out[8], v8[8];
-    for (; c + 14 < end; c += 16) {
-        const V g = channel(rows[1] + 4 * c, 1, two);
+    for (; c + 15 < end; c += 16) {
+        const V g = even(load16(rows[1] + 4 * c), 1);
         std::uint16_t* px = rows[1] + 4 * c;
         for (int k : {2, 0}) {
             std::int32_t* const* d = k == 2 ? d2 : d0;
@@ -180,9 +206,9 @@ __attribute__((target("avx2"))) int atGreenAvx2(std::uint16_t* const* rows, int 
                 estimate(evens(d[0] + c), evens(d[2] + c), evens(d[1] + c - 1), evens(d[1] + c + 1)), 1);
             store(v8, v);
             store(out, level(sub(g, v)));
-            for (int i = 0; i < 8; ++i) {
-                d[1][c + 2 * i] = v8[i];
-                px[8 * i + k] = std::uint16_t(out[i]);
+            for (int j = 0; j < 8; ++j) {
+                d[1][c + 2 * kOrder[j]] = v8[j];
+                px[8 * kOrder[j] + k] = std::uint16_t(out[j]);
             }
         }
     }
@@ -230,17 +256,17 @@ WIDE __m128i weightedGreen(const Estimates& e)
 __attribute__((target("avx2"))) int enhanceAvx2(std::uint16_t* const* rows, int f, int c, int end,
                                                 std::int32_t* own)
 {
-    const V two = everySecond();
     const V one = _mm256_set1_epi32(1);
     int g8[8], d8[8];
-    for (; c + 14 < end; c += 16) {
-        const std::uint16_t* mid = rows[2] + 4 * c;
-        const V C = channel(mid, f, two), cl = channel(mid - 8, f, two), cr = channel(mid + 8, f, two);
-        const V cu = channel(rows[0] + 4 * c, f, two), cd = channel(rows[4] + 4 * c, f, two);
-        const V gl = channel(mid - 4, 1, two), gr = channel(mid + 4, 1, two);
-        const V gu = channel(rows[1] + 4 * c, 1, two), gd = channel(rows[3] + 4 * c, 1, two);
-        const V cu1 = channel(rows[1] + 4 * c, f, two), cd1 = channel(rows[3] + 4 * c, f, two);
-        const V cr1 = channel(mid + 4, f, two);
+    for (; c + 15 < end; c += 16) {
+        const Pixels16 left = load16(rows[2] + 4 * (c - 2)), mid = load16(rows[2] + 4 * c);
+        const Pixels16 up = load16(rows[1] + 4 * c), down = load16(rows[3] + 4 * c);
+        const V C = even(mid, f), cl = even(left, f), cr = even(load16(rows[2] + 4 * (c + 2)), f);
+        const V cu = even(load16(rows[0] + 4 * c), f), cd = even(load16(rows[4] + 4 * c), f);
+        const V gl = odd(left, 1), gr = odd(mid, 1);
+        const V gu = even(up, 1), gd = even(down, 1);
+        const V cu1 = even(up, f), cd1 = even(down, f);
+        const V cr1 = odd(mid, f);
         const V gv = _mm256_abs_epi32(sub(gu, gd)), gh = _mm256_abs_epi32(sub(gl, gr));
         const V su = spread(cu, cu1, C, gv, one), sd = spread(cd, cd1, C, gv, one);
         const V sl = spread(cl, cr1, C, gh, one), sr = spread(cr, cr1, C, gh, one);
@@ -250,9 +276,9 @@ __attribute__((target("avx2"))) int enhanceAvx2(std::uint16_t* const* rows, int 
         store(g8, g);
         store(d8, sub(g, C));
         std::uint16_t* px = rows[2] + 4 * c + 1;
-        for (int i = 0; i < 8; ++i) {
-            px[8 * i] = std::uint16_t(g8[i]);
-            own[c + 2 * i] = d8[i];
+        for (int j = 0; j < 8; ++j) {
+            px[8 * kOrder[j]] = std::uint16_t(g8[j]);
+            own[c + 2 * kOrder[j]] = d8[j];
         }
     }
     return c;
@@ -261,16 +287,20 @@ __attribute__((target("avx2"))) int enhanceAvx2(std::uint16_t* const* rows, int 
 __attribute__((target("avx2"))) int median3Avx2(std::uint16_t* row, int c, int end, std::int32_t* const* d0,
                                                 std::int32_t* const* d2)
 {
-    const V one = everyOne();
     for (; c + 8 <= end; c += 8) {
         const V m0 = median3x3(d0, c), m2 = median3x3(d2, c);
         std::uint16_t* px = row + 4 * c;
-        const V g = channel(px, 1, one);
+        // Channels 0 and 1, and 2 and 3, of the eight pixels in order.
+        const __m256 first = loadFloats(px), second = loadFloats(px + 16);
+        const V in01 = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+        const V in23 = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0));
+        const V g = _mm256_srli_epi32(in01, 16);
         const V p0 = level(sub(g, m0)), p2 = level(sub(g, m2));
         const V g1 = level(_mm256_srai_epi32(add(add(add(p0, p2), m0), m2), 1));
         // Pixels as (p0 | g1 << 16, p2 | alpha << 16), alpha kept.
-        const V alpha = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(px + 2), one, 2),
-                                         _mm256_set1_epi32(int(0xffff0000u)));
+        const V alpha = _mm256_and_si256(in23, _mm256_set1_epi32(int(0xffff0000u)));
         const V lo = _mm256_or_si256(p0, _mm256_slli_epi32(g1, 16));
         const V hi = _mm256_or_si256(p2, alpha);
         const V a = _mm256_unpacklo_epi32(lo, hi), b = _mm256_unpackhi_epi32(lo, hi);
