@@ -3,6 +3,7 @@
 #include "MosaicPattern.h"
 #include "pimage/FilterTestSupport.h"
 
+#include "develop/filters/BayerRowsAvx2.h"
 #include "develop/filters/CDemosaik.h"
 #include "develop/filters/SharedOpenCLContext.h"
 #include "pimage/DevelopFilterParams.h"
@@ -243,30 +244,38 @@ TEST_F(DemosaikTest, ChecksumsHoldOnAwkwardSizes)
         {40, 700, {0xc034d172d9ddd392ull, 0x5b7f1da2a7347128ull, 0x7c8e8a0953d26fd7ull}},
     };
     const int cores = omp_get_num_procs();
+    // The wide row steps where the processor has them, then the per-sample
+    // code alone.
+    struct WideStepsBack {
+        ~WideStepsBack() { develop::bayer_rows::AllowWideSteps(true); }
+    } wideStepsBack;
     for (const Case& c : cases) {
         std::vector<CDIBRef> sources;
         for (std::uint32_t word : words)
             sources.push_back(awkwardMosaic(c.w, c.h, word));
-        for (int quality : {0, 1, 2}) {
-            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " quality " << quality);
-            std::uint64_t sum = 1469598103934665603ull;
-            for (std::size_t i = 0; i < words.size(); ++i)
-                for (bool gains : {false, true}) {
-                    CDemosaikParams p = paramsFor(words[i], quality);
-                    p.applyChannelGains = gains;
-                    p.channelGains = {2.0, 1.0, 1.5, 1.0};
-                    CDemosaik filter;
-                    omp_set_num_threads(1);
-                    const CDIBRef out = filter.Apply(sources[i], &p);
-                    ASSERT_FALSE(out.IsEmpty()) << i;
-                    sum = pixelChecksum(out, sum);
-                    omp_set_num_threads(cores);
-                    const CDIBRef many = filter.Apply(sources[i], &p);
-                    ASSERT_FALSE(many.IsEmpty()) << i;
-                    EXPECT_TRUE(samePixels(out, many)) << "layout " << i << " gains " << gains;
-                }
-            EXPECT_EQ(sum, c.sums[quality]) << "0x" << std::hex << sum;
-        }
+        for (const bool wide : {true, false})
+            for (int quality : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " quality " << quality
+                                                << (wide ? "" : " per sample"));
+                develop::bayer_rows::AllowWideSteps(wide);
+                std::uint64_t sum = 1469598103934665603ull;
+                for (std::size_t i = 0; i < words.size(); ++i)
+                    for (bool gains : {false, true}) {
+                        CDemosaikParams p = paramsFor(words[i], quality);
+                        p.applyChannelGains = gains;
+                        p.channelGains = {2.0, 1.0, 1.5, 1.0};
+                        CDemosaik filter;
+                        omp_set_num_threads(1);
+                        const CDIBRef out = filter.Apply(sources[i], &p);
+                        ASSERT_FALSE(out.IsEmpty()) << i;
+                        sum = pixelChecksum(out, sum);
+                        omp_set_num_threads(cores);
+                        const CDIBRef many = filter.Apply(sources[i], &p);
+                        ASSERT_FALSE(many.IsEmpty()) << i;
+                        EXPECT_TRUE(samePixels(out, many)) << "layout " << i << " gains " << gains;
+                    }
+                EXPECT_EQ(sum, c.sums[quality]) << "0x" << std::hex << sum;
+            }
     }
     omp_set_num_threads(cores);
 }

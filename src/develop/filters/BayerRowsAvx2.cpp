@@ -2,6 +2,8 @@
 
 #include "develop/stages/RoundToLevel.h"
 
+#include <atomic>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -340,10 +342,19 @@ __attribute__((target("avx2"))) int gainsAvx2(std::uint16_t* row, int w, const f
 
 } // namespace
 
+namespace {
+std::atomic<bool> allowed{true};
+} // namespace
+
+void AllowWideSteps(bool allow)
+{
+    allowed.store(allow);
+}
+
 bool Available()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return avx2 && allowed.load(std::memory_order_relaxed);
 }
 
 int Green(std::uint16_t* const* rows, int f, int c, int end, std::int32_t* own)
@@ -372,6 +383,8 @@ int Median3(std::uint16_t* row, int c, int end, std::int32_t* const* d0, std::in
 }
 
 #else
+
+void AllowWideSteps(bool) {}
 
 bool Available()
 {

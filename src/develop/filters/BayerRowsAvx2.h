@@ -12,9 +12,11 @@
 // a list of them at rows r - 1 .. r + 1.
 namespace develop::bayer_rows {
 
-// Whether the processor runs these steps; without it every column goes
-// through the per-sample code.
+// Whether the processor runs these steps (and they are allowed); without
+// them every column goes through the per-sample code.
 bool Available();
+// Tests take the per-sample road on a processor that has the wide one.
+void AllowWideSteps(bool allow);
 
 // rows: rows r - 2 .. r + 2.  Writes green at the samples of colour f and
 // their green-minus-sample entry in own.
