@@ -144,10 +144,22 @@ WIDE V median3x3(std::int32_t* const* d, int c)
     return _mm256_max_epi32(lo, _mm256_min_epi32(x, hi));
 }
 
+// Green g at the samples c, c + 2, ... of row, and g - C in own.
+WIDE void storeGreens(std::uint16_t* row, std::int32_t* own, int c, V g, V C)
+{
+    int green[8], difference[8];
+    store(green, g);
+    store(difference, sub(g, C));
+    std::uint16_t* px = row + 4 * c + 1;
+    for (int j = 0; j < 8; ++j) {
+        px[8 * kOrder[j]] = std::uint16_t(green[j]);
+        own[c + 2 * kOrder[j]] = difference[j];
+    }
+}
+
 __attribute__((target("avx2"))) int greenAvx2(std::uint16_t* const* rows, int f, int c, int end,
                                               std::int32_t* own)
 {
-    int g[8], d[8];
     for (; c + 15 < end; c += 16) {
         const Pixels16 left = load16(rows[2] + 4 * (c - 2)), mid = load16(rows[2] + 4 * c);
         const V C = even(mid, f), cl = even(left, f), cr = even(load16(rows[2] + 4 * (c + 2)), f);
@@ -163,13 +175,7 @@ __attribute__((target("avx2"))) int greenAvx2(std::uint16_t* const* rows, int f,
         const V both = add(_mm256_srai_epi32(sub(sub(sub(sub(_mm256_slli_epi32(C, 2), cl), cr), cu), cd), 3),
                            _mm256_srai_epi32(add(add(add(gl, gr), gu), gd), 2));
         const V v = level(select(lessThan(dh, dv), horizontal, select(lessThan(dv, dh), vertical, both)));
-        store(g, v);
-        store(d, sub(v, C));
-        std::uint16_t* px = rows[2] + 4 * c + 1;
-        for (int j = 0; j < 8; ++j) {
-            px[8 * kOrder[j]] = std::uint16_t(g[j]);
-            own[c + 2 * kOrder[j]] = d[j];
-        }
+        storeGreens(rows[2], own, c, v, C);
     }
     return c;
 }
@@ -259,7 +265,6 @@ __attribute__((target("avx2"))) int enhanceAvx2(std::uint16_t* const* rows, int 
                                                 std::int32_t* own)
 {
     const V one = _mm256_set1_epi32(1);
-    int g8[8], d8[8];
     for (; c + 15 < end; c += 16) {
         const Pixels16 left = load16(rows[2] + 4 * (c - 2)), mid = load16(rows[2] + 4 * c);
         const Pixels16 up = load16(rows[1] + 4 * c), down = load16(rows[3] + 4 * c);
@@ -275,13 +280,7 @@ __attribute__((target("avx2"))) int enhanceAvx2(std::uint16_t* const* rows, int 
         const V eu = half(C, cu, gu), ed = half(C, cd, gd), el = half(C, cl, gl), er = half(C, cr, gr);
         const Estimates e{su, sd, sl, sr, eu, ed, el, er};
         const V g = level(_mm256_set_m128i(weightedGreen<1>(e), weightedGreen<0>(e)));
-        store(g8, g);
-        store(d8, sub(g, C));
-        std::uint16_t* px = rows[2] + 4 * c + 1;
-        for (int j = 0; j < 8; ++j) {
-            px[8 * kOrder[j]] = std::uint16_t(g8[j]);
-            own[c + 2 * kOrder[j]] = d8[j];
-        }
+        storeGreens(rows[2], own, c, g, C);
     }
     return c;
 }
@@ -416,8 +415,13 @@ int Median3(std::uint16_t*, int c, int, std::int32_t* const*, std::int32_t* cons
 
 namespace {
 
-void gainsTail(std::uint16_t* row, int c, int w, const float* gain, bool inverse)
+void gains(std::uint16_t* row, int w, const float* gain, bool inverse)
 {
+    int c = 0;
+#if defined(__x86_64__)
+    if (Available())
+        c = gainsAvx2(row, w, gain, inverse);
+#endif
     for (std::uint16_t* px = row + 4 * c; c < w; ++c, px += 4) {
         const std::uint16_t g0 = px[1];
         for (int k = 0; k < 3; ++k)
@@ -430,22 +434,12 @@ void gainsTail(std::uint16_t* row, int c, int w, const float* gain, bool inverse
 
 void Gains(std::uint16_t* row, int w, const float* gain)
 {
-    int c = 0;
-#if defined(__x86_64__)
-    if (Available())
-        c = gainsAvx2(row, w, gain, false);
-#endif
-    gainsTail(row, c, w, gain, false);
+    gains(row, w, gain, false);
 }
 
 void InverseGains(std::uint16_t* row, int w, const float* gain)
 {
-    int c = 0;
-#if defined(__x86_64__)
-    if (Available())
-        c = gainsAvx2(row, w, gain, true);
-#endif
-    gainsTail(row, c, w, gain, true);
+    gains(row, w, gain, true);
 }
 
 } // namespace develop::bayer_rows

@@ -428,6 +428,11 @@ void forRedAndBlueColumns(std::uint32_t pattern, int r, int w, Fn&& fn, Wide&& w
 
 } // namespace
 
+int CDemosaik::wideGreens(GreenStep step, int r, int c, int f)
+{
+    return wide_ ? step(&rows_[std::size_t(r - 2)], f, c, width_ - 2, &plane(f == 0 ? d0_ : d2_, r, 0)) : c;
+}
+
 void CDemosaik::interpolateGreen(int r)
 {
     const int w = width_;
@@ -452,11 +457,7 @@ void CDemosaik::interpolateGreen(int r)
         g = clamp16(g);
         px[1] = std::uint16_t(g);
         plane(f == 0 ? d0_ : d2_, r, c) = g - C;
-    }, [&](int c, int f) {
-        return wide_ ? bayer_rows::Green(&rows_[std::size_t(r - 2)], f, c, w - 2,
-                                         &plane(f == 0 ? d0_ : d2_, r, 0))
-                     : c;
-    });
+    }, [&](int c, int f) { return wideGreens(bayer_rows::Green, r, c, f); });
 }
 
 void CDemosaik::interpolateRedAtBlueBlueAtRed(int r)
@@ -529,11 +530,7 @@ void CDemosaik::enhanceGreen(int r)
         const int gi = clamp16(int(std::trunc(g)));
         px[1] = std::uint16_t(gi);
         plane(f == 0 ? d0_ : d2_, r, c) = gi - C;
-    }, [&](int c, int f) {
-        return wide_ ? bayer_rows::EnhanceGreen(&rows_[std::size_t(r - 2)], f, c, w - 2,
-                                                &plane(f == 0 ? d0_ : d2_, r, 0))
-                     : c;
-    });
+    }, [&](int c, int f) { return wideGreens(bayer_rows::EnhanceGreen, r, c, f); });
 }
 
 void CDemosaik::median3(int r)

@@ -75,6 +75,10 @@ private:
     void median3(int row);
     void median5(int row);
     void interpolateBorder(int row);
+    // Where the per-sample code takes over from a wide step that writes
+    // green at colour f in the row.
+    using GreenStep = int (*)(std::uint16_t* const*, int, int, int, std::int32_t*);
+    int wideGreens(GreenStep step, int row, int c, int f);
 
     std::uint16_t* pixel(int row, int column) const { return rows_[std::size_t(row)] + 4 * column; }
     // A red or blue pixel's own sample C (colour f), the samples of its four
