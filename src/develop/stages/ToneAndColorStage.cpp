@@ -2,6 +2,7 @@
 #include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/stages/LocalAdjustmentMasks.h"
+#include "develop/stages/RawToneRow.h"
 #include "develop/stages/RoundToLevel.h"
 #include "develop/tables/BrightenTable.h"
 #include "develop/tables/OutputCurveTables.h"
@@ -108,6 +109,13 @@ struct ToneStageContext {
     // 16-bit copies of the transfer tables, half the cache lines to the
     // row passes; empty where a table is not a full one of levels 0..max.
     std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode;
+    // Both raw passes in one row of look-ups and matrices, where every step
+    // between the two matrices reads one channel alone; the tables from a
+    // working level to what the output matrix reads, one per channel or
+    // one shared.
+    bool fusedRows = false;
+    RawToneRow fused;
+    std::vector<std::uint16_t> fusedWorking[3];
     // What the end of the stage needs of the set-up.
     int width = 0, height = 0, threads = 1;
     bool clarity = false, softFocus = false, vignette = false, anyTuning = false;
@@ -400,8 +408,18 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
     {
         std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
         std::vector<std::uint16_t> rawRow(raw ? buffer.size() : 0);
+        std::vector<int> clipped(c.fusedRows ? buffer.size() / 4 : 0);
         std::vector<const std::uint8_t*> rows[kMaskKinds], rawRows[kMaskKinds];
         const int thread = omp_get_thread_num();
+        auto rowDone = [&](int y) {
+            const int done = c.rowsDone.fetch_add(1) + 1;
+            if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
+                const double f = (double(done) / height * (c.progressEnd - c.progressStart) + c.progressStart) * 100;
+                const int percent = std::isfinite(f) ? int(std::clamp(std::round(f), 0.0, 1e6)) : 0;
+                if (settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) == 0)
+                    c.cancelled.store(1);
+            }
+        };
 #pragma omp for schedule(static)
         for (int y = top; y < bottom; ++y) {
             if (c.cancelled.load(std::memory_order_relaxed))
@@ -412,6 +430,20 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                 continue;
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)));
+            if (raw && c.fusedRows) {
+                // The whole picture from its first column, as below, with no masks.
+                auto* out = reinterpret_cast<std::uint16_t*>(c.output->GetRow(outputHeight - 1 - y));
+                const int n = RunRawToneRow(c.fused, in, out, right, clipped.data());
+                for (int i = 0; i < n; ++i) {
+                    const int x = clipped[std::size_t(i)];
+                    std::uint16_t first[4], second[4];
+                    passA(*raw, in + std::size_t(x) * 4, x, rawRows, rawClip, nullptr, nullptr, first);
+                    passA(c, first, x, rows, rowClip, nullptr, nullptr, second);
+                    passB(c, second, x, rows, nullptr, nullptr, nullptr, nullptr, nullptr, out + std::size_t(x) * 4);
+                }
+                rowDone(y);
+                continue;
+            }
             if (raw) {
                 // Both contexts cover the whole picture from its first column.
                 for (int k = 0; k < kMaskKinds; ++k) {
@@ -472,13 +504,7 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                         BlendOverlay64(o, overlayRow[c.place.Column(c.overlayMask, x)], c.overlayColour);
                 }
             }
-            const int done = c.rowsDone.fetch_add(1) + 1;
-            if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
-                const double f = (double(done) / height * (c.progressEnd - c.progressStart) + c.progressStart) * 100;
-                const int percent = std::isfinite(f) ? int(std::clamp(std::round(f), 0.0, 1e6)) : 0;
-                if (settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) == 0)
-                    c.cancelled.store(1);
-            }
+            rowDone(y);
         }
     }
 }
@@ -495,6 +521,87 @@ std::vector<std::uint16_t> narrowTable(const std::vector<int>& table, bool reade
     out.resize(table.size());
     std::transform(table.begin(), table.end(), out.begin(), [](int v) { return std::uint16_t(clampMaxInt(v)); });
     return out;
+}
+
+bool withoutMasks(const ToneStageContext& c)
+{
+    return std::all_of(std::begin(c.masks), std::end(c.masks), [](const MaskEntries& e) { return e.masks.empty(); });
+}
+
+// Sets up the fused rows of the sweep (raw: the first pass, c: the second)
+// where every step of the passes between the camera matrix and the output
+// matrix reads one channel alone.  Each working table is those steps, in
+// the passes' order, worked out for every level; a channel table past the
+// clip level sends its pixels back to the passes.
+void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
+{
+    constexpr std::size_t levels = DevelopToneTables::kLevels;
+    const DevelopToneTables& t = *c.tables;
+    const ToneStageArgs& first = *raw.args;
+    const ToneStageArgs& second = *c.args;
+    c.fusedRows = false;
+    if (!first.DevelopRaw || first.BypassExposure || raw.localExposure || raw.highlight || raw.fill ||
+        !raw.cameraMatrix || raw.pattern != 3 || raw.lighting || raw.lightingGain || raw.statistics ||
+        !withoutMasks(raw) || raw.tables != c.tables)
+        return;
+    if (second.DevelopRaw || !second.BypassExposure || c.defringe || c.lighting || c.colourStep || c.crossProcess ||
+        c.splitTone || c.statistics || c.clipping || c.overlayMask || c.soloMask || c.localContrast ||
+        !withoutMasks(c))
+        return;
+    for (int k = 0; k < 3; ++k)
+        if (t.ChannelLut[k].size() != levels || raw.matrix[k][3] != 0)
+            return;
+    const bool encode = !raw.legacyCurve && !raw.workingEncode.empty();
+    const bool wideEncode = !raw.legacyCurve && !encode && !t.WorkingEncodeLut.empty();
+    const bool cameraCurve = raw.curvesActive && t.CameraCurveLut.size() == 3 * levels;
+    const bool toneCurves = c.toneCurves && c.outputLut;
+    if ((encode && raw.workingEncode.size() != levels) || (wideEncode && t.WorkingEncodeLut.size() != levels) ||
+        (c.contrastStep && t.ContrastLut.size() != levels) ||
+        (c.outputConversion && (c.workingDecode.size() != levels || c.outputEncode.size() != levels)))
+        return;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<std::uint16_t>& table = c.fusedWorking[k];
+        table.resize(levels);
+        for (std::size_t s = 0; s < levels; ++s) {
+            int v = int(s);
+            if (encode)
+                v = raw.workingEncode[std::size_t(v)];
+            else if (wideEncode)
+                v = clampMaxInt(t.WorkingEncodeLut[std::size_t(v)]);
+            if (cameraCurve)
+                v = t.CameraCurveLut[std::size_t(k) * levels + std::size_t(v)];
+            v = clampMaxInt(v);
+            if (toneCurves)
+                v = c.outputLut[std::size_t(k) * levels + std::size_t(v)];
+            if (c.contrastStep)
+                v = clampMaxInt(t.ContrastLut[std::size_t(v)]);
+            if (c.outputConversion)
+                v = c.workingDecode[std::size_t(v)];
+            table[s] = std::uint16_t(v);
+        }
+    }
+    // One table read for all three channels where they agree: a third of
+    // the cache lines.
+    if (c.fusedWorking[1] == c.fusedWorking[0] && c.fusedWorking[2] == c.fusedWorking[0]) {
+        c.fusedWorking[1] = {};
+        c.fusedWorking[2] = {};
+    }
+    RawToneRow& f = c.fused;
+    const int clip = int(std::trunc(kMax * raw.exposureValue));
+    f.clip = clip;
+    f.mayClip = false;
+    for (int k = 0; k < 3; ++k) {
+        f.channel[k] = t.ChannelLut[k].data();
+        f.working[k] = c.fusedWorking[c.fusedWorking[k].empty() ? 0 : k].data();
+        f.mayClip = f.mayClip || *std::max_element(t.ChannelLut[k].begin(), t.ChannelLut[k].end()) > clip;
+        for (int j = 0; j < 3; ++j) {
+            f.toWorking[k][j] = raw.matrix[k][j];
+            f.toOutput[k][j] = c.toOutput[k][j];
+        }
+    }
+    f.outputMatrix = c.outputConversion;
+    f.outputEncode = c.outputConversion ? c.outputEncode.data() : nullptr;
+    c.fusedRows = true;
 }
 
 bool lightingHasContent(const DevelopLightingSettings& l)
@@ -704,6 +811,7 @@ CDIBRef CDevelopProcessor::ApplyRawTonePasses(const CDIBRef& input, pimage::RECT
         return CDIBRef();
     if (!PrepareToneStage(input, region, settings, second, b) || !linedUp(b))
         return CDIBRef();
+    prepareFusedRows(b, a);
     *handled = true;
     const CDIBRef output = newToneOutput(b);
     if (output.IsEmpty())
