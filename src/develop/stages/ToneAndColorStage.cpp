@@ -112,10 +112,10 @@ struct ToneStageContext {
     // Both raw passes in one row of look-ups and matrices, where every step
     // between the two matrices reads one channel alone; the tables from a
     // working level to what the output matrix reads, one per channel or
-    // one shared.
+    // one shared, and the channel tables with the fill light.
     bool fusedRows = false;
     RawToneRow fused;
-    std::vector<std::uint16_t> fusedWorking[3];
+    std::vector<std::uint16_t> fusedWorking[3], fusedChannel[3];
     // What the end of the stage needs of the set-up.
     int width = 0, height = 0, threads = 1;
     bool clarity = false, softFocus = false, vignette = false, anyTuning = false;
@@ -529,10 +529,10 @@ bool withoutMasks(const ToneStageContext& c)
 }
 
 // Sets up the fused rows of the sweep (raw: the first pass, c: the second)
-// where every step of the passes between the camera matrix and the output
-// matrix reads one channel alone.  Each working table is those steps, in
-// the passes' order, worked out for every level; a channel table past the
-// clip level sends its pixels back to the passes.
+// where every step of the passes before the camera matrix and between it
+// and the output matrix reads one channel alone.  Each table is those
+// steps, in the passes' order, worked out for every level; a channel value
+// past the clip level sends its pixel back to the passes.
 void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
 {
     constexpr std::size_t levels = DevelopToneTables::kLevels;
@@ -540,7 +540,7 @@ void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
     const ToneStageArgs& first = *raw.args;
     const ToneStageArgs& second = *c.args;
     c.fusedRows = false;
-    if (!first.DevelopRaw || first.BypassExposure || raw.localExposure || raw.highlight || raw.fill ||
+    if (!first.DevelopRaw || first.BypassExposure || raw.localExposure || raw.highlight || raw.localFill ||
         !raw.cameraMatrix || raw.pattern != 3 || raw.lighting || raw.lightingGain || raw.statistics ||
         !withoutMasks(raw) || raw.tables != c.tables)
         return;
@@ -555,7 +555,7 @@ void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
     const bool wideEncode = !raw.legacyCurve && !encode && !t.WorkingEncodeLut.empty();
     const bool cameraCurve = raw.curvesActive && t.CameraCurveLut.size() == 3 * levels;
     const bool toneCurves = c.toneCurves && c.outputLut;
-    if ((encode && raw.workingEncode.size() != levels) || (wideEncode && t.WorkingEncodeLut.size() != levels) ||
+    if ((raw.fill && t.FillLightLut.size() != levels) || (encode && raw.workingEncode.size() != levels) || (wideEncode && t.WorkingEncodeLut.size() != levels) ||
         (c.contrastStep && t.ContrastLut.size() != levels) ||
         (c.outputConversion && (c.workingDecode.size() != levels || c.outputEncode.size() != levels)))
         return;
@@ -591,9 +591,16 @@ void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
     f.clip = clip;
     f.mayClip = false;
     for (int k = 0; k < 3; ++k) {
-        f.channel[k] = t.ChannelLut[k].data();
+        const std::vector<std::uint16_t>* channel = &t.ChannelLut[k];
+        if (raw.fill) {
+            c.fusedChannel[k].resize(levels);
+            std::transform(channel->begin(), channel->end(), c.fusedChannel[k].begin(),
+                           [&](std::uint16_t v) { return t.FillLightLut[v]; });
+            channel = &c.fusedChannel[k];
+        }
+        f.channel[k] = channel->data();
         f.working[k] = c.fusedWorking[c.fusedWorking[k].empty() ? 0 : k].data();
-        f.mayClip = f.mayClip || *std::max_element(t.ChannelLut[k].begin(), t.ChannelLut[k].end()) > clip;
+        f.mayClip = f.mayClip || *std::max_element(channel->begin(), channel->end()) > clip;
         for (int j = 0; j < 3; ++j) {
             f.toWorking[k][j] = raw.matrix[k][j];
             f.toOutput[k][j] = c.toOutput[k][j];
