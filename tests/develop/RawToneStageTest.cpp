@@ -956,6 +956,17 @@ TEST_F(RawToneStageTest, OneSweepGivesTheBytesOfTheTwoPassesApart)
          }},
         {"legacy camera curve", [](CDevelopParams& s) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; }},
         {"brush exposure", [&](CDevelopParams& s) { paintUpperHalf(s, w, h).Exposure = -1.0; }},
+        {"exposure down, clipped channels",
+         [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1; }},
+        {"exposure down, clipped channels, vibrance",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1, s.m_pExposure->Vibrance = 25;
+         }},
+        {"fill light and split tone",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1, s.m_pExposure->FillLight = 0.4;
+             s.m_pSplitTone->Active = 1, s.m_pSplitTone->HighlightsHue = 30, s.m_pSplitTone->HighlightsSaturation = 40;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -110,10 +110,11 @@ struct ToneStageContext {
     // row passes; empty where a table is not a full one of levels 0..max.
     std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode;
     // Both raw passes in one row of look-ups and matrices, where every step
-    // between the two matrices reads one channel alone; the tables from a
-    // working level to what the output matrix reads, one per channel or
-    // one shared, and the channel tables with the fill light.
-    bool fusedRows = false;
+    // between the two matrices reads one channel alone, or the first pass
+    // alone so; the tables from a working level to what the output matrix
+    // (or the second pass) reads, one per channel or one shared, and the
+    // channel tables with the fill light.
+    bool fusedRows = false, fusedFirstPass = false;
     RawToneRow fused;
     std::vector<std::uint16_t> fusedWorking[3], fusedChannel[3];
     // What the end of the stage needs of the set-up.
@@ -408,7 +409,7 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
     {
         std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
         std::vector<std::uint16_t> rawRow(raw ? buffer.size() : 0);
-        std::vector<int> clipped(c.fusedRows ? buffer.size() / 4 : 0);
+        std::vector<int> clipped(c.fusedRows || c.fusedFirstPass ? buffer.size() / 4 : 0);
         std::vector<const std::uint8_t*> rows[kMaskKinds], rawRows[kMaskKinds];
         const int thread = omp_get_thread_num();
         auto rowDone = [&](int y) {
@@ -444,7 +445,16 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                 rowDone(y);
                 continue;
             }
-            if (raw) {
+            if (raw && c.fusedFirstPass) {
+                // As the fused rows above.
+                const int n = RunRawToneRow(c.fused, in, rawRow.data(), right, clipped.data());
+                for (int i = 0; i < n; ++i) {
+                    const int x = clipped[std::size_t(i)];
+                    passA(*raw, in + std::size_t(x) * 4, x, rawRows, rawClip, nullptr, nullptr,
+                          rawRow.data() + std::size_t(x) * 4);
+                }
+                in = rawRow.data();
+            } else if (raw) {
                 // Both contexts cover the whole picture from its first column.
                 for (int k = 0; k < kMaskKinds; ++k) {
                     rawRows[k].clear();
@@ -529,24 +539,21 @@ bool withoutMasks(const ToneStageContext& c)
 }
 
 // Sets up the fused rows of the sweep (raw: the first pass, c: the second)
-// where every step of the passes before the camera matrix and between it
-// and the output matrix reads one channel alone.  Each table is those
-// steps, in the passes' order, worked out for every level; a channel value
-// past the clip level sends its pixel back to the passes.
+// where every step of the first pass but the camera matrix reads one
+// channel alone, and with it the second pass where its steps before the
+// output matrix do too.  Each table is those steps, in the passes' order,
+// worked out for every level; a channel value past the clip level sends
+// its pixel back to the passes.
 void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
 {
     constexpr std::size_t levels = DevelopToneTables::kLevels;
     const DevelopToneTables& t = *c.tables;
     const ToneStageArgs& first = *raw.args;
     const ToneStageArgs& second = *c.args;
-    c.fusedRows = false;
+    c.fusedRows = c.fusedFirstPass = false;
     if (!first.DevelopRaw || first.BypassExposure || raw.localExposure || raw.highlight || raw.localFill ||
         !raw.cameraMatrix || raw.pattern != 3 || raw.lighting || raw.lightingGain || raw.statistics ||
         !withoutMasks(raw) || raw.tables != c.tables)
-        return;
-    if (second.DevelopRaw || !second.BypassExposure || c.defringe || c.lighting || c.colourStep || c.crossProcess ||
-        c.splitTone || c.statistics || c.clipping || c.overlayMask || c.soloMask || c.localContrast ||
-        !withoutMasks(c))
         return;
     for (int k = 0; k < 3; ++k)
         if (t.ChannelLut[k].size() != levels || raw.matrix[k][3] != 0)
@@ -554,11 +561,15 @@ void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
     const bool encode = !raw.legacyCurve && !raw.workingEncode.empty();
     const bool wideEncode = !raw.legacyCurve && !encode && !t.WorkingEncodeLut.empty();
     const bool cameraCurve = raw.curvesActive && t.CameraCurveLut.size() == 3 * levels;
-    const bool toneCurves = c.toneCurves && c.outputLut;
-    if ((raw.fill && t.FillLightLut.size() != levels) || (encode && raw.workingEncode.size() != levels) || (wideEncode && t.WorkingEncodeLut.size() != levels) ||
-        (c.contrastStep && t.ContrastLut.size() != levels) ||
-        (c.outputConversion && (c.workingDecode.size() != levels || c.outputEncode.size() != levels)))
+    if ((raw.fill && t.FillLightLut.size() != levels) || (encode && raw.workingEncode.size() != levels) ||
+        (wideEncode && t.WorkingEncodeLut.size() != levels))
         return;
+    const bool toneCurves = c.toneCurves && c.outputLut;
+    const bool both = !second.DevelopRaw && second.BypassExposure && !c.defringe && !c.lighting && !c.colourStep &&
+                      !c.crossProcess && !c.splitTone && !c.statistics && !c.clipping && !c.overlayMask &&
+                      !c.soloMask && !c.localContrast && withoutMasks(c) &&
+                      !(c.contrastStep && t.ContrastLut.size() != levels) &&
+                      !(c.outputConversion && (c.workingDecode.size() != levels || c.outputEncode.size() != levels));
     for (int k = 0; k < 3; ++k) {
         std::vector<std::uint16_t>& table = c.fusedWorking[k];
         table.resize(levels);
@@ -571,12 +582,14 @@ void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
             if (cameraCurve)
                 v = t.CameraCurveLut[std::size_t(k) * levels + std::size_t(v)];
             v = clampMaxInt(v);
-            if (toneCurves)
-                v = c.outputLut[std::size_t(k) * levels + std::size_t(v)];
-            if (c.contrastStep)
-                v = clampMaxInt(t.ContrastLut[std::size_t(v)]);
-            if (c.outputConversion)
-                v = c.workingDecode[std::size_t(v)];
+            if (both) {
+                if (toneCurves)
+                    v = c.outputLut[std::size_t(k) * levels + std::size_t(v)];
+                if (c.contrastStep)
+                    v = clampMaxInt(t.ContrastLut[std::size_t(v)]);
+                if (c.outputConversion)
+                    v = c.workingDecode[std::size_t(v)];
+            }
             table[s] = std::uint16_t(v);
         }
     }
@@ -606,9 +619,10 @@ void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
             f.toOutput[k][j] = c.toOutput[k][j];
         }
     }
-    f.outputMatrix = c.outputConversion;
-    f.outputEncode = c.outputConversion ? c.outputEncode.data() : nullptr;
-    c.fusedRows = true;
+    f.outputMatrix = both && c.outputConversion;
+    f.outputEncode = f.outputMatrix ? c.outputEncode.data() : nullptr;
+    c.fusedRows = both;
+    c.fusedFirstPass = !both;
 }
 
 bool lightingHasContent(const DevelopLightingSettings& l)
