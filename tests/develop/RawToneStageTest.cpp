@@ -1145,6 +1145,15 @@ TEST_F(RawToneStageTest, TheToneRowsGiveTheirRecordedBytes)
          [](S& s, R&) { s.m_pPostCropVignette->Active = 1, s.m_pPostCropVignette->Strength = -0.5; },
          0xe63395c7c80759efull},
         {"brush exposure", [&](S& s, R&) { paintUpperHalf(s, w, h).Exposure = -0.8; }, 0xf93aa171465c364ull},
+        {"defringe, exposure down",
+         [](S& s, R&) {
+             s.m_pChromaticAberration->bActive = 1, s.m_pChromaticAberration->nDefringeStrength = 60;
+             s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1;
+         },
+         0x2af82757d5d3dfe3ull},
+        // The passes apart, counting for the histograms: the bytes of the defaults.
+        {"statistics", [](S&, R& r) { r.ForceToneStage = 1; }, 0x831efb890bc08926ull},
+        {"a region alone", [](S&, R& r) { r.Rect = pimage::RECT{5, 3, 77, 31}; }, 0x51fd9702a3188440ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
