@@ -431,12 +431,16 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                 continue;
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)));
-            if (raw && c.fusedRows) {
-                // The whole picture from its first column, as below, with no masks.
+            if (c.fusedRows || (!raw && c.fusedFirstPass)) {
+                // The whole picture from its first column, with no masks.
                 auto* out = reinterpret_cast<std::uint16_t*>(c.output->GetRow(outputHeight - 1 - y));
                 const int n = RunRawToneRow(c.fused, in, out, right, clipped.data());
                 for (int i = 0; i < n; ++i) {
                     const int x = clipped[std::size_t(i)];
+                    if (!raw) {
+                        passA(c, in + std::size_t(x) * 4, x, rows, rowClip, nullptr, nullptr, out + std::size_t(x) * 4);
+                        continue;
+                    }
                     std::uint16_t first[4], second[4];
                     passA(*raw, in + std::size_t(x) * 4, x, rawRows, rawClip, nullptr, nullptr, first);
                     passA(c, first, x, rows, rowClip, nullptr, nullptr, second);
@@ -446,7 +450,7 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                 continue;
             }
             if (raw && c.fusedFirstPass) {
-                // As the fused rows above.
+                // As the fused rows above, into the thread's row.
                 const int n = RunRawToneRow(c.fused, in, rawRow.data(), right, clipped.data());
                 for (int i = 0; i < n; ++i) {
                     const int x = clipped[std::size_t(i)];
@@ -531,6 +535,18 @@ std::vector<std::uint16_t> narrowTable(const std::vector<int>& table, bool reade
     out.resize(table.size());
     std::transform(table.begin(), table.end(), out.begin(), [](int v) { return std::uint16_t(clampMaxInt(v)); });
     return out;
+}
+
+// Whether a context reads each pixel of its whole input alone, from the
+// first column.
+bool pixelByPixelWhole(const ToneStageContext& c)
+{
+    const pimage::RECT whole{0, 0, c.input->GetWidth(), c.input->GetHeight()};
+    auto isWhole = [&](const pimage::RECT& q) {
+        return q.left == whole.left && q.top == whole.top && q.right == whole.right && q.bottom == whole.bottom;
+    };
+    return !c.statistics && !c.soloMask && !c.lighting && !c.defringe && c.inputOffsetX == 0 && c.inputOffsetY == 0 &&
+           isWhole(c.region) && isWhole(c.processRect);
 }
 
 bool withoutMasks(const ToneStageContext& c)
@@ -797,6 +813,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     pimage::RECT region = *regionInOut;
     if (!PrepareToneStage(input, region, settings, args, c))
         return CDIBRef();
+    if (args.DevelopRaw && pixelByPixelWhole(c))
+        prepareFusedRows(c, c);
     const CDIBRef output = newToneOutput(c);
     if (output.IsEmpty())
         return CDIBRef();
@@ -818,19 +836,11 @@ CDIBRef CDevelopProcessor::ApplyRawTonePasses(const CDIBRef& input, pimage::RECT
     const auto& ca = *settings.m_pChromaticAberration;
     if ((ca.bActive && ca.nDefringeStrength != 0) || IsLightingActive(settings) || !second.DefringeMask.IsEmpty())
         return CDIBRef();
-    const pimage::RECT whole{0, 0, input->GetWidth(), input->GetHeight()};
-    auto isWhole = [&](const pimage::RECT& q) {
-        return q.left == whole.left && q.top == whole.top && q.right == whole.right && q.bottom == whole.bottom;
-    };
-    auto linedUp = [&](const ToneStageContext& c) {
-        return !c.statistics && !c.soloMask && !c.lighting && !c.defringe && c.inputOffsetX == 0 &&
-               c.inputOffsetY == 0 && isWhole(c.region) && isWhole(c.processRect);
-    };
     ToneStageContext a, b;
     pimage::RECT region = *regionInOut;
-    if (!PrepareToneStage(input, region, settings, first, a) || !linedUp(a))
+    if (!PrepareToneStage(input, region, settings, first, a) || !pixelByPixelWhole(a))
         return CDIBRef();
-    if (!PrepareToneStage(input, region, settings, second, b) || !linedUp(b))
+    if (!PrepareToneStage(input, region, settings, second, b) || !pixelByPixelWhole(b))
         return CDIBRef();
     prepareFusedRows(b, a);
     *handled = true;
