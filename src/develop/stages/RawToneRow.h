@@ -4,12 +4,12 @@
 
 namespace develop {
 
-// Both raw tone passes over a row at settings where every step between
-// the camera matrix and the output matrix reads one channel alone: per
-// pixel the channel tables, the camera matrix rounded to working levels,
-// one table per channel from that level to what the output matrix reads,
-// then the output matrix and encoding.  The products, sums and roundings
-// are those of the pixel-by-pixel road in its order, so the bytes are its.
+// A row of the raw tone passes at settings where every step but the
+// matrices reads one channel alone: per pixel the channel tables, the
+// camera matrix rounded to working levels, one table per channel from that
+// level on, and for both passes the output matrix and encoding.  The
+// products, sums and roundings are those of the pixel-by-pixel road in its
+// order, so the bytes are its.
 struct RawToneRow {
     static constexpr int kLevels = 65536;
     const std::uint16_t* channel[3] = {}; // kLevels entries each
