@@ -956,6 +956,17 @@ TEST_F(RawToneStageTest, OneSweepGivesTheBytesOfTheTwoPassesApart)
          }},
         {"legacy camera curve", [](CDevelopParams& s) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; }},
         {"brush exposure", [&](CDevelopParams& s) { paintUpperHalf(s, w, h).Exposure = -1.0; }},
+        {"exposure down, clipped channels",
+         [](CDevelopParams& s) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1; }},
+        {"exposure down, clipped channels, vibrance",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1, s.m_pExposure->Vibrance = 25;
+         }},
+        {"fill light and split tone",
+         [](CDevelopParams& s) {
+             s.m_pExposure->Active = 1, s.m_pExposure->FillLight = 0.4;
+             s.m_pSplitTone->Active = 1, s.m_pSplitTone->HighlightsHue = 30, s.m_pSplitTone->HighlightsSaturation = 40;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1017,4 +1028,142 @@ TEST_F(RawToneStageTest, OneSweepGivesTheBytesOfTheTwoPassesApart)
     CDevelopParams s = settings();
     EXPECT_TRUE(sweep.ApplyRawTonePasses(source, &part, s, first, second, nullptr, &handled).IsEmpty());
     EXPECT_FALSE(handled);
+}
+
+namespace {
+
+// Camera values spread over the whole range a sensor gives and past its
+// white (about one pixel in eight clipped in some channel), with the
+// extremes in the first row: every road of the tone rows meets its edges.
+CDIBRef scatteredCamera(pimage::CDIBFactory& factory, int w, int h, int white)
+{
+    CDIBRef d = factory.GetDIB(w, h, 64);
+    std::uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const std::uint16_t extremes[] = {0, 1, 2, std::uint16_t(white - 1), std::uint16_t(white), std::uint16_t(white + 1),
+                                      65534, 65535};
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(d->GetRow(y));
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                row[4 * x + k] = y == 0 ? extremes[std::size_t(x + k) % std::size(extremes)]
+                                        : std::uint16_t(next() % std::uint32_t(white + white / 8));
+        for (int x = 0; x < w; ++x)
+            row[4 * x + 3] = 65535;
+    }
+    d->AddUserFlags(develop::kMarkDemosaiced);
+    return d;
+}
+
+std::uint64_t pictureFingerprint(const CDIBRef& d)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t bytes = std::size_t(d->GetWidth()) * std::size_t(d->GetBitCount() / 8);
+    for (int y = 0; y < d->GetHeight(); ++y)
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ d->GetRow(y)[i]) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+// The developed bytes of a table of settings, recorded from the tone rows
+// worked one pixel at a time through every step: a faster road through the
+// same steps must give them again, on one thread and on many.
+TEST_F(RawToneStageTest, TheToneRowsGiveTheirRecordedBytes)
+{
+    const int w = 96, h = 40;
+    const CDIBRef source = scatteredCamera(*factory, w, h, kWhite);
+    auto curve = [](develop::DevelopCurveChannel& m, double midIn, double midOut) {
+        m.nodeCount = 3;
+        m.x[0] = 0, m.y[0] = 0.05, m.x[1] = midIn, m.y[1] = midOut, m.x[2] = 1, m.y[2] = 0.95;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CDevelopParams&, RawDevelopInput&)> set;
+        std::uint64_t fingerprint;
+    };
+    using S = CDevelopParams;
+    using R = RawDevelopInput;
+    const Case cases[] = {
+        {"defaults", [](S&, R&) {}, 0x831efb890bc08926ull},
+        {"exposure up", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = 0.7; },
+         0x701fb85eab9be864ull},
+        {"exposure down, clipped channels", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1; },
+         0x50473827c879ea3ull},
+        {"negative baseline exposure", [](S&, R& r) { r.RawInfo.RenderParams.BaselineExposure = -0.4; },
+         0xfa12f04fd01869f3ull},
+        {"contrast", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Contrast = 40; }, 0xb3cf04d5881ab2cdull},
+        {"highlight recovery", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->HighlightRecovery = 0.5; },
+         0xf095efed148a7298ull},
+        {"fill light", [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->FillLight = 0.3; },
+         0x7f81fa21c6236021ull},
+        {"master tone curve",
+         [&](S& s, R&) {
+             s.m_pToneCurves->Active = 1;
+             curve(s.m_pToneCurves->Channels[0], 0.4, 0.6);
+         },
+         0x4fde209c235f07cull},
+        {"red tone curve and contrast",
+         [&](S& s, R&) {
+             s.m_pToneCurves->Active = 1;
+             curve(s.m_pToneCurves->Channels[1], 0.5, 0.35);
+             s.m_pExposure->Active = 1, s.m_pExposure->Contrast = -25;
+         },
+         0xc535ce19b7d1ef8eull},
+        {"saturation and vibrance",
+         [](S& s, R&) { s.m_pExposure->Active = 1, s.m_pExposure->Saturation = 35, s.m_pExposure->Vibrance = -20; },
+         0x76692894a901e499ull},
+        {"split tone",
+         [](S& s, R&) {
+             auto& t = *s.m_pSplitTone;
+             t.Active = 1, t.ShadowsHue = 220, t.ShadowsSaturation = 50, t.HighlightsHue = 40;
+             t.HighlightsSaturation = 30, t.Balance = 20;
+         },
+         0x325a73db72775be5ull},
+        {"legacy camera curve", [](S& s, R&) { s.m_pCameraCurves->UseLegacyCameraCurve = 1; }, 0x22192c0c4da1e2e6ull},
+        {"the request's camera curves",
+         [](S&, R& r) {
+             r.Curves.CurvesActive = 1;
+             for (auto& c : r.Curves.Curves) {
+                 c.Count = 3;
+                 c.X[0] = 0, c.Y[0] = 0, c.X[1] = 0.3, c.Y[1] = 0.4, c.X[2] = 1, c.Y[2] = 1;
+             }
+             r.Curves.Curves[3].Y[1] = 0.25;
+         },
+         0x7cc9b12190dbcbedull},
+        {"white balance and another output space",
+         [](S& s, R&) {
+             s.m_pWhiteBalance->Active = 1, s.m_pWhiteBalance->AsShot = 0, s.m_pWhiteBalance->Temperature = 3900;
+             s.m_pColorProfile->Active = 1, s.m_pColorProfile->ProfileName = QStringLiteral("AdobeRGB1998.icc");
+         },
+         0x5c401fddc4cf84adull},
+        {"post-crop vignette",
+         [](S& s, R&) { s.m_pPostCropVignette->Active = 1, s.m_pPostCropVignette->Strength = -0.5; },
+         0xe63395c7c80759efull},
+        {"brush exposure", [&](S& s, R&) { paintUpperHalf(s, w, h).Exposure = -0.8; }, 0xf93aa171465c364ull},
+        {"defringe, exposure down",
+         [](S& s, R&) {
+             s.m_pChromaticAberration->bActive = 1, s.m_pChromaticAberration->nDefringeStrength = 60;
+             s.m_pExposure->Active = 1, s.m_pExposure->Exposure = -1;
+         },
+         0x2af82757d5d3dfe3ull},
+        // The passes apart, counting for the histograms: the bytes of the defaults.
+        {"statistics", [](S&, R& r) { r.ForceToneStage = 1; }, 0x831efb890bc08926ull},
+        {"a region alone", [](S&, R& r) { r.Rect = pimage::RECT{5, 3, 77, 31}; }, 0x51fd9702a3188440ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams s = settings();
+        RawDevelopInput r = request();
+        c.set(s, r);
+        auto [one, many] = onOneAndManyThreads([&] { return develop(source, s, r); });
+        ASSERT_FALSE(one.IsEmpty());
+        ASSERT_FALSE(many.IsEmpty());
+        EXPECT_EQ(pictureFingerprint(one), c.fingerprint) << std::hex << pictureFingerprint(one);
+        EXPECT_TRUE(sameImage(one, many));
+    }
 }

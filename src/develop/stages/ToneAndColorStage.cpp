@@ -2,6 +2,7 @@
 #include "develop/filters/CDevelopTuningPartIII.h"
 #include "develop/stages/ToneAndColorStage.h"
 #include "develop/stages/LocalAdjustmentMasks.h"
+#include "develop/stages/RawToneRow.h"
 #include "develop/stages/RoundToLevel.h"
 #include "develop/tables/BrightenTable.h"
 #include "develop/tables/OutputCurveTables.h"
@@ -108,6 +109,14 @@ struct ToneStageContext {
     // 16-bit copies of the transfer tables, half the cache lines to the
     // row passes; empty where a table is not a full one of levels 0..max.
     std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode;
+    // Both raw passes in one row of look-ups and matrices, where every step
+    // between the two matrices reads one channel alone, or the first pass
+    // alone so; the tables from a working level to what the output matrix
+    // (or the second pass) reads, one per channel or one shared, and the
+    // channel tables with the fill light.
+    bool fusedRows = false, fusedFirstPass = false;
+    RawToneRow fused;
+    std::vector<std::uint16_t> fusedWorking[3], fusedChannel[3];
     // What the end of the stage needs of the set-up.
     int width = 0, height = 0, threads = 1;
     bool clarity = false, softFocus = false, vignette = false, anyTuning = false;
@@ -400,8 +409,18 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
     {
         std::vector<std::uint16_t> buffer(std::size_t(std::max(1, right - left)) * 4);
         std::vector<std::uint16_t> rawRow(raw ? buffer.size() : 0);
+        std::vector<int> clipped(c.fusedRows || c.fusedFirstPass ? buffer.size() / 4 : 0);
         std::vector<const std::uint8_t*> rows[kMaskKinds], rawRows[kMaskKinds];
         const int thread = omp_get_thread_num();
+        auto rowDone = [&](int y) {
+            const int done = c.rowsDone.fetch_add(1) + 1;
+            if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
+                const double f = (double(done) / height * (c.progressEnd - c.progressStart) + c.progressStart) * 100;
+                const int percent = std::isfinite(f) ? int(std::clamp(std::round(f), 0.0, 1e6)) : 0;
+                if (settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) == 0)
+                    c.cancelled.store(1);
+            }
+        };
 #pragma omp for schedule(static)
         for (int y = top; y < bottom; ++y) {
             if (c.cancelled.load(std::memory_order_relaxed))
@@ -412,7 +431,34 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                 continue;
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 c.input->GetRow(inputHeight - 1 - (y - c.inputOffsetY)));
-            if (raw) {
+            if (c.fusedRows || (!raw && c.fusedFirstPass)) {
+                // The whole picture from its first column, with no masks.
+                auto* out = reinterpret_cast<std::uint16_t*>(c.output->GetRow(outputHeight - 1 - y));
+                const int n = RunRawToneRow(c.fused, in, out, right, clipped.data());
+                for (int i = 0; i < n; ++i) {
+                    const int x = clipped[std::size_t(i)];
+                    if (!raw) {
+                        passA(c, in + std::size_t(x) * 4, x, rows, rowClip, nullptr, nullptr, out + std::size_t(x) * 4);
+                        continue;
+                    }
+                    std::uint16_t first[4], second[4];
+                    passA(*raw, in + std::size_t(x) * 4, x, rawRows, rawClip, nullptr, nullptr, first);
+                    passA(c, first, x, rows, rowClip, nullptr, nullptr, second);
+                    passB(c, second, x, rows, nullptr, nullptr, nullptr, nullptr, nullptr, out + std::size_t(x) * 4);
+                }
+                rowDone(y);
+                continue;
+            }
+            if (raw && c.fusedFirstPass) {
+                // As the fused rows above, into the thread's row.
+                const int n = RunRawToneRow(c.fused, in, rawRow.data(), right, clipped.data());
+                for (int i = 0; i < n; ++i) {
+                    const int x = clipped[std::size_t(i)];
+                    passA(*raw, in + std::size_t(x) * 4, x, rawRows, rawClip, nullptr, nullptr,
+                          rawRow.data() + std::size_t(x) * 4);
+                }
+                in = rawRow.data();
+            } else if (raw) {
                 // Both contexts cover the whole picture from its first column.
                 for (int k = 0; k < kMaskKinds; ++k) {
                     rawRows[k].clear();
@@ -472,13 +518,7 @@ void toneAndColorRows(ToneStageContext& c, const CDevelopParams& settings, const
                         BlendOverlay64(o, overlayRow[c.place.Column(c.overlayMask, x)], c.overlayColour);
                 }
             }
-            const int done = c.rowsDone.fetch_add(1) + 1;
-            if (thread == 0 && y % 10 == 0 && settings.progressCallback) {
-                const double f = (double(done) / height * (c.progressEnd - c.progressStart) + c.progressStart) * 100;
-                const int percent = std::isfinite(f) ? int(std::clamp(std::round(f), 0.0, 1e6)) : 0;
-                if (settings.progressCallback(settings.progressContext, std::uint32_t(percent), 100) == 0)
-                    c.cancelled.store(1);
-            }
+            rowDone(y);
         }
     }
 }
@@ -495,6 +535,110 @@ std::vector<std::uint16_t> narrowTable(const std::vector<int>& table, bool reade
     out.resize(table.size());
     std::transform(table.begin(), table.end(), out.begin(), [](int v) { return std::uint16_t(clampMaxInt(v)); });
     return out;
+}
+
+// Whether a context reads each pixel of its whole input alone, from the
+// first column.
+bool pixelByPixelWhole(const ToneStageContext& c)
+{
+    const pimage::RECT whole{0, 0, c.input->GetWidth(), c.input->GetHeight()};
+    auto isWhole = [&](const pimage::RECT& q) {
+        return q.left == whole.left && q.top == whole.top && q.right == whole.right && q.bottom == whole.bottom;
+    };
+    return !c.statistics && !c.soloMask && !c.lighting && !c.defringe && c.inputOffsetX == 0 && c.inputOffsetY == 0 &&
+           isWhole(c.region) && isWhole(c.processRect);
+}
+
+bool withoutMasks(const ToneStageContext& c)
+{
+    return std::all_of(std::begin(c.masks), std::end(c.masks), [](const MaskEntries& e) { return e.masks.empty(); });
+}
+
+// Sets up the fused rows of the sweep (raw: the first pass, c: the second)
+// where every step of the first pass but the camera matrix reads one
+// channel alone, and with it the second pass where its steps before the
+// output matrix do too.  Each table is those steps, in the passes' order,
+// worked out for every level; a channel value past the clip level sends
+// its pixel back to the passes.
+void prepareFusedRows(ToneStageContext& c, const ToneStageContext& raw)
+{
+    constexpr std::size_t levels = DevelopToneTables::kLevels;
+    const DevelopToneTables& t = *c.tables;
+    const ToneStageArgs& first = *raw.args;
+    const ToneStageArgs& second = *c.args;
+    c.fusedRows = c.fusedFirstPass = false;
+    if (!first.DevelopRaw || first.BypassExposure || raw.localExposure || raw.highlight || raw.localFill ||
+        !raw.cameraMatrix || raw.pattern != 3 || raw.lighting || raw.lightingGain || raw.statistics ||
+        !withoutMasks(raw) || raw.tables != c.tables)
+        return;
+    for (int k = 0; k < 3; ++k)
+        if (t.ChannelLut[k].size() != levels || raw.matrix[k][3] != 0)
+            return;
+    const bool encode = !raw.legacyCurve && !raw.workingEncode.empty();
+    const bool wideEncode = !raw.legacyCurve && !encode && !t.WorkingEncodeLut.empty();
+    const bool cameraCurve = raw.curvesActive && t.CameraCurveLut.size() == 3 * levels;
+    if ((raw.fill && t.FillLightLut.size() != levels) || (encode && raw.workingEncode.size() != levels) ||
+        (wideEncode && t.WorkingEncodeLut.size() != levels))
+        return;
+    const bool toneCurves = c.toneCurves && c.outputLut;
+    const bool both = !second.DevelopRaw && second.BypassExposure && !c.defringe && !c.lighting && !c.colourStep &&
+                      !c.crossProcess && !c.splitTone && !c.statistics && !c.clipping && !c.overlayMask &&
+                      !c.soloMask && !c.localContrast && withoutMasks(c) &&
+                      !(c.contrastStep && t.ContrastLut.size() != levels) &&
+                      !(c.outputConversion && (c.workingDecode.size() != levels || c.outputEncode.size() != levels));
+    for (int k = 0; k < 3; ++k) {
+        std::vector<std::uint16_t>& table = c.fusedWorking[k];
+        table.resize(levels);
+        for (std::size_t s = 0; s < levels; ++s) {
+            int v = int(s);
+            if (encode)
+                v = raw.workingEncode[std::size_t(v)];
+            else if (wideEncode)
+                v = clampMaxInt(t.WorkingEncodeLut[std::size_t(v)]);
+            if (cameraCurve)
+                v = t.CameraCurveLut[std::size_t(k) * levels + std::size_t(v)];
+            v = clampMaxInt(v);
+            if (both) {
+                if (toneCurves)
+                    v = c.outputLut[std::size_t(k) * levels + std::size_t(v)];
+                if (c.contrastStep)
+                    v = clampMaxInt(t.ContrastLut[std::size_t(v)]);
+                if (c.outputConversion)
+                    v = c.workingDecode[std::size_t(v)];
+            }
+            table[s] = std::uint16_t(v);
+        }
+    }
+    // One table read for all three channels where they agree: a third of
+    // the cache lines.
+    if (c.fusedWorking[1] == c.fusedWorking[0] && c.fusedWorking[2] == c.fusedWorking[0]) {
+        c.fusedWorking[1] = {};
+        c.fusedWorking[2] = {};
+    }
+    RawToneRow& f = c.fused;
+    const int clip = int(std::trunc(kMax * raw.exposureValue));
+    f.clip = clip;
+    f.mayClip = false;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<std::uint16_t>* channel = &t.ChannelLut[k];
+        if (raw.fill) {
+            c.fusedChannel[k].resize(levels);
+            std::transform(channel->begin(), channel->end(), c.fusedChannel[k].begin(),
+                           [&](std::uint16_t v) { return t.FillLightLut[v]; });
+            channel = &c.fusedChannel[k];
+        }
+        f.channel[k] = channel->data();
+        f.working[k] = c.fusedWorking[c.fusedWorking[k].empty() ? 0 : k].data();
+        f.mayClip = f.mayClip || *std::max_element(channel->begin(), channel->end()) > clip;
+        for (int j = 0; j < 3; ++j) {
+            f.toWorking[k][j] = raw.matrix[k][j];
+            f.toOutput[k][j] = c.toOutput[k][j];
+        }
+    }
+    f.outputMatrix = both && c.outputConversion;
+    f.outputEncode = f.outputMatrix ? c.outputEncode.data() : nullptr;
+    c.fusedRows = both;
+    c.fusedFirstPass = !both;
 }
 
 bool lightingHasContent(const DevelopLightingSettings& l)
@@ -669,6 +813,8 @@ CDIBRef CDevelopProcessor::ApplyToneAndColor(const CDIBRef& input, pimage::RECT*
     pimage::RECT region = *regionInOut;
     if (!PrepareToneStage(input, region, settings, args, c))
         return CDIBRef();
+    if (args.DevelopRaw && pixelByPixelWhole(c))
+        prepareFusedRows(c, c);
     const CDIBRef output = newToneOutput(c);
     if (output.IsEmpty())
         return CDIBRef();
@@ -690,20 +836,13 @@ CDIBRef CDevelopProcessor::ApplyRawTonePasses(const CDIBRef& input, pimage::RECT
     const auto& ca = *settings.m_pChromaticAberration;
     if ((ca.bActive && ca.nDefringeStrength != 0) || IsLightingActive(settings) || !second.DefringeMask.IsEmpty())
         return CDIBRef();
-    const pimage::RECT whole{0, 0, input->GetWidth(), input->GetHeight()};
-    auto isWhole = [&](const pimage::RECT& q) {
-        return q.left == whole.left && q.top == whole.top && q.right == whole.right && q.bottom == whole.bottom;
-    };
-    auto linedUp = [&](const ToneStageContext& c) {
-        return !c.statistics && !c.soloMask && !c.lighting && !c.defringe && c.inputOffsetX == 0 &&
-               c.inputOffsetY == 0 && isWhole(c.region) && isWhole(c.processRect);
-    };
     ToneStageContext a, b;
     pimage::RECT region = *regionInOut;
-    if (!PrepareToneStage(input, region, settings, first, a) || !linedUp(a))
+    if (!PrepareToneStage(input, region, settings, first, a) || !pixelByPixelWhole(a))
         return CDIBRef();
-    if (!PrepareToneStage(input, region, settings, second, b) || !linedUp(b))
+    if (!PrepareToneStage(input, region, settings, second, b) || !pixelByPixelWhole(b))
         return CDIBRef();
+    prepareFusedRows(b, a);
     *handled = true;
     const CDIBRef output = newToneOutput(b);
     if (output.IsEmpty())
