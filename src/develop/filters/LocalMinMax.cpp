@@ -260,6 +260,13 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     return box;
 }
 
+// Inverse power weights of exponent 6 as scale / (divisor + k)^6, used
+// where they give the table's every entry.
+struct RationalWeights {
+    float divisor = 0;
+    float scale = 0;
+};
+
 // Weighted averages of a run of columns whose samples all lie inside the
 // picture, a block of pixels per (row, offset) so that the loads, the
 // weight lookups and the sums go across x.  The caller makes sure every
@@ -453,6 +460,89 @@ __attribute__((target("avx2"))) int weightedAverageRun9Avx2(const std::uint8_t* 
     return x;
 }
 #undef VELMORA_AVX2_INLINE
+
+#define VELMORA_FMA_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
+
+// The inverse power weight scale / (divisor + k)^6 of differences k, cut to
+// whole numbers: the same float steps wherever it is used, so that a check
+// of every difference against the table holds for every pixel.
+VELMORA_FMA_INLINE __m256 rationalWeights(__m256 k, __m256 divisor, __m256 scale)
+{
+    const __m256 s = _mm256_add_ps(k, divisor);
+    const __m256 s2 = _mm256_mul_ps(s, s);
+    const __m256 s6 = _mm256_mul_ps(_mm256_mul_ps(s2, s2), s2);
+    return _mm256_round_ps(_mm256_div_ps(scale, s6), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+VELMORA_FMA_INLINE __m256 eightFloats(const std::uint8_t* at)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+
+// Eight pixels over the nine samples p with the weights computed instead of
+// looked up.  Every value is a whole number below 2^24 (weights at most
+// 4096, totals below 2^16, so sums below 2^24), so the float sums are the
+// integer ones, and the quotient truncates as in weightedAverageRunAvx2.
+VELMORA_FMA_INLINE __m256i nineRationalQuotients(const std::uint8_t* const* p, const std::uint8_t* src, int x,
+                                                 __m256 divisor, __m256 scale, __m256 c)
+{
+    const __m256 u = eightFloats(src + x);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 total = c, sum = _mm256_mul_ps(u, c);
+    for (int i = 0; i < 9; ++i) {
+        const __m256 b = eightFloats(p[i] + x);
+        const __m256 wt = rationalWeights(_mm256_and_ps(_mm256_sub_ps(b, u), magnitude), divisor, scale);
+        total = _mm256_add_ps(total, wt);
+        sum = _mm256_fmadd_ps(wt, b, sum);
+    }
+    const __m256 num = _mm256_add_ps(sum, _mm256_round_ps(_mm256_mul_ps(total, _mm256_set1_ps(0.5f)),
+                                                          _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return _mm256_cvttps_epi32(_mm256_div_ps(num, total));
+}
+
+// The usual grid of three rows by three offsets with inverse power weights
+// of exponent 6 that rationalWeightsMatch has found equal to the table.
+__attribute__((target("avx2,fma"))) int weightedAverageRun9Rational(const std::uint8_t* const* rows,
+                                                                    const int* offsets, const std::uint8_t* src,
+                                                                    std::uint8_t* dst, int x0, int x1,
+                                                                    float divisor, float scale, std::uint32_t centre)
+{
+    const std::uint8_t* p[9];
+    for (int r = 0; r < 3; ++r)
+        for (int o = 0; o < 3; ++o)
+            p[3 * r + o] = rows[r] + offsets[o];
+    const __m256 d = _mm256_set1_ps(divisor), s = _mm256_set1_ps(scale), c = _mm256_set1_ps(float(centre));
+    int x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        const __m256i q0 = nineRationalQuotients(p, src, x, d, s, c);
+        const __m256i q1 = nineRationalQuotients(p, src, x + 8, d, s, c);
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+    }
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i q = nineRationalQuotients(p, src, x, d, s, c);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+
+// Whether rationalWeights gives table[k] for every difference k from 0 to
+// 255.
+__attribute__((target("avx2,fma"))) bool rationalWeightsMatch(const std::uint32_t* table, float divisor, float scale)
+{
+    for (int k = 0; k < 256; k += 8) {
+        alignas(32) float w[8];
+        const __m256 ks = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        _mm256_store_ps(w, rationalWeights(ks, _mm256_set1_ps(divisor), _mm256_set1_ps(scale)));
+        for (int i = 0; i < 8; ++i)
+            if (w[i] != float(table[k + i]))
+                return false;
+    }
+    return true;
+}
+#undef VELMORA_FMA_INLINE
 #endif
 
 bool hasAvx2()
@@ -465,13 +555,25 @@ bool hasAvx2()
 #endif
 }
 
+bool hasAvx2Fma()
+{
+#if defined(__x86_64__)
+    static const bool fma = hasAvx2() && __builtin_cpu_supports("fma");
+    return fma;
+#else
+    return false;
+#endif
+}
+
 void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
                         std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
                         const std::uint32_t* weights, std::uint32_t centre, bool smallTotals,
-                        const std::uint32_t* pairs)
+                        const std::uint32_t* pairs, const RationalWeights* rational)
 {
 #if defined(__x86_64__)
-    if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
+    if (rational && rowCount == 3 && offsetCount == 3)
+        x0 = weightedAverageRun9Rational(rows, offsets, src, dst, x0, x1, rational->divisor, rational->scale, centre);
+    else if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
         x0 = weightedAverageRun9Avx2(rows, offsets, src, dst, x0, x1, weights, centre, smallTotals, pairs);
     else if (hasAvx2())
         x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
@@ -479,6 +581,7 @@ void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, c
 #else
     (void)smallTotals;
     (void)pairs;
+    (void)rational;
 #endif
     weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
@@ -793,6 +896,20 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                     pairs[std::size_t(i) * 256 + std::size_t(j)] = weights[256 + i] | weights[256 + j] << 16;
         }
     }
+    // The inverse power weights of the usual exponent are cheaper to work
+    // out than to look up (eight lookups cost as much as a dozen float
+    // steps); the float steps are used only where they give every entry of
+    // the table, so the pixels stay the same.
+    std::optional<RationalWeights> rational;
+#if defined(__x86_64__)
+    if (kind == 2 && smallTotals && samples == 9 && tuning.GiwoPow100000 == 100000
+        && tuning.GiwoExp100000 == 600000 && hasAvx2Fma()) {
+        const double divisor = std::max(1, tuning.GiwoDivFac);
+        const RationalWeights r{float(divisor), float(4096.0 * std::pow(divisor, 6.0))};
+        if (rationalWeightsMatch(weights + 256, r.divisor, r.scale))
+            rational = r;
+    }
+#endif
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
@@ -831,7 +948,8 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 paddedRows[r] = p + left;
             }
             weightedAverageRun(paddedRows.data(), paddedRows.size(), offsets.data(), offsets.size(), src, dst, 0, w,
-                               weights + 256, centre, smallTotals, pairs.empty() ? nullptr : pairs.data());
+                               weights + 256, centre, smallTotals, pairs.empty() ? nullptr : pairs.data(),
+                               rational ? &*rational : nullptr);
             return;
         }
         for (int x = 0; x < inner0; ++x)
