@@ -119,44 +119,71 @@ bool hasAvx2();
 #if defined(__x86_64__)
 // prefix[x + 1] = prefix[x] + in[x] (prefix[0] set), eight at a time: the
 // sums within each half of the vector, the lower half's total added to the
-// upper one, then the running total.  Returns where it stopped.
-__attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in, int* prefix, int width)
+// upper one, then the running total.  Two rows at a time: each row's
+// running total waits on its last step, and the other row's step fills
+// the wait.  Returns where it stopped.
+__attribute__((target("avx2"), always_inline)) inline __m256i prefixStep(const std::uint8_t* in, __m256i carry)
 {
-    __m256i carry = _mm256_set1_epi32(prefix[0]);
+    __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+    return _mm256_add_epi32(v, carry);
+}
+
+__attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in0, const std::uint8_t* in1, int* prefix0,
+                                                   int* prefix1, int width)
+{
+    __m256i carry0 = _mm256_set1_epi32(prefix0[0]), carry1 = _mm256_set1_epi32(prefix1 ? prefix1[0] : 0);
+    const __m256i last = _mm256_set1_epi32(7);
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
-        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
-        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
-        const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
-        v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
-        v = _mm256_add_epi32(v, carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x + 1), v);
-        carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
-    }
+    if (prefix1)
+        for (; x + 8 <= width; x += 8) {
+            const __m256i v0 = prefixStep(in0 + x, carry0), v1 = prefixStep(in1 + x, carry1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix0 + x + 1), v0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix1 + x + 1), v1);
+            carry0 = _mm256_permutevar8x32_epi32(v0, last);
+            carry1 = _mm256_permutevar8x32_epi32(v1, last);
+        }
+    else
+        for (; x + 8 <= width; x += 8) {
+            const __m256i v0 = prefixStep(in0 + x, carry0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix0 + x + 1), v0);
+            carry0 = _mm256_permutevar8x32_epi32(v0, last);
+        }
     return x;
 }
 #endif
 
-// The box average of a row from its prefix sums: full windows through
-// fullBoxMeans, the shorter ones at the edges as whole quotients through
-// the reciprocals of their counts (reciprocals[k] = 1.0 / k).
-void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix,
-                   const double* reciprocals)
+// Prefix sums of one or two rows (in1 null for one) into prefix0 and
+// prefix1, width + 1 entries each.
+void prefixSums(const std::uint8_t* in0, const std::uint8_t* in1, int* prefix0, int* prefix1, int width)
 {
-    const int full = 2 * half + 1;
-    prefix.resize(std::size_t(width) + 1);
-    prefix[0] = 0;
+    prefix0[0] = 0;
+    if (in1)
+        prefix1[0] = 0;
     int x0 = 0;
 #if defined(__x86_64__)
     if (hasAvx2())
-        x0 = prefixSumsAvx2(in, prefix.data(), width);
+        x0 = prefixSumsAvx2(in0, in1, prefix0, in1 ? prefix1 : nullptr, width);
 #endif
     for (int x = x0; x < width; ++x)
-        prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + in[x];
+        prefix0[x + 1] = prefix0[x] + in0[x];
+    if (in1)
+        for (int x = x0; x < width; ++x)
+            prefix1[x + 1] = prefix1[x] + in1[x];
+}
+
+// The box average of a row from its prefix sums: full windows through
+// fullBoxMeans, the shorter ones at the edges as whole quotients through
+// the reciprocals of their counts (reciprocals[k] = 1.0 / k).
+void boxAverageRow(const int* prefix, std::uint8_t* out, int width, int half, const double* reciprocals)
+{
+    const int full = 2 * half + 1;
     auto edge = [&](int x) {
         const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
-        const int sum = prefix[std::size_t(hi)] - prefix[std::size_t(lo)], count = hi - lo;
+        const int sum = prefix[hi] - prefix[lo], count = hi - lo;
         out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255)
                                             : WholeQuotient(sum, reciprocals[count]));
     };
@@ -165,8 +192,7 @@ void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int hal
     for (int x = 0; x < inner0; ++x)
         edge(x);
     if (inner1 > inner0)
-        fullBoxMeans(prefix.data() + inner0 + half + 1, prefix.data() + inner0 - half, inner1 - inner0, half,
-                     out + inner0);
+        fullBoxMeans(prefix + inner0 + half + 1, prefix + inner0 - half, inner1 - inner0, half, out + inner0);
     for (int x = inner1; x < width; ++x)
         edge(x);
 }
@@ -193,10 +219,20 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     std::vector<double> reciprocals(std::size_t(std::clamp(std::min(2 * half + 1, in.width), 1, 1 << 20)) + 1, 0.0);
     for (std::size_t k = 1; k < reciprocals.size(); ++k)
         reciprocals[k] = 1.0 / double(k);
-    parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
+    // Rows two at a time (see prefixSumsAvx2).
+    parallelPassRows((in.height + 1) / 2, nullptr, nullptr, [&](int pair) {
         thread_local std::vector<int> prefix;
+        const std::size_t stride = std::size_t(in.width) + 1;
+        prefix.resize(2 * stride);
+        const int y = 2 * pair;
+        const bool two = y + 1 < in.height;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
-        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix, reciprocals.data());
+        const std::uint8_t* first = in.pixels.data() + row;
+        prefixSums(first, two ? first + in.width : nullptr, prefix.data(), prefix.data() + stride, in.width);
+        boxAverageRow(prefix.data(), across.pixels.data() + row, in.width, half, reciprocals.data());
+        if (two)
+            boxAverageRow(prefix.data() + stride, across.pixels.data() + row + std::size_t(in.width), in.width, half,
+                          reciprocals.data());
     });
     LevelPlane& box = scratch.box;
     fit(box, in.width, in.height);
