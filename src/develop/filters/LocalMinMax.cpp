@@ -519,14 +519,14 @@ VELMORA_FMA_INLINE __m256 eightFloats(const std::uint8_t* at)
 // looked up.  Every value is a whole number below 2^24 (weights at most
 // 4096, totals below 2^16, so sums below 2^24), so the float sums are the
 // integer ones, and the quotient truncates as in weightedAverageRunAvx2.
-VELMORA_FMA_INLINE __m256i nineRationalQuotients(const std::uint8_t* const* p, const std::uint8_t* src, int x,
+VELMORA_FMA_INLINE __m256i nineRationalQuotients(const float* const* p, const std::uint8_t* src, int x,
                                                  __m256 divisor, __m256 scale, __m256 c)
 {
     const __m256 u = eightFloats(src + x);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 total = c, sum = _mm256_mul_ps(u, c);
     for (int i = 0; i < 9; ++i) {
-        const __m256 b = eightFloats(p[i] + x);
+        const __m256 b = _mm256_loadu_ps(p[i] + x);
         const __m256 wt = rationalWeights(_mm256_and_ps(_mm256_sub_ps(b, u), magnitude), divisor, scale);
         total = _mm256_add_ps(total, wt);
         sum = _mm256_fmadd_ps(wt, b, sum);
@@ -537,13 +537,15 @@ VELMORA_FMA_INLINE __m256i nineRationalQuotients(const std::uint8_t* const* p, c
 }
 
 // The usual grid of three rows by three offsets with inverse power weights
-// of exponent 6 that rationalWeightsMatch has found equal to the table.
-__attribute__((target("avx2,fma"))) int weightedAverageRun9Rational(const std::uint8_t* const* rows,
-                                                                    const int* offsets, const std::uint8_t* src,
-                                                                    std::uint8_t* dst, int x0, int x1,
-                                                                    float divisor, float scale, std::uint32_t centre)
+// of exponent 6 that rationalWeightsMatch has found equal to the table, the
+// sampled rows as floats (each sample is converted once a row instead of
+// once for each of its three offsets).  Returns where it stopped.
+__attribute__((target("avx2,fma"))) int weightedAverageRun9Rational(const float* const* rows, const int* offsets,
+                                                                    const std::uint8_t* src, std::uint8_t* dst,
+                                                                    int x0, int x1, float divisor, float scale,
+                                                                    std::uint32_t centre)
 {
-    const std::uint8_t* p[9];
+    const float* p[9];
     for (int r = 0; r < 3; ++r)
         for (int o = 0; o < 3; ++o)
             p[3 * r + o] = rows[r] + offsets[o];
@@ -562,6 +564,22 @@ __attribute__((target("avx2,fma"))) int weightedAverageRun9Rational(const std::u
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
     }
     return x;
+}
+
+// A row of bytes as floats, its first and last values repeated left and
+// right places beyond its ends.
+__attribute__((target("avx2"))) void paddedFloatRow(const std::uint8_t* row, int width, int left, int right,
+                                                    float* out)
+{
+    std::fill(out, out + left, float(row[0]));
+    float* mid = out + left;
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm256_storeu_ps(mid + x, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)))));
+    for (; x < width; ++x)
+        mid[x] = float(row[x]);
+    std::fill(mid + width, mid + width + right, float(row[width - 1]));
 }
 
 // Whether rationalWeights gives table[k] for every difference k from 0 to
@@ -604,12 +622,10 @@ bool hasAvx2Fma()
 void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, const int* offsets,
                         std::size_t offsetCount, const std::uint8_t* src, std::uint8_t* dst, int x0, int x1,
                         const std::uint32_t* weights, std::uint32_t centre, bool smallTotals,
-                        const std::uint32_t* pairs, const RationalWeights* rational)
+                        const std::uint32_t* pairs)
 {
 #if defined(__x86_64__)
-    if (rational && rowCount == 3 && offsetCount == 3)
-        x0 = weightedAverageRun9Rational(rows, offsets, src, dst, x0, x1, rational->divisor, rational->scale, centre);
-    else if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
+    if (hasAvx2() && pairs && rowCount == 3 && offsetCount == 3)
         x0 = weightedAverageRun9Avx2(rows, offsets, src, dst, x0, x1, weights, centre, smallTotals, pairs);
     else if (hasAvx2())
         x0 = weightedAverageRunAvx2(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre,
@@ -617,7 +633,6 @@ void weightedAverageRun(const std::uint8_t* const* rows, std::size_t rowCount, c
 #else
     (void)smallTotals;
     (void)pairs;
-    (void)rational;
 #endif
     weightedAverageRunPlain(rows, rowCount, offsets, offsetCount, src, dst, x0, x1, weights, centre);
 }
@@ -968,6 +983,23 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 }
             dst[x] = std::uint8_t((sum + total / 2) / total);
         };
+#if defined(__x86_64__)
+        if (rational && w > 0) {
+            thread_local std::vector<float> padded;
+            const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
+            padded.resize(3 * span);
+            const float* paddedRows[3];
+            for (std::size_t r = 0; r < 3; ++r) {
+                paddedFloatRow(rows[r], w, left, right, padded.data() + r * span);
+                paddedRows[r] = padded.data() + r * span + left;
+            }
+            const int stop = weightedAverageRun9Rational(paddedRows, offsets.data(), src, dst, 0, w,
+                                                         rational->divisor, rational->scale, centre);
+            for (int x = stop; x < w; ++x)
+                one(x, true);
+            return;
+        }
+#endif
         if (narrowSums && w > 0) {
             // The sampled rows with their edge pixels repeated as far as the
             // window reaches, so that every column takes the quick road.
@@ -984,8 +1016,7 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 paddedRows[r] = p + left;
             }
             weightedAverageRun(paddedRows.data(), paddedRows.size(), offsets.data(), offsets.size(), src, dst, 0, w,
-                               weights + 256, centre, smallTotals, pairs.empty() ? nullptr : pairs.data(),
-                               rational ? &*rational : nullptr);
+                               weights + 256, centre, smallTotals, pairs.empty() ? nullptr : pairs.data());
             return;
         }
         for (int x = 0; x < inner0; ++x)
