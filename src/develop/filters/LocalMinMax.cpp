@@ -721,6 +721,45 @@ bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radi
     return true;
 }
 
+#if defined(__x86_64__)
+// The channel minimum and maximum of 24-bit pixels, sixteen at a time: the
+// 48 bytes split into their three channels by byte shuffles.  Returns
+// where it stopped.
+__attribute__((target("avx2"))) int channelMinMax24(const std::uint8_t* row, int width, std::uint8_t* lo,
+                                                    std::uint8_t* hi)
+{
+    // masks[c][j]: lane i of channel c takes byte 3 i + c, found in the
+    // j-th 16 bytes.
+    alignas(16) std::int8_t masks[3][3][16];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c - 16 * j;
+                masks[c][j][i] = std::int8_t(at >= 0 && at < 16 ? at : -128);
+            }
+    auto mask = [&](int c, int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][j])); };
+    const __m128i m[3][3] = {{mask(0, 0), mask(0, 1), mask(0, 2)},
+                             {mask(1, 0), mask(1, 1), mask(1, 2)},
+                             {mask(2, 0), mask(2, 1), mask(2, 2)}};
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const std::uint8_t* p = row + 3 * x;
+        const __m128i a[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c)
+            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a[0], m[c][0]), _mm_shuffle_epi8(a[1], m[c][1])),
+                                      _mm_shuffle_epi8(a[2], m[c][2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + x),
+                         _mm_min_epu8(channel[0], _mm_min_epu8(channel[1], channel[2])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + x),
+                         _mm_max_epu8(channel[0], _mm_max_epu8(channel[1], channel[2])));
+    }
+    return x;
+}
+#endif
+
 // The 8-bit signals of an image: its samples (8-bit), high bytes (16-bit
 // grey), luminance, channel minimum and maximum.
 bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, LevelPlane* maximum)
@@ -739,7 +778,14 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
             const int bytes = bpp / 8;
             std::uint8_t* lo = minimum ? minimum->pixels.data() + base : nullptr;
             std::uint8_t* hi = maximum ? maximum->pixels.data() + base : nullptr;
-            for (int x = 0; x < w; ++x, row += bytes) {
+            int x = 0;
+#if defined(__x86_64__)
+            if (bytes == 3 && lo && hi && hasAvx2()) {
+                x = channelMinMax24(row, w, lo, hi);
+                row += 3 * x;
+            }
+#endif
+            for (; x < w; ++x, row += bytes) {
                 if (lo)
                     lo[x] = std::min(row[0], std::min(row[1], row[2]));
                 if (hi)
