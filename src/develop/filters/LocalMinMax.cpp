@@ -45,8 +45,23 @@ std::optional<std::int64_t> iniInteger(const platform::IniProfile& ini, const ch
     return value;
 }
 
+// The thread count of a chain running beside another (see ChainRecord): its
+// share while the other runs, the whole team once the other has ended.
+struct ChainTeam {
+    int team = 0;
+    int share = 0;
+    const std::atomic<bool>* otherEnded = nullptr;
+    int threads() const { return otherEnded->load() ? team : share; }
+};
+// The team of the chain the calling thread runs, if any.
+thread_local const ChainTeam* tChainTeam = nullptr;
+
 // Rows of a pass in parallel; only the first worker reports, and a stop it
-// is told about makes every worker skip its remaining rows.
+// is told about makes every worker skip its remaining rows.  A chain's
+// rows go in slices, each started on the chain's current thread count: a
+// chain takes the threads of one that has ended within a slice instead of
+// at its next pass (passes cost unlike amounts, so the other chain may end
+// early in one).
 template <typename RowFn>
 bool parallelPassRows(int height, LevelPassProgress progress, void* context, RowFn&& fn)
 {
@@ -55,17 +70,25 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
     // Thread 0 may get no rows of a dynamic schedule: the worker that ends
     // the first row reports for the whole loop.
     std::atomic<int> reporter{-1};
-#pragma omp parallel for schedule(dynamic, 100) if (height >= 200)
-    for (int y = 0; y < height; ++y) {
-        if (stop.load(std::memory_order_relaxed))
-            continue;
-        fn(y);
-        const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-        int expected = -1;
-        const int me = omp_get_thread_num();
-        if (progress && (reporter.compare_exchange_strong(expected, me) || expected == me)
-            && !progress(context, n, height))
-            stop.store(true, std::memory_order_relaxed);
+    const bool parallel = height >= 200;
+    constexpr int kSlices = 8;
+    const int slice = tChainTeam ? std::max(200, (height + kSlices - 1) / kSlices) : std::max(height, 1);
+    for (int first = 0; first < height; first += slice) {
+        if (tChainTeam)
+            omp_set_num_threads(tChainTeam->threads());
+        const int last = std::min(height, first + slice);
+#pragma omp parallel for schedule(dynamic, 100) if (parallel)
+        for (int y = first; y < last; ++y) {
+            if (stop.load(std::memory_order_relaxed))
+                continue;
+            fn(y);
+            const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            int expected = -1;
+            const int me = omp_get_thread_num();
+            if (progress && (reporter.compare_exchange_strong(expected, me) || expected == me)
+                && !progress(context, n, height))
+                stop.store(true, std::memory_order_relaxed);
+        }
     }
     return !stop.load();
 }
@@ -657,10 +680,9 @@ struct ChainRecord {
     int woken = -1;
     // Chains on their own threads split the caller's thread count: each
     // runs its passes on its share while the other still runs, on all of
-    // them once the other has ended (0: the calling thread's own count).
-    int share = 0;
-    int team = 0;
-    const std::atomic<bool>* otherEnded = nullptr;
+    // them once the other has ended (team 0: the calling thread's own
+    // count).
+    ChainTeam threads;
 };
 
 bool chainProgress(void* record, int done, int total)
@@ -705,18 +727,22 @@ bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radi
 {
     LevelPlane current = std::move(input), next;
     PassScratch scratch;
+    tChainTeam = record.threads.team > 0 ? &record.threads : nullptr;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
-        if (record.team > 0)
-            omp_set_num_threads(record.otherEnded->load() ? record.team : record.share);
+        if (tChainTeam)
+            omp_set_num_threads(tChainTeam->threads());
         fit(next, current.width, current.height);
         const bool ok = kind == 0
                             ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
                             : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
-        if (!ok)
+        if (!ok) {
+            tChainTeam = nullptr;
             return false;
+        }
         ++record.passesDone;
         std::swap(current, next);
     }
+    tChainTeam = nullptr;
     output = std::move(current);
     return true;
 }
@@ -1180,11 +1206,11 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             records[i].fraction = &fractions[i];
             records[i].wake = &wake;
             records[i].lock = &lock;
-            records[i].team = team;
-            records[i].otherEnded = &ended[1 - i];
+            records[i].threads.team = team;
+            records[i].threads.otherEnded = &ended[1 - i];
         }
-        records[0].share = ChainThreadShare(int(blackRadii.size()), int(whiteRadii.size()), team);
-        records[1].share = team - records[0].share;
+        records[0].threads.share = ChainThreadShare(int(blackRadii.size()), int(whiteRadii.size()), team);
+        records[1].threads.share = team - records[0].threads.share;
         int started = 0;
         try {
             for (; started < 2; ++started)
