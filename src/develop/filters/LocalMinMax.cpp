@@ -77,7 +77,7 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
         if (tChainTeam)
             omp_set_num_threads(tChainTeam->threads());
         const int last = std::min(height, first + slice);
-#pragma omp parallel for schedule(dynamic, 100) if (parallel)
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
         for (int y = first; y < last; ++y) {
             if (stop.load(std::memory_order_relaxed))
                 continue;
