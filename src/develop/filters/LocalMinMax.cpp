@@ -1005,20 +1005,6 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
     const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
     const bool smallTotals = std::uint64_t(centre) + samples * 4096 < 65536;
-    // Weights even in the difference (as all three kinds give them) can be
-    // looked up two at a time.
-    std::vector<std::uint32_t> pairs;
-    if (narrowSums && hasAvx2() && samples >= 2) {
-        bool even = true;
-        for (int k = 1; k < 256 && even; ++k)
-            even = weights[256 + k] == weights[256 - k];
-        if (even) {
-            pairs.resize(256 * 256);
-            for (int i = 0; i < 256; ++i)
-                for (int j = 0; j < 256; ++j)
-                    pairs[std::size_t(i) * 256 + std::size_t(j)] = weights[256 + i] | weights[256 + j] << 16;
-        }
-    }
     // The inverse power weights of the usual exponent are cheaper to work
     // out than to look up (eight lookups cost as much as a dozen float
     // steps); the float steps are used only where they give every entry of
@@ -1033,6 +1019,20 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
             rational = r;
     }
 #endif
+    // Weights even in the difference (as all three kinds give them) can be
+    // looked up two at a time.
+    std::vector<std::uint32_t> pairs;
+    if (!rational && narrowSums && hasAvx2() && samples >= 2) {
+        bool even = true;
+        for (int k = 1; k < 256 && even; ++k)
+            even = weights[256 + k] == weights[256 - k];
+        if (even) {
+            pairs.resize(256 * 256);
+            for (int i = 0; i < 256; ++i)
+                for (int j = 0; j < 256; ++j)
+                    pairs[std::size_t(i) * 256 + std::size_t(j)] = weights[256 + i] | weights[256 + j] << 16;
+        }
+    }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
