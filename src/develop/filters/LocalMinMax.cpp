@@ -573,14 +573,9 @@ __attribute__((target("avx2,fma"))) int weightedAverageRun9Rational(const float*
         for (int o = 0; o < 3; ++o)
             p[3 * r + o] = rows[r] + offsets[o];
     const __m256 d = _mm256_set1_ps(divisor), s = _mm256_set1_ps(scale), c = _mm256_set1_ps(float(centre));
+    // Eight pixels a round: two rounds interleaved hold more values than
+    // there are registers.
     int x = x0;
-    for (; x + 16 <= x1; x += 16) {
-        const __m256i q0 = nineRationalQuotients(p, src, x, d, s, c);
-        const __m256i q1 = nineRationalQuotients(p, src, x + 8, d, s, c);
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
-    }
     for (; x + 8 <= x1; x += 8) {
         const __m256i q = nineRationalQuotients(p, src, x, d, s, c);
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
