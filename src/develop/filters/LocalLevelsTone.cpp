@@ -65,11 +65,11 @@ inline int roundClamp(double x, int maximum, Clip& clip)
 // value at or below -0.5 (or not a number, which the maximum sends to -1)
 // truncates to 0 after the half is added, one at or above 255.5 to 256,
 // held at 255.  Returns where it stopped.
-// Four table entries (the masked form: the plain one reads an unset source).
+// Four table entries, read one by one: gathers are slower on some cores.
 __attribute__((target("avx2"), always_inline)) inline __m256d gather4(const double* table, __m128i index)
 {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
+    return _mm256_setr_pd(table[_mm_cvtsi128_si32(index)], table[_mm_extract_epi32(index, 1)],
+                          table[_mm_extract_epi32(index, 2)], table[_mm_extract_epi32(index, 3)]);
 }
 
 __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, const std::uint8_t* b,
