@@ -1,22 +1,21 @@
 #pragma once
 
 #include "gfx/BlockCache.h"
+#include "platform/UninitialisedAllocator.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <utility>
 
 namespace gfx {
 
 // An allocator for large working buffers that takes its blocks from the
 // block cache and gives them back, so that a filter run after run writes
 // into pages already mapped.  New elements are left uninitialised on
-// resize (the buffers are written whole before they are read); assign and
-// copies fill.
+// resize, as platform::UninitialisedAllocator leaves them.
 template <class T>
-struct CachedBlockAllocator {
+struct CachedBlockAllocator : platform::UninitialisedAllocator<T> {
     using value_type = T;
     template <class U>
     struct rebind {
@@ -30,7 +29,7 @@ struct CachedBlockAllocator {
 
     T* allocate(std::size_t n)
     {
-        if (n > std::size_t(-1) / sizeof(T) - 64)
+        if (n > (std::size_t(-1) - 64) / sizeof(T))
             throw std::bad_alloc();
         const std::size_t bytes = rounded(n);
         void* mem = TakeCachedBlock(bytes);
@@ -43,17 +42,6 @@ struct CachedBlockAllocator {
     void deallocate(T* p, std::size_t n) noexcept { GiveCachedBlock(p, rounded(n)); }
 
     template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-
-    template <class U>
     bool operator==(const CachedBlockAllocator<U>&) const noexcept
     {
         return true;
@@ -61,7 +49,10 @@ struct CachedBlockAllocator {
 
 private:
     // Whole 64-byte lines, as aligned_alloc needs; never zero bytes.
-    static std::size_t rounded(std::size_t n) { return std::max<std::size_t>(64, (n * sizeof(T) + 63) & ~std::size_t(63)); }
+    static std::size_t rounded(std::size_t n)
+    {
+        return std::max<std::size_t>(64, (n * sizeof(T) + 63) & ~std::size_t(63));
+    }
 };
 
 } // namespace gfx

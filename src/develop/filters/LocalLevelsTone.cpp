@@ -72,6 +72,25 @@ __attribute__((target("avx2"), always_inline)) inline __m256d gather4(const doub
                           table[_mm_extract_epi32(index, 2)], table[_mm_extract_epi32(index, 3)]);
 }
 
+// The factor and the amount taken away of four pixels from their white
+// and black levels: v1[w] v2[b], and t0[b] (times v1[w] with the gain last).
+__attribute__((target("avx2"), always_inline)) inline void pixelFactors(const std::uint8_t* wl, const std::uint8_t* b,
+                                                                       const double* v1, const double* v2,
+                                                                       const double* t0, bool stretch, bool gainLast,
+                                                                       __m256d& scale, __m256d& sub)
+{
+    std::uint32_t wi, bi;
+    std::memcpy(&wi, wl, 4);
+    std::memcpy(&bi, b, 4);
+    const __m128i wIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(wi)));
+    const __m128i bIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(bi)));
+    const __m256d gain = gather4(v1, wIndex);
+    scale = _mm256_mul_pd(gain, gather4(v2, bIndex));
+    sub = _mm256_setzero_pd();
+    if (stretch)
+        sub = _mm256_mul_pd(gather4(t0, bIndex), gainLast ? gain : _mm256_set1_pd(1.0));
+}
+
 __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, const std::uint8_t* b,
                                                        const std::uint8_t* wl, std::uint8_t* out, int width,
                                                        int bytes, const double* v1, const double* v2,
@@ -84,16 +103,8 @@ __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, co
     // 16-byte read stays inside the row while two more pixels follow.
     if (bytes == 3)
         for (; x + 6 <= width; x += 4) {
-            std::uint32_t wi, bi;
-            std::memcpy(&wi, wl + x, 4);
-            std::memcpy(&bi, b + x, 4);
-            const __m128i wIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(wi)));
-            const __m128i bIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(bi)));
-            const __m256d gain = gather4(v1, wIndex);
-            const __m256d scale = _mm256_mul_pd(gain, gather4(v2, bIndex));
-            __m256d sub = _mm256_setzero_pd();
-            if (stretch)
-                sub = _mm256_mul_pd(gather4(t0, bIndex), gainLast ? gain : _mm256_set1_pd(1.0));
+            __m256d scale, sub;
+            pixelFactors(wl + x, b + x, v1, v2, t0, stretch, gainLast, scale, sub);
             const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * std::size_t(x)));
             const __m128i bytesIn[3] = {in, _mm_srli_si128(in, 4), _mm_srli_si128(in, 8)};
             // Channel bytes 0-3 belong to pixels 0 0 0 1, 4-7 to 1 1 2 2,
@@ -116,16 +127,8 @@ __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, co
             std::memcpy(o + 8, &last, 4);
         }
     for (; x + 4 <= width; x += 4) {
-        std::uint32_t wi, bi;
-        std::memcpy(&wi, wl + x, 4);
-        std::memcpy(&bi, b + x, 4);
-        const __m128i wIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(wi)));
-        const __m128i bIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(bi)));
-        const __m256d gain = gather4(v1, wIndex);
-        const __m256d scale = _mm256_mul_pd(gain, gather4(v2, bIndex));
-        __m256d sub = _mm256_setzero_pd();
-        if (stretch)
-            sub = _mm256_mul_pd(gather4(t0, bIndex), gainLast ? gain : _mm256_set1_pd(1.0));
+        __m256d scale, sub;
+        pixelFactors(wl + x, b + x, v1, v2, t0, stretch, gainLast, scale, sub);
         const std::uint8_t* q = p + std::size_t(x) * std::size_t(bytes);
         std::uint8_t* o = out + std::size_t(x) * std::size_t(bytes);
         for (int c = 0; c < 3; ++c) {
