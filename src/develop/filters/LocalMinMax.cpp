@@ -265,9 +265,12 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     // row, so every column of a block shares it.
     const int w = in.width, h = in.height;
     // Wider blocks read longer runs of each row (fewer streams for the
-    // prefetcher to follow), as long as every thread still gets two.
+    // prefetcher to follow), as long as every thread still gets two: the
+    // width over twice the threads, rounded up to whole cache lines (rounded
+    // down, three threads got seven blocks, one of them three).
     constexpr int kWidest = 1024;
-    const int block = std::clamp(w / (2 * std::max(1, omp_get_max_threads())) / 64 * 64, 256, kWidest);
+    const int halves = 2 * std::max(1, omp_get_max_threads());
+    const int block = std::clamp(((w + halves - 1) / halves + 63) & ~63, 256, kWidest);
     const int blocks = (w + block - 1) / block;
     const int full = 2 * half + 1;
 #pragma omp parallel for schedule(static) if (blocks > 1)
