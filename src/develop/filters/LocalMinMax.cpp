@@ -137,6 +137,22 @@ __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* s
         out[i] = std::uint8_t(WholeQuotient(sums[i], inverse));
 }
 
+// Means of windows cut by one end of the row, each of its own count, as
+// whole quotients (as boxAverageRow's edges): the sums are end[0] -
+// start[i] (start[i] alone without an end; sign 0 then), the reciprocals
+// of the counts reciprocals[i * step].
+__attribute__((target_clones("avx2", "default"))) void edgeMeans(const int* start, const int* end, int sign,
+                                                                 const double* reciprocals, int step, int n,
+                                                                 std::uint8_t* out)
+{
+    if (sign == 0)
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(WholeQuotient(start[i], reciprocals[i]));
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(WholeQuotient(end[0] - start[i], reciprocals[i * step]));
+}
+
 bool hasAvx2();
 
 #if defined(__x86_64__)
@@ -210,14 +226,22 @@ void boxAverageRow(const int* prefix, std::uint8_t* out, int width, int half, co
         out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255)
                                             : WholeQuotient(sum, reciprocals[count]));
     };
-    // Windows lie inside the row from x = half to width - half - 1.
+    // Windows lie inside the row from x = half to width - half - 1.  Those
+    // cut by one end only (most of the cut ones when the window is wide)
+    // go through edgeMeans.
     const int inner0 = std::min(half, width), inner1 = std::max(inner0, width - half);
-    for (int x = 0; x < inner0; ++x)
+    const int leftCut = std::clamp(width - half - 1, 0, inner0);
+    edgeMeans(prefix + half + 1, nullptr, 0, reciprocals + half + 1, 1, leftCut, out);
+    for (int x = leftCut; x < inner0; ++x)
         edge(x);
     if (inner1 > inner0)
         fullBoxMeans(prefix + inner0 + half + 1, prefix + inner0 - half, inner1 - inner0, half, out + inner0);
-    for (int x = inner1; x < width; ++x)
+    const int rightCut = std::max(inner1, half);
+    for (int x = inner1; x < std::min(rightCut, width); ++x)
         edge(x);
+    if (rightCut < width)
+        edgeMeans(prefix + rightCut - half, prefix + width, 1, reciprocals + width + half - rightCut, -1,
+                  width - rightCut, out + rightCut);
 }
 
 // The planes a pass works in, kept from one pass of a chain to the next so
