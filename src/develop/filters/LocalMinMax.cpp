@@ -73,10 +73,12 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
     const bool parallel = height >= 200;
     constexpr int kSlices = 8;
     const int slice = tChainTeam ? std::max(200, (height + kSlices - 1) / kSlices) : std::max(height, 1);
-    for (int first = 0; first < height; first += slice) {
+    for (int first = 0, last = 0; first < height; first = last) {
+        // Once the other chain has ended the rest goes in one loop.
+        const bool alone = !tChainTeam || tChainTeam->otherEnded->load();
         if (tChainTeam)
             omp_set_num_threads(tChainTeam->threads());
-        const int last = std::min(height, first + slice);
+        last = alone ? height : std::min(height, first + slice);
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
         for (int y = first; y < last; ++y) {
             if (stop.load(std::memory_order_relaxed))
