@@ -1058,6 +1058,12 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         }
     }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
+    // Float copies of box rows are kept for the rows an offset away where
+    // the offset is short (the copies of 2 offset + 1 rows then fit the
+    // core's cache); each pass has its own number for their tags.
+    static std::atomic<std::uint64_t> passes{0};
+    const std::uint64_t passNumber = passes.fetch_add(1) + 1;
+    const bool keepRows = offsets.size() == 3 && offsets[0] == -offsets[2] && offsets[1] == 0 && offsets[2] <= 8;
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
@@ -1081,13 +1087,33 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         };
 #if defined(__x86_64__)
         if (rational && w > 0) {
-            thread_local std::vector<float> padded;
+            // A box row is sampled by the rows an offset above and below
+            // too: with short offsets its float copy is kept for them, in
+            // the slot of its row number modulo 2 offset + 1 (the three
+            // rows of one pixel row never share a slot), tagged with the
+            // pass and the row.
+            struct FloatRows {
+                std::vector<float> data;
+                std::vector<std::uint64_t> pass;
+                std::vector<int> row;
+            };
+            thread_local FloatRows kept;
             const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
-            padded.resize(3 * span);
+            const int places = keepRows ? 2 * offsets.back() + 1 : 3;
+            kept.data.resize(std::size_t(places) * span);
+            kept.pass.resize(std::size_t(places));
+            kept.row.resize(std::size_t(places));
             const float* paddedRows[3];
             for (std::size_t r = 0; r < 3; ++r) {
-                paddedFloatRow(rows[r], w, left, right, padded.data() + r * span);
-                paddedRows[r] = padded.data() + r * span + left;
+                const int boxRow = std::clamp(y + offsets[r], 0, h - 1);
+                const std::size_t place = std::size_t(keepRows ? boxRow % places : int(r));
+                float* at = kept.data.data() + place * span;
+                if (!keepRows || kept.pass[place] != passNumber || kept.row[place] != boxRow) {
+                    paddedFloatRow(rows[r], w, left, right, at);
+                    kept.pass[place] = passNumber;
+                    kept.row[place] = boxRow;
+                }
+                paddedRows[r] = at + left;
             }
             const int stop = weightedAverageRun9Rational(paddedRows, offsets.data(), src, dst, 0, w,
                                                          rational->divisor, rational->scale, centre);
