@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <omp.h>
+#include <random>
 
 using develop::CLocalContrastEnhancement;
 using develop::CLocalContrastEnhancementParams;
@@ -205,4 +207,49 @@ TEST_F(LocalContrastTest, DebugViewOnlyFromANamedTuningFile)
         }
         EXPECT_TRUE(filter.GetLocalBlackImage().IsEmpty());
     }
+}
+
+// The whole filter on noisy textured pictures at the engine's radii (white
+// half the shorter side, black a tenth) keeps fixed checksums, recorded
+// from the plain pass-by-pass code, on awkward sizes and any thread count.
+TEST_F(LocalContrastTest, OutputKeepsItsFixedChecksumsOnAnyThreadCount)
+{
+    struct Case {
+        int w, h, bpp;
+        std::uint64_t sum;
+    };
+    const Case cases[] = {
+        {1003, 667, 24, 0x1898bc2b1301b90cull},
+        {389, 601, 32, 0x1e7fb0eaadfdc4eeull},
+        {421, 277, 64, 0x56a56a901bdc9c76ull},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " " << c.bpp << " bits");
+        const CDIBRef src = make(c.w, c.h, c.bpp);
+        const int bytes = c.bpp / 8;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w * bytes; ++x) {
+                const int px = x / bytes, base = ((px / 53 + y / 31) % 2 ? 180 : 40) + (px * 3 + y) % 40;
+                src->GetRow(y)[x] = std::uint8_t(std::clamp(base + int(random() % 41) - 20, 0, 255));
+            }
+        CLocalContrastEnhancementParams p = params();
+        p.whiteRadius = std::min(c.w, c.h) / 2;
+        p.blackRadius = std::min(c.w, c.h) / 10;
+        p.smoothingKind = 2;
+        p.levelMode = 1;
+        for (const int threads : {1, 3, 7}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            CLocalContrastEnhancement filter;
+            const CDIBRef out = filter.Apply(src, &p);
+            ASSERT_FALSE(out.IsEmpty());
+            std::uint64_t h = 1469598103934665603ull;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w * bytes; ++x)
+                    h = (h ^ out->GetRow(y)[x]) * 1099511628211ull;
+            EXPECT_EQ(h, c.sum) << std::hex << h;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
 }

@@ -94,6 +94,7 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
 {
     struct Case {
         int width, height, radius, sigma, dFac, kind;
+        int giwoDivFac = 120;
     };
     const Case cases[] = {
         {301, 157, 2, 20, 2, 1},   // a few samples, many inner blocks
@@ -105,6 +106,13 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
         {530, 211, 9, 0, 2, 2},    // inverse power weights
         {301, 157, 40, 0, 2, 3},   // exponential weights
         {90, 50, 30, 0, 999, 2},   // inverse power, every offset sampled
+        // Inverse power weights with other divisors: computed where that
+        // gives the table, looked up where it does not.
+        {307, 203, 21, 0, 2, 2, 1},
+        {307, 203, 21, 0, 2, 2, 7},
+        {307, 203, 21, 0, 2, 2, 61},
+        {307, 203, 21, 0, 2, 2, 1000},
+        {307, 203, 21, 0, 2, 2, 100000},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -117,12 +125,14 @@ TEST(WeightedAveragePass, GivesThePlainSumsPixelsOnEveryRoad)
         t.Sigma = c.sigma;
         t.DFac = c.dFac;
         t.SigmaCenterWeight10 = 15;
+        t.GiwoDivFac = c.giwoDivFac;
         LevelPlane out{c.width, c.height, develop::LevelPixels(in.pixels.size())};
         ASSERT_TRUE(WeightedAveragePass(in, out, c.radius, c.kind, t, nullptr, nullptr)) << c.width;
         const LevelPlane want = plainWeightedPass(in, c.radius, c.kind, t);
         int wrong = 0;
         for (std::size_t k = 0; k < out.pixels.size(); ++k)
             wrong += out.pixels[k] != want.pixels[k];
-        EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << " radius " << c.radius << " kind " << c.kind;
+        EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << " radius " << c.radius << " kind " << c.kind
+                            << " divisor " << c.giwoDivFac;
     }
 }

@@ -37,8 +37,9 @@ namespace {
 
 // The source's pixels as a number: the cache must not serve the levels of
 // another picture of the same size.  Rows are hashed apart (in parallel: a
-// whole picture takes a single core tens of milliseconds), then the row
-// hashes in order.
+// whole picture takes a single core tens of milliseconds), each in four
+// interleaved lanes (one lane's multiplies wait on each other), then the
+// row hashes in order.
 std::uint64_t fingerprint(const CDIBRef& image)
 {
     constexpr std::uint64_t kBasis = 1469598103934665603ull, kPrime = 1099511628211ull;
@@ -47,13 +48,15 @@ std::uint64_t fingerprint(const CDIBRef& image)
     std::vector<std::uint64_t> rows(std::size_t(std::max(height, 0)));
     pimage::ForEachRowBlock(0, height, [&](int y, int) {
         const std::uint8_t* row = image->GetRow(y);
-        std::uint64_t h = kBasis;
+        std::uint64_t lanes[4] = {kBasis, kBasis + 1, kBasis + 2, kBasis + 3};
         std::size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, row + i, 8);
-            h = (h ^ v) * kPrime;
-        }
+        for (; i + 32 <= bytes; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t v;
+                std::memcpy(&v, row + i + 8 * k, 8);
+                lanes[k] = (lanes[k] ^ v) * kPrime;
+            }
+        std::uint64_t h = ((lanes[0] * kPrime ^ lanes[1]) * kPrime ^ lanes[2]) * kPrime ^ lanes[3];
         for (; i < bytes; ++i)
             h = (h ^ row[i]) * kPrime;
         rows[std::size_t(y)] = h;

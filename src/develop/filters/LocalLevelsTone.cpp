@@ -65,11 +65,30 @@ inline int roundClamp(double x, int maximum, Clip& clip)
 // value at or below -0.5 (or not a number, which the maximum sends to -1)
 // truncates to 0 after the half is added, one at or above 255.5 to 256,
 // held at 255.  Returns where it stopped.
-// Four table entries (the masked form: the plain one reads an unset source).
+// Four table entries, read one by one: gathers are slower on some cores.
 __attribute__((target("avx2"), always_inline)) inline __m256d gather4(const double* table, __m128i index)
 {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
+    return _mm256_setr_pd(table[_mm_cvtsi128_si32(index)], table[_mm_extract_epi32(index, 1)],
+                          table[_mm_extract_epi32(index, 2)], table[_mm_extract_epi32(index, 3)]);
+}
+
+// The factor and the amount taken away of four pixels from their white
+// and black levels: v1[w] v2[b], and t0[b] (times v1[w] with the gain last).
+__attribute__((target("avx2"), always_inline)) inline void pixelFactors(const std::uint8_t* wl, const std::uint8_t* b,
+                                                                       const double* v1, const double* v2,
+                                                                       const double* t0, bool stretch, bool gainLast,
+                                                                       __m256d& scale, __m256d& sub)
+{
+    std::uint32_t wi, bi;
+    std::memcpy(&wi, wl, 4);
+    std::memcpy(&bi, b, 4);
+    const __m128i wIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(wi)));
+    const __m128i bIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(bi)));
+    const __m256d gain = gather4(v1, wIndex);
+    scale = _mm256_mul_pd(gain, gather4(v2, bIndex));
+    sub = _mm256_setzero_pd();
+    if (stretch)
+        sub = _mm256_mul_pd(gather4(t0, bIndex), gainLast ? gain : _mm256_set1_pd(1.0));
 }
 
 __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, const std::uint8_t* b,
@@ -79,17 +98,37 @@ __attribute__((target("avx2"))) int plainColourRowAvx2(const std::uint8_t* p, co
 {
     const __m256d half = _mm256_set1_pd(0.5), low = _mm256_set1_pd(-1.0), high = _mm256_set1_pd(256.0);
     int x = 0;
+    // 24 bits: the twelve channel bytes of four pixels read and written
+    // together, each pixel's factors spread over its three channels.  The
+    // 16-byte read stays inside the row while two more pixels follow.
+    if (bytes == 3)
+        for (; x + 6 <= width; x += 4) {
+            __m256d scale, sub;
+            pixelFactors(wl + x, b + x, v1, v2, t0, stretch, gainLast, scale, sub);
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * std::size_t(x)));
+            const __m128i bytesIn[3] = {in, _mm_srli_si128(in, 4), _mm_srli_si128(in, 8)};
+            // Channel bytes 0-3 belong to pixels 0 0 0 1, 4-7 to 1 1 2 2,
+            // 8-11 to 2 3 3 3.
+            const __m256d scales[3] = {_mm256_permute4x64_pd(scale, 0x40), _mm256_permute4x64_pd(scale, 0xA5),
+                                       _mm256_permute4x64_pd(scale, 0xFE)};
+            const __m256d subs[3] = {_mm256_permute4x64_pd(sub, 0x40), _mm256_permute4x64_pd(sub, 0xA5),
+                                     _mm256_permute4x64_pd(sub, 0xFE)};
+            __m128i r[3];
+            for (int k = 0; k < 3; ++k) {
+                const __m256d value =
+                    _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytesIn[k])), scales[k]), subs[k]);
+                const __m256d held = _mm256_min_pd(_mm256_max_pd(value, low), high);
+                r[k] = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(held, half)), _mm_set1_epi32(255));
+            }
+            const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(r[0], r[1]), _mm_packus_epi32(r[2], r[2]));
+            std::uint8_t* o = out + 3 * std::size_t(x);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+            const std::uint32_t last = std::uint32_t(_mm_extract_epi32(packed, 2));
+            std::memcpy(o + 8, &last, 4);
+        }
     for (; x + 4 <= width; x += 4) {
-        std::uint32_t wi, bi;
-        std::memcpy(&wi, wl + x, 4);
-        std::memcpy(&bi, b + x, 4);
-        const __m128i wIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(wi)));
-        const __m128i bIndex = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(bi)));
-        const __m256d gain = gather4(v1, wIndex);
-        const __m256d scale = _mm256_mul_pd(gain, gather4(v2, bIndex));
-        __m256d sub = _mm256_setzero_pd();
-        if (stretch)
-            sub = _mm256_mul_pd(gather4(t0, bIndex), gainLast ? gain : _mm256_set1_pd(1.0));
+        __m256d scale, sub;
+        pixelFactors(wl + x, b + x, v1, v2, t0, stretch, gainLast, scale, sub);
         const std::uint8_t* q = p + std::size_t(x) * std::size_t(bytes);
         std::uint8_t* o = out + std::size_t(x) * std::size_t(bytes);
         for (int c = 0; c < 3; ++c) {

@@ -45,8 +45,23 @@ std::optional<std::int64_t> iniInteger(const platform::IniProfile& ini, const ch
     return value;
 }
 
+// The thread count of a chain running beside another (see ChainRecord): its
+// share while the other runs, the whole team once the other has ended.
+struct ChainTeam {
+    int team = 0;
+    int share = 0;
+    const std::atomic<bool>* otherEnded = nullptr;
+    int threads() const { return otherEnded->load() ? team : share; }
+};
+// The team of the chain the calling thread runs, if any.
+thread_local const ChainTeam* tChainTeam = nullptr;
+
 // Rows of a pass in parallel; only the first worker reports, and a stop it
-// is told about makes every worker skip its remaining rows.
+// is told about makes every worker skip its remaining rows.  A chain's
+// rows go in slices, each started on the chain's current thread count: a
+// chain takes the threads of one that has ended within a slice instead of
+// at its next pass (passes cost unlike amounts, so the other chain may end
+// early in one).
 template <typename RowFn>
 bool parallelPassRows(int height, LevelPassProgress progress, void* context, RowFn&& fn)
 {
@@ -55,17 +70,27 @@ bool parallelPassRows(int height, LevelPassProgress progress, void* context, Row
     // Thread 0 may get no rows of a dynamic schedule: the worker that ends
     // the first row reports for the whole loop.
     std::atomic<int> reporter{-1};
-#pragma omp parallel for schedule(dynamic, 100) if (height >= 200)
-    for (int y = 0; y < height; ++y) {
-        if (stop.load(std::memory_order_relaxed))
-            continue;
-        fn(y);
-        const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-        int expected = -1;
-        const int me = omp_get_thread_num();
-        if (progress && (reporter.compare_exchange_strong(expected, me) || expected == me)
-            && !progress(context, n, height))
-            stop.store(true, std::memory_order_relaxed);
+    const bool parallel = height >= 200;
+    constexpr int kSlices = 8;
+    const int slice = tChainTeam ? std::max(200, (height + kSlices - 1) / kSlices) : std::max(height, 1);
+    for (int first = 0, last = 0; first < height; first = last) {
+        // Once the other chain has ended the rest goes in one loop.
+        const bool alone = !tChainTeam || tChainTeam->otherEnded->load();
+        if (tChainTeam)
+            omp_set_num_threads(tChainTeam->threads());
+        last = alone ? height : std::min(height, first + slice);
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+        for (int y = first; y < last; ++y) {
+            if (stop.load(std::memory_order_relaxed))
+                continue;
+            fn(y);
+            const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            int expected = -1;
+            const int me = omp_get_thread_num();
+            if (progress && (reporter.compare_exchange_strong(expected, me) || expected == me)
+                && !progress(context, n, height))
+                stop.store(true, std::memory_order_relaxed);
+        }
     }
     return !stop.load();
 }
@@ -114,61 +139,111 @@ __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* s
         out[i] = std::uint8_t(WholeQuotient(sums[i], inverse));
 }
 
+// Means of windows cut by one end of the row, each of its own count, as
+// whole quotients (as boxAverageRow's edges): the sums are end[0] -
+// start[i] (start[i] alone without an end; sign 0 then), the reciprocals
+// of the counts reciprocals[i * step].
+__attribute__((target_clones("avx2", "default"))) void edgeMeans(const int* start, const int* end, int sign,
+                                                                 const double* reciprocals, int step, int n,
+                                                                 std::uint8_t* out)
+{
+    if (sign == 0)
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(WholeQuotient(start[i], reciprocals[i]));
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(WholeQuotient(end[0] - start[i], reciprocals[i * step]));
+}
+
 bool hasAvx2();
 
 #if defined(__x86_64__)
 // prefix[x + 1] = prefix[x] + in[x] (prefix[0] set), eight at a time: the
 // sums within each half of the vector, the lower half's total added to the
-// upper one, then the running total.  Returns where it stopped.
-__attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in, int* prefix, int width)
+// upper one, then the running total.  Two rows at a time: each row's
+// running total waits on its last step, and the other row's step fills
+// the wait.  Returns where it stopped.
+__attribute__((target("avx2"), always_inline)) inline __m256i prefixStep(const std::uint8_t* in, __m256i carry)
 {
-    __m256i carry = _mm256_set1_epi32(prefix[0]);
+    __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+    return _mm256_add_epi32(v, carry);
+}
+
+__attribute__((target("avx2"))) int prefixSumsAvx2(const std::uint8_t* in0, const std::uint8_t* in1, int* prefix0,
+                                                   int* prefix1, int width)
+{
+    __m256i carry0 = _mm256_set1_epi32(prefix0[0]), carry1 = _mm256_set1_epi32(prefix1 ? prefix1[0] : 0);
+    const __m256i last = _mm256_set1_epi32(7);
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
-        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
-        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
-        const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
-        v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
-        v = _mm256_add_epi32(v, carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x + 1), v);
-        carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
-    }
+    if (prefix1)
+        for (; x + 8 <= width; x += 8) {
+            const __m256i v0 = prefixStep(in0 + x, carry0), v1 = prefixStep(in1 + x, carry1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix0 + x + 1), v0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix1 + x + 1), v1);
+            carry0 = _mm256_permutevar8x32_epi32(v0, last);
+            carry1 = _mm256_permutevar8x32_epi32(v1, last);
+        }
+    else
+        for (; x + 8 <= width; x += 8) {
+            const __m256i v0 = prefixStep(in0 + x, carry0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix0 + x + 1), v0);
+            carry0 = _mm256_permutevar8x32_epi32(v0, last);
+        }
     return x;
 }
 #endif
 
-// The box average of a row from its prefix sums: full windows through
-// fullBoxMeans, the shorter ones at the edges as whole quotients through
-// the reciprocals of their counts (reciprocals[k] = 1.0 / k).
-void boxAverageRow(const std::uint8_t* in, std::uint8_t* out, int width, int half, std::vector<int>& prefix,
-                   const double* reciprocals)
+// Prefix sums of one or two rows (in1 null for one) into prefix0 and
+// prefix1, width + 1 entries each.
+void prefixSums(const std::uint8_t* in0, const std::uint8_t* in1, int* prefix0, int* prefix1, int width)
 {
-    const int full = 2 * half + 1;
-    prefix.resize(std::size_t(width) + 1);
-    prefix[0] = 0;
+    prefix0[0] = 0;
+    if (in1)
+        prefix1[0] = 0;
     int x0 = 0;
 #if defined(__x86_64__)
     if (hasAvx2())
-        x0 = prefixSumsAvx2(in, prefix.data(), width);
+        x0 = prefixSumsAvx2(in0, in1, prefix0, in1 ? prefix1 : nullptr, width);
 #endif
     for (int x = x0; x < width; ++x)
-        prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + in[x];
+        prefix0[x + 1] = prefix0[x] + in0[x];
+    if (in1)
+        for (int x = x0; x < width; ++x)
+            prefix1[x + 1] = prefix1[x] + in1[x];
+}
+
+// The box average of a row from its prefix sums: full windows through
+// fullBoxMeans, the shorter ones at the edges as whole quotients through
+// the reciprocals of their counts (reciprocals[k] = 1.0 / k).
+void boxAverageRow(const int* prefix, std::uint8_t* out, int width, int half, const double* reciprocals)
+{
+    const int full = 2 * half + 1;
     auto edge = [&](int x) {
         const int lo = std::max(x - half, 0), hi = std::min(x + half + 1, width);
-        const int sum = prefix[std::size_t(hi)] - prefix[std::size_t(lo)], count = hi - lo;
+        const int sum = prefix[hi] - prefix[lo], count = hi - lo;
         out[x] = std::uint8_t(count == full ? std::min((sum + half + 1) / full, 255)
                                             : WholeQuotient(sum, reciprocals[count]));
     };
-    // Windows lie inside the row from x = half to width - half - 1.
+    // Windows lie inside the row from x = half to width - half - 1.  Those
+    // cut by one end only (most of the cut ones when the window is wide)
+    // go through edgeMeans.
     const int inner0 = std::min(half, width), inner1 = std::max(inner0, width - half);
-    for (int x = 0; x < inner0; ++x)
+    const int leftCut = std::clamp(width - half - 1, 0, inner0);
+    edgeMeans(prefix + half + 1, nullptr, 0, reciprocals + half + 1, 1, leftCut, out);
+    for (int x = leftCut; x < inner0; ++x)
         edge(x);
     if (inner1 > inner0)
-        fullBoxMeans(prefix.data() + inner0 + half + 1, prefix.data() + inner0 - half, inner1 - inner0, half,
-                     out + inner0);
-    for (int x = inner1; x < width; ++x)
+        fullBoxMeans(prefix + inner0 + half + 1, prefix + inner0 - half, inner1 - inner0, half, out + inner0);
+    const int rightCut = std::max(inner1, half);
+    for (int x = inner1; x < std::min(rightCut, width); ++x)
         edge(x);
+    if (rightCut < width)
+        edgeMeans(prefix + rightCut - half, prefix + width, 1, reciprocals + width + half - rightCut, -1,
+                  width - rightCut, out + rightCut);
 }
 
 // The planes a pass works in, kept from one pass of a chain to the next so
@@ -193,10 +268,20 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     std::vector<double> reciprocals(std::size_t(std::clamp(std::min(2 * half + 1, in.width), 1, 1 << 20)) + 1, 0.0);
     for (std::size_t k = 1; k < reciprocals.size(); ++k)
         reciprocals[k] = 1.0 / double(k);
-    parallelPassRows(in.height, nullptr, nullptr, [&](int y) {
+    // Rows two at a time (see prefixSumsAvx2).
+    parallelPassRows((in.height + 1) / 2, nullptr, nullptr, [&](int pair) {
         thread_local std::vector<int> prefix;
+        const std::size_t stride = std::size_t(in.width) + 1;
+        prefix.resize(2 * stride);
+        const int y = 2 * pair;
+        const bool two = y + 1 < in.height;
         const std::size_t row = std::size_t(y) * std::size_t(in.width);
-        boxAverageRow(in.pixels.data() + row, across.pixels.data() + row, in.width, half, prefix, reciprocals.data());
+        const std::uint8_t* first = in.pixels.data() + row;
+        prefixSums(first, two ? first + in.width : nullptr, prefix.data(), prefix.data() + stride, in.width);
+        boxAverageRow(prefix.data(), across.pixels.data() + row, in.width, half, reciprocals.data());
+        if (two)
+            boxAverageRow(prefix.data() + stride, across.pixels.data() + row + std::size_t(in.width), in.width, half,
+                          reciprocals.data());
     });
     LevelPlane& box = scratch.box;
     fit(box, in.width, in.height);
@@ -206,9 +291,12 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     // row, so every column of a block shares it.
     const int w = in.width, h = in.height;
     // Wider blocks read longer runs of each row (fewer streams for the
-    // prefetcher to follow), as long as every thread still gets two.
+    // prefetcher to follow), as long as every thread still gets two: the
+    // width over twice the threads, rounded up to whole cache lines (rounded
+    // down, three threads got seven blocks, one of them three).
     constexpr int kWidest = 1024;
-    const int block = std::clamp(w / (2 * std::max(1, omp_get_max_threads())) / 64 * 64, 256, kWidest);
+    const int halves = 2 * std::max(1, omp_get_max_threads());
+    const int block = std::clamp(((w + halves - 1) / halves + 63) & ~63, 256, kWidest);
     const int blocks = (w + block - 1) / block;
     const int full = 2 * half + 1;
 #pragma omp parallel for schedule(static) if (blocks > 1)
@@ -259,6 +347,13 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
     }
     return box;
 }
+
+// Inverse power weights of exponent 6 as scale / (divisor + k)^6, used
+// where they give the table's every entry.
+struct RationalWeights {
+    float divisor = 0;
+    float scale = 0;
+};
 
 // Weighted averages of a run of columns whose samples all lie inside the
 // picture, a block of pixels per (row, offset) so that the loads, the
@@ -453,6 +548,102 @@ __attribute__((target("avx2"))) int weightedAverageRun9Avx2(const std::uint8_t* 
     return x;
 }
 #undef VELMORA_AVX2_INLINE
+
+#define VELMORA_FMA_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
+
+// The inverse power weight scale / (divisor + k)^6 of differences k, cut to
+// whole numbers: the same float steps wherever it is used, so that a check
+// of every difference against the table holds for every pixel.
+VELMORA_FMA_INLINE __m256 rationalWeights(__m256 k, __m256 divisor, __m256 scale)
+{
+    const __m256 s = _mm256_add_ps(k, divisor);
+    const __m256 s2 = _mm256_mul_ps(s, s);
+    const __m256 s6 = _mm256_mul_ps(_mm256_mul_ps(s2, s2), s2);
+    return _mm256_round_ps(_mm256_div_ps(scale, s6), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+VELMORA_FMA_INLINE __m256 eightFloats(const std::uint8_t* at)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+
+// Eight pixels over the nine samples p with the weights computed instead of
+// looked up.  Every value is a whole number below 2^24 (weights at most
+// 4096, totals below 2^16, so sums below 2^24), so the float sums are the
+// integer ones, and the quotient truncates as in weightedAverageRunAvx2.
+VELMORA_FMA_INLINE __m256i nineRationalQuotients(const float* const* p, const std::uint8_t* src, int x,
+                                                 __m256 divisor, __m256 scale, __m256 c)
+{
+    const __m256 u = eightFloats(src + x);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 total = c, sum = _mm256_mul_ps(u, c);
+    for (int i = 0; i < 9; ++i) {
+        const __m256 b = _mm256_loadu_ps(p[i] + x);
+        const __m256 wt = rationalWeights(_mm256_and_ps(_mm256_sub_ps(b, u), magnitude), divisor, scale);
+        total = _mm256_add_ps(total, wt);
+        sum = _mm256_fmadd_ps(wt, b, sum);
+    }
+    const __m256 num = _mm256_add_ps(sum, _mm256_round_ps(_mm256_mul_ps(total, _mm256_set1_ps(0.5f)),
+                                                          _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return _mm256_cvttps_epi32(_mm256_div_ps(num, total));
+}
+
+// The usual grid of three rows by three offsets with inverse power weights
+// of exponent 6 that rationalWeightsMatch has found equal to the table, the
+// sampled rows as floats (each sample is converted once a row instead of
+// once for each of its three offsets).  Returns where it stopped.
+__attribute__((target("avx2,fma"))) int weightedAverageRun9Rational(const float* const* rows, const int* offsets,
+                                                                    const std::uint8_t* src, std::uint8_t* dst,
+                                                                    int x0, int x1, float divisor, float scale,
+                                                                    std::uint32_t centre)
+{
+    const float* p[9];
+    for (int r = 0; r < 3; ++r)
+        for (int o = 0; o < 3; ++o)
+            p[3 * r + o] = rows[r] + offsets[o];
+    const __m256 d = _mm256_set1_ps(divisor), s = _mm256_set1_ps(scale), c = _mm256_set1_ps(float(centre));
+    // Eight pixels a round: two rounds interleaved hold more values than
+    // there are registers.
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i q = nineRationalQuotients(p, src, x, d, s, c);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+
+// A row of bytes as floats, its first and last values repeated left and
+// right places beyond its ends.
+__attribute__((target("avx2"))) void paddedFloatRow(const std::uint8_t* row, int width, int left, int right,
+                                                    float* out)
+{
+    std::fill(out, out + left, float(row[0]));
+    float* mid = out + left;
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm256_storeu_ps(mid + x, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)))));
+    for (; x < width; ++x)
+        mid[x] = float(row[x]);
+    std::fill(mid + width, mid + width + right, float(row[width - 1]));
+}
+
+// Whether rationalWeights gives table[k] for every difference k from 0 to
+// 255.
+__attribute__((target("avx2,fma"))) bool rationalWeightsMatch(const std::uint32_t* table, float divisor, float scale)
+{
+    for (int k = 0; k < 256; k += 8) {
+        alignas(32) float w[8];
+        const __m256 ks = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        _mm256_store_ps(w, rationalWeights(ks, _mm256_set1_ps(divisor), _mm256_set1_ps(scale)));
+        for (int i = 0; i < 8; ++i)
+            if (w[i] != float(table[k + i]))
+                return false;
+    }
+    return true;
+}
+#undef VELMORA_FMA_INLINE
 #endif
 
 bool hasAvx2()
@@ -460,6 +651,16 @@ bool hasAvx2()
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
+#else
+    return false;
+#endif
+}
+
+bool hasAvx2Fma()
+{
+#if defined(__x86_64__)
+    static const bool fma = hasAvx2() && __builtin_cpu_supports("fma");
+    return fma;
 #else
     return false;
 #endif
@@ -503,10 +704,9 @@ struct ChainRecord {
     int woken = -1;
     // Chains on their own threads split the caller's thread count: each
     // runs its passes on its share while the other still runs, on all of
-    // them once the other has ended (0: the calling thread's own count).
-    int share = 0;
-    int team = 0;
-    const std::atomic<bool>* otherEnded = nullptr;
+    // them once the other has ended (team 0: the calling thread's own
+    // count).
+    ChainTeam threads;
 };
 
 bool chainProgress(void* record, int done, int total)
@@ -551,21 +751,64 @@ bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radi
 {
     LevelPlane current = std::move(input), next;
     PassScratch scratch;
+    tChainTeam = record.threads.team > 0 ? &record.threads : nullptr;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
-        if (record.team > 0)
-            omp_set_num_threads(record.otherEnded->load() ? record.team : record.share);
+        if (tChainTeam)
+            omp_set_num_threads(tChainTeam->threads());
         fit(next, current.width, current.height);
         const bool ok = kind == 0
                             ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
                             : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
-        if (!ok)
+        if (!ok) {
+            tChainTeam = nullptr;
             return false;
+        }
         ++record.passesDone;
         std::swap(current, next);
     }
+    tChainTeam = nullptr;
     output = std::move(current);
     return true;
 }
+
+#if defined(__x86_64__)
+// The channel minimum and maximum of 24-bit pixels, sixteen at a time: the
+// 48 bytes split into their three channels by byte shuffles.  Returns
+// where it stopped.
+__attribute__((target("avx2"))) int channelMinMax24(const std::uint8_t* row, int width, std::uint8_t* lo,
+                                                    std::uint8_t* hi)
+{
+    // masks[c][j]: lane i of channel c takes byte 3 i + c, found in the
+    // j-th 16 bytes.
+    alignas(16) std::int8_t masks[3][3][16];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c - 16 * j;
+                masks[c][j][i] = std::int8_t(at >= 0 && at < 16 ? at : -128);
+            }
+    auto mask = [&](int c, int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][j])); };
+    const __m128i m[3][3] = {{mask(0, 0), mask(0, 1), mask(0, 2)},
+                             {mask(1, 0), mask(1, 1), mask(1, 2)},
+                             {mask(2, 0), mask(2, 1), mask(2, 2)}};
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const std::uint8_t* p = row + 3 * x;
+        const __m128i a[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c)
+            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a[0], m[c][0]), _mm_shuffle_epi8(a[1], m[c][1])),
+                                      _mm_shuffle_epi8(a[2], m[c][2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + x),
+                         _mm_min_epu8(channel[0], _mm_min_epu8(channel[1], channel[2])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + x),
+                         _mm_max_epu8(channel[0], _mm_max_epu8(channel[1], channel[2])));
+    }
+    return x;
+}
+#endif
 
 // The 8-bit signals of an image: its samples (8-bit), high bytes (16-bit
 // grey), luminance, channel minimum and maximum.
@@ -585,7 +828,14 @@ bool extract(const CDIBRef& image, LevelPlane* luminance, LevelPlane* minimum, L
             const int bytes = bpp / 8;
             std::uint8_t* lo = minimum ? minimum->pixels.data() + base : nullptr;
             std::uint8_t* hi = maximum ? maximum->pixels.data() + base : nullptr;
-            for (int x = 0; x < w; ++x, row += bytes) {
+            int x = 0;
+#if defined(__x86_64__)
+            if (bytes == 3 && lo && hi && hasAvx2()) {
+                x = channelMinMax24(row, w, lo, hi);
+                row += 3 * x;
+            }
+#endif
+            for (; x < w; ++x, row += bytes) {
                 if (lo)
                     lo[x] = std::min(row[0], std::min(row[1], row[2]));
                 if (hi)
@@ -779,10 +1029,24 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
     const std::uint64_t samples = std::uint64_t(offsets.size()) * offsets.size();
     const bool narrowSums = std::uint64_t(centre) + samples * 4096 < 8'000'000;
     const bool smallTotals = std::uint64_t(centre) + samples * 4096 < 65536;
+    // The inverse power weights of the usual exponent are cheaper to work
+    // out than to look up (eight lookups cost as much as a dozen float
+    // steps); the float steps are used only where they give every entry of
+    // the table, so the pixels stay the same.
+    std::optional<RationalWeights> rational;
+#if defined(__x86_64__)
+    if (kind == 2 && smallTotals && samples == 9 && tuning.GiwoPow100000 == 100000
+        && tuning.GiwoExp100000 == 600000 && hasAvx2Fma()) {
+        const double divisor = std::max(1, tuning.GiwoDivFac);
+        const RationalWeights r{float(divisor), float(4096.0 * std::pow(divisor, 6.0))};
+        if (rationalWeightsMatch(weights + 256, r.divisor, r.scale))
+            rational = r;
+    }
+#endif
     // Weights even in the difference (as all three kinds give them) can be
     // looked up two at a time.
     std::vector<std::uint32_t> pairs;
-    if (narrowSums && hasAvx2() && samples >= 2) {
+    if (!rational && narrowSums && hasAvx2() && samples >= 2) {
         bool even = true;
         for (int k = 1; k < 256 && even; ++k)
             even = weights[256 + k] == weights[256 - k];
@@ -794,6 +1058,12 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         }
     }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
+    // Float copies of box rows are kept for the rows an offset away where
+    // the offset is short (the copies of 2 offset + 1 rows then fit the
+    // core's cache); each pass has its own number for their tags.
+    static std::atomic<std::uint64_t> passes{0};
+    const std::uint64_t passNumber = passes.fetch_add(1) + 1;
+    const bool keepRows = offsets.size() == 3 && offsets[0] == -offsets[2] && offsets[1] == 0 && offsets[2] <= 8;
     return parallelPassRows(h, progress, context, [&](int y) {
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
@@ -815,6 +1085,43 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
                 }
             dst[x] = std::uint8_t((sum + total / 2) / total);
         };
+#if defined(__x86_64__)
+        if (rational && w > 0) {
+            // A box row is sampled by the rows an offset above and below
+            // too: with short offsets its float copy is kept for them, in
+            // the slot of its row number modulo 2 offset + 1 (the three
+            // rows of one pixel row never share a slot), tagged with the
+            // pass and the row.
+            struct FloatRows {
+                std::vector<float> data;
+                std::vector<std::uint64_t> pass;
+                std::vector<int> row;
+            };
+            thread_local FloatRows kept;
+            const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
+            const int places = keepRows ? 2 * offsets.back() + 1 : 3;
+            kept.data.resize(std::size_t(places) * span);
+            kept.pass.resize(std::size_t(places));
+            kept.row.resize(std::size_t(places));
+            const float* paddedRows[3];
+            for (std::size_t r = 0; r < 3; ++r) {
+                const int boxRow = std::clamp(y + offsets[r], 0, h - 1);
+                const std::size_t place = std::size_t(keepRows ? boxRow % places : int(r));
+                float* at = kept.data.data() + place * span;
+                if (!keepRows || kept.pass[place] != passNumber || kept.row[place] != boxRow) {
+                    paddedFloatRow(rows[r], w, left, right, at);
+                    kept.pass[place] = passNumber;
+                    kept.row[place] = boxRow;
+                }
+                paddedRows[r] = at + left;
+            }
+            const int stop = weightedAverageRun9Rational(paddedRows, offsets.data(), src, dst, 0, w,
+                                                         rational->divisor, rational->scale, centre);
+            for (int x = stop; x < w; ++x)
+                one(x, true);
+            return;
+        }
+#endif
         if (narrowSums && w > 0) {
             // The sampled rows with their edge pixels repeated as far as the
             // window reaches, so that every column takes the quick road.
@@ -949,11 +1256,11 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             records[i].fraction = &fractions[i];
             records[i].wake = &wake;
             records[i].lock = &lock;
-            records[i].team = team;
-            records[i].otherEnded = &ended[1 - i];
+            records[i].threads.team = team;
+            records[i].threads.otherEnded = &ended[1 - i];
         }
-        records[0].share = ChainThreadShare(int(blackRadii.size()), int(whiteRadii.size()), team);
-        records[1].share = team - records[0].share;
+        records[0].threads.share = ChainThreadShare(int(blackRadii.size()), int(whiteRadii.size()), team);
+        records[1].threads.share = team - records[0].threads.share;
         int started = 0;
         try {
             for (; started < 2; ++started)

@@ -2,7 +2,7 @@
 
 #include "pimage/CDIB.h"
 #include "pimage/CFilterParams.h"
-#include "platform/UninitialisedAllocator.h"
+#include "gfx/CachedBlockAllocator.h"
 
 #include <vector>
 
@@ -36,8 +36,9 @@ LocalLevelsTuning LoadLocalLevelsTuning();
 std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning& tuning);
 
 // The bytes of a plane; every plane is written whole before it is read,
-// so new bytes are left unset.
-using LevelPixels = std::vector<std::uint8_t, platform::UninitialisedAllocator<std::uint8_t>>;
+// so new bytes are left unset.  A chain makes and drops several planes of
+// the picture's size: they come from the block cache, not fresh pages.
+using LevelPixels = std::vector<std::uint8_t, gfx::CachedBlockAllocator<std::uint8_t>>;
 
 // One 8-bit plane: width x height bytes, rows in stored order.
 struct LevelPlane {
