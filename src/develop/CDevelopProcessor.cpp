@@ -663,8 +663,10 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     if (NeedsDetailStage(settings, r)) {
         if (!enter(kDetailShare))
             return CDIBRef();
-        image = ApplyDetail(image, nullptr, settings, true, image.Get() == input.Get(), true, false, pimage::SIZE{},
-                            false);
+        // Handed over, so that a picture this chain made alone can be
+        // sharpened in place.
+        const bool isSource = image.Get() == input.Get();
+        image = ApplyDetail(std::move(image), nullptr, settings, true, isSource, true, false, pimage::SIZE{}, false);
         if (image.IsEmpty())
             return CDIBRef();
     }

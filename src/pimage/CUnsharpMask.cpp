@@ -347,10 +347,10 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
             auto* words = reinterpret_cast<std::uint16_t*>(out);
             // Written in place, the converter's 0 would be the source's alpha
             // lost for good; keep it.
-            std::vector<std::uint16_t> alpha;
-            if (&output == input.Get())
-                for (int x = 0; x < cols; ++x)
-                    alpha.push_back(words[4 * x + 3]);
+            thread_local std::vector<std::uint16_t> alpha;
+            alpha.resize(&output == input.Get() ? std::size_t(cols) : 0);
+            for (std::size_t x = 0; x < alpha.size(); ++x)
+                alpha[x] = words[4 * x + 3];
             from16.ConvertRow(Y16.data(), reinterpret_cast<const std::uint16_t*>(planes_[1]->GetRow(y + pr)) + pc,
                               reinterpret_cast<const std::uint16_t*>(planes_[2]->GetRow(y + pr)) + pc, words, cols, 4);
             for (std::size_t x = 0; x < alpha.size(); ++x)

@@ -88,6 +88,8 @@ int CopyAlphaChannel(const CDIBRef& s, const CDIBRef& d)
 {
     if (s.IsEmpty() || d.IsEmpty() || !s->HasSameSize(d) || !s->HasAlpha() || s->GetPixelFormat() != d->GetPixelFormat())
         return 0;
+    if (s.Get() == d.Get())
+        return 1; // an image filtered in place kept its own alpha
     const int w = s->GetWidth();
     const bool bytes = s->GetBitCount() == 32;
     gfx::parallelMemoryRows(s->GetHeight(), [&](int y) {
