@@ -122,6 +122,37 @@ inline void transpose8x8(const std::uint8_t* const* from, std::uint8_t* const* t
 #endif
 }
 
+// The same for 16-bit samples (rows of eight words).
+inline void transpose8x8(const std::uint16_t* const* from, std::uint16_t* const* to)
+{
+#if defined(__SSE2__)
+    __m128i a[8];
+    for (int i = 0; i < 8; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i]));
+    __m128i t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+        t[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+    }
+    // u[0..3]: columns 0-1, 2-3, 4-5, 6-7 of rows 0-3; u[4..7] of rows 4-7.
+    for (int half = 0; half < 2; ++half) {
+        const __m128i* q = t + 4 * half;
+        u[4 * half] = _mm_unpacklo_epi32(q[0], q[2]);
+        u[4 * half + 1] = _mm_unpackhi_epi32(q[0], q[2]);
+        u[4 * half + 2] = _mm_unpacklo_epi32(q[1], q[3]);
+        u[4 * half + 3] = _mm_unpackhi_epi32(q[1], q[3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2 * c]), _mm_unpacklo_epi64(u[c], u[c + 4]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_unpackhi_epi64(u[c], u[c + 4]));
+    }
+#else
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 8; ++c)
+            to[c][i] = from[i][c];
+#endif
+}
+
 template <typename Sample, int C, bool Integer>
 struct LineFilter {
     using Sum = std::conditional_t<Integer, std::int64_t, float>;
@@ -329,17 +360,17 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             acrossRows[std::size_t(x)] = across.data() + std::size_t(x) * lanes;
             alongRows[std::size_t(x)] = along.data() + std::size_t(x) * lanes;
         }
-        // Bytes of one sample a pixel go across and back in blocks of 8 x 8;
-        // the rest a sample at a time.
-        const bool blocks = sizeof(Sample) == 1 && C == 1;
+        // Samples of one channel go across and back in blocks of 8 x 8; the
+        // rest a sample at a time.
+        const bool blocks = C == 1;
         const int blockRows = blocks ? rows / 8 * 8 : 0, blockColumns = blocks ? W / 8 * 8 : 0;
         for (int k = 0; k < blockRows; k += 8)
             for (int x = 0; x < blockColumns; x += 8) {
-                const std::uint8_t* from[8];
-                std::uint8_t* to[8];
+                const Sample* from[8];
+                Sample* to[8];
                 for (int i = 0; i < 8; ++i) {
-                    from[i] = reinterpret_cast<const std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
-                    to[i] = reinterpret_cast<std::uint8_t*>(across.data() + std::size_t(x + i) * lanes + k);
+                    from[i] = out[std::size_t(y0 + k + i)] + x;
+                    to[i] = across.data() + std::size_t(x + i) * lanes + k;
                 }
                 transpose8x8(from, to);
             }
@@ -359,11 +390,11 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
         }
         for (int k = 0; k < blockRows; k += 8)
             for (int x = 0; x < blockColumns; x += 8) {
-                const std::uint8_t* from[8];
-                std::uint8_t* to[8];
+                const Sample* from[8];
+                Sample* to[8];
                 for (int i = 0; i < 8; ++i) {
-                    from[i] = reinterpret_cast<const std::uint8_t*>(along.data() + std::size_t(x + i) * lanes + k);
-                    to[i] = reinterpret_cast<std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
+                    from[i] = along.data() + std::size_t(x + i) * lanes + k;
+                    to[i] = out[std::size_t(y0 + k + i)] + x;
                 }
                 transpose8x8(from, to);
             }
