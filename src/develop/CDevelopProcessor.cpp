@@ -359,8 +359,14 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             break;
         }
     }
-    if (!result.IsEmpty() && !settings->m_skipStyle)
+    // The style stage makes a 64-bit input opaque first: a picture it hands
+    // back as it got it needs no second pass over its alpha.
+    bool opaque = false;
+    if (!result.IsEmpty() && !settings->m_skipStyle) {
+        const pimage::CDIB* styled = result.Get();
         result = RunStyleStage(result, *settings, sizeOf(result));
+        opaque = !result.IsEmpty() && result.Get() == styled && result->GetBitCount() == 64;
+    }
     // A region of interest the chain did not render alone is cut from the
     // whole picture.
     if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered) {
@@ -375,7 +381,8 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             result = cropTopDown(result, m_request.Rect);
         }
     }
-    if (!result.IsEmpty() &&
+    // (A region cut from it keeps its alpha.)
+    if (!result.IsEmpty() && !opaque &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
         pimage::SetDIBAlpha(result, 1.0f);
     m_pLastParams->Assign(*settings);
