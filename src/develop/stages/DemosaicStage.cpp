@@ -78,6 +78,10 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
     // or cached mosaic half demosaiced.
     p.inPlace = useInputAsIs ? 0 : 1;
     CDIBRef result = m_pDemosaik->Apply(working, &p);
+    // The filter holds on to the last picture it worked on; a fresh one
+    // (it keeps nothing else between runs) lets that picture go as soon as
+    // the chain is done with it instead of when this processor goes.
+    m_pDemosaik = std::make_unique<CDemosaik>();
     if (!result.IsEmpty())
         result->AddUserFlags(kMarkDemosaiced);
     return result;
