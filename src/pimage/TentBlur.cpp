@@ -5,12 +5,16 @@
 #include "gfx/Parallel.h"
 
 #include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -282,6 +286,39 @@ struct Shared {
 
 // Both passes over row tables; the one-block forms hand their rows in the
 // same way.
+// Pass 1 writes narrow blocks of columns down every row, so on a fresh
+// target all workers fault on the same pages at once and queue on their
+// page-table locks; the target's pages are made present first instead, each
+// worker taking a run of whole rows.  Contents are left as they are.
+template <typename Sample>
+void populateRows(const std::vector<Sample*>& rows, int height, std::size_t rowBytes, int workers)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || std::size_t(height) * rowBytes < (std::size_t(1) << 22))
+        return;
+    constexpr int kRowsAPiece = 64;
+    const int pieces = (height + kRowsAPiece - 1) / kRowsAPiece;
+    gfx::runRowChunks(pieces, workers, 1, [&](int piece, int) {
+        const int y0 = piece * kRowsAPiece, y1 = std::min(height, y0 + kRowsAPiece);
+        std::uintptr_t lo = UINTPTR_MAX, hi = 0;
+        for (int y : {y0, y1 - 1}) {
+            const auto at = reinterpret_cast<std::uintptr_t>(rows[std::size_t(y)]);
+            lo = std::min(lo, at);
+            hi = std::max(hi, at + rowBytes);
+        }
+        // Only when the rows lie in one run of memory (not strips).
+        if (hi - lo > std::size_t(y1 - y0) * rowBytes * 2)
+            return true;
+        lo &= ~std::uintptr_t(page - 1);
+        (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+        return true;
+    });
+#else
+    (void)rows, (void)height, (void)rowBytes, (void)workers;
+#endif
+}
+
 template <typename Sample, int C, bool Integer>
 int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params, const Tent& tent, bool roundHalf)
 {
@@ -313,6 +350,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             shared.goOn.store(0, std::memory_order_relaxed);
     };
 
+    populateRows(out, H, std::size_t(W) * C * sizeof(Sample), T);
     // Pass 1: down the columns, source into target, a block of pixel
     // columns at a time; blocks narrow enough for every worker to get a few.
     const int block = std::clamp(W / std::max(1, 4 * T), 32, 256);
