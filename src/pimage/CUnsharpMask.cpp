@@ -210,24 +210,28 @@ CDIBRef CUnsharpMask::getBlurredLuma(float radius, const CUnsharpMaskParams& p)
     const CRGBToYCbCr16 to16;
     // Both keys are summed as the plane is made, while its rows and the
     // source's are at hand.
+    // Four rows a step, for the checksums' sake (see RowChecksums::AddRows).
     RowChecksums sourceSums(*input), lumaSums(*luma);
-    const bool ok = ForEachRowShared(0, h, [&](int y, int worker) {
-        if (bits == 64) {
-            thread_local std::vector<std::uint16_t> cb, cr;
-            cb.resize(std::size_t(w));
-            cr.resize(std::size_t(w));
-            to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y)),
-                            reinterpret_cast<std::uint16_t*>(luma->GetRow(y)), cb.data(), cr.data(), w, 4);
-        } else {
-            thread_local std::vector<std::uint8_t> cb, cr;
-            cb.resize(std::size_t(w));
-            cr.resize(std::size_t(w));
-            to8.ConvertRow(input->GetRow(y), luma->GetRow(y), cb.data(), cr.data(), w, bits / 8);
+    const bool ok = ForEachRowShared(0, (h + 3) / 4, [&](int g, int worker) {
+        const int y0 = 4 * g, rows = std::min(4, h - y0);
+        for (int y = y0; y < y0 + rows; ++y) {
+            if (bits == 64) {
+                thread_local std::vector<std::uint16_t> cb, cr;
+                cb.resize(std::size_t(w));
+                cr.resize(std::size_t(w));
+                to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y)),
+                                reinterpret_cast<std::uint16_t*>(luma->GetRow(y)), cb.data(), cr.data(), w, 4);
+            } else {
+                thread_local std::vector<std::uint8_t> cb, cr;
+                cb.resize(std::size_t(w));
+                cr.resize(std::size_t(w));
+                to8.ConvertRow(input->GetRow(y), luma->GetRow(y), cb.data(), cr.data(), w, bits / 8);
+            }
         }
         if (!key)
-            sourceSums.AddRow(y);
-        lumaSums.AddRow(y);
-        return worker != 0 || y % 10 != 0 || report(p, m_[1], m_[2], y, h);
+            sourceSums.AddRows(y0, rows);
+        lumaSums.AddRows(y0, rows);
+        return worker != 0 || g % 3 != 0 || report(p, m_[1], m_[2], y0, h);
     });
     if (!ok)
         return CDIBRef();

@@ -21,18 +21,32 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v)
     return h * 0xFF51AFD7ED558CCDull;
 }
 
+// The sums of N rows of the same length, side by side.
+template <int N>
+void rowChecksums(const std::uint8_t* const* rows, std::size_t bytes, std::uint64_t* sums)
+{
+    std::uint64_t h[N];
+    for (int k = 0; k < N; ++k)
+        h[k] = 0xCBF29CE484222325ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8)
+        for (int k = 0; k < N; ++k) {
+            std::uint64_t v;
+            std::memcpy(&v, rows[k] + i, 8);
+            h[k] = mix(h[k], v);
+        }
+    for (int k = 0; k < N; ++k) {
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, rows[k] + i, bytes - i);
+        sums[k] = mix(h[k], tail ^ bytes);
+    }
+}
+
 std::uint64_t rowChecksum(const std::uint8_t* row, std::size_t bytes)
 {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, row + i, 8);
-        h = mix(h, v);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, row + i, bytes - i);
-    return mix(h, tail ^ bytes);
+    std::uint64_t sum;
+    rowChecksums<1>(&row, bytes, &sum);
+    return sum;
 }
 
 } // namespace
@@ -46,6 +60,20 @@ RowChecksums::RowChecksums(const CDIB& image)
 void RowChecksums::AddRow(int y)
 {
     rows_[std::size_t(y)] = rowChecksum(image_.GetRow(y), bytes_);
+}
+
+void RowChecksums::AddRows(int first, int count)
+{
+    constexpr int kSideBySide = 4;
+    int y = first;
+    for (; y + kSideBySide <= first + count; y += kSideBySide) {
+        const std::uint8_t* rows[kSideBySide];
+        for (int k = 0; k < kSideBySide; ++k)
+            rows[k] = image_.GetRow(y + k);
+        rowChecksums<kSideBySide>(rows, bytes_, rows_.data() + y);
+    }
+    for (; y < first + count; ++y)
+        AddRow(y);
 }
 
 std::uint64_t RowChecksums::Sum() const
@@ -67,7 +95,8 @@ std::uint64_t ImageChecksum(const CDIBRef& image)
     if (image.IsEmpty())
         return 0;
     RowChecksums sums(*image);
-    gfx::parallelRows(image->GetHeight(), [&](int y) { sums.AddRow(y); });
+    const int h = image->GetHeight();
+    gfx::parallelRows((h + 3) / 4, [&](int g) { sums.AddRows(4 * g, std::min(4, h - 4 * g)); });
     return sums.Sum();
 }
 

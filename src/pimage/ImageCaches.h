@@ -36,6 +36,9 @@ class RowChecksums {
 public:
     explicit RowChecksums(const CDIB& image);
     void AddRow(int y);
+    // Rows first .. first + count - 1, several side by side: each row's sum
+    // is a serial chain, and a few chains at once overlap.
+    void AddRows(int first, int count);
     std::uint64_t Sum() const;
 
 private:

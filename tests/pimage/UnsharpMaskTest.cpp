@@ -136,6 +136,12 @@ TEST_F(UnsharpTest, RowChecksumsGiveTheImageChecksum)
         for (int y : {3, 0, 8, 1, 7, 2, 6, 4, 5})
             sums.AddRow(y);
         EXPECT_EQ(sums.Sum(), ImageChecksum(image)) << bpp;
+        // Rows side by side, in runs of every length up to past four.
+        RowChecksums runs(*image);
+        runs.AddRows(4, 5);
+        runs.AddRows(0, 1);
+        runs.AddRows(1, 3);
+        EXPECT_EQ(runs.Sum(), ImageChecksum(image)) << bpp;
     }
 }
 
