@@ -379,13 +379,10 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
             auto* words = reinterpret_cast<std::uint16_t*>(out);
             // Written in place, the converter's 0 would be the source's alpha
             // lost for good; keep it.
-            thread_local std::vector<std::uint16_t> alpha;
-            alpha.resize(&output == input.Get() ? std::size_t(cols) : 0);
-            for (std::size_t x = 0; x < alpha.size(); ++x)
-                alpha[x] = words[4 * x + 3];
-            from16.ConvertRow(Y16.data(), cb16.data(), cr16.data(), words, cols, 4);
-            for (std::size_t x = 0; x < alpha.size(); ++x)
-                words[4 * x + 3] = alpha[x];
+            if (&output == input.Get())
+                from16.ConvertRowKeepingAlpha(Y16.data(), cb16.data(), cr16.data(), words, cols);
+            else
+                from16.ConvertRow(Y16.data(), cb16.data(), cr16.data(), words, cols, 4);
         } else {
             from8.ConvertRow(Y8.data(), cb8.data(), cr8.data(), out, cols, bpp);
             if (!masks.overlay.IsEmpty() && active)

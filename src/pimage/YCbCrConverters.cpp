@@ -89,13 +89,13 @@ template <int Step>
         toYCbCr16Pixel(s + Step * i, y + i, cb + i, cr + i);
 }
 
-template <int Step>
+template <int Step, bool ClearFourth = Step >= 4>
 [[gnu::always_inline]] inline void fromYCbCr16(const std::uint16_t* __restrict y, const std::uint16_t* __restrict cb,
                                                const std::uint16_t* __restrict cr, std::uint16_t* __restrict d,
                                                int count)
 {
     for (int i = 0; i < count; ++i)
-        fromYCbCr16Pixel<Step >= 4>(y[i], cb[i], cr[i], d + Step * i);
+        fromYCbCr16Pixel<ClearFourth>(y[i], cb[i], cr[i], d + Step * i);
 }
 
 __attribute__((target_clones("avx2", "default"))) void toYCbCr16x3(const std::uint16_t* s, std::uint16_t* y,
@@ -122,6 +122,14 @@ __attribute__((target_clones("avx2", "default"))) void fromYCbCr16x4(const std::
                                                                      int count)
 {
     fromYCbCr16<4>(y, cb, cr, d, count);
+}
+
+__attribute__((target_clones("avx2", "default"))) void fromYCbCr16x4KeepingAlpha(const std::uint16_t* y,
+                                                                                 const std::uint16_t* cb,
+                                                                                 const std::uint16_t* cr,
+                                                                                 std::uint16_t* d, int count)
+{
+    fromYCbCr16<4, false>(y, cb, cr, d, count);
 }
 
 } // namespace
@@ -166,6 +174,12 @@ void CYCbCrToRGB16::ConvertRow(const std::uint16_t* y, const std::uint16_t* cb, 
     else
         for (int i = 0; i < count; ++i, d += step)
             step >= 4 ? fromYCbCr16Pixel<true>(y[i], cb[i], cr[i], d) : fromYCbCr16Pixel<false>(y[i], cb[i], cr[i], d);
+}
+
+void CYCbCrToRGB16::ConvertRowKeepingAlpha(const std::uint16_t* y, const std::uint16_t* cb, const std::uint16_t* cr,
+                                           std::uint16_t* d, int count) const
+{
+    fromYCbCr16x4KeepingAlpha(y, cb, cr, d, count);
 }
 
 std::uint8_t Median5(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint8_t e)

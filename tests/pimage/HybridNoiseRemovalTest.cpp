@@ -81,6 +81,18 @@ TEST(YCbCr, SixteenBitRowsMatchOnePixelAtATime)
             if (step == 4)
                 wrong += out[std::size_t(i * step + 3)] != 0;
         }
+        if (step == 4) {
+            // Keeping alpha: the same colour words, the fourth left alone.
+            std::vector<std::uint16_t> kept(std::size_t((n + 1) * 4));
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                kept[i] = std::uint16_t(i * 31);
+            CYCbCrToRGB16().ConvertRowKeepingAlpha(y.data(), cb.data(), cr.data(), kept.data(), n);
+            for (int i = 0; i <= n; ++i)
+                for (int s = 0; s < 4; ++s) {
+                    const std::size_t at = std::size_t(i * 4 + s);
+                    wrong += kept[at] != (s == 3 || i == n ? std::uint16_t(at * 31) : out[at]);
+                }
+        }
         // Cb and Cr were overwritten above: check them on a second pass.
         std::vector<std::uint16_t> y2(n), cb2(n), cr2(n);
         CRGBToYCbCr16().ConvertRow(px.data(), y2.data(), cb2.data(), cr2.data(), n, step);
