@@ -288,8 +288,8 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
     // every difference serves them all.
     const int top = sixteen ? 65535 : 255;
     // Held to +-top, which leaves every clamped sum as it was, in 16 bits
-    // for 8-bit samples so the table stays small.
-    std::vector<std::int64_t> corrections;
+    // for 8-bit samples and 32 for 16-bit ones so the table stays small.
+    std::vector<std::int32_t> corrections;
     std::vector<std::int16_t> corrections8;
     if (!active) {
         const std::size_t size = 2 * std::size_t(top) + 1;
@@ -297,7 +297,7 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
         for (int d = -top; d <= top; ++d) {
             const std::int64_t c = base.Correction(d);
             if (sixteen)
-                corrections[std::size_t(d + top)] = c;
+                corrections[std::size_t(d + top)] = std::int32_t(std::clamp<std::int64_t>(c, -top, top));
             else
                 corrections8[std::size_t(d + top)] = std::int16_t(std::clamp<std::int64_t>(c, -top, top));
         }
