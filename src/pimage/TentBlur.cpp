@@ -1,19 +1,17 @@
 #include "pimage/TentBlur.h"
+#include "platform/PopulatePages.h"
 #include "platform/Trace.h"
 
 #include "pimage/ClassicFilterParams.h"
 #include "gfx/Parallel.h"
 
 #include <omp.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <cmath>
 #include <vector>
@@ -293,9 +291,7 @@ struct Shared {
 template <typename Sample>
 void populateRows(const std::vector<Sample*>& rows, int height, std::size_t rowBytes, int workers)
 {
-#if defined(MADV_POPULATE_WRITE)
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page <= 0 || std::size_t(height) * rowBytes < (std::size_t(1) << 22))
+    if (std::size_t(height) * rowBytes < (std::size_t(1) << 22))
         return;
     constexpr int kRowsAPiece = 64;
     const int pieces = (height + kRowsAPiece - 1) / kRowsAPiece;
@@ -310,13 +306,9 @@ void populateRows(const std::vector<Sample*>& rows, int height, std::size_t rowB
         // Only when the rows lie in one run of memory (not strips).
         if (hi - lo > std::size_t(y1 - y0) * rowBytes * 2)
             return true;
-        lo &= ~std::uintptr_t(page - 1);
-        (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+        platform::PopulatePages(reinterpret_cast<void*>(lo), hi - lo);
         return true;
     });
-#else
-    (void)rows, (void)height, (void)rowBytes, (void)workers;
-#endif
 }
 
 template <typename Sample, int C, bool Integer>
