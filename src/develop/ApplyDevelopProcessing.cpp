@@ -89,8 +89,8 @@ CDIBRef ApplyDevelopProcessing(const DevelopEntryArgs& args)
         qDebug("ApplyDevelopProcessing: Failed!");
         return result;
     }
-    if (raw && result->GetPixelFormat() == pimage::PF_RGBA64)
-        pimage::SetDIBAlpha(result, 1.0f);
+    // The processor handles alpha itself (no repair after its run): its run
+    // left a 16-bit colour result opaque, so no further pass is needed here.
     return result;
 }
 

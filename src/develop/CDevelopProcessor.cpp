@@ -359,8 +359,14 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             break;
         }
     }
-    if (!result.IsEmpty() && !settings->m_skipStyle)
+    // The style stage makes a 64-bit input opaque first: a picture it hands
+    // back as it got it needs no second pass over its alpha.
+    bool opaque = false;
+    if (!result.IsEmpty() && !settings->m_skipStyle) {
+        const pimage::CDIB* styled = result.Get();
         result = RunStyleStage(result, *settings, sizeOf(result));
+        opaque = !result.IsEmpty() && result.Get() == styled && result->GetBitCount() == 64;
+    }
     // A region of interest the chain did not render alone is cut from the
     // whole picture.
     if (!result.IsEmpty() && !IsRectEmpty(m_request.Rect) && !m_regionRendered) {
@@ -375,7 +381,8 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
             result = cropTopDown(result, m_request.Rect);
         }
     }
-    if (!result.IsEmpty() &&
+    // (A region cut from it keeps its alpha.)
+    if (!result.IsEmpty() && !opaque &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
         pimage::SetDIBAlpha(result, 1.0f);
     m_pLastParams->Assign(*settings);
@@ -663,8 +670,10 @@ CDIBRef CDevelopProcessor::RunFullChain(const CDIBRef& input, const CDevelopPara
     if (NeedsDetailStage(settings, r)) {
         if (!enter(kDetailShare))
             return CDIBRef();
-        image = ApplyDetail(image, nullptr, settings, true, image.Get() == input.Get(), true, false, pimage::SIZE{},
-                            false);
+        // Handed over, so that a picture this chain made alone can be
+        // sharpened in place.
+        const bool isSource = image.Get() == input.Get();
+        image = ApplyDetail(std::move(image), nullptr, settings, true, isSource, true, false, pimage::SIZE{}, false);
         if (image.IsEmpty())
             return CDIBRef();
     }

@@ -202,6 +202,22 @@ void CDIBFactory::Unregister(const void* address, std::int64_t size, const CDIB*
     }
 }
 
+bool CDIBFactory::IsSoleHandle(const CDIBRef& image)
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (image.IsEmpty() || image->IsView() || image->IsBorrowed())
+        return false;
+    int registered = 0;
+    if (const auto it = registry_.find(image->GetAddress()); it != registry_.end()) {
+        for (const DIBRegistration& r : it->second) {
+            if (r.dib != image)
+                return false;
+            ++registered;
+        }
+    }
+    return image.UseCount() == 1 + registered;
+}
+
 int CDIBFactory::RegistrationCount()
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);

@@ -37,6 +37,12 @@ public:
     bool StripsAllowed() const { return stripsAllowed_.load(); }
     void SetStripsAllowed(bool allowed) { stripsAllowed_.store(allowed); }
 
+    // True when image is the one handle of its picture besides the
+    // registry's, and the picture's rows are its own (no view, no borrowed
+    // rows, no other image over its block): a filter may then change it in
+    // place without anyone else seeing it.
+    bool IsSoleHandle(const CDIBRef& image);
+
     // Registered images (for tests and the report).
     int RegistrationCount();
 

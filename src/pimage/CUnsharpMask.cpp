@@ -6,6 +6,7 @@
 #include "pimage/CGaussianBlur.h"
 #include "pimage/CResample.h"
 #include "pimage/CAdjustmentMaskSets.h"
+#include "pimage/ImageCaches.h"
 #include "pimage/MulDiv.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/RowBlocks.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace pimage {
@@ -163,9 +165,9 @@ void CUnsharpMask::SetCacheEnabled(bool enable)
 void CUnsharpMask::ClearCaches()
 {
     edgeMask_.Reset();
-    for (CDIBRef& plane : planes_)
-        plane.Reset();
+    luma_.Reset();
     planesSource_ = CachedImageKey{};
+    lumaKey_ = CachedImageKey{};
     maskSource_ = CachedImageKey{};
     blurCache.Clear();
 }
@@ -184,47 +186,60 @@ CDIBRef CUnsharpMask::getBlurredLuma(float radius, const CUnsharpMaskParams& p)
     const int bits = input->GetBitCount();
     if (bits == 8 || bits == 16)
         return GetBlurredImage(input, radius, 0, p.progressCallback, p.progressContext, m_[2], m_[3]);
-    // The planes and their blur are reused only for the image they came from.
-    const CachedImageKey key = CachedImageKey::Of(input);
-    if (!planes_[0].IsEmpty() && key == planesSource_)
-        return GetBlurredImage(planes_[0], radius, 0, p.progressCallback, p.progressContext, m_[2], m_[3]);
-    for (CDIBRef& plane : planes_)
-        plane.Reset();
+    // The luma plane and its blur are reused only for the image they came
+    // from; it is private and never changes once made, so its own key is
+    // worked out once.
+    std::optional<CachedImageKey> key;
+    if (!luma_.IsEmpty()) {
+        key = CachedImageKey::Of(input);
+        if (*key == planesSource_)
+            return blurCache.Get(luma_, lumaKey_, radius, 0, p.progressCallback, p.progressContext, m_[2], m_[3]);
+    }
+    luma_.Reset();
     planesSource_ = CachedImageKey{};
+    lumaKey_ = CachedImageKey{};
     blurCache.Clear();
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
     if (!factory || (bits != 24 && bits != 32 && bits != 64))
         return CDIBRef();
     const int w = input->GetWidth(), h = input->GetHeight();
-    for (CDIBRef& plane : planes_) {
-        plane = bits == 64 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : factory->GetDIB(w, h, 8);
-        if (plane.IsEmpty()) {
-            for (CDIBRef& q : planes_)
-                q.Reset();
-            return CDIBRef();
-        }
-    }
+    CDIBRef luma = bits == 64 ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : factory->GetDIB(w, h, 8);
+    if (luma.IsEmpty())
+        return CDIBRef();
     const CRGBToYCbCr to8;
     const CRGBToYCbCr16 to16;
-    const bool ok = ForEachRowShared(0, h, [&](int y, int worker) {
-        if (bits == 64)
-            to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y)),
-                            reinterpret_cast<std::uint16_t*>(planes_[0]->GetRow(y)),
-                            reinterpret_cast<std::uint16_t*>(planes_[1]->GetRow(y)),
-                            reinterpret_cast<std::uint16_t*>(planes_[2]->GetRow(y)), w, 4);
-        else
-            to8.ConvertRow(input->GetRow(y), planes_[0]->GetRow(y), planes_[1]->GetRow(y), planes_[2]->GetRow(y), w,
-                           bits / 8);
-        return worker != 0 || y % 10 != 0 || report(p, m_[1], m_[2], y, h);
+    // Both keys are summed as the plane is made, while its rows and the
+    // source's are at hand.
+    // Four rows a step, for the checksums' sake (see RowChecksums::AddRows).
+    RowChecksums sourceSums(*input), lumaSums(*luma);
+    const bool ok = ForEachRowShared(0, (h + 3) / 4, [&](int g, int worker) {
+        const int y0 = 4 * g, rows = std::min(4, h - y0);
+        for (int y = y0; y < y0 + rows; ++y) {
+            if (bits == 64) {
+                thread_local std::vector<std::uint16_t> cb, cr;
+                cb.resize(std::size_t(w));
+                cr.resize(std::size_t(w));
+                to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y)),
+                                reinterpret_cast<std::uint16_t*>(luma->GetRow(y)), cb.data(), cr.data(), w, 4);
+            } else {
+                thread_local std::vector<std::uint8_t> cb, cr;
+                cb.resize(std::size_t(w));
+                cr.resize(std::size_t(w));
+                to8.ConvertRow(input->GetRow(y), luma->GetRow(y), cb.data(), cr.data(), w, bits / 8);
+            }
+        }
+        if (!key)
+            sourceSums.AddRows(y0, rows);
+        lumaSums.AddRows(y0, rows);
+        return worker != 0 || g % 3 != 0 || report(p, m_[1], m_[2], y0, h);
     });
-    if (!ok) {
-        for (CDIBRef& q : planes_)
-            q.Reset();
+    if (!ok)
         return CDIBRef();
-    }
     ++planeBuilds_;
-    planesSource_ = key;
-    return GetBlurredImage(planes_[0], radius, 0, p.progressCallback, p.progressContext, m_[2], m_[3]);
+    luma_ = luma;
+    planesSource_ = key ? *key : CachedImageKey::Of(input, sourceSums.Sum());
+    lumaKey_ = CachedImageKey::Of(luma_, lumaSums.Sum());
+    return blurCache.Get(luma_, lumaKey_, radius, 0, p.progressCallback, p.progressContext, m_[2], m_[3]);
 }
 
 int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool sixteen)
@@ -237,7 +252,7 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
     CDIBRef B = getBlurredLuma(p.radius, p);
     if (B.IsEmpty())
         return 0;
-    const CDIB& luma = grey ? *input : *planes_[0];
+    const CDIB& luma = grey ? *input : *luma_;
     if (B->GetSize() != luma.GetSize())
         return 0;
     const ActiveMasks masks = collectMasks(p);
@@ -264,6 +279,8 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
         s = double(masks.size.cx) / w;
     }
     const int bpp = bits / 8;
+    const CRGBToYCbCr to8;
+    const CRGBToYCbCr16 to16;
     const CYCbCrToRGB from8;
     const CYCbCrToRGB16 from16;
     // Without detail masks every sample takes the one set of scales, and its
@@ -271,8 +288,8 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
     // every difference serves them all.
     const int top = sixteen ? 65535 : 255;
     // Held to +-top, which leaves every clamped sum as it was, in 16 bits
-    // for 8-bit samples so the table stays small.
-    std::vector<std::int64_t> corrections;
+    // for 8-bit samples and 32 for 16-bit ones so the table stays small.
+    std::vector<std::int32_t> corrections;
     std::vector<std::int16_t> corrections8;
     if (!active) {
         const std::size_t size = 2 * std::size_t(top) + 1;
@@ -280,7 +297,7 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
         for (int d = -top; d <= top; ++d) {
             const std::int64_t c = base.Correction(d);
             if (sixteen)
-                corrections[std::size_t(d + top)] = c;
+                corrections[std::size_t(d + top)] = std::int32_t(std::clamp<std::int64_t>(c, -top, top));
             else
                 corrections8[std::size_t(d + top)] = std::int16_t(std::clamp<std::int64_t>(c, -top, top));
         }
@@ -337,6 +354,21 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
             else
                 Y8[std::size_t(x)] = std::uint8_t(corrected[std::size_t(x)]);
         }
+        // Cb and Cr of the source row, read before the row is written (it
+        // is the same row in place).
+        thread_local std::vector<std::uint8_t> luma8, cb8, cr8;
+        thread_local std::vector<std::uint16_t> luma16, cb16, cr16;
+        if (!grey && sixteen) {
+            for (auto* v : {&luma16, &cb16, &cr16})
+                v->resize(std::size_t(std::max(cols, 1)));
+            to16.ConvertRow(reinterpret_cast<const std::uint16_t*>(input->GetRow(y + pr)) + 4 * std::size_t(pc),
+                            luma16.data(), cb16.data(), cr16.data(), cols, 4);
+        } else if (!grey) {
+            for (auto* v : {&luma8, &cb8, &cr8})
+                v->resize(std::size_t(std::max(cols, 1)));
+            to8.ConvertRow(input->GetRow(y + pr) + std::size_t(pc) * bpp, luma8.data(), cb8.data(), cr8.data(), cols,
+                           bpp);
+        }
         std::uint8_t* out = output.GetRow(y);
         if (grey) {
             if (sixteen)
@@ -347,17 +379,12 @@ int CUnsharpMask::sharpenLuma(CDIB& output, const CUnsharpMaskParams& p, bool si
             auto* words = reinterpret_cast<std::uint16_t*>(out);
             // Written in place, the converter's 0 would be the source's alpha
             // lost for good; keep it.
-            std::vector<std::uint16_t> alpha;
             if (&output == input.Get())
-                for (int x = 0; x < cols; ++x)
-                    alpha.push_back(words[4 * x + 3]);
-            from16.ConvertRow(Y16.data(), reinterpret_cast<const std::uint16_t*>(planes_[1]->GetRow(y + pr)) + pc,
-                              reinterpret_cast<const std::uint16_t*>(planes_[2]->GetRow(y + pr)) + pc, words, cols, 4);
-            for (std::size_t x = 0; x < alpha.size(); ++x)
-                words[4 * x + 3] = alpha[x];
+                from16.ConvertRowKeepingAlpha(Y16.data(), cb16.data(), cr16.data(), words, cols);
+            else
+                from16.ConvertRow(Y16.data(), cb16.data(), cr16.data(), words, cols, 4);
         } else {
-            from8.ConvertRow(Y8.data(), planes_[1]->GetRow(y + pr) + pc, planes_[2]->GetRow(y + pr) + pc, out, cols,
-                             bpp);
+            from8.ConvertRow(Y8.data(), cb8.data(), cr8.data(), out, cols, bpp);
             if (!masks.overlay.IsEmpty() && active)
                 for (int x = 0; x < cols; ++x) {
                     const int mcol = std::clamp(mc0 + int(std::lrintf(float(x * s))), 0, masks.size.cx - 1);

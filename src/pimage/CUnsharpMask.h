@@ -46,8 +46,11 @@ private:
     void maskingStage(const CDIBRef& source, CDIBRef& output, const CUnsharpMaskParams& params);
     bool report(const CUnsharpMaskParams& p, double from, double to, int row, int height) const;
 
-    CDIBRef planes_[3];
+    // The luma of the last colour source (Cb and Cr are worked out again
+    // row by row as the result is written, from the same source row).
+    CDIBRef luma_;
     CachedImageKey planesSource_;
+    CachedImageKey lumaKey_;
     CDIBRef edgeMask_;
     SIZE maskSize_{-1, -1};
     RECT maskRect_;

@@ -1,5 +1,7 @@
 #include "pimage/DIBOperations.h"
 
+#include "platform/PopulatePages.h"
+
 #include "gfx/Parallel.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
@@ -88,6 +90,8 @@ int CopyAlphaChannel(const CDIBRef& s, const CDIBRef& d)
 {
     if (s.IsEmpty() || d.IsEmpty() || !s->HasSameSize(d) || !s->HasAlpha() || s->GetPixelFormat() != d->GetPixelFormat())
         return 0;
+    if (s.Get() == d.Get())
+        return 1; // an image filtered in place kept its own alpha
     const int w = s->GetWidth();
     const bool bytes = s->GetBitCount() == 32;
     gfx::parallelMemoryRows(s->GetHeight(), [&](int y) {
@@ -104,6 +108,24 @@ int CopyAlphaChannel(const CDIBRef& s, const CDIBRef& d)
         }
     });
     return 1;
+}
+
+void PopulateDIBRows(const CDIB& dib, int first, int end)
+{
+    first = std::max(first, 0);
+    end = std::min(end, dib.GetHeight());
+    if (end <= first || dib.IsStriped())
+        return;
+    const std::size_t rowBytes = std::size_t((std::int64_t(dib.GetWidth()) * dib.GetBitCount() + 7) / 8);
+    const auto a = reinterpret_cast<std::uintptr_t>(dib.GetRow(first));
+    const auto b = reinterpret_cast<std::uintptr_t>(dib.GetRow(end - 1));
+    if (!a || !b)
+        return;
+    const std::uintptr_t lo = std::min(a, b), hi = std::max(a, b) + rowBytes;
+    // Rows in one run of memory only.
+    if (hi - lo > std::size_t(end - first) * std::size_t(std::max<std::int64_t>(dib.GetStride(), 1)))
+        return;
+    platform::PopulatePages(reinterpret_cast<void*>(lo), hi - lo);
 }
 
 CDIBRef ExtractAlphaChannel(const CDIBRef& dib)

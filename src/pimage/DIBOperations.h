@@ -10,6 +10,10 @@ using platform::COLORREF;
 int FillDIB(const CDIBRef& dib, COLORREF color, std::uint16_t alpha);
 bool SetDIBAlpha(const CDIBRef& dib, float level);
 int CopyAlphaChannel(const CDIBRef& source, const CDIBRef& destination);
+// Makes the pages of rows first .. end - 1 present (platform::PopulatePages)
+// for a thread about to write them whole; contents stay.  Nothing for a
+// picture in strips.
+void PopulateDIBRows(const CDIB& dib, int first, int end);
 CDIBRef ExtractAlphaChannel(const CDIBRef& dib);
 bool SetAlphaFromMask(const CDIBRef& mask, const CDIBRef& dib);
 CDIBRef PremultiplyDIBAlpha(const CDIBRef& dib);

@@ -21,43 +21,91 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v)
     return h * 0xFF51AFD7ED558CCDull;
 }
 
+// The sums of N rows of the same length, side by side.
+template <int N>
+void rowChecksums(const std::uint8_t* const* rows, std::size_t bytes, std::uint64_t* sums)
+{
+    std::uint64_t h[N];
+    for (int k = 0; k < N; ++k)
+        h[k] = 0xCBF29CE484222325ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8)
+        for (int k = 0; k < N; ++k) {
+            std::uint64_t v;
+            std::memcpy(&v, rows[k] + i, 8);
+            h[k] = mix(h[k], v);
+        }
+    for (int k = 0; k < N; ++k) {
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, rows[k] + i, bytes - i);
+        sums[k] = mix(h[k], tail ^ bytes);
+    }
+}
+
 std::uint64_t rowChecksum(const std::uint8_t* row, std::size_t bytes)
 {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, row + i, 8);
-        h = mix(h, v);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, row + i, bytes - i);
-    return mix(h, tail ^ bytes);
+    std::uint64_t sum;
+    rowChecksums<1>(&row, bytes, &sum);
+    return sum;
 }
 
 } // namespace
 
-std::uint64_t ImageChecksum(const CDIBRef& image)
+RowChecksums::RowChecksums(const CDIB& image)
+    : image_(image), bytes_(std::size_t((std::int64_t(image.GetWidth()) * image.GetBitCount() + 7) / 8)),
+      rows_(std::size_t(std::max(0, image.GetHeight())))
 {
-    if (image.IsEmpty())
-        return 0;
-    const int h = image->GetHeight();
-    const std::size_t bytes = std::size_t((std::int64_t(image->GetWidth()) * image->GetBitCount() + 7) / 8);
-    std::vector<std::uint64_t> rows(std::size_t(std::max(0, h)));
-    gfx::parallelRows(h, [&](int y) { rows[std::size_t(y)] = rowChecksum(image->GetRow(y), bytes); });
+}
+
+void RowChecksums::AddRow(int y)
+{
+    rows_[std::size_t(y)] = rowChecksum(image_.GetRow(y), bytes_);
+}
+
+void RowChecksums::AddRows(int first, int count)
+{
+    constexpr int kSideBySide = 4;
+    int y = first;
+    for (; y + kSideBySide <= first + count; y += kSideBySide) {
+        const std::uint8_t* rows[kSideBySide];
+        for (int k = 0; k < kSideBySide; ++k)
+            rows[k] = image_.GetRow(y + k);
+        rowChecksums<kSideBySide>(rows, bytes_, rows_.data() + y);
+    }
+    for (; y < first + count; ++y)
+        AddRow(y);
+}
+
+std::uint64_t RowChecksums::Sum() const
+{
     std::uint64_t sum = 0x84222325CBF29CE4ull;
-    for (std::uint64_t r : rows)
+    for (std::uint64_t r : rows_)
         sum = mix(sum, r);
     // The palette is part of what the pixels mean.
-    for (int i = 0; i < image->GetColorCount(); ++i) {
+    for (int i = 0; i < image_.GetColorCount(); ++i) {
         std::uint32_t entry;
-        std::memcpy(&entry, &image->GetColorTable()[i], 4);
+        std::memcpy(&entry, &image_.GetColorTable()[i], 4);
         sum = mix(sum, entry);
     }
     return sum;
 }
 
+std::uint64_t ImageChecksum(const CDIBRef& image)
+{
+    if (image.IsEmpty())
+        return 0;
+    RowChecksums sums(*image);
+    const int h = image->GetHeight();
+    gfx::parallelRows((h + 3) / 4, [&](int g) { sums.AddRows(4 * g, std::min(4, h - 4 * g)); });
+    return sums.Sum();
+}
+
 CachedImageKey CachedImageKey::Of(const CDIBRef& image)
+{
+    return Of(image, ImageChecksum(image));
+}
+
+CachedImageKey CachedImageKey::Of(const CDIBRef& image, std::uint64_t checksum)
 {
     CachedImageKey key;
     if (image.IsEmpty())
@@ -66,7 +114,7 @@ CachedImageKey CachedImageKey::Of(const CDIBRef& image)
     key.width = image->GetWidth();
     key.height = image->GetHeight();
     key.format = image->GetPixelFormat();
-    key.checksum = ImageChecksum(image);
+    key.checksum = checksum;
     return key;
 }
 
@@ -96,7 +144,15 @@ CDIBRef CBlurredImageCache::Get(const CDIBRef& source, float radius, int alterna
 {
     if (source.IsEmpty())
         return CDIBRef();
-    const CachedImageKey wanted = CachedImageKey::Of(source);
+    return Get(source, CachedImageKey::Of(source), radius, alternateKernel, callback, context, start, end);
+}
+
+CDIBRef CBlurredImageCache::Get(const CDIBRef& source, const CachedImageKey& wanted, float radius,
+                                int alternateKernel, FilterProgressCallback callback, void* context, double start,
+                                double end)
+{
+    if (source.IsEmpty())
+        return CDIBRef();
     if (IsValidFor(radius) && alternateKernel == alternateKernel_ && wanted == source_)
         return image;
     Clear();

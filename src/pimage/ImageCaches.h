@@ -3,6 +3,7 @@
 #include "pimage/CFilterParams.h"
 
 #include <cstdint>
+#include <vector>
 #include <memory>
 
 namespace pimage {
@@ -19,12 +20,32 @@ struct CachedImageKey {
     std::uint64_t checksum = 0;
 
     static CachedImageKey Of(const CDIBRef& image);
+    // With the image's ImageChecksum worked out already.
+    static CachedImageKey Of(const CDIBRef& image, std::uint64_t checksum);
     bool IsEmpty() const { return address == nullptr; }
     bool operator==(const CachedImageKey&) const = default;
 };
 
 // A 64-bit checksum of the pixel rows (padding bytes excluded).
 std::uint64_t ImageChecksum(const CDIBRef& image);
+
+// ImageChecksum summed by a pass of the caller's own that reads every row
+// anyway: each row once, in any order, from any thread; the image must not
+// change meanwhile.
+class RowChecksums {
+public:
+    explicit RowChecksums(const CDIB& image);
+    void AddRow(int y);
+    // Rows first .. first + count - 1, several side by side: each row's sum
+    // is a serial chain, and a few chains at once overlap.
+    void AddRows(int first, int count);
+    std::uint64_t Sum() const;
+
+private:
+    const CDIB& image_;
+    std::size_t bytes_;
+    std::vector<std::uint64_t> rows_;
+};
 
 // A Gaussian-blurred copy of an image, with the radius and kernel family it
 // was made with.
@@ -42,6 +63,10 @@ public:
     // when the blur fails or is cancelled.
     CDIBRef Get(const CDIBRef& source, float radius, int alternateKernel, FilterProgressCallback callback,
                 void* context, double start, double end);
+    // The same with the source's key worked out already (for a source that
+    // has not changed since).
+    CDIBRef Get(const CDIBRef& source, const CachedImageKey& sourceKey, float radius, int alternateKernel,
+                FilterProgressCallback callback, void* context, double start, double end);
 
     CDIBRef image;
     float key = kNoKey;

@@ -1,4 +1,5 @@
 #include "pimage/TentBlur.h"
+#include "platform/PopulatePages.h"
 #include "platform/Trace.h"
 
 #include "pimage/ClassicFilterParams.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +116,37 @@ inline void transpose8x8(const std::uint8_t* const* from, std::uint8_t* const* t
     for (int c = 0; c < 4; ++c) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c]), v[c]);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_srli_si128(v[c], 8));
+    }
+#else
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 8; ++c)
+            to[c][i] = from[i][c];
+#endif
+}
+
+// The same for 16-bit samples (rows of eight words).
+inline void transpose8x8(const std::uint16_t* const* from, std::uint16_t* const* to)
+{
+#if defined(__SSE2__)
+    __m128i a[8];
+    for (int i = 0; i < 8; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i]));
+    __m128i t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+        t[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+    }
+    // u[0..3]: columns 0-1, 2-3, 4-5, 6-7 of rows 0-3; u[4..7] of rows 4-7.
+    for (int half = 0; half < 2; ++half) {
+        const __m128i* q = t + 4 * half;
+        u[4 * half] = _mm_unpacklo_epi32(q[0], q[2]);
+        u[4 * half + 1] = _mm_unpackhi_epi32(q[0], q[2]);
+        u[4 * half + 2] = _mm_unpacklo_epi32(q[1], q[3]);
+        u[4 * half + 3] = _mm_unpackhi_epi32(q[1], q[3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2 * c]), _mm_unpacklo_epi64(u[c], u[c + 4]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_unpackhi_epi64(u[c], u[c + 4]));
     }
 #else
     for (int i = 0; i < 8; ++i)
@@ -251,6 +284,33 @@ struct Shared {
 
 // Both passes over row tables; the one-block forms hand their rows in the
 // same way.
+// Pass 1 writes narrow blocks of columns down every row, so on a fresh
+// target all workers fault on the same pages at once and queue on their
+// page-table locks; the target's pages are made present first instead, each
+// worker taking a run of whole rows.  Contents are left as they are.
+template <typename Sample>
+void populateRows(const std::vector<Sample*>& rows, int height, std::size_t rowBytes, int workers)
+{
+    if (std::size_t(height) * rowBytes < (std::size_t(1) << 22))
+        return;
+    constexpr int kRowsAPiece = 64;
+    const int pieces = (height + kRowsAPiece - 1) / kRowsAPiece;
+    gfx::runRowChunks(pieces, workers, 1, [&](int piece, int) {
+        const int y0 = piece * kRowsAPiece, y1 = std::min(height, y0 + kRowsAPiece);
+        std::uintptr_t lo = UINTPTR_MAX, hi = 0;
+        for (int y : {y0, y1 - 1}) {
+            const auto at = reinterpret_cast<std::uintptr_t>(rows[std::size_t(y)]);
+            lo = std::min(lo, at);
+            hi = std::max(hi, at + rowBytes);
+        }
+        // Only when the rows lie in one run of memory (not strips).
+        if (hi - lo > std::size_t(y1 - y0) * rowBytes * 2)
+            return true;
+        platform::PopulatePages(reinterpret_cast<void*>(lo), hi - lo);
+        return true;
+    });
+}
+
 template <typename Sample, int C, bool Integer>
 int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params, const Tent& tent, bool roundHalf)
 {
@@ -282,6 +342,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             shared.goOn.store(0, std::memory_order_relaxed);
     };
 
+    populateRows(out, H, std::size_t(W) * C * sizeof(Sample), T);
     // Pass 1: down the columns, source into target, a block of pixel
     // columns at a time; blocks narrow enough for every worker to get a few.
     const int block = std::clamp(W / std::max(1, 4 * T), 32, 256);
@@ -329,17 +390,17 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             acrossRows[std::size_t(x)] = across.data() + std::size_t(x) * lanes;
             alongRows[std::size_t(x)] = along.data() + std::size_t(x) * lanes;
         }
-        // Bytes of one sample a pixel go across and back in blocks of 8 x 8;
-        // the rest a sample at a time.
-        const bool blocks = sizeof(Sample) == 1 && C == 1;
+        // Samples of one channel go across and back in blocks of 8 x 8; the
+        // rest a sample at a time.
+        const bool blocks = C == 1;
         const int blockRows = blocks ? rows / 8 * 8 : 0, blockColumns = blocks ? W / 8 * 8 : 0;
         for (int k = 0; k < blockRows; k += 8)
             for (int x = 0; x < blockColumns; x += 8) {
-                const std::uint8_t* from[8];
-                std::uint8_t* to[8];
+                const Sample* from[8];
+                Sample* to[8];
                 for (int i = 0; i < 8; ++i) {
-                    from[i] = reinterpret_cast<const std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
-                    to[i] = reinterpret_cast<std::uint8_t*>(across.data() + std::size_t(x + i) * lanes + k);
+                    from[i] = out[std::size_t(y0 + k + i)] + x;
+                    to[i] = across.data() + std::size_t(x + i) * lanes + k;
                 }
                 transpose8x8(from, to);
             }
@@ -359,11 +420,11 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
         }
         for (int k = 0; k < blockRows; k += 8)
             for (int x = 0; x < blockColumns; x += 8) {
-                const std::uint8_t* from[8];
-                std::uint8_t* to[8];
+                const Sample* from[8];
+                Sample* to[8];
                 for (int i = 0; i < 8; ++i) {
-                    from[i] = reinterpret_cast<const std::uint8_t*>(along.data() + std::size_t(x + i) * lanes + k);
-                    to[i] = reinterpret_cast<std::uint8_t*>(out[std::size_t(y0 + k + i)] + x);
+                    from[i] = along.data() + std::size_t(x + i) * lanes + k;
+                    to[i] = out[std::size_t(y0 + k + i)] + x;
                 }
                 transpose8x8(from, to);
             }

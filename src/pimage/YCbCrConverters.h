@@ -43,6 +43,9 @@ public:
     // Writes R, G, B and 0 into a fourth word.
     void ConvertRow(const std::uint16_t* y, const std::uint16_t* cb, const std::uint16_t* cr, std::uint16_t* dest,
                     int count, int step) const;
+    // Four-word pixels whose fourth word (alpha) stays as it is.
+    void ConvertRowKeepingAlpha(const std::uint16_t* y, const std::uint16_t* cb, const std::uint16_t* cr,
+                                std::uint16_t* dest, int count) const;
 };
 
 // The median of five values (c the centre sample at the call sites).

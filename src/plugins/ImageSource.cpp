@@ -1,9 +1,16 @@
 #include "plugins/ImageSource.h"
 
+#include "gfx/BlockCache.h"
+
 #include <QFile>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <new>
+#include <omp.h>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +43,72 @@ FileImageSource::~FileImageSource()
     Close();
 }
 
+void FileImageSource::CachedBlockRelease::operator()(std::uint8_t* block) const
+{
+    gfx::GiveCachedBlock(block, bytes);
+}
+
+namespace {
+
+// Reads up to size bytes at offset; fewer when the file ends first.
+std::uint64_t readRange(int fd, std::uint8_t* to, std::uint64_t size, std::uint64_t offset)
+{
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, to + done, std::size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the file shrank meanwhile: what was read is the picture
+        done += std::uint64_t(n);
+    }
+    return done;
+}
+
+// Large files are read in pieces by a few threads of their own: the copy out
+// of the page cache and the faults of the block's fresh pages are split
+// among them.  Fresh threads, not the row workers: pictures are also opened
+// in forked children, where the parent's pools are not there.
+constexpr std::uint64_t kReadPiece = std::uint64_t(4) << 20;
+constexpr int kReadThreads = 4;
+
+std::uint64_t readWhole(int fd, std::uint8_t* to, std::uint64_t size, std::uint64_t offset)
+{
+    const std::uint64_t pieces = (size + kReadPiece - 1) / kReadPiece;
+    const int threads = int(std::min<std::uint64_t>({pieces / 2, std::uint64_t(kReadThreads),
+                                                      std::uint64_t(std::max(1, omp_get_max_threads()))}));
+    if (threads < 2)
+        return readRange(fd, to, size, offset);
+    std::vector<std::uint64_t> got(pieces, 0);
+    std::atomic<std::uint64_t> next{0};
+    auto work = [&] {
+        for (std::uint64_t i; (i = next.fetch_add(1)) < pieces;) {
+            const std::uint64_t from = i * kReadPiece;
+            got[std::size_t(i)] = readRange(fd, to + from, std::min(kReadPiece, size - from), offset + from);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (...) {
+        // No more threads: the ones there are (and this one) read the rest.
+    }
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+    // What was read runs up to the first piece that came up short.
+    std::uint64_t done = 0;
+    for (std::uint64_t i = 0; i < pieces; ++i) {
+        done += got[std::size_t(i)];
+        if (got[std::size_t(i)] < std::min(kReadPiece, size - i * kReadPiece))
+            break;
+    }
+    return done;
+}
+
+} // namespace
+
 bool FileImageSource::Open()
 {
     Close();
@@ -52,18 +125,15 @@ bool FileImageSource::Open()
         ok = size > 0 && size <= kMaxFileBytes;
     }
     if (ok) {
-        buffer_.reset(new (std::nothrow) std::uint8_t[size]);
+        const std::size_t bytes = std::size_t((size + 63) & ~std::uint64_t(63));
+        void* block = gfx::TakeCachedBlock(bytes);
+        if (!block)
+            block = std::aligned_alloc(64, bytes);
+        buffer_ = std::unique_ptr<std::uint8_t[], CachedBlockRelease>(static_cast<std::uint8_t*>(block),
+                                                                      CachedBlockRelease{bytes});
         ok = buffer_ != nullptr;
     }
-    std::uint64_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::pread(fd, buffer_.get() + done, std::size_t(size - done), off_t(offset_ + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // the file shrank meanwhile: what was read is the picture
-        done += std::uint64_t(n);
-    }
+    const std::uint64_t done = ok ? readWhole(fd, buffer_.get(), size, offset_) : 0;
     ::close(fd);
     if (!ok || done == 0) {
         buffer_.reset();

@@ -54,7 +54,14 @@ private:
     QString path_;
     std::uint64_t offset_ = 0;
     std::uint64_t requested_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    // The bytes' block goes back to the shared block cache on close, so that
+    // the next open of the same file (a decode after the format look-up)
+    // reads into pages already mapped.
+    struct CachedBlockRelease {
+        std::size_t bytes;
+        void operator()(std::uint8_t* block) const;
+    };
+    std::unique_ptr<std::uint8_t[], CachedBlockRelease> buffer_;
     int intelByteOrder_ = 1;
 };
 

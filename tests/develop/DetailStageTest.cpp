@@ -120,6 +120,37 @@ TEST_F(DetailStageTest, ZeroAmountsLeaveThePictureUnchanged)
     }
 }
 
+// The stage sharpens a picture handed to it alone in place, with the pixels
+// (alpha included) of sharpening a copy; a picture someone still holds is
+// never changed.
+TEST_F(DetailStageTest, OnlyAPictureHandedOverAloneIsSharpenedInPlace)
+{
+    std::mt19937 noise(3);
+    std::normal_distribution<double> n(0, 0.05);
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        const CDIBRef in = picture(bits, [&](int x, int) { return stepLevel(x) + n(noise); });
+        const CDIBRef before = factory->CopyDIB(in);
+        const CDevelopParams s = sharpening(150, 1);
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(RawDevelopInput{});
+        const CDIBRef held = processor.ApplyDetail(in, nullptr, s, true, true, true, false, {}, false);
+        ASSERT_FALSE(held.IsEmpty());
+        EXPECT_NE(held.Get(), in.Get());
+        EXPECT_TRUE(sameImage(in, before)) << "the caller's picture changed";
+        EXPECT_FALSE(sameImage(held, before));
+
+        CDIBRef alone = factory->CopyDIB(in);
+        const pimage::CDIB* address = alone.Get();
+        CDevelopProcessor second;
+        second.SetRenderRequest(RawDevelopInput{});
+        const CDIBRef out = second.ApplyDetail(std::move(alone), nullptr, s, true, false, true, false, {}, false);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(out.Get(), address) << "not sharpened in place";
+        EXPECT_TRUE(sameImage(out, held));
+    }
+}
+
 // Noise reduction lowers the spread of a flat noisy grey and keeps its mean.
 TEST_F(DetailStageTest, NoiseReductionLowersTheNoiseOfAFlatPatch)
 {

@@ -123,6 +123,19 @@ TEST_F(DevelopProcessorTest, RawInputIsDemosaicedOnceMarkedAndOpaque)
     EXPECT_TRUE(sameImage(processor.DemosaicRegion(out, pimage::RECT{0, 0, 64, 48}, develop::CDevelopParams(true), 1,
                                                    true),
                           out));
+    // Nothing in the processor holds on to the picture the stage made: it
+    // goes as soon as the chain is done with it.
+    processor.SetRenderRequest([&] {
+        develop::RawDevelopInput r;
+        r.IsRaw = 1;
+        r.DemosaicEnabled = 1;
+        r.RawInfo = info;
+        return r;
+    }());
+    const CDIBRef made = processor.DemosaicRegion(raw, pimage::RECT{0, 0, 64, 48}, develop::CDevelopParams(true), 1,
+                                                  false);
+    ASSERT_FALSE(made.IsEmpty());
+    EXPECT_TRUE(factory->IsSoleHandle(made));
 }
 
 TEST_F(DevelopProcessorTest, SettingsThatAreMissingOrBrokenDevelopWithTheDefaults)

@@ -101,6 +101,32 @@ TEST_F(DIBTest, RegistrationCountsAndRelease)
     EXPECT_EQ(factory->RegistrationCount(), 0);
 }
 
+// Only a picture whose one handle is the caller's may be changed in place.
+TEST_F(DIBTest, SoleHandles)
+{
+    CDIBRef d = make(4, 4, 64);
+    EXPECT_TRUE(factory->IsSoleHandle(d));
+    {
+        CDIBRef copy = d;
+        EXPECT_FALSE(factory->IsSoleHandle(d)) << "a second handle";
+    }
+    EXPECT_TRUE(factory->IsSoleHandle(d));
+    {
+        CDIBRef view = factory->GetDIBView(4, 1, 64, 0, nullptr, false, d, d->GetStride());
+        ASSERT_FALSE(view.IsEmpty());
+        EXPECT_FALSE(factory->IsSoleHandle(d)) << "a view of its rows";
+        EXPECT_FALSE(factory->IsSoleHandle(view)) << "the view's rows are its parent's";
+        CDIBRef wide = factory->GetDIB(8, 2, 64, 0, nullptr, d->GetBits());
+        EXPECT_FALSE(factory->IsSoleHandle(d)) << "another image over its block";
+    }
+    EXPECT_TRUE(factory->IsSoleHandle(d));
+    CDIBRef unregistered(new CDIB(4, 4, 64, 0, nullptr, nullptr, false, false, 0));
+    EXPECT_TRUE(factory->IsSoleHandle(unregistered));
+    CDIBRef second = unregistered;
+    EXPECT_FALSE(factory->IsSoleHandle(unregistered));
+    EXPECT_FALSE(factory->IsSoleHandle(CDIBRef()));
+}
+
 TEST_F(DIBTest, GetDIBOnKnownBitsMatchesGeometryNotJustBytes)
 {
     CDIBRef root = make(4, 4, 32); // 64 bytes

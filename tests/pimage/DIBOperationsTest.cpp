@@ -271,3 +271,21 @@ TEST_F(DIBTest, DrawingShowsTheBottomUpRowsUpright)
         EXPECT_EQ(target.pixel(0, size.height() - 1), qRgb(255, 0, 0)) << size.height();
     }
 }
+
+// Making a run of rows' pages present leaves every byte as it was, for any
+// range (clamped to the picture, empty ones included), and alpha copied onto
+// itself is a success that changes nothing.
+TEST_F(DIBTest, PopulatedRowsAndSelfCopiedAlphaKeepTheirBytes)
+{
+    CDIBRef d = make(700, 300, 64);
+    for (int y = 0; y < 300; ++y)
+        for (int i = 0; i < d->GetStride(); ++i)
+            d->GetRow(y)[i] = std::uint8_t(y * 7 + i);
+    const CDIBRef before = factory->CopyDIB(d);
+    for (auto [first, end] : {std::pair{0, 300}, std::pair{37, 211}, std::pair{299, 300}, std::pair{-5, 9},
+                              std::pair{250, 999}, std::pair{120, 120}, std::pair{200, 100}})
+        PopulateDIBRows(*d, first, end);
+    EXPECT_EQ(CopyAlphaChannel(d, d), 1);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_EQ(std::memcmp(d->GetRow(y), before->GetRow(y), std::size_t(d->GetStride())), 0) << y;
+}

@@ -215,14 +215,15 @@ TEST_F(GaussianBlurTest, ACancelInTheFirstPassEndsTheBlur)
 
 // The blur's fast road between a line's ends must give what its general
 // road gives there: fixed results over sizes narrower and wider than the
-// tent, both families, with and without renormalised ends, for every depth.
+// tent, both families, with and without renormalised ends, for every depth;
+// the last picture is large enough for its target to be made present first.
 TEST_F(GaussianBlurTest, FixedResultsOverShortAndLongLines)
 {
     struct Case { int w, h, bpp; bool grey16; float radius; };
     const Case cases[] = {
         {7, 5, 24, false, 5.0f},   {40, 33, 24, false, 5.0f}, {300, 17, 24, false, 30.0f},
         {40, 33, 8, false, 1.0f},  {300, 17, 8, false, 5.0f}, {61, 45, 16, true, 5.0f},
-        {300, 17, 16, true, 30.0f},
+        {300, 17, 16, true, 30.0f}, {1500, 1400, 16, true, 3.0f},
     };
     const std::uint64_t expected[][4] = {
         {0xc13ec3ee201ddc51ull, 0x9ad8e9ccf47c99faull, 0xb7519c93ca90eee9ull, 0x98b5246ea20efa83ull},
@@ -232,6 +233,7 @@ TEST_F(GaussianBlurTest, FixedResultsOverShortAndLongLines)
         {0x6d5e590ae96a3442ull, 0x28cde5aa512d3d24ull, 0x9980ffee07e74fc4ull, 0x85ae5e0950431033ull},
         {0x55a12eae9d9d7db8ull, 0xd71c55cfe1c66a4eull, 0xafadee11a8abd36eull, 0x5c26df6a9f206fc8ull},
         {0xef2945dcd18864f5ull, 0xb58241e6cd830b94ull, 0x006c536f34f83f2aull, 0xede4416996e5c598ull},
+        {0xc9a716156994d04bull, 0xc6f890f9d5f09c9eull, 0x2505c6fbfe1bc1adull, 0x90303938e977869dull},
     };
     int i = 0;
     for (const Case& c : cases) {

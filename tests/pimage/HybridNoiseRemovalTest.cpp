@@ -45,6 +45,66 @@ TEST(YCbCr, FixedPointNumbers)
     EXPECT_EQ(rgb[2], 178);
 }
 
+// The 16-bit converters over whole rows (long enough for every vector lane
+// and a tail, 3- and 4-word pixels, the extremes among random values) give
+// what they give one pixel at a time, and write nothing past the row.
+TEST(YCbCr, SixteenBitRowsMatchOnePixelAtATime)
+{
+    std::mt19937 random(7);
+    const int n = 203;
+    for (int step : {3, 4}) {
+        std::vector<std::uint16_t> px(std::size_t(n * step));
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = i % 7 == 0 ? 65535 : i % 11 == 0 ? 0 : std::uint16_t(random());
+        std::vector<std::uint16_t> y(n + 1, 5), cb(n + 1, 5), cr(n + 1, 5);
+        CRGBToYCbCr16().ConvertRow(px.data(), y.data(), cb.data(), cr.data(), n, step);
+        EXPECT_EQ(y[n], 5);
+        EXPECT_EQ(cb[n], 5);
+        EXPECT_EQ(cr[n], 5);
+        std::vector<std::uint16_t> out(std::size_t((n + 1) * step), 9);
+        // Planes that reach every corner of the back conversion's clamps.
+        for (int i = 0; i < n; ++i)
+            cb[std::size_t(i)] = std::uint16_t(random()), cr[std::size_t(i)] = i % 5 == 0 ? 65535 : std::uint16_t(random());
+        CYCbCrToRGB16().ConvertRow(y.data(), cb.data(), cr.data(), out.data(), n, step);
+        for (int s = 0; s < step; ++s)
+            EXPECT_EQ(out[std::size_t(n * step + s)], 9);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) {
+            std::uint16_t Y, Cb, Cr;
+            CRGBToYCbCr16().ConvertRow(px.data() + std::size_t(i * step), &Y, &Cb, &Cr, 1, step);
+            std::array<std::uint16_t, 4> one{9, 9, 9, 9};
+            CYCbCrToRGB16().ConvertRow(&y[std::size_t(i)], &cb[std::size_t(i)], &cr[std::size_t(i)], one.data(), 1,
+                                       step);
+            wrong += Y != y[std::size_t(i)];
+            for (int s = 0; s < step; ++s)
+                wrong += one[std::size_t(s)] != out[std::size_t(i * step + s)];
+            if (step == 4)
+                wrong += out[std::size_t(i * step + 3)] != 0;
+        }
+        if (step == 4) {
+            // Keeping alpha: the same colour words, the fourth left alone.
+            std::vector<std::uint16_t> kept(std::size_t((n + 1) * 4));
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                kept[i] = std::uint16_t(i * 31);
+            CYCbCrToRGB16().ConvertRowKeepingAlpha(y.data(), cb.data(), cr.data(), kept.data(), n);
+            for (int i = 0; i <= n; ++i)
+                for (int s = 0; s < 4; ++s) {
+                    const std::size_t at = std::size_t(i * 4 + s);
+                    wrong += kept[at] != (s == 3 || i == n ? std::uint16_t(at * 31) : out[at]);
+                }
+        }
+        // Cb and Cr were overwritten above: check them on a second pass.
+        std::vector<std::uint16_t> y2(n), cb2(n), cr2(n);
+        CRGBToYCbCr16().ConvertRow(px.data(), y2.data(), cb2.data(), cr2.data(), n, step);
+        for (int i = 0; i < n; ++i) {
+            std::uint16_t Y, Cb, Cr;
+            CRGBToYCbCr16().ConvertRow(px.data() + std::size_t(i * step), &Y, &Cb, &Cr, 1, step);
+            wrong += Cb != cb2[std::size_t(i)] || Cr != cr2[std::size_t(i)];
+        }
+        EXPECT_EQ(wrong, 0) << "step " << step;
+    }
+}
+
 // Every input of the 8-bit converters, a row of 256 at a time (so that the
 // vector lanes and the tail are all used), in 3- and 4-byte pixels, against
 // the converters' tables as first defined: products per value, sums shifted

@@ -1,6 +1,7 @@
 #include "FilterTestSupport.h"
 #include "pimage/CGaussianBlur.h"
 #include "pimage/CUnsharpMask.h"
+#include "pimage/ImageCaches.h"
 #include "pimage/CAdjustmentMaskSets.h"
 #include "pimage/MulDiv.h"
 
@@ -98,20 +99,79 @@ TEST_F(UnsharpTest, EachSampleIsCorrectedAgainstItsBlur)
 
 TEST_F(UnsharpTest, CachesBelongToTheirImage)
 {
-    CUnsharpMask filter;
-    CDIBRef a = noise(40, 30, 24, 1), b = noise(40, 30, 24, 2);
-    CDIBRef first = sharpen(a, {}, &filter);
-    CDIBRef second = sharpen(b, {}, &filter);
-    CDIBRef fresh = sharpen(b);
-    EXPECT_TRUE(samePixels(second, fresh)) << "another image of the same size gets its own blur and planes";
-    CDIBRef again = sharpen(b, {}, &filter);
-    EXPECT_TRUE(samePixels(again, fresh));
-    EXPECT_EQ(filter.PlaneBuilds(), 2) << "the same image reuses its planes";
-    // Pixels changed in place count as a new image too.
-    b->GetRow(5)[9] ^= 0xFF;
-    CDIBRef changed = sharpen(b, {}, &filter);
-    EXPECT_EQ(filter.PlaneBuilds(), 3);
-    EXPECT_TRUE(samePixels(changed, sharpen(b)));
+    for (int bpp : {24, 64}) {
+        SCOPED_TRACE(bpp);
+        CUnsharpMask filter;
+        CDIBRef a = noise(40, 30, bpp, 1), b = noise(40, 30, bpp, 2);
+        CDIBRef first = sharpen(a, {}, &filter);
+        CDIBRef second = sharpen(b, {}, &filter);
+        CDIBRef fresh = sharpen(b);
+        EXPECT_TRUE(samePixels(second, fresh)) << "another image of the same size gets its own blur and planes";
+        CDIBRef again = sharpen(b, {}, &filter);
+        EXPECT_TRUE(samePixels(again, fresh));
+        EXPECT_EQ(filter.PlaneBuilds(), 2) << "the same image reuses its planes";
+        // Pixels changed in place count as a new image too.
+        b->GetRow(5)[9] ^= 0xFF;
+        CDIBRef changed = sharpen(b, {}, &filter);
+        EXPECT_EQ(filter.PlaneBuilds(), 3);
+        EXPECT_TRUE(samePixels(changed, sharpen(b)));
+        // So does the image the filter itself sharpened in place.
+        CUnsharpMaskParams inPlace;
+        inPlace.inPlace = 1;
+        ASSERT_EQ(sharpen(b, inPlace, &filter), b);
+        EXPECT_EQ(filter.PlaneBuilds(), 3);
+        CDIBRef twice = sharpen(b, {}, &filter);
+        EXPECT_EQ(filter.PlaneBuilds(), 4);
+        EXPECT_TRUE(samePixels(twice, sharpen(b)));
+    }
+}
+
+// The checksum summed row by row, in any order, is the image's checksum,
+// padding bytes and palette as there.
+TEST_F(UnsharpTest, RowChecksumsGiveTheImageChecksum)
+{
+    for (int bpp : {8, 24, 64}) {
+        CDIBRef image = noise(37, 9, bpp, 4);
+        RowChecksums sums(*image);
+        for (int y : {3, 0, 8, 1, 7, 2, 6, 4, 5})
+            sums.AddRow(y);
+        EXPECT_EQ(sums.Sum(), ImageChecksum(image)) << bpp;
+        // Rows side by side, in runs of every length up to past four.
+        RowChecksums runs(*image);
+        runs.AddRows(4, 5);
+        runs.AddRows(0, 1);
+        runs.AddRows(1, 3);
+        EXPECT_EQ(runs.Sum(), ImageChecksum(image)) << bpp;
+    }
+}
+
+// With a destination rectangle the result is that piece of the whole
+// sharpened picture, colour for colour.
+TEST_F(UnsharpTest, ADestinationRectangleIsThatPieceOfTheWhole)
+{
+    struct MaskSettings : CAdjustmentMaskSets {
+        CFilterParams* Clone() const override { return nullptr; }
+    } settings;
+    settings.detailBrushActive = 1;
+    settings.detailDestinationRegion = {7, 5, 29, 19};
+    for (int bpp : {24, 32, 64}) {
+        SCOPED_TRACE(bpp);
+        CDIBRef image = noise(40, 30, bpp, 9);
+        CUnsharpMaskParams p;
+        p.developParams = reinterpret_cast<CDevelopParams*>(static_cast<CAdjustmentMaskSets*>(&settings));
+        const CDIBRef piece = sharpen(image, p);
+        const CDIBRef whole = sharpen(image);
+        ASSERT_FALSE(piece.IsEmpty());
+        ASSERT_EQ(piece->GetWidth(), 22);
+        ASSERT_EQ(piece->GetHeight(), 14);
+        const int pr = 30 - 19, pc = 7, bytes = bpp / 8;
+        int wrong = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 22; ++x)
+                for (int c = 0; c < (bpp == 64 ? 6 : 3); ++c)
+                    wrong += piece->GetRow(y)[x * bytes + c] != whole->GetRow(y + pr)[(x + pc) * bytes + c];
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(UnsharpTest, InPlaceAndTheDirectPath)

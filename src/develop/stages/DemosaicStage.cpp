@@ -4,6 +4,7 @@
 #include "develop/CDevelopProcessor.h"
 
 #include "pimage/CDIBFactory.h"
+#include "pimage/DIBOperations.h"
 
 #include <atomic>
 #include <cmath>
@@ -38,14 +39,23 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
         std::atomic<bool> cancelled{false};
         const auto callback = settings.progressCallback;
         const double start = settings.progressStart;
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < h; ++y) {
-            if (cancelled.load(std::memory_order_relaxed))
-                continue;
-            std::memcpy(working->GetRow(y), raw->GetRow(rect.top + y) + 8 * std::size_t(rect.left), 8 * std::size_t(w));
-            if (callback && y % 100 == 0 && omp_get_thread_num() == 0 &&
-                callback(settings.progressContext, std::uint32_t(std::lround(std::max(0.0, start) * 100)), 100) == 0)
-                cancelled.store(true, std::memory_order_relaxed);
+        // Each worker copies a run of rows, its pages of the fresh copy made
+        // present first in one go.
+#pragma omp parallel
+        {
+            const int threads = omp_get_num_threads(), id = omp_get_thread_num();
+            const int y0 = int(std::int64_t(h) * id / threads), y1 = int(std::int64_t(h) * (id + 1) / threads);
+            pimage::PopulateDIBRows(*working, y0, y1);
+            for (int y = y0; y < y1; ++y) {
+                if (cancelled.load(std::memory_order_relaxed))
+                    break;
+                std::memcpy(working->GetRow(y), raw->GetRow(rect.top + y) + 8 * std::size_t(rect.left),
+                            8 * std::size_t(w));
+                if (callback && y % 100 == 0 && id == 0 &&
+                    callback(settings.progressContext, std::uint32_t(std::lround(std::max(0.0, start) * 100)), 100) ==
+                        0)
+                    cancelled.store(true, std::memory_order_relaxed);
+            }
         }
         if (cancelled.load())
             return CDIBRef();
@@ -78,6 +88,10 @@ CDIBRef CDevelopProcessor::DemosaicRegion(CDIBRef raw, const pimage::RECT& rect,
     // or cached mosaic half demosaiced.
     p.inPlace = useInputAsIs ? 0 : 1;
     CDIBRef result = m_pDemosaik->Apply(working, &p);
+    // The filter holds on to the last picture it worked on; a fresh one
+    // (it keeps nothing else between runs) lets that picture go as soon as
+    // the chain is done with it instead of when this processor goes.
+    m_pDemosaik = std::make_unique<CDemosaik>();
     if (!result.IsEmpty())
         result->AddUserFlags(kMarkDemosaiced);
     return result;

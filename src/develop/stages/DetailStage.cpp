@@ -2,6 +2,7 @@
 
 #include "develop/filters/CPyramidNLMDenoise.h"
 #include "develop/filters/CVariableBlur.h"
+#include "pimage/CDIBFactory.h"
 #include "pimage/CUnsharpMask.h"
 
 #include <algorithm>
@@ -141,13 +142,17 @@ CDIBRef CDevelopProcessor::ApplyDetail(CDIBRef image, const pimage::RECT* region
                 m_sharpen = std::make_unique<pimage::CUnsharpMask>();
             else if (!std::equal(noise, noise + 3, m_lastNoise))
                 m_sharpen->ClearCaches();
+            // A picture nothing else holds, with rows of its own, is
+            // sharpened in place: a fresh block of its size would cost a
+            // page fault a page.
+            p.inPlace = pimage::GetDIBFactoryHandle()->IsSoleHandle(image) ? 1 : 0;
             image = m_sharpen->Apply(image, &p);
             std::copy(noise, noise + 3, m_lastNoise);
             if (image.IsEmpty())
                 return CDIBRef();
         }
     }
-    (void)inputIsSource; // the filters never change their input (inPlace stays 0)
+    (void)inputIsSource; // a picture the caller still holds is never changed (see inPlace above)
 
     if (runStyle && !settings.m_skipStyle)
         image = RunStyleStage(image, settings,

@@ -5,8 +5,10 @@
 #include "develop/dng/DngTags.h"
 #include "plugins/RawInfoBlock.h"
 #include "plugins/kpl/common/KplSupport.h"
+#include "platform/PopulatePages.h"
 
 #include <libraw/libraw.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,24 +268,36 @@ std::int32_t decodePage(RawImage& image, PageDecodeResult* result)
     const bool blackPattern = cb[4] && cb[5] && cb[4] * cb[5] <= LIBRAW_CBLACK_SIZE - 6;
     if (rd.raw_image && d.idata.filters && d.idata.filters != 9 && !blackPattern) {
         const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < h; ++y) {
-            const std::uint16_t* s = rd.raw_image + std::size_t(y + top) * pitch + std::size_t(left);
-            auto* out = reinterpret_cast<std::uint16_t*>(p.Row(y));
-            int channel[2];
-            unsigned black[2];
-            for (int k = 0; k < 2; ++k) {
-                const int colour = colourAt(d, y, k);
-                channel[k] = channelOf(colour, planes);
-                black[k] = blackAt(y, k, colour);
+        // Each worker fills a run of rows, whose pages it makes present first
+        // in one go (the picture is one block).
+#pragma omp parallel
+        {
+            const int threads = omp_get_num_threads(), id = omp_get_thread_num();
+            const int y0 = int(std::int64_t(h) * id / threads), y1 = int(std::int64_t(h) * (id + 1) / threads);
+            if (y1 > y0) {
+                const auto a = reinterpret_cast<std::uintptr_t>(p.Row(y0));
+                const auto b = reinterpret_cast<std::uintptr_t>(p.Row(y1 - 1));
+                const std::uintptr_t lo = std::min(a, b), hi = std::max(a, b) + 8 * std::size_t(w);
+                platform::PopulatePages(reinterpret_cast<void*>(lo), hi - lo);
             }
-            int x = 0;
-            for (; x + 1 < w; x += 2) {
-                out[4 * x + channel[0]] = level(s[x], black[0]);
-                out[4 * x + 4 + channel[1]] = level(s[x + 1], black[1]);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint16_t* s = rd.raw_image + std::size_t(y + top) * pitch + std::size_t(left);
+                auto* out = reinterpret_cast<std::uint16_t*>(p.Row(y));
+                int channel[2];
+                unsigned black[2];
+                for (int k = 0; k < 2; ++k) {
+                    const int colour = colourAt(d, y, k);
+                    channel[k] = channelOf(colour, planes);
+                    black[k] = blackAt(y, k, colour);
+                }
+                int x = 0;
+                for (; x + 1 < w; x += 2) {
+                    out[4 * x + channel[0]] = level(s[x], black[0]);
+                    out[4 * x + 4 + channel[1]] = level(s[x + 1], black[1]);
+                }
+                if (x < w)
+                    out[4 * x + channel[0]] = level(s[x], black[0]);
             }
-            if (x < w)
-                out[4 * x + channel[0]] = level(s[x], black[0]);
         }
     } else if (rd.raw_image && d.idata.filters) {
         const std::size_t pitch = rd.sizes.raw_pitch ? rd.sizes.raw_pitch / 2 : std::size_t(d.sizes.raw_width);
