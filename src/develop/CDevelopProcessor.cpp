@@ -384,7 +384,7 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     // (A region cut from it keeps its alpha.)
     if (!result.IsEmpty() && !opaque &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
-        pimage::SetDIBAlpha(result, 1.0f);
+        result = pimage::OpaqueDIB(result);
     m_pLastParams->Assign(*settings);
     return result;
 }

@@ -86,6 +86,23 @@ bool SetDIBAlpha(const CDIBRef& dib, float level)
     return true;
 }
 
+CDIBRef OpaqueDIB(const CDIBRef& dib)
+{
+    if (dib.IsEmpty() || !dib->HasAlpha())
+        return dib;
+    // Asked before any handle of ours is taken, which would count as another holder.
+    if (GetDIBFactoryHandle()->IsSoleHandle(dib)) {
+        SetDIBAlpha(dib, 1.0f);
+        return dib;
+    }
+    if (IsDIBOpaque(dib))
+        return dib;
+    CDIBRef own = GetDIBFactoryHandle()->CopyDIB(dib);
+    if (!own.IsEmpty())
+        SetDIBAlpha(own, 1.0f);
+    return own;
+}
+
 int CopyAlphaChannel(const CDIBRef& s, const CDIBRef& d)
 {
     if (s.IsEmpty() || d.IsEmpty() || !s->HasSameSize(d) || !s->HasAlpha() || s->GetPixelFormat() != d->GetPixelFormat())

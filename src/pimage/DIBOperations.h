@@ -9,6 +9,11 @@ using platform::COLORREF;
 
 int FillDIB(const CDIBRef& dib, COLORREF color, std::uint16_t alpha);
 bool SetDIBAlpha(const CDIBRef& dib, float level);
+// dib with every alpha at its top, changing no picture another holder sees:
+// dib itself, made opaque in place when nothing else holds it or left as it
+// is when it is opaque already, otherwise an opaque copy; empty when the
+// copy cannot be made.  A picture without alpha comes back as it is.
+CDIBRef OpaqueDIB(const CDIBRef& dib);
 int CopyAlphaChannel(const CDIBRef& source, const CDIBRef& destination);
 // Makes the pages of rows first .. end - 1 present (platform::PopulatePages)
 // for a thread about to write them whole; contents stay.  Nothing for a

@@ -239,3 +239,43 @@ TEST_F(DevelopProcessorTest, AnOrdinaryPictureWithNothingActiveComesBackAsItIs)
     EXPECT_TRUE(sameImage(out, picture));
     EXPECT_EQ(out->GetUserFlags() & develop::kMarkDemosaiced, 0);
 }
+
+// A develop hands back an opaque picture, but never by changing the
+// caller's own: a 64-bit picture with see-through pixels keeps them.
+TEST_F(DevelopProcessorTest, TheCallersPictureKeepsItsAlpha)
+{
+    const int w = 24, h = 12;
+    CDIBRef picture = make(w, h, 64);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(picture->GetRow(y));
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k)
+                row[4 * x + k] = std::uint16_t(k == 3 ? 20000 + x : 1000 * k + 37 * x + 11 * y);
+    }
+    const CDIBRef before = pimage::GetDIBFactoryHandle()->CopyDIB(picture);
+    auto opaque = [&](const CDIBRef& d) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (reinterpret_cast<const std::uint16_t*>(d->GetRow(y))[4 * x + 3] != 65535)
+                    return false;
+        return true;
+    };
+    {
+        SCOPED_TRACE("the processor");
+        develop::CDevelopParams settings(false);
+        CDevelopProcessor processor;
+        processor.SetRenderRequest(RawDevelopInput());
+        const CDIBRef out = processor.Apply(picture, &settings);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_TRUE(opaque(out));
+        EXPECT_TRUE(sameImage(picture, before));
+    }
+    {
+        SCOPED_TRACE("the entry");
+        DevelopEntryArgs a;
+        a.source = picture;
+        const CDIBRef out = ApplyDevelopProcessing(a);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_TRUE(sameImage(picture, before));
+    }
+}

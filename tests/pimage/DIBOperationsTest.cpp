@@ -91,6 +91,37 @@ TEST_F(DIBTest, OpacityTest)
     EXPECT_EQ(IsDIBOpaque(c), 0);
 }
 
+// An opaque picture is made in place only where no other holder sees it.
+TEST_F(DIBTest, OpaqueDIBChangesNoPictureAnotherHolds)
+{
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        auto seeThrough = [&] {
+            CDIBRef d = make(5, 3, bits);
+            SetDIBAlpha(d, 0.5f);
+            return d;
+        };
+        CDIBRef alone = seeThrough();
+        const CDIB* address = alone.Get();
+        alone = OpaqueDIB(alone);
+        EXPECT_EQ(alone.Get(), address);
+        EXPECT_EQ(IsDIBOpaque(alone), 1);
+
+        const CDIBRef held = seeThrough();
+        const CDIBRef callersHandle = held;
+        const CDIBRef copy = OpaqueDIB(held);
+        ASSERT_FALSE(copy.IsEmpty());
+        EXPECT_NE(copy.Get(), held.Get());
+        EXPECT_EQ(IsDIBOpaque(copy), 1);
+        EXPECT_EQ(IsDIBOpaque(held), 0);
+
+        const CDIBRef secondHandle = copy;
+        EXPECT_EQ(OpaqueDIB(copy).Get(), copy.Get()); // opaque already: nothing to copy
+    }
+    const CDIBRef plain = make(3, 3, 24);
+    EXPECT_EQ(OpaqueDIB(plain).Get(), plain.Get());
+}
+
 TEST_F(DIBTest, AlphaChannelCopyExtractAndMask)
 {
     CDIBRef c = make(2, 1, 32);

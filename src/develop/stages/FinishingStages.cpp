@@ -71,9 +71,11 @@ CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopPar
 {
     if (image.IsEmpty())
         return CDIBRef();
-    if (image->GetBitCount() == 64)
-        pimage::SetDIBAlpha(image, 1.0f);
-    CDIBRef current = image;
+    // The caller's own picture, when the chain had nothing to do, keeps
+    // its alpha: the opaque one is then a copy.
+    CDIBRef current = image->GetBitCount() == 64 ? pimage::OpaqueDIB(image) : image;
+    if (current.IsEmpty())
+        return CDIBRef();
     const auto& skin = *settings.m_pSkinTune;
     if (skin.Active && (skin.Smoothing || skin.Glow)) {
         pimage::CSkinTuneParams p;
