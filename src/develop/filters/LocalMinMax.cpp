@@ -3,6 +3,8 @@
 
 #include "develop/tables/CLCELightCurve.h"
 
+#include "pimage/CDIBFactory.h"
+
 #include "platform/IniProfile.h"
 #include "platform/NumberText.h"
 #include "platform/Trace.h"
@@ -739,26 +741,58 @@ bool chainProgress(void* record, int done, int total)
     return true;
 }
 
-bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context,
-                      PassScratch& scratch);
-bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
-                         LevelPassProgress progress, void* context, PassScratch& scratch);
+// A pass writes its output row y at out[y]: the rows of a plane, or of the
+// level image itself for a chain's last pass (saving a copy of it).
+using OutputRows = std::vector<std::uint8_t*>;
 
-// The input is taken by value: callers hand over a plane they no longer
-// need, so that the chain works in it instead of a fresh copy.
-bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radii, int kind,
+OutputRows rowsOf(LevelPlane& plane)
+{
+    OutputRows rows(std::size_t(std::max(plane.height, 0)));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = plane.pixels.data() + y * std::size_t(plane.width);
+    return rows;
+}
+
+OutputRows rowsOf(const CDIBRef& image)
+{
+    OutputRows rows(std::size_t(std::max(image->GetHeight(), 0)));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = image->GetRow(int(y));
+    return rows;
+}
+
+bool medianHybridPass(const LevelPlane& in, const OutputRows& out, int radius, LevelPassProgress progress,
+                      void* context, PassScratch& scratch);
+bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius, int kind,
+                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context,
+                         PassScratch& scratch);
+
+void store(const LevelPlane& plane, const CDIBRef& image);
+
+// The chain's result goes into the 8-bit image output, its last pass
+// writing there directly.  The input is taken by value: callers hand over
+// a plane they no longer need, so that the chain works in it instead of a
+// fresh copy.
+bool runChain(LevelPlane input, const CDIBRef& output, const std::vector<int>& radii, int kind,
               const LocalLevelsTuning& tuning, ChainRecord& record)
 {
+    if (radii.empty()) {
+        store(input, output);
+        return true;
+    }
     LevelPlane current = std::move(input), next;
     PassScratch scratch;
     tChainTeam = record.threads.team > 0 ? &record.threads : nullptr;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
         if (tChainTeam)
             omp_set_num_threads(tChainTeam->threads());
-        fit(next, current.width, current.height);
+        const bool last = it + 1 == radii.rend();
+        if (!last)
+            fit(next, current.width, current.height);
+        const OutputRows rows = last ? rowsOf(output) : rowsOf(next);
         const bool ok = kind == 0
-                            ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
-                            : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
+                            ? medianHybridPass(current, rows, *it, chainProgress, &record, scratch)
+                            : weightedAveragePass(current, rows, *it, kind, tuning, chainProgress, &record, scratch);
         if (!ok) {
             tChainTeam = nullptr;
             return false;
@@ -767,7 +801,6 @@ bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radi
         std::swap(current, next);
     }
     tChainTeam = nullptr;
-    output = std::move(current);
     return true;
 }
 
@@ -959,8 +992,8 @@ std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning&
 
 namespace {
 
-bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context,
-                      PassScratch& scratch)
+bool medianHybridPass(const LevelPlane& in, const OutputRows& out, int radius, LevelPassProgress progress,
+                      void* context, PassScratch& scratch)
 {
     const int a = std::clamp(radius, 0, kMaxRadius);
     const int c = a / 2, d = a - c;
@@ -971,6 +1004,7 @@ bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
         // kept inside the image when it is lower than the distance.
         const int yu = std::max(y - d, 0);
         const int yd = std::clamp(std::min(y + d, h - d), 0, h - 1);
+        std::uint8_t* dst = out[std::size_t(y)];
         for (int x = 0; x < w; ++x) {
             const int v = in.at(x, y);
             const int xl = std::max(x - d, 0), xr = std::min(x + d, w - 1);
@@ -980,13 +1014,14 @@ bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
             const int m3 = med3(box.at(xl, yu), box.at(xr, yd), v);
             const int m4 = med3(v, box.at(xr, yu), box.at(xl, yd));
             const int m34 = med3(m3, m4, v);
-            out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(med3(m12, m34, v));
+            dst[x] = std::uint8_t(med3(m12, m34, v));
         }
     });
 }
 
-bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
-                         LevelPassProgress progress, void* context, PassScratch& scratch)
+bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius, int kind,
+                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context,
+                         PassScratch& scratch)
 {
     if (kind < 1 || kind > 3)
         return false;
@@ -1070,7 +1105,7 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         for (int dy : offsets)
             rows.push_back(box.pixels.data() + std::size_t(std::clamp(y + dy, 0, h - 1)) * std::size_t(w));
         const std::uint8_t* src = in.pixels.data() + std::size_t(y) * std::size_t(w);
-        std::uint8_t* dst = out.pixels.data() + std::size_t(y) * std::size_t(w);
+        std::uint8_t* dst = out[std::size_t(y)];
         auto one = [&](int x, bool clampColumns) {
             const int u = src[x];
             // Wide sums: overrides can make many samples.
@@ -1181,14 +1216,16 @@ int ChainThreadShare(int passesA, int passesB, int threads)
 bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
 {
     PassScratch scratch;
-    return medianHybridPass(in, out, radius, progress, context, scratch);
+    fit(out, in.width, in.height);
+    return medianHybridPass(in, rowsOf(out), radius, progress, context, scratch);
 }
 
 bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
                          const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context)
 {
     PassScratch scratch;
-    return weightedAveragePass(in, out, radius, kind, tuning, progress, context, scratch);
+    fit(out, in.width, in.height);
+    return weightedAveragePass(in, rowsOf(out), radius, kind, tuning, progress, context, scratch);
 }
 
 bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBRef& white, int blackRadius,
@@ -1203,6 +1240,15 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             return false;
     if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
         return false;
+    // The chains write straight into the level images: one image given for
+    // both ends with the white levels, as a later white store used to leave
+    // it, and the black chain then works into an image of its own.
+    CDIBRef blackTarget = black;
+    if (black == white) {
+        blackTarget = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 8);
+        if (blackTarget.IsEmpty())
+            return false;
+    }
     const LocalLevelsTuning tuning = LoadLocalLevelsTuning();
     const bool colour = bpp >= 24;
     const std::vector<int> blackRadii = LocalLevelsRadii(blackRadius, kind, tuning);
@@ -1230,7 +1276,6 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         record.passesDone = 1;
     }
 
-    LevelPlane blackOut, whiteOut;
     // A thread started here would take the process-wide default thread
     // count, not the caller's: the chains share the caller's count, and
     // with one thread they run in turn.
@@ -1245,7 +1290,7 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         ChainRecord records[2];
         const std::vector<int>* lists[2] = {&blackRadii, &whiteRadii};
         LevelPlane* inputs[2] = {&blackIn, &whiteIn};
-        LevelPlane* outputs[2] = {&blackOut, &whiteOut};
+        const CDIBRef* outputs[2] = {&blackTarget, &white};
         std::thread threads[2];
         for (int i = 0; i < 2; ++i) {
             const int total = int(lists[i]->size()) + 1;
@@ -1304,15 +1349,15 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         // The black chain's input is needed again only by an unsplit white
         // chain of another radius.
         const bool blackAgain = !sameRadius && !split;
-        if (!runChain(blackAgain ? blackIn : std::move(blackIn), blackOut, blackRadii, kind, tuning, record))
+        if (!runChain(blackAgain ? blackIn : std::move(blackIn), blackTarget, blackRadii, kind, tuning, record))
             return false;
-        if (sameRadius)
-            whiteOut = blackOut;
-        else if (!runChain(std::move(split ? whiteIn : blackIn), whiteOut, whiteRadii, kind, tuning, record))
+        if (sameRadius) {
+            const std::size_t bytes = std::size_t(w);
+            parallelPassRows(h, nullptr, nullptr,
+                             [&](int y) { std::memcpy(white->GetRow(y), blackTarget->GetRow(y), bytes); });
+        } else if (!runChain(std::move(split ? whiteIn : blackIn), white, whiteRadii, kind, tuning, record))
             return false;
     }
-    store(blackOut, black);
-    store(whiteOut, white);
     return true;
 }
 
