@@ -125,6 +125,30 @@ __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* h
     }
 }
 
+// The means of full windows from sums (as fullBoxMeans), the sums then
+// slid one row on: the one pass over them the column box makes for most
+// of its rows, in vector loops (the caller is built for the baseline).
+__attribute__((target_clones("avx2", "default"))) void fullBoxMeansAndSlide(int* sums, int count, int half,
+                                                                            std::uint8_t* out,
+                                                                            const std::uint8_t* add,
+                                                                            const std::uint8_t* drop)
+{
+    const int plus = half + 1;
+    if (256.0 * (2.0 * half + 1.0) < kWholeQuotientSmallSums) {
+        const float small = 1.0f / (2.0f * float(half) + 1.0f);
+        for (int i = 0; i < count; ++i) {
+            out[i] = std::uint8_t(std::min(WholeQuotientSmall(sums[i] + plus, small), 255));
+            sums[i] += int(add[i]) - int(drop[i]);
+        }
+    } else {
+        const double inverse = 1.0 / (2.0 * half + 1.0);
+        for (int i = 0; i < count; ++i) {
+            out[i] = std::uint8_t(std::min(WholeQuotient(sums[i] + plus, inverse), 255));
+            sums[i] += int(add[i]) - int(drop[i]);
+        }
+    }
+}
+
 // Means of windows cut short by the picture's edge, all of one sample
 // count, as whole quotients (as above).
 __attribute__((target_clones("avx2", "default"))) void partBoxMeans(const int* sums, int count, int n,
@@ -314,10 +338,6 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
         }
         for (int y = 0; y < h; ++y) {
             std::uint8_t* o = box.pixels.data() + std::size_t(y) * std::size_t(w) + x0;
-            if (count == full)
-                fullBoxMeans(sums, nullptr, n, half, o);
-            else
-                partBoxMeans(sums, count, n, o);
             const int add = y + half + 1, drop = y - half;
             // The rows a few steps on are far apart in memory (and the
             // dropped one long out of the core's cache): fetch them early.
@@ -326,6 +346,14 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
                 if (ahead >= 0 && ahead < h)
                     for (int i = 0; i < n; i += 64)
                         __builtin_prefetch(rowAt(across, ahead) + i);
+            if (count == full && add < h && drop >= 0) {
+                fullBoxMeansAndSlide(sums, n, half, o, rowAt(across, add), rowAt(across, drop));
+                continue;
+            }
+            if (count == full)
+                fullBoxMeans(sums, nullptr, n, half, o);
+            else
+                partBoxMeans(sums, count, n, o);
             if (add < h && drop >= 0) {
                 const std::uint8_t* in = rowAt(across, add);
                 const std::uint8_t* out = rowAt(across, drop);
