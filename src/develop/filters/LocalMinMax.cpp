@@ -1121,13 +1121,24 @@ bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius
         }
     }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
-    // Float copies of box rows are kept for the rows an offset away where
-    // the offset is short (the copies of 2 offset + 1 rows then fit the
-    // core's cache); each pass has its own number for their tags.
+    // Float copies of box rows are kept for the next pixel row: with the
+    // usual offsets -e, 0 and e the rows go in the order y, y + e, y + 2 e,
+    // ... (each residue of e in turn), so that each next row samples two
+    // of the three box rows the last one did.  Each pass has its own number
+    // for the copies' tags.
     static std::atomic<std::uint64_t> passes{0};
     const std::uint64_t passNumber = passes.fetch_add(1) + 1;
-    const bool keepRows = offsets.size() == 3 && offsets[0] == -offsets[2] && offsets[1] == 0 && offsets[2] <= 8;
-    return parallelPassRows(h, progress, context, [&](int y) {
+    const bool keepRows = rational && offsets.size() == 3 && offsets[0] == -offsets[2] && offsets[1] == 0
+                          && offsets[2] > 0;
+    std::vector<int> order;
+    if (keepRows) {
+        order.reserve(std::size_t(h));
+        for (int r = 0; r < std::min(offsets[2], h); ++r)
+            for (int y = r; y < h; y += offsets[2])
+                order.push_back(y);
+    }
+    return parallelPassRows(h, progress, context, [&](int i) {
+        const int y = keepRows ? order[std::size_t(i)] : i;
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
         for (int dy : offsets)
@@ -1150,33 +1161,42 @@ bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius
         };
 #if defined(__x86_64__)
         if (rational && w > 0) {
-            // A box row is sampled by the rows an offset above and below
-            // too: with short offsets its float copy is kept for them, in
-            // the slot of its row number modulo 2 offset + 1 (the three
-            // rows of one pixel row never share a slot), tagged with the
-            // pass and the row.
+            // Float copies of box rows in four places tagged with the pass
+            // and the row: the three rows of this pixel row, found or made
+            // in places none of the others holds.
+            constexpr std::size_t kPlaces = 4;
             struct FloatRows {
                 std::vector<float> data;
-                std::vector<std::uint64_t> pass;
-                std::vector<int> row;
+                std::uint64_t pass[kPlaces] = {};
+                int row[kPlaces] = {};
             };
             thread_local FloatRows kept;
             const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
-            const int places = keepRows ? 2 * offsets.back() + 1 : 3;
-            kept.data.resize(std::size_t(places) * span);
-            kept.pass.resize(std::size_t(places));
-            kept.row.resize(std::size_t(places));
+            kept.data.resize(kPlaces * span);
+            int boxRows[3];
+            for (std::size_t r = 0; r < 3; ++r)
+                boxRows[r] = std::clamp(y + offsets[r], 0, h - 1);
+            auto holds = [&](std::size_t place, int boxRow) {
+                return keepRows && kept.pass[place] == passNumber && kept.row[place] == boxRow;
+            };
+            bool taken[kPlaces] = {};
             const float* paddedRows[3];
             for (std::size_t r = 0; r < 3; ++r) {
-                const int boxRow = std::clamp(y + offsets[r], 0, h - 1);
-                const std::size_t place = std::size_t(keepRows ? boxRow % places : int(r));
-                float* at = kept.data.data() + place * span;
-                if (!keepRows || kept.pass[place] != passNumber || kept.row[place] != boxRow) {
-                    paddedFloatRow(rows[r], w, left, right, at);
+                std::size_t place = 0;
+                while (place < kPlaces && !holds(place, boxRows[r]))
+                    ++place;
+                if (place == kPlaces) {
+                    // A place holding none of this pixel row's box rows.
+                    place = 0;
+                    while (taken[place] || holds(place, boxRows[0]) || holds(place, boxRows[1])
+                           || holds(place, boxRows[2]))
+                        ++place;
+                    paddedFloatRow(rows[r], w, left, right, kept.data.data() + place * span);
                     kept.pass[place] = passNumber;
-                    kept.row[place] = boxRow;
+                    kept.row[place] = boxRows[r];
                 }
-                paddedRows[r] = at + left;
+                taken[place] = true;
+                paddedRows[r] = kept.data.data() + place * span + left;
             }
             const int stop = weightedAverageRun9Rational(paddedRows, offsets.data(), src, dst, 0, w,
                                                          rational->divisor, rational->scale, centre);
