@@ -194,6 +194,44 @@ TEST_F(LocalMinMaxTest, GreySourcesIgnoreTheModeAndEqualRadiiShareTheImage)
     EXPECT_TRUE(same(w0, w1));
 }
 
+// The chains write into the level images themselves: one image given for
+// both levels ends with the white ones (the chains run at once in the
+// colour case, and the black one may end last), and a grey source given as its own level is read whole
+// before it is written.
+TEST_F(LocalMinMaxTest, SharedLevelImagesGetWhatSeparateOnesGet)
+{
+    const CDIBRef colourSrc = colour(300, 240, [](int x, int y) {
+        return std::array<int, 3>{(x * 7 + y * 3) & 255, (x * x / 50 + y) & 255, ((x ^ y) * 5) & 255};
+    });
+    const CDIBRef greySrc = grey(220, 210, 30, 200);
+    struct Case {
+        bool colour;
+        int blackRadius, whiteRadius, mode, kind;
+    };
+    const Case cases[] = {{true, 200, 3, 1, 2}, {true, 3, 200, 1, 2}, {true, 16, 16, 0, 0}, {false, 20, 20, 0, 2}, {false, 30, 12, 0, 2}};
+    omp_set_num_threads(std::max(4, omp_get_num_procs()));
+    for (const Case& c : cases) {
+        const CDIBRef& src = c.colour ? colourSrc : greySrc;
+        const int w = src->GetWidth(), h = src->GetHeight();
+        const CDIBRef black = make(w, h, 8), white = make(w, h, 8), both = make(w, h, 8);
+        ASSERT_TRUE(ComputeLocalMinMax(src, black, white, c.blackRadius, c.whiteRadius, c.mode, c.kind, nullptr,
+                                       nullptr, 0, 1));
+        ASSERT_TRUE(ComputeLocalMinMax(src, both, both, c.blackRadius, c.whiteRadius, c.mode, c.kind, nullptr,
+                                       nullptr, 0, 1));
+        EXPECT_TRUE(same(both, white)) << c.blackRadius << " " << c.whiteRadius;
+        if (!c.colour) {
+            const CDIBRef own = make(w, h, 8), ownWhite = make(w, h, 8);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(own->GetRow(y), src->GetRow(y), std::size_t(w));
+            ASSERT_TRUE(ComputeLocalMinMax(own, own, ownWhite, c.blackRadius, c.whiteRadius, c.mode, c.kind, nullptr,
+                                           nullptr, 0, 1));
+            EXPECT_TRUE(same(own, black)) << c.blackRadius << " " << c.whiteRadius;
+            EXPECT_TRUE(same(ownWhite, white)) << c.blackRadius << " " << c.whiteRadius;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
 TEST_F(LocalMinMaxTest, StopFromTheCallerEndsBothChains)
 {
     const CDIBRef src = colour(200, 200, [](int x, int y) { return std::array<int, 3>{x & 255, y & 255, 90}; });

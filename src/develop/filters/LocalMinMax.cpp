@@ -3,6 +3,8 @@
 
 #include "develop/tables/CLCELightCurve.h"
 
+#include "pimage/CDIBFactory.h"
+
 #include "platform/IniProfile.h"
 #include "platform/NumberText.h"
 #include "platform/Trace.h"
@@ -120,6 +122,30 @@ __attribute__((target_clones("avx2", "default"))) void fullBoxMeans(const int* h
     } else {
         const double inverse = 1.0 / (2.0 * half + 1.0);
         boxMeansOf(hi, lo, count, add, [inverse](int sum) { return WholeQuotient(sum, inverse); }, out);
+    }
+}
+
+// The means of full windows from sums (as fullBoxMeans), the sums then
+// slid one row on: the one pass over them the column box makes for most
+// of its rows, in vector loops (the caller is built for the baseline).
+__attribute__((target_clones("avx2", "default"))) void fullBoxMeansAndSlide(int* sums, int count, int half,
+                                                                            std::uint8_t* out,
+                                                                            const std::uint8_t* add,
+                                                                            const std::uint8_t* drop)
+{
+    const int plus = half + 1;
+    if (256.0 * (2.0 * half + 1.0) < kWholeQuotientSmallSums) {
+        const float small = 1.0f / (2.0f * float(half) + 1.0f);
+        for (int i = 0; i < count; ++i) {
+            out[i] = std::uint8_t(std::min(WholeQuotientSmall(sums[i] + plus, small), 255));
+            sums[i] += int(add[i]) - int(drop[i]);
+        }
+    } else {
+        const double inverse = 1.0 / (2.0 * half + 1.0);
+        for (int i = 0; i < count; ++i) {
+            out[i] = std::uint8_t(std::min(WholeQuotient(sums[i] + plus, inverse), 255));
+            sums[i] += int(add[i]) - int(drop[i]);
+        }
     }
 }
 
@@ -312,10 +338,6 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
         }
         for (int y = 0; y < h; ++y) {
             std::uint8_t* o = box.pixels.data() + std::size_t(y) * std::size_t(w) + x0;
-            if (count == full)
-                fullBoxMeans(sums, nullptr, n, half, o);
-            else
-                partBoxMeans(sums, count, n, o);
             const int add = y + half + 1, drop = y - half;
             // The rows a few steps on are far apart in memory (and the
             // dropped one long out of the core's cache): fetch them early.
@@ -324,6 +346,14 @@ const LevelPlane& boxImage(const LevelPlane& in, int half, PassScratch& scratch)
                 if (ahead >= 0 && ahead < h)
                     for (int i = 0; i < n; i += 64)
                         __builtin_prefetch(rowAt(across, ahead) + i);
+            if (count == full && add < h && drop >= 0) {
+                fullBoxMeansAndSlide(sums, n, half, o, rowAt(across, add), rowAt(across, drop));
+                continue;
+            }
+            if (count == full)
+                fullBoxMeans(sums, nullptr, n, half, o);
+            else
+                partBoxMeans(sums, count, n, o);
             if (add < h && drop >= 0) {
                 const std::uint8_t* in = rowAt(across, add);
                 const std::uint8_t* out = rowAt(across, drop);
@@ -739,26 +769,58 @@ bool chainProgress(void* record, int done, int total)
     return true;
 }
 
-bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context,
-                      PassScratch& scratch);
-bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
-                         LevelPassProgress progress, void* context, PassScratch& scratch);
+// A pass writes its output row y at out[y]: the rows of a plane, or of the
+// level image itself for a chain's last pass (saving a copy of it).
+using OutputRows = std::vector<std::uint8_t*>;
 
-// The input is taken by value: callers hand over a plane they no longer
-// need, so that the chain works in it instead of a fresh copy.
-bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radii, int kind,
+OutputRows rowsOf(LevelPlane& plane)
+{
+    OutputRows rows(std::size_t(std::max(plane.height, 0)));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = plane.pixels.data() + y * std::size_t(plane.width);
+    return rows;
+}
+
+OutputRows rowsOf(const CDIBRef& image)
+{
+    OutputRows rows(std::size_t(std::max(image->GetHeight(), 0)));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = image->GetRow(int(y));
+    return rows;
+}
+
+bool medianHybridPass(const LevelPlane& in, const OutputRows& out, int radius, LevelPassProgress progress,
+                      void* context, PassScratch& scratch);
+bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius, int kind,
+                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context,
+                         PassScratch& scratch);
+
+void store(const LevelPlane& plane, const CDIBRef& image);
+
+// The chain's result goes into the 8-bit image output, its last pass
+// writing there directly.  The input is taken by value: callers hand over
+// a plane they no longer need, so that the chain works in it instead of a
+// fresh copy.
+bool runChain(LevelPlane input, const CDIBRef& output, const std::vector<int>& radii, int kind,
               const LocalLevelsTuning& tuning, ChainRecord& record)
 {
+    if (radii.empty()) {
+        store(input, output);
+        return true;
+    }
     LevelPlane current = std::move(input), next;
     PassScratch scratch;
     tChainTeam = record.threads.team > 0 ? &record.threads : nullptr;
     for (auto it = radii.rbegin(); it != radii.rend(); ++it) {
         if (tChainTeam)
             omp_set_num_threads(tChainTeam->threads());
-        fit(next, current.width, current.height);
+        const bool last = it + 1 == radii.rend();
+        if (!last)
+            fit(next, current.width, current.height);
+        const OutputRows rows = last ? rowsOf(output) : rowsOf(next);
         const bool ok = kind == 0
-                            ? medianHybridPass(current, next, *it, chainProgress, &record, scratch)
-                            : weightedAveragePass(current, next, *it, kind, tuning, chainProgress, &record, scratch);
+                            ? medianHybridPass(current, rows, *it, chainProgress, &record, scratch)
+                            : weightedAveragePass(current, rows, *it, kind, tuning, chainProgress, &record, scratch);
         if (!ok) {
             tChainTeam = nullptr;
             return false;
@@ -767,7 +829,6 @@ bool runChain(LevelPlane input, LevelPlane& output, const std::vector<int>& radi
         std::swap(current, next);
     }
     tChainTeam = nullptr;
-    output = std::move(current);
     return true;
 }
 
@@ -959,8 +1020,8 @@ std::vector<int> LocalLevelsRadii(int radius, int kind, const LocalLevelsTuning&
 
 namespace {
 
-bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context,
-                      PassScratch& scratch)
+bool medianHybridPass(const LevelPlane& in, const OutputRows& out, int radius, LevelPassProgress progress,
+                      void* context, PassScratch& scratch)
 {
     const int a = std::clamp(radius, 0, kMaxRadius);
     const int c = a / 2, d = a - c;
@@ -971,6 +1032,7 @@ bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
         // kept inside the image when it is lower than the distance.
         const int yu = std::max(y - d, 0);
         const int yd = std::clamp(std::min(y + d, h - d), 0, h - 1);
+        std::uint8_t* dst = out[std::size_t(y)];
         for (int x = 0; x < w; ++x) {
             const int v = in.at(x, y);
             const int xl = std::max(x - d, 0), xr = std::min(x + d, w - 1);
@@ -980,13 +1042,14 @@ bool medianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPa
             const int m3 = med3(box.at(xl, yu), box.at(xr, yd), v);
             const int m4 = med3(v, box.at(xr, yu), box.at(xl, yd));
             const int m34 = med3(m3, m4, v);
-            out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(med3(m12, m34, v));
+            dst[x] = std::uint8_t(med3(m12, m34, v));
         }
     });
 }
 
-bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind, const LocalLevelsTuning& tuning,
-                         LevelPassProgress progress, void* context, PassScratch& scratch)
+bool weightedAveragePass(const LevelPlane& in, const OutputRows& out, int radius, int kind,
+                         const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context,
+                         PassScratch& scratch)
 {
     if (kind < 1 || kind > 3)
         return false;
@@ -1058,19 +1121,30 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         }
     }
     const int left = std::max(0, -offsets.front()), right = std::max(0, offsets.back());
-    // Float copies of box rows are kept for the rows an offset away where
-    // the offset is short (the copies of 2 offset + 1 rows then fit the
-    // core's cache); each pass has its own number for their tags.
+    // Float copies of box rows are kept for the next pixel row: with the
+    // usual offsets -e, 0 and e the rows go in the order y, y + e, y + 2 e,
+    // ... (each residue of e in turn), so that each next row samples two
+    // of the three box rows the last one did.  Each pass has its own number
+    // for the copies' tags.
     static std::atomic<std::uint64_t> passes{0};
     const std::uint64_t passNumber = passes.fetch_add(1) + 1;
-    const bool keepRows = offsets.size() == 3 && offsets[0] == -offsets[2] && offsets[1] == 0 && offsets[2] <= 8;
-    return parallelPassRows(h, progress, context, [&](int y) {
+    const bool keepRows = rational && offsets.size() == 3 && offsets[0] == -offsets[2] && offsets[1] == 0
+                          && offsets[2] > 0;
+    std::vector<int> order;
+    if (keepRows) {
+        order.reserve(std::size_t(h));
+        for (int r = 0; r < std::min(offsets[2], h); ++r)
+            for (int y = r; y < h; y += offsets[2])
+                order.push_back(y);
+    }
+    return parallelPassRows(h, progress, context, [&](int i) {
+        const int y = keepRows ? order[std::size_t(i)] : i;
         thread_local std::vector<const std::uint8_t*> rows;
         rows.clear();
         for (int dy : offsets)
             rows.push_back(box.pixels.data() + std::size_t(std::clamp(y + dy, 0, h - 1)) * std::size_t(w));
         const std::uint8_t* src = in.pixels.data() + std::size_t(y) * std::size_t(w);
-        std::uint8_t* dst = out.pixels.data() + std::size_t(y) * std::size_t(w);
+        std::uint8_t* dst = out[std::size_t(y)];
         auto one = [&](int x, bool clampColumns) {
             const int u = src[x];
             // Wide sums: overrides can make many samples.
@@ -1087,33 +1161,42 @@ bool weightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int 
         };
 #if defined(__x86_64__)
         if (rational && w > 0) {
-            // A box row is sampled by the rows an offset above and below
-            // too: with short offsets its float copy is kept for them, in
-            // the slot of its row number modulo 2 offset + 1 (the three
-            // rows of one pixel row never share a slot), tagged with the
-            // pass and the row.
+            // Float copies of box rows in four places tagged with the pass
+            // and the row: the three rows of this pixel row, found or made
+            // in places none of the others holds.
+            constexpr std::size_t kPlaces = 4;
             struct FloatRows {
                 std::vector<float> data;
-                std::vector<std::uint64_t> pass;
-                std::vector<int> row;
+                std::uint64_t pass[kPlaces] = {};
+                int row[kPlaces] = {};
             };
             thread_local FloatRows kept;
             const std::size_t span = std::size_t(w) + std::size_t(left) + std::size_t(right);
-            const int places = keepRows ? 2 * offsets.back() + 1 : 3;
-            kept.data.resize(std::size_t(places) * span);
-            kept.pass.resize(std::size_t(places));
-            kept.row.resize(std::size_t(places));
+            kept.data.resize(kPlaces * span);
+            int boxRows[3];
+            for (std::size_t r = 0; r < 3; ++r)
+                boxRows[r] = std::clamp(y + offsets[r], 0, h - 1);
+            auto holds = [&](std::size_t place, int boxRow) {
+                return keepRows && kept.pass[place] == passNumber && kept.row[place] == boxRow;
+            };
+            bool taken[kPlaces] = {};
             const float* paddedRows[3];
             for (std::size_t r = 0; r < 3; ++r) {
-                const int boxRow = std::clamp(y + offsets[r], 0, h - 1);
-                const std::size_t place = std::size_t(keepRows ? boxRow % places : int(r));
-                float* at = kept.data.data() + place * span;
-                if (!keepRows || kept.pass[place] != passNumber || kept.row[place] != boxRow) {
-                    paddedFloatRow(rows[r], w, left, right, at);
+                std::size_t place = 0;
+                while (place < kPlaces && !holds(place, boxRows[r]))
+                    ++place;
+                if (place == kPlaces) {
+                    // A place holding none of this pixel row's box rows.
+                    place = 0;
+                    while (taken[place] || holds(place, boxRows[0]) || holds(place, boxRows[1])
+                           || holds(place, boxRows[2]))
+                        ++place;
+                    paddedFloatRow(rows[r], w, left, right, kept.data.data() + place * span);
                     kept.pass[place] = passNumber;
-                    kept.row[place] = boxRow;
+                    kept.row[place] = boxRows[r];
                 }
-                paddedRows[r] = at + left;
+                taken[place] = true;
+                paddedRows[r] = kept.data.data() + place * span + left;
             }
             const int stop = weightedAverageRun9Rational(paddedRows, offsets.data(), src, dst, 0, w,
                                                          rational->divisor, rational->scale, centre);
@@ -1181,14 +1264,16 @@ int ChainThreadShare(int passesA, int passesB, int threads)
 bool MedianHybridPass(const LevelPlane& in, LevelPlane& out, int radius, LevelPassProgress progress, void* context)
 {
     PassScratch scratch;
-    return medianHybridPass(in, out, radius, progress, context, scratch);
+    fit(out, in.width, in.height);
+    return medianHybridPass(in, rowsOf(out), radius, progress, context, scratch);
 }
 
 bool WeightedAveragePass(const LevelPlane& in, LevelPlane& out, int radius, int kind,
                          const LocalLevelsTuning& tuning, LevelPassProgress progress, void* context)
 {
     PassScratch scratch;
-    return weightedAveragePass(in, out, radius, kind, tuning, progress, context, scratch);
+    fit(out, in.width, in.height);
+    return weightedAveragePass(in, rowsOf(out), radius, kind, tuning, progress, context, scratch);
 }
 
 bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBRef& white, int blackRadius,
@@ -1203,6 +1288,15 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
             return false;
     if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64)
         return false;
+    // The chains write straight into the level images: one image given for
+    // both ends with the white levels, as a later white store used to leave
+    // it, and the black chain then works into an image of its own.
+    CDIBRef blackTarget = black;
+    if (black == white) {
+        blackTarget = pimage::GetDIBFactoryHandle()->GetDIB(w, h, 8);
+        if (blackTarget.IsEmpty())
+            return false;
+    }
     const LocalLevelsTuning tuning = LoadLocalLevelsTuning();
     const bool colour = bpp >= 24;
     const std::vector<int> blackRadii = LocalLevelsRadii(blackRadius, kind, tuning);
@@ -1230,7 +1324,6 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         record.passesDone = 1;
     }
 
-    LevelPlane blackOut, whiteOut;
     // A thread started here would take the process-wide default thread
     // count, not the caller's: the chains share the caller's count, and
     // with one thread they run in turn.
@@ -1245,7 +1338,7 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         ChainRecord records[2];
         const std::vector<int>* lists[2] = {&blackRadii, &whiteRadii};
         LevelPlane* inputs[2] = {&blackIn, &whiteIn};
-        LevelPlane* outputs[2] = {&blackOut, &whiteOut};
+        const CDIBRef* outputs[2] = {&blackTarget, &white};
         std::thread threads[2];
         for (int i = 0; i < 2; ++i) {
             const int total = int(lists[i]->size()) + 1;
@@ -1304,15 +1397,15 @@ bool ComputeLocalMinMax(const CDIBRef& source, const CDIBRef& black, const CDIBR
         // The black chain's input is needed again only by an unsplit white
         // chain of another radius.
         const bool blackAgain = !sameRadius && !split;
-        if (!runChain(blackAgain ? blackIn : std::move(blackIn), blackOut, blackRadii, kind, tuning, record))
+        if (!runChain(blackAgain ? blackIn : std::move(blackIn), blackTarget, blackRadii, kind, tuning, record))
             return false;
-        if (sameRadius)
-            whiteOut = blackOut;
-        else if (!runChain(std::move(split ? whiteIn : blackIn), whiteOut, whiteRadii, kind, tuning, record))
+        if (sameRadius) {
+            const std::size_t bytes = std::size_t(w);
+            parallelPassRows(h, nullptr, nullptr,
+                             [&](int y) { std::memcpy(white->GetRow(y), blackTarget->GetRow(y), bytes); });
+        } else if (!runChain(std::move(split ? whiteIn : blackIn), white, whiteRadii, kind, tuning, record))
             return false;
     }
-    store(blackOut, black);
-    store(whiteOut, white);
     return true;
 }
 
