@@ -26,7 +26,8 @@ bool writeFile(const QString& path, const std::vector<std::uint8_t>& bytes)
     std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
     if (!f)
         return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // An empty vector's data() may be null, which fwrite must not get.
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 
