@@ -307,6 +307,8 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     else if (m_request.Mode == 4)
         chainInput = m_request.ImageC;
     InvalidateCaches(*settings, chainInput);
+    m_callerPictures[0] = source.Get();
+    m_callerPictures[1] = chainInput.Get();
     const double exposureBefore = m_pLightCurveParams->m_pExposure->Active ? m_pLightCurveParams->m_pExposure->Exposure : 0;
     const double exposureNow = settings->m_pExposure->Active ? settings->m_pExposure->Exposure : 0;
     if (exposureBefore != exposureNow)
@@ -384,8 +386,9 @@ CDIBRef CDevelopProcessor::Run(const CDIBRef& source, const pimage::CFilterParam
     // (A region cut from it keeps its alpha.)
     if (!result.IsEmpty() && !opaque &&
         (result->GetPixelFormat() == pimage::PF_BGRA32 || result->GetPixelFormat() == pimage::PF_RGBA64))
-        result = pimage::OpaqueDIB(result);
+        result = opaqueResult(result);
     m_pLastParams->Assign(*settings);
+    m_callerPictures[0] = m_callerPictures[1] = nullptr;
     return result;
 }
 

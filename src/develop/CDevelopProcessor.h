@@ -181,6 +181,10 @@ private:
     // The tone stage in parts: the set-up of one pass over input for the
     // region (false when it cannot run), its output picture, and the work
     // after the rows.
+    // image made opaque: in place, unless it is one of the caller's
+    // pictures, which is left as it is when opaque and copied otherwise;
+    // empty when that copy cannot be made.
+    pimage::CDIBRef opaqueResult(const pimage::CDIBRef& image) const;
     bool PrepareToneStage(const pimage::CDIBRef& input, pimage::RECT& region, const CDevelopParams& settings,
                           const ToneStageArgs& args, ToneStageContext& c);
     pimage::CDIBRef newToneOutput(ToneStageContext& c);
@@ -240,6 +244,9 @@ private:
     int m_lastInputDemosaiced = 0;
     int m_runState = 0;
     bool m_regionRendered = false; // the chain toned the region of interest alone
+    // The pictures the caller handed this run (compared by address only):
+    // a chain with nothing to do hands one back, and its alpha stays.
+    const pimage::CDIB* m_callerPictures[2] = {};
     bool m_keptDetailIsRegion = false; // the detail chain's kept picture is the region alone
     QString m_refusal;
     StageRuns m_stageRuns;

@@ -67,13 +67,21 @@ CDIBRef applyLook(const char* name, pimage::CImageFilter& filter, pimage::CFilte
 
 } // namespace
 
+CDIBRef CDevelopProcessor::opaqueResult(const CDIBRef& image) const
+{
+    if (image.IsEmpty())
+        return CDIBRef();
+    if (image.Get() == m_callerPictures[0] || image.Get() == m_callerPictures[1])
+        return pimage::OpaqueDIB(image);
+    pimage::SetDIBAlpha(image, 1.0f);
+    return image;
+}
+
 CDIBRef CDevelopProcessor::RunStyleStage(const CDIBRef& image, const CDevelopParams& settings, pimage::SIZE size)
 {
     if (image.IsEmpty())
         return CDIBRef();
-    // The caller's own picture, when the chain had nothing to do, keeps
-    // its alpha: the opaque one is then a copy.
-    CDIBRef current = image->GetBitCount() == 64 ? pimage::OpaqueDIB(image) : image;
+    CDIBRef current = image->GetBitCount() == 64 ? opaqueResult(image) : image;
     if (current.IsEmpty())
         return CDIBRef();
     const auto& skin = *settings.m_pSkinTune;
