@@ -4,11 +4,10 @@
 #include "develop/filters/LocalMinMax.h"
 
 #include "pimage/CDIBFactory.h"
-#include "pimage/RowBlocks.h"
+#include "pimage/ImageCaches.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -34,39 +33,6 @@ CFilterParams* CLocalContrastEnhancementParams::Clone() const
 }
 
 namespace {
-
-// The source's pixels as a number: the cache must not serve the levels of
-// another picture of the same size.  Rows are hashed apart (in parallel: a
-// whole picture takes a single core tens of milliseconds), each in four
-// interleaved lanes (one lane's multiplies wait on each other), then the
-// row hashes in order.
-std::uint64_t fingerprint(const CDIBRef& image)
-{
-    constexpr std::uint64_t kBasis = 1469598103934665603ull, kPrime = 1099511628211ull;
-    const std::size_t bytes = std::size_t((std::int64_t(image->GetWidth()) * image->GetBitCount() + 7) / 8);
-    const int height = image->GetHeight();
-    std::vector<std::uint64_t> rows(std::size_t(std::max(height, 0)));
-    pimage::ForEachRowBlock(0, height, [&](int y, int) {
-        const std::uint8_t* row = image->GetRow(y);
-        std::uint64_t lanes[4] = {kBasis, kBasis + 1, kBasis + 2, kBasis + 3};
-        std::size_t i = 0;
-        for (; i + 32 <= bytes; i += 32)
-            for (int k = 0; k < 4; ++k) {
-                std::uint64_t v;
-                std::memcpy(&v, row + i + 8 * k, 8);
-                lanes[k] = (lanes[k] ^ v) * kPrime;
-            }
-        std::uint64_t h = ((lanes[0] * kPrime ^ lanes[1]) * kPrime ^ lanes[2]) * kPrime ^ lanes[3];
-        for (; i < bytes; ++i)
-            h = (h ^ row[i]) * kPrime;
-        rows[std::size_t(y)] = h;
-        return true;
-    });
-    std::uint64_t h = kBasis;
-    for (const std::uint64_t r : rows)
-        h = (h ^ r) * kPrime;
-    return h ^ (std::uint64_t(image->GetWidth()) << 32) ^ std::uint64_t(height);
-}
 
 CDIBRef levelImage(int w, int h)
 {
@@ -144,7 +110,7 @@ bool CLocalContrastEnhancement::reusable(const CDIBRef& source, int whiteRadius,
     if (origin)
         return *origin == origin_;
     return origin_.isNull() && black_->GetSize() == source->GetSize() && white_->GetSize() == source->GetSize()
-           && cachedFingerprint_ == fingerprint(source);
+           && cachedFingerprint_ == pimage::ImageChecksum(source);
 }
 
 bool CLocalContrastEnhancement::updateLocalLevels(const CDIBRef& source, int whiteRadius, int blackRadius, int mode,
@@ -169,7 +135,7 @@ bool CLocalContrastEnhancement::updateLocalLevels(const CDIBRef& source, int whi
         white_ = CDIBRef();
         return false;
     }
-    cachedFingerprint_ = fingerprint(source);
+    cachedFingerprint_ = pimage::ImageChecksum(source);
     if (normalize)
         normalizeLevels(black_, white_);
     return true;
