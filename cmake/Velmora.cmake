@@ -2,6 +2,11 @@
 
 function(velmora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # "omp simd" is a request: under the fuzz build's sanitizers clang may not
+    # vectorise such a loop, which changes nothing the loop computes.
+    target_compile_options(${target} PRIVATE -Wno-pass-failed)
+  endif()
   if(VELMORA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -18,7 +18,6 @@ struct Run {
         pimage::CreateDIBFactory();
         manager = std::make_unique<CPlugInManager>();
         StartImagePlugIns(*manager);
-        manager->SetIgnoreFileExtensionForTests(true);
     }
 };
 } // namespace

@@ -10,21 +10,41 @@
 #include <cstddef>
 #include <cstdint>
 
-// One input of the picture loading road: the bytes as a file that the
-// manager's decoders sniff (the name's extension is ignored), loaded through
-// LoadImageFile as the editor loads a picture.  The manager is started with
-// our plug-ins (StartImagePlugIns) and told to ignore extensions.  Returns
-// false only when a load reports success for a picture no decoder may make.
+// The extensions an input may choose by its first byte, so that the
+// manager's routing by name is reached as well as each decoder.
+inline const char* const kFuzzPictureExtensions[] = {"pic", "jpg", "png", "bmp", "gif", "tif", "tiff", "webp",
+                                                     "heic", "avif", "dng", "nef", "cr2", "arw"};
+inline constexpr std::size_t kFuzzPictureExtensionCount =
+    sizeof(kFuzzPictureExtensions) / sizeof(kFuzzPictureExtensions[0]);
+
+// The first byte of an input that names a file with this extension.
+inline char FuzzPictureExtensionByte(const char* extension)
+{
+    for (std::size_t i = 0; i < kFuzzPictureExtensionCount; ++i)
+        if (QLatin1String(kFuzzPictureExtensions[i]) == QLatin1String(extension))
+            return char(i);
+    return 0;
+}
+
+// One input of the picture loading road: the first byte picks the file's
+// extension, the rest is the file, loaded through LoadImageFile as the
+// editor loads a picture (the manager started with our plug-ins by
+// StartImagePlugIns, routing by the name as it does for the user).
+// Returns false only when a load reports success for a picture no decoder
+// may make.
 inline bool FuzzPictureLoadingOnce(const std::uint8_t* data, std::size_t size, CPlugInManager& manager,
                                    const QString& folder)
 {
     pimage::CreateDIBFactory();
-    const QString path = folder + QStringLiteral("/input.pic");
+    if (size == 0)
+        return true;
+    const QString path = folder + QStringLiteral("/input.") +
+                         QLatin1String(kFuzzPictureExtensions[data[0] % kFuzzPictureExtensionCount]);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return true;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
+        file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
     pimage::CDIBRef dib;
     const bool loaded = LoadImageFile(path, &dib, &manager);

@@ -5,9 +5,9 @@ RecentLUTValues StoreRecentLUT(const RecentLUTInfo& entry, bool selected)
     RecentLUTValues values;
     values.insert(QStringLiteral("label"), entry.label);
     values.insert(QStringLiteral("filename"), entry.filePath);
-    // The whole time: a 32-bit form would wrap in 2106.  Older lists, which
-    // kept the low 32 bits, read back as the same numbers.
-    values.insert(QStringLiteral("lastusedtime"), QString::number(qulonglong(entry.lastUsedTime)));
+    // The stored form keeps the low 32 bits, as every list written so far
+    // does; the full time lives only in memory for the run.
+    values.insert(QStringLiteral("lastusedtime"), QString::number(std::uint32_t(entry.lastUsedTime)));
     values.insert(QStringLiteral("selected"), selected ? QStringLiteral("1") : QStringLiteral("0"));
     return values;
 }
@@ -20,7 +20,8 @@ std::optional<RecentLUTInfo> LoadRecentLUT(const RecentLUTValues& values)
     std::optional<RecentLUTInfo> entry(std::in_place);
     entry->filePath = *path;
     bool ok = false;
-    const qulonglong time = values.value(QStringLiteral("lastusedtime")).toULongLong(&ok, 10);
+    // A text that is no unsigned 32-bit decimal number reads as 0.
+    const uint time = values.value(QStringLiteral("lastusedtime")).toUInt(&ok, 10);
     entry->lastUsedTime = ok ? std::uint64_t(time) : 0;
     return entry;
 }

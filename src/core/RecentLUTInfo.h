@@ -27,7 +27,7 @@ struct RecentLUTInfo {
 };
 
 // The values one stored entry keeps, by name: "label", "filename",
-// "lastusedtime" (decimal, all 64 bits) and "selected".
+// "lastusedtime" (decimal, the low 32 bits) and "selected".
 using RecentLUTValues = QMap<QString, QString>;
 
 constexpr int kMaxRecentLUTEntries = 256; // a stored list longer than this is cut

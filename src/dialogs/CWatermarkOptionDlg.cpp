@@ -169,7 +169,7 @@ void CWatermarkOptionDlg::Browse()
         this, text("IDS_WATERMARK_OPTION_FOLDER_TITLE", "Choose Watermark File"), start, filter);
     if (chosen.isEmpty())
         return;
-    // A desktop shortcut names another file; it is ignored as the Part's chooser ignores it.
+    // A desktop shortcut (".lnk") only points at another file and is no picture: choosing one changes nothing.
     if (QFileInfo(chosen).suffix().compare(QStringLiteral("lnk"), Qt::CaseInsensitive) == 0)
         return;
     pathEdit_->SetText(chosen);

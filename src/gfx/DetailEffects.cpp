@@ -79,7 +79,7 @@ CD2DEffectWhiteBalance::CD2DEffectWhiteBalance() : CustomEffect(kClassId, {"Sour
     setConstant(0, 1.0f);
     setConstant(4, 1.0f);
     setConstant(8, 1.0f);
-    auto offset = [this](float* slot) {
+    auto offset = [](float* slot) {
         return Property{4,
                         [slot](const void* d) {
                             float v;

@@ -168,9 +168,8 @@ __attribute__((target("avx2"))) void boxLinePair(const F4* srcA, const F4* srcB,
 // out, then the row entering the window added and the row leaving it taken
 // off (either may be beyond a transparent edge and absent).
 template <bool In, bool Out>
-__attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restrict o, float* __restrict acc,
-                                                                   const float* in, const float* out, float k,
-                                                                   std::size_t n)
+inline __attribute__((always_inline)) void boxRowStepBody(float* __restrict o, float* __restrict acc,
+                                                          const float* in, const float* out, float k, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         float v = acc[i];
@@ -182,6 +181,21 @@ __attribute__((target_clones("avx2", "default"))) void boxRowStep(float* __restr
         acc[i] = v;
     }
 }
+
+// One clone set per edge case: clang takes target_clones on plain functions
+// only, and each body is the template's, inlined.
+#define VELMORA_BOX_ROW_STEP(name, in, out)                                                                         \
+    __attribute__((target_clones("avx2", "default"))) void name(float* __restrict o, float* __restrict acc,         \
+                                                                const float* enter, const float* leave, float k,    \
+                                                                std::size_t n)                                      \
+    {                                                                                                               \
+        boxRowStepBody<in, out>(o, acc, enter, leave, k, n);                                                        \
+    }
+VELMORA_BOX_ROW_STEP(boxRowStepInOut, true, true)
+VELMORA_BOX_ROW_STEP(boxRowStepIn, true, false)
+VELMORA_BOX_ROW_STEP(boxRowStepOut, false, true)
+VELMORA_BOX_ROW_STEP(boxRowStepNone, false, false)
+#undef VELMORA_BOX_ROW_STEP
 
 
 } // namespace
@@ -347,13 +361,13 @@ void GaussianRows::columns(Bitmap& out) const
                 const float* enter = rowAt(y + r + 1);
                 const float* leave = rowAt(y - r);
                 if (enter && leave)
-                    boxRowStep<true, true>(o, sum, enter, leave, k, n);
+                    boxRowStepInOut(o, sum, enter, leave, k, n);
                 else if (enter)
-                    boxRowStep<true, false>(o, sum, enter, leave, k, n);
+                    boxRowStepIn(o, sum, enter, leave, k, n);
                 else if (leave)
-                    boxRowStep<false, true>(o, sum, enter, leave, k, n);
+                    boxRowStepOut(o, sum, enter, leave, k, n);
                 else
-                    boxRowStep<false, false>(o, sum, enter, leave, k, n);
+                    boxRowStepNone(o, sum, enter, leave, k, n);
             }
         };
         pass(p, q, radii[0]);

@@ -36,7 +36,6 @@ private:
     CDIBRef display_;
     CDIBRef extra_[2];
     std::unique_ptr<struct CDIBOwnedObject> owned_;
-    int flags_[2] = {1, 1};
     int conversions_ = 0;
 };
 

@@ -51,13 +51,13 @@ inline void HslLevelsOf(float hue, float sat, float l, int& red, int& green, int
     // plain ands and ors keep the loop free of jumps.
     const bool s1 = i == 1, s2 = i == 2, s3 = i == 3, s4 = i == 4, s5 = i == 5;
     float r = s4 ? up : q;
-    r = s2 | s3 ? p : r;
+    r = (s2 | s3) ? p : r;
     r = s1 ? down : r;
-    float g = s4 | s5 ? p : up;
+    float g = (s4 | s5) ? p : up;
     g = s3 ? down : g;
-    g = s1 | s2 ? q : g;
+    g = (s1 | s2) ? q : g;
     float b = s5 ? down : p;
-    b = s3 | s4 ? q : b;
+    b = (s3 | s4) ? q : b;
     b = s2 ? up : b;
     const bool grey = (sat == 0.0f) | (hue == -1.0f);
     r = grey ? l : r;

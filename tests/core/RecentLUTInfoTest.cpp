@@ -37,15 +37,15 @@ TEST(RecentLUTInfo, ACopyStartsUncheckedAndUnlocked)
     }
 }
 
-TEST(RecentLUTInfo, StorageKeepsTheWholeTimeAndNoLabel)
+TEST(RecentLUTInfo, StorageKeepsTheLow32BitsOfTheTimeAndNoLabel)
 {
     const std::pair<std::uint64_t, std::uint64_t> times[] = {
         {0, 0},
         {1700000000, 1700000000},
         {4294967295ull, 4294967295ull},
-        {4294967296ull, 4294967296ull},
-        {4294967296ull + 77, 4294967296ull + 77},
-        {0xFFFF'FFFF'FFFF'FFFFull, 0xFFFF'FFFF'FFFF'FFFFull},
+        {4294967296ull, 0},
+        {4294967296ull + 77, 77},
+        {0xFFFF'FFFF'FFFF'FFFFull, 4294967295ull},
     };
     for (const auto& [time, back] : times) {
         RecentLUTInfo e;
@@ -75,7 +75,7 @@ TEST(RecentLUTInfo, LoaderSkipsEntriesWithoutAPathAndDamagedTimes)
     EXPECT_EQ(list[0].lastUsedTime, 12u);
     EXPECT_EQ(list[1].filePath, "/b.cube");
     EXPECT_EQ(list[1].lastUsedTime, 0u);
-    EXPECT_EQ(list[2].lastUsedTime, 99999999999u) << "a time past 32 bits reads whole";
+    EXPECT_EQ(list[2].lastUsedTime, 0u) << "a text past 32 bits is no stored time";
     std::vector<RecentLUTValues> many(kMaxRecentLUTEntries + 10, RecentLUTValues{{"filename", "/x.cube"}});
     EXPECT_EQ(LoadRecentLUTList(many).size(), size_t(kMaxRecentLUTEntries));
 }

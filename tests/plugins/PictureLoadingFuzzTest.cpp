@@ -9,13 +9,12 @@
 #include <tiffio.h>
 
 // The picture loading fuzz target's entry (LoadImageFile over our built
-// plug-ins, formats sniffed from the bytes) over a fixed corpus: a crash or
+// plug-ins, routed by the name each input chooses) over a fixed corpus: a crash or
 // leak shows under the sanitizer build, an impossible picture as a failure.
 TEST(PictureLoadingFuzz, EntryOverAFixedCorpus)
 {
     PlugInHost host;
     StartImagePlugIns(*host.manager);
-    host.manager->SetIgnoreFileExtensionForTests(true);
     fixtures::pattern(12, 9, QImage::Format_ARGB32).save(host.home.file("s.png"), "PNG");
     fixtures::pattern(12, 9, QImage::Format_Indexed8).save(host.home.file("p.png"), "PNG");
     fixtures::pattern(16, 8, QImage::Format_RGB32).save(host.home.file("s.jpg"), "JPG");
@@ -27,9 +26,11 @@ TEST(PictureLoadingFuzz, EntryOverAFixedCorpus)
     for (const char* n : {"s.png", "p.png", "s.jpg", "s.bmp", "s.tif", "s.webp", "s.gif"}) {
         QFile f(host.home.file(n));
         if (f.open(QIODevice::ReadOnly))
-            seeds.push_back(f.readAll());
+            seeds.push_back(FuzzPictureExtensionByte(n + 2) + f.readAll());
     }
     ASSERT_EQ(seeds.size(), 7u);
+    // A name that does not say the kind: the bytes are sniffed.
+    seeds.push_back(FuzzPictureExtensionByte("pic") + seeds.front().mid(1));
     const QString folder = host.Folder("inputs");
     QByteArray failed;
     const int failures = fuzzcorpus::Replay(
