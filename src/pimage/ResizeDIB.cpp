@@ -2,11 +2,11 @@
 
 #include "pimage/CDIBFactory.h"
 #include "pimage/CResample.h"
+#include "pimage/CRowScaler.h"
 #include "pimage/ClassicFilterParams.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/RightAngleTransforms.h"
 #include "pimage/RowScalers.h"
-#include "pimage/ScaleDIB.h"
 
 namespace pimage {
 
@@ -61,32 +61,54 @@ CDIBRef nearest(const CDIBRef& image, int width, int height, FilterProgressCallb
     return target;
 }
 
-CDIBRef areaReduce(const CDIBRef& image, int width, int height, FilterProgressCallback progress, void* context)
+// Area reduction as the rows arrive, each source row pushed once through
+// the row scaler (sharpened output rows for mode 1), the last one again
+// while the scaler still owes rows; progress after every push.
+CDIBRef areaReduce(const CDIBRef& image, int width, int height, bool sharpen, FilterProgressCallback progress,
+                   void* context)
 {
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
     if (!factory)
         return {};
-    const int bpp = image->GetBitCount();
-    // The area reducers read 1- to 24-bit rows; deeper sources are
-    // resampled in their own depth rather than losing their alpha.
-    if (bpp == 32 || bpp == 48 || bpp == 64)
+    const int depth = image->GetBitCount();
+    // The row scaler reads 1- to 24-bit rows; deeper sources are resampled
+    // in their own depth rather than losing their alpha.
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24)
         return resample(image, width, height, 5, progress, context, 1);
-    CDIBRef target;
-    if (image->IsGreyscale()) {
-        CDIBRef grey = image->GetPixelFormat() == PF_GREY8 ? image : ConvertDIBPixelFormat(image, PF_GREY8);
-        if (grey.IsEmpty())
+    const bool grey = image->IsGreyscale();
+    // Grey pictures of other forms (16-bit grey among them) are read as
+    // 8-bit grey rows.
+    const CDIBRef source = grey && image->GetPixelFormat() != PF_GREY8 ? ConvertDIBPixelFormat(image, PF_GREY8) : image;
+    if (source.IsEmpty())
+        return {};
+    const CDIB& src = *source;
+    const int bpp = src.GetBitCount();
+    CDIBRef target = grey ? factory->GetGreyDIB(width, height) : factory->GetDIB(width, height, 24);
+    if (target.IsEmpty())
+        return {};
+    // The scaler takes a full table for the depth; a shorter one is padded.
+    std::vector<RGBQUAD> palette;
+    if (bpp <= 8) {
+        palette.assign(std::size_t(1) << bpp, RGBQUAD{0, 0, 0, 0});
+        if (const RGBQUAD* table = src.GetColorTable())
+            std::copy(table, table + std::min<std::size_t>(palette.size(), std::size_t(std::max(src.GetColorCount(), 0))),
+                      palette.begin());
+    }
+    CRowScaler scaler;
+    scaler.Init(src.GetWidth(), src.GetHeight(), width, height, bpp, grey, palette.empty() ? nullptr : palette.data(),
+                sharpen);
+    const int sh = src.GetHeight();
+    int pushed = 0, written = 0;
+    while (written < height) {
+        if (scaler.PushRow(src.GetRow(std::min(pushed, sh - 1)), target->GetRow(written)))
+            ++written;
+        ++pushed;
+        if (progress && !progress(context, std::uint32_t(std::min(pushed, sh)), std::uint32_t(sh)))
             return {};
-        target = factory->GetGreyDIB(width, height);
-        if (target.IsEmpty() || !BoxReduceGreyDIB8(grey, target))
-            return {};
-    } else {
-        target = factory->GetDIB(width, height, 24);
-        if (target.IsEmpty() || !BoxReduceDIBTo24(image, target))
+        // A scaler that owes rows long after the source ended has failed.
+        if (pushed > 2 * sh + height)
             return {};
     }
-    const int sh = image->GetHeight();
-    if (progress && !progress(context, std::uint32_t(sh), std::uint32_t(sh)))
-        return {};
     return target;
 }
 
@@ -104,7 +126,7 @@ CDIBRef ResizeDIB(const CDIBRef& image, int width, int height, int mode, FilterP
         return resample(image, width, height, method, progress, context, simd);
     if (mode == 3)
         return nearest(image, width, height, progress, context);
-    return areaReduce(image, width, height, progress, context);
+    return areaReduce(image, width, height, mode == 1, progress, context);
 }
 
 CDIBRef ResampleDIB(const CDIBRef& image, int width, int height, int method)

@@ -5,7 +5,7 @@
 #include "pimage/ScaleDIB.h"
 #include "platform/AtomicFile.h"
 #include "plugins/CPlugInManager.h"
-#include "plugins/CRowScaler.h"
+#include "pimage/CRowScaler.h"
 #include "plugins/ID_PlugIn.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "develop/dng/RawRecords.h"
 #include "pimage/CDIB.h"
-#include "plugins/CRowScaler.h"
+#include "pimage/CRowScaler.h"
 #include "plugins/PlugInAbi.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #include "FilterTestSupport.h"
+#include "pimage/CRowScaler.h"
 #include "pimage/ResizeDIB.h"
+
+#include <cstring>
 
 #include <vector>
 
@@ -81,6 +84,44 @@ TEST_F(ResizeDIBTest, AreaModeGivesGreyForAGreyRampAndTwentyFourBitsOtherwise)
         ASSERT_FALSE(colour.IsEmpty());
         EXPECT_EQ(colour->GetBitCount(), 24);
     }
+}
+
+// Modes 0 and 1 push every source row through the row scaler, mode 1 with
+// its sharpening of output rows; progress follows each push.
+TEST_F(ResizeDIBTest, AreaModesPushEachRowAndModeOneSharpens)
+{
+    CDIBRef src = noise(64, 48, 24, 9);
+    for (int mode : {0, 1}) {
+        CRowScaler scaler;
+        scaler.Init(64, 48, 16, 12, 24, false, nullptr, mode == 1);
+        std::vector<std::uint8_t> expected(std::size_t(scaler.DstStride()) * 12);
+        int pushed = 0, written = 0;
+        while (written < 12) {
+            if (scaler.PushRow(src->GetRow(std::min(pushed, 47)), expected.data() + std::size_t(written) * 48))
+                ++written;
+            ++pushed;
+        }
+        ProgressLog log;
+        CDIBRef out = ResizeDIB(src, 16, 12, mode, logProgress, &log, 5, 1);
+        ASSERT_FALSE(out.IsEmpty()) << mode;
+        for (int r = 0; r < 12; ++r)
+            EXPECT_EQ(std::memcmp(out->GetRow(r), expected.data() + std::size_t(r) * 48, 48), 0) << mode << " row " << r;
+        ASSERT_EQ(int(log.done.size()), pushed) << mode;
+        EXPECT_EQ(log.done.front(), 1u);
+        EXPECT_EQ(log.done.back(), std::uint32_t(std::min(pushed, 48))) << "the rows pushed until the last came out";
+        EXPECT_EQ(log.total, 48u);
+    }
+    // The sharpened rows are not the plain ones.
+    CDIBRef plain = ResizeDIB(src, 16, 12, 0, nullptr, nullptr, 5, 1);
+    CDIBRef sharp = ResizeDIB(src, 16, 12, 1, nullptr, nullptr, 5, 1);
+    bool differ = false;
+    for (int r = 0; r < 12 && !differ; ++r)
+        differ = std::memcmp(plain->GetRow(r), sharp->GetRow(r), 48) != 0;
+    EXPECT_TRUE(differ);
+    // A stop request from the callback ends the resize with nothing.
+    ProgressLog stop;
+    stop.stopAt = 5;
+    EXPECT_TRUE(ResizeDIB(src, 16, 12, 1, logProgress, &stop, 5, 1).IsEmpty());
 }
 
 TEST_F(ResizeDIBTest, AreaModeOnDeepSourcesKeepsTheirDepth)

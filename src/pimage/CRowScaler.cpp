@@ -1,4 +1,4 @@
-#include "plugins/CRowScaler.h"
+#include "pimage/CRowScaler.h"
 
 #include "pimage/RowConverters.h"
 

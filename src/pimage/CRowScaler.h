@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pimage/CDIB.h"
-#include "plugins/CRowSharpener.h"
+#include "pimage/CRowSharpener.h"
 
 #include <cstdint>
 #include <vector>

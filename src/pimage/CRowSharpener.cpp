@@ -1,4 +1,4 @@
-#include "plugins/CRowSharpener.h"
+#include "pimage/CRowSharpener.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "plugins/CRowScaler.h"
+#include "pimage/CRowScaler.h"
 
 #include <gtest/gtest.h>
 #include <vector>
