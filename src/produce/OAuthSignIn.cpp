@@ -181,6 +181,12 @@ bool COAuth2SignIn::Start(std::function<bool(const QUrl&)> opener)
     if (opener)
         host_->SetUrlOpener(std::move(opener));
     connect(host_.get(), &CWebApp::navigateComplete, this, &COAuth2SignIn::onRedirect);
+    // Anyone on this machine may connect to the listener: an answer of
+    // another state is turned away and the wait goes on for the real one.
+    host_->SetRedirectFilter([state = state_](const QUrl& url) {
+        QString code;
+        return ReadRedirect(url, state, &code) != RedirectOutcome::WrongState;
+    });
     redirect_ = host_->StartRedirectListener(service_.redirectPath, service_.ports);
     if (redirect_.isEmpty())
         return false;
