@@ -22,6 +22,10 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+enum class ZipFailure;
+}
+
 class CDlgProduceProcess;
 class CMediaFrameCacheManager;
 class CPlayerToolBarWnd;
@@ -98,8 +102,10 @@ public:
     // True when a project was opened.
     bool OpenImportedProject(const QString& zipPath, const QString& folder);
     // Unpacks each archive (mode 1: the first only) into the folder named
-    // after it, without its extension, inside `folder`.
-    static bool UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error);
+    // after it, without its extension, inside `folder`; *failure says why
+    // one was refused.
+    static bool UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error,
+                                   platform::ZipFailure* failure = nullptr);
 
     // Opens one project file by its generation; true when its load was
     // started.  At start-up the save question is not looked at, and a
@@ -530,6 +536,9 @@ private:
     CProjectLoader loader_;
     bool loading_ = false;
     bool closeAfterLoad_ = false;
+    // Set while a project just unpacked from a zip is loaded: its missing
+    // media were missing from the zip.
+    bool loadingUnpackedZip_ = false;
     QTimer autoSaveTimer_;
     QMenu* recentMenu_ = nullptr;
     QMenuBar* menuBar_ = nullptr;

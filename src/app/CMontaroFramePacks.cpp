@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -30,25 +29,64 @@ QString packText(const char* key, const char* english)
     return LoadLangString(QStringLiteral("MontaroDlg"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-// The folder a pack file is unpacked into: its name without the extension,
-// made a safe single folder name.
 // Packs come from the web: what one may unpack to is bounded by what a pack
-// of media needs and by the room left where it is unpacked.
-platform::ZipLimits packZipLimits(const QString& folder)
+// of media needs; the unpacking itself bounds it by the room left.
+platform::ZipLimits packZipLimits()
 {
     platform::ZipLimits limits;
     limits.maxEntries = 20000;
     limits.maxTotalBytes = std::uint64_t(8) << 30;
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() > 0)
-        limits.maxTotalBytes = std::min(limits.maxTotalBytes, std::uint64_t(storage.bytesAvailable()));
     return limits;
 }
 
+// The folder a pack file is unpacked into: its name without the extension,
+// made a safe single folder name.
 QString unpackFolderName(const QString& file, int index)
 {
     const QString name = QFileInfo(file).completeBaseName();
     return IsSafePackName(name) ? name : QStringLiteral("pack-%1").arg(index);
+}
+
+PackRefusal refusalOf(platform::ZipFailure failure)
+{
+    switch (failure) {
+    case platform::ZipFailure::CannotOpen:
+    case platform::ZipFailure::Damaged: return PackRefusal::DamagedArchive;
+    case platform::ZipFailure::UnsafeName: return PackRefusal::UnsafeName;
+    case platform::ZipFailure::NoSpace: return PackRefusal::NoSpace;
+    default: return PackRefusal::Other;
+    }
+}
+
+// What the user is told of a refused pack: why, then the file and the detail.
+QString refusalText(PackRefusal refusal, const QString& file, const QString& detail)
+{
+    QString text;
+    switch (refusal) {
+    case PackRefusal::DamagedArchive:
+        text = packText("IDS_WARNING_PACK_DAMAGED", "The Content Pack file is damaged or cannot be read.");
+        break;
+    case PackRefusal::NoManifest:
+        text = packText("IDS_WARNING_PACK_NO_MANIFEST", "The file is not a Content Pack: it holds no manifest.");
+        break;
+    case PackRefusal::DamagedManifest:
+        text = packText("IDS_WARNING_PACK_BAD_MANIFEST", "The Content Pack's manifest is damaged.");
+        break;
+    case PackRefusal::UnsafeName:
+        text = packText("IDS_WARNING_PACK_UNSAFE_NAME",
+                        "The Content Pack holds a file or folder name that would leave its folder.");
+        break;
+    case PackRefusal::NoSpace:
+        text = packText("IDS_WARNING_PACK_NO_SPACE", "There is no space left on the disk to import the Content Pack.");
+        break;
+    default:
+        text = packText("IDS_WARNING_INSTALLATION_FAILED", "Content Pack failed to import. Try to import again.");
+        break;
+    }
+    const QString name = QFileInfo(file).fileName();
+    if (name.isEmpty() && detail.isEmpty())
+        return text;
+    return text + QStringLiteral("\n\n") + (detail.isEmpty() ? name : name + QStringLiteral(": ") + detail);
 }
 
 } // namespace
@@ -67,15 +105,21 @@ bool CMontaroFrame::ImportContentPackFiles(const QStringList& files)
                     CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
         return false;
     }
-    // Each file into a folder of its own name; a damaged archive is left out
-    // here and reported by the install as unusable.
+    // Each file into a folder of its own name; a refused archive is said at
+    // once, with why, and never reaches the install.
     QStringList unpacked;
     for (int i = 0; i < taken.size(); ++i) {
         const QString folder = temp + QLatin1Char('/') + unpackFolderName(taken[i], i);
         DeleteDirectoryTree(folder);
         QString error;
-        if (!platform::extractZipArchive(taken[i], folder, &error, packZipLimits(temp)))
+        platform::ZipFailure failure = platform::ZipFailure::None;
+        if (!platform::extractZipArchive(taken[i], folder, &error, packZipLimits(), &failure)) {
             platform::trace(QStringLiteral("editor: content pack %1 not unpacked: %2").arg(taken[i], error));
+            DeleteDirectoryTree(folder);
+            showMessage(refusalText(refusalOf(failure), taken[i], QString()), CCustomMsgBox::MsgBoxOk,
+                        MessagePicture::Warning, this);
+            continue;
+        }
         unpacked << folder;
     }
     InstallContentPacks(unpacked);
@@ -124,8 +168,9 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
         showMessage(packText(key, english), CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
     };
     for (const QString& folder : folders) {
-        QString title, packName;
-        const int status = packs.PrepareUnpackedPack(folder, &title, &packName);
+        QString title, packName, reason;
+        PackRefusal refusal = PackRefusal::None;
+        const int status = packs.PrepareUnpackedPack(folder, &title, &packName, &refusal, &reason);
         if (status != PackNew && status != PackUpgrade) {
             switch (status) {
             case 1:
@@ -139,7 +184,8 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
                 warn("IDS_WARNING_INSTALLED", "You already have this pack, or a newer version.");
                 break;
             default:
-                warn("IDS_WARNING_INSTALLATION_FAILED", "Content Pack failed to import. Try to import again.");
+                showMessage(refusalText(refusal, folder, reason), CCustomMsgBox::MsgBoxOk, MessagePicture::Warning,
+                            this);
                 break;
             }
             continue;
@@ -153,14 +199,23 @@ void CMontaroFrame::InstallContentPacks(const QStringList& folders)
                 continue;
             }
             ContentPackInfo info;
-            const QString manifest =
-                CContentPackManager::OnlineContentsFolder() + QLatin1Char('/') + packName + QStringLiteral("/manifest.json");
-            // A pack whose manifest does not read at its new place is left out.
-            if (CContentPackManager::ParseManifest(manifest, &info) == ManifestValid) {
-                packs.AddInstalled(info);
-                packs.LoadPackContents(info);
-                installed = true;
+            const QString placed = CContentPackManager::OnlineContentsFolder() + QLatin1Char('/') + packName;
+            PackRefusal placedRefusal = PackRefusal::None;
+            QString placedReason;
+            if (CContentPackManager::ParseManifest(placed + QStringLiteral("/manifest.json"), &info, &placedRefusal,
+                                                   &placedReason)
+                != ManifestValid) {
+                // Half an install is none: the moved files go again, and the user hears why.
+                if (IsInsideFolder(placed, CContentPackManager::OnlineContentsFolder()))
+                    DeleteDirectoryTree(placed);
+                platform::trace(QStringLiteral("editor: content pack %1 removed again: %2").arg(placed, placedReason));
+                showMessage(refusalText(placedRefusal, folder, placedReason), CCustomMsgBox::MsgBoxOk,
+                            MessagePicture::Warning, this);
+                continue;
             }
+            packs.AddInstalled(info);
+            packs.LoadPackContents(info);
+            installed = true;
         } else {
             const bool ok = runPackTask(title, packText("IDS_PROGRESS_PACK_UPGRADING", "Upgrading Pack..."),
                                         [source] { return MovePackToUpgradeFolder(source); }, true);

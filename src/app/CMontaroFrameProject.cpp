@@ -511,7 +511,8 @@ void CMontaroFrame::OnExportZippedProject()
         setFolderOption(&CAdvancedOptions::exportFolder, zipPath.left(slash));
 }
 
-bool CMontaroFrame::UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error)
+bool CMontaroFrame::UncompressZipFiles(int mode, const QStringList& paths, const QString& folder, QString* error,
+                                      platform::ZipFailure* failure)
 {
     if (paths.isEmpty())
         return false;
@@ -521,9 +522,12 @@ bool CMontaroFrame::UncompressZipFiles(int mode, const QStringList& paths, const
         if (!platform::isSafeZipEntryName(name)) {
             if (error)
                 *error = QStringLiteral("Cannot unpack %1: its name makes no folder").arg(path);
+            if (failure)
+                *failure = platform::ZipFailure::UnsafeName;
             return false;
         }
-        if (!platform::extractZipArchive(path, QDir(folder).filePath(name), error))
+        // The unpacking is bounded by the free space where it goes as well.
+        if (!platform::extractZipArchive(path, QDir(folder).filePath(name), error, {}, failure))
             return false;
     }
     return true;
@@ -535,10 +539,14 @@ void CMontaroFrame::OnImportZippedProject()
     if (!dialogs_->ShowImportZipDialog(this, &zipPath, &folder))
         return;
     QString error;
-    if (!UncompressZipFiles(1, {zipPath}, folder, &error)) {
-        showMessage(withReason(montaroText("IDS_PROJECT_IMPORT_ZIP_FAILED", "The zipped project could not be unpacked."),
-                               error),
-                    CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
+    platform::ZipFailure failure = platform::ZipFailure::None;
+    if (!UncompressZipFiles(1, {zipPath}, folder, &error, &failure)) {
+        const QString text =
+            failure == platform::ZipFailure::NoSpace
+                ? montaroText("IDS_PROJECT_IMPORT_ZIP_NO_SPACE",
+                              "There is no space left on the disk to unpack the zipped project.")
+                : montaroText("IDS_PROJECT_IMPORT_ZIP_FAILED", "The zipped project could not be unpacked.");
+        showMessage(withReason(text, error), CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
         return;
     }
     OpenImportedProject(zipPath, folder);
@@ -557,13 +565,20 @@ bool CMontaroFrame::OpenImportedProject(const QString& zipPath, const QString& f
     const bool converted = !found.isEmpty();
     if (!converted)
         found = unpacked.entryList({QStringLiteral("*.vmpx")}, QDir::Files, QDir::Name);
-    if (found.isEmpty())
+    if (found.isEmpty()) {
+        showMessage(montaroText("IDS_PROJECT_IMPORT_ZIP_NO_PROJECT",
+                                "The zip file holds no project. Its files were unpacked into %s.")
+                        .replace(QLatin1String("%s"), unpacked.absolutePath()),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
         return false;
+    }
     const QString path = unpacked.filePath(found.front());
     Json::Value root;
     if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
         return false;
+    loadingUnpackedZip_ = true;
     const bool loaded = LoadProject(root, path, converted ? path : QString());
+    loadingUnpackedZip_ = false;
     if (!converted) {
         addRecentProject(path);
         RefreshRecentProjects();

@@ -127,7 +127,16 @@ void CMontaroFrame::OnDocumentOpened()
     const bool missing = manager && std::any_of(manager->Items().begin(), manager->Items().end(), [](const auto& m) {
                              return m && m->state == MediaState::Missing;
                          });
-    if (missing)
+    if (!missing)
+        return;
+    // A zip this program has just unpacked lacked those media; any other
+    // project with the mark may still lie inside a zip.
+    if (loadingUnpackedZip_)
+        showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_PROJECT_ZIP_MEDIA_MISSING"),
+                                   QStringLiteral("The project was unpacked, but the zip file did not hold all of its "
+                                                  "media. The missing files are marked in the media bin.")),
+                    CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, nullptr);
+    else
         showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_PROJECT_OPEN_ZIP_FAILED"),
                                    QStringLiteral("Cannot open projects located within zip files. Please unzip "
                                                   "the project and try reloading it.")),

@@ -1,5 +1,8 @@
 #include "core/FileHelpers.h"
 
+#include "core/JsonReader.h"
+#include "platform/Trace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -10,9 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// JSON files the program reads are presets and descriptions, never huge.
-constexpr qint64 kMaxJsonBytes = 64 * 1024 * 1024;
-
 fs::path toPath(const QString& path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -74,22 +74,22 @@ bool GetFileTimeAndSize(const QString& path, QDateTime* lastWrite, qint64* size)
     return true;
 }
 
-bool LoadJsonFile(const QString& path, Json::Value* root)
+bool LoadJsonFile(const QString& path, Json::Value* root, std::string* reason)
 {
-    if (!root)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxJsonBytes)
-        return false;
-    const QByteArray bytes = file.readAll();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string why;
     Json::Value parsed;
-    std::string errors;
-    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors))
+    bool ok = root && ReadJsonFile(path, parsed, why);
+    if (ok && parsed.isNull()) {
+        why = "holds no value";
+        ok = false;
+    }
+    if (!ok) {
+        if (root)
+            platform::trace(QStringLiteral("%1 skipped: %2").arg(path, QString::fromStdString(why)));
+        if (reason)
+            *reason = why;
         return false;
-    if (parsed.isNull())
-        return false;
+    }
     *root = std::move(parsed);
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 namespace Json {
 class Value;
 }
@@ -26,7 +28,9 @@ bool DeleteDirectoryTree(const QString& path);
 bool GetFileTimeAndSize(const QString& path, QDateTime* lastWrite, qint64* size);
 
 // True only when the file was read, parsed and its root is not null.
-bool LoadJsonFile(const QString& path, Json::Value* root);
+// Otherwise traces the file and why it was refused, and hands back the
+// reason when asked.
+bool LoadJsonFile(const QString& path, Json::Value* root, std::string* reason = nullptr);
 
 // Splits at the last "/": folder before it (no trailing slash), name after.
 void SplitPath(const QString& path, QString* folder, QString* name);

@@ -1,5 +1,6 @@
 #include "document/ProjectFileReader.h"
 
+#include "core/JsonReader.h"
 #include "document/CProject.h"
 #include "document/ProjectFileKeys.h"
 #include "engine/MediaInfoReader.h"
@@ -10,7 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <charconv>
-#include <json/reader.h>
+#include <json/value.h>
 #include <memory>
 
 namespace ProjectFileReader {
@@ -180,23 +181,17 @@ void probe(CMediaInfo& item)
 
 bool ParseProjectText(const QByteArray& bytes, Json::Value* root)
 {
-    if (!root || bytes.size() > kMaxFileBytes)
+    if (!root)
         return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["allowComments"] = true;
+    JsonReadLimits limits;
+    limits.maxBytes = std::size_t(kMaxFileBytes);
     // Deeper than any project; keeps hostile nesting away from the
     // recursive parts of the JSON library.
-    builder["stackLimit"] = 200;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    limits.maxDepth = 200;
     Json::Value parsed;
-    std::string errors;
-    try {
-        if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors))
-            return false;
-    } catch (const std::exception&) {
+    std::string reason;
+    if (!ReadJsonText(std::string_view(bytes.constData(), std::size_t(bytes.size())), parsed, reason, limits))
         return false;
-    }
     if (!parsed.isObject())
         return false;
     for (const std::string& key : parsed.getMemberNames())

@@ -1,6 +1,7 @@
 #include "library/CContentPackManager.h"
 
 #include "core/FileHelpers.h"
+#include "core/JsonReader.h"
 #include "document/ProjectContentPacks.h"
 #include "model/CBehaviorPresetManager.h"
 #include "model/COverlayItemManager.h"
@@ -184,13 +185,29 @@ QString CContentPackManager::PackToUpgradeFolder()
            QStringLiteral("/PixaltoVelmoraPackToUpgrade");
 }
 
-int CContentPackManager::ParseManifest(const QString& path, ContentPackInfo* info)
+int CContentPackManager::ParseManifest(const QString& path, ContentPackInfo* info, PackRefusal* refusal,
+                                       QString* reason)
 {
-    Json::Value root;
-    if (!QFileInfo(path).isFile() || !LoadJsonFile(path, &root) || !root.isObject()) {
-        logRefused(path, QStringLiteral("not a JSON object"));
+    auto refuse = [&](PackRefusal why, const QString& text) {
+        logRefused(path, text);
+        if (refusal)
+            *refusal = why;
+        if (reason)
+            *reason = text;
         return ManifestInvalid;
-    }
+    };
+    if (refusal)
+        *refusal = PackRefusal::None;
+    if (reason)
+        reason->clear();
+    if (!QFileInfo(path).isFile())
+        return refuse(PackRefusal::NoManifest, QStringLiteral("there is no manifest"));
+    Json::Value root;
+    std::string why;
+    if (!ReadJsonFile(path, root, why))
+        return refuse(PackRefusal::DamagedManifest, QString::fromStdString(why));
+    if (!root.isObject())
+        return refuse(PackRefusal::DamagedManifest, QStringLiteral("not a JSON object"));
     // Each value's type is checked before it is read, so no JSON error can
     // escape from a damaged manifest.
     ContentPackInfo pack;
@@ -198,18 +215,15 @@ int CContentPackManager::ParseManifest(const QString& path, ContentPackInfo* inf
     const auto language = stringOf(root, "language"), title = stringOf(root, "title"),
                packName = stringOf(root, "pack_name"), version = stringOf(root, "version"),
                minimum = stringOf(root, "minimum_required_version");
-    if (!id.isIntegral() || !id.isInt() || !language || !title || !packName || !version || !minimum) {
-        logRefused(path, QStringLiteral("a required value is missing or of the wrong type"));
-        return ManifestInvalid;
-    }
-    if (!IsSafePackName(*packName)) {
-        logRefused(path, QStringLiteral("the pack name is no plain folder name"));
-        return ManifestInvalid;
-    }
-    if (!IsValidVersion(*version) || !IsValidVersion(*minimum)) {
-        logRefused(path, QStringLiteral("a version is not dotted decimal"));
-        return ManifestInvalid;
-    }
+    if (!id.isIntegral() || !id.isInt() || !language || !title || !packName || !version || !minimum)
+        return refuse(PackRefusal::DamagedManifest, QStringLiteral("a required value is missing or of the wrong type"));
+    // Ids below zero name the program's own preset folders.
+    if (id.asInt() < 0)
+        return refuse(PackRefusal::DamagedManifest, QStringLiteral("the pack id %1 is negative").arg(id.asInt()));
+    if (!IsSafePackName(*packName))
+        return refuse(PackRefusal::UnsafeName, QStringLiteral("the pack name is no plain folder name"));
+    if (!IsValidVersion(*version) || !IsValidVersion(*minimum))
+        return refuse(PackRefusal::DamagedManifest, QStringLiteral("a version is not dotted decimal"));
     pack.id = id.asInt();
     pack.language = *language;
     pack.title = *title;
@@ -223,10 +237,8 @@ int CContentPackManager::ParseManifest(const QString& path, ContentPackInfo* inf
         return ManifestNeedsNewerProgram;
     }
     const Json::Value& content = root["content"];
-    if (!content.isObject()) {
-        logRefused(path, QStringLiteral("no content"));
-        return ManifestInvalid;
-    }
+    if (!content.isObject())
+        return refuse(PackRefusal::DamagedManifest, QStringLiteral("no content"));
     const std::pair<const char*, int> lists[] = {{"library", PackContentKind::Library},
                                                  {"behavior", PackContentKind::Behavior},
                                                  {"overlay", PackContentKind::Overlay},
@@ -252,17 +264,29 @@ int CContentPackManager::ParseManifest(const QString& path, ContentPackInfo* inf
     return ManifestValid;
 }
 
-int CContentPackManager::PrepareUnpackedPack(const QString& folder, QString* title, QString* packName)
+int CContentPackManager::PrepareUnpackedPack(const QString& folder, QString* title, QString* packName,
+                                             PackRefusal* refusal, QString* reason)
 {
+    auto unusable = [&](PackRefusal why, const QString& text) {
+        if (refusal)
+            *refusal = why;
+        if (reason)
+            *reason = text;
+        return PackUnusable;
+    };
+    if (refusal)
+        *refusal = PackRefusal::None;
     const QFileInfo dir(folder);
     if (!dir.isDir() || dir.isSymLink())
-        return PackUnusable;
+        return unusable(PackRefusal::DamagedArchive, QStringLiteral("nothing was unpacked"));
     ContentPackInfo pack;
-    const int parsed = ParseManifest(folder + QStringLiteral("/manifest.json"), &pack);
+    PackRefusal why = PackRefusal::None;
+    QString text;
+    const int parsed = ParseManifest(folder + QStringLiteral("/manifest.json"), &pack, &why, &text);
     if (parsed == ManifestNeedsNewerProgram)
         return PackNeedsNewerProgram;
     if (parsed != ManifestValid)
-        return PackUnusable;
+        return unusable(why, text);
     if (title)
         *title = pack.title;
     if (packName)
@@ -273,13 +297,13 @@ int CContentPackManager::PrepareUnpackedPack(const QString& folder, QString* tit
         const QString target = staging + QLatin1Char('/') + pack.packName;
         // Nothing outside the staging folder is ever deleted or replaced.
         if (!IsSafePackName(pack.packName) || !IsInsideFolder(target, staging) || !IsInsideFolder(folder, staging))
-            return PackUnusable;
+            return unusable(PackRefusal::UnsafeName, QStringLiteral("the pack's folder lies outside the staging folder"));
         if (QFileInfo::exists(target) && !DeleteDirectoryTree(target))
-            return PackUnusable;
+            return unusable(PackRefusal::Other, QStringLiteral("an older copy of the pack cannot be removed"));
         std::error_code ec;
         fs::rename(toPath(folder), toPath(target), ec);
         if (ec)
-            return PackUnusable;
+            return unusable(PackRefusal::Other, QString::fromStdString(ec.message()));
     }
     const std::vector<ContentPackInfo> installed = Installed();
     const auto same = std::find_if(installed.begin(), installed.end(),

@@ -26,6 +26,9 @@ struct ContentPackInfo {
 enum PackPrepareResult : int { PackUnusable = 0, PackNeedsNewerProgram = 2, PackAlreadyInstalled = 3, PackNew = 4,
                                PackUpgrade = 5 };
 
+// Why a pack was refused, for the message that says so.
+enum class PackRefusal { None, DamagedArchive, NoManifest, DamagedManifest, UnsafeName, NoSpace, Other };
+
 // The manifest's answers.
 enum ManifestResult : int { ManifestValid = 0, ManifestInvalid = 1, ManifestNeedsNewerProgram = 3 };
 
@@ -45,11 +48,15 @@ public:
     static QString PackTempFolder();
     static QString PackToUpgradeFolder();
 
-    // Reads a manifest; a damaged one is invalid (one log line), never an error.
-    static int ParseManifest(const QString& path, ContentPackInfo* info);
+    // Reads a manifest; a damaged one is invalid (one log line), never an
+    // error.  Why it is refused comes back when asked.
+    static int ParseManifest(const QString& path, ContentPackInfo* info, PackRefusal* refusal = nullptr,
+                             QString* reason = nullptr);
     // Checks an unpacked folder and moves it to its pack name inside the
-    // staging folder; title and pack name come back for the messages.
-    int PrepareUnpackedPack(const QString& folder, QString* title, QString* packName);
+    // staging folder; title and pack name come back for the messages, and
+    // for an unusable pack why it is refused.
+    int PrepareUnpackedPack(const QString& folder, QString* title, QString* packName, PackRefusal* refusal = nullptr,
+                            QString* reason = nullptr);
     // Every pack folder of OnlineContents, in name order; the first of two
     // packs with one id wins.
     void ScanInstalled();

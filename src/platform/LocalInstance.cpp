@@ -1,5 +1,7 @@
 #include "platform/LocalInstance.h"
 
+#include "platform/ConnectionLimits.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -127,33 +131,52 @@ void LocalInstance::onConnection()
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        if (QIODevice* dropped = connectionToDrop(server_.get(), socket, kMaxConnections)) {
+            dropped->close();
+            dropped->deleteLater();
+            if (dropped == socket)
+                continue;
+        }
+        // Qt buffers no more than one whole frame for the peer.
+        socket->setReadBufferSize(qint64(kMaxMessageBytes) + 4);
+        startReadTimer(socket, idleTimeoutMs_, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] { onReadable(socket, *buffer); });
         if (socket->bytesAvailable() > 0)
-            onReadable(socket);
+            onReadable(socket, *buffer);
     }
 }
 
-void LocalInstance::onReadable(QLocalSocket* socket)
+void LocalInstance::onReadable(QLocalSocket* socket, QByteArray& buffer)
 {
-    if (socket->property("taken").toBool()) {
-        // One message per connection: anything after it is dropped.
-        socket->readAll();
-        return;
-    }
-    QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
+    // Only what the frame still needs is read; its header says how much.
+    const qint64 header = 4;
+    auto readUpTo = [&](qint64 wanted) {
+        const qint64 n = std::min(wanted - qint64(buffer.size()), socket->bytesAvailable());
+        if (n > 0)
+            buffer += socket->read(n);
+    };
+    readUpTo(header);
     const qint64 length = frameLength(buffer);
     if (length == -2) {
         socket->abort();
         return;
     }
-    if (length < 0) {
-        socket->setProperty("pending", buffer);
-        return;
+    if (buffer.size() >= header && length < 0) {
+        readUpTo(qint64(qFromBigEndian<quint32>(buffer.constData())) + header);
     }
-    socket->setProperty("pending", QByteArray());
-    socket->setProperty("taken", true);
+    const qint64 complete = frameLength(buffer);
+    if (complete < 0)
+        return;
+    // One message per connection: anything after it is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    stopReadTimer(socket);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(buffer.mid(4, length), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(buffer.mid(4, complete), &error);
+    buffer = QByteArray();
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         socket->write(framed(QJsonObject{{QStringLiteral("ack"), false}}));
         socket->disconnectFromServer();

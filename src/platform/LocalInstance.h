@@ -46,8 +46,14 @@ public:
     static bool Send(const QString& name, const QJsonObject& message, int timeoutMs, QJsonObject* answer = nullptr,
                      int connectRetryMs = 0);
 
+    // A connection that has not sent its whole message within this time is
+    // dropped, so an idle or stuck peer holds nothing for long.
+    void SetIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
+
     // The longest message either side accepts.
     static constexpr int kMaxMessageBytes = 1024 * 1024;
+    // Connections served at once; more are refused until one is answered.
+    static constexpr int kMaxConnections = 32;
 
 signals:
     // On the listening thread; the receiver fills the answer (which starts as
@@ -60,7 +66,7 @@ private:
         QJsonObject message;
     };
     void onConnection();
-    void onReadable(QLocalSocket* socket);
+    void onReadable(QLocalSocket* socket, QByteArray& buffer);
     void drain();
 
     std::unique_ptr<QLockFile> lock_;
@@ -68,6 +74,7 @@ private:
     std::deque<Pending> pending_;
     bool receiving_ = true;
     bool busy_ = false;
+    int idleTimeoutMs_ = 10000;
 };
 
 // Whether a peer of this uid may talk to us: only the same user.

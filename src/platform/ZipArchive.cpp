@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <array>
@@ -287,43 +288,114 @@ struct ArchiveCloser {
     }
 };
 
-bool copyEntry(zip_t* archive, zip_uint64_t index, std::uint64_t declared, QFile& out, QString* why)
+// The entry's bytes into the file; a read that fails or disagrees with the
+// declared size makes the archive damaged, a full disk says so.
+bool copyEntry(zip_t* archive, zip_uint64_t index, std::uint64_t declared, QFile& out, QString* why,
+               ZipFailure* failure)
 {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (!entry) {
         *why = QString::fromUtf8(zip_strerror(archive));
+        *failure = ZipFailure::Damaged;
         return false;
     }
     std::array<char, 1 << 16> buffer;
     std::uint64_t total = 0;
     bool ok = true;
+    auto damaged = [&](const QString& text) {
+        *why = text;
+        *failure = ZipFailure::Damaged;
+        ok = false;
+    };
     for (;;) {
         const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
         if (n < 0) {
-            *why = QString::fromUtf8(zip_file_strerror(entry));
-            ok = false;
+            damaged(QString::fromUtf8(zip_file_strerror(entry)));
             break;
         }
         if (n == 0)
             break;
         total += std::uint64_t(n);
         if (total > declared) {
-            *why = QStringLiteral("the entry holds more than it declares");
-            ok = false;
+            damaged(QStringLiteral("the entry holds more than it declares"));
             break;
         }
-        if (out.write(buffer.data(), n) != n) {
-            *why = out.errorString();
+        // Written by hand so a full disk is told by its errno, not as an unknown error.
+        zip_int64_t done = 0;
+        while (ok && done < n) {
+            const ssize_t w = ::write(out.handle(), buffer.data() + done, size_t(n - done));
+            if (w > 0) {
+                done += w;
+                continue;
+            }
+            if (w < 0 && errno == EINTR)
+                continue;
+            const int code = w == 0 ? ENOSPC : errno;
+            *why = QString::fromLocal8Bit(std::strerror(code));
+            *failure = code == ENOSPC || code == EDQUOT ? ZipFailure::NoSpace : ZipFailure::CannotWrite;
             ok = false;
-            break;
         }
+        if (!ok)
+            break;
     }
     zip_fclose(entry);
-    if (ok && total != declared) {
-        *why = QStringLiteral("the entry holds less than it declares");
-        ok = false;
-    }
+    if (ok && total != declared)
+        damaged(QStringLiteral("the entry holds less than it declares"));
     return ok;
+}
+
+ZipFailure openFailure(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOENT:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_MEMORY:
+        return ZipFailure::CannotOpen;
+    default:
+        return ZipFailure::Damaged;
+    }
+}
+
+// The first folder of the path that does not exist yet (empty when the
+// whole path exists), so a failure can take away what it made.
+QString firstMissingFolder(const QString& folder)
+{
+    QString missing;
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo::exists(path)) {
+        missing = path;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return missing;
+}
+
+// Free bytes on the disk that would hold the folder; -1 when unknown.
+qint64 freeBytesFor(const QString& folder)
+{
+    const QString missing = firstMissingFolder(folder);
+    const QString existing =
+        missing.isEmpty() ? QFileInfo(folder).absoluteFilePath() : QFileInfo(missing).absolutePath();
+    const QStorageInfo storage(existing);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// Removes the folders from the deepest up to top, each only when empty.
+void removeMadeFolders(const QString& folder, const QString& top)
+{
+    if (top.isEmpty())
+        return;
+    QString current = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (;;) {
+        if (!QDir().rmdir(current) || current == top)
+            break;
+        current = QFileInfo(current).absolutePath();
+        if (!current.startsWith(top))
+            break;
+    }
 }
 
 } // namespace
@@ -354,22 +426,34 @@ bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& 
         zipPath, [&](QFile& file, QString* why) { return packInto(file, entries, why); }, error);
 }
 
-bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits)
+bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits,
+                       ZipFailure* failure)
 {
+    auto refuse = [&](ZipFailure why, const QString& text) {
+        if (failure)
+            *failure = why;
+        return fail(error, text);
+    };
+    if (failure)
+        *failure = ZipFailure::None;
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
     if (!archive)
-        return fail(error, QStringLiteral("Cannot open %1: %2").arg(zipPath, codeText(code)));
+        return refuse(openFailure(code), QStringLiteral("Cannot open %1: %2").arg(zipPath, codeText(code)));
     ArchiveCloser closer{archive};
 
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || count > limits.maxEntries)
-        return fail(error, QStringLiteral("%1 holds too many entries").arg(zipPath));
+    if (count < 0)
+        return refuse(ZipFailure::Damaged, QStringLiteral("%1 is damaged").arg(zipPath));
+    if (count > limits.maxEntries)
+        return refuse(ZipFailure::TooLarge, QStringLiteral("%1 holds too many entries").arg(zipPath));
 
     struct Planned {
         zip_uint64_t index;
         std::uint64_t size;
+        QString name;
         QString target;
+        bool existed;
     };
     std::vector<Planned> plan;
     plan.reserve(size_t(count));
@@ -381,12 +465,14 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         zip_stat_init(&stat);
         if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
             || !(stat.valid & ZIP_STAT_SIZE))
-            return fail(error, QStringLiteral("%1 is damaged: %2").arg(zipPath, QString::fromUtf8(zip_strerror(archive))));
+            return refuse(ZipFailure::Damaged,
+                          QStringLiteral("%1 is damaged: %2").arg(zipPath, QString::fromUtf8(zip_strerror(archive))));
         const QString name = QString::fromUtf8(stat.name);
         if (!isSafeZipEntryName(name))
-            return fail(error, QStringLiteral("%1 holds an entry outside its folder: \"%2\"").arg(zipPath, name));
+            return refuse(ZipFailure::UnsafeName,
+                          QStringLiteral("%1 holds an entry outside its folder: \"%2\"").arg(zipPath, name));
         if (names.contains(name))
-            return fail(error, QStringLiteral("%1 holds \"%2\" twice").arg(zipPath, name));
+            return refuse(ZipFailure::Damaged, QStringLiteral("%1 holds \"%2\" twice").arg(zipPath, name));
         names.insert(name);
         // A link entry would become a link on disk for a later entry or
         // reader to follow out of the folder.
@@ -394,25 +480,72 @@ bool extractZipArchive(const QString& zipPath, const QString& folder, QString* e
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes) == 0
             && system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
-            return fail(error, QStringLiteral("%1 holds a link: \"%2\"").arg(zipPath, name));
+            return refuse(ZipFailure::UnsafeName, QStringLiteral("%1 holds a link: \"%2\"").arg(zipPath, name));
         if (stat.size > limits.maxTotalBytes - total)
-            return fail(error, QStringLiteral("%1 unpacks to more than it may").arg(zipPath));
+            return refuse(ZipFailure::TooLarge, QStringLiteral("%1 unpacks to more than it may").arg(zipPath));
         total += stat.size;
         const QString target = destination.filePath(name);
-        if (QFileInfo(target).isSymLink())
-            return fail(error, QStringLiteral("Cannot unpack over the link %1").arg(target));
-        plan.push_back({zip_uint64_t(i), stat.size, target});
+        const QFileInfo existing(target);
+        if (existing.isSymLink())
+            return refuse(ZipFailure::UnsafeName, QStringLiteral("Cannot unpack over the link %1").arg(target));
+        if (existing.isDir())
+            return refuse(ZipFailure::CannotWrite, QStringLiteral("Cannot unpack over the folder %1").arg(target));
+        plan.push_back({zip_uint64_t(i), stat.size, name, target, existing.exists()});
     }
+    // Declared sizes are bounded above, so an archive that cannot fit is
+    // refused before the disk fills.
+    if (const qint64 free = freeBytesFor(folder); free >= 0 && total > std::uint64_t(free))
+        return refuse(ZipFailure::NoSpace,
+                      QStringLiteral("No space left to unpack %1: it needs %2 bytes, %3 are free")
+                          .arg(zipPath)
+                          .arg(total)
+                          .arg(free));
 
+    const QString made = firstMissingFolder(folder);
     if (!QDir().mkpath(folder))
-        return fail(error, QStringLiteral("Cannot create the folder %1").arg(folder));
+        return refuse(ZipFailure::CannotWrite, QStringLiteral("Cannot create the folder %1").arg(folder));
+    QByteArray staging = QFile::encodeName(destination.filePath(QStringLiteral(".unpack-XXXXXX")));
+    if (!::mkdtemp(staging.data())) {
+        const int why = errno;
+        removeMadeFolders(folder, made);
+        return refuse(why == ENOSPC || why == EDQUOT ? ZipFailure::NoSpace : ZipFailure::CannotWrite,
+                      QStringLiteral("Cannot write in %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(why))));
+    }
+    const QDir stage(QFile::decodeName(staging));
+    auto abandon = [&](ZipFailure why, const QString& text) {
+        QDir(stage).removeRecursively();
+        removeMadeFolders(folder, made);
+        return refuse(why, text);
+    };
     for (const Planned& entry : plan) {
+        ZipFailure entryFailure = ZipFailure::CannotWrite;
+        QString text;
         const bool written = writeFileAtomicallyWith(
-            entry.target,
-            [&](QFile& file, QString* why) { return copyEntry(archive, entry.index, entry.size, file, why); },
-            error);
+            stage.filePath(entry.name),
+            [&](QFile& file, QString* why) {
+                return copyEntry(archive, entry.index, entry.size, file, why, &entryFailure);
+            },
+            &text);
         if (!written)
-            return false;
+            return abandon(entryFailure, QStringLiteral("%1: \"%2\": %3").arg(zipPath, entry.name, text));
+    }
+    // Every entry is on disk: now they take their places.
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const QByteArray from = QFile::encodeName(stage.filePath(plan[i].name));
+        if (::rename(from.constData(), QFile::encodeName(plan[i].target).constData()) == 0)
+            continue;
+        const int why = errno;
+        for (std::size_t j = 0; j < i; ++j)
+            if (!plan[j].existed)
+                QFile::remove(plan[j].target);
+        return abandon(ZipFailure::CannotWrite, QStringLiteral("Cannot put %1 in place: %2")
+                                                    .arg(plan[i].target, QString::fromLocal8Bit(std::strerror(why))));
+    }
+    QDir().rmdir(stage.absolutePath());
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }

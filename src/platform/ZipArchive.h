@@ -32,11 +32,26 @@ bool isSafeZipEntryName(const QString& name);
 // why.  Entry names must be safe and distinct.
 bool writeZipArchive(const QString& zipPath, const std::vector<ZipEntrySource>& entries, QString* error);
 
+// Why an archive was not unpacked, for the messages that say so.
+enum class ZipFailure {
+    None,
+    CannotOpen,  // the file cannot be read
+    Damaged,     // not an archive, or its entries do not read as they declare
+    UnsafeName,  // an entry would land outside the folder, or is a link
+    TooLarge,    // over the limits given
+    NoSpace,     // more than the free space where it is unpacked
+    CannotWrite, // the folder cannot be written
+};
+
 // Unpacks every entry of the archive into the folder, which is made when
 // missing.  Every name is checked first: one unsafe or repeated name, or an
-// archive over the limits, refuses the whole archive and writes nothing.
-// An existing file of an entry's name is replaced; a link in its place is
-// refused rather than written through.
-bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits = {});
+// archive over the limits or over the free space of the folder's disk,
+// refuses the whole archive and writes nothing.  The entries are unpacked
+// beside the folder's files and put in place only when all of them were:
+// a failure on the way leaves the folder as it was (and removes it when it
+// was made here).  An existing file of an entry's name is replaced; a link
+// or a folder in its place is refused rather than written through.
+bool extractZipArchive(const QString& zipPath, const QString& folder, QString* error, const ZipLimits& limits = {},
+                       ZipFailure* failure = nullptr);
 
 } // namespace platform

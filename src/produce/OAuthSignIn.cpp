@@ -1,6 +1,8 @@
 #include "produce/OAuthSignIn.h"
 
 #include "core/CMultiLanguage.h"
+#include "core/JsonReader.h"
+#include "platform/Trace.h"
 #include "uicontrols/CWebApp.h"
 
 #include <QCryptographicHash>
@@ -12,7 +14,7 @@
 
 #include <json/json.h>
 
-#include <sstream>
+#include <algorithm>
 
 namespace {
 
@@ -53,10 +55,12 @@ TokenAnswer postTokenForm(const OAuthService& service, QList<QPair<QByteArray, Q
         return answer;
     }
     Json::Value root;
-    Json::CharReaderBuilder builder;
     std::string errors;
-    std::istringstream in(response.body.toStdString());
-    const bool parsed = Json::parseFromStream(builder, in, &root, &errors) && root.isObject();
+    const bool parsed =
+        ReadJsonText(std::string_view(response.body.constData(), std::size_t(response.body.size())), root, errors) &&
+        root.isObject();
+    if (!parsed && response.ok())
+        platform::trace(QStringLiteral("The sign-in service's answer is not usable: ") + QString::fromStdString(errors));
     if (!response.ok()) {
         const std::string why = parsed && root["error"].isString() ? root["error"].asString() : std::string();
         answer.error = why.empty() ? response.reason : QString::fromStdString(why);
@@ -69,8 +73,12 @@ TokenAnswer postTokenForm(const OAuthService& service, QList<QPair<QByteArray, Q
     answer.tokens.accessToken = platform::SecretString(QByteArray::fromStdString(root["access_token"].asString()));
     if (root["refresh_token"].isString())
         answer.tokens.refreshToken = platform::SecretString(QByteArray::fromStdString(root["refresh_token"].asString()));
-    if (root["expires_in"].isNumeric())
-        answer.tokens.expiresAt = QDateTime::currentSecsSinceEpoch() + qint64(root["expires_in"].asDouble());
+    if (root["expires_in"].isNumeric()) {
+        // A server's number is clamped before it becomes an integer; a year is longer than any token lives.
+        const double seconds = root["expires_in"].asDouble();
+        constexpr double kYear = 365.0 * 24 * 3600;
+        answer.tokens.expiresAt = QDateTime::currentSecsSinceEpoch() + qint64(seconds > 0 ? std::min(seconds, kYear) : 0);
+    }
     answer.ok = true;
     return answer;
 }
@@ -173,6 +181,12 @@ bool COAuth2SignIn::Start(std::function<bool(const QUrl&)> opener)
     if (opener)
         host_->SetUrlOpener(std::move(opener));
     connect(host_.get(), &CWebApp::navigateComplete, this, &COAuth2SignIn::onRedirect);
+    // Anyone on this machine may connect to the listener: an answer of
+    // another state is turned away and the wait goes on for the real one.
+    host_->SetRedirectFilter([state = state_](const QUrl& url) {
+        QString code;
+        return ReadRedirect(url, state, &code) != RedirectOutcome::WrongState;
+    });
     redirect_ = host_->StartRedirectListener(service_.redirectPath, service_.ports);
     if (redirect_.isEmpty())
         return false;

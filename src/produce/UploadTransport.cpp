@@ -1,6 +1,7 @@
 #include "produce/UploadTransport.h"
 
 #include "core/CMultiLanguage.h"
+#include "core/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -89,10 +90,13 @@ void CUploadTransport::Begin(const ProduceUploadInfo& info, IUploadFileCallback*
 
 bool CUploadTransport::ParseJsonObject(const QByteArray& body, Json::Value* root)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value parsed;
     std::string errors;
-    return reader->parse(body.constData(), body.constData() + body.size(), root, &errors) && root->isObject();
+    if (!root || !ReadJsonText(std::string_view(body.constData(), std::size_t(body.size())), parsed, errors) ||
+        !parsed.isObject())
+        return false;
+    *root = std::move(parsed);
+    return true;
 }
 
 QByteArray CUploadTransport::WriteJson(const Json::Value& value)

@@ -1,5 +1,6 @@
 #include "uicontrols/CWebApp.h"
 
+#include "platform/ConnectionLimits.h"
 #include "platform/Trace.h"
 
 #include <QDesktopServices>
@@ -7,10 +8,21 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace {
 
 // A redirect request line and headers never need more.
 constexpr int kMaxRequestBytes = 16 * 1024;
+// Connections open at once; more are refused until one is served or times out.
+constexpr int kMaxClients = 32;
+
+void answer(QTcpSocket* s, const QByteArray& reply)
+{
+    s->write(reply);
+    s->flush();
+    s->disconnectFromHost();
+}
 
 const char kReply[] =
     "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n"
@@ -122,56 +134,68 @@ void CWebApp::onConnection()
 {
     while (server_ != nullptr && server_->hasPendingConnections()) {
         QTcpSocket* s = server_->nextPendingConnection();
-        // One request is all a sign-in needs; later ones and other hosts go.
-        if (client_ != nullptr || !s->peerAddress().isLoopback()) {
+        if (!s->peerAddress().isLoopback()) {
             s->abort();
             s->deleteLater();
             continue;
         }
-        client_ = s;
-        request_.clear();
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+        if (QIODevice* dropped = platform::connectionToDrop(server_, s, kMaxClients)) {
+            dropped->close();
+            dropped->deleteLater();
+            if (dropped == s)
+                continue;
+        }
+        // Each connection on its own: one that sends nothing is dropped
+        // after a while and never holds up the browser's redirect.
+        auto request = std::make_shared<QByteArray>();
+        platform::startReadTimer(s, readTimeoutMs_, [s] {
+            platform::trace(QStringLiteral("sign-in host: a connection sent no request in time"));
+            s->abort();
+            s->deleteLater();
+        });
+        connect(s, &QTcpSocket::readyRead, this, [this, s, request] { onReadable(s, *request); });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
 }
 
-void CWebApp::onReadable(QTcpSocket* s)
+void CWebApp::onReadable(QTcpSocket* s, QByteArray& request)
 {
-    if (s != client_)
-        return;
-    request_ += s->read(kMaxRequestBytes + 1 - request_.size());
-    if (request_.size() > kMaxRequestBytes) {
-        s->abort();
-        StopRedirectListener();
+    request += s->read(kMaxRequestBytes + 1 - request.size());
+    if (request.size() > kMaxRequestBytes) {
+        disconnect(s, &QTcpSocket::readyRead, this, nullptr);
+        answer(s, "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    const int end = int(request_.indexOf("\r\n\r\n"));
+    const int end = int(request.indexOf("\r\n\r\n"));
     if (end < 0)
         return;
-    const QList<QByteArray> line = request_.left(int(request_.indexOf("\r\n"))).split(' ');
+    // One request a connection: what follows it is not read.
+    disconnect(s, &QTcpSocket::readyRead, this, nullptr);
+    platform::stopReadTimer(s);
+    const QList<QByteArray> line = request.left(int(request.indexOf("\r\n"))).split(' ');
     const bool wellFormed = line.size() == 3 && line[1].startsWith('/') && line[2].startsWith("HTTP/1.");
     const QUrl target = wellFormed ? QUrl::fromEncoded(line[1]) : QUrl();
     const bool ours = wellFormed && line[0] == "GET" && target.path() == redirectPath_;
-    if (!ours) {
-        // Not the redirect: told so, and the sign-in goes on waiting.
-        s->write(wellFormed ? QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                            : QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
-        s->flush();
-        s->disconnectFromHost();
-        client_ = nullptr;
-        request_.clear();
-        OnNavigateError(QUrl(), wellFormed ? 404 : 400);
+    QUrl url;
+    if (ours) {
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(s->localPort());
+        url.setPath(target.path());
+        url.setQuery(target.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    }
+    if (!ours || (accept_ && !accept_(url))) {
+        // Not the redirect (or not this sign-in's): told so, and the
+        // sign-in goes on waiting.
+        const int status = !wellFormed ? 400 : ours ? 400 : 404;
+        answer(s, status == 404 ? QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                                : QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        OnNavigateError(QUrl(), status);
         return;
     }
-    s->write(QByteArray(kReply));
-    s->flush();
-    s->disconnectFromHost();
+    // The answer outlives the listener, which goes now.
+    s->setParent(this);
+    answer(s, QByteArray(kReply));
     StopRedirectListener();
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(s->localPort());
-    url.setPath(target.path());
-    url.setQuery(target.query(QUrl::FullyEncoded), QUrl::StrictMode);
     OnNavigateComplete2(url);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -27,14 +26,21 @@ public:
     void SetOpenLinksInside(bool inside);
     int navState() const { return m_nNavState; }
 
-    // Starts the loopback listener for one request; the address to give
+    // Starts the loopback listener for one redirect; the address to give
     // the provider as redirect, empty when it cannot listen.  The ports are
     // tried in turn (a provider that registers exact addresses); none: any
-    // free port.  Only a GET of exactly that path ends the listening; any
-    // other request is answered 404 and the listener waits on.
+    // free port.  Connections are served as they come, each given a short
+    // time to send its request.  Only a GET of exactly that path that the
+    // filter accepts ends the listening; any other request is answered
+    // (404, 400) and the listener waits on.
     QUrl StartRedirectListener(const QString& path = QStringLiteral("/"), const QList<quint16>& ports = {});
     bool isListening() const;
     void StopRedirectListener();
+    // Which redirects end the sign-in (the owner checks its state); unset,
+    // the first GET of the path does.
+    void SetRedirectFilter(std::function<bool(const QUrl&)> accept) { accept_ = std::move(accept); }
+    // How long a connection may take to send its request.
+    void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
 
     // Stands in for opening the user's browser (tests, and owners that
     // show the address themselves).  Empty: QDesktopServices::openUrl.
@@ -55,14 +61,14 @@ protected:
 
 private:
     void onConnection();
-    void onReadable(QTcpSocket* socket);
+    void onReadable(QTcpSocket* socket, QByteArray& request);
     bool openExternally(const QUrl& url);
 
     int m_dwFlags;
     int m_nNavState = 0;
     QTcpServer* server_ = nullptr;
     QString redirectPath_;
-    QPointer<QTcpSocket> client_;
-    QByteArray request_;
     std::function<bool(const QUrl&)> opener_;
+    std::function<bool(const QUrl&)> accept_;
+    int readTimeoutMs_ = 5000;
 };

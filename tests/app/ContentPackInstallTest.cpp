@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "common/SmallDisk.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -22,6 +25,22 @@ QByteArray manifest(int id, const char* packName, const char* version)
         .arg(id)
         .arg(QLatin1String(packName), QLatin1String(version))
         .toUtf8();
+}
+
+// An archive as another program could make it: each entry stored as it is.
+void writeStoredZip(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& entries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        const zip_int64_t index =
+            zip_file_add(archive, name, zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0), 0);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
 }
 
 class ContentPackInstall : public FrameTest {
@@ -91,7 +110,8 @@ TEST_F(ContentPackInstall, AnUpgradeWaitsForTheRestartAndTheOthersStillInstall)
     EXPECT_TRUE(QFileInfo::exists(online("Ten") + QStringLiteral("/manifest.json")));
     EXPECT_TRUE(CContentPackManager::Instance().IsInstalled(10));
     ASSERT_FALSE(dialogs().messages.empty());
-    EXPECT_EQ(dialogs().messages.front().text, QStringLiteral("Content Pack failed to import. Try to import again."));
+    EXPECT_EQ(dialogs().messages.front().text,
+              QStringLiteral("The Content Pack file is damaged or cannot be read.\n\nbroken.vmcp"));
     // Only the restart follows: no library refresh.
     EXPECT_EQ(loaded.count(), 0);
     QCoreApplication::processEvents();
@@ -150,12 +170,134 @@ TEST_F(ContentPackInstall, HostileArchivesAreRefusedWholeAndWriteNothingOutside)
                                        + QStringLiteral("/escaped.txt")));
         EXPECT_FALSE(QFileInfo::exists(absoluteTarget));
         ASSERT_FALSE(dialogs().messages.empty()) << "the refusal is said";
-        EXPECT_EQ(dialogs().messages.front().text, QStringLiteral("Content Pack failed to import. Try to import again."));
+        EXPECT_TRUE(dialogs().messages.front().text.startsWith(
+            QStringLiteral("The Content Pack holds a file or folder name that would leave its folder.")))
+            << dialogs().messages.front().text.toStdString();
         ++id;
     }
     QFile kept(outsideFile);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep");
+}
+
+// Each refused pack says why, and none leaves anything installed or staged.
+TEST_F(ContentPackInstall, EachRefusalSaysWhyAndInstallsNothing)
+{
+    const QString damagedText = QStringLiteral("The Content Pack file is damaged or cannot be read.");
+    const QString manifestText = QStringLiteral("The Content Pack's manifest is damaged.");
+    struct Case {
+        const char* file;
+        std::vector<std::pair<const char*, QByteArray>> entries; // none: not an archive
+        QString text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"text.vmcp", {}, damagedText, "text.vmcp"},
+        {"readme.vmcp", {{"readme.txt", "hello"}}, QStringLiteral("The file is not a Content Pack: it holds no manifest."),
+         "readme"},
+        {"deep.vmcp", {{"manifest.json", QByteArray(5000, '[')}}, manifestText, "nested too deeply"},
+        {"negative.vmcp", {{"manifest.json", manifest(-5, "Negative", "1.0")}}, manifestText, "negative"},
+        {"outside.vmcp", {{"manifest.json", manifest(8, "../Outside", "1.0")}},
+         QStringLiteral("The Content Pack holds a file or folder name that would leave its folder."), "outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString zip = home.file(QStringLiteral("downloads/") + QLatin1String(c.file));
+        if (c.entries.empty())
+            ASSERT_TRUE(writeTestFile(zip, "plain text"));
+        else
+            writeStoredZip(zip, c.entries);
+        dialogs().messages.clear();
+        ASSERT_TRUE(frame().ImportContentPackFiles({zip}));
+        ASSERT_EQ(dialogs().messages.size(), 1u);
+        const QString text = dialogs().messages.front().text;
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.detail))) << text.toStdString();
+        EXPECT_TRUE(CContentPackManager::Instance().Installed().empty());
+        EXPECT_FALSE(QFileInfo::exists(CContentPackManager::PackTempFolder()));
+        EXPECT_TRUE(QDir(CContentPackManager::OnlineContentsFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    }
+}
+
+// The manifest unpacks, a later entry does not: nothing of the pack is
+// installed from what was written before the failure.
+TEST_F(ContentPackInstall, APackThatFailsToUnpackIsNeverInstalled)
+{
+    const QString zip = home.file(QStringLiteral("downloads/torn.vmcp"));
+    const QByteArray media(4000, 'm');
+    writeStoredZip(zip, {{"manifest.json", manifest(12, "Torn", "1.0")}, {"clip.mp4", media}});
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(media);
+    ASSERT_GE(at, 0);
+    bytes[at + 2000] = 'x'; // the entry's checksum no longer holds
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    ASSERT_TRUE(frame().ImportContentPackFiles({zip}));
+    EXPECT_FALSE(CContentPackManager::Instance().IsInstalled(12));
+    EXPECT_FALSE(QFileInfo::exists(online("Torn")));
+    EXPECT_FALSE(QFileInfo::exists(CContentPackManager::PackTempFolder()));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages.front().text.startsWith(QStringLiteral("The Content Pack file is damaged")))
+        << dialogs().messages.front().text.toStdString();
+}
+
+TEST_F(ContentPackInstall, APackLargerThanTheFreeSpaceSaysNoSpaceLeft)
+{
+    SmallDisk disk(256);
+    if (!disk.ok())
+        GTEST_SKIP() << "no private file system can be mounted here";
+    const QString zip = home.file(QStringLiteral("downloads/big.vmcp"));
+    writeStoredZip(zip, {{"manifest.json", manifest(13, "Big", "1.0")}});
+    {
+        // A large entry, deflated to a few kilobytes.
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(zip).constData(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        static const QByteArray zeros(8 << 20, '\0');
+        ASSERT_GE(zip_file_add(archive, "clip.mov", zip_source_buffer(archive, zeros.constData(), zip_uint64_t(zeros.size()), 0), 0),
+                  0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(disk.path()));
+    const bool imported = frame().ImportContentPackFiles({zip});
+    const QString temp = CContentPackManager::PackTempFolder();
+    qputenv("XDG_CACHE_HOME", cache);
+    ASSERT_TRUE(imported);
+    EXPECT_FALSE(CContentPackManager::Instance().IsInstalled(13));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages.front().text.startsWith(
+        QStringLiteral("There is no space left on the disk to import the Content Pack.")))
+        << dialogs().messages.front().text.toStdString();
+}
+
+// A pack whose manifest no longer reads once moved into place (here a link
+// that leads elsewhere from there) is taken out again and said, never left
+// half installed.
+TEST_F(ContentPackInstall, APackWhoseManifestDoesNotReadInPlaceIsRemovedAndSaid)
+{
+    const QString temp = CContentPackManager::PackTempFolder();
+    const QString folder = temp + QStringLiteral("/Linked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeTestFile(QFileInfo(temp).absolutePath() + QStringLiteral("/real-manifest.json"),
+                              manifest(14, "Linked", "1.0")));
+    ASSERT_EQ(::symlink("../../real-manifest.json", QFile::encodeName(folder + QStringLiteral("/manifest.json")).constData()),
+              0);
+    ASSERT_TRUE(writeTestFile(folder + QStringLiteral("/clip.txt"), "media"));
+
+    QSignalSpy loaded(&frame(), &CMontaroFrame::contentPacksInstalled);
+    frame().InstallContentPacks({folder});
+    EXPECT_FALSE(CContentPackManager::Instance().IsInstalled(14));
+    EXPECT_FALSE(QFileInfo::exists(online("Linked")));
+    EXPECT_EQ(loaded.count(), 0);
+    ASSERT_EQ(dialogs().messages.size(), 1u) << "the failure is said";
+    EXPECT_TRUE(dialogs().messages.front().text.startsWith(QStringLiteral("The file is not a Content Pack")))
+        << dialogs().messages.front().text.toStdString();
 }
 
 TEST_F(ContentPackInstall, TheLibraryTabsPackButtonsReachTheFrame)

@@ -4,13 +4,18 @@
 #include "app/EditorApplication.h"
 #include "core/CAdvancedOptions.h"
 #include "core/COptions.h"
+#include "library/CContentPackManager.h"
+#include "model/properties/CTextStylePresetManager.h"
+#include "platform/Trace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -84,6 +89,52 @@ TEST(EditorStartup, StepsRunInOrderAndANormalExitClearsTheMarks)
     const CAdvancedOptions after = RecordedRun::stored();
     EXPECT_EQ(after.exitUnexpected, 0);
     EXPECT_TRUE(after.autoSaveFile.isEmpty());
+}
+
+namespace {
+std::mutex g_tracedMutex; // guards g_traced: workers trace too
+QStringList g_traced;
+void collectTrace(const QString& line)
+{
+    std::lock_guard<std::mutex> lock(g_tracedMutex);
+    g_traced << line;
+}
+} // namespace
+
+// A text style of 147 bytes nested 70 deep in the user's own style folder,
+// and a pack whose manifest nests deeper still: each is left out with a
+// line naming it, and the editor starts.
+TEST(EditorStartup, DeeplyNestedPresetsAndManifestsAreSkippedAndTheEditorStarts)
+{
+    RecordedRun run;
+    const QString style = CTextStylePresetManager::GetFolder(TextStyleKind::Custom) + QStringLiteral("/deep.json");
+    const QByteArray nested = "{\"a\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}\n";
+    ASSERT_EQ(nested.size(), 147);
+    ASSERT_TRUE(writeTestFile(style, nested));
+    const QString manifest = CContentPackManager::OnlineContentsFolder() + QStringLiteral("/Deep/manifest.json");
+    ASSERT_TRUE(writeTestFile(manifest, QByteArray(5000, '[')));
+    CContentPackManager::Instance().Reset();
+    g_traced.clear();
+    platform::setTraceSink(&collectTrace);
+    {
+        EditorApplication editor(run.hooks);
+        ASSERT_TRUE(editor.Start({QStringLiteral("velmora-editor")}));
+        ASSERT_TRUE(editor.frame());
+        EXPECT_TRUE(editor.frame()->HasPanes());
+        ASSERT_TRUE(editor.frame()->close());
+        EXPECT_EQ(editor.Shutdown(), 0);
+    }
+    platform::setTraceSink(nullptr);
+    std::lock_guard<std::mutex> lock(g_tracedMutex);
+    EXPECT_TRUE(CContentPackManager::Instance().Installed().empty());
+    auto tracedAbout = [](const QString& path) {
+        return std::any_of(g_traced.begin(), g_traced.end(), [&](const QString& line) {
+            return line.contains(path) && line.contains(QStringLiteral("nested too deeply"));
+        });
+    };
+    EXPECT_TRUE(tracedAbout(style)) << g_traced.join(u'\n').toStdString();
+    EXPECT_TRUE(tracedAbout(manifest)) << g_traced.join(u'\n').toStdString();
+    CContentPackManager::Instance().Reset();
 }
 
 TEST(EditorStartup, ARestartStartsTheProgramOnlyAfterTheOptionsAreSaved)

@@ -1,5 +1,7 @@
 #include "FrameFixture.h"
 
+#include "common/SmallDisk.h"
+
 #include "core/CAdvancedOptions.h"
 #include "core/CGenericOptions.h"
 #include "document/CProject.h"
@@ -53,6 +55,19 @@ protected:
         bin_->SetUsageQuery([](const QString& p) { return p.endsWith(QStringLiteral("used.png")); });
         frame().Document()->SetMediaManager(bin_);
         return path;
+    }
+
+    // The saved project exported with its whole bin; empty on failure.
+    QString exportedWithAllMedia()
+    {
+        savedProjectWithMedia();
+        setIncludeAll(true);
+        const QString zip = home.file(QStringLiteral("out/film.zip"));
+        QDir().mkpath(QFileInfo(zip).absolutePath());
+        dialogs().exportZipAnswers = {zip};
+        const bool ran = frame().RunCommand(F::ID_EXPORT_ZIPPED);
+        EXPECT_TRUE(ran);
+        return ran ? zip : QString();
     }
 
     void setIncludeAll(bool all)
@@ -156,12 +171,8 @@ TEST_F(ZippedProject, AnExistingZipIsReplacedOnlyAfterYes)
 
 TEST_F(ZippedProject, ImportUnpacksIntoTheZipsFolderAndOpensItsProject)
 {
-    savedProjectWithMedia();
-    setIncludeAll(true);
-    const QString zip = home.file(QStringLiteral("out/film.zip"));
-    QDir().mkpath(QFileInfo(zip).absolutePath());
-    dialogs().exportZipAnswers = {zip};
-    ASSERT_TRUE(frame().RunCommand(F::ID_EXPORT_ZIPPED));
+    const QString zip = exportedWithAllMedia();
+    ASSERT_FALSE(zip.isEmpty());
 
     const QString target = home.file(QStringLiteral("imported"));
     QDir().mkpath(target);
@@ -229,6 +240,92 @@ TEST_F(ZippedProject, AHostileZipIsRefusedWithAMessageAndWritesNothing)
     EXPECT_TRUE(dialogs().messages[0].text.startsWith(QStringLiteral("The zipped project could not be unpacked.")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("into/escaped.txt"))));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/bad")));
+}
+
+// A small zip whose entry unpacks to more than the disk holds: refused
+// before the disk fills, and said as such rather than as an unknown error.
+TEST_F(ZippedProject, AZipLargerThanTheFreeSpaceSaysNoSpaceLeftAndWritesNothing)
+{
+    SmallDisk disk(256);
+    if (!disk.ok())
+        GTEST_SKIP() << "no private file system can be mounted here";
+    makeFrame();
+    const QString zip = home.file(QStringLiteral("large.zip"));
+    const QByteArray project = Fixtures::ProjectBytes();
+    static const QByteArray zeros(8 << 20, '\0');
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    zip_file_add(archive, "large.vmpx", zip_source_buffer(archive, project.constData(), zip_uint64_t(project.size()), 0),
+                 0);
+    zip_file_add(archive, "clip.mov", zip_source_buffer(archive, zeros.constData(), zip_uint64_t(zeros.size()), 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    ASSERT_LT(QFileInfo(zip).size(), 128 * 1024);
+
+    const QString before = current()->fullPath;
+    dialogs().importZipAnswers = {{zip, disk.path()}};
+    ASSERT_TRUE(frame().RunCommand(F::ID_IMPORT_ZIPPED));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    const QString text = dialogs().messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("There is no space left on the disk to unpack the zipped project.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Unknown error"))) << text.toStdString();
+    EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(current()->fullPath, before);
+}
+
+TEST_F(ZippedProject, AZipOfOnlyMediaSaysItHoldsNoProject)
+{
+    makeFrame();
+    const QString zip = home.file(QStringLiteral("pictures.zip"));
+    static const char png[] = "not really a picture";
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    zip_file_add(archive, "holiday.png", zip_source_buffer(archive, png, sizeof png, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    const QString target = home.file(QStringLiteral("imported"));
+    QDir().mkpath(target);
+    const QString before = current()->fullPath;
+    dialogs().importZipAnswers = {{zip, target}};
+    ASSERT_TRUE(frame().RunCommand(F::ID_IMPORT_ZIPPED));
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/pictures/holiday.png")).isFile());
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text, QStringLiteral("The zip file holds no project. Its files were unpacked into %1.")
+                                              .arg(target + QStringLiteral("/pictures")));
+    EXPECT_EQ(current()->fullPath, before);
+}
+
+// The program has just unpacked the zip itself: media missing now were
+// missing from the zip, and the message says so instead of asking the user
+// to unpack it.
+TEST_F(ZippedProject, MediaMissingFromAnImportedZipAreSaidToBeMissingFromTheZip)
+{
+    const QString zip = exportedWithAllMedia();
+    ASSERT_FALSE(zip.isEmpty());
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), 0, &code);
+    ASSERT_NE(archive, nullptr);
+    const zip_int64_t spare = zip_name_locate(archive, "spare.png", 0);
+    ASSERT_GE(spare, 0);
+    ASSERT_EQ(zip_delete(archive, zip_uint64_t(spare)), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    const QString target = home.file(QStringLiteral("imported"));
+    QDir().mkpath(target);
+    dialogs().messages.clear();
+    dialogs().messageAnswers = {IDYES, IDOK}; // open it with a file missing
+    dialogs().importZipAnswers = {{zip, target}};
+    ASSERT_TRUE(frame().RunCommand(F::ID_IMPORT_ZIPPED));
+    EXPECT_EQ(current()->fullPath, target + QStringLiteral("/film/film.vmpx"));
+    const QStringList texts = dialogs().texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("The project was unpacked, but the zip file did not hold all of its "
+                                              "media. The missing files are marked in the media bin.")))
+        << texts.join(u'\n').toStdString();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains(QStringLiteral("Cannot open projects located within zip files")))
+            << text.toStdString();
 }
 
 } // namespace

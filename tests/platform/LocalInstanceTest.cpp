@@ -10,10 +10,12 @@
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <future>
+#include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,6 +47,30 @@ QByteArray rawExchange(const QString& path, const QByteArray& bytes)
     }
     ::close(fd);
     return got;
+}
+
+// A peer that connects, sends the bytes and then holds the connection.
+int heldPeer(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+    return fd;
+}
+
+// Whether the server has closed the peer's connection by now.
+bool closedByServer(int fd)
+{
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 QByteArray frame(const QByteArray& body, quint32 length)
@@ -120,6 +146,43 @@ TEST_F(Instance, HostileFramesChangeNothingAndTheServerGoesOn)
     }
     EXPECT_TRUE(served([&] { return LocalInstance::Send(name_, QJsonObject{{"after", true}}, 3000); }));
     EXPECT_EQ(received_.size(), 1u);
+}
+
+// Peers that start a frame and never finish it: each is dropped after the
+// idle time, and past the cap the oldest gives way, so neither memory nor a
+// real sender is held up by them.
+TEST_F(Instance, HalfSentFramesAreDroppedAndNeverKeepASenderOut)
+{
+    const QByteArray halfFrame = frame(QByteArray(1000, ' '), quint32(LocalInstance::kMaxMessageBytes));
+
+    server_.SetIdleTimeout(100);
+    const int idle = heldPeer(name_, halfFrame);
+    ASSERT_GE(idle, 0);
+    bool dropped = false;
+    for (int i = 0; i < 1000 && !(dropped = closedByServer(idle)); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(dropped) << "an idle peer is timed out";
+    ::close(idle);
+
+    server_.SetIdleTimeout(600000);
+    const int extra = 8;
+    std::vector<int> peers;
+    for (int i = 0; i < LocalInstance::kMaxConnections + extra; ++i) {
+        peers.push_back(heldPeer(name_, halfFrame));
+        ASSERT_GE(peers.back(), 0);
+        for (int j = 0; j < 3; ++j)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_TRUE(served([&] { return LocalInstance::Send(name_, QJsonObject{{"real", true}}, 5000); }));
+    ASSERT_EQ(received_.size(), 1u);
+    int closed = 0;
+    for (int fd : peers) {
+        closed += closedByServer(fd) ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_GE(closed, extra + 1) << "the oldest half-sent peers gave way";
 }
 
 TEST_F(Instance, MessagesWaitWhileNotReceivingAndAClientRetriesUntilTheServerListens)

@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/ZipArchive.h"
 
+#include "common/SmallDisk.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,31 @@ void writeRawZip(const QString& path, const std::vector<std::pair<QByteArray, QB
         ASSERT_GE(zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_GUESS), 0) << name.constData();
     }
     ASSERT_EQ(zip_close(archive), 0);
+}
+
+// Two stored entries, the second with one byte changed after its checksum
+// was taken: it reads as damaged only once the first is unpacked.
+void writeZipWithDamagedSecond(const QString& path)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    static const QByteArray a(1000, 'a'), b(1000, 'b');
+    for (const auto& [name, bytes] : {std::pair{"a.txt", &a}, std::pair{"b.txt", &b}}) {
+        zip_source_t* data = zip_source_buffer(archive, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        const zip_int64_t index = zip_file_add(archive, name, data, 0);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(QByteArray(1000, 'b'));
+    ASSERT_GE(at, 0);
+    bytes[at + 500] = 'c';
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QStringList filesIn(const QString& folder)
@@ -201,6 +228,79 @@ TEST(ZipArchive, AFailedPackKeepsTheOldArchive)
         EXPECT_EQ(readAll(zip), "old archive");
     }
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"a.txt", "b.txt", "old.zip"}));
+}
+
+TEST(ZipArchive, AnEntryThatFailsToUnpackLeavesTheFolderAsItWas)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("damaged.zip");
+    writeZipWithDamagedSecond(zip);
+
+    // A folder made for the archive goes again, with every folder made for it.
+    QString error;
+    platform::ZipFailure failure = platform::ZipFailure::None;
+    EXPECT_FALSE(platform::extractZipArchive(zip, dir.filePath("new/deep"), &error, {}, &failure));
+    EXPECT_EQ(failure, platform::ZipFailure::Damaged) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new")));
+
+    // A folder that was there keeps what it held, the entry's namesake too.
+    const QString kept = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    writeFile(kept + "/a.txt", "old");
+    writeFile(kept + "/mine.txt", "mine");
+    EXPECT_FALSE(platform::extractZipArchive(zip, kept, &error, {}, &failure));
+    EXPECT_EQ(failure, platform::ZipFailure::Damaged);
+    EXPECT_EQ(filesIn(kept), (QStringList{"a.txt", "mine.txt"}));
+    EXPECT_EQ(readAll(kept + "/a.txt"), "old");
+}
+
+TEST(ZipArchive, EachRefusalSaysWhy)
+{
+    QTemporaryDir dir;
+    writeRawZip(dir.filePath("unsafe.zip"), {{"fine.txt", "fine"}, {"../evil.txt", "evil"}});
+    writeRawZip(dir.filePath("two.zip"), {{"a.txt", "a"}, {"b.txt", "b"}});
+    writeFile(dir.filePath("text.zip"), "plain text, no archive");
+    platform::ZipLimits oneEntry;
+    oneEntry.maxEntries = 1;
+    struct Case {
+        const char* zip;
+        platform::ZipLimits limits;
+        platform::ZipFailure failure;
+    };
+    const Case cases[] = {
+        {"missing.zip", {}, platform::ZipFailure::CannotOpen},
+        {"text.zip", {}, platform::ZipFailure::Damaged},
+        {"unsafe.zip", {}, platform::ZipFailure::UnsafeName},
+        {"two.zip", oneEntry, platform::ZipFailure::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        QString error;
+        platform::ZipFailure failure = platform::ZipFailure::None;
+        EXPECT_FALSE(platform::extractZipArchive(dir.filePath(c.zip), dir.filePath("out"), &error, c.limits, &failure));
+        EXPECT_EQ(failure, c.failure) << error.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+    }
+}
+
+// A small archive that declares more than the disk holds is refused before
+// anything fills the disk, and says so.
+TEST(ZipArchive, AnArchiveLargerThanTheFreeSpaceIsRefusedAsNoSpace)
+{
+    SmallDisk disk(256);
+    if (!disk.ok())
+        GTEST_SKIP() << "no private file system can be mounted here";
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("zeros.zip");
+    writeRawZip(zip, {{"zeros.bin", QByteArray(4 << 20, '\0')}});
+    ASSERT_LT(QFileInfo(zip).size(), 64 * 1024);
+    QString error;
+    platform::ZipFailure failure = platform::ZipFailure::None;
+    EXPECT_FALSE(platform::extractZipArchive(zip, disk.file("project"), &error, {}, &failure));
+    EXPECT_EQ(failure, platform::ZipFailure::NoSpace);
+    EXPECT_TRUE(error.contains("No space left")) << error.toStdString();
+    EXPECT_TRUE(filesIn(disk.path()).isEmpty());
 }
 
 TEST(AtomicFile, AFillThatFailsLeavesTheTargetAndNoTemporaryFile)

@@ -99,7 +99,16 @@ TEST(SignIn, TheBrowserFlowChecksStateAndPkceAndStoresTheTokens)
         else if (c.visit != NoState)
             answer.addQueryItem(QStringLiteral("state"), state);
         back.setQuery(answer);
-        EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 200"));
+        if (c.visit == WrongState || c.visit == NoState) {
+            // Not this sign-in's answer: turned away, and the real one is still awaited.
+            EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 400"));
+            QTest::qWait(50);
+            EXPECT_EQ(finished, 0);
+            EXPECT_NE(VisitListener(back), QByteArray("closed"));
+            signIn.Cancel();
+        } else {
+            EXPECT_TRUE(VisitListener(back).startsWith("HTTP/1.1 200"));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 30000));
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(ok, c.ok) << why.toStdString();

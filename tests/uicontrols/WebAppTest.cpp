@@ -135,4 +135,57 @@ TEST(WebApp, NavigationStatesAndAMalformedRequest)
     host.StopRedirectListener();
 }
 
+// Any local process may connect to the listener: one that connects and says
+// nothing, one that stops halfway, and a redirect of another sign-in must
+// not keep the browser's real redirect from ending the sign-in.
+TEST(WebApp, IdleAndForeignConnectionsDoNotHoldUpTheRedirect)
+{
+    CWebApp host;
+    host.SetRedirectFilter([](const QUrl& u) { return QUrlQuery(u).queryItemValue(QStringLiteral("state")) == "good"; });
+    QList<QUrl> completed;
+    QObject::connect(&host, &CWebApp::navigateComplete, [&](const QUrl& u) { completed << u; });
+    const QUrl redirect = host.StartRedirectListener(QStringLiteral("/callback"));
+    ASSERT_TRUE(redirect.isValid());
+    const quint16 port = quint16(redirect.port());
+
+    QTcpSocket silent, halfway;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    halfway.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(halfway.waitForConnected(5000));
+    halfway.write("GET /callback?code=1&state=good HTTP/1.1\r\nHost: 127");
+    halfway.flush();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    bool done = false;
+    QObject::connect(&host, &CWebApp::navigateComplete, [&] { done = true; });
+    const QByteArray foreign = playBrowser(port, "GET /callback?code=2&state=bad HTTP/1.1\r\n\r\n", host, &done);
+    EXPECT_TRUE(foreign.startsWith("HTTP/1.1 400")) << foreign.constData();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(host.isListening());
+
+    const QByteArray real = playBrowser(port, "GET /callback?code=3&state=good HTTP/1.1\r\n\r\n", host, &done);
+    EXPECT_TRUE(real.startsWith("HTTP/1.1 200")) << real.constData();
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(QUrlQuery(completed[0]).queryItemValue(QStringLiteral("code")), QStringLiteral("3"));
+    EXPECT_FALSE(host.isListening());
+}
+
+TEST(WebApp, AConnectionThatSendsNoRequestIsClosedAfterTheReadTimeout)
+{
+    CWebApp host;
+    host.SetReadTimeout(100);
+    const QUrl redirect = host.StartRedirectListener(QStringLiteral("/callback"));
+    QTcpSocket silent;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), quint16(redirect.port()));
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    for (int i = 0; i < 1000 && silent.state() != QAbstractSocket::UnconnectedState; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        silent.waitForReadyRead(5);
+    }
+    EXPECT_EQ(silent.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(host.isListening()) << "the sign-in goes on waiting";
+}
+
 #include "WebAppTest.moc"

@@ -2,14 +2,15 @@
 
 #include "core/AppPaths.h"
 #include "core/CMultiLanguage.h"
+#include "core/JsonReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/Trace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -20,20 +21,11 @@
 namespace {
 
 // A preset file is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxPresetFileSize = 4 * 1024 * 1024;
+constexpr std::size_t kMaxPresetFileSize = 4 * 1024 * 1024;
 
-bool parseFile(const QString& path, Json::Value* root)
+void skipped(const QString& path, const QString& why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPresetFileSize)
-        return false;
-    const QByteArray bytes = file.readAll();
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(bytes.constData(), bytes.constData() + bytes.size(), root, &errors) && root->isObject();
+    platform::trace(QStringLiteral("Skipped the text style preset %1: %2").arg(path, why));
 }
 
 // The shell's logical order: runs of digits by their value, the rest
@@ -133,8 +125,16 @@ void CTextStylePresetManager::ListFolder(const QString& folder, int kind)
 TextItemPtr CTextStylePresetManager::readItem(const QString& path, QString* name) const
 {
     Json::Value root;
-    if (!parseFile(path, &root)) {
-        qWarning("Skipped the text style preset %s: not a readable JSON object", qUtf8Printable(path));
+    std::string reason;
+    JsonReadLimits limits;
+    limits.maxBytes = kMaxPresetFileSize;
+    limits.maxDepth = 64;
+    if (!ReadJsonFile(path, root, reason, limits)) {
+        skipped(path, QString::fromStdString(reason));
+        return nullptr;
+    }
+    if (!root.isObject()) {
+        skipped(path, QStringLiteral("not a JSON object"));
         return nullptr;
     }
     auto item = std::make_shared<CTextItem>();
@@ -142,7 +142,7 @@ TextItemPtr CTextStylePresetManager::readItem(const QString& path, QString* name
         item->style->ReadJson(root);
     } catch (const std::exception& e) {
         // One damaged preset must not end the start-up.
-        qWarning("Skipped the text style preset %s: %s", qUtf8Printable(path), e.what());
+        skipped(path, QString::fromLocal8Bit(e.what()));
         return nullptr;
     }
     if (name && root["textStyleName"].isString())
