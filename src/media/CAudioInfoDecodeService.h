@@ -13,7 +13,7 @@
 // Has the video engine compute the level bytes of audio items, one item at
 // a time in arrival order.  Jobs hold the items weakly: an item that went
 // away meanwhile is skipped.
-class CAudioInfoDecodeService : public KerboVE::KerboVETranscoderCallback {
+class CAudioInfoDecodeService final : public KerboVE::KerboVETranscoderCallback {
 public:
     // The number of levels for a duration: one per pixel of the timeline's
     // most detailed zoom level.
