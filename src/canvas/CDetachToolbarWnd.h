@@ -84,7 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    CRoundButton* makeButton(int id, const class SkinPicture* picture, const char* key, const char* english,
+    CRoundButton* makeButton(int id, const struct SkinPicture* picture, const char* key, const char* english,
                              const char* suffix);
     void onCommand(int id);
     void post(unsigned message, std::intptr_t wParam = 0);

@@ -148,7 +148,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    CRoundButton* makeButton(int id, const class SkinPicture* picture, const QString& tip);
+    CRoundButton* makeButton(int id, const struct SkinPicture* picture, const QString& tip);
     void showTip(QWidget* control, const QString& text);
     void hideTip();
     double fps() const;

@@ -67,7 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    CRoundButton* makeButton(int id, const class SkinPicture* picture, const QString& name);
+    CRoundButton* makeButton(int id, const struct SkinPicture* picture, const QString& name);
     void applySlide(int pixels);
     void setBacks(unsigned colour);
 
