@@ -110,6 +110,22 @@ char16_t* MultiByteToWideBuffer(char16_t* dest, const char* text, int destLength
     return dest;
 }
 
+bool IsWindowsPath(const QString& path)
+{
+    if (path.startsWith(QLatin1String("\\\\")))
+        return true;
+    return path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 0x80 && path[1] == u':'
+        && (path[2] == u'\\' || path[2] == u'/');
+}
+
+QString FileNamePart(const QString& path)
+{
+    qsizetype cut = path.lastIndexOf(u'/');
+    if (IsWindowsPath(path))
+        cut = std::max(cut, path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
 QString GetFolderPart(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');

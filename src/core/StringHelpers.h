@@ -37,3 +37,11 @@ char16_t* MultiByteToWideBuffer(char16_t* dest, const char* text, int destLength
 // The path up to, not including, its last '/' ("/media/clip.mp4" gives
 // "/media", "/" gives ""); a path without a '/' comes back unchanged.
 QString GetFolderPart(const QString& path);
+
+// A path a project stored on Windows: it starts with a drive and a
+// separator ("C:\Users", "C:/Users") or a server share ("\\server\share").
+bool IsWindowsPath(const QString& path);
+// The last component of a stored path: after the last '/', or for a
+// Windows path after the last '/' or backslash (on Linux a backslash is
+// an ordinary character of a name).
+QString FileNamePart(const QString& path);

@@ -1,9 +1,9 @@
 #include "document/CProjectLoader.h"
-
 #include "model/properties/CColorLUTProperty.h"
 
 #include "core/CFrameRateTable.h"
 #include "core/CMultiLanguage.h"
+#include "core/StringHelpers.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
 #include "document/ProjectFileKeys.h"
@@ -162,7 +162,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         auto step = [&](int index) {
             steps.checkCancel();
             QString text = decoding;
-            text.replace(QLatin1String("%s"), paths[index].mid(paths[index].lastIndexOf(QLatin1Char('/')) + 1));
+            text.replace(QLatin1String("%s"), FileNamePart(paths[index]));
             steps.report(p + (90 - p) * (index + 1) / count, text);
             return true;
         };

@@ -1,6 +1,7 @@
 #include "document/ProjectFileReader.h"
 
 #include "core/JsonReader.h"
+#include "core/StringHelpers.h"
 #include "document/CProject.h"
 #include "document/ProjectFileKeys.h"
 #include "engine/MediaInfoReader.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 #include <charconv>
 #include <json/value.h>
 #include <memory>
@@ -271,10 +273,13 @@ bool ReadGlobalCaptionAttributes(const Json::Value& root, CCaptionOptions* recor
     const QString font = QString::fromStdString(c[K::kFontName].asString());
     if (record->IsFontInstalled(font))
         record->fontName = font;
-    record->fontSize = c[K::kFontSize].asInt();
-    record->alignmentPreset = c[K::kAlignment].asInt();
-    record->position = c[K::kPosition].asInt();
-    record->opacity = c[K::kOpacity].asInt();
+    // Stored integers of any size pass the type check; the caption is drawn
+    // only with values its controls could have set.
+    using O = CCaptionOptions;
+    record->fontSize = std::clamp(c[K::kFontSize].asInt(), O::kMinFontSize, O::kMaxFontSize);
+    record->alignmentPreset = std::clamp(c[K::kAlignment].asInt(), O::kMinAlignment, O::kMaxAlignment);
+    record->position = std::clamp(c[K::kPosition].asInt(), O::kMinPosition, O::kMaxPosition);
+    record->opacity = std::clamp(c[K::kOpacity].asInt(), O::kMinOpacity, O::kMaxOpacity);
     record->backgroundColor = colourOf(c[K::kBackgroundColor]);
     record->textColor = colourOf(c[K::kForegroundColor]);
     return true;
@@ -382,7 +387,7 @@ bool ReadMediaBin(const Json::Value& root, const QStringList& paths, CMediaInfoM
             continue;
         auto media = std::make_shared<CMediaInfo>();
         media->fullPath = path;
-        media->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        media->fileName = FileNamePart(path);
         const Json::Value& type = member(item, K::kMediaType);
         const int kind = IsFileInteger(type) ? type.asInt() : 0;
         media->kind = kind >= MediaKind::Video && kind <= MediaKind::Image ? kind : CMediaInfoManager::GetMediaKind(path);

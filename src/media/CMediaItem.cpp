@@ -17,8 +17,7 @@
 CMediaItem::CMediaItem(const QString& path)
 {
     fullPath = path;
-    const int slash = path.lastIndexOf(u'/');
-    fileName = slash < 0 ? path : path.mid(slash + 1);
+    fileName = FileNamePart(path);
     const int dot = fileName.lastIndexOf(u'.');
     extension_ = (dot < 0 ? fileName : fileName.mid(dot + 1)).toUpper();
 }

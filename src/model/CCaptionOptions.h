@@ -30,6 +30,13 @@ public:
     // Takes the values of another record; its font only when installed here.
     void CopyValuesFrom(const CCaptionOptions& other);
 
+    // The ranges the caption controls keep; values from elsewhere (a
+    // project file) are brought into them.
+    static constexpr int kMinFontSize = 8, kMaxFontSize = 254;
+    static constexpr int kMinOpacity = 0, kMaxOpacity = 100;
+    static constexpr int kMinAlignment = 0, kMaxAlignment = 3;
+    static constexpr int kMinPosition = 0, kMaxPosition = 2;
+
     int alignmentPreset = 2; // 0 normal, 1 left, 2 centre, 3 right
     QString fontName = QStringLiteral("Tahoma");
     std::uint32_t backgroundColor = 0; // 0x00BBGGRR

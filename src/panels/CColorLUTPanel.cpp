@@ -215,7 +215,8 @@ bool CPropertyAdjustmentLayerColorLUTSettingsWnd::ApplyLUTFile(const QString& pa
         return false;
     auto table = std::make_shared<LutTable>();
     LutReadResult result = LutReadResult::Ok;
-    if (CLUTFileReader::Read(path, *table, &result)) {
+    QString reason;
+    if (CLUTFileReader::Read(path, *table, &result, &reason)) {
         settings->SetTable(std::move(table));
         settings->SetPath(path);
         CommitSettings(settings, this);
@@ -227,7 +228,7 @@ bool CPropertyAdjustmentLayerColorLUTSettingsWnd::ApplyLUTFile(const QString& pa
     if (result == LutReadResult::Unavailable)
         removeFromList = dialogs().AskRemoveMissing(this, path);
     else
-        dialogs().TellUnreadable(this, path);
+        dialogs().TellUnreadable(this, path, reason);
     const int item = files_->currentIndex();
     const std::uint64_t key = keyOf(item);
     if (item >= 0)

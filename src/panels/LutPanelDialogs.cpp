@@ -49,12 +49,12 @@ public:
         box.DoModal();
         return box.dontShowAgain != 0;
     }
-    void TellUnreadable(QWidget* parent, const QString& path) override
+    void TellUnreadable(QWidget* parent, const QString& path, const QString& reason) override
     {
         CCustomMsgBox box(parent);
         box.caption = kProduct;
         box.icon = warningPicture();
-        box.text = LutUnreadableText(path);
+        box.text = LutUnreadableText(path, reason);
         box.DoModal();
     }
     void TellAdded(QWidget*) override
@@ -87,10 +87,11 @@ QString LutMissingText(const QString& path)
                     path);
 }
 
-QString LutUnreadableText(const QString& path)
+QString LutUnreadableText(const QString& path, const QString& reason)
 {
-    return fillPath(LoadLangString(QStringLiteral("LibraryFilter"), QStringLiteral("IDS_LUT_BAD_FILE"),
-                                   QStringLiteral("This LUT file cannot be used: %1 is damaged or is not a colour "
-                                                  "look-up table.")),
-                    path);
+    const QString text = fillPath(LoadLangString(QStringLiteral("LibraryFilter"), QStringLiteral("IDS_LUT_BAD_FILE"),
+                                                 QStringLiteral("This LUT file cannot be used: %1 is damaged or is "
+                                                                "not a colour look-up table.")),
+                                  path);
+    return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }

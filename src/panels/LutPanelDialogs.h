@@ -15,8 +15,9 @@ public:
     // The file cannot be opened: true when "Remove LUT file from the list."
     // is left ticked.
     virtual bool AskRemoveMissing(QWidget* parent, const QString& path) = 0;
-    // The file opened but holds no usable table.
-    virtual void TellUnreadable(QWidget* parent, const QString& path) = 0;
+    // The file opened but holds no usable table; reason says what is wrong
+    // with it.
+    virtual void TellUnreadable(QWidget* parent, const QString& path, const QString& reason) = 0;
     virtual void TellAdded(QWidget* parent) = 0;
     // True on Yes.
     virtual bool ConfirmRemove(QWidget* parent) = 0;
@@ -27,4 +28,5 @@ std::shared_ptr<ILutPanelDialogs> MakeLutPanelDialogs();
 
 // The texts of those dialogs, filled.
 QString LutMissingText(const QString& path);
-QString LutUnreadableText(const QString& path);
+// The reason, when there is one, follows the text in a paragraph of its own.
+QString LutUnreadableText(const QString& path, const QString& reason = QString());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <vector>
 
 namespace pimage {
 
@@ -86,7 +88,10 @@ bool CEITCCXMLParser::GetFloatParameter(const QString& key, double* value) const
     const XmlElement* element = FindParameter(key, QStringLiteral("float"));
     if (!element)
         return false;
-    *value = LeadingDouble(textOf(element));
+    const double read = LeadingDouble(textOf(element));
+    if (!std::isfinite(read))
+        return false;
+    *value = read;
     return true;
 }
 
@@ -130,6 +135,29 @@ bool readArray(QStringView text, int* count, Store store)
     return true;
 }
 
+// A float array read aside first, so that one value that is not finite
+// leaves the caller's values and count as they were.
+template <typename T, typename Convert>
+bool readFiniteArray(QStringView text, T* values, int* count, Convert convert)
+{
+    const int room = values ? std::max(*count, 0) : 0;
+    // No more values than the text has characters can be stored.
+    std::vector<double> read(std::size_t(std::min<qsizetype>(room, text.size())));
+    int stored = int(read.size()), got = 0;
+    bool finite = true;
+    const bool whole = readArray(text, &stored, [&](int i, QStringView t) {
+        read[std::size_t(i)] = LeadingDouble(t);
+        finite = finite && std::isfinite(read[std::size_t(i)]);
+        got = i + 1;
+    });
+    if (!finite)
+        return false;
+    for (int i = 0; i < got; ++i)
+        values[i] = convert(read[std::size_t(i)]);
+    *count = std::clamp(LeadingInt(text), 0, room);
+    return whole;
+}
+
 } // namespace
 
 bool CEITCCXMLParser::GetIntArrayParameter(const QString& key, int* values, int* count) const
@@ -147,9 +175,7 @@ bool CEITCCXMLParser::GetFloatArrayParameter(const QString& key, double* values,
     const XmlElement* element = FindParameter(key, QStringLiteral("float-array"));
     if (!element)
         return false;
-    if (!values)
-        *count = 0;
-    return readArray(textOf(element), count, [values](int i, QStringView t) { values[i] = LeadingDouble(t); });
+    return readFiniteArray(textOf(element), values, count, [](double v) { return v; });
 }
 
 bool CEITCCXMLParser::GetFloatingPointArrayParameter(const QString& key, float* values, int* count) const
@@ -157,10 +183,7 @@ bool CEITCCXMLParser::GetFloatingPointArrayParameter(const QString& key, float* 
     const XmlElement* element = FindParameter(key, QStringLiteral("floatingPoint-array"));
     if (!element)
         return false;
-    if (!values)
-        *count = 0;
-    return readArray(textOf(element), count,
-                     [values](int i, QStringView t) { values[i] = narrow(LeadingDouble(t)); });
+    return readFiniteArray(textOf(element), values, count, narrow);
 }
 
 } // namespace pimage

@@ -21,7 +21,8 @@ public:
     XmlElement* FindParameter(const QString& key, const QString& typeName) const;
 
     // Each is false, leaving the out value untouched, when the value is
-    // missing or of another type.  A value with no text reads as 0.
+    // missing or of another type, or (float) not finite: "nan" and "inf"
+    // are no setting any control can make.  A value with no text reads as 0.
     bool GetIntParameter(const QString& key, int* value) const;
     bool GetFloatParameter(const QString& key, double* value) const;
     // The text, empty when the value has none.
@@ -35,6 +36,8 @@ public:
     // its array up to the count it gets back.  Values beyond the room are
     // read but not stored.  False when the value is missing (count and values
     // untouched) or holds fewer values than it states (what was read stays).
+    // A float array holding a value that is not finite is refused whole:
+    // false, count and values untouched.
     bool GetIntArrayParameter(const QString& key, int* values, int* count) const;
     bool GetFloatArrayParameter(const QString& key, double* values, int* count) const;
     bool GetFloatingPointArrayParameter(const QString& key, float* values, int* count) const;

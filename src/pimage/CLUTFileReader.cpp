@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace pimage {
@@ -97,8 +98,9 @@ bool findCubeTitle(std::string_view line, std::string& title)
     return true;
 }
 
-// "LUT_3D_SIZE", white space, digits: the digits.
-bool findCubeSize(std::string_view line, std::string& digits)
+// "LUT_3D_SIZE", white space, digits: the digits.  *whole is false when
+// the digits go on with something else ("2.5", "3x"): no grid size.
+bool findCubeSize(std::string_view line, std::string& digits, bool* whole)
 {
     for (size_t at = line.find("LUT_3D_SIZE"); at != std::string_view::npos; at = line.find("LUT_3D_SIZE", at + 1)) {
         const size_t from = at + 11;
@@ -106,6 +108,7 @@ bool findCubeSize(std::string_view line, std::string& digits)
         const size_t end = skipDigits(line, number);
         if (number > from && end > number) {
             digits = std::string(line.substr(number, end - number));
+            *whole = end == line.size() || isSpace(line[end]);
             return true;
         }
     }
@@ -186,6 +189,19 @@ bool findDescription(std::string_view line, std::string& text)
     return true;
 }
 
+QString tooLarge()
+{
+    return QStringLiteral("The file is larger than %1 MiB.").arg(kMaxFileBytes >> 20);
+}
+QString endsEarly(std::uint64_t entries)
+{
+    return QStringLiteral("The table ends before its %1 entries.").arg(entries);
+}
+QString badEntry(std::uint64_t index)
+{
+    return QStringLiteral("Entry %1 is not three numbers from 0 up within range.").arg(index + 1);
+}
+
 void clear(LutTable& table)
 {
     table.data.clear();
@@ -193,9 +209,11 @@ void clear(LutTable& table)
     table.title.clear();
 }
 
-LutReadResult fail(LutTable& table, LutReadResult code)
+LutReadResult fail(LutTable& table, LutReadResult code, QString* reason = nullptr, const QString& why = QString())
 {
     clear(table);
+    if (reason)
+        *reason = why;
     return code;
 }
 
@@ -235,9 +253,11 @@ std::string ReadWholeFile(const QString& path)
     return bytes.toStdString();
 }
 
-bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel)
+bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel, QString* reason)
 {
     clear(table);
+    if (reason)
+        reason->clear();
     const auto cancelled = [cancel] { return cancel && *cancel; };
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
@@ -245,7 +265,7 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
         return true;
     }
     if (info.size() > kMaxFileBytes) {
-        result = LutReadResult::BadFormat;
+        result = fail(table, LutReadResult::BadFormat, reason, tooLarge());
         return true;
     }
     // The whole file at once (it is bounded above): a line at a time
@@ -298,25 +318,35 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
         break;
     }
 
+    if (cancelled()) {
+        result = fail(table, LutReadResult::Cancelled);
+        return false;
+    }
+    // The shaper line is numbers and nothing else, one per grid point: a
+    // line of text, or no line at all (an empty file), is no table.
     std::uint64_t n = 0;
     if (haveShaper) {
         size_t pos = 0;
         std::uint64_t value = 0;
         while (readUnsigned(shaper, pos, value)) {
             if (++n > std::uint64_t(kMaxShaperValues)) {
-                result = fail(table, LutReadResult::BadFormat);
+                result = fail(table, LutReadResult::BadFormat, reason,
+                              QStringLiteral("The header states more than %1 grid points.").arg(kMaxShaperValues));
                 return true;
             }
         }
+        if (skipSpaces(shaper, pos) != shaper.size())
+            n = 0;
     }
-    if (cancelled()) {
-        result = fail(table, LutReadResult::Cancelled);
-        return false;
+    if (n < 2) {
+        result = fail(table, LutReadResult::BadFormat, reason,
+                      QStringLiteral("The file holds no 3DL table: no line of grid points after the header."));
+        return true;
     }
     // A file too short for n³ lines would end early anyway; refusing it
     // here keeps a lying header from reserving gigabytes.
     if (!gridFits(n, fileSize)) {
-        result = fail(table, LutReadResult::BadFormat);
+        result = fail(table, LutReadResult::BadFormat, reason, endsEarly(n * n * n));
         return true;
     }
     const std::uint64_t entries = n * n * n;
@@ -331,7 +361,7 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
             return false;
         }
         if (!readLine(line)) {
-            result = fail(table, LutReadResult::BadFormat);
+            result = fail(table, LutReadResult::BadFormat, reason, endsEarly(entries));
             return true;
         }
         const std::string_view s = trimLeft(line);
@@ -341,7 +371,7 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
         std::uint64_t v[3] = {0, 0, 0};
         for (std::uint64_t& x : v) {
             if (!readUnsigned(s, pos, x) || x > 65535) {
-                result = fail(table, LutReadResult::BadFormat);
+                result = fail(table, LutReadResult::BadFormat, reason, badEntry(stored));
                 return true;
             }
             largest = std::max(largest, x);
@@ -355,7 +385,8 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
     if (!depth)
         depth = largest <= 1023 ? 1023 : largest <= 4095 ? 4095 : 65535;
     if (largest > depth) {
-        result = fail(table, LutReadResult::BadFormat);
+        result = fail(table, LutReadResult::BadFormat, reason,
+                      QStringLiteral("A value is above the largest output value %1 the header states.").arg(depth));
         return true;
     }
     for (float& x : table.data)
@@ -365,9 +396,11 @@ bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const 
     return true;
 }
 
-bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel)
+bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel, QString* reason)
 {
     clear(table);
+    if (reason)
+        reason->clear();
     const auto cancelled = [cancel] { return cancel && *cancel; };
     const std::string text = ReadWholeFile(path);
     if (text.empty()) {
@@ -381,8 +414,9 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
 
     // The patterns are tried line by line; the first line that matches
     // counts, as a search over the whole text would find it.
-    bool haveTitle = false, haveSize = false;
+    bool haveTitle = false, haveSize = false, wholeSize = true;
     std::string sizeText, titleText;
+    size_t afterSizeLine = 0;
     size_t dataStart = std::string::npos;
     size_t lineStart = 0;
     const std::string_view all(text);
@@ -395,13 +429,15 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
             table.title = QString::fromUtf8(titleText);
             haveTitle = true;
         }
-        if (!haveSize)
-            haveSize = findCubeSize(line, sizeText);
+        if (!haveSize && (haveSize = findCubeSize(line, sizeText, &wholeSize)))
+            afterSizeLine = lineEnd;
         bool unitDomain = true;
         // Tables of another domain would need their inputs rescaled: the
         // effect samples 0 to 1, so they are refused rather than misread.
         if (dataStart == std::string::npos && isCubeDomainLine(trimLeft(line), &unitDomain) && !unitDomain)
-            return result = fail(table, LutReadResult::BadFormat), true;
+            return result = fail(table, LutReadResult::BadFormat, reason,
+                                 QStringLiteral("The table's domain is not 0 to 1.")),
+                   true;
         if (dataStart == std::string::npos && isCubeDataLine(line))
             dataStart = lineStart;
         if (haveTitle && haveSize && dataStart != std::string::npos)
@@ -409,47 +445,78 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
         lineStart = lineEnd + 1;
     }
 
+    const auto bad = [&](const QString& why) {
+        result = fail(table, LutReadResult::BadFormat, reason, why);
+        return true;
+    };
     if (!haveSize)
-        return result = fail(table, LutReadResult::BadFormat), true;
+        return bad(QStringLiteral("The file states no grid size (LUT_3D_SIZE)."));
+    if (!wholeSize)
+        return bad(QStringLiteral("The grid size (LUT_3D_SIZE) is not a whole number."));
+    // One grid, one size: a second size line leaves it open which is meant.
+    for (size_t again = all.find("LUT_3D_SIZE", afterSizeLine); again != std::string_view::npos;
+         again = all.find("LUT_3D_SIZE", again + 1)) {
+        const size_t from = all.rfind('\n', again);
+        const size_t begin = from == std::string_view::npos ? 0 : from + 1;
+        const size_t end = std::min(all.find('\n', again), all.size());
+        std::string digits;
+        bool whole = true;
+        if (findCubeSize(all.substr(begin, end - begin), digits, &whole))
+            return bad(QStringLiteral("The grid size (LUT_3D_SIZE) is stated twice."));
+    }
     std::uint64_t n = 0;
     size_t at = 0;
-    if (!readUnsigned(sizeText, at, n) || n < 2 || n > kMaxCubeSize || !gridFits(n, qint64(text.size())))
-        return result = fail(table, LutReadResult::BadFormat), true;
+    if (!readUnsigned(sizeText, at, n) || n < 2 || n > kMaxCubeSize)
+        return bad(QStringLiteral("The grid size %1 is outside 2 to %2.")
+                       .arg(QString::fromStdString(sizeText.substr(0, 12)))
+                       .arg(kMaxCubeSize));
+    if (!gridFits(n, qint64(text.size())))
+        return bad(endsEarly(n * n * n));
     const QString title = table.title;
     if (dataStart == std::string::npos)
-        return result = fail(table, LutReadResult::BadFormat), true;
+        return bad(QStringLiteral("The file holds no table values."));
 
     const std::uint64_t entries = n * n * n;
     std::vector<float> scratch;
     scratch.reserve(size_t(entries * 3));
     const char* p = text.data() + dataStart;
     const char* const end = text.data() + text.size();
+    // A value is a number from 0 up that a float holds: "1e39" and "inf"
+    // would make colours of no meaning.
+    enum class Value { Good, Missing, Bad };
     const auto readValue = [&p, end](float& out) {
         while (p < end && isSpace(*p))
             ++p;
+        if (p == end)
+            return Value::Missing;
         double v = -1;
         const auto [next, ec] = std::from_chars(p, end, v);
         if (ec != std::errc())
-            return false;
+            return Value::Bad;
         p = next;
+        if (!(v >= 0) || !std::isfinite(float(v)))
+            return Value::Bad;
         out = float(v);
-        return true;
+        return Value::Good;
     };
     for (std::uint64_t i = 0; i < entries; ++i) {
         if (cancelled())
             return result = fail(table, LutReadResult::Cancelled), false;
-        float rgb[3] = {-1, -1, -1};
-        for (float& v : rgb)
-            readValue(v);
-        if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0)
-            return result = fail(table, LutReadResult::BadFormat), true;
+        float rgb[3] = {0, 0, 0};
+        for (float& v : rgb) {
+            const Value read = readValue(v);
+            if (read == Value::Missing)
+                return bad(endsEarly(entries));
+            if (read == Value::Bad)
+                return bad(badEntry(i));
+        }
         scratch.insert(scratch.end(), rgb, rgb + 3);
     }
     // Exactly the grid's values: a further one means the size line lies.
     while (p < end && isSpace(*p))
         ++p;
     if (p < end && isDigit(*p))
-        return result = fail(table, LutReadResult::BadFormat), true;
+        return bad(QStringLiteral("The table holds more values than its grid of %1 entries.").arg(entries));
 
     // The file runs red fastest; the table runs blue fastest.
     table.data.reserve(size_t(entries * 3));
@@ -469,17 +536,24 @@ bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const
     return true;
 }
 
-bool Read(const QString& path, LutTable& table, LutReadResult* result)
+bool Read(const QString& path, LutTable& table, LutReadResult* result, QString* reason)
 {
     const QString suffix = QFileInfo(path).fileName().section(u'.', -1, -1, QString::SectionIncludeLeadingSep);
     const QString upper = QFileInfo(path).fileName().contains(u'.') ? suffix.toUpper() : QString();
     LutReadResult r = LutReadResult::UnsupportedType;
+    QString why;
     if (upper == QLatin1String(".3DL"))
-        Read3dl(path, table, r);
+        Read3dl(path, table, r, nullptr, &why);
     else if (upper == QLatin1String(".CUBE"))
-        ReadCube(path, table, r);
+        ReadCube(path, table, r, nullptr, &why);
+    else
+        why = QStringLiteral("Only .cube and .3dl files hold colour look-up tables.");
+    if (r == LutReadResult::Unavailable && why.isEmpty())
+        why = QStringLiteral("The file cannot be read.");
     if (result)
         *result = r;
+    if (reason)
+        *reason = r == LutReadResult::Ok ? QString() : why;
     return r == LutReadResult::Ok;
 }
 
@@ -489,11 +563,11 @@ bool Read(const QString& path, LutTable& table, LutReadResult* result)
 namespace pimage::CLUTFileReader {
 
 bool LoadLUTFile(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-                 LutReadResult* result)
+                 LutReadResult* result, QString* reason)
 {
     LutTable read;
     LutReadResult code = LutReadResult::Unavailable;
-    const bool ok = Read(path, read, &code) && code == LutReadResult::Ok;
+    const bool ok = Read(path, read, &code, reason) && code == LutReadResult::Ok;
     if (result)
         *result = code;
     if (table)

@@ -36,13 +36,17 @@ inline constexpr std::uint32_t kMaxCubeSize = 256;
 inline constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
 // Picks the reader by the extension (case ignored).  True for Ok; *result,
-// when given, receives the code.  With UnsupportedType the table is left
-// as passed.
-bool Read(const QString& path, LutTable& table, LutReadResult* result = nullptr);
+// when given, receives the code and *reason, for any other code, a
+// sentence saying what is wrong with the file (English).  With
+// UnsupportedType the table is left as passed.
+bool Read(const QString& path, LutTable& table, LutReadResult* result = nullptr, QString* reason = nullptr);
 
-// Each empties the table first; true unless cancelled.
-bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel = nullptr);
-bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel = nullptr);
+// Each empties the table first; true unless cancelled.  *reason, when
+// given, says what made a BadFormat (empty otherwise).
+bool ReadCube(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel = nullptr,
+              QString* reason = nullptr);
+bool Read3dl(const QString& path, LutTable& table, LutReadResult& result, const bool* cancel = nullptr,
+             QString* reason = nullptr);
 
 // The whole file with "\r\n" read as "\n"; empty when it cannot be opened
 // or is larger than kMaxFileBytes.
@@ -54,7 +58,7 @@ namespace CLUTFileReader {
 // The table's parts one by one, for callers that keep them apart: any
 // result but Ok leaves the table empty, the sizes 0 and the title empty.
 bool LoadLUTFile(const QString& path, std::vector<float>* table, std::uint32_t size[3], QString* title,
-                 LutReadResult* result = nullptr);
+                 LutReadResult* result = nullptr, QString* reason = nullptr);
 } // namespace CLUTFileReader
 
 } // namespace pimage

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kMinFontSize = 8;
-constexpr int kMaxFontSize = 254;
+constexpr int kMinFontSize = CCaptionOptions::kMinFontSize;
+constexpr int kMaxFontSize = CCaptionOptions::kMaxFontSize;
 
 // What an edit changes that matters for the history: the text with its
 // paragraph breaks and every character's style.

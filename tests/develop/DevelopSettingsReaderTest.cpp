@@ -1,4 +1,5 @@
 #include "DevelopTestSupport.h"
+#include "develop/stages/GeometryStage.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,79 @@ TEST(DevelopSettingsReader, HostileCountsStayBounded)
     EXPECT_EQ(p->m_pCloneHeal->Strokes, std::vector<QString>{"a"});
     // The records still compare without reading past their arrays.
     EXPECT_TRUE(p->IsEqual(p.get()));
+}
+
+// "nan" and "inf" are no setting: the value is refused and the default
+// stays, for single values and whole arrays alike.
+TEST(DevelopSettingsReader, ValuesThatAreNotFiniteAreRefused)
+{
+    for (const char* bad : {"nan", "-nan", "inf", "-inf", "infinity", "1e999", "-1e400"}) {
+        DevelopGroupFlags flags;
+        const auto p = readOf(SettingsDocument()
+                                  .add("float", "Exposure.Exposure", QString::fromLatin1(bad))
+                                  .add("float", "NoiseReduction.Luma", QString::fromLatin1(bad))
+                                  .add("float-array", "ToneCurves.RGBNodesX",
+                                       QStringLiteral("3 0 %1 1").arg(QLatin1String(bad)))
+                                  .add("float", "Exposure.FillLight", QStringLiteral("0.25")),
+                              &flags);
+        const CDevelopParams defaults;
+        EXPECT_EQ(p->m_pExposure->Exposure, defaults.m_pExposure->Exposure) << bad;
+        EXPECT_EQ(p->m_pNoiseReduction->Luma, defaults.m_pNoiseReduction->Luma) << bad;
+        EXPECT_FALSE(flags.Has(F::ExposureExposure)) << bad;
+        EXPECT_FALSE(flags.Has(F::NoiseReduction)) << bad;
+        const DevelopCurveChannel& rgb = p->m_pToneCurves->Channels[0];
+        const DevelopCurveChannel& fresh = defaults.m_pToneCurves->Channels[0];
+        EXPECT_EQ(rgb.nodeCount, fresh.nodeCount) << bad;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rgb.x[i], fresh.x[i]) << bad << " " << i;
+        EXPECT_EQ(p->m_pExposure->FillLight, 0.25) << "finite values beside them are read";
+    }
+}
+
+// A crop must be a part of the picture with some width and height; any
+// other rectangle falls back to the defaults, which leave the picture whole.
+// A value that is not finite is not read, so its default takes its place.
+TEST(DevelopSettingsReader, CropsOutsideThePictureFallBackToTheDefaults)
+{
+    struct Crop {
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+        double want[4]; // left, top, right, bottom after reading
+    };
+    const Crop cases[] = {
+        {"0.1", "0.2", "0.6", "0.9", {0.1, 0.2, 0.6, 0.9}},
+        {"0", "0", "1", "1", {0, 0, 1, 1}},
+        {"0.6", "0.2", "0.1", "0.9", {0, 0, 1, 1}}, // inverted
+        {"0.1", "0.9", "0.6", "0.2", {0, 0, 1, 1}},
+        {"0.5", "0.2", "0.5", "0.9", {0, 0, 1, 1}}, // no width
+        {"0.1", "0.4", "0.6", "0.4", {0, 0, 1, 1}}, // no height
+        {"-0.5", "0.2", "0.6", "0.9", {0, 0, 1, 1}},
+        {"0.1", "0.2", "0.6", "7", {0, 0, 1, 1}},
+        {"nan", "0.2", "0.6", "0.9", {0, 0.2, 0.6, 0.9}},
+        {"0.1", "0.2", "inf", "0.9", {0.1, 0.2, 1, 0.9}},
+        {"nan", "nan", "nan", "nan", {0, 0, 1, 1}},
+        {"0.7", "0.2", "-inf", "0.9", {0.7, 0.2, 1, 0.9}},
+    };
+    for (const Crop& c : cases) {
+        const auto p = readOf(SettingsDocument()
+                                  .i("Crop.Active", 1)
+                                  .add("float", "Crop.Left", QString::fromLatin1(c.left))
+                                  .add("float", "Crop.Top", QString::fromLatin1(c.top))
+                                  .add("float", "Crop.Right", QString::fromLatin1(c.right))
+                                  .add("float", "Crop.Bottom", QString::fromLatin1(c.bottom)));
+        const DevelopCropSettings& crop = *p->m_pCrop;
+        const std::string what = std::string(c.left) + " " + c.top + " " + c.right + " " + c.bottom;
+        EXPECT_EQ(crop.Left, c.want[0]) << what;
+        EXPECT_EQ(crop.Top, c.want[1]) << what;
+        EXPECT_EQ(crop.Right, c.want[2]) << what;
+        EXPECT_EQ(crop.Bottom, c.want[3]) << what;
+        EXPECT_EQ(crop.Active, 1);
+        const pimage::RECT r = CropRectFor(crop, 200, 100);
+        EXPECT_GT(r.right, r.left) << what;
+        EXPECT_GT(r.bottom, r.top) << what;
+    }
 }
 
 TEST(DevelopSettingsReader, FailuresLeaveEverything)

@@ -6,6 +6,8 @@
 
 #include <omp.h>
 
+#include <limits>
+
 using develop::CDevelopParams;
 using develop::CDevelopProcessor;
 using develop::RawDevelopInput;
@@ -151,6 +153,29 @@ TEST_F(GeometryStageTest, NothingActiveGivesACopyAndACropOfTheWholeIsNoCrop)
     const CDIBRef cropped = geometry(source, p, RawDevelopInput());
     ASSERT_EQ(cropped->GetWidth(), 10);
     EXPECT_EQ(placeAt(cropped, 0, 0), (std::pair{5, 0}));
+}
+
+// A crop that leaves no pixel (inverted, of no width, not a number, far
+// outside) develops into the whole picture, never into an empty one.
+TEST_F(GeometryStageTest, ACropOfNoPixelsKeepsTheWholePicture)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double left, top, right, bottom;
+    } cases[] = {
+        {0.75, 0, 0.25, 1}, {0.5, 0, 0.5, 1}, {0, 0.6, 1, 0.2}, {nan, 0, 1, 1},
+        {0, 0, inf, 1},     {0, -inf, 1, 1},  {1e300, 0, -1e300, 1}, {0, 0, 0.001, 1},
+    };
+    const CDIBRef source = numbered(20, 10);
+    for (const auto& c : cases) {
+        CDevelopParams p;
+        p.m_pCrop->Active = 1;
+        p.m_pCrop->Left = c.left, p.m_pCrop->Top = c.top, p.m_pCrop->Right = c.right, p.m_pCrop->Bottom = c.bottom;
+        EXPECT_EQ(develop::CropRectFor(*p.m_pCrop, 20, 10), (pimage::RECT{0, 0, 20, 10})) << c.left << " " << c.right;
+        const CDIBRef out = geometry(source, p, RawDevelopInput());
+        ASSERT_FALSE(out.IsEmpty()) << c.left << " " << c.right;
+        EXPECT_TRUE(sameImage(out, source)) << c.left << " " << c.right;
+    }
 }
 
 TEST_F(GeometryStageTest, TurnsAndWarpsGiveTheSamePictureOnOneAndAllThreads)

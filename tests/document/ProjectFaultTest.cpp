@@ -3,6 +3,7 @@
 
 #include "document/ProjectFileKeys.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTMedia.h"
 #include "model/properties/CAnimationProperty.h"
 
 #include <QFile>
@@ -467,3 +468,70 @@ TEST_F(Faults, LoaderThreadReportsCompletesOnceAndCancels)
     EXPECT_EQ(CProjectLoader::Run(job, {}, [](const ProjectLoadResult&) { throw std::runtime_error("x"); }, {}).failure,
               0);
 }
+
+namespace {
+
+// Caption values of a project are integers of any size; the caption is
+// drawn only with what its controls could have set.
+TEST_F(Faults, CaptionValuesComeInsideTheirRanges)
+{
+    const struct {
+        int fontSize, opacity, alignment, position;
+        int wantSize, wantOpacity, wantAlignment, wantPosition;
+    } cases[] = {
+        {20, 80, 2, 1, 20, 80, 2, 1},
+        {2147483647, 100000, 99, -7, 254, 100, 3, 0},
+        {-50, -1, -2147483647 - 1, 3, 8, 0, 0, 2},
+        {8, 0, 0, 0, 8, 0, 0, 0},
+        {254, 100, 3, 2, 254, 100, 3, 2},
+    };
+    Json::Value root = parsed(goodFile(*this));
+    for (const auto& c : cases) {
+        Json::Value& a = root["globalcaptionattributes"];
+        a["fontsize"] = c.fontSize;
+        a["opacity"] = c.opacity;
+        a["alignment"] = c.alignment;
+        a["position"] = c.position;
+        CCaptionOptions read;
+        ASSERT_TRUE(ProjectFileReader::ReadGlobalCaptionAttributes(root, &read)) << c.fontSize;
+        EXPECT_EQ(read.fontSize, c.wantSize) << c.fontSize;
+        EXPECT_EQ(read.opacity, c.wantOpacity) << c.opacity;
+        EXPECT_EQ(read.alignmentPreset, c.wantAlignment) << c.alignment;
+        EXPECT_EQ(read.position, c.wantPosition) << c.position;
+    }
+}
+
+// A project saved on Windows names its files with backslashes; a Linux
+// name may hold a backslash as an ordinary character.
+TEST_F(Faults, StoredPathsShowTheirFileName)
+{
+    const struct {
+        const char* stored; // as the JSON text holds it
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {R"(C:\\Users\\me\\a.mp4)", R"(C:\Users\me\a.mp4)", "a.mp4"},
+        {R"(\\\\server\\share\\b.mp4)", R"(\\server\share\b.mp4)", "b.mp4"},
+        {R"(D:/clips\\c.mp4)", R"(D:/clips\c.mp4)", "c.mp4"},
+        {R"(/nowhere/odd\\name.mp4)", R"(/nowhere/odd\name.mp4)", R"(odd\name.mp4)"},
+    };
+    const QByteArray good = goodFile(*this);
+    ASSERT_TRUE(good.contains("/nowhere/a.mp4"));
+    for (const auto& c : cases) {
+        QByteArray bytes = good;
+        bytes.replace("/nowhere/a.mp4", c.stored);
+        LoadedProject l = loadChecked(bytes);
+        ASSERT_TRUE(l.parsed) << c.path;
+        ASSERT_EQ(l.result.failure, 0) << c.path;
+        const QString path = QString::fromUtf8(c.path);
+        EXPECT_TRUE(l.result.missingMedia.contains(path)) << l.result.missingMedia.join(u',').toStdString();
+        const MediaInfoPtr media = l.document->GetMediaManager()->FindByPath(path);
+        ASSERT_TRUE(media) << c.path;
+        EXPECT_EQ(media->fileName, QString::fromUtf8(c.name));
+        auto* clip = dynamic_cast<CTMedia*>(l.document->GetTrack(1)->GetChild(0).get());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetFileName(), QString::fromUtf8(c.name)) << c.path;
+    }
+}
+
+} // namespace

@@ -175,8 +175,8 @@ TEST(LutFileReader, ThreeDlTables)
     for (int i = 0; i < 513; ++i)
         shaper513 += "1 ";
     const Case cases[] = {
-        {"empty", "", LutReadResult::Ok, 0},
-        {"only comments and mesh", "# a\n3DMESH\nMesh 4 12\n", LutReadResult::Ok, 0},
+        {"empty", "", LutReadResult::BadFormat, 0},
+        {"only comments and mesh", "# a\n3DMESH\nMesh 4 12\n", LutReadResult::BadFormat, 0},
         {"two numbers", "0 64\n0 0 0\n12 34\n", LutReadResult::BadFormat, 0},
         {"513 shaper values", shaper513 + "\n", LutReadResult::BadFormat, 0},
         {"ends early", "0 64 128\n0 0 0\n", LutReadResult::BadFormat, 0},

@@ -213,7 +213,7 @@ TEST(TextStyleData, DamagedFilesLoadClamped)
              "textFontColor": [{"R": "red", "G": {}, "B": [], "index": [{"startIndex": 0, "endIndex": 2.9}]}],
              "textBold": "yes", "textAlignment": "left", "textStyleTransformData": 7,
              "textStyleEffectOutline": [1], "textStyleNameKey": 5})",
-         "", "0[0,0]", "0[0,2]", ""},
+         "", "210[0,0]", "0[0,2]", ""},
         {"a missing family and a run claimed twice",
          R"({"textStyleContent": "abcd",
              "textFontName": [{"index": [{"startIndex": 0, "endIndex": 3}]},
@@ -254,6 +254,47 @@ TEST(TextStyleData, DamagedFilesLoadClamped)
         EXPECT_TRUE(s.nameKey.isEmpty()) << c.what;
         for (int i = -3; i < 10; ++i)
             EXPECT_GE(s.GetFontSizeAt(i), 0) << c.what;
+    }
+}
+
+// A size run's values come into 1..500 when read, so what a second load of
+// the saved style gives is what the first gave.
+TEST(TextStyleData, SizesReadTheSameAfterASave)
+{
+    const struct {
+        const char* run; // members of the one size run besides its index
+        const char* scales;
+        int size; // after the first load
+    } cases[] = {
+        {"", "", 210},
+        {"", R"("fontSizeScale": 1.0, "fontMaxSizeScale": 1.0,)", 210},
+        {R"("fontSize": 0,)", R"("fontSizeScale": 1.0,)", 1},
+        {R"("fontSize": 0, "fontDefaultSize": 0, "fontMaxSize": 0,)", R"("fontSizeScale": 1.0,)", 1},
+        {R"("fontSize": -5, "fontMaxSize": 0,)", "", 1},
+        {R"("fontSize": 99999, "fontDefaultSize": 2147483647,)", R"("fontSizeScale": 1.0,)", 500},
+        {R"("fontDefaultSize": 30,)", R"("fontSizeScale": 2.0, "fontMaxSizeScale": 4.0,)", 60},
+        {R"("fontSize": "big",)", "", 210},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"textStyleContent": "abc", )") + c.scales
+            + R"( "textFontSize": [{)" + c.run + R"( "index": [{"startIndex": 0, "endIndex": 2}]}]})";
+        CTextStyleData first;
+        first.ReadJson(parse(text.c_str()));
+        ASSERT_EQ(first.textFontSize.size(), 1u) << text;
+        const FontSizeRun& run = first.textFontSize[0];
+        EXPECT_EQ(run.fontSize, c.size) << text;
+        for (int v : {run.fontSize, run.fontDefaultSize, run.fontMaxSize}) {
+            EXPECT_GE(v, 1) << text;
+            EXPECT_LE(v, 500) << text;
+        }
+        Json::Value saved(Json::objectValue);
+        first.WriteJson(saved);
+        CTextStyleData second;
+        second.ReadJson(saved);
+        EXPECT_EQ(second.textFontSize, first.textFontSize) << text << "\n" << compact(saved);
+        Json::Value again(Json::objectValue);
+        second.WriteJson(again);
+        EXPECT_EQ(compact(again), compact(saved)) << text;
     }
 }
 

@@ -28,7 +28,7 @@ struct FakeLutDialogs : ILutPanelDialogs {
     QStringList toChoose;
     bool keepTicked = true;
     bool confirm = true;
-    QStringList missingAsked, unreadableTold;
+    QStringList missingAsked, unreadableTold, reasonsTold;
     int added = 0, confirmations = 0;
     QStringList ChooseLutFiles(QWidget*) override { return toChoose; }
     bool AskRemoveMissing(QWidget*, const QString& path) override
@@ -36,7 +36,11 @@ struct FakeLutDialogs : ILutPanelDialogs {
         missingAsked << path;
         return keepTicked;
     }
-    void TellUnreadable(QWidget*, const QString& path) override { unreadableTold << path; }
+    void TellUnreadable(QWidget*, const QString& path, const QString& reason) override
+    {
+        unreadableTold << path;
+        reasonsTold << reason;
+    }
     void TellAdded(QWidget*) override { ++added; }
     bool ConfirmRemove(QWidget*) override
     {
@@ -287,6 +291,9 @@ TEST_F(LutPanel, DamagedFilesAreToldAndStayListed)
         {"Short.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n"},
         {"Negative.cube", "LUT_3D_SIZE 2\n-0.01 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"},
         {"Plain.txt", "LUT_3D_SIZE 2\n"},
+        {"Empty.3dl", ""},
+        {"Words.3dl", "This is a note, not a table.\n"},
+        {"HalfSize.cube", "LUT_3D_SIZE 2.5\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"},
     };
     dialogs->toChoose = {good};
     QTest::mouseClick(panel->loadButton(), Qt::LeftButton);
@@ -300,6 +307,7 @@ TEST_F(LutPanel, DamagedFilesAreToldAndStayListed)
         panelinput::settle();
         ASSERT_FALSE(dialogs->unreadableTold.isEmpty());
         EXPECT_EQ(dialogs->unreadableTold.back(), path);
+        EXPECT_FALSE(dialogs->reasonsTold.back().isEmpty()) << "the message says what is wrong";
         EXPECT_TRUE(dialogs->missingAsked.isEmpty()) << "the file is there";
         EXPECT_EQ(history.UndoCount(), 1);
         EXPECT_EQ(PathOn(filters[0]), good);
@@ -309,6 +317,8 @@ TEST_F(LutPanel, DamagedFilesAreToldAndStayListed)
         EXPECT_TRUE(listed) << "the entry stays in the list";
     }
     EXPECT_TRUE(LutUnreadableText(QStringLiteral("/x/y.cube")).contains(QStringLiteral("/x/y.cube")));
+    EXPECT_TRUE(LutUnreadableText(QStringLiteral("/x/y.cube"), QStringLiteral("The grid size is stated twice."))
+                    .endsWith(QStringLiteral(".\n\nThe grid size is stated twice.")));
     EXPECT_EQ(LutMissingText(QStringLiteral("/x/y.cube")),
               QStringLiteral("This LUT file is unavailable. It was originally located at /x/y.cube."));
 }

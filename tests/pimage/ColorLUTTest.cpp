@@ -280,6 +280,63 @@ TEST_F(LUTFiles, SizesDomainsAndDepthsFromUntrustedFiles)
     EXPECT_EQ(missing, LutReadResult::Unavailable);
 }
 
+// Files that are no table are format errors, each with the reason the
+// panel shows; none reads as a good table of no size.
+TEST_F(LUTFiles, FormatErrorsSayWhy)
+{
+    QByteArray random;
+    for (int i = 0; i < 600; ++i)
+        random += char((i * 7919 + 13) % 251);
+    // The last entry out of a float's range; a line with an exponent is no
+    // data line, so the table starts at the first plain one.
+    const QByteArray huge = cubeOf("2", 7) + "0.5 1e39 1.0\n";
+    const QByteArray infinite = cubeOf("2", 7) + "0.5 0.5 inf\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* reason; // a part of it
+    } cases[] = {
+        {"empty.3dl", "", "no 3DL table"},
+        {"plain.3dl", "This is not a table.\nJust some words\n", "no 3DL table"},
+        {"comments.3dl", "# only a comment\n\n", "no 3DL table"},
+        {"random.3dl", random, "no 3DL table"},
+        {"numbers then words.3dl", "0 512 1023 words\n0 0 0\n", "no 3DL table"},
+        {"one point.3dl", "0\n0 0 0\n", "no 3DL table"},
+        {"huge value.cube", huge, "Entry 8 "},
+        {"infinite value.cube", infinite, "Entry 8 "},
+        {"fractional size.cube", cubeOf("2.5", 8), "not a whole number"},
+        {"size with a tail.cube", cubeOf("2x", 8), "not a whole number"},
+        {"two sizes.cube", cubeOf("2", 8, "LUT_3D_SIZE 2\n"), "stated twice"},
+        {"two different sizes.cube", cubeOf("2", 8, "LUT_3D_SIZE 3\n"), "stated twice"},
+        {"size after the data.cube", cubeOf("2", 8) + "LUT_3D_SIZE 2\n", "stated twice"},
+        {"no size.cube", "TITLE \"x\"\n0 0 0\n", "no grid size"},
+        {"short.cube", cubeOf("2", 7), "ends before its 8 entries"},
+        {"size 300.cube", cubeOf("300", 8), "outside 2 to 256"},
+    };
+    for (const auto& c : cases) {
+        LutTable table;
+        table.data = {1, 2, 3};
+        LutReadResult r = LutReadResult::Ok;
+        QString reason;
+        EXPECT_FALSE(CLUTFileReader::Read(write(QString::fromLatin1(c.name), c.text), table, &r, &reason)) << c.name;
+        EXPECT_EQ(r, LutReadResult::BadFormat) << c.name;
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << c.name << ": " << reason.toStdString();
+        EXPECT_TRUE(table.data.empty()) << c.name;
+        EXPECT_EQ(table.size[0], 0u) << c.name;
+    }
+    // A good table says nothing, whatever the reason held before.
+    LutTable table;
+    LutReadResult r = LutReadResult::BadFormat;
+    QString reason = QStringLiteral("old");
+    EXPECT_TRUE(CLUTFileReader::Read(write("good.cube", cubeOf("2", 8)), table, &r, &reason));
+    EXPECT_TRUE(reason.isEmpty());
+    EXPECT_TRUE(CLUTFileReader::Read(write("good.3dl", threeDlOf("", 1023)), table, &r, &reason));
+    EXPECT_EQ(table.size[0], 2u);
+    EXPECT_FALSE(CLUTFileReader::Read(dir.filePath("gone.3dl"), table, &r, &reason));
+    EXPECT_EQ(r, LutReadResult::Unavailable);
+    EXPECT_FALSE(reason.isEmpty());
+}
+
 TEST_F(LUTFiles, LineEndsDoNotChangeTheTable)
 {
     QByteArray lf = cube2();

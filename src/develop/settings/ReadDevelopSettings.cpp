@@ -377,10 +377,23 @@ void Reader::crop()
     DevelopCropSettings& c = *s_.m_pCrop;
     Int(QStringLiteral("Crop.Active"), &c.Active, F::Crop);
     Int(QStringLiteral("Crop.Automatic"), &c.Automatic, F::Crop);
+    const DevelopCropSettings before = c;
     Double(QStringLiteral("Crop.Left"), &c.Left, F::Crop);
     Double(QStringLiteral("Crop.Top"), &c.Top, F::Crop);
     Double(QStringLiteral("Crop.Right"), &c.Right, F::Crop);
     Double(QStringLiteral("Crop.Bottom"), &c.Bottom, F::Crop);
+    // A crop is a part of the picture with some width and height; any other
+    // rectangle would develop into no picture at all.
+    const auto isPart = [](const DevelopCropSettings& r) {
+        return 0 <= r.Left && r.Left < r.Right && r.Right <= 1 && 0 <= r.Top && r.Top < r.Bottom && r.Bottom <= 1;
+    };
+    if (!isPart(c)) {
+        const DevelopCropSettings fallback = isPart(before) ? before : DevelopCropSettings{};
+        c.Left = fallback.Left;
+        c.Top = fallback.Top;
+        c.Right = fallback.Right;
+        c.Bottom = fallback.Bottom;
+    }
     Int(QStringLiteral("Crop.ProportionConstrained"), &c.ProportionConstrained, F::Crop);
     Int(QStringLiteral("Crop.ProportionConstrainedOriginal"), &c.ProportionConstrainedOriginal, F::Crop);
     Int(QStringLiteral("Crop.ProportionNum"), &c.ProportionNum, F::Crop);

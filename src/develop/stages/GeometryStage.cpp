@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace develop {
 
@@ -159,13 +160,23 @@ CDIBRef ApplyLensColourFix(const CDIBRef& image, const CDevelopParams& settings,
 
 pimage::RECT CropRectFor(const DevelopCropSettings& crop, int w, int h)
 {
+    // Whole pixels of a crop that may come from anywhere: the doubles are
+    // bounded before they become ints, and a crop that leaves no pixel
+    // keeps the whole picture rather than developing into nothing.
+    const auto pixels = [](double v) { return int(std::clamp(std::trunc(v + 0.5), -1e9, 1e9)); };
+    const pimage::RECT whole{0, 0, w, h};
+    if (!std::isfinite(crop.Left) || !std::isfinite(crop.Top) || !std::isfinite(crop.Right)
+        || !std::isfinite(crop.Bottom))
+        return whole;
     pimage::RECT r;
-    r.left = int(std::trunc(w * crop.Left + 0.5));
-    r.top = int(std::trunc(h * crop.Top + 0.5));
-    r.right = std::min(r.left + int(std::trunc((crop.Right - crop.Left) * w + 0.5)), w);
-    r.bottom = std::min(r.top + int(std::trunc((crop.Bottom - crop.Top) * h + 0.5)), h);
+    r.left = pixels(w * crop.Left);
+    r.top = pixels(h * crop.Top);
+    r.right = int(std::min<std::int64_t>(std::int64_t(r.left) + pixels((crop.Right - crop.Left) * w), w));
+    r.bottom = int(std::min<std::int64_t>(std::int64_t(r.top) + pixels((crop.Bottom - crop.Top) * h), h));
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return whole;
     return r;
 }
 

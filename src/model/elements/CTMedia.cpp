@@ -15,21 +15,13 @@
 #include <algorithm>
 #include <json/value.h>
 
-namespace {
-QString lastPathPart(const QString& path)
-{
-    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-} // namespace
-
 CTMedia::CTMedia(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
                  MediaInfoPtr media)
     : CTElement(parent, document), media_(std::move(media))
 {
     if (media_) {
         name_ = media_->fullPath;
-        fileName_ = media_->fileName.isEmpty() ? lastPathPart(media_->fullPath) : media_->fileName;
+        fileName_ = media_->fileName.isEmpty() ? FileNamePart(media_->fullPath) : media_->fileName;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/elements/CTTrack.h"
 
 #include "core/CDpiHelper.h"
+#include "core/StringHelpers.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/controllers/CTransitionPropertyController.h"
 #include "model/CTDocument.h"
@@ -20,7 +21,7 @@ MediaInfoPtr missingMediaFor(const QString& path, int typeCode, const Json::Valu
 {
     auto media = std::make_shared<CMediaInfo>();
     media->fullPath = path;
-    media->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    media->fileName = FileNamePart(path);
     media->kind = typeCode == ElementTypeCode::Image ? MediaKind::Image
         : typeCode == ElementTypeCode::Audio         ? MediaKind::Audio
                                                      : MediaKind::Video;

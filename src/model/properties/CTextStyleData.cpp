@@ -635,10 +635,15 @@ void CTextStyleData::ReadJson(const Json::Value& v)
         for (const Json::Value& r : v["textFontSize"]) {
             if (!r.isObject())
                 continue;
+            // Sizes come into 1..500 here, as the scales would bring them on
+            // the next load; a run that names no size takes the style's.
             FontSizeRun run;
-            run.fontSize = intOf(r, "fontSize");
-            run.fontDefaultSize = present(r, "fontDefaultSize") ? intOf(r, "fontDefaultSize") : run.fontSize;
-            run.fontMaxSize = present(r, "fontMaxSize") ? intOf(r, "fontMaxSize") : run.fontSize;
+            const bool sized = present(r, "fontSize") && r["fontSize"].isNumeric();
+            run.fontSize = clampSize(sized                            ? intOf(r, "fontSize")
+                                     : present(r, "fontDefaultSize") ? intOf(r, "fontDefaultSize")
+                                                                     : defaultFontSize);
+            run.fontDefaultSize = present(r, "fontDefaultSize") ? clampSize(intOf(r, "fontDefaultSize")) : run.fontSize;
+            run.fontMaxSize = present(r, "fontMaxSize") ? clampSize(intOf(r, "fontMaxSize")) : run.fontSize;
             appendRanges(r["index"], run.index);
             textFontSize.push_back(std::move(run));
         }
