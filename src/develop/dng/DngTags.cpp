@@ -1,5 +1,7 @@
 #include "develop/dng/DngTags.h"
 
+#include "develop/dng/TiffBytes.h"
+
 #include <cstring>
 #include <vector>
 
@@ -22,57 +24,8 @@ double beDouble(const std::uint8_t* p)
     return v;
 }
 
-// A TIFF file in memory, either byte order, every read bounds-checked.
-class TiffBytes {
-public:
-    TiffBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Header(std::uint32_t* ifd0)
-    {
-        if (size_ < 8)
-            return false;
-        if (data_[0] == 'I' && data_[1] == 'I')
-            little_ = true;
-        else if (data_[0] == 'M' && data_[1] == 'M')
-            little_ = false;
-        else
-            return false;
-        if (U16(2) != 42)
-            return false;
-        *ifd0 = U32(4);
-        return true;
-    }
-    bool Has(std::uint64_t offset, std::uint64_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
-    std::uint16_t U16(std::size_t o) const
-    {
-        return little_ ? std::uint16_t(data_[o] | data_[o + 1] << 8) : std::uint16_t(data_[o] << 8 | data_[o + 1]);
-    }
-    std::uint32_t U32(std::size_t o) const
-    {
-        return little_ ? std::uint32_t(data_[o]) | std::uint32_t(data_[o + 1]) << 8 |
-                             std::uint32_t(data_[o + 2]) << 16 | std::uint32_t(data_[o + 3]) << 24
-                       : be32(data_ + o);
-    }
-    const std::uint8_t* At(std::size_t o) const { return data_ + o; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    bool little_ = true;
-};
-
 constexpr int kMaxIfds = 64;
 constexpr int kMaxEntries = 4096;
-
-std::size_t typeSize(std::uint16_t type)
-{
-    switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-    }
-}
 
 struct Walker {
     const TiffBytes& tiff;
@@ -100,7 +53,7 @@ struct Walker {
             const std::uint16_t tag = tiff.U16(e);
             const std::uint16_t type = tiff.U16(e + 2);
             const std::uint32_t n = tiff.U32(e + 4);
-            const std::size_t unit = typeSize(type);
+            const std::size_t unit = TiffTypeSize(type);
             if (unit == 0)
                 continue;
             const std::uint64_t bytes = std::uint64_t(n) * unit;
