@@ -283,6 +283,46 @@ TEST(RawDecoder, DamagedFilesAreRefusedWithoutACrash)
     EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
 }
 
+// A strip holding fewer bytes than the declared size needs would be read on
+// into the directory after it, every row shifted: such a file is refused.
+// A strip holding more than is needed is read as far as the size says.
+TEST(RawDecoder, AStripShorterThanItsDeclaredSizeIsRefused)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    struct Case {
+        int declaredWidth, declaredHeight; // over a 96 x 64 strip
+        bool opens;
+    };
+    for (const Case c : {Case{97, 65, false}, Case{97, 64, false}, Case{96, 65, false}, Case{96, 64, true},
+                         Case{94, 64, true}}) {
+        DngFixture f = BayerPatchFixture(96, 64, 8);
+        f.declaredWidth = c.declaredWidth;
+        f.declaredHeight = c.declaredHeight;
+        RawOpen open(raw, DngBytes(f));
+        EXPECT_EQ(open.openResult == 0, c.opens) << c.declaredWidth << "x" << c.declaredHeight;
+        if (open.openResult != 0)
+            continue;
+        CDIBRef image;
+        const RawInfoBlock* info = nullptr;
+        ASSERT_EQ(open.Decode(&image, &info), 0);
+        ASSERT_FALSE(image.IsEmpty());
+        EXPECT_EQ(image->GetWidth(), c.declaredWidth);
+        // Row 40, column 50 (a red site) holds what the file stores there.
+        const std::size_t at = std::size_t(40) * std::size_t(c.declaredWidth) + 50;
+        EXPECT_EQ(sampleAt(image, 50, 40, 0), f.mosaic[at] - f.black) << c.declaredWidth;
+    }
+    // Through the host, the short one is a failed load.
+    DngFixture f = BayerPatchFixture(96, 64, 8);
+    f.declaredWidth = 97;
+    f.declaredHeight = 65;
+    const QString path = host.home.file("short.dng");
+    ASSERT_TRUE(WriteDng(path, f));
+    CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+}
+
 TEST(OpcodeList, ReadsTheWarpAndRefusesMalformedLists)
 {
     develop::DngWarpRectilinear warp;

@@ -27,12 +27,86 @@ double beDouble(const std::uint8_t* p)
 constexpr int kMaxIfds = 64;
 constexpr int kMaxEntries = 4096;
 
+// The fields of a directory that say where its picture's bytes are.
+struct PictureFields {
+    std::uint32_t subfileType = 0;
+    std::uint32_t width = 0, height = 0, bits = 0, samples = 1, compression = 1, photometric = 0;
+    std::uint32_t tileWidth = 0, tileLength = 0;
+    std::size_t offsets = 0, counts = 0; // entry positions of the strip or tile arrays, 0 none
+};
+
+// The values of a short or long array entry, by index; false past its end.
+bool arrayValue(const TiffBytes& tiff, std::size_t entry, std::uint32_t index, std::uint32_t* value)
+{
+    const std::uint16_t type = tiff.U16(entry + 2);
+    const std::uint32_t n = tiff.U32(entry + 4);
+    const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : 0;
+    if (unit == 0 || index >= n)
+        return false;
+    const std::uint64_t at = std::uint64_t(n) * unit <= 4 ? entry + 8 : tiff.U32(entry + 8);
+    if (!tiff.Has(at + std::uint64_t(index) * unit, unit))
+        return false;
+    *value = unit == 2 ? tiff.U16(std::size_t(at) + 2 * index) : tiff.U32(std::size_t(at) + 4 * index);
+    return true;
+}
+
+// Whether a raw picture's strips or tiles lie inside the file and, when
+// stored uncompressed, hold every row its declared size needs: a picture
+// cut short would be read on past its data, every row shifted.
+bool rawDataFits(const TiffBytes& tiff, const PictureFields& f)
+{
+    if (!f.offsets || !f.counts || f.width == 0 || f.height == 0)
+        return false;
+    const std::uint32_t pieces = tiff.U32(f.offsets + 4);
+    if (pieces == 0 || pieces != tiff.U32(f.counts + 4) || pieces > (1u << 20))
+        return false;
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        std::uint32_t at = 0, bytes = 0;
+        if (!arrayValue(tiff, f.offsets, i, &at) || !arrayValue(tiff, f.counts, i, &bytes) || !tiff.Has(at, bytes))
+            return false;
+        total += bytes;
+    }
+    if (f.compression != 1)
+        return true; // a compressed picture's size shows only when it is decoded
+    const std::uint64_t bitsPerPixel = std::uint64_t(f.bits) * f.samples;
+    std::uint64_t needed;
+    if (f.tileWidth && f.tileLength) {
+        const std::uint64_t across = (f.width + std::uint64_t(f.tileWidth) - 1) / f.tileWidth;
+        const std::uint64_t down = (f.height + std::uint64_t(f.tileLength) - 1) / f.tileLength;
+        needed = across * down * ((f.tileWidth * bitsPerPixel + 7) / 8) * f.tileLength;
+    } else {
+        needed = ((f.width * bitsPerPixel + 7) / 8) * f.height;
+    }
+    return total >= needed;
+}
+
 struct Walker {
     const TiffBytes& tiff;
     int colorPlanes;
     DngExtraTags* out;
     int visited = 0;
     bool broken = false;
+
+    void pictureField(std::size_t e, std::uint16_t tag, PictureFields* f) const
+    {
+        std::uint32_t v = 0;
+        const bool has = arrayValue(tiff, e, 0, &v);
+        switch (tag) {
+        case 254: f->subfileType = has ? v : 0; break;
+        case 256: f->width = has ? v : 0; break;
+        case 257: f->height = has ? v : 0; break;
+        case 258: f->bits = has ? v : 0; break;
+        case 259: f->compression = has ? v : 0; break;
+        case 262: f->photometric = has ? v : 0; break;
+        case 277: f->samples = has ? v : 0; break;
+        case 322: f->tileWidth = has ? v : 0; break;
+        case 323: f->tileLength = has ? v : 0; break;
+        case 273: case 324: f->offsets = e; break;
+        case 279: case 325: f->counts = e; break;
+        default: break;
+        }
+    }
 
     void ifd(std::uint32_t offset, int depth, bool isSub)
     {
@@ -48,11 +122,13 @@ struct Walker {
             return;
         }
         std::vector<std::uint32_t> subs;
+        PictureFields picture;
         for (int i = 0; i < count && !broken; ++i) {
             const std::size_t e = offset + 2 + std::size_t(i) * 12;
             const std::uint16_t tag = tiff.U16(e);
             const std::uint16_t type = tiff.U16(e + 2);
             const std::uint32_t n = tiff.U32(e + 4);
+            pictureField(e, tag, &picture);
             const std::size_t unit = TiffTypeSize(type);
             if (unit == 0)
                 continue;
@@ -91,6 +167,10 @@ struct Walker {
                 out->ReductionRows[k] = 3;
             }
         }
+        // The sensor's picture (CFA or linear raw, the full-size one).
+        const bool raw = picture.photometric == 32803 || picture.photometric == 34892;
+        if (!broken && raw && picture.subfileType == 0 && !rawDataFits(tiff, picture))
+            out->RawDataShort = true;
         for (std::uint32_t s : subs)
             ifd(s, depth + 1, true);
     }
