@@ -6,6 +6,7 @@
 #include "media/MediaPictures.h"
 #include "media/MediaServices.h"
 #include "pimage/DIBInterchange.h"
+#include "plugins/CPlugInManager.h"
 #include "plugins/ImageLoading.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CSkinResources.h"
@@ -50,8 +51,16 @@ bool CImageMediaItem::CheckFile()
     SetDuration(kDefaultDuration);
     IImage probe(fullPath, 0, MediaServices::PlugIns());
     if (!readPageFacts(probe))
-        return Fail(MediaState::Unsupported, MediaFailure::PictureUnreadable);
+        return Fail(MediaState::Unsupported, pictureFailure(MediaFailure::PictureUnreadable));
     return true;
+}
+
+int CImageMediaItem::pictureFailure(int otherwise) const
+{
+    // A file that crashed its decoder (now, or in an earlier run) is refused
+    // by every decoder from then on: the user is told so, not "unreadable".
+    CPlugInManager* plugIns = MediaServices::PlugIns();
+    return plugIns && plugIns->Quarantine().IsQuarantined(fullPath) ? MediaFailure::PictureQuarantined : otherwise;
 }
 
 bool CImageMediaItem::Decode(bool probeFirst)
@@ -61,7 +70,7 @@ bool CImageMediaItem::Decode(bool probeFirst)
         return false;
     pimage::CDIBRef picture;
     if (!DecodeImageToDib(image_, &picture) || picture.IsEmpty())
-        return Fail(VanishedOrUnsupported());
+        return Fail(VanishedOrUnsupported(), pictureFailure(-1));
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, MediaServices::ThumbnailBox());
     if (thumbnail.IsEmpty())
         return Fail(VanishedOrUnsupported());

@@ -29,6 +29,8 @@ protected:
 
 private:
     bool readPageFacts(IImage& image);
+    // The failure of a picture that does not read: quarantined, or the one given.
+    int pictureFailure(int otherwise) const;
 
     IImageRef image_;
     QString typeText_;

@@ -26,6 +26,9 @@ QString MediaFailureText(int failure)
     case MediaFailure::PictureUnreadable:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE"),
                               QStringLiteral("cannot be opened as a picture"));
+    case MediaFailure::PictureQuarantined:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_QUARANTINED"),
+                              QStringLiteral("made the picture decoder fail and is no longer opened (quarantined)"));
     case MediaFailure::UnknownLength:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NO_LENGTH"),
                               QStringLiteral("its length is unknown"));

@@ -16,7 +16,8 @@ enum : int {
     NoVideo = 5,          // media, but no picture to show (sound only, a single picture)
     NoSound = 6,          // media, but no sound to play
     PictureUnreadable = 7, // a picture file no plug-in could read
-    UnknownLength = 8      // media that does not say how long it is
+    UnknownLength = 8,     // media that does not say how long it is
+    PictureQuarantined = 9 // a picture that made its decoder fail, set aside for good
 };
 }
 

@@ -3,7 +3,10 @@
 #include "core/DebugTrace.h"
 #include "core/FileHelpers.h"
 #include "platform/Folders.h"
+#include "plugins/CameraRawTiff.h"
 #include "plugins/ID_PlugIn.h"
+#include "plugins/IsolatedDecoderProtocol.h"
+#include "plugins/PlugInHostCheck.h"
 #include "plugins/PlugInVersion.h"
 
 #include <QDir>
@@ -20,6 +23,8 @@ const char* const kStandardEncoderFileName = "IE_STD.kpl";
 namespace {
 
 constexpr std::uint64_t kOwnerMarker = 0x4B504C4F; // "OLPK": an owner value follows
+// Beside the quarantined files: the decoders that made them fault.
+const QString kIsolatedValue = QStringLiteral("isolateddecoders");
 constexpr PlugInKind kKindOrder[kPlugInKindCount] = {PlugInKind::Archive, PlugInKind::Command, PlugInKind::Camera,
                                                      PlugInKind::Decoder, PlugInKind::Encoder, PlugInKind::Pane};
 
@@ -28,17 +33,6 @@ std::string& hostCheckKey()
 {
     static std::string key;
     return key;
-}
-
-std::uint32_t checksum(const char* text, std::uint32_t seed)
-{
-    // FNV-1a; the seed takes the place of the offset basis.
-    std::uint32_t h = seed;
-    for (; text && *text; ++text) {
-        h ^= std::uint8_t(*text);
-        h *= 16777619u;
-    }
-    return h;
 }
 
 // Copies the text into a fixed field, always terminated, cut at a whole
@@ -77,7 +71,7 @@ bool fileTimeAndSize(const QString& path, std::uint64_t* time, std::uint32_t* si
 
 extern "C" std::uint32_t HostCheckCallback(const char* text)
 {
-    return checksum(text, checksum(hostCheckKey().c_str(), 2166136261u));
+    return HostCheckAnswer(hostCheckKey().c_str(), text);
 }
 
 CPlugInManager::CPlugInManager()
@@ -141,7 +135,19 @@ void CPlugInManager::Init(const PlugInManagerSetup& setup, int showOwnFormat)
     copyField(initBlock_.productName, sizeof initBlock_.productName, setup.productName);
     initBlock_.hostFlag = setup.hostFlag != 0 ? 1 : 0;
     initBlock_.quiet = std::uint8_t(setup.quiet & 0xFF);
-    quarantine_.Init();
+    {
+        DualRegistryKey key;
+        key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
+        QStringList names;
+        key.QueryMultiString(kIsolatedValue, &names);
+        key.Close();
+        std::lock_guard<std::mutex> lock(isolationMutex_);
+        isolatedNames_ = names;
+    }
+    // A decoder that was working when an earlier run ended abruptly is
+    // taken to have crashed it.
+    for (const DecodeJournal::Entry& e : quarantine_.Init())
+        RememberIsolatedDecoder(e.plugIn.mid(e.plugIn.lastIndexOf(u'/') + 1));
     initialised_ = true;
     shutDown_ = false;
     AddFolder(platform::programFolder() + QStringLiteral("/PlugIns"));
@@ -287,6 +293,8 @@ int CPlugInManager::LoadPlugInFile(std::uint32_t kinds, const QString& pathIn)
         if (!(kinds & PlugInKindTraits::For(kind).mask))
             continue;
         PlugIn* p = CreatePlugInOfKind(this, kind, showOwnFormat_);
+        if (kind == PlugInKind::Decoder)
+            static_cast<ID_PlugIn*>(p)->SetIsolated(IsIsolatedDecoder(fileName));
         p->SetPath(path);
         p->SetFileSize(size);
         p->SetFileTime(time);
@@ -431,6 +439,53 @@ void CPlugInManager::SaveAllInfoToCache(std::uint32_t mask)
     flushCacheKeys();
 }
 
+bool CPlugInManager::IsIsolatedDecoder(const QString& fileName) const
+{
+    if (fileName.compare(QLatin1String(kRawDecoderFileName), Qt::CaseInsensitive) == 0)
+        return true;
+    std::lock_guard<std::mutex> lock(isolationMutex_);
+    return isolatedNames_.contains(fileName, Qt::CaseInsensitive);
+}
+
+void CPlugInManager::RememberIsolatedDecoder(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(isolationMutex_);
+    if (isolatedNames_.contains(fileName, Qt::CaseInsensitive))
+        return;
+    // Read again first, so that another running instance's names stay.
+    DualRegistryKey key;
+    key.Open(HKEY_CURRENT_USER, FileQuarantine::KeyPath());
+    QStringList stored;
+    key.QueryMultiString(kIsolatedValue, &stored);
+    for (const QString& name : stored)
+        if (!isolatedNames_.contains(name, Qt::CaseInsensitive))
+            isolatedNames_.append(name);
+    isolatedNames_.append(fileName);
+    key.SetMultiString(kIsolatedValue, isolatedNames_);
+    key.Close();
+    for (PlugIn* p : SortedList(PlugInKind::Decoder))
+        if (p->FileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            static_cast<ID_PlugIn*>(p)->SetIsolated(true);
+}
+
+QString CPlugInManager::DecoderHelperPath() const
+{
+    {
+        std::lock_guard<std::mutex> lock(isolationMutex_);
+        if (!helperPath_.isEmpty())
+            return helperPath_;
+    }
+    return platform::programFolder() + u'/' + QLatin1String(isolation::kHelperFileName);
+}
+
+void CPlugInManager::SetDecoderHelperPathForTests(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(isolationMutex_);
+    helperPath_ = path;
+}
+
 std::uint32_t CPlugInManager::GetFormatIdForPath(const QString& path) const
 {
     const QString extension = extensionOf(path);
@@ -443,6 +498,17 @@ namespace {
 bool takesPart(const PlugIn* p)
 {
     return p->IsEnabled() && p->HasInfo();
+}
+
+bool isCameraRaw(const ImageOpenRecord& request)
+{
+    std::uint64_t size = request.data ? request.dataSize : 0;
+    if (size && request.readBytes) {
+        std::uint64_t available = 0;
+        request.readBytes(request.source, size, &available, nullptr);
+        size = std::min(size, available);
+    }
+    return IsCameraRawTiff(request.data, size);
 }
 } // namespace
 
@@ -499,7 +565,10 @@ ID_PlugIn* CPlugInManager::OpenImage(const ImageOpenRecord& request, ID_PlugIn* 
     const QString name = request.name ? QString::fromUtf16(request.name) : QString();
     const QString extension = request.name ? extensionOf(name) : QString();
     const std::vector<PlugIn*> decoders = SortedList(PlugInKind::Decoder);
-    if (extension.contains(QStringLiteral("tif"), Qt::CaseInsensitive)) {
+    // A TIFF-named file is the TIFF decoder's, unless its bytes are a camera
+    // raw in TIFF form (a DNG, a raw maker's directories): then the raw
+    // decoder is asked first.  Other bytes never reach it by this name.
+    if (extension.contains(QStringLiteral("tif"), Qt::CaseInsensitive) && isCameraRaw(request)) {
         hint = nullptr;
         for (PlugIn* p : decoders) {
             if (!takesPart(p))

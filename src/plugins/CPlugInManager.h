@@ -8,7 +8,9 @@
 #include "plugins/STable.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,6 +100,18 @@ public:
     QString MakerName() const { return makerName_; }
     FileQuarantine& Quarantine() { return quarantine_; }
     DecodeJournal& Journal() { return journal_; }
+
+    // Decoders whose image calls run in a helper process: the raw decoder
+    // always, and every decoder that has faulted once (kept beside the
+    // quarantined files, value "isolateddecoders", so that it stays isolated
+    // in later runs).
+    bool IsIsolatedDecoder(const QString& fileName) const;
+    void RememberIsolatedDecoder(const QString& fileName);
+    // The helper program beside the programs, and how long it may take over
+    // one call before it is killed.
+    QString DecoderHelperPath() const;
+    int IsolatedCallTimeoutMs() const { return isolatedTimeoutMs_.load(); }
+    static constexpr int kIsolatedCallTimeoutMs = 30000;
     // The cache key of a kind (valid after Init).
     DualRegistryKey& CacheKey(PlugInKind kind) { return *cacheKeys_[size_t(kind)]; }
     std::mutex& CacheMutex() { return cacheMutex_; }
@@ -107,6 +121,8 @@ public:
     void SetIgnoreFileExtensionForTests(bool on) { initBlock_.ignoreFileExtension = on ? 1 : 0; }
     void SetQuietForTests(bool on) { initBlock_.quiet = on ? 1 : 0; }
     void SetQuarantineWithoutAskingForTests(int value) { initBlock_.quarantineWithoutAsking = value; }
+    void SetIsolatedCallTimeoutForTests(int ms) { isolatedTimeoutMs_.store(ms); }
+    void SetDecoderHelperPathForTests(const QString& path);
 
 private:
     template <typename T>
@@ -141,6 +157,11 @@ private:
 
     FileQuarantine quarantine_;
     DecodeJournal journal_;
+
+    mutable std::mutex isolationMutex_; // guards isolatedNames_ and helperPath_
+    QStringList isolatedNames_;         // file names of decoders that faulted
+    QString helperPath_;                // empty: the one beside the programs
+    std::atomic<int> isolatedTimeoutMs_{kIsolatedCallTimeoutMs};
 };
 
 // The HostCheckCallback of the init block: a checksum of the text keyed by

@@ -16,7 +16,7 @@ QStringList newest(const QStringList& list)
 }
 } // namespace
 
-void FileQuarantine::Init()
+std::vector<DecodeJournal::Entry> FileQuarantine::Init()
 {
     DualRegistryKey key;
     key.Open(HKEY_CURRENT_USER, KeyPath());
@@ -31,11 +31,13 @@ void FileQuarantine::Init()
         shutDown_ = false;
     }
     // Files that were open in a decoder when an earlier run ended abruptly.
-    for (const DecodeJournal::Entry& e : DecodeJournal::Recover()) {
+    std::vector<DecodeJournal::Entry> recovered = DecodeJournal::Recover();
+    for (const DecodeJournal::Entry& e : recovered) {
         platform::trace(QStringLiteral("PIM: %1 was being decoded by %2 when the program ended; quarantined")
                             .arg(e.path, e.plugIn));
         Add(e.path, true);
     }
+    return recovered;
 }
 
 bool FileQuarantine::IsEnabled() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/DecodeJournal.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,8 +21,10 @@ public:
 
     static QString KeyPath() { return QStringLiteral("Software\\Kerbo Systems\\PlugIns\\V2\\Quarantine"); }
 
-    // Reads "enable" and "quarantinedfiles".
-    void Init();
+    // Reads "enable" and "quarantinedfiles", and quarantines the files the
+    // decode journal names (a run that ended while decoding them); gives
+    // those entries back.
+    std::vector<DecodeJournal::Entry> Init();
     bool IsEnabled() const;
 
     // Adds a file's path (and writes the list back).  When asking, the question

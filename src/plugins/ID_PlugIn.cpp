@@ -2,20 +2,30 @@
 #include "platform/Trace.h"
 
 #include "plugins/CPlugInManager.h"
+#include "plugins/IsolatedDecoderSession.h"
 
 #include <cstring>
+
+namespace {
+// The handles of images open in a helper: never one a plug-in gives out in
+// this process (a counter or an address of user space).
+constexpr std::uint64_t kIsolatedHandleTag = std::uint64_t(0x4953) << 48;
+} // namespace
 
 ID_PlugIn::~ID_PlugIn()
 {
     {
-        // Images still open when the program ends are closed first.
+        // Images still open when the program ends are closed first; their
+        // helpers end with their sessions.
         std::map<std::uint64_t, int> open;
+        std::map<std::uint64_t, std::shared_ptr<IsolatedDecoderSession>> sessions;
         {
             std::lock_guard<std::mutex> lock(openMutex_);
             open.swap(open_);
+            sessions.swap(sessions_);
         }
         for (const auto& [handle, journalId] : open) {
-            if (IsLoaded())
+            if (IsLoaded() && !sessions.count(handle))
                 GuardedCall<IDP_CloseImageFn>(IDX_CloseImage, true, handle, handle);
             if (manager_)
                 manager_->Journal().End(journalId);
@@ -79,6 +89,89 @@ std::int32_t ID_PlugIn::callOpenImage(const ImageOpenRecord& request, std::uint6
     return r;
 }
 
+QString ID_PlugIn::LastIsolationFailure() const
+{
+    std::lock_guard<std::mutex> lock(openMutex_);
+    return isolationFailure_;
+}
+
+void ID_PlugIn::OnFaulted()
+{
+    // Once faulted, never again in this process.
+    if (!IsIsolated() && manager_)
+        manager_->RememberIsolatedDecoder(FileName());
+    SetIsolated(true);
+}
+
+std::shared_ptr<IsolatedDecoderSession> ID_PlugIn::sessionOf(std::uint64_t handle) const
+{
+    std::lock_guard<std::mutex> lock(openMutex_);
+    const auto it = sessions_.find(handle);
+    return it == sessions_.end() ? nullptr : it->second;
+}
+
+template <typename Call>
+std::int32_t ID_PlugIn::isolatedCall(std::uint64_t handle, const std::shared_ptr<IsolatedDecoderSession>& session,
+                                     Call call)
+{
+    if (!IsEnabled() || session->Failed())
+        return traits_.notAvailable;
+    ++inFlight_;
+    const std::int32_t r = call(*session);
+    --inFlight_;
+    if (!session->Failed())
+        return r;
+    const QString why = session->FailureReason();
+    {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        isolationFailure_ = why;
+    }
+    const QString path = manager_ ? manager_->Quarantine().OpenImagePath(this, handle) : QString();
+    platform::trace(QStringLiteral("PIM: %1 failed on %2: %3")
+                        .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
+    OnException(handle);
+    return traits_.notAvailable;
+}
+
+std::int32_t ID_PlugIn::openIsolated(const ImageOpenRecord& request, const QString& path, std::uint64_t* handle)
+{
+    if (!manager_)
+        return kDecoderNotAvailable;
+    QString why;
+    std::shared_ptr<IsolatedDecoderSession> session = IsolatedDecoderSession::Launch(
+        manager_->DecoderHelperPath(), Path(), *manager_->GetInitBlock(), manager_->IsolatedCallTimeoutMs(), &why);
+    if (!session) {
+        // Not the file's doing: nothing is quarantined.
+        {
+            std::lock_guard<std::mutex> lock(openMutex_);
+            isolationFailure_ = why;
+        }
+        platform::trace(QStringLiteral("PIM: %1 cannot decode %2: %3").arg(FileName(), path, why));
+        return kDecoderNotAvailable;
+    }
+    ++inFlight_;
+    const std::int32_t r = session->Open(request);
+    --inFlight_;
+    if (session->Failed()) {
+        why = session->FailureReason();
+        {
+            std::lock_guard<std::mutex> lock(openMutex_);
+            isolationFailure_ = why;
+        }
+        platform::trace(QStringLiteral("PIM: %1 failed opening %2: %3")
+                            .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
+        OnOpenException(path);
+        return kDecoderOpenFault;
+    }
+    if (r != 0)
+        return r;
+    std::lock_guard<std::mutex> lock(openMutex_);
+    *handle = kIsolatedHandleTag | nextIsolated_++;
+    sessions_[*handle] = session;
+    open_[*handle] = 0; // a crash cannot end the program: no journal entry
+    return 0;
+}
+
 std::int32_t ID_PlugIn::OpenImage(const ImageOpenRecord& request, std::uint64_t* handle)
 {
     const QString path = request.name ? QString::fromUtf16(request.name) : QString();
@@ -86,6 +179,22 @@ std::int32_t ID_PlugIn::OpenImage(const ImageOpenRecord& request, std::uint64_t*
         return kDecoderQuarantined;
     if (!IsEnabled() || (!IsLoaded() && Load() != PLR_OK))
         return kDecoderNotAvailable;
+    if (IsIsolated()) {
+        ++opening_;
+        std::uint64_t h = 0;
+        const std::int32_t r = openIsolated(request, path, &h);
+        --opening_;
+        if (r != 0) {
+            if (unloadPending_.load() && CanUnloadNow())
+                Unload();
+            return r;
+        }
+        if (manager_)
+            manager_->Quarantine().RegisterOpenImage(this, h, path);
+        if (handle)
+            *handle = h;
+        return 0;
+    }
     std::uint64_t h = 0;
     const int journalId =
         manager_ && FileQuarantine::IsFilePath(path) ? manager_->Journal().Begin(Path(), path) : 0;
@@ -123,6 +232,7 @@ std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle)
 {
     int journalId = 0;
     bool known = false;
+    std::shared_ptr<IsolatedDecoderSession> session;
     {
         std::lock_guard<std::mutex> lock(openMutex_);
         const auto it = open_.find(handle);
@@ -130,14 +240,28 @@ std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle)
             known = true;
             journalId = it->second;
         }
+        if (const auto s = sessions_.find(handle); s != sessions_.end())
+            session = s->second;
     }
     // Closing is allowed on a disabled decoder too: the plug-in frees what
     // it holds for the image before its library may go.
     std::int32_t r = kDecoderNotAvailable;
-    if (known && IsLoaded())
+    if (session) {
+        const bool failedBefore = session->Failed();
+        if (!failedBefore)
+            r = session->Close();
+        if (!failedBefore && session->Failed()) {
+            platform::trace(QStringLiteral("PIM: %1 failed closing an image: %2").arg(FileName(), session->FailureReason()));
+            OnException(handle);
+            r = kDecoderNotAvailable;
+        }
+        std::lock_guard<std::mutex> lock(openMutex_);
+        sessions_.erase(handle);
+    } else if (known && IsLoaded()) {
         r = GuardedCall<IDP_CloseImageFn>(IDX_CloseImage, true, handle, handle);
-    else if (!known)
+    } else if (!known) {
         r = -2;
+    }
     {
         std::lock_guard<std::mutex> lock(openMutex_);
         open_.erase(handle);
@@ -153,16 +277,24 @@ std::int32_t ID_PlugIn::CloseImage(std::uint64_t handle)
 
 std::int32_t ID_PlugIn::GetImageInfo(std::uint64_t handle, ImageInfoRecord* info)
 {
+    if (const auto s = sessionOf(handle))
+        return isolatedCall(handle, s, [&](IsolatedDecoderSession& d) { return d.GetImageInfo(info); });
     return GuardedCall<IDP_GetImageInfoFn>(IDX_GetImageInfo, false, handle, handle, info);
 }
 
 std::int32_t ID_PlugIn::GetPageInfo(std::uint64_t handle, std::uint32_t page, PageInfoRecord* info)
 {
+    if (const auto s = sessionOf(handle))
+        return isolatedCall(handle, s, [&](IsolatedDecoderSession& d) { return d.GetPageInfo(page, info); });
     return GuardedCall<IDP_GetPageInfoFn>(IDX_GetPageInfo, false, handle, handle, page, info);
 }
 
 std::int32_t ID_PlugIn::IsAutoRotated(std::uint64_t handle)
 {
+    if (const auto s = sessionOf(handle)) {
+        const std::int32_t r = isolatedCall(handle, s, [](IsolatedDecoderSession& d) { return d.IsAutoRotated(); });
+        return r == kDecoderExportMissing ? -1 : r;
+    }
     if (!EntryPoint(IDX_IsAutoRotated) && (IsLoaded() || !IsEnabled()))
         return -1;
     const std::int32_t r = GuardedCall<IDP_IsAutoRotatedFn>(IDX_IsAutoRotated, false, handle, handle);
@@ -171,22 +303,30 @@ std::int32_t ID_PlugIn::IsAutoRotated(std::uint64_t handle)
 
 std::int32_t ID_PlugIn::PageDecode(std::uint64_t handle, const PageDecodeRequest* request, PageDecodeResult* result)
 {
+    if (const auto s = sessionOf(handle))
+        return isolatedCall(handle, s, [&](IsolatedDecoderSession& d) { return d.PageDecode(request, result); });
     return GuardedCall<IDP_PageDecodeFn>(IDX_PageDecode, false, handle, handle, request, result);
 }
 
 std::int32_t ID_PlugIn::PageDecodeStart(std::uint64_t handle, const PageDecodeRequest* request,
                                         DecodeStreamInfo* stream)
 {
+    if (const auto s = sessionOf(handle))
+        return isolatedCall(handle, s, [&](IsolatedDecoderSession& d) { return d.PageDecodeStart(request, stream); });
     return GuardedCall<IDP_PageDecodeStartFn>(IDX_PageDecodeStart, false, handle, handle, request, stream);
 }
 
 std::int32_t ID_PlugIn::PageDecodeStep(std::uint64_t handle, DecodeStepRecord* step)
 {
+    if (const auto s = sessionOf(handle))
+        return isolatedCall(handle, s, [&](IsolatedDecoderSession& d) { return d.PageDecodeStep(step); });
     return GuardedCall<IDP_PageDecodeStepFn>(IDX_PageDecodeStep, false, handle, handle, step);
 }
 
 std::int32_t ID_PlugIn::PageDecodeStop(std::uint64_t handle)
 {
+    if (const auto s = sessionOf(handle))
+        return isolatedCall(handle, s, [](IsolatedDecoderSession& d) { return d.PageDecodeStop(); });
     return GuardedCall<IDP_PageDecodeStopFn>(IDX_PageDecodeStop, false, handle, handle);
 }
 

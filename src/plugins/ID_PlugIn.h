@@ -3,6 +3,9 @@
 #include "plugins/PlugIn.h"
 
 #include <map>
+#include <memory>
+
+class IsolatedDecoderSession;
 
 // Indexes of the decoder entries in bind order.
 enum ID_Export {
@@ -32,6 +35,11 @@ constexpr std::int32_t kDecoderExportMissing = -4;
 // loaded (an unload asked for meanwhile waits for the last close), and the
 // decode journal names the file, so that a crash inside the decoder leads to
 // the file's quarantine on the next start.
+//
+// An isolated decoder (the raw decoder, and any decoder that has faulted)
+// opens each image in a helper process of its own (IsolatedDecoderSession):
+// a crash or a hang there fails the call, quarantines the file and leaves
+// the program running.
 class ID_PlugIn : public PlugIn {
 public:
     explicit ID_PlugIn(CPlugInManager* manager) : PlugIn(manager, PlugInKind::Decoder) {}
@@ -49,14 +57,29 @@ public:
 
     int OpenImageCount() const;
 
+    bool IsIsolated() const { return isolated_.load(); }
+    void SetIsolated(bool on) { isolated_.store(on); }
+    // Why the last isolated call failed (empty when none has).
+    QString LastIsolationFailure() const;
+
 protected:
     std::int32_t ReadPlugInInfo() override;
     bool CanUnloadNow() const override;
+    void OnFaulted() override;
 
 private:
     std::int32_t callOpenImage(const ImageOpenRecord& request, std::uint64_t* handle, bool* faulted);
+    std::int32_t openIsolated(const ImageOpenRecord& request, const QString& path, std::uint64_t* handle);
+    std::shared_ptr<IsolatedDecoderSession> sessionOf(std::uint64_t handle) const;
+    // A call on an isolated image; a failure of its helper takes the fault path once.
+    template <typename Call>
+    std::int32_t isolatedCall(std::uint64_t handle, const std::shared_ptr<IsolatedDecoderSession>& session, Call call);
 
-    mutable std::mutex openMutex_;         // guards open_
+    mutable std::mutex openMutex_;         // guards open_, sessions_, nextIsolated_ and isolationFailure_
     std::map<std::uint64_t, int> open_;    // open image handle to its journal id (0: none)
+    std::map<std::uint64_t, std::shared_ptr<IsolatedDecoderSession>> sessions_; // the isolated ones among them
+    std::uint64_t nextIsolated_ = 1;
+    QString isolationFailure_;
     std::atomic<int> opening_{0};          // opens in progress
+    std::atomic<bool> isolated_{false};
 };

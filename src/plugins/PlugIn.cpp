@@ -412,6 +412,7 @@ void PlugIn::OnException(std::uint64_t imageHandle)
             actions = 0;
     }
     ApplyErrorActions(actions);
+    OnFaulted();
 }
 
 void PlugIn::OnOpenException(const QString& path)
@@ -423,6 +424,7 @@ void PlugIn::OnOpenException(const QString& path)
     if (!path.isEmpty() && manager_ && manager_->Quarantine().Add(path, manager_->QuarantineWithoutAsking() != 0))
         actions = 0;
     ApplyErrorActions(actions);
+    OnFaulted();
 }
 
 void PlugIn::ApplyErrorActions(std::int32_t actions)

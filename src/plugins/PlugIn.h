@@ -69,7 +69,8 @@ constexpr int kExportGetInfo = 2;
 // library while a call into it is running.  A C++ exception escaping a
 // plug-in is caught and runs the fault path; a hardware fault cannot be
 // resumed from in the same process, so it is left to the decode journal
-// (DecodeJournal) to quarantine the file on the next start.
+// (DecodeJournal) to quarantine the file on the next start.  Decoders that
+// may fault so run their image calls in a helper process (ID_PlugIn).
 class PlugIn {
 public:
     PlugIn(CPlugInManager* manager, PlugInKind kind);
@@ -135,6 +136,8 @@ protected:
     void SetInfo(std::shared_ptr<PlugInInfoCopy> info);
     // May the library go now?  Decoders say no while images are open.
     virtual bool CanUnloadNow() const { return true; }
+    // After the fault path ran (decoders isolate themselves from then on).
+    virtual void OnFaulted() {}
     void FreeLibrary();
 
     CPlugInManager* manager_;

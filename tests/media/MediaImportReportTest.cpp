@@ -3,6 +3,8 @@
 #include "media/CMediaBinManager.h"
 #include "media/CVideoMediaItem.h"
 #include "media/MediaImportReport.h"
+#include "media/MediaServices.h"
+#include "plugins/CPlugInManager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +80,28 @@ TEST_F(MediaImportReasons, EachRefusedFileCarriesItsReason)
     }
     EXPECT_TRUE(message.startsWith("Cannot load one or more media files")) << message.toStdString();
     EXPECT_TRUE(report.notTaken.isEmpty());
+    manager->StopWorkers();
+}
+
+// A picture that made its decoder fail (in a helper, or in an earlier run
+// that it ended) is quarantined: the import says so rather than that it
+// cannot be read, and the other files are taken.
+TEST_F(MediaImportReasons, AQuarantinedPictureIsSaidToHaveMadeItsDecoderFail)
+{
+    const QString copy = at("crashed.png");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(Media().png, copy));
+    ASSERT_TRUE(MediaServices::PlugIns()->Quarantine().Add(copy, true));
+    auto manager = std::make_shared<CMediaBinManager>();
+    QStringList failed;
+    MediaImportReport report;
+    EXPECT_TRUE(manager->ImportFiles({copy, Media().png}, &failed, 0, &report));
+    EXPECT_EQ(manager->Count(), 1);
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].failure, MediaFailure::PictureQuarantined);
+    EXPECT_TRUE(MediaImportMessage(report).contains(
+        "crashed.png: made the picture decoder fail and is no longer opened (quarantined)"))
+        << MediaImportMessage(report).toStdString();
     manager->StopWorkers();
 }
 

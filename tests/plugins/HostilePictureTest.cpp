@@ -274,6 +274,60 @@ QByteArray hostileHeic(const QString& scratch)
 
 } // namespace
 
+// A WebP's canvas is made only once libwebp has read the bitstream's
+// headers (and, lossy, only as large as its first partition can cover):
+// a 33-byte file declaring 16384 x 16384 is refused when it is opened,
+// before a gigabyte is asked for.  Large pictures that do code their
+// size still open.
+TEST(HostilePictures, AWebpIsRefusedBeforeItsCanvasUnlessItsHeadersRead)
+{
+    OurPlugIns host;
+    Table<ID_PlugIn> decoders;
+    host.manager->GetDecoderPlugIns(decoders);
+    ID_PlugIn* standard = nullptr;
+    for (int i = 0; i < decoders.Count(); ++i)
+        if (decoders.At(i)->FileName() == QLatin1String(kStandardDecoderFileName))
+            standard = decoders.At(i);
+    ASSERT_NE(standard, nullptr);
+    // RIFF, a VP8L chunk: signature, 16384 x 16384 with alpha, and 8 bytes.
+    QByteArray tiny("RIFF\0\0\0\0WEBPVP8L\x0d\0\0\0\x2f", 21);
+    put32le(tiny, 4, 25);
+    QByteArray dims(4, '\0');
+    put32le(dims, 0, 16383u | (16383u << 14) | (1u << 28));
+    tiny += dims + QByteArray(8, '\x42');
+    ASSERT_EQ(tiny.size(), 33);
+
+    const QString flatPath = host.home.file("flat.webp");
+    QImage flatImage(2048, 2048, QImage::Format_ARGB32);
+    flatImage.fill(qRgba(10, 200, 30, 255));
+    ASSERT_TRUE(fixtures::writeWebpLossless(flatPath, flatImage));
+    QFile flatFile(flatPath);
+    ASSERT_TRUE(flatFile.open(QIODevice::ReadOnly));
+    const QByteArray flat = flatFile.readAll();
+    ASSERT_LT(flat.size(), 4096); // millions of pixels from a few bytes
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+    };
+    for (const Case& c : {Case{"33 bytes declaring 16384 x 16384", tiny, false},
+                          Case{"a lossy frame header over 20 bytes", hostileLossyWebp(), false},
+                          Case{"a flat 2048 x 2048 lossless picture", flat, true}}) {
+        ImageOpenRecord request{};
+        request.data = reinterpret_cast<const std::uint8_t*>(c.bytes.constData());
+        request.dataSize = std::uint64_t(c.bytes.size());
+        std::uint64_t handle = 0;
+        const std::int32_t r = standard->OpenImage(request, &handle);
+        EXPECT_EQ(r == 0, c.opens) << c.what << ": " << r;
+        if (r == 0)
+            standard->CloseImage(handle);
+    }
+    pimage::CDIBRef dib;
+    ASSERT_TRUE(LoadImageFile(flatPath, &dib, host.manager.get()));
+    EXPECT_EQ(dibPixel(dib, 2047, 2047), qRgb(10, 200, 30));
+}
+
 TEST(HostilePictures, HeadersDeclaringHugeCanvasesFailWithoutTheMemory)
 {
     OurPlugIns host;

@@ -194,6 +194,8 @@ TEST(DecodeJournal, CrashInsideADecoderQuarantinesTheFileOnTheNextStart)
     EXPECT_TRUE(DecodeJournal::Recover().empty());
     pimage::CDIBRef dib;
     EXPECT_FALSE(LoadImageFile(crashing, &dib, host.manager.get()));
+    // The decoder that crashed the program now works where it cannot.
+    EXPECT_TRUE(host.Decoder()->IsIsolated());
 }
 
 TEST(DecodeJournal, OwnEntriesAreClearedAndNeverRecovered)

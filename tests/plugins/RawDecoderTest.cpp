@@ -283,6 +283,89 @@ TEST(RawDecoder, DamagedFilesAreRefusedWithoutACrash)
     EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
 }
 
+// A strip holding fewer bytes than the declared size needs would be read on
+// into the directory after it, every row shifted: such a file is refused.
+// A strip holding more than is needed is read as far as the size says.
+TEST(RawDecoder, AStripShorterThanItsDeclaredSizeIsRefused)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    struct Case {
+        int declaredWidth, declaredHeight; // over a 96 x 64 strip
+        bool opens;
+    };
+    for (const Case c : {Case{97, 65, false}, Case{97, 64, false}, Case{96, 65, false}, Case{96, 64, true},
+                         Case{94, 64, true}}) {
+        DngFixture f = BayerPatchFixture(96, 64, 8);
+        f.declaredWidth = c.declaredWidth;
+        f.declaredHeight = c.declaredHeight;
+        RawOpen open(raw, DngBytes(f));
+        EXPECT_EQ(open.openResult == 0, c.opens) << c.declaredWidth << "x" << c.declaredHeight;
+        if (open.openResult != 0)
+            continue;
+        CDIBRef image;
+        const RawInfoBlock* info = nullptr;
+        ASSERT_EQ(open.Decode(&image, &info), 0);
+        ASSERT_FALSE(image.IsEmpty());
+        EXPECT_EQ(image->GetWidth(), c.declaredWidth);
+        // Row 40, column 50 (a red site) holds what the file stores there.
+        const std::size_t at = std::size_t(40) * std::size_t(c.declaredWidth) + 50;
+        EXPECT_EQ(sampleAt(image, 50, 40, 0), f.mosaic[at] - f.black) << c.declaredWidth;
+    }
+    // Through the host, the short one is a failed load.
+    DngFixture f = BayerPatchFixture(96, 64, 8);
+    f.declaredWidth = 97;
+    f.declaredHeight = 65;
+    const QString path = host.home.file("short.dng");
+    ASSERT_TRUE(WriteDng(path, f));
+    CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+}
+
+// 64 bytes of a damaged TIFF, a fuzzer's input for LibRaw.
+const unsigned char kDamaged64[64] = {
+    0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x04, 0x00, 0x15, 0x01, 0x03, 0x00, 0x0c, 0x05,
+    0x04, 0x0a, 0x08, 0x24, 0x05, 0x4c, 0x34, 0xc6, 0x0a, 0x00, 0x0d, 0x03, 0x0b, 0x0d, 0x0c, 0x0f,
+    0x7c, 0x2c, 0x05, 0xa0, 0x03, 0x00, 0x0f, 0x02, 0x0b, 0x1b, 0x67, 0x00, 0x00, 0x01, 0x8d, 0xc6,
+    0x08, 0x00, 0x94, 0x05, 0x0f, 0x20, 0xe0, 0x04, 0x07, 0x64, 0x06, 0x0e, 0x00, 0x09, 0x03, 0x0f,
+};
+
+// The road every picture user of the editor takes (a media item's probe, a
+// load for the timeline): a 64-byte damaged file under a raw's name fails
+// there, in the raw decoder's helper, and the program goes on to load the
+// next picture.  Under a TIFF's name the same bytes never reach the raw
+// decoder: they are no raw.
+TEST(RawDecoder, ADamaged64ByteFileFailsInTheHelperAndTheProgramGoesOn)
+{
+    OurPlugIns host;
+    ID_PlugIn* raw = host.RawDecoder();
+    ASSERT_NE(raw, nullptr);
+    ASSERT_TRUE(raw->IsIsolated());
+    const QByteArray bytes(reinterpret_cast<const char*>(kDamaged64), 64);
+    const QString good = host.home.file("good.dng");
+    ASSERT_TRUE(WriteDng(good, BayerPatchFixture(32, 24, 8)));
+    for (const char* name : {"damaged.dng", "damaged.nef", "damaged.cr2", "damaged.tif", "damaged.TIFF"}) {
+        const QString path = host.home.file(QString::fromLatin1(name));
+        ASSERT_TRUE(writeTestFile(path, bytes));
+        IImage probe(path, 0, host.manager.get());
+        EXPECT_LE(probe.GetPageWidth(-1), 0) << name;
+        CDIBRef dib;
+        EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get())) << name;
+        EXPECT_TRUE(LoadImageFile(good, &dib, host.manager.get())) << name;
+        EXPECT_EQ(dib->GetWidth(), 32) << name;
+    }
+    EXPECT_EQ(raw->OpenImageCount(), 0);
+
+    // Which names ask the raw decoder shows with a helper that cannot start.
+    host.manager->SetDecoderHelperPathForTests(host.home.file("no-helper"));
+    for (const char* name : {"damaged.tif", "damaged.TIFF", "damaged.dng"}) {
+        CDIBRef dib;
+        EXPECT_FALSE(LoadImageFile(host.home.file(QString::fromLatin1(name)), &dib, host.manager.get()));
+        EXPECT_EQ(raw->LastIsolationFailure().contains("cannot be started"), QByteArray(name).endsWith("dng")) << name;
+    }
+}
+
 TEST(OpcodeList, ReadsTheWarpAndRefusesMalformedLists)
 {
     develop::DngWarpRectilinear warp;

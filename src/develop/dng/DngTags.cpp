@@ -1,5 +1,7 @@
 #include "develop/dng/DngTags.h"
 
+#include "develop/dng/TiffBytes.h"
+
 #include <cstring>
 #include <vector>
 
@@ -22,56 +24,61 @@ double beDouble(const std::uint8_t* p)
     return v;
 }
 
-// A TIFF file in memory, either byte order, every read bounds-checked.
-class TiffBytes {
-public:
-    TiffBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Header(std::uint32_t* ifd0)
-    {
-        if (size_ < 8)
-            return false;
-        if (data_[0] == 'I' && data_[1] == 'I')
-            little_ = true;
-        else if (data_[0] == 'M' && data_[1] == 'M')
-            little_ = false;
-        else
-            return false;
-        if (U16(2) != 42)
-            return false;
-        *ifd0 = U32(4);
-        return true;
-    }
-    bool Has(std::uint64_t offset, std::uint64_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
-    std::uint16_t U16(std::size_t o) const
-    {
-        return little_ ? std::uint16_t(data_[o] | data_[o + 1] << 8) : std::uint16_t(data_[o] << 8 | data_[o + 1]);
-    }
-    std::uint32_t U32(std::size_t o) const
-    {
-        return little_ ? std::uint32_t(data_[o]) | std::uint32_t(data_[o + 1]) << 8 |
-                             std::uint32_t(data_[o + 2]) << 16 | std::uint32_t(data_[o + 3]) << 24
-                       : be32(data_ + o);
-    }
-    const std::uint8_t* At(std::size_t o) const { return data_ + o; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    bool little_ = true;
-};
-
 constexpr int kMaxIfds = 64;
 constexpr int kMaxEntries = 4096;
 
-std::size_t typeSize(std::uint16_t type)
+// The fields of a directory that say where its picture's bytes are.
+struct PictureFields {
+    std::uint32_t subfileType = 0;
+    std::uint32_t width = 0, height = 0, bits = 0, samples = 1, compression = 1, photometric = 0;
+    std::uint32_t tileWidth = 0, tileLength = 0;
+    std::size_t offsets = 0, counts = 0; // entry positions of the strip or tile arrays, 0 none
+};
+
+// The values of a short or long array entry, by index; false past its end.
+bool arrayValue(const TiffBytes& tiff, std::size_t entry, std::uint32_t index, std::uint32_t* value)
 {
-    switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    const std::uint16_t type = tiff.U16(entry + 2);
+    const std::uint32_t n = tiff.U32(entry + 4);
+    const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : 0;
+    if (unit == 0 || index >= n)
+        return false;
+    const std::uint64_t at = std::uint64_t(n) * unit <= 4 ? entry + 8 : tiff.U32(entry + 8);
+    if (!tiff.Has(at + std::uint64_t(index) * unit, unit))
+        return false;
+    *value = unit == 2 ? tiff.U16(std::size_t(at) + 2 * index) : tiff.U32(std::size_t(at) + 4 * index);
+    return true;
+}
+
+// Whether a raw picture's strips or tiles lie inside the file and, when
+// stored uncompressed, hold every row its declared size needs: a picture
+// cut short would be read on past its data, every row shifted.
+bool rawDataFits(const TiffBytes& tiff, const PictureFields& f)
+{
+    if (!f.offsets || !f.counts || f.width == 0 || f.height == 0)
+        return false;
+    const std::uint32_t pieces = tiff.U32(f.offsets + 4);
+    if (pieces == 0 || pieces != tiff.U32(f.counts + 4) || pieces > (1u << 20))
+        return false;
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        std::uint32_t at = 0, bytes = 0;
+        if (!arrayValue(tiff, f.offsets, i, &at) || !arrayValue(tiff, f.counts, i, &bytes) || !tiff.Has(at, bytes))
+            return false;
+        total += bytes;
     }
+    if (f.compression != 1)
+        return true; // a compressed picture's size shows only when it is decoded
+    const std::uint64_t bitsPerPixel = std::uint64_t(f.bits) * f.samples;
+    std::uint64_t needed;
+    if (f.tileWidth && f.tileLength) {
+        const std::uint64_t across = (f.width + std::uint64_t(f.tileWidth) - 1) / f.tileWidth;
+        const std::uint64_t down = (f.height + std::uint64_t(f.tileLength) - 1) / f.tileLength;
+        needed = across * down * ((f.tileWidth * bitsPerPixel + 7) / 8) * f.tileLength;
+    } else {
+        needed = ((f.width * bitsPerPixel + 7) / 8) * f.height;
+    }
+    return total >= needed;
 }
 
 struct Walker {
@@ -80,6 +87,26 @@ struct Walker {
     DngExtraTags* out;
     int visited = 0;
     bool broken = false;
+
+    void pictureField(std::size_t e, std::uint16_t tag, PictureFields* f) const
+    {
+        std::uint32_t v = 0;
+        const bool has = arrayValue(tiff, e, 0, &v);
+        switch (tag) {
+        case 254: f->subfileType = has ? v : 0; break;
+        case 256: f->width = has ? v : 0; break;
+        case 257: f->height = has ? v : 0; break;
+        case 258: f->bits = has ? v : 0; break;
+        case 259: f->compression = has ? v : 0; break;
+        case 262: f->photometric = has ? v : 0; break;
+        case 277: f->samples = has ? v : 0; break;
+        case 322: f->tileWidth = has ? v : 0; break;
+        case 323: f->tileLength = has ? v : 0; break;
+        case 273: case 324: f->offsets = e; break;
+        case 279: case 325: f->counts = e; break;
+        default: break;
+        }
+    }
 
     void ifd(std::uint32_t offset, int depth, bool isSub)
     {
@@ -95,12 +122,14 @@ struct Walker {
             return;
         }
         std::vector<std::uint32_t> subs;
+        PictureFields picture;
         for (int i = 0; i < count && !broken; ++i) {
             const std::size_t e = offset + 2 + std::size_t(i) * 12;
             const std::uint16_t tag = tiff.U16(e);
             const std::uint16_t type = tiff.U16(e + 2);
             const std::uint32_t n = tiff.U32(e + 4);
-            const std::size_t unit = typeSize(type);
+            pictureField(e, tag, &picture);
+            const std::size_t unit = TiffTypeSize(type);
             if (unit == 0)
                 continue;
             const std::uint64_t bytes = std::uint64_t(n) * unit;
@@ -138,6 +167,10 @@ struct Walker {
                 out->ReductionRows[k] = 3;
             }
         }
+        // The sensor's picture (CFA or linear raw, the full-size one).
+        const bool raw = picture.photometric == 32803 || picture.photometric == 34892;
+        if (!broken && raw && picture.subfileType == 0 && !rawDataFits(tiff, picture))
+            out->RawDataShort = true;
         for (std::uint32_t s : subs)
             ifd(s, depth + 1, true);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the DNG tags hold beyond what the raw library gives us: the
-// reduction matrices and the rectilinear warp of the third opcode list.
+// reduction matrices, the rectilinear warp of the third opcode list, and
+// whether the raw picture's data is all there.
 // Self-contained (no Qt, no library), so our raw decoder plug-in builds the
 // same code into itself.
 
@@ -32,6 +33,9 @@ struct DngExtraTags {
     DngWarpRectilinear Warp;
     int ReductionRows[2] = {0, 0}; // matrices present: their row count (3), 0 none
     double Reduction[2][3][4] = {};
+    // The raw picture's strips or tiles lie past the end of the file, or
+    // (stored uncompressed) hold fewer bytes than its declared size needs.
+    bool RawDataShort = false;
 };
 // False when the TIFF structure is broken or the opcode list malformed;
 // a file without these tags gives true with nothing set.

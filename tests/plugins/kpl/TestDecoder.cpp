@@ -1,15 +1,18 @@
 // A decoder plug-in for the host's tests.  Its format "KTST": the magic,
 // a mode byte, 16-bit width and height, then rows of BGR bytes.  Mode 'T'
-// throws from the page decode, mode 'A' aborts the process there, mode 'O'
-// throws from the open.
+// throws from the page decode, mode 'A' aborts the process there, 'S'
+// faults (SIGSEGV) there and 'H' never returns from it; mode 'O' throws from
+// the open and 'X' faults there.
 #include "plugins/PlugInAbi.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 #define KPL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -49,6 +52,8 @@ std::int32_t open(const std::uint8_t* data, std::uint64_t size, std::uint64_t* h
     image.mode = char(data[4]);
     if (image.mode == 'O')
         throw std::runtime_error("broken header");
+    if (image.mode == 'X')
+        std::raise(SIGSEGV);
     image.width = data[5] | (data[6] << 8);
     image.height = data[7] | (data[8] << 8);
     image.pixels = data + 9;
@@ -175,6 +180,10 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
         throw std::runtime_error("broken picture");
     if (image.mode == 'A')
         std::abort();
+    if (image.mode == 'S')
+        std::raise(SIGSEGV);
+    while (image.mode == 'H')
+        ::pause();
     const std::size_t stride = (std::size_t(image.width) * 3 + 3) & ~std::size_t(3);
     const std::size_t size = 40 + stride * std::size_t(image.height);
     auto* block = static_cast<std::uint8_t*>(std::calloc(1, size));

@@ -195,7 +195,9 @@ bool describe(RawImage& image, std::int32_t* error)
     // What LibRaw does not read: the reduction matrices and the lens warp.
     if (d.idata.dng_version) {
         develop::DngExtraTags extra;
-        if (!develop::ReadDngExtraTags(image.data, image.size, planes, &extra)) {
+        // A picture whose data is cut short is refused, not read on into
+        // whatever follows it.
+        if (!develop::ReadDngExtraTags(image.data, image.size, planes, &extra) || extra.RawDataShort) {
             *error = kErrCorrupt;
             return false;
         }

@@ -72,6 +72,44 @@ bool codedDataPresent(Bytes bytes)
     return false;
 }
 
+// The most pixels a lossy picture's first partition can code: every
+// macroblock codes its modes there, with the fixed probabilities of a key
+// frame, at half a bit or more each.  No bound for a lossless one (a code of
+// one symbol costs no bits): 0.
+std::int64_t mostLossyPixels(Bytes bytes)
+{
+    for (std::uint64_t at = 12; at + 8 <= bytes.size;) {
+        const std::uint8_t* chunk = bytes.data + at;
+        const std::uint64_t size = le32(chunk + 4);
+        if (std::memcmp(chunk, "VP8 ", 4) == 0 && size >= 10 && size <= bytes.size - at - 8) {
+            const std::uint32_t tag = std::uint32_t(chunk[8]) | (std::uint32_t(chunk[9]) << 8) | (std::uint32_t(chunk[10]) << 16);
+            return std::int64_t(tag >> 5) * 16 * 256;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+// libwebp's own reading of the bitstream's headers (a lossy frame's and its
+// partitions, a lossless picture's transforms and codes), which it does
+// before it makes the output: asked to decode into a buffer far too small,
+// it fails on that buffer only when the headers read.
+bool headersRead(Bytes bytes)
+{
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return false;
+    std::uint8_t none[4] = {};
+    config.output.colorspace = MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = none;
+    config.output.u.RGBA.stride = 4;
+    config.output.u.RGBA.size = sizeof none;
+    const VP8StatusCode status = WebPDecode(bytes.data, std::size_t(bytes.size), &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_INVALID_PARAM;
+}
+
 } // namespace
 
 std::unique_ptr<Document> OpenWebp(Bytes bytes)
@@ -81,6 +119,11 @@ std::unique_ptr<Document> OpenWebp(Bytes bytes)
     WebPBitstreamFeatures f;
     if (WebPGetFeatures(bytes.data, bytes.size, &f) != VP8_STATUS_OK || !SizeIsSane(f.width, f.height) ||
         f.has_animation || !codedDataPresent(bytes))
+        return nullptr;
+    // The canvas is made only for headers that read, and for a lossy
+    // picture only as large as its modes can cover.
+    const std::int64_t lossy = mostLossyPixels(bytes);
+    if ((f.format == 1 && !CanvasHeldBy(f.width, f.height, lossy)) || !headersRead(bytes))
         return nullptr;
     return std::make_unique<WebpDocument>(bytes, f);
 }

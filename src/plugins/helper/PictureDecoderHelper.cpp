@@ -1,0 +1,347 @@
+// The picture decoder helper: runs one decoder plug-in on one image for the
+// editor, answering its requests one by one (IsolatedDecoderProtocol.h).
+// Whatever the plug-in does to this process ends here: the editor sees the
+// socket close, or its time bound pass, and refuses the file.
+#include "plugins/IsolatedDecoderProtocol.h"
+#include "plugins/PlugInHostCheck.h"
+#include "plugins/RawInfoBlock.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace isolation;
+
+namespace {
+
+// A plug-in's entry that threw: not a crash of this process, but as bad.
+constexpr std::int32_t kThrew = -1000;
+// The longest develop settings text taken from a plug-in, in UTF-16 units.
+constexpr std::size_t kMaxSettingsUnits = std::size_t(1) << 20;
+
+struct Entries {
+    PlugInInitFn init = nullptr;
+    IDP_OpenImageWFn openWide = nullptr;
+    IDP_OpenImageFn openNarrow = nullptr;
+    IDP_CloseImageFn close = nullptr;
+    IDP_GetImageInfoFn imageInfo = nullptr;
+    IDP_GetPageInfoFn pageInfo = nullptr;
+    IDP_IsAutoRotatedFn autoRotated = nullptr;
+    IDP_PageDecodeFn pageDecode = nullptr;
+    IDP_PageDecodeStartFn decodeStart = nullptr;
+    IDP_PageDecodeStepFn decodeStep = nullptr;
+    IDP_PageDecodeStopFn decodeStop = nullptr;
+};
+
+struct State {
+    Entries entries;
+    PlugInInitBlock block{};
+    std::uint64_t handle = 0;
+    const std::uint8_t* data = nullptr; // the file's bytes, mapped while the image is open
+    std::size_t mapped = 0;
+    std::u16string name;
+    std::string narrowName;
+    std::u16string settings;  // of the request under way
+    DecodeStreamInfo stream{}; // of the stream under way
+    void* sentPage = nullptr;  // the plug-in's block of the page just shared
+};
+
+State gState;
+
+std::uint32_t hostCheck(const char* text)
+{
+    return HostCheckAnswer(gState.block.makerName, text);
+}
+
+template <typename T>
+T entry(void* module, const char* name)
+{
+    return reinterpret_cast<T>(::dlsym(module, name));
+}
+
+bool load(const char* path)
+{
+    void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return false;
+    Entries& e = gState.entries;
+    e.init = entry<PlugInInitFn>(module, "IDP_Init");
+    e.openWide = entry<IDP_OpenImageWFn>(module, "IDP_OpenImageW");
+    e.openNarrow = entry<IDP_OpenImageFn>(module, "IDP_OpenImage");
+    e.close = entry<IDP_CloseImageFn>(module, "IDP_CloseImage");
+    e.imageInfo = entry<IDP_GetImageInfoFn>(module, "IDP_GetImageInfo");
+    e.pageInfo = entry<IDP_GetPageInfoFn>(module, "IDP_GetPageInfo");
+    e.autoRotated = entry<IDP_IsAutoRotatedFn>(module, "IDP_IsAutoRotated");
+    e.pageDecode = entry<IDP_PageDecodeFn>(module, "IDP_PageDecode");
+    e.decodeStart = entry<IDP_PageDecodeStartFn>(module, "IDP_PageDecodeStart");
+    e.decodeStep = entry<IDP_PageDecodeStepFn>(module, "IDP_PageDecodeStep");
+    e.decodeStop = entry<IDP_PageDecodeStopFn>(module, "IDP_PageDecodeStop");
+    return e.init && (e.openWide || e.openNarrow) && e.close && e.imageInfo && e.pageInfo && e.pageDecode;
+}
+
+// Calls a plug-in entry; a C++ exception out of it becomes kThrew.
+template <typename F>
+std::int32_t call(F f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return kThrew;
+    }
+}
+
+// The request with its settings text (which follows it in the payload).
+bool readRequest(const std::vector<std::uint8_t>& payload, PageDecodeRequest* request)
+{
+    std::uint32_t units = 0;
+    if (!ReadRecord(payload, 0, request, sizeof *request) || !ReadRecord(payload, sizeof *request, &units, 4) ||
+        payload.size() - sizeof *request - 4 < std::size_t(units) * 2)
+        return false;
+    gState.settings.assign(units, u'\0');
+    if (units)
+        std::memcpy(gState.settings.data(), payload.data() + sizeof *request + 4, std::size_t(units) * 2);
+    request->settings = units ? gState.settings.c_str() : nullptr;
+    return true;
+}
+
+std::int32_t open(const std::vector<std::uint8_t>& payload, int fd, std::vector<std::uint8_t>* reply)
+{
+    OpenPayload p{};
+    if (!ReadRecord(payload, 0, &p, sizeof p) ||
+        payload.size() - sizeof p < std::size_t(p.nameUnits) * 2 + std::size_t(p.nameBytes) || gState.handle)
+        return -1;
+    gState.name.assign(p.nameUnits, u'\0');
+    if (p.nameUnits)
+        std::memcpy(gState.name.data(), payload.data() + sizeof p, std::size_t(p.nameUnits) * 2);
+    gState.narrowName.assign(reinterpret_cast<const char*>(payload.data() + sizeof p + std::size_t(p.nameUnits) * 2),
+                             p.nameBytes);
+    if (p.dataSize > 0) {
+        struct stat st{};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < p.dataSize)
+            return -1;
+        void* at = ::mmap(nullptr, std::size_t(p.dataSize), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED)
+            return -1;
+        gState.data = static_cast<const std::uint8_t*>(at);
+        gState.mapped = std::size_t(p.dataSize);
+    }
+    std::uint64_t handle = 0;
+    const std::int32_t r = call([&] {
+        if (gState.entries.openWide) {
+            ImageOpenRecord request{};
+            request.flags = p.flags;
+            request.name = p.nameUnits ? gState.name.c_str() : nullptr;
+            request.data = gState.data;
+            request.dataSize = p.dataSize;
+            return gState.entries.openWide(&request, &handle);
+        }
+        ImageOpenRecordA request{};
+        request.flags = p.flags;
+        request.name = p.nameUnits ? gState.narrowName.c_str() : nullptr;
+        request.data = gState.data;
+        request.dataSize = p.dataSize;
+        return gState.entries.openNarrow(&request, &handle);
+    });
+    if (r == 0)
+        gState.handle = handle;
+    AppendRecord(reply, OpenReply{handle});
+    return r;
+}
+
+// The page's block in shared memory; -1 when it cannot be made.
+int sharePage(const void* dib, std::uint64_t size)
+{
+    const int fd = CreateSharedBlock("velmora-page", size);
+    if (fd < 0 || size == 0)
+        return fd;
+    void* at = ::mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) {
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(at, dib, std::size_t(size));
+    ::munmap(at, std::size_t(size));
+    if (!SealSize(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::int32_t pageDecode(const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>* reply, int* pageFd)
+{
+    PageDecodeRequest request{};
+    if (!readRequest(payload, &request))
+        return -1;
+    PageDecodeResult result{};
+    std::int32_t r = call([&] { return gState.entries.pageDecode(gState.handle, &request, &result); });
+    DecodedPage page{};
+    std::u16string settings;
+    if (r == 0 && result.packedDib) {
+        *pageFd = sharePage(result.packedDib, result.packedDibSize);
+        if (*pageFd < 0)
+            r = -1; // out of memory, as the plug-in's own allocation would have said
+        page.dibSize = result.packedDibSize;
+    }
+    // Freed once the answer is on its way: unmapping a large page takes a while.
+    gState.sentPage = result.packedDib;
+    page.resultFlags = result.flags;
+    if (r == 0 && (result.flags & kResultRawInfo) && result.rawInfo) {
+        const auto* block = static_cast<const RawInfoBlock*>(result.rawInfo);
+        page.rawFlags = block->flags;
+        std::memcpy(page.cameraValues, block->cameraValues, sizeof page.cameraValues);
+        if ((block->flags & kRawInfoSensor) && block->sensor)
+            page.sensor = *block->sensor;
+        else
+            page.rawFlags &= ~kRawInfoSensor;
+        if ((block->flags & kRawInfoSettings) && block->developSettings) {
+            std::size_t n = 0;
+            while (n < kMaxSettingsUnits && block->developSettings[n])
+                ++n;
+            settings.assign(block->developSettings, n);
+        }
+        page.settingsUnits = std::uint32_t(settings.size());
+    }
+    AppendRecord(reply, page);
+    Append(reply, settings.data(), settings.size() * 2);
+    return r;
+}
+
+// The bytes of one step: a row (or a column) of the stream.
+std::size_t stepBytes()
+{
+    const DecodeStreamInfo& s = gState.stream;
+    const bool columns = s.flags & (kStreamColumnsLeftToRight | kStreamColumnsRightToLeft);
+    const std::int64_t pixels = columns ? s.height : s.width;
+    if (pixels <= 0 || s.bitsPerPixel <= 0 || s.bitsPerPixel > 64)
+        return 0;
+    return std::size_t((pixels * s.bitsPerPixel + 7) / 8);
+}
+
+std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& payload, int fd,
+                   std::vector<std::uint8_t>* reply, int* replyFd)
+{
+    const Entries& e = gState.entries;
+    switch (Op(header.op)) {
+    case Op::Open:
+        return open(payload, fd, reply);
+    case Op::ImageInfo: {
+        ImageInfoRecord info{};
+        if (!ReadRecord(payload, 0, &info, sizeof info))
+            return -1;
+        const std::int32_t r = call([&] { return e.imageInfo(gState.handle, &info); });
+        if ((info.flags & kImageInfoHostBlock) && info.hostBlock)
+            std::free(info.hostBlock);
+        info.hostBlock = nullptr;
+        AppendRecord(reply, info);
+        return r;
+    }
+    case Op::PageInfo: {
+        std::uint32_t n = 0;
+        PageInfoRecord info{};
+        if (!ReadRecord(payload, 0, &n, 4) || !ReadRecord(payload, 4, &info, sizeof info))
+            return -1;
+        const std::int32_t r = call([&] { return e.pageInfo(gState.handle, n, &info); });
+        if ((info.flags & kPageHostBlock) && info.hostBlock)
+            std::free(info.hostBlock);
+        info.hostBlock = nullptr;
+        AppendRecord(reply, info);
+        return r;
+    }
+    case Op::AutoRotated:
+        return e.autoRotated ? call([&] { return e.autoRotated(gState.handle); }) : -4;
+    case Op::PageDecode:
+        return pageDecode(payload, reply, replyFd);
+    case Op::DecodeStart: {
+        PageDecodeRequest request{};
+        if (!readRequest(payload, &request))
+            return -1;
+        gState.stream = DecodeStreamInfo{};
+        const std::int32_t r =
+            e.decodeStart ? call([&] { return e.decodeStart(gState.handle, &request, &gState.stream); }) : -4;
+        AppendRecord(reply, gState.stream);
+        return r;
+    }
+    case Op::DecodeStep: {
+        DecodeStepRecord step{};
+        if (!ReadRecord(payload, 0, &step, sizeof step))
+            return -1;
+        const std::int32_t r = e.decodeStep ? call([&] { return e.decodeStep(gState.handle, &step); }) : -4;
+        const std::uint8_t* data = step.data;
+        const std::uint64_t bytes = r == 0 && data ? stepBytes() : 0;
+        step.data = nullptr;
+        AppendRecord(reply, step);
+        AppendRecord(reply, bytes);
+        Append(reply, data, std::size_t(bytes));
+        return r;
+    }
+    case Op::DecodeStop:
+        return e.decodeStop ? call([&] { return e.decodeStop(gState.handle); }) : -4;
+    case Op::Close: {
+        const std::int32_t r = gState.handle ? call([&] { return e.close(gState.handle); }) : -2;
+        gState.handle = 0;
+        return r;
+    }
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    // The helper never outlives the editor, and a crash leaves no core.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGPIPE, SIG_IGN);
+    // Nothing of the editor's but the socket.
+    ::close_range(kHelperSocket + 1, ~0u, 0);
+    const int socket = kHelperSocket;
+
+    FrameHeader header{};
+    std::vector<std::uint8_t> payload;
+    int fd = -1;
+    if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok || Op(header.op) != Op::Start ||
+        !ReadRecord(payload, 0, &gState.block, sizeof gState.block))
+        return 3;
+    gState.block.hostCheck = reinterpret_cast<std::uint64_t>(&hostCheck);
+    const std::int32_t started =
+        load(argv[1]) ? call([] { return gState.entries.init(&gState.block); }) : std::int32_t(-4);
+    if (!SendFrame(socket, Op::Start, started, nullptr, 0) || started != 0)
+        return started == kThrew ? 4 : 0;
+
+    for (;;) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok)
+            break; // the editor closed its end
+        std::vector<std::uint8_t> reply;
+        int replyFd = -1;
+        const std::int32_t r = serve(header, payload, fd, &reply, &replyFd);
+        // A plug-in that threw may have left anything behind: end here, as a crash would.
+        if (r == kThrew)
+            return 4;
+        const bool sent = SendFrame(socket, Op(header.op), r, reply, replyFd);
+        if (replyFd >= 0)
+            ::close(replyFd);
+        std::free(gState.sentPage);
+        gState.sentPage = nullptr;
+        if (!sent || Op(header.op) == Op::Close)
+            break;
+    }
+    // No destructors of the plug-in's statics: they may be what broke.
+    ::_exit(0);
+}
