@@ -100,7 +100,7 @@ bool COptions::SaveAll()
             continue;
         std::lock_guard<std::recursive_mutex> groupLock(holder->mutex());
         if (!holder->group()->Save()) {
-            platform::trace(QStringLiteral("recorder: option group %1 could not be saved").arg(i));
+            platform::traceFailure(QStringLiteral("recorder: option group %1 could not be saved").arg(i));
             ok = false;
         }
     }
