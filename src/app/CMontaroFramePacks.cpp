@@ -75,7 +75,7 @@ bool CMontaroFrame::ImportContentPackFiles(const QStringList& files)
         DeleteDirectoryTree(folder);
         QString error;
         if (!platform::extractZipArchive(taken[i], folder, &error, packZipLimits(temp)))
-            platform::trace(QStringLiteral("editor: content pack %1 not unpacked: %2").arg(taken[i], error));
+            platform::traceFailure(QStringLiteral("editor: content pack %1 not unpacked: %2").arg(taken[i], error));
         unpacked << folder;
     }
     InstallContentPacks(unpacked);

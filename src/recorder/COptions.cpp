@@ -69,7 +69,8 @@ void COptions::startGpuDetection(const OptionsHolderRef& general)
             if (auto* g = dynamic_cast<CGeneralOptions*>(holder->group()))
                 g->PublishGpuDetection(found, std::move(list));
         } catch (const std::exception& e) {
-            platform::trace(QStringLiteral("recorder: hardware detection failed: %1").arg(QString::fromUtf8(e.what())));
+            platform::traceFailure(
+                QStringLiteral("recorder: hardware detection failed: %1").arg(QString::fromUtf8(e.what())));
         }
     });
 }

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
     // The program scales its own sizes by the screen's DPI.
@@ -23,6 +25,9 @@ int main(int argc, char** argv)
     platform::ProgramLogSetup log;
     log.program = QStringLiteral("velmora-editor");
     platform::StartProgramLog(log);
+    // A file past the process's size limit fails its write, as on a full
+    // disk, and is reported so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A crashed editor's message, shown by a process of its own.
     if (IsCrashNoticeStart(QApplication::arguments()))
         return RunCrashNotice(QApplication::arguments());

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -32,6 +33,9 @@ int main(int argc, char** argv)
     platform::ProgramLogSetup log;
     log.program = QStringLiteral("velmora-recorder");
     platform::StartProgramLog(log);
+    // A file past the process's size limit fails its write, as on a full
+    // disk, and is reported so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // One recorder per user: a second start raises the first and ends.
     const QString name = platform::LocalInstance::UserSocketName(QStringLiteral("velmora-recorder"));
