@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,6 +30,8 @@ namespace {
 constexpr size_t kMaxPendingLines = 4000;
 // A single line is cut to this many characters.
 constexpr int kMaxLineChars = 4000;
+// How long the writer gathers lines after a write before the next one.
+constexpr std::chrono::milliseconds kGatherTime(500);
 
 // One log: the writer thread and what it writes.  The thread holds a
 // reference of its own, so one that outlives a bounded stop never finds
@@ -73,6 +76,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         const quint64 target = handedIn_;
+        flushTarget_ = std::max(flushTarget_, target);
         wake_.notify_all();
         return written_.wait_for(lock, std::chrono::milliseconds(std::max(boundMs, 0)),
                                  [&] { return writtenCount_ >= target || finished_; });
@@ -119,6 +123,9 @@ private:
             written_.notify_all();
             if (last && pending_.empty())
                 break;
+            // Each write rewrites the file: a failure repeated every frame
+            // is gathered for a while rather than written line by line.
+            wake_.wait_for(lock, kGatherTime, [&] { return stopping_ || writtenCount_ < flushTarget_; });
         }
         finished_ = true;
         written_.notify_all();
@@ -170,6 +177,7 @@ private:
     std::deque<QByteArray> pending_;
     quint64 handedIn_ = 0;
     quint64 writtenCount_ = 0;
+    quint64 flushTarget_ = 0; // the count a flush waits for
     quint64 dropped_ = 0;
     bool stopping_ = false;
     bool finished_ = false;
