@@ -148,8 +148,9 @@ private:
     void save()
     {
         QString error;
-        // A full disk loses these lines from the file; the trace still has them.
-        if (!writeFileAtomically(path_, content_, &error) && !reportedFailure_) {
+        // Only its owner reads it: it names the user's files.  A full disk
+        // loses these lines from the file; the trace still has them.
+        if (!writePrivateFileAtomically(path_, content_, &error) && !reportedFailure_) {
             reportedFailure_ = true;
             std::fprintf(stderr, "cannot write the log: %s\n", qPrintable(error));
         }

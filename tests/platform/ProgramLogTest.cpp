@@ -57,6 +57,8 @@ TEST_F(LogFixture, KeepsWarningsAndFailuresOnly)
     EXPECT_TRUE(text.contains(QStringLiteral("WARNING the microphone is muted\n"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("FAILURE cannot write the output file: No space left on device\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("FAILURE encoding: bad frame\n")));
+    // It names the user's files: only its owner reads it.
+    EXPECT_FALSE(QFile(logPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     platform::StopProgramLog();
     EXPECT_TRUE(platform::LogFilePath().isEmpty());
     // Off, a failure goes nowhere and nothing waits for it.
