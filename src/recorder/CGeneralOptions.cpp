@@ -30,8 +30,14 @@ QString DefaultTempFolder(const RecorderServices& services)
     QString best;
     std::uint64_t bestFree = 0;
     const std::vector<RecorderVolume> volumes = services.listVolumes ? services.listVolumes() : std::vector<RecorderVolume>{};
+    const QString cache = QDir::cleanPath(services.cacheFolder);
     for (const RecorderVolume& v : volumes) {
         if (v.readOnly || v.driveType != platform::DriveFixed || v.root.isEmpty() || IsSystemVolume(v.root))
+            continue;
+        // The volume of the user's cache folder ("/home") gets the folder
+        // there, in its place, not at the volume's root.
+        const QString clean = QDir::cleanPath(v.root);
+        if (!cache.isEmpty() && cache.startsWith(clean.endsWith(u'/') ? clean : clean + u'/'))
             continue;
         if (!best.isEmpty() && v.freeBytes <= bestFree)
             continue;

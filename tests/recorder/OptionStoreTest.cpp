@@ -303,6 +303,7 @@ TEST_F(RecorderOptions, DefaultTempFolderOverFakeVolumes)
         {"the file-system root", {{"/", 999, false, 3}}, fallback},
         {"system volumes skipped", {{"/", 999, false, 3}, {"/boot/efi", 999, false, 3}, {a, 10, false, 3}},
          a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"the cache folder's volume uses the cache folder", {{home.path(), 999, false, 3}}, fallback},
     };
     for (const Case& c : cases) {
         s.listVolumes = [&c] { return c.volumes; };
