@@ -116,12 +116,7 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     const PreparedProduce prepared = doc.PrepareProduce(job.output);
     produceDialog_->show();
     SetProducing(true);
-    if (!produceDialog_->Start([prepared](KerboVE::KerboVETranscoderCallback* callback, QString* why) {
-            std::string reason;
-            const bool done = CTDocument::RunMergeOption(prepared.option.get(), callback, &reason);
-            *why = QString::fromStdString(reason);
-            return done;
-        },
+    if (!produceDialog_->Start(MergeProduceStep(prepared),
             job.uploadKind == UploadKind::FileOnly ? CProduceTask::UploadStep()
                                                    : MakeUploadStep(web, job.uploadKind))) {
         produceDialog_->hide();

@@ -192,12 +192,7 @@ struct RunFixture : ::testing::Test {
         CopyOutputSettings(job.output, settings);
         dialog.SetJob(job);
         const PreparedProduce prepared = d->doc->PrepareProduce(settings);
-        if (!dialog.Start([prepared](KerboVE::KerboVETranscoderCallback* callback, QString* why) {
-                std::string reason;
-                const bool done = CTDocument::RunMergeOption(prepared.option.get(), callback, &reason);
-                *why = QString::fromStdString(reason);
-                return done;
-            }))
+        if (!dialog.Start(MergeProduceStep(prepared)))
             return -1;
         if (!QTest::qWaitFor([&] { return ProduceStatus::IsFinal(dialog.State()) && !dialog.Task().IsRunning(); },
                              240000))
