@@ -26,6 +26,7 @@
 #include "model/properties/CTransitionProperty.h"
 #include "plugins/CPlugInManager.h"
 #include "produce/CProduceTask.h"
+#include "produce/ProduceJobBuild.h"
 #include "produce/ProduceFrames.h"
 
 #include <QDir>
@@ -143,9 +144,7 @@ Timing produce(ReferenceTimeline& timeline, const ProduceOutputSettings& setting
             final = code;
     });
     CProduceTask::Run run;
-    run.produce = [prepared](KerboVE::KerboVETranscoderCallback* callback) {
-        return CTDocument::RunMergeOption(prepared.option.get(), callback);
-    };
+    run.produce = MergeProduceStep(prepared);
     const double cpu0 = bench::cpuSeconds(RUSAGE_SELF), wall0 = bench::now();
     if (!task.Start(run))
         return t;

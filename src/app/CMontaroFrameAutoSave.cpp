@@ -26,7 +26,7 @@ bool CMontaroFrame::OnAutoSaveTimer()
         written = AutoSaveProject(*document_, *p, captions_, &error);
         // Silent by design: the next tick tries again.
         if (!written && !error.isEmpty())
-            platform::trace(QStringLiteral("auto-save: %1").arg(error));
+            platform::traceFailure(QStringLiteral("auto-save: %1").arg(error));
     }
     RestartAutoSaveTimer();
     return written;

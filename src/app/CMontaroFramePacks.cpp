@@ -114,7 +114,7 @@ bool CMontaroFrame::ImportContentPackFiles(const QStringList& files)
         QString error;
         platform::ZipFailure failure = platform::ZipFailure::None;
         if (!platform::extractZipArchive(taken[i], folder, &error, packZipLimits(), &failure)) {
-            platform::trace(QStringLiteral("editor: content pack %1 not unpacked: %2").arg(taken[i], error));
+            platform::traceFailure(QStringLiteral("editor: content pack %1 not unpacked: %2").arg(taken[i], error));
             DeleteDirectoryTree(folder);
             showMessage(refusalText(refusalOf(failure), taken[i], QString()), CCustomMsgBox::MsgBoxOk,
                         MessagePicture::Warning, this);

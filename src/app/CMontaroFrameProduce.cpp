@@ -116,9 +116,7 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     const PreparedProduce prepared = doc.PrepareProduce(job.output);
     produceDialog_->show();
     SetProducing(true);
-    if (!produceDialog_->Start([prepared](KerboVE::KerboVETranscoderCallback* callback) {
-            return CTDocument::RunMergeOption(prepared.option.get(), callback);
-        },
+    if (!produceDialog_->Start(MergeProduceStep(prepared),
             job.uploadKind == UploadKind::FileOnly ? CProduceTask::UploadStep()
                                                    : MakeUploadStep(web, job.uploadKind))) {
         produceDialog_->hide();

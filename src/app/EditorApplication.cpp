@@ -191,7 +191,7 @@ int EditorApplication::Shutdown()
     }
     if (options_) {
         if (!options_->SaveAll())
-            platform::trace(QStringLiteral("editor: the settings could not be saved"));
+            platform::traceFailure(QStringLiteral("editor: the settings could not be saved"));
         step(QStringLiteral("options saved"));
         if (started_) {
             auto advanced = LockOptions<CAdvancedOptions>();

@@ -8,6 +8,7 @@
 #include "core/CMultiLanguage.h"
 #include "core/COptions.h"
 #include "platform/CrashHandler.h"
+#include "platform/ProgramLog.h"
 #include "platform/Trace.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CCustomBaseDlg.h"
@@ -46,7 +47,7 @@ void InstallEditorCrashHandler()
     setup.version = fourPartVersion();
     setup.noticeProgram = QCoreApplication::applicationFilePath();
     if (!platform::InstallCrashHandler(setup))
-        platform::trace(QStringLiteral("editor: the crash report folder %1 is not private; no reports")
+        platform::traceWarning(QStringLiteral("editor: the crash report folder %1 is not private; no reports")
                             .arg(platform::DefaultCrashFolder()));
 }
 
@@ -55,20 +56,42 @@ bool IsCrashNoticeStart(const QStringList& arguments)
     return arguments.contains(QString::fromLatin1(platform::kCrashNoticeArgument));
 }
 
-QString CrashNoticeText()
+QString CrashNoticeText(const QString& reportPath, const QString& logPath)
 {
     QString text = montaro("IDS_PROJECT_SYSTEM_ERROR", "%s has encountered a system error and will close now.");
-    return text.replace(QLatin1String("%s"), QStringLiteral("Pixalto Velmora"));
+    text.replace(QLatin1String("%s"), QStringLiteral("Pixalto Velmora"));
+    if (!reportPath.isEmpty())
+        text += QStringLiteral("\n\n")
+                + montaro("IDS_PROJECT_CRASH_REPORT", "Its report is in %1.").replace(QLatin1String("%1"), reportPath);
+    if (!logPath.isEmpty())
+        text += QStringLiteral("\n\n")
+                + montaro("IDS_PROJECT_CRASH_LOG", "Details are in %1.").replace(QLatin1String("%1"), logPath);
+    return text;
 }
 
-int RunCrashNotice()
+QString CrashReportArgument(const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(QString::fromLatin1(platform::kCrashNoticeArgument));
+    if (at < 0 || at + 1 >= arguments.size())
+        return QString();
+    // Only a report of our own folder is named.
+    const QString report = QDir::cleanPath(arguments.at(at + 1));
+    const QString folder = QDir::cleanPath(platform::DefaultCrashFolder());
+    return report.startsWith(folder + u'/') && report.endsWith(QLatin1String(".crash.txt")) ? report : QString();
+}
+
+int RunCrashNotice(const QStringList& arguments)
 {
     // The language file only: no settings, no skin, no single instance.
     auto language = std::make_shared<CMultiLanguage>();
     language->InitLanguageFolder();
     language->FinishStartup();
     CMultiLanguage::SetInstance(language);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), CrashNoticeText(), QMessageBox::Ok);
+    const QString report = CrashReportArgument(arguments);
+    platform::traceFailure(QStringLiteral("editor: the program crashed; its report is %1")
+                               .arg(report.isEmpty() ? QStringLiteral("not written") : report));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"),
+                    CrashNoticeText(report, platform::LogFilePath()), QMessageBox::Ok);
     box.exec();
     CMultiLanguage::SetInstance(nullptr);
     return 0;

@@ -14,10 +14,13 @@ struct CParameterInfo;
 void InstallEditorCrashHandler();
 // Whether this start only shows a crash's notice.
 bool IsCrashNoticeStart(const QStringList& arguments);
-// The localized "has encountered a system error" text.
-QString CrashNoticeText();
+// The localized "has encountered a system error" text, then where the
+// crash's report is (when known) and that details are in the log.
+QString CrashNoticeText(const QString& reportPath = {}, const QString& logPath = {});
+// The report named after the notice argument, or empty.
+QString CrashReportArgument(const QStringList& arguments);
 // The notice mode: the message alone, nothing of the editor.  Exit code.
-int RunCrashNotice();
+int RunCrashNotice(const QStringList& arguments);
 
 // ---- Recovery of the last project ----
 // The auto-save copy left by a run that did not end normally, or empty.

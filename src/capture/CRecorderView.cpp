@@ -188,9 +188,10 @@ std::int32_t CRecorderView::Initialize()
     if (v->Width <= 0 || v->Height <= 0 || v->Width > kMaxSide || v->Height > kMaxSide || folder.empty())
         return VorcapBadSettings;
     // Made even here, before the frame size is fixed, so every frame fits
-    // the pool's slots.
+    // the pool's slots: trimmed, as the width is, so a region at the
+    // screen's bottom edge stays on the screen.
     if (settings_->UseEngineEncoder && (v->Height & 1))
-        v->Height += 1;
+        v->Height += v->Height > 1 ? -1 : 1;
     if (!source_->Open())
         return VorcapNoScreen;
 

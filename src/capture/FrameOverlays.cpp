@@ -54,15 +54,16 @@ void BlendOverlayIntoFrame(std::uint8_t* frame, int frameW, int frameH, const QI
 void FrameOverlays::Draw(std::uint8_t* frame, int frameW, int frameH)
 {
     const RecordingSettings* s = settings_;
-    if (s->CaptionEnabled) {
+    const bool caption = s->CaptionEnabled != 0;
+    const bool stamp = s->TimeStampEnabled != 0;
+    const bool watermark = s->WatermarkEnabled && s->WatermarkImage;
+    if (caption) {
         if (!captionMade_)
             caption_ = RenderTextOverlay(textOf(s->CaptionText), s->CaptionFont, s->CaptionTextColor,
                                          s->CaptionBackColor, s->CaptionTransparent != 0, false);
         captionMade_ = true;
-        BlendOverlayIntoFrame(frame, frameW, frameH, caption_,
-                              OverlayTopLeft(s->CaptionPosition, caption_.width(), caption_.height(), frameW, frameH));
     }
-    if (s->TimeStampEnabled) {
+    if (stamp) {
         // Frames within one second share one text, and so one picture.
         const QString text = FormatTimeStampText(QDateTime::currentDateTime());
         if (text != stampText_) {
@@ -70,22 +71,29 @@ void FrameOverlays::Draw(std::uint8_t* frame, int frameW, int frameH)
             stamp_ = RenderTextOverlay(text, s->TimeStampFont, s->TimeStampTextColor, s->TimeStampBackColor,
                                        s->TimeStampTransparent != 0, true);
         }
-        BlendOverlayIntoFrame(frame, frameW, frameH, stamp_,
-                              OverlayTopLeft(s->TimeStampPosition, stamp_.width(), stamp_.height(), frameW, frameH));
     }
-    if (s->WatermarkEnabled && s->WatermarkImage) {
-        if (!watermarkMade_) {
-            const RecordPicture* pic = s->WatermarkImage;
-            if (pic->pixels && pic->width > 0 && pic->height > 0 && pic->width <= 16384 && pic->height <= 16384 &&
-                pic->stride >= pic->width * 4)
-                watermark_ = QImage(pic->pixels, pic->width, pic->height, pic->stride, QImage::Format_ARGB32).copy();
-        }
+    if (watermark && !watermarkMade_) {
+        const RecordPicture* pic = s->WatermarkImage;
+        if (pic->pixels && pic->width > 0 && pic->height > 0 && pic->width <= 16384 && pic->height <= 16384 &&
+            pic->stride >= pic->width * 4)
+            watermark_ = QImage(pic->pixels, pic->width, pic->height, pic->stride, QImage::Format_ARGB32).copy();
         watermarkMade_ = true;
-        BlendOverlayIntoFrame(frame, frameW, frameH, watermark_,
-                              OverlayTopLeft(s->WatermarkPosition, watermark_.width(), watermark_.height(), frameW,
-                                             frameH),
-                              s->WatermarkOpacity);
     }
+    // Overlays that share a position are stacked rather than drawn over
+    // one another.
+    auto box = [](bool on, int code, const QImage& image) {
+        return on ? OverlayBox{code, image.width(), image.height()} : OverlayBox{code, 0, 0};
+    };
+    const std::vector<QPoint> at = StackedOverlayOrigins(
+        {box(caption, s->CaptionPosition, caption_), box(stamp, s->TimeStampPosition, stamp_),
+         box(watermark, s->WatermarkPosition, watermark_)},
+        frameW, frameH);
+    if (caption)
+        BlendOverlayIntoFrame(frame, frameW, frameH, caption_, at[0]);
+    if (stamp)
+        BlendOverlayIntoFrame(frame, frameW, frameH, stamp_, at[1]);
+    if (watermark)
+        BlendOverlayIntoFrame(frame, frameW, frameH, watermark_, at[2], s->WatermarkOpacity);
 }
 
 } // namespace vorcap

@@ -133,7 +133,8 @@ int RenderProduceFrame(KerboVE::EngineModel::Enum, KerboVE::KerboVEMediaSample**
     try {
         return composeInto(**holder, out, *input, width, height);
     } catch (const std::exception& e) {
-        platform::trace(QStringLiteral("A produce frame could not be composed: %1").arg(QString::fromUtf8(e.what())));
+        platform::traceFailure(
+            QStringLiteral("A produce frame could not be composed: %1").arg(QString::fromUtf8(e.what())));
         return -1;
     }
 }

@@ -78,7 +78,7 @@ bool COptions::SaveAll()
             continue;
         std::lock_guard<std::recursive_mutex> lock(holder->mutex());
         if (!holder->group()->Save()) {
-            platform::trace(QStringLiteral("options: group %1 could not be saved").arg(i));
+            platform::traceFailure(QStringLiteral("options: group %1 could not be saved").arg(i));
             ok = false;
         }
     }

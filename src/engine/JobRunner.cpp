@@ -50,7 +50,7 @@ public:
             job.error = "out of memory";
         }
         if (status == JobStatus::Failed)
-            platform::trace(QString::fromStdString("engine job failed: " + job.error));
+            platform::traceFailure(QString::fromStdString("engine job failed: " + job.error));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             lastError_ = status == JobStatus::Failed ? job.error : std::string();

@@ -47,7 +47,7 @@ public:
         std::unique_ptr<WebcamCamera> camera = backend_->open(id, &error);
         if (!camera) {
             setError(error.empty() ? std::string("the webcam cannot be opened") : error);
-            platform::trace(QStringLiteral("webcam: %1").arg(QString::fromStdString(lastError())));
+            platform::traceFailure(QStringLiteral("webcam: %1").arg(QString::fromStdString(lastError())));
             return false;
         }
         if (camera->width() <= 0 || camera->height() <= 0) {

@@ -480,7 +480,8 @@ int MovePendingPackUpgrades()
             ++moved;
             continue;
         }
-        platform::trace(QStringLiteral("The content pack upgrade %1 could not be installed and was removed").arg(name));
+        platform::traceFailure(
+            QStringLiteral("The content pack upgrade %1 could not be installed and was removed").arg(name));
         if (IsInsideFolder(folder, upgrades))
             DeleteDirectoryTree(folder);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 class COptions;
 class CDocumentWaveService;
@@ -205,7 +206,9 @@ public:
     // The merge option of a produce, built on the UI thread.
     KerboVE::KerboVERef<KerboVE::KerboVELayerMergeOption> BuildMergeOption(const ProduceOutputSettings& settings) const;
     // Runs a merge option built by BuildMergeOption; any thread.
-    static bool RunMergeOption(KerboVE::KerboVELayerMergeOption* option, KerboVE::KerboVETranscoderCallback* callback);
+    // *error (when given) gets the engine's reason for a failure.
+    static bool RunMergeOption(KerboVE::KerboVELayerMergeOption* option, KerboVE::KerboVETranscoderCallback* callback,
+                               std::string* error = nullptr);
     // Both in one, for a caller on the UI thread.
     bool ProduceToFile(const ProduceOutputSettings& settings, KerboVE::KerboVETranscoderCallback* callback,
                        const KerboVE::KerboVEFrameCallback& frameCallback);

@@ -2,8 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -29,7 +35,17 @@ QString programFolder()
 QString homeFolder()
 {
     const QString home = qEnvironmentVariable("HOME");
-    return home.isEmpty() ? QDir::homePath() : QDir::cleanPath(home);
+    if (!home.isEmpty())
+        return QDir::cleanPath(home);
+    // Without HOME (a service, a su without -l) the account's own folder,
+    // not the file-system root that the fallback of the toolkit gives.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && found->pw_dir[0] == '/' && QDir::cleanPath(QFile::decodeName(found->pw_dir)) != QLatin1String("/"))
+        return QDir::cleanPath(QFile::decodeName(found->pw_dir));
+    return QDir::tempPath();
 }
 
 QString documentsFolder()

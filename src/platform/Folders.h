@@ -8,7 +8,7 @@ namespace platform {
 // reads the environment afresh, so tests can point them elsewhere.
 QString programFolder();         // folder of the running executable
 QString documentsFolder();       // the user's documents folder; empty when unknown
-QString homeFolder();
+QString homeFolder();              // $HOME, else the account's home folder, never "/"
 QString configFolder();          // $XDG_CONFIG_HOME or ~/.config
 QString dataFolder();            // $XDG_DATA_HOME or ~/.local/share
 QString cacheFolder();           // $XDG_CACHE_HOME or ~/.cache

@@ -442,7 +442,7 @@ long SettingsKey::flush()
         return SettingsError::kOk;
     auto fail = [&](const QString& why) {
         lastError_ = why;
-        trace(QStringLiteral("settings: %1").arg(why));
+        traceFailure(QStringLiteral("settings: %1").arg(why));
         return SettingsError::kCantWrite;
     };
     const QString folder = QFileInfo(file_).absolutePath();

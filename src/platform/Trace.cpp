@@ -1,5 +1,7 @@
 #include "platform/Trace.h"
 
+#include "platform/ProgramLog.h"
+
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -31,6 +33,18 @@ void trace(const QString& text)
         std::fputc('\n', stderr);
 }
 
+void traceWarning(const QString& text)
+{
+    trace(text);
+    AppendToProgramLog(LogLevel::Warning, text);
+}
+
+void traceFailure(const QString& text)
+{
+    trace(text);
+    AppendToProgramLog(LogLevel::Failure, text);
+}
+
 void setTraceSink(TraceSink sink)
 {
     g_sink.store(sink);
@@ -56,7 +70,7 @@ QString currentExceptionText()
 
 void traceException(const QString& where)
 {
-    trace(where + QStringLiteral(": ") + currentExceptionText());
+    traceFailure(where + QStringLiteral(": ") + currentExceptionText());
 }
 
 } // namespace platform

@@ -129,7 +129,7 @@ bool DecodeJournal::write()
         text += "open " + e.plugIn.toUtf8().toPercentEncoding() + ' ' + e.path.toUtf8().toPercentEncoding() + '\n';
     QString error;
     if (!platform::writeFileAtomically(QDir(Folder()).filePath(ownFileName()), text, &error)) {
-        platform::trace(QStringLiteral("PIM: cannot write the decode journal: %1").arg(error));
+        platform::traceFailure(QStringLiteral("PIM: cannot write the decode journal: %1").arg(error));
         return false;
     }
     return true;

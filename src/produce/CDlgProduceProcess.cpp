@@ -4,11 +4,13 @@
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
 #include "platform/RevealInFileManager.h"
+#include "produce/ProduceFailure.h"
 #include "produce/ProduceWidgets.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
+#include "uicontrols/OwnerDraw.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -27,6 +29,9 @@ QString text(const char* key, const char* english)
 {
     return LoadLangString(QStringLiteral("ProduceProcessDlg"), QString::fromLatin1(key), QString::fromLatin1(english));
 }
+
+// Centred both ways and broken at words.
+constexpr unsigned kFailureTextFormat = uicontrols::dt::CENTER | uicontrols::dt::VCENTER | uicontrols::dt::WORDBREAK;
 
 } // namespace
 
@@ -78,8 +83,10 @@ void CDlgProduceProcess::OnSize(int width, int height)
     auto place = [](QWidget* w, int x, int y, int wd, int ht) {
         w->setGeometry(CDpiHelper::ScaleX(x), CDpiHelper::ScaleY(y), CDpiHelper::ScaleX(wd), CDpiHelper::ScaleY(ht));
     };
-    place(status_, 6, 39, 579, 44);
+    // A failure's lines take the progress bar's place too.
+    place(status_, 6, 39, 579, failedLayout_ ? 82 : 44);
     place(progress_, 24, 91, 542, 19);
+    progress_->setVisible(!failedLayout_);
     place(button_, 257, 127, 75, 23);
     place(link_, 340, 131, 245, 16);
 }
@@ -123,6 +130,11 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
         status_->SetText(s);
     };
     const bool uploads = job_.uploadKind != UploadKind::FileOnly;
+    const bool failed = code == ProduceStatus::ProduceFailed || code == ProduceStatus::UploadFailed;
+    if (failed != failedLayout_) {
+        failedLayout_ = failed;
+        OnSize(width(), height());
+    }
     switch (code) {
     case ProduceStatus::Closed:
     case ProduceStatus::Started:
@@ -145,18 +157,16 @@ void CDlgProduceProcess::OnProduceStatus(int code, const QString& message, const
         setStatus(text("IDS_UPLOADING_PROGRESS", "Step 2 of 2: Uploading"));
         break;
     case ProduceStatus::ProduceFailed: {
-        QString s = text("IDS_PRODUCING_FAILED", "Producing Failed!");
-        if (useGpu())
-            s += QStringLiteral(" \n")
-                + text("IDS_PRODUCING_FAILED_HARDWARE_ACC",
-                       "Please disable hardware acceleration from Tools->Options and try again.");
-        setStatus(s);
+        // Several lines from here on, in later runs too.
+        status_->SetTextFormat(kFailureTextFormat);
+        setStatus(ProduceFailureText(message, useGpu()));
         button_->setText(text("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
         button_->setEnabled(true);
         break;
     }
     case ProduceStatus::UploadFailed: {
         // An empty message (an HTTP/2 answer has no reason) still says why.
+        status_->SetTextFormat(kFailureTextFormat);
         setStatus(text("IDS_UPLOADING_FAILED", "Uploading Failed!") + QStringLiteral(" \n") + message);
         button_->setText(text("IDS_PRODUCE_PROGRESS_FINISH", "Finish"));
         button_->setEnabled(true);

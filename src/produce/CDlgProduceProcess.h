@@ -76,4 +76,5 @@ private:
     QLabel* link_ = nullptr;
     QString linkText_;
     QString statusText_;
+    bool failedLayout_ = false;
 };

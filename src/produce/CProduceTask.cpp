@@ -102,18 +102,24 @@ void CProduceTask::body(Run run)
     };
     emit statusReport(ProduceStatus::Rendering, QString(), QString());
     bool produced = false;
+    QString why;
     try {
-        produced = run.produce && run.produce(this);
+        produced = run.produce && run.produce(this, &why);
     } catch (const std::exception& e) {
-        platform::trace(QStringLiteral("The produce run failed: %1").arg(QString::fromUtf8(e.what())));
+        why = QString::fromUtf8(e.what());
         produced = false;
     }
     // The cancel flag wins: an engine that answers a cancel with a failure
     // still shows as cancelled.  A run the engine never reported on failed.
     if (cancel_.load() || engineStatus_.load() == KerboVE::JobStatus::Cancelled)
         return finish(ProduceStatus::Cancelled);
-    if (!produced || engineStatus_.load() != KerboVE::JobStatus::Finished)
-        return finish(ProduceStatus::ProduceFailed);
+    if (!produced || engineStatus_.load() != KerboVE::JobStatus::Finished) {
+        platform::traceFailure(QStringLiteral("The produce run failed: %1")
+                                   .arg(!why.isEmpty() ? why
+                                        : produced     ? QStringLiteral("the engine did not report the end of the render")
+                                                       : QStringLiteral("the engine gave no reason")));
+        return finish(ProduceStatus::ProduceFailed, why);
+    }
     if (run.uploadKind == UploadKind::FileOnly)
         return finish(ProduceStatus::Complete);
 
@@ -124,7 +130,7 @@ void CProduceTask::body(Run run)
         try {
             run.upload(run.info, this);
         } catch (const std::exception& e) {
-            platform::trace(QStringLiteral("The upload failed: %1").arg(QString::fromUtf8(e.what())));
+            platform::traceFailure(QStringLiteral("The upload failed: %1").arg(QString::fromUtf8(e.what())));
         }
     }
     if (cancel_.load() || (uploadReported_ && uploadStatus_.kind == UploadFileStatus::Error
@@ -136,5 +142,6 @@ void CProduceTask::body(Run run)
                                      QStringLiteral("The upload ended without a result.")));
     if (uploadStatus_.kind == UploadFileStatus::Success)
         return finish(ProduceStatus::Complete, uploadStatus_.message, uploadStatus_.link);
+    platform::traceFailure(QStringLiteral("The upload failed: %1").arg(uploadStatus_.message));
     return finish(ProduceStatus::UploadFailed, uploadStatus_.message);
 }

@@ -31,13 +31,15 @@ inline bool IsFinal(int code)
 // One produce run on its own thread: the render, then the upload when the
 // job asks for one.  The engine and the uploader report through the
 // callbacks on that thread; every report leaves as a queued signal of
-// values, and exactly one final status ends each run.  The cancel flag is
+// values, and exactly one final status ends each run; a failed render's
+// status carries the engine's reason as its message.  The cancel flag is
 // the only thing the UI thread writes while a run goes on.
 class CProduceTask : public QObject, public KerboVE::KerboVETranscoderCallback, public IUploadFileCallback {
     Q_OBJECT
 public:
-    // Runs the prepared merge job with the given callback; true on success.
-    using ProduceStep = std::function<bool(KerboVE::KerboVETranscoderCallback* callback)>;
+    // Runs the prepared merge job with the given callback; true on success,
+    // else *why holds the engine's reason (it may stay empty).
+    using ProduceStep = std::function<bool(KerboVE::KerboVETranscoderCallback* callback, QString* why)>;
     // Uploads the produced file; reports through the callback.
     using UploadStep = std::function<void(const ProduceUploadInfo& info, IUploadFileCallback* callback)>;
 

@@ -1,5 +1,7 @@
 #include "produce/ProduceJobBuild.h"
 
+#include "model/CTDocument.h"
+
 #include <algorithm>
 
 namespace {
@@ -66,4 +68,14 @@ ProduceJob BuildProduceJob(const QString& outputType, const ProduceOutputSetting
         job.upload.uploadFile = output.outputPath;
     }
     return job;
+}
+
+CProduceTask::ProduceStep MergeProduceStep(const PreparedProduce& prepared)
+{
+    return [prepared](KerboVE::KerboVETranscoderCallback* callback, QString* why) {
+        std::string reason;
+        const bool done = CTDocument::RunMergeOption(prepared.option.get(), callback, &reason);
+        *why = QString::fromStdString(reason);
+        return done;
+    };
 }

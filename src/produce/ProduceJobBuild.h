@@ -1,7 +1,10 @@
 #pragma once
 
 #include "document/CProfileManager.h"
+#include "produce/CProduceTask.h"
 #include "produce/ProduceRecords.h"
+
+struct PreparedProduce;
 
 // The output type ids of the profile library that the wizard knows.
 inline const QString kFileOutputType = QStringLiteral("IDS_GENERAL_PC_FORMAT");
@@ -19,3 +22,7 @@ ProduceOutputSettings BuildOutputSettings(const ProduceFormatLists& lists, const
 // The job of an output type: a file only, or an upload of the file.
 ProduceJob BuildProduceJob(const QString& outputType, const ProduceOutputSettings& output,
                            const ProduceUploadInfo& upload);
+
+// The render step of a run: the frozen timeline's merge job, with the
+// engine's reason for a failure.  The step keeps its own copy.
+CProduceTask::ProduceStep MergeProduceStep(const PreparedProduce& prepared);

@@ -6,12 +6,28 @@
 #include "platform/MessageEvent.h"
 #include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
+#include "uicontrols/OwnerDraw.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace recorder {
+
+namespace {
+
+constexpr unsigned kFailureFormat = uicontrols::dt::CENTER | uicontrols::dt::WORDBREAK | uicontrols::dt::NOPREFIX;
+
+// Paths have no spaces to break at: a line may also break after a slash.
+QString breakablePaths(QString text)
+{
+    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+}
+
+} // namespace
 
 CDlgProduceProcess::CDlgProduceProcess(QWidget* parent, QString languageFile)
     : CCustomBaseDlg(parent, std::move(languageFile))
@@ -33,7 +49,9 @@ void CDlgProduceProcess::OnInitDialog()
     CCustomBaseDlg::OnInitDialog();
     setWindowTitle(Text("About", "IDS_ABOUT_PRODUCT_NAME", "Pixalto Velmora Video Recorder"));
     failed_->SetMarked(false);
-    failed_->SetText(Text("ProduceDlg", "IDS_PRODUCE_FAILED", "Producing Failed!"));
+    // A recording is saved, not produced: its own words.
+    failed_->SetText(Text("ProduceDlg", "IDS_SAVE_FAILED", "Saving Failed!"));
+    failed_->SetTextFormat(kFailureFormat);
     failed_->SetBackColor(0x2B251E);
     failed_->SetTextColors(0xB5B0AA, 0xFFFFFF);
     failed_->SetFont(&textFont_);
@@ -55,10 +73,28 @@ void CDlgProduceProcess::OnSize(int w, int h)
     const int pw = CDpiHelper::ScaleX(395);
     const int x = (w - pw) / 2;
     progress_->setGeometry(x, CDpiHelper::ScaleY(65), pw, CDpiHelper::ScaleY(25));
-    failed_->setGeometry(x, CDpiHelper::ScaleY(30), pw, CDpiHelper::ScaleY(35));
     const int bw = CDpiHelper::ScaleX(76);
-    cancel_->setGeometry((w - bw) / 2, CDpiHelper::ScaleY(65) + CDpiHelper::ScaleY(19) + CDpiHelper::ScaleY(10), bw,
+    if (failureShown_.isEmpty()) {
+        failed_->setGeometry(x, CDpiHelper::ScaleY(30), pw, CDpiHelper::ScaleY(35));
+        cancel_->setGeometry((w - bw) / 2, CDpiHelper::ScaleY(65) + CDpiHelper::ScaleY(19) + CDpiHelper::ScaleY(10),
+                             bw, CDpiHelper::ScaleY(22));
+        return;
+    }
+    // The failure's lines take the progress bar's place and push the
+    // button down.
+    const int textHeight = failureTextHeight(pw);
+    failed_->setGeometry(x, CDpiHelper::ScaleY(38), pw, textHeight);
+    cancel_->setGeometry((w - bw) / 2, h - CDpiHelper::ScaleY(15) - CDpiHelper::ScaleY(22), bw,
                          CDpiHelper::ScaleY(22));
+}
+
+int CDlgProduceProcess::failureTextHeight(int width) const
+{
+    const QFontMetrics fm(textFont_);
+    return std::max(CDpiHelper::ScaleY(35),
+                    fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignHCenter, failureShown_)
+                            .height()
+                        + fm.descent());
 }
 
 void CDlgProduceProcess::SetProgress(int percent)
@@ -66,9 +102,20 @@ void CDlgProduceProcess::SetProgress(int percent)
     progress_->setValue(std::clamp(percent, 0, 100));
 }
 
-void CDlgProduceProcess::ShowFailed()
+void CDlgProduceProcess::ShowFailed(const QString& details)
 {
     EnsureInitialised();
+    failureShown_ = Text("ProduceDlg", "IDS_SAVE_FAILED", "Saving Failed!");
+    if (!details.isEmpty())
+        failureShown_ += QStringLiteral("\n") + breakablePaths(details);
+    failed_->SetText(failureShown_);
+    progress_->hide();
+    const int pw = CDpiHelper::ScaleX(395);
+    const int needed = CDpiHelper::ScaleY(38) + failureTextHeight(pw) + CDpiHelper::ScaleY(10) + CDpiHelper::ScaleY(22)
+                       + CDpiHelper::ScaleY(15);
+    if (needed > height())
+        resize(width(), needed);
+    OnSize(width(), height());
     failed_->show();
     cancel_->setText(Text("ProduceDlg", "IDS_PRODUCE_FINISH", "Finish"));
     finished_ = true;

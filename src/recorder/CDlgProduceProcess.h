@@ -14,14 +14,16 @@ constexpr unsigned kSaveCancelMessage = 1134;
 
 // The progress of saving a recording.  Cancel asks the owner to stop and
 // leaves the dialog open until the owner closes it; after a failure the
-// button reads "Finish" and closes it.
+// dialog says why, wrapped over as many lines as it takes, and the button
+// reads "Finish" and closes it.
 class CDlgProduceProcess : public CCustomBaseDlg {
     Q_OBJECT
 public:
     explicit CDlgProduceProcess(QWidget* parent = nullptr, QString languageFile = {});
 
     void SetProgress(int percent);
-    void ShowFailed();
+    // "Saving Failed!" and, below it, what the owner says happened.
+    void ShowFailed(const QString& details = {});
     void Close(bool success);
 
     CMoRoundProgress* progress() const { return progress_; }
@@ -40,12 +42,14 @@ protected:
 
 private:
     void onCancel();
+    int failureTextHeight(int width) const;
 
     CMoRoundProgress* progress_ = nullptr;
     CThemedButton* cancel_ = nullptr;
     CMoStatic* failed_ = nullptr;
     bool finished_ = false;
     QFont textFont_;
+    QString failureShown_;
 };
 
 } // namespace recorder

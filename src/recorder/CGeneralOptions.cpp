@@ -9,13 +9,35 @@
 
 namespace recorder {
 
+bool IsSystemVolume(const QString& root)
+{
+    // Only root can make a folder there, and a recording's temporary files
+    // have no place in them: the user's cache folder is used instead.
+    const QString clean = QDir::cleanPath(root);
+    if (clean == QLatin1String("/"))
+        return true;
+    for (const char* system : {"/boot", "/usr", "/var", "/opt", "/etc", "/srv", "/sys", "/proc", "/dev", "/run",
+                               "/snap"}) {
+        const QString s = QString::fromLatin1(system);
+        if (clean == s || clean.startsWith(s + u'/'))
+            return !clean.startsWith(QLatin1String("/run/media/"));
+    }
+    return false;
+}
+
 QString DefaultTempFolder(const RecorderServices& services)
 {
     QString best;
     std::uint64_t bestFree = 0;
     const std::vector<RecorderVolume> volumes = services.listVolumes ? services.listVolumes() : std::vector<RecorderVolume>{};
+    const QString cache = QDir::cleanPath(services.cacheFolder);
     for (const RecorderVolume& v : volumes) {
-        if (v.readOnly || v.driveType != platform::DriveFixed || v.root.isEmpty())
+        if (v.readOnly || v.driveType != platform::DriveFixed || v.root.isEmpty() || IsSystemVolume(v.root))
+            continue;
+        // The volume of the user's cache folder ("/home") gets the folder
+        // there, in its place, not at the volume's root.
+        const QString clean = QDir::cleanPath(v.root);
+        if (!cache.isEmpty() && cache.startsWith(clean.endsWith(u'/') ? clean : clean + u'/'))
             continue;
         if (!best.isEmpty() && v.freeBytes <= bestFree)
             continue;

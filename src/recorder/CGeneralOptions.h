@@ -16,6 +16,9 @@ struct GpuDeviceItem {
 // "<volume>/PixaltoVelmoraVideoRecorderTemp" on the writable, local, fixed
 // volume with the most free space where a test folder can be made (the
 // first of equals); the recorder's folder in the cache folder when none can.
+// Whether a volume mounted at root holds the system ("/", "/boot", "/var"
+// and the like) rather than space for the user's files.
+bool IsSystemVolume(const QString& root);
 QString DefaultTempFolder(const RecorderServices& services);
 // The documents folder followed by "Kerbo Systems/Pixalto Velmora".
 QString DefaultOutputFolder(const RecorderServices& services);

@@ -176,6 +176,8 @@ void COptionDlg::OnOK()
     if (!TestHotkey(true) || !TestHotkey(false))
         return;
     context_.app->UpdateHotkeys();
+    // Written now, not only at a normal exit: a logout or a crash keeps them.
+    context_.app->GetOptions()->SaveAll();
     done(dialogresult::IDOK);
 }
 

@@ -69,7 +69,8 @@ void COptions::startGpuDetection(const OptionsHolderRef& general)
             if (auto* g = dynamic_cast<CGeneralOptions*>(holder->group()))
                 g->PublishGpuDetection(found, std::move(list));
         } catch (const std::exception& e) {
-            platform::trace(QStringLiteral("recorder: hardware detection failed: %1").arg(QString::fromUtf8(e.what())));
+            platform::traceFailure(
+                QStringLiteral("recorder: hardware detection failed: %1").arg(QString::fromUtf8(e.what())));
         }
     });
 }
@@ -100,7 +101,7 @@ bool COptions::SaveAll()
             continue;
         std::lock_guard<std::recursive_mutex> groupLock(holder->mutex());
         if (!holder->group()->Save()) {
-            platform::trace(QStringLiteral("recorder: option group %1 could not be saved").arg(i));
+            platform::traceFailure(QStringLiteral("recorder: option group %1 could not be saved").arg(i));
             ok = false;
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/IKerboVideoEngine.h"
 #include "engine/WebcamDeviceMonitor.h"
 #include "platform/MessageEvent.h"
+#include "platform/ProgramLog.h"
 #include "platform/RevealInFileManager.h"
 #include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
@@ -25,6 +26,7 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CTimeDlg.h"
 #include "recorder/RecorderTexts.h"
+#include "recorder/StatusLine.h"
 
 #include <QCheckBox>
 
@@ -199,6 +201,17 @@ CPixcapDlg::~CPixcapDlg()
 QString CPixcapDlg::text(const QString& section, const QString& key, const QString& english) const
 {
     return LoadLanguageString(section, key, english, app_ ? app_->GetLanguageFile() : QString());
+}
+
+QString CPixcapDlg::withLogDetails(const QString& message) const
+{
+    const QString log = platform::LogFilePath();
+    if (log.isEmpty())
+        return message;
+    return message + u'\n'
+           + text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_LOG_DETAILS"),
+                  QStringLiteral("Details are in %1."))
+                 .arg(log);
 }
 
 namespace {
@@ -422,9 +435,16 @@ void CPixcapDlg::buildControls()
     connect(&heightAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { client_->setFixedHeight(v.toInt()); });
     connect(&heightAnimation_, &QVariantAnimation::finished, this, [this] { details_->setVisible(expanded_); });
-    status_ = new QLabel(client_);
+    status_ = new StatusLine(client_);
     status_->setFont(smallFont_);
+    status_->SetDetailsLinkText(
+        text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATUS_DETAILS"), QStringLiteral("Details")));
     place(status_, MainControl::Status);
+    // A saved path or a failure longer than the line is read in full here.
+    connect(status_, &StatusLine::detailsRequested, this, [this] {
+        services_.choosers->ShowMessage(this, status_->text(), CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon,
+                                        QSize(CDpiHelper::ScaleXStep(520), CDpiHelper::ScaleYStep(300)));
+    });
     connect(record_, &CRoundButton::clicked, this, &CPixcapDlg::OnRecord);
     connect(pause_, &CRoundButton::clicked, this, &CPixcapDlg::OnPause);
     connect(resume_, &CRoundButton::clicked, this, &CPixcapDlg::OnResume);
@@ -959,9 +979,11 @@ void CPixcapDlg::startAfterCountdown()
     connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);
     if (!c->StartRecording()) {
         // Nothing runs: the window stays Idle and says why.
-        status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORD_FAILED"),
-                              QStringLiteral("The recording could not start: %1"))
-                             .arg(c->LastError()));
+        const QString why = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORD_FAILED"),
+                                 QStringLiteral("The recording could not start: %1"))
+                                .arg(c->LastError());
+        platform::traceFailure(QStringLiteral("recorder: ") + why);
+        status_->setText(withLogDetails(why));
         controller_.reset();
         regionWnd_->setVisible(isVisible());
         return;
@@ -1042,9 +1064,11 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
         return;
     const QString target = controller_->TargetPath();
     if (code == SaveEnd::Failed) {
-        status_->setText(controller_->SaveFailureMessage());
+        const QString why = controller_->SaveFailureMessage();
+        platform::traceFailure(QStringLiteral("recorder: ") + why);
+        status_->setText(withLogDetails(why));
         if (progress_)
-            progress_->ShowFailed();
+            progress_->ShowFailed(withLogDetails(why));
     } else if (progress_) {
         progress_->Close(code == SaveEnd::Done);
     }

@@ -46,6 +46,8 @@ class WebcamDeviceMonitor;
 
 namespace recorder {
 
+class StatusLine;
+
 class CPixaltoCaptureApp;
 class CMoTextPosWnd;
 
@@ -191,7 +193,7 @@ public:
     // microphone is gone.
     static void ReportDeviceLost(std::int32_t* lost, void* context);
     CMoTimerStatic* timeLabel() const { return time_; }
-    QLabel* statusLabel() const { return status_; }
+    StatusLine* statusLabel() const { return status_; }
     QAction* recordAction() const { return recordAction_; }
     CDlgProduceProcess* progressDialog() const { return progress_; }
     const platform::ScreenSaverInhibit& ScreenSaver() const { return screensaver_; }
@@ -241,6 +243,8 @@ private:
     void syncSizeControls();
     QRect monitorOfRegion() const;
     QString text(const QString& section, const QString& key, const QString& english) const;
+    // The message and, when the log runs, the sentence that names it.
+    QString withLogDetails(const QString& message) const;
 
     CPixaltoCaptureApp* app_;
     MainWindowServices services_;
@@ -277,7 +281,7 @@ private:
     std::atomic<std::int32_t> microphoneLost_{0};
     QComboBox* micList_ = nullptr;
     CMoTimerStatic* time_ = nullptr;
-    QLabel* status_ = nullptr;
+    StatusLine* status_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction *timeStampAction_ = nullptr, *captionAction_ = nullptr, *watermarkAction_ = nullptr;
     QMenu *recordMenu_ = nullptr, *toolsMenu_ = nullptr, *helpMenu_ = nullptr;

@@ -29,7 +29,7 @@ HandOffResult HandRecordingToEditor(const QString& file, const HandOffTarget& ta
         platform::trace(QStringLiteral("recorder: started %1 for %2").arg(program, absolute));
         return HandOffResult::EditorStarted;
     }
-    platform::trace(QStringLiteral("recorder: the editor %1 could not be started").arg(program));
+    platform::traceFailure(QStringLiteral("recorder: the editor %1 could not be started").arg(program));
     return HandOffResult::Failed;
 }
 

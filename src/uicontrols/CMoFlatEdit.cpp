@@ -28,6 +28,11 @@ void CMoFlatEdit::applyColors()
         p.setColor(g, QPalette::Text, text);
     }
     setPalette(p);
+    // A style sheet of a window above (the recorder's dark look) would
+    // otherwise have the field drawn in the style's white with this white
+    // text: the field's own sheet keeps its colours.
+    setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; }")
+                      .arg(back.name(), text.name()));
 }
 
 void CMoFlatEdit::StoreText()

@@ -101,7 +101,8 @@ QUrl CWebApp::StartRedirectListener(const QString& path, const QList<quint16>& p
         if ((listening = server_->listen(QHostAddress::LocalHost, port)))
             break;
     if (!listening) {
-        platform::trace(QStringLiteral("sign-in host: cannot listen on 127.0.0.1: %1").arg(server_->errorString()));
+        platform::traceFailure(
+            QStringLiteral("sign-in host: cannot listen on 127.0.0.1: %1").arg(server_->errorString()));
         delete server_;
         server_ = nullptr;
         return {};

@@ -1,6 +1,8 @@
 #include "FrameFixture.h"
 
 #include "app/EditorShell.h"
+#include "common/TempDir.h"
+#include "platform/CrashHandler.h"
 #include "core/CAdvancedOptions.h"
 #include "core/CCommandLineManager.h"
 #include "core/CGenericOptions.h"
@@ -115,4 +117,24 @@ TEST(RecordingArgument, IsTakenOutOfTheOrdinaryRequest)
     EXPECT_EQ(WithoutRecordingArgument({"editor", "a.vmpx", "--import-recording", "/r.mp4", "b.mp4"}),
               (QStringList{"editor", "a.vmpx", "b.mp4"}));
     EXPECT_EQ(WithoutRecordingArgument({"editor", "--import-recording"}), QStringList{"editor"});
+}
+
+// The notice of a crash says where its report and the program's log are;
+// a report argument from elsewhere is not named.
+TEST(CrashNotice, NamesTheReportAndTheLog)
+{
+    TempHome home;
+    const QString report = QDir(platform::DefaultCrashFolder())
+                               .filePath(QStringLiteral("Pixalto Velmora_5.0.0.1_2026-12-29_10-00-00_7_7.crash.txt"));
+    const QStringList arguments{QStringLiteral("velmora-editor"), QStringLiteral("--crash-notice"), report};
+    EXPECT_EQ(CrashReportArgument(arguments), report);
+    EXPECT_EQ(CrashReportArgument({QStringLiteral("velmora-editor"), QStringLiteral("--crash-notice"),
+                                   QStringLiteral("/etc/passwd")}),
+              QString());
+    EXPECT_EQ(CrashReportArgument({QStringLiteral("velmora-editor"), QStringLiteral("--crash-notice")}), QString());
+    const QString log = QStringLiteral("/home/u/.local/state/Kerbo Systems/Pixalto Velmora/Logs/velmora-editor.log");
+    EXPECT_EQ(CrashNoticeText(report, log),
+              QStringLiteral("Pixalto Velmora has encountered a system error and will close now.\n\nIts report is in ")
+                  + report + QStringLiteral(".\n\nDetails are in ") + log + u'.');
+    EXPECT_EQ(CrashNoticeText(), QStringLiteral("Pixalto Velmora has encountered a system error and will close now."));
 }

@@ -166,7 +166,7 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
 {
     VorcapLibrary lib;
     ASSERT_TRUE(lib.ready()) << dlerror();
-    rec_.region(128, 100, 64, 47); // an odd height is made even
+    rec_.region(128, 100, 64, 47); // an odd height is trimmed to even
     rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
     int callbacks = 0;
     rec_.rec.FrameCallbackEnabled = 1;
@@ -174,7 +174,7 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
     rec_.rec.FrameCallbackUser = &callbacks;
 
     ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
-    EXPECT_EQ(rec_.video.Height, 48);
+    EXPECT_EQ(rec_.video.Height, 46);
     const QString video = TestRecord::text(rec_.video.TempVideoPath);
     EXPECT_TRUE(video.startsWith(dir_.path() + "/~temp-")) << video.toStdString();
     EXPECT_TRUE(video.endsWith(".mp4"));
@@ -212,19 +212,54 @@ TEST_F(CaptureTest, RecordsRegionThroughExportsWithoutThePause)
     const double duration = s.value("duration").toString().toDouble();
     const int frames = s.value("nb_read_frames").toString().toInt();
     EXPECT_EQ(s.value("width").toInt(), 64);
-    EXPECT_EQ(s.value("height").toInt(), 48);
+    EXPECT_EQ(s.value("height").toInt(), 46);
     EXPECT_GT(duration, 1.8);
     EXPECT_LT(duration, 2.4) << "the pause was recorded";
     EXPECT_NEAR(frames, duration * 30, 3.0);
     EXPECT_GE(callbacks, frames);
 
     const QByteArray rgb = decodedFrame(target, frames / 2);
-    ASSERT_EQ(rgb.size(), 64 * 48 * 3);
+    ASSERT_EQ(rgb.size(), 64 * 46 * 3);
     EXPECT_TRUE(near(rgbAt(rgb, 64, 2, 2), 0x00FF00, 24)) << "the frame callback draws into the frame";
     for (int y : {12, 24, 44}) {
         EXPECT_TRUE(near(rgbAt(rgb, 64, 8, y), kRed, 24)) << std::hex << rgbAt(rgb, 64, 8, y);
         EXPECT_TRUE(near(rgbAt(rgb, 64, 56, y), kBlue, 24)) << std::hex << rgbAt(rgb, 64, 56, y);
     }
+}
+
+// A region of odd height at the screen's bottom edge loses its last row
+// instead of gaining one past the edge, and so keeps the shared-memory road.
+TEST_F(CaptureTest, AnOddRegionAtTheBottomEdgeStaysOnTheScreen)
+{
+    VorcapLibrary lib;
+    ASSERT_TRUE(lib.ready()) << dlerror();
+    const int screenHeight = 240; // the private server's size
+    rec_.region(0, screenHeight - 47, 64, 47);
+    rec_.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
+    qputenv("VORCAP_TRACE", "1");
+    QString trace;
+    {
+        StderrToFile log(dir_.filePath("trace.log"));
+        ASSERT_EQ(lib.Init(&rec_.rec), VorcapOk);
+        EXPECT_EQ(rec_.video.Height, 46);
+        EXPECT_LE(rec_.video.RegionTop + rec_.video.Height, screenHeight);
+        ASSERT_EQ(lib.Start(), VorcapOk);
+        QThread::msleep(500);
+        EXPECT_EQ(lib.Stop(), VorcapOk);
+        EXPECT_EQ(lib.Wait(), VorcapOk);
+    }
+    qunsetenv("VORCAP_TRACE");
+    QFile f(dir_.filePath("trace.log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    trace = QString::fromUtf8(f.readAll());
+    const QRegularExpressionMatch inPlace =
+        QRegularExpression(QStringLiteral("straight into the pool: (\\d+) of (\\d+)")).match(trace);
+    ASSERT_TRUE(inPlace.hasMatch()) << trace.toStdString();
+    EXPECT_GT(inPlace.captured(2).toInt(), 0);
+    EXPECT_EQ(inPlace.captured(1).toInt(), inPlace.captured(2).toInt()) << "frames left the shared-memory road";
+    const QJsonObject s = probeVideo(TestRecord::text(rec_.video.TempVideoPath));
+    EXPECT_EQ(s.value("height").toInt(), 46);
+    EXPECT_EQ(lib.Free(), VorcapOk);
 }
 
 // A stop given before the capture loop runs records nothing, says so and

@@ -288,6 +288,54 @@ TEST(FrameOverlays, WatermarkClipsAndFades)
     }
 }
 
+// With every overlay at its default place, the centre, the caption, the
+// time stamp and the watermark are stacked one below the other: each keeps
+// its own colour and none covers another.
+TEST(FrameOverlays, OverlaysAtOnePlaceAreStackedNotDrawnOverEachOther)
+{
+    std::vector<std::uint32_t> green(30 * 12, 0xFF00FF00u);
+    RecordPicture picture{30, 12, 120, reinterpret_cast<std::uint8_t*>(green.data())};
+    RecordingSettings settings{};
+    settings.CaptionEnabled = 1;
+    char16_t caption[] = u"Caption";
+    settings.CaptionText = caption;
+    settings.CaptionFont = dejaVu(14);
+    settings.CaptionTextColor = 0xFFFFFF;
+    settings.CaptionBackColor = 0x0000FF; // red box
+    settings.TimeStampEnabled = 1;
+    settings.TimeStampFont = dejaVu(14);
+    settings.TimeStampTextColor = 0xFFFFFF;
+    settings.TimeStampBackColor = 0xFF0000; // blue box
+    settings.WatermarkEnabled = 1;
+    settings.WatermarkImage = &picture;
+    settings.WatermarkOpacity = 100;
+    settings.CaptionPosition = settings.TimeStampPosition = settings.WatermarkPosition = 5;
+    constexpr int W = 320, H = 200;
+    std::vector<std::uint32_t> frame(W * H, 0xFF000000);
+    FrameOverlays overlays(&settings);
+    overlays.Draw(reinterpret_cast<std::uint8_t*>(frame.data()), W, H);
+    // The rows each colour covers, down the frame.
+    auto rowsOf = [&](std::uint32_t colour) {
+        int first = -1, last = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (frame[size_t(y * W + x)] == colour) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+        return std::pair{first, last};
+    };
+    const auto red = rowsOf(0xFFFF0000u), blue = rowsOf(0xFF0000FFu), wm = rowsOf(0xFF00FF00u);
+    ASSERT_GE(red.first, 0);
+    ASSERT_GE(blue.first, 0);
+    ASSERT_GE(wm.first, 0);
+    EXPECT_LT(red.second, blue.first) << "the time stamp lies below the caption";
+    EXPECT_LT(blue.second, wm.first) << "the watermark lies below the time stamp";
+    EXPECT_EQ(wm.second - wm.first + 1, 12) << "the watermark is whole";
+    // The stack as a whole is centred.
+    EXPECT_NEAR((red.first + wm.second) / 2.0, H / 2.0, 1.0);
+}
+
 } // namespace
 
 namespace {

@@ -110,9 +110,9 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     QTemporaryDir dir;
-    // The region is odd in height, so the library raises it by one.
+    // The region is odd in height, so the library trims it by one.
     const QRect area = c.region ? QRect(37, 45, 320, 241) : QRect(0, 0, kScreenW, kScreenH);
-    const QSize expected(area.width(), area.height() + (area.height() & 1));
+    const QSize expected(area.width(), area.height() - (area.height() & 1));
     QString video;
     double recorded = 0;
     {

@@ -19,6 +19,27 @@ TEST(OverlayPlacement, NineCodesInAnOddSizedFrame)
         EXPECT_EQ(OverlayTopLeft(c.code, 41, 21, 641, 481), c.at) << c.code;
 }
 
+// Overlays sharing a code are stacked in drawing order, 5 pixels apart,
+// the stack placed by the code; one alone stays where its code puts it.
+TEST(OverlayPlacement, OverlaysSharingACodeAreStacked)
+{
+    struct Case {
+        const char* name;
+        std::vector<OverlayBox> boxes;
+        std::vector<QPoint> at;
+    };
+    const Case cases[] = {
+        {"three at the centre", {{5, 100, 20}, {5, 60, 10}, {5, 40, 30}}, {{270, 205}, {290, 230}, {300, 245}}},
+        {"each at its own code", {{1, 100, 20}, {5, 60, 10}, {9, 40, 30}}, {{5, 5}, {290, 235}, {595, 445}}},
+        {"two at the bottom right, one at the top", {{9, 100, 20}, {2, 60, 10}, {9, 40, 30}},
+         {{535, 420}, {290, 5}, {595, 445}}},
+        {"an empty one takes no room", {{4, 100, 20}, {4, 0, 0}, {4, 40, 30}}, {{5, 213}, {5, 240}, {5, 238}}},
+        {"an unknown code puts all at the origin", {{0, 100, 20}, {0, 40, 30}}, {{0, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StackedOverlayOrigins(c.boxes, 640, 480), c.at) << c.name;
+}
+
 TEST(OverlayPlacement, TimeStampTextHasTwoDigitFieldsWhateverTheLocale)
 {
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));

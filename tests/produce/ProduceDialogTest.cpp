@@ -20,9 +20,11 @@ struct Report {
     double a = 0, b = 0;
 };
 
-CProduceTask::ProduceStep FakeEngine(std::vector<Report> reports, bool result, bool untilCancelled = false)
+CProduceTask::ProduceStep FakeEngine(std::vector<Report> reports, bool result, bool untilCancelled = false,
+                                     const char* reason = "")
 {
-    return [=](Callback* callback) {
+    return [=](Callback* callback, QString* why) {
+        *why = QString::fromUtf8(reason);
         for (const Report& r : reports) {
             if (r.kind == Report::Progress)
                 callback->OnProgress(r.a, r.b);
@@ -97,6 +99,8 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
     const QString failed = QStringLiteral("Producing Failed!");
     const QString hint = QStringLiteral(" \nPlease disable hardware acceleration from Tools->Options and try again.");
     const QString cancelled = QStringLiteral("Your file rendering has been canceled.");
+    const QString diskFull = QStringLiteral("The disk is full: the produced file does not fit. Free some space or "
+                                            "choose another folder, then produce again.");
     UploadFileStatus good{UploadFileStatus::Success, 0, {}, QStringLiteral("https://video.example/v/1")};
     UploadFileStatus goodNoLink{UploadFileStatus::Success, 0, {}, {}};
     UploadFileStatus sharedNot{UploadFileStatus::Success, 0, QStringLiteral("Failed to share video to Twitter!"), {}};
@@ -120,6 +124,17 @@ TEST_F(DialogFixture, EachReportSequenceEndsInOneShownState)
          {3, failed, "Finish", true, false, 0}},
         {"failed with hardware on", UploadKind::FileOnly, 1, FakeEngine({{Report::Status, 2}}, false), {}, false,
          {3, failed + hint, "Finish", true, false, 0}},
+        {"failed with the engine's reason", UploadKind::FileOnly, 1,
+         FakeEngine({{Report::Status, 2}}, false, false, "the vp8 encoder is not available"), {}, false,
+         {3, failed + " \nthe vp8 encoder is not available" + hint, "Finish", true, false, 0}},
+        // A full disk is said as such, with no advice about the hardware.
+        {"disk full", UploadKind::FileOnly, 1,
+         FakeEngine({{Report::Progress, 4, 10}, {Report::Status, 2}}, false, false,
+                    "cannot write the output file: No space left on device"),
+         {}, false, {3, diskFull, "Finish", true, false, 40}},
+        {"over the file size limit", UploadKind::YouTube, 0,
+         FakeEngine({{Report::Status, 2}}, false, false, "cannot write the output file: File too large"),
+         FakeUploader(good), false, {3, diskFull, "Finish", true, false, 0}},
         {"never reports", UploadKind::FileOnly, 0, FakeEngine({{Report::Progress, 20, 10}}, true), {}, false,
          {3, failed, "Finish", true, false, 100}},
         {"true but failed", UploadKind::FileOnly, 0, FakeEngine({{Report::Status, 2}}, true), {}, false,

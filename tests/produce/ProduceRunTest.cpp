@@ -16,8 +16,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/ProgramLog.h"
+
+#include <QProcessEnvironment>
+
 #include <atomic>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -97,6 +103,11 @@ QStringList FolderEntries(const QString& folder)
 }
 
 constexpr int kW = 320, kH = 180;
+
+constexpr const char* kDiskFullText = "The disk is full: the produced file does not fit. Free some space or choose "
+                                      "another folder, then produce again.";
+// The folder the child run of the file-size-limit test produces into.
+constexpr const char* kLimitedFolderVariable = "VELMORA_TEST_LIMITED_FOLDER";
 
 struct RunFixture : ::testing::Test {
     TempHome home;
@@ -181,9 +192,7 @@ struct RunFixture : ::testing::Test {
         CopyOutputSettings(job.output, settings);
         dialog.SetJob(job);
         const PreparedProduce prepared = d->doc->PrepareProduce(settings);
-        if (!dialog.Start([prepared](KerboVE::KerboVETranscoderCallback* callback) {
-                return CTDocument::RunMergeOption(prepared.option.get(), callback);
-            }))
+        if (!dialog.Start(MergeProduceStep(prepared)))
             return -1;
         if (!QTest::qWaitFor([&] { return ProduceStatus::IsFinal(dialog.State()) && !dialog.Task().IsRunning(); },
                              240000))
@@ -279,7 +288,10 @@ TEST_F(RunFixture, ACancelledOrFailedProduceLeavesTheOldFileAndNoOther)
     const QString missing = home.file(QStringLiteral("missing/deeper/film.mp4"));
     dialog.OnCancelButton();
     EXPECT_EQ(Produce(Output(missing, "mp4", "h264", "aac"), &dialog), ProduceStatus::ProduceFailed);
-    EXPECT_EQ(dialog.StatusText(), QStringLiteral("Producing Failed!"));
+    // The engine's reason is shown under the headline.
+    EXPECT_TRUE(dialog.StatusText().startsWith(QStringLiteral("Producing Failed! \ncannot write ")))
+        << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.StatusText().contains(QStringLiteral("No such file or directory")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("missing"))));
 
     // An audio codec the container cannot take is refused before writing.
@@ -307,11 +319,72 @@ TEST_F(RunFixture, AProduceIntoAFullFileSystemFailsAndLeavesTheOldFile)
 
     CDlgProduceProcess dialog(nullptr, &options);
     EXPECT_EQ(Produce(Output(target, "mp4", "h264", "aac"), &dialog), ProduceStatus::ProduceFailed);
-    EXPECT_EQ(dialog.StatusText(), QStringLiteral("Producing Failed!"));
+    EXPECT_EQ(dialog.StatusText(), QString::fromLatin1(kDiskFullText));
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(FolderEntries(full), QStringList{"kept.mp4"});
+}
+
+// Run only as the child of the test below: a produce whose writes fail
+// past 64 KB with EFBIG, as on a full disk (SIGXFSZ ignored, so a write
+// fails instead of ending the process).
+TEST_F(RunFixture, DISABLED_ProduceUnderAFileSizeLimit)
+{
+    const QString folder = qEnvironmentVariable(kLimitedFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by FileSizeLimit.AProduceSaysTheDiskIsFullAndLeavesNoFinishedFile";
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-editor");
+    log.folder = home.file(QStringLiteral("state"));
+    ASSERT_TRUE(platform::StartProgramLog(log));
+    ASSERT_NE(::signal(SIGXFSZ, SIG_IGN), SIG_ERR);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    {
+        COptionsGroupLock<CAdvancedOptions> advanced(options.Get<CAdvancedOptions>());
+        advanced->useGpu = 1;
+    }
+    CDlgProduceProcess dialog(nullptr, &options);
+    dialog.show();
+    EXPECT_EQ(Produce(Output(QDir(folder).filePath(QStringLiteral("film.mp4")), "mp4", "h264", "aac"), &dialog),
+              ProduceStatus::ProduceFailed);
+    const QString shown = dialog.StatusText();
+    KeepArtifact(QStringLiteral("produce_dialog_disk_full"), dialog.grab().toImage());
+    EXPECT_EQ(shown, QString::fromLatin1(kDiskFullText) + QStringLiteral(" \nDetails are in %1.").arg(platform::LogFilePath()))
+        << shown.toStdString();
+    ASSERT_TRUE(platform::FlushProgramLog(10000));
+    QFile logFile(platform::LogFilePath());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("FAILURE The produce run failed: ")) &&
+                logged.contains(QStringLiteral("File too large")))
+        << logged.toStdString();
+    platform::StopProgramLog();
+}
+
+TEST(FileSizeLimit, AProduceSaysTheDiskIsFullAndLeavesNoFinishedFile)
+{
+    TempHome home;
+    const QString folder = home.file(QStringLiteral("limited"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kLimitedFolderVariable), folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=RunFixture.DISABLED_ProduceUnderAFileSizeLimit")});
+    ASSERT_TRUE(child.waitForFinished(280000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    // Neither the film nor a part of it is left.
+    EXPECT_EQ(FolderEntries(folder), QStringList{});
 }
 
 TEST_F(RunFixture, AnEditOfTheLiveTimelineDuringAProduceChangesNoProducedFrame)

@@ -560,7 +560,7 @@ TEST(UploadTransport, TheProduceTaskUploadsWithTheDeployedSettingsAndOpensTheSha
         });
         CProduceTask::Run run;
         run.uploadKind = kind;
-        run.produce = [](KerboVE::KerboVETranscoderCallback* callback) {
+        run.produce = [](KerboVE::KerboVETranscoderCallback* callback, QString*) {
             callback->OnStatus(KerboVE::JobStatus::Finished);
             return true;
         };

@@ -9,6 +9,7 @@
 #include "uicontrols/CMoRoundProgress.h"
 #include "uicontrols/CMoStatic.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -205,8 +206,22 @@ TEST_F(RecorderDialogs, ProgressCancelAsksTheOwnerAndFinishCloses)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.failureText()->isVisible());
 
-    dialog.ShowFailed();
+    // A recording is saved, not produced; what the owner says happened is
+    // shown whole, the dialog growing for it.
+    const QString details = QStringLiteral(
+        "The recording could not be saved as /home/somebody/Videos/Kerbo Systems/Pixalto Velmora/Capture-3.mp4. "
+        "Its files are kept:\n/home/somebody/.cache/Kerbo Systems/Pixalto Velmora Video Recorder/~temp-1.mp4\n"
+        "Details are in /home/somebody/.local/state/Kerbo Systems/Pixalto Velmora/Logs/velmora-recorder.log.");
+    dialog.ShowFailed(details);
     EXPECT_TRUE(dialog.failureText()->isVisible());
+    EXPECT_TRUE(dialog.failureText()->GetText().startsWith(QStringLiteral("Saving Failed!\n")));
+    EXPECT_FALSE(dialog.failureText()->GetText().contains(QStringLiteral("Producing")));
+    EXPECT_EQ(dialog.failureText()->GetText().remove(QChar(0x200B)), QStringLiteral("Saving Failed!\n") + details);
+    EXPECT_FALSE(dialog.progress()->isVisible());
+    const QRect text = dialog.failureText()->geometry();
+    EXPECT_GT(text.height(), 3 * QFontMetrics(dialog.failureText()->font()).height());
+    EXPECT_LE(text.bottom(), dialog.cancelButton()->geometry().top());
+    EXPECT_LE(dialog.cancelButton()->geometry().bottom(), dialog.height());
     EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Finish"));
     SaveArtifact(dialog.grab().toImage(), QStringLiteral("save-progress-failed"));
     dialog.cancelButton()->click();

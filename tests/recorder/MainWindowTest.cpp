@@ -12,9 +12,13 @@
 #include "recorder/CAnnotationOptions.h"
 #include "recorder/CMyMessageBox.h"
 #include "recorder/CPixcapDlg.h"
+#include "recorder/CGeneralSettingDlg.h"
 #include "recorder/CMoTextPosWnd.h"
+#include "recorder/COptionDlg.h"
 #include "recorder/MainWindowLayout.h"
 #include "recorder/RecorderOptionGroups.h"
+#include "recorder/StatusLine.h"
+#include "platform/ProgramLog.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CMoTimerStatic.h"
 #include "uicontrols/CRoundButton.h"
@@ -23,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -265,6 +270,61 @@ TEST_F(MainWindow, AFailedStartStaysIdleAndSaysWhy)
     EXPECT_EQ(w.Controller(), nullptr);
     EXPECT_TRUE(w.recordButton()->isVisibleTo(&w));
     EXPECT_TRUE(w.statusLabel()->text().contains("StopVideoRecorder"));
+}
+
+// A failure longer than the status line is cut there but kept whole: the
+// line offers its details, which show every word and name the log.
+TEST_F(MainWindow, AFailureLongerThanTheStatusLineShowsInFullOnRequest)
+{
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-recorder");
+    log.folder = home.file(QStringLiteral("state"));
+    ASSERT_TRUE(platform::StartProgramLog(log));
+    CPixcapDlg& w = make("nostop");
+    w.show();
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Idle);
+    StatusLine* line = w.statusLabel();
+    const QString whole = line->text();
+    EXPECT_TRUE(whole.contains("StopVideoRecorder"));
+    EXPECT_TRUE(whole.endsWith(QStringLiteral("\nDetails are in %1.").arg(platform::LogFilePath())))
+        << whole.toStdString();
+    EXPECT_TRUE(line->IsCut());
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->ShownText() + line->DetailsLinkText()),
+              line->contentsRect().width());
+    SaveArtifact(w.grab().toImage(), QStringLiteral("status-line-cut"));
+    const qsizetype before = choosers.asked.size();
+    ClickWidget(line);
+    ASSERT_EQ(choosers.asked.size(), before + 1) << choosers.asked.join(" | ").toStdString();
+    EXPECT_EQ(choosers.asked.back(), whole);
+    // The failure is in the log with its reason.
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    QFile file(platform::LogFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("FAILURE recorder: The recording could not start")));
+    platform::StopProgramLog();
+}
+
+// A saved path too long for the line loses its middle, not its file name;
+// a short text shows whole and offers nothing more.
+TEST(StatusLineText, CutsInTheMiddleOnlyWhenItMustAndOffersDetails)
+{
+    StatusLine line;
+    line.resize(314, 21);
+    line.setText(QStringLiteral("/home/somebody/Videos/Kerbo Systems/Pixalto Velmora/a rather long folder name/"
+                                "and another one below it/Capture-12.mp4"));
+    EXPECT_TRUE(line.IsCut());
+    EXPECT_TRUE(line.ShownText().endsWith(QStringLiteral("Capture-12.mp4"))) << line.ShownText().toStdString();
+    EXPECT_TRUE(line.ShownText().contains(QChar(0x2026)));
+    int asked = 0;
+    QObject::connect(&line, &StatusLine::detailsRequested, [&] { ++asked; });
+    ClickWidget(&line);
+    EXPECT_EQ(asked, 1);
+    line.setText(QStringLiteral("/home/u/Capture-1.mp4"));
+    EXPECT_FALSE(line.IsCut());
+    EXPECT_EQ(line.ShownText(), line.text());
+    ClickWidget(&line);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(MainWindow, ClosingWhileRecordingAsksAndWhileSavingIsIgnored)
@@ -888,4 +948,30 @@ TEST_F(MainWindow, PositionPreviewFollowsTheWebcamOptions)
     w.ShowWebcamPlacement();
     EXPECT_EQ(preview->position(), 1);
     EXPECT_EQ(preview->pictureSizePercent(), 100);
+}
+
+// The options dialog is a child of the main window, whose look cascades
+// into it: the folder fields still show their paths light on dark.
+TEST_F(MainWindow, TheOptionsFolderFieldsAreReadableUnderTheWindowsLook)
+{
+    CPixcapDlg& w = make();
+    w.show();
+    COptionDlg dialog({app.get(), &choosers}, &w);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* general = static_cast<CGeneralSettingDlg*>(dialog.page(COptionDlg::General));
+    for (CMoFlatEdit* edit : {static_cast<CMoFlatEdit*>(general->outputFolder()),
+                              static_cast<CMoFlatEdit*>(general->tempFolder())}) {
+        ASSERT_FALSE(edit->text().isEmpty());
+        const QImage shot = edit->grab().toImage();
+        SaveArtifact(shot, QStringLiteral("options_folder_field"));
+        const QColor back = shot.pixelColor(2, shot.height() - 3);
+        EXPECT_EQ(back, ColourOf(CMoFlatEdit::kBackColor));
+        // The text's pixels stand out of the field.
+        int bright = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                bright += qGray(shot.pixel(x, y)) - qGray(back.rgb()) > 100;
+        EXPECT_GT(bright, 30) << qPrintable(edit->text());
+    }
 }

@@ -130,10 +130,15 @@ TEST_F(OptionPages, AUsbOutputFolderAsksBeforeAnyPageStores)
         COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
         EXPECT_EQ(a->GetCurrentCaption(), QStringLiteral("Pixalto Velmora Video Recorder"));
     }
+    EXPECT_FALSE(stored("OutputFolder").has_value());
     choosers.answer = dialogresult::IDNO;
     dialog.okButton()->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), dialogresult::IDOK);
+    // OK writes the settings file at once, not only at exit.
+    const auto written = stored("OutputFolder");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->text, QStringLiteral("/media/stick/videos"));
     EXPECT_EQ(COptionsGroupLock<CGeneralOptions>(app->GetOptions()->GetGeneralOptions())->GetOutputFolder(),
               QStringLiteral("/media/stick/videos"));
     EXPECT_EQ(COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->GetCurrentCaption(),

@@ -298,6 +298,12 @@ TEST_F(RecorderOptions, DefaultTempFolderOverFakeVolumes)
         {"read-only, removable, network and unwritable skipped",
          {{a, 99, true, 3}, {b, 99, false, 2}, {b, 99, false, 4}, {blocked, 99, false, 3}}, fallback},
         {"none", {}, fallback},
+        // Where only root could make a folder (the file-system root, the
+        // boot partition) is no place for a recording's files.
+        {"the file-system root", {{"/", 999, false, 3}}, fallback},
+        {"system volumes skipped", {{"/", 999, false, 3}, {"/boot/efi", 999, false, 3}, {a, 10, false, 3}},
+         a + "/PixaltoVelmoraVideoRecorderTemp"},
+        {"the cache folder's volume uses the cache folder", {{home.path(), 999, false, 3}}, fallback},
     };
     for (const Case& c : cases) {
         s.listVolumes = [&c] { return c.volumes; };

@@ -5,9 +5,12 @@
 #include "app/RecordingReceiver.h"
 #include "app/SingleInstance.h"
 #include "platform/LocalInstance.h"
+#include "platform/ProgramLog.h"
 
 #include <QApplication>
 #include <QSessionManager>
+
+#include <csignal>
 
 int main(int argc, char** argv)
 {
@@ -18,9 +21,16 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-editor"));
     InstallScreenDpiReader();
+    // Warnings and failures are kept where a user can find and send them.
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-editor");
+    platform::StartProgramLog(log);
+    // A file past the process's size limit fails its write, as on a full
+    // disk, and is reported so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A crashed editor's message, shown by a process of its own.
     if (IsCrashNoticeStart(QApplication::arguments()))
-        return RunCrashNotice();
+        return RunCrashNotice(QApplication::arguments());
 
     int recoverAnswer = 0;
     EditorStartHooks hooks;

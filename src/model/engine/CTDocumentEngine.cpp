@@ -170,14 +170,21 @@ KerboVERef<KerboVELayerMergeOption> CTDocument::BuildMergeOption(const ProduceOu
     return option;
 }
 
-bool CTDocument::RunMergeOption(KerboVELayerMergeOption* option, KerboVETranscoderCallback* callback)
+bool CTDocument::RunMergeOption(KerboVELayerMergeOption* option, KerboVETranscoderCallback* callback,
+                                std::string* error)
 {
     IKerboVideoEngine* engine = option ? GetKerboVedioEngine(EngineModel::Application) : nullptr;
     auto runner = KerboVERef<KerboVEJobRunner>::adopt(engine ? engine->GetJobRunner() : nullptr);
-    if (!runner)
+    if (!runner) {
+        if (error)
+            *error = option ? "the video engine is not available" : "there is nothing to produce";
         return false;
+    }
     runner->SetCallback(callback);
-    return runner->Run(option);
+    const bool done = runner->Run(option);
+    if (!done && error)
+        *error = runner->GetLastError();
+    return done;
 }
 
 bool CTDocument::ProduceToFile(const ProduceOutputSettings& settings, KerboVETranscoderCallback* callback,

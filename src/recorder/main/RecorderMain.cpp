@@ -1,4 +1,5 @@
 #include "platform/LocalInstance.h"
+#include "platform/ProgramLog.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CPixcapDlg.h"
 #include "recorder/RecorderHandOff.h"
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -27,6 +29,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Recorder"));
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pixalto-velmora-recorder"));
+    // Warnings and failures are kept where a user can find and send them.
+    platform::ProgramLogSetup log;
+    log.program = QStringLiteral("velmora-recorder");
+    platform::StartProgramLog(log);
+    // A file past the process's size limit fails its write, as on a full
+    // disk, and is reported so, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // One recorder per user: a second start raises the first and ends.
     const QString name = platform::LocalInstance::UserSocketName(QStringLiteral("velmora-recorder"));

@@ -1,0 +1,86 @@
+#include "recorder/StatusLine.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace recorder {
+
+namespace {
+constexpr int kLinkGap = 6;
+const QColor kLinkColour(0x4A, 0x9B, 0xE8);
+} // namespace
+
+StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+bool StatusLine::IsCut() const
+{
+    const QString all = text();
+    return all.contains(u'\n') || QFontMetrics(font()).horizontalAdvance(all) > contentsRect().width();
+}
+
+QRect StatusLine::linkRect() const
+{
+    const QRect r = contentsRect();
+    const int w = QFontMetrics(font()).horizontalAdvance(DetailsLinkText());
+    return QRect(r.right() - w + 1, r.top(), w, r.height());
+}
+
+QString StatusLine::ShownText() const
+{
+    const QString first = text().section(u'\n', 0, 0);
+    if (!IsCut())
+        return first;
+    const int room = std::max(0, linkRect().left() - kLinkGap - contentsRect().left());
+    return QFontMetrics(font()).elidedText(first, Qt::ElideMiddle, room);
+}
+
+void StatusLine::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = contentsRect();
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ShownText());
+    if (!IsCut())
+        return;
+    QFont link = font();
+    link.setUnderline(true);
+    p.setFont(link);
+    p.setPen(kLinkColour);
+    p.drawText(linkRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, DetailsLinkText());
+}
+
+void StatusLine::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && IsCut()) {
+        event->accept();
+        emit detailsRequested();
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+bool StatusLine::event(QEvent* event)
+{
+    // The whole text as the tooltip, only when the line cuts it.
+    if (event->type() == QEvent::ToolTip) {
+        if (IsCut())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+        update();
+    return QLabel::event(event);
+}
+
+} // namespace recorder

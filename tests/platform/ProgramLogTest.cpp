@@ -1,0 +1,148 @@
+#include "platform/ProgramLog.h"
+#include "platform/Trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct LogFixture : ::testing::Test {
+    QTemporaryDir dir;
+    bool start(qint64 maxBytes = 512 * 1024, int olderFiles = 2)
+    {
+        platform::ProgramLogSetup setup;
+        setup.program = QStringLiteral("velmora-test");
+        setup.folder = dir.filePath(QStringLiteral("state/Logs"));
+        setup.maxBytes = maxBytes;
+        setup.olderFiles = olderFiles;
+        return platform::StartProgramLog(setup);
+    }
+    QString logPath() const { return dir.filePath(QStringLiteral("state/Logs/velmora-test.log")); }
+    void TearDown() override { platform::StopProgramLog(); }
+};
+
+} // namespace
+
+// Warnings and failures land in the file with their reasons; developer
+// traces stay out of it, and the path is known only while the log runs.
+TEST_F(LogFixture, KeepsWarningsAndFailuresOnly)
+{
+    EXPECT_TRUE(platform::LogFilePath().isEmpty());
+    EXPECT_TRUE(platform::LogDetailsSentence().isEmpty());
+    ASSERT_TRUE(start());
+    EXPECT_EQ(platform::LogFilePath(), logPath());
+    EXPECT_EQ(platform::LogDetailsSentence(), QStringLiteral("Details are in %1.").arg(logPath()));
+    platform::trace(QStringLiteral("frame 12 took 3 ms"));
+    platform::traceWarning(QStringLiteral("the microphone is muted"));
+    platform::traceFailure(QStringLiteral("cannot write the output file: No space left on device"));
+    try {
+        throw std::runtime_error("bad frame");
+    } catch (...) {
+        platform::traceException(QStringLiteral("encoding"));
+    }
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    const QString text = readAll(logPath());
+    EXPECT_FALSE(text.contains(QStringLiteral("frame 12")));
+    EXPECT_TRUE(text.contains(QStringLiteral("WARNING the microphone is muted\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("FAILURE cannot write the output file: No space left on device\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("FAILURE encoding: bad frame\n")));
+    // It names the user's files: only its owner reads it.
+    EXPECT_FALSE(QFile(logPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    platform::StopProgramLog();
+    EXPECT_TRUE(platform::LogFilePath().isEmpty());
+    // Off, a failure goes nowhere and nothing waits for it.
+    platform::traceFailure(QStringLiteral("after the end"));
+    EXPECT_FALSE(readAll(logPath()).contains(QStringLiteral("after the end")));
+}
+
+// A restarted program continues its file; a full file is rotated and only
+// a few older ones are kept, each within the size.
+TEST_F(LogFixture, ContinuesAndRotatesBySize)
+{
+    ASSERT_TRUE(start(2000, 2));
+    platform::traceFailure(QStringLiteral("first run"));
+    platform::StopProgramLog();
+    ASSERT_TRUE(start(2000, 2));
+    platform::traceFailure(QStringLiteral("second run"));
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    const QString both = readAll(logPath());
+    EXPECT_TRUE(both.contains(QStringLiteral("first run")) && both.contains(QStringLiteral("second run")));
+
+    for (int i = 0; i < 200; ++i)
+        platform::traceWarning(QStringLiteral("line %1 of the flood").arg(i));
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    for (const QString& suffix : {QString(), QStringLiteral(".1"), QStringLiteral(".2")}) {
+        QFile f(logPath() + suffix);
+        ASSERT_TRUE(f.exists()) << qPrintable(suffix);
+        EXPECT_LE(f.size(), 2000) << qPrintable(suffix);
+    }
+    EXPECT_FALSE(QFile::exists(logPath() + QStringLiteral(".3")));
+    EXPECT_TRUE(readAll(logPath()).contains(QStringLiteral("line 199 of the flood\n")));
+    // No temporary files of the writer are left behind.
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("state/Logs"))).entryList(QDir::Files).size(), 3);
+}
+
+// Lines from several threads all arrive whole.
+TEST_F(LogFixture, TakesLinesFromManyThreads)
+{
+    ASSERT_TRUE(start());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 100; ++i)
+                platform::traceWarning(QStringLiteral("thread %1 line %2 end").arg(t).arg(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    const QString text = readAll(logPath());
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(text.contains(QStringLiteral("thread %1 line %2 end\n").arg(t).arg(i))) << t << ' ' << i;
+}
+
+struct RedactCase {
+    const char* in;
+    const char* out;
+};
+const RedactCase kRedactions[] = {
+    {"POST https://api.example.invalid/upload?access_token=ya29.abc&part=1",
+     "POST https://api.example.invalid/upload?access_token=<redacted>&part=1"},
+    {"Authorization: Bearer eyJhbGciOi.J9.x", "Authorization: <redacted> <redacted>"},
+    {"{\"refresh_token\": \"1//0gabc\", \"expires_in\": 3599}",
+     "{\"refresh_token\": \"<redacted>\", \"expires_in\": 3599}"},
+    {"redirect http://127.0.0.1:5000/cb?state=x&code=4/0Aabc", "redirect http://127.0.0.1:5000/cb?state=x&code=<redacted>"},
+    {"client_secret=s3cr3t; password=hunter2", "client_secret=<redacted>; password=<redacted>"},
+    {"proxy https://user:pw@proxy.invalid/ refused", "proxy https://<redacted>@proxy.invalid/ refused"},
+    {"cannot write /home/u/Videos/Recorder.mp4: No space left on device",
+     "cannot write /home/u/Videos/Recorder.mp4: No space left on device"},
+    {"exit code 3, token count 2", "exit code 3, token count 2"},
+};
+
+TEST(ProgramLog, RedactsSecrets)
+{
+    for (const auto& c : kRedactions)
+        EXPECT_EQ(platform::RedactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// What is logged is redacted, too.
+TEST_F(LogFixture, WritesNoSecrets)
+{
+    ASSERT_TRUE(start());
+    platform::traceFailure(QStringLiteral("upload refused: https://x.invalid/v?upload_token=T0K3N"));
+    ASSERT_TRUE(platform::FlushProgramLog(5000));
+    const QString text = readAll(logPath());
+    EXPECT_TRUE(text.contains(QStringLiteral("upload_token=<redacted>")));
+    EXPECT_FALSE(text.contains(QStringLiteral("T0K3N")));
+}
