@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Shows a notice in the desktop's notification area, where the session has
+// one. Never waits for the desktop; false when no session bus answers to
+// the name.
+bool ShowDesktopNotification(const QString& appName, const QString& summary, const QString& body);
+
+} // namespace platform
