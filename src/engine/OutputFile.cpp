@@ -485,6 +485,12 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
     if (gif_)
         av_dict_set_int(&opts, "loop", gifLoop_, 0);
     const bool isoFile = c.extension == "mp4" || c.extension == "m4a" || c.extension == "mov";
+    if (live_) {
+        // Each fragment goes to the disk as it is cut, not when the write
+        // buffer fills: a still screen makes little data.
+        out_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        out_->flush_packets = 1;
+    }
     if (isoFile && live_) {
         // Each fragment carries its own index: a file cut off anywhere
         // plays up to its last whole fragment. The header waits for the

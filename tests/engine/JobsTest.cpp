@@ -629,16 +629,21 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
 // Noise pictures, which the encoder cannot make small.
 class NoiseFrames {
 public:
-    NoiseFrames(int width, int height) : sample_(KerboVERef<KerboVEMediaSample>::adopt(
-                                             CreateVideoSample(width, height, 32, EngineModel::Encoder)))
+    // still: one noise picture over and over, which makes little data.
+    NoiseFrames(int width, int height, bool still = false)
+        : sample_(KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(width, height, 32, EngineModel::Encoder))),
+          still_(still)
     {
     }
     bool Write(KerboVEVideoEncoder* encoder, double seconds)
     {
-        auto* p = sample_->GetBuffer();
-        for (int64_t i = 0; i < sample_->GetLength(); ++i) {
-            state_ = state_ * 1103515245u + 12345u;
-            p[i] = uint8_t(state_ >> 16);
+        if (!still_ || !filled_) {
+            auto* p = sample_->GetBuffer();
+            for (int64_t i = 0; i < sample_->GetLength(); ++i) {
+                state_ = state_ * 1103515245u + 12345u;
+                p[i] = uint8_t(state_ >> 16);
+            }
+            filled_ = true;
         }
         sample_->SetTime(seconds);
         return encoder->WriteSample(0, sample_.get());
@@ -646,6 +651,7 @@ public:
 
 private:
     KerboVERef<KerboVEMediaSample> sample_;
+    bool still_ = false, filled_ = false;
     uint32_t state_ = 1;
 };
 
@@ -661,7 +667,8 @@ TEST_F(JobsTest, RecorderFileCutOffWhileWrittenStillPlays)
     constexpr int kFps = 30, kFrames = 90;
     auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
     ASSERT_TRUE(encoder->Initialize(recorderOption(out("live.mp4"), 160, 120, kFps).get()));
-    NoiseFrames noise(160, 120);
+    // A still screen: each fragment is small, far less than a write buffer.
+    NoiseFrames noise(160, 120, true);
     for (int i = 0; i < kFrames; ++i)
         ASSERT_TRUE(noise.Write(encoder.get(), double(i) / kFps));
     // The copy is taken with the encoder still open, its last frames in its
