@@ -109,12 +109,19 @@ bool recorderRunning(qint64 pid)
 
 qint64 sizeOf(const QString& path) { return path.isEmpty() ? 0 : QFileInfo(path).size(); }
 
-// A WAV file with more than its header.
+// A WAV file with more than its header. The sound library writes beside
+// its placeholder and renames at the end: a killed one leaves the sound in
+// the ".part" file (its header counting no samples, which readers take as
+// "up to the end"), which then takes the placeholder's name.
 QString soundWithData(const QDir& dir, const QString& pattern)
 {
-    for (const QFileInfo& f : dir.entryInfoList({pattern}, QDir::Files, QDir::Name))
+    for (const QFileInfo& f : dir.entryInfoList({pattern}, QDir::Files, QDir::Name)) {
         if (f.size() > 44)
             return f.filePath();
+        const QString part = f.filePath() + QStringLiteral(".part");
+        if (sizeOf(part) > 44 && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(f.filePath()).constData()) == 0)
+            return f.filePath();
+    }
     return {};
 }
 

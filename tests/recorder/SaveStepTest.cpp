@@ -361,9 +361,12 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
         ASSERT_TRUE(QDir().mkpath(d));
     const QString video = QDir(dead).filePath("~temp-20260101_1200_00.mp4");
     ASSERT_TRUE(QFile::copy(silentVideo(), video));
+    // A killed sound library leaves its sound beside the empty placeholder.
     const QString sound = QDir(dead).filePath("~temp-20260101_1200_00-system.wav");
-    ASSERT_TRUE(QFile::copy(tone("system.wav", 440), sound));
+    ASSERT_TRUE(writeTestFile(sound, QByteArray()));
+    ASSERT_TRUE(QFile::copy(tone("system.wav", 440), sound + ".part"));
     ASSERT_TRUE(writeTestFile(QDir(dead).filePath("~temp-20260101_1200_00-microphone.wav"), QByteArray()));
+    ASSERT_TRUE(writeTestFile(QDir(dead).filePath("~temp-20260101_1200_00-microphone.wav.part"), QByteArray(44, 0)));
     ASSERT_TRUE(writeTestFile(QDir(deadEmpty).filePath("~temp-20260101_1100_00.mp4"), QByteArray()));
     ASSERT_TRUE(writeTestFile(QDir(deadEmpty).filePath("Mo4TempFileMap.vrfm"), "pool"));
     ASSERT_TRUE(writeTestFile(QDir(running).filePath("~temp-20260101_1300_00.mp4"), "running"));
@@ -372,7 +375,8 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].video, video);
     EXPECT_EQ(found[0].system, sound);
-    EXPECT_TRUE(found[0].microphone.isEmpty()) << "an empty sound file holds nothing";
+    EXPECT_GT(QFileInfo(sound).size(), 44) << "the sound written so far takes the placeholder's name";
+    EXPECT_TRUE(found[0].microphone.isEmpty()) << "a sound file of a header alone holds nothing";
     EXPECT_FALSE(QFileInfo::exists(deadEmpty)) << "a folder without data goes";
     EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath("~temp-20260101_1300_00.mp4")));
 

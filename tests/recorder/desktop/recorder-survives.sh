@@ -199,7 +199,10 @@ wait_for "grep -q 'recorder: the editor acknowledged' '$work/recover.log'" 600 |
 target=$work/out/Capture-3.mp4
 [ -f "$target" ] || fail "the recovery saved no Capture-3.mp4"
 duration=$(probe "$target" v:0 stream=duration)
-# Three seconds and more were recorded; a fragment is a quarter second.
-within "$duration" 2.75 30 || fail "the recovered recording lasts $duration s of 3 s and more recorded"
+# Three seconds and more were recorded. Lost are the last fragment, a
+# quarter second at most, and the frames inside the encoder (its threads and
+# reordering: under half a second at 30 frames a second).
+within "$duration" 2.25 30 || fail "the recovered recording lasts $duration s of 3 s and more recorded"
+[ "$(probe "$target" a:0 stream=codec_name)" = aac ] || fail "the recovered recording has no sound"
 [ -z "$(ls -A "$work/temp")" ] || fail "the recovery left files in the temporary folder: $(ls -A "$work/temp")"
 echo "SIGKILL: recovered $duration s"
