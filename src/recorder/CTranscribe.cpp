@@ -119,10 +119,21 @@ QString soundWithData(const QDir& dir, const QString& pattern)
         if (f.size() > 44)
             return f.filePath();
         const QString part = f.filePath() + QStringLiteral(".part");
-        if (sizeOf(part) > 44 && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(f.filePath()).constData()) == 0)
+        const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(f.filePath());
+        if (sizeOf(part) > 44 && ::rename(from.constData(), to.constData()) == 0)
             return f.filePath();
     }
     return {};
+}
+
+// Whether a work folder still holds a recording's data (one whose save
+// failed earlier in the same run): then it stays for the next start.
+bool holdsRecording(const QString& folder)
+{
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (f.size() > 44)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -398,9 +409,11 @@ bool CTranscribe::prepareRecording()
             fail(QStringLiteral("the folder %1 cannot be made").arg(workFolder_));
             return false;
         }
-        madeWorkFolder_ = true;
         ::chmod(QFile::encodeName(workFolder_).constData(), 0700);
     }
+    // This run's own (the name holds its process id): it goes once it holds
+    // nothing to recover.
+    madeWorkFolder_ = true;
 
     FreeRecordString(&record_.TargetPath);
     setString(&record_.TempFolder, workFolder_);
@@ -587,7 +600,7 @@ void CTranscribe::removeWorkFolder()
     // Files kept after a failed save stay where they are (the next start
     // offers them); a finished recording's folder goes with whatever the
     // libraries left in it.
-    if (!madeWorkFolder_ || workFolder_.isEmpty() || !keptFiles_.isEmpty())
+    if (!madeWorkFolder_ || workFolder_.isEmpty() || holdsRecording(workFolder_))
         return;
     RemoveWorkFolder(workFolder_);
 }
@@ -726,8 +739,7 @@ void CTranscribe::finish(int state, int code)
     if (code == SaveEnd::Done || code == SaveEnd::Cancelled) {
         deleteTempFiles();
         // Nothing of the recording is left to recover.
-        if (madeWorkFolder_)
-            RemoveWorkFolder(workFolder_);
+        removeWorkFolder();
     } else {
         // The recording is not lost: its files stay for the user. Empty
         // placeholders hold nothing and are not named.

@@ -390,3 +390,42 @@ TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
     EXPECT_FALSE(QFileInfo::exists(dead)) << "a saved recording's folder goes";
     EXPECT_FALSE(f.calls().contains("InitVideoRecorder")) << "nothing is recorded anew";
 }
+
+// A saved recording's work folder goes, but not while it still holds the
+// files of an earlier recording of the same run whose save failed.
+TEST(SaveStep, TheWorkFolderGoesWithoutTheFilesOfAFailedSave)
+{
+    TranscribeFixture f;
+    const QString blocker = f.home.file(QStringLiteral("blocker"));
+    ASSERT_TRUE(writeTestFile(blocker, "x"));
+    f.controller->SetOutputFolder(blocker + QStringLiteral("/out"));
+    record(f, silentVideo());
+    const QString folder = f.controller->WorkFolder();
+    {
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        ASSERT_EQ(reports.wait(), SaveEnd::Failed);
+    }
+    ASSERT_EQ(f.controller->KeptFiles().size(), 1);
+    // The real library names each video by its start time.
+    const QString kept = QDir(folder).filePath("~temp-20260101_1200_00.mp4");
+    ASSERT_TRUE(QFile::rename(f.controller->KeptFiles().first(), kept));
+
+    f.make();
+    record(f, bulkFile(f));
+    {
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    }
+    f.controller.reset();
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "the failed save's video stays";
+
+    QFile::remove(kept);
+    f.make();
+    record(f, bulkFile(f));
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing is left to recover";
+}
