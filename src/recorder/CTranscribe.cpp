@@ -113,16 +113,20 @@ qint64 sizeOf(const QString& path) { return path.isEmpty() ? 0 : QFileInfo(path)
 // its placeholder and renames at the end: a killed one leaves the sound in
 // the ".part" file (its header counting no samples, which readers take as
 // "up to the end"), which then takes the placeholder's name.
+bool soundHeld(const QString& file)
+{
+    if (sizeOf(file) > 44)
+        return true;
+    const QString part = file + QStringLiteral(".part");
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(file);
+    return sizeOf(part) > 44 && ::rename(from.constData(), to.constData()) == 0;
+}
+
 QString soundWithData(const QDir& dir, const QString& pattern)
 {
-    for (const QFileInfo& f : dir.entryInfoList({pattern}, QDir::Files, QDir::Name)) {
-        if (f.size() > 44)
+    for (const QFileInfo& f : dir.entryInfoList({pattern}, QDir::Files, QDir::Name))
+        if (soundHeld(f.filePath()))
             return f.filePath();
-        const QString part = f.filePath() + QStringLiteral(".part");
-        const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(f.filePath());
-        if (sizeOf(part) > 44 && ::rename(from.constData(), to.constData()) == 0)
-            return f.filePath();
-    }
     return {};
 }
 
@@ -697,8 +701,12 @@ bool CTranscribe::SaveRecording(bool discardOnCancel, bool ask)
     keptFiles_.clear();
     setString(&record_.TargetPath, path);
     percent_.store(0);
-    // A sound file the library left without sound (a full disk) is no
-    // reason to lose the picture.
+    // A sound library that could not finish its file (a full disk) left
+    // the sound beside it.
+    for (const RecordString sound : {audio_.MicrophoneFile, audio_.SystemAudioFile})
+        if (RecordStringLength(sound))
+            soundHeld(stringOf(sound));
+    // A sound file without sound is no reason to lose the picture.
     const bool mix = !MixInputFiles().isEmpty();
     saveState_.store(mix ? SaveState::MixAndMux : SaveState::Move);
     if (worker_.joinable())

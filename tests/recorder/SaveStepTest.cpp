@@ -329,12 +329,21 @@ TEST(SaveStep, ACaptureStoppedByAFullDiskIsNoticedAndSaved)
         QTest::qWait(300);
         EXPECT_EQ(stopped.size(), 1) << "told once";
 
-        const QString video = recordingFiles(f).first();
+        const QStringList files = recordingFiles(f);
+        ASSERT_EQ(files.size(), 2);
+        const QString video = files.first();
+        // Unless the save fails, the sound library could not finish its
+        // file: the sound lies beside the placeholder.
+        if (!saveFails) {
+            ASSERT_TRUE(QFile::copy(tone("beside.wav", 440), files.last() + ".part"));
+        }
         SaveReports reports(f.controller.get());
         ASSERT_TRUE(f.controller->SaveRecording(true));
         if (!saveFails) {
             ASSERT_EQ(reports.wait(), SaveEnd::Done);
-            EXPECT_TRUE(QFileInfo::exists(f.controller->TargetPath()));
+            const QJsonObject p = fixtures::probe(f.controller->TargetPath());
+            EXPECT_FALSE(fixtures::streamOf(p, "video").isEmpty());
+            EXPECT_FALSE(fixtures::streamOf(p, "audio").isEmpty()) << "the sound beside the placeholder is mixed in";
             continue;
         }
         ASSERT_EQ(reports.wait(), SaveEnd::Failed);
