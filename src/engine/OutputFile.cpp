@@ -283,6 +283,12 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         // second; produced files can take their time.
         if (cn == "libx264" || cn == "libx265")
             av_dict_set(&opts, "preset", v.live ? "superfast" : "medium", 0);
+        // Each frame thread holds a frame back. A recording's frames still
+        // inside the encoder are lost if the process dies, so a live encode
+        // keeps to eight (x264 would take one and a half per core), which
+        // keep up with 1080p at 60 frames a second at this preset.
+        if (v.live && (cn == "libx264" || cn == "libx265"))
+            enc->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         if (cn == "libx265")
             av_dict_set(&opts, "x265-params", "log-level=error", 0);
         if (cn == "libvpx") {

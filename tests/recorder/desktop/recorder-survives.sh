@@ -21,7 +21,7 @@ done
 
 if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
   export VELMORA_DESKTOP_RUN=1
-  exec bash "$(dirname "$0")/../../common/private-display.sh" 640x360 bash "$0" "$@"
+  exec bash "$(dirname "$0")/../../common/private-display.sh" 1280x720 bash "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -57,7 +57,7 @@ fail() {
 }
 
 shot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 640x360 -i "$DISPLAY" -frames:v 1 "$artifacts/survives-$1.png" ||
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 "$artifacts/survives-$1.png" ||
     true
 }
 
@@ -86,11 +86,13 @@ ffmpeg -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=48000:dur
   -f pulse -device speakers "system tone" >/dev/null 2>&1 &
 pids+=($!)
 
-# Noise over the whole screen, which the encoder cannot make small: the
-# small file system fills in a few seconds.
-SDL_VIDEODRIVER=x11 ffplay -loglevel error -an -noborder -left 0 -top 0 -x 640 -y 360 -f lavfi \
+# Noise in the screen's lower right quarter, clear of the recorder's
+# window, which the encoder cannot make small: the small file system fills
+# in a few seconds.
+SDL_VIDEODRIVER=x11 ffplay -loglevel error -an -noborder -window_title noise -left 640 -top 360 -x 640 -y 360 -f lavfi \
   -i "color=gray:s=640x360:r=30,noise=alls=100:allf=t+u" >"$work/ffplay.log" 2>&1 &
-pids+=($!)
+noise_pid=$!
+pids+=($noise_pid)
 
 settings() {
   cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
@@ -121,7 +123,8 @@ start_recorder() {
 }
 
 record() {
-  xdotool search --onlyvisible --name 'Video Recorder' windowactivate --sync 2>/dev/null || true
+  # The noise above the editor's window (the hotkey needs no focus).
+  xdotool search --name '^noise$' windowraise 2>/dev/null || true
   xdotool key F9
   wait_for "grep -q 'recording started' '$1'" || fail "F9 did not start a recording"
 }
@@ -130,19 +133,25 @@ ended() { ! kill -0 "$recorder_pid" 2>/dev/null; }
 
 # --- A full disk: 4 MB for the temporary files. The mount lives in a
 # mount name space of the recorder's own, so no privilege is needed where
-# the system lets users make one.
+# the system lets users make one; elsewhere a file-size limit of 4 MB
+# stands in for it (RECORDER_FULL_DISK=limit chooses it).
 settings "$work/small"
 small_fs() { mount -t tmpfs -o size=4m,mode=0700 tmpfs "$1" && shift && exec "$@"; }
 export -f small_fs
-if unshare -m true 2>/dev/null; then
-  namespace=(unshare -m)
-elif unshare -rm true 2>/dev/null; then
-  namespace=(unshare -rm)
-else
-  echo "skipped: no mount name space can be made here"
-  exit 77
+small=()
+if [ "${RECORDER_FULL_DISK:-}" != limit ]; then
+  if unshare -m true 2>/dev/null; then
+    small=(unshare -m bash -c 'small_fs "$@"' _ "$work/small")
+  elif unshare -rm true 2>/dev/null; then
+    small=(unshare -rm bash -c 'small_fs "$@"' _ "$work/small")
+  fi
 fi
-start_recorder full "${namespace[@]}" bash -c 'small_fs "$@"' _ "$work/small"
+if [ ${#small[@]} -eq 0 ]; then
+  command -v prlimit >/dev/null 2>&1 || { echo "skipped: neither a small file system nor prlimit"; exit 77; }
+  # Past the limit a write fails with EFBIG; the recorder ignores SIGXFSZ.
+  small=(prlimit --fsize=$((4 * 1024 * 1024)):unlimited)
+fi
+start_recorder full "${small[@]}"
 record "$work/full.log"
 wait_for "grep -q 'recorder: warned that the recording stopped' '$work/full.log'" 600 ||
   fail "the full disk did not stop the recording with a warning"
@@ -164,6 +173,10 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
 kill -TERM "$recorder_pid"
 wait_for ended 300 || fail "the idle recorder did not end after SIGTERM"
 echo "full disk: warned after $warned ms, saved $duration s of $count s"
+
+# The rest records a still screen, which the encoder keeps up with on any
+# machine: what a kill loses is then the encoder's own delay, not a backlog.
+kill "$noise_pid"
 
 # --- SIGTERM, as a logout sends it: saved under the next name, with sound.
 settings "$work/temp"
@@ -200,9 +213,9 @@ target=$work/out/Capture-3.mp4
 [ -f "$target" ] || fail "the recovery saved no Capture-3.mp4"
 duration=$(probe "$target" v:0 stream=duration)
 # Three seconds and more were recorded. Lost are the last fragment, a
-# quarter second at most, and the frames inside the encoder (its threads and
-# reordering: under half a second at 30 frames a second).
-within "$duration" 2.25 30 || fail "the recovered recording lasts $duration s of 3 s and more recorded"
+# quarter second at most, and the frames inside the encoder (eight threads
+# and three reordered: 11 frames, 0.37 s at 30 frames a second).
+within "$duration" 2.35 30 || fail "the recovered recording lasts $duration s of 3 s and more recorded"
 [ "$(probe "$target" a:0 stream=codec_name)" = aac ] || fail "the recovered recording has no sound"
 [ -z "$(ls -A "$work/temp")" ] || fail "the recovery left files in the temporary folder: $(ls -A "$work/temp")"
 echo "SIGKILL: recovered $duration s"
