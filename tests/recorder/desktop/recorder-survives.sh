@@ -131,12 +131,12 @@ record() {
 
 ended() { ! kill -0 "$recorder_pid" 2>/dev/null; }
 
-# --- A full disk: 4 MB for the temporary files. The mount lives in a
+# --- A full disk: 6 MB for the temporary files. The mount lives in a
 # mount name space of the recorder's own, so no privilege is needed where
-# the system lets users make one; elsewhere a file-size limit of 4 MB
+# the system lets users make one; elsewhere a file-size limit of 6 MB
 # stands in for it (RECORDER_FULL_DISK=limit chooses it).
 settings "$work/small"
-small_fs() { mount -t tmpfs -o size=4m,mode=0700 tmpfs "$1" && shift && exec "$@"; }
+small_fs() { mount -t tmpfs -o size=6m,mode=0700 tmpfs "$1" && shift && exec "$@"; }
 export -f small_fs
 small=()
 if [ "${RECORDER_FULL_DISK:-}" != limit ]; then
@@ -149,7 +149,7 @@ fi
 if [ ${#small[@]} -eq 0 ]; then
   command -v prlimit >/dev/null 2>&1 || { echo "skipped: neither a small file system nor prlimit"; exit 77; }
   # Past the limit a write fails with EFBIG; the recorder ignores SIGXFSZ.
-  small=(prlimit --fsize=$((4 * 1024 * 1024)):unlimited)
+  small=(prlimit --fsize=$((6 * 1024 * 1024)):unlimited)
 fi
 start_recorder full "${small[@]}"
 record "$work/full.log"
