@@ -1,7 +1,6 @@
 #include "platform/DesktopNotification.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
@@ -12,7 +11,9 @@ bool ShowDesktopNotification(const QString& appName, const QString& summary, con
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString service = QStringLiteral("org.freedesktop.Notifications");
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value())
+    // Sent without waiting: a service the bus starts on demand takes it too,
+    // and without one the bus's error answer is simply not read.
+    if (!bus.isConnected())
         return false;
     QDBusMessage notify = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
                                                          service, QStringLiteral("Notify"));
