@@ -148,6 +148,7 @@ public:
         return encoder_->WriteSample(0, sample_.get());
     }
     bool Finish() override { return encoder_->Finish(); }
+    int WriteError() override { return encoder_->GetWriteError(); }
 
 private:
     KerboVERef<KerboVEVideoEncoder> encoder_;
@@ -201,6 +202,8 @@ std::int32_t CRecorderView::Initialize()
         return VorcapBadSettings;
     tempPath_ = path;
     assign(&v->TempVideoPath, path);
+    v->StopReason.store(0);
+    v->StopTickMs.store(0);
     captureStarted_ = false;
 
     source_->UseSharedMemory(region());
@@ -666,12 +669,31 @@ void CRecorderView::encodeFrame(const Frame& frame)
     const bool taken = frames_->Write(frame.pixels, frame.size, seconds);
     writeUs_ += microsecondsBetween(t0, std::chrono::steady_clock::now());
     ++written_;
+    // A refused frame's slot is counted as refused, so the gap before the
+    // next frame starts after it.
+    lastSlot_ = std::max(lastSlot_, slot);
     if (taken) {
         ++encoded_;
-        lastSlot_ = slot;
-    } else {
-        ++drops_.refused;
+        return;
+    }
+    ++drops_.refused;
+    const int why = frames_->WriteError();
+    if (why == 0) {
         Trace("a frame at %lld ms was refused", (long long)frame.stampMs);
+        return;
+    }
+    // The file takes no more (the disk is full): the recording ends here,
+    // and what the file holds is closed and kept.
+    VideoRecordSettings* v = settings_->Video;
+    std::int32_t none = 0;
+    const std::int64_t tick = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+    if (v->StopTickMs.load() == 0)
+        v->StopTickMs.store(tick);
+    if (v->StopReason.compare_exchange_strong(none, why)) {
+        Trace("the file takes no more frames after %lld ms: %s", (long long)frame.stampMs, std::strerror(why));
+        v->State.store(3);
     }
 }
 

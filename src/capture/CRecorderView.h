@@ -86,7 +86,7 @@ private:
     IFrameEncoder* frames_ = nullptr;                // the one in use, once prepared
     std::unique_ptr<AviWriter> avi_; // the AVI mode's file, in place of the engine's encoder
     std::int64_t aviLastIndex_ = -1;
-    std::int64_t lastSlot_ = -1; // the slot of the last picture the encoder took
+    std::int64_t lastSlot_ = -1; // the last slot handed to the encoder, taken or refused
     X11Screen screen_;
     FrameOverlays overlays_;
     CFramePool pool_;

@@ -52,6 +52,9 @@ public:
     virtual bool Write(const std::uint8_t* pixels, std::uint32_t size, double seconds) = 0;
     virtual bool Repeat(double seconds) = 0;
     virtual bool Finish() = 0;
+    // After a refused picture: the system's error number when the file
+    // itself takes no more (a full disk), 0 when only that frame was dropped.
+    virtual int WriteError() { return 0; }
 };
 
 // What a recorder works with; each one left null is the real one: the

@@ -34,6 +34,10 @@ public:
     virtual bool WriteSample(int32_t stream, KerboVEMediaSample* sample) = 0;
     // Completes the file.
     virtual bool Finish() = 0;
+    // The system's error number (ENOSPC, EFBIG...) once a sample was
+    // refused because the file takes no more; 0 while frames are only
+    // dropped (a slot taken).
+    virtual int32_t GetWriteError() const { return 0; }
 };
 
 // One engine instance. Every operation may be called from several threads

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -120,7 +121,10 @@ public:
         }
         std::string error;
         if (!out_->writeVideo(*sample, index, &error)) {
-            platform::trace(QString::fromStdString("engine encoder: " + error));
+            // Traced once: a full disk refuses every frame after the first.
+            if (writeError_.load() == 0)
+                platform::trace(QString::fromStdString("engine encoder: " + error));
+            writeError_.store(out_->writeError());
             return false;
         }
         next_ = index + 1;
@@ -140,12 +144,15 @@ public:
         return ok;
     }
 
+    int32_t GetWriteError() const override { return writeError_.load(); }
+
 private:
     std::mutex mutex_; // guards out_ and the frame count
     std::unique_ptr<OutputFile> out_;
     double fps_ = 30;
     int64_t next_ = 0;
     int64_t slotTaken_ = 0;
+    std::atomic<int32_t> writeError_{0};
 };
 
 } // namespace

@@ -16,7 +16,10 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace KerboVE {
@@ -105,6 +108,16 @@ void TemporaryOutput::begin(const std::u16string& target)
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     temp_ = dir + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++g_tempCounter) + ".part";
     committed_ = false;
+    inPlace_ = false;
+}
+
+void TemporaryOutput::beginInPlace(const std::u16string& target)
+{
+    discard();
+    target_ = ff::toUtf8(target);
+    temp_ = target_;
+    committed_ = false;
+    inPlace_ = true;
 }
 
 bool TemporaryOutput::commit(std::string* error)
@@ -120,6 +133,10 @@ bool TemporaryOutput::commit(std::string* error)
         if (error)
             *error = "cannot write the finished file " + temp_ + ": " + std::strerror(code);
         return false;
+    }
+    if (inPlace_) {
+        committed_ = true;
+        return true;
     }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         if (error)
@@ -146,7 +163,7 @@ bool TemporaryOutput::commit(std::string* error)
 
 void TemporaryOutput::discard()
 {
-    if (!temp_.empty() && !committed_)
+    if (!temp_.empty() && !committed_ && !inPlace_)
         std::remove(temp_.c_str());
     temp_.clear();
 }
@@ -266,6 +283,12 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         // second; produced files can take their time.
         if (cn == "libx264" || cn == "libx265")
             av_dict_set(&opts, "preset", v.live ? "superfast" : "medium", 0);
+        // Each frame thread holds a frame back. A recording's frames still
+        // inside the encoder are lost if the process dies, so a live encode
+        // keeps to eight (x264 would take one and a half per core), which
+        // keep up with 1080p at 60 frames a second at this preset.
+        if (v.live && (cn == "libx264" || cn == "libx265"))
+            enc->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         if (cn == "libx265")
             av_dict_set(&opts, "x265-params", "log-level=error", 0);
         if (cn == "libvpx") {
@@ -432,7 +455,11 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
         return false;
     if (audio && !openAudio(c, *audio, error))
         return false;
-    temp_.begin(target);
+    live_ = video && video->live && !c.gif;
+    if (live_)
+        temp_.beginInPlace(target);
+    else
+        temp_.begin(target);
     int rc = avformat_alloc_output_context2(&out_, c.format, nullptr, temp_.path().c_str());
     if (rc < 0 || !out_) {
         *error = "cannot set up the output file: " + ff::errorText(rc);
@@ -463,8 +490,23 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
     AVDictionary* opts = nullptr;
     if (gif_)
         av_dict_set_int(&opts, "loop", gifLoop_, 0);
-    if (c.extension == "mp4" || c.extension == "m4a" || c.extension == "mov")
+    const bool isoFile = c.extension == "mp4" || c.extension == "m4a" || c.extension == "mov";
+    if (live_) {
+        // Each fragment goes to the disk as it is cut, not when the write
+        // buffer fills: a still screen makes little data.
+        out_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        out_->flush_packets = 1;
+    }
+    if (isoFile && live_) {
+        // Each fragment carries its own index: a file cut off anywhere
+        // plays up to its last whole fragment. The header waits for the
+        // first fragment, so its edit list takes the encoder's reordering
+        // delay and the first picture is at 0.
+        av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+        av_dict_set_int(&opts, "frag_duration", kLiveFragmentMicroseconds, 0);
+    } else if (isoFile) {
         av_dict_set(&opts, "movflags", "+faststart", 0);
+    }
     rc = avformat_write_header(out_, &opts);
     av_dict_free(&opts);
     if (rc < 0) {
@@ -496,6 +538,8 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
         rc = av_interleaved_write_frame(out_, packet_.get());
         if (rc < 0) {
             *error = "cannot write the output file: " + ff::errorText(rc);
+            if (rc > -4096 && rc != AVERROR(EAGAIN) && rc != AVERROR(EINVAL))
+                writeError_ = AVUNERROR(rc);
             return false;
         }
     }
@@ -526,9 +570,36 @@ bool OutputFile::encodeVideo(AVFrame* frame, std::string* error)
     return frame ? true : encode(venc_.get(), vst_, nullptr, error);
 }
 
+bool OutputFile::roomForMore(std::string* error)
+{
+    if (writeError_ != 0) {
+        *error = std::string("the file takes no more: ") + std::strerror(writeError_);
+        return false;
+    }
+    // A check a quarter of a second or so: far less than the headroom is
+    // written in between.
+    if (framesSinceRoomCheck_++ % 8 != 0)
+        return true;
+    const int64_t written = out_ && out_->pb ? avio_tell(out_->pb) : 0;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        written + kLiveHeadroomBytes > int64_t(limit.rlim_cur))
+        writeError_ = EFBIG;
+    struct statvfs disk {};
+    if (writeError_ == 0 && ::statvfs(temp_.path().c_str(), &disk) == 0 &&
+        int64_t(disk.f_bavail) * int64_t(disk.f_frsize) < kLiveHeadroomBytes)
+        writeError_ = ENOSPC;
+    if (writeError_ == 0)
+        return true;
+    *error = "cannot write the output file: " + std::string(std::strerror(writeError_));
+    return false;
+}
+
 bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, std::string* error)
 {
     if (!venc_ || !headerWritten_)
+        return false;
+    if (live_ && !roomForMore(error))
         return false;
     if (picture.GetKind() != SampleKind::Video || picture.GetBitsPerPixel() != 32 || picture.GetWidth() <= 0 ||
         picture.GetHeight() <= 0 || picture.GetStride() < picture.GetWidth() * 4 ||
@@ -539,7 +610,10 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     const uint64_t stamp = picture.GetContentStamp();
     if (stamp != 0 && stamp == convertedStamp_) {
         vframe_->pts = index;
-        return encodeVideo(vframe_.get(), error);
+        if (!encodeVideo(vframe_.get(), error))
+            return false;
+        ++framesTaken_;
+        return true;
     }
     convertedStamp_ = 0;
     if (av_frame_make_writable(vframe_.get()) < 0) {
@@ -565,7 +639,10 @@ bool OutputFile::writeVideo(const KerboVEMediaSample& picture, int64_t index, st
     }
     convertedStamp_ = stamp;
     vframe_->pts = index;
-    return encodeVideo(vframe_.get(), error);
+    if (!encodeVideo(vframe_.get(), error))
+        return false;
+    ++framesTaken_;
+    return true;
 }
 
 bool OutputFile::encodeAudioFrames(bool flushAll, std::string* error)
@@ -647,6 +724,10 @@ void OutputFile::abandon()
         avformat_free_context(out_);
         out_ = nullptr;
     }
+    // A live file keeps what it holds; one that never took a frame holds
+    // nothing worth keeping.
+    if (live_ && !finished_ && framesTaken_ == 0 && !temp_.path().empty())
+        std::remove(temp_.path().c_str());
     if (!finished_)
         temp_.discard();
 }

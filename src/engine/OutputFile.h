@@ -17,7 +17,11 @@ struct VideoOutputSettings {
     int32_t parameter = 0; // GIF loop count, or the quality value
     bool useGpu = false;
     int32_t gpuType = 0;
-    // Encoded while it is recorded: a real-time preset, whatever the quality.
+    // Encoded while it is recorded: a real-time preset, whatever the
+    // quality. The file is written under its own name in short fragments,
+    // so that what was written stays playable if the process dies, and it
+    // is kept whatever happens. Its frames are refused while the disk (or
+    // the file-size limit) leaves less than the room needed to close it.
     bool live = false;
 };
 
@@ -35,6 +39,8 @@ public:
     ~TemporaryOutput() { discard(); }
     // Picks a new temporary name beside the target.
     void begin(const std::u16string& target);
+    // Writes the target itself, which is kept even when not committed.
+    void beginInPlace(const std::u16string& target);
     const std::string& path() const { return temp_; }
     bool commit(std::string* error);
     void discard();
@@ -42,7 +48,13 @@ public:
 private:
     std::string target_, temp_;
     bool committed_ = false;
+    bool inPlace_ = false;
 };
+
+// The room a live recording keeps free on its disk to close its file.
+constexpr int64_t kLiveHeadroomBytes = 3 * 1024 * 1024;
+// How long a fragment of a live recording's file runs, in microseconds.
+constexpr int64_t kLiveFragmentMicroseconds = 250000;
 
 // The container of an output file, from its extension.
 struct ContainerChoice {
@@ -81,8 +93,11 @@ public:
     bool writeAudio(const float* samples, int frames, std::string* error);
     // Flushes, closes and renames into place.
     bool finish(std::string* error);
-    // Closes and removes what was written.
+    // Closes and removes what was written (a live file is only closed).
     void abandon();
+    // The system's error number when the file took no more (ENOSPC, EFBIG,
+    // EIO...), once a write was refused for it; 0 otherwise.
+    int writeError() const { return writeError_; }
 
 private:
     bool openVideo(const ContainerChoice& c, const VideoOutputSettings& v, std::string* error);
@@ -91,6 +106,8 @@ private:
     bool encodeVideo(AVFrame* frame, std::string* error);
     bool encodeAudioFrames(bool flushAll, std::string* error);
     bool encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error);
+    // False, with the reason, when a live file must take no more frames.
+    bool roomForMore(std::string* error);
 
     TemporaryOutput temp_;
     AVFormatContext* out_ = nullptr;
@@ -115,6 +132,10 @@ private:
     int64_t audioPts_ = 0;
     int audioFrameSize_ = 1024;
     ff::PacketPtr packet_;
+    bool live_ = false;
+    int writeError_ = 0;
+    int64_t framesSinceRoomCheck_ = 0;
+    int64_t framesTaken_ = 0;
 };
 
 } // namespace KerboVE

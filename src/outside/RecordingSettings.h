@@ -53,7 +53,14 @@ struct VideoRecordSettings {
     RecordString TempVideoPath;
     std::int32_t UseGpu;
     std::uint32_t GpuType;
-    std::uint8_t reserved[24];
+    // Set by the capture library when the file took no more (a full disk,
+    // a file-size limit), before it stops by itself: the system's error
+    // number, and the steady clock's milliseconds when the write was
+    // refused. StopTickMs is written first; 0: not stopped so.
+    std::atomic<std::int32_t> StopReason;
+    std::int32_t padding1;
+    std::atomic<std::int64_t> StopTickMs;
+    std::uint8_t reserved[8];
     pthread_mutex_t RegionLock;
 };
 
@@ -142,7 +149,10 @@ static_assert(offsetof(VideoRecordSettings, FramesPerSecond) == 52);
 static_assert(offsetof(VideoRecordSettings, TempVideoPath) == 56);
 static_assert(offsetof(VideoRecordSettings, UseGpu) == 64);
 static_assert(offsetof(VideoRecordSettings, GpuType) == 68);
-static_assert(offsetof(VideoRecordSettings, reserved) == 72);
+static_assert(offsetof(VideoRecordSettings, StopReason) == 72);
+static_assert(offsetof(VideoRecordSettings, StopTickMs) == 80);
+static_assert(offsetof(VideoRecordSettings, reserved) == 88);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 static_assert(offsetof(VideoRecordSettings, RegionLock) == 96);
 
 static_assert(sizeof(AudioRecordSettings) == 64);

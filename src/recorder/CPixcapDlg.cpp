@@ -2,6 +2,7 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "engine/WebcamDeviceMonitor.h"
+#include "platform/DesktopNotification.h"
 #include "platform/MessageEvent.h"
 #include "platform/ProgramLog.h"
 #include "platform/RevealInFileManager.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 
 #include <algorithm>
+#include <chrono>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,6 +42,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QTimer>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -977,6 +981,7 @@ void CPixcapDlg::startAfterCountdown()
     }
     connect(c, &CTranscribe::tick, this, &CPixcapDlg::onTick);
     connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);
+    connect(c, &CTranscribe::captureStopped, this, &CPixcapDlg::onCaptureStopped);
     if (!c->StartRecording()) {
         // Nothing runs: the window stays Idle and says why.
         const QString why = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORD_FAILED"),
@@ -1034,24 +1039,125 @@ void CPixcapDlg::OnStopAndSave()
         StopAndSave(false);
 }
 
-void CPixcapDlg::StopAndSave(bool deviceLost)
+void CPixcapDlg::StopAndSave(bool deviceLost, bool ask)
 {
     if (!controller_)
         return;
-    showNormal();
+    if (ask)
+        showNormal();
     // The time recorded as the window counts it, pauses left out: what the
     // saved file's length is checked against.
     platform::trace(QStringLiteral("recorder: stopping after %1 s recorded")
                         .arg(QString::number(controller_->GetElapsedSeconds(), 'f', 3)));
-    if (controller_->SaveRecording(deviceLost)) {
+    if (controller_->SaveRecording(deviceLost, ask)) {
         SetRecordState(Saving);
-        progress_ = new CDlgProduceProcess(this, app_ ? app_->GetLanguageFile() : QString());
-        progress_->setAttribute(Qt::WA_DeleteOnClose);
-        progress_->open();
+        showProgress();
         return;
     }
     if (deviceLost) {
         SetRecordState(Idle);
+        controller_.reset();
+    }
+}
+
+void CPixcapDlg::showProgress()
+{
+    progress_ = new CDlgProduceProcess(this, app_ ? app_->GetLanguageFile() : QString());
+    progress_->setAttribute(Qt::WA_DeleteOnClose);
+    progress_->open();
+}
+
+void CPixcapDlg::onCaptureStopped()
+{
+    if (!controller_ || (state_ != Recording && state_ != Paused))
+        return;
+    const QString language = app_ ? app_->GetLanguageFile() : QString();
+    const QString warning = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECORDING_STOPPED"),
+                                 QStringLiteral("The recording stopped: %1. What was recorded is being saved."))
+                                .arg(CaptureStopReasonText(controller_->CaptureStopReason(), language));
+    status_->setText(warning);
+    if (services_.notify)
+        services_.notify(windowTitle(), warning);
+    else
+        platform::ShowDesktopNotification(windowTitle(), windowTitle(), warning);
+    const std::int64_t refused = controller_->CaptureStopTickMs();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    platform::trace(QStringLiteral("recorder: warned that the recording stopped (%1), %2 ms after the first refused "
+                                   "frame")
+                        .arg(warning)
+                        .arg(refused > 0 ? now - refused : -1));
+    // As after a lost device: a cancelled dialog still keeps the recording.
+    StopAndSave(true);
+}
+
+void CPixcapDlg::OnTerminate()
+{
+    platform::trace(QStringLiteral("recorder: asked to end"));
+    if (state_ == Recording || state_ == Paused) {
+        quitAfterSave_ = true;
+        StopAndSave(true, false);
+        if (state_ == Saving)
+            return;
+    } else if (state_ == Saving) {
+        quitAfterSave_ = true;
+        return;
+    }
+    delete countdown_;
+    SetRecordState(Idle);
+    controller_.reset();
+    storeSwitches();
+    done(QDialog::Rejected);
+}
+
+void CPixcapDlg::OfferRecovery()
+{
+    if (!app_ || state_ != Idle || controller_)
+        return;
+    QString temp;
+    {
+        OptionsHolderRef holder = app_->GetOptions()->GetGeneralOptions();
+        COptionsGroupLock<CGeneralOptions> g(holder);
+        temp = g->GetTempFolder();
+    }
+    recoveries_ = FindUnfinishedRecordings(temp);
+    recoverNext();
+}
+
+void CPixcapDlg::recoverNext()
+{
+    while (!recoveries_.isEmpty() && state_ == Idle && !quitAfterSave_) {
+        const UnfinishedRecording r = recoveries_.takeFirst();
+        const QString question =
+            text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_RECOVER_RECORDING"),
+                 QStringLiteral("A recording of %1 did not finish (%2 MB were recorded). Do you want to save it?\n"
+                                "Cancel deletes it."))
+                .arg(QLocale().toString(r.modified, QLocale::ShortFormat))
+                .arg(QString::number(double(r.bytes) / (1024.0 * 1024.0), 'f', 1));
+        platform::trace(QStringLiteral("recorder: offering the unfinished recording %1").arg(r.video));
+        if (!services_.ui->Confirm(question)) {
+            RemoveWorkFolder(r.folder);
+            platform::trace(QStringLiteral("recorder: the unfinished recording %1 was deleted").arg(r.video));
+            continue;
+        }
+        controller_ = std::make_unique<CTranscribe>(services_.libraryFolder, services_.ui.get(),
+                                                    app_ ? app_->GetLanguageFile() : QString());
+        CTranscribe* c = controller_.get();
+        {
+            OptionsHolderRef holder = app_->GetOptions()->GetGeneralOptions();
+            COptionsGroupLock<CGeneralOptions> g(holder);
+            c->SetPromptFileName(g->GetPrompt() != 0);
+            c->SetOutputFolder(g->GetOutputFolder());
+        }
+        connect(c, &CTranscribe::saveProgress, this, &CPixcapDlg::onSaveProgress, Qt::QueuedConnection);
+        // Cancel in the save dialog saves under the automatic name: the
+        // user has just chosen to keep it.
+        if (c->AdoptUnfinished(r) && c->SaveRecording(true)) {
+            SetRecordState(Saving);
+            showProgress();
+            return;
+        }
         controller_.reset();
     }
 }
@@ -1074,12 +1180,36 @@ void CPixcapDlg::onSaveProgress(int code, int percent)
     }
     SetRecordState(Idle);
     if (code == SaveEnd::Done) {
-        status_->setText(target);
-        services_.showInFolder(target);
-        if (services_.handOff)
-            services_.handOff(target);
+        platform::trace(QStringLiteral("recorder: saved %1").arg(target));
+        if (controller_->CaptureStoppedByItself())
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_MESSAGE_STOPPED_SAVED"),
+                                  QStringLiteral("The recording stopped: %1. What was recorded is saved as %2."))
+                                 .arg(CaptureStopReasonText(controller_->CaptureStopReason(),
+                                                            app_ ? app_->GetLanguageFile() : QString()),
+                                      target));
+        else
+            status_->setText(target);
+        // The session is ending: nothing more is opened.
+        if (!quitAfterSave_) {
+            services_.showInFolder(target);
+            if (services_.handOff)
+                services_.handOff(target);
+        }
         emit recordingSaved(target);
+    } else if (code == SaveEnd::Failed) {
+        platform::trace(QStringLiteral("recorder: the save failed: %1").arg(controller_->SaveFailureMessage()));
     }
+    if (quitAfterSave_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!recoveries_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (state_ == Idle) {
+                controller_.reset();
+                recoverNext();
+            }
+        });
 }
 
 void CPixcapDlg::OnDeleteRecording()

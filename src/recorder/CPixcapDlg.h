@@ -93,6 +93,9 @@ struct MainWindowServices {
     // Opens a help address; empty: QDesktopServices. Only http(s) addresses
     // reach it.
     std::function<bool(const QUrl&)> openUrl;
+    // A notice in the desktop's notification area; empty: the session's
+    // notification service, where there is one.
+    std::function<void(const QString& summary, const QString& body)> notify;
 };
 
 // The recorder's main window: the sound switches, the record, pause,
@@ -123,6 +126,12 @@ public:
     void OnResume();
     void OnStopAndSave();
     void OnDeleteRecording();
+    // The session ends (SIGTERM, SIGINT): a recording is stopped and saved
+    // under the automatic name without a question, then the window closes.
+    void OnTerminate();
+    // Offers each recording an earlier run left unfinished: OK saves it
+    // through the save step, Cancel deletes it.
+    void OfferRecovery();
     void OnHotKey(int id);
     // Registers the stored hotkeys; UnregisterHotkeys before the options
     // dialog opens, RegisterHotkeys again after it closes.
@@ -227,8 +236,12 @@ private:
     QLabel* makeLabel(MainControl c, const QString& caption);
     void SetRecordState(RecordState state);
     void startAfterCountdown();
-    void StopAndSave(bool deviceLost);
+    void StopAndSave(bool deviceLost, bool ask = true);
     void onSaveProgress(int code, int percent);
+    // The capture stopped by itself (its disk is full): told at once, saved.
+    void onCaptureStopped();
+    void recoverNext();
+    void showProgress();
     void onTick();
     void onMicrophoneSwitch(bool on);
     void openLevelMeter();
@@ -295,6 +308,8 @@ private:
     bool expanded_ = true;
     QRect minimizedFrom_; // the window's outer rectangle when it was last minimized
     QPointer<CDlgProduceProcess> progress_;
+    bool quitAfterSave_ = false;
+    QList<UnfinishedRecording> recoveries_; // offered one after another
 };
 
 } // namespace recorder

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,127 @@ QString AutomaticCaptureName(const QString& folder, const QString& baseName)
     return {};
 }
 
+QString NextFreeFileName(const QString& folder, const QString& baseName)
+{
+    const QDir dir(folder);
+    const QString first = baseName + QStringLiteral(".mp4");
+    if (folder.isEmpty() || !QFileInfo::exists(dir.filePath(first)))
+        return first;
+    for (int n = 2; n < 1000000; ++n) {
+        const QString name = QStringLiteral("%1-%2.mp4").arg(baseName).arg(n);
+        if (!QFileInfo::exists(dir.filePath(name)))
+            return name;
+    }
+    return first;
+}
+
+namespace {
+
+constexpr const char* kWorkFolderPrefix = "velmora-recorder-";
+
+// Whether the process of that id is a recorder: the same program file.
+bool recorderRunning(qint64 pid)
+{
+    if (pid == qint64(::getpid()))
+        return true;
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    // A process whose program cannot be read may be a recorder of another
+    // user's: its folder is not touched.
+    return exe.isEmpty() || exe == QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+qint64 sizeOf(const QString& path) { return path.isEmpty() ? 0 : QFileInfo(path).size(); }
+
+// A WAV file with more than its header. The sound library writes beside
+// its placeholder and renames at the end: a killed one leaves the sound in
+// the ".part" file (its header counting no samples, which readers take as
+// "up to the end"), which then takes the placeholder's name.
+bool soundHeld(const QString& file)
+{
+    if (sizeOf(file) > 44)
+        return true;
+    const QString part = file + QStringLiteral(".part");
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(file);
+    return sizeOf(part) > 44 && ::rename(from.constData(), to.constData()) == 0;
+}
+
+QString soundWithData(const QDir& dir, const QString& pattern)
+{
+    for (const QFileInfo& f : dir.entryInfoList({pattern}, QDir::Files, QDir::Name))
+        if (soundHeld(f.filePath()))
+            return f.filePath();
+    return {};
+}
+
+// Whether a work folder still holds a recording's data (one whose save
+// failed earlier in the same run): then it stays for the next start.
+bool holdsRecording(const QString& folder)
+{
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (f.size() > 44)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool RemoveWorkFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.fileName().startsWith(QLatin1String(kWorkFolderPrefix)) || info.isSymLink() || !info.isDir())
+        return false;
+    return QDir(folder).removeRecursively();
+}
+
+QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder)
+{
+    QList<UnfinishedRecording> found;
+    if (tempFolder.isEmpty())
+        return found;
+    const QDir temp(tempFolder);
+    const QString prefix = QLatin1String(kWorkFolderPrefix);
+    for (const QFileInfo& f : temp.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (f.isSymLink())
+            continue;
+        bool numbered = false;
+        const qint64 pid = f.fileName().mid(prefix.size()).toLongLong(&numbered);
+        if (!numbered || recorderRunning(pid))
+            continue;
+        const QDir dir(f.filePath());
+        UnfinishedRecording r;
+        r.folder = f.filePath();
+        // The video with the most data (an earlier start of the same run
+        // may have left an empty placeholder).
+        for (const QFileInfo& v : dir.entryInfoList({QStringLiteral("~temp-*.mp4")}, QDir::Files, QDir::Name))
+            if (v.size() > r.bytes) {
+                r.video = v.filePath();
+                r.bytes = v.size();
+                r.modified = v.lastModified();
+            }
+        if (r.video.isEmpty()) {
+            RemoveWorkFolder(r.folder);
+            continue;
+        }
+        r.microphone = soundWithData(dir, QStringLiteral("~temp-*-microphone.wav"));
+        r.system = soundWithData(dir, QStringLiteral("~temp-*-system.wav"));
+        found.append(r);
+    }
+    return found;
+}
+
+QString CaptureStopReasonText(int error, const QString& languageFile)
+{
+    if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+        return LoadLanguageString(QString::fromLatin1(kSection), QStringLiteral("IDS_MESSAGE_DISK_FULL"),
+                                  QStringLiteral("the disk is full"), languageFile);
+    if (error == 0)
+        return LoadLanguageString(QString::fromLatin1(kSection), QStringLiteral("IDS_MESSAGE_CAPTURE_ENDED"),
+                                  QStringLiteral("the capture ended"), languageFile);
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 bool QtTranscribeUi::Confirm(const QString& text)
 {
     CMyMessageBox box(parent_, languageFile_);
@@ -124,6 +246,16 @@ CTranscribe::CTranscribe(QString libraryFolder, TranscribeUi* ui, QString langua
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (!paused_)
             emit tick();
+    });
+    // The capture stops by itself when its file takes no more; the user is
+    // told at once, not at the next elapsed-time tick.
+    stopWatch_.setInterval(100);
+    connect(&stopWatch_, &QTimer::timeout, this, [this] {
+        if (done_ || !librariesReady_ || captureStopped_ || video_.State.load() != 3)
+            return;
+        captureStopped_ = true;
+        stopWatch_.stop();
+        emit captureStopped();
     });
 }
 
@@ -281,13 +413,17 @@ bool CTranscribe::prepareRecording()
             fail(QStringLiteral("the folder %1 cannot be made").arg(workFolder_));
             return false;
         }
-        madeWorkFolder_ = true;
         ::chmod(QFile::encodeName(workFolder_).constData(), 0700);
     }
+    // This run's own (the name holds its process id): it goes once it holds
+    // nothing to recover.
+    madeWorkFolder_ = true;
 
     FreeRecordString(&record_.TargetPath);
     setString(&record_.TempFolder, workFolder_);
     video_.State.store(0);
+    video_.StopReason.store(0);
+    video_.StopTickMs.store(0);
     audio_.reset = 0;
     record_.reserved4 = 0;
 
@@ -379,6 +515,8 @@ bool CTranscribe::StartRecording()
     started_ = now();
     pausedTotal_ = {};
     timer_.start();
+    captureStopped_ = false;
+    stopWatch_.start();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         marker_ = std::make_unique<CMaskWnd>();
         if (!monitorArea_.isEmpty())
@@ -463,20 +601,52 @@ void CTranscribe::deleteTempFiles()
 
 void CTranscribe::removeWorkFolder()
 {
-    // Only when empty: files kept after a failed save stay where they are.
-    if (madeWorkFolder_)
-        QDir().rmdir(workFolder_);
+    // Files kept after a failed save stay where they are (the next start
+    // offers them); a finished recording's folder goes with whatever the
+    // libraries left in it.
+    if (!madeWorkFolder_ || workFolder_.isEmpty() || holdsRecording(workFolder_))
+        return;
+    RemoveWorkFolder(workFolder_);
 }
 
 QString CTranscribe::SaveFailureMessage() const
 {
-    return text("IDS_MESSAGE_SAVE_FAILED_KEPT", "The recording could not be saved as %1. Its files are kept:\n%2")
-        .arg(TargetPath(), keptFiles_.join(QLatin1Char('\n')));
+    QString message = keptFiles_.isEmpty()
+                          ? text("IDS_MESSAGE_SAVE_FAILED", "The recording could not be saved as %1.").arg(TargetPath())
+                          : text("IDS_MESSAGE_SAVE_FAILED_KEPT",
+                                 "The recording could not be saved as %1. Its files are kept:\n%2")
+                                .arg(TargetPath(), keptFiles_.join(QLatin1Char('\n')));
+    if (captureStopped_)
+        message = text("IDS_MESSAGE_CAPTURE_STOPPED", "The recording stopped: %1.")
+                      .arg(CaptureStopReasonText(CaptureStopReason(), languageFile_)) +
+                  QLatin1Char('\n') + message;
+    return message;
 }
 
 QString CTranscribe::TargetPath() const { return stringOf(record_.TargetPath); }
 
-bool CTranscribe::SaveRecording(bool discardOnCancel)
+bool CTranscribe::AdoptUnfinished(const UnfinishedRecording& leftover)
+{
+    if (!done_ || saving_ || leftover.video.isEmpty())
+        return false;
+    workFolder_ = leftover.folder;
+    madeWorkFolder_ = true;
+    setString(&video_.TempVideoPath, leftover.video);
+    setString(&audio_.MicrophoneFile, leftover.microphone);
+    setString(&audio_.SystemAudioFile, leftover.system);
+    microphone_ = !leftover.microphone.isEmpty();
+    systemAudio_ = !leftover.system.isEmpty();
+    audio_on_ = microphone_ || systemAudio_;
+    audio_.Microphone = microphone_;
+    audio_.SystemAudio = systemAudio_;
+    audio_.SystemAudioUnusable = 0;
+    librariesReady_ = false;
+    paused_ = false;
+    done_ = false;
+    return true;
+}
+
+bool CTranscribe::SaveRecording(bool discardOnCancel, bool ask)
 {
     if (done_ || saving_)
         return false;
@@ -489,10 +659,11 @@ bool CTranscribe::SaveRecording(bool discardOnCancel)
     };
 
     QString path;
-    if (promptFileName_) {
+    if (promptFileName_ && ask) {
         const QString filter = text("IDS_STATIC_TRANSCRIBE_SAVE_FILTER", "MPEG-4 Video Files") +
                                QStringLiteral(" (*.mp4)");
-        const QString name = text("IDS_STATIC_TRANSCRIBE_SAVE_FILE_NAME", "Recorder") + QStringLiteral(".mp4");
+        // Enter on the offered name never replaces an earlier recording.
+        const QString name = NextFreeFileName(outputFolder_, text("IDS_STATIC_TRANSCRIBE_SAVE_FILE_NAME", "Recorder"));
         path = ui_ ? ui_->ChooseSavePath(text("IDS_STATIC_TRANSCRIBE_SAVE_TITLE", "Save File"), outputFolder_, name,
                                          filter)
                    : QString();
@@ -519,6 +690,7 @@ bool CTranscribe::SaveRecording(bool discardOnCancel)
 
     stopLibraries();
     timer_.stop();
+    stopWatch_.stop();
     if (marker_) {
         // The capture has ended: nothing reads the record's origin any more.
         marker_->AttachVideoSettings(nullptr);
@@ -529,7 +701,13 @@ bool CTranscribe::SaveRecording(bool discardOnCancel)
     keptFiles_.clear();
     setString(&record_.TargetPath, path);
     percent_.store(0);
-    const bool mix = microphone_ || (systemAudio_ && !audio_.SystemAudioUnusable);
+    // A sound library that could not finish its file (a full disk) left
+    // the sound beside it.
+    for (const RecordString sound : {audio_.MicrophoneFile, audio_.SystemAudioFile})
+        if (RecordStringLength(sound))
+            soundHeld(stringOf(sound));
+    // A sound file without sound is no reason to lose the picture.
+    const bool mix = !MixInputFiles().isEmpty();
     saveState_.store(mix ? SaveState::MixAndMux : SaveState::Move);
     if (worker_.joinable())
         worker_.join();
@@ -566,16 +744,19 @@ void CTranscribe::OnProgress(double done, double total)
 
 void CTranscribe::finish(int state, int code)
 {
-    if (code == SaveEnd::Done) {
+    if (code == SaveEnd::Done || code == SaveEnd::Cancelled) {
         deleteTempFiles();
-    } else if (code == SaveEnd::Cancelled) {
-        deleteTempFiles();
+        // Nothing of the recording is left to recover.
+        removeWorkFolder();
     } else {
-        // The recording is not lost: its files stay for the user.
+        // The recording is not lost: its files stay for the user. Empty
+        // placeholders hold nothing and are not named.
         for (const RecordString s : {video_.TempVideoPath, audio_.MicrophoneFile, audio_.SystemAudioFile}) {
             const QString p = stringOf(s);
-            if (!p.isEmpty() && QFileInfo::exists(p))
+            if (sizeOf(p) > 0)
                 keptFiles_.append(p);
+            else if (!p.isEmpty())
+                QFile::remove(p);
         }
     }
     saveState_.store(state);
@@ -648,6 +829,9 @@ QStringList CTranscribe::MixInputFiles() const
         inputs.append(stringOf(audio_.SystemAudioFile));
     if (microphone_ && RecordStringLength(audio_.MicrophoneFile))
         inputs.append(stringOf(audio_.MicrophoneFile));
+    // Empty placeholders hold no sound to mix.
+    inputs.erase(std::remove_if(inputs.begin(), inputs.end(), [](const QString& f) { return sizeOf(f) == 0; }),
+                 inputs.end());
     return inputs;
 }
 

@@ -6,6 +6,8 @@
 #include "recorder/CMaskWnd.h"
 #include "recorder/RecorderLibraries.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -69,6 +71,28 @@ enum Enum { Progress = 0, Done = 1, Cancelled = 2, Failed = 3 };
 bool PlaceBesideRegion(const QRect& window, const QRect& region, const QRect& monitor, QPoint* topLeft);
 // The first folder/Capture-n.mp4 (n from 1) where no file exists.
 QString AutomaticCaptureName(const QString& folder, const QString& baseName);
+// The name offered in the save dialog: baseName.mp4, or the first free
+// baseName-n.mp4 (n from 2) when a file in the folder has it.
+QString NextFreeFileName(const QString& folder, const QString& baseName);
+
+// The work folder of a recording that did not finish (the recorder died
+// or was killed): its files, found at the next start.
+struct UnfinishedRecording {
+    QString folder;
+    QString video;                 // the temporary video, never empty
+    QString microphone, system;    // the sound files that hold sound, or empty
+    qint64 bytes = 0;              // of the video
+    QDateTime modified;            // of the video
+};
+// The work folders in tempFolder left by recorders no longer running: the
+// ones whose video holds data are returned, the ones without are removed.
+// The folders of running recorders are left alone.
+QList<UnfinishedRecording> FindUnfinishedRecordings(const QString& tempFolder);
+// Deletes a leftover work folder and what it holds.
+bool RemoveWorkFolder(const QString& folder);
+// Why the capture stopped by itself, for the user: a full disk, or the
+// system's words for the error.
+QString CaptureStopReasonText(int error, const QString& languageFile = {});
 
 // Drives one recording: fills the shared record, loads the two libraries
 // by absolute path, starts, pauses, stops and saves. Lives on the UI
@@ -122,7 +146,19 @@ public:
     bool DeleteIfRecording();
     // True when a save worker was started. discardOnCancel: the device is
     // gone, so a cancelled dialog saves under the automatic name instead.
-    bool SaveRecording(bool discardOnCancel = false);
+    // ask false: no dialog at all, the automatic name (the session ends).
+    bool SaveRecording(bool discardOnCancel = false, bool ask = true);
+    // Takes over the files of a recording that did not finish, as if it had
+    // just been stopped: SaveRecording saves them (the work folder goes
+    // after a save), DeleteRecording deletes them.
+    bool AdoptUnfinished(const UnfinishedRecording& leftover);
+    // The system's error number when the capture stopped by itself because
+    // its file took no more; 0 otherwise.
+    int CaptureStopReason() const { return video_.StopReason.load(); }
+    bool CaptureStoppedByItself() const { return captureStopped_; }
+    // The steady clock's milliseconds when the capture's file refused its
+    // first frame (0: never).
+    std::int64_t CaptureStopTickMs() const { return video_.StopTickMs.load(); }
     void CancelSave();
 
     bool IsPending() const { return !done_; }
@@ -136,9 +172,9 @@ public:
     QString TargetPath() const;
     // The folder of this run's files, made by StartRecording.
     QString WorkFolder() const { return workFolder_; }
-    // Files kept after a failed save, for the message.
     // The sound files the save mixes, in order.
     QStringList MixInputFiles() const;
+    // Files kept after a failed save, the ones that hold data, for the message.
     QStringList KeptFiles() const { return keptFiles_; }
     // What the user is told after a failed save: the target and the kept files.
     QString SaveFailureMessage() const;
@@ -156,6 +192,9 @@ public:
 signals:
     // Every 500 ms while recording and not paused.
     void tick();
+    // The capture ended by itself (its file took no more): once, within a
+    // tenth of a second.
+    void captureStopped();
     // From the save worker; connect queued (the default across threads).
     void saveProgress(int code, int percent);
 
@@ -186,6 +225,8 @@ private:
     std::unique_ptr<std::uint8_t[]> watermarkPixels_;
     KerboVE::KerboVEVideoEncoder* encoder_ = nullptr;
     QTimer timer_;
+    QTimer stopWatch_; // notices a capture that stopped by itself
+    bool captureStopped_ = false;
     Clock clock_;
     std::chrono::steady_clock::time_point started_{}, pausedAt_{};
     std::chrono::steady_clock::duration pausedTotal_{};

@@ -7,10 +7,12 @@
 #include "capture/CRecorderView.h"
 #include "capture/VorcapLibrary.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -31,6 +33,10 @@ struct Script {
     double holdFrom = -1, holdUntil = -1; // the encoder takes nothing in between
     double pauseFrom = -1, pauseFor = 0;
     double stopAt = 1.99; // between slots, clear of the rounding of the period
+    // The encoder refuses every picture in between; with an error, because
+    // its file takes no more.
+    double refuseFrom = -1, refuseUntil = -1;
+    int refuseError = 0;
     int startMicroseconds = 0; // where in its millisecond the clock starts
 };
 
@@ -45,6 +51,7 @@ struct Written {
 
 class RecordingEncoder final : public IFrameEncoder {
 public:
+    explicit RecordingEncoder(const Script& script) : script_(script) {}
     bool Write(const std::uint8_t* pixels, std::uint32_t, double seconds) override
     {
         std::unique_lock<std::mutex> lock(m_);
@@ -52,7 +59,7 @@ public:
         changed_.wait_for(lock, kPatience, [this] { return !held_; });
         ++pictures_;
         changed_.notify_all();
-        if (slotTaken(seconds))
+        if (slotTaken(seconds) || refused(seconds))
             return false;
         std::uint32_t number = 0;
         std::memcpy(&number, pixels, sizeof number);
@@ -62,11 +69,12 @@ public:
     bool Repeat(double seconds) override
     {
         std::lock_guard<std::mutex> lock(m_);
-        if (written_.empty() || slotTaken(seconds))
+        if (written_.empty() || slotTaken(seconds) || refused(seconds))
             return false;
         written_.push_back({seconds, written_.back().number, true});
         return true;
     }
+    int WriteError() override { return script_.refuseError; }
     bool Finish() override
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -98,6 +106,10 @@ public:
     }
 
 private:
+    bool refused(double seconds) const
+    {
+        return reached(seconds, script_.refuseFrom) && (script_.refuseUntil < 0 || !reached(seconds, script_.refuseUntil));
+    }
     // As the engine's encoder places frames: by their time, one a slot.
     bool slotTaken(double seconds) const
     {
@@ -105,6 +117,7 @@ private:
     }
 
     static constexpr seconds kPatience{10};
+    const Script& script_;
     std::mutex m_;
     std::condition_variable changed_;
     bool held_ = false, finished_ = false;
@@ -205,6 +218,9 @@ struct Recorded {
     std::int64_t late = 0, repeated = 0, unfilled = 0, refused = 0;
     bool finished = false;
     std::int32_t result = -1;
+    std::int32_t stopReason = 0;
+    std::int64_t stopTick = 0;
+    bool fileKept = false;
 };
 
 Recorded record(const Script& script)
@@ -214,7 +230,7 @@ Recorded record(const Script& script)
     TestRecord::set(&rec.rec.TempFolder, dir.path());
     rec.region(0, 0, 64, 32);
     rec.video.FramesPerSecond = kFps;
-    RecordingEncoder encoder;
+    RecordingEncoder encoder(script);
     ScriptedClock clock(script, encoder, rec.video.State);
     NumberedScreen screen(script, clock);
     CRecorderView view(&rec.rec, CaptureServices{&clock, &screen, &encoder});
@@ -231,7 +247,10 @@ Recorded record(const Script& script)
     run.unfilled = view.Drops().unfilled.load();
     run.refused = view.Drops().refused.load();
     run.finished = encoder.Finished();
+    run.stopReason = rec.video.StopReason.load();
+    run.stopTick = rec.video.StopTickMs.load();
     view.Release();
+    run.fileKept = QFileInfo::exists(TestRecord::text(rec.video.TempVideoPath));
     return run;
 }
 
@@ -350,6 +369,47 @@ TEST(CaptureTiming, FramesGoBackToTheirSlotsAfterBalancing)
             EXPECT_FALSE(w.repeat) << w.seconds << " s";
         }
         EXPECT_GE(checked, 45);
+    }
+}
+
+// Frames the encoder refuses are counted once each, as refused: the slots
+// after them are no gap, however long the refusals go on.
+TEST(CaptureTiming, RefusedFramesAreCountedOnce)
+{
+    Script script;
+    script.refuseFrom = 0.5;
+    script.refuseUntil = 1.0;
+    const Recorded run = record(script);
+    EXPECT_EQ(run.result, VorcapOk);
+    EXPECT_EQ(run.refused, 30);
+    EXPECT_EQ(run.unfilled, 0) << "no slot is counted as left empty";
+    EXPECT_EQ(run.repeated, 0);
+    EXPECT_EQ(run.stopReason, 0) << "a frame dropped by the encoder does not end the recording";
+    EXPECT_EQ(int(run.written.size()), int(std::ceil(script.stopAt * kFps)) - 30);
+}
+
+// An encoder whose file takes no more (a full disk) ends the recording at
+// its first refusal: the record says why and when, and the file is
+// finished and kept with every frame before.
+TEST(CaptureTiming, AFullDiskEndsTheRecordingAndKeepsTheFile)
+{
+    for (int error : {ENOSPC, EFBIG}) {
+        SCOPED_TRACE(error);
+        Script script;
+        script.refuseFrom = 1.0;
+        script.refuseError = error;
+        script.stopAt = 30; // never reached: the refusal ends it
+        const Recorded run = record(script);
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_EQ(run.stopReason, error);
+        EXPECT_GT(run.stopTick, 0);
+        EXPECT_TRUE(run.finished) << "the file is finished";
+        EXPECT_TRUE(run.fileKept);
+        // Whole-millisecond stamps put slot 60 a hair before 1 s.
+        ASSERT_FALSE(run.written.empty());
+        EXPECT_NEAR(double(slotOf(run.written.back())), 60.0, 1.0);
+        EXPECT_EQ(std::int64_t(run.written.size()), slotOf(run.written.back()) + 1) << "every frame before the refusal";
+        EXPECT_LE(run.refused, 2) << "the capture stops at the first refusal";
     }
 }
 

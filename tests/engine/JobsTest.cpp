@@ -5,9 +5,11 @@
 
 #include "engine/IKerboVideoEngine.h"
 #include "engine/JobContext.h"
+#include "engine/OutputFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace KerboVE;
 using fixtures::u16;
@@ -558,21 +564,21 @@ TEST_F(JobsTest, MuxKeepsTheTurnOfThePicture)
 }
 
 // The recorder's encoder options: 64x48 BGRA in, H.264 at 10 fps out.
-KerboVERef<KerboVEEncoderOption> recorderOption(const QString& path)
+KerboVERef<KerboVEEncoderOption> recorderOption(const QString& path, int width = 64, int height = 48, int fps = 10)
 {
     auto option = KerboVERef<KerboVEEncoderOption>::adopt(CreateEncoderOption());
     option->SetOutputPath(u16(path));
     auto in = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
     in->SetCodec(codecs::RawVideo32);
     in->SetSampleFormat(PixelFormat::BGRA32);
-    in->SetWidth(64);
-    in->SetHeight(48);
+    in->SetWidth(width);
+    in->SetHeight(height);
     auto outInfo = KerboVERef<KerboVEVideoStreamInfo>::adopt(CreateVideoStreamInfo());
     outInfo->SetCodec(codecs::H264);
     outInfo->SetCodecParameter(13);
-    outInfo->SetWidth(64);
-    outInfo->SetHeight(48);
-    outInfo->SetFrameRate(10);
+    outInfo->SetWidth(width);
+    outInfo->SetHeight(height);
+    outInfo->SetFrameRate(fps);
     option->SetInputVideoInfo(in.get());
     option->SetOutputVideoInfo(outInfo.get());
     option->SetModeValue(0);
@@ -616,12 +622,100 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
     EXPECT_TRUE(bytes.contains("subme=1 ")) << "superfast searches with subme 1";
     EXPECT_TRUE(bytes.contains("me=dia"));
 
-    // An encoder dropped before Finish leaves nothing behind.
-    auto dropped = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
-    option->SetOutputPath(u16(out("dropped.mp4")));
-    ASSERT_TRUE(dropped->Initialize(option.get()));
-    dropped = {};
+    // The file is written under its own name: nothing lies beside it.
     EXPECT_EQ(fixtures::filesIn(dir_.path()), QStringList{"rec.mp4"});
+}
+
+// Noise pictures, which the encoder cannot make small.
+class NoiseFrames {
+public:
+    // still: one noise picture over and over, which makes little data.
+    NoiseFrames(int width, int height, bool still = false)
+        : sample_(KerboVERef<KerboVEMediaSample>::adopt(CreateVideoSample(width, height, 32, EngineModel::Encoder))),
+          still_(still)
+    {
+    }
+    bool Write(KerboVEVideoEncoder* encoder, double seconds)
+    {
+        if (!still_ || !filled_) {
+            auto* p = sample_->GetBuffer();
+            for (int64_t i = 0; i < sample_->GetLength(); ++i) {
+                state_ = state_ * 1103515245u + 12345u;
+                p[i] = uint8_t(state_ >> 16);
+            }
+            filled_ = true;
+        }
+        sample_->SetTime(seconds);
+        return encoder->WriteSample(0, sample_.get());
+    }
+
+private:
+    KerboVERef<KerboVEMediaSample> sample_;
+    bool still_ = false, filled_ = false;
+    uint32_t state_ = 1;
+};
+
+int framesIn(const QString& path)
+{
+    return fixtures::streamOf(fixtures::probe(path), "video").value("nb_read_frames").toString().toInt();
+}
+
+// The recorder's file while it is being written, as a killed recorder
+// leaves it: what reached the disk plays, up to its last fragment.
+TEST_F(JobsTest, RecorderFileCutOffWhileWrittenStillPlays)
+{
+    constexpr int kFps = 30, kFrames = 90;
+    auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+    ASSERT_TRUE(encoder->Initialize(recorderOption(out("live.mp4"), 160, 120, kFps).get()));
+    // A still screen: each fragment is small, far less than a write buffer.
+    NoiseFrames noise(160, 120, true);
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(noise.Write(encoder.get(), double(i) / kFps));
+    // The copy is taken with the encoder still open, its last frames in its
+    // queue and its last fragment in memory.
+    ASSERT_TRUE(QFile::copy(out("live.mp4"), out("cut.mp4")));
+    const int kept = framesIn(out("cut.mp4"));
+    // A fragment is a quarter second; the encoder holds back a few frames.
+    EXPECT_GE(kept, kFrames / 2) << "the file written so far plays";
+    ASSERT_TRUE(encoder->Finish());
+    EXPECT_EQ(framesIn(out("live.mp4")), kFrames);
+}
+
+// A file that may grow no more (a full disk, here a file-size limit) refuses
+// frames while there is still room to close it: the file is whole, with
+// every frame it took, and the refusal says why.
+TEST_F(JobsTest, RecorderFileRefusesFramesBeforeTheDiskIsFull)
+{
+    constexpr int kFps = 30;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_FSIZE, &limit); }
+    } restore{before};
+
+    auto encoder = KerboVERef<KerboVEVideoEncoder>::adopt(GetKerboVedioEngine(EngineModel::Encoder)->CreateVideoEncoder());
+    ASSERT_TRUE(encoder->Initialize(recorderOption(out("full.mp4"), 160, 120, kFps).get()));
+    const rlim_t limit = rlim_t(kLiveHeadroomBytes + 600 * 1024);
+    rlimit small = before;
+    small.rlim_cur = std::min(limit, before.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    NoiseFrames noise(160, 120);
+    int taken = 0;
+    while (taken < 3000 && noise.Write(encoder.get(), double(taken) / kFps))
+        ++taken;
+    ASSERT_LT(taken, 3000) << "the limit was never reached";
+    EXPECT_GT(taken, 5);
+    EXPECT_EQ(encoder->GetWriteError(), EFBIG);
+    EXPECT_FALSE(noise.Write(encoder.get(), double(taken + 1) / kFps)) << "no frame is taken after the first refusal";
+    EXPECT_TRUE(encoder->Finish()) << "the file is closed within the room kept for it";
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_LE(QFileInfo(out("full.mp4")).size(), qint64(limit));
+    EXPECT_EQ(framesIn(out("full.mp4")), taken);
+    const double duration =
+        fixtures::probe(out("full.mp4")).value("format").toObject().value("duration").toString().toDouble();
+    EXPECT_NEAR(duration, double(taken) / kFps, 1.5 / kFps);
 }
 
 // A picture handed in again unchanged is encoded from its first conversion,

@@ -19,6 +19,7 @@
 #include "recorder/RecorderOptionGroups.h"
 #include "recorder/StatusLine.h"
 #include "platform/ProgramLog.h"
+#include "recorder/TerminationSignals.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CMoTimerStatic.h"
 #include "uicontrols/CRoundButton.h"
@@ -35,7 +36,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
 #include <QTimer>
 #include <QUrl>
 
@@ -974,4 +979,79 @@ TEST_F(MainWindow, TheOptionsFolderFieldsAreReadableUnderTheWindowsLook)
                 bright += qGray(shot.pixel(x, y)) - qGray(back.rgb()) > 100;
         EXPECT_GT(bright, 30) << qPrintable(edit->text());
     }
+}
+// A capture that stops because its disk is full: the window says so at
+// once, the desktop gets a notice, and what was recorded is saved; the
+// status then names the reason and the saved file.
+TEST_F(MainWindow, AFullDiskWarnsAtOnceAndSavesWhatWasRecorded)
+{
+    QStringList notices;
+    CPixcapDlg& w = make("complete", [&notices](MainWindowServices& s) {
+        s.notify = [&notices](const QString&, const QString& body) { notices.append(body); };
+    });
+    w.OnRecord();
+    ASSERT_EQ(w.State(), Recording);
+    // What the capture library does when its file takes no more.
+    VideoRecordSettings& v = *w.Controller()->Record().Video;
+    v.StopTickMs.store(1);
+    v.StopReason.store(ENOSPC);
+    v.State.store(3);
+    QDeadlineTimer deadline(1000);
+    while (notices.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(notices.size(), 1) << "warned within a second";
+    EXPECT_TRUE(notices.first().contains("the disk is full")) << notices.first().toStdString();
+    EXPECT_NE(w.State(), Recording);
+    waitForIdle();
+    const QString target = QDir(home.file("out")).filePath("Capture-1.mp4");
+    ASSERT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(w.statusLabel()->text().contains("the disk is full"));
+    EXPECT_TRUE(w.statusLabel()->text().contains(target));
+    EXPECT_EQ(handedOff, QStringList{target});
+}
+
+// The session ends: a recording is saved without a question under the
+// automatic name (even where the file prompt is on) and the window closes,
+// without opening anything; an idle window just closes.
+TEST_F(MainWindow, TerminationSavesARecordingWithoutAskingThenCloses)
+{
+    for (bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "idle");
+        CPixcapDlg& w = make();
+        {
+            COptionsGroupLock<CGeneralOptions> g(app->GetOptions()->GetGeneralOptions());
+            g->SetPrompt(1);
+        }
+        QSignalSpy finished(&w, &QDialog::finished);
+        w.show();
+        if (recording) {
+            w.OnRecord();
+            ASSERT_EQ(w.State(), Recording);
+        }
+        w.OnTerminate();
+        QDeadlineTimer deadline(60000);
+        while (finished.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(finished.size(), 1) << "the window closed";
+        EXPECT_TRUE(ui->dialogFolders.isEmpty()) << "no save dialog";
+        EXPECT_TRUE(handedOff.isEmpty());
+        EXPECT_TRUE(shown.isEmpty());
+        // The first pass saved Capture-1.mp4; the idle one saves nothing.
+        EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files), QStringList{"Capture-1.mp4"});
+    }
+}
+
+// SIGTERM and SIGINT reach the event loop as a signal.
+TEST(TerminationSignals, ReachTheEventLoop)
+{
+    TerminationSignals handlers;
+    ASSERT_TRUE(handlers.Installed());
+    QList<int> got;
+    QObject::connect(&handlers, &TerminationSignals::requested, [&got](int n) { got.append(n); });
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    QDeadlineTimer deadline(5000);
+    while (got.size() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(got, (QList<int>{SIGTERM, SIGINT}));
 }

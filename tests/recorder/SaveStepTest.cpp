@@ -2,8 +2,13 @@
 #include "engine/MediaFixtures.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace recorder;
 
@@ -276,4 +281,160 @@ TEST(SaveStep, CancelledDialogResumesOrSavesUnderTheAutomaticName)
     ASSERT_TRUE(f.controller->SaveRecording(true));
     ASSERT_EQ(reports.wait(), SaveEnd::Done);
     EXPECT_EQ(QFileInfo(f.controller->TargetPath()).fileName(), "Capture-1.mp4");
+}
+
+// Enter on the offered name never replaces an earlier recording: the name
+// is the next free one, as the automatic naming's.
+TEST(SaveStep, TheOfferedNameIsTheNextFreeOne)
+{
+    TranscribeFixture f;
+    const QDir out(f.output());
+    EXPECT_EQ(NextFreeFileName(f.output(), "Recorder"), "Recorder.mp4");
+    ASSERT_TRUE(writeTestFile(out.filePath("Recorder.mp4"), "1"));
+    ASSERT_TRUE(writeTestFile(out.filePath("Recorder-2.mp4"), "2"));
+    f.controller->SetPromptFileName(true);
+    record(f, bulkFile(f));
+    f.ui.chosenPath.clear();
+    EXPECT_FALSE(f.controller->SaveRecording(false));
+    ASSERT_EQ(f.ui.offeredNames.size(), 1);
+    EXPECT_EQ(f.ui.offeredNames.first(), "Recorder-3.mp4");
+}
+
+// The capture library stops by itself when its file takes no more: the
+// controller notices it at once, the save keeps what was recorded, and a
+// failed save names the reason and only the files that hold data.
+TEST(SaveStep, ACaptureStoppedByAFullDiskIsNoticedAndSaved)
+{
+    for (bool saveFails : {false, true}) {
+        SCOPED_TRACE(saveFails ? "the save fails" : "saved");
+        TranscribeFixture f;
+        if (saveFails) {
+            const QString blocker = f.home.file(QStringLiteral("blocker"));
+            ASSERT_TRUE(writeTestFile(blocker, "x"));
+            f.controller->SetOutputFolder(blocker + QStringLiteral("/out"));
+        }
+        // The sound library's file stayed an empty placeholder.
+        const QString emptySound = f.home.file(QStringLiteral("empty.wav"));
+        ASSERT_TRUE(writeTestFile(emptySound, QByteArray()));
+        record(f, silentVideo(), emptySound);
+        QSignalSpy stopped(f.controller.get(), &CTranscribe::captureStopped);
+        // What the capture library does on a refused write.
+        VideoRecordSettings& v = *f.controller->Record().Video;
+        v.StopTickMs.store(1);
+        v.StopReason.store(ENOSPC);
+        v.State.store(3);
+        ASSERT_TRUE(stopped.wait(1000)) << "noticed within a second";
+        EXPECT_TRUE(f.controller->CaptureStoppedByItself());
+        EXPECT_EQ(f.controller->CaptureStopReason(), ENOSPC);
+        QTest::qWait(300);
+        EXPECT_EQ(stopped.size(), 1) << "told once";
+
+        const QStringList files = recordingFiles(f);
+        ASSERT_EQ(files.size(), 2);
+        const QString video = files.first();
+        // Unless the save fails, the sound library could not finish its
+        // file: the sound lies beside the placeholder.
+        if (!saveFails) {
+            ASSERT_TRUE(QFile::copy(tone("beside.wav", 440), files.last() + ".part"));
+        }
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording(true));
+        if (!saveFails) {
+            ASSERT_EQ(reports.wait(), SaveEnd::Done);
+            const QJsonObject p = fixtures::probe(f.controller->TargetPath());
+            EXPECT_FALSE(fixtures::streamOf(p, "video").isEmpty());
+            EXPECT_FALSE(fixtures::streamOf(p, "audio").isEmpty()) << "the sound beside the placeholder is mixed in";
+            continue;
+        }
+        ASSERT_EQ(reports.wait(), SaveEnd::Failed);
+        EXPECT_EQ(f.controller->KeptFiles(), QStringList{video}) << "an empty placeholder is not kept";
+        const QString message = f.controller->SaveFailureMessage();
+        EXPECT_TRUE(message.contains("the disk is full")) << message.toStdString();
+        EXPECT_TRUE(message.contains(video));
+    }
+}
+
+// At the next start the work folders of recorders no longer running are
+// found: one holding a video is offered and saves through the save step
+// (its folder goes after), one holding nothing is removed, and a running
+// recorder's folder is left alone.
+TEST(SaveStep, UnfinishedRecordingsAreFoundAndSaved)
+{
+    TranscribeFixture f;
+    const QDir temp(f.temp());
+    // No process has such an id.
+    const QString dead = temp.filePath("velmora-recorder-999999999");
+    const QString deadEmpty = temp.filePath("velmora-recorder-999999998");
+    const QString running = temp.filePath(QStringLiteral("velmora-recorder-%1").arg(::getpid()));
+    for (const QString& d : {dead, deadEmpty, running})
+        ASSERT_TRUE(QDir().mkpath(d));
+    const QString video = QDir(dead).filePath("~temp-20260101_1200_00.mp4");
+    ASSERT_TRUE(QFile::copy(silentVideo(), video));
+    // A killed sound library leaves its sound beside the empty placeholder.
+    const QString sound = QDir(dead).filePath("~temp-20260101_1200_00-system.wav");
+    ASSERT_TRUE(writeTestFile(sound, QByteArray()));
+    ASSERT_TRUE(QFile::copy(tone("system.wav", 440), sound + ".part"));
+    ASSERT_TRUE(writeTestFile(QDir(dead).filePath("~temp-20260101_1200_00-microphone.wav"), QByteArray()));
+    ASSERT_TRUE(writeTestFile(QDir(dead).filePath("~temp-20260101_1200_00-microphone.wav.part"), QByteArray(44, 0)));
+    ASSERT_TRUE(writeTestFile(QDir(deadEmpty).filePath("~temp-20260101_1100_00.mp4"), QByteArray()));
+    ASSERT_TRUE(writeTestFile(QDir(deadEmpty).filePath("Mo4TempFileMap.vrfm"), "pool"));
+    ASSERT_TRUE(writeTestFile(QDir(running).filePath("~temp-20260101_1300_00.mp4"), "running"));
+
+    const QList<UnfinishedRecording> found = FindUnfinishedRecordings(f.temp());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].video, video);
+    EXPECT_EQ(found[0].system, sound);
+    EXPECT_GT(QFileInfo(sound).size(), 44) << "the sound written so far takes the placeholder's name";
+    EXPECT_TRUE(found[0].microphone.isEmpty()) << "a sound file of a header alone holds nothing";
+    EXPECT_FALSE(QFileInfo::exists(deadEmpty)) << "a folder without data goes";
+    EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath("~temp-20260101_1300_00.mp4")));
+
+    ASSERT_TRUE(f.controller->AdoptUnfinished(found[0]));
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording(true));
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    const QJsonObject p = fixtures::probe(f.controller->TargetPath());
+    EXPECT_FALSE(fixtures::streamOf(p, "video").isEmpty());
+    EXPECT_FALSE(fixtures::streamOf(p, "audio").isEmpty()) << "the sound is mixed in";
+    EXPECT_FALSE(QFileInfo::exists(dead)) << "a saved recording's folder goes";
+    EXPECT_FALSE(f.calls().contains("InitVideoRecorder")) << "nothing is recorded anew";
+}
+
+// A saved recording's work folder goes, but not while it still holds the
+// files of an earlier recording of the same run whose save failed.
+TEST(SaveStep, TheWorkFolderGoesWithoutTheFilesOfAFailedSave)
+{
+    TranscribeFixture f;
+    const QString blocker = f.home.file(QStringLiteral("blocker"));
+    ASSERT_TRUE(writeTestFile(blocker, "x"));
+    f.controller->SetOutputFolder(blocker + QStringLiteral("/out"));
+    record(f, silentVideo());
+    const QString folder = f.controller->WorkFolder();
+    {
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        ASSERT_EQ(reports.wait(), SaveEnd::Failed);
+    }
+    ASSERT_EQ(f.controller->KeptFiles().size(), 1);
+    // The real library names each video by its start time.
+    const QString kept = QDir(folder).filePath("~temp-20260101_1200_00.mp4");
+    ASSERT_TRUE(QFile::rename(f.controller->KeptFiles().first(), kept));
+
+    f.make();
+    record(f, bulkFile(f));
+    {
+        SaveReports reports(f.controller.get());
+        ASSERT_TRUE(f.controller->SaveRecording());
+        ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    }
+    f.controller.reset();
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "the failed save's video stays";
+
+    QFile::remove(kept);
+    f.make();
+    record(f, bulkFile(f));
+    SaveReports reports(f.controller.get());
+    ASSERT_TRUE(f.controller->SaveRecording());
+    ASSERT_EQ(reports.wait(), SaveEnd::Done);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing is left to recover";
 }

@@ -22,15 +22,16 @@ public:
         return confirmAnswer;
     }
     void ShowMessage(const QString& text) override { messages.append(text); }
-    QString ChooseSavePath(const QString&, const QString& folder, const QString&, const QString&) override
+    QString ChooseSavePath(const QString&, const QString& folder, const QString& fileName, const QString&) override
     {
         dialogFolders.append(folder);
+        offeredNames.append(fileName);
         return chosenPath;
     }
 
     bool confirmAnswer = false;
     QString chosenPath;
-    QStringList questions, messages, dialogFolders;
+    QStringList questions, messages, dialogFolders, offeredNames;
 };
 
 // A controller bound to the stand-in libraries, the call log they write,

@@ -4,10 +4,12 @@
 #include "recorder/CPixcapDlg.h"
 #include "recorder/RecorderHandOff.h"
 #include "recorder/TempFolderCheck.h"
+#include "recorder/TerminationSignals.h"
 
 #include <QApplication>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -25,6 +27,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         std::fprintf(stderr, "velmora-recorder: on a Wayland desktop only X programs can be recorded\n");
+    // Past a file-size limit a write fails (EFBIG) and the recording ends
+    // as on a full disk, instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pixalto Velmora Video Recorder"));
     QApplication::setOrganizationName(QStringLiteral("Kerbo Systems"));
@@ -74,8 +79,13 @@ int main(int argc, char** argv)
                          window.activateWindow();
                          (*answer)[QStringLiteral("ack")] = true;
                      });
+    // A logout or a kill asks the recording to be saved first.
+    recorder::TerminationSignals termination;
+    QObject::connect(&termination, &recorder::TerminationSignals::requested, &window,
+                     [&window](int) { window.OnTerminate(); });
     window.RegisterHotkeys();
     window.show();
+    QTimer::singleShot(0, &window, [&window] { window.OfferRecovery(); });
     const int rc = window.exec();
     window.UnregisterHotkeys();
     (void)rc;

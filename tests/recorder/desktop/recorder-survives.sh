@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# A recording survives what ends it besides the stop key, on a private X
+# display with a private sound server: a full disk (the temporary folder on
+# a small file system) stops it at once with a warning and saves what was
+# written; SIGTERM saves it as the stop key does; after SIGKILL the next
+# start offers it and saves it.
+#   recorder-survives.sh <folder of the programs> <screenshot folder>
+# Exits 77 (skipped) when the display server, the sound server or the tools
+# are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+
+for tool in Xvfb xdotool ffmpeg ffprobe ffplay pulseaudio pactl unshare; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
+  export VELMORA_DESKTOP_RUN=1
+  exec bash "$(dirname "$0")/../../common/private-display.sh" 1280x720 bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Kerbo Systems" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+  "$XDG_RUNTIME_DIR" "$work/out" "$work/temp" "$work/small" "$work/pulse" "$artifacts"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy VELMORA_TRACE=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    echo "--- $log" >&2
+    tail -n 30 "$log" >&2
+  done
+  shot failure
+  exit 1
+}
+
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i "$DISPLAY" -frames:v 1 "$artifacts/survives-$1.png" ||
+    true
+}
+
+wait_for() {
+  for _ in $(seq 1 "${2:-600}"); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+probe() { ffprobe -v error -select_streams "$2" -show_entries "$3" -of default=noprint_wrappers=1:nokey=1 "$1"; }
+within() { awk -v d="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(d >= lo && d <= hi) }'; }
+counted() { sed -n 's/.*recorder: stopping after \([0-9.]*\) s recorded.*/\1/p' "$1" | tail -n 1; }
+
+# The sound server: the default output carries a tone, which the system
+# sound records.
+PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+  --disallow-exit -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+  -L "module-null-sink sink_name=speakers" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$work/pulse/native
+wait_for "pactl info >/dev/null 2>&1" || fail "the sound server did not start"
+pactl set-default-sink speakers
+ffmpeg -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=300" -ac 2 \
+  -f pulse -device speakers "system tone" >/dev/null 2>&1 &
+pids+=($!)
+
+# Noise in the screen's lower right quarter, clear of the recorder's
+# window, which the encoder cannot make small: the small file system fills
+# in a few seconds.
+SDL_VIDEODRIVER=x11 ffplay -loglevel error -an -noborder -window_title noise -left 640 -top 360 -x 640 -y 360 -f lavfi \
+  -i "color=gray:s=640x360:r=30,noise=alls=100:allf=t+u" >"$work/ffplay.log" 2>&1 &
+noise_pid=$!
+pids+=($noise_pid)
+
+settings() {
+  cat >"$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini" <<INI
+[Video%20Recorder]
+ScreenCapturePrompt=dword:0
+ScreenCaptureOutputFolder=sz:$work/out
+ScreenCaptureTempFolder=sz:$1
+ScreenCaptureIsFullScreen=dword:1
+ScreenCaptureIsMicrophone=dword:0
+ScreenCaptureIsSystemAudio=dword:1
+INI
+}
+
+"$bin/velmora-editor" >"$work/editor.log" 2>&1 &
+pids+=($!)
+wait_for "xdotool search --onlyvisible --name ' - Velmora\$' >/dev/null 2>&1" || fail "the editor did not start"
+
+recorder_pid=
+# Starts the recorder (optionally inside a command that sets it up) with
+# its log in $work/$1.log.
+start_recorder() {
+  local log=$work/$1.log
+  shift
+  "$@" "$bin/velmora-recorder" >"$log" 2>&1 &
+  recorder_pid=$!
+  pids+=($recorder_pid)
+  wait_for "xdotool search --onlyvisible --name 'Video Recorder' >/dev/null 2>&1" || fail "the recorder did not start"
+}
+
+record() {
+  # The noise above the editor's window (the hotkey needs no focus).
+  xdotool search --name '^noise$' windowraise 2>/dev/null || true
+  xdotool key F9
+  wait_for "grep -q 'recording started' '$1'" || fail "F9 did not start a recording"
+}
+
+ended() { ! kill -0 "$recorder_pid" 2>/dev/null; }
+
+# --- A full disk: 6 MB for the temporary files. The mount lives in a
+# mount name space of the recorder's own, so no privilege is needed where
+# the system lets users make one; elsewhere a file-size limit of 6 MB
+# stands in for it (RECORDER_FULL_DISK=limit chooses it).
+settings "$work/small"
+small_fs() { mount -t tmpfs -o size=6m,mode=0700 tmpfs "$1" && shift && exec "$@"; }
+export -f small_fs
+small=()
+if [ "${RECORDER_FULL_DISK:-}" != limit ]; then
+  if unshare -m true 2>/dev/null; then
+    small=(unshare -m bash -c 'small_fs "$@"' _ "$work/small")
+  elif unshare -rm true 2>/dev/null; then
+    small=(unshare -rm bash -c 'small_fs "$@"' _ "$work/small")
+  fi
+fi
+if [ ${#small[@]} -eq 0 ]; then
+  command -v prlimit >/dev/null 2>&1 || { echo "skipped: neither a small file system nor prlimit"; exit 77; }
+  # Past the limit a write fails with EFBIG; the recorder ignores SIGXFSZ.
+  small=(prlimit --fsize=$((6 * 1024 * 1024)):unlimited)
+fi
+start_recorder full "${small[@]}"
+record "$work/full.log"
+wait_for "grep -q 'recorder: warned that the recording stopped' '$work/full.log'" 600 ||
+  fail "the full disk did not stop the recording with a warning"
+shot disk-full
+warned=$(sed -n 's/.*recorder: warned that the recording stopped (\(.*\)), \(-\?[0-9]*\) ms after.*/\2/p' "$work/full.log")
+grep -q 'the disk is full' "$work/full.log" || fail "the warning does not say the disk is full"
+[ -n "$warned" ] && within "$warned" 0 1000 || fail "the warning came $warned ms after the first refused frame"
+wait_for "grep -q 'recorder: the editor acknowledged' '$work/full.log'" 600 || fail "the recording was not saved"
+target=$work/out/Capture-1.mp4
+[ -f "$target" ] || fail "no Capture-1.mp4"
+count=$(counted "$work/full.log")
+duration=$(probe "$target" v:0 stream=duration)
+within "$count" 0.5 60 || fail "the recorder counted $count s before the disk was full"
+within "$duration" "$(awk -v c="$count" 'BEGIN { print c - 0.5 }')" "$(awk -v c="$count" 'BEGIN { print c + 0.5 }')" ||
+  fail "the saved recording lasts $duration s, not the $count s recorded before the disk was full"
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$target")
+[ "${frames:-0}" -gt 0 ] || fail "the saved recording does not play"
+# SIGTERM while nothing is recorded just ends the recorder.
+kill -TERM "$recorder_pid"
+wait_for ended 300 || fail "the idle recorder did not end after SIGTERM"
+echo "full disk: warned after $warned ms, saved $duration s of $count s"
+
+# The rest records a still screen, which the encoder keeps up with on any
+# machine: what a kill loses is then the encoder's own delay, not a backlog.
+kill "$noise_pid"
+
+# --- SIGTERM, as a logout sends it: saved under the next name, with sound.
+settings "$work/temp"
+start_recorder term
+record "$work/term.log"
+sleep 3
+kill -TERM "$recorder_pid"
+wait_for ended 600 || fail "the recorder did not end after SIGTERM"
+target=$work/out/Capture-2.mp4
+[ -f "$target" ] || fail "SIGTERM saved no Capture-2.mp4"
+count=$(counted "$work/term.log")
+duration=$(probe "$target" v:0 stream=duration)
+within "$duration" "$(awk -v c="$count" 'BEGIN { print c - 0.3 }')" "$(awk -v c="$count" 'BEGIN { print c + 0.3 }')" ||
+  fail "after SIGTERM the recording lasts $duration s, not the $count s recorded"
+[ "$(probe "$target" a:0 stream=codec_name)" = aac ] || fail "after SIGTERM the recording has no sound"
+[ -z "$(ls -A "$work/temp")" ] || fail "SIGTERM left files in the temporary folder: $(ls -A "$work/temp")"
+echo "SIGTERM: saved $duration s of $count s"
+
+# --- SIGKILL: nothing runs at the end; the next start offers the recording.
+start_recorder kill
+record "$work/kill.log"
+sleep 3
+kill -KILL "$recorder_pid"
+wait_for ended 100 || fail "the recorder outlived SIGKILL"
+ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGKILL left no temporary video"
+start_recorder recover
+wait_for "grep -q 'recorder: offering the unfinished recording' '$work/recover.log'" 300 ||
+  fail "the next start did not offer the killed recording"
+sleep 0.5
+shot recovery-offer
+xdotool key Return
+wait_for "grep -q 'recorder: the editor acknowledged' '$work/recover.log'" 600 || fail "the recovered recording was not saved"
+target=$work/out/Capture-3.mp4
+[ -f "$target" ] || fail "the recovery saved no Capture-3.mp4"
+duration=$(probe "$target" v:0 stream=duration)
+# Three seconds and more were recorded. Lost are the last fragment, a
+# quarter second at most, and the frames inside the encoder (eight threads
+# and three reordered: 11 frames, 0.37 s at 30 frames a second).
+within "$duration" 2.35 30 || fail "the recovered recording lasts $duration s of 3 s and more recorded"
+[ "$(probe "$target" a:0 stream=codec_name)" = aac ] || fail "the recovered recording has no sound"
+[ -z "$(ls -A "$work/temp")" ] || fail "the recovery left files in the temporary folder: $(ls -A "$work/temp")"
+echo "SIGKILL: recovered $duration s"
