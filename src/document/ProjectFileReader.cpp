@@ -167,6 +167,7 @@ void probe(CMediaInfo& item)
             f.width = f.thumbnailWidth = probed.width;
             f.height = f.thumbnailHeight = probed.height;
             f.frameRate = probed.frameRate;
+            f.variableFrameRate = probed.variableFrameRate;
             f.rotation = probed.rotation;
         }
         f.hasAudio = probed.hasAudio;

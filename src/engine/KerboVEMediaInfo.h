@@ -76,6 +76,23 @@ protected:
     ~KerboVEMediaAudioStream() = default;
 };
 
+// Facts a file stated that cannot be so (a negative sample rate, a picture
+// of no size, a million frames a second): the probe answers them as unknown
+// (0, or kUnknownDuration) and names them here, so that whoever refuses
+// the file can say why.
+namespace RefusedFact {
+enum : uint32_t {
+    None = 0,
+    PictureSize = 1 << 0, // width or height outside 1 .. kMaxPictureSide, or too many pixels
+    FrameRate = 1 << 1,
+    Duration = 1 << 2,
+    SampleRate = 1 << 3,
+    Channels = 1 << 4,
+    FrameCount = 1 << 5,
+    BitRate = 1 << 6,
+};
+}
+
 // What an opened media file holds.
 class KerboVEMediaInfo : public KerboVEObject {
 public:
@@ -84,6 +101,8 @@ public:
     // Short container name ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", ...).
     virtual std::u16string GetContainerName() const = 0;
     virtual double GetDuration() const = 0;
+    // RefusedFact bits of the streams the file holds.
+    virtual uint32_t GetRefusedFacts() const { return RefusedFact::None; }
 };
 
 } // namespace KerboVE

@@ -81,9 +81,14 @@ Rate frameRateOf(AVFormatContext* ctx, AVStream* st, double duration)
     return r;
 }
 
-int clampBitRate(int64_t v)
+// What every stream states: its length and its bit rate, else the file's
+// when the stream is its only one.
+StatedFacts statedOf(const AVFormatContext* ctx, const AVStream* st)
 {
-    return v > 0 && v < INT32_MAX ? int(v) : 0;
+    StatedFacts s;
+    s.duration = streamDuration(ctx, st);
+    s.bitRate = st->codecpar->bit_rate != 0 || ctx->nb_streams != 1 ? st->codecpar->bit_rate : ctx->bit_rate;
+    return s;
 }
 
 class FrameImpl final : public KerboVEVideoFrame {
@@ -101,19 +106,17 @@ private:
 
 class VideoStreamImpl final : public KerboVEMediaVideoStream {
 public:
-    VideoStreamImpl(const std::u16string& path, const AVFormatContext* ctx, const AVStream* st, bool still)
+    VideoStreamImpl(const std::u16string& path, const CheckedFacts& facts, bool variable, const AVStream* st,
+                    bool still)
         : path_(path), still_(still)
     {
-        duration_ = streamDuration(ctx, st);
-        bitRate_ = clampBitRate(st->codecpar->bit_rate);
-        if (!bitRate_ && ctx->nb_streams == 1)
-            bitRate_ = clampBitRate(ctx->bit_rate);
+        duration_ = facts.duration;
+        bitRate_ = facts.bitRate;
         codec_ = codecName(st->codecpar->codec_id);
-        width_ = st->codecpar->width;
-        height_ = st->codecpar->height;
-        const Rate r = frameRateOf(const_cast<AVFormatContext*>(ctx), const_cast<AVStream*>(st), duration_);
-        frameRate_ = r.fps;
-        variable_ = r.variable;
+        width_ = facts.width;
+        height_ = facts.height;
+        frameRate_ = facts.frameRate;
+        variable_ = variable && facts.frameRate > 0;
         alpha_ = ff::streamHasAlpha(st);
         rotation_ = ff::streamRotation(st);
     }
@@ -158,15 +161,13 @@ private:
 
 class AudioStreamImpl final : public KerboVEMediaAudioStream {
 public:
-    AudioStreamImpl(const AVFormatContext* ctx, const AVStream* st)
+    AudioStreamImpl(const CheckedFacts& facts, const AVStream* st)
     {
-        duration_ = streamDuration(ctx, st);
-        bitRate_ = clampBitRate(st->codecpar->bit_rate);
-        if (!bitRate_ && ctx->nb_streams == 1)
-            bitRate_ = clampBitRate(ctx->bit_rate);
+        duration_ = facts.duration;
+        bitRate_ = facts.bitRate;
         codec_ = codecName(st->codecpar->codec_id);
-        channels_ = st->codecpar->ch_layout.nb_channels;
-        sampleRate_ = st->codecpar->sample_rate;
+        channels_ = facts.channels;
+        sampleRate_ = facts.sampleRate;
     }
     double GetDuration() const override { return duration_; }
     int32_t GetBitRate() const override { return bitRate_; }
@@ -186,27 +187,52 @@ public:
     MediaInfoImpl(const std::u16string& path, AVFormatContext* ctx)
     {
         container_ = ff::fromUtf8(ctx->iformat ? ctx->iformat->name : "");
-        duration_ = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE
-                                                                           : kUnknownDuration;
+        StatedFacts file;
+        if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+            file.duration = double(ctx->duration) / AV_TIME_BASE;
+        const CheckedFacts fileFacts = checkStatedFacts(file);
+        duration_ = fileFacts.duration;
+        refused_ = fileFacts.refused;
         const int v = ff::findVideoStream(ctx);
-        if (v >= 0 && ctx->streams[v]->codecpar->width > 0) {
-            // One frame and no length is a picture (a JPEG named .mp4), not
-            // a video of no length.
-            const bool still = !knownDuration(ctx, ctx->streams[v]) && !moreThanOneFrame(ctx, v);
-            video_ = std::make_unique<VideoStreamImpl>(path, ctx, ctx->streams[v], still);
+        if (v >= 0) {
+            AVStream* st = ctx->streams[v];
+            StatedFacts stated = statedOf(ctx, st);
+            stated.width = st->codecpar->width;
+            stated.height = st->codecpar->height;
+            stated.frameCount = st->nb_frames;
+            const Rate r = frameRateOf(ctx, st, stated.duration);
+            stated.frameRate = r.fps;
+            const CheckedFacts facts = checkStatedFacts(stated);
+            refused_ |= facts.refused;
+            // A picture of no known size is no video to show.
+            if (facts.width > 0 && facts.height > 0) {
+                // One frame and no length is a picture (a JPEG named .mp4),
+                // not a video of no length.
+                const bool still = !knownDuration(ctx, st) && !moreThanOneFrame(ctx, v);
+                video_ = std::make_unique<VideoStreamImpl>(path, facts, r.variable, st, still);
+            }
         }
-        const int a = ff::findAudioStream(const_cast<AVFormatContext*>(ctx));
-        if (a >= 0)
-            audio_ = std::make_unique<AudioStreamImpl>(ctx, ctx->streams[a]);
+        const int a = ff::findAudioStream(ctx);
+        if (a >= 0) {
+            AVStream* st = ctx->streams[a];
+            StatedFacts stated = statedOf(ctx, st);
+            stated.channels = st->codecpar->ch_layout.nb_channels;
+            stated.sampleRate = st->codecpar->sample_rate;
+            const CheckedFacts facts = checkStatedFacts(stated);
+            refused_ |= facts.refused;
+            audio_ = std::make_unique<AudioStreamImpl>(facts, st);
+        }
     }
     KerboVEMediaVideoStream* GetVideoStream() override { return video_.get(); }
     KerboVEMediaAudioStream* GetAudioStream() override { return audio_.get(); }
     std::u16string GetContainerName() const override { return container_; }
     double GetDuration() const override { return duration_; }
+    uint32_t GetRefusedFacts() const override { return refused_; }
 
 private:
     std::u16string container_;
     double duration_ = 0;
+    uint32_t refused_ = RefusedFact::None;
     std::unique_ptr<VideoStreamImpl> video_;
     std::unique_ptr<AudioStreamImpl> audio_;
 };
@@ -230,6 +256,44 @@ const char* findTag(const AVDictionary* dict, const std::string& name)
 }
 
 } // namespace
+
+CheckedFacts checkStatedFacts(const StatedFacts& stated)
+{
+    CheckedFacts c;
+    // Each fact: unknown when not stated, refused when stated but impossible.
+    const auto count = [&c](int64_t v, int64_t most, uint32_t bit) -> int64_t {
+        if (v == 0)
+            return 0;
+        if (v > 0 && v <= most)
+            return v;
+        c.refused |= bit;
+        return 0;
+    };
+    const auto real = [&c](double v, double most, uint32_t bit, double unknown) {
+        if (v == unknown || v == 0)
+            return unknown;
+        if (std::isfinite(v) && v > 0 && v <= most)
+            return v;
+        c.refused |= bit;
+        return unknown;
+    };
+    c.duration = real(stated.duration, kMaxMediaDuration, RefusedFact::Duration, kUnknownDuration);
+    c.bitRate = int32_t(count(stated.bitRate, INT32_MAX - 1, RefusedFact::BitRate));
+    c.frameRate = real(stated.frameRate, kMaxFrameRate, RefusedFact::FrameRate, 0.0);
+    c.frameCount = count(stated.frameCount, kMaxFrameCount, RefusedFact::FrameCount);
+    c.channels = int32_t(count(stated.channels, kMaxChannels, RefusedFact::Channels));
+    c.sampleRate = int32_t(count(stated.sampleRate, kMaxSampleRate, RefusedFact::SampleRate));
+    // A picture's size is one fact: both sides or neither.
+    const int64_t w = count(stated.width, kMaxPictureSide, RefusedFact::PictureSize);
+    const int64_t h = count(stated.height, kMaxPictureSide, RefusedFact::PictureSize);
+    if ((w > 0) != (h > 0) || w * h > kMaxPicturePixels) {
+        c.refused |= RefusedFact::PictureSize;
+    } else {
+        c.width = int32_t(w);
+        c.height = int32_t(h);
+    }
+    return c;
+}
 
 KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error,
                                 MediaOpenFailure::Enum* failure)
@@ -257,7 +321,8 @@ MediaFacts describeMedia(KerboVEMediaInfo& info)
         f.variableFrameRate = v->IsVariableFrameRate();
         f.rotation = v->GetRotation();
     }
-    if (KerboVEMediaAudioStream* a = info.GetAudioStream()) {
+    // Sound of no known rate or channels cannot be played: no sound.
+    if (KerboVEMediaAudioStream* a = info.GetAudioStream(); a && a->GetSampleRate() > 0 && a->GetChannels() > 0) {
         f.hasAudio = true;
         f.audioDuration = a->GetDuration();
     }

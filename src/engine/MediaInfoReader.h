@@ -12,6 +12,41 @@ namespace KerboVE {
 KerboVEMediaInfo* openMediaInfo(const std::u16string& path, bool quick, std::string* error,
                                 MediaOpenFailure::Enum* failure = nullptr);
 
+// What a demuxer states of a stream, before anything is believed.
+struct StatedFacts {
+    double duration = kUnknownDuration; // seconds
+    int64_t bitRate = 0;
+    int64_t width = 0, height = 0;
+    double frameRate = 0;
+    int64_t frameCount = 0;
+    int64_t channels = 0, sampleRate = 0;
+};
+// The same facts as the probe hands them out: each positive, finite and
+// within what any format allows, else unknown (0, or kUnknownDuration for a
+// duration) with its RefusedFact bit in refused.  The one place a stated
+// fact is checked.
+struct CheckedFacts {
+    double duration = kUnknownDuration;
+    int32_t bitRate = 0;
+    int32_t width = 0, height = 0;
+    double frameRate = 0;
+    int64_t frameCount = 0;
+    int32_t channels = 0, sampleRate = 0;
+    uint32_t refused = RefusedFact::None;
+};
+// A fact that is not stated at all (0, or an unknown duration) is unknown
+// without being refused.
+CheckedFacts checkStatedFacts(const StatedFacts& stated);
+
+// The bounds of checkStatedFacts.
+inline constexpr int32_t kMaxPictureSide = 32768;
+inline constexpr int64_t kMaxPicturePixels = int64_t(16384) * 16384;
+inline constexpr double kMaxFrameRate = 1000;
+inline constexpr double kMaxMediaDuration = 1e7; // seconds, some four months
+inline constexpr int64_t kMaxFrameCount = int64_t(1) << 40;
+inline constexpr int32_t kMaxSampleRate = 768000;
+inline constexpr int32_t kMaxChannels = 64;
+
 // What a media record keeps of a file, read one way for every record (the
 // media bin's items and the project reader's plain list).  Lengths are the
 // streams' own, with the container's only where a stream has none.

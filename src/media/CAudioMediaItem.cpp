@@ -27,6 +27,19 @@ void CAudioMediaItem::TakeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboV
     codecName_ = QString::fromStdU16String(stream.GetCodecName());
 }
 
+int CAudioMediaItem::unusable(const KerboVE::KerboVEMediaInfo& media, const KerboVE::KerboVEMediaAudioStream* stream)
+{
+    if (!stream)
+        return MediaFailure::NoSound;
+    // Sound of no known rate or channels cannot be played; sound that does
+    // not say how long it is cannot be placed.
+    if (stream->GetSampleRate() <= 0 || stream->GetChannels() <= 0)
+        return MediaFailure::BadSoundFormat;
+    if (!(stream->GetDuration() >= 0))
+        return MediaFailureOfRefusedFacts(media.GetRefusedFacts(), MediaFailure::UnknownLength);
+    return MediaFailure::None;
+}
+
 bool CAudioMediaItem::CheckFile()
 {
     if (!CMediaItem::CheckFile()) {
@@ -38,11 +51,9 @@ bool CAudioMediaItem::CheckFile()
     if (!media)
         return Fail(MediaState::Unsupported, why);
     KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
-    if (!stream)
-        return Fail(MediaState::Unsupported, MediaFailure::NoSound);
-    // Sound that does not say how long it is cannot be placed.
-    if (!(stream->GetDuration() >= 0))
-        return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
+    why = unusable(*media, stream);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
     TakeStreamDetails(*media, *stream);
     return true;
 }
@@ -57,10 +68,9 @@ bool CAudioMediaItem::Decode(bool probeFirst)
     if (!media)
         return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaAudioStream* stream = media->GetAudioStream();
-    if (!stream)
-        return Fail(MediaState::Unsupported, MediaFailure::NoSound);
-    if (!(stream->GetDuration() >= 0))
-        return Fail(MediaState::Unsupported, MediaFailure::UnknownLength);
+    why = unusable(*media, stream);
+    if (why != MediaFailure::None)
+        return Fail(MediaState::Unsupported, why);
     if (probeFirst)
         TakeStreamDetails(*media, *stream);
     SetState(MediaState::Decoded);

@@ -64,6 +64,9 @@ protected:
     const SkinPicture* KindIcon() const override;
 
 private:
+    // Why a probed sound makes no audio item (a MediaFailure), or None.
+    static int unusable(const KerboVE::KerboVEMediaInfo& media, const KerboVE::KerboVEMediaAudioStream* stream);
+
     int sampleRate_ = 0;
     int bitRate_ = 0;
     int channels_ = 0;

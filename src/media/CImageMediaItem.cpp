@@ -70,10 +70,10 @@ bool CImageMediaItem::Decode(bool probeFirst)
         return false;
     pimage::CDIBRef picture;
     if (!DecodeImageToDib(image_, &picture) || picture.IsEmpty())
-        return Fail(VanishedOrUnsupported(), pictureFailure(-1));
+        return Fail(VanishedOrUnsupported(), pictureFailure(MediaFailure::PictureUnreadable));
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(picture, MediaServices::ThumbnailBox());
     if (thumbnail.IsEmpty())
-        return Fail(VanishedOrUnsupported());
+        return Fail(VanishedOrUnsupported(), MediaFailure::PictureUnreadable);
     if (probeFirst)
         readPageFacts(*image_);
     SetThumbnail(thumbnail);

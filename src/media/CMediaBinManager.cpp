@@ -217,16 +217,13 @@ void CMediaBinManager::MakeItems(const QStringList& paths, int priority, std::ve
     for (size_t i = 0; i < made.size(); ++i) {
         const QString& path = paths[qsizetype(i)];
         const MediaItemPtr& item = made[i];
-        if (!item) {
-            if (report)
-                report->notTaken.append(path);
-            continue;
-        }
-        if (!good[i]) {
+        // A file the bin does not take is refused like one that does not
+        // read: the caller hears of it, with the reason.
+        if (!item || !good[i]) {
             if (failed)
                 failed->append(path);
             if (report)
-                report->refused.push_back({path, item->GetFailure()});
+                report->refused.push_back({path, item ? item->GetFailure() : int(MediaFailure::NotTaken)});
             continue;
         }
         item->decodePriority = priority;

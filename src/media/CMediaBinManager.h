@@ -64,9 +64,9 @@ public:
     // Media kind by extension; WebM only in the library.
     int GetMediaKind(const QString& path) const;
     MediaItemPtr CreateMediaItem(const QString& path);
-    // New checked items with ids; failed paths are those whose check fails.
-    // The report (optional) also gets each failure's reason and the paths
-    // of kinds the bin does not take, which are otherwise skipped unsaid.
+    // New checked items with ids; failed paths are those whose check fails
+    // and those of kinds the bin does not take.  The report (optional) gets
+    // each of them with its reason.
     void MakeItems(const QStringList& paths, int priority, std::vector<MediaItemPtr>* items, QStringList* failed,
                    MediaImportReport* report = nullptr);
     // Makes the items and adds them through an undoable command; true when

@@ -144,10 +144,11 @@ void CMediaItem::ClearListRects()
 
 bool CMediaItem::Fail(int newState, int failure)
 {
-    if (failure < 0)
+    // Every refused item carries a reason for the user.
+    if (failure <= MediaFailure::None)
         failure = newState == MediaState::Missing   ? MediaFailure::Missing
                   : newState == MediaState::Invalid ? MediaFailure::Unreadable
-                                                    : MediaFailure::None;
+                                                    : MediaFailure::Damaged;
     failure_.store(newState == MediaState::Missing ? MediaFailure::Missing : failure);
     SetState(newState);
     SetProcessed(true);

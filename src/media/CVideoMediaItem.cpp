@@ -16,14 +16,15 @@ CVideoMediaItem::CVideoMediaItem(const QString& path) : CMediaItem(path)
     kind = MediaKind::Video;
 }
 
-int CVideoMediaItem::unusable(const KerboVE::KerboVEMediaVideoStream* video)
+int CVideoMediaItem::unusable(const KerboVE::KerboVEMediaInfo& media, const KerboVE::KerboVEMediaVideoStream* video)
 {
     // A single picture under a video's name is no video; a video that does
-    // not say how long it is cannot be placed on the timeline.
+    // not say how long it is cannot be placed on the timeline.  Either may
+    // be for a fact the probe refused, which then names the reason.
     if (!video || video->IsStillPicture())
-        return MediaFailure::NoVideo;
+        return MediaFailureOfRefusedFacts(media.GetRefusedFacts(), MediaFailure::NoVideo);
     if (video->GetDuration() == KerboVE::kUnknownDuration || !(video->GetDuration() >= 0))
-        return MediaFailure::UnknownLength;
+        return MediaFailureOfRefusedFacts(media.GetRefusedFacts(), MediaFailure::UnknownLength);
     return MediaFailure::None;
 }
 
@@ -35,6 +36,7 @@ void CVideoMediaItem::takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboV
         f.width = probed.width;
         f.height = probed.height;
         f.frameRate = probed.frameRate;
+        f.variableFrameRate = probed.variableFrameRate;
         f.rotation = probed.rotation;
     });
     std::lock_guard<std::mutex> lock(detailsMutex_);
@@ -57,11 +59,16 @@ bool CVideoMediaItem::CheckFile()
     if (!media)
         return Fail(MediaState::Unsupported, why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    why = unusable(video);
+    why = unusable(*media, video);
     if (why != MediaFailure::None)
         return Fail(MediaState::Unsupported, why);
     takeStreamDetails(*media, *video);
-    if (KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream()) {
+    KerboVE::KerboVEMediaAudioStream* sound = media->GetAudioStream();
+    // Sound of no known rate or channels cannot be played: the picture is
+    // still a video.
+    if (sound && (sound->GetSampleRate() <= 0 || sound->GetChannels() <= 0))
+        sound = nullptr;
+    if (sound) {
         // A probe run again keeps the earlier sound item, which level and
         // waveform jobs may still hold; only its details are refreshed.
         AudioMediaItemPtr audio = GetAudioItem();
@@ -142,7 +149,7 @@ bool CVideoMediaItem::Decode(bool probeFirst)
     if (!media)
         return Fail(VanishedOrUnsupported(), why);
     KerboVE::KerboVEMediaVideoStream* video = media->GetVideoStream();
-    why = unusable(video);
+    why = unusable(*media, video);
     if (why != MediaFailure::None)
         return Fail(MediaState::Unsupported, why);
     // It opened but not one picture decodes.
@@ -154,7 +161,7 @@ bool CVideoMediaItem::Decode(bool probeFirst)
 
     pimage::CDIBRef thumbnail = MediaPictures::FitIntoBox(MediaPictures::FromVideoFrame(*frame), box);
     if (thumbnail.IsEmpty())
-        return Fail(MediaState::Unsupported);
+        return Fail(MediaState::Unsupported, MediaFailure::Damaged);
     // The stream information holds the turn already (the "rotate" tag, else
     // the display matrix): no second open of the file to read it.
     UpdateFacts([turn = video->GetRotation()](MediaFacts& f) { f.rotation = turn; });

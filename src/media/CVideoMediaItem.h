@@ -46,7 +46,7 @@ private:
     // probe reads them, bit rate and codec from the stream.
     void takeStreamDetails(KerboVE::KerboVEMediaInfo& media, KerboVE::KerboVEMediaVideoStream& stream);
     // Why a probed stream makes no video item (a MediaFailure), or None.
-    static int unusable(const KerboVE::KerboVEMediaVideoStream* video);
+    static int unusable(const KerboVE::KerboVEMediaInfo& media, const KerboVE::KerboVEMediaVideoStream* video);
     // The first frame fitted into the box by the decoder, or empty.
     pimage::CDIBRef firstFrameInBox(QSize box) const;
     // The first frame turned as the stream says and kept as the thumbnail.

@@ -1,10 +1,9 @@
 #include "media/MediaImportReport.h"
 
 #include "core/CMultiLanguage.h"
+#include "engine/KerboVEMediaInfo.h"
 
 #include <QFileInfo>
-
-#include <map>
 
 QString MediaFailureText(int failure)
 {
@@ -32,9 +31,31 @@ QString MediaFailureText(int failure)
     case MediaFailure::UnknownLength:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NO_LENGTH"),
                               QStringLiteral("its length is unknown"));
+    case MediaFailure::BadPictureSize:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_PICTURE_SIZE"),
+                              QStringLiteral("damaged: its picture size is impossible"));
+    case MediaFailure::BadSoundFormat:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_SOUND_FORMAT"),
+                              QStringLiteral("damaged: its sample rate or channel count is impossible"));
+    case MediaFailure::BadLength:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_BAD_LENGTH"),
+                              QStringLiteral("damaged: its length is impossible"));
+    case MediaFailure::NotTaken:
+        return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_NOT_TAKEN"),
+                              QStringLiteral("this kind of file is not supported"));
     default:
         return LoadLangString(section, QStringLiteral("IDS_MEDIA_FAILURE_UNSUPPORTED"), QStringLiteral("not supported"));
     }
+}
+
+int MediaFailureOfRefusedFacts(std::uint32_t refused, int fallback)
+{
+    namespace R = KerboVE::RefusedFact;
+    if (fallback == MediaFailure::NoVideo && (refused & R::PictureSize))
+        return MediaFailure::BadPictureSize;
+    if (fallback == MediaFailure::UnknownLength && (refused & R::Duration))
+        return MediaFailure::BadLength;
+    return fallback;
 }
 
 QString MediaImportMessage(const MediaImportReport& report)
@@ -46,31 +67,15 @@ QString MediaImportMessage(const MediaImportReport& report)
     lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_UNSUPPORTED"),
                             QStringLiteral("Cannot load one or more media files because of unsupported file type or "
                                            "missing codec."));
-    if (!report.refused.empty()) {
-        lines << QString();
-        for (const MediaImportReport::Refused& r : report.refused)
-            lines << QFileInfo(r.path).fileName() + QStringLiteral(": ") + MediaFailureText(r.failure);
-    }
-    if (!report.notTaken.isEmpty()) {
-        // Grouped by extension, in the order of the extensions' names.
-        std::map<QString, QStringList> byKind;
-        for (const QString& path : report.notTaken) {
-            const QFileInfo info(path);
-            const QString suffix = info.suffix().toLower();
-            byKind[suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix] << info.fileName();
-        }
-        lines << QString();
-        const QString format = LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_NOT_TAKEN"),
-                                              QStringLiteral("My Media does not take %s files:"));
-        const QString noExtension =
-            LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_NO_EXTENSION"), QStringLiteral("extensionless"));
-        for (const auto& [kind, names] : byKind) {
-            QString head = format;
-            const int at = head.indexOf(QLatin1String("%s"));
-            if (at >= 0)
-                head.replace(at, 2, kind.isEmpty() ? noExtension : kind);
-            lines << head + QLatin1Char(' ') + names.join(QStringLiteral(", "));
-        }
-    }
+    // A drop of a whole folder of other files names the first ones only, so
+    // that the message still fits the screen.
+    constexpr size_t kMostListed = 20;
+    lines << QString();
+    for (size_t i = 0; i < report.refused.size() && i < kMostListed; ++i)
+        lines << QFileInfo(report.refused[i].path).fileName() + QStringLiteral(": ")
+                + MediaFailureText(report.refused[i].failure);
+    if (report.refused.size() > kMostListed)
+        lines << LoadLangString(section, QStringLiteral("IDS_MEDIA_BIN_MORE_REFUSED"), QStringLiteral("and %1 more"))
+                     .arg(report.refused.size() - kMostListed);
     return lines.join(QLatin1Char('\n'));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // Why a file did not become a media bin item.
@@ -17,7 +18,11 @@ enum : int {
     NoSound = 6,          // media, but no sound to play
     PictureUnreadable = 7, // a picture file no plug-in could read
     UnknownLength = 8,     // media that does not say how long it is
-    PictureQuarantined = 9 // a picture that made its decoder fail, set aside for good
+    PictureQuarantined = 9, // a picture that made its decoder fail, set aside for good
+    BadPictureSize = 10,    // the picture's stated size cannot be (negative, of no width, too large)
+    BadSoundFormat = 11,    // the sound's sample rate or channel count is missing or cannot be
+    BadLength = 12,         // the stated length cannot be (negative, years long)
+    NotTaken = 13           // of a kind the bin does not take (.mkv, .webm, .flac)
 };
 }
 
@@ -25,18 +30,24 @@ enum : int {
 // truncated", "cannot be read", ...
 QString MediaFailureText(int failure);
 
+// The failure of a file whose probe refused the facts in refused
+// (KerboVE::RefusedFact bits) and that is unusable for lack of them, or
+// fallback when none of them explains it.
+int MediaFailureOfRefusedFacts(std::uint32_t refused, int fallback);
+
 // What an import did not take, for the message the user sees.
 struct MediaImportReport {
     struct Refused {
         QString path;
         int failure = MediaFailure::None;
     };
-    std::vector<Refused> refused; // checked and refused, with the reason
-    QStringList notTaken;         // of a kind the bin does not take (.mkv, .webm, .flac)
-    bool IsEmpty() const { return refused.empty() && notTaken.isEmpty(); }
+    // In the order of the paths: checked and refused, or of a kind the bin
+    // does not take (.mkv, .webm, .flac), each with the reason.
+    std::vector<Refused> refused;
+    bool IsEmpty() const { return refused.empty(); }
 };
 
 // The message for a report: the bin's warning that some files could not be
-// loaded, then each refused file with its reason, then the files the bin
-// does not take, grouped by their extension.  Empty for an empty report.
+// loaded, then each refused file with its reason.  Empty for an empty
+// report.
 QString MediaImportMessage(const MediaImportReport& report);

@@ -31,7 +31,8 @@ struct MediaFacts {
     double duration = 0;
     int width = 0, height = 0;
     int thumbnailWidth = 0, thumbnailHeight = 0;
-    double frameRate = 0;
+    double frameRate = 0; // the average for a variable rate
+    bool variableFrameRate = false;
     int rotation = 0;
     bool hasAudio = false;
     bool operator==(const MediaFacts&) const = default;

@@ -185,6 +185,20 @@ TEST_F(Import, RefusedFilesGetOneMessageAndTheFolderFollowsOnlyATakenFile)
     EXPECT_EQ(importFolder(), QFileInfo(Media().garbageMp4).absolutePath());
 }
 
+// A file of a kind My Media does not take is never dropped unsaid: alone
+// it still gets the message, which names it with the reason.
+TEST_F(Import, FilesOfKindsTheBinDoesNotTakeAreNamedInTheMessage)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    const QString clip = home.file(QStringLiteral("media/clip.mkv"));
+    ASSERT_TRUE(QFile::copy(videoFile(), clip));
+    EXPECT_TRUE(importer().ImportMediaFiles({clip}, MediaImport::Normal, true, true));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages[0].text.contains("clip.mkv: this kind of file is not supported"))
+        << dialogs().messages[0].text.toStdString();
+    EXPECT_EQ(bin()->Count(), 0);
+}
+
 TEST_F(Import, AFileOnAUsbStickIsWarnedAboutAndOnlyNoImportsIt)
 {
     StickSysfs sys;

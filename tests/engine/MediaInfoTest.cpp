@@ -181,3 +181,101 @@ TEST_F(MediaInfoTest, ContainerTagsAndTheBufferBound)
 }
 
 } // namespace
+
+#include "engine/MediaInfoReader.h"
+
+#include <QFile>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Every fact the probe hands out is checked in one place: what is not
+// stated stays unknown, what cannot be so becomes unknown and is named.
+TEST(MediaFacts, ImpossibleFactsBecomeUnknownAndAreNamed)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const auto video = [](double duration, int64_t w, int64_t h, double fps) {
+        StatedFacts s;
+        s.duration = duration;
+        s.width = w;
+        s.height = h;
+        s.frameRate = fps;
+        return s;
+    };
+    const auto sound = [](int64_t rate, int64_t channels, int64_t bitRate) {
+        StatedFacts s;
+        s.duration = 2;
+        s.sampleRate = rate;
+        s.channels = channels;
+        s.bitRate = bitRate;
+        return s;
+    };
+    const struct {
+        const char* what;
+        StatedFacts stated;
+        uint32_t refused;
+    } cases[] = {
+        {"a good video", video(2, 1920, 1080, 29.97), RefusedFact::None},
+        {"nothing stated", StatedFacts{}, RefusedFact::None},
+        {"a negative width", video(2, -16, 16, 25), RefusedFact::PictureSize},
+        {"one side only", video(2, 64, 0, 25), RefusedFact::PictureSize},
+        {"too wide", video(2, 40000, 16, 25), RefusedFact::PictureSize},
+        {"too many pixels", video(2, 30000, 30000, 25), RefusedFact::PictureSize},
+        {"a million frames a second", video(2, 64, 48, 1e6), RefusedFact::FrameRate},
+        {"a rate that is no number", video(2, 64, 48, nan), RefusedFact::FrameRate},
+        {"a negative rate", video(2, 64, 48, -25), RefusedFact::FrameRate},
+        {"a negative length", video(-5, 64, 48, 25), RefusedFact::Duration},
+        {"an endless length", video(inf, 64, 48, 25), RefusedFact::Duration},
+        {"a length of ages", video(1e12, 64, 48, 25), RefusedFact::Duration},
+        {"good sound", sound(96000, 2, 1411200), RefusedFact::None},
+        {"a negative sample rate", sound(-16, 2, 0), RefusedFact::SampleRate},
+        {"a sample rate of 4 GHz", sound(4294967280, 2, 0), RefusedFact::SampleRate},
+        {"no channels stated", sound(44100, 0, 0), RefusedFact::None},
+        {"negative channels", sound(44100, -2, 0), RefusedFact::Channels},
+        {"a thousand channels", sound(44100, 1000, 0), RefusedFact::Channels},
+        {"a negative bit rate", sound(44100, 2, -5), RefusedFact::BitRate},
+        {"a bit rate past 32 bits", sound(44100, 2, int64_t(1) << 40), RefusedFact::BitRate},
+    };
+    for (const auto& c : cases) {
+        const CheckedFacts f = checkStatedFacts(c.stated);
+        EXPECT_EQ(f.refused, c.refused) << c.what;
+        // Whatever comes out is known and possible, or unknown.
+        EXPECT_TRUE(f.duration == kUnknownDuration || (f.duration > 0 && f.duration <= kMaxMediaDuration)) << c.what;
+        EXPECT_TRUE(f.frameRate == 0 || (f.frameRate > 0 && f.frameRate <= kMaxFrameRate)) << c.what;
+        EXPECT_GE(f.width, 0) << c.what;
+        EXPECT_EQ(f.width == 0, f.height == 0) << c.what;
+        EXPECT_GE(f.sampleRate, 0) << c.what;
+        EXPECT_GE(f.channels, 0) << c.what;
+        EXPECT_GE(f.bitRate, 0) << c.what;
+        if (c.refused == RefusedFact::None) {
+            EXPECT_EQ(f.width, c.stated.width) << c.what;
+            EXPECT_EQ(f.sampleRate, c.stated.sampleRate) << c.what;
+            EXPECT_EQ(f.frameRate, c.stated.frameRate) << c.what;
+        }
+    }
+}
+
+// A file whose header states an impossible rate: the probe hands out no
+// rate and says why.
+TEST_F(MediaInfoTest, AHeaderOfImpossibleValuesGivesUnknownFacts)
+{
+    const QString path = fixtures::folder() + "/two million fps.y4m";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("YUV4MPEG2 W16 H16 F2000000:1 C420jpeg\nFRAME\n" + QByteArray(384, '\0'));
+    f.close();
+    for (bool full : {false, true}) {
+        KerboVERef<KerboVEMediaInfo> i = open(path, full);
+        ASSERT_TRUE(i);
+        ASSERT_NE(i->GetVideoStream(), nullptr);
+        EXPECT_EQ(i->GetVideoStream()->GetFrameRate(), 0.0);
+        EXPECT_EQ(i->GetVideoStream()->GetWidth(), 16);
+        EXPECT_TRUE(i->GetRefusedFacts() & RefusedFact::FrameRate) << i->GetRefusedFacts();
+    }
+    KerboVERef<KerboVEMediaInfo> good = open(fixtures::cfrWithSound(), true);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->GetRefusedFacts(), RefusedFact::None);
+}
+
+} // namespace

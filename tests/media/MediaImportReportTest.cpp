@@ -6,10 +6,13 @@
 #include "media/MediaServices.h"
 #include "plugins/CPlugInManager.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,7 +82,6 @@ TEST_F(MediaImportReasons, EachRefusedFileCarriesItsReason)
         EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
     }
     EXPECT_TRUE(message.startsWith("Cannot load one or more media files")) << message.toStdString();
-    EXPECT_TRUE(report.notTaken.isEmpty());
     manager->StopWorkers();
 }
 
@@ -105,11 +107,70 @@ TEST_F(MediaImportReasons, AQuarantinedPictureIsSaidToHaveMadeItsDecoderFail)
     manager->StopWorkers();
 }
 
-// Kinds the bin does not take are still dropped from the import (and from
-// the failed paths the callers know), but the message names them.
-TEST_F(MediaImportReasons, FilesOfKindsTheBinDoesNotTakeAreNamed)
+// Headers stating what cannot be: the probe hands out those facts as
+// unknown, and the item says why it is not usable.
+TEST_F(MediaImportReasons, ImpossibleStatedValuesAreTheReason)
 {
-    const QStringList others{at("clip.mkv"), at("clip.webm"), at("song.flac"), at("more.flac"), Media().textFile};
+    const auto wav = [](int channels, quint32 rate, int frames) {
+        QByteArray fmt;
+        QDataStream f(&fmt, QIODevice::WriteOnly);
+        f.setByteOrder(QDataStream::LittleEndian);
+        f << quint16(1) << quint16(channels) << rate << quint32(rate * quint32(channels) * 2) << quint16(channels * 2)
+          << quint16(16);
+        QByteArray body = "WAVEfmt " + QByteArray("\x10\0\0\0", 4) + fmt + "data";
+        const QByteArray data(frames * channels * 2, '\0');
+        QByteArray size;
+        QDataStream d(&size, QIODevice::WriteOnly);
+        d.setByteOrder(QDataStream::LittleEndian);
+        d << quint32(data.size());
+        body += size + data;
+        QByteArray riff;
+        QDataStream r(&riff, QIODevice::WriteOnly);
+        r.setByteOrder(QDataStream::LittleEndian);
+        r << quint32(body.size());
+        return "RIFF" + riff + body;
+    };
+    // A raw picture stream 40000 pixels wide, under a name the bin takes
+    // (the probe reads the content).
+    const QByteArray wide = "YUV4MPEG2 W40000 H16 F25:1 C420jpeg\nFRAME\n" + QByteArray(40000 * 16 * 3 / 2, '\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int failure;
+        const char* text;
+    } cases[] = {
+        {"two hundred channels.wav", wav(200, 8000, 800), MediaFailure::BadSoundFormat,
+         "damaged: its sample rate or channel count is impossible"},
+        {"two megahertz.wav", wav(2, 2000000, 20000), MediaFailure::BadSoundFormat,
+         "damaged: its sample rate or channel count is impossible"},
+        {"too wide.avi", wide, MediaFailure::BadPictureSize, "damaged: its picture size is impossible"},
+    };
+    QStringList paths;
+    for (const auto& c : cases) {
+        paths << at(c.name);
+        ASSERT_TRUE(writeTestFile(paths.back(), c.bytes));
+    }
+    paths << Media().audioWav;
+    auto manager = std::make_shared<CMediaBinManager>();
+    QStringList failed;
+    MediaImportReport report;
+    EXPECT_TRUE(manager->ImportFiles(paths, &failed, 0, &report));
+    EXPECT_EQ(manager->Count(), 1) << "the good sound is taken";
+    ASSERT_EQ(report.refused.size(), std::size(cases));
+    const QString message = MediaImportMessage(report);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(report.refused[i].failure, cases[i].failure) << cases[i].name;
+        const QString line = QString::fromUtf8(cases[i].name) + ": " + cases[i].text;
+        EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
+    }
+    manager->StopWorkers();
+}
+
+// Kinds the bin does not take are refused like files that do not read: in
+// the failed paths the callers know and in the message, with the reason.
+TEST_F(MediaImportReasons, FilesOfKindsTheBinDoesNotTakeAreRefusedWithTheReason)
+{
+    const QStringList others{at("clip.mkv"), at("clip.webm"), at("song.flac"), Media().textFile};
     for (const QString& p : others) {
         if (!QFile::exists(p)) {
             ASSERT_TRUE(writeTestFile(p, "x"));
@@ -118,15 +179,98 @@ TEST_F(MediaImportReasons, FilesOfKindsTheBinDoesNotTakeAreNamed)
     auto manager = std::make_shared<CMediaBinManager>();
     QStringList failed;
     MediaImportReport report;
-    EXPECT_FALSE(manager->ImportFiles(others, &failed, 0, &report));
-    EXPECT_TRUE(failed.isEmpty());
-    EXPECT_EQ(report.notTaken, others);
+    EXPECT_TRUE(manager->ImportFiles(QStringList{others[0], Media().png} + others.mid(1), &failed, 0, &report));
+    EXPECT_EQ(manager->Count(), 1);
+    EXPECT_EQ(failed, others);
+    ASSERT_EQ(report.refused.size(), size_t(others.size()));
     const QString message = MediaImportMessage(report);
-    EXPECT_TRUE(message.contains("My Media does not take .flac files: song.flac, more.flac")) << message.toStdString();
-    EXPECT_TRUE(message.contains("My Media does not take .mkv files: clip.mkv")) << message.toStdString();
-    EXPECT_TRUE(message.contains("My Media does not take .webm files: clip.webm")) << message.toStdString();
-    EXPECT_TRUE(message.contains("My Media does not take .txt files: notes.txt")) << message.toStdString();
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        EXPECT_EQ(report.refused[size_t(i)].path, others[i]);
+        EXPECT_EQ(report.refused[size_t(i)].failure, MediaFailure::NotTaken);
+        const QString line = QFileInfo(others[i]).fileName() + ": this kind of file is not supported";
+        EXPECT_TRUE(message.contains(line)) << line.toStdString() << "\n" << message.toStdString();
+    }
     EXPECT_TRUE(MediaImportMessage(MediaImportReport{}).isEmpty());
+    // A folder of them names the first ones and counts the rest.
+    MediaImportReport many;
+    for (int i = 0; i < 25; ++i)
+        many.refused.push_back({QStringLiteral("/x/%1.mkv").arg(i), MediaFailure::NotTaken});
+    const QString long_ = MediaImportMessage(many);
+    EXPECT_TRUE(long_.contains("19.mkv: ")) << long_.toStdString();
+    EXPECT_FALSE(long_.contains("20.mkv: ")) << long_.toStdString();
+    EXPECT_TRUE(long_.endsWith("and 5 more")) << long_.toStdString();
+    manager->StopWorkers();
+}
+
+// Legal but awkward files: those in kinds the bin takes become items (a
+// variable rate read as its average and marked so), the others are refused
+// with a reason; none is dropped without one.
+TEST_F(MediaImportReasons, AwkwardFilesBecomeItemsOrAreRefusedWithAReason)
+{
+    const QStringList x264{"-c:v", "libx264", "-preset", "ultrafast"};
+    // 160 frames over 10 s at uneven times.
+    const QStringList variable{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=10", "-vf",
+                               "select='lt(mod(n\\,30)\\,15)+eq(mod(n\\,30)\\,20)'", "-fps_mode", "vfr"};
+    const QStringList tenBit{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1", "-pix_fmt",
+                             "yuv420p10le"};
+    const QStringList alpha{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1,format=yuva420p",
+                            "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-b:v", "0", "-crf", "30"};
+    const QStringList hiRes{"-f", "lavfi", "-i", "sine=duration=1:sample_rate=96000", "-ar", "96000"};
+    const struct {
+        const char* name;
+        QStringList args;
+        int failure; // None: taken
+    } cases[] = {
+        {"vfr.mp4", variable + x264 + QStringList{"-pix_fmt", "yuv420p"}, MediaFailure::None},
+        {"vfr.mkv", variable + x264 + QStringList{"-pix_fmt", "yuv420p"}, MediaFailure::NotTaken},
+        {"ten bit.mp4", tenBit + x264, MediaFailure::None},
+        {"ten bit.mkv", tenBit + x264, MediaFailure::NotTaken},
+        {"alpha.webm", alpha, MediaFailure::NotTaken},
+        {"hi res.flac", hiRes + QStringList{"-c:a", "flac"}, MediaFailure::NotTaken},
+        {"hi res.wav", hiRes, MediaFailure::None},
+        {"hi res.m4a", hiRes + QStringList{"-c:a", "aac"}, MediaFailure::None},
+    };
+    QStringList paths;
+    for (const auto& c : cases) {
+        const QString path = at(c.name);
+        if (!QFile::exists(path)) {
+            QProcess p;
+            p.start("ffmpeg", QStringList{"-v", "error", "-y"} + c.args + QStringList{path});
+            ASSERT_TRUE(p.waitForFinished(120000)) << c.name;
+            ASSERT_EQ(p.exitCode(), 0) << c.name << p.readAllStandardError().toStdString();
+        }
+        paths << path;
+    }
+    auto manager = std::make_shared<CMediaBinManager>();
+    QStringList failed;
+    MediaImportReport report;
+    EXPECT_TRUE(manager->ImportFiles(paths, &failed, 0, &report));
+    QStringList refused;
+    for (const auto& c : cases) {
+        const QString path = at(c.name);
+        if (c.failure == MediaFailure::None) {
+            const MediaItemPtr item = manager->FindItemByPath(path);
+            ASSERT_TRUE(item) << c.name;
+            EXPECT_GT(item->GetDuration(), 0.5) << c.name;
+            continue;
+        }
+        refused << path;
+        const auto r = std::find_if(report.refused.begin(), report.refused.end(),
+                                    [&](const MediaImportReport::Refused& x) { return x.path == path; });
+        ASSERT_NE(r, report.refused.end()) << c.name;
+        EXPECT_EQ(r->failure, c.failure) << c.name;
+    }
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(report.refused.size(), size_t(refused.size()));
+    // The variable rate is the average, and the item says it varies.
+    const MediaItemPtr vfr = manager->FindItemByPath(at("vfr.mp4"));
+    ASSERT_TRUE(vfr);
+    EXPECT_NEAR(vfr->Facts()->frameRate, 16.0, 1.0);
+    EXPECT_TRUE(vfr->Facts()->variableFrameRate);
+    const MediaItemPtr tenBitItem = manager->FindItemByPath(at("ten bit.mp4"));
+    ASSERT_TRUE(tenBitItem);
+    EXPECT_FALSE(tenBitItem->Facts()->variableFrameRate);
+    EXPECT_NEAR(tenBitItem->Facts()->frameRate, 10.0, 0.01);
     manager->StopWorkers();
 }
 

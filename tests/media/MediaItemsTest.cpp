@@ -122,12 +122,13 @@ TEST_F(MediaImport, EveryKindEndsInItsStateWithDetailsAndThumbnail)
     manager->StopWorkers();
 }
 
-TEST_F(MediaImport, ImportReportsFailedPathsAndSkipsUnknownKinds)
+// A file of a kind the bin does not take is a failed path like the others.
+TEST_F(MediaImport, ImportReportsFailedPathsAndUnknownKinds)
 {
     auto manager = std::make_shared<CMediaBinManager>();
     QStringList failed;
     EXPECT_TRUE(manager->ImportFiles({Media().png, Media().missing, Media().folder, Media().textFile}, &failed));
-    EXPECT_EQ(failed, (QStringList{Media().missing, Media().folder}));
+    EXPECT_EQ(failed, (QStringList{Media().missing, Media().folder, Media().textFile}));
     EXPECT_EQ(manager->Count(), 1);
     EXPECT_TRUE(manager->Contains(Media().png.toUpper()) || manager->Contains(Media().png));
 }
