@@ -57,19 +57,26 @@ bool AutoSaveProject(const CTDocument& document, const CProject& project, const 
     const AutoSaveSettings s = readSettings();
     if (s.enabled == 0 || project.untouched)
         return false;
-    if (s.folder.isEmpty() || !CreateDirectoryRecursive(s.folder)) {
+    return !WriteRecoveryCopy(document, project, captions, error).isEmpty();
+}
+
+QString WriteRecoveryCopy(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
+                          QString* error)
+{
+    const QString folder = readSettings().folder;
+    if (folder.isEmpty() || !CreateDirectoryRecursive(folder)) {
         if (error)
-            *error = QStringLiteral("The auto-save folder %1 cannot be made.").arg(s.folder);
-        return false;
+            *error = QStringLiteral("The auto-save folder %1 cannot be made.").arg(folder);
+        return QString();
     }
     const QString path = AutoSave::CopyPath(project);
     if (!ProjectFileWriter::WriteProjectFile(path, document, project, captions, false, true, error))
-        return false;
+        return QString();
     // Named for the recovery only once a whole copy exists under that name.
     auto advanced = LockOptions<CAdvancedOptions>();
     if (CAdvancedOptions* a = advanced.Get())
-        a->SetAutoSaveFile(project.autoSaveFileName);
-    return true;
+        a->SetAutoSaveFile(QFileInfo(path).fileName());
+    return path;
 }
 
 void DeleteAutoSaveFile(const CProject& project)

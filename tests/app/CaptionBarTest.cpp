@@ -321,7 +321,8 @@ TEST_F(CaptionBar, RecordStartsTheRecorderAndMinimisesTheWindow)
     QStringList started;
     frame().SetRecorderStarter([&](const QString& program) {
         started << program;
-        return true;
+        // This test's own process: a recorder that outlives the test.
+        return QCoreApplication::applicationPid();
     });
     // The recorder beside the program or on the PATH.
     const QString bin = home.file(QStringLiteral("bin"));
