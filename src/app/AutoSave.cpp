@@ -88,3 +88,13 @@ void DeleteAutoSaveFile(const CProject& project)
     if (QFileInfo(path).isFile())
         QFile::remove(path);
 }
+
+void DeleteRecoveredCopy(const CProject& project)
+{
+    if (!project.openedFromAutoSave || project.fullPath.isEmpty())
+        return;
+    const QString folder = QFileInfo(readSettings().folder).canonicalFilePath();
+    const QFileInfo copy(project.fullPath);
+    if (!folder.isEmpty() && copy.isFile() && copy.canonicalPath() == folder)
+        QFile::remove(copy.filePath());
+}

@@ -74,6 +74,36 @@ TEST_F(CaptionBar, FrameIsFramelessWithTheBarAboveThePanes)
     EXPECT_EQ(img.pixelColor(bar().width() / 2, 1), platform::colorFromColorref(CColorScheme::WindowBorder()));
 }
 
+TEST_F(CaptionBar, ThePropertiesSwitchLooksOnOnlyWhileThePaneShows)
+{
+    makeFrame();
+    frame().CreatePanes();
+    showFrame();
+    // Strongly blue pixels of the switch: its "on" colours.
+    auto blue = [this] {
+        bar().repaint();
+        const QImage img = bar().grab().toImage();
+        const QRect r = bar().Button(B::Properties)->rect() & img.rect();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.blue() > 150 && c.blue() > c.red() + 60 ? 1 : 0;
+            }
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (bar().IsPropertyPaneShown())
+            EXPECT_GT(blue(), 0);
+        else
+            EXPECT_EQ(blue(), 0);
+        frame().RunCommand(F::ID_PROPERTIES_PANE);
+        QCoreApplication::processEvents();
+    }
+    bar().grab().save(testArtifactFolder() + QStringLiteral("/caption-bar-properties.png"));
+}
+
 TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
 {
     makeFrame();

@@ -143,13 +143,14 @@ TEST_F(FrameMenus, AboutListsTheInstalledContentPacksSorted)
         packs.AddInstalled(pack);
     }
     QStringList listed;
-    bool asked = false;
+    bool asked = false, listSeen = false;
     // The About box, then its pack list, each answered once it is up.
     pollUntil(&frame(), [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* list = qobject_cast<CInstalledPacksDlg*>(modal)) {
             for (int row = 0; row < list->list()->count(); ++row)
                 listed << list->list()->item(row)->text();
+            listSeen = true;
             list->reject();
             return false;
         }
@@ -161,7 +162,7 @@ TEST_F(FrameMenus, AboutListsTheInstalledContentPacksSorted)
             QMetaObject::invokeMethod(about, [about] { about->ShowInstalledPacks(); }, Qt::QueuedConnection);
             return false;
         }
-        if (listed.isEmpty())
+        if (!listSeen)
             return false;
         about->reject();
         return true;

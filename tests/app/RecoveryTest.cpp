@@ -135,3 +135,15 @@ TEST(RecordingArgument, IsTakenOutOfTheOrdinaryRequest)
               (QStringList{"editor", "a.vmpx", "b.mp4"}));
     EXPECT_EQ(WithoutRecordingArgument({"editor", "--import-recording"}), QStringList{"editor"});
 }
+
+TEST_F(Recovery, NoToSavingTheRecoveredProjectDeclinesTheCopy)
+{
+    makeFrame();
+    const QString copy = leaveCopy();
+    CParameterInfo nothing;
+    RunCommandLineRequest(frame(), nothing, 1);
+    ASSERT_EQ(current()->fullPath, copy);
+    dialogs().messageAnswers = {IDNO};
+    EXPECT_TRUE(frame().QuerySaveProject());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}

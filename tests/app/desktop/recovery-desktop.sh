@@ -107,7 +107,7 @@ kill -TERM "$editor_pid"
 question=$(wait_window '^Velmora$') || fail "SIGTERM on a display did not offer to save"
 shot "save-question"
 focus "$question"
-xdotool key Tab Return # No, the second button
+xdotool key shift+Tab Return # No: the focus starts on Cancel
 wait_exit "$editor_pid" || fail "No to the save question did not end the editor"
 status=0
 wait "$editor_pid" || status=$?
