@@ -145,13 +145,16 @@ void CMoSlider::paintEvent(QPaintEvent*)
             filled = int(double(length) * double(value() - lo) / double(hi - lo));
         filled = std::clamp(filled, 0, length);
         const QPoint origin = channelRect_.topLeft();
-        // The channel's pictures may be shorter than the channel (a skin
-        // made for another length): their parts are stretched over it, so
-        // the track always shows.
+        // A channel picture shorter than the channel (a skin made for
+        // another length) is stretched over it, so the track always shows.
         const auto part = [&](const QImage& image, int from, int count) {
             const int along = horizontal ? image.width() : image.height();
             if (along <= 0 || length <= 0)
                 return QRect();
+            // Long enough: the part at its own place, as the skin means it.
+            if (along >= length)
+                return horizontal ? QRect(from, 0, count, channelSize_.height())
+                                  : QRect(0, from, channelSize_.width(), count);
             const int a = int(double(from) * along / length), b = int(double(from + count) * along / length);
             return horizontal ? QRect(a, 0, std::max(b - a, count > 0 ? 1 : 0), image.height())
                               : QRect(0, a, image.width(), std::max(b - a, count > 0 ? 1 : 0));

@@ -1,5 +1,6 @@
 #include "FrameFixture.h"
 #include "common/RunEventsUntil.h"
+#include "uicontrols/CCaptionButton.h"
 
 #include "app/CCaptionBarManager.h"
 #include "canvas/CCanvasWnd.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QFontMetrics>
 #include <QTest>
 
 using F = CMontaroFrame;
@@ -102,6 +104,34 @@ TEST_F(CaptionBar, ThePropertiesSwitchLooksOnOnlyWhileThePaneShows)
         QCoreApplication::processEvents();
     }
     bar().grab().save(testArtifactFolder() + QStringLiteral("/caption-bar-properties.png"));
+}
+
+TEST_F(CaptionBar, TheZoomNumberFitsItsBoxWithNothingDrawnUnderIt)
+{
+    makeFrame();
+    showFrame();
+    auto* box = dynamic_cast<CCaptionComboboxButton*>(bar().Button(B::ScaleBox));
+    ASSERT_TRUE(box);
+    // The box's own picture holds nothing where the widest number goes.
+    QRect empty = box->textRect();
+    empty.setWidth(QFontMetrics(box->font()).horizontalAdvance(QStringLiteral("100.0%")));
+    box->SetText(QString());
+    bar().repaint();
+    const QImage blank = bar().grab().toImage().copy(empty);
+    const QRgb back = blank.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ink += blank.pixel(x, y) != back ? 1 : 0;
+    blank.scaled(blank.size() * 8).save(testArtifactFolder() + QStringLiteral("/caption-bar-zoom-blank.png"));
+    EXPECT_EQ(ink, 0) << "the box's picture draws under the number";
+    for (const char* label : {"100.0%", "54.0%", "300%"}) {
+        box->SetText(QString::fromLatin1(label));
+        EXPECT_GE(box->textRect().right() + 1 - box->textRect().left(),
+                  QFontMetrics(box->font()).horizontalAdvance(QString::fromLatin1(label)))
+            << label;
+    }
+    bar().grab().save(testArtifactFolder() + QStringLiteral("/caption-bar-zoom.png"));
 }
 
 TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
