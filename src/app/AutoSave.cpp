@@ -57,19 +57,26 @@ bool AutoSaveProject(const CTDocument& document, const CProject& project, const 
     const AutoSaveSettings s = readSettings();
     if (s.enabled == 0 || project.untouched)
         return false;
-    if (s.folder.isEmpty() || !CreateDirectoryRecursive(s.folder)) {
+    return !WriteRecoveryCopy(document, project, captions, error).isEmpty();
+}
+
+QString WriteRecoveryCopy(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
+                          QString* error)
+{
+    const QString folder = readSettings().folder;
+    if (folder.isEmpty() || !CreateDirectoryRecursive(folder)) {
         if (error)
-            *error = QStringLiteral("The auto-save folder %1 cannot be made.").arg(s.folder);
-        return false;
+            *error = QStringLiteral("The auto-save folder %1 cannot be made.").arg(folder);
+        return QString();
     }
     const QString path = AutoSave::CopyPath(project);
     if (!ProjectFileWriter::WriteProjectFile(path, document, project, captions, false, true, error))
-        return false;
+        return QString();
     // Named for the recovery only once a whole copy exists under that name.
     auto advanced = LockOptions<CAdvancedOptions>();
     if (CAdvancedOptions* a = advanced.Get())
-        a->SetAutoSaveFile(project.autoSaveFileName);
-    return true;
+        a->SetAutoSaveFile(QFileInfo(path).fileName());
+    return path;
 }
 
 void DeleteAutoSaveFile(const CProject& project)
@@ -80,4 +87,14 @@ void DeleteAutoSaveFile(const CProject& project)
     const QString path = CopyAndAppendPath(folder, project.autoSaveFileName);
     if (QFileInfo(path).isFile())
         QFile::remove(path);
+}
+
+void DeleteRecoveredCopy(const CProject& project)
+{
+    if (!project.openedFromAutoSave || project.fullPath.isEmpty())
+        return;
+    const QString folder = QFileInfo(readSettings().folder).canonicalFilePath();
+    const QFileInfo copy(project.fullPath);
+    if (!folder.isEmpty() && copy.isFile() && copy.canonicalPath() == folder)
+        QFile::remove(copy.filePath());
 }

@@ -24,6 +24,14 @@ QString CopyPath(const CProject& project);
 // failed write changes nothing and says why in *error.
 bool AutoSaveProject(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
                      QString* error = nullptr);
+// Writes the copy whatever the auto-save switch says (for an end that
+// cannot ask to save) and names it for the recovery at the next start.
+// The copy's path, or empty with the reason in *error.
+QString WriteRecoveryCopy(const CTDocument& document, const CProject& project, const CCaptionOptions& captions,
+                          QString* error = nullptr);
+// Deletes the recovery copy a project was opened from, when it lies in the
+// auto-save folder: the user declined its work.
+void DeleteRecoveredCopy(const CProject& project);
 // Deletes the copy of the project's current auto-save name; a missing
 // folder or file is no error.
 void DeleteAutoSaveFile(const CProject& project);

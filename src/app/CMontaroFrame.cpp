@@ -162,7 +162,7 @@ void CMontaroFrame::closeEvent(QCloseEvent* event)
         return;
     }
     setFocus();
-    if (!QuerySaveProject()) {
+    if (askToSaveOnClose_ && !QuerySaveProject()) {
         event->ignore();
         return;
     }

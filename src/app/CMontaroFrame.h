@@ -197,6 +197,10 @@ public:
     const QTimer& AutoSaveTimer() const { return autoSaveTimer_; }
     // The timer's tick; true when a copy was written.
     bool OnAutoSaveTimer();
+    // An end with nobody to ask: the recovery copy of unsaved work, and a
+    // close that asks nothing.  The copy's path; empty when there was
+    // nothing unsaved or it could not be written (the log says why).
+    QString CloseKeepingRecoveryCopy();
 
     // IDocumentFrame
     void OnDocumentClosing() override;
@@ -377,9 +381,13 @@ public:
     static void SetProducing(bool producing);
 
     // New Recording: the recorder beside the program, else on PATH; false
-    // (and the user told) when it did not start.
+    // (and the user told) when it did not start.  The window is minimised
+    // while the recorder runs and restored when the last one has ended,
+    // however it ended.
     bool StartRecorder();
-    void SetRecorderStarter(std::function<bool(const QString& program)> starter)
+    // Starts the program detached and gives its process id; 0 when it did
+    // not start.
+    void SetRecorderStarter(std::function<qint64(const QString& program)> starter)
     {
         recorderStarter_ = std::move(starter);
     }
@@ -505,7 +513,11 @@ private:
     bool forwardingKey_ = false;
     bool restartRequested_ = false;
     bool updatingCommands_ = false;
-    std::function<bool(const QString&)> recorderStarter_;
+    std::function<qint64(const QString&)> recorderStarter_;
+    // The recorders started from here that have not ended yet, and the
+    // window's state before the first of them minimised it.
+    int recordersRunning_ = 0;
+    Qt::WindowStates stateBeforeRecording_;
     std::function<bool(const QUrl&)> urlOpener_;
     MediaImporter mediaImporter_;
     std::function<QStringList()> mediaChooser_;
@@ -539,6 +551,7 @@ private:
     // Set while a project just unpacked from a zip is loaded: its missing
     // media were missing from the zip.
     bool loadingUnpackedZip_ = false;
+    bool askToSaveOnClose_ = true;
     QTimer autoSaveTimer_;
     QMenu* recentMenu_ = nullptr;
     QMenuBar* menuBar_ = nullptr;

@@ -31,3 +31,19 @@ bool CMontaroFrame::OnAutoSaveTimer()
     RestartAutoSaveTimer();
     return written;
 }
+
+QString CMontaroFrame::CloseKeepingRecoveryCopy()
+{
+    KillAutoSaveTimer();
+    QString path;
+    const auto p = project();
+    if (p && document_ && (p->modified || p->openedFromAutoSave)) {
+        QString error;
+        path = WriteRecoveryCopy(*document_, *p, captions_, &error);
+        if (path.isEmpty())
+            platform::trace(QStringLiteral("recovery copy: %1").arg(error));
+    }
+    askToSaveOnClose_ = false;
+    close();
+    return path;
+}

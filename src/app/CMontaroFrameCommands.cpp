@@ -20,6 +20,7 @@
 #include "core/CVolumeManager.h"
 #include "core/CObservable.h"
 #include "dialogs/CHelpAboutDlg.h"
+#include "library/CContentPackManager.h"
 #include "dialogs/COptionDlg.h"
 #include "library/CLibraryWnd.h"
 #include "media/CMediaBinManager.h"
@@ -155,6 +156,8 @@ const std::vector<CommandSpec>& commandSpecs()
         {F::ID_QUALITY_SIXTEENTH, ViewMenu, "1/16", {}, Quality},
         {0, ViewMenu, nullptr, {}},
         {F::ID_PROPERTIES_PANE, ViewMenu, "Show Properties Pane", {keys(Qt::CTRL | Qt::Key_2)}},
+        // The caption bar's display-scale popup opens the project settings too.
+        {F::ID_DISPLAY_PROJECT_SETTINGS, NoMenu, "Project Settings...", {}},
         {F::ID_DETACH_DISPLAY, NoMenu, "Detach Display Area", {}},
         {F::ID_REATTACH_DISPLAY, NoMenu, "Reattach Display Area", {}},
         {F::ID_PLAYHEAD_TO_START, NoMenu, nullptr, {keys(Qt::Key_PageUp)}},
@@ -875,6 +878,7 @@ void CMontaroFrame::runCommandHandler(int id)
         CHelpAboutDlg::Services services;
         services.programFolder = platform::programFolder();
         services.openUrl = [this](const QUrl& url) { return urlOpener_ ? urlOpener_(url) : OpenWebLink(url.toString()); };
+        services.installedPackLines = [] { return CContentPackManager::Instance().InstalledPackLines(); };
         CHelpAboutDlg dialog(std::move(services), this);
         dialog.DoModal();
         return;

@@ -1,6 +1,7 @@
 #include "app/CMontaroFrame.h"
 #include "media/MediaMessages.h"
 #include "app/CMontaroFramePanes.h"
+#include "app/MediaImport.h"
 
 #include "core/CAdvancedOptions.h"
 #include "core/CGenericOptions.h"
@@ -14,6 +15,7 @@
 #include "model/CMediaInfo.h"
 #include "platform/DriveList.h"
 #include "platform/MessageEvent.h"
+#include "platform/ProcessEndWatch.h"
 #include "platform/WindowMessages.h"
 #include "timeline/LibraryDragData.h"
 #include "timeline/LibraryDragState.h"
@@ -282,14 +284,31 @@ bool CMontaroFrame::StartRecorder()
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(name);
     if (!QFileInfo(program).isExecutable())
         program = QStandardPaths::findExecutable(name);
-    bool started = false;
-    if (!program.isEmpty())
-        started = recorderStarter_ ? recorderStarter_(program) : QProcess::startDetached(program, {});
-    if (!started) {
+    qint64 pid = 0;
+    if (!program.isEmpty()) {
+        if (recorderStarter_)
+            pid = recorderStarter_(program);
+        else if (!QProcess::startDetached(program, {}, QString(), &pid))
+            pid = 0;
+    }
+    if (pid <= 0) {
         showMessage(frameText("IDS_RECORDER_START_FAILED", "The screen recorder could not be started."),
                     CCustomMsgBox::MsgBoxOk, MessagePicture::Error, this);
         return false;
     }
+    if (recordersRunning_++ == 0)
+        stateBeforeRecording_ = windowState() & ~Qt::WindowMinimized;
+    auto* watch = new platform::ProcessEndWatch(pid, this);
+    connect(watch, &platform::ProcessEndWatch::ended, this, [this, watch] {
+        watch->deleteLater();
+        if (--recordersRunning_ > 0)
+            return;
+        // Closed without recording, saved, or crashed: the editor is back.
+        setWindowState(stateBeforeRecording_);
+        show();
+        raise();
+        activateWindow();
+    });
     showMinimized();
     return true;
 }
@@ -398,16 +417,11 @@ void CMontaroFrame::OnImportMedia()
         chosen = dialog.selectedFiles();
     }
     // Files that vanished meanwhile and files either bin holds are skipped.
-    const auto bin = document_ ? document_->GetMediaManager() : nullptr;
-    const auto application = CMediaInfoManager::Instance();
-    QStringList taken;
-    for (const QString& path : chosen) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        if ((bin && bin->FindByPath(path)) || (application && application->FindByPath(path)))
-            continue;
-        taken << path;
-    }
+    QStringList existing;
+    for (const QString& path : chosen)
+        if (QFileInfo(path).isFile())
+            existing << path;
+    const QStringList taken = Importer().NewFiles(existing);
     if (!taken.isEmpty())
         ImportFiles(taken, false, QPoint());
 }

@@ -16,6 +16,8 @@
 #include "produce/ProduceDialogs.h"
 #include "uicontrols/CCustomMsgBox.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -61,8 +63,13 @@ void CMontaroFrame::OnProduce(bool selectionOnly)
     CProduceWelcomePage::Setup setup;
     setup.options = options;
     setup.dialogs = &dialogs;
-    if (const auto p = project())
+    if (const auto p = project()) {
         setup.canvas = QSize(p->canvasWidth, p->canvasHeight);
+        // A saved project names its film; an auto-save copy's name is not
+        // the user's.
+        if (!p->untitled && !p->openedFromAutoSave && !p->fileName.isEmpty())
+            setup.outputName = QFileInfo(p->fileName).completeBaseName();
+    }
     setup.frameRate = CFrameRateTable::Instance().GetCurrent().fps;
     // The range warnings of the size edits share one tip window of the
     // frame's.

@@ -150,6 +150,7 @@ bool CMontaroFrame::QuerySaveProject()
         return saveWithName(false);
     if (answer == IDNO) {
         DeleteAutoSaveFile(*p);
+        DeleteRecoveredCopy(*p);
         return true;
     }
     return false;

@@ -18,9 +18,12 @@
 #include "platform/Trace.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CSplashWnd.h"
+#include "uicontrols/DarkDialogPalette.h"
 #include "uicontrols/PopupMouseHook.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
@@ -112,6 +115,10 @@ bool EditorApplication::StartServices(const QStringList& arguments)
         CSkinResources::SetThemeFolder(AppPaths::ThemeFolder());
         CSkinResources::Initialize(generic->themeIndex);
     }
+    // Qt's file and folder dialogs in the skin's dark colours.
+    darkDialogs_ = std::make_unique<DarkDialogPalette>();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(darkDialogs_.get());
     step(QStringLiteral("skin"));
 
     if (hooks_.askRecovery)
@@ -170,6 +177,28 @@ bool EditorApplication::Start(const QStringList& arguments)
     return true;
 }
 
+void EditorApplication::OnTerminationRequest()
+{
+    CMontaroFrame* frame = frame_.get();
+    const QString platform = QGuiApplication::platformName();
+    const bool display = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (frame && display && frame->isVisible()) {
+        // A modal question is already up: the user is being asked.
+        if (QApplication::activeModalWidget())
+            return;
+        if (frame->close())
+            QCoreApplication::quit();
+        return;
+    }
+    // Nobody to ask (no display, or the window is hidden by a produce).
+    if (frame) {
+        const QString copy = frame->CloseKeepingRecoveryCopy();
+        if (!copy.isEmpty())
+            KeepRecoveryCopy(copy);
+    }
+    QCoreApplication::quit();
+}
+
 int EditorApplication::Shutdown()
 {
     // The window's close has stopped the preview's threads; the frame goes
@@ -182,9 +211,13 @@ int EditorApplication::Shutdown()
     step(QStringLiteral("frame closed"));
     splash_.reset();
     if (started_) {
-        // A normal exit leaves no auto-save copy behind.
+        // A normal exit leaves no auto-save copy behind, but one that is
+        // kept for the next start.
         if (const auto project = CProject::Current())
-            DeleteAutoSaveFile(*project);
+            if (keptRecoveryCopy_.isEmpty()
+                || QFileInfo(AutoSave::CopyPath(*project)).canonicalFilePath()
+                       != QFileInfo(keptRecoveryCopy_).canonicalFilePath())
+                DeleteAutoSaveFile(*project);
         StopEditorServices();
         step(QStringLiteral("services stopped"));
         CSkinResources::Release();
@@ -195,9 +228,16 @@ int EditorApplication::Shutdown()
         step(QStringLiteral("options saved"));
         if (started_) {
             auto advanced = LockOptions<CAdvancedOptions>();
-            advanced->SetExitUnexpected(0);
-            advanced->SetAutoSaveFile(QString());
-            step(QStringLiteral("exit mark cleared"));
+            const QFileInfo kept(keptRecoveryCopy_);
+            if (!keptRecoveryCopy_.isEmpty() && kept.isFile()
+                && QFileInfo(advanced->autoSaveFolder).canonicalFilePath() == kept.canonicalPath()) {
+                advanced->SetAutoSaveFile(kept.fileName());
+                step(QStringLiteral("recovery copy kept"));
+            } else {
+                advanced->SetExitUnexpected(0);
+                advanced->SetAutoSaveFile(QString());
+                step(QStringLiteral("exit mark cleared"));
+            }
         }
     }
     COptions::SetInstance(nullptr);

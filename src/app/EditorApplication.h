@@ -12,6 +12,7 @@ class CMultiLanguage;
 class COptions;
 class CPreviewEngineHolder;
 class CSplashFactory;
+class DarkDialogPalette;
 
 // The steps of start-up that other parts of the shell fill (the crash
 // handler, the single instance, the recovery question, the pending pack
@@ -60,6 +61,14 @@ public:
     void RequestRestart() { restart_ = true; }
     bool RestartRequested() const { return restart_; }
     bool HandedOver() const { return handedOver_; }
+    // A recovery copy the user has not declined: shut-down leaves it named
+    // and the unexpected-exit mark set, so the next start offers it again.
+    void KeepRecoveryCopy(const QString& path) { keptRecoveryCopy_ = path; }
+    QString KeptRecoveryCopy() const { return keptRecoveryCopy_; }
+    // SIGTERM or SIGINT: the window's own close, which asks to save, when
+    // there is a display to ask on; otherwise the recovery copy of unsaved
+    // work is kept and the editor ends normally.
+    void OnTerminationRequest();
 
 private:
     void step(const QString& name) const;
@@ -69,7 +78,9 @@ private:
     std::shared_ptr<CMultiLanguage> language_;
     std::unique_ptr<COptions> options_;
     std::unique_ptr<CSplashFactory> splash_;
+    std::unique_ptr<DarkDialogPalette> darkDialogs_;
     std::unique_ptr<CMontaroFrame> frame_;
+    QString keptRecoveryCopy_;
     bool restart_ = false;
     bool handedOver_ = false;
     bool started_ = false;

@@ -129,24 +129,31 @@ int AskRecoverLastProject(const RecoveryAsker& ask)
     return 0;
 }
 
-void RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, int recoverAnswer)
+QString RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, int recoverAnswer)
 {
-    switch (request.kind) {
-    case CParameterInfo::Nothing:
-        if (recoverAnswer == 1) {
-            const QString path = GetRecoveryProjectPath();
-            if (!path.isEmpty())
-                frame.OpenProjectPath(path, true);
+    // A Yes opens the copy whatever else the start asked; the project on
+    // the command line then stays closed, and media and packs go into the
+    // recovered project.
+    QString untaken;
+    bool recovered = false;
+    if (recoverAnswer == 1) {
+        const QString copy = GetRecoveryProjectPath();
+        if (!copy.isEmpty()) {
+            recovered = frame.OpenProjectPath(copy, true);
+            if (!recovered)
+                untaken = copy;
         }
-        break;
+    }
+    switch (request.kind) {
     case CParameterInfo::OpenProject:
-        frame.OpenProjectPath(request.projectPath, true);
+        if (!recovered)
+            frame.OpenProjectPath(request.projectPath, true);
         break;
     case CParameterInfo::ImportMedia:
         frame.Importer().ImportMediaFiles(request.mediaFiles, MediaImport::High, false, true);
         break;
     case CParameterInfo::OpenProjectAndImport:
-        if (frame.OpenProjectPath(request.projectPath, true))
+        if (recovered || frame.OpenProjectPath(request.projectPath, true))
             frame.Importer().ImportMediaFiles(request.mediaFiles, MediaImport::High, false, true);
         break;
     case CParameterInfo::InstallPacks:
@@ -155,6 +162,7 @@ void RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, 
     default:
         break;
     }
+    return untaken;
 }
 
 QStringList WithoutRecordingArgument(const QStringList& arguments)

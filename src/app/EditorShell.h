@@ -32,9 +32,11 @@ int AskRecoverLastProject(const RecoveryAsker& ask);
 
 // ---- The deferred start ----
 // The command line's request, once the frame is shown: the recovery copy
-// (only when nothing else was asked), a project, media, a project with
-// media, or content packs.
-void RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, int recoverAnswer);
+// when the user asked for it (in place of a project on the command line),
+// a project, media, a project with media, or content packs.  The path of a
+// recovery copy that was asked for but could not be opened, which is kept
+// for the next start; empty otherwise.
+QString RunCommandLineRequest(CMontaroFrame& frame, const CParameterInfo& request, int recoverAnswer);
 // The arguments without --import-recording and its path, which the
 // recording receiver takes; the rest is the ordinary request.
 QStringList WithoutRecordingArgument(const QStringList& arguments);

@@ -150,12 +150,28 @@ bool MediaImport::ConfirmExternalDriveImport(const QStringList& paths)
     return showWarning(text, CCustomMsgBox::MsgBoxYesNo, 2) == IDNO;
 }
 
-bool MediaImport::ImportMediaFiles(const QStringList& paths, int priority, bool rememberFolder, bool driveCheck)
+QStringList MediaImport::NewFiles(const QStringList& paths) const
 {
-    if (driveCheck && !ConfirmExternalDriveImport(paths))
-        return false;
+    const MediaBinManagerPtr bin = binOf(frame_.Document());
+    const std::shared_ptr<CMediaInfoManager> application = CMediaInfoManager::Instance();
+    QStringList fresh;
+    for (const QString& path : paths)
+        if (!fresh.contains(path) && !(bin && bin->FindByPath(path))
+            && !(application && application.get() != bin.get() && application->FindByPath(path)))
+            fresh.append(path);
+    return fresh;
+}
+
+bool MediaImport::ImportMediaFiles(const QStringList& requested, int priority, bool rememberFolder, bool driveCheck)
+{
     const MediaBinManagerPtr bin = binOf(frame_.Document());
     if (!bin)
+        return false;
+    // A second start or a hand-over names files the bin may hold already.
+    const QStringList paths = NewFiles(requested);
+    if (paths.isEmpty())
+        return true;
+    if (driveCheck && !ConfirmExternalDriveImport(paths))
         return false;
     int capacity = 1000;
     {
@@ -242,14 +258,7 @@ void MediaImport::AddDroppedFilesToTimeline(const QStringList& paths, QPoint poi
     const MediaBinManagerPtr bin = binOf(document);
     if (!bin)
         return;
-    const std::shared_ptr<CMediaInfoManager> application = CMediaInfoManager::Instance();
-    QStringList fresh;
-    for (const QString& path : paths)
-        if (!fresh.contains(path) && !bin->FindItemByPath(path)
-            && !(application && application.get() != bin.get() && application->FindByPath(path)))
-            fresh.append(path);
-    if (!fresh.isEmpty())
-        ImportMediaFiles(fresh, High, false, true);
+    ImportMediaFiles(paths, High, false, true);
     placeDroppedFiles(document, paths, point, kDecodeChecks);
 }
 

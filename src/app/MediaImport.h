@@ -53,7 +53,11 @@ public:
     // been refused, which the user is told).  False when the user cancelled
     // at the drive warning, the bin would grow past its capacity, or the
     // document has no media bin.
+    // Only the files that neither the document's bin nor the application's
+    // holds are imported, each once; with nothing new it is done at once.
     bool ImportMediaFiles(const QStringList& paths, int priority, bool rememberFolder, bool driveCheck);
+    // The paths that neither bin holds yet, each once, in their order.
+    QStringList NewFiles(const QStringList& paths) const;
     // True to go on; false when the user chose to cancel the import.
     bool ConfirmExternalDriveImport(const QStringList& paths);
     // Files dropped on the timeline at a document point: those not in the

@@ -88,6 +88,10 @@ void CAdvancedOptionDlg::Layout()
     place(qualityLabel_, L + 2, 285, 140, 25);
     place(qualityCombo_, L + 144, 285, 60, 22);
     place(zoomCheck_, L + 1, 325, 225, 22);
+    const int inside = CDpiHelper::ScaleX(R - 15);
+    for (QWidget* w : {static_cast<QWidget*>(hardwareCheck_), static_cast<QWidget*>(autoSaveCheck_)})
+        WidenToContent(w, inside);
+    WidenToContent(zoomCheck_, width());
 }
 
 void CAdvancedOptionDlg::resizeEvent(QResizeEvent*)

@@ -106,6 +106,8 @@ void CCanvasSettingOptionDlg::Layout()
     place(rateCombo_, 203, 153, 90, 26);
     place(showMatch_, L, 213, R - L, 28);
     place(alwaysMatch_, L, 247, R - L, 28);
+    // The preset names ("1080p HD (1920x1080)") are wider than the box.
+    WidenToContent(presetCombo_, CDpiHelper::ScaleX(R - 10));
 }
 
 void CCanvasSettingOptionDlg::resizeEvent(QResizeEvent*)
@@ -167,6 +169,8 @@ void CCanvasSettingOptionDlg::ShowValues(bool rebuildLists)
             presets_.push_back({id, preset.text, preset.width, preset.height});
             presetCombo_->AddItem(0, preset.text);
         }
+        // The box follows its longest name.
+        Layout();
     }
     int rate = 0;
     for (size_t i = 0; i < rates_.size(); ++i)

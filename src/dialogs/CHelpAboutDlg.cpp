@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QString lang(const char* key, const char* english)
@@ -87,7 +89,10 @@ void CHelpAboutDlg::ShowInstalledPacks()
         services_.showInstalledPacks(this);
         return;
     }
-    CInstalledPacksDlg packs(this);
+    QStringList lines = services_.installedPackLines ? services_.installedPackLines() : QStringList();
+    std::sort(lines.begin(), lines.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    CInstalledPacksDlg packs(this, lines);
     packs.DoModal();
 }
 

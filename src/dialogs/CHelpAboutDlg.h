@@ -3,6 +3,7 @@
 #include "uicontrols/CCustomBaseDlg.h"
 
 #include <QFont>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -23,7 +24,10 @@ public:
         QString programFolder;
         // Opens a document with the desktop's viewer; QDesktopServices unless replaced.
         std::function<bool(const QUrl&)> openUrl;
-        // Shows the imported content packs; CInstalledPacksDlg unless replaced.
+        // The installed content packs as the list shows them, sorted.
+        std::function<QStringList()> installedPackLines;
+        // Shows the imported content packs; CInstalledPacksDlg with the
+        // lines above unless replaced.
         std::function<void(QWidget* owner)> showInstalledPacks;
     };
 

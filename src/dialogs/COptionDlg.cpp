@@ -68,6 +68,8 @@ COptionDlg::COptionDlg(const OptionPageServices& services, QWidget* owner) : CCu
     advanced_ = new CAdvancedOptionDlg(services_, this);
     watermark_ = new CWatermarkOptionDlg(services_, this);
     snapshot_ = new CSnapshotOptionDlg(services_, this);
+    // The tree opens on its first item: that page alone is shown.
+    ShowPage(Duration);
     resize(CDpiHelper::ScaleX(575), CDpiHelper::ScaleY(430));
     LayoutControls();
 }

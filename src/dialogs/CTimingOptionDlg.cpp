@@ -68,6 +68,10 @@ void CTimingOptionDlg::resizeEvent(QResizeEvent*)
         place(rows_[size_t(r)].label, 22, y, 100, 24);
         place(rows_[size_t(r)].edit, 131, y, 68, 24);
         place(rows_[size_t(r)].spin, 199, y, 20, 24);
+        // A whole time code fits; the spin buttons follow the edit.
+        WidenToContent(rows_[size_t(r)].edit, CDpiHelper::ScaleX(300));
+        const QRect edit = rows_[size_t(r)].edit->geometry();
+        rows_[size_t(r)].spin->move(edit.right() + 1, edit.y());
     }
 }
 

@@ -7,7 +7,10 @@
 #include "uicontrols/CSkinResources.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 
 #include <algorithm>
@@ -102,4 +105,23 @@ bool FilterNumberEditEvent(QEvent* event, const std::function<void()>& commit)
         return c < u'0' || c > u'9';
     }
     return false;
+}
+
+void WidenToContent(QWidget* control, int rightLimit)
+{
+    int needed = control->sizeHint().width();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        // The longest entry and the drop-down arrow beside it.
+        for (int i = 0; i < combo->count(); ++i)
+            needed = std::max(needed, combo->fontMetrics().horizontalAdvance(combo->itemText(i)) +
+                                          combo->height() + 8);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        const QMargins m = edit->textMargins();
+        // The text, the frame and the edit's own side margins.
+        needed = edit->fontMetrics().horizontalAdvance(edit->text()) + m.left() + m.right() + 10;
+    }
+    const QRect g = control->geometry();
+    const int width = std::min(std::max(g.width(), needed), std::max(rightLimit - g.x(), g.width()));
+    if (width != g.width())
+        control->setGeometry(g.x(), g.y(), width, g.height());
 }

@@ -17,6 +17,10 @@ QCheckBox* MakeOptionCheck(QWidget* parent, const QString& text);
 QPushButton* MakeOptionButton(QWidget* parent, const QString& text);
 CMoStatic* MakeOptionLabel(QWidget* parent, const QString& text);
 CMoGroupBox* MakeOptionGroup(QWidget* parent, const QString& title);
+// Makes a check box, combo box or edit at least as wide as its text needs,
+// its right edge at most at rightLimit (the page's own coordinates): the
+// fixed layouts are measured for another font.
+void WidenToContent(QWidget* control, int rightLimit);
 // Reads an edit's text as a decimal integer, 0 for text that is no number.
 int ReadDecimal(const QString& text);
 bool IsEnterKey(const QKeyEvent* key);

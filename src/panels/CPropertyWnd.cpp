@@ -15,8 +15,10 @@
 #include "uicontrols/CGlobalMemoryDCManager.h"
 #include "uicontrols/CMoScrollControl.h"
 #include "uicontrols/CMoStatic.h"
+#include "uicontrols/OwnerDraw.h"
 #include "uicontrols/CSkinResources.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -59,7 +61,8 @@ CPropertyWnd::CPropertyWnd(PropertyPaneServices services, QWidget* parent)
     hint_->SetBackColor(CColorScheme::PropertyPaneBack());
     hint_->SetTextColors(CColorScheme::DialogText(), 0xFFFFFF);
     hint_->SetFont(CSkinResources::FontTahoma16);
-    hint_->SetAlignCenter(true);
+    // Centred lines that wrap: one line is wider than the pane.
+    hint_->SetTextFormat(uicontrols::dt::CENTER | uicontrols::dt::WORDBREAK);
     hint_->show();
 
     scrollBar_ = new CMoScrollControl(Qt::Vertical, this);
@@ -270,8 +273,15 @@ void CPropertyWnd::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (hint_) {
         const int side = CDpiHelper::ScaleX(30);
-        const int h = CDpiHelper::ScaleY(50);
-        hint_->setGeometry(side, (height() - h) / 2, width() - 2 * side, h);
+        const int w = std::max(width() - 2 * side, 1);
+        // As tall as its wrapped lines need in a narrow pane.
+        int h = CDpiHelper::ScaleY(50);
+        if (CSkinResources::FontTahoma16)
+            h = std::max(h, QFontMetrics(*CSkinResources::FontTahoma16)
+                                    .boundingRect(QRect(0, 0, w, 100000), Qt::AlignHCenter | Qt::TextWordWrap,
+                                                  hint_->GetText())
+                                    .height() + 2);
+        hint_->setGeometry(side, (height() - h) / 2, w, h);
     }
     if (scrollBar_) {
         const int w = CDpiHelper::ScaleXStep(17);

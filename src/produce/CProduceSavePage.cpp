@@ -52,6 +52,15 @@ QString folderOf(const QString& path)
 
 } // namespace
 
+QString ProduceFolderProblem(const QString& folder)
+{
+    if (folder.isEmpty())
+        return text("IDS_STATIC_FOLDER_EMPTY", "Choose the folder to produce into.");
+    if (QDir::isRelativePath(folder))
+        return text("IDS_STATIC_FOLDER_RELATIVE", "Type the full path of the folder, starting with /.");
+    return QString();
+}
+
 QString ProduceNameProblem(const QString& name, const QString& fullPath)
 {
     if (name.isEmpty())
@@ -88,7 +97,9 @@ CProduceSavePage::CProduceSavePage(COptions* options, IProduceDialogs* dialogs, 
     }
     name_ = new QLineEdit(this);
     folderEdit_ = new QLineEdit(this);
-    folderEdit_->setReadOnly(true);
+    // A typed folder counts as much as a browsed one.
+    connect(folderEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { folder_ = QDir::fromNativeSeparators(typed.trimmed()); });
     browse_ = MakeProduceButton(text("IDS_BUTTON_BROWSE", "Browse"), this);
     connect(browse_, &QPushButton::clicked, this, &CProduceSavePage::OnBrowse);
 
@@ -158,7 +169,19 @@ bool CProduceSavePage::ValidateAndPrepare()
     };
     if (!problem.isEmpty())
         return warn(problem);
+    if (const QString folderProblem = ProduceFolderProblem(folder_); !folderProblem.isEmpty())
+        return warn(folderProblem);
     const QString folder = folderOf(path);
+    const QFileInfo typed(QDir::cleanPath(folder_));
+    const auto writable = [&] {
+        if (QFileInfo(folder).isWritable())
+            return true;
+        return warn(text("IDS_STATIC_FOLDER_NOT_WRITABLE", "The folder %1 cannot be written. Choose another folder.")
+                        .arg(QDir::toNativeSeparators(typed.filePath())));
+    };
+    if (typed.exists() && !typed.isDir())
+        return warn(text("IDS_STATIC_FOLDER_NOT_A_FOLDER", "%1 is not a folder.")
+                        .arg(QDir::toNativeSeparators(typed.filePath())));
     if (!QFileInfo(folder).isDir()) {
         const QString question = text("IDS_STATIC_FOLDER", "Folder:") + folder + QLatin1Char(' ')
             + text("IDS_STATIC_FOLDER_NOT_EXIST", "Does not exist.") + QStringLiteral("\n\n")
@@ -167,8 +190,10 @@ bool CProduceSavePage::ValidateAndPrepare()
             return false;
         if (!QDir().mkpath(folder))
             return warn(text("IDS_STATIC_UNABLE_CREATE_FOLDER", "Unable to create folder:") + QLatin1Char(' ') + folder);
-        return true;
+        return writable();
     }
+    if (!writable())
+        return false;
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink()) {
         const QString prompt = text("IDS_OVERWRITE_PROMPT1", "A file with the same name already exists.")

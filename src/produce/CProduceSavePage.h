@@ -28,6 +28,7 @@ public:
     QString Folder() const { return folder_; }
     void SetFolder(const QString& folder);
     QLineEdit* NameEdit() const { return name_; }
+    QLineEdit* FolderEdit() const { return folderEdit_; }
     void OnBrowse();
 
 signals:
@@ -55,3 +56,6 @@ private:
 // Why a name and folder cannot make the produced file's path: an empty
 // text when they can.  Components count in bytes of UTF-8.
 QString ProduceNameProblem(const QString& name, const QString& fullPath);
+// Why a typed folder cannot hold the produced file before it is looked at
+// on disk (empty, or not a full path); an empty text when it can.
+QString ProduceFolderProblem(const QString& folder);

@@ -38,6 +38,9 @@ public:
         // Signs in to the upload's service before its page is filled; true
         // once its tokens are stored.  Empty: no upload can be finished.
         std::function<bool(int uploadKind, QWidget* owner)> signIn;
+        // The produced file's first name: the saved project's; empty for
+        // "Untitled".
+        QString outputName;
     };
     explicit CProduceWelcomePage(Setup setup, QWidget* parent = nullptr);
 

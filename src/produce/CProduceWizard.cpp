@@ -8,6 +8,7 @@
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceWidgets.h"
 
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -39,6 +40,7 @@ CProduceWizard::CProduceWizard(CProduceWelcomePage::Setup setup, QWidget* parent
     }
     welcome_ = new CProduceWelcomePage(setup_, this);
     save_ = new CProduceSavePage(setup_.options, setup_.dialogs, this);
+    save_->NameEdit()->setText(setup_.outputName);
     upload_ = new CProduceUploadPage(setup_.dialogs, this);
     back_ = MakeProduceButton(text("IDS_PRODUCE_BACKBUTTON", "< Back"), this);
     next_ = MakeProduceButton(text("IDS_PRODUCE_NEXTBUTTON", "Next >"), this);

@@ -303,7 +303,22 @@ void CCaptionTextImageButton::Draw(QPainter& painter, const QRect& clip) const
     if (toggle_ && toggleState_)
         back = colorFromColorref(kToggleOnColour);
     painter.fillRect(rect_, back);
-    drawPictureFrame(painter, picture_, pictureRect_.topLeft(), 0);
+    if (toggle_ && !toggleState_ && !picture_.isNull() && picture_.frameCount < 2) {
+        // A one-frame switch picture shows "on": off is its mirror in grey,
+        // so the switch never looks on while its pane is hidden.
+        QImage off = picture_.bitmap->copy(picture_.frameRect(0)).mirrored(true, false).convertToFormat(
+            QImage::Format_ARGB32);
+        for (int y = 0; y < off.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(off.scanLine(y));
+            for (int x = 0; x < off.width(); ++x) {
+                const int g = qGray(row[x]) / 2 + 40;
+                row[x] = qRgba(g, g, g, qAlpha(row[x]));
+            }
+        }
+        painter.drawImage(pictureRect_.topLeft(), off);
+    } else {
+        drawPictureFrame(painter, picture_, pictureRect_.topLeft(), 0);
+    }
     if (textShown_)
         drawButtonText(painter, font_, textRect_, text_);
 }

@@ -145,16 +145,34 @@ void CMoSlider::paintEvent(QPaintEvent*)
             filled = int(double(length) * double(value() - lo) / double(hi - lo));
         filled = std::clamp(filled, 0, length);
         const QPoint origin = channelRect_.topLeft();
+        // A channel picture shorter than the channel (a skin made for
+        // another length) is stretched over it, so the track always shows.
+        const auto part = [&](const QImage& image, int from, int count) {
+            const int along = horizontal ? image.width() : image.height();
+            if (along <= 0 || length <= 0)
+                return QRect();
+            // Long enough: the part at its own place, as the skin means it.
+            if (along >= length)
+                return horizontal ? QRect(from, 0, count, channelSize_.height())
+                                  : QRect(0, from, channelSize_.width(), count);
+            const int a = int(double(from) * along / length), b = int(double(from + count) * along / length);
+            return horizontal ? QRect(a, 0, std::max(b - a, count > 0 ? 1 : 0), image.height())
+                              : QRect(0, a, image.width(), std::max(b - a, count > 0 ? 1 : 0));
+        };
         if (horizontal) {
             const int ch = channelSize_.height();
-            painter.drawImage(QRect(origin, QSize(filled, ch)), filled_, QRect(0, 0, filled, ch));
-            painter.drawImage(QRect(origin + QPoint(filled, 0), QSize(length - filled, ch)), empty_,
-                              QRect(filled, 0, length - filled, ch));
+            if (filled > 0)
+                painter.drawImage(QRect(origin, QSize(filled, ch)), filled_, part(filled_, 0, filled));
+            if (length > filled)
+                painter.drawImage(QRect(origin + QPoint(filled, 0), QSize(length - filled, ch)), empty_,
+                                  part(empty_, filled, length - filled));
         } else {
             const int cw = channelSize_.width();
-            painter.drawImage(QRect(origin, QSize(cw, filled)), filled_, QRect(0, 0, cw, filled));
-            painter.drawImage(QRect(origin + QPoint(0, filled), QSize(cw, length - filled)), empty_,
-                              QRect(0, filled, cw, length - filled));
+            if (filled > 0)
+                painter.drawImage(QRect(origin, QSize(cw, filled)), filled_, part(filled_, 0, filled));
+            if (length > filled)
+                painter.drawImage(QRect(origin + QPoint(0, filled), QSize(cw, length - filled)), empty_,
+                                  part(empty_, filled, length - filled));
         }
         if (!thumbRect_.isEmpty())
             painter.drawImage(thumbRect_.topLeft(), thumb_, QRect(QPoint(0, 0), thumbSize_));

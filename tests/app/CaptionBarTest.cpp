@@ -1,5 +1,6 @@
 #include "FrameFixture.h"
 #include "common/RunEventsUntil.h"
+#include "uicontrols/CCaptionButton.h"
 
 #include "app/CCaptionBarManager.h"
 #include "canvas/CCanvasWnd.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QFontMetrics>
 #include <QTest>
 
 using F = CMontaroFrame;
@@ -72,6 +74,64 @@ TEST_F(CaptionBar, FrameIsFramelessWithTheBarAboveThePanes)
     img.save(testArtifactFolder() + QStringLiteral("/caption-bar.png"));
     EXPECT_EQ(img.pixelColor(0, 30), platform::colorFromColorref(CColorScheme::FrameAccentLine()));
     EXPECT_EQ(img.pixelColor(bar().width() / 2, 1), platform::colorFromColorref(CColorScheme::WindowBorder()));
+}
+
+TEST_F(CaptionBar, ThePropertiesSwitchLooksOnOnlyWhileThePaneShows)
+{
+    makeFrame();
+    frame().CreatePanes();
+    showFrame();
+    // Strongly blue pixels of the switch: its "on" colours.
+    auto blue = [this] {
+        bar().repaint();
+        const QImage img = bar().grab().toImage();
+        const QRect r = bar().Button(B::Properties)->rect() & img.rect();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.blue() > 150 && c.blue() > c.red() + 60 ? 1 : 0;
+            }
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (bar().IsPropertyPaneShown())
+            EXPECT_GT(blue(), 0);
+        else
+            EXPECT_EQ(blue(), 0);
+        frame().RunCommand(F::ID_PROPERTIES_PANE);
+        QCoreApplication::processEvents();
+    }
+    bar().grab().save(testArtifactFolder() + QStringLiteral("/caption-bar-properties.png"));
+}
+
+TEST_F(CaptionBar, TheZoomNumberFitsItsBoxWithNothingDrawnUnderIt)
+{
+    makeFrame();
+    showFrame();
+    auto* box = dynamic_cast<CCaptionComboboxButton*>(bar().Button(B::ScaleBox));
+    ASSERT_TRUE(box);
+    // The box's own picture holds nothing where the widest number goes.
+    QRect empty = box->textRect();
+    empty.setWidth(QFontMetrics(box->font()).horizontalAdvance(QStringLiteral("100.0%")));
+    box->SetText(QString());
+    bar().repaint();
+    const QImage blank = bar().grab().toImage().copy(empty);
+    const QRgb back = blank.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ink += blank.pixel(x, y) != back ? 1 : 0;
+    blank.scaled(blank.size() * 8).save(testArtifactFolder() + QStringLiteral("/caption-bar-zoom-blank.png"));
+    EXPECT_EQ(ink, 0) << "the box's picture draws under the number";
+    for (const char* label : {"100.0%", "54.0%", "300%"}) {
+        box->SetText(QString::fromLatin1(label));
+        EXPECT_GE(box->textRect().right() + 1 - box->textRect().left(),
+                  QFontMetrics(box->font()).horizontalAdvance(QString::fromLatin1(label)))
+            << label;
+    }
+    bar().grab().save(testArtifactFolder() + QStringLiteral("/caption-bar-zoom.png"));
 }
 
 TEST_F(CaptionBar, WindowButtonsActAndTheirPlaceFollowsTheState)
@@ -321,7 +381,8 @@ TEST_F(CaptionBar, RecordStartsTheRecorderAndMinimisesTheWindow)
     QStringList started;
     frame().SetRecorderStarter([&](const QString& program) {
         started << program;
-        return true;
+        // This test's own process: a recorder that outlives the test.
+        return QCoreApplication::applicationPid();
     });
     // The recorder beside the program or on the PATH.
     const QString bin = home.file(QStringLiteral("bin"));

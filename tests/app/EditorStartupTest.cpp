@@ -7,9 +7,13 @@
 #include "library/CContentPackManager.h"
 #include "model/properties/CTextStylePresetManager.h"
 #include "platform/Trace.h"
+#include "document/CProject.h"
 
 #include <QCoreApplication>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -163,4 +167,87 @@ TEST(EditorStartup, ASecondStartHandsOverAndWritesNoSettings)
     EXPECT_FALSE(run.steps.contains(QStringLiteral("options")));
     editor.Shutdown();
     EXPECT_FALSE(QFileInfo(run.home.file(QStringLiteral("config/Kerbo Systems/Pixalto Velmora.ini"))).exists());
+}
+
+TEST(EditorStartup, AnEndRequestWithNobodyToAskKeepsUnsavedWorkForTheNextStart)
+{
+    for (bool unsaved : {false, true}) {
+        SCOPED_TRACE(unsaved);
+        RecordedRun run;
+        QString copy;
+        {
+            EditorApplication editor(run.hooks);
+            ASSERT_TRUE(editor.Start({QStringLiteral("velmora-editor")}));
+            editor.frame()->show();
+            if (unsaved)
+                CProject::Current()->MarkModified();
+            // The tests run offscreen: no display to ask on.
+            editor.OnTerminationRequest();
+            EXPECT_FALSE(editor.frame()->isVisible());
+            copy = editor.KeptRecoveryCopy();
+            EXPECT_EQ(copy.isEmpty(), !unsaved);
+            run.steps.clear();
+            EXPECT_EQ(editor.Shutdown(), 0);
+        }
+        const CAdvancedOptions after = RecordedRun::stored();
+        if (!unsaved) {
+            EXPECT_EQ(run.steps, kShutdownSteps) << run.steps.join(u',').toStdString();
+            EXPECT_EQ(after.exitUnexpected, 0);
+            EXPECT_TRUE(after.autoSaveFile.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(run.steps.contains(QStringLiteral("recovery copy kept")));
+        EXPECT_TRUE(QFileInfo(copy).isFile());
+        EXPECT_EQ(after.exitUnexpected, 1);
+        EXPECT_EQ(QDir(after.autoSaveFolder).filePath(after.autoSaveFile), copy);
+    }
+}
+
+TEST(EditorStartup, ARecoveryCopyNotTakenIsOfferedAgainAfterANormalExit)
+{
+    RecordedRun run;
+    QString copy;
+    {
+        EditorApplication editor(run.hooks);
+        ASSERT_TRUE(editor.Start({QStringLiteral("velmora-editor")}));
+        {
+            auto advanced = LockOptions<CAdvancedOptions>();
+            QDir().mkpath(advanced->autoSaveFolder);
+            copy = QDir(advanced->autoSaveFolder).filePath(QStringLiteral("last.autosave.vmpx"));
+        }
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+        editor.KeepRecoveryCopy(copy);
+        editor.frame()->close();
+        editor.Shutdown();
+    }
+    const CAdvancedOptions after = RecordedRun::stored();
+    EXPECT_EQ(after.exitUnexpected, 1);
+    EXPECT_EQ(after.autoSaveFile, QStringLiteral("last.autosave.vmpx"));
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+}
+
+TEST(EditorStartup, QtsFileDialogsTakeTheDarkColours)
+{
+    RecordedRun run;
+    EditorApplication editor(run.hooks);
+    ASSERT_TRUE(editor.Start({QStringLiteral("velmora-editor")}));
+    for (bool native : {false, true}) {
+        QFileDialog dialog(editor.frame(), QStringLiteral("Open"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog, !native);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_LT(dialog.palette().color(QPalette::Window).lightness(), 80) << native;
+        EXPECT_GT(dialog.palette().color(QPalette::WindowText).lightness(), 200) << native;
+        if (!native) {
+            for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+                EXPECT_LT(view->palette().color(QPalette::Base).lightness(), 80);
+            }
+        }
+        dialog.reject();
+    }
+    editor.frame()->close();
+    editor.Shutdown();
 }

@@ -1,5 +1,7 @@
 #include "FrameFixture.h"
 
+#include "common/RunEventsUntil.h"
+
 #include "app/CMontaroFrameLayout.h"
 #include "commands/CCommandHistory.h"
 #include "core/CDpiHelper.h"
@@ -7,7 +9,10 @@
 #include "core/COptions.h"
 #include "core/DualRegistryKey.h"
 #include "document/CProject.h"
+#include "dialogs/CHelpAboutDlg.h"
+#include "dialogs/CInstalledPacksDlg.h"
 #include "document/DocumentQueries.h"
+#include "library/CContentPackManager.h"
 #include "model/ModelFixtures.h"
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
@@ -16,13 +21,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
+#include <csignal>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -76,7 +86,91 @@ protected:
     std::shared_ptr<RecordingPreview> preview = std::make_shared<RecordingPreview>();
 };
 
+// Qt's own warnings while a frame is made.
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+class FrameMenus : public FrameTest {};
+
 } // namespace
+
+TEST_F(FrameMenus, EveryEntryOfTheMenusIsACommandThatRuns)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    makeFrame();
+    qInstallMessageHandler(previous);
+    for (const QString& warning : g_warnings)
+        EXPECT_FALSE(warning.contains(QStringLiteral("insertAction"))) << warning.toStdString();
+
+    // The caption bar's display-scale popup: scales, then the project
+    // settings and the detach entry, each one the frame's command.
+    auto* display = frame().findChild<QMenu*>(QStringLiteral("DisplaySettingsMenu"));
+    ASSERT_TRUE(display);
+    QList<QAction*> entries;
+    for (QAction* a : display->actions())
+        if (a && !a->isSeparator())
+            entries << a;
+    ASSERT_EQ(entries.size(), 9);
+    QAction* settings = entries[7];
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->data().toInt(), int(F::ID_DISPLAY_PROJECT_SETTINGS));
+    EXPECT_FALSE(settings->text().isEmpty());
+    int shown = 0;
+    frame().SetProjectSettingsRunner([&shown](CProjectSettingsDlg&) {
+        ++shown;
+        return int(dialogresult::IDCANCEL);
+    });
+    frame().UpdateCommandStates();
+    EXPECT_TRUE(settings->isEnabled());
+    settings->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(FrameMenus, AboutListsTheInstalledContentPacksSorted)
+{
+    makeFrame();
+    CContentPackManager& packs = CContentPackManager::Instance();
+    for (const auto& [id, title, version] : {std::tuple{31, "Zebra Titles", "2.0"}, std::tuple{32, "Apple Motion", "1.5"}}) {
+        ContentPackInfo pack;
+        pack.id = id;
+        pack.title = QString::fromLatin1(title);
+        pack.version = QString::fromLatin1(version);
+        packs.AddInstalled(pack);
+    }
+    QStringList listed;
+    bool asked = false, listSeen = false;
+    // The About box, then its pack list, each answered once it is up.
+    pollUntil(&frame(), [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* list = qobject_cast<CInstalledPacksDlg*>(modal)) {
+            for (int row = 0; row < list->list()->count(); ++row)
+                listed << list->list()->item(row)->text();
+            listSeen = true;
+            list->reject();
+            return false;
+        }
+        auto* about = qobject_cast<CHelpAboutDlg*>(modal);
+        if (!about)
+            return false;
+        if (!asked) {
+            asked = true;
+            QMetaObject::invokeMethod(about, [about] { about->ShowInstalledPacks(); }, Qt::QueuedConnection);
+            return false;
+        }
+        if (!listSeen)
+            return false;
+        about->reject();
+        return true;
+    });
+    frame().RunCommand(F::ID_ABOUT);
+    packs.Reset();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Apple Motion - v1.5"), QStringLiteral("Zebra Titles - v2.0")}));
+}
 
 TEST_F(FrameCommands, SpaceStartsOnAQuickReleaseAndNeverAfterAHoldOrARepeat)
 {
@@ -325,6 +419,46 @@ TEST_F(FrameCommands, OnlyWebAddressesOpen)
     EXPECT_EQ(opened.back().scheme(), QStringLiteral("https"));
 }
 
+TEST_F(FrameCommands, TheWindowComesBackWhenTheRecorderEndsHoweverItEnds)
+{
+    // A recorder that runs until the test lets it go, then exits with the
+    // code it was given.
+    const QString script = home.file(QStringLiteral("recorder.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.05; done\nexit \"$2\"\n");
+    }
+    const QString stop = home.file(QStringLiteral("recorder-stop"));
+    frame().show();
+    enum class End { Closed, Failed, Killed };
+    for (End end : {End::Closed, End::Failed, End::Killed}) {
+        SCOPED_TRACE(int(end));
+        QFile::remove(stop);
+        frame().showMaximized();
+        qint64 pid = 0;
+        frame().SetRecorderStarter([&](const QString&) {
+            const QString code = end == End::Failed ? QStringLiteral("3") : QStringLiteral("0");
+            return QProcess::startDetached(QStringLiteral("/bin/sh"), {script, stop, code}, QString(), &pid) ? pid
+                                                                                                             : 0;
+        });
+        ASSERT_TRUE(frame().RunCommand(F::ID_NEW_RECORDING));
+        ASSERT_GT(pid, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame().isMinimized());
+        if (end == End::Killed) {
+            ::kill(pid_t(pid), SIGKILL);
+        } else {
+            QFile f(stop);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_TRUE(RunEventsUntil([&] { return !frame().isMinimized(); }, 20000));
+        EXPECT_TRUE(frame().isMaximized());
+        EXPECT_TRUE(frame().isVisible());
+    }
+    EXPECT_TRUE(dialogs().messages.empty());
+}
+
 TEST_F(FrameCommands, NewRecordingMinimisesOnlyWhenTheRecorderStarted)
 {
     // A recorder on PATH when none lies beside the program.
@@ -344,7 +478,8 @@ TEST_F(FrameCommands, NewRecordingMinimisesOnlyWhenTheRecorderStarted)
         frame().showNormal();
         frame().SetRecorderStarter([&](const QString& program) {
             started << program;
-            return succeeds;
+            // This test's own process: a recorder that outlives the test.
+            return succeeds ? QCoreApplication::applicationPid() : qint64(0);
         });
         EXPECT_EQ(frame().RunCommand(F::ID_NEW_RECORDING), true);
         EXPECT_EQ(frame().isMinimized(), succeeds);

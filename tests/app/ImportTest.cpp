@@ -3,6 +3,7 @@
 #include "../media/MediaFixtures.h"
 
 #include "app/MediaImport.h"
+#include "app/SingleInstance.h"
 #include "core/CAdvancedOptions.h"
 #include "core/CCanvasOptions.h"
 #include "core/CFrameRateTable.h"
@@ -389,4 +390,21 @@ TEST_F(Import, TheMatchQuestionAndItsStoredAnswer)
     importer().AskMatchProjectToMedia(QSize(640, 480), 16);
     EXPECT_EQ(dialogs().messages.size(), 2u);
     EXPECT_EQ(projectSize(), QSize(1920, 1080));
+}
+
+TEST_F(Import, ASecondStartImportsOnlyWhatTheBinDoesNotHold)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    const std::vector<HandOverRecord> first = {{HandOverRecord::Media, pictureFile()}};
+    EXPECT_TRUE(HandOver::Receive(frame(), {}, first));
+    ASSERT_EQ(bin()->Count(), 1);
+    const std::vector<HandOverRecord> again = {{HandOverRecord::Media, pictureFile()},
+                                               {HandOverRecord::Media, soundFile()},
+                                               {HandOverRecord::Media, soundFile()}};
+    EXPECT_TRUE(HandOver::Receive(frame(), {}, again));
+    EXPECT_EQ(bin()->Count(), 2);
+    // Nothing new: no drive question, no message, no new item.
+    EXPECT_TRUE(HandOver::Receive(frame(), {}, first));
+    EXPECT_EQ(bin()->Count(), 2);
+    EXPECT_TRUE(dialogs().messages.empty());
 }

@@ -85,28 +85,47 @@ TEST_F(Recovery, YesKeepsTheCopyAndNoDeletesItSoTheNextStartAsksNothing)
     EXPECT_TRUE(asked.empty());
 }
 
-TEST_F(Recovery, TheDeferredStartOpensTheCopyUnlistedAndACommandLineProjectWins)
+TEST_F(Recovery, TheDeferredStartOpensTheCopyUnlistedOnlyAfterAYes)
 {
     makeFrame();
     const QString copy = leaveCopy();
     CParameterInfo nothing;
-    RunCommandLineRequest(frame(), nothing, 0);
+    EXPECT_TRUE(RunCommandLineRequest(frame(), nothing, 0).isEmpty());
     EXPECT_NE(current()->fullPath, copy);
 
-    RunCommandLineRequest(frame(), nothing, 1);
+    EXPECT_TRUE(RunCommandLineRequest(frame(), nothing, 1).isEmpty());
     EXPECT_EQ(current()->fullPath, copy);
     EXPECT_TRUE(current()->openedFromAutoSave);
     EXPECT_TRUE(recentList().isEmpty());
     EXPECT_TRUE(dialogs().messages.empty());
+}
 
-    // A project on the command line is opened instead, and listed first;
-    // the copy stays on disk.
+TEST_F(Recovery, StartedWithAProjectAYesOpensTheCopyAndANoTheProject)
+{
     const QString project = Fixtures::Write(projects() + QStringLiteral("/asked.vmpx"), Fixtures::ProjectBytes());
     setRecentList({projects() + QStringLiteral("/older.vmpx")});
     CParameterInfo open;
     open.kind = CParameterInfo::OpenProject;
     open.projectPath = project;
-    RunCommandLineRequest(frame(), open, 1);
+    makeFrame();
+    const QString copy = leaveCopy();
+    EXPECT_TRUE(RunCommandLineRequest(frame(), open, 1).isEmpty());
+    EXPECT_EQ(current()->fullPath, copy);
+    EXPECT_TRUE(current()->openedFromAutoSave);
+    EXPECT_EQ(recentList(), QStringList{projects() + QStringLiteral("/older.vmpx")});
+    EXPECT_TRUE(dialogs().messages.empty());
+}
+
+TEST_F(Recovery, ACopyThatCannotBeOpenedIsHandedBackAndTheCommandLineProjectOpens)
+{
+    makeFrame();
+    const QString copy = leaveCopy();
+    ASSERT_TRUE(Fixtures::Write(copy, QByteArray("{ not a project")) == copy);
+    const QString project = Fixtures::Write(projects() + QStringLiteral("/asked.vmpx"), Fixtures::ProjectBytes());
+    CParameterInfo open;
+    open.kind = CParameterInfo::OpenProject;
+    open.projectPath = project;
+    EXPECT_EQ(RunCommandLineRequest(frame(), open, 1), copy);
     EXPECT_EQ(current()->fullPath, project);
     EXPECT_EQ(recentList().value(0), project);
     EXPECT_TRUE(QFileInfo::exists(copy));
@@ -137,4 +156,16 @@ TEST(CrashNotice, NamesTheReportAndTheLog)
               QStringLiteral("Pixalto Velmora has encountered a system error and will close now.\n\nIts report is in ")
                   + report + QStringLiteral(".\n\nDetails are in ") + log + u'.');
     EXPECT_EQ(CrashNoticeText(), QStringLiteral("Pixalto Velmora has encountered a system error and will close now."));
+}
+
+TEST_F(Recovery, NoToSavingTheRecoveredProjectDeclinesTheCopy)
+{
+    makeFrame();
+    const QString copy = leaveCopy();
+    CParameterInfo nothing;
+    RunCommandLineRequest(frame(), nothing, 1);
+    ASSERT_EQ(current()->fullPath, copy);
+    dialogs().messageAnswers = {IDNO};
+    EXPECT_TRUE(frame().QuerySaveProject());
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }

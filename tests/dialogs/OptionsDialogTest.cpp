@@ -1,6 +1,7 @@
 #include "OptionPageTestSupport.h"
 
 #include "core/CAdvancedOptions.h"
+#include "core/CDpiHelper.h"
 #include "core/CTimingOptions.h"
 #include "core/CWatermarkOptions.h"
 #include "dialogs/CAdvancedOptionDlg.h"
@@ -8,17 +9,24 @@
 #include "dialogs/COptionDlg.h"
 #include "dialogs/CSnapshotOptionDlg.h"
 #include "dialogs/CTimingOptionDlg.h"
+#include "uicontrols/CMoDurationEdit.h"
+#include "uicontrols/CMoGroupComboBox.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CTreeViewerExplorer.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace dialogresult;
 
@@ -68,7 +76,15 @@ TEST_F(OptionsDialog, OpensOnDurationAndEachItemShowsItsPageInOneRectangle)
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "General");
     EXPECT_EQ(tree->topLevelItem(1)->text(0), "Display");
     EXPECT_EQ(tree->currentItem()->text(0), "Duration");
-    EXPECT_EQ(dialog.visiblePage(), COptionDlg::Duration);
+    // The highlighted item's page alone, not every page stacked.
+    auto shownPages = [&dialog] {
+        std::vector<int> shown;
+        for (int id = 0; id < COptionDlg::PageCount; ++id)
+            if (dialog.page(id)->isVisible())
+                shown.push_back(id);
+        return shown;
+    };
+    EXPECT_EQ(shownPages(), std::vector<int>{COptionDlg::Duration});
     EXPECT_EQ(dialog.windowTitle(), "Options");
     const std::pair<const char*, int> clicks[] = {
         {"Advanced", COptionDlg::Advanced},      {"Default Project Settings", COptionDlg::ProjectSettings},
@@ -80,7 +96,7 @@ TEST_F(OptionsDialog, OpensOnDurationAndEachItemShowsItsPageInOneRectangle)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(0), text);
         emit tree->itemClicked(item, 0);
-        EXPECT_EQ(dialog.visiblePage(), id) << text;
+        EXPECT_EQ(shownPages(), std::vector<int>{id}) << text;
         EXPECT_EQ(dialog.page(id)->geometry(), dialog.pageRect()) << text;
         QApplication::processEvents();
         saveArtifact(dialog, QStringLiteral("options-dialog-page-%1").arg(id));
@@ -90,6 +106,37 @@ TEST_F(OptionsDialog, OpensOnDurationAndEachItemShowsItsPageInOneRectangle)
     EXPECT_EQ(dialog.visiblePage(), COptionDlg::Duration);
     dialog.ShowPage(7);
     EXPECT_EQ(dialog.visiblePage(), COptionDlg::Duration);
+}
+
+TEST_F(OptionsDialog, TheHardwareCheckAndTheDurationsAreNotCut)
+{
+    COptionDlg dialog(services());
+    dialog.show();
+    for (int id : {int(COptionDlg::Advanced), int(COptionDlg::Duration), int(COptionDlg::ProjectSettings)}) {
+        dialog.ShowPage(id);
+        QApplication::processEvents();
+    }
+    auto* advanced = qobject_cast<CAdvancedOptionDlg*>(dialog.page(COptionDlg::Advanced));
+    ASSERT_TRUE(advanced);
+    QCheckBox* hardware = advanced->hardwareCheck();
+    EXPECT_EQ(hardware->text(), QStringLiteral("Enable Hardware Acceleration"));
+    EXPECT_GE(hardware->width(), hardware->sizeHint().width());
+
+    auto* timing = qobject_cast<CTimingOptionDlg*>(dialog.page(COptionDlg::Duration));
+    ASSERT_TRUE(timing);
+    for (CMoDurationEdit* edit : timing->findChildren<CMoDurationEdit*>()) {
+        ASSERT_FALSE(edit->text().isEmpty());
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 4)
+            << edit->text().toStdString();
+    }
+
+    // The preset box grows towards its longest name as far as the page
+    // lets it.
+    auto* canvas = qobject_cast<CCanvasSettingOptionDlg*>(dialog.page(COptionDlg::ProjectSettings));
+    ASSERT_TRUE(canvas);
+    QComboBox* presets = canvas->presetCombo();
+    EXPECT_GT(presets->width(), CDpiHelper::ScaleX(120));
+    saveArtifact(dialog, QStringLiteral("options-dialog-texts"));
 }
 
 TEST_F(OptionsDialog, OkAppliesThePagesInOrderAndTheSnapshotValuesReachTheGroup)

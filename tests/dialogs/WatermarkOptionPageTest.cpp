@@ -220,3 +220,22 @@ TEST_F(WatermarkPage, AnUnreadablePictureShowsOnlyTheBackground)
     EXPECT_TRUE(regionIs(picker.Render(), QRect(0, 0, 60, 40), background()));
     EXPECT_EQ(picker.PictureBox().size(), QSize(30, 25));
 }
+
+TEST_F(WatermarkPage, TheOpacitySliderShowsItsTrackOnBothSidesOfTheHead)
+{
+    edit([](CWatermarkOptions& w) { w.opacity = 50; });
+    CWatermarkOptionDlg page(services());
+    page.show();
+    const QImage shot = page.slider()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QRgb back = shot.pixel(0, 0);
+    // Along the middle row, the filled part left of the head and the empty
+    // part right of it both differ from the page.
+    const int y = shot.height() / 2;
+    const int w = shot.width();
+    int inked = 0;
+    for (int x : {w / 6, w / 4, 3 * w / 4, 5 * w / 6})
+        inked += shot.pixel(x, y) != back ? 1 : 0;
+    EXPECT_EQ(inked, 4);
+    saveArtifact(page, "options-watermark-slider");
+}

@@ -6,7 +6,9 @@
 #include "panels/SliderSettingsPanels.h"
 #include "uicontrols/CMoScrollControl.h"
 #include "uicontrols/CMoStatic.h"
+#include "uicontrols/CSkinResources.h"
 
+#include <QFontMetrics>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -54,6 +56,37 @@ TEST_F(PropertyPane, StartsEmptyWithItsHint)
     for (CPropertySubWnd* p : pane->panels())
         EXPECT_TRUE(p->isHidden()) << p->GetTypeId();
     EXPECT_EQ(pane->panels().size(), PanelRecipes().size());
+}
+
+TEST_F(PropertyPane, TheHintWrapsInsideThePaneInsteadOfBeingCut)
+{
+    pane->resize(300, 600);
+    pane->show();
+    const QImage shot = pane->hint()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QRgb back = shot.pixel(0, 0);
+    int top = shot.height(), bottom = -1;
+    bool edgeInk = false;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != back) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                edgeInk |= x == 0 || x == shot.width() - 1 || y == shot.height() - 1;
+            }
+    ASSERT_GE(bottom, 0) << "no text drawn";
+    EXPECT_FALSE(edgeInk) << "the text runs into the hint's edges";
+    // More than one line of the hint's font.
+    EXPECT_GT(bottom - top + 1, QFontMetrics(*CSkinResources::FontTahoma16).height());
+}
+
+TEST_F(PropertyPane, AClipsPanelIsTitledWithItsFileNameNotItsPath)
+{
+    SelectOnly(picture);
+    ASSERT_TRUE(pane->FindPanel(1));
+    ASSERT_FALSE(pane->FindPanel(1)->isHidden());
+    EXPECT_EQ(picture->GetName(), QStringLiteral("/media/p0.png")); // what the engine opens
+    EXPECT_EQ(pane->FindPanel(1)->GetTitle(), QStringLiteral("p0.png"));
 }
 
 TEST_F(PropertyPane, RunsOfOneTypeShareAPanelTitledWithTheirCount)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,4 +123,49 @@ TEST(SavePage, ThePathTheUntitledNameAndTheRememberedFolder)
     // The folder is kept when the page goes, whatever the wizard's end.
     COptionsGroupLock<CGenericOptions> generic(options.Get<CGenericOptions>());
     EXPECT_EQ(generic->outputFolder, home.file(QStringLiteral("picked")));
+}
+
+TEST(SavePage, ATypedFolderIsCheckedBeforeItIsUsed)
+{
+    TempHome home;
+    COptions options;
+    const QString file = home.file(QStringLiteral("a file"));
+    ASSERT_TRUE(writeTestFile(file, "x"));
+    const QString locked = home.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case {
+        const char* what;
+        QString typed;
+        QString warning; // the start of the warning; empty: passes
+    };
+    const Case cases[] = {
+        {"nothing typed", QStringLiteral("   "), QStringLiteral("Choose the folder to produce into.")},
+        {"relative", QStringLiteral("films/new"), QStringLiteral("Type the full path of the folder")},
+        {"a file", file, QStringLiteral("%1 is not a folder.").arg(file)},
+        {"read-only", locked, QStringLiteral("The folder %1 cannot be written.").arg(locked)},
+        {"typed and present", home.path(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Where the permissions do not hold (a superuser writes anywhere) the
+        // read-only case cannot be made.
+        if (c.typed == locked && QFileInfo(locked).isWritable())
+            continue;
+        FakeProduceDialogs dialogs;
+        dialogs.answer = true;
+        CProduceSavePage page(&options, &dialogs);
+        page.SetExtension(QStringLiteral(".mp4"));
+        page.FolderEdit()->selectAll();
+        QTest::keyClicks(page.FolderEdit(), c.typed);
+        EXPECT_EQ(page.ValidateAndPrepare(), c.warning.isEmpty());
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(dialogs.warnings.isEmpty());
+            EXPECT_EQ(page.GetOutputPath(), QDir(home.path()).filePath(QStringLiteral("Untitled.mp4")));
+        } else {
+            ASSERT_EQ(dialogs.warnings.size(), 1);
+            EXPECT_TRUE(dialogs.warnings.front().startsWith(c.warning)) << dialogs.warnings.front().toStdString();
+        }
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -199,6 +200,27 @@ TEST_F(WelcomeFixture, TheWizardStepsAndBuildsTheJob)
     second.show();
     QTest::keyClick(second.WelcomePage(), Qt::Key_Escape);
     EXPECT_EQ(second.result(), dialogresult::IDCANCEL);
+}
+
+TEST_F(WelcomeFixture, TheFilmIsNamedAfterTheProjectAndGoesToTheTypedFolder)
+{
+    const QString typed = home.file(QStringLiteral("typed/films"));
+    CProduceWelcomePage::Setup setup = Setup({1280, 720});
+    setup.outputName = QStringLiteral("holiday cut");
+    CProduceWizard wizard(setup);
+    wizard.show();
+    wizard.OnNext();
+    ASSERT_EQ(wizard.Step(), 1);
+    EXPECT_EQ(wizard.SavePage()->NameEdit()->text(), QStringLiteral("holiday cut"));
+    QLineEdit* folder = wizard.SavePage()->FolderEdit();
+    EXPECT_FALSE(folder->isReadOnly());
+    folder->selectAll();
+    QTest::keyClicks(folder, typed);
+    dialogs.answer = true; // "Create Folder?"
+    wizard.OnNext();
+    EXPECT_EQ(wizard.result(), dialogresult::IDOK);
+    EXPECT_TRUE(QFileInfo(typed).isDir());
+    EXPECT_EQ(wizard.BuildProduceJob().output.outputPath, typed + QStringLiteral("/holiday cut.mp4"));
 }
 
 TEST_F(WelcomeFixture, TypesAndFormatsShowTheirEnglishNames)

@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -47,10 +48,14 @@ int main(int argc, char** argv)
             [&dialogs](const ProjectMessage& message) { return dialogs.ShowMessage(nullptr, message); });
         return recoverAnswer;
     };
-    hooks.runRequest = [&recoverAnswer](CMontaroFrame& frame, const CParameterInfo& request) {
-        RunCommandLineRequest(frame, request, recoverAnswer);
+    EditorApplication* running = nullptr;
+    hooks.runRequest = [&recoverAnswer, &running](CMontaroFrame& frame, const CParameterInfo& request) {
+        const QString untaken = RunCommandLineRequest(frame, request, recoverAnswer);
+        if (!untaken.isEmpty() && running)
+            running->KeepRecoveryCopy(untaken);
     };
     EditorApplication editor(std::move(hooks));
+    running = &editor;
     if (!editor.Start(WithoutRecordingArgument(QApplication::arguments()))) {
         // A second start that handed its request over ends quietly.
         return editor.HandedOver() ? 0 : 1;
@@ -67,6 +72,11 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&editor](QSessionManager& session) {
         if (editor.frame() && !editor.frame()->OnQueryEndSession())
             session.cancel();
+    });
+    // A logout's or a terminal's end is a close request, not a crash.
+    platform::TerminationSignals termination;
+    QObject::connect(&termination, &platform::TerminationSignals::requested, [&editor] {
+        editor.OnTerminationRequest();
     });
     app.exec();
     return editor.Shutdown();

@@ -2,6 +2,7 @@
 
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
+#include "model/elements/CTMedia.h"
 
 #include <cfloat>
 #include <cmath>
@@ -114,7 +115,13 @@ QString CImageProperty::GetDisplayName() const
     // Annotation elements name it after their annotation property, which
     // arrives with the annotation element.
     CTElement* element = GetOwnerElement();
-    return element ? element->GetName() : QString();
+    if (!element)
+        return QString();
+    // A media element's name is its file's full path; the panel shows the
+    // file's name.
+    if (const auto* media = dynamic_cast<const CTMedia*>(element))
+        return media->GetFileName();
+    return element->GetName();
 }
 
 void CImageProperty::CopyFrom(const CPropertyBase& other)

@@ -81,6 +81,7 @@ QSize baseFrameSize(const QString& base, int frames)
 {
     struct Size { const char* prefix; int w, h; };
     static const Size exact[] = {
+        {"Caption_Percentage", 84, 22},
         {"Caption_Pixalto", 24, 24}, {"Caption_Close", 16, 16}, {"Caption_Min", 16, 16},
         {"Caption_Max", 16, 16}, {"Caption_Restore", 16, 16}, {"Caption_Record", 16, 16},
         {"Track_Slider_Channel_Left", 4, 6}, {"Track_Slider_Channel_Right", 4, 6},
@@ -374,7 +375,9 @@ void drawGlyph(QPainter& p, const QString& base, QRectF r, State state, double s
         return g.arrowHead(0.5, 0.66, 0, 1, 0.14);
     }
     if (has("save")) return floppy(g);
-    if (has("percentage")) return g.text("%", 0.8);
+    // The zoom box behind its number: the drop-down arrow at its right end,
+    // nothing where the number is written.
+    if (has("percentage")) return g.poly({{0.88, 0.4}, {1.0, 0.4}, {0.94, 0.62}}, true);
     if (k == "caption_edit") {
         g.line(0.25, 0.75, 0.7, 0.3);
         g.line(0.62, 0.22, 0.78, 0.38);

@@ -34,3 +34,31 @@ use_private_folders() {
   # string check reads past.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 }
+
+# The first visible window whose title matches, polled for up to a minute
+# (or the number of tenths of a second given second).
+wait_window() {
+  local id
+  for _ in $(seq 1 "${2:-600}"); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Polls for up to a minute until the process has ended.
+wait_exit() {
+  for _ in $(seq 1 600); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}

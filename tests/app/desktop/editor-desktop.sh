@@ -42,31 +42,9 @@ shot() {
     true
 }
 
-# The first visible window whose title matches, polled for up to a minute.
-wait_window() {
-  local id
-  for _ in $(seq 1 600); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
 wait_no_window() {
   for _ in $(seq 1 600); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_exit() {
-  for _ in $(seq 1 600); do
-    kill -0 "$1" 2>/dev/null || return 0
     sleep 0.1
   done
   return 1
@@ -78,10 +56,6 @@ wait_file() {
     sleep 0.1
   done
   return 1
-}
-
-focus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
 }
 
 # Types a path into the focused file dialog's name field and accepts it.

@@ -1,0 +1,45 @@
+#include "uicontrols/DarkDialogPalette.h"
+
+#include "uicontrols/CColorScheme.h"
+
+#include <QEvent>
+#include <QFileDialog>
+
+DarkDialogPalette::DarkDialogPalette(QObject* parent) : QObject(parent) {}
+
+QPalette DarkDialogPalette::Palette()
+{
+    const QColor window = themeColor(CColorScheme::DialogBack());
+    const QColor text = themeColor(CColorScheme::DialogText());
+    const QColor button = themeColor(CColorScheme::ButtonBorder());
+    QPalette p;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor ink = group == QPalette::Disabled ? text.darker(180) : text;
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, ink);
+        p.setColor(group, QPalette::Base, window.darker(140));
+        p.setColor(group, QPalette::AlternateBase, window);
+        p.setColor(group, QPalette::Text, ink);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, ink);
+        p.setColor(group, QPalette::ToolTipBase, window);
+        p.setColor(group, QPalette::ToolTipText, ink);
+        p.setColor(group, QPalette::PlaceholderText, text.darker(160));
+        p.setColor(group, QPalette::Highlight, button.lighter(160));
+        p.setColor(group, QPalette::HighlightedText, text);
+        p.setColor(group, QPalette::Light, button.lighter(130));
+        p.setColor(group, QPalette::Midlight, button.lighter(115));
+        p.setColor(group, QPalette::Mid, button);
+        p.setColor(group, QPalette::Dark, window.darker(160));
+        p.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    return p;
+}
+
+bool DarkDialogPalette::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Polish)
+        if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+            dialog->setPalette(Palette());
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+#include <QPalette>
+
+// Qt's own dialogs (file choosers, folder choosers) in the program's dark
+// colours: while installed on the application it gives every such dialog
+// the dark palette as the dialog is polished, whichever code opened it.
+class DarkDialogPalette : public QObject {
+    Q_OBJECT
+public:
+    explicit DarkDialogPalette(QObject* parent = nullptr);
+
+    // The palette the dialogs get, from the theme's colours.
+    static QPalette Palette();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# How the editor ends and what the next start offers, with the real program:
+# an end request (SIGTERM) without a display keeps the unsaved work for the
+# next start; that start, given a project file, asks to recover and a Yes
+# opens the recovered copy; SIGTERM on a display asks to save like a close,
+# and after such an end the next start asks nothing.
+#   recovery-desktop.sh <folder of velmora-editor> <screenshot folder>
+# Exits 77 (skipped) when the display server or the input tools are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+
+source "$(dirname "$0")/desktop-session.sh"
+need_tools Xvfb xdotool ffmpeg
+on_private_display "$@"
+
+work=$(mktemp -d)
+editor_pid=
+cleanup() {
+  [ -n "$editor_pid" ] && kill -9 "$editor_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_private_folders
+mkdir -p "$artifacts" "$work/media" "$work/projects"
+settings="$XDG_CONFIG_HOME/Kerbo Systems/Pixalto Velmora.ini"
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
+  [ -f "$settings" ] && grep -E '^(ExitUnexpected|AutoSaveFile|AutoSaveFolder)=' "$settings" >&2
+  shot "failure"
+  exit 1
+}
+
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$artifacts/recovery-$1.png" ||
+    true
+}
+
+setting() {
+  sed -n "s/^$1=//p" "$settings"
+}
+
+# Ends the editor started last with SIGTERM and checks it ended by itself
+# with status 0.
+terminate() {
+  kill -TERM "$editor_pid"
+  wait_exit "$editor_pid" || fail "SIGTERM did not end the editor ($1)"
+  local status=0
+  wait "$editor_pid" || status=$?
+  editor_pid=
+  [ "$status" -eq 0 ] || fail "the editor ended with status $status after SIGTERM ($1)"
+}
+
+clip=$work/media/clip.mp4
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x180:rate=30:duration=2 -pix_fmt yuv420p "$clip"
+
+# --- 1. No display: the imported clip is unsaved work ----------------------
+QT_QPA_PLATFORM=offscreen "$bin/velmora-editor" "$clip" >>"$work/editor.log" 2>&1 &
+editor_pid=$!
+for _ in $(seq 1 300); do
+  [ -f "$settings" ] && [ "$(setting ExitUnexpected)" = "dword:1" ] && break
+  sleep 0.1
+done
+sleep 2 # the deferred start imports the clip
+terminate "no display"
+[ "$(setting ExitUnexpected)" = "dword:1" ] || fail "the kept copy is not offered to the next start"
+copy_name=$(setting AutoSaveFile | sed 's/^sz://')
+copy_folder=$(setting AutoSaveFolder | sed 's/^sz://')
+[ -n "$copy_name" ] || fail "no recovery copy is named"
+copy="$copy_folder/$copy_name"
+[ -s "$copy" ] || fail "the recovery copy $copy was not written"
+grep -q "clip.mp4" "$copy" || fail "the recovery copy does not hold the imported clip"
+
+# A project of its own to start with: the copy under another name.
+project=$work/projects/asked.vmpx
+cp "$copy" "$project"
+
+# --- 2. Started with a project file: Yes opens the recovered copy ----------
+"$bin/velmora-editor" "$project" >>"$work/editor.log" 2>&1 &
+editor_pid=$!
+question=$(wait_window '^Velmora$') || fail "the start did not ask to recover"
+shot "recover-question"
+focus "$question"
+xdotool key Return # Yes, the first button
+editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
+# The deferred start loads the project behind its progress dialog.
+for _ in $(seq 1 300); do
+  title=$(xdotool getwindowname "$editor_window")
+  [ "$title" != "Untitled.vmpx - Velmora" ] && break
+  sleep 0.1
+done
+sleep 1
+title=$(xdotool getwindowname "$editor_window")
+shot "recovered"
+[ "$title" = "asked.vmpx - Velmora" ] && fail "the command-line project opened although Yes was answered"
+case "$title" in
+  *autosave*) ;;
+  *) fail "the recovered copy is not what opened: $title" ;;
+esac
+
+# SIGTERM on a display is a close: the save question, answered No.
+kill -TERM "$editor_pid"
+question=$(wait_window '^Velmora$') || fail "SIGTERM on a display did not offer to save"
+shot "save-question"
+focus "$question"
+xdotool key shift+Tab Return # No: the focus starts on Cancel
+wait_exit "$editor_pid" || fail "No to the save question did not end the editor"
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=
+[ "$status" -eq 0 ] || fail "the editor ended with status $status after the save question"
+[ "$(setting ExitUnexpected)" = "dword:0" ] || fail "a normal end left the unexpected-exit mark"
+[ -e "$copy" ] && fail "the declined recovery copy is still there"
+
+# --- 3. After that end the next start asks nothing -------------------------
+"$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
+editor_pid=$!
+editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
+sleep 2
+if xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1; then
+  fail "the start after a normal end asked a question"
+fi
+shot "clean-start"
+# Nothing unsaved: SIGTERM ends it without a question.
+terminate "display, nothing unsaved"
+[ "$(setting ExitUnexpected)" = "dword:0" ] || fail "SIGTERM left the unexpected-exit mark"
+[ "$(setting AutoSaveFile)" = "sz:" ] || fail "an auto-save file is still named"
+echo "recovery desktop run passed"
