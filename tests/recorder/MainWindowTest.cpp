@@ -19,7 +19,6 @@
 #include "recorder/RecorderOptionGroups.h"
 #include "recorder/StatusLine.h"
 #include "platform/ProgramLog.h"
-#include "recorder/TerminationSignals.h"
 #include "uicontrols/CMoSlider.h"
 #include "uicontrols/CMoTimerStatic.h"
 #include "uicontrols/CRoundButton.h"
@@ -1041,17 +1040,3 @@ TEST_F(MainWindow, TerminationSavesARecordingWithoutAskingThenCloses)
     }
 }
 
-// SIGTERM and SIGINT reach the event loop as a signal.
-TEST(TerminationSignals, ReachTheEventLoop)
-{
-    TerminationSignals handlers;
-    ASSERT_TRUE(handlers.Installed());
-    QList<int> got;
-    QObject::connect(&handlers, &TerminationSignals::requested, [&got](int n) { got.append(n); });
-    ::raise(SIGTERM);
-    ::raise(SIGINT);
-    QDeadlineTimer deadline(5000);
-    while (got.size() < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(got, (QList<int>{SIGTERM, SIGINT}));
-}

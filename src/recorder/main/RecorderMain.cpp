@@ -1,10 +1,10 @@
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
+#include "platform/TerminationSignals.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CPixcapDlg.h"
 #include "recorder/RecorderHandOff.h"
 #include "recorder/TempFolderCheck.h"
-#include "recorder/TerminationSignals.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -80,8 +80,8 @@ int main(int argc, char** argv)
                          (*answer)[QStringLiteral("ack")] = true;
                      });
     // A logout or a kill asks the recording to be saved first.
-    recorder::TerminationSignals termination;
-    QObject::connect(&termination, &recorder::TerminationSignals::requested, &window,
+    platform::TerminationSignals termination;
+    QObject::connect(&termination, &platform::TerminationSignals::requested, &window,
                      [&window](int) { window.OnTerminate(); });
     window.RegisterHotkeys();
     window.show();
