@@ -59,7 +59,7 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::ShortcutOverride) {
         // The rules are current when a shortcut fires.
         UpdateCommandStates();
-        if (widget->property(kTextEditorProperty).toBool()) {
+        if (IsTextEditor(widget)) {
             // The caption and text editors: only undo and redo reach the frame.
             const bool undoRedo = mods == Qt::ControlModifier && (key->key() == Qt::Key_Z || key->key() == Qt::Key_Y);
             if (undoRedo)
@@ -77,13 +77,21 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
             key->accept();
         return false;
     }
-    if (TakesOwnKeys(widget) || widget->property(kTextEditorProperty).toBool())
+    if (TakesOwnKeys(widget) || IsTextEditor(widget))
         return false;
     if (mods & Qt::ShiftModifier)
         return false;
     const bool handled = type == QEvent::KeyPress ? HandleKeyDown(key->key(), mods, key->isAutoRepeat())
                                                   : HandleKeyUp(key->key(), mods, key->isAutoRepeat());
     return handled;
+}
+
+bool CMontaroFrame::IsTextEditor(const QWidget* focus)
+{
+    // The program's own text boxes (the text pane, the caption editor) are
+    // plain widgets that take typed text through the input method.
+    return focus && !TakesOwnKeys(focus) &&
+           (focus->property(kTextEditorProperty).toBool() || focus->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 bool CMontaroFrame::timelineEmpty() const

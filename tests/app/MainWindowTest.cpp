@@ -3,7 +3,13 @@
 #include "canvas/CCanvasWnd.h"
 #include "commands/CCommandHistory.h"
 #include "commands/SelectionRangeOperations.h"
+#include "commands/DocumentOperations.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTCaption.h"
+#include "model/elements/CTText.h"
+#include "model/properties/CTextProperty.h"
+#include "text/CCaptionEditWnd.h"
+#include "text/CTextEditWnd.h"
 #include "model/properties/CAnimationProperty.h"
 #include "library/CLibraryWnd.h"
 #include "canvas/CMoEditablePreviewWnd.h"
@@ -72,6 +78,19 @@ protected:
         auto& self = const_cast<MainWindow&>(*this);
         auto* pane = dynamic_cast<CCanvasWnd*>(self.frame().Pane(QStringLiteral("PixaltoMoCanvas")));
         return pane ? pane->GetPreviewWnd() : nullptr;
+    }
+    // The frame shown with its panes and a clip on the timeline at 0..2 s:
+    // the preview that Space plays.
+    CMoEditablePreviewController* showPlayableTimeline()
+    {
+        importAndDecode({videoFile()});
+        EXPECT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+        frame().CreatePanes();
+        frame().resize(1280, 800);
+        frame().show();
+        CMoEditablePreviewController* controller = frame().PreviewController();
+        EXPECT_TRUE(controller);
+        return controller;
     }
 };
 
@@ -196,12 +215,7 @@ TEST_F(MainWindow, AFileOnADriveThatGoesIsMissingAndDecodesWhenItComesBack)
 
 TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
 {
-    importAndDecode({videoFile()});
-    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
-    frame().CreatePanes();
-    frame().resize(1280, 800);
-    frame().show();
-    CMoEditablePreviewController* controller = frame().PreviewController();
+    CMoEditablePreviewController* controller = showPlayableTimeline();
     ASSERT_TRUE(controller);
 
     // A quick press and release plays; the playhead moves with the frames.
@@ -223,6 +237,70 @@ TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
         QCoreApplication::processEvents();
     EXPECT_NE(controller->IsStopped(), 0);
     EXPECT_TRUE(runUntil([&] { return !bar->IsPlaying(); })) << "Play is back";
+}
+
+TEST_F(MainWindow, TheTextBoxesGetEveryKeyTheyAreTyped)
+{
+    // A timeline that Space would play, a text element and a caption.
+    CMoEditablePreviewController* controller = showPlayableTimeline();
+    ASSERT_TRUE(controller);
+    const DocumentPtr document = frame().Document();
+    const TrackPtr track = doc().GetTrack(1);
+    auto style = std::make_shared<CTextStyleData>();
+    style->editFrameWidth = 400;
+    style->editFrameHeight = 120;
+    style->horizontal = 1;
+    style->xScale = style->yScale = 1;
+    style->opacity = 100;
+    auto text = std::dynamic_pointer_cast<CTText>(CElementFactory::CreateTextElement(document, track, style));
+    ASSERT_TRUE(text);
+    text->SetBeginTime(3);
+    text->SetEndTime(6);
+    track->AddChild(text);
+    ASSERT_TRUE(DocumentOperations::AddCaption(doc(), track, 7, false));
+    ElementList captions;
+    doc().CollectByType(captions, ElementTypeCode::Caption, false);
+    ASSERT_EQ(captions.size(), 1u);
+    auto caption = std::dynamic_pointer_cast<CTCaption>(captions.front());
+
+    auto* textBox = frame().findChild<CTextEditWnd*>();
+    auto* captionBox = frame().findChild<CCaptionEditWnd*>();
+    ASSERT_TRUE(textBox && captionBox);
+    textBox->BindElement(text);
+    captionBox->StartEdit(caption, false);
+    QAction* libraryTab = nullptr;
+    for (QAction* a : frame().findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::Key_M))
+            libraryTab = a;
+    ASSERT_TRUE(libraryTab) << "the library's one-letter tab keys";
+    QSignalSpy tabKeys(libraryTab, &QAction::triggered);
+    // Shortcuts reach only the active window.
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+
+    const auto typed = [&] { return text->GetController()->GetTextProperty()->GetStyle()->content; };
+    struct Case {
+        const char* what;
+        QWidget* box;
+        std::function<QString()> content;
+    };
+    const Case cases[] = {
+        {"text pane", textBox, typed},
+        {"caption", captionBox, [&] { return caption->GetContent()->GetText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(c.box, QStringLiteral("Hi there, Mum"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.content(), QStringLiteral("Hi there, Mum"));
+        EXPECT_NE(controller->IsStopped(), 0) << "Space typed a space and played nothing";
+        EXPECT_EQ(tabKeys.count(), 0) << "no letter went to the library";
+    }
+    // Away from the boxes the frame's keys are still its own.
+    frame().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&frame(), Qt::Key_M);
+    EXPECT_EQ(tabKeys.count(), 1);
 }
 
 namespace {
