@@ -55,6 +55,11 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    // A key the focused box did not take (a release, say) climbs to its
+    // parents: the box's own rules still hold then.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != widget && focus->window() == this &&
+                                                      (TakesOwnKeys(focus) || IsTextEditor(focus)))
+        widget = focus;
 
     if (type == QEvent::ShortcutOverride) {
         // The rules are current when a shortcut fires.
