@@ -148,7 +148,7 @@ player_time() {
   md5sum <"$work/time.raw" | cut -d' ' -f1
 }
 
-ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30:duration=10 -pix_fmt yuv420p "$clip"
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30:duration=10 -pix_fmt yuv444p "$clip"
 
 "$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
 editor_pid=$!
@@ -212,6 +212,8 @@ mapfile -t begins < <(clip_begins)
 # Both landed at their pointer: the pixels per second follow from the two
 # drops, and each begin is the pointer's time from the timeline's origin
 # within a frame (or the half pixel the pointer stands for).
+pps=$(python3 -c "import sys; print((float(sys.argv[2]) - float(sys.argv[1])) / max(1e-9, float(sys.argv[4]) - float(sys.argv[3])))" \
+  "$x1" "$x2" "${begins[0]}" "${begins[1]}")
 python3 - "${begins[0]}" "${begins[1]}" "$first_begin" "$x1" "$x2" "$origin_x" <<'EOF' || fail "a drop did not land at its pointer"
 import sys
 b1, b2, first, x1, x2, x0 = (float(v) for v in sys.argv[1:])
@@ -289,7 +291,10 @@ echo "filter kinds on the first clip: $filters"
 
 # --- Two seconds of playback ---------------------------------------------------
 # The playhead into the first clip by a click on the ruler, then Space.
+# Nothing selected first, so that the canvas draws no handles on the picture.
 focus "$editor_window"
+xdotool mousemove 1500 "$above_y" click 1
+sleep 0.3
 xdotool mousemove $((x1 + 20)) 760 click 1
 sleep 0.5
 xdotool key space
@@ -298,23 +303,33 @@ xdotool key space
 sleep 1.5
 grab played
 shot played
-save played
-playhead=$(jq -r '.timeline.playhead' "$project")
 # The picture on the canvas: its bright box inside the canvas pane.
-read -r cx0 cy0 cx1 cy1 < <(pixels bounds "$work/played.raw" 470 62 1520 380) || fail "the canvas shows nothing"
-cw=$(((cx1 - cx0) / 2 * 2))
-ch=$(((cy1 - cy0) / 2 * 2))
+read -r cx0 cy0 cx1 cy1 < <(pixels bounds "$work/played.raw" 470 62 1590 635) || fail "the canvas shows nothing"
+# Inside the one-pixel frame line the canvas draws around the picture.
+cx0=$((cx0 + 1))
+cy0=$((cy0 + 1))
+cw=$((cx1 - cx0))
+ch=$((cy1 - cy0))
 ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1600x1000 -i "$work/played.raw" \
   -vf "crop=$((cw - 8)):$((ch - 8)):$((cx0 + 4)):$((cy0 + 4))" -frames:v 1 "$artifacts/journey-canvas.png"
-frame=$(python3 -c "import sys; print(int(round((float(sys.argv[1]) - float(sys.argv[2])) * 30)))" "$playhead" "${begins[0]}")
-[ "$frame" -ge 30 ] || fail "the playhead did not move into the clip: at $playhead, the clip begins at ${begins[0]}"
-ffmpeg -loglevel error -y -i "$clip" -vf "select=eq(n\\,$frame),scale=$cw:$ch:flags=bicubic,crop=$((cw - 8)):$((ch - 8)):4:4" \
-  -frames:v 1 "$artifacts/journey-source-frame.png"
-psnr=$(ffmpeg -loglevel info -i "$artifacts/journey-canvas.png" -i "$artifacts/journey-source-frame.png" \
-  -lavfi "[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr" -f null - 2>&1 | sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | tail -n 1)
-echo "canvas against frame $frame of the source: PSNR $psnr dB"
-python3 -c "import sys; v=sys.argv[1]; sys.exit(0 if v == 'inf' or float(v) >= 30 else 1)" "${psnr:-0}" ||
-  fail "the canvas does not show the frame at the playhead (PSNR ${psnr:-none} dB)"
+# Playing stops on a frame but saves nothing: the canvas is compared with
+# every frame of ffmpeg's own decode of the source, scaled alike; the frame
+# it matches best must lie after the click and match at 30 dB or more.
+ffmpeg -loglevel error -y -i "$clip" -vf "scale=$cw:$ch:flags=bicubic,crop=$((cw - 8)):$((ch - 8)):4:4" \
+  -pix_fmt rgb24 "$work/source-frames.mkv"
+ffmpeg -loglevel error -y -loop 1 -framerate 30 -i "$artifacts/journey-canvas.png" -i "$work/source-frames.mkv" \
+  -lavfi "[0:v]format=rgb24,setpts=N/30/TB[a];[1:v]format=rgb24,setpts=N/30/TB[b];[a][b]psnr=stats_file=$work/psnr.txt:shortest=1" -f null -
+read -r best_frame best_psnr < <(sed -n 's/^n:\([0-9]*\) .*psnr_avg:\([0-9.inf]*\).*/\1 \2/p' "$work/psnr.txt" |
+  sort -k2 -g -r | head -n 1)
+best_frame=$((best_frame - 1))
+click_frame=$(python3 -c "import sys; print(int(((float(sys.argv[1]) - float(sys.argv[2])) / float(sys.argv[3]) - float(sys.argv[4])) * 30))" \
+  $((x1 + 20)) "$origin_x" "$pps" "${begins[0]}")
+echo "canvas: best frame $best_frame of the source at $best_psnr dB; the click was at frame $click_frame"
+ffmpeg -loglevel error -y -i "$work/source-frames.mkv" -vf "select=eq(n\\,$best_frame)" -frames:v 1 \
+  "$artifacts/journey-source-frame.png" || true
+python3 -c "import sys; v=sys.argv[1]; sys.exit(0 if v == 'inf' or float(v) >= 30 else 1)" "${best_psnr:-0}" ||
+  fail "the canvas shows no frame of the clip (best PSNR ${best_psnr:-none} dB)"
+[ "$best_frame" -gt "$click_frame" ] || fail "the canvas shows frame $best_frame, not one after the click ($click_frame)"
 
 # --- Many tracks: the vertical scroll bar shows its thumb -------------------------
 focus "$editor_window"

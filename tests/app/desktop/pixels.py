@@ -50,8 +50,8 @@ def main(argv):
         data = load(argv[2])
         x0, y0, x1, y1 = (int(v) for v in argv[3:7])
         xs, ys = [], []
-        for y in range(y0, y1 + 1, 2):
-            for x in range(x0, x1 + 1, 2):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
                 if max(pixel(data, x, y)) > 40:
                     xs.append(x)
                     ys.append(y)
