@@ -82,8 +82,12 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
             key->accept();
         return false;
     }
-    if (TakesOwnKeys(widget) || IsTextEditor(widget))
+    if (TakesOwnKeys(widget))
         return false;
+    // The text boxes use no releases: one left to climb to the frame would
+    // play on a Space typed into the box.
+    if (IsTextEditor(widget))
+        return type == QEvent::KeyRelease;
     if (mods & Qt::ShiftModifier)
         return false;
     const bool handled = type == QEvent::KeyPress ? HandleKeyDown(key->key(), mods, key->isAutoRepeat())
