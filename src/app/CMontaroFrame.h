@@ -360,9 +360,11 @@ public:
     // True when a key typed into this widget must reach it rather than the
     // frame's accelerators (edit controls and buttons).
     static bool TakesOwnKeys(const QWidget* focus);
-    // Widgets with this property set are the caption and text editors, in
-    // which only Ctrl+Z and Ctrl+Y reach the frame.
+    // Widgets with this property set, and every other widget that takes
+    // text through the input method, are text editors: they get every key
+    // they are typed, and only Ctrl+Z and Ctrl+Y reach the frame.
     static constexpr const char* kTextEditorProperty = "velmoraTextEditor";
+    static bool IsTextEditor(const QWidget* focus);
 
     // ScaleXStep(1024) x ScaleYStep(768).
     static QSize MinimumFrameSize();

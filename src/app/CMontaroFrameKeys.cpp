@@ -55,11 +55,16 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    // A key the focused box did not take (a release, say) climbs to its
+    // parents: the box's own rules still hold then.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != widget && focus->window() == this &&
+                                                      (TakesOwnKeys(focus) || IsTextEditor(focus)))
+        widget = focus;
 
     if (type == QEvent::ShortcutOverride) {
         // The rules are current when a shortcut fires.
         UpdateCommandStates();
-        if (widget->property(kTextEditorProperty).toBool()) {
+        if (IsTextEditor(widget)) {
             // The caption and text editors: only undo and redo reach the frame.
             const bool undoRedo = mods == Qt::ControlModifier && (key->key() == Qt::Key_Z || key->key() == Qt::Key_Y);
             if (undoRedo)
@@ -77,13 +82,25 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
             key->accept();
         return false;
     }
-    if (TakesOwnKeys(widget) || widget->property(kTextEditorProperty).toBool())
+    if (TakesOwnKeys(widget))
         return false;
+    // The text boxes use no releases: one left to climb to the frame would
+    // play on a Space typed into the box.
+    if (IsTextEditor(widget))
+        return type == QEvent::KeyRelease;
     if (mods & Qt::ShiftModifier)
         return false;
     const bool handled = type == QEvent::KeyPress ? HandleKeyDown(key->key(), mods, key->isAutoRepeat())
                                                   : HandleKeyUp(key->key(), mods, key->isAutoRepeat());
     return handled;
+}
+
+bool CMontaroFrame::IsTextEditor(const QWidget* focus)
+{
+    // The program's own text boxes (the text pane, the caption editor) are
+    // plain widgets that take typed text through the input method.
+    return focus && !TakesOwnKeys(focus) &&
+           (focus->property(kTextEditorProperty).toBool() || focus->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 bool CMontaroFrame::timelineEmpty() const

@@ -13,6 +13,7 @@
 #include "document/LibraryDragPreviews.h"
 #include "media/CMediaBinManager.h"
 #include "model/CMediaInfo.h"
+#include "model/IViewer.h"
 #include "platform/DriveList.h"
 #include "platform/MessageEvent.h"
 #include "platform/ProcessEndWatch.h"
@@ -372,8 +373,12 @@ void CMontaroFrame::addWhenDecoded(std::vector<MediaItemPtr> items, QPoint dropP
                 elements.push_back(element);
     if (elements.empty() || !document_)
         return;
-    if (const TrackPtr track = LibraryDragPreviews::GetDropTrack(*document_, dropPoint))
-        LibraryDrops::DropElementsOnTrack(*document_, elements, track);
+    // At the time under the drop point, as the importer places a drop.
+    if (const TrackPtr track = LibraryDragPreviews::GetDropTrack(*document_, dropPoint)) {
+        IViewer* viewer = document_->GetViewer();
+        double t = viewer ? viewer->PixelsToTime(viewer->SnapX(dropPoint.x()), true) : 0.0;
+        LibraryDrops::AddNewElements(*document_, elements, track, t);
+    }
 }
 
 void CMontaroFrame::OnImportMedia()

@@ -209,8 +209,9 @@ void CMontaroFrame::addLibraryDropServices(TimelineDropServices& drops)
             return;
         const TrackPtr track = LibraryDragPreviews::GetDropTrack(*document_, at);
         LibraryDragPreviews::SetVirtualTrackName(*document_, false);
+        // Ctrl holds the previews at the pointer, free of the docking points.
         LibraryDragPreviews::PositionDragElements(
-            *document_, keys & Qt::ShiftModifier ? int(LibraryDragPreviews::NoSnapping) : 0, track, at.x());
+            *document_, keys & Qt::ControlModifier ? int(LibraryDragPreviews::NoSnapping) : 0, track, at.x());
     };
     // The drop lands every dragged item as one undoable add.
     drops.commitDropPreview = [this](const LibraryDrag::Payload& payload) {

@@ -20,9 +20,13 @@ bool DropElementsOnTrack(CTDocument& doc, const ElementList& elements, const Tra
 {
     if (elements.empty() || !track)
         return false;
+    // The default length starts an element at 0: the place the preview
+    // showed is read first, so that the drop lands there and covers
+    // nothing the preview kept clear of.
+    const double begin = elements.front()->GetBeginTime();
     for (const ElementPtr& e : elements)
         e->ApplyDefaultDuration();
-    LibraryDragPreviews::PlaceOneAfterAnother(elements, elements.front()->GetBeginTime());
+    LibraryDragPreviews::PlaceOneAfterAnother(elements, begin);
     if (!track->isVirtual)
         return DocumentOperations::AddMediaElements(doc, track, elements);
     track->SetName(QString());

@@ -8,7 +8,8 @@
 namespace LibraryDrops {
 
 // The elements take their default lengths and are laid end to end from
-// the first one's begin; on the virtual track they go to a new track.
+// where the first one began (the place its drag preview showed); on the
+// virtual track they go to a new track.
 bool DropElementsOnTrack(CTDocument& doc, const ElementList& elements, const TrackPtr& track);
 // The elements laid end to end from t (which comes back as the last end),
 // on the given track or the first free, unlocked, enabled one above it;

@@ -51,6 +51,7 @@ void CLibraryItemGrid::SetItems(std::vector<CMoMiniVideoPreviewCtrl*> items)
     for (CMoMiniVideoPreviewCtrl* item : items_)
         item->hot = false;
     items_ = std::move(items);
+    pressedItem_ = -1;
     LayoutItems();
 }
 
@@ -162,6 +163,7 @@ void CLibraryItemGrid::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     buttonDown_ = true;
     pressAt_ = event->position().toPoint();
+    pressedItem_ = HitTest(pressAt_);
 }
 
 void CLibraryItemGrid::mouseReleaseEvent(QMouseEvent* event)
@@ -169,6 +171,7 @@ void CLibraryItemGrid::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     buttonDown_ = false;
+    pressedItem_ = -1;
     update();
 }
 
@@ -182,24 +185,29 @@ void CLibraryItemGrid::mouseMoveEvent(QMouseEvent* event)
     const bool farEnough = std::abs(at.x() - pressAt_.x()) > dragThreshold_ ||
                            std::abs(at.y() - pressAt_.y()) > dragThreshold_;
     setCursor(hit >= 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
-    if (hit < 0) {
-        stopPreview();
-        HideTooltipWindow(tip_);
-        previewing_ = -1;
-    } else if (buttonDown_ && (event->buttons() & Qt::LeftButton)) {
-        if (!farEnough) {
-            update();
-            return;
-        }
+    // The item pressed is the one dragged: a quick flick may be over a
+    // neighbour, or over no item, by the time it passes the threshold.
+    const bool pressing = buttonDown_ && (event->buttons() & Qt::LeftButton) && pressedItem_ >= 0 &&
+                          pressedItem_ < int(items_.size());
+    if (pressing && farEnough) {
         stopPreview();
         previewing_ = -1;
         hoverTimer_.stop();
         HideTooltipWindow(tip_);
         buttonDown_ = false;
+        const int dragged = pressedItem_;
+        pressedItem_ = -1;
         if (drag_)
-            drag_(hit);
+            drag_(dragged);
         for (CMoMiniVideoPreviewCtrl* item : items_)
             item->hot = false;
+    } else if (hit < 0) {
+        stopPreview();
+        HideTooltipWindow(tip_);
+        previewing_ = -1;
+    } else if (pressing) {
+        update();
+        return;
     } else if (hit != previewing_) {
         stopPreview();
     }

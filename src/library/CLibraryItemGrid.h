@@ -17,8 +17,8 @@ void SkinLibraryScrollBar(CMoScrollControl* bar);
 
 // The scrolling grid of thumbnails the transition, animation, behaviour,
 // overlay and advanced panes share: hover previews after the pointer rests
-// 200 ms, the item's name as a tip, and a drag at the first move with the
-// button held.
+// 200 ms, the item's name as a tip, and a drag of the item pressed at the
+// first move with the button held.
 class CLibraryItemGrid : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +79,7 @@ private:
     int previewing_ = -1; // shown position of the previewing item
     bool buttonDown_ = false;
     QPoint pressAt_;
+    int pressedItem_ = -1; // the position pressed, -1 none
     int dragThreshold_ = 0;
     bool hoverEnabled_ = true;
     QTimer hoverTimer_;

@@ -36,6 +36,7 @@ enum Code : int {
     PlayheadToPlayStart = 31,
     PlaybackQualityChanged = 32,     // value1: the quality index
     PreviewRefresh = 33,
+    TimelineRelayout = 34,           // value1: how far the timeline scrolls on, in pixels
     SelectionChangedSecond = 36,
     PropertyRowsMoved = 37,          // value1: 1 closed, 2 opened, 3 moved
     TrackAdded = 38,

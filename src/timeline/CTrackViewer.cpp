@@ -6,6 +6,7 @@
 #include "core/COptions.h"
 #include "document/CDocking.h"
 #include "model/CTDocument.h"
+#include "model/NotificationCodes.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/properties/CPropertyLayer.h"
 #include "timeline/CDropTargetEx.h"
@@ -84,15 +85,34 @@ CTrackViewer::~CTrackViewer()
 
 void CTrackViewer::Notify(CObservable*, CObserverNotificationData* data)
 {
-    if (!data || data->code != kRelayoutNotification || !document_)
+    if (!data || !document_)
         return;
-    Layout();
-    if (services_.scrollTo)
-        services_.scrollTo(document_->GetScrollX() + data->value1);
-    document_->UpdateMarkerPositions();
-    document_->RebuildAlignments();
-    document_->AfterResize(1);
-    update();
+    switch (data->code) {
+    case Notification::TimelineRelayout:
+        Layout();
+        if (services_.scrollTo)
+            services_.scrollTo(document_->GetScrollX() + data->value1);
+        document_->UpdateMarkerPositions();
+        document_->RebuildAlignments();
+        document_->AfterResize(1);
+        update();
+        break;
+    case Notification::TimelineChanged:
+    case Notification::DocumentReset:
+        // Tracks, elements or the length changed, or the project was
+        // replaced: the window lays out and shows it now, whether or not
+        // some other observer asks for it.
+        Layout();
+        document_->UpdateMarkerPositions();
+        update();
+        break;
+    default:
+        // Every other change of the document may change what the tracks
+        // show (a text's label, a caption, a selection, a playhead): one
+        // coalesced repaint.
+        update();
+        break;
+    }
 }
 
 bool CTrackViewer::OnPlaybackPosition(int frame, bool stopped)

@@ -86,9 +86,6 @@ struct TrackViewerServices {
 // state; the document keeps the scroll position.
 class CTrackViewer : public QWidget, public IViewer, public CObserver {
 public:
-    // The document's notification after which the window lays out anew
-    // and the main window scrolls by the offset it carries.
-    static constexpr int kRelayoutNotification = 34;
     static constexpr const char* kTimelineName = "MainViewerTimeline";
     static constexpr int kRulerHeight = 46; // scaled by ScaleYStep
     static constexpr std::uint32_t kSelectionOverlayColor = 0xC17123;

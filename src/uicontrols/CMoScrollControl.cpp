@@ -4,18 +4,36 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
 
 namespace {
 int s(int n) { return CDpiHelper::ScaleXStep(n); }
+// The channel of a bar without pictures, and behind the pictures.
+const QColor kPlainChannel(0x3C, 0x3C, 0x40);
 } // namespace
 
-CMoScrollControl::CMoScrollControl(Qt::Orientation orientation, QWidget* parent) : CXeScrollBarBase(orientation, parent) {}
+CMoScrollControl::CMoScrollControl(Qt::Orientation orientation, QWidget* parent) : CXeScrollBarBase(orientation, parent)
+{
+    takeSharedSkin();
+}
 
 void CMoScrollControl::SetSkin(const ScrollPictureDCs& table)
 {
-    pictures_ = isHorizontal() ? table.horizontal : table.vertical;
-    sizes_ = isHorizontal() ? table.horizontalSizes : table.verticalSizes;
+    const std::array<QImage, 4>* pictures = isHorizontal() ? table.horizontal : table.vertical;
+    if (pictures == nullptr)
+        return;
+    pictures_ = *pictures;
+    skinned_ = true;
     update();
+}
+
+void CMoScrollControl::takeSharedSkin()
+{
+    CGlobalMemoryDCManager& shared = CGlobalMemoryDCManager::GetInstance();
+    shared.Initialize();
+    SetSkin(shared.scrollTable());
 }
 
 int CMoScrollControl::PictureForState(int state)
@@ -57,11 +75,51 @@ void CMoScrollControl::drawSlice(QPainter& p, const QImage& picture, int offset,
         p.drawImage(QRect(0, at, thick, length), picture, QRect(0, offset, picture.width(), count));
 }
 
+void CMoScrollControl::drawPlain(QPainter& p)
+{
+    const QColor channel = kPlainChannel, button(0x55, 0x55, 0x5A), thumb(0x8C, 0x8C, 0x94);
+    p.fillRect(rect(), channel);
+    for (int part = 1; part <= 5; ++part) {
+        int state = 0;
+        const std::optional<QRect> r = GetPartRect(part, &state);
+        if (!r || r->isEmpty() || part == ChannelBefore || part == ChannelAfter)
+            continue;
+        const bool disabled = state == StateDisabled;
+        const int lighter = state == StatePressed ? 140 : state == StateHovered ? 120 : 100;
+        if (part == Thumb) {
+            if (disabled)
+                continue;
+            p.fillRect(r->adjusted(1, 1, -1, -1), thumb.lighter(lighter));
+            continue;
+        }
+        p.fillRect(r->adjusted(1, 1, -1, -1), button.lighter(lighter));
+        // A small triangle pointing away from the channel.
+        const QPointF c = QRectF(*r).center();
+        const qreal h = std::max<qreal>(2.0, std::min(r->width(), r->height()) / 4.0);
+        const bool first = part == FirstArrow;
+        QPolygonF arrow;
+        if (isHorizontal())
+            arrow << QPointF(c.x() + (first ? -h : h), c.y()) << QPointF(c.x() + (first ? h : -h) / 2, c.y() - h)
+                  << QPointF(c.x() + (first ? h : -h) / 2, c.y() + h);
+        else
+            arrow << QPointF(c.x(), c.y() + (first ? -h : h)) << QPointF(c.x() - h, c.y() + (first ? h : -h) / 2)
+                  << QPointF(c.x() + h, c.y() + (first ? h : -h) / 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disabled ? channel.lighter(150) : QColor(0xD8, 0xD8, 0xDC));
+        p.drawPolygon(arrow);
+    }
+}
+
 void CMoScrollControl::DrawScrollBar(QPainter& p)
 {
-    p.fillRect(rect(), Qt::black);
-    if (pictures_ == nullptr)
+    // A bar made before the skin was loaded takes it now.
+    if (!skinned_)
+        takeSharedSkin();
+    if (!skinned_) {
+        drawPlain(p);
         return;
+    }
+    p.fillRect(rect(), kPlainChannel);
     struct Slice {
         int offset, length;
     };
@@ -72,7 +130,7 @@ void CMoScrollControl::DrawScrollBar(QPainter& p)
         const int index = PictureForState(state);
         if (!r || r->isEmpty() || index < 0)
             continue;
-        const QImage& picture = (*pictures_)[size_t(index)];
+        const QImage& picture = pictures_[size_t(index)];
         if (picture.isNull())
             continue;
         const int start = isHorizontal() ? r->left() : r->top();

@@ -11,7 +11,12 @@ class CMoScrollControl : public CXeScrollBarBase {
 public:
     explicit CMoScrollControl(Qt::Orientation orientation, QWidget* parent = nullptr);
 
+    // Takes copies of the pictures of the bar's orientation; a table
+    // without them leaves the bar as it was.  Every bar takes the shared
+    // table when it is made, and again when it is first painted without
+    // one; until there is a skin it draws a plain visible bar.
     void SetSkin(const ScrollPictureDCs& table);
+    bool HasSkin() const { return skinned_; }
     bool IsButtonDown() const { return buttonDown_; }
 
     // The picture a drawing state selects: disabled 0, normal 3, pressed 1,
@@ -33,7 +38,12 @@ private:
     // across the bar, starting at `at` along it.
     void drawSlice(QPainter& p, const QImage& picture, int offset, int count, int at, int length) const;
 
-    const std::array<QImage, 4>* pictures_ = nullptr;
-    const std::array<QSize, 4>* sizes_ = nullptr;
+    void takeSharedSkin();
+    // The bar without pictures: a grey channel, arrow buttons and a
+    // lighter thumb, never a black strip.
+    void drawPlain(QPainter& p);
+
+    std::array<QImage, 4> pictures_{};
+    bool skinned_ = false;
     bool buttonDown_ = false;
 };

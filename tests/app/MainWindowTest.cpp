@@ -3,7 +3,13 @@
 #include "canvas/CCanvasWnd.h"
 #include "commands/CCommandHistory.h"
 #include "commands/SelectionRangeOperations.h"
+#include "commands/DocumentOperations.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTCaption.h"
+#include "model/elements/CTText.h"
+#include "model/properties/CTextProperty.h"
+#include "text/CCaptionEditWnd.h"
+#include "text/CTextEditWnd.h"
 #include "model/properties/CAnimationProperty.h"
 #include "library/CLibraryWnd.h"
 #include "canvas/CMoEditablePreviewWnd.h"
@@ -24,6 +30,7 @@
 #include "uicontrols/SkinTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -72,6 +79,19 @@ protected:
         auto& self = const_cast<MainWindow&>(*this);
         auto* pane = dynamic_cast<CCanvasWnd*>(self.frame().Pane(QStringLiteral("PixaltoMoCanvas")));
         return pane ? pane->GetPreviewWnd() : nullptr;
+    }
+    // The frame shown with its panes and a clip on the timeline at 0..2 s:
+    // the preview that Space plays.
+    CMoEditablePreviewController* showPlayableTimeline()
+    {
+        importAndDecode({videoFile()});
+        EXPECT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
+        frame().CreatePanes();
+        frame().resize(1280, 800);
+        frame().show();
+        CMoEditablePreviewController* controller = frame().PreviewController();
+        EXPECT_TRUE(controller);
+        return controller;
     }
 };
 
@@ -196,12 +216,7 @@ TEST_F(MainWindow, AFileOnADriveThatGoesIsMissingAndDecodesWhenItComesBack)
 
 TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
 {
-    importAndDecode({videoFile()});
-    ASSERT_TRUE(addToTimeline(videoFile(), 1, 0, 2));
-    frame().CreatePanes();
-    frame().resize(1280, 800);
-    frame().show();
-    CMoEditablePreviewController* controller = frame().PreviewController();
+    CMoEditablePreviewController* controller = showPlayableTimeline();
     ASSERT_TRUE(controller);
 
     // A quick press and release plays; the playhead moves with the frames.
@@ -223,6 +238,68 @@ TEST_F(MainWindow, SpacePlaysTheTimelineAndStopsItWhilePlaying)
         QCoreApplication::processEvents();
     EXPECT_NE(controller->IsStopped(), 0);
     EXPECT_TRUE(runUntil([&] { return !bar->IsPlaying(); })) << "Play is back";
+}
+
+TEST_F(MainWindow, TheTextBoxesGetEveryKeyTheyAreTyped)
+{
+    // A timeline that Space would play, a text element and a caption.
+    CMoEditablePreviewController* controller = showPlayableTimeline();
+    ASSERT_TRUE(controller);
+    const DocumentPtr document = frame().Document();
+    const TrackPtr track = doc().GetTrack(1);
+    auto style = std::make_shared<CTextStyleData>();
+    style->editFrameWidth = 400;
+    style->editFrameHeight = 120;
+    style->horizontal = 1;
+    style->xScale = style->yScale = 1;
+    style->opacity = 100;
+    auto text = std::dynamic_pointer_cast<CTText>(CElementFactory::CreateTextElement(document, track, style));
+    ASSERT_TRUE(text);
+    text->SetBeginTime(3);
+    text->SetEndTime(6);
+    track->AddChild(text);
+    ASSERT_TRUE(DocumentOperations::AddCaption(doc(), track, 7, false));
+    ElementList captions;
+    doc().CollectByType(captions, ElementTypeCode::Caption, false);
+    ASSERT_EQ(captions.size(), 1u);
+    auto caption = std::dynamic_pointer_cast<CTCaption>(captions.front());
+
+    // Boxes of the frame's window, as the text and caption panes hold them.
+    auto* textBox = new CTextEditWnd(&frame());
+    auto* captionBox = new CCaptionEditWnd(document, &frame());
+    textBox->setGeometry(10, 10, 600, 200);
+    captionBox->setGeometry(10, 220, 600, 200);
+    textBox->show();
+    captionBox->show();
+    textBox->BindElement(text);
+    captionBox->StartEdit(caption, false);
+    const auto typed = [&] { return text->GetController()->GetTextProperty()->GetStyle()->content; };
+    struct Case {
+        const char* what;
+        QWidget* box;
+        std::function<QString()> content;
+    };
+    const Case cases[] = {
+        {"text pane", textBox, typed},
+        // A caption's text keeps its closing line end.
+        {"caption", captionBox, [&] { return caption->GetContent()->GetText().chopped(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.box->setFocus(Qt::OtherFocusReason);
+        // Each key pressed and released on the box, as the window system
+        // delivers them: what the box leaves climbs to its parents.
+        for (const QChar ch : QStringLiteral("Hi there, Mum")) {
+            const int code = int(ch.toUpper().unicode()); // Qt's key codes of Latin-1 keys
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(c.box, &press);
+            QApplication::sendEvent(c.box, &release);
+        }
+        // Every key reached the box: a Space the frame took for playback, or
+        // a letter the library took for a tab, would be missing.
+        EXPECT_EQ(c.content(), QStringLiteral("Hi there, Mum"));
+    }
 }
 
 namespace {

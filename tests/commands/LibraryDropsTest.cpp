@@ -173,3 +173,44 @@ TEST_F(DragFixture, DropOnTheVirtualTrackMakesATrack)
     EXPECT_NEAR(dropped[0]->GetEndTime() - dropped[0]->GetBeginTime(), 5, 1e-9);
     EXPECT_EQ(v->GetChildCount(), 0);
 }
+
+TEST_F(DragFixture, ADropLandsWhereItsPreviewShowedItAndRemovesNothing)
+{
+    // Track 1 holds an element at 0..3; the preview is dragged beside it at
+    // 4 s, onto the empty track 2 at 7 s, and into the empty area above the
+    // tracks at 2 s.  Each drop keeps the preview's begin and its default
+    // length (5 s), and the element at 0 stays.
+    const ElementPtr kept = annotation(0, 3, f.track);
+    struct Case {
+        const char* what;
+        std::function<TrackPtr()> track;
+        double at;
+    };
+    const Case cases[] = {
+        {"beside another element", [&] { return f.track; }, 4},
+        {"on an empty track", [&] { return second; }, 7},
+        {"above the tracks", [&] { return doc->GetTrack(0); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->DragPreviewElements().clear();
+        LD::ClearTrackMarks(*doc);
+        previews(0, 0); // no length yet, as a fresh preview
+        const TrackPtr track = c.track();
+        LD::PositionDragElements(*doc, LD::NoSnapping, track, f.viewer.TimeToPixels(c.at, true, 0));
+        const ElementList dropped = doc->DragPreviewElements();
+        ASSERT_NEAR(dropped[0]->GetBeginTime(), c.at, 1e-9) << "the preview";
+        const int tracks = doc->GetChildCount();
+        ASSERT_TRUE(LibraryDrops::DropElementsOnTrack(*doc, dropped, track));
+        EXPECT_NEAR(dropped[0]->GetBeginTime(), c.at, 1e-9);
+        EXPECT_NEAR(dropped[0]->GetEndTime(), c.at + 5, 1e-9);
+        if (track->isVirtual)
+            EXPECT_EQ(doc->GetChildCount(), tracks + 1);
+        else
+            EXPECT_EQ(dropped[0]->GetParent(), track);
+        EXPECT_EQ(kept->GetParent(), f.track);
+        EXPECT_NEAR(kept->GetBeginTime(), 0, 1e-9);
+        EXPECT_NEAR(kept->GetEndTime(), 3, 1e-9);
+        ExpectConsistent(QString::fromLatin1(c.what));
+    }
+}

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <condition_variable>
 #include <thread>
 
@@ -114,12 +115,47 @@ TEST_F(ItemGridTest, DragStartsAtTheFirstMoveWithTheButtonHeld)
     for (auto& item : items)
         EXPECT_FALSE(item->hot);
 
-    // A press on empty space, then a move onto an item with the button held.
+    // A press on empty space, then a move onto an item with the button
+    // held, drags nothing: only a pressed item is dragged.
     QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, centre(2));
     QTest::mousePress(grid.get(), Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseMove(grid.get(), centre(4));
-    ASSERT_EQ(drags.size(), 2u);
-    EXPECT_EQ(drags[1], 4);
+    EXPECT_EQ(drags.size(), 1u);
+    QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, centre(4));
+}
+
+TEST_F(ItemGridTest, AQuickFlickDragsTheItemPressedNotTheOneUnderThePointer)
+{
+    // The first move that passes the threshold may already be over the
+    // neighbour, or over the gap between cells, or outside the grid.
+    struct Case {
+        const char* what;
+        int threshold;
+        std::function<QPoint()> firstMove;
+    };
+    const Case cases[] = {
+        {"over the neighbour", 0, [&] { return centre(3); }},
+        {"over the neighbour past a threshold", 3, [&] { return centre(3); }},
+        {"over the gap", 3, [&] { return QPoint(items[2]->itemRect.right() + 2, centre(2).y()); }},
+        {"outside the grid", 3, [&] { return QPoint(grid->width() + 40, centre(2).y()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(6);
+        drags.clear();
+        grid->SetDragThreshold(c.threshold);
+        QTest::mousePress(grid.get(), Qt::LeftButton, {}, centre(2));
+        // Within the threshold nothing starts.
+        if (c.threshold > 0) {
+            QTest::mouseMove(grid.get(), centre(2) + QPoint(c.threshold, 0));
+            EXPECT_TRUE(drags.empty());
+        }
+        QTest::mouseMove(grid.get(), c.firstMove());
+        EXPECT_EQ(drags, std::vector<int>{2});
+        QTest::mouseMove(grid.get(), centre(4));
+        EXPECT_EQ(drags, std::vector<int>{2}) << "one drag per press";
+        QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, centre(4));
+    }
 }
 
 TEST_F(ItemGridTest, WheelAndBarScrollTheItems)

@@ -1,5 +1,7 @@
 #include "TrackViewerFixture.h"
 
+#include "model/NotificationCodes.h"
+
 #include "core/CGenericOptions.h"
 #include "timeline/CTimelineVideoUnit.h"
 #include "uicontrols/CMoScrollControl.h"
@@ -295,12 +297,81 @@ TEST(TrackViewer, RelayoutNotificationScrollsByItsOffsetAndPlacesTheMarkers)
     CObserverNotificationData other(33);
     doc->Notify(&other);
     EXPECT_TRUE(scrolledTo.empty());
-    CObserverNotificationData relayout(CTrackViewer::kRelayoutNotification);
+    CObserverNotificationData relayout(Notification::TimelineRelayout);
     relayout.value1 = 25;
     doc->Notify(&relayout);
     EXPECT_EQ(scrolledTo, std::vector<int>{65});
     EXPECT_EQ(doc->GetPlayheadItem()->x, 200);
     EXPECT_EQ(doc->GetPlayheadItem()->viewX, 160);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(TrackViewer, EveryChangeOfTheDocumentItDrawsLaysOutAndRepaintsAtOnce)
+{
+    // Nothing but the document's own notifications reaches the window: no
+    // other observer lays it out, and no click.
+    ScopedFrameRate rate(64);
+    TrackViewerFixture f(1, QSize(600, 300));
+    CTrackViewer& w = *f.window;
+    w.GetTimeline()->SetZoomLevel(nullptr, 88, 0.0); // 100 px per second
+    w.Layout();
+    PaintCounter counter;
+    w.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    const QColor back = themeColor(CColorScheme::TrackViewerBack());
+    struct Case {
+        const char* what;
+        std::function<void(const ElementPtr&)> change;
+    };
+    const Case cases[] = {
+        {"the timeline changed", [&](const ElementPtr&) { f.doc->NotifyTimelineChanged(); }},
+        {"the document was reset", [&](const ElementPtr&) {
+             CObserverNotificationData reset(Notification::DocumentReset);
+             f.doc->Notify(&reset);
+         }},
+        {"relayout", [&](const ElementPtr&) {
+             CObserverNotificationData relayout(Notification::TimelineRelayout);
+             f.doc->Notify(&relayout);
+         }},
+    };
+    double at = 0.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto clip = f.AddClip(2, at, at + 1.0);
+        ASSERT_TRUE(clip->GetRect().IsEmpty()) << "not laid out yet";
+        counter.paints = 0;
+        c.change(clip);
+        QCoreApplication::processEvents();
+        EXPECT_GE(counter.paints, 1);
+        const TRect r = clip->GetViewRect();
+        ASSERT_FALSE(r.IsEmpty());
+        EXPECT_NEAR(r.left, int(at * 100) - f.doc->GetScrollX(), 2);
+        const QImage shown = w.grab().toImage();
+        const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_FALSE(Near(shown.pixelColor(inside), back)) << shown.pixelColor(inside).name().toStdString();
+        at += 1.5;
+    }
+    // A change that only repaints (a text typed, a selection) repaints too.
+    counter.paints = 0;
+    CObserverNotificationData typed(Notification::TextContentChanged);
+    f.doc->Notify(&typed);
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    w.removeEventFilter(&counter);
 }
 
 } // namespace

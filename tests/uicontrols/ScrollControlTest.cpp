@@ -139,3 +139,62 @@ TEST(ScrollControl, SkinnedScreenshot)
         << "the thumb stands out of the channel";
     CGlobalMemoryDCManager::Release();
 }
+
+namespace {
+
+CXeScrollBarBase::ScrollInfo QuarterPage()
+{
+    CXeScrollBarBase::ScrollInfo info;
+    info.range = std::make_pair(0, 100);
+    info.page = 25u;
+    info.pos = 30;
+    return info;
+}
+
+// Nothing of the bar is black, and its thumb stands out of the channel.
+void ExpectVisibleBar(CMoScrollControl& bar, const char* what)
+{
+    const QImage img = renderWidget(bar);
+    img.save(testArtifactFolder() + QStringLiteral("/scroll-bar-%1.png").arg(QString::fromLatin1(what)));
+    const QRect thumb = *bar.GetPartRect(CXeScrollBarBase::Thumb, nullptr);
+    const QRect before = *bar.GetPartRect(CXeScrollBarBase::ChannelBefore, nullptr);
+    ASSERT_FALSE(thumb.isEmpty()) << what;
+    ASSERT_FALSE(before.isEmpty()) << what;
+    EXPECT_GT(channelDistance(img.pixel(thumb.center()), img.pixel(before.center())), 24) << what;
+    EXPECT_FALSE(regionIs(img, img.rect(), Qt::black, 8)) << what;
+    EXPECT_GT(channelDistance(img.pixel(before.center()), qRgb(0, 0, 0)), 24) << what << ": the channel";
+}
+
+} // namespace
+
+TEST(ScrollControl, EveryBarTakesTheSharedSkinAndWithoutOneStillShowsItsThumb)
+{
+    CSkinResources::ResetForTesting();
+    CGlobalMemoryDCManager::Release();
+    {
+        // No skin loaded: a plain bar, arrows and thumb still visible.
+        CMoScrollControl plain(Qt::Vertical);
+        plain.resize(17, 200);
+        plain.SetScrollInfo(QuarterPage(), false);
+        EXPECT_FALSE(plain.HasSkin());
+        ExpectVisibleBar(plain, "plain");
+
+        // Made before the skin, painted after: it takes the skin then.
+        SkinAtDpi skin;
+        EXPECT_FALSE(plain.HasSkin());
+        renderWidget(plain);
+        EXPECT_TRUE(plain.HasSkin());
+
+        // Made after it, without any SetSkin call of its owner.
+        CMoScrollControl h(Qt::Horizontal);
+        h.resize(300, CSkinResources::HorizontalScroll()->strip().frameHeight());
+        h.SetScrollInfo(QuarterPage(), false);
+        EXPECT_TRUE(h.HasSkin());
+        ExpectVisibleBar(h, "skinned-by-itself");
+        // A table without pictures (asked for before the cache was cut)
+        // leaves the skin in place.
+        h.SetSkin(ScrollPictureDCs{});
+        EXPECT_TRUE(h.HasSkin());
+    }
+    CGlobalMemoryDCManager::Release();
+}

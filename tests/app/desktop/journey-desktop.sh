@@ -1,0 +1,353 @@
+#!/usr/bin/env bash
+# A new user's first edit, driven by pointer and keys on a private X display,
+# checked on the screen and in the saved project together: a clip dragged
+# from the bin onto an empty track and again beside itself lands at the
+# pointer, and the track shows it at once; "Hello world" typed into the text
+# pane and into a caption is that text and plays nothing; the third filter
+# flicked onto the clip is the one applied; two seconds of playback leave the
+# frame at the playhead on the canvas; with many tracks the timeline's
+# scroll bar shows a thumb.
+#   journey-desktop.sh <folder of velmora-editor> <screenshot folder>
+# Exits 77 (skipped) when the display server or the input tools are missing.
+set -euo pipefail
+
+bin=$1
+artifacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/desktop-session.sh"
+need_tools Xvfb xdotool jq ffmpeg python3
+on_private_display "$@"
+
+work=$(mktemp -d)
+editor_pid=
+cleanup() {
+  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_private_folders
+mkdir -p "$artifacts" "$work/media" "$work/projects"
+project="$work/projects/journey.vmpx"
+clip=$work/media/clip.mp4
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$work/editor.log" ] && tail -n 40 "$work/editor.log" >&2
+  shot failure
+  [ -f "$project" ] && cp "$project" "$artifacts/journey-failure.vmpx"
+  exit 1
+}
+
+# A screenshot kept for a look, and the same screen as raw RGB to measure.
+shot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$artifacts/journey-$1.png" ||
+    true
+}
+grab() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
+    "$work/$1.raw"
+}
+pixels() { python3 "$here/pixels.py" "$@"; }
+
+wait_window() {
+  local id
+  for _ in $(seq 1 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_no_window() {
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+type_into_dialog() {
+  focus "$1"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 15 "$2"
+  xdotool key Return
+}
+
+# A drag as a hand makes it: pressed, ten steps, a rest, released.
+drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 step
+  xdotool mousemove --sync "$x0" "$y0"
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((x0 + (x1 - x0) * step / 10)) $((y0 + (y1 - y0) * step / 10))
+    sleep 0.05
+  done
+  xdotool mousemove --sync "$x1" "$y1"
+  sleep 0.3
+  xdotool mouseup 1
+}
+
+# The question whether the project takes the media's size: yes, so that the
+# canvas shows the clip's own pixels.
+answer_match_question() {
+  local question=
+  for _ in $(seq 1 30); do
+    question=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
+    [ -n "$question" ] && break
+    sleep 0.1
+  done
+  if [ -n "$question" ]; then
+    focus "$question"
+    xdotool key Return
+    wait_no_window '^Velmora$' || fail "the match question stayed open"
+  fi
+}
+
+save() {
+  rm -f "$project"
+  focus "$editor_window"
+  # Out of the text boxes, which keep Ctrl+S for themselves: a click on the
+  # empty timeline.
+  xdotool mousemove 1500 "$above_y" click 1
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  if [ ! -s "$project.saved-once" ]; then
+    dialog=$(wait_window '^Save As$') || fail "Ctrl+S showed no save dialog"
+    type_into_dialog "$dialog" "$project"
+    echo 1 >"$project.saved-once"
+  fi
+  for _ in $(seq 1 300); do
+    [ -s "$project" ] && break
+    sleep 0.1
+  done
+  [ -s "$project" ] || fail "the project was not saved"
+  sleep 0.3
+  cp "$project" "$artifacts/journey-$1.vmpx"
+}
+
+# The elements of the saved project, one JSON object a line, with the index
+# of their track.
+elements() {
+  jq -c '.timeline.tracks | to_entries[] | .key as $t | .value.telements[]? | . + {track: $t}' "$project"
+}
+clip_begins() {
+  elements | jq -r --arg clip "$clip" 'select(tostring | contains($clip)) | .begintimestamp' | sort -g
+}
+
+# The time display of the player toolbar.
+player_time() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 \
+    -vf crop=140:26:880:654 -f rawvideo -pix_fmt gray "$work/time.raw"
+  md5sum <"$work/time.raw" | cut -d' ' -f1
+}
+
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30:duration=10 -pix_fmt yuv444p "$clip"
+
+"$bin/velmora-editor" >>"$work/editor.log" 2>&1 &
+editor_pid=$!
+editor_window=$(wait_window ' - Velmora$') || fail "the main window did not appear"
+focus "$editor_window"
+eval "$(xdotool getwindowgeometry --shell "$editor_window")"
+# The window fills the display; every place below is inside it.
+[ "$X" -le 2 ] && [ "$Y" -le 2 ] && [ "$WIDTH" -ge 1590 ] || fail "the window does not fill the display: $X,$Y ${WIDTH}x$HEIGHT"
+
+# Where things are at the first start (the window is 1600 x 1000).
+bin_item="236 144"     # the first item of My Media
+track1_y=955           # the middle of Track 1, the only track
+above_y=800            # the empty area above the tracks
+origin_x=105           # time 0 of the timeline, right of the track headers
+text_tab="55 121"
+filters_tab="60 373"
+captions_tab="68 456"
+media_tab="60 78"
+
+# --- Import -------------------------------------------------------------------
+xdotool key --clearmodifiers ctrl+m
+dialog=$(wait_window '^Add Media Files$') || fail "Ctrl+M showed no import dialog"
+type_into_dialog "$dialog" "$clip"
+wait_no_window '^Add Media Files$' || fail "the import dialog stayed open"
+sleep 2
+
+# --- A drop on an empty track, then one beside the clip -----------------------
+grab before-drop
+x1=$((origin_x + 230))
+# shellcheck disable=SC2086
+drag $bin_item "$x1" "$track1_y"
+answer_match_question
+sleep 0.5
+grab first-drop
+shot first-drop
+# Without any click the track shows the clip from the pointer on, and the
+# track's own colour just before it.
+pixels differs "$work/before-drop.raw" "$work/first-drop.raw" $((x1 + 6)) "$track1_y" ||
+  fail "the track does not show the dropped clip at the pointer"
+pixels differs "$work/before-drop.raw" "$work/first-drop.raw" $((x1 - 6)) "$track1_y" &&
+  fail "the track shows something before the pointer"
+
+save first-drop
+first_begin=$(clip_begins | head -n 1)
+[ -n "$first_begin" ] || fail "the dropped clip is on no track"
+x2=$((x1 + 230))
+# shellcheck disable=SC2086
+drag $bin_item "$x2" "$track1_y"
+sleep 0.8
+grab second-drop
+shot second-drop
+pixels differs "$work/first-drop.raw" "$work/second-drop.raw" $((x2 + 6)) "$track1_y" ||
+  fail "the track does not show the second clip at the pointer"
+pixels differs "$work/before-drop.raw" "$work/second-drop.raw" $((x1 + 6)) "$track1_y" ||
+  fail "the first clip is no longer shown"
+save second-drop
+mapfile -t begins < <(clip_begins)
+[ "${#begins[@]}" -eq 2 ] || fail "expected two clips on the timeline, found ${#begins[@]}"
+[ "$(elements | jq -s --arg clip "$clip" '[.[] | select(tostring | contains($clip)) | .track] | unique | length')" = 1 ] ||
+  fail "the clips are not on one track"
+# Both landed at their pointer: the pixels per second follow from the two
+# drops, and each begin is the pointer's time from the timeline's origin
+# within a frame (or the half pixel the pointer stands for).
+pps=$(python3 -c "import sys; print((float(sys.argv[2]) - float(sys.argv[1])) / max(1e-9, float(sys.argv[4]) - float(sys.argv[3])))" \
+  "$x1" "$x2" "${begins[0]}" "${begins[1]}")
+python3 - "${begins[0]}" "${begins[1]}" "$first_begin" "$x1" "$x2" "$origin_x" <<'EOF' || fail "a drop did not land at its pointer"
+import sys
+b1, b2, first, x1, x2, x0 = (float(v) for v in sys.argv[1:])
+if abs(first - b1) > 1e-6:
+    sys.exit("the first clip moved when the second came: %g then %g" % (first, b1))
+if b1 < 1.0 or b2 - b1 < 1.0:
+    sys.exit("the clips begin at %g and %g" % (b1, b2))
+pps = (x2 - x1) / (b2 - b1)
+for b, x in ((b1, x1), (b2, x2)):
+    expected = (x - x0) / pps
+    tolerance = max(1 / 30, 0.5 / pps) + 1e-6
+    print("begin %.3f, pointer time %.3f (%.1f px/s)" % (b, expected, pps))
+    if abs(b - expected) > tolerance:
+        sys.exit("begin %g, but the pointer stood at %g" % (b, expected))
+EOF
+
+# --- Typing -------------------------------------------------------------------
+# A text style dropped into the empty area above the tracks opens the text
+# pane; its text is replaced by typing.
+# shellcheck disable=SC2086
+xdotool mousemove $text_tab click 1
+sleep 0.8
+drag 230 179 $((origin_x + 40)) "$above_y"
+sleep 1
+xdotool mousemove 690 518 click 1
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a
+before=$(player_time)
+xdotool type --delay 60 "Hello world"
+sleep 1.5
+[ "$(player_time)" = "$before" ] || fail "typing in the text pane moved the player (Space played?)"
+shot text-typed
+save text-typed
+texts=$(elements | jq -s -c '[.[] | select(._type == "TEXT") | .textstyledata.textStyleContent]')
+[ "$texts" = '["Hello world"]' ] || fail "the text is $texts, not \"Hello world\""
+
+# A caption added from the Captions tab takes the typing.
+# shellcheck disable=SC2086
+xdotool mousemove $captions_tab click 1
+sleep 0.8
+xdotool mousemove 388 623 click 1
+sleep 1
+shot caption-added
+before=$(player_time)
+xdotool type --delay 60 "Hello world"
+sleep 1.5
+[ "$(player_time)" = "$before" ] || fail "typing in the caption moved the player (Space played?)"
+shot caption-typed
+save caption-typed
+# A caption's text keeps its closing line end.
+captions=$(elements | jq -s -c '[.[] | select(._type == "CAPTION") | .. | objects | .text? // empty | sub("\r\n$"; "")]')
+[ "$captions" = '["Hello world"]' ] || fail "the caption's text is $captions, not \"Hello world\""
+
+# --- The third filter, flicked onto the first clip ------------------------------
+# shellcheck disable=SC2086
+xdotool mousemove $filters_tab click 1
+sleep 0.8
+target_x=$((x1 + 40))
+xdotool mousemove --sync 230 242
+xdotool mousedown 1
+# One quick move past the threshold and over the item below, then on.
+xdotool mousemove --sync 230 330
+xdotool mousemove --sync $(((230 + target_x) / 2)) $(((330 + track1_y) / 2))
+xdotool mousemove --sync "$target_x" "$track1_y"
+sleep 0.4
+xdotool mouseup 1
+sleep 1
+shot filter-flicked
+save filter-flicked
+# The filter kinds of the first clip's layers: Exposure is kind 5.
+filters=$(elements | jq -s -c --argjson begin "${begins[0]}" \
+  '[.[] | select(._type == "VIDEO" and .begintimestamp == $begin) | .attributesLayers[]?.layertype]')
+echo "filter kinds on the first clip: $filters"
+[ "$filters" = "[5]" ] || fail "the third filter (Exposure, kind 5) was not the one applied: $filters"
+
+# --- Two seconds of playback ---------------------------------------------------
+# The playhead into the first clip by a click on the ruler, then Space.
+# Nothing selected first, so that the canvas draws no handles on the picture.
+focus "$editor_window"
+xdotool mousemove 1500 "$above_y" click 1
+sleep 0.3
+xdotool mousemove $((x1 + 20)) 760 click 1
+sleep 0.5
+xdotool key space
+sleep 2
+xdotool key space
+sleep 1.5
+grab played
+shot played
+# The picture on the canvas: its bright box inside the canvas pane.
+read -r cx0 cy0 cx1 cy1 < <(pixels bounds "$work/played.raw" 470 62 1590 635) || fail "the canvas shows nothing"
+# Inside the one-pixel frame line the canvas draws around the picture.
+cx0=$((cx0 + 1))
+cy0=$((cy0 + 1))
+cw=$((cx1 - cx0))
+ch=$((cy1 - cy0))
+ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1600x1000 -i "$work/played.raw" \
+  -vf "crop=$((cw - 8)):$((ch - 8)):$((cx0 + 4)):$((cy0 + 4))" -frames:v 1 "$artifacts/journey-canvas.png"
+# Playing stops on a frame but saves nothing: the canvas is compared with
+# every frame of ffmpeg's own decode of the source, scaled alike; the frame
+# it matches best must lie after the click and match at 30 dB or more.
+ffmpeg -loglevel error -y -i "$clip" -vf "scale=$cw:$ch:flags=bicubic,crop=$((cw - 8)):$((ch - 8)):4:4" \
+  -pix_fmt rgb24 "$work/source-frames.mkv"
+ffmpeg -loglevel error -y -loop 1 -framerate 30 -i "$artifacts/journey-canvas.png" -i "$work/source-frames.mkv" \
+  -lavfi "[0:v]format=rgb24,setpts=N/30/TB[a];[1:v]format=rgb24,setpts=N/30/TB[b];[a][b]psnr=stats_file=$work/psnr.txt:shortest=1" -f null -
+read -r best_frame best_psnr < <(sed -n 's/^n:\([0-9]*\) .*psnr_avg:\([0-9.inf]*\).*/\1 \2/p' "$work/psnr.txt" |
+  sort -k2 -g -r | head -n 1)
+best_frame=$((best_frame - 1))
+click_frame=$(python3 -c "import sys; print(int(((float(sys.argv[1]) - float(sys.argv[2])) / float(sys.argv[3]) - float(sys.argv[4])) * 30))" \
+  $((x1 + 20)) "$origin_x" "$pps" "${begins[0]}")
+echo "canvas: best frame $best_frame of the source at $best_psnr dB; the click was at frame $click_frame"
+ffmpeg -loglevel error -y -i "$work/source-frames.mkv" -vf "select=eq(n\\,$best_frame)" -frames:v 1 \
+  "$artifacts/journey-source-frame.png" || true
+python3 -c "import sys; v=sys.argv[1]; sys.exit(0 if v == 'inf' or float(v) >= 30 else 1)" "${best_psnr:-0}" ||
+  fail "the canvas shows no frame of the clip (best PSNR ${best_psnr:-none} dB)"
+[ "$best_frame" -gt "$click_frame" ] || fail "the canvas shows frame $best_frame, not one after the click ($click_frame)"
+
+# --- Many tracks: the vertical scroll bar shows its thumb -------------------------
+focus "$editor_window"
+for _ in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove 69 750 click 1
+  sleep 0.3
+done
+sleep 0.8
+grab many-tracks
+shot many-tracks
+# The bar runs down the right edge of the track area: a thumb is a run of
+# another colour between the two arrows, and nothing of it is black.
+runs=$(pixels column "$work/many-tracks.raw" 1591 775 985)
+echo "$runs" >"$artifacts/journey-scroll-column.txt"
+[ "$(echo "$runs" | wc -l)" -ge 3 ] || fail "the timeline's scroll bar shows no thumb: $runs"
+echo "$runs" | awk '$3 + $4 + $5 < 15 && $2 - $1 > 20 { bad = 1 } END { exit bad }' ||
+  fail "the timeline's scroll bar is black: $runs"
+
+kill "$editor_pid" 2>/dev/null || true
+editor_pid=
+echo "journey passed"

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Reads regions of a screen grab for the desktop runs.
+
+The grab is raw RGB24 of the private display (1600 x 1000), as ffmpeg's
+x11grab writes it with -f rawvideo -pix_fmt rgb24.
+
+  pixels.py at GRAB X Y              the pixel as "r g b"
+  pixels.py column GRAB X Y0 Y1      distinct colour runs down a column, one "y0 y1 r g b" a line
+  pixels.py bounds GRAB X0 Y0 X1 Y1  the box "x0 y0 x1 y1" of pixels brighter than 40 inside the area
+  pixels.py differs A B X Y          exit 0 when the pixel differs by more than 24 in a channel
+  pixels.py apart GRAB X1 Y1 X2 Y2   exit 0 when the two pixels differ by more than 24 in a channel
+"""
+import sys
+
+WIDTH, HEIGHT = 1600, 1000
+
+
+def load(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) != WIDTH * HEIGHT * 3:
+        sys.exit("%s: %d bytes, not a %dx%d grab" % (path, len(data), WIDTH, HEIGHT))
+    return data
+
+
+def pixel(data, x, y):
+    i = (y * WIDTH + x) * 3
+    return data[i], data[i + 1], data[i + 2]
+
+
+def distance(a, b):
+    return max(abs(p - q) for p, q in zip(a, b))
+
+
+def main(argv):
+    what = argv[1]
+    if what == "at":
+        print("%d %d %d" % pixel(load(argv[2]), int(argv[3]), int(argv[4])))
+    elif what == "column":
+        data = load(argv[2])
+        x, y0, y1 = int(argv[3]), int(argv[4]), int(argv[5])
+        start, colour = y0, pixel(data, x, y0)
+        for y in range(y0 + 1, y1 + 1):
+            c = pixel(data, x, y)
+            if distance(c, colour) > 8:
+                print("%d %d %d %d %d" % ((start, y - 1) + colour))
+                start, colour = y, c
+        print("%d %d %d %d %d" % ((start, y1) + colour))
+    elif what == "bounds":
+        data = load(argv[2])
+        x0, y0, x1, y1 = (int(v) for v in argv[3:7])
+        xs, ys = [], []
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if max(pixel(data, x, y)) > 40:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            sys.exit("nothing shown in the area")
+        print("%d %d %d %d" % (min(xs), min(ys), max(xs), max(ys)))
+    elif what == "differs":
+        a, b = load(argv[2]), load(argv[3])
+        x, y = int(argv[4]), int(argv[5])
+        sys.exit(0 if distance(pixel(a, x, y), pixel(b, x, y)) > 24 else 1)
+    elif what == "apart":
+        data = load(argv[2])
+        x1, y1, x2, y2 = (int(v) for v in argv[3:7])
+        sys.exit(0 if distance(pixel(data, x1, y1), pixel(data, x2, y2)) > 24 else 1)
+    else:
+        sys.exit("unknown request " + what)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
