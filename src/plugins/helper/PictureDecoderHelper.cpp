@@ -14,8 +14,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -364,8 +364,16 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    // The helper never outlives the editor, and a crash leaves no core.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The helper never outlives the editor (a plug-in stuck in a loop does
+    // not see the socket close): it ends when its parent has gone.  Not by
+    // PR_SET_PDEATHSIG, which follows the thread that started it.
+    const pid_t parent = ::getppid();
+    std::thread([parent] {
+        while (::getppid() == parent)
+            ::sleep(1);
+        ::_exit(0);
+    }).detach();
+    // A crash leaves no core.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::signal(SIGPIPE, SIG_IGN);
