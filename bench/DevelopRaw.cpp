@@ -142,14 +142,7 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     const std::string dng = (dir.path() + QStringLiteral("/photo.dng")).toStdString();
-    DngFixture f;
-    f.width = 6000;
-    f.height = 4000;
-    f.black = 512;
-    f.white = 16383;
-    FillMosaic(&f, [](int y, int x, int colour) {
-        return 512 + ((x * 7 + y * 3 + colour * 1000) % 12000) + ((x / 40 + y / 40) % 2) * 2000;
-    });
+    const DngFixture f = BenchPhotoFixture(6000, 4000);
     if (!WriteDng(QString::fromStdString(dng), f)) {
         std::fprintf(stderr, "could not write the DNG\n");
         return 1;

@@ -366,7 +366,8 @@ CDIB::CDIB(void* packed, std::size_t packedSize, std::size_t rowsOffset)
 CDIB::CDIB(int width, int height, int bitsPerPixel, std::uint8_t* bits, std::int64_t stride,
            std::shared_ptr<const void> holder)
 {
-    if (!bits || !holder || (bitsPerPixel != 32 && bitsPerPixel != 8) || width <= 0 || height <= 0)
+    if (!bits || !holder || (bitsPerPixel != 32 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 64) ||
+        width <= 0 || height <= 0)
         throw DIBAllocationError();
     int colors = bitsPerPixel == 8 ? 256 : 0;
     buildHeader(width, height, bitsPerPixel, colors, nullptr, false, bitsPerPixel == 32);

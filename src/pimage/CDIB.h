@@ -137,9 +137,10 @@ public:
     // A packed DIB adopted as it lies: header, table and rows inside one
     // block from malloc, freed with the image (also when this throws).
     CDIB(void* packed, std::size_t packedSize, std::size_t rowsOffset);
-    // Rows someone else owns (a decoded frame's), 32-bit or 8-bit grey,
-    // bottom row first, at the stride this geometry gives; the holder keeps
-    // them alive while the image lives.  Throws DIBAllocationError otherwise.
+    // Rows someone else owns (a decoded frame's, a page a decoder's helper
+    // shared), 8-bit grey, 24, 32 or 64 bits, bottom row first, at the
+    // stride this geometry gives; the holder keeps them alive while the
+    // image lives.  Throws DIBAllocationError otherwise.
     CDIB(int width, int height, int bitsPerPixel, std::uint8_t* bits, std::int64_t stride,
          std::shared_ptr<const void> holder);
     ~CDIB();

@@ -129,7 +129,9 @@ std::int32_t ID_PlugIn::isolatedCall(std::uint64_t handle, const std::shared_ptr
     const QString path = manager_ ? manager_->Quarantine().OpenImagePath(this, handle) : QString();
     platform::trace(QStringLiteral("PIM: %1 failed on %2: %3")
                         .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
-    OnException(handle);
+    // A file rewritten under the decoder is not taken to be damaged.
+    if (!session->InputChanged())
+        OnException(handle);
     return traits_.notAvailable;
 }
 
@@ -160,7 +162,8 @@ std::int32_t ID_PlugIn::openIsolated(const ImageOpenRecord& request, const QStri
         }
         platform::trace(QStringLiteral("PIM: %1 failed opening %2: %3")
                             .arg(FileName(), path.isEmpty() ? QStringLiteral("a picture in memory") : path, why));
-        OnOpenException(path);
+        if (!session->InputChanged())
+            OnOpenException(path);
         return kDecoderOpenFault;
     }
     if (r != 0)

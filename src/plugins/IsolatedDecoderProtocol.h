@@ -30,7 +30,7 @@ enum class Op : std::uint32_t {
     DecodeStart, // payload: PageDecodeRequest + settings; reply: DecodeStreamInfo
     DecodeStep,  // payload and reply: DecodeStepRecord, the reply with the step's bytes after it
     DecodeStop,
-    Close,       // the helper replies and ends
+    Close,       // the helper ends, without an answer
 };
 
 // Both ends are built together, so the records keep their natural layout.

@@ -1,6 +1,7 @@
 #include "plugins/IsolatedDecoderSession.h"
 
 #include "plugins/IsolatedDecoderProtocol.h"
+#include "plugins/MappedPageBlocks.h"
 
 #include <QFile>
 
@@ -150,6 +151,8 @@ IsolatedDecoderSession::IsolatedDecoderSession(pid_t pid, int socket, int timeou
 IsolatedDecoderSession::~IsolatedDecoderSession()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (inputFd_ >= 0)
+        ::close(inputFd_);
     if (socket_ >= 0)
         ::close(socket_); // the helper reads the end of its input and ends
     socket_ = -1;
@@ -172,6 +175,15 @@ IsolatedDecoderSession::~IsolatedDecoderSession()
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &s, 0);
     }).detach();
+}
+
+bool IsolatedDecoderSession::InputChanged() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat now{};
+    return inputFd_ >= 0 && (::fstat(inputFd_, &now) != 0 || now.st_size != inputStat_.st_size ||
+                             now.st_mtim.tv_sec != inputStat_.st_mtim.tv_sec ||
+                             now.st_mtim.tv_nsec != inputStat_.st_mtim.tv_nsec);
 }
 
 bool IsolatedDecoderSession::Failed() const
@@ -268,13 +280,27 @@ std::int32_t IsolatedDecoderSession::Open(const ImageOpenRecord& request)
         request.readBytes(request.source, size, &available, nullptr);
         size = std::min(size, available);
     }
+    const QString name = request.name ? QString::fromUtf16(request.name) : QString();
     FdCloser data{-1};
-    if (size) {
+    if (size && !(request.flags & kOpenNameIsNotFile) && name.contains(u'/')) {
+        // The file itself, when it is what the bytes are: the helper maps it
+        // rather than a copy of it.
+        data.fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st{};
+        if (data.fd >= 0 && (::fstat(data.fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != size)) {
+            ::close(data.fd);
+            data.fd = -1;
+        }
+        if (data.fd >= 0) {
+            inputFd_ = ::fcntl(data.fd, F_DUPFD_CLOEXEC, 0);
+            inputStat_ = st;
+        }
+    }
+    if (size && data.fd < 0) {
         data.fd = CreateSharedBlock("velmora-picture", size);
         if (data.fd < 0 || !writeAll(data.fd, request.data, size))
             return -1;
     }
-    const QString name = request.name ? QString::fromUtf16(request.name) : QString();
     const QByteArray narrow = name.toUtf8();
     OpenPayload p{};
     p.flags = request.flags;
@@ -351,13 +377,8 @@ std::int32_t IsolatedDecoderSession::PageDecode(const PageDecodeRequest* request
         if (page.fd < 0 || decoded.dibSize > kMaxPageBytes || !IsSizeSealed(page.fd) || ::fstat(page.fd, &st) != 0 ||
             std::uint64_t(st.st_size) < decoded.dibSize)
             return malformed();
-        void* at = ::mmap(nullptr, std::size_t(decoded.dibSize), PROT_READ, MAP_SHARED, page.fd, 0);
-        if (at == MAP_FAILED)
-            return -1;
-        void* block = std::malloc(std::size_t(decoded.dibSize));
-        if (block)
-            std::memcpy(block, at, std::size_t(decoded.dibSize));
-        ::munmap(at, std::size_t(decoded.dibSize));
+        // The page stays where the helper decoded it.
+        void* block = MapPageBlock(page.fd, decoded.dibSize);
         if (!block)
             return -1;
         result->packedDib = block;
@@ -419,7 +440,11 @@ std::int32_t IsolatedDecoderSession::PageDecodeStop()
 
 std::int32_t IsolatedDecoderSession::Close()
 {
+    // Not waited for: the helper's end frees all the image held, and what
+    // the plug-in would do on the way no longer matters.
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::uint8_t> reply;
-    return exchange(std::uint32_t(Op::Close), {}, -1, &reply, nullptr);
+    if (failed_)
+        return kFailed;
+    SendFrame(socket_, Op::Close, 0, nullptr, 0);
+    return 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -32,17 +33,22 @@ public:
     std::int32_t GetImageInfo(ImageInfoRecord* info);
     std::int32_t GetPageInfo(std::uint32_t page, PageInfoRecord* info);
     std::int32_t IsAutoRotated();
-    // The page comes back in a block from malloc, as from the plug-in itself;
-    // its raw information stays valid until the next call.
+    // The page comes back mapped where the helper decoded it (a block of
+    // MappedPageBlocks, which the host adopts or frees as it does a
+    // plug-in's); its raw information stays valid until the next call.
     std::int32_t PageDecode(const PageDecodeRequest* request, PageDecodeResult* result);
     std::int32_t PageDecodeStart(const PageDecodeRequest* request, DecodeStreamInfo* stream);
     // The step's bytes stay valid until the next call.
     std::int32_t PageDecodeStep(DecodeStepRecord* step);
     std::int32_t PageDecodeStop();
+    // Asks the helper to end, without waiting for it.
     std::int32_t Close();
 
     // The helper crashed, hung or broke the protocol.
     bool Failed() const;
+    // The file the helper maps changed since it was opened (a crash then
+    // may be the change's doing, not the file's).
+    bool InputChanged() const;
     QString FailureReason() const;
 
     // What a failed call returns.
@@ -68,4 +74,6 @@ private:
     develop::RawSensorInfo sensor_;
     std::u16string rawSettings_;
     std::vector<std::uint8_t> stepBytes_;
+    int inputFd_ = -1; // the file the helper maps, when it maps the file
+    struct stat inputStat_ {};
 };

@@ -6,6 +6,7 @@
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ID_PlugIn.h"
+#include "plugins/MappedPageBlocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,22 @@ CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size)
         return CDIBRef();
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
     const std::int64_t rowsAt = adoptableRowsAt(block, size);
+    if (std::shared_ptr<void> mapped = TakeMappedPageBlock(block)) {
+        // A page a decoder's helper shared: its rows become the image's
+        // where the image can borrow them, else they are copied.
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, block, sizeof h);
+        const int bpp = h.biBitCount;
+        if (factory && rowsAt >= 0 && (bpp == 24 || bpp == 32 || bpp == 64)) {
+            try {
+                auto* bits = static_cast<std::uint8_t*>(block) + rowsAt;
+                return factory->Register(
+                    new CDIB(h.biWidth, h.biHeight, bpp, bits, DIBStride(h.biWidth, bpp, bpp == 32), mapped));
+            } catch (...) {
+            }
+        }
+        return DIBFromPackedBlock(block, size);
+    }
     if (factory && rowsAt >= 0) {
         // Our own plug-ins lay their pages out so: the decoded rows become the
         // image's without another copy of the page.
@@ -195,7 +212,7 @@ int PageDecoder::decodeForRows(const PageDecodeRequest& request)
     if (r == 0)
         whole = DIBFromPlugInBlock(result.packedDib, result.packedDibSize);
     else
-        std::free(result.packedDib);
+        FreePageBlock(result.packedDib);
     if (r != 0)
         return r;
     if (whole.IsEmpty())
@@ -427,7 +444,7 @@ int PageDecoder::DecodeWhole(const DecodeParams& params)
     if (r == 0)
         work = DIBFromPlugInBlock(result.packedDib, result.packedDibSize);
     else
-        std::free(result.packedDib);
+        FreePageBlock(result.packedDib);
     if (r != 0 || work.IsEmpty())
         return r == -11 ? -11 : r != 0 ? r : -1;
     ApplyRawInfo(result);

@@ -9,8 +9,10 @@
 #include "core/CFrameRateTable.h"
 #include "document/CProject.h"
 #include "document/LibraryDragPreviews.h"
+#include "media/MediaServices.h"
 #include "model/IViewer.h"
 #include "model/elements/CTTrack.h"
+#include "plugins/CPlugInManager.h"
 #include "uicontrols/CCustomMsgBox.h"
 
 #include <QDir>
@@ -198,6 +200,22 @@ TEST_F(Import, FilesOfKindsTheBinDoesNotTakeAreNamedInTheMessage)
     EXPECT_TRUE(dialogs().messages[0].text.contains("clip.mkv: this kind of file is not supported"))
         << dialogs().messages[0].text.toStdString();
     EXPECT_EQ(bin()->Count(), 0);
+}
+
+// A picture that once made its decoder fail is quarantined: its import is
+// refused with that reason in the one message, the other file is taken, and
+// the editor goes on.
+TEST_F(Import, AQuarantinedPictureIsRefusedWithItsReason)
+{
+    importer().SetDriveCheck(localDiskOnly());
+    ASSERT_TRUE(MediaServices::PlugIns()->Quarantine().Add(pictureFile(), true));
+    EXPECT_TRUE(importer().ImportMediaFiles({pictureFile(), videoFile()}, MediaImport::Normal, false, false));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_TRUE(dialogs().messages[0].text.contains(
+        "picture.png: made the picture decoder fail and is no longer opened (quarantined)"))
+        << dialogs().messages[0].text.toStdString();
+    EXPECT_FALSE(item(pictureFile()));
+    EXPECT_TRUE(item(videoFile()));
 }
 
 TEST_F(Import, AFileOnAUsbStickIsWarnedAboutAndOnlyNoImportsIt)

@@ -367,10 +367,16 @@ TEST(HostilePictures, ADecodedPageReachesTheHostWithoutFurtherCopies)
     struct Case {
         const char* name;
         const char* format;
+        bool isolated; // decoded in the decoder's helper: the page comes over in shared memory
     };
-    const Case cases[] = {{"big.bmp", "BMP"}, {"big.png", "PNG"}};
+    const Case cases[] = {{"big.bmp", "BMP", false}, {"big.png", "PNG", false}, {"shared.bmp", "BMP", true}};
     const long canvasKb = long(w) * h * 3 / 1024;
+    Table<ID_PlugIn> decoders;
+    host.manager->GetDecoderPlugIns(decoders);
     for (const Case& c : cases) {
+        for (int i = 0; i < decoders.Count(); ++i)
+            if (decoders.At(i)->FileName() == QLatin1String(kStandardDecoderFileName))
+                decoders.At(i)->SetIsolated(c.isolated);
         const QString path = host.home.file(c.name);
         ASSERT_TRUE(picture.save(path, c.format)) << c.name;
         const long fileKb = long(QFileInfo(path).size() / 1024);

@@ -13,7 +13,9 @@
 
 #include <tiffio.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using pimage::CDIBRef;
 
@@ -147,6 +149,25 @@ TEST(IsolatedDecoder, ACrashOrAHangFailsTheLoadAndQuarantinesTheFile)
     QStringList stored;
     key.QueryMultiString("quarantinedfiles", &stored);
     EXPECT_EQ(stored.size(), int(std::size(cases)));
+}
+
+// A file rewritten while its decoder works on it is not taken to be
+// damaged when the decoder then fails: the load fails, nothing is
+// quarantined.
+TEST(IsolatedDecoder, AFileRewrittenUnderItsDecoderIsNotQuarantined)
+{
+    IsolatedTestHost host;
+    ASSERT_NE(host.decoder, nullptr);
+    const QString path = host.Picture("changing.ktst", 'H');
+    std::thread rewrite([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writeTestFile(path, ktstFile('H', 5, 3));
+    });
+    CDIBRef dib;
+    EXPECT_FALSE(LoadImageFile(path, &dib, host.manager.get()));
+    rewrite.join();
+    EXPECT_TRUE(host.decoder->LastIsolationFailure().contains("did not finish"));
+    EXPECT_FALSE(host.manager->Quarantine().IsQuarantined(path));
 }
 
 // Data in memory has no file to quarantine: the decoder's error handler

@@ -226,3 +226,16 @@ bool WriteDng(const QString& path, const DngFixture& f)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(DngBytes(f)) >= 0;
 }
+
+DngFixture BenchPhotoFixture(int width, int height)
+{
+    DngFixture f;
+    f.width = width;
+    f.height = height;
+    f.black = 512;
+    f.white = 16383;
+    FillMosaic(&f, [](int y, int x, int colour) {
+        return 512 + ((x * 7 + y * 3 + colour * 1000) % 12000) + ((x / 40 + y / 40) % 2) * 2000;
+    });
+    return f;
+}

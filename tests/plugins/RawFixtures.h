@@ -53,6 +53,10 @@ void FillMosaic(DngFixture* f, F value)
         }
 }
 
+// A 14-bit RGGB photo for the benchmarks (black 512): fine ramps under a
+// chequer of 40-pixel squares, every site its own value.
+DngFixture BenchPhotoFixture(int width, int height);
+
 // The OpcodeList3 bytes of one WarpRectilinear opcode (big-endian), with
 // extra unknown opcodes around it when padded.
 QByteArray WarpOpcodeList(const develop::DngWarpRectilinear& warp, bool padded = false);

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,26 @@ struct State {
 };
 
 State gState;
+
+// Blocks of shared memory our plug-ins take for large pages (KplSupport
+// looks these entries up), so that a page is handed over without a copy.
+struct PageBlock {
+    void* at;
+    std::size_t bytes;
+    int fd;
+};
+std::mutex gBlocksMutex; // guards gBlocks
+std::vector<PageBlock> gBlocks;
+
+// The descriptor of the shared block the page lies in, or -1.
+int pageBlockFd(const void* block, std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(gBlocksMutex);
+    for (const PageBlock& b : gBlocks)
+        if (b.at == block && bytes <= b.bytes)
+            return b.fd;
+    return -1;
+}
 
 std::uint32_t hostCheck(const char* text)
 {
@@ -156,9 +178,13 @@ std::int32_t open(const std::vector<std::uint8_t>& payload, int fd, std::vector<
     return r;
 }
 
-// The page's block in shared memory; -1 when it cannot be made.
+
+// The page's block in shared memory (its own, when it lies in one); -1
+// when it cannot be made.
 int sharePage(const void* dib, std::uint64_t size)
 {
+    if (const int own = pageBlockFd(dib, size); own >= 0)
+        return SealSize(own) ? ::fcntl(own, F_DUPFD_CLOEXEC, 0) : -1;
     const int fd = CreateSharedBlock("velmora-page", size);
     if (fd < 0 || size == 0)
         return fd;
@@ -285,11 +311,6 @@ std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& p
     }
     case Op::DecodeStop:
         return e.decodeStop ? call([&] { return e.decodeStop(gState.handle); }) : -4;
-    case Op::Close: {
-        const std::int32_t r = gState.handle ? call([&] { return e.close(gState.handle); }) : -2;
-        gState.handle = 0;
-        return r;
-    }
     default:
         return -1;
     }
@@ -297,12 +318,62 @@ std::int32_t serve(const FrameHeader& header, const std::vector<std::uint8_t>& p
 
 } // namespace
 
+extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlock(std::size_t bytes)
+{
+    const int fd = CreateSharedBlock("velmora-page", bytes);
+    if (fd < 0)
+        return nullptr;
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) {
+        ::close(fd);
+        return nullptr;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(gBlocksMutex);
+        gBlocks.push_back(PageBlock{at, bytes, fd});
+    } catch (...) {
+        ::munmap(at, bytes);
+        ::close(fd);
+        return nullptr;
+    }
+    return at;
+}
+
+extern "C" __attribute__((visibility("default"))) int VelmoraFreePageBlock(void* block)
+{
+    std::lock_guard<std::mutex> lock(gBlocksMutex);
+    for (auto it = gBlocks.begin(); it != gBlocks.end(); ++it)
+        if (it->at == block) {
+            ::munmap(it->at, it->bytes);
+            ::close(it->fd);
+            gBlocks.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
+namespace {
+void freePage(void* block)
+{
+    if (block && !VelmoraFreePageBlock(block))
+        std::free(block);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    // The helper never outlives the editor, and a crash leaves no core.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The helper never outlives the editor (a plug-in stuck in a loop does
+    // not see the socket close): it ends when its parent has gone.  Not by
+    // PR_SET_PDEATHSIG, which follows the thread that started it.
+    const pid_t parent = ::getppid();
+    std::thread([parent] {
+        while (::getppid() == parent)
+            ::sleep(1);
+        ::_exit(0);
+    }).detach();
+    // A crash leaves no core.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::signal(SIGPIPE, SIG_IGN);
@@ -326,8 +397,10 @@ int main(int argc, char** argv)
         if (fd >= 0)
             ::close(fd);
         fd = -1;
-        if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok)
-            break; // the editor closed its end
+        // The editor closed its end, or the image: the process's end frees
+        // what the plug-in held for it.
+        if (ReadFrame(socket, &header, &payload, &fd, -1) != ReadResult::Ok || Op(header.op) == Op::Close)
+            break;
         std::vector<std::uint8_t> reply;
         int replyFd = -1;
         const std::int32_t r = serve(header, payload, fd, &reply, &replyFd);
@@ -337,9 +410,9 @@ int main(int argc, char** argv)
         const bool sent = SendFrame(socket, Op(header.op), r, reply, replyFd);
         if (replyFd >= 0)
             ::close(replyFd);
-        std::free(gState.sentPage);
+        freePage(gState.sentPage);
         gState.sentPage = nullptr;
-        if (!sent || Op(header.op) == Op::Close)
+        if (!sent)
             break;
     }
     // No destructors of the plug-in's statics: they may be what broke.

@@ -1,5 +1,7 @@
 #include "plugins/kpl/common/KplSupport.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 namespace kpl {
@@ -80,6 +82,35 @@ int tableEntriesFor(PixelLayout l, int colors)
 }
 } // namespace
 
+namespace {
+
+// The picture decoder helper (a process that runs a decoder for the editor)
+// offers blocks of shared memory, so that a large page reaches the editor
+// without a copy; the editor itself offers none.
+using PageBlockAllocateFn = void* (*)(std::size_t bytes); // zeroed, or null
+using PageBlockFreeFn = int (*)(void* block);             // 1 when the block was one of them
+struct PageBlocks {
+    PageBlockAllocateFn allocate;
+    PageBlockFreeFn free;
+};
+const PageBlocks& pageBlocks()
+{
+    static const PageBlocks blocks{
+        reinterpret_cast<PageBlockAllocateFn>(::dlsym(RTLD_DEFAULT, "VelmoraAllocatePageBlock")),
+        reinterpret_cast<PageBlockFreeFn>(::dlsym(RTLD_DEFAULT, "VelmoraFreePageBlock"))};
+    return blocks;
+}
+constexpr std::size_t kSharedPageBytes = std::size_t(1) << 20;
+
+} // namespace
+
+void Picture::FreeBlock::operator()(std::uint8_t* p) const
+{
+    const PageBlocks& blocks = pageBlocks();
+    if (!(blocks.free && blocks.free(p)))
+        std::free(p);
+}
+
 std::size_t Picture::Stride() const
 {
     const std::size_t stride = dibStride(width, BitsPerPixel(layout));
@@ -127,7 +158,9 @@ bool Picture::Allocate(int w, int h, PixelLayout l, int colors)
     layout = l;
     tableEntries_ = tableEntriesFor(l, colors);
     const std::size_t bytes = 40 + 4 * std::size_t(tableEntries_) + Stride() * std::size_t(h);
-    block_.reset(static_cast<std::uint8_t*>(std::calloc(1, bytes)));
+    const PageBlocks& blocks = pageBlocks();
+    void* block = bytes >= kSharedPageBytes && blocks.allocate && blocks.free ? blocks.allocate(bytes) : nullptr;
+    block_.reset(static_cast<std::uint8_t*>(block ? block : std::calloc(1, bytes)));
     if (!block_) {
         width = height = 0;
         return false;

@@ -94,13 +94,15 @@ public:
     // for Index8, 0 meaning 256); false when the size is out of bounds or
     // memory is short.
     bool Allocate(int w, int h, PixelLayout l, int colors = 0);
-    // Hands the block over as a packed DIB for the host (which frees it);
-    // the picture is empty after.
+    // Hands the block over as a packed DIB for the host (which frees it, or
+    // knows it as one of its shared blocks); the picture is empty after.
     void* Release(std::uint64_t* size);
 
 private:
+    // Blocks come from calloc, or from the shared memory the process
+    // running the plug-in may offer (see Allocate).
     struct FreeBlock {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        void operator()(std::uint8_t* p) const;
     };
     std::uint8_t* rows() const { return block_.get() + 40 + 4 * std::size_t(tableEntries_); }
 
