@@ -6,6 +6,7 @@
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ID_PlugIn.h"
+#include "platform/Trace.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,7 @@ CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size)
         try {
             return factory->Register(new CDIB(block, std::size_t(size), std::size_t(rowsAt)));
         } catch (...) {
+            platform::traceException(QStringLiteral("decoded page: taking over its rows"));
             return CDIBRef(); // the image took the block and freed it
         }
     }
