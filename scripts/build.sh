@@ -11,4 +11,11 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
-cmake --build "$dir" --parallel "$(nproc)"
+# VELMORA_BUILD_TARGETS: only these targets (space-separated), for a tree
+# that runs some test programs.
+if [[ -n ${VELMORA_BUILD_TARGETS:-} ]]; then
+  read -r -a targets <<<"$VELMORA_BUILD_TARGETS"
+  cmake --build "$dir" --parallel "${VELMORA_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+else
+  cmake --build "$dir" --parallel "${VELMORA_BUILD_JOBS:-$(nproc)}"
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the test programs of
+# the modules that run threads with ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -20,3 +21,16 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 "$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
 ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
+
+# ThreadSanitizer over the modules with threads: the engine, media, the
+# compositor and playback, capture, the recorder, document loading and the
+# plug-in host.  Only their test programs are built, and ctest runs just
+# theirs by label.  OpenMP's own runtime is not instrumented: its teams
+# run one thread here, so that its barriers are not taken for races.
+tsan_modules=(engine media composition capture recorder document plugins)
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
+VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_}" \
+  "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
+labels=$(IFS='|'; echo "^(${tsan_modules[*]})\$")
+OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels"
