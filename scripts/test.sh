@@ -29,8 +29,10 @@ ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
 # run one thread here, so that its barriers are not taken for races.
 tsan_modules=(engine media composition capture recorder document plugins)
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
-VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_}" \
+# The programs the build runs to make artwork are instrumented too; what
+# they report is not under test, so they report nothing.
+TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_}" \
   "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
 labels=$(IFS='|'; echo "^(${tsan_modules[*]})\$")
 OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels"
