@@ -55,8 +55,10 @@ function(velmora_tests module)
   target_link_libraries(${exe} PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velmora_warnings(${exe})
+  # Labelled by module, so that a build of some test programs (the thread
+  # sanitizer's) runs just theirs with ctest -L.
   gtest_discover_tests(${exe}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${module})
   target_compile_definitions(${exe} PRIVATE VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 endfunction()

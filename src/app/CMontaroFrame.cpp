@@ -14,6 +14,7 @@
 #include "model/COverlayItemManager.h"
 #include "model/IViewer.h"
 #include "model/NotificationCodes.h"
+#include "pimage/Direct2DUtilities.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomMsgBox.h"
 
@@ -21,6 +22,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -56,6 +58,18 @@ CMontaroFrame::CMontaroFrame(DocumentServices services, QWidget* parent)
     // Keys are looked at before the focused control or a shortcut gets
     // them (edit controls keep theirs; Space and Ctrl+arrows are the frame's).
     qApp->installEventFilter(this);
+    // The render layer's "not supported" notice comes from any thread; the
+    // frame shows it on its own.
+    QPointer<CMontaroFrame> shown(this);
+    pimage::SetDirect2DUnsupportedMessageHandler([shown](const QString& text, const QString&) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [shown, text] {
+                if (shown)
+                    shown->showMessage(text, CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, shown);
+            },
+            Qt::QueuedConnection);
+    });
 
     if (CProject::Current() && CTDocument::GetAppDocument()) {
         document_ = CTDocument::GetAppDocument();
@@ -86,6 +100,7 @@ CMontaroFrame::~CMontaroFrame()
             if (pane)
                 QObject::disconnect(pane, &QObject::destroyed, this, nullptr);
     qApp->removeEventFilter(this);
+    pimage::SetDirect2DUnsupportedMessageHandler(nullptr);
     delete mountsNotifier_;
     if (mountsFd_ >= 0)
         ::close(mountsFd_);

@@ -25,6 +25,7 @@
 #include "library/CLibraryWnd.h"
 #include "media/CMediaBinManager.h"
 #include "library/CTabPage.h"
+#include "uicontrols/CCustomMsgBox.h"
 #include "document/CProject.h"
 #include "model/NotificationCodes.h"
 #include "document/DocumentQueries.h"
@@ -812,8 +813,13 @@ void CMontaroFrame::runCommandHandler(int id)
         COptionDlg dialog(services, this);
         if (dialog.DoModal() != QDialog::Accepted)
             return;
-        if (COptions* options = COptions::Instance())
-            options->SaveAll();
+        // The changes apply for this run whatever happens; the user is told
+        // when they will not be there the next time.
+        if (COptions* options = COptions::Instance(); options && !options->SaveAll())
+            showMessage(LoadLangString(QStringLiteral("MontaroDlg"), QStringLiteral("IDS_OPTIONS_SAVE_FAILED"),
+                                       QStringLiteral("The settings could not be saved. They apply until the "
+                                                      "editor is closed.")),
+                        CCustomMsgBox::MsgBoxOk, MessagePicture::Warning, this);
         RestartAutoSaveTimer();
         if (panes_ && panes_->canvas)
             panes_->canvas->update();

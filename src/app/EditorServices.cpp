@@ -24,6 +24,7 @@
 #include "engine/HardwareEncoders.h"
 #include "media/CMediaBinManager.h"
 #include "media/MediaFrameSource.h"
+#include "media/MediaServices.h"
 #include "model/CMediaInfo.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
@@ -147,6 +148,8 @@ void StartEditorServices(const std::function<void(const QString&)>& step, const 
     pimage::CreateDirect2DManager();
     reached("picture allocator");
     StartImagePlugIns(CPlugInManager::Instance());
+    // The media items decode pictures through the plug-ins just started.
+    MediaServices::SetPlugIns(&CPlugInManager::Instance());
     reached("plug-ins");
     if (packUpgrades)
         packUpgrades();
@@ -189,6 +192,7 @@ void StopEditorServices()
     CMediaInfoManager::SetInstance(nullptr);
     g_services = DocumentServices{};
     g_preview.reset();
+    MediaServices::SetPlugIns(nullptr);
     CPlugInManager::Instance().Shutdown();
     CAdvancedOptions::SetHardwareQuery(nullptr);
     pimage::DestroyDirect2DManager();

@@ -3,6 +3,7 @@
 #include "core/CDpiHelper.h"
 #include "document/DocumentQueries.h"
 #include "model/IViewer.h"
+#include "model/NotificationCodes.h"
 #include "model/elements/CTimelineMarkerItem.h"
 #include "model/elements/CTVideo.h"
 
@@ -190,20 +191,20 @@ void FrameObserver::trackChanged(int code, const CObserverNotificationData& d)
     layout();
     endCaptionEdit();
     captionPane(0);
-    if (code == 39)
+    if (code == Notification::TracksRemoved)
         textPane();
     animations();
     relayout();
     switch (code) {
-    case 38:
+    case Notification::TrackAdded:
         vscroll(V::ShowAddedTrack);
         break;
-    case 39: {
+    case Notification::TracksRemoved: {
         const int offset = hooks_.verticalOffset ? hooks_.verticalOffset() : 0;
         vscroll(V::SetOffset, std::max(0, offset - d.value2));
         break;
     }
-    case 40:
+    case Notification::TrackInsertedAbove:
         vscroll(V::Keep);
         break;
     default:
@@ -239,41 +240,41 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
     bool empty = false;
 
     switch (d.code) {
-    case 1:
-    case 6:
+    case Notification::CaptionTextChanged:
+    case Notification::TextContentChanged:
         repaint(repaintRect(d));
         break;
-    case 3:
+    case Notification::AudioChanged:
         stop();
         repaint(repaintRect(d));
         if (hooks_.renderPreview)
             hooks_.renderPreview();
         break;
-    case 13:
+    case Notification::AnimationEasingChanged:
         stop();
         toolbar();
         break;
-    case 36:
+    case Notification::SelectionChangedSecond:
         captionPane(0);
         textPane();
         break;
-    case 37:
-    case 57:
+    case Notification::PropertyRowsMoved:
+    case Notification::FilterLayersChanged:
         relayout();
         vscroll(V::Adjust, d.value1, d.value2);
         repaint();
         headerIfRows();
         // Filter layers added or removed change the toolbar's buttons.
-        if (d.code == 57)
+        if (d.code == Notification::FilterLayersChanged)
             toolbar();
         break;
-    case 38:
-    case 39:
-    case 40:
-    case 41:
+    case Notification::TrackAdded:
+    case Notification::TracksRemoved:
+    case Notification::TrackInsertedAbove:
+    case Notification::TrackInsertedBelow:
         trackChanged(d.code, d);
         break;
-    case 42:
+    case Notification::TrackHeightChanged:
         relayout();
         vscroll(V::By, d.value2);
         if (element)
@@ -283,14 +284,14 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         repaint();
         header();
         break;
-    case 43:
+    case Notification::AllTrackHeightsChanged:
         relayout();
         vscroll(V::Clamp);
         doc->AfterResize(0);
         repaint();
         header();
         break;
-    case 44: {
+    case Notification::TrackEnableChanged: {
         playOption();
         captions();
         const TRect rect = repaintArea(d, &empty);
@@ -302,22 +303,22 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         toolbar();
         break;
     }
-    case 45:
+    case Notification::TrackLockChanged:
         repaint(repaintArea(d, &empty));
         if (hooks_.reloadLibrary)
             hooks_.reloadLibrary(10);
         header();
         toolbar();
         break;
-    case 46:
+    case Notification::VirtualTrackNameChanged:
         header(TRect::FromQRect(d.rect));
         break;
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 52:
+    case Notification::FrameForwardSecond:
+    case Notification::FrameBackSecond:
+    case Notification::NextClipEdgeSecond:
+    case Notification::PreviousClipEdgeSecond:
+    case Notification::PlayheadToStartSecond:
+    case Notification::PlayheadToEndSecond:
         endCaptionEdit();
         captionPane(0);
         animations();
@@ -325,33 +326,33 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         toolbar();
         repaint();
         break;
-    case 53:
+    case Notification::PlayheadToPlayStartSecond:
         FollowPlayhead(kPageMargin, true);
         toolbar();
         repaint();
         break;
-    case 54:
+    case Notification::CaptionEditStartedSecond:
         endCaptionEdit();
         captionPane(1);
         animations();
         FollowPlayhead(kFollowMargin, false);
         repaint();
         break;
-    case 55:
+    case Notification::PlayheadTime:
         captionPane(0);
         break;
-    case 56:
+    case Notification::LibraryItemHover:
         relayout();
         hscroll();
         repaint();
         break;
-    case 58:
-    case 84:
+    case Notification::FilterLayerTimingChanged:
+    case Notification::BatchImagePropertyChanged:
         relayout();
         repaint();
         toolbar();
         break;
-    case 59:
+    case Notification::TransitionsAdded:
         stop();
         if (hooks_.startDecodeMediaThread) {
             const ElementList copy = d.elements;
@@ -360,17 +361,17 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         relayout();
         repaint();
         break;
-    case 60:
-    case 61:
-    case 78:
+    case Notification::TransitionRemoved:
+    case Notification::TransitionTimingChanged:
+    case Notification::AnimationTimingChanged:
         stop();
         relayout();
         repaint();
         break;
-    case 62:
+    case Notification::TransitionTypeChanged:
         stop();
         break;
-    case 63:
+    case Notification::ClipSpeedAdded:
         stop();
         playOption();
         relayout();
@@ -379,7 +380,7 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         headerIfRows();
         toolbar();
         break;
-    case 64:
+    case Notification::ClipSpeedsRemoved:
         stop();
         layout();
         playOption();
@@ -391,7 +392,7 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         headerIfRows();
         toolbar();
         break;
-    case 65:
+    case Notification::ClipSpeedLengthChanged:
         stop();
         layout();
         playOption();
@@ -401,9 +402,9 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         repaint();
         toolbar();
         break;
-    case 66:
-    case 67:
-    case 68:
+    case Notification::FreezeFramesAdded:
+    case Notification::FreezeFramesRemoved:
+    case Notification::FreezeFrameDurationChanged:
         stop();
         layout();
         transitions(0, 1);
@@ -413,11 +414,11 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         repaint();
         toolbar();
         break;
-    case 69:
-    case 75:
+    case Notification::ElementsChanged:
+    case Notification::RippleRemovalUndone:
         stop();
         // A ripple removal undone also reconnects the transitions.
-        if (d.code == 75)
+        if (d.code == Notification::RippleRemovalUndone)
             transitions(1, 1);
         playOption();
         captions();
@@ -433,7 +434,7 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         header(TRect::FromQRect(d.rect));
         toolbar();
         break;
-    case 70:
+    case Notification::ElementResized:
         stop();
         transitions(d.flag, d.flag ? 0 : 1);
         playOption();
@@ -446,7 +447,7 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         captionPane(0);
         toolbar();
         break;
-    case 71:
+    case Notification::ElementsMoved:
         stop();
         transitions(1, 1);
         playOption();
@@ -463,23 +464,23 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         header(TRect::FromQRect(d.rect));
         toolbar();
         break;
-    case 72:
-    case 73:
+    case Notification::ElementsSplit:
+    case Notification::TimeInserted:
         stop();
         playOption();
         captions();
         doc->RebuildAlignments();
         endCaptionEdit();
-        if (d.code == 73)
+        if (d.code == Notification::TimeInserted)
             animations();
         relayout();
-        if (d.code == 72)
+        if (d.code == Notification::ElementsSplit)
             hscroll();
         repaint();
         captionPane(0);
         toolbar();
         break;
-    case 74:
+    case Notification::ElementsCut:
         stop();
         layout();
         captions();
@@ -493,7 +494,7 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         repaint();
         toolbar();
         break;
-    case 76:
+    case Notification::AllLayersRemoved:
         stop();
         if (d.flag) {
             layout();
@@ -507,30 +508,30 @@ void FrameObserver::Notify(CObservable*, CObserverNotificationData* data)
         headerIfRows();
         toolbar();
         break;
-    case 77:
+    case Notification::AnimationsChanged:
         animations();
         relayout();
         repaint();
         toolbar();
         break;
-    case 79:
+    case Notification::ImagePropertyReset:
         stop();
         animations();
         relayout();
         repaint();
         break;
-    case 80:
-    case 81:
+    case Notification::BehaviorsChanged:
+    case Notification::BehaviorUpdated:
         stop();
         relayout();
         repaint();
         toolbar();
         break;
-    case 82:
+    case Notification::TextLibraryChanged:
         if (hooks_.reloadLibrary)
             hooks_.reloadLibrary(2);
         break;
-    case 83:
+    case Notification::TextEditRequested:
         textPane();
         break;
     default:

@@ -37,9 +37,7 @@ bool CCommandAddMediaElement::Execute()
     if (!doc || !track_ || elements_.empty())
         return false;
     doc->Select(0);
-    for (const ElementPtr& e : elements_)
-        putOn(track_, e);
-    finish(*doc);
+    Redo();
     return true;
 }
 

@@ -28,7 +28,90 @@ void rest(std::chrono::milliseconds d = kPause)
 
 } // namespace
 
-CMoEditablePreviewController::CMoEditablePreviewController(PreviewControllerServices services)
+// The controller's state and loops, shared by the controller and each of
+// its threads.
+class PreviewControllerCore : public std::enable_shared_from_this<PreviewControllerCore> {
+public:
+    explicit PreviewControllerCore(PreviewControllerServices services);
+    ~PreviewControllerCore();
+
+    void Init();
+    void Close();
+    void Play(double start, bool rewound);
+    void Stop(int haltPrefetch, int clearQueues);
+    int IsStopped() const;
+    void SeekTo(double time);
+    void PushRequest(std::unique_ptr<PreviewRequest> request);
+    void PushCommand(std::unique_ptr<PreviewCommand> command);
+    void SetColorPickMode(int mode);
+    void SetPlayRange(PreviewPlayRange range);
+    PreviewDropCounts DropCounts() const;
+    std::size_t QueuedFrames() const;
+    void Tick();
+    double GetClockTime() const;
+
+    int presentFrame(int immediate, int source);
+    void applyFrame(const PreviewFrame& frame);
+    int fetchFrame();
+    void serveRequest(const PreviewRequest& request);
+    void serveRenderRequest(const PreviewRequest& request);
+    void drainRequests(int executeLast);
+    void drainCommands();
+    void applyCommand(PreviewCommand& command, bool rebuild);
+    void startPrefetch();
+    void stopPrefetch(int clearQueues);
+    void prefill();
+    void resetClock();
+    bool seek(double t);
+    double frameRate() const;
+    void clockLoop();
+    void requestLoop();
+    void commandLoop();
+    void videoPrefetchLoop();
+    void audioPrefetchLoop();
+    void startThread(std::thread& thread, std::future<void>& done, void (PreviewControllerCore::*loop)());
+    void joinThread(std::thread& thread, std::future<void>& done);
+
+    PreviewControllerServices services_;
+    LayerManagerPtr manager_;
+    std::shared_ptr<CMoLayerRenderer> renderer_;        // the clock and command threads' compositor
+    std::shared_ptr<CMoLayerRenderer> requestRenderer_; // the request thread's
+    pimage::CDirect2DContextWrapperPtr requestWrapper_;
+    KerboVE::AudioOutput audio_;
+
+    std::atomic<int> quit_{0};
+    std::atomic<int> prefetchStop_{0};
+    std::atomic<int> needsReseek_{0};
+    std::atomic<int> playStarting_{0};
+    std::atomic<int> commandBusy_{0};
+    std::atomic<int> audioOpen_{0};
+
+    mutable std::mutex stoppedMutex_; // guards stopped_
+    int stopped_ = 1;
+    std::mutex colorPickMutex_;       // guards colorPick_
+    int colorPick_ = 0;
+    std::recursive_mutex presentLock_; // held by each present step and by Stop around stopped_
+    std::recursive_mutex requestLock_; // held while one request is served; after commandLock_
+    std::recursive_mutex commandLock_; // held while one command is applied
+    mutable std::recursive_mutex frameMutex_; // guards frames_ and range_
+    std::deque<PreviewFrame> frames_;
+    PreviewPlayRange range_;
+    mutable std::mutex dropMutex_; // guards drops_
+    PreviewDropCounts drops_;
+    std::mutex lifeMutex_; // guards the thread handles below against two Close calls
+
+    PreviewLockedQueue<PreviewRequest> requests_;
+    PreviewLockedQueue<PreviewCommand> commands_;
+
+    std::thread clockThread_, requestThread_, commandThread_, videoThread_, audioThread_;
+    std::future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
+    double videoBase_ = -1;     // guarded by frameMutex_
+    double lastPresented_ = -1; // guarded by frameMutex_; -1 before the first frame of a play
+    // Last, so that it disconnects before the output it sets goes.
+    Signal<int>::Connection volumeConnection_;
+};
+
+PreviewControllerCore::PreviewControllerCore(PreviewControllerServices services)
     : services_(std::move(services))
 {
     // The sound callback reads the volume from the output's atomic; the
@@ -46,37 +129,44 @@ CMoEditablePreviewController::CMoEditablePreviewController(PreviewControllerServ
         services_.holder->SetLayerManager(manager_);
 }
 
-CMoEditablePreviewController::~CMoEditablePreviewController()
+PreviewControllerCore::~PreviewControllerCore()
 {
-    Close();
+    // Only a thread that was given up on can drop the last reference, and
+    // its handle was detached then; a handle still joinable here belongs to
+    // a thread that has finished with the core.
+    for (std::thread* t : {&clockThread_, &requestThread_, &commandThread_, &videoThread_, &audioThread_})
+        if (t->joinable())
+            t->detach();
 }
 
-double CMoEditablePreviewController::frameRate() const
+double PreviewControllerCore::frameRate() const
 {
     const double fps = services_.frameRate ? services_.frameRate() : GetProjectFrameRate();
     return fps > 0 ? fps : 30.0;
 }
 
-void CMoEditablePreviewController::Init()
+void PreviewControllerCore::Init()
 {
     std::lock_guard<std::mutex> life(lifeMutex_);
     if (commandThread_.joinable())
         return;
     quit_.store(0);
     if (services_.clockThread)
-        startThread(clockThread_, clockDone_, &CMoEditablePreviewController::clockLoop);
-    startThread(requestThread_, requestDone_, &CMoEditablePreviewController::requestLoop);
-    startThread(commandThread_, commandDone_, &CMoEditablePreviewController::commandLoop);
+        startThread(clockThread_, clockDone_, &PreviewControllerCore::clockLoop);
+    startThread(requestThread_, requestDone_, &PreviewControllerCore::requestLoop);
+    startThread(commandThread_, commandDone_, &PreviewControllerCore::commandLoop);
 }
 
-void CMoEditablePreviewController::startThread(std::thread& thread, std::future<void>& done,
-                                               void (CMoEditablePreviewController::*loop)())
+void PreviewControllerCore::startThread(std::thread& thread, std::future<void>& done,
+                                        void (PreviewControllerCore::*loop)())
 {
     auto finished = std::make_shared<std::promise<void>>();
     done = finished->get_future();
-    thread = std::thread([this, finished, loop] {
+    // The thread holds the core, never the controller: one left running
+    // past Close keeps what it reads alive until it ends.
+    thread = std::thread([self = shared_from_this(), finished, loop] {
         try {
-            (this->*loop)();
+            ((*self).*loop)();
         } catch (...) {
             platform::traceException(QStringLiteral("preview thread"));
         }
@@ -84,7 +174,7 @@ void CMoEditablePreviewController::startThread(std::thread& thread, std::future<
     });
 }
 
-void CMoEditablePreviewController::joinThread(std::thread& thread, std::future<void>& done)
+void PreviewControllerCore::joinThread(std::thread& thread, std::future<void>& done)
 {
     if (!thread.joinable())
         return;
@@ -98,7 +188,7 @@ void CMoEditablePreviewController::joinThread(std::thread& thread, std::future<v
     thread.detach();
 }
 
-void CMoEditablePreviewController::Close()
+void PreviewControllerCore::Close()
 {
     std::lock_guard<std::mutex> life(lifeMutex_);
     quit_.store(1);
@@ -121,19 +211,19 @@ void CMoEditablePreviewController::Close()
         manager_->Clear();
 }
 
-int CMoEditablePreviewController::IsStopped() const
+int PreviewControllerCore::IsStopped() const
 {
     std::lock_guard<std::mutex> lock(stoppedMutex_);
     return stopped_;
 }
 
-void CMoEditablePreviewController::SetPlayRange(PreviewPlayRange range)
+void PreviewControllerCore::SetPlayRange(PreviewPlayRange range)
 {
     Recursive lock(frameMutex_);
     range_ = range;
 }
 
-void CMoEditablePreviewController::SetColorPickMode(int mode)
+void PreviewControllerCore::SetColorPickMode(int mode)
 {
     std::lock_guard<std::mutex> lock(colorPickMutex_);
     colorPick_ = mode;
@@ -141,36 +231,36 @@ void CMoEditablePreviewController::SetColorPickMode(int mode)
         manager_->SetColorPickMode(mode);
 }
 
-PreviewDropCounts CMoEditablePreviewController::DropCounts() const
+PreviewDropCounts PreviewControllerCore::DropCounts() const
 {
     std::lock_guard<std::mutex> lock(dropMutex_);
     return drops_;
 }
 
-std::size_t CMoEditablePreviewController::QueuedFrames() const
+std::size_t PreviewControllerCore::QueuedFrames() const
 {
     Recursive lock(frameMutex_);
     return frames_.size();
 }
 
-double CMoEditablePreviewController::GetClockTime() const
+double PreviewControllerCore::GetClockTime() const
 {
     return services_.clock ? services_.clock() : audio_.clockTime();
 }
 
-bool CMoEditablePreviewController::seek(double t)
+bool PreviewControllerCore::seek(double t)
 {
     return services_.holder && services_.holder->Seek(t);
 }
 
-void CMoEditablePreviewController::Tick()
+void PreviewControllerCore::Tick()
 {
     Recursive lock(presentLock_);
     if (!IsStopped())
         presentFrame(0, 1);
 }
 
-void CMoEditablePreviewController::clockLoop()
+void PreviewControllerCore::clockLoop()
 {
     auto next = std::chrono::steady_clock::now();
     while (!quit_.load()) {
@@ -185,7 +275,7 @@ void CMoEditablePreviewController::clockLoop()
     }
 }
 
-int CMoEditablePreviewController::presentFrame(int immediate, int source)
+int PreviewControllerCore::presentFrame(int immediate, int source)
 {
     double t = 0;
     int reachedEnd = 0;
@@ -244,7 +334,7 @@ int CMoEditablePreviewController::presentFrame(int immediate, int source)
     return 1;
 }
 
-void CMoEditablePreviewController::applyFrame(const PreviewFrame& frame)
+void PreviewControllerCore::applyFrame(const PreviewFrame& frame)
 {
     if (manager_)
         for (const PreviewLayerImage& layer : frame.layers)
@@ -254,7 +344,7 @@ void CMoEditablePreviewController::applyFrame(const PreviewFrame& frame)
         services_.hooks.invalidate();
 }
 
-int CMoEditablePreviewController::fetchFrame()
+int PreviewControllerCore::fetchFrame()
 {
     if (!services_.holder)
         return 0;
@@ -267,19 +357,19 @@ int CMoEditablePreviewController::fetchFrame()
     return 1;
 }
 
-void CMoEditablePreviewController::PushRequest(std::unique_ptr<PreviewRequest> request)
+void PreviewControllerCore::PushRequest(std::unique_ptr<PreviewRequest> request)
 {
     if (request)
         requests_.Push(std::move(request));
 }
 
-void CMoEditablePreviewController::PushCommand(std::unique_ptr<PreviewCommand> command)
+void PreviewControllerCore::PushCommand(std::unique_ptr<PreviewCommand> command)
 {
     if (command)
         commands_.Push(std::move(command));
 }
 
-void CMoEditablePreviewController::SeekTo(double time)
+void PreviewControllerCore::SeekTo(double time)
 {
     Stop(1, 1);
     auto r = std::make_unique<PreviewRequest>();
@@ -289,7 +379,7 @@ void CMoEditablePreviewController::SeekTo(double time)
     PushRequest(std::move(r));
 }
 
-void CMoEditablePreviewController::serveRenderRequest(const PreviewRequest& request)
+void PreviewControllerCore::serveRenderRequest(const PreviewRequest& request)
 {
     if (request.seek)
         seek(request.time);
@@ -312,7 +402,7 @@ void CMoEditablePreviewController::serveRenderRequest(const PreviewRequest& requ
     needsReseek_.store(1);
 }
 
-void CMoEditablePreviewController::serveRequest(const PreviewRequest& r)
+void PreviewControllerCore::serveRequest(const PreviewRequest& r)
 {
     switch (r.kind) {
     case PreviewRequestKind::RenderAtTime: serveRenderRequest(r); break;
@@ -334,7 +424,7 @@ void CMoEditablePreviewController::serveRequest(const PreviewRequest& r)
     }
 }
 
-void CMoEditablePreviewController::requestLoop()
+void PreviewControllerCore::requestLoop()
 {
     while (!quit_.load()) {
         if (commandBusy_.load()) {
@@ -350,7 +440,7 @@ void CMoEditablePreviewController::requestLoop()
     }
 }
 
-void CMoEditablePreviewController::drainRequests(int executeLast)
+void PreviewControllerCore::drainRequests(int executeLast)
 {
     Recursive lock(requestLock_);
     while (requests_.Size() > std::size_t(executeLast ? 1 : 0))
@@ -360,7 +450,7 @@ void CMoEditablePreviewController::drainRequests(int executeLast)
             serveRenderRequest(*r);
 }
 
-void CMoEditablePreviewController::applyCommand(PreviewCommand& command, bool rebuild)
+void PreviewControllerCore::applyCommand(PreviewCommand& command, bool rebuild)
 {
     if (command.clearFrameCache && services_.hooks.clearFrameCache)
         services_.hooks.clearFrameCache();
@@ -383,7 +473,7 @@ void CMoEditablePreviewController::applyCommand(PreviewCommand& command, bool re
         services_.hooks.previewRebuilt();
 }
 
-void CMoEditablePreviewController::commandLoop()
+void PreviewControllerCore::commandLoop()
 {
     while (!quit_.load()) {
         {
@@ -404,7 +494,7 @@ void CMoEditablePreviewController::commandLoop()
     }
 }
 
-void CMoEditablePreviewController::drainCommands()
+void PreviewControllerCore::drainCommands()
 {
     Recursive lock(commandLock_);
     std::unique_ptr<PreviewCommand> newest;
@@ -424,7 +514,7 @@ void CMoEditablePreviewController::drainCommands()
     applyCommand(*newest, false);
 }
 
-void CMoEditablePreviewController::Play(double start, bool rewound)
+void PreviewControllerCore::Play(double start, bool rewound)
 {
     playStarting_.store(1);
     if (rewound) {
@@ -465,7 +555,7 @@ void CMoEditablePreviewController::Play(double start, bool rewound)
     }
 }
 
-void CMoEditablePreviewController::Stop(int haltPrefetch, int clearQueues)
+void PreviewControllerCore::Stop(int haltPrefetch, int clearQueues)
 {
     bool wasPlaying = false;
     {
@@ -483,22 +573,22 @@ void CMoEditablePreviewController::Stop(int haltPrefetch, int clearQueues)
     }
 }
 
-void CMoEditablePreviewController::startPrefetch()
+void PreviewControllerCore::startPrefetch()
 {
     stopPrefetch(1);
     prefetchStop_.store(0);
-    startThread(videoThread_, videoDone_, &CMoEditablePreviewController::videoPrefetchLoop);
+    startThread(videoThread_, videoDone_, &PreviewControllerCore::videoPrefetchLoop);
     std::string error;
     if (services_.audio && audio_.open(&error)) {
         audioOpen_.store(1);
-        startThread(audioThread_, audioDone_, &CMoEditablePreviewController::audioPrefetchLoop);
+        startThread(audioThread_, audioDone_, &PreviewControllerCore::audioPrefetchLoop);
     } else if (services_.audio) {
         // Playback goes on without sound, on the video clock.
         platform::trace(QStringLiteral("The preview plays without sound: %1").arg(QString::fromStdString(error)));
     }
 }
 
-void CMoEditablePreviewController::stopPrefetch(int clearQueues)
+void PreviewControllerCore::stopPrefetch(int clearQueues)
 {
     prefetchStop_.store(1);
     joinThread(videoThread_, videoDone_);
@@ -515,7 +605,7 @@ void CMoEditablePreviewController::stopPrefetch(int clearQueues)
     prefetchStop_.store(0);
 }
 
-void CMoEditablePreviewController::videoPrefetchLoop()
+void PreviewControllerCore::videoPrefetchLoop()
 {
     while (!prefetchStop_.load() && !quit_.load()) {
         if (IsStopped()) {
@@ -546,7 +636,7 @@ void CMoEditablePreviewController::videoPrefetchLoop()
     }
 }
 
-void CMoEditablePreviewController::audioPrefetchLoop()
+void PreviewControllerCore::audioPrefetchLoop()
 {
     double blockSeconds = 0;
     while (!prefetchStop_.load() && !quit_.load()) {
@@ -561,7 +651,7 @@ void CMoEditablePreviewController::audioPrefetchLoop()
     }
 }
 
-void CMoEditablePreviewController::prefill()
+void PreviewControllerCore::prefill()
 {
     for (int attempt = 0; attempt < 30; ++attempt) {
         {
@@ -584,12 +674,50 @@ void CMoEditablePreviewController::prefill()
     }
 }
 
-void CMoEditablePreviewController::resetClock()
+void PreviewControllerCore::resetClock()
 {
     Recursive lock(frameMutex_);
     lastPresented_ = -1;
     videoBase_ = frames_.empty() ? -1 : frames_.front().time;
 }
+
+CMoEditablePreviewController::CMoEditablePreviewController(PreviewControllerServices services)
+    : core_(std::make_shared<PreviewControllerCore>(std::move(services)))
+{
+}
+
+CMoEditablePreviewController::~CMoEditablePreviewController()
+{
+    Close();
+}
+
+void CMoEditablePreviewController::Init() { core_->Init(); }
+void CMoEditablePreviewController::Close() { core_->Close(); }
+void CMoEditablePreviewController::Play(double start, bool rewound) { core_->Play(start, rewound); }
+void CMoEditablePreviewController::Stop(int haltPrefetch, int clearQueues) { core_->Stop(haltPrefetch, clearQueues); }
+int CMoEditablePreviewController::IsStopped() const { return core_->IsStopped(); }
+void CMoEditablePreviewController::SeekTo(double time) { core_->SeekTo(time); }
+void CMoEditablePreviewController::PushRequest(std::unique_ptr<PreviewRequest> request)
+{
+    core_->PushRequest(std::move(request));
+}
+void CMoEditablePreviewController::PushCommand(std::unique_ptr<PreviewCommand> command)
+{
+    core_->PushCommand(std::move(command));
+}
+void CMoEditablePreviewController::MarkNeedsReseek() { core_->needsReseek_.store(1); }
+void CMoEditablePreviewController::SetColorPickMode(int mode) { core_->SetColorPickMode(mode); }
+void CMoEditablePreviewController::SetPlayRange(PreviewPlayRange range) { core_->SetPlayRange(range); }
+LayerManagerPtr CMoEditablePreviewController::GetLayerManager() const { return core_->manager_; }
+std::shared_ptr<CPreviewEngineHolder> CMoEditablePreviewController::GetHolder() const { return core_->services_.holder; }
+std::shared_ptr<CMoLayerRenderer> CMoEditablePreviewController::GetRenderer() const { return core_->renderer_; }
+PreviewDropCounts CMoEditablePreviewController::DropCounts() const { return core_->DropCounts(); }
+std::size_t CMoEditablePreviewController::QueuedFrames() const { return core_->QueuedFrames(); }
+std::size_t CMoEditablePreviewController::QueuedRequests() const { return core_->requests_.Size(); }
+std::size_t CMoEditablePreviewController::QueuedCommands() const { return core_->commands_.Size(); }
+void CMoEditablePreviewController::Tick() { core_->Tick(); }
+double CMoEditablePreviewController::GetClockTime() const { return core_->GetClockTime(); }
+KerboVE::AudioOutput& CMoEditablePreviewController::Audio() { return core_->audio_; }
 
 void PlayFromDocument(CTDocument& document, CMoEditablePreviewController& controller)
 {
@@ -633,6 +761,6 @@ int CMoEditablePreviewController::SaveElementPicture(const std::shared_ptr<CTEle
                                                      QSize size) const
 {
     ElementPictureSources sources;
-    sources.project = services_.projectSize;
+    sources.project = core_->services_.projectSize;
     return ::SaveElementPicture(element, path, size, sources);
 }

@@ -56,11 +56,15 @@ struct PreviewDropCounts {
     long empty = 0; // a tick found no frame to show
 };
 
+class PreviewControllerCore;
+
 // Plays the timeline in the canvas: a clock, a request and a command
 // thread for its whole life, two prefetch threads while playing, the
 // sound output as the clock.  The UI thread calls the public operations;
-// the workers never wait for it.
-class CMoEditablePreviewController : public std::enable_shared_from_this<CMoEditablePreviewController> {
+// the workers never wait for it.  Everything the workers use lives in a
+// core that each of them shares, so a thread given up on at Close (stuck
+// in the engine) never reaches into a controller that is gone.
+class CMoEditablePreviewController {
 public:
     explicit CMoEditablePreviewController(PreviewControllerServices services);
     ~CMoEditablePreviewController();
@@ -79,7 +83,7 @@ public:
     void SeekTo(double time);
     void PushRequest(std::unique_ptr<PreviewRequest> request);
     void PushCommand(std::unique_ptr<PreviewCommand> command);
-    void MarkNeedsReseek() { needsReseek_.store(1); }
+    void MarkNeedsReseek();
     void SetColorPickMode(int mode);
     void SetPlayRange(PreviewPlayRange range);
 
@@ -88,78 +92,20 @@ public:
     // format of its extension; 1 when written.
     int SaveElementPicture(const std::shared_ptr<CTElement>& element, const QString& path, QSize size) const;
 
-    LayerManagerPtr GetLayerManager() const { return manager_; }
-    std::shared_ptr<CPreviewEngineHolder> GetHolder() const { return services_.holder; }
-    std::shared_ptr<CMoLayerRenderer> GetRenderer() const { return renderer_; }
+    LayerManagerPtr GetLayerManager() const;
+    std::shared_ptr<CPreviewEngineHolder> GetHolder() const;
+    std::shared_ptr<CMoLayerRenderer> GetRenderer() const;
     PreviewDropCounts DropCounts() const;
     std::size_t QueuedFrames() const;
-    std::size_t QueuedRequests() const { return requests_.Size(); }
-    std::size_t QueuedCommands() const { return commands_.Size(); }
+    std::size_t QueuedRequests() const;
+    std::size_t QueuedCommands() const;
     // One step of the clock thread (the tests tick themselves).
     void Tick();
     double GetClockTime() const;
-    KerboVE::AudioOutput& Audio() { return audio_; }
+    KerboVE::AudioOutput& Audio();
 
 private:
-    int presentFrame(int immediate, int source);
-    void applyFrame(const PreviewFrame& frame);
-    int fetchFrame();
-    void serveRequest(const PreviewRequest& request);
-    void serveRenderRequest(const PreviewRequest& request);
-    void drainRequests(int executeLast);
-    void drainCommands();
-    void applyCommand(PreviewCommand& command, bool rebuild);
-    void startPrefetch();
-    void stopPrefetch(int clearQueues);
-    void prefill();
-    void resetClock();
-    bool seek(double t);
-    double frameRate() const;
-    void clockLoop();
-    void requestLoop();
-    void commandLoop();
-    void videoPrefetchLoop();
-    void audioPrefetchLoop();
-    void startThread(std::thread& thread, std::future<void>& done, void (CMoEditablePreviewController::*loop)());
-    void joinThread(std::thread& thread, std::future<void>& done);
-
-    PreviewControllerServices services_;
-    LayerManagerPtr manager_;
-    std::shared_ptr<CMoLayerRenderer> renderer_;        // the clock and command threads' compositor
-    std::shared_ptr<CMoLayerRenderer> requestRenderer_; // the request thread's
-    pimage::CDirect2DContextWrapperPtr requestWrapper_;
-    KerboVE::AudioOutput audio_;
-    Signal<int>::Connection volumeConnection_;
-
-    std::atomic<int> quit_{0};
-    std::atomic<int> prefetchStop_{0};
-    std::atomic<int> needsReseek_{0};
-    std::atomic<int> playStarting_{0};
-    std::atomic<int> commandBusy_{0};
-    std::atomic<int> audioOpen_{0};
-
-    mutable std::mutex stoppedMutex_; // guards stopped_
-    int stopped_ = 1;
-    std::mutex colorPickMutex_;       // guards colorPick_
-    int colorPick_ = 0;
-    std::recursive_mutex presentLock_; // held by each present step and by Stop around stopped_
-    std::recursive_mutex requestLock_; // held while one request is served; after commandLock_
-    std::recursive_mutex commandLock_; // held while one command is applied
-    mutable std::recursive_mutex frameMutex_; // guards frames_ and range_
-    std::deque<PreviewFrame> frames_;
-    PreviewPlayRange range_;
-    mutable std::mutex dropMutex_; // guards drops_
-    PreviewDropCounts drops_;
-    std::mutex lifeMutex_; // guards the thread handles below against two Close calls
-
-    PreviewLockedQueue<PreviewRequest> requests_;
-    PreviewLockedQueue<PreviewCommand> commands_;
-
-    std::thread clockThread_, requestThread_, commandThread_, videoThread_, audioThread_;
-    std::future<void> clockDone_, requestDone_, commandDone_, videoDone_, audioDone_;
-    std::chrono::steady_clock::time_point wallStart_{};
-    double videoBase_ = -1;     // guarded by frameMutex_
-    double lastPresented_ = -1; // guarded by frameMutex_; -1 before the first frame of a play
+    std::shared_ptr<PreviewControllerCore> core_;
 };
 
 class CTDocument;

@@ -9,6 +9,7 @@
 #include "document/ProjectFileKeys.h"
 #include "model/CMediaInfo.h"
 #include "model/properties/CColorLUTProperty.h"
+#include "platform/Trace.h"
 
 #include <cmath>
 #include <exception>
@@ -91,8 +92,14 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     steps.report(2, "IDS_LOAD_PROJECT_START", "Loading project file...");
     steps.report(4, "IDS_LOAD_PROJECT_GLOBAL", "Loading global application information...");
     int major = 0;
-    if (!job.document || !job.project || !job.captions || !ProjectFileReader::ReadProjectHeader(root, &major)) {
+    if (!job.document || !job.project || !job.captions) {
         r.failure = Corrupted;
+        r.reason = QStringLiteral("the load was given no document to read into");
+        return r;
+    }
+    if (!ProjectFileReader::ReadProjectHeader(root, &major)) {
+        r.failure = Corrupted;
+        r.reason = QStringLiteral("the file does not begin with this program's name and a version");
         return r;
     }
     if (major > K::kCurrentMajorVersion) {
@@ -101,6 +108,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
     }
     if (!ProjectFileReader::CheckProjectStructure(root, major)) {
         r.failure = Corrupted;
+        r.reason = QStringLiteral("the timeline, the media bin or the pack list is missing, of the wrong type or too large");
         return r;
     }
     steps.checkCancel();
@@ -195,6 +203,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         doc.SetFileFrameRate(0);
         if (!timesAreSound(doc)) {
             r.failure = Corrupted;
+            r.reason = QStringLiteral("an element's times are negative, reversed or without end");
             return r;
         }
         doc.CollapseSelectionToPlayhead(nullptr, false, 0);
@@ -216,6 +225,7 @@ ProjectLoadResult runSteps(ProjectLoadJob& job, Steps& steps)
         return r;
     } catch (...) {
         r.failure = TimelineFailed;
+        r.reason = QStringLiteral("an unknown exception");
         return r;
     }
     steps.wait(100);
@@ -246,15 +256,31 @@ ProjectLoadResult CProjectLoader::Run(ProjectLoadJob& job, const Progress& progr
     } catch (...) {
         result = ProjectLoadResult();
         result.failure = Corrupted;
+        result.reason = QStringLiteral("an unknown exception");
     }
-    if (completion) {
-        try {
-            completion(result);
-        } catch (...) {
-            // Nothing may leave the loading thread.
-        }
+    if (!completion)
+        return result;
+    QString why;
+    try {
+        completion(result);
+        return result;
+    } catch (...) {
+        why = platform::currentExceptionText();
     }
-    return result;
+    // The window may not have heard that the load ended: it is told again,
+    // as a failure, so that it neither waits on nor installs a load whose
+    // hand-over broke.
+    platform::trace(QStringLiteral("The project load's completion failed: %1").arg(why));
+    ProjectLoadResult failed;
+    failed.failure = TimelineFailed;
+    failed.reason = QStringLiteral("the load's completion failed: %1").arg(why);
+    try {
+        completion(failed);
+    } catch (...) {
+        // Nothing may leave the loading thread.
+        platform::traceException(QStringLiteral("project load completion"));
+    }
+    return failed;
 }
 
 CProjectLoader::~CProjectLoader()

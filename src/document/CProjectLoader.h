@@ -87,7 +87,9 @@ public:
 
     // The body of the thread, also run directly by tests (the job's
     // document made with CElementFactory::WithTrackReaders): every step of
-    // the load, with completion called exactly once.  Never throws.
+    // the load, with completion called once; a completion that throws is
+    // called a second time with the failure it caused, which is also the
+    // result.  Never throws.
     static ProjectLoadResult Run(ProjectLoadJob& job, const Progress& progress, const Completion& completion,
                                  const std::function<bool(int ms)>& pause);
 

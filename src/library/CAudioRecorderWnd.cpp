@@ -6,7 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/AudioLevelMeter.h"
 #include "platform/Folders.h"
-#include "recorder/RecorderLibraries.h"
+#include "platform/RecorderLibraries.h"
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CCustomMsgBox.h"
 #include "uicontrols/CMoButton.h"
@@ -100,7 +100,7 @@ public:
     bool StartRecording(int microphone, const MicrophoneFormat& format, const QString& folder,
                         const std::atomic<int>* aborted) override
     {
-        libraries_ = std::make_unique<recorder::RecorderLibraries>(folder_);
+        libraries_ = std::make_unique<platform::RecorderLibraries>(folder_);
         QString why;
         if (!libraries_->loadAudio(&why)) {
             qWarning("The recording library cannot be used: %s", qUtf8Printable(why));
@@ -181,7 +181,7 @@ private:
     QString folder_;
     platform::AudioDeviceWatcher watcher_;
     std::unique_ptr<platform::AudioLevelMeter> meter_;
-    std::unique_ptr<recorder::RecorderLibraries> libraries_;
+    std::unique_ptr<platform::RecorderLibraries> libraries_;
     RecordingSettings record_{};
     AudioRecordSettings audio_{};
 };

@@ -9,16 +9,17 @@ namespace {
 
 class BinFrameSource : public IVideoFrameSource {
 public:
-    pimage::CDIBRef GetMediaThumbnail(std::int32_t mediaId, bool library) const override
+    pimage::CDIBRef GetMediaThumbnail(const CTDocument* document, std::int32_t mediaId, bool library) const override
     {
-        MediaBinManagerPtr manager = managerFor(library);
+        MediaBinManagerPtr manager = managerFor(document, library);
         MediaItemPtr item = manager ? manager->FindItemById(mediaId) : nullptr;
         return item ? item->GetThumbnail() : pimage::CDIBRef();
     }
 
-    pimage::CDIBRef FindCachedFrame(std::int32_t mediaId, bool library, double seconds) const override
+    pimage::CDIBRef FindCachedFrame(const CTDocument* document, std::int32_t mediaId, bool library,
+                                    double seconds) const override
     {
-        MediaBinManagerPtr manager = managerFor(library);
+        MediaBinManagerPtr manager = managerFor(document, library);
         pimage::CDIBRef frame;
         QSize size;
         if (manager && manager->FrameCache())
@@ -26,9 +27,10 @@ public:
         return frame;
     }
 
-    void RequestFrame(std::int32_t mediaId, bool library, std::int32_t elementId, double seconds) override
+    void RequestFrame(const CTDocument* document, std::int32_t mediaId, bool library, std::int32_t elementId,
+                      double seconds) override
     {
-        MediaBinManagerPtr manager = managerFor(library);
+        MediaBinManagerPtr manager = managerFor(document, library);
         if (!manager)
             return;
         const QSize box = MediaServices::ThumbnailBox();
@@ -36,11 +38,13 @@ public:
     }
 
 private:
-    static MediaBinManagerPtr managerFor(bool library)
+    // The asking document's own manager: a second document open beside
+    // the application's (a preview, a load in progress) has media ids of
+    // its own.
+    static MediaBinManagerPtr managerFor(const CTDocument* document, bool library)
     {
         if (library)
             return CMediaBinManager::Library();
-        std::shared_ptr<CTDocument> document = CTDocument::GetAppDocument();
         return document ? std::dynamic_pointer_cast<CMediaBinManager>(document->GetMediaManager()) : nullptr;
     }
 };

@@ -4,8 +4,8 @@
 
 class IVideoFrameSource;
 
-// The timeline's thumbnails over the media bin managers: the application
-// document's manager for the user's media, the library manager for library
+// The timeline's thumbnails over the media bin managers: the asking
+// document's manager for its own media, the library manager for library
 // items; frames come from the manager's frame cache and are asked of its
 // frame-request worker.
 std::shared_ptr<IVideoFrameSource> MakeMediaFrameSource();

@@ -82,9 +82,14 @@ WaveformJob CDocumentWaveService::MakeJob(const CTAudioStream& element)
         job.poster = document->Services().waveformPoster;
     job.audio = element.GetAudioMediaInfo();
     CPropertyController* c = element.GetController();
-    job.property = c ? c->GetAudioProperty() : nullptr;
+    const std::shared_ptr<CAudioProperty> property = c ? c->GetAudioProperty() : nullptr;
+    if (property) {
+        job.enabled = property->enabled != 0;
+        job.waveform = property->GetWaveformStore();
+        job.envelope = property->GetGainSlot();
+    }
     job.height = element.GetBodyRect().Height();
-    job.scale = job.property ? job.property->GetEnvelopeScale() : 1.0;
+    job.scale = property ? property->GetEnvelopeScale() : 1.0;
     job.speed = c ? c->GetClipSpeed() : 1.0;
     if (!(job.speed > 0) || !std::isfinite(job.speed))
         job.speed = 1.0;
@@ -115,10 +120,10 @@ WaveformJob CDocumentWaveService::MakeJob(const CTAudioStream& element)
 
 void CDocumentWaveService::BuildOutline(const WaveformJob& job)
 {
-    if (!job.property)
+    if (!job.waveform)
         return;
-    const std::vector<std::uint16_t> samples = job.property->CopySamples();
-    const EnvelopeSnapshotPtr envelope = job.property->GetEnvelopeSnapshot();
+    const std::vector<std::uint16_t> samples = job.waveform->CopySamples();
+    const EnvelopeSnapshotPtr envelope = job.envelope ? job.envelope->Load() : nullptr;
     std::vector<QPoint> outline{QPoint(0, job.height)}, displayed{QPoint(0, job.height)};
     const double w = job.samplesPerPixel > 0 ? job.samplesPerPixel : 1.0;
     int skip = 0;
@@ -145,15 +150,15 @@ void CDocumentWaveService::BuildOutline(const WaveformJob& job)
     const int lastX = outline.back().x();
     outline.push_back(QPoint(lastX, job.height));
     displayed.push_back(QPoint(lastX, job.height));
-    job.property->StoreWaveformOutline(std::move(outline), std::move(displayed));
+    job.waveform->StoreOutline(std::move(outline), std::move(displayed));
 }
 
 void CDocumentWaveService::BuildWaveform(const WaveformJob& job, const std::function<bool()>& keepRunning,
                                       const std::function<bool(std::chrono::milliseconds)>& waitForPeaks)
 {
-    if (!job.audio || !job.property || !job.property->enabled)
+    if (!job.audio || !job.waveform || !job.enabled)
         return;
-    if (job.outlineOnly || job.property->waveformComplete) {
+    if (job.outlineOnly || job.waveform->IsComplete()) {
         BuildOutline(job);
         post(job);
         return;
@@ -162,7 +167,7 @@ void CDocumentWaveService::BuildWaveform(const WaveformJob& job, const std::func
     const int fullHeight = CDpiHelper::ScaleY(100);
     const double s = job.audio->fullScalePeak > 0 ? double(fullHeight) / job.audio->fullScalePeak : 1.0;
     std::vector<std::uint8_t> bytes;
-    while (keepRunning() && !job.property->waveformComplete) {
+    while (keepRunning() && !job.waveform->IsComplete()) {
         // Wait for the peaks, waking at once when asked to stop.
         while (job.audio->peakState.load() != CAudioInfo::kPeaksReady) {
             if (!waitForPeaks(std::chrono::milliseconds(10)))
@@ -175,10 +180,10 @@ void CDocumentWaveService::BuildWaveform(const WaveformJob& job, const std::func
         samples.reserve(bytes.size());
         for (std::uint8_t b : bytes)
             samples.push_back(std::uint16_t(std::clamp(int(b * s), 0, fullHeight)));
-        job.property->AppendSamples(samples);
+        job.waveform->AppendSamples(samples);
         BuildOutline(job);
         if (end == last) {
-            job.property->waveformComplete = 1;
+            job.waveform->MarkComplete();
             break;
         }
         last = end;

@@ -16,13 +16,17 @@ class CTAudioStream;
 class CTDocument;
 
 // What the waveform worker needs of one element, copied on the UI thread
-// when the job is queued: the worker never reads the element, its document
-// or the timeline window.
+// when the job is queued: the worker never reads the element, its sound
+// property, its document or the timeline window.  It writes into the
+// waveform store it shares with the property and reads the envelope the
+// property publishes.
 struct WaveformJob {
     std::int32_t elementId = -1;
     std::weak_ptr<CTDocument> document;
     AudioInfoPtr audio;
-    std::shared_ptr<CAudioProperty> property;
+    bool enabled = false; // the element's sound, as it was when the job was made
+    std::shared_ptr<WaveformStore> waveform;
+    std::shared_ptr<const EnvelopeGainSlot> envelope;
     bool outlineOnly = false;
     // The outline's columns: for each, the source time of its samples or a
     // negative value inside a freeze frame, and the envelope's source time.

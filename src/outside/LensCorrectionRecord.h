@@ -4,7 +4,7 @@
 // hands to the lens-database library, and the library's entries.  Both sides
 // are ours, built by the same compiler; the layout is fixed all the same.
 
-#include "pimage/CLensFunModWrapper.h"
+#include "outside/CLensFunModWrapper.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The font of a record's overlay as Qt draws it, for every party that draws
 // the record's texts.
 
-#include "core/FontRecord.h"
+#include "outside/FontRecord.h"
 
 #include <QFont>
 

@@ -5,7 +5,7 @@
 // separately and share it by address, so its layout is fixed byte for byte
 // (x86-64, natural alignment) and every offset is checked below.
 
-#include "core/FontRecord.h"
+#include "outside/FontRecord.h"
 
 #include <pthread.h>
 

@@ -14,6 +14,7 @@
 #include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
+#include "model/NotificationCodes.h"
 
 #include <QKeyEvent>
 #include <cmath>
@@ -285,7 +286,7 @@ void CPropertyClipSpeedWnd::OnDocumentNotify(const CObserverNotificationData& da
 {
     if (data.extra == this || selection_.empty())
         return;
-    if (data.code == 18) {
+    if (data.code == Notification::ProjectSettingsApplied) {
         if (isVisible()) {
             LoadValues();
             StoreValues();

@@ -18,6 +18,7 @@
 #include "uicontrols/CPixaltoFancySliderRenderer.h"
 #include "uicontrols/CSkinResources.h"
 #include "uicontrols/CTipWindow.h"
+#include "model/NotificationCodes.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -684,10 +685,10 @@ void CPropertyImageWnd::OnBlendModeChanged()
 
 void CPropertyImageWnd::OnDocumentNotify(const CObserverNotificationData& data)
 {
-    if (data.code == 4 || data.code == 11) {
+    if (data.code == Notification::ImagePropertyChanged || data.code == Notification::PlayheadMoved) {
         if (data.extra != this)
             ReloadLater();
-    } else if (data.code == 17) {
+    } else if (data.code == Notification::CanvasToolChanged) {
         UpdateSizeGroup();
     }
 }

@@ -27,21 +27,21 @@ std::vector<int> RoutedPanelTypes(int code, int value2)
 {
     using namespace PropertyTypeId;
     switch (code) {
-    case 4: return {Image, Text};
-    case 5: return {Annotation};
-    case 6:
-    case 7: return {Text};
-    case 9:
-    case 10: return {-1};
-    case 11: return {Image, Text};
-    case 12: return {ClipSpeed};
-    case 13: return {ImageAnimation, TextAnimation};
-    case 14: return {Behavior};
-    case 15: return {Transition, ClipSpeed};
-    case 16: return {value2};
-    case 17: return {Image, Text};
-    case 18: return {ClipSpeed};
-    case 81: return {Behavior}; // the behaviour commands' record of what they changed
+    case Notification::ImagePropertyChanged: return {Image, Text};
+    case Notification::BlendModeChanged: return {Annotation};
+    case Notification::TextContentChanged:
+    case Notification::TextStyleChanged: return {Text};
+    case Notification::DocumentReset:
+    case Notification::SelectedPropertiesChanged: return {-1};
+    case Notification::PlayheadMoved: return {Image, Text};
+    case Notification::ClipSpeedChanged: return {ClipSpeed};
+    case Notification::AnimationEasingChanged: return {ImageAnimation, TextAnimation};
+    case Notification::BehaviorPropertiesChanged: return {Behavior};
+    case Notification::TransitionTypeChangedSecond: return {Transition, ClipSpeed};
+    case Notification::FilterSettingChanged: return {value2};
+    case Notification::CanvasToolChanged: return {Image, Text};
+    case Notification::ProjectSettingsApplied: return {ClipSpeed};
+    case Notification::BehaviorUpdated: return {Behavior}; // the behaviour commands' record of what they changed
     default: return {};
     }
 }

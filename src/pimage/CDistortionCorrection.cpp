@@ -11,6 +11,7 @@
 #include "pimage/RoundDownScope.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <array>
@@ -308,6 +309,7 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
         if (D && p.distortionType != 2)
             curve = solvedCurve(k, N);
     } catch (...) {
+        platform::traceException(QStringLiteral("distortion correction: the row table of %1 rows").arg(hs));
         return 0;
     }
     g.table = curve ? curve->data() : nullptr;
@@ -392,6 +394,8 @@ int CDistortionCorrection::CorrectDistortion(CDIB& output, const CDIB& source, C
             try {
                 newMap = std::make_shared<std::vector<double>>(std::size_t(ws) * std::size_t(hs));
             } catch (...) {
+                // Drawn without a kept map, point by point.
+                platform::traceException(QStringLiteral("distortion correction: the source map of %1 x %2").arg(ws).arg(hs));
                 newMap.reset();
             }
         }
@@ -600,6 +604,7 @@ RECT DistortionSourceReach(const CDistortionCorrectionParams& p, SIZE size, cons
         if (g.D && g.type != 2)
             curve = solvedCurve(g.k, g.N);
     } catch (...) {
+        platform::traceException(QStringLiteral("distortion correction: the curve for the corrected bounds"));
         return RECT{0, 0, size.cx, size.cy};
     }
     g.table = curve ? curve->data() : nullptr;

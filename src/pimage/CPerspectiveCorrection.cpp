@@ -5,6 +5,7 @@
 #include "pimage/InteriorSamplers.h"
 #include "pimage/RowBlocks.h"
 #include "pimage/SubPixelInterpolation.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +91,7 @@ int CPerspectiveCorrection::WarpPerspective(CDIB& output, const CDIB& source,
     try {
         rows.resize(std::size_t(hs));
     } catch (...) {
+        platform::traceException(QStringLiteral("perspective correction: the row table of %1 rows").arg(hs));
         return 0;
     }
     for (int y = 0; y < hs; ++y)

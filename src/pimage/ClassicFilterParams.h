@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pimage/CFilterParams.h"
-#include "pimage/CLensFunModWrapper.h"
+#include "outside/CLensFunModWrapper.h"
 #include "platform/Colorref.h"
 
 #include <array>

@@ -5,6 +5,7 @@
 #include "pimage/CRangeWeightTable.h"
 #include "pimage/HslConversion.h"
 #include "pimage/RowBlocks.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -347,6 +348,7 @@ CDIBRef CSplitTone::Run(const CDIBRef& source, const CFilterParams* params)
         shadow.resize(3 * (std::size_t(M) + 1));
         highlight.resize(3 * (std::size_t(M) + 1));
     } catch (...) {
+        platform::traceException(QStringLiteral("shadow and highlight tables"));
         out.Reset();
     }
     if (!out.IsEmpty()) {

@@ -3,6 +3,7 @@
 #include "pimage/CDIBFactory.h"
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/RowBlocks.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -405,6 +406,7 @@ int COilPaint::Paint(CDIB& dst, const CDIB& src, const COilPaintParams& p)
     try {
         plane.resize(std::size_t(width) * std::size_t(height));
     } catch (...) {
+        platform::traceException(QStringLiteral("oil paint: the level plane of %1 x %2").arg(width).arg(height));
         return 0;
     }
     for (int y = 0; y < height; ++y) {

@@ -36,16 +36,21 @@ void SetDirect2DUnsupportedMessageHandler(UnsupportedMessageHandler handler)
 
 void ShowDirect2DUnsupportedMessage()
 {
-    if (gShown.exchange(true))
-        return;
+    const QString text = QStringLiteral("A feature required by this application is not supported on this computer.");
     UnsupportedMessageHandler handler;
     {
         std::lock_guard<std::mutex> lock(gHandlerMutex);
         handler = gHandler;
     }
-    if (handler)
-        handler(QStringLiteral("A feature required by this application is not supported on this computer."),
-                QStringLiteral("Operation not supported"));
+    // Once per run, and only once someone could be told: with no handler
+    // yet, a later report still reaches the user.
+    if (!handler) {
+        platform::trace(QStringLiteral("Not shown, as nothing shows it yet: ") + text);
+        return;
+    }
+    if (gShown.exchange(true))
+        return;
+    handler(text, QStringLiteral("Operation not supported"));
 }
 
 gfx::ColorF D2DColorFromCOLORREF(platform::COLORREF c, int opacityPercent)

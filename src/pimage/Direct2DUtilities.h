@@ -11,8 +11,9 @@
 namespace pimage {
 
 // Traces a failed render-layer call; on E_NOINTERFACE the user is also told,
-// once per run, through the handler the application installs (it posts to the
-// UI thread, so any thread may report).
+// once per run, through the handler the main window installs (it posts to
+// the UI thread, so any thread may report).  A report while no handler is
+// installed is traced only, and the next one is still shown.
 void ReportD2DError(gfx::HRESULT hr, const char* file, int line, const char* function);
 using UnsupportedMessageHandler = std::function<void(const QString& text, const QString& caption)>;
 void SetDirect2DUnsupportedMessageHandler(UnsupportedMessageHandler handler);

@@ -260,6 +260,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
         try {
             rowLists[std::size_t(y)] = buildContributions(band.dstTop + y, srcH, sy, kernel, band.srcFirst, bandRows);
         } catch (...) {
+            platform::traceException(QStringLiteral("filtered rescale: the contributions of row %1").arg(band.dstTop + y));
             failed.store(1, std::memory_order_relaxed);
         }
     }
@@ -274,6 +275,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
         try {
             column.resize(std::size_t(bandRows) * C);
         } catch (...) {
+            platform::traceException(QStringLiteral("filtered rescale: a column of %1 rows").arg(bandRows));
             failed.store(1, std::memory_order_relaxed);
         }
         const bool reporter = omp_get_thread_num() == 0 && progress.callback;
@@ -306,6 +308,7 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
                         out[c] = typename L::Pixel(v[c]);
                 }
             } catch (...) {
+                platform::traceException(QStringLiteral("filtered rescale: column %1").arg(x));
                 failed.store(1, std::memory_order_relaxed);
                 continue;
             }

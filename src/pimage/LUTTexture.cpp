@@ -39,6 +39,7 @@ gfx::BitmapPtr buildTexture(const CDirect2DContextWrapperPtr& wrapper, int n, st
     try {
         data.resize(std::size_t(width * height * 4));
     } catch (...) {
+        platform::traceException(QStringLiteral("colour table texture of %1 x %2").arg(width).arg(height));
         return nullptr;
     }
     for (int w = 0; w < rows; ++w)

@@ -353,6 +353,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
         try {
             filter.runColumns(in.data(), out.data(), H, x0 * C, x1 * C, state);
         } catch (...) {
+            platform::traceException(QStringLiteral("tent blur: the columns %1 to %2").arg(x0).arg(x1));
             shared.failed.store(1);
             shared.goOn.store(0);
             return false;
@@ -414,6 +415,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
         try {
             filter.runColumns(acrossRows.data(), alongRows.data(), W, 0, lanes, state);
         } catch (...) {
+            platform::traceException(QStringLiteral("tent blur: the rows of a strip"));
             shared.failed.store(1);
             shared.goOn.store(0);
             return false;

@@ -1,6 +1,7 @@
 #include "plugins/ImageSource.h"
 
 #include "gfx/BlockCache.h"
+#include "platform/Trace.h"
 
 #include <QFile>
 #include <algorithm>
@@ -93,6 +94,7 @@ std::uint64_t readWhole(int fd, std::uint8_t* to, std::uint64_t size, std::uint6
             helpers.emplace_back(work);
     } catch (...) {
         // No more threads: the ones there are (and this one) read the rest.
+        platform::traceException(QStringLiteral("image read: a reading thread"));
     }
     work();
     for (std::thread& h : helpers)

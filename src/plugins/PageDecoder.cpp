@@ -7,6 +7,7 @@
 #include "pimage/PixelFormatConversion.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/MappedPageBlocks.h"
+#include "platform/Trace.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,7 @@ CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size)
         try {
             return factory->Register(new CDIB(block, std::size_t(size), std::size_t(rowsAt)));
         } catch (...) {
+            platform::traceException(QStringLiteral("decoded page: taking over its rows"));
             return CDIBRef(); // the image took the block and freed it
         }
     }

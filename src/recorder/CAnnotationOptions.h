@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FontRecord.h"
+#include "outside/FontRecord.h"
 #include "recorder/RecorderOptionGroups.h"
 
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/CDpiHelper.h"
 #include "platform/Folders.h"
+#include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
 
 #include <QDir>
@@ -67,9 +68,18 @@ CPixaltoCaptureApp::CPixaltoCaptureApp(CaptureAppSetup setup)
 CPixaltoCaptureApp::~CPixaltoCaptureApp()
 {
     hotkeys_.reset();
-    options_->SaveAll();
+    // The window's end saves and tells the user (SaveOptions); this is for
+    // a run that ended some other way.
+    if (!optionsSaved_ && !options_->SaveAll())
+        platform::trace(QStringLiteral("recorder: the settings could not be saved at exit"));
     options_.reset();
     driveList_->Clear();
+}
+
+bool CPixaltoCaptureApp::SaveOptions()
+{
+    optionsSaved_ = options_->SaveAll();
+    return optionsSaved_;
 }
 
 QString CPixaltoCaptureApp::GetLanguageFile() const

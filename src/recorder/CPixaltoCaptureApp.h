@@ -71,6 +71,10 @@ public:
     CPixaltoCaptureApp& operator=(const CPixaltoCaptureApp&) = delete;
 
     COptions* GetOptions() { return options_.get(); }
+    // Writes every option group; false (each failure traced) when one
+    // could not be written.  The destructor saves only when this has not
+    // succeeded.
+    bool SaveOptions();
     // Drops the caller's reference; the group lives on in its other holders.
     static void ReleaseOptionHolder(OptionsHolderRef& ref) { ref.reset(); }
 
@@ -107,6 +111,7 @@ public:
 private:
     QString programFolder_;
     std::unique_ptr<COptions> options_;
+    bool optionsSaved_ = false;
     std::unique_ptr<CDriveList> driveList_;
     std::unique_ptr<platform::X11Hotkeys> hotkeys_;
     RecorderHotkey startHotkey_;

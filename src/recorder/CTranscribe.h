@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/FontRecord.h"
+#include "outside/FontRecord.h"
 #include "engine/KerboVETypes.h"
 #include "outside/RecordingSettings.h"
 #include "recorder/CMaskWnd.h"
-#include "recorder/RecorderLibraries.h"
+#include "platform/RecorderLibraries.h"
 
 #include <QDateTime>
 #include <QList>
@@ -217,7 +217,7 @@ private:
     QString libraryFolder_;
     TranscribeUi* ui_;
     QString languageFile_;
-    RecorderLibraries libraries_;
+    platform::RecorderLibraries libraries_;
     RecordingSettings record_{};
     VideoRecordSettings video_{};
     AudioRecordSettings audio_{};

@@ -180,7 +180,7 @@ TEST_F(EditorRoad, EditsThroughTheCommandsSurviveSaveAndReopen)
     // Its sound gets its levels and its waveform.
     CAudioProperty* sound = video->GetController()->GetEnabledAudioProperty();
     ASSERT_TRUE(sound);
-    EXPECT_TRUE(WaitUntil([&] { return sound->waveformComplete.load() != 0; }, 10));
+    EXPECT_TRUE(WaitUntil([&] { return sound->IsWaveformComplete(); }, 10));
     const std::vector<std::uint16_t> samples = sound->CopySamples();
     ASSERT_FALSE(samples.empty());
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
@@ -473,7 +473,7 @@ TEST_F(EditorRoad, AVideosSoundOnATrackOfItsOwnReopensWithItsWaveform)
     EXPECT_EQ(loadedSound->GetAudioMediaInfo(), videoItem->GetAudioItem());
     CAudioProperty* waveform = loadedSound->GetController()->GetEnabledAudioProperty();
     ASSERT_TRUE(waveform);
-    EXPECT_TRUE(WaitUntil([&] { return waveform->waveformComplete.load() != 0; }, 10));
+    EXPECT_TRUE(WaitUntil([&] { return waveform->IsWaveformComplete(); }, 10));
     EXPECT_FALSE(waveform->CopySamples().empty());
     saveAs(projects() + QStringLiteral("/separated again.vmpx"));
     EXPECT_EQ(Fixtures::Read(projects() + QStringLiteral("/separated again.vmpx")), Fixtures::Read(path));

@@ -17,6 +17,7 @@
 #include "platform/MessageEvent.h"
 #include "platform/WindowMessages.h"
 #include "uicontrols/CCustomBaseDlg.h"
+#include "pimage/Direct2DUtilities.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <tuple>
+#include <thread>
 
 namespace {
 
@@ -704,4 +706,24 @@ TEST_F(FrameCommands, RemoveAllCaptionsLeavesTheClips)
     frame().Action(F::ID_REMOVE_ALL_CAPTIONS)->trigger();
     EXPECT_EQ(DocumentQueries::GetElementCount(doc()), 1);
     EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_CAPTIONS));
+}
+
+// The render layer's "not supported" notice is the frame's to show: once
+// per run, from whichever thread reports it, and only once there is a
+// frame to show it.
+TEST_F(FrameTest, TheRenderLayersUnsupportedNoticeIsShownOnceByTheFrame)
+{
+    auto reportFromAWorker = [] {
+        std::thread([] { pimage::ReportD2DError(gfx::E_NOINTERFACE, __FILE__, __LINE__, "test"); }).join();
+        QCoreApplication::processEvents();
+    };
+    reportFromAWorker(); // no frame yet: traced only
+    makeFrame();
+    const size_t before = dialogs().messages.size();
+    reportFromAWorker();
+    ASSERT_EQ(dialogs().messages.size(), before + 1);
+    EXPECT_EQ(dialogs().messages.back().text,
+              QStringLiteral("A feature required by this application is not supported on this computer."));
+    reportFromAWorker();
+    EXPECT_EQ(dialogs().messages.size(), before + 1) << "shown once per run";
 }

@@ -236,9 +236,9 @@ namespace {
 
 // Which frames the elements asked for; none is ever cached.
 struct FrameRequests : IVideoFrameSource {
-    pimage::CDIBRef GetMediaThumbnail(std::int32_t, bool) const override { return {}; }
-    pimage::CDIBRef FindCachedFrame(std::int32_t, bool, double) const override { return {}; }
-    void RequestFrame(std::int32_t, bool, std::int32_t, double seconds) override { asked.push_back(seconds); }
+    pimage::CDIBRef GetMediaThumbnail(const CTDocument*, std::int32_t, bool) const override { return {}; }
+    pimage::CDIBRef FindCachedFrame(const CTDocument*, std::int32_t, bool, double) const override { return {}; }
+    void RequestFrame(const CTDocument*, std::int32_t, bool, std::int32_t, double seconds) override { asked.push_back(seconds); }
     std::vector<double> asked;
 };
 

@@ -45,6 +45,13 @@ public:
     }
     bool NextVideoFrame(KerboVE::KerboVEPlayRecord* record) override
     {
+        // A test may hold a fetch on a gate it owns, so that the gate
+        // outlives the player should the player go first.
+        if (frameGate && frameGate->load()) {
+            ++heldFrames;
+            while (frameGate->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         const double t = double(frame_) / fps;
         if (t >= end - 1e-9)
@@ -95,6 +102,8 @@ public:
     std::atomic<int> framesGiven{0};
     std::atomic<bool> holdSeeks{false};
     std::atomic<int> heldSeeks{0};
+    std::atomic<bool>* frameGate = nullptr;
+    std::atomic<int> heldFrames{0};
 
 private:
     std::mutex mutex_; // guards the positions

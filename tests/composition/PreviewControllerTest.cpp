@@ -61,7 +61,7 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
 
 // A controller over a fake player on a clock the test sets.
 struct Preview {
-    explicit Preview(bool init = true)
+    explicit Preview(bool init = true, std::chrono::milliseconds joinBound = std::chrono::milliseconds(5000))
     {
         pimage::CreateDIBFactory();
         player = new FakePlayer();
@@ -74,11 +74,16 @@ struct Preview {
         s.clock = [this] { return now.load(); };
         s.clockThread = false;
         s.audio = false;
+        s.joinBound = joinBound;
         controller = std::make_shared<CMoEditablePreviewController>(s);
         if (init)
             controller->Init();
     }
-    ~Preview() { controller->Close(); }
+    ~Preview()
+    {
+        if (controller)
+            controller->Close();
+    }
     std::unique_ptr<PreviewCommand> Command(double playhead, int clear = 0, ElementPtr select = nullptr)
     {
         auto c = std::make_unique<PreviewCommand>();
@@ -252,6 +257,24 @@ TEST(PreviewController, CloseTwiceAndCommandsFromTheThread)
     p.controller->Close();
     EXPECT_EQ(p.controller->GetLayerManager()->GetTrackCount(), 0);
     EXPECT_EQ(p.controller->QueuedFrames(), 0u);
+}
+
+TEST(PreviewController, AThreadGivenUpOnAtCloseKeepsWhatItUsesUntilItEnds)
+{
+    std::atomic<bool> gate{true};
+    auto p = std::make_unique<Preview>(true, std::chrono::milliseconds(50));
+    p->player->frameGate = &gate;
+    p->controller->PushRequest(Preview::Request(PreviewRequestKind::ShowFrameAfterSeek, 1.0, 1));
+    ASSERT_TRUE(WaitFor([&] { return p->player->heldFrames.load() > 0; })) << "the request thread is inside a fetch";
+
+    std::weak_ptr<CPreviewEngineHolder> holder = p->holder;
+    p->holder.reset();
+    p->controller->Close(); // gives up on the request thread
+    p->controller.reset();
+    EXPECT_FALSE(holder.expired()) << "the engine holder the stuck thread is in went with the controller";
+
+    gate = false;
+    EXPECT_TRUE(WaitFor([&] { return holder.expired(); })) << "the thread let go of what it held once it ended";
 }
 
 TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)

@@ -1,4 +1,4 @@
-#include "core/FontRecord.h"
+#include "outside/FontRecord.h"
 #include "core/OverlayPlacement.h"
 
 #include <gtest/gtest.h>

@@ -23,9 +23,9 @@ public:
 
 class RecordingFrameSource : public IVideoFrameSource {
 public:
-    pimage::CDIBRef GetMediaThumbnail(std::int32_t, bool) const override { return {}; }
-    pimage::CDIBRef FindCachedFrame(std::int32_t, bool, double) const override { return {}; }
-    void RequestFrame(std::int32_t mediaId, bool, std::int32_t elementId, double) override
+    pimage::CDIBRef GetMediaThumbnail(const CTDocument*, std::int32_t, bool) const override { return {}; }
+    pimage::CDIBRef FindCachedFrame(const CTDocument*, std::int32_t, bool, double) const override { return {}; }
+    void RequestFrame(const CTDocument*, std::int32_t mediaId, bool, std::int32_t elementId, double) override
     {
         requests.push_back({mediaId, elementId});
     }

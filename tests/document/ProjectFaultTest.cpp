@@ -197,6 +197,9 @@ TEST_F(Faults, DamagedMembersEndInAResultAndLeaveTheOpenProject)
         LoadedProject l = loadChecked(ProjectFileWriter::SerializeProjectJson(root));
         ASSERT_TRUE(l.parsed) << c.what;
         EXPECT_EQ(l.result.failure, c.failure) << c.what;
+        if (l.result.failure == ProjectLoadCode::Corrupted) {
+            EXPECT_FALSE(l.result.reason.isEmpty()) << c.what << ": a damaged file is refused with its reason";
+        }
         if (l.result.failure == 0) {
             // What loads is sound: a clip speed stays positive, heights in range.
             ElementList all;
@@ -463,10 +466,28 @@ TEST_F(Faults, LoaderThreadReportsCompletesOnceAndCancels)
         ASSERT_TRUE(closing.Start(makeJob(true), {}, {}));
     }
 
-    // A throwing completion does not leave the thread.
+    // A throwing completion does not leave the thread, and the window hears
+    // of the load's end a second time, as a failure with the reason.
     ProjectLoadJob job = makeJob(false);
-    EXPECT_EQ(CProjectLoader::Run(job, {}, [](const ProjectLoadResult&) { throw std::runtime_error("x"); }, {}).failure,
-              0);
+    std::vector<ProjectLoadResult> heard;
+    const ProjectLoadResult thrown = CProjectLoader::Run(
+        job, {},
+        [&](const ProjectLoadResult& r) {
+            heard.push_back(r);
+            if (heard.size() == 1)
+                throw std::runtime_error("window gone");
+        },
+        {});
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].failure, 0);
+    EXPECT_EQ(heard[1].failure, ProjectLoadCode::TimelineFailed);
+    EXPECT_TRUE(heard[1].reason.contains(QStringLiteral("window gone"))) << heard[1].reason.toStdString();
+    EXPECT_EQ(thrown.failure, ProjectLoadCode::TimelineFailed);
+    EXPECT_EQ(thrown.reason, heard[1].reason);
+    // One that throws every time still ends the load.
+    ProjectLoadJob again = makeJob(false);
+    EXPECT_EQ(CProjectLoader::Run(again, {}, [](const ProjectLoadResult&) { throw 1; }, {}).failure,
+              ProjectLoadCode::TimelineFailed);
 }
 
 namespace {

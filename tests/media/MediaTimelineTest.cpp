@@ -103,13 +103,13 @@ TEST(MediaTimeline, ElementsOnImportedItemsSeeTheirLevelsAsPeaks)
     // The timeline's own waveform builder takes every peak of the item and
     // finishes without waiting.
     const WaveformJob job = CDocumentWaveService::MakeJob(*sound);
-    ASSERT_TRUE(job.property);
+    ASSERT_TRUE(job.waveform);
     int waits = 0;
     CDocumentWaveService::BuildWaveform(
         job, [] { return true; }, [&](std::chrono::milliseconds) { return ++waits < 0; });
     EXPECT_EQ(waits, 0);
-    EXPECT_TRUE(job.property->waveformComplete.load());
-    const std::vector<std::uint16_t> samples = job.property->CopySamples();
+    EXPECT_TRUE(job.waveform->IsComplete());
+    const std::vector<std::uint16_t> samples = job.waveform->CopySamples();
     EXPECT_EQ(samples.size(), allPeaks(*wav).size());
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0);
 }

@@ -39,14 +39,14 @@ public:
     mutable int lookups = 0;
     std::vector<Request> requests;
 
-    pimage::CDIBRef GetMediaThumbnail(std::int32_t, bool) const override { return mediaThumbnail; }
-    pimage::CDIBRef FindCachedFrame(std::int32_t, bool, double seconds) const override
+    pimage::CDIBRef GetMediaThumbnail(const CTDocument*, std::int32_t, bool) const override { return mediaThumbnail; }
+    pimage::CDIBRef FindCachedFrame(const CTDocument*, std::int32_t, bool, double seconds) const override
     {
         ++lookups;
         auto it = frames.find(std::llround(seconds * 1e7));
         return it == frames.end() ? pimage::CDIBRef() : it->second;
     }
-    void RequestFrame(std::int32_t mediaId, bool library, std::int32_t elementId, double seconds) override
+    void RequestFrame(const CTDocument*, std::int32_t mediaId, bool library, std::int32_t elementId, double seconds) override
     {
         requests.push_back({mediaId, library, elementId, seconds});
     }
@@ -276,6 +276,28 @@ TEST_F(BinThumbnails, FrameAtTheSourceBeginReplacesTheItemsThumbnailOnceDecoded)
         if (HasFailure())
             image.save(QStringLiteral("VideoThumbnail-failed.png"));
     }
+}
+
+TEST_F(BinThumbnails, AnElementsPicturesComeFromItsOwnDocumentsBin)
+{
+    // The application's document has a bin of its own without the item; a
+    // second document holds it.
+    auto appBin = std::make_shared<CMediaBinManager>();
+    f.doc->SetMediaManager(appBin);
+    auto other = CTDocument::Create(nullptr);
+    other->InitNew();
+    other->SetMediaManager(manager);
+
+    auto video = CTVideo::Create(other->GetTrack(1), other, item);
+    EXPECT_EQ(video->GetThumbnailPicture(), item->GetThumbnail()) << "asked the application's bin";
+    auto stranger = CTVideo::Create(f.track, f.doc, item);
+    EXPECT_TRUE(stranger->GetThumbnailPicture().IsEmpty()) << "the application's bin does not hold the item";
+
+    // A frame request goes to the asking document's worker as well.
+    video->SetSourceBegin(0.3);
+    video->RequestThumbnail();
+    EXPECT_TRUE(WaitUntil([&] { return manager->FrameCache()->Contains(MakeMediaFrameKey(item->id, 0.3)); }));
+    appBin->StopWorkers();
 }
 
 TEST_F(BinThumbnails, DrawingStopsAtTheElementsRightEdge)

@@ -170,6 +170,36 @@ TEST(WaveformService, BuildsInChunksAndStopsPromptly)
     EXPECT_EQ(never.f.doc->GetWaveformService(), nullptr);
 }
 
+TEST(WaveformService, AJobKeepsNoLivePropertyAndFillsTheStoreTheElementShows)
+{
+    SoundFixture s;
+    std::vector<std::uint8_t> peaks(300, 40);
+    s.media->AppendPeaks(peaks);
+    s.media->peakState = CAudioInfo::kPeaksReady;
+    // An element of its own, outside the track, so that dropping it frees
+    // its sound property.
+    auto loose = CTAudio::Create(s.f.track, s.f.doc, s.media);
+    loose->SetEndTime(10);
+    loose->SetSourceEnd(10);
+    const std::shared_ptr<WaveformStore> store = loose->GetController()->GetAudioProperty()->GetWaveformStore();
+    std::weak_ptr<CAudioProperty> property = loose->GetController()->GetAudioProperty();
+    WaveformJob job = CDocumentWaveService::MakeJob(*loose);
+    loose.reset();
+    EXPECT_TRUE(property.expired()) << "the worker's job keeps the UI thread's property alive";
+
+    CDocumentWaveService::BuildWaveform(job, [] { return true; }, [](auto) { return true; });
+    EXPECT_EQ(store->CopySamples().size(), peaks.size());
+    EXPECT_TRUE(store->IsComplete());
+
+    // A job made while the sound is off builds nothing, whatever the
+    // property says by the time the worker runs.
+    s.audio->enabled = 0;
+    WaveformJob off = CDocumentWaveService::MakeJob(*s.sound);
+    s.audio->enabled = 1;
+    CDocumentWaveService::BuildWaveform(off, [] { return true; }, [](auto) { return true; });
+    EXPECT_TRUE(s.audio->CopySamples().empty());
+}
+
 namespace {
 std::mutex g_tracedMutex; // guards g_traced
 std::condition_variable g_tracedChanged;

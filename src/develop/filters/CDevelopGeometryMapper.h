@@ -1,7 +1,7 @@
 #pragma once
 
 #include "develop/settings/CDevelopParams.h"
-#include "pimage/CLensFunModWrapper.h"
+#include "outside/CLensFunModWrapper.h"
 #include "pimage/ClassicFilterParams.h"
 
 #include <functional>

@@ -201,7 +201,7 @@ void CTAudioStream::FillGainCallback(KerboVE::KerboVECell* cell) const
 bool CTAudioStream::IsWaveformComplete() const
 {
     CAudioProperty* a = GetAudioProperty();
-    return a && a->waveformComplete.load();
+    return a && a->IsWaveformComplete();
 }
 
 void CTAudioStream::WriteSourceTimes(Json::Value& object) const

@@ -359,7 +359,7 @@ bool CTVideo::UpdateThumbnail() const
     std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
     if (!source || !media_ || media_->id < 0)
         return false;
-    pimage::CDIBRef frame = source->FindCachedFrame(media_->id, isLibraryMedia(), sourceBegin_);
+    pimage::CDIBRef frame = source->FindCachedFrame(GetDocument().get(), media_->id, isLibraryMedia(), sourceBegin_);
     if (frame.IsEmpty())
         return false;
     ownThumbnail_ = std::move(frame);
@@ -371,7 +371,7 @@ void CTVideo::RequestThumbnail() const
     if (!media_ || media_->id < 0 || media_->state != MediaState::Decoded)
         return;
     if (std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource())
-        source->RequestFrame(media_->id, isLibraryMedia(), GetId(), sourceBegin_);
+        source->RequestFrame(GetDocument().get(), media_->id, isLibraryMedia(), GetId(), sourceBegin_);
 }
 
 void CTVideo::refreshThumbnail() const
@@ -387,7 +387,7 @@ pimage::CDIBRef CTVideo::GetThumbnailPicture() const
     std::shared_ptr<IVideoFrameSource> source = GetVideoFrameSource();
     if (!source || !media_ || media_->id < 0)
         return {};
-    return source->GetMediaThumbnail(media_->id, isLibraryMedia());
+    return source->GetMediaThumbnail(GetDocument().get(), media_->id, isLibraryMedia());
 }
 
 const QImage& CTVideo::thumbnailImage() const

@@ -707,28 +707,22 @@ void CAudioProperty::DrawWaveform(QPainter& dc, QPoint origin)
 
 void CAudioProperty::AppendSamples(const std::vector<std::uint16_t>& samples)
 {
-    std::lock_guard<std::mutex> lock(samplesMutex_);
-    samples_.insert(samples_.end(), samples.begin(), samples.end());
+    waveform_->AppendSamples(samples);
 }
 
 std::vector<std::uint16_t> CAudioProperty::CopySamples() const
 {
-    std::lock_guard<std::mutex> lock(samplesMutex_);
-    return samples_;
+    return waveform_->CopySamples();
 }
 
 void CAudioProperty::StoreWaveformOutline(std::vector<QPoint> outline, std::vector<QPoint> displayed)
 {
-    std::lock_guard<std::mutex> lock(outlineMutex_);
-    outline_ = std::move(outline);
-    displayed_ = std::move(displayed);
-    outlineEndX_ = outline_.empty() ? 0 : outline_.back().x();
+    waveform_->StoreOutline(std::move(outline), std::move(displayed));
 }
 
 std::vector<QPoint> CAudioProperty::GetDisplayedOutline() const
 {
-    std::lock_guard<std::mutex> lock(outlineMutex_);
-    return displayed_;
+    return waveform_->DisplayedOutline();
 }
 
 void CAudioProperty::ApplyEnvelopeToWaveform(double scale)
@@ -737,14 +731,9 @@ void CAudioProperty::ApplyEnvelopeToWaveform(double scale)
     IViewer* viewer = e ? e->GetViewer() : nullptr;
     const int H = bodyRect().Height();
     const double speed = clipSpeed();
-    std::lock_guard<std::mutex> lock(outlineMutex_);
-    if (outline_.size() < 2 || displayed_.size() != outline_.size())
-        return;
-    displayed_.front().setY(H);
-    displayed_.back().setY(H);
-    for (size_t i = 1; i + 1 < outline_.size(); ++i) {
-        const double t = viewer ? viewer->PixelsToTime(outline_[i].x(), true) * speed : 0.0;
+    waveform_->ReshapeDisplayed(H, [&](QPoint p) {
+        const double t = viewer ? viewer->PixelsToTime(p.x(), true) * speed : 0.0;
         const int u = EnvelopeValueAt(t);
-        displayed_[i].setY(H - int(u * (outline_[i].y() * scale) * 0.01));
-    }
+        return H - int(u * (p.y() * scale) * 0.01);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/properties/CPropertyBase.h"
+#include "model/properties/WaveformStore.h"
 #include "model/TRect.h"
 
 #include <QPoint>
@@ -131,7 +132,10 @@ public:
     void DrawEnvelope(QPainter& dc, QPoint origin);
     void DrawWaveform(QPainter& dc, QPoint origin);
 
-    // Waveform samples, written by the waveform worker.
+    // Waveform samples, written by the waveform worker into the store its
+    // job carries.
+    const std::shared_ptr<WaveformStore>& GetWaveformStore() const { return waveform_; }
+    bool IsWaveformComplete() const { return waveform_->IsComplete(); }
     void AppendSamples(const std::vector<std::uint16_t>& samples);
     std::vector<std::uint16_t> CopySamples() const;
     void StoreWaveformOutline(std::vector<QPoint> outline, std::vector<QPoint> displayed);
@@ -155,8 +159,6 @@ public:
 
     int enabled = 1;
     int envelopeShown = 0;
-    // Set by the waveform worker once every peak has been taken.
-    std::atomic<int> waveformComplete{0};
     int pressed = 0, pointDragged = 0, lineDragged = 0;
 
 private:
@@ -186,10 +188,6 @@ private:
         std::int32_t firstPercent = 0, secondPercent = 0;
     } lineDrag_;
 
-    mutable std::mutex samplesMutex_; // guards samples_
-    std::vector<std::uint16_t> samples_;
-    mutable std::mutex outlineMutex_; // guards outline_, displayed_, outlineEndX_
-    std::vector<QPoint> outline_, displayed_;
-    int outlineEndX_ = 0;
+    const std::shared_ptr<WaveformStore> waveform_ = std::make_shared<WaveformStore>();
 };
 using AudioPropertyPtr = std::shared_ptr<CAudioProperty>;

@@ -89,5 +89,9 @@ int main(int argc, char** argv)
     const int rc = window.exec();
     window.UnregisterHotkeys();
     (void)rc;
+    if (!capture.SaveOptions())
+        QMessageBox::warning(nullptr, QStringLiteral("Settings not saved"),
+                             QStringLiteral("The recorder's settings could not be saved; the next start uses "
+                                            "the ones saved before."));
     return 0;
 }

@@ -2,7 +2,8 @@
 
 namespace pimage {
 
-// The lens-profile object of the outside lens-correction library.  The
+// The lens-profile object of the outside lens-correction library, shared
+// by the develop engine, the image core and the library itself.  The
 // develop engine makes one and hands it over; the lens distortion correction
 // uses it through these virtual operations.  The defaults describe a lens
 // without a usable map.

@@ -1,11 +1,11 @@
-#include "recorder/RecorderLibraries.h"
+#include "platform/RecorderLibraries.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
 
-namespace recorder {
+namespace platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ void RecorderLibraries::unload()
     WaitAudio = nullptr;
 }
 
-} // namespace recorder
+} // namespace platform

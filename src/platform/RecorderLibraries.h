@@ -12,7 +12,7 @@ typedef std::int32_t (*StopAudioRecorderFn)();
 typedef std::int32_t (*WaitAudioStopEventEndFn)();
 }
 
-namespace recorder {
+namespace platform {
 
 // The capture library and the audio-recording library of one recording,
 // loaded afresh from one folder by absolute path and bound by name.  The
@@ -55,4 +55,4 @@ private:
     void* audio_ = nullptr;
 };
 
-} // namespace recorder
+} // namespace platform
