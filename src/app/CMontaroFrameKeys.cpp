@@ -99,8 +99,12 @@ bool CMontaroFrame::IsTextEditor(const QWidget* focus)
 {
     // The program's own text boxes (the text pane, the caption editor) are
     // plain widgets that take typed text through the input method.
-    return focus && !TakesOwnKeys(focus) &&
-           (focus->property(kTextEditorProperty).toBool() || focus->testAttribute(Qt::WA_InputMethodEnabled));
+    // A widget marked as one counts whatever its class.
+    if (!focus)
+        return false;
+    if (focus->property(kTextEditorProperty).toBool())
+        return true;
+    return !TakesOwnKeys(focus) && focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 bool CMontaroFrame::timelineEmpty() const

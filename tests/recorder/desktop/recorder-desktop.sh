@@ -26,8 +26,10 @@ fi
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # The run is over: nothing is left to save, and an editor asked to end
+  # would offer to save its project and wait for an answer.
   for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
   done
   for pid in "${pids[@]}"; do
     wait "$pid" 2>/dev/null || true
