@@ -23,29 +23,7 @@ if [ -z "${VELMORA_DESKTOP_RUN:-}" ]; then
   exec bash "$(dirname "$0")/../../common/private-display.sh" 1280x720 bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  # The run is over: nothing is left to save, and an editor asked to end
-  # would offer to save its project and wait for an answer.
-  for pid in "${pids[@]}"; do
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Kerbo Systems" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
-  "$XDG_RUNTIME_DIR" "$work/out" "$work/temp" "$work/pulse" "$artifacts"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy VELMORA_TRACE=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+source "$(dirname "$0")/recorder-session.sh"
 
 fail() {
   echo "FAILED: $*" >&2

@@ -1,0 +1,28 @@
+# The private session of a recorder run, sourced by its scripts: a work
+# folder that goes with the run, XDG folders inside it, and the programs
+# started (their ids in pids) ended when the run ends.  Extra folders to
+# make under the work folder go in session_folders before it is sourced.
+session_folders=("${session_folders[@]}")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  # The run is over: nothing is left to save, and an editor asked to end
+  # would offer to save its project and wait for an answer.
+  for pid in "${pids[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Kerbo Systems" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+  "$XDG_RUNTIME_DIR" "$work/out" "$work/temp" "$work/pulse" "$artifacts" "${session_folders[@]/#/$work/}"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy VELMORA_TRACE=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
