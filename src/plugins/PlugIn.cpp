@@ -401,29 +401,35 @@ std::int32_t PlugIn::CallErrorHandler()
 
 void PlugIn::OnException(std::uint64_t imageHandle)
 {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!IsEnabled())
-        return;
-    std::int32_t actions = CallErrorHandler();
-    if (imageHandle != 0 && manager_) {
-        FileQuarantine& q = manager_->Quarantine();
-        const QString path = q.OpenImagePath(this, imageHandle);
-        if (!path.isEmpty() && q.Add(path, manager_->QuarantineWithoutAsking() != 0))
-            actions = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        if (!IsEnabled())
+            return;
+        std::int32_t actions = CallErrorHandler();
+        if (imageHandle != 0 && manager_) {
+            FileQuarantine& q = manager_->Quarantine();
+            const QString path = q.OpenImagePath(this, imageHandle);
+            if (!path.isEmpty() && q.Add(path, manager_->QuarantineWithoutAsking() != 0))
+                actions = 0;
+        }
+        ApplyErrorActions(actions);
     }
-    ApplyErrorActions(actions);
+    // Outside the plug-in's lock: the manager takes its own list lock, and
+    // elsewhere holds it while it reaches into a plug-in.
     OnFaulted();
 }
 
 void PlugIn::OnOpenException(const QString& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!IsEnabled())
-        return;
-    std::int32_t actions = CallErrorHandler();
-    if (!path.isEmpty() && manager_ && manager_->Quarantine().Add(path, manager_->QuarantineWithoutAsking() != 0))
-        actions = 0;
-    ApplyErrorActions(actions);
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        if (!IsEnabled())
+            return;
+        std::int32_t actions = CallErrorHandler();
+        if (!path.isEmpty() && manager_ && manager_->Quarantine().Add(path, manager_->QuarantineWithoutAsking() != 0))
+            actions = 0;
+        ApplyErrorActions(actions);
+    }
     OnFaulted();
 }
 
