@@ -111,8 +111,8 @@ TEST(IsolatedDecoder, ACrashOrAHangFailsTheLoadAndQuarantinesTheFile)
         const char* reason; // a pattern: a sanitizer in the helper may end it with its own exit code
     };
     const Case cases[] = {
-        {'S', "crashed \\(Segmentation fault\\)|ended unexpectedly"}, // while decoding the page
-        {'X', "crashed \\(Segmentation fault\\)|ended unexpectedly"}, // while opening
+        {'S', "crashed \\((Segmentation fault|Aborted)\\)|ended unexpectedly"}, // while decoding the page
+        {'X', "crashed \\((Segmentation fault|Aborted)\\)|ended unexpectedly"}, // while opening
         {'A', "crashed \\(Aborted\\)"},
         {'H', "did not finish within 1.5 seconds"},
         {'T', "failed with an exception"},

@@ -9,6 +9,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QSessionManager>
 
 #include <csignal>
@@ -32,6 +33,19 @@ int main(int argc, char** argv)
     // A crashed editor's message, shown by a process of its own.
     if (IsCrashNoticeStart(QApplication::arguments()))
         return RunCrashNotice(QApplication::arguments());
+
+    // A logout's or a terminal's end is a close request, not a crash; the
+    // handlers are there before anything starts, and a request that comes
+    // while the editor is still starting is acted on once it has started.
+    platform::TerminationSignals termination;
+    EditorApplication* started = nullptr;
+    bool endRequested = false;
+    QObject::connect(&termination, &platform::TerminationSignals::requested, [&started, &endRequested] {
+        if (started)
+            started->OnTerminationRequest();
+        else
+            endRequested = true;
+    });
 
     int recoverAnswer = 0;
     EditorStartHooks hooks;
@@ -73,11 +87,9 @@ int main(int argc, char** argv)
         if (editor.frame() && !editor.frame()->OnQueryEndSession())
             session.cancel();
     });
-    // A logout's or a terminal's end is a close request, not a crash.
-    platform::TerminationSignals termination;
-    QObject::connect(&termination, &platform::TerminationSignals::requested, [&editor] {
-        editor.OnTerminationRequest();
-    });
+    started = &editor;
+    if (endRequested)
+        QTimer::singleShot(0, &app, [&editor] { editor.OnTerminationRequest(); });
     app.exec();
     return editor.Shutdown();
 }
