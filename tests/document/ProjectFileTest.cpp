@@ -161,53 +161,32 @@ struct Corpus : ProjectFilesFixture {
         behaviour["speed"] = 0.25;
         behaviour["easingFunc"] = 2;
         Json::Value& style = root["timeline"]["tracks"][1]["telements"][2]["textstyledata"];
-        const auto colour = [](Json::Value& e, int r, int g, int b) {
-            e["R"] = r;
-            e["G"] = g;
-            e["B"] = b;
-        };
-        Json::Value& glow = style["textStyleEffectInnerGlow"];
-        glow["thickness"] = 3;
-        glow["blur"] = 2;
-        glow["opacity"] = 70;
-        glow["blendmode"] = 1;
-        colour(glow, 1, 2, 3);
-        Json::Value& inner = style["textStyleEffectInnerShadow"];
-        inner["blur"] = 4;
-        inner["distance"] = 5;
-        inner["opacity"] = 60;
-        inner["blendmode"] = 2;
-        inner["angle"] = 45.5;
-        colour(inner, 4, 5, 6);
-        Json::Value& bevel = style["textStyleEffectBevel"];
-        bevel["elevation"] = 6;
-        bevel["radius"] = 7;
-        bevel["angle"] = 30.0;
-        bevel["weight"] = 0.5;
-        Json::Value& outline = style["textStyleEffectOutline"];
-        outline["thickness"] = 2;
-        outline["blur"] = 1;
-        outline["opacity"] = 90;
-        colour(outline, 7, 8, 9);
-        style["textStyleEffectBlur"]["strength"] = 11;
-        Json::Value& shadow = style["textStyleEffectShadow"];
-        shadow["blur"] = 3;
-        shadow["distance"] = 8;
-        shadow["opacity"] = 50;
-        shadow["angle"] = 135.0;
-        colour(shadow, 10, 11, 12);
-
-        QTemporaryDir presets;
-        QFile preset(presets.filePath(QStringLiteral("in.json")));
-        EXPECT_TRUE(preset.open(QIODevice::WriteOnly));
-        preset.write(R"({"id": 4, "type": 0, "duration": 1})");
-        preset.close();
-        CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
-        // The preset stays known until the test ends (LoadAll puts the
-        // built-in ones back).
+        const Json::Value effects = parse(R"({
+            "textStyleEffectInnerGlow": {"thickness": 3, "blur": 2, "opacity": 70, "blendmode": 1, "R": 1, "G": 2, "B": 3},
+            "textStyleEffectInnerShadow": {"blur": 4, "distance": 5, "opacity": 60, "blendmode": 2, "angle": 45.5,
+                                           "R": 4, "G": 5, "B": 6},
+            "textStyleEffectBevel": {"elevation": 6, "radius": 7, "angle": 30.0, "weight": 0.5},
+            "textStyleEffectOutline": {"thickness": 2, "blur": 1, "opacity": 90, "R": 7, "G": 8, "B": 9},
+            "textStyleEffectBlur": {"strength": 11},
+            "textStyleEffectShadow": {"blur": 3, "distance": 8, "opacity": 50, "angle": 135.0, "R": 10, "G": 11, "B": 12}})");
+        for (const std::string& name : effects.getMemberNames())
+            style[name] = effects[name];
+        loadBehaviourPreset4();
         LoadedProject rich = load(ProjectFileWriter::SerializeProjectJson(root));
         EXPECT_EQ(rich.result.failure, 0);
         return save(rich);
+    }
+
+    // A behaviour preset of id 4 among the known ones, until LoadAll puts
+    // the built-in ones back.
+    static void loadBehaviourPreset4()
+    {
+        QTemporaryDir presets;
+        QFile preset(presets.filePath(QStringLiteral("in.json")));
+        ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+        preset.write(R"({"id": 4, "type": 0, "duration": 1})");
+        preset.close();
+        CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
     }
 
     // A new document whose bin holds the picture, shown for two seconds.
@@ -376,12 +355,7 @@ TEST_F(Corpus, ElementsWithoutABehaviourWriteItAsNull)
     Json::Value& text = changed["timeline"]["tracks"][1]["telements"][2];
     ASSERT_EQ(text["_type"].asString(), "TEXT");
     text["attributesBehaviors"]["attributesInBehavior"]["ID"] = 4;
-    QTemporaryDir presets;
-    QFile preset(presets.filePath(QStringLiteral("in.json")));
-    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
-    preset.write(R"({"id": 4, "type": 0, "duration": 1})");
-    preset.close();
-    CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
+    loadBehaviourPreset4();
     LoadedProject l = load(ProjectFileWriter::SerializeProjectJson(changed));
     CBehaviorPresetManager::Instance().LoadAll();
     ASSERT_EQ(l.result.failure, 0);
