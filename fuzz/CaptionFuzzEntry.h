@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/JsonReader.h"
-#include "document/ProjectFileKeys.h"
+#include "model/ProjectFileKeys.h"
 #include "document/ProjectFileReader.h"
 #include "document/ProjectFileWriter.h"
 #include "document/CProject.h"

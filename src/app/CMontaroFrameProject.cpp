@@ -1,4 +1,5 @@
 #include "app/AutoSave.h"
+#include "model/ProjectFileKeys.h"
 #include "app/CMontaroFrame.h"
 #include "app/ConvertOldProject.h"
 #include "app/ProjectPaths.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+
+namespace K = ProjectFileKeys;
 
 using namespace dialogresult;
 
@@ -436,12 +439,12 @@ namespace {
 QSet<QString> packedMediaNames(const Json::Value& root)
 {
     QSet<QString> names;
-    const Json::Value& bin = root["mediabin"];
+    const Json::Value& bin = root[K::kMediaBin];
     if (!bin.isArray())
         return names;
     for (const Json::Value& entry : bin)
-        if (entry.isObject() && entry["src"].isString())
-            names.insert(QString::fromStdString(entry["src"].asString()));
+        if (entry.isObject() && entry[K::kMediaSource].isString())
+            names.insert(QString::fromStdString(entry[K::kMediaSource].asString()));
     return names;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/CGenericOptions.h"
 #include "core/CTimingOptions.h"
 #include "core/CWatermarkOptions.h"
+#include "platform/SettingsWriteCheck.h"
 #include "platform/Trace.h"
 
 #include <atomic>
@@ -78,7 +79,11 @@ bool COptions::SaveAll()
             continue;
         std::lock_guard<std::recursive_mutex> lock(holder->mutex());
         if (!holder->group()->Save()) {
-            platform::traceFailure(QStringLiteral("options: group %1 could not be saved").arg(i));
+            const COptionsTemplate* g = holder->group();
+            const QString why = platform::whyCannotWriteSettings(g->GetRootKey(), g->GetSubKey());
+            platform::traceFailure(QStringLiteral("options: group %1 could not be saved%2")
+                                       .arg(i)
+                                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
             ok = false;
         }
     }

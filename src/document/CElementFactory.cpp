@@ -1,4 +1,5 @@
 #include "document/CElementFactory.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/CAdvanceItemManager.h"
 #include "model/CAudioInfo.h"
@@ -13,6 +14,8 @@
 
 #include <json/value.h>
 #include <mutex>
+
+namespace K = ProjectFileKeys;
 
 TrackPtr CElementFactory::CreateTrack(const DocumentPtr& document, bool isVirtual)
 {
@@ -91,7 +94,7 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
     case ElementTypeCode::Image:
     case ElementTypeCode::Video:
     case ElementTypeCode::Audio: {
-        const Json::Value& flag = entry.isObject() ? entry["seperatedFlag"] : Json::Value::nullSingleton();
+        const Json::Value& flag = entry.isObject() ? entry[K::kSeparatedFlag] : Json::Value::nullSingleton();
         const bool separated = flag.isBool() ? flag.asBool() : flag.isInt() && flag.asInt() != 0;
         if (typeCode == ElementTypeCode::Audio && separated)
             return CreateSeparatedAudioElement(document, track, media);
@@ -101,7 +104,7 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
         // and it would play silent once the file is back.  Library items are
         // shared with the UI thread and are left alone.
         if (typeCode == ElementTypeCode::Video && media && media->state != MediaState::Decoded
-            && media->groupMark < 0 && entry.isObject() && !entry["audioEnable"].isNull())
+            && media->groupMark < 0 && entry.isObject() && !entry[K::kAudioEnable].isNull())
             media->UpdateFacts([](MediaFacts& f) { f.hasAudio = true; });
         auto element = CreateMediaElement(document, track, media);
         // The entry's kind decides; the item's kind may come from a guess.
@@ -118,7 +121,7 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
         return element;
     }
     case ElementTypeCode::Overlay: {
-        const std::int32_t id = entry.isObject() && entry["id"].isInt() ? entry["id"].asInt() : 0;
+        const std::int32_t id = entry.isObject() && entry[K::kElementId].isInt() ? entry[K::kElementId].asInt() : 0;
         OverlayItemPtr item = COverlayItemManager::Instance().FindById(id);
         // An overlay the library does not have (a pack not installed here)
         // keeps its place and its id, and plays nothing, so saving does not
@@ -133,7 +136,7 @@ ElementPtr CElementFactory::MakeForFileEntry(const DocumentPtr& document, const 
     case ElementTypeCode::Annotation: {
         // Older files do not name the type; the element reads its own type
         // and style, so any type the library lacks still loads whole.
-        const Json::Value& type = entry.isObject() ? entry["annotationtype"] : Json::Value::nullSingleton();
+        const Json::Value& type = entry.isObject() ? entry[K::kAnnotationType] : Json::Value::nullSingleton();
         AnnotationItemPtr item = type.isInt() ? CAdvanceItemManager::Instance().FindAnnotationItem(type.asInt()) : nullptr;
         if (!item)
             item = CAdvanceItemManager::Instance().FindAnnotationItem(CAdvanceItemManager::Mosaic);

@@ -1,4 +1,5 @@
 #include "document/CProject.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CAdvancedOptions.h"
 #include "core/CCanvasOptions.h"
@@ -13,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -170,16 +173,16 @@ bool CProject::ReadSettings(const Json::Value& root, int majorVersion)
         return false;
     const Json::Value* settings = nullptr;
     if (majorVersion == 3 || majorVersion == 4) {
-        settings = &root["canvassetting"];
+        settings = &root[K::kCanvasSetting];
         frameRateFlag = CFrameRateTable::kDefaultFlag;
         proxyChoice = FindProxyChoice(1);
     } else if (majorVersion == 5) {
-        settings = &root["projectsettings"];
+        settings = &root[K::kProjectSettings];
         if (!settings->isObject())
             return false;
         int rate = 0, zoom = 0, proxy = 0;
-        if (!readInt(*settings, "framerate", &rate) || !readInt(*settings, "zoomoption", &zoom)
-            || !readInt(*settings, "proxy", &proxy))
+        if (!readInt(*settings, K::kFrameRate, &rate) || !readInt(*settings, K::kZoomOption, &zoom)
+            || !readInt(*settings, K::kProxy, &proxy))
             return false;
         const FrameRateEntry nearest = CFrameRateTable::Instance().FindNearest(double(rate) / 100.0);
         if (nearest.flag != 0)
@@ -191,8 +194,8 @@ bool CProject::ReadSettings(const Json::Value& root, int majorVersion)
     if (!settings->isObject())
         return false;
     int width = 0, height = 0, lock = 0;
-    if (!readInt(*settings, "width", &width) || !readInt(*settings, "height", &height)
-        || !readInt(*settings, "lockratio", &lock))
+    if (!readInt(*settings, K::kWidth, &width) || !readInt(*settings, K::kHeight, &height)
+        || !readInt(*settings, K::kLockRatio, &lock))
         return false;
     if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide)
         return false;
@@ -200,19 +203,19 @@ bool CProject::ReadSettings(const Json::Value& root, int majorVersion)
     canvasHeight = height;
     lockRatio = lock ? 1 : 0;
 
-    const Json::Value& colour = (*settings)["backgroundcolor"];
+    const Json::Value& colour = (*settings)[K::kBackgroundColor];
     int r = 0, g = 0, b = 0;
-    if (!colour.isObject() || !readInt(colour, "r", &r) || !readInt(colour, "g", &g) || !readInt(colour, "b", &b))
+    if (!colour.isObject() || !readInt(colour, K::kR, &r) || !readInt(colour, K::kG, &g) || !readInt(colour, K::kB, &b))
         return false;
     backgroundColor = (std::uint32_t(b & 0xFF) << 16) | (std::uint32_t(g & 0xFF) << 8) | std::uint32_t(r & 0xFF);
 
-    const Json::Value& scale = (*settings)["scale"];
+    const Json::Value& scale = (*settings)[K::kScale];
     int fit = 0, type = 0, value = 0;
-    if (!scale.isObject() || !readInt(scale, "scalefitchecked", &fit) || !scale["scaletext"].isString()
-        || !readInt(scale, "scaletype", &type) || !readInt(scale, "scalevalue", &value))
+    if (!scale.isObject() || !readInt(scale, K::kScaleFitChecked, &fit) || !scale[K::kScaleText].isString()
+        || !readInt(scale, K::kScaleType, &type) || !readInt(scale, K::kScaleValue, &value))
         return false;
     fitFlag = fit ? 1 : 0;
-    scaleChoice = ScaleChoice{type, value, QString::fromStdString(scale["scaletext"].asString()), 1.0f};
+    scaleChoice = ScaleChoice{type, value, QString::fromStdString(scale[K::kScaleText].asString()), 1.0f};
     return true;
 }
 
@@ -224,10 +227,10 @@ void CProject::ApplyFrameRate() const
 void CProject::WriteSettings(Json::Value& root) const
 {
     Json::Value s(Json::objectValue);
-    s["width"] = canvasWidth;
-    s["height"] = canvasHeight;
-    s["lockratio"] = lockRatio;
-    s["framerate"] = int(std::floor(GetProjectFrameRate() * 100.0 + 0.5));
+    s[K::kWidth] = canvasWidth;
+    s[K::kHeight] = canvasHeight;
+    s[K::kLockRatio] = lockRatio;
+    s[K::kFrameRate] = int(std::floor(GetProjectFrameRate() * 100.0 + 0.5));
     int zoom = 60;
     if (COptions* options = COptions::Instance()) {
         COptionsGroupLock<CGenericOptions> generic(options->GetGenericOptions());
@@ -237,20 +240,20 @@ void CProject::WriteSettings(Json::Value& root) const
             zoom = g->timelineZoomFactor;
         }
     }
-    s["zoomoption"] = zoom;
-    s["proxy"] = proxyChoice.id;
+    s[K::kZoomOption] = zoom;
+    s[K::kProxy] = proxyChoice.id;
     Json::Value colour(Json::objectValue);
-    colour["b"] = int((backgroundColor >> 16) & 0xFF);
-    colour["g"] = int((backgroundColor >> 8) & 0xFF);
-    colour["r"] = int(backgroundColor & 0xFF);
-    s["backgroundcolor"] = colour;
+    colour[K::kB] = int((backgroundColor >> 16) & 0xFF);
+    colour[K::kG] = int((backgroundColor >> 8) & 0xFF);
+    colour[K::kR] = int(backgroundColor & 0xFF);
+    s[K::kBackgroundColor] = colour;
     Json::Value scale(Json::objectValue);
-    scale["scalefitchecked"] = fitFlag;
-    scale["scaletext"] = scaleChoice.text.toStdString();
-    scale["scaletype"] = scaleChoice.id;
-    scale["scalevalue"] = scaleChoice.percent;
-    s["scale"] = scale;
-    root["projectsettings"] = s;
+    scale[K::kScaleFitChecked] = fitFlag;
+    scale[K::kScaleText] = scaleChoice.text.toStdString();
+    scale[K::kScaleType] = scaleChoice.id;
+    scale[K::kScaleValue] = scaleChoice.percent;
+    s[K::kScale] = scale;
+    root[K::kProjectSettings] = s;
 }
 
 ScaleChoice CProject::GetZoomInChoice() const

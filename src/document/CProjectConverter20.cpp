@@ -1,4 +1,5 @@
 #include "document/CProjectConverter20.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <iconv.h>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -426,9 +429,9 @@ namespace {
 Json::Value color(int r, int g, int b)
 {
     Json::Value c(Json::objectValue);
-    c["r"] = r;
-    c["g"] = g;
-    c["b"] = b;
+    c[K::kR] = r;
+    c[K::kG] = g;
+    c[K::kB] = b;
     return c;
 }
 
@@ -444,9 +447,9 @@ void appendRuns(Json::Value& runs, const std::vector<int>& values, int on, int o
     int start = -1;
     auto close = [&](int last) {
         Json::Value run(Json::objectValue);
-        run["name"] = Json::UInt(kind);
-        run["rangeStart"] = start + 1;
-        run["rangeEnd"] = last + 1;
+        run[K::kName] = Json::UInt(kind);
+        run[K::kRangeStart] = start + 1;
+        run[K::kRangeEnd] = last + 1;
         runs.append(run);
         start = -1;
     };
@@ -464,18 +467,18 @@ void appendRuns(Json::Value& runs, const std::vector<int>& values, int on, int o
 Json::Value transitionJson(const CSimpleTransition20& t, const CSimpleElement20& owner)
 {
     Json::Value o(Json::objectValue);
-    o["type"] = Json::UInt(CProjectConverter20::MapTransitionType20(t.type));
-    o["direction"] = Json::UInt(std::max(t.direction, 0));
+    o[K::kType] = Json::UInt(CProjectConverter20::MapTransitionType20(t.type));
+    o[K::kDirection] = Json::UInt(std::max(t.direction, 0));
     if (t.direction == 1) {
         const double d = double(owner.end) - double(owner.begin);
-        o["begintimestamp"] = frames(d - t.duration);
-        o["endtimestamp"] = frames(d);
+        o[K::kBeginTimestamp] = frames(d - t.duration);
+        o[K::kEndTimestamp] = frames(d);
     } else {
-        o["begintimestamp"] = 0;
-        o["endtimestamp"] = frames(t.duration);
+        o[K::kBeginTimestamp] = 0;
+        o[K::kEndTimestamp] = frames(t.duration);
     }
     if (!t.connectionKey.isEmpty())
-        o["connectionkey"] = utf8(t.connectionKey);
+        o[K::kConnectionKey] = utf8(t.connectionKey);
     return o;
 }
 
@@ -483,40 +486,40 @@ Json::Value elementJson(const CSimpleElement20& e)
 {
     Json::Value o(Json::objectValue);
     const char* type = e.kind == CSimpleElement20::Video ? "VIDEO" : e.kind == CSimpleElement20::Audio ? "AUDIO" : "CAPTION";
-    o["_type"] = type;
-    o["begintimestamp"] = frames(e.begin);
-    o["duration"] = frames(double(e.end) - double(e.begin));
-    o["internalbegintimestamp"] = frames(e.internalBegin);
-    o["internalduration"] = frames(e.internalEnd - e.internalBegin);
-    o["attributesLayers"] = Json::Value();
+    o[K::kElementType] = type;
+    o[K::kBeginTimestamp] = frames(e.begin);
+    o[K::kDuration] = frames(double(e.end) - double(e.begin));
+    o[K::kInternalBeginTimestamp] = frames(e.internalBegin);
+    o[K::kInternalDuration] = frames(e.internalEnd - e.internalBegin);
+    o[K::kLayers] = Json::Value();
     if (e.kind != CSimpleElement20::Caption) {
         Json::Value file(Json::objectValue);
-        file["filename"] = utf8(e.path);
-        file["size"] = 0;
-        file["lastmodification"] = "";
-        o["attributesMediaFile"] = file;
+        file[K::kFileName] = utf8(e.path);
+        file[K::kSize] = 0;
+        file[K::kLastModification] = "";
+        o[K::kMediaFile] = file;
     }
     if (e.kind == CSimpleElement20::Audio) {
-        o["seperatedFlag"] = CProjectConverter20::GetMediaKind20(e.path) == 2 ? 0 : 1;
+        o[K::kSeparatedFlag] = CProjectConverter20::GetMediaKind20(e.path) == 2 ? 0 : 1;
         Json::Value points(Json::arrayValue);
         for (const auto& p : e.volumePoints) {
             Json::Value v(Json::objectValue);
-            v["percent"] = p.level > INT_MAX - 100 ? INT_MAX : p.level + 100;
-            v["timestamp"] = frames(p.time);
-            v["default"] = std::fabs(p.time) < 1e-6 ? 1 : 0;
+            v[K::kPercent] = p.level > INT_MAX - 100 ? INT_MAX : p.level + 100;
+            v[K::kTimestamp] = frames(p.time);
+            v[K::kDefault] = std::fabs(p.time) < 1e-6 ? 1 : 0;
             points.append(v);
         }
-        o["attributesAudioControlPoints"] = points;
+        o[K::kAudioControlPoints] = points;
     } else if (e.kind == CSimpleElement20::Video) {
-        o["audioEnable"] = 0;
-        o["attributesAudioControlPoints"] = Json::Value();
+        o[K::kAudioEnable] = 0;
+        o[K::kAudioControlPoints] = Json::Value();
         if (e.in || e.out) {
             Json::Value list(Json::arrayValue);
             if (e.in)
                 list.append(transitionJson(*e.in, e));
             if (e.out)
                 list.append(transitionJson(*e.out, e));
-            o["attributesTransitions"] = list;
+            o[K::kTransitions] = list;
         }
     } else {
         Json::Value runs(Json::arrayValue);
@@ -524,9 +527,9 @@ Json::Value elementJson(const CSimpleElement20& e)
         appendRuns(runs, e.italics, 1, 0, 2);
         appendRuns(runs, e.underlines, 1, 0, 3);
         Json::Value attributes(Json::objectValue);
-        attributes["text"] = utf8(e.text);
-        attributes["textAttribute"] = runs;
-        o["attributes"] = attributes;
+        attributes[K::kText] = utf8(e.text);
+        attributes[K::kTextAttribute] = runs;
+        o[K::kAttributes] = attributes;
     }
     return o;
 }
@@ -537,82 +540,82 @@ void CProjectConverter20::BuildJson(Json::Value& root) const
 {
     root = Json::Value(Json::objectValue);
     Json::Value app(Json::objectValue);
-    app["name"] = "Pixalto Velmora";
-    app["platform"] = "Windows";
-    app["version"] = "3.0.0.1";
-    root["appclient"] = app;
+    app[K::kName] = K::kProductName;
+    app[K::kPlatform] = K::kPlatformName;
+    app[K::kVersion] = "3.0.0.1";
+    root[K::kAppClient] = app;
     Json::Value settings(Json::objectValue);
-    settings["iszip"] = 0;
-    settings["isautosave"] = 0;
-    root["projectsetting"] = settings;
+    settings[K::kIsZip] = 0;
+    settings[K::kIsAutoSave] = 0;
+    root[K::kProjectSetting] = settings;
     Json::Value canvas(Json::objectValue);
-    canvas["dimensionpreset"] = 2;
-    canvas["width"] = 1920;
-    canvas["height"] = 1080;
-    canvas["editrate"] = 30;
-    canvas["lockratio"] = 1;
-    canvas["backgroundcolor"] = color(0, 0, 0);
+    canvas[K::kDimensionPreset] = 2;
+    canvas[K::kWidth] = 1920;
+    canvas[K::kHeight] = 1080;
+    canvas[K::kEditRate] = 30;
+    canvas[K::kLockRatio] = 1;
+    canvas[K::kBackgroundColor] = color(0, 0, 0);
     Json::Value scale(Json::objectValue);
-    scale["scalefitchecked"] = 1;
-    scale["scaletype"] = 8;
-    scale["scalevalue"] = 100;
-    scale["scaletext"] = "%100";
-    canvas["scale"] = scale;
-    root["canvassetting"] = canvas;
+    scale[K::kScaleFitChecked] = 1;
+    scale[K::kScaleType] = 8;
+    scale[K::kScaleValue] = 100;
+    scale[K::kScaleText] = "%100";
+    canvas[K::kScale] = scale;
+    root[K::kCanvasSetting] = canvas;
     Json::Value captions(Json::objectValue);
-    captions["fontname"] = utf8(captionFontName_);
-    captions["fontsize"] = captionFontSize_;
-    captions["alignment"] = 2;
-    captions["opacity"] = 100;
-    captions["position"] = 0;
-    captions["backgroundcolor"] = color(0, 0, 0);
-    captions["foregroundcolor"] = color(255, 255, 255);
-    root["globalcaptionattributes"] = captions;
+    captions[K::kFontName] = utf8(captionFontName_);
+    captions[K::kFontSize] = captionFontSize_;
+    captions[K::kAlignment] = 2;
+    captions[K::kOpacity] = 100;
+    captions[K::kPosition] = 0;
+    captions[K::kBackgroundColor] = color(0, 0, 0);
+    captions[K::kForegroundColor] = color(255, 255, 255);
+    root[K::kCaptionAttributes] = captions;
 
     Json::Value bin(Json::arrayValue);
     for (const CSimpleMediaItem20& m : media_) {
         Json::Value o(Json::objectValue);
-        o["type"] = m.kindFlag == 1 ? 1 : 2;
-        o["src"] = utf8(m.path);
-        o["width"] = m.width;
-        o["height"] = m.height;
-        o["size"] = Json::Int64(m.size);
-        o["lastmodification"] =
+        o[K::kType] = m.kindFlag == 1 ? 1 : 2;
+        o[K::kMediaSource] = utf8(m.path);
+        o[K::kWidth] = m.width;
+        o[K::kHeight] = m.height;
+        o[K::kSize] = Json::Int64(m.size);
+        o[K::kLastModification] =
             utf8(QDateTime::fromSecsSinceEpoch(m.modificationTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        o["duration"] = frames(m.duration);
+        o[K::kDuration] = frames(m.duration);
         bin.append(o);
     }
-    root["mediabin"] = bin;
+    root[K::kMediaBin] = bin;
 
     Json::Value timeline(Json::objectValue);
-    timeline["duration"] = 0;
-    timeline["leftselection"] = 0;
-    timeline["rightselection"] = 0;
-    timeline["playhead"] = 0;
-    timeline["trackcount"] = int(tracks_.size());
+    timeline[K::kDuration] = 0;
+    timeline[K::kLeftSelection] = 0;
+    timeline[K::kRightSelection] = 0;
+    timeline[K::kPlayhead] = 0;
+    timeline[K::kTrackCount] = int(tracks_.size());
     Json::Value tracks(Json::arrayValue);
     const QString trackName =
         LoadLangString(QStringLiteral("TrackViewer"), QStringLiteral("IDS_TRACK_NAME"), QStringLiteral("Track"));
     for (size_t i = 0; i < tracks_.size(); ++i) {
         const CSimpleTrack20& t = tracks_[i];
         Json::Value o(Json::objectValue);
-        o["count"] = int(t.elements.size());
-        o["index"] = int(i);
+        o[K::kCount] = int(t.elements.size());
+        o[K::kIndex] = int(i);
         const QString name = i == 0 ? QString() : QStringLiteral("%1 %2").arg(trackName).arg(int(tracks_.size() - i));
-        o["defaultname"] = utf8(name);
-        o["name"] = utf8(name);
-        o["islock"] = t.locked;
-        o["isdisable"] = 0;
-        o["isvirtual"] = i == 0 ? 1 : 0;
-        o["height"] = CDpiHelper::ScaleXStep(55);
+        o[K::kDefaultName] = utf8(name);
+        o[K::kName] = utf8(name);
+        o[K::kIsLock] = t.locked;
+        o[K::kIsDisable] = 0;
+        o[K::kIsVirtual] = i == 0 ? 1 : 0;
+        o[K::kHeight] = CDpiHelper::ScaleXStep(55);
         Json::Value list(Json::arrayValue);
         for (const auto& e : t.elements)
             list.append(elementJson(*e));
-        o["telements"] = list;
+        o[K::kElements] = list;
         tracks.append(o);
     }
-    timeline["tracks"] = tracks;
-    root["timeline"] = timeline;
+    timeline[K::kTracks] = tracks;
+    root[K::kTimeline] = timeline;
 }
 
 bool CProjectConverter20::WriteConvertedProject(const QString& tempFolder, QString* path, QString* error) const

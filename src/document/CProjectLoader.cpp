@@ -6,7 +6,7 @@
 #include "core/StringHelpers.h"
 #include "document/CElementFactory.h"
 #include "document/CProject.h"
-#include "document/ProjectFileKeys.h"
+#include "model/ProjectFileKeys.h"
 #include "model/CMediaInfo.h"
 #include "model/properties/CColorLUTProperty.h"
 #include "platform/Trace.h"

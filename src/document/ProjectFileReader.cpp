@@ -3,7 +3,7 @@
 #include "core/JsonReader.h"
 #include "core/StringHelpers.h"
 #include "document/CProject.h"
-#include "document/ProjectFileKeys.h"
+#include "model/ProjectFileKeys.h"
 #include "engine/MediaInfoReader.h"
 #include "model/CMediaInfo.h"
 #include "model/elements/CTTrack.h"
@@ -33,13 +33,13 @@ bool isIntMember(const Json::Value& object, const char* key)
 
 bool isColour(const Json::Value& v)
 {
-    return v.isObject() && isIntMember(v, K::kRed) && isIntMember(v, K::kGreen) && isIntMember(v, K::kBlue);
+    return v.isObject() && isIntMember(v, K::kR) && isIntMember(v, K::kG) && isIntMember(v, K::kB);
 }
 
 std::uint32_t colourOf(const Json::Value& v)
 {
-    return (std::uint32_t(v[K::kBlue].asInt() & 0xFF) << 16) | (std::uint32_t(v[K::kGreen].asInt() & 0xFF) << 8)
-        | std::uint32_t(v[K::kRed].asInt() & 0xFF);
+    return (std::uint32_t(v[K::kB].asInt() & 0xFF) << 16) | (std::uint32_t(v[K::kG].asInt() & 0xFF) << 8)
+        | std::uint32_t(v[K::kR].asInt() & 0xFF);
 }
 
 // Every array or object the timeline readers walk, with the types they
@@ -97,7 +97,7 @@ bool checkMediaBin(const Json::Value& bin)
         const Json::Value& src = item[K::kMediaSource].isNull() ? item[K::kMediaPathFallback] : item[K::kMediaSource];
         if (!src.isString())
             return false;
-        const Json::Value& type = item[K::kMediaType];
+        const Json::Value& type = item[K::kType];
         if (!type.isNull() && !IsFileInteger(type))
             return false;
     }
@@ -389,7 +389,7 @@ bool ReadMediaBin(const Json::Value& root, const QStringList& paths, CMediaInfoM
         auto media = std::make_shared<CMediaInfo>();
         media->fullPath = path;
         media->fileName = FileNamePart(path);
-        const Json::Value& type = member(item, K::kMediaType);
+        const Json::Value& type = member(item, K::kType);
         const int kind = IsFileInteger(type) ? type.asInt() : 0;
         media->kind = kind >= MediaKind::Video && kind <= MediaKind::Image ? kind : CMediaInfoManager::GetMediaKind(path);
         probe(*media);

@@ -5,7 +5,7 @@
 #include "model/controllers/CBehaviorPropertyController.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTOverlay.h"
-#include "document/ProjectFileKeys.h"
+#include "model/ProjectFileKeys.h"
 #include "model/CTDocument.h"
 #include "model/elements/CTMedia.h"
 #include "model/elements/CTText.h"
@@ -22,9 +22,9 @@ namespace {
 Json::Value colourObject(std::uint32_t bgr)
 {
     Json::Value c(Json::objectValue);
-    c[K::kRed] = int(bgr & 0xFF);
-    c[K::kGreen] = int((bgr >> 8) & 0xFF);
-    c[K::kBlue] = int((bgr >> 16) & 0xFF);
+    c[K::kR] = int(bgr & 0xFF);
+    c[K::kG] = int((bgr >> 8) & 0xFF);
+    c[K::kB] = int((bgr >> 16) & 0xFF);
     return c;
 }
 

@@ -544,7 +544,7 @@ BitmapPtr toneMapLevels(const BitmapPtr& image, const std::vector<Level>& levels
 
 } // namespace
 
-void SetToneMapWideKernels(bool on)
+void SetToneMapWideKernelsForTesting(bool on)
 {
     wideKernels.store(on, std::memory_order_relaxed);
 }

@@ -5,9 +5,10 @@
 namespace gfx {
 
 // The tone-map kernels take eight pixels at a time where the processor has
-// the instructions for it; switched off, every pixel takes the one-at-a-time
-// steps.  Both give the same bytes, which the tests hold them to.
-void SetToneMapWideKernels(bool on);
+// the instructions for it, else one at a time; both give the same bytes.
+// The program never chooses: only the tests switch the wide ones off, to
+// hold the two to the same bytes on a processor that has both.
+void SetToneMapWideKernelsForTesting(bool on);
 
 struct RectL {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;

@@ -1,4 +1,5 @@
 #include "media/CMediaItem.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CMultiLanguage.h"
 #include "core/FileSizeText.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <vector>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 CMediaItem::CMediaItem(const QString& path)
 {
@@ -176,14 +179,14 @@ void CMediaItem::SetThumbnail(const pimage::CDIBRef& thumbnail)
 void CMediaItem::WriteJson(Json::Value& entry, bool fileNameOnly) const
 {
     const MediaFactsPtr facts = Facts();
-    entry["type"] = kind;
-    entry["src"] = (fileNameOnly ? QFileInfo(fullPath).fileName() : fullPath).toStdString();
-    entry["width"] = facts->width;
-    entry["height"] = facts->height;
-    entry["size"] = Json::UInt64(fileSize);
-    entry["lastmodification"] =
+    entry[K::kType] = kind;
+    entry[K::kMediaSource] = (fileNameOnly ? QFileInfo(fullPath).fileName() : fullPath).toStdString();
+    entry[K::kWidth] = facts->width;
+    entry[K::kHeight] = facts->height;
+    entry[K::kSize] = Json::UInt64(fileSize);
+    entry[K::kLastModification] =
         modificationTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    entry["duration"] = facts->duration;
+    entry[K::kDuration] = facts->duration;
 }
 
 namespace {
@@ -202,9 +205,9 @@ bool entryTypesHold(const Json::Value& entry, QString* error)
         const char* key;
         Json::ValueType type;
     };
-    static const Check checks[] = {{"type", Json::intValue},           {"width", Json::intValue},
-                                   {"height", Json::intValue},         {"size", Json::realValue},
-                                   {"lastmodification", Json::stringValue}, {"duration", Json::intValue}};
+    static const Check checks[] = {{K::kType, Json::intValue},           {K::kWidth, Json::intValue},
+                                   {K::kHeight, Json::intValue},         {K::kSize, Json::realValue},
+                                   {K::kLastModification, Json::stringValue}, {K::kDuration, Json::intValue}};
     for (const Check& c : checks) {
         const Json::Value& v = entry[c.key];
         const bool ok = c.type == Json::realValue ? (v.isNull() || v.isIntegral() || v.isDouble())

@@ -1,5 +1,6 @@
 // The media bin's member "mediabin" of the project file.
 #include "media/CMediaBinManager.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CGenericOptions.h"
 #include "core/CMultiLanguage.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <exception>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -36,7 +39,7 @@ void CMediaBinManager::WriteJson(Json::Value& root, bool forExport) const
         item->WriteJson(entry, forExport);
         bin.append(entry);
     }
-    root["mediabin"] = bin;
+    root[K::kMediaBin] = bin;
 }
 
 bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& progress, const QStringList& paths,
@@ -52,7 +55,7 @@ bool CMediaBinManager::ReadJson(const Json::Value& root, const MediaProgress& pr
         return damaged.isEmpty();
     };
     try {
-        const Json::Value bin = root.isObject() && root["mediabin"].isArray() ? root["mediabin"] : Json::Value();
+        const Json::Value bin = root.isObject() && root[K::kMediaBin].isArray() ? root[K::kMediaBin] : Json::Value();
         std::vector<MediaItemPtr> made;
         // The entry each item came from: paths[i] is what entry i names, so a
         // path that makes no item must not shift the entries after it.

@@ -1,8 +1,11 @@
 #include "model/CMediaInfo.h"
+#include "model/ProjectFileKeys.h"
 
 #include <QFileInfo>
 #include <json/value.h>
 #include <mutex>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 std::atomic<std::int32_t> nextMediaId{0};
@@ -91,11 +94,11 @@ void CMediaInfoManager::WriteJson(Json::Value& root, bool) const
     for (const MediaInfoPtr& item : items_) {
         Json::Value entry(Json::objectValue);
         // The file's key for the source, as the media bin writes it.
-        entry["src"] = item->fullPath.toStdString();
-        entry["type"] = item->kind;
+        entry[K::kMediaSource] = item->fullPath.toStdString();
+        entry[K::kType] = item->kind;
         bin.append(entry);
     }
-    root["mediabin"] = bin;
+    root[K::kMediaBin] = bin;
 }
 
 std::shared_ptr<CMediaInfoManager> CMediaInfoManager::Instance()

@@ -1,4 +1,5 @@
 #include "model/CTDocument.h"
+#include "model/ProjectFileKeys.h"
 #include "model/TimelineRepairs.h"
 
 #include "model/CDocumentWaveService.h"
@@ -17,6 +18,8 @@
 #include <QElapsedTimer>
 #include <json/value.h>
 #include <mutex>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 std::weak_ptr<CTDocument>& appDocumentSlot()
@@ -561,39 +564,39 @@ void CTDocument::WriteJson(Json::Value& root, bool flag) const
     if (mediaManager_)
         mediaManager_->WriteJson(root, flag);
     Json::Value timeline(Json::objectValue);
-    timeline["duration"] = end_ - begin_;
-    timeline["leftselection"] = left_ ? left_->time : 0.0;
-    timeline["rightselection"] = right_ ? right_->time : 0.0;
-    timeline["playhead"] = playhead_ ? playhead_->time : 0.0;
-    timeline["trackcount"] = int(children_.size());
+    timeline[K::kDuration] = end_ - begin_;
+    timeline[K::kLeftSelection] = left_ ? left_->time : 0.0;
+    timeline[K::kRightSelection] = right_ ? right_->time : 0.0;
+    timeline[K::kPlayhead] = playhead_ ? playhead_->time : 0.0;
+    timeline[K::kTrackCount] = int(children_.size());
     Json::Value tracks(Json::arrayValue);
     CTContainer::WriteJson(tracks, flag);
-    timeline["tracks"] = tracks;
-    root["timeline"] = timeline;
+    timeline[K::kTracks] = tracks;
+    root[K::kTimeline] = timeline;
 }
 
 void CTDocument::readTimeline(const Json::Value& root, int version)
 {
-    const Json::Value& timeline = root["timeline"];
+    const Json::Value& timeline = root[K::kTimeline];
     begin_ = 0;
     auto time = [&](const char* key) {
         return version == 5 ? timeline.get(key, 0.0).asDouble() : timeline.get(key, 0).asInt() / 30.0;
     };
-    end_ = time("duration");
-    const double l = time("leftselection"), r = time("rightselection"), p = time("playhead");
+    end_ = time(K::kDuration);
+    const double l = time(K::kLeftSelection), r = time(K::kRightSelection), p = time(K::kPlayhead);
     if (left_)
         left_->time = l;
     if (right_)
         right_->time = r;
     if (playhead_)
         playhead_->time = p;
-    const Json::Value& tracks = timeline["tracks"];
+    const Json::Value& tracks = timeline[K::kTracks];
     if (!tracks.isArray())
         return;
     auto self = std::static_pointer_cast<CTDocument>(selfAsContainer());
     for (Json::ArrayIndex i = 0; i < tracks.size(); ++i) {
         const Json::Value& entry = tracks[i];
-        TrackPtr track = CreateTrack(self, entry.get("isvirtual", false).asBool());
+        TrackPtr track = CreateTrack(self, entry.get(K::kIsVirtual, false).asBool());
         if (version == 5)
             track->ReadJson(entry);
         else if (version == 4)

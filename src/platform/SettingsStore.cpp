@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "platform/SettingsWriteCheck.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
@@ -298,17 +299,26 @@ std::unique_ptr<SettingsKey> SettingsKey::open(SettingsRoot root, const QString&
     const QString file = settingsFileFor(root, subkey, &group);
     if (file.isEmpty())
         return nullptr;
-    if (forWrite) {
-        if (root != SettingsRoot::CurrentUser)
-            return nullptr;
-        const QFileInfo info(file);
-        if (!QDir().mkpath(info.absolutePath()))
-            return nullptr;
-        const QFileInfo folder(info.absolutePath());
-        if (!folder.isWritable() || (info.exists() && !info.isWritable()))
-            return nullptr;
-    }
+    if (forWrite && !whyCannotWriteSettings(root, subkey).isEmpty())
+        return nullptr;
     return std::unique_ptr<SettingsKey>(new SettingsKey(root, file, group, forWrite));
+}
+
+QString whyCannotWriteSettings(SettingsRoot root, const QString& subkey)
+{
+    const QString file = settingsFileFor(root, subkey);
+    if (file.isEmpty())
+        return QStringLiteral("The settings key %1 names no file").arg(subkey);
+    if (root != SettingsRoot::CurrentUser)
+        return QStringLiteral("Cannot write %1: the system's settings are read-only").arg(file);
+    const QFileInfo info(file);
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return QStringLiteral("Cannot write %1: Permission denied").arg(info.absolutePath());
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("Cannot write %1: Permission denied").arg(file);
+    return QString();
 }
 
 std::unique_ptr<SettingsKey> SettingsKey::openChild(const QString& subkey, bool forWrite) const

@@ -4,6 +4,7 @@
 #include "pimage/PixelFormatConversion.h"
 #include "pimage/ScaleDIB.h"
 #include "platform/AtomicFile.h"
+#include "platform/Trace.h"
 #include "plugins/CPlugInManager.h"
 #include "pimage/CRowScaler.h"
 #include "plugins/ID_PlugIn.h"
@@ -85,6 +86,7 @@ int RunImageDecode(const IImageRef& image, const DecodeRequest& request, int* ex
         }
         return image->DecodePage(request) ? 1 : 0;
     } catch (...) {
+        platform::traceException(QStringLiteral("image decode of %1").arg(image ? image->Name() : QString()));
         if (exceptionFlag)
             *exceptionFlag = 1;
         return 1;

@@ -1,4 +1,5 @@
 #include "plugins/MappedPageBlocks.h"
+#include "platform/Trace.h"
 
 #include <cstdlib>
 #include <map>
@@ -31,6 +32,7 @@ void* MapPageBlock(int fd, std::uint64_t size)
         std::lock_guard<std::mutex> lock(registry().mutex);
         registry().blocks.emplace(at, size);
     } catch (...) {
+        platform::traceException(QStringLiteral("shared page block: keeping it"));
         ::munmap(at, std::size_t(size));
         return nullptr;
     }

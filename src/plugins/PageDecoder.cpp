@@ -138,6 +138,8 @@ CDIBRef DIBFromPlugInBlock(void* block, std::uint64_t size)
                 return factory->Register(
                     new CDIB(h.biWidth, h.biHeight, bpp, bits, DIBStride(h.biWidth, bpp, bpp == 32), mapped));
             } catch (...) {
+                // The rows are copied instead.
+                platform::traceException(QStringLiteral("decoded page: borrowing its shared rows"));
             }
         }
         return DIBFromPackedBlock(block, size);

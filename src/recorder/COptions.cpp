@@ -1,5 +1,6 @@
 #include "recorder/COptions.h"
 
+#include "platform/SettingsWriteCheck.h"
 #include "platform/Trace.h"
 
 namespace recorder {
@@ -101,7 +102,11 @@ bool COptions::SaveAll()
             continue;
         std::lock_guard<std::recursive_mutex> groupLock(holder->mutex());
         if (!holder->group()->Save()) {
-            platform::traceFailure(QStringLiteral("recorder: option group %1 could not be saved").arg(i));
+            const auto* g = holder->group();
+            const QString why = platform::whyCannotWriteSettings(g->GetRootKey(), g->GetSubKey());
+            platform::traceFailure(QStringLiteral("recorder: option group %1 could not be saved%2")
+                                       .arg(i)
+                                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
             ok = false;
         }
     }

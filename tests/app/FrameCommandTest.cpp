@@ -11,6 +11,8 @@
 #include "document/CProject.h"
 #include "dialogs/CHelpAboutDlg.h"
 #include "dialogs/CInstalledPacksDlg.h"
+#include "platform/Trace.h"
+#include "dialogs/COptionDlg.h"
 #include "document/DocumentQueries.h"
 #include "library/CContentPackManager.h"
 #include "model/ModelFixtures.h"
@@ -20,6 +22,8 @@
 #include "pimage/Direct2DUtilities.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -706,6 +710,39 @@ TEST_F(FrameCommands, RemoveAllCaptionsLeavesTheClips)
     frame().Action(F::ID_REMOVE_ALL_CAPTIONS)->trigger();
     EXPECT_EQ(DocumentQueries::GetElementCount(doc()), 1);
     EXPECT_FALSE(enabled(F::ID_REMOVE_ALL_CAPTIONS));
+}
+
+// Options the user accepted but that cannot be written (the settings'
+// folder is taken by a plain file, which stops root too): the user is told
+// they last for this run only, and the log says why.
+TEST_F(FrameTest, OptionsThatCannotBeSavedAreReportedWithTheReason)
+{
+    makeFrame();
+    static QStringList traced;
+    traced.clear();
+    platform::setTraceSink([](const QString& line) { traced << line; });
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Kerbo Systems");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(writeTestFile(folder, "not a folder"));
+    const size_t before = dialogs().messages.size();
+    bool accepted = false;
+    pollUntil(&frame(), [&] {
+        auto* options = qobject_cast<COptionDlg*>(QApplication::activeModalWidget());
+        if (!options)
+            return false;
+        options->OnOK();
+        accepted = true;
+        return true;
+    });
+    frame().RunCommand(F::ID_OPTIONS);
+    platform::setTraceSink(nullptr);
+    QFile::remove(folder);
+    ASSERT_TRUE(accepted);
+    ASSERT_EQ(dialogs().messages.size(), before + 1);
+    EXPECT_EQ(dialogs().messages.back().text,
+              QStringLiteral("The settings could not be saved. They apply until the editor is closed."));
+    EXPECT_TRUE(traced.join(u'\n').contains(QStringLiteral("could not be saved: Cannot create the folder %1").arg(folder)))
+        << traced.join(u'\n').toStdString();
 }
 
 // The render layer's "not supported" notice is the frame's to show: once

@@ -1,7 +1,7 @@
 #include "ProjectFileFixtures.h"
 #include "document/CElementFactory.h"
 
-#include "document/ProjectFileKeys.h"
+#include "model/ProjectFileKeys.h"
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTMedia.h"
 #include "model/properties/CAnimationProperty.h"

@@ -2,11 +2,18 @@
 #include "document/CElementFactory.h"
 
 #include "document/ProjectContentPacks.h"
-#include "document/ProjectFileKeys.h"
+#include "model/ProjectFileKeys.h"
 #include "model/CAdvanceItemManager.h"
 #include "model/CBehaviorPresetManager.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/properties/CAnimationProperty.h"
 #include "model/properties/CAudioProperty.h"
+#include "model/properties/CFreezeFrameProperty.h"
+#include "model/properties/CLayerProperty.h"
+#include "model/properties/CTransitionProperty.h"
+#include "RichProjectGolden.h"
 #include "model/controllers/CPropertyController.h"
+#include "model/elements/CTAudioStream.h"
 #include "model/elements/CTMedia.h"
 #include "model/TimelineInvariants.h"
 
@@ -102,6 +109,84 @@ struct Corpus : ProjectFilesFixture {
         caption["attributes"]["textAttribute"][0]["rangeStart"] = 2;
         caption["attributes"]["textAttribute"][0]["rangeEnd"] = 4;
         return ProjectFileWriter::SerializeProjectJson(root);
+    }
+
+    // The fixture above with what the editors add: transitions, an
+    // animation, filters, a speed change, a freeze frame and a sound
+    // envelope on the video, a behaviour on the picture, every effect of a
+    // text style.  Loaded and saved once, so that what the readers take in
+    // is what the writers put out.
+    QByteArray buildRichFixture()
+    {
+        LoadedProject l = load(buildCurrentFixture());
+        EXPECT_EQ(l.result.failure, 0);
+        auto video = l.document->GetTrack(1)->GetChild(1);
+        CPropertyController* c = video->GetController();
+        for (int which : {0, 1}) {
+            auto transition = std::make_shared<CTransitionProperty>(c, 3);
+            c->GetTransitionController()->SetTransition(which, transition);
+            transition->SetDuration(0.5);
+        }
+        auto animation = std::static_pointer_cast<CAnimationProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::ImageAnimation, 0));
+        animation->SetTimes(5.25, 6.0);
+        c->GetAnimationController()->AddAnimation(animation);
+        for (int filter : {1, 23}) {
+            auto layer = std::dynamic_pointer_cast<CLayerProperty>(
+                CPropertyController::CreateProperty(c, PropertyTypeId::FilterSelector, filter));
+            EXPECT_TRUE(layer) << filter;
+            layer->SetTimes(5.5, 7.5);
+            c->AddLayerProperty(layer);
+        }
+        auto speed = std::dynamic_pointer_cast<CLayerProperty>(CPropertyController::CreateProperty(c, PropertyTypeId::ClipSpeed));
+        speed->SetTimes(5, 8.5);
+        c->AddLayerProperty(speed);
+        auto freeze = std::dynamic_pointer_cast<CFreezeFrameProperty>(
+            CPropertyController::CreateProperty(c, PropertyTypeId::FreezeFrame));
+        freeze->SetTimes(6, 6.5);
+        EXPECT_TRUE(c->GetFreezeFrameController()->AddFreezeFrame(freeze));
+        auto song = std::dynamic_pointer_cast<CTAudioStream>(l.document->GetTrack(2)->GetChild(0));
+        CAudioProperty* sound = song ? song->GetAudioProperty() : nullptr;
+        EXPECT_TRUE(sound) << "the sound has its envelope";
+        if (sound) {
+            sound->AddControlPoint(sound->MakeControlPoint(1.5, 80, 0, false));
+            sound->AddControlPoint(sound->MakeControlPoint(6, 40, 0, false));
+        }
+
+        Json::Value root = parse(save(l));
+        Json::Value& picture = root["timeline"]["tracks"][1]["telements"][0];
+        EXPECT_EQ(picture["_type"].asString(), "IMAGE");
+        Json::Value& behaviour = picture["attributesBehaviors"]["attributesInBehavior"];
+        behaviour["ID"] = 4;
+        behaviour["speed"] = 0.25;
+        behaviour["easingFunc"] = 2;
+        Json::Value& style = root["timeline"]["tracks"][1]["telements"][2]["textstyledata"];
+        const Json::Value effects = parse(R"({
+            "textStyleEffectInnerGlow": {"thickness": 3, "blur": 2, "opacity": 70, "blendmode": 1, "R": 1, "G": 2, "B": 3},
+            "textStyleEffectInnerShadow": {"blur": 4, "distance": 5, "opacity": 60, "blendmode": 2, "angle": 45.5,
+                                           "R": 4, "G": 5, "B": 6},
+            "textStyleEffectBevel": {"elevation": 6, "radius": 7, "angle": 30.0, "weight": 0.5},
+            "textStyleEffectOutline": {"thickness": 2, "blur": 1, "opacity": 90, "R": 7, "G": 8, "B": 9},
+            "textStyleEffectBlur": {"strength": 11},
+            "textStyleEffectShadow": {"blur": 3, "distance": 8, "opacity": 50, "angle": 135.0, "R": 10, "G": 11, "B": 12}})");
+        for (const std::string& name : effects.getMemberNames())
+            style[name] = effects[name];
+        loadBehaviourPreset4();
+        LoadedProject rich = load(ProjectFileWriter::SerializeProjectJson(root));
+        EXPECT_EQ(rich.result.failure, 0);
+        return save(rich);
+    }
+
+    // A behaviour preset of id 4 among the known ones, until LoadAll puts
+    // the built-in ones back.
+    static void loadBehaviourPreset4()
+    {
+        QTemporaryDir presets;
+        QFile preset(presets.filePath(QStringLiteral("in.json")));
+        ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+        preset.write(R"({"id": 4, "type": 0, "duration": 1})");
+        preset.close();
+        CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
     }
 
     // A new document whose bin holds the picture, shown for two seconds.
@@ -270,12 +355,7 @@ TEST_F(Corpus, ElementsWithoutABehaviourWriteItAsNull)
     Json::Value& text = changed["timeline"]["tracks"][1]["telements"][2];
     ASSERT_EQ(text["_type"].asString(), "TEXT");
     text["attributesBehaviors"]["attributesInBehavior"]["ID"] = 4;
-    QTemporaryDir presets;
-    QFile preset(presets.filePath(QStringLiteral("in.json")));
-    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
-    preset.write(R"({"id": 4, "type": 0, "duration": 1})");
-    preset.close();
-    CBehaviorPresetManager::Instance().LoadPackFile(preset.fileName(), 1);
+    loadBehaviourPreset4();
     LoadedProject l = load(ProjectFileWriter::SerializeProjectJson(changed));
     CBehaviorPresetManager::Instance().LoadAll();
     ASSERT_EQ(l.result.failure, 0);
@@ -308,6 +388,34 @@ TEST_F(Corpus, CurrentGenerationRoundTripsByteForByte)
     LoadedProject b = load(second);
     EXPECT_EQ(b.result.failure, 0);
     EXPECT_EQ(save(b), second);
+}
+
+// Every key the writers put out, at its place, with values the readers
+// took back in: a key spelled differently on either side changes the text.
+TEST_F(Corpus, RichProjectIsWrittenAsPinned)
+{
+    const QByteArray first = buildRichFixture();
+    QString text = QString::fromUtf8(first);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString homeDir = home.file(QStringLiteral("projects"));
+    homeDir.chop(int(qstrlen("projects")));
+    text.replace(homeDir, QStringLiteral("$HOME/"));
+    // The picture is made by the test: its size and time are its own.
+    const QFileInfo pic(home.file(QStringLiteral("projects/media/pic.png")));
+    text.replace(QStringLiteral("\"size\" : %1,").arg(pic.size()), QStringLiteral("\"size\" : $SIZE,"));
+    text.replace(pic.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("$TIME"));
+    if (text.toStdString() != kRichProjectGolden) {
+        QFile actual(QStringLiteral("RichProject.actual.txt"));
+        if (actual.open(QIODevice::WriteOnly))
+            actual.write(text.toUtf8());
+        ADD_FAILURE() << "the written project differs from the pinned one; it is in "
+                      << QFileInfo(actual).absoluteFilePath().toStdString();
+    }
+
+    LoadedProject again = load(first);
+    ASSERT_EQ(again.result.failure, 0);
+    CBehaviorPresetManager::Instance().LoadAll();
+    EXPECT_EQ(QString::fromUtf8(save(again)), QString::fromUtf8(first));
 }
 
 TEST_F(Corpus, OlderGenerationsLoadAndSettle)

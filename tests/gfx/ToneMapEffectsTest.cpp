@@ -210,7 +210,7 @@ TEST(ToneMapKernels, WidePathsGiveThePlainStepsBytes)
     for (const Case& c : cases) {
         const BitmapPtr input = picture(c.w, c.h, c.format, 5);
         auto run = [&](bool wide) {
-            SetToneMapWideKernels(wide);
+            SetToneMapWideKernelsForTesting(wide);
             EffectPtr e;
             if (c.lce) {
                 e = std::make_shared<CD2DEffectLCE>();
@@ -227,7 +227,7 @@ TEST(ToneMapKernels, WidePathsGiveThePlainStepsBytes)
             return e->Evaluate().bitmap;
         };
         const BitmapPtr wide = run(true), plain = run(false);
-        SetToneMapWideKernels(true);
+        SetToneMapWideKernelsForTesting(true);
         ASSERT_TRUE(wide && plain) << c.what;
         ASSERT_EQ(wide->GetFormat(), plain->GetFormat()) << c.what;
         const std::size_t bytes = std::size_t(c.w) * BytesPerPixel(wide->GetFormat());

@@ -4,9 +4,12 @@
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/RecorderTexts.h"
 #include "platform/IniProfile.h"
+#include "platform/Trace.h"
 #include "platform/X11Hotkeys.h"
 #include "uicontrols/artwork/RecorderSkinPictureTable.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #define XK_MISCELLANY
@@ -161,6 +164,28 @@ TEST_F(CaptureApp, ExitSavesTheMadeGroups)
     }
     EXPECT_EQ(stored("LastSrcX")->dword, 77u);
     EXPECT_FALSE(stored("WebCamSize").has_value());
+}
+
+// The settings' file cannot be written (its folder is taken by a plain
+// file, which stops root too): the save says so, and the log says why.
+TEST_F(CaptureApp, SettingsThatCannotBeSavedSayWhyInTheLog)
+{
+    static QStringList traced;
+    traced.clear();
+    platform::setTraceSink([](const QString& line) { traced << line; });
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Kerbo Systems");
+    {
+        CPixaltoCaptureApp app(setup());
+        COptionsGroupLock<CRecordOptions>(app.GetOptions()->GetRecordOptions())->SetLastSrcX(78);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(writeTestFile(folder, "not a folder"));
+        EXPECT_FALSE(app.SaveOptions());
+        ASSERT_TRUE(QFile::remove(folder));
+    }
+    platform::setTraceSink(nullptr);
+    EXPECT_TRUE(traced.join(u'\n').contains(QStringLiteral("could not be saved: Cannot create the folder %1").arg(folder)))
+        << traced.join(u'\n').toStdString();
+    EXPECT_EQ(stored("LastSrcX")->dword, 78u) << "a run that could not save at its end tries again at exit";
 }
 
 TEST(RecorderTexts, LanguageFileLookups)

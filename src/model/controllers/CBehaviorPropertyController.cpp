@@ -1,10 +1,13 @@
 #include "model/controllers/CBehaviorPropertyController.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
 #include "model/properties/CTextProperty.h"
 
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 PropertyPtr CBehaviorPropertyController::ApplyAt(const PropertyPtr& property, double t) const
 {
@@ -71,12 +74,12 @@ void CBehaviorPropertyController::CopyFrom(const CBehaviorPropertyController& ot
 void CBehaviorPropertyController::WriteJson(Json::Value& object) const
 {
     if (!placed_) {
-        object["attributesBehaviors"] = Json::Value(Json::nullValue);
+        object[K::kBehaviors] = Json::Value(Json::nullValue);
         return;
     }
     Json::Value value(Json::objectValue);
     placed_->WriteJson(value);
-    object["attributesBehaviors"] = value;
+    object[K::kBehaviors] = value;
 }
 
 void CBehaviorPropertyController::readFrom(const Json::Value& value)
@@ -96,12 +99,12 @@ void CBehaviorPropertyController::readFrom(const Json::Value& value)
 
 void CBehaviorPropertyController::ReadJson(const Json::Value& object)
 {
-    readFrom(object["attributesBehaviors"]);
+    readFrom(object[K::kBehaviors]);
 }
 
 void CBehaviorPropertyController::ReadJsonV4(const Json::Value& object)
 {
-    readFrom(object["attributesBehavior"]);
+    readFrom(object[K::kBehaviorsV4]);
 }
 
 void CBehaviorPropertyController::Layout(const TRect& body)

@@ -1,4 +1,5 @@
 #include "model/controllers/CPropertyController.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "model/properties/CAnimationProperty.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 CPropertyController::CPropertyController(CTElement* owner)
     : owner_(owner), link_(std::make_shared<ControllerLink>())
@@ -335,23 +338,23 @@ void CPropertyController::WriteJson(Json::Value& object) const
     Json::Value list(Json::arrayValue);
     for (size_t i = 0; i < layers_.size(); ++i) {
         Json::Value entry(Json::objectValue);
-        entry["index"] = int(i);
+        entry[K::kIndex] = int(i);
         layers_[i]->WriteJson(entry);
         list.append(entry);
     }
-    object["attributesLayers"] = list;
+    object[K::kLayers] = list;
 }
 
 namespace {
 template <typename ReadFn>
 void readLayers(CPropertyController& c, const Json::Value& object, int typeShift, bool legacySpeed, ReadFn read)
 {
-    const Json::Value& list = object["attributesLayers"];
+    const Json::Value& list = object[K::kLayers];
     if (!list.isArray())
         return;
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& entry = list[i];
-        int type = entry.get("layertype", 0).asInt() - typeShift;
+        int type = entry.get(K::kLayerType, 0).asInt() - typeShift;
         // Generation-4 files keep the clip-speed row under 32.
         if (legacySpeed && type == PropertyTypeId::ColorPass)
             type = PropertyTypeId::ClipSpeed;

@@ -1,4 +1,5 @@
 #include "model/controllers/CTransitionPropertyController.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -73,19 +76,19 @@ void CTransitionPropertyController::WriteJson(Json::Value& object) const
             t->WriteJson(item);
             array.append(item);
         }
-    object["attributesTransitions"] = array;
+    object[K::kTransitions] = array;
 }
 
 void CTransitionPropertyController::ReadJson(const Json::Value& object)
 {
-    const Json::Value& array = object["attributesTransitions"];
+    const Json::Value& array = object[K::kTransitions];
     if (!array.isArray())
         return;
     for (const Json::Value& item : array) {
         if (!item.isObject())
             continue;
-        const int direction = item["direction"].isUInt() && item["direction"].asUInt() ? 1 : 0;
-        const int kind = item["type"].isUInt() ? int(std::min<Json::UInt>(item["type"].asUInt(), 1u << 16)) : 0;
+        const int direction = item[K::kDirection].isUInt() && item[K::kDirection].asUInt() ? 1 : 0;
+        const int kind = item[K::kType].isUInt() ? int(std::min<Json::UInt>(item[K::kType].asUInt(), 1u << 16)) : 0;
         TransitionPtr t = makeTransition(kind, direction);
         (direction ? end_ : start_) = t;
         t->ReadJson(item);
@@ -95,14 +98,14 @@ void CTransitionPropertyController::ReadJson(const Json::Value& object)
 
 void CTransitionPropertyController::readOld(const Json::Value& object, int version)
 {
-    const Json::Value& array = object["attributesTransitions"];
+    const Json::Value& array = object[K::kTransitions];
     if (!array.isArray())
         return;
     for (const Json::Value& item : array) {
         if (!item.isObject())
             continue;
-        const int direction = item["direction"].isUInt() && item["direction"].asUInt() ? 1 : 0;
-        const int kind = item["type"].isUInt() ? int(std::min<Json::UInt>(item["type"].asUInt(), 1u << 16)) : 0;
+        const int direction = item[K::kDirection].isUInt() && item[K::kDirection].asUInt() ? 1 : 0;
+        const int kind = item[K::kType].isUInt() ? int(std::min<Json::UInt>(item[K::kType].asUInt(), 1u << 16)) : 0;
         TransitionPtr t = makeTransition(kind, direction);
         (direction ? end_ : start_) = t;
         if (version == 4)

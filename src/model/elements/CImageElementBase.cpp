@@ -1,4 +1,5 @@
 #include "model/elements/CImageElementBase.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CTimingOptions.h"
 #include "model/properties/CAnimationProperty.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 template <class Base>
 void CImageElementBase<Base>::Select(int flag)
@@ -102,7 +105,7 @@ void CImageElementBase<Base>::writePictureKeys(Json::Value& object) const
         return;
     c->WriteJson(object);
     if (ImagePropertyPtr image = c->GetImageProperty()) {
-        object["blendmode"] = c->blendMode;
+        object[K::kBlendMode] = c->blendMode;
         image->WriteJson(object);
     }
     if (CTransitionPropertyController* t = c->GetTransitionController())
@@ -127,7 +130,7 @@ void CImageElementBase<Base>::readPictureKeys(const Json::Value& object, int ver
         c->ReadJsonV3(object);
     if (ImagePropertyPtr image = c->GetImageProperty()) {
         if (version >= 4)
-            c->blendMode = object.get("blendmode", 0).asInt();
+            c->blendMode = object.get(K::kBlendMode, 0).asInt();
         if (version == 5)
             image->ReadJson(object);
         else if (version == 4)

@@ -1,4 +1,5 @@
 #include "model/elements/CTAnnotationBasic.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CMultiLanguage.h"
 #include "core/CTimingOptions.h"
@@ -10,6 +11,8 @@
 
 #include <json/value.h>
 #include <limits>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 // An unsigned file integer, 0 when it is missing or not one.
@@ -71,8 +74,8 @@ void CTAnnotationBasic::GetLayerSize(int& width, int& height) const
 void CTAnnotationBasic::WriteJson(Json::Value& object, bool flag) const
 {
     CTElement::WriteJson(object, flag);
-    object["annotationtype"] = annotationType;
-    object["annotationstyle"] = annotationStyle;
+    object[K::kAnnotationType] = annotationType;
+    object[K::kAnnotationStyle] = annotationStyle;
     if (const auto& a = GetController()->GetAnnotationProperty())
         a->WriteJson(object);
 }
@@ -90,10 +93,10 @@ void CTAnnotationBasic::ReadJson(const Json::Value& object)
     CTElement::ReadJson(object);
     if (!object.isObject())
         return;
-    annotationStyle = unsignedOf(object, "annotationstyle");
-    annotationType = unsignedOf(object, "annotationtype");
+    annotationStyle = unsignedOf(object, K::kAnnotationStyle);
+    annotationType = unsignedOf(object, K::kAnnotationType);
     CPropertyController* c = GetController();
-    c->blendMode = object["blendmode"].isInt() ? object["blendmode"].asInt() : 0;
+    c->blendMode = object[K::kBlendMode].isInt() ? object[K::kBlendMode].asInt() : 0;
     if (const auto& a = c->GetAnnotationProperty())
         a->ReadJson(object);
     fitMosaicToElement();
@@ -105,7 +108,7 @@ void CTAnnotationBasic::ReadJsonV4(const Json::Value& object)
     if (!object.isObject())
         return;
     CPropertyController* c = GetController();
-    c->blendMode = object["blendmode"].isInt() ? object["blendmode"].asInt() : 0;
+    c->blendMode = object[K::kBlendMode].isInt() ? object[K::kBlendMode].asInt() : 0;
     if (const auto& a = c->GetAnnotationProperty())
         a->ReadJsonV4(object);
     fitMosaicToElement();

@@ -1,4 +1,5 @@
 #include "model/elements/CTAudio.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 std::shared_ptr<CTAudio> CTAudio::Create(const std::shared_ptr<CTContainer>& parent,
                                          const std::shared_ptr<CTDocument>& document, MediaInfoPtr media)
@@ -84,7 +87,7 @@ void CTAudio::WriteJson(Json::Value& object, bool flag) const
 {
     CTMedia::WriteJson(object, flag);
     WriteSourceTimes(object);
-    object["seperatedFlag"] = separatedFlag;
+    object[K::kSeparatedFlag] = separatedFlag;
     if (!controller_)
         return;
     controller_->WriteJson(object);

@@ -1,4 +1,5 @@
 #include "model/elements/CTAudioStream.h"
+#include "model/ProjectFileKeys.h"
 
 #include "engine/KerboVECell.h"
 #include "model/CDocumentWaveService.h"
@@ -9,6 +10,8 @@
 #include "model/TimeCompare.h"
 
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 CAudioProperty* CTAudioStream::GetAudioProperty() const
 {
@@ -206,17 +209,17 @@ bool CTAudioStream::IsWaveformComplete() const
 
 void CTAudioStream::WriteSourceTimes(Json::Value& object) const
 {
-    object["internalbegintimestamp"] = sourceBegin_;
-    object["internalendtimestamp"] = sourceEnd_;
+    object[K::kInternalBeginTimestamp] = sourceBegin_;
+    object[K::kInternalEndTimestamp] = sourceEnd_;
 }
 
 void CTAudioStream::ReadSourceTimes(const Json::Value& object, int version)
 {
     if (version == 5) {
-        sourceBegin_ = object.get("internalbegintimestamp", 0.0).asDouble();
-        sourceEnd_ = object.get("internalendtimestamp", 0.0).asDouble();
+        sourceBegin_ = object.get(K::kInternalBeginTimestamp, 0.0).asDouble();
+        sourceEnd_ = object.get(K::kInternalEndTimestamp, 0.0).asDouble();
     } else {
-        sourceBegin_ = object.get("internalbegintimestamp", 0).asInt() / 30.0;
-        sourceEnd_ = sourceBegin_ + object.get("internalduration", 0).asInt() / 30.0;
+        sourceBegin_ = object.get(K::kInternalBeginTimestamp, 0).asInt() / 30.0;
+        sourceEnd_ = sourceBegin_ + object.get(K::kInternalDuration, 0).asInt() / 30.0;
     }
 }

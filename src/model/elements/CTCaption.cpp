@@ -1,4 +1,5 @@
 #include "model/elements/CTCaption.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -112,7 +115,7 @@ void CTCaption::WriteJson(Json::Value& object, bool flag) const
 {
     CTElement::WriteJson(object, flag);
     Json::Value attributes(Json::objectValue);
-    attributes["text"] = content_->GetText().toStdString();
+    attributes[K::kText] = content_->GetText().toStdString();
     Json::Value runs(Json::arrayValue);
     std::vector<int> positions[3];
     content_->GetBoldPositions(positions[0]);
@@ -121,40 +124,40 @@ void CTCaption::WriteJson(Json::Value& object, bool flag) const
     for (int kind = 0; kind < 3; ++kind)
         for (const auto& [first, last] : BuildStyleRuns(positions[kind])) {
             Json::Value run(Json::objectValue);
-            run["name"] = Json::UInt(kind);
-            run["rangeStart"] = first;
-            run["rangeEnd"] = last;
+            run[K::kName] = Json::UInt(kind);
+            run[K::kRangeStart] = first;
+            run[K::kRangeEnd] = last;
             runs.append(run);
         }
-    attributes["textAttribute"] = runs;
-    object["attributes"] = attributes;
+    attributes[K::kTextAttribute] = runs;
+    object[K::kAttributes] = attributes;
 }
 
 void CTCaption::readContent(const Json::Value& object, int version)
 {
-    const Json::Value& attributes = object.isObject() ? object["attributes"] : Json::Value::nullSingleton();
+    const Json::Value& attributes = object.isObject() ? object[K::kAttributes] : Json::Value::nullSingleton();
     QString text;
-    if (attributes.isObject() && attributes["text"].isString())
-        text = QString::fromStdString(attributes["text"].asString());
+    if (attributes.isObject() && attributes[K::kText].isString())
+        text = QString::fromStdString(attributes[K::kText].asString());
     if (version == 3)
         text += QStringLiteral("\r\n");
     struct Run {
         int kind, first, last;
     };
     std::vector<Run> runs;
-    const Json::Value& list = attributes.isObject() ? attributes["textAttribute"] : Json::Value::nullSingleton();
+    const Json::Value& list = attributes.isObject() ? attributes[K::kTextAttribute] : Json::Value::nullSingleton();
     if (list.isArray())
         for (const Json::Value& r : list) {
             if (!r.isObject())
                 continue;
-            int kind = intOf(r["name"]);
+            int kind = intOf(r[K::kName]);
             // Older generations count the kinds from 1; a kind of no
             // generation is skipped.
             if (version < 5)
                 kind -= 1;
             if (kind < 0 || kind > 2)
                 continue;
-            runs.push_back({kind, intOf(r["rangeStart"]), intOf(r["rangeEnd"])});
+            runs.push_back({kind, intOf(r[K::kRangeStart]), intOf(r[K::kRangeEnd])});
         }
     CTElement::Select(0);
     editMode_ = 0;

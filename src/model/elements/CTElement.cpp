@@ -1,4 +1,5 @@
 #include "model/elements/CTElement.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CFrameRateTable.h"
 #include "core/CMultiLanguage.h"
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 CTElement::CTElement(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document)
     : document_(document), parent_(parent)
@@ -338,22 +341,22 @@ void CTElement::CollectAnimations(std::vector<std::shared_ptr<CPropertyBase>>& l
 
 void CTElement::WriteJson(Json::Value& object, bool) const
 {
-    object["_type"] = GetTypeName().toStdString();
-    object["begintimestamp"] = begin_;
-    object["endtimestamp"] = end_;
+    object[K::kElementType] = GetTypeName().toStdString();
+    object[K::kBeginTimestamp] = begin_;
+    object[K::kEndTimestamp] = end_;
 }
 
 void CTElement::ReadJson(const Json::Value& object)
 {
-    begin_ = object.get("begintimestamp", 0.0).asDouble();
-    end_ = object.get("endtimestamp", 0.0).asDouble();
+    begin_ = object.get(K::kBeginTimestamp, 0.0).asDouble();
+    end_ = object.get(K::kEndTimestamp, 0.0).asDouble();
 }
 
 void CTElement::ReadJsonV4(const Json::Value& object)
 {
     // Generations 3 and 4 hold whole frames at 30 per second.
-    begin_ = object.get("begintimestamp", 0).asInt() / 30.0;
-    end_ = begin_ + object.get("duration", 0).asInt() / 30.0;
+    begin_ = object.get(K::kBeginTimestamp, 0).asInt() / 30.0;
+    end_ = begin_ + object.get(K::kDuration, 0).asInt() / 30.0;
 }
 
 // Mouse and tooltips

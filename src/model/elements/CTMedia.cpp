@@ -1,4 +1,5 @@
 #include "model/elements/CTMedia.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -14,6 +15,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 CTMedia::CTMedia(const std::shared_ptr<CTContainer>& parent, const std::shared_ptr<CTDocument>& document,
                  MediaInfoPtr media)
@@ -93,11 +96,11 @@ void CTMedia::WriteJson(Json::Value& object, bool flag) const
     CTElement::WriteJson(object, flag);
     Json::Value file(Json::objectValue);
     const bool nameOnly = flag && media_ && media_->contentPackId < 2;
-    file["filename"] = (nameOnly ? fileName_ : name_).toStdString();
-    file["size"] = Json::UInt64(media_ ? media_->fileSize : 0);
-    file["lastmodification"] =
+    file[K::kFileName] = (nameOnly ? fileName_ : name_).toStdString();
+    file[K::kSize] = Json::UInt64(media_ ? media_->fileSize : 0);
+    file[K::kLastModification] =
         media_ ? media_->modificationTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() : std::string();
-    object["attributesMediaFile"] = file;
+    object[K::kMediaFile] = file;
 }
 
 QString CTMedia::GetTooltipText() const

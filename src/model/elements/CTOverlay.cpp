@@ -1,4 +1,5 @@
 #include "model/elements/CTOverlay.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CMultiLanguage.h"
 #include "engine/KerboVECell.h"
@@ -7,6 +8,8 @@
 
 #include <QFileInfo>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 std::shared_ptr<CTOverlay> CTOverlay::Create(const std::shared_ptr<CTContainer>& parent,
                                              const std::shared_ptr<CTDocument>& document, OverlayItemPtr item)
@@ -97,7 +100,7 @@ void CTOverlay::WriteJson(Json::Value& object, bool flag) const
     // the project's used packs by the document writer, which sees the
     // item through GetOverlayItem.
     CTElement::WriteJson(object, flag);
-    object["id"] = item_->id;
+    object[K::kElementId] = item_->id;
 }
 
 ElementPtr CTOverlay::Clone() const

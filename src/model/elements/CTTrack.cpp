@@ -1,4 +1,5 @@
 #include "model/elements/CTTrack.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/StringHelpers.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <json/value.h>
 
+namespace K = ProjectFileKeys;
+
 namespace {
 // An item for a file the media bin does not have, carrying what the
 // element's entry says of it so that it is written back unchanged.
@@ -26,10 +29,10 @@ MediaInfoPtr missingMediaFor(const QString& path, int typeCode, const Json::Valu
         : typeCode == ElementTypeCode::Audio         ? MediaKind::Audio
                                                      : MediaKind::Video;
     media->state = MediaState::Missing;
-    if (file["size"].isUInt64())
-        media->fileSize = file["size"].asUInt64();
-    if (file["lastmodification"].isString())
-        media->modificationTime = QDateTime::fromString(QString::fromStdString(file["lastmodification"].asString()),
+    if (file[K::kSize].isUInt64())
+        media->fileSize = file[K::kSize].asUInt64();
+    if (file[K::kLastModification].isString())
+        media->modificationTime = QDateTime::fromString(QString::fromStdString(file[K::kLastModification].asString()),
                                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return media;
 }
@@ -272,17 +275,17 @@ ElementPtr CTTrack::GetNextChild(const CTElement& e) const
 void CTTrack::WriteJson(Json::Value& object, bool flag) const
 {
     auto parent = GetParent();
-    object["count"] = int(children_.size());
-    object["index"] = parent ? parent->IndexOfChild(this) : 0;
-    object["name"] = name_.toStdString();
-    object["defaultname"] = defaultName.toStdString();
-    object["islock"] = locked_;
-    object["isdisable"] = enabled_ ? 0 : 1;
-    object["isvirtual"] = isVirtual;
-    object["height"] = CDpiHelper::UnscaleYStep(height_);
+    object[K::kCount] = int(children_.size());
+    object[K::kIndex] = parent ? parent->IndexOfChild(this) : 0;
+    object[K::kName] = name_.toStdString();
+    object[K::kDefaultName] = defaultName.toStdString();
+    object[K::kIsLock] = locked_;
+    object[K::kIsDisable] = enabled_ ? 0 : 1;
+    object[K::kIsVirtual] = isVirtual;
+    object[K::kHeight] = CDpiHelper::UnscaleYStep(height_);
     Json::Value list(Json::arrayValue);
     CTContainer::WriteJson(list, flag);
-    object["telements"] = list;
+    object[K::kElements] = list;
 }
 
 QString CTTrack::ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder)
@@ -307,7 +310,7 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
     const DocumentServices::ElementFactory factory = document ? document->Services().elementFactory : nullptr;
     if (!entry.isObject() || !factory)
         return nullptr;
-    const QString type = QString::fromStdString(entry.get("_type", "").asString());
+    const QString type = QString::fromStdString(entry.get(K::kElementType, "").asString());
     int code = 0;
     if (type == QLatin1String("CAPTION"))
         code = ElementTypeCode::Caption;
@@ -320,10 +323,10 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
     if (code)
         return factory(document, self, code, nullptr, entry);
 
-    const Json::Value& file = entry["attributesMediaFile"];
+    const Json::Value& file = entry[K::kMediaFile];
     if (!file.isObject())
         return nullptr;
-    const QString name = QString::fromStdString(file.get("filename", "").asString());
+    const QString name = QString::fromStdString(file.get(K::kFileName, "").asString());
     const QString path = ResolveMediaPath(name, document && document->IsZippedProject(),
                                           document ? document->GetProjectFolder() : QString());
     if (path.isEmpty())
@@ -350,19 +353,19 @@ ElementPtr CTTrack::MakeElementFor(const Json::Value& entry, int version)
 
 void CTTrack::readTrack(const Json::Value& o, int version)
 {
-    const bool enabled = !o.get("isdisable", false).asBool();
-    const bool locked = o.get("islock", false).asBool();
+    const bool enabled = !o.get(K::kIsDisable, false).asBool();
+    const bool locked = o.get(K::kIsLock, false).asBool();
     // Only the older generations are held to the heights a track can be
     // dragged to; a current file's height is taken as written (bounded
     // against overflow only).
     if (version == 5)
-        height_ = CDpiHelper::ScaleYStep(std::clamp(o.get("height", 0).asInt(), 0, 1000));
+        height_ = CDpiHelper::ScaleYStep(std::clamp(o.get(K::kHeight, 0).asInt(), 0, 1000));
     else
-        height_ = std::clamp(o.get("height", 0).asInt(), MinimumHeight(), MaximumHeight());
-    name_ = QString::fromStdString(o.get("name", "").asString());
-    defaultName = QString::fromStdString(o.get("defaultname", "").asString());
-    const int count = o.get("count", 0).asInt();
-    const Json::Value& list = o["telements"];
+        height_ = std::clamp(o.get(K::kHeight, 0).asInt(), MinimumHeight(), MaximumHeight());
+    name_ = QString::fromStdString(o.get(K::kName, "").asString());
+    defaultName = QString::fromStdString(o.get(K::kDefaultName, "").asString());
+    const int count = o.get(K::kCount, 0).asInt();
+    const Json::Value& list = o[K::kElements];
     // "count" is only trusted as far as the array goes.
     const int available = list.isArray() ? int(list.size()) : 0;
     for (int i = 0; i < std::min(count, available); ++i) {

@@ -1,4 +1,5 @@
 #include "model/elements/CTVideo.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 std::shared_ptr<CTVideo> CTVideo::Create(const std::shared_ptr<CTContainer>& parent,
                                          const std::shared_ptr<CTDocument>& document, MediaInfoPtr media)
@@ -153,7 +156,7 @@ void CTVideo::WriteJson(Json::Value& object, bool flag) const
         frames->WriteJson(object);
     if (HasAudio()) {
         CAudioProperty* audio = controller_->GetEnabledAudioProperty();
-        object["audioEnable"] = audio ? 1 : 0;
+        object[K::kAudioEnable] = audio ? 1 : 0;
         if (audio)
             audio->WriteJson(object);
     }
@@ -169,7 +172,7 @@ void CTVideo::readCommon(const Json::Value& object, int version)
         if (CFreezeFramePropertyController* frames = controller_->GetFreezeFrameController())
             version == 5 ? frames->ReadJson(object) : frames->ReadJsonV4(object);
     if (const std::shared_ptr<CAudioProperty>& audio = controller_->GetAudioProperty()) {
-        const Json::Value& enable = object["audioEnable"];
+        const Json::Value& enable = object[K::kAudioEnable];
         if (!enable.isNull()) {
             audio->enabled = enable.asBool() ? 1 : 0;
             if (!audio->enabled) {

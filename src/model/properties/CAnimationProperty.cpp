@@ -1,4 +1,5 @@
 #include "model/properties/CAnimationProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 double fileFrameRate(const CTElement* element)
@@ -55,8 +58,8 @@ void CAnimationProperty::SetEasingId(int id)
 void CAnimationProperty::WriteJson(Json::Value& object) const
 {
     CTimeStampProperty::WriteJson(object);
-    object["type"] = Json::UInt(std::max(animationType_, 0));
-    object["easingfunc"] = Json::UInt(std::max(easingId_, 0));
+    object[K::kType] = Json::UInt(std::max(animationType_, 0));
+    object[K::kEasingFunction] = Json::UInt(std::max(easingId_, 0));
 }
 
 void CAnimationProperty::readBase(const Json::Value& object, int version)
@@ -66,12 +69,12 @@ void CAnimationProperty::readBase(const Json::Value& object, int version)
     } else {
         // Generation 4 counts frames at the rate of the file being read.
         const double fps = fileFrameRate(GetOwnerElement());
-        begin_ = object.get("begintimestamp", 0).asInt() / fps;
-        end_ = object.get("endtimestamp", 0).asInt() / fps;
+        begin_ = object.get(K::kBeginTimestamp, 0).asInt() / fps;
+        end_ = object.get(K::kEndTimestamp, 0).asInt() / fps;
     }
     UpdateOffsetsInElement();
-    animationType_ = object.get("type", 0).asInt();
-    SetEasingId(object.get("easingfunc", 0).asInt());
+    animationType_ = object.get(K::kType, 0).asInt();
+    SetEasingId(object.get(K::kEasingFunction, 0).asInt());
 }
 
 void CAnimationProperty::ReadJson(const Json::Value& object)
@@ -263,26 +266,26 @@ CImageAnimationProperty::CImageAnimationProperty(CPropertyController* owner, int
 void CImageAnimationProperty::WriteJson(Json::Value& object) const
 {
     CAnimationProperty::WriteJson(object);
-    object["animationtype"] = PropertyTypeId::ImageAnimation;
+    object[K::kAnimationType] = PropertyTypeId::ImageAnimation;
     Json::Value s(Json::objectValue), e(Json::objectValue);
     start_->WriteJson(s);
     end_->WriteJson(e);
-    object["startanimationproperty"] = s;
-    object["endanimationproperty"] = e;
+    object[K::kStartAnimationProperty] = s;
+    object[K::kEndAnimationProperty] = e;
 }
 
 void CImageAnimationProperty::ReadJson(const Json::Value& object)
 {
     CAnimationProperty::ReadJson(object);
-    start_->ReadJson(object["startanimationproperty"]);
-    end_->ReadJson(object["endanimationproperty"]);
+    start_->ReadJson(object[K::kStartAnimationProperty]);
+    end_->ReadJson(object[K::kEndAnimationProperty]);
 }
 
 void CImageAnimationProperty::ReadJsonV4(const Json::Value& object)
 {
     CAnimationProperty::ReadJsonV4(object);
-    start_->ReadJsonV4(object["startimageproperty"]);
-    end_->ReadJsonV4(object["endimageproperty"]);
+    start_->ReadJsonV4(object[K::kStartImageProperty]);
+    end_->ReadJsonV4(object[K::kEndImageProperty]);
 }
 
 void CImageAnimationProperty::CopyFrom(const CPropertyBase& other)
@@ -668,18 +671,18 @@ void CAnimationPropertyController::WriteJson(Json::Value& object) const
         a->WriteJson(entry);
         list.append(entry);
     }
-    object["attributesAnimations"] = list;
+    object[K::kAnimations] = list;
 }
 
 void CAnimationPropertyController::read(const Json::Value& object, int version)
 {
-    const Json::Value& list = object["attributesAnimations"];
+    const Json::Value& list = object[K::kAnimations];
     if (!list.isArray())
         return;
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& entry = list[i];
         // Generation-4 files hold only image animations.
-        const int kind = version == 5 ? entry.get("animationtype", PropertyTypeId::ImageAnimation).asInt()
+        const int kind = version == 5 ? entry.get(K::kAnimationType, PropertyTypeId::ImageAnimation).asInt()
                                       : int(PropertyTypeId::ImageAnimation);
         auto a = std::dynamic_pointer_cast<CAnimationProperty>(CPropertyController::CreateProperty(owner_, kind, -1));
         if (!a)

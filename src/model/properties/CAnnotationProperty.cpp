@@ -1,4 +1,5 @@
 #include "model/properties/CAnnotationProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/CTDocument.h"
 #include "model/controllers/CPropertyController.h"
@@ -7,6 +8,8 @@
 
 #include <json/value.h>
 
+namespace K = ProjectFileKeys;
+
 namespace {
 constexpr int kMosaicLayerType = 25;
 
@@ -14,11 +17,11 @@ constexpr int kMosaicLayerType = 25;
 pimage::CAdjustmentLayerSettingsPtr wholeFrameMosaic(const CPortionMosaicProperty& filter, int degree)
 {
     auto s = std::make_shared<CFilterSettings>(filter.Kind().typeId, &filter.Kind().params);
-    s->SetReal("left", 0);
-    s->SetReal("top", 0);
-    s->SetReal("width", 1);
-    s->SetReal("height", 1);
-    s->SetInt("degree", degree);
+    s->SetReal(K::kLeft, 0);
+    s->SetReal(K::kTop, 0);
+    s->SetReal(K::kWidth, 1);
+    s->SetReal(K::kHeight, 1);
+    s->SetInt(K::kDegree, degree);
     return s;
 }
 } // namespace
@@ -93,27 +96,27 @@ void CAnnotationProperty::WriteJson(Json::Value& object) const
 {
     if (imageProperty_) {
         const CPropertyController* owner = GetOwner();
-        object["blendmode"] = owner ? owner->blendMode : 0;
+        object[K::kBlendMode] = owner ? owner->blendMode : 0;
         imageProperty_->WriteJson(object);
     }
     Json::Value keys(Json::objectValue);
-    keys["degree"] = degree;
-    keys["invert"] = invert ? 1 : 0;
-    object["attributesAnnotation"] = keys;
+    keys[K::kDegree] = degree;
+    keys[K::kInvert] = invert ? 1 : 0;
+    object[K::kAnnotation] = keys;
 }
 
 void CAnnotationProperty::readAnnotationKeys(const Json::Value& keys)
 {
     // A missing object reads as degree 0, not as the default.
-    const Json::Value& d = keys.isObject() ? keys["degree"] : Json::Value::nullSingleton();
-    const Json::Value& i = keys.isObject() ? keys["invert"] : Json::Value::nullSingleton();
+    const Json::Value& d = keys.isObject() ? keys[K::kDegree] : Json::Value::nullSingleton();
+    const Json::Value& i = keys.isObject() ? keys[K::kInvert] : Json::Value::nullSingleton();
     degree = d.asInt();
     invert = (i.isNumeric() ? i.asDouble() != 0 : i.asBool()) ? 1 : 0;
 }
 
 void CAnnotationProperty::ReadJson(const Json::Value& object)
 {
-    readAnnotationKeys(object["attributesAnnotation"]);
+    readAnnotationKeys(object[K::kAnnotation]);
     if (imageProperty_)
         imageProperty_->ReadJson(object);
     UpdateMosaic();
@@ -122,7 +125,7 @@ void CAnnotationProperty::ReadJson(const Json::Value& object)
 void CAnnotationProperty::ReadJsonV4(const Json::Value& object)
 {
     // Generation 4 spelled the key so, and kept the placement inside it.
-    const Json::Value& keys = object["atrributesAnnotation"];
+    const Json::Value& keys = object[K::kAnnotationMisspelt];
     readAnnotationKeys(keys);
     // Placement keys beside that object are not the annotation's: they are
     // not read, and the placement keeps what it had.

@@ -1,4 +1,5 @@
 #include "model/properties/CAudioProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "model/properties/CFreezeFrameProperty.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <json/value.h>
 #include <map>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 // The envelope's value at t over any list of points in time order.
@@ -332,31 +335,31 @@ void CAudioProperty::CopyFrom(const CPropertyBase& other)
 void CAudioProperty::WriteJson(Json::Value& object) const
 {
     if (points_.empty()) {
-        object["attributesAudioControlPoints"] = Json::Value();
+        object[K::kAudioControlPoints] = Json::Value();
         return;
     }
     Json::Value list(Json::arrayValue);
     for (const ControlPointPtr& p : points_) {
         Json::Value entry(Json::objectValue);
-        entry["percent"] = p->percent;
-        entry["timestamp"] = p->timestamp;
-        entry["default"] = p->isDefault ? 1 : 0;
+        entry[K::kPercent] = p->percent;
+        entry[K::kTimestamp] = p->timestamp;
+        entry[K::kDefault] = p->isDefault ? 1 : 0;
         list.append(entry);
     }
-    object["attributesAudioControlPoints"] = list;
+    object[K::kAudioControlPoints] = list;
 }
 
 void CAudioProperty::readPoints(const Json::Value& object, int version)
 {
     points_.clear();
-    const Json::Value& list = object["attributesAudioControlPoints"];
+    const Json::Value& list = object[K::kAudioControlPoints];
     if (list.isArray()) {
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
             const Json::Value& entry = list[i];
             auto p = std::make_shared<CAudioControlPoint>(this);
-            p->timestamp = version == 5 ? entry.get("timestamp", 0.0).asDouble() : entry.get("timestamp", 0).asInt() / 30.0;
-            p->isDefault = entry.get("default", false).asBool() ? 1 : 0;
-            p->percent = std::clamp(entry.get("percent", 0).asInt(), 0, 500);
+            p->timestamp = version == 5 ? entry.get(K::kTimestamp, 0.0).asDouble() : entry.get(K::kTimestamp, 0).asInt() / 30.0;
+            p->isDefault = entry.get(K::kDefault, false).asBool() ? 1 : 0;
+            p->percent = std::clamp(entry.get(K::kPercent, 0).asInt(), 0, 500);
             points_.push_back(p);
         }
     }

@@ -1,4 +1,5 @@
 #include "model/properties/CBehaviorProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -373,28 +376,28 @@ void CBehaviorProperty::WriteJson(Json::Value& object) const
 {
     auto header = [](const CBehaviorData& d) {
         Json::Value v(Json::objectValue);
-        v["ID"] = d.id;
+        v[K::kBehaviorId] = d.id;
         return v;
     };
     if (in_) {
         Json::Value v = header(*in_);
-        v["speed"] = double(in_->speed);
-        v["easingFunc"] = in_->easing;
-        object["attributesInBehavior"] = v;
+        v[K::kSpeed] = double(in_->speed);
+        v[K::kBehaviorEasing] = in_->easing;
+        object[K::kBehaviorPhases[CBehaviorData::In]] = v;
     }
     if (during_) {
         Json::Value v = header(*during_);
-        v["easingFunc"] = during_->easing;
-        v["loopTime"] = double(loopTime);
-        v["loop"] = loopCount;
-        v["bLoopForever"] = loopForever ? 1 : 0;
-        object["attributesDuringBehavior"] = v;
+        v[K::kBehaviorEasing] = during_->easing;
+        v[K::kLoopTime] = double(loopTime);
+        v[K::kLoop] = loopCount;
+        v[K::kLoopForever] = loopForever ? 1 : 0;
+        object[K::kBehaviorPhases[CBehaviorData::During]] = v;
     }
     if (out_) {
         Json::Value v = header(*out_);
-        v["speed"] = double(out_->speed);
-        v["easingFunc"] = out_->easing;
-        object["attributesOutBehavior"] = v;
+        v[K::kSpeed] = double(out_->speed);
+        v[K::kBehaviorEasing] = out_->easing;
+        object[K::kBehaviorPhases[CBehaviorData::Out]] = v;
     }
 }
 
@@ -402,29 +405,28 @@ void CBehaviorProperty::ReadJson(const Json::Value& object)
 {
     if (!object.isObject())
         return;
-    static const char* const kKeys[3] = {"attributesInBehavior", "attributesDuringBehavior", "attributesOutBehavior"};
     for (int key = 0; key < 3; ++key) {
-        const Json::Value& v = object[kKeys[key]];
-        if (!v.isObject() || !v["ID"].isInt())
+        const Json::Value& v = object[K::kBehaviorPhases[key]];
+        if (!v.isObject() || !v[K::kBehaviorId].isInt())
             continue;
-        const std::int32_t id = v["ID"].asInt();
+        const std::int32_t id = v[K::kBehaviorId].asInt();
         BehaviorDataPtr preset = CBehaviorPresetManager::Instance().Find(id);
         if (!preset)
             continue;
         BehaviorDataPtr copy = copyOf(preset);
         copy->id = id;
-        if (v["easingFunc"].isInt())
-            copy->easing = v["easingFunc"].asInt();
-        if (key != CBehaviorData::During && v["speed"].isNumeric() && std::isfinite(v["speed"].asFloat()))
-            copy->speed = std::clamp(v["speed"].asFloat(), 0.0f, 1.0f);
+        if (v[K::kBehaviorEasing].isInt())
+            copy->easing = v[K::kBehaviorEasing].asInt();
+        if (key != CBehaviorData::During && v[K::kSpeed].isNumeric() && std::isfinite(v[K::kSpeed].asFloat()))
+            copy->speed = std::clamp(v[K::kSpeed].asFloat(), 0.0f, 1.0f);
         SetBehavior(preset->type, copy);
         if (key == CBehaviorData::During) {
-            if (v["loopTime"].isNumeric() && std::isfinite(v["loopTime"].asFloat()))
-                loopTime = v["loopTime"].asFloat();
-            if (v["loop"].isInt())
-                loopCount = v["loop"].asInt();
-            if (v["bLoopForever"].isBool() || v["bLoopForever"].isInt())
-                loopForever = v["bLoopForever"].asBool() ? 1 : 0;
+            if (v[K::kLoopTime].isNumeric() && std::isfinite(v[K::kLoopTime].asFloat()))
+                loopTime = v[K::kLoopTime].asFloat();
+            if (v[K::kLoop].isInt())
+                loopCount = v[K::kLoop].asInt();
+            if (v[K::kLoopForever].isBool() || v[K::kLoopForever].isInt())
+                loopForever = v[K::kLoopForever].asBool() ? 1 : 0;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "model/properties/CClipSpeedProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/TimeCompare.h"
 #include "model/TimelineSkin.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <json/value.h>
 
+namespace K = ProjectFileKeys;
+
 void CClipSpeedProperty::SetSpeed(double speed)
 {
     if (std::isfinite(speed) && speed > 0)
@@ -30,14 +33,14 @@ double CClipSpeedProperty::GetSourceDuration() const
 void CClipSpeedProperty::WriteJson(Json::Value& object) const
 {
     CLayerProperty::WriteJson(object);
-    object["speedscalar"] = speed_;
+    object[K::kSpeedScalar] = speed_;
 }
 
 void CClipSpeedProperty::readSpeed(const Json::Value& object)
 {
     // A missing, zero or damaged speed would make every time endless: it
     // plays at normal speed instead.
-    const double s = object.get("speedscalar", 1.0).asDouble();
+    const double s = object.get(K::kSpeedScalar, 1.0).asDouble();
     speed_ = std::isfinite(s) && s > 0 ? std::clamp(s, kMinimumSpeed, kMaximumSpeed) : 1.0;
 }
 

@@ -1,4 +1,5 @@
 #include "model/properties/CColorLUTProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/CTDocument.h"
 #include "model/TimelineSkin.h"
@@ -7,6 +8,8 @@
 #include "platform/Folders.h"
 
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 pimage::CAdjustmentLayerSettingsPtr CColorLUTSettings::Clone() const
 {
@@ -110,13 +113,13 @@ void CColorLUTProperty::loadTable(const QString& path)
 void CColorLUTProperty::ReadJson(const Json::Value& object)
 {
     CLayerProperty::ReadJson(object);
-    loadTable(QString::fromUtf8(object["lutfile"].asString()));
+    loadTable(QString::fromUtf8(object[K::kLutFile].asString()));
 }
 
 void CColorLUTProperty::ReadJsonV4(const Json::Value& object)
 {
     CLayerProperty::ReadJsonV4(object);
-    const QString path = QString::fromUtf8(object["lutfile"].asString());
+    const QString path = QString::fromUtf8(object[K::kLutFile].asString());
     if (path.isEmpty() || lastSeparator(path) + 1 >= path.size()) {
         committedSettings = settings ? settings->Clone() : nullptr;
         return;

@@ -1,4 +1,5 @@
 #include "model/properties/CFilterProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CMultiLanguage.h"
 #include "model/properties/CColorLUTProperty.h"
@@ -12,6 +13,8 @@
 #include <map>
 #include <mutex>
 
+namespace K = ProjectFileKeys;
+
 namespace {
 using T = FilterParamType;
 
@@ -19,45 +22,45 @@ const std::vector<FilterKindInfo>& kinds()
 {
     static const std::vector<FilterKindInfo> table = {
         {4, "LibraryFilter", "IDS_FILTER_BLACK_WHITE", "Black & White",
-         {{"red", T::Int, 30}, {"green", T::Int, 59}, {"blue", T::Int, 11}, {"brightness", T::Int, 0}}, true, true, 0, 0, 0, true},
-        {5, "LibraryFilter", "IDS_FILTER_EXPOSURE", "Exposure", {{"brightness", T::Int, 0}, {"contrast", T::Int, 0}}, true, true, 0, 0, 0, true},
-        {6, "LibraryFilter", "IDS_FILTER_RGB", "RGB", {{"red", T::Int, 0}, {"green", T::Int, 0}, {"blue", T::Int, 0}}, true, true, 0, 0, 0, true},
-        {7, "LibraryFilter", "IDS_FILTER_PHOTO_EFFECT", "Photo Effect", {{"filterindex", T::UInt, 0}}, true, true, 0, 0, 0, true},
-        {9, "LibraryFilter", "IDS_FILTER_BLUR", "Blur", {{"radius", T::Int, 20}, {"angle", T::Int, 0}, {"blurtype", T::Int, 0}}, true, true, 0, 0, 0, true},
-        {11, "LibraryFilter", "IDS_FILTER_TONVARI", "Tonvari", {{"brightening", T::Real, 0.25}, {"darkening", T::Real, 0}}, true, true, 0, 0, 0, true},
+         {{K::kRed, T::Int, 30}, {K::kGreen, T::Int, 59}, {K::kBlue, T::Int, 11}, {K::kBrightness, T::Int, 0}}, true, true, 0, 0, 0, true},
+        {5, "LibraryFilter", "IDS_FILTER_EXPOSURE", "Exposure", {{K::kBrightness, T::Int, 0}, {K::kContrast, T::Int, 0}}, true, true, 0, 0, 0, true},
+        {6, "LibraryFilter", "IDS_FILTER_RGB", "RGB", {{K::kRed, T::Int, 0}, {K::kGreen, T::Int, 0}, {K::kBlue, T::Int, 0}}, true, true, 0, 0, 0, true},
+        {7, "LibraryFilter", "IDS_FILTER_PHOTO_EFFECT", "Photo Effect", {{K::kFilterIndex, T::UInt, 0}}, true, true, 0, 0, 0, true},
+        {9, "LibraryFilter", "IDS_FILTER_BLUR", "Blur", {{K::kRadius, T::Int, 20}, {K::kAngle, T::Int, 0}, {K::kBlurType, T::Int, 0}}, true, true, 0, 0, 0, true},
+        {11, "LibraryFilter", "IDS_FILTER_TONVARI", "Tonvari", {{K::kBrightening, T::Real, 0.25}, {K::kDarkening, T::Real, 0}}, true, true, 0, 0, 0, true},
         {12, "LibraryFilter", "IDS_FILTER_SHARPEN", "Sharpen",
-         {{"strength", T::Int, 70}, {"radius", T::Int, 3}, {"threshold", T::Int, 1}, {"detail", T::Int, 50}}, true, true, 0, 0, 0, true},
+         {{K::kStrength, T::Int, 70}, {K::kRadius, T::Int, 3}, {K::kThreshold, T::Int, 1}, {K::kDetail, T::Int, 50}}, true, true, 0, 0, 0, true},
         {13, "LibraryFilter", "IDS_FILTER_VIBRANCE", "Vibrance",
-         {{"hue", T::Int, 0}, {"saturation", T::Int, 0}, {"lightness", T::Int, 0}, {"vibrance", T::Int, 0}}, true, true, 0, 0, 0, true},
+         {{K::kHue, T::Int, 0}, {K::kSaturation, T::Int, 0}, {K::kLightness, T::Int, 0}, {K::kVibrance, T::Int, 0}}, true, true, 0, 0, 0, true},
         {14, "LibraryFilter", "IDS_FILTER_VIGNETTE", "Vignette",
-         {{"strength", T::Int, 50}, {"distance", T::Int, 50}, {"shape", T::Int, 50}}, true, true, 0, 0, 0, true},
+         {{K::kStrength, T::Int, 50}, {K::kDistance, T::Int, 50}, {K::kShape, T::Int, 50}}, true, true, 0, 0, 0, true},
         {15, "LibraryFilter", "IDS_FILTER_WHITEBALANCE", "White Balance",
-         {{"temperatureoffset", T::Real, 0}, {"tintoffset", T::Real, 0}}, true, true, 0, 0, 0, true},
-        {16, "LibraryFilter", "IDS_FILTER_REFLECTION", "Reflection", {{"height", T::Real, 0.5}}, true, false, 0, 0, 0, true},
-        {17, "LibraryFilter", "IDS_FILTER_TV_WALL", "TV Wall", {{"number", T::Int, 2}}, true, false, 0, 0, 0, true},
-        {18, "LibraryFilter", "IDS_FILTER_VERTICAL_DIVIDE", "Vertical Divide", {{"number", T::Int, 3}}, true, false, 0, 0, 0, true},
+         {{K::kTemperatureOffset, T::Real, 0}, {K::kTintOffset, T::Real, 0}}, true, true, 0, 0, 0, true},
+        {16, "LibraryFilter", "IDS_FILTER_REFLECTION", "Reflection", {{K::kHeight, T::Real, 0.5}}, true, false, 0, 0, 0, true},
+        {17, "LibraryFilter", "IDS_FILTER_TV_WALL", "TV Wall", {{K::kNumber, T::Int, 2}}, true, false, 0, 0, 0, true},
+        {18, "LibraryFilter", "IDS_FILTER_VERTICAL_DIVIDE", "Vertical Divide", {{K::kNumber, T::Int, 3}}, true, false, 0, 0, 0, true},
         {19, "LibraryFilter", "IDS_FILTER_PARTIAL_MOSAIC", "Partial Mosaic",
-         {{"width", T::Int, 25}, {"height", T::Int, 25}, {"degree", T::Int, 50}}, true, false, 0, 0, 0, true},
+         {{K::kWidth, T::Int, 25}, {K::kHeight, T::Int, 25}, {K::kDegree, T::Int, 50}}, true, false, 0, 0, 0, true},
         {20, "LibraryFilter", "IDS_FILTER_EMBOSS", "Emboss",
-         {{"elevation", T::Int, 15}, {"azimuth", T::Int, 0}, {"weight", T::Int, 15}}, true, false, 0, 0, 0, true},
-        {21, "LibraryFilter", "IDS_FILTER_HUE_SHIFT", "Hue Shift", {{"hue", T::Int, 95}}, true, false, 0, 0, 0, true},
-        {22, "LibraryFilter", "IDS_FILTER_MORPHOLOGY", "Morphology", {{"width", T::Int, 14}, {"height", T::Int, 1}}, true, false, 0, 0, 0, true},
-        {23, "LibraryFilter", "IDS_FILTER_MIRROR", "Mirror", {{"axis", T::Int, 0}, {"horizontal", T::Bool, 1}}, true, false, 0, 0, 0, true},
-        {24, "LibraryFilter", "IDS_FILTER_COLOR_FENCE", "Color Fence", {{"degree", T::Int, 50}}, true, false, 0, 0, 0, true},
-        {25, "LibraryFilter", "IDS_FILTER_SEASON", "Four Seasons", {{"vertical", T::Real, 0}}, true, false, 0, 0, 0, true},
-        {26, "LibraryAdvance", "IDS_ADVANCE_COLOR_LUT", "Color LUTs", {{"lutfile", T::String, 0}}, true, false, 0, 0, 0, false},
+         {{K::kElevation, T::Int, 15}, {K::kAzimuth, T::Int, 0}, {K::kWeight, T::Int, 15}}, true, false, 0, 0, 0, true},
+        {21, "LibraryFilter", "IDS_FILTER_HUE_SHIFT", "Hue Shift", {{K::kHue, T::Int, 95}}, true, false, 0, 0, 0, true},
+        {22, "LibraryFilter", "IDS_FILTER_MORPHOLOGY", "Morphology", {{K::kWidth, T::Int, 14}, {K::kHeight, T::Int, 1}}, true, false, 0, 0, 0, true},
+        {23, "LibraryFilter", "IDS_FILTER_MIRROR", "Mirror", {{K::kAxis, T::Int, 0}, {K::kHorizontal, T::Bool, 1}}, true, false, 0, 0, 0, true},
+        {24, "LibraryFilter", "IDS_FILTER_COLOR_FENCE", "Color Fence", {{K::kDegree, T::Int, 50}}, true, false, 0, 0, 0, true},
+        {25, "LibraryFilter", "IDS_FILTER_SEASON", "Four Seasons", {{K::kVertical, T::Real, 0}}, true, false, 0, 0, 0, true},
+        {26, "LibraryAdvance", "IDS_ADVANCE_COLOR_LUT", "Color LUTs", {{K::kLutFile, T::String, 0}}, true, false, 0, 0, 0, false},
         {27, "LibraryAdvance", "IDS_ADVANCE_REMOVE_COLOR", "Remove Color",
-         {{"red", T::Int, 0}, {"green", T::Int, 255}, {"blue", T::Int, 0}, {"tolerance", T::Int, 10}, {"softness", T::Int, 5}, {"invert", T::Bool, 0}},
+         {{K::kRed, T::Int, 0}, {K::kGreen, T::Int, 255}, {K::kBlue, T::Int, 0}, {K::kTolerance, T::Int, 10}, {K::kSoftness, T::Int, 5}, {K::kInvert, T::Bool, 0}},
          true, false, 0, 0, 0, false},
         {28, nullptr, nullptr, nullptr,
-         {{"left", T::Real, 0.45}, {"top", T::Real, 0.45}, {"width", T::Real, 0.2}, {"height", T::Real, 0.2}, {"degree", T::Int, 20}},
+         {{K::kLeft, T::Real, 0.45}, {K::kTop, T::Real, 0.45}, {K::kWidth, T::Real, 0.2}, {K::kHeight, T::Real, 0.2}, {K::kDegree, T::Int, 20}},
          true, false, 0, 0, 1, false},
-        {29, "LibraryFilter", "IDS_FILTER_SHAKE", "Shake", {{"degree", T::Int, 2}, {"frequency", T::Int, 2000, false}}, true, false, 1, 0, 0, true},
-        {30, "LibraryFilter", "IDS_FILTER_PANE", "Pane", {{"width", T::Int, 50}, {"frequency", T::Int, 1000}}, true, false, 1, 0, 0, true},
+        {29, "LibraryFilter", "IDS_FILTER_SHAKE", "Shake", {{K::kDegree, T::Int, 2}, {K::kFrequency, T::Int, 2000, false}}, true, false, 1, 0, 0, true},
+        {30, "LibraryFilter", "IDS_FILTER_PANE", "Pane", {{K::kWidth, T::Int, 50}, {K::kFrequency, T::Int, 1000}}, true, false, 1, 0, 0, true},
         {31, "LibraryFilter", "IDS_FILTER_BLURR", "Blur Background",
-         {{"radius", T::Int, 20}, {"angle", T::Int, 0}, {"blurtype", T::Int, 0}}, true, true, 0, 1, 0, true},
+         {{K::kRadius, T::Int, 20}, {K::kAngle, T::Int, 0}, {K::kBlurType, T::Int, 0}}, true, true, 0, 1, 0, true},
         {32, "LibraryAdvance", "IDS_ADVANCE_COLOR_PASS", "Color Pass",
-         {{"red", T::Int, 255}, {"green", T::Int, 0}, {"blue", T::Int, 0}, {"similarity", T::Int, 8}, {"invert", T::Bool, 0}},
+         {{K::kRed, T::Int, 255}, {K::kGreen, T::Int, 0}, {K::kBlue, T::Int, 0}, {K::kSimilarity, T::Int, 8}, {K::kInvert, T::Bool, 0}},
          false, false, 0, 0, 0, false},
     };
     return table;

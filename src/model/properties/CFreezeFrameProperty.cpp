@@ -1,4 +1,5 @@
 #include "model/properties/CFreezeFrameProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CMultiLanguage.h"
 #include "engine/KerboVECell.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 QString CFreezeFrameProperty::GetDisplayName() const
 {
@@ -33,8 +36,8 @@ void CFreezeFrameProperty::ReadJson(const Json::Value& object)
 
 void CFreezeFrameProperty::ReadJsonV4(const Json::Value& object)
 {
-    begin_ = double(object.get("begintimestamp", 0).asInt64()) / 1000.0 / 30.0;
-    end_ = double(object.get("endtimestamp", 0).asInt64()) / 1000.0 / 30.0;
+    begin_ = double(object.get(K::kBeginTimestamp, 0).asInt64()) / 1000.0 / 30.0;
+    end_ = double(object.get(K::kEndTimestamp, 0).asInt64()) / 1000.0 / 30.0;
     UpdateOffset();
 }
 
@@ -185,12 +188,12 @@ void CFreezeFramePropertyController::WriteJson(Json::Value& object) const
         f->WriteJson(entry);
         list.append(entry);
     }
-    object["attributesFreezeFrames"] = list;
+    object[K::kFreezeFrames] = list;
 }
 
 void CFreezeFramePropertyController::read(const Json::Value& object, int version)
 {
-    const Json::Value& list = object["attributesFreezeFrames"];
+    const Json::Value& list = object[K::kFreezeFrames];
     if (!list.isArray())
         return;
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {

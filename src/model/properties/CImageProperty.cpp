@@ -1,4 +1,5 @@
 #include "model/properties/CImageProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/controllers/CPropertyController.h"
 #include "model/elements/CTElement.h"
@@ -7,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -23,8 +26,8 @@ Matrix4x4 product(std::initializer_list<Matrix4x4> ms)
 // positive (damaged files) counts as 1 rather than an endless scale.
 float zoomOf(const Json::Value& internal)
 {
-    const int num = internal.get("internalzoomnum", 0).asInt();
-    int den = internal.get("internalzoomden", 0).asInt();
+    const int num = internal.get(K::kInternalZoomNum, 0).asInt();
+    int den = internal.get(K::kInternalZoomDen, 0).asInt();
     if (den <= 0)
         den = 1;
     return float(num) / float(den);
@@ -152,99 +155,99 @@ void CImageProperty::CopyTransformFrom(const CImageProperty* other)
 void CImageProperty::WriteJson(Json::Value& object) const
 {
     Json::Value image(Json::objectValue);
-    image["opacity"] = double(opacity);
+    image[K::kOpacity] = double(opacity);
     Json::Value t(Json::objectValue);
-    t["xrotatevalue"] = double(transform.xRotate);
-    t["yrotatevalue"] = double(transform.yRotate);
-    t["zrotatevalue"] = double(transform.zRotate);
-    t["xoffset"] = double(transform.xOffset);
-    t["yoffset"] = double(transform.yOffset);
-    t["xscale"] = double(transform.xScale);
-    t["yscale"] = double(transform.yScale);
-    t["cropleft"] = double(transform.cropLeft);
-    t["croptop"] = double(transform.cropTop);
-    t["cropright"] = double(transform.cropRight);
-    t["cropbottom"] = double(transform.cropBottom);
-    t["szmatrixwidth"] = matrixWidth;
-    t["szmatrixheight"] = matrixHeight;
-    image["transform"] = t;
+    t[K::kXRotateValue] = double(transform.xRotate);
+    t[K::kYRotateValue] = double(transform.yRotate);
+    t[K::kZRotateValue] = double(transform.zRotate);
+    t[K::kXOffset] = double(transform.xOffset);
+    t[K::kYOffset] = double(transform.yOffset);
+    t[K::kXScale] = double(transform.xScale);
+    t[K::kYScale] = double(transform.yScale);
+    t[K::kCropLeft] = double(transform.cropLeft);
+    t[K::kCropTop] = double(transform.cropTop);
+    t[K::kCropRight] = double(transform.cropRight);
+    t[K::kCropBottom] = double(transform.cropBottom);
+    t[K::kMatrixWidth] = matrixWidth;
+    t[K::kMatrixHeight] = matrixHeight;
+    image[K::kTransform] = t;
     Json::Value internal(Json::objectValue);
-    internal["internalscalex"] = double(internalScaleX);
-    internal["internalscaley"] = double(internalScaleY);
-    internal["internaloffsetx"] = internalOffsetX;
-    internal["internaloffsety"] = internalOffsetY;
-    image["internaldefault"] = internal;
-    object["attributesImage"] = image;
+    internal[K::kInternalScaleX] = double(internalScaleX);
+    internal[K::kInternalScaleY] = double(internalScaleY);
+    internal[K::kInternalOffsetX] = internalOffsetX;
+    internal[K::kInternalOffsetY] = internalOffsetY;
+    image[K::kInternalDefault] = internal;
+    object[K::kImage] = image;
 }
 
 void CImageProperty::readCommon(const Json::Value& image, int version)
 {
-    opacity = version == 5 ? floatOf(image, "opacity") : float(image.get("opacity", 0).asInt());
+    opacity = version == 5 ? floatOf(image, K::kOpacity) : float(image.get(K::kOpacity, 0).asInt());
     // A placement without its "transform" object keeps the defaults rather
     // than reading zero scales, which would hide the picture for good.
-    const Json::Value& t = image["transform"];
+    const Json::Value& t = image[K::kTransform];
     if (t.isObject()) {
-        transform.xRotate = floatOf(t, "xrotatevalue");
-        transform.yRotate = floatOf(t, "yrotatevalue");
-        transform.zRotate = floatOf(t, "zrotatevalue");
-        transform.xOffset = floatOf(t, "xoffset");
-        transform.yOffset = floatOf(t, "yoffset");
-        transform.xScale = floatOf(t, "xscale");
-        transform.yScale = floatOf(t, "yscale");
-        transform.cropLeft = floatOf(t, "cropleft");
-        transform.cropTop = floatOf(t, "croptop");
-        transform.cropRight = floatOf(t, "cropright");
-        transform.cropBottom = floatOf(t, "cropbottom");
-        matrixWidth = t.get("szmatrixwidth", 0).asInt();
-        matrixHeight = t.get("szmatrixheight", 0).asInt();
+        transform.xRotate = floatOf(t, K::kXRotateValue);
+        transform.yRotate = floatOf(t, K::kYRotateValue);
+        transform.zRotate = floatOf(t, K::kZRotateValue);
+        transform.xOffset = floatOf(t, K::kXOffset);
+        transform.yOffset = floatOf(t, K::kYOffset);
+        transform.xScale = floatOf(t, K::kXScale);
+        transform.yScale = floatOf(t, K::kYScale);
+        transform.cropLeft = floatOf(t, K::kCropLeft);
+        transform.cropTop = floatOf(t, K::kCropTop);
+        transform.cropRight = floatOf(t, K::kCropRight);
+        transform.cropBottom = floatOf(t, K::kCropBottom);
+        matrixWidth = t.get(K::kMatrixWidth, 0).asInt();
+        matrixHeight = t.get(K::kMatrixHeight, 0).asInt();
     } else {
         transform = ImageTransform();
     }
-    const Json::Value& internal = image["internaldefault"];
+    const Json::Value& internal = image[K::kInternalDefault];
     if (version == 5) {
-        internalScaleX = floatOf(internal, "internalscalex");
-        internalScaleY = floatOf(internal, "internalscaley");
+        internalScaleX = floatOf(internal, K::kInternalScaleX);
+        internalScaleY = floatOf(internal, K::kInternalScaleY);
     } else {
         internalScaleX = internalScaleY = zoomOf(internal);
     }
-    internalOffsetX = internal.get("internaloffsetx", 0).asInt();
-    internalOffsetY = internal.get("internaloffsety", 0).asInt();
+    internalOffsetX = internal.get(K::kInternalOffsetX, 0).asInt();
+    internalOffsetY = internal.get(K::kInternalOffsetY, 0).asInt();
 }
 
 void CImageProperty::ReadJson(const Json::Value& object)
 {
-    const Json::Value& image = object["attributesImage"];
+    const Json::Value& image = object[K::kImage];
     if (image.isObject())
         readCommon(image, 5);
 }
 
 void CImageProperty::ReadJsonV4(const Json::Value& object)
 {
-    const Json::Value& image = object["attributesImage"];
+    const Json::Value& image = object[K::kImage];
     if (image.isObject())
         readCommon(image, 4);
 }
 
 void CImageProperty::ReadJsonV3(const Json::Value& object)
 {
-    const Json::Value& image = object["attributesImage"];
+    const Json::Value& image = object[K::kImage];
     if (!image.isObject())
         return;
     if (CPropertyController* owner = GetOwner())
-        owner->blendMode = image.get("blendmode", 0).asInt();
-    const Json::Value& internal = image["internaldefault"];
+        owner->blendMode = image.get(K::kBlendMode, 0).asInt();
+    const Json::Value& internal = image[K::kInternalDefault];
     const float k = zoomOf(internal);
     internalScaleX = internalScaleY = k;
-    internalOffsetX = internal.get("internaloffsetx", 0).asInt();
-    internalOffsetY = internal.get("internaloffsety", 0).asInt();
-    opacity = float(image.get("opacity", 0).asInt());
+    internalOffsetX = internal.get(K::kInternalOffsetX, 0).asInt();
+    internalOffsetY = internal.get(K::kInternalOffsetY, 0).asInt();
+    opacity = float(image.get(K::kOpacity, 0).asInt());
 
-    const Json::Value& t = image["transform"];
-    const float m11 = floatOf(t, "matrix_11"), m12 = floatOf(t, "matrix_12");
-    const float m21 = floatOf(t, "matrix_21"), m22 = floatOf(t, "matrix_22");
-    const float m31 = floatOf(t, "matrix_31"), m32 = floatOf(t, "matrix_32");
-    const int w = t.get("szmatrixwidth", 0).asInt();
-    const int h = t.get("szmatrixheight", 0).asInt();
+    const Json::Value& t = image[K::kTransform];
+    const float m11 = floatOf(t, K::kMatrix11), m12 = floatOf(t, K::kMatrix12);
+    const float m21 = floatOf(t, K::kMatrix21), m22 = floatOf(t, K::kMatrix22);
+    const float m31 = floatOf(t, K::kMatrix31), m32 = floatOf(t, K::kMatrix32);
+    const int w = t.get(K::kMatrixWidth, 0).asInt();
+    const int h = t.get(K::kMatrixHeight, 0).asInt();
     struct P {
         float x, y;
     };
@@ -260,9 +263,9 @@ void CImageProperty::ReadJsonV3(const Json::Value& object)
     transform.yScale = fh > 0 ? dist(q0, q3) / fh : 1.0f;
     const P cq{(q0.x + q2.x) / 2, (q0.y + q2.y) / 2};
     const P cf{(f0.x + f2.x) / 2, (f0.y + f2.y) / 2};
-    transform.xOffset = cq.x - cf.x - floatOf(internal, "internaloffsetx");
-    transform.yOffset = cq.y - cf.y - floatOf(internal, "internaloffsety");
-    transform.zRotate = -floatOf(image, "rotation");
+    transform.xOffset = cq.x - cf.x - floatOf(internal, K::kInternalOffsetX);
+    transform.yOffset = cq.y - cf.y - floatOf(internal, K::kInternalOffsetY);
+    transform.zRotate = -floatOf(image, K::kRotation);
     matrixWidth = w;
     matrixHeight = h;
 }

@@ -1,4 +1,5 @@
 #include "model/properties/CLayerProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "model/properties/CPropertyLayer.h"
@@ -11,11 +12,13 @@
 #include <cmath>
 #include <json/value.h>
 
+namespace K = ProjectFileKeys;
+
 void CLayerProperty::WriteJson(Json::Value& object) const
 {
     CTimeStampProperty::WriteJson(object);
-    object["leftdock"] = (dockFlags_ & DockBegin) ? 1 : 0;
-    object["rightdock"] = (dockFlags_ & DockEnd) ? 1 : 0;
+    object[K::kLeftDock] = (dockFlags_ & DockBegin) ? 1 : 0;
+    object[K::kRightDock] = (dockFlags_ & DockEnd) ? 1 : 0;
 }
 
 void CLayerProperty::ReadJson(const Json::Value& object)
@@ -29,8 +32,8 @@ void CLayerProperty::ReadJsonV4(const Json::Value& object)
 {
     // Older projects hold whole frames at 30 per second; "entimestamp" is
     // spelled so in them.
-    begin_ = object.get("begintimestamp", 0).asInt() / 30.0;
-    end_ = object.get("entimestamp", 0).asInt() / 30.0;
+    begin_ = object.get(K::kBeginTimestamp, 0).asInt() / 30.0;
+    end_ = object.get(K::kEndTimestampMisspelt, 0).asInt() / 30.0;
     repairReadRange();
     ReadDockFlags(object);
 }
@@ -55,8 +58,8 @@ void CLayerProperty::CopyFrom(const CPropertyBase& other)
 
 void CLayerProperty::ReadDockFlags(const Json::Value& object)
 {
-    const bool left = object.get("leftdock", false).asBool();
-    const bool right = object.get("rightdock", false).asBool();
+    const bool left = object.get(K::kLeftDock, false).asBool();
+    const bool right = object.get(K::kRightDock, false).asBool();
     dockFlags_ = (left ? DockBegin : 0) | (right ? DockEnd : 0);
 }
 

@@ -1,4 +1,5 @@
 #include "model/properties/CPropertyLayer.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/properties/CClipSpeedProperty.h"
 #include "model/properties/CFreezeFrameProperty.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 CPropertyLayer::CPropertyLayer(CPropertyController* owner, int layerType)
     : link_(owner ? owner->GetLink() : nullptr), layerType_(layerType)
@@ -146,20 +149,20 @@ void CPropertyLayer::RebuildFreeRanges()
 
 void CPropertyLayer::WriteJson(Json::Value& object) const
 {
-    object["layertype"] = layerType_;
-    object["propertycount"] = int(properties_.size());
+    object[K::kLayerType] = layerType_;
+    object[K::kPropertyCount] = int(properties_.size());
     Json::Value list(Json::arrayValue);
     for (const LayerPropertyPtr& p : properties_) {
         Json::Value entry(Json::objectValue);
         p->WriteJson(entry);
         list.append(entry);
     }
-    object["layerproperties"] = list;
+    object[K::kLayerProperties] = list;
 }
 
 void CPropertyLayer::readEntries(const Json::Value& object, int version)
 {
-    const Json::Value& list = object["layerproperties"];
+    const Json::Value& list = object[K::kLayerProperties];
     if (!list.isArray())
         return;
     CPropertyController* owner = GetOwner();

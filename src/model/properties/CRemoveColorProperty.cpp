@@ -1,7 +1,10 @@
 #include "model/properties/CRemoveColorProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/properties/CFilterSettings.h"
 #include "model/TimelineSkin.h"
+
+namespace K = ProjectFileKeys;
 
 CRemoveColorProperty::CRemoveColorProperty(CPropertyController* owner)
     : CFilterPropertyKind(owner, *FindFilterKind(PropertyTypeId::RemoveColor))
@@ -20,12 +23,12 @@ CRemoveColorProperty::Values CRemoveColorProperty::GetValues() const
 {
     Values v;
     if (const CFilterSettings* s = KindSettings()) {
-        v.red = s->GetInt("red");
-        v.green = s->GetInt("green");
-        v.blue = s->GetInt("blue");
-        v.tolerance = s->GetInt("tolerance");
-        v.softness = s->GetInt("softness");
-        v.invert = s->GetBool("invert") ? 1 : 0;
+        v.red = s->GetInt(K::kRed);
+        v.green = s->GetInt(K::kGreen);
+        v.blue = s->GetInt(K::kBlue);
+        v.tolerance = s->GetInt(K::kTolerance);
+        v.softness = s->GetInt(K::kSoftness);
+        v.invert = s->GetBool(K::kInvert) ? 1 : 0;
     }
     return v;
 }
@@ -37,12 +40,12 @@ void CRemoveColorProperty::SetValues(const Values& v, bool commit)
         return;
     // A new object: the live one may be shared with a command.
     auto s = std::make_shared<CFilterSettings>(*current);
-    s->SetInt("red", v.red);
-    s->SetInt("green", v.green);
-    s->SetInt("blue", v.blue);
-    s->SetInt("tolerance", v.tolerance);
-    s->SetInt("softness", v.softness);
-    s->SetBool("invert", v.invert != 0);
+    s->SetInt(K::kRed, v.red);
+    s->SetInt(K::kGreen, v.green);
+    s->SetInt(K::kBlue, v.blue);
+    s->SetInt(K::kTolerance, v.tolerance);
+    s->SetInt(K::kSoftness, v.softness);
+    s->SetBool(K::kInvert, v.invert != 0);
     SetAdjustmentSettings(s, commit ? 1 : 0);
 }
 

@@ -1,4 +1,5 @@
 #include "model/properties/CTextAnimationProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "model/CTDocument.h"
 #include "model/properties/TextFrameFit.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -60,19 +63,19 @@ CTextAnimationProperty::CTextAnimationProperty(CPropertyController* owner, int a
 void CTextAnimationProperty::WriteJson(Json::Value& object) const
 {
     CAnimationProperty::WriteJson(object);
-    object["animationtype"] = PropertyTypeId::TextAnimation;
+    object[K::kAnimationType] = PropertyTypeId::TextAnimation;
     Json::Value s(Json::objectValue), e(Json::objectValue);
     start_->WriteJson(s);
     end_->WriteJson(e);
-    object["startanimationproperty"] = s;
-    object["endanimationproperty"] = e;
+    object[K::kStartAnimationProperty] = s;
+    object[K::kEndAnimationProperty] = e;
 }
 
 void CTextAnimationProperty::ReadJson(const Json::Value& object)
 {
     CAnimationProperty::ReadJson(object);
-    start_->ReadJson(object["startanimationproperty"]);
-    end_->ReadJson(object["endanimationproperty"]);
+    start_->ReadJson(object[K::kStartAnimationProperty]);
+    end_->ReadJson(object[K::kEndAnimationProperty]);
 }
 
 void CTextAnimationProperty::CopyFrom(const CPropertyBase& other)

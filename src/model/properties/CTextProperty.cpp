@@ -1,4 +1,5 @@
 #include "model/properties/CTextProperty.h"
+#include "model/ProjectFileKeys.h"
 #include "model/properties/TextFrameFit.h"
 
 #include "core/CMultiLanguage.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -111,7 +114,7 @@ void CTextProperty::WriteJson(Json::Value& object) const
 {
     CPropertyController* owner = GetOwner();
     if (transform_) {
-        object["blendmode"] = owner ? owner->blendMode : 0;
+        object[K::kBlendMode] = owner ? owner->blendMode : 0;
         transform_->WriteJson(object);
     }
     if (style_) {
@@ -125,7 +128,7 @@ void CTextProperty::WriteJson(Json::Value& object) const
     Json::Value data(Json::objectValue);
     if (style_)
         style_->WriteJson(data);
-    object["textstyledata"] = data;
+    object[K::kTextStyleData] = data;
 }
 
 void CTextProperty::ReadJson(const Json::Value& object)
@@ -133,7 +136,7 @@ void CTextProperty::ReadJson(const Json::Value& object)
     if (!object.isObject())
         return;
     if (CPropertyController* owner = GetOwner()) {
-        const Json::Value& b = object["blendmode"];
+        const Json::Value& b = object[K::kBlendMode];
         owner->blendMode = b.isInt() ? b.asInt() : 0;
     }
     if (!transform_)
@@ -141,7 +144,7 @@ void CTextProperty::ReadJson(const Json::Value& object)
     transform_->ReadJson(object);
     // The reader appends to the lists: it reads into a new style.
     style_ = CTextStyleData::Create();
-    style_->ReadJson(object["textstyledata"]);
+    style_->ReadJson(object[K::kTextStyleData]);
 }
 
 void CTextProperty::CopyFrom(const CPropertyBase& other)

@@ -1,4 +1,5 @@
 #include "model/properties/CTextStyleData.h"
+#include "model/ProjectFileKeys.h"
 
 #include <json/value.h>
 
@@ -6,6 +7,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -64,15 +67,15 @@ QString stringOf(const Json::Value& v)
 
 Json::Value colorJson(std::uint32_t c, Json::Value object = Json::Value(Json::objectValue))
 {
-    object["R"] = int(c & 0xFF);
-    object["G"] = int((c >> 8) & 0xFF);
-    object["B"] = int((c >> 16) & 0xFF);
+    object[K::kStyleR] = int(c & 0xFF);
+    object[K::kStyleG] = int((c >> 8) & 0xFF);
+    object[K::kStyleB] = int((c >> 16) & 0xFF);
     return object;
 }
 std::uint32_t colorOf(const Json::Value& object)
 {
-    return (std::uint32_t(intOf(object, "B")) & 0xFF) << 16 | (std::uint32_t(intOf(object, "G")) & 0xFF) << 8
-        | (std::uint32_t(intOf(object, "R")) & 0xFF);
+    return (std::uint32_t(intOf(object, K::kStyleB)) & 0xFF) << 16 | (std::uint32_t(intOf(object, K::kStyleG)) & 0xFF) << 8
+        | (std::uint32_t(intOf(object, K::kStyleR)) & 0xFF);
 }
 
 Json::Value rangesJson(const TextRangeList& list)
@@ -80,8 +83,8 @@ Json::Value rangesJson(const TextRangeList& list)
     Json::Value a(Json::arrayValue);
     for (const TextRange& r : list) {
         Json::Value o(Json::objectValue);
-        o["startIndex"] = r.startIndex;
-        o["endIndex"] = r.endIndex;
+        o[K::kStartIndex] = r.startIndex;
+        o[K::kEndIndex] = r.endIndex;
         a.append(o);
     }
     return a;
@@ -94,7 +97,7 @@ void appendRanges(const Json::Value& a, TextRangeList& list)
     for (const Json::Value& o : a) {
         if (!o.isObject())
             continue;
-        list.push_back({intOf(o, "startIndex"), intOf(o, "endIndex")});
+        list.push_back({intOf(o, K::kStartIndex), intOf(o, K::kEndIndex)});
     }
 }
 
@@ -481,112 +484,112 @@ void CTextStyleData::WriteJson(Json::Value& object) const
 void CTextStyleData::write(Json::Value& o, bool project) const
 {
     auto utf8 = [](const QString& s) { return Json::Value(s.toStdString()); };
-    o["textStyleEditFrameWidth"] = editFrameWidth;
-    o["textStyleEditFrameHeight"] = editFrameHeight;
-    o["textStyleDefault"] = textStyleDefault;
-    o["textStyleHorizontal"] = horizontal ? 1 : 0;
-    o["textStyleName"] = utf8(name);
-    o["textStyleContent"] = utf8(content);
-    o["textStyleImagePath"] = utf8(imagePath);
-    o["textStyleFilePath"] = utf8(filePath);
-    o["textStyleBlendMode"] = blendMode;
-    o["textStyleOpacity"] = double(opacity);
+    o[K::kTextStyleEditFrameWidth] = editFrameWidth;
+    o[K::kTextStyleEditFrameHeight] = editFrameHeight;
+    o[K::kTextStyleDefault] = textStyleDefault;
+    o[K::kTextStyleHorizontal] = horizontal ? 1 : 0;
+    o[K::kTextStyleName] = utf8(name);
+    o[K::kTextStyleContent] = utf8(content);
+    o[K::kTextStyleImagePath] = utf8(imagePath);
+    o[K::kTextStyleFilePath] = utf8(filePath);
+    o[K::kTextStyleBlendMode] = blendMode;
+    o[K::kTextStyleOpacity] = double(opacity);
     Json::Value t(Json::objectValue);
-    t["textStyleXRotate"] = double(xRotate);
-    t["textStyleYRotate"] = double(yRotate);
-    t["textStyleZRotate"] = double(zRotate);
-    t["textStyleXOffset"] = double(xOffset);
-    t["textStyleYOffset"] = double(yOffset);
-    t["textStyleXScale"] = double(xScale);
-    t["textStyleYScale"] = double(yScale);
-    t["textStyleCropTop"] = double(cropTop);
-    t["textStyleCropLeft"] = double(cropLeft);
-    t["textStyleCropBottom"] = double(cropBottom);
-    t["textStyleCropRight"] = double(cropRight);
-    o["textStyleTransformData"] = t;
+    t[K::kTextStyleXRotate] = double(xRotate);
+    t[K::kTextStyleYRotate] = double(yRotate);
+    t[K::kTextStyleZRotate] = double(zRotate);
+    t[K::kTextStyleXOffset] = double(xOffset);
+    t[K::kTextStyleYOffset] = double(yOffset);
+    t[K::kTextStyleXScale] = double(xScale);
+    t[K::kTextStyleYScale] = double(yScale);
+    t[K::kTextStyleCropTop] = double(cropTop);
+    t[K::kTextStyleCropLeft] = double(cropLeft);
+    t[K::kTextStyleCropBottom] = double(cropBottom);
+    t[K::kTextStyleCropRight] = double(cropRight);
+    o[K::kTextStyleTransformData] = t;
     if (project) {
-        o["fontMaxSizeScale"] = double(fontMaxSizeScale);
-        o["fontSizeScale"] = double(fontSizeScale);
+        o[K::kFontMaxSizeScale] = double(fontMaxSizeScale);
+        o[K::kFontSizeScale] = double(fontSizeScale);
     }
     Json::Value names(Json::nullValue);
     for (const FontNameRun& run : textFontName) {
         Json::Value r(Json::objectValue);
-        r["fontName"] = utf8(run.fontName);
-        r["index"] = rangesJson(run.index);
+        r[K::kRunFontName] = utf8(run.fontName);
+        r[K::kIndex] = rangesJson(run.index);
         names.append(r);
     }
-    o["textFontName"] = names;
+    o[K::kTextFontName] = names;
     Json::Value sizes(Json::nullValue);
     for (const FontSizeRun& run : textFontSize) {
         Json::Value r(Json::objectValue);
-        r["fontSize"] = run.fontSize;
+        r[K::kRunFontSize] = run.fontSize;
         if (project) {
-            r["fontDefaultSize"] = run.fontDefaultSize;
-            r["fontMaxSize"] = run.fontMaxSize;
+            r[K::kRunFontDefaultSize] = run.fontDefaultSize;
+            r[K::kRunFontMaxSize] = run.fontMaxSize;
         }
-        r["index"] = rangesJson(run.index);
+        r[K::kIndex] = rangesJson(run.index);
         sizes.append(r);
     }
-    o["textFontSize"] = sizes;
+    o[K::kTextFontSize] = sizes;
     Json::Value colors(Json::nullValue);
     for (const FontColorRun& run : textFontColor) {
         Json::Value r = colorJson(run.color);
-        r["index"] = rangesJson(run.index);
+        r[K::kIndex] = rangesJson(run.index);
         colors.append(r);
     }
-    o["textFontColor"] = colors;
+    o[K::kTextFontColor] = colors;
     const std::pair<const char*, const TextRangeList*> flags[] = {
-        {"textBold", &textBold}, {"textItalic", &textItalic}, {"textUnderline", &textUnderline},
-        {"textStrikethrough", &textStrikethrough}};
+        {K::kTextBold, &textBold}, {K::kTextItalic, &textItalic}, {K::kTextUnderline, &textUnderline},
+        {K::kTextStrikethrough, &textStrikethrough}};
     for (const auto& [key, list] : flags)
         if (!list->empty())
             o[key] = rangesJson(*list);
-    o["textAlignment"] = alignment;
-    o["textPosition"] = position;
+    o[K::kTextAlignment] = alignment;
+    o[K::kTextPosition] = position;
     if (innerGlow.enabled) {
         Json::Value e = colorJson(innerGlow.color);
-        e["thickness"] = innerGlow.thickness;
-        e["blur"] = innerGlow.blur;
-        e["opacity"] = innerGlow.opacity;
-        e["blendmode"] = innerGlow.blendmode;
-        o["textStyleEffectInnerGlow"] = e;
+        e[K::kThickness] = innerGlow.thickness;
+        e[K::kBlur] = innerGlow.blur;
+        e[K::kOpacity] = innerGlow.opacity;
+        e[K::kBlendMode] = innerGlow.blendmode;
+        o[K::kTextStyleEffectInnerGlow] = e;
     }
     if (innerShadow.enabled) {
         Json::Value e = colorJson(innerShadow.color);
-        e["blur"] = innerShadow.blur;
-        e["distance"] = innerShadow.distance;
-        e["opacity"] = innerShadow.opacity;
-        e["blendmode"] = innerShadow.blendmode;
-        e["angle"] = double(innerShadow.angle);
-        o["textStyleEffectInnerShadow"] = e;
+        e[K::kBlur] = innerShadow.blur;
+        e[K::kDistance] = innerShadow.distance;
+        e[K::kOpacity] = innerShadow.opacity;
+        e[K::kBlendMode] = innerShadow.blendmode;
+        e[K::kAngle] = double(innerShadow.angle);
+        o[K::kTextStyleEffectInnerShadow] = e;
     }
     if (bevel.enabled) {
         Json::Value e(Json::objectValue);
-        e["elevation"] = bevel.elevation;
-        e["radius"] = bevel.radius;
-        e["angle"] = double(bevel.angle);
-        e["weight"] = double(bevel.weight);
-        o["textStyleEffectBevel"] = e;
+        e[K::kElevation] = bevel.elevation;
+        e[K::kRadius] = bevel.radius;
+        e[K::kAngle] = double(bevel.angle);
+        e[K::kWeight] = double(bevel.weight);
+        o[K::kTextStyleEffectBevel] = e;
     }
     if (outline.enabled) {
         Json::Value e = colorJson(outline.color);
-        e["thickness"] = outline.thickness;
-        e["blur"] = outline.blur;
-        e["opacity"] = outline.opacity;
-        o["textStyleEffectOutline"] = e;
+        e[K::kThickness] = outline.thickness;
+        e[K::kBlur] = outline.blur;
+        e[K::kOpacity] = outline.opacity;
+        o[K::kTextStyleEffectOutline] = e;
     }
     if (blur.enabled) {
         Json::Value e(Json::objectValue);
-        e["strength"] = blur.strength;
-        o["textStyleEffectBlur"] = e;
+        e[K::kStrength] = blur.strength;
+        o[K::kTextStyleEffectBlur] = e;
     }
     if (shadow.enabled) {
         Json::Value e = colorJson(shadow.color);
-        e["blur"] = shadow.blur;
-        e["distance"] = shadow.distance;
-        e["opacity"] = shadow.opacity;
-        e["angle"] = double(shadow.angle);
-        o["textStyleEffectShadow"] = e;
+        e[K::kBlur] = shadow.blur;
+        e[K::kDistance] = shadow.distance;
+        e[K::kOpacity] = shadow.opacity;
+        e[K::kAngle] = double(shadow.angle);
+        o[K::kTextStyleEffectShadow] = e;
     }
 }
 
@@ -594,112 +597,112 @@ void CTextStyleData::ReadJson(const Json::Value& v)
 {
     if (!v.isObject())
         return; // null reads as an object without members
-    editFrameHeight = intOf(v, "textStyleEditFrameHeight");
-    editFrameWidth = intOf(v, "textStyleEditFrameWidth");
-    textStyleDefault = intOf(v, "textStyleDefault");
-    horizontal = intOf(v, "textStyleHorizontal") != 0 || floatOf(v, "textStyleHorizontal") != 0 ? 1 : 0;
-    name = stringOf(v["textStyleName"]);
-    blendMode = intOf(v, "textStyleBlendMode");
-    opacity = floatOf(v, "textStyleOpacity");
-    if (present(v, "textStyleNameKey") && v["textStyleNameKey"].isString())
-        nameKey = QString::fromStdString(v["textStyleNameKey"].asString());
-    if (present(v, "textStyleContent"))
-        content = stringOf(v["textStyleContent"]);
-    if (present(v, "textStyleImagePath"))
-        imagePath = stringOf(v["textStyleImagePath"]);
-    if (present(v, "textStyleFilePath"))
-        filePath = stringOf(v["textStyleFilePath"]);
-    const Json::Value& t = v["textStyleTransformData"];
-    xRotate = floatOf(t, "textStyleXRotate");
-    yRotate = floatOf(t, "textStyleYRotate");
-    zRotate = floatOf(t, "textStyleZRotate");
-    xOffset = floatOf(t, "textStyleXOffset");
-    yOffset = floatOf(t, "textStyleYOffset");
-    xScale = floatOf(t, "textStyleXScale");
-    yScale = floatOf(t, "textStyleYScale");
-    cropTop = floatOf(t, "textStyleCropTop");
-    cropLeft = floatOf(t, "textStyleCropLeft");
-    cropBottom = floatOf(t, "textStyleCropBottom");
-    cropRight = floatOf(t, "textStyleCropRight");
+    editFrameHeight = intOf(v, K::kTextStyleEditFrameHeight);
+    editFrameWidth = intOf(v, K::kTextStyleEditFrameWidth);
+    textStyleDefault = intOf(v, K::kTextStyleDefault);
+    horizontal = intOf(v, K::kTextStyleHorizontal) != 0 || floatOf(v, K::kTextStyleHorizontal) != 0 ? 1 : 0;
+    name = stringOf(v[K::kTextStyleName]);
+    blendMode = intOf(v, K::kTextStyleBlendMode);
+    opacity = floatOf(v, K::kTextStyleOpacity);
+    if (present(v, K::kTextStyleNameKey) && v[K::kTextStyleNameKey].isString())
+        nameKey = QString::fromStdString(v[K::kTextStyleNameKey].asString());
+    if (present(v, K::kTextStyleContent))
+        content = stringOf(v[K::kTextStyleContent]);
+    if (present(v, K::kTextStyleImagePath))
+        imagePath = stringOf(v[K::kTextStyleImagePath]);
+    if (present(v, K::kTextStyleFilePath))
+        filePath = stringOf(v[K::kTextStyleFilePath]);
+    const Json::Value& t = v[K::kTextStyleTransformData];
+    xRotate = floatOf(t, K::kTextStyleXRotate);
+    yRotate = floatOf(t, K::kTextStyleYRotate);
+    zRotate = floatOf(t, K::kTextStyleZRotate);
+    xOffset = floatOf(t, K::kTextStyleXOffset);
+    yOffset = floatOf(t, K::kTextStyleYOffset);
+    xScale = floatOf(t, K::kTextStyleXScale);
+    yScale = floatOf(t, K::kTextStyleYScale);
+    cropTop = floatOf(t, K::kTextStyleCropTop);
+    cropLeft = floatOf(t, K::kTextStyleCropLeft);
+    cropBottom = floatOf(t, K::kTextStyleCropBottom);
+    cropRight = floatOf(t, K::kTextStyleCropRight);
 
-    if (v["textFontName"].isArray())
-        for (const Json::Value& r : v["textFontName"]) {
-            if (!r.isObject() || !r["fontName"].isString())
+    if (v[K::kTextFontName].isArray())
+        for (const Json::Value& r : v[K::kTextFontName]) {
+            if (!r.isObject() || !r[K::kRunFontName].isString())
                 continue; // a run without a family names nothing to draw in
             FontNameRun run;
-            run.fontName = QString::fromStdString(r["fontName"].asString());
-            appendRanges(r["index"], run.index);
+            run.fontName = QString::fromStdString(r[K::kRunFontName].asString());
+            appendRanges(r[K::kIndex], run.index);
             textFontName.push_back(std::move(run));
         }
-    if (v["textFontSize"].isArray())
-        for (const Json::Value& r : v["textFontSize"]) {
+    if (v[K::kTextFontSize].isArray())
+        for (const Json::Value& r : v[K::kTextFontSize]) {
             if (!r.isObject())
                 continue;
             // Sizes come into 1..500 here, as the scales would bring them on
             // the next load; a run that names no size takes the style's.
             FontSizeRun run;
-            const bool sized = present(r, "fontSize") && r["fontSize"].isNumeric();
-            run.fontSize = clampSize(sized                            ? intOf(r, "fontSize")
-                                     : present(r, "fontDefaultSize") ? intOf(r, "fontDefaultSize")
+            const bool sized = present(r, K::kRunFontSize) && r[K::kRunFontSize].isNumeric();
+            run.fontSize = clampSize(sized                            ? intOf(r, K::kRunFontSize)
+                                     : present(r, K::kRunFontDefaultSize) ? intOf(r, K::kRunFontDefaultSize)
                                                                      : defaultFontSize);
-            run.fontDefaultSize = present(r, "fontDefaultSize") ? clampSize(intOf(r, "fontDefaultSize")) : run.fontSize;
-            run.fontMaxSize = present(r, "fontMaxSize") ? clampSize(intOf(r, "fontMaxSize")) : run.fontSize;
-            appendRanges(r["index"], run.index);
+            run.fontDefaultSize = present(r, K::kRunFontDefaultSize) ? clampSize(intOf(r, K::kRunFontDefaultSize)) : run.fontSize;
+            run.fontMaxSize = present(r, K::kRunFontMaxSize) ? clampSize(intOf(r, K::kRunFontMaxSize)) : run.fontSize;
+            appendRanges(r[K::kIndex], run.index);
             textFontSize.push_back(std::move(run));
         }
-    if (v["textFontColor"].isArray())
-        for (const Json::Value& r : v["textFontColor"]) {
+    if (v[K::kTextFontColor].isArray())
+        for (const Json::Value& r : v[K::kTextFontColor]) {
             if (!r.isObject())
                 continue;
             FontColorRun run;
             run.color = colorOf(r);
-            appendRanges(r["index"], run.index);
+            appendRanges(r[K::kIndex], run.index);
             textFontColor.push_back(std::move(run));
         }
-    appendRanges(v["textBold"], textBold);
-    appendRanges(v["textItalic"], textItalic);
-    appendRanges(v["textUnderline"], textUnderline);
-    appendRanges(v["textStrikethrough"], textStrikethrough);
-    alignment = intOf(v, "textAlignment");
-    position = intOf(v, "textPosition");
+    appendRanges(v[K::kTextBold], textBold);
+    appendRanges(v[K::kTextItalic], textItalic);
+    appendRanges(v[K::kTextUnderline], textUnderline);
+    appendRanges(v[K::kTextStrikethrough], textStrikethrough);
+    alignment = intOf(v, K::kTextAlignment);
+    position = intOf(v, K::kTextPosition);
     RepairRuns();
-    if (present(v, "fontMaxSizeScale"))
-        SetFontMaxSizeScale(floatOf(v, "fontMaxSizeScale"));
-    if (present(v, "fontSizeScale"))
-        SetFontSizeScale(floatOf(v, "fontSizeScale"));
+    if (present(v, K::kFontMaxSizeScale))
+        SetFontMaxSizeScale(floatOf(v, K::kFontMaxSizeScale));
+    if (present(v, K::kFontSizeScale))
+        SetFontSizeScale(floatOf(v, K::kFontSizeScale));
 
     auto effect = [&](const char* key) -> const Json::Value* {
         return present(v, key) && v[key].isObject() ? &v[key] : nullptr;
     };
-    if (const Json::Value* e = effect("textStyleEffectInnerGlow")) {
-        innerGlow = {1, intOf(*e, "thickness"), intOf(*e, "blur"), intOf(*e, "opacity"), intOf(*e, "blendmode"),
+    if (const Json::Value* e = effect(K::kTextStyleEffectInnerGlow)) {
+        innerGlow = {1, intOf(*e, K::kThickness), intOf(*e, K::kBlur), intOf(*e, K::kOpacity), intOf(*e, K::kBlendMode),
                      colorOf(*e)};
     } else {
         innerGlow.enabled = 0;
     }
-    if (const Json::Value* e = effect("textStyleEffectInnerShadow")) {
-        innerShadow = {1, intOf(*e, "blur"), intOf(*e, "distance"), intOf(*e, "opacity"), intOf(*e, "blendmode"),
-                       floatOf(*e, "angle"), colorOf(*e)};
+    if (const Json::Value* e = effect(K::kTextStyleEffectInnerShadow)) {
+        innerShadow = {1, intOf(*e, K::kBlur), intOf(*e, K::kDistance), intOf(*e, K::kOpacity), intOf(*e, K::kBlendMode),
+                       floatOf(*e, K::kAngle), colorOf(*e)};
     } else {
         innerShadow.enabled = 0;
     }
-    if (const Json::Value* e = effect("textStyleEffectBevel")) {
-        bevel = {1, intOf(*e, "elevation"), intOf(*e, "radius"), floatOf(*e, "angle"), floatOf(*e, "weight")};
+    if (const Json::Value* e = effect(K::kTextStyleEffectBevel)) {
+        bevel = {1, intOf(*e, K::kElevation), intOf(*e, K::kRadius), floatOf(*e, K::kAngle), floatOf(*e, K::kWeight)};
     } else {
         bevel.enabled = 0;
     }
-    if (const Json::Value* e = effect("textStyleEffectOutline")) {
-        outline = {1, intOf(*e, "thickness"), intOf(*e, "blur"), intOf(*e, "opacity"), colorOf(*e)};
+    if (const Json::Value* e = effect(K::kTextStyleEffectOutline)) {
+        outline = {1, intOf(*e, K::kThickness), intOf(*e, K::kBlur), intOf(*e, K::kOpacity), colorOf(*e)};
     } else {
         outline.enabled = 0;
     }
-    if (const Json::Value* e = effect("textStyleEffectBlur")) {
-        blur = {1, intOf(*e, "strength")};
+    if (const Json::Value* e = effect(K::kTextStyleEffectBlur)) {
+        blur = {1, intOf(*e, K::kStrength)};
     } else {
         blur.enabled = 0;
     }
-    if (const Json::Value* e = effect("textStyleEffectShadow")) {
-        shadow = {1, intOf(*e, "blur"), intOf(*e, "distance"), intOf(*e, "opacity"), floatOf(*e, "angle"),
+    if (const Json::Value* e = effect(K::kTextStyleEffectShadow)) {
+        shadow = {1, intOf(*e, K::kBlur), intOf(*e, K::kDistance), intOf(*e, K::kOpacity), floatOf(*e, K::kAngle),
                   colorOf(*e)};
     } else {
         shadow.enabled = 0;

@@ -1,4 +1,5 @@
 #include "model/properties/CTextStylePresetManager.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/AppPaths.h"
 #include "core/CMultiLanguage.h"
@@ -17,6 +18,8 @@
 #include <cstdio>
 
 #include <algorithm>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -145,10 +148,10 @@ TextItemPtr CTextStylePresetManager::readItem(const QString& path, QString* name
         skipped(path, QString::fromLocal8Bit(e.what()));
         return nullptr;
     }
-    if (name && root["textStyleName"].isString())
-        *name = QString::fromStdString(root["textStyleName"].asString());
-    if (root["id"].isInt())
-        item->style->presetId = root["id"].asInt();
+    if (name && root[K::kTextStyleName].isString())
+        *name = QString::fromStdString(root[K::kTextStyleName].asString());
+    if (root[K::kElementId].isInt())
+        item->style->presetId = root[K::kElementId].asInt();
     return item;
 }
 

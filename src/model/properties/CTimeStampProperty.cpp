@@ -1,4 +1,5 @@
 #include "model/properties/CTimeStampProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "model/controllers/CPropertyController.h"
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <json/value.h>
 
+namespace K = ProjectFileKeys;
+
 bool CompareBeginTime(const CTimeStampProperty& a, const CTimeStampProperty& b)
 {
     return IsStrictlyBefore(a.GetBeginTime(), b.GetBeginTime());
@@ -16,14 +19,14 @@ bool CompareBeginTime(const CTimeStampProperty& a, const CTimeStampProperty& b)
 
 void CTimeStampProperty::WriteJson(Json::Value& object) const
 {
-    object["begintimestamp"] = begin_;
-    object["endtimestamp"] = end_;
+    object[K::kBeginTimestamp] = begin_;
+    object[K::kEndTimestamp] = end_;
 }
 
 void CTimeStampProperty::ReadJson(const Json::Value& object)
 {
-    begin_ = object.get("begintimestamp", 0.0).asDouble();
-    end_ = object.get("endtimestamp", 0.0).asDouble();
+    begin_ = object.get(K::kBeginTimestamp, 0.0).asDouble();
+    end_ = object.get(K::kEndTimestamp, 0.0).asDouble();
 }
 
 void CTimeStampProperty::CopyFrom(const CPropertyBase& other)

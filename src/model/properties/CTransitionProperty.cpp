@@ -1,4 +1,5 @@
 #include "model/properties/CTransitionProperty.h"
+#include "model/ProjectFileKeys.h"
 
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <cmath>
 #include <json/value.h>
+
+namespace K = ProjectFileKeys;
 
 namespace {
 
@@ -38,22 +41,22 @@ void CTransitionProperty::WriteJson(Json::Value& object) const
 {
     const CTElement* element = GetOwnerElement();
     const double base = element ? element->GetBeginTime() : 0.0;
-    object["type"] = Json::UInt(kind_ < 0 ? 0 : kind_);
-    object["direction"] = Json::UInt(direction_);
-    object["begintimestamp"] = begin_ - base;
-    object["endtimestamp"] = end_ - base;
-    object["connected"] = connected_;
+    object[K::kType] = Json::UInt(kind_ < 0 ? 0 : kind_);
+    object[K::kDirection] = Json::UInt(direction_);
+    object[K::kBeginTimestamp] = begin_ - base;
+    object[K::kEndTimestamp] = end_ - base;
+    object[K::kConnected] = connected_;
 }
 
 void CTransitionProperty::ReadJson(const Json::Value& object)
 {
     const CTElement* element = GetOwnerElement();
     const double base = element ? element->GetBeginTime() : 0.0;
-    const Json::Value& b = object["begintimestamp"];
-    const Json::Value& e = object["endtimestamp"];
+    const Json::Value& b = object[K::kBeginTimestamp];
+    const Json::Value& e = object[K::kEndTimestamp];
     begin_ = base + (b.isNumeric() ? b.asDouble() : 0.0);
     end_ = base + (e.isNumeric() ? e.asDouble() : 0.0);
-    const Json::Value& c = object["connected"];
+    const Json::Value& c = object[K::kConnected];
     connected_ = (c.isNumeric() || c.isBool()) && c.asBool() ? 1 : 0;
     preview_ = 0;
 }
@@ -62,11 +65,11 @@ void CTransitionProperty::ReadJsonV3(const Json::Value& object)
 {
     const CTElement* element = GetOwnerElement();
     const double base = element ? element->GetBeginTime() : 0.0;
-    const Json::Value& b = object["begintimestamp"];
-    const Json::Value& e = object["endtimestamp"];
+    const Json::Value& b = object[K::kBeginTimestamp];
+    const Json::Value& e = object[K::kEndTimestamp];
     begin_ = base + (b.isNumeric() ? b.asDouble() : 0.0) / 30.0;
     end_ = base + (e.isNumeric() ? e.asDouble() : 0.0) / 30.0;
-    const Json::Value& key = object["connectionkey"];
+    const Json::Value& key = object[K::kConnectionKey];
     if (!key.isNull())
         connected_ = 1;
     preview_ = 0;

@@ -1,6 +1,7 @@
 // The lens-database library: automatic distortion and lateral colour
 // correction for the cameras and lenses of lensfun's installed database.
 #include "outside/LensCorrectionRecord.h"
+#include "outside/PlainTrace.h"
 
 #include <lensfun/lensfun.h>
 
@@ -240,6 +241,7 @@ CreateLensFunModWrapper(const LensCorrectionRecord* record)
         release(db);
         return result;
     } catch (...) {
+        outside::traceCurrentException("lens library: making the correction of a lens");
         return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 // Whatever the plug-in does to this process ends here: the editor sees the
 // socket close, or its time bound pass, and refuses the file.
 #include "plugins/IsolatedDecoderProtocol.h"
+#include "outside/PlainTrace.h"
 #include "plugins/PlugInHostCheck.h"
 #include "plugins/RawInfoBlock.h"
 
@@ -116,6 +117,7 @@ std::int32_t call(F f)
     try {
         return f();
     } catch (...) {
+        outside::traceCurrentException("picture decoder helper: a plug-in call");
         return kThrew;
     }
 }
@@ -332,6 +334,7 @@ extern "C" __attribute__((visibility("default"))) void* VelmoraAllocatePageBlock
         std::lock_guard<std::mutex> lock(gBlocksMutex);
         gBlocks.push_back(PageBlock{at, bytes, fd});
     } catch (...) {
+        outside::traceCurrentException("picture decoder helper: keeping a page block");
         ::munmap(at, bytes);
         ::close(fd);
         return nullptr;

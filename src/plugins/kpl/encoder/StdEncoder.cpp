@@ -1,5 +1,6 @@
 // The standard encoder plug-in: PNG (8 and 16 bits per channel) and JPEG.
 #include "plugins/kpl/common/KplSupport.h"
+#include "outside/PlainTrace.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -181,6 +182,7 @@ std::int32_t encode(const EncodeRequest* request, Output* out)
         else
             return kErrUnsupported;
     } catch (...) {
+        outside::traceCurrentException("picture encoder plug-in: encoding");
         ok = false;
     }
     return ok ? 0 : kErrNoMemory;

@@ -3,6 +3,7 @@
 // black subtracted) with the raw information the develop engine needs.
 // LibRaw's own demosaic, colour and output stages are not used.
 #include "develop/dng/DngTags.h"
+#include "outside/PlainTrace.h"
 #include "plugins/RawInfoBlock.h"
 #include "plugins/kpl/common/KplSupport.h"
 #include "platform/PopulatePages.h"
@@ -51,6 +52,7 @@ std::int32_t withImage(std::uint64_t handle, Fn fn)
         try {
             return fn(image);
         } catch (...) {
+            outside::traceCurrentException("raw plug-in: a call on an open image");
             return kErrNoMemory;
         }
     });
@@ -380,6 +382,7 @@ KPL_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* request, std::uint
         *handle = images().Add(std::move(image));
         return 0;
     } catch (...) {
+        outside::traceCurrentException("raw plug-in: opening an image");
         return kErrNoMemory;
     }
 }

@@ -1,5 +1,6 @@
 // The standard decoder plug-in: JPEG, PNG, WebP, TIFF, GIF and BMP.
 #include "plugins/kpl/std/Codecs.h"
+#include "outside/PlainTrace.h"
 
 #include <tiffio.h>
 
@@ -69,6 +70,7 @@ std::int32_t openFrom(const std::uint8_t* data, std::uint64_t size, ReadSourceBy
             if ((doc = open(bytes)))
                 break;
     } catch (...) {
+        outside::traceCurrentException("picture plug-in: opening an image");
         return kErrNoMemory;
     }
     if (!doc)
@@ -144,6 +146,7 @@ KPL_EXPORT std::int32_t IDP_PageDecode(std::uint64_t handle, const PageDecodeReq
             if (r != 0)
                 return r;
         } catch (...) {
+            outside::traceCurrentException("picture plug-in: decoding a page");
             return kErrNoMemory;
         }
         if (!(request->flags & kRequestAllowDeep) &&
@@ -182,6 +185,7 @@ KPL_EXPORT std::int32_t IDP_PageDecodeStart(std::uint64_t handle, const PageDeco
         try {
             return d.StartStream(int(request->page), stream);
         } catch (...) {
+            outside::traceCurrentException("picture plug-in: starting a page's rows");
             return kErrNoMemory;
         }
     });
@@ -195,6 +199,7 @@ KPL_EXPORT std::int32_t IDP_PageDecodeStep(std::uint64_t handle, DecodeStepRecor
         try {
             return d.Step(step);
         } catch (...) {
+            outside::traceCurrentException("picture plug-in: a step of a page's rows");
             return kErrNoMemory;
         }
     });

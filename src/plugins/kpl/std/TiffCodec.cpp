@@ -1,4 +1,5 @@
 #include "plugins/kpl/std/Codecs.h"
+#include "outside/PlainTrace.h"
 
 #include <tiffio.h>
 
@@ -108,6 +109,7 @@ public:
             try {
                 rgba.resize(std::size_t(shape_.width) * shape_.height);
             } catch (...) {
+                outside::traceCurrentException("picture plug-in: the colour rows of a TIFF page");
                 return kErrNoMemory;
             }
             if (!TIFFReadRGBAImageOriented(tiff_, shape_.width, shape_.height, rgba.data(), ORIENTATION_TOPLEFT, 0))
