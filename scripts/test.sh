@@ -42,17 +42,14 @@ TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_}" \
   "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
 labels=$(IFS='|'; echo "^(${tsan_modules[*]})\$")
-# Suites in which the sanitizer still reports races, or that run past the
-# time limit or miss their X server's timing under it; each is to be gone
-# through and either fixed or suppressed with its reason, then taken off
-# this list.
-tsan_pending=(
-  BinThumbnails BoundaryFrame CaptureScreen CaptureTest ClipPlayer FileQuarantine HostilePictures
-  JobsTest LayerDecodeThread MainWindow MediaBinLoad MediaBinProject MediaDecodeQueue
-  MediaDecodeWorkers MediaFrameRequests MediaImport MediaImportReasons MediaItemPaint MediaLevels
-  MediaTimeline Mervox PreviewAudioDialog PreviewPlayback PreviewVideoDialog ProduceFrames
-  Roads/PatternRecording SinglePlayer TimelinePlayer TimelineSoundTest TransitionProduce
-  VideoFramesTest RawDevelop MarkerCapture OptionsUnderXvfb
-)
-pending=$(IFS='|'; echo "^(${tsan_pending[*]})\.")
-OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$pending"
+# Suites the sanitizer cannot judge, each kept out for its reason:
+#  - RawDevelop: develops full raw pictures on every thread; instrumented,
+#    one run takes longer than the time limit.
+#  - Roads/PatternRecording: records a painted pattern in real time at 30
+#    and 60 frames a second and checks the rate and the motion; slowed
+#    down by the sanitizer the capture and the painter miss their beats.
+#  - HostilePictures: bounds the process's memory growth while hostile
+#    pictures are refused; the sanitizer's shadow memory multiplies it.
+tsan_excluded=(RawDevelop Roads/PatternRecording HostilePictures)
+excluded=$(IFS='|'; echo "^(${tsan_excluded[*]})\.")
+OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"

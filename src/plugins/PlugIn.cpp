@@ -401,6 +401,7 @@ std::int32_t PlugIn::CallErrorHandler()
 
 void PlugIn::OnException(std::uint64_t imageHandle)
 {
+    bool save = false;
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
         if (!IsEnabled())
@@ -412,15 +413,16 @@ void PlugIn::OnException(std::uint64_t imageHandle)
             if (!path.isEmpty() && q.Add(path, manager_->QuarantineWithoutAsking() != 0))
                 actions = 0;
         }
-        ApplyErrorActions(actions);
+        save = ApplyErrorActions(actions);
     }
-    // Outside the plug-in's lock: the manager takes its own list lock, and
-    // elsewhere holds it while it reaches into a plug-in.
-    OnFaulted();
+    // Outside the plug-in's lock: the manager takes its own list locks, and
+    // elsewhere holds them while it reaches into a plug-in.
+    AfterFault(save);
 }
 
 void PlugIn::OnOpenException(const QString& path)
 {
+    bool save = false;
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
         if (!IsEnabled())
@@ -428,12 +430,19 @@ void PlugIn::OnOpenException(const QString& path)
         std::int32_t actions = CallErrorHandler();
         if (!path.isEmpty() && manager_ && manager_->Quarantine().Add(path, manager_->QuarantineWithoutAsking() != 0))
             actions = 0;
-        ApplyErrorActions(actions);
+        save = ApplyErrorActions(actions);
     }
+    AfterFault(save);
+}
+
+void PlugIn::AfterFault(bool saveInfo)
+{
+    if (saveInfo && manager_)
+        manager_->SaveAllInfoToCache(PIK_ALL);
     OnFaulted();
 }
 
-void PlugIn::ApplyErrorActions(std::int32_t actions)
+bool PlugIn::ApplyErrorActions(std::int32_t actions)
 {
     if (actions & kErrorActionReport) {
         // There is no error dialog: a report is a diagnostic line.
@@ -448,9 +457,9 @@ void PlugIn::ApplyErrorActions(std::int32_t actions)
     if (actions & kErrorActionDisableAndSave) {
         Disable();
         Unload();
-        if (manager_)
-            manager_->SaveAllInfoToCache(PIK_ALL);
+        return true;
     }
+    return false;
 }
 
 AM_PlugIn::~AM_PlugIn()

@@ -117,7 +117,9 @@ public:
     void OnException(std::uint64_t imageHandle);
     void OnOpenException(const QString& path);
     std::int32_t CallErrorHandler();
-    void ApplyErrorActions(std::int32_t actions);
+    // True when the manager is to save every plug-in's state: the caller
+    // asks for that once it has let go of the plug-in's lock.
+    bool ApplyErrorActions(std::int32_t actions);
 
     // Calls in progress (for tests and the unload rule).
     int CallsInProgress() const { return inFlight_.load(); }
@@ -138,6 +140,8 @@ protected:
     virtual bool CanUnloadNow() const { return true; }
     // After the fault path ran (decoders isolate themselves from then on).
     virtual void OnFaulted() {}
+    // The fault path's steps that reach the manager, without the plug-in's lock.
+    void AfterFault(bool saveInfo);
     void FreeLibrary();
 
     CPlugInManager* manager_;

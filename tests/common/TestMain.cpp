@@ -1,3 +1,5 @@
+#include "common/TsanChildProcesses.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

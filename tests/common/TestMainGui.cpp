@@ -1,3 +1,5 @@
+#include "common/TsanChildProcesses.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
