@@ -283,12 +283,15 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         // second; produced files can take their time.
         if (cn == "libx264" || cn == "libx265")
             av_dict_set(&opts, "preset", v.live ? "superfast" : "medium", 0);
-        // Each frame thread holds a frame back. A recording's frames still
-        // inside the encoder are lost if the process dies, so a live encode
-        // keeps to eight (x264 would take one and a half per core), which
-        // keep up with 1080p at 60 frames a second at this preset.
-        if (v.live && (cn == "libx264" || cn == "libx265"))
+        // A recording's frames still inside the encoder are lost if the
+        // process dies: a live encode holds none back (no B-frames, no
+        // look-ahead, and its threads share each frame as slices rather
+        // than taking a frame each). Eight slices keep up with 1080p at 60
+        // frames a second at this preset; more cost compression.
+        if (v.live && (cn == "libx264" || cn == "libx265")) {
+            av_dict_set(&opts, "tune", "zerolatency", 0);
             enc->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        }
         if (cn == "libx265")
             av_dict_set(&opts, "x265-params", "log-level=error", 0);
         if (cn == "libvpx") {
@@ -502,8 +505,15 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
         // plays up to its last whole fragment. The header waits for the
         // first fragment, so its edit list takes the encoder's reordering
         // delay and the first picture is at 0.
-        av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
-        av_dict_set_int(&opts, "frag_duration", kLiveFragmentMicroseconds, 0);
+        // With the picture its only stream, this file cuts the fragments
+        // itself, by the time of the frames in them.
+        cutFragments_ = vst_ && !ast_;
+        av_dict_set(&opts, "movflags",
+                    cutFragments_ ? "+frag_custom+empty_moov+delay_moov+default_base_moof"
+                                  : "+frag_keyframe+empty_moov+delay_moov+default_base_moof",
+                    0);
+        if (!cutFragments_)
+            av_dict_set_int(&opts, "frag_duration", kLiveFragmentMicroseconds, 0);
     } else if (isoFile) {
         av_dict_set(&opts, "movflags", "+faststart", 0);
     }
@@ -535,7 +545,12 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
         }
         av_packet_rescale_ts(packet_.get(), enc->time_base, st->time_base);
         packet_->stream_index = st->index;
+        // Where the packet's picture lies, before the muxer takes it.
+        const int64_t start = packet_->pts;
+        const int64_t end = start + std::max<int64_t>(packet_->duration, 1);
         rc = av_interleaved_write_frame(out_, packet_.get());
+        if (rc >= 0 && cutFragments_ && st == vst_)
+            rc = std::min(cutFragmentAfter(start, end), 0);
         if (rc < 0) {
             *error = "cannot write the output file: " + ff::errorText(rc);
             if (rc > -4096 && rc != AVERROR(EAGAIN) && rc != AVERROR(EINVAL))
@@ -543,6 +558,19 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
             return false;
         }
     }
+}
+
+int OutputFile::cutFragmentAfter(int64_t start, int64_t end)
+{
+    const int64_t length = av_rescale_q(kLiveFragmentMicroseconds, AVRational{1, 1000000}, vst_->time_base);
+    if (fragmentStart_ < 0)
+        fragmentStart_ = start;
+    if (end - fragmentStart_ < std::max<int64_t>(length, 1))
+        return 0;
+    fragmentStart_ = end;
+    // The fragment goes to the disk with the frame that completes it, not
+    // with the first frame of the next.
+    return av_write_frame(out_, nullptr);
 }
 
 bool OutputFile::encodeVideo(AVFrame* frame, std::string* error)
