@@ -206,3 +206,25 @@ within "$duration" "$(awk -v c="$count" 'BEGIN { print c - 0.25 }')" "$(awk -v c
 [ -z "$(ls -A "$work/temp")" ] || fail "the recovery left files in the temporary folder: $(ls -A "$work/temp")"
 echo "SIGKILL: recovered $duration s of $count s"
 
+# --- A crash: a report is written and a notice names it and the log.
+if ldd "$bin/velmora-recorder" 2>/dev/null | grep -q -e libasan -e libtsan; then
+  echo "crash: skipped, the sanitizers own the fatal signals"
+  exit 0
+fi
+start_recorder crash
+kill -SEGV "$recorder_pid"
+wait_for ended 100 || fail "the recorder outlived SIGSEGV"
+reports="$XDG_STATE_HOME/Kerbo Systems/Pixalto Velmora/CrashDumps"
+wait_for "ls \"\$reports\"/*.crash.txt >/dev/null 2>&1" 100 || fail "the crash left no report"
+report=$(ls "$reports"/*.crash.txt | head -n 1)
+grep -q "signal: 11" "$report" || fail "the report does not name the signal"
+wait_for "xdotool search --onlyvisible --name '^Velmora\$' >/dev/null 2>&1" 300 || fail "no crash notice came"
+notice=$(xdotool search --onlyvisible --name '^Velmora$' | head -n 1)
+pids+=("$(xdotool getwindowpid "$notice")")
+shot crash-notice
+recorder_log=$(ls "$XDG_STATE_HOME"/Kerbo\ Systems/Pixalto\ Velmora/Logs/velmora-recorder*.log 2>/dev/null | head -n 1)
+[ -n "$recorder_log" ] || fail "the recorder keeps no log"
+wait_for "grep -qF \"recorder: the program crashed; its report is \$report\" \"\$recorder_log\"" 100 ||
+  fail "the log does not name the crash's report"
+xdotool key --window "$notice" Return
+echo "crash: report $(basename "$report"), notice shown"
