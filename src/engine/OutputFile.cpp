@@ -562,7 +562,11 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
 
 int OutputFile::cutFragmentAfter(int64_t start, int64_t end)
 {
-    const int64_t length = av_rescale_q(kLiveFragmentMicroseconds, AVRational{1, 1000000}, vst_->time_base);
+    // The recorder hands each frame over once its slot is over, a frame
+    // late: a fragment a frame short of the quarter second keeps what a
+    // killed recorder loses, that frame included, within the quarter second.
+    const int64_t length = av_rescale_q(kLiveFragmentMicroseconds, AVRational{1, 1000000}, vst_->time_base) -
+                           av_rescale_q(1, av_inv_q(frameRate_), vst_->time_base);
     if (fragmentStart_ < 0)
         fragmentStart_ = start;
     if (end - fragmentStart_ < std::max<int64_t>(length, 1))
