@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -328,7 +329,8 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         const Clock::time_point beforeStart = Clock::now();
         ASSERT_EQ(lib_.start(), 0);
         const Clock::time_point afterStart = Clock::now();
-        QThread::msleep(700);
+        // The question is asked on this, the UI thread: its events run.
+        QTest::qWait(700);
         const Clock::time_point beforeLoss = Clock::now();
         if (byServer) {
             const auto module = sound_.moduleIndex("module-remap-source", "testmic");
@@ -338,7 +340,7 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
             lost.gone = true;
         }
         const Clock::time_point afterLoss = Clock::now();
-        QThread::msleep(900);
+        QTest::qWait(900);
         const Clock::time_point beforeStop = Clock::now();
         lib_.stop();
         const Clock::time_point afterStop = Clock::now();
@@ -352,7 +354,8 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
                          secondsBetween(beforeStart, afterLoss) + 0.2);
         expectLastsAbout(sysWav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
         EXPECT_GT(lost.asked.load(), 0);
-        EXPECT_NE(lost.asker, std::this_thread::get_id());
+        // Asked on the UI thread, not on the sound server's with its lock held.
+        EXPECT_EQ(lost.asker, std::this_thread::get_id());
         if (byServer) {
             ASSERT_TRUE(sound_.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
         }
