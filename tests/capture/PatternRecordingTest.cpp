@@ -57,7 +57,7 @@ Probe probe(const QString& file)
 }
 
 // Each frame's slot in the file: its time stamp times the rate.
-std::vector<std::int64_t> slots(const QString& file, int fps)
+std::vector<std::int64_t> frameSlots(const QString& file, int fps)
 {
     QProcess p;
     p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
@@ -180,7 +180,7 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
     const Probe p = probe(video);
     EXPECT_EQ(QSize(p.width, p.height), expected);
     EXPECT_EQ(p.rate, c.fps);
-    const std::vector<std::int64_t> at = slots(video, c.fps);
+    const std::vector<std::int64_t> at = frameSlots(video, c.fps);
     ASSERT_EQ(int(at.size()), p.frames);
     ASSERT_GT(p.frames, 0);
     EXPECT_EQ(at.front(), 0);
