@@ -558,10 +558,11 @@ void CRecorderView::recordLoop()
                 startTick_ += std::chrono::duration_cast<std::chrono::milliseconds>(paused).count();
         }
     }
-    // Ended otherwise than by a stop request (a full disk, failed copies),
-    // the frame taken last is kept.
+    // Ended by failed copies, the frame taken last is kept; a file that
+    // takes no more would refuse it.
     const std::int64_t stopped = stopRequestedAt_.load();
-    if (holding && stopped != 0 && stopped < heldUntil.time_since_epoch().count()) {
+    const bool fileFull = settings_->Video->StopReason.load() != 0;
+    if (holding && (fileFull || (stopped != 0 && stopped < heldUntil.time_since_epoch().count()))) {
         returnFrame(held);
         holding = false;
     }
