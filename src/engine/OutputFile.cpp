@@ -284,11 +284,20 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         if (cn == "libx264" || cn == "libx265")
             av_dict_set(&opts, "preset", v.live ? "superfast" : "medium", 0);
         // A recording's frames still inside the encoder are lost if the
-        // process dies: a live encode holds none back (no B-frames, no
-        // look-ahead, and its threads share each frame as slices rather
-        // than taking a frame each). Eight slices keep up with 1080p at 60
-        // frames a second at this preset; more cost compression.
-        if (v.live && (cn == "libx264" || cn == "libx265")) {
+        // process dies. A live x264 encode reorders nothing and looks
+        // nothing ahead, and each of its frame threads holds one frame: as
+        // many threads as make a tenth of a second (at most eight). Slices
+        // in place of frame threads would hold none, but keep up with
+        // 1080p at 60 frames a second only on an idle machine.
+        if (v.live && cn == "libx264") {
+            enc->max_b_frames = 0;
+            av_dict_set(&opts, "rc-lookahead", "0", 0);
+            av_dict_set(&opts, "x264-params", "sync-lookahead=0", 0);
+            const double fps = av_q2d(frameRate_);
+            const unsigned wanted = unsigned(std::max(1.0, std::floor(fps / 10.0)));
+            enc->thread_count = int(std::clamp(std::min(std::thread::hardware_concurrency(), wanted), 1u, 8u));
+            liveHeldFrames_ = enc->thread_count - 1;
+        } else if (v.live && cn == "libx265") {
             av_dict_set(&opts, "tune", "zerolatency", 0);
             enc->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         }
@@ -563,10 +572,11 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
 int OutputFile::cutFragmentAfter(int64_t start, int64_t end)
 {
     // The recorder hands each frame over once its slot is over, a frame
-    // late: a fragment a frame short of the quarter second keeps what a
-    // killed recorder loses, that frame included, within the quarter second.
+    // late, and the encoder holds a few: a fragment that much short of the
+    // quarter second keeps what a killed recorder loses, those frames
+    // included, within the quarter second.
     const int64_t length = av_rescale_q(kLiveFragmentMicroseconds, AVRational{1, 1000000}, vst_->time_base) -
-                           av_rescale_q(1, av_inv_q(frameRate_), vst_->time_base);
+                           av_rescale_q(1 + liveHeldFrames_, av_inv_q(frameRate_), vst_->time_base);
     if (fragmentStart_ < 0)
         fragmentStart_ = start;
     if (end - fragmentStart_ < std::max<int64_t>(length, 1))

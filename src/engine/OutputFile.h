@@ -138,6 +138,7 @@ private:
     ff::PacketPtr packet_;
     bool live_ = false;
     bool cutFragments_ = false;
+    int liveHeldFrames_ = 0; // frames a live encoder holds back
     int64_t fragmentStart_ = -1;
     int writeError_ = 0;
     int64_t framesSinceRoomCheck_ = 0;

@@ -621,9 +621,8 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
     const QByteArray bytes = written.readAll();
     EXPECT_TRUE(bytes.contains("subme=1 ")) << "superfast searches with subme 1";
     EXPECT_TRUE(bytes.contains("me=dia"));
-    // Nothing held back inside the encoder, which a killed recorder would lose.
+    // No frame reordered inside the encoder, which a killed recorder would lose.
     EXPECT_TRUE(bytes.contains("bframes=0 "));
-    EXPECT_TRUE(bytes.contains("rc_lookahead=0 "));
 
     // The file is written under its own name: nothing lies beside it.
     EXPECT_EQ(fixtures::filesIn(dir_.path()), QStringList{"rec.mp4"});

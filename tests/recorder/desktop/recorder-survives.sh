@@ -211,6 +211,9 @@ if ldd "$bin/velmora-recorder" 2>/dev/null | grep -q -e libasan -e libtsan; then
   echo "crash: skipped, the sanitizers own the fatal signals"
   exit 0
 fi
+# One recorder a user: the one that recovered goes first.
+kill -TERM "$recorder_pid"
+wait_for ended 300 || fail "the idle recorder did not end after SIGTERM"
 start_recorder crash
 kill -SEGV "$recorder_pid"
 wait_for ended 100 || fail "the recorder outlived SIGSEGV"
@@ -226,5 +229,4 @@ recorder_log=$(ls "$XDG_STATE_HOME"/Kerbo\ Systems/Pixalto\ Velmora/Logs/velmora
 [ -n "$recorder_log" ] || fail "the recorder keeps no log"
 wait_for "grep -qF \"recorder: the program crashed; its report is \$report\" \"\$recorder_log\"" 100 ||
   fail "the log does not name the crash's report"
-xdotool key --window "$notice" Return
 echo "crash: report $(basename "$report"), notice shown"
