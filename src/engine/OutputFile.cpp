@@ -573,10 +573,10 @@ int OutputFile::cutFragmentAfter(int64_t start, int64_t end)
 {
     // The recorder hands each frame over once its slot is over, a frame
     // late, and the encoder holds a few: a fragment that much short of the
-    // quarter second keeps what a killed recorder loses, those frames
-    // included, within the quarter second.
+    // quarter second, and a frame more for the time the encoding itself
+    // takes, keeps what a killed recorder loses within the quarter second.
     const int64_t length = av_rescale_q(kLiveFragmentMicroseconds, AVRational{1, 1000000}, vst_->time_base) -
-                           av_rescale_q(1 + liveHeldFrames_, av_inv_q(frameRate_), vst_->time_base);
+                           av_rescale_q(2 + liveHeldFrames_, av_inv_q(frameRate_), vst_->time_base);
     if (fragmentStart_ < 0)
         fragmentStart_ = start;
     if (end - fragmentStart_ < std::max<int64_t>(length, 1))
