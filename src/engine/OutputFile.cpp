@@ -286,7 +286,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         // A recording's frames still inside the encoder are lost if the
         // process dies. A live x264 encode reorders nothing and looks
         // nothing ahead, and each of its frame threads holds one frame: as
-        // many threads as make a tenth of a second (at most eight). Slices
+        // many threads as make a fifteenth of a second (at most eight). Slices
         // in place of frame threads would hold none, but keep up with
         // 1080p at 60 frames a second only on an idle machine.
         if (v.live && cn == "libx264") {
@@ -294,7 +294,7 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
             av_dict_set(&opts, "rc-lookahead", "0", 0);
             av_dict_set(&opts, "x264-params", "sync-lookahead=0", 0);
             const double fps = av_q2d(frameRate_);
-            const unsigned wanted = unsigned(std::max(1.0, std::floor(fps / 10.0)));
+            const unsigned wanted = unsigned(std::max(1.0, std::floor(fps / 15.0)));
             enc->thread_count = int(std::clamp(std::min(std::thread::hardware_concurrency(), wanted), 1u, 8u));
             liveHeldFrames_ = enc->thread_count - 1;
         } else if (v.live && cn == "libx265") {
@@ -514,15 +514,17 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
         // plays up to its last whole fragment. The header waits for the
         // first fragment, so its edit list takes the encoder's reordering
         // delay and the first picture is at 0.
-        // With the picture its only stream, this file cuts the fragments
-        // itself, by the time of the frames in them.
-        cutFragments_ = vst_ && !ast_;
-        av_dict_set(&opts, "movflags",
-                    cutFragments_ ? "+frag_custom+empty_moov+delay_moov+default_base_moof"
-                                  : "+frag_keyframe+empty_moov+delay_moov+default_base_moof",
-                    0);
-        if (!cutFragments_)
-            av_dict_set_int(&opts, "frag_duration", kLiveFragmentMicroseconds, 0);
+        //
+        // A fragment is cut when the frame after it comes (which gives its
+        // last frame its length, gaps included). The recorder hands each
+        // frame over once its slot is over, and the encoder holds a few: a
+        // fragment that much short of the quarter second, with a frame's
+        // margin for the encoding, keeps what a killed recorder loses
+        // within the quarter second (at 15 frames a second and more).
+        const double frame = vst_ && frameRate_.num > 0 ? 1e6 / av_q2d(frameRate_) : 0;
+        const int64_t length = int64_t(double(kLiveFragmentMicroseconds) - (3 + liveHeldFrames_) * frame);
+        av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+        av_dict_set_int(&opts, "frag_duration", std::max<int64_t>(length, 1), 0);
     } else if (isoFile) {
         av_dict_set(&opts, "movflags", "+faststart", 0);
     }
@@ -554,12 +556,7 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
         }
         av_packet_rescale_ts(packet_.get(), enc->time_base, st->time_base);
         packet_->stream_index = st->index;
-        // Where the packet's picture lies, before the muxer takes it.
-        const int64_t start = packet_->pts;
-        const int64_t end = start + std::max<int64_t>(packet_->duration, 1);
         rc = av_interleaved_write_frame(out_, packet_.get());
-        if (rc >= 0 && cutFragments_ && st == vst_)
-            rc = std::min(cutFragmentAfter(start, end), 0);
         if (rc < 0) {
             *error = "cannot write the output file: " + ff::errorText(rc);
             if (rc > -4096 && rc != AVERROR(EAGAIN) && rc != AVERROR(EINVAL))
@@ -567,24 +564,6 @@ bool OutputFile::encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::
             return false;
         }
     }
-}
-
-int OutputFile::cutFragmentAfter(int64_t start, int64_t end)
-{
-    // The recorder hands each frame over once its slot is over, a frame
-    // late, and the encoder holds a few: a fragment that much short of the
-    // quarter second, and a frame more for the time the encoding itself
-    // takes, keeps what a killed recorder loses within the quarter second.
-    const int64_t length = av_rescale_q(kLiveFragmentMicroseconds, AVRational{1, 1000000}, vst_->time_base) -
-                           av_rescale_q(2 + liveHeldFrames_, av_inv_q(frameRate_), vst_->time_base);
-    if (fragmentStart_ < 0)
-        fragmentStart_ = start;
-    if (end - fragmentStart_ < std::max<int64_t>(length, 1))
-        return 0;
-    fragmentStart_ = end;
-    // The fragment goes to the disk with the frame that completes it, not
-    // with the first frame of the next.
-    return av_write_frame(out_, nullptr);
 }
 
 bool OutputFile::encodeVideo(AVFrame* frame, std::string* error)

@@ -108,10 +108,6 @@ private:
     bool encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, std::string* error);
     // False, with the reason, when a live file must take no more frames.
     bool roomForMore(std::string* error);
-    // Writes out the fragment once the frames in it, the last from `start`
-    // to `end` (in the picture stream's time), make a whole one; a negative
-    // error code when the write failed.
-    int cutFragmentAfter(int64_t start, int64_t end);
 
     TemporaryOutput temp_;
     AVFormatContext* out_ = nullptr;
@@ -137,9 +133,7 @@ private:
     int audioFrameSize_ = 1024;
     ff::PacketPtr packet_;
     bool live_ = false;
-    bool cutFragments_ = false;
     int liveHeldFrames_ = 0; // frames a live encoder holds back
-    int64_t fragmentStart_ = -1;
     int writeError_ = 0;
     int64_t framesSinceRoomCheck_ = 0;
     int64_t framesTaken_ = 0;
