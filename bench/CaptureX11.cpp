@@ -41,10 +41,10 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kFps = 60, kSeconds = 10;
 // The live encoder's settings, as the engine chooses them for the
 // recorder: a real-time preset, no B-frames, no look-ahead, and a frame
-// thread for each tenth of a second's frames.
+// thread for each fifteenth of a second's frames.
 constexpr const char* kLivePreset = "superfast";
 const std::vector<std::string> kLiveSettings = {"-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0",
-                                                "-x264-params", "sync-lookahead=0", "-threads", "6"};
+                                                "-x264-params", "sync-lookahead=0", "-threads", "4"};
 // ffmpeg's own choice at the same preset, for comparison: B-frames and a
 // frame thread per core and a half.
 const std::vector<std::string> kFfmpegDefaults = {"-preset", kLivePreset};
@@ -311,7 +311,7 @@ int main()
     std::printf("        %s\n", qPrintable(ours.repeatLine));
     if (!ours.stepLine.isEmpty())
         std::printf("        %s\n", qPrintable(ours.stepLine));
-    std::printf("ffmpeg: %d of %d frames with x264 %s, no B-frames, 6 threads (doubled %s, dropped %s), %.2f cores\n",
+    std::printf("ffmpeg: %d of %d frames with x264 %s, no B-frames, 4 threads (doubled %s, dropped %s), %.2f cores\n",
                 theirs.frames, kFps * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop),
                 theirs.cores);
     std::printf("        %d taken from the screen\n", theirs.frames - theirs.dup.toInt());
