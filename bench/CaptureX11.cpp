@@ -39,8 +39,15 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kFps = 60, kSeconds = 10;
-// The live encoder's preset, as the engine chooses it for the recorder.
+// The live encoder's settings, as the engine chooses them for the
+// recorder: a real-time preset, no B-frames, no look-ahead, and a frame
+// thread for each fifteenth of a second's frames.
 constexpr const char* kLivePreset = "superfast";
+const std::vector<std::string> kLiveSettings = {"-preset", kLivePreset, "-bf", "0", "-rc-lookahead", "0",
+                                                "-x264-params", "sync-lookahead=0", "-threads", "4"};
+// ffmpeg's own choice at the same preset, for comparison: B-frames and a
+// frame thread per core and a half.
+const std::vector<std::string> kFfmpegDefaults = {"-preset", kLivePreset};
 
 double now(clockid_t clock)
 {
@@ -195,13 +202,16 @@ struct FfmpegRun {
     double cores = 0;
 };
 
-FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const QString& folder)
+FfmpegRun recordFfmpeg(const std::vector<std::string>& grab, const std::vector<std::string>& settings,
+                       const QString& folder)
 {
     FfmpegRun run;
     const std::string grabbed = (folder + "/ffmpeg.mp4").toStdString();
     const std::string errors = (folder + "/ffmpeg.log").toStdString();
     std::vector<std::string> encode = grab;
-    for (const char* a : {"-c:v", "libx264", "-preset", kLivePreset, "-b:v", "4M", "-pix_fmt", "yuv420p"})
+    encode.insert(encode.end(), {"-c:v", "libx264"});
+    encode.insert(encode.end(), settings.begin(), settings.end());
+    for (const char* a : {"-b:v", "4M", "-pix_fmt", "yuv420p"})
         encode.emplace_back(a);
     encode.push_back(grabbed);
     run.cores = runForCpu(encode, errors) / kSeconds;
@@ -263,7 +273,7 @@ int main()
 
     const double loadBefore = bench::loadAverage();
     OurRun ours;
-    FfmpegRun theirs;
+    FfmpegRun theirs, defaults;
     double captureAlone = -1;
     {
         BusyLoad load(loops);
@@ -274,10 +284,15 @@ int main()
                         qPrintable(o.late), qPrintable(o.poolFull), qPrintable(o.refused));
             if (r == 0 || o.frames - o.repeated > ours.frames - ours.repeated)
                 ours = o;
-            FfmpegRun f = recordFfmpeg(grab, dir.path());
-            std::printf("ffmpeg %d frames (dup %s, drop %s)\n", f.frames, qPrintable(f.dup), qPrintable(f.drop));
+            FfmpegRun f = recordFfmpeg(grab, kLiveSettings, dir.path());
+            std::printf("ffmpeg %d frames (dup %s, drop %s, %.2f cores); ", f.frames, qPrintable(f.dup),
+                        qPrintable(f.drop), f.cores);
             if (r == 0 || f.frames - f.dup.toInt() > theirs.frames - theirs.dup.toInt())
                 theirs = f;
+            FfmpegRun d = recordFfmpeg(grab, kFfmpegDefaults, dir.path());
+            std::printf("its defaults %d frames (%.2f cores); ours %.2f cores\n", d.frames, d.cores, o.processCores);
+            if (r == 0 || d.frames - d.dup.toInt() > defaults.frames - defaults.dup.toInt())
+                defaults = d;
             const double alone = runForCpu(captureOnly) / kSeconds;
             if (captureAlone < 0 || alone < captureAlone)
                 captureAlone = alone;
@@ -296,9 +311,15 @@ int main()
     std::printf("        %s\n", qPrintable(ours.repeatLine));
     if (!ours.stepLine.isEmpty())
         std::printf("        %s\n", qPrintable(ours.stepLine));
-    std::printf("ffmpeg: %d of %d frames with x264 %s (doubled %s, dropped %s), %.2f cores\n", theirs.frames,
-                kFps * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop), theirs.cores);
+    std::printf("ffmpeg: %d of %d frames with x264 %s, no B-frames, 4 threads (doubled %s, dropped %s), %.2f cores\n",
+                theirs.frames, kFps * kSeconds, kLivePreset, qPrintable(theirs.dup), qPrintable(theirs.drop),
+                theirs.cores);
     std::printf("        %d taken from the screen\n", theirs.frames - theirs.dup.toInt());
+    std::printf("ffmpeg at its own defaults of %s: %d frames (doubled %s, dropped %s), %.2f cores\n", kLivePreset,
+                defaults.frames, qPrintable(defaults.dup), qPrintable(defaults.drop), defaults.cores);
+    if (theirs.cores > 0 && defaults.cores > 0)
+        std::printf("ours / ffmpeg: %.2f at the same settings, %.2f against its defaults\n",
+                    ours.processCores / theirs.cores, ours.processCores / defaults.cores);
     std::printf("ffmpeg capture alone: %.2f cores\n", captureAlone);
 
     pattern.reset();

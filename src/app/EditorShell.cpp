@@ -53,31 +53,20 @@ void InstallEditorCrashHandler()
 
 bool IsCrashNoticeStart(const QStringList& arguments)
 {
-    return arguments.contains(QString::fromLatin1(platform::kCrashNoticeArgument));
+    return platform::IsCrashNoticeStart(arguments);
 }
 
 QString CrashNoticeText(const QString& reportPath, const QString& logPath)
 {
-    QString text = montaro("IDS_PROJECT_SYSTEM_ERROR", "%s has encountered a system error and will close now.");
-    text.replace(QLatin1String("%s"), QStringLiteral("Pixalto Velmora"));
-    if (!reportPath.isEmpty())
-        text += QStringLiteral("\n\n")
-                + montaro("IDS_PROJECT_CRASH_REPORT", "Its report is in %1.").replace(QLatin1String("%1"), reportPath);
-    if (!logPath.isEmpty())
-        text += QStringLiteral("\n\n")
-                + montaro("IDS_PROJECT_CRASH_LOG", "Details are in %1.").replace(QLatin1String("%1"), logPath);
-    return text;
+    QString headline = montaro("IDS_PROJECT_SYSTEM_ERROR", "%s has encountered a system error and will close now.");
+    headline.replace(QLatin1String("%s"), QStringLiteral("Pixalto Velmora"));
+    return platform::ComposeCrashNotice(headline, montaro("IDS_PROJECT_CRASH_REPORT", "Its report is in %1."),
+                                        montaro("IDS_PROJECT_CRASH_LOG", "Details are in %1."), reportPath, logPath);
 }
 
 QString CrashReportArgument(const QStringList& arguments)
 {
-    const qsizetype at = arguments.indexOf(QString::fromLatin1(platform::kCrashNoticeArgument));
-    if (at < 0 || at + 1 >= arguments.size())
-        return QString();
-    // Only a report of our own folder is named.
-    const QString report = QDir::cleanPath(arguments.at(at + 1));
-    const QString folder = QDir::cleanPath(platform::DefaultCrashFolder());
-    return report.startsWith(folder + u'/') && report.endsWith(QLatin1String(".crash.txt")) ? report : QString();
+    return platform::CrashReportArgument(arguments);
 }
 
 int RunCrashNotice(const QStringList& arguments)

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 using namespace KerboVE;
@@ -270,7 +271,14 @@ std::int32_t CRecorderView::TogglePause()
     return VorcapDone;
 }
 
-void CRecorderView::Stop() { settings_->Video->State.store(3); }
+void CRecorderView::Stop()
+{
+    // When the stop came decides whether the frame of the slot running then
+    // is kept; the first request counts.
+    std::int64_t none = 0;
+    stopRequestedAt_.compare_exchange_strong(none, clock_->Now().time_since_epoch().count());
+    settings_->Video->State.store(3);
+}
 
 std::int32_t CRecorderView::WaitForEnd()
 {
@@ -481,6 +489,20 @@ void CRecorderView::recordLoop()
     Clock::TimePoint origin = due;
     bool slowed = false;
     int failures = 0;
+    // A frame goes to the encoder once its slot is over, so that a stop
+    // within the slot leaves it out: N seconds hold N × the rate frames.
+    Frame held;
+    bool holding = false;
+    Clock::TimePoint heldUntil{};
+    auto handOverHeld = [&] {
+        if (!std::exchange(holding, false))
+            return;
+        try {
+            handOver(held);
+        } catch (const std::exception& e) {
+            Trace("handing a frame over failed: %s", e.what());
+        }
+    };
     while (s.load() != 3) {
         // The frame carries the time it was due, so no two frames share a
         // slot of the file and none pushes the later ones on.
@@ -489,8 +511,10 @@ void CRecorderView::recordLoop()
         const std::int64_t wake = std::chrono::duration_cast<std::chrono::microseconds>(stepStart - due).count();
         latestWakeUs_ = std::max(latestWakeUs_, wake);
         slowWakes_ += wake > 4000;
+        handOverHeld();
         try {
-            captureStep();
+            holding = captureStep(&held);
+            heldUntil = due + period();
             failures = 0;
         } catch (const std::exception& e) {
             Trace("capture step failed: %s", e.what());
@@ -522,6 +546,7 @@ void CRecorderView::recordLoop()
             }
         }
         if (s.load() == 2) {
+            handOverHeld();
             const Clock::TimePoint noted = clock_->Now();
             while (s.load() == 2)
                 clock_->SleepUntil(clock_->Now() + std::chrono::milliseconds(50));
@@ -533,6 +558,15 @@ void CRecorderView::recordLoop()
                 startTick_ += std::chrono::duration_cast<std::chrono::milliseconds>(paused).count();
         }
     }
+    // Ended by failed copies, the frame taken last is kept; a file that
+    // takes no more would refuse it.
+    const std::int64_t stopped = stopRequestedAt_.load();
+    const bool fileFull = settings_->Video->StopReason.load() != 0;
+    if (holding && (fileFull || (stopped != 0 && stopped < heldUntil.time_since_epoch().count()))) {
+        returnFrame(held);
+        holding = false;
+    }
+    handOverHeld();
     if (!singleThread_) {
         captureLoopDone_.store(true);
         while (!encodeEnded_.load())
@@ -573,12 +607,12 @@ void CRecorderView::returnFrame(const Frame& frame)
     freeFrames_.push_back(frame);
 }
 
-void CRecorderView::captureStep()
+bool CRecorderView::captureStep(Frame* taken)
 {
     Frame frame;
     if (!takeFrame(&frame))
-        return;
-    // The slot goes back whatever happens below, unless it was queued.
+        return false;
+    // The slot goes back whatever happens below, unless it is taken.
     struct Guard {
         CRecorderView* view;
         Frame* frame;
@@ -596,7 +630,7 @@ void CRecorderView::captureStep()
     source_->RequestPointer();
     if (!source_->Grab(r, frame.pixels)) {
         ++drops_.failed;
-        return;
+        return false;
     }
     const auto t1 = Steady::now();
     source_->DrawPointer(r, frame.pixels);
@@ -616,14 +650,24 @@ void CRecorderView::captureStep()
     VideoRecordSettings* v = settings_->Video;
     if (settings_->FrameCallbackEnabled && settings_->FrameCallback)
         settings_->FrameCallback(frame.pixels, v->Width, v->Height, 32, settings_->FrameCallbackUser);
+    guard.keep = true;
+    *taken = frame;
+    return true;
+}
 
-    if (singleThread_) {
-        encodeFrame(frame);
+void CRecorderView::handOver(const Frame& frame)
+{
+    if (!singleThread_) {
+        const int level = queue_.EnqueueFrame(frame);
+        realTimeInterval_ = BalancedFrameInterval(realTimeInterval_, nominalInterval_, level);
         return;
     }
-    guard.keep = true;
-    const int level = queue_.EnqueueFrame(frame);
-    realTimeInterval_ = BalancedFrameInterval(realTimeInterval_, nominalInterval_, level);
+    struct Guard {
+        CRecorderView* view;
+        const Frame& frame;
+        ~Guard() { view->returnFrame(frame); }
+    } guard{this, frame};
+    encodeFrame(frame);
 }
 
 void CRecorderView::encodeFrame(const Frame& frame)

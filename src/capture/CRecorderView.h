@@ -69,7 +69,10 @@ private:
     std::int32_t prepareAvi();
     bool finishFile();
     void recordLoop();
-    void captureStep();
+    // Takes the picture of the slot due now; false when there is none.
+    bool captureStep(Frame* taken);
+    // To the encode thread's queue, or encoded here in single-thread mode.
+    void handOver(const Frame& frame);
     bool takeFrame(Frame* frame);
     void encodeFrame(const Frame& frame);
     void returnFrame(const Frame& frame);
@@ -121,6 +124,9 @@ private:
     bool captureEnded_ = false;
     std::atomic<bool> captureLoopDone_{false};
     std::atomic<bool> encodeEnded_{false};
+    // When Stop was asked for, on the capture clock (ticks since its
+    // epoch); 0 until then.
+    std::atomic<std::int64_t> stopRequestedAt_{0};
 };
 
 } // namespace vorcap

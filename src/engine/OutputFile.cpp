@@ -283,12 +283,24 @@ bool OutputFile::openVideo(const ContainerChoice& c, const VideoOutputSettings& 
         // second; produced files can take their time.
         if (cn == "libx264" || cn == "libx265")
             av_dict_set(&opts, "preset", v.live ? "superfast" : "medium", 0);
-        // Each frame thread holds a frame back. A recording's frames still
-        // inside the encoder are lost if the process dies, so a live encode
-        // keeps to eight (x264 would take one and a half per core), which
-        // keep up with 1080p at 60 frames a second at this preset.
-        if (v.live && (cn == "libx264" || cn == "libx265"))
+        // A recording's frames still inside the encoder are lost if the
+        // process dies. A live x264 encode reorders nothing and looks
+        // nothing ahead, and each of its frame threads holds one frame: as
+        // many threads as make a fifteenth of a second (at most eight). Slices
+        // in place of frame threads would hold none, but keep up with
+        // 1080p at 60 frames a second only on an idle machine.
+        if (v.live && cn == "libx264") {
+            enc->max_b_frames = 0;
+            av_dict_set(&opts, "rc-lookahead", "0", 0);
+            av_dict_set(&opts, "x264-params", "sync-lookahead=0", 0);
+            const double fps = av_q2d(frameRate_);
+            const unsigned wanted = unsigned(std::max(1.0, std::floor(fps / 15.0)));
+            enc->thread_count = int(std::clamp(std::min(std::thread::hardware_concurrency(), wanted), 1u, 8u));
+            liveHeldFrames_ = enc->thread_count - 1;
+        } else if (v.live && cn == "libx265") {
+            av_dict_set(&opts, "tune", "zerolatency", 0);
             enc->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        }
         if (cn == "libx265")
             av_dict_set(&opts, "x265-params", "log-level=error", 0);
         if (cn == "libvpx") {
@@ -502,8 +514,17 @@ bool OutputFile::open(const std::u16string& target, const VideoOutputSettings* v
         // plays up to its last whole fragment. The header waits for the
         // first fragment, so its edit list takes the encoder's reordering
         // delay and the first picture is at 0.
+        //
+        // A fragment is cut when the frame after it comes (which gives its
+        // last frame its length, gaps included). The recorder hands each
+        // frame over once its slot is over, and the encoder holds a few: a
+        // fragment that much short of the quarter second, with a frame's
+        // margin for the encoding, keeps what a killed recorder loses
+        // within the quarter second (at 15 frames a second and more).
+        const double frame = vst_ && frameRate_.num > 0 ? 1e6 / av_q2d(frameRate_) : 0;
+        const int64_t length = int64_t(double(kLiveFragmentMicroseconds) - (3 + liveHeldFrames_) * frame);
         av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
-        av_dict_set_int(&opts, "frag_duration", kLiveFragmentMicroseconds, 0);
+        av_dict_set_int(&opts, "frag_duration", std::max<int64_t>(length, 1), 0);
     } else if (isoFile) {
         av_dict_set(&opts, "movflags", "+faststart", 0);
     }

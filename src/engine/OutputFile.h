@@ -133,6 +133,7 @@ private:
     int audioFrameSize_ = 1024;
     ff::PacketPtr packet_;
     bool live_ = false;
+    int liveHeldFrames_ = 0; // frames a live encoder holds back
     int writeError_ = 0;
     int64_t framesSinceRoomCheck_ = 0;
     int64_t framesTaken_ = 0;

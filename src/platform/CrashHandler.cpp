@@ -349,6 +349,33 @@ QString DefaultCrashFolder()
     return QDir(stateFolder()).filePath(QStringLiteral("Kerbo Systems/Pixalto Velmora/CrashDumps"));
 }
 
+bool IsCrashNoticeStart(const QStringList& arguments)
+{
+    return arguments.contains(QString::fromLatin1(kCrashNoticeArgument));
+}
+
+QString CrashReportArgument(const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(QString::fromLatin1(kCrashNoticeArgument));
+    if (at < 0 || at + 1 >= arguments.size())
+        return QString();
+    // Only a report of our own folder is named.
+    const QString report = QDir::cleanPath(arguments.at(at + 1));
+    const QString folder = QDir::cleanPath(DefaultCrashFolder());
+    return report.startsWith(folder + u'/') && report.endsWith(QLatin1String(".crash.txt")) ? report : QString();
+}
+
+QString ComposeCrashNotice(const QString& headline, const QString& reportSentence, const QString& logSentence,
+                           const QString& reportPath, const QString& logPath)
+{
+    QString text = headline;
+    if (!reportPath.isEmpty())
+        text += QStringLiteral("\n\n") + QString(reportSentence).replace(QLatin1String("%1"), reportPath);
+    if (!logPath.isEmpty())
+        text += QStringLiteral("\n\n") + QString(logSentence).replace(QLatin1String("%1"), logPath);
+    return text;
+}
+
 QString CrashReportName(const QString& version, const QDateTime& localTime, long long pid, long long tid)
 {
     return QStringLiteral("%1_%2_%3_%4_%5.crash.txt")

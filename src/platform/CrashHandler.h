@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -33,5 +34,16 @@ bool InstallCrashHandler(const CrashHandlerSetup& setup);
 
 // The argument that starts a program in its notice mode.
 inline constexpr const char* kCrashNoticeArgument = "--crash-notice";
+
+// Whether this start only shows a crash's notice.
+bool IsCrashNoticeStart(const QStringList& arguments);
+// The report named after the notice argument when it lies in the reports'
+// folder, or empty.
+QString CrashReportArgument(const QStringList& arguments);
+// The notice: its headline, then where the report is (when known) and that
+// details are in the log (when there is one); the sentences carry "%1" for
+// the path.
+QString ComposeCrashNotice(const QString& headline, const QString& reportSentence, const QString& logSentence,
+                           const QString& reportPath, const QString& logPath);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "recorder/RecorderTexts.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -513,6 +514,11 @@ bool CTranscribe::StartRecording()
     if (audio_on_)
         libraries_.StartAudio();
     started_ = now();
+    // On the wall clock, so that a desktop run can tell what a killed
+    // recorder had counted.
+    if (platform::traceEnabled())
+        platform::trace(QStringLiteral("recorder: counting the recorded time from %1 s since the epoch")
+                            .arg(QString::number(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, 'f', 3)));
     pausedTotal_ = {};
     timer_.start();
     captureStopped_ = false;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Script {
     double holdFrom = -1, holdUntil = -1; // the encoder takes nothing in between
     double pauseFrom = -1, pauseFor = 0;
     double stopAt = 1.99; // between slots, clear of the rounding of the period
+    // The stop is asked for through the recorder, at stopAt itself, as the
+    // user's stop comes (otherwise the state is set as the loop sleeps).
+    bool stopRequested = false;
     // The encoder refuses every picture in between; with an error, because
     // its file takes no more.
     double refuseFrom = -1, refuseUntil = -1;
@@ -144,7 +148,10 @@ public:
             held_ = false;
             encoder_.Hold(false);
         }
-        if (!held_ && !encoder_.WaitForPictures(grabbed.load()))
+        // The frame of the slot running now is handed over once the slot
+        // is over, unless the recording pauses.
+        const std::int64_t queued = std::max<std::int64_t>(0, grabbed.load() - (state_.load() == 2 ? 0 : 1));
+        if (!held_ && !encoder_.WaitForPictures(queued))
             ADD_FAILURE() << "the encoder did not take the frames queued before " << at << " s";
         if (!held_ && reached(at, script_.holdFrom) && !reached(at, script_.holdUntil)) {
             held_ = true;
@@ -158,8 +165,15 @@ public:
             std::int32_t p = 2;
             state_.compare_exchange_strong(p, 1);
         }
-        if (reached(at, script_.stopAt))
+        if (script_.stopRequested && stop && reached(at, script_.stopAt) && state_.load() != 3) {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                now_ = std::max(now_, start_ + duration_cast<nanoseconds>(duration<double>(script_.stopAt)));
+            }
+            stop();
+        } else if (!script_.stopRequested && reached(at, script_.stopAt)) {
             state_.store(3);
+        }
         std::lock_guard<std::mutex> lock(m_);
         now_ = std::max(now_, when);
     }
@@ -171,6 +185,7 @@ public:
     double Seconds() { return duration<double>(Now() - start_).count(); }
 
     std::atomic<std::int64_t> grabbed{0}; // frames the screen gave, each queued for the encoder
+    std::function<void()> stop;           // the recorder's stop request
 
 private:
     static constexpr TimePoint kOrigin = TimePoint{} + hours(1);
@@ -234,6 +249,7 @@ Recorded record(const Script& script)
     ScriptedClock clock(script, encoder, rec.video.State);
     NumberedScreen screen(script, clock);
     CRecorderView view(&rec.rec, CaptureServices{&clock, &screen, &encoder});
+    clock.stop = [&view] { view.Stop(); };
     Recorded run;
     if (view.Initialize() != VorcapOk || view.Start() != VorcapOk) {
         ADD_FAILURE() << "the recording did not start";
@@ -369,6 +385,28 @@ TEST(CaptureTiming, FramesGoBackToTheirSlotsAfterBalancing)
             EXPECT_FALSE(w.repeat) << w.seconds << " s";
         }
         EXPECT_GE(checked, 45);
+    }
+}
+
+// A recording of N seconds holds N × the rate frames: a stop within a
+// slot leaves that slot's frame out, one at its end keeps it.
+TEST(CaptureTiming, AStopWithinASlotLeavesItsFrameOut)
+{
+    const struct {
+        double stopAt;
+        int frames;
+    } cases[] = {{2.003, 120}, {2.015, 120}, {1.997, 119}, {2.0175, 121}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        Script script;
+        script.stopAt = c.stopAt;
+        script.stopRequested = true;
+        const Recorded run = record(script);
+        EXPECT_EQ(run.result, VorcapOk);
+        EXPECT_TRUE(run.finished);
+        ASSERT_EQ(int(run.written.size()), c.frames);
+        for (std::size_t i = 0; i < run.written.size(); ++i)
+            EXPECT_EQ(slotOf(run.written[i]), std::int64_t(i));
     }
 }
 

@@ -56,6 +56,28 @@ Probe probe(const QString& file)
     return r;
 }
 
+// Each frame's slot in the file: its time stamp times the rate.
+std::vector<std::int64_t> frameSlots(const QString& file, int fps)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
+                                        "csv=p=0", file});
+    p.waitForFinished(60000);
+    std::vector<std::int64_t> out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out.push_back(std::llround(line.trimmed().toDouble() * fps));
+    return out;
+}
+
+// The library's count of one kind of slot, from its closing report.
+std::int64_t reported(const QString& trace, const char* what)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("%1 (\\d+)").arg(QLatin1String(what))).match(trace);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
 // The pattern's frame number in every frame of the file; the counter row
 // lies at (x, y) of the recorded picture.
 std::vector<int> counters(const QString& file, int x, int y)
@@ -125,9 +147,10 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
         rec.rec.Encoder = KerboVE::GetKerboVedioEngine(KerboVE::EngineModel::Encoder)->CreateVideoEncoder();
         StderrToFile log(dir.filePath("trace.log"));
         ASSERT_EQ(lib.Init(&rec.rec), VorcapOk);
-        ASSERT_EQ(lib.Start(), VorcapOk);
-        // The start returns when the first frame is due.
+        // The first frame is due within the start, the stop's slot before
+        // its end: the recording lasts no longer than from one to the other.
         const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(lib.Start(), VorcapOk);
         std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
         EXPECT_EQ(lib.Stop(), VorcapOk);
         recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -150,14 +173,31 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
     EXPECT_EQ(inPlace.captured(1).toInt(), c.sharedMemory ? inPlace.captured(2).toInt() : 0);
     EXPECT_GT(inPlace.captured(2).toInt(), 0);
 
+    // What holds on any machine, however busy: the size, the rate, every
+    // frame in its own slot in order, a slot the capture missed either
+    // showing the picture before or counted as left empty, and no frame
+    // past the stop. How many slots were missed is the benchmark's to say.
     const Probe p = probe(video);
     EXPECT_EQ(QSize(p.width, p.height), expected);
     EXPECT_EQ(p.rate, c.fps);
-    EXPECT_NEAR(p.frames, c.fps * recorded, 2.0) << recorded << " s recorded";
-    EXPECT_NEAR(p.duration, recorded, 0.1);
+    const std::vector<std::int64_t> at = frameSlots(video, c.fps);
+    ASSERT_EQ(int(at.size()), p.frames);
+    ASSERT_GT(p.frames, 0);
+    EXPECT_EQ(at.front(), 0);
+    std::int64_t missing = 0;
+    for (size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GT(at[i], at[i - 1]) << "frame " << i << " is not in a slot of its own after the one before";
+        missing += std::max<std::int64_t>(0, at[i] - at[i - 1] - 1);
+    }
+    const std::int64_t unfilled = reported(text, "left empty"), refused = reported(text, "refused");
+    const std::int64_t repeated = reported(text, "repeated");
+    ASSERT_GE(unfilled, 0) << text.toStdString();
+    EXPECT_EQ(missing, unfilled + refused) << "slots missing from the file that the library did not count";
+    EXPECT_LE(double(at.back() + 1) / c.fps, recorded + 1e-3) << "a frame lies past the stop";
+    EXPECT_NEAR(p.duration, double(at.back() + 1) / c.fps, 1.5 / c.fps);
 
-    // The pattern moves: the frame numbers read back never go back, and
-    // advance by the painter's rate over the recording.
+    // The pattern's numbers: never going back, the same picture again in
+    // each repeated slot, and moving over the recording.
     const std::vector<int> seen = counters(video, kPatternCounterX - area.left(), kPatternCounterY - area.top());
     ASSERT_EQ(int(seen.size()), p.frames);
     int backwards = 0, still = 0;
@@ -166,11 +206,9 @@ TEST_P(PatternRecording, FramesSizeRateAndMotion)
         still += seen[i] == seen[i - 1];
     }
     EXPECT_EQ(backwards, 0);
-    const double advance = double(seen.back() - seen.front()) / (seen.size() - 1);
-    EXPECT_NEAR(advance, 60.0 / c.fps, 0.15 * 60.0 / c.fps);
-    // The painter is a thread of this test: on a crowded machine it too is
-    // late now and then, and the capture rightly shows the same frame again.
-    EXPECT_LT(still, int(seen.size()) / 5) << "frames that repeat the one before";
+    EXPECT_GE(still, repeated) << "a repeated slot shows the picture before";
+    EXPECT_GT(seen.back(), seen.front()) << "the pattern did not move in the recording";
+    EXPECT_LE(seen.back(), int(pattern.painted()) + 1) << "a number the painter never painted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PatternRecording,

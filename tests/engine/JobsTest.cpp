@@ -621,6 +621,8 @@ TEST_F(JobsTest, RecorderEncoderWritesHandedInFrames)
     const QByteArray bytes = written.readAll();
     EXPECT_TRUE(bytes.contains("subme=1 ")) << "superfast searches with subme 1";
     EXPECT_TRUE(bytes.contains("me=dia"));
+    // No frame reordered inside the encoder, which a killed recorder would lose.
+    EXPECT_TRUE(bytes.contains("bframes=0 "));
 
     // The file is written under its own name: nothing lies beside it.
     EXPECT_EQ(fixtures::filesIn(dir_.path()), QStringList{"rec.mp4"});
@@ -671,12 +673,14 @@ TEST_F(JobsTest, RecorderFileCutOffWhileWrittenStillPlays)
     NoiseFrames noise(160, 120, true);
     for (int i = 0; i < kFrames; ++i)
         ASSERT_TRUE(noise.Write(encoder.get(), double(i) / kFps));
-    // The copy is taken with the encoder still open, its last frames in its
-    // queue and its last fragment in memory.
+    // The copy is taken with the encoder still open and its last fragment
+    // in memory.
     ASSERT_TRUE(QFile::copy(out("live.mp4"), out("cut.mp4")));
     const int kept = framesIn(out("cut.mp4"));
-    // A fragment is a quarter second; the encoder holds back a few frames.
-    EXPECT_GE(kept, kFrames / 2) << "the file written so far plays";
+    // The encoder holds no frame back, and a fragment is written with the
+    // frame that completes it: less than a fragment is lost.
+    const double fragmentFrames = double(kLiveFragmentMicroseconds) * kFps / 1e6;
+    EXPECT_GT(kept, kFrames - fragmentFrames) << "the file written so far plays";
     ASSERT_TRUE(encoder->Finish());
     EXPECT_EQ(framesIn(out("live.mp4")), kFrames);
 }

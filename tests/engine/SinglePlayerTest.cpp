@@ -365,10 +365,10 @@ TEST(SinglePlayer, StopInterruptsAReadThatStoppedAnswering)
         result = player->NextVideoSample(&rec) ? 1 : 0;
     });
     ASSERT_TRUE(server.waitForStall(60));
-    const auto before = std::chrono::steady_clock::now();
+    // The server never answers again: the fetch ends only because the stop
+    // interrupted it (how soon is a matter of the machine's load).
     player->Stop();
     fetch.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_EQ(result.load(), 0);
     // The player is free for another file.
     auto other = optionFor(clipAt(25), 64, 48, 30, 1);

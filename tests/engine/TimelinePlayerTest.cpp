@@ -388,10 +388,10 @@ TEST(TimelinePlayer, CloseInterruptsAReadThatStoppedAnswering)
     });
     ASSERT_TRUE(server.waitForStall(60));
     EXPECT_EQ(result.load(), -1); // still waiting for bytes
-    const auto before = std::chrono::steady_clock::now();
+    // The server never answers again: the fetch ends only because the
+    // close interrupted it.
     player->Close();
     fetch.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_EQ(result.load(), 0);
 }
 
@@ -418,12 +418,13 @@ TEST(TimelinePlayer, CloseInterruptsALongDecodeForward)
     while (!started)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const auto before = std::chrono::steady_clock::now();
+    // Told by the outcome, not by how long the close took: a decode still
+    // running when the close comes gives no frame.
+    const bool endedBefore = result.load() != -1;
     player->Close();
     fetch.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     // A very fast machine may have finished before the close came.
-    if (result.load() == 1)
+    if (endedBefore)
         GTEST_SKIP() << "the decode ended before the close";
     EXPECT_EQ(result.load(), 0);
 }

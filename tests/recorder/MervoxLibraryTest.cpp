@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <dlfcn.h>
 #include <thread>
@@ -155,6 +157,22 @@ protected:
     int micIndex_ = -1;
 };
 
+// Seconds between two moments of the steady clock.
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A file's sound lasts about as long as the recording ran, measured around
+// its start and stop (a sleep on a busy machine runs over): no longer than
+// from before the start to after the stop, no shorter than from after the
+// start to before the stop, less what the server still held.
+void expectLastsAbout(double seconds, double inner, double outer)
+{
+    EXPECT_LE(seconds, outer + 0.1);
+    EXPECT_GE(seconds, inner - 0.3);
+}
+
 TEST_F(Mervox, MicrophoneAndSystemSoundGiveTwoValidFilesInTheAskedFormat)
 {
     struct Case {
@@ -169,9 +187,13 @@ TEST_F(Mervox, MicrophoneAndSystemSoundGiveTwoValidFilesInTheAskedFormat)
         r.audio.InputDevice = micIndex_;
         ASSERT_EQ(lib_.init(&r.rec), 0);
         EXPECT_EQ(r.audio.SystemAudioUnusable, 0);
+        const auto beforeStart = std::chrono::steady_clock::now();
         ASSERT_EQ(lib_.start(), 0);
+        const auto afterStart = std::chrono::steady_clock::now();
         QThread::msleep(2000);
+        const auto beforeStop = std::chrono::steady_clock::now();
         EXPECT_EQ(lib_.stop(), 0);
+        const auto afterStop = std::chrono::steady_clock::now();
         EXPECT_EQ(lib_.wait(), 0);
 
         const QString micPath = Record::text(r.audio.MicrophoneFile);
@@ -184,7 +206,7 @@ TEST_F(Mervox, MicrophoneAndSystemSoundGiveTwoValidFilesInTheAskedFormat)
             EXPECT_EQ(w->channels, c.channels);
             EXPECT_EQ(w->bits, c.bits);
             EXPECT_EQ(w->rate, c.rate);
-            EXPECT_NEAR(w->seconds(), 2.0, 0.3);
+            expectLastsAbout(w->seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
         }
         EXPECT_NEAR(mic.seconds(), sys.seconds(), 0.05);
         EXPECT_GT(mic.power(1000), 20 * mic.power(440)) << "the microphone carries its 1 kHz";
@@ -200,17 +222,28 @@ TEST_F(Mervox, APauseIsNotInTheFiles)
     r.audio.Microphone = 1;
     r.audio.InputDevice = micIndex_;
     ASSERT_EQ(lib_.init(&r.rec), 0);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
     ASSERT_EQ(lib_.start(), 0);
+    const Clock::time_point t1 = Clock::now();
     QThread::msleep(700);
+    const Clock::time_point t2 = Clock::now();
     ASSERT_EQ(lib_.pause(), 0);
+    const Clock::time_point t3 = Clock::now();
     QThread::msleep(1200);
+    const Clock::time_point t4 = Clock::now();
     ASSERT_EQ(lib_.pause(), 0);
+    const Clock::time_point t5 = Clock::now();
     QThread::msleep(700);
+    const Clock::time_point t6 = Clock::now();
     lib_.stop();
+    const Clock::time_point t7 = Clock::now();
     lib_.wait();
     const Wav mic = readWav(Record::text(r.audio.MicrophoneFile));
     ASSERT_TRUE(mic.valid);
-    EXPECT_NEAR(mic.seconds(), 1.4, 0.3);
+    // The two stretches recorded, without the pause between them.
+    expectLastsAbout(mic.seconds(), secondsBetween(t1, t2) + secondsBetween(t5, t6),
+                     secondsBetween(t0, t3) + secondsBetween(t4, t7));
 }
 
 TEST_F(Mervox, WithoutAMonitorTheSystemSoundIsMarkedUnusable)
@@ -292,8 +325,13 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         r.rec.DeviceLostQuery = &Lost::query;
         r.rec.DeviceLostQueryUser = &lost;
         ASSERT_EQ(lib_.init(&r.rec), 0);
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point beforeStart = Clock::now();
         ASSERT_EQ(lib_.start(), 0);
-        QThread::msleep(700);
+        const Clock::time_point afterStart = Clock::now();
+        // The question is asked on this, the UI thread: its events run.
+        QTest::qWait(700);
+        const Clock::time_point beforeLoss = Clock::now();
         if (byServer) {
             const auto module = sound_.moduleIndex("module-remap-source", "testmic");
             ASSERT_TRUE(module);
@@ -301,17 +339,23 @@ TEST_F(Mervox, ALostMicrophoneEndsItsFileCleanly)
         } else {
             lost.gone = true;
         }
-        QThread::msleep(900);
+        const Clock::time_point afterLoss = Clock::now();
+        QTest::qWait(900);
+        const Clock::time_point beforeStop = Clock::now();
         lib_.stop();
+        const Clock::time_point afterStop = Clock::now();
         lib_.wait();
         const Wav micWav = readWav(Record::text(r.audio.MicrophoneFile));
         const Wav sysWav = readWav(Record::text(r.audio.SystemAudioFile));
         ASSERT_TRUE(micWav.valid);
         ASSERT_TRUE(sysWav.valid);
-        EXPECT_NEAR(micWav.seconds(), 0.7, 0.3);
-        EXPECT_NEAR(sysWav.seconds(), 1.6, 0.3);
+        // The microphone's file ends within a few deliveries of the loss.
+        expectLastsAbout(micWav.seconds(), secondsBetween(afterStart, beforeLoss),
+                         secondsBetween(beforeStart, afterLoss) + 0.2);
+        expectLastsAbout(sysWav.seconds(), secondsBetween(afterStart, beforeStop), secondsBetween(beforeStart, afterStop));
         EXPECT_GT(lost.asked.load(), 0);
-        EXPECT_NE(lost.asker, std::this_thread::get_id());
+        // Asked on the UI thread, not on the sound server's with its lock held.
+        EXPECT_EQ(lost.asker, std::this_thread::get_id());
         if (byServer) {
             ASSERT_TRUE(sound_.tool(PrivateSoundServer::testMicModule().prepend("load-module ").split(' ')));
         }

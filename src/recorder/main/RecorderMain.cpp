@@ -1,8 +1,10 @@
+#include "platform/CrashHandler.h"
 #include "platform/LocalInstance.h"
 #include "platform/ProgramLog.h"
 #include "platform/TerminationSignals.h"
 #include "recorder/CPixaltoCaptureApp.h"
 #include "recorder/CPixcapDlg.h"
+#include "recorder/RecorderCrash.h"
 #include "recorder/RecorderHandOff.h"
 #include "recorder/TempFolderCheck.h"
 
@@ -38,9 +40,10 @@ int main(int argc, char** argv)
     platform::ProgramLogSetup log;
     log.program = QStringLiteral("velmora-recorder");
     platform::StartProgramLog(log);
-    // A file past the process's size limit fails its write, as on a full
-    // disk, and is reported so, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A crashed recorder's message, shown by a process of its own.
+    if (platform::IsCrashNoticeStart(QApplication::arguments()))
+        return recorder::RunRecorderCrashNotice(QApplication::arguments());
+    recorder::InstallRecorderCrashHandler();
 
     // One recorder per user: a second start raises the first and ends.
     const QString name = platform::LocalInstance::UserSocketName(QStringLiteral("velmora-recorder"));

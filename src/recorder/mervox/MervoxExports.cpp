@@ -9,7 +9,9 @@
 #include "platform/AudioSources.h"
 #include "platform/PulseContext.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMetaObject>
 #include <QString>
 
 #include <pulse/context.h>
@@ -40,6 +42,39 @@ constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFD0u;
 constexpr int kReadsPerLostQuery = 5;
 // How long the inputs together may take to deliver their first sound.
 constexpr auto kFirstSoundWait = std::chrono::seconds(3);
+
+// The owner's question whether the microphone is gone. It is asked on the
+// program's UI thread, where the owner's windows live, and never on the
+// sound server's thread with the server's lock held; the answer comes
+// back through `gone`. Shared with the posted question, which may run
+// after the recorder has ended (it then asks nothing).
+struct LostQuestion {
+    RecordDeviceLostQuery query = nullptr;
+    void* user = nullptr;
+    std::atomic<bool> open{true};
+    std::atomic<bool> pending{false};
+    std::atomic<bool> gone{false};
+
+    // On the sound server's thread: one question at a time.
+    static void post(const std::shared_ptr<LostQuestion>& q)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || q->pending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [q] {
+                if (q->open.load()) {
+                    std::int32_t lost = 0;
+                    q->query(&lost, q->user);
+                    if (lost)
+                        q->gone.store(true);
+                }
+                q->pending.store(false);
+            },
+            Qt::QueuedConnection);
+    }
+};
 
 std::string utf8(const char16_t* s) { return QString::fromUtf16(s, qsizetype(RecordStringLength(s))).toStdString(); }
 
@@ -109,8 +144,11 @@ public:
         format_ = format;
         path_ = path;
         part_ = path + ".part";
-        lostQuery_ = lost;
-        lostUser_ = lostUser;
+        if (lost) {
+            question_ = std::make_shared<LostQuestion>();
+            question_->query = lost;
+            question_->user = lostUser;
+        }
         file_ = std::fopen(part_.c_str(), "wbx");
         std::uint8_t header[44];
         wavHeader(header, format_, 0);
@@ -194,6 +232,8 @@ public:
     void finish()
     {
         phase_.store(Phase::Stopped);
+        if (question_)
+            question_->open.store(false);
         if (stream_) {
             platform::PulseLock lock(pulse_);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
@@ -248,11 +288,11 @@ private:
             self->write(data, bytes);
             pa_stream_drop(s);
         }
-        if (self->lostQuery_ && ++self->reads_ % kReadsPerLostQuery == 0 && !self->lost_) {
-            std::int32_t gone = 0;
-            self->lostQuery_(&gone, self->lostUser_);
-            if (gone)
+        if (self->question_ && !self->lost_) {
+            if (self->question_->gone.load())
                 self->lost_ = true; // the file ends here
+            else if (++self->reads_ % kReadsPerLostQuery == 0)
+                LostQuestion::post(self->question_);
         }
     }
 
@@ -278,8 +318,7 @@ private:
 
     Format format_;
     std::string path_, part_;
-    RecordDeviceLostQuery lostQuery_ = nullptr;
-    void* lostUser_ = nullptr;
+    std::shared_ptr<LostQuestion> question_;
     platform::PulseContext pulse_;
     pa_stream* stream_ = nullptr;
     // Written on the sound server's thread until finish() has joined it.

@@ -180,6 +180,7 @@ echo "SIGTERM: saved $duration s of $count s"
 start_recorder kill
 record "$work/kill.log"
 sleep 3
+killed=$(date +%s.%N)
 kill -KILL "$recorder_pid"
 wait_for ended 100 || fail "the recorder outlived SIGKILL"
 ls "$work/temp"/velmora-recorder-*/~temp-*.mp4 >/dev/null 2>&1 || fail "SIGKILL left no temporary video"
@@ -193,10 +194,39 @@ wait_for "grep -q 'recorder: the editor acknowledged' '$work/recover.log'" 600 |
 target=$work/out/Capture-3.mp4
 [ -f "$target" ] || fail "the recovery saved no Capture-3.mp4"
 duration=$(probe "$target" v:0 stream=duration)
-# Three seconds and more were recorded. Lost are the last fragment, a
-# quarter second at most, and the frames inside the encoder (eight threads
-# and three reordered: 11 frames, 0.37 s at 30 frames a second).
-within "$duration" 2.35 30 || fail "the recovered recording lasts $duration s of 3 s and more recorded"
+# The time the recorder had counted when it was killed (it counts from the
+# wall-clock time it traced). Lost is the fragment being written, less
+# than a quarter second: the encoder holds no frame back.
+began=$(sed -n 's/.*recorder: counting the recorded time from \([0-9.]*\) s since the epoch.*/\1/p' "$work/kill.log" | tail -n 1)
+[ -n "$began" ] || fail "the recorder did not say when it began counting"
+count=$(awk -v k="$killed" -v b="$began" 'BEGIN { printf "%.3f", k - b }')
+within "$duration" "$(awk -v c="$count" 'BEGIN { print c - 0.25 }')" "$(awk -v c="$count" 'BEGIN { print c + 0.3 }')" ||
+  fail "the recovered recording lasts $duration s of the $count s recorded"
 [ "$(probe "$target" a:0 stream=codec_name)" = aac ] || fail "the recovered recording has no sound"
 [ -z "$(ls -A "$work/temp")" ] || fail "the recovery left files in the temporary folder: $(ls -A "$work/temp")"
-echo "SIGKILL: recovered $duration s"
+echo "SIGKILL: recovered $duration s of $count s"
+
+# --- A crash: a report is written and a notice names it and the log.
+if ldd "$bin/velmora-recorder" 2>/dev/null | grep -q -e libasan -e libtsan; then
+  echo "crash: skipped, the sanitizers own the fatal signals"
+  exit 0
+fi
+# One recorder a user: the one that recovered goes first.
+kill -TERM "$recorder_pid"
+wait_for ended 300 || fail "the idle recorder did not end after SIGTERM"
+start_recorder crash
+kill -SEGV "$recorder_pid"
+wait_for ended 100 || fail "the recorder outlived SIGSEGV"
+reports="$XDG_STATE_HOME/Kerbo Systems/Pixalto Velmora/CrashDumps"
+wait_for "ls \"\$reports\"/*.crash.txt >/dev/null 2>&1" 100 || fail "the crash left no report"
+report=$(ls "$reports"/*.crash.txt | head -n 1)
+grep -q "signal: 11" "$report" || fail "the report does not name the signal"
+wait_for "xdotool search --onlyvisible --name '^Velmora\$' >/dev/null 2>&1" 300 || fail "no crash notice came"
+notice=$(xdotool search --onlyvisible --name '^Velmora$' | head -n 1)
+pids+=("$(xdotool getwindowpid "$notice")")
+shot crash-notice
+recorder_log=$(ls "$XDG_STATE_HOME"/Kerbo\ Systems/Pixalto\ Velmora/Logs/velmora-recorder*.log 2>/dev/null | head -n 1)
+[ -n "$recorder_log" ] || fail "the recorder keeps no log"
+wait_for "grep -qF \"recorder: the program crashed; its report is \$report\" \"\$recorder_log\"" 100 ||
+  fail "the log does not name the crash's report"
+echo "crash: report $(basename "$report"), notice shown"

@@ -1,0 +1,49 @@
+#include "recorder/RecorderCrash.h"
+
+#include "platform/CrashHandler.h"
+#include "platform/ProgramLog.h"
+#include "platform/Trace.h"
+#include "recorder/CAboutDlg.h"
+#include "recorder/RecorderTexts.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace recorder {
+
+void InstallRecorderCrashHandler()
+{
+    platform::CrashHandlerSetup setup;
+    setup.version = QString::fromLatin1(CAboutDlg::kVersion);
+    setup.noticeProgram = QCoreApplication::applicationFilePath();
+    if (!platform::InstallCrashHandler(setup))
+        platform::traceWarning(QStringLiteral("recorder: the crash report folder %1 is not private; no reports")
+                                   .arg(platform::DefaultCrashFolder()));
+}
+
+QString RecorderCrashNoticeText(const QString& languageFile, const QString& reportPath, const QString& logPath)
+{
+    const QString section = QStringLiteral("PixaltoCapture");
+    auto text = [&](const char* key, const char* fallback) {
+        return LoadLanguageString(section, QString::fromLatin1(key), QString::fromUtf8(fallback), languageFile);
+    };
+    QString headline = text("IDS_SYSTEM_ERROR", "%s has encountered a system error and will close now.");
+    headline.replace(QLatin1String("%s"), QStringLiteral("Pixalto Velmora Video Recorder"));
+    return platform::ComposeCrashNotice(headline, text("IDS_CRASH_REPORT", "Its report is in %1."),
+                                        text("IDS_CRASH_LOG", "Details are in %1."), reportPath, logPath);
+}
+
+int RunRecorderCrashNotice(const QStringList& arguments)
+{
+    // Nothing of the recorder starts: its settings, and with them the
+    // language chosen, are not read; the texts are the English ones.
+    const QString report = platform::CrashReportArgument(arguments);
+    platform::traceFailure(QStringLiteral("recorder: the program crashed; its report is %1")
+                               .arg(report.isEmpty() ? QStringLiteral("not written") : report));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"),
+                    RecorderCrashNoticeText(QString(), report, platform::LogFilePath()), QMessageBox::Ok);
+    box.exec();
+    return 0;
+}
+
+} // namespace recorder

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace recorder {
+
+// The report handler with this program as its notice; installed first.
+void InstallRecorderCrashHandler();
+// The localized "has encountered a system error" text, then where the
+// crash's report is (when known) and that details are in the log.
+QString RecorderCrashNoticeText(const QString& languageFile, const QString& reportPath = {},
+                                const QString& logPath = {});
+// The notice mode: the message alone, nothing of the recorder.  Exit code.
+int RunRecorderCrashNotice(const QStringList& arguments);
+
+} // namespace recorder
