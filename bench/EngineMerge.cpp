@@ -4,9 +4,11 @@
 // Figures are wall and CPU seconds; compare the ratio, not the absolutes.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 30).
 #include "BenchClock.h"
+#include "FrameCheck.h"
 #include "engine/IKerboVideoEngine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -221,5 +223,28 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (g_engineWall > 0 && g_ffmpegWall > 0)
         std::printf("engine / ffmpeg wall time: %.2f\n", g_engineWall / g_ffmpegWall);
-    return 0;
+    // The engine's pictures against ffmpeg's on the same inputs: the first
+    // frame is clip A's, the last all but clip B's, the middle xfade's.
+    Inputs& in = inputs();
+    const QString made = in.dir.filePath("engine.mp4");
+    if (!in.ok || !QFileInfo::exists(made))
+        return 0;
+    const int frames = int(seconds() * 30), middle = frames / 2;
+    bool ok = bench::checkFrame("engine clip A frame 0", bench::decodedFrame(made, 0, 1920, 1080),
+                                bench::decodedFrame(in.a, 0, 1920, 1080));
+    ok = bench::checkFrame(qPrintable(QStringLiteral("engine clip B frame %1").arg(frames - 1)),
+                           bench::decodedFrame(made, frames - 1, 1920, 1080),
+                           bench::decodedFrame(in.b, frames - 1, 1920, 1080))
+        && ok;
+    const QByteArray xfade = bench::ffmpegFrame(
+        {"-i", in.a, "-i", in.b},
+        QStringLiteral("[0:v][1:v]xfade=transition=fade:offset=0:duration=%1,trim=start_frame=%2:end_frame=%3")
+            .arg(seconds())
+            .arg(middle)
+            .arg(middle + 1),
+        1920, 1080);
+    ok = bench::checkFrame(qPrintable(QStringLiteral("engine cross-fade middle %1").arg(middle)),
+                           bench::decodedFrame(made, middle, 1920, 1080), xfade)
+        && ok;
+    return ok ? 0 : 1;
 }

@@ -171,6 +171,11 @@ int main()
     std::printf("played in %.2f s: %ld frames shown, %ld paints composed (%.1f ms each); dropped: %ld late, %ld "
                 "empty ticks (target: none)\n",
                 wall, shown, painted, painted ? 1000 * paintSeconds / double(painted) : 0.0, drops.late, drops.empty);
+    // When each happened and why.
+    for (const PreviewDrop& drop : drops.first)
+        std::printf("  %s at clock %.3f s: %s %.3f s, %zu queued\n",
+                    drop.cause == PreviewDropCause::Late ? "late frame left out" : "empty tick", drop.clock,
+                    drop.cause == PreviewDropCause::Late ? "frame of" : "last shown", drop.frameTime, drop.queued);
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{});
     return 0;
 }

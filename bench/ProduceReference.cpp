@@ -1,19 +1,26 @@
-// The produce of a reference timeline beside melt and the plain encoder on
-// the same inputs in the same run: 1920x1080 at 30 fps, 29 s, clip A
-// (testsrc2 with a tone) then a 1-s dissolve into clip B (SMPTE HD bars
-// with a moving hue, a second tone), and a 320x180 logo (red at 60 %) at
-// (100, 100) on a second track for the whole time.  Ours goes through the
-// real produce task and compositor to H.264 (x264 medium, CRF 23) with AAC
-// 48 kHz stereo; melt renders the same timeline with the same encoder
-// settings; the floor is ffmpeg encoding a generated picture and tone of
-// the same length.  Then the same timeline goes to WebM (beside melt and
-// the floor with the same VP8 settings) and to a 480x270 GIF, each checked
-// with ffprobe.
+// The produce of a reference timeline beside melt and ffmpeg on the same
+// inputs in the same run: 1920x1080 at 30 fps, 29 s, clip A (testsrc2 with a
+// tone) then a 1-s dissolve into clip B (SMPTE HD bars with a moving hue, a
+// second tone), and a 320x180 logo (red at 60 %) at (100, 100) on a second
+// track for the whole time.  Ours goes through the real produce task and
+// compositor to H.264 (x264 medium, CRF 23) with AAC 128 kb/s, 48 kHz
+// stereo; melt renders the same timeline with the same encoder settings;
+// the floor is ffmpeg decoding the clips' parts of the timeline and encoding
+// them with the same settings, composing nothing; the ffmpeg job is the
+// whole timeline in one ffmpeg (the dissolve by xfade, the logo by overlay).
+// Each file is checked with ffprobe (and its streams' bit rates printed),
+// and ours against ffmpeg's pictures: a frame of each clip and the middle of
+// the dissolve (PSNR at least 35 dB).  Then the same timeline goes to WebM
+// (beside melt and a generated-picture floor with the same VP8 settings)
+// and to a 480x270 GIF.
 // VELMORA_BENCH_SECONDS shortens the timeline (default 29, at least 4);
-// VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_KEEP
-// names a folder that keeps the three MP4s (ours, melt's, the floor's); VELMORA_BENCH_MP4_ONLY=1 stops after
-// the MP4 (for profiling it alone).
+// VELMORA_BENCH_CUT=1 makes the dissolve a plain cut; VELMORA_BENCH_ROUNDS
+// runs ours and the floor that many times in turn, with min and median;
+// VELMORA_BENCH_KEEP names a folder that keeps the MP4s (ours, melt's, the
+// floor's, the ffmpeg job's); VELMORA_BENCH_MP4_ONLY=1 stops after the MP4
+// (for profiling it alone).
 #include "BenchClock.h"
+#include "FrameCheck.h"
 #include "ReferenceClips.h"
 #include "composition/CD2DTransition.h"
 #include "composition/CompositionFixtures.h"
@@ -43,6 +50,7 @@
 #include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -181,7 +189,23 @@ struct Probe {
     QString codec;
     int width = 0, height = 0, frames = 0;
     double duration = 0;
+    // Each stream's bits per second, from its packets' sizes.
+    double videoKbps = 0, audioKbps = 0;
 };
+
+// The sum of a stream's packet sizes over the file's duration.
+double streamKbps(const QString& path, const char* stream, double duration)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-show_entries", "packet=size",
+                                        "-of", "csv=p=0", path});
+    if (!p.waitForFinished(120000) || duration <= 0)
+        return 0;
+    double bytes = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        bytes += line.trimmed().toDouble();
+    return bytes * 8 / duration / 1000;
+}
 
 Probe probe(const QString& path)
 {
@@ -199,6 +223,8 @@ Probe probe(const QString& path)
     out.height = v.value(QStringLiteral("height")).toInt();
     out.frames = v.value(QStringLiteral("nb_read_frames")).toString().toInt();
     out.duration = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    out.videoKbps = streamKbps(path, "v:0", out.duration);
+    out.audioKbps = streamKbps(path, "a:0", out.duration);
     return out;
 }
 
@@ -212,8 +238,9 @@ bool check(const char* who, const QString& path, const char* codec, int w, int h
     const Probe p = probe(path);
     const bool ok = p.codec == QLatin1String(codec) && p.width == w && p.height == h
         && std::abs(p.frames - int(std::lround(length * 30))) <= 1 && std::abs(p.duration - length) <= 0.1;
-    std::printf("%-12s %s  %s %dx%d, %d frames, %.2f s\n", who, ok ? "checked" : "WRONG  ", qPrintable(p.codec),
-                p.width, p.height, p.frames, p.duration);
+    std::printf("%-12s %s  %s %dx%d, %d frames, %.2f s, video %.0f kb/s, audio %.1f kb/s\n", who,
+                ok ? "checked" : "WRONG  ", qPrintable(p.codec), p.width, p.height, p.frames, p.duration, p.videoKbps,
+                p.audioKbps);
     return ok;
 }
 
@@ -255,8 +282,38 @@ int main(int argc, char** argv)
     CVolumeManager::GetInstance();
 
     ReferenceTimeline timeline(a, b, logo, length, cut);
+    const bool dissolves = !std::getenv("VELMORA_BENCH_CUT");
     const QString oursFile = out.filePath(QStringLiteral("ours.mp4"));
-    const Timing ours = produce(timeline, output(oursFile, "mp4", "h264", "aac", 1920, 1080));
+    const int cutFrame = int(std::lround(cut * 30)), bFrames = int(std::lround((length - cut) * 30));
+    // The decode + encode floor: ffmpeg decodes the two clips' parts of the
+    // timeline and encodes them with our settings, with nothing composed.
+    const QString joinSound = QStringLiteral("[0:a]atrim=end=%1[aa];[1:a]atrim=end=%2,asetpts=PTS-STARTPTS[ab];"
+                                             "[aa][ab]concat=n=2:v=0:a=1[a]")
+                                  .arg(cut)
+                                  .arg(length - cut);
+    const QStringList encodeAsOurs{"-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "medium", "-crf", "23",
+                                   "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "2"};
+    const QStringList floorArgs = QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-filter_complex",
+                                              QStringLiteral("[0:v]trim=end_frame=%1[va];[1:v]trim=end_frame=%2,"
+                                                             "setpts=PTS-STARTPTS[vb];[va][vb]concat=n=2:v=1:a=0[v];")
+                                                      .arg(cutFrame)
+                                                      .arg(bFrames)
+                                                  + joinSound}
+        + encodeAsOurs + QStringList{out.filePath(QStringLiteral("f.mp4"))};
+    // VELMORA_BENCH_ROUNDS runs ours and the floor that many times, taking
+    // turns (default 1).
+    const int rounds = std::clamp(std::getenv("VELMORA_BENCH_ROUNDS") ? std::atoi(std::getenv("VELMORA_BENCH_ROUNDS")) : 1, 1, 20);
+    std::vector<Timing> oursRuns, floorRuns;
+    for (int r = 0; r < rounds; ++r) {
+        oursRuns.push_back(produce(timeline, output(oursFile, "mp4", "h264", "aac", 1920, 1080)));
+        floorRuns.push_back(runProgram("ffmpeg", floorArgs));
+        if (rounds > 1) {
+            std::printf("round %d: ours wall %.2f CPU %.2f, floor wall %.2f CPU %.2f, load %.1f\n", r + 1,
+                        oursRuns.back().wall, oursRuns.back().cpu, floorRuns.back().wall, floorRuns.back().cpu,
+                        bench::loadAverage());
+        }
+    }
+    const Timing ours = oursRuns.front();
 
     const int aOut = int(cut * 30) - 1 + 15, bOut = int((length - cut) * 30) - 1 + 15;
     // melt's timeline, the same for every output.
@@ -267,30 +324,69 @@ int main(int argc, char** argv)
                                    "-consumer"};
     const Timing melt = runProgram(
         "melt", meltTimeline + QStringList{QStringLiteral("avformat:%1").arg(out.filePath(QStringLiteral("m.mp4"))),
-                                           "vcodec=libx264", "preset=medium", "crf=23", "acodec=aac", "ar=48000",
-                                           "ac=2", "real_time=-1"});
-    const Timing floor = runProgram(
-        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=30:d=%1").arg(length),
-                   "-f", "lavfi", "-i", QStringLiteral("sine=d=%1:r=48000").arg(length), "-c:v", "libx264", "-preset",
-                   "medium", "-crf", "23", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
-                   out.filePath(QStringLiteral("e.mp4"))});
+                                           "vcodec=libx264", "preset=medium", "crf=23", "acodec=aac", "ab=128k",
+                                           "ar=48000", "ac=2", "real_time=-1"});
+    // The whole job in one ffmpeg: the same pictures as ours (the dissolve
+    // with its held frames, the logo over it) and the same encoder settings.
+    const QString joinPictures =
+        dissolves ? QStringLiteral("[0:v]trim=end_frame=%1,tpad=stop_mode=clone:stop_duration=1[x];"
+                                   "[1:v]trim=end_frame=%2,tpad=start_mode=clone:start_duration=0.5[y];"
+                                   "[x][y]xfade=transition=fade:duration=1:offset=%3[m];")
+                        .arg(cutFrame)
+                        .arg(bFrames)
+                        .arg(cut - 0.5)
+                  : QStringLiteral("[0:v]trim=end_frame=%1[va];[1:v]trim=end_frame=%2,setpts=PTS-STARTPTS[vb];"
+                                   "[va][vb]concat=n=2:v=1:a=0[m];")
+                        .arg(cutFrame)
+                        .arg(bFrames);
+    const Timing job = runProgram(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-nostdin", "-i", a, "-i", b, "-i", logo, "-filter_complex",
+                              joinPictures + QStringLiteral("[m][2:v]overlay=100:100[v];") + joinSound}
+                      + encodeAsOurs + QStringList{out.filePath(QStringLiteral("e.mp4"))});
     print("ours", ours);
     print("melt", melt);
-    print("floor", floor);
-    check("ours mp4", oursFile, "h264", 1920, 1080, length);
+    print("floor", floorRuns.front());
+    print("ffmpeg job", job);
+    if (rounds > 1) {
+        const auto minMedian = [](std::vector<Timing> runs, double Timing::*field) {
+            std::vector<double> v;
+            for (const Timing& t : runs)
+                v.push_back(t.*field);
+            std::sort(v.begin(), v.end());
+            return std::pair{v.front(), v[v.size() / 2]};
+        };
+        const auto [ow, owm] = minMedian(oursRuns, &Timing::wall);
+        const auto [oc, ocm] = minMedian(oursRuns, &Timing::cpu);
+        const auto [fw, fwm] = minMedian(floorRuns, &Timing::wall);
+        const auto [fc, fcm] = minMedian(floorRuns, &Timing::cpu);
+        std::printf("%d rounds, min / median: ours wall %.2f / %.2f CPU %.2f / %.2f; floor wall %.2f / %.2f CPU %.2f / "
+                    "%.2f\n",
+                    rounds, ow, owm, oc, ocm, fw, fwm, fc, fcm);
+        std::printf("ours/floor wall %.2f / %.2f, CPU %.2f / %.2f (target <= 1.00 both)\n", ow / fw, owm / fwm, oc / fc,
+                    ocm / fcm);
+    }
+    bool pictures = check("ours mp4", oursFile, "h264", 1920, 1080, length);
+    check("melt mp4", out.filePath(QStringLiteral("m.mp4")), "h264", 1920, 1080, length);
+    check("floor mp4", out.filePath(QStringLiteral("f.mp4")), "h264", 1920, 1080, length);
+    check("ffmpeg job", out.filePath(QStringLiteral("e.mp4")), "h264", 1920, 1080, length);
+    const bench::TimelinePictures expected(a, b, logo, length, cut, dissolves);
+    pictures = expected.check("ours mp4", bench::fileFrames(oursFile)) && pictures;
     // VELMORA_BENCH_KEEP names a folder for the MP4s, to compare.
     if (const char* keep = std::getenv("VELMORA_BENCH_KEEP"))
-        for (const char* name : {"ours.mp4", "m.mp4", "e.mp4"})
+        for (const char* name : {"ours.mp4", "m.mp4", "e.mp4", "f.mp4"})
             QFile::copy(out.filePath(QString::fromLatin1(name)),
                         QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name)));
+    const Timing& floor = floorRuns.front();
     if (ours.ok && floor.ok && floor.wall > 0)
-        std::printf("ours/floor wall %.2f (target <= 1.05)\n", ours.wall / floor.wall);
+        std::printf("ours/floor wall %.2f, CPU %.2f (target <= 1.00 both); ours/ffmpeg job wall %.2f\n",
+                    ours.wall / floor.wall, floor.cpu > 0 ? ours.cpu / floor.cpu : 0.0,
+                    job.wall > 0 ? ours.wall / job.wall : 0.0);
     if (ours.ok && melt.ok && melt.cpu > 0)
         std::printf("ours/melt CPU %.2f (target <= 1.00), melt/floor wall %.2f\n", ours.cpu / melt.cpu,
                     floor.wall > 0 ? melt.wall / floor.wall : 0.0);
 
     if (std::getenv("VELMORA_BENCH_MP4_ONLY"))
-        return ours.ok ? 0 : 1;
+        return ours.ok && pictures ? 0 : 1;
     const QString webm = out.filePath(QStringLiteral("ours.webm"));
     const Timing w = produce(timeline, output(webm, "webm", "vp8", "vorbis", 1920, 1080));
     // melt and the floor with the encoder settings of ours: VP8 at "good",
@@ -311,7 +407,8 @@ int main(int argc, char** argv)
     print("ours webm", w);
     print("melt webm", meltWebm);
     print("floor webm", floorWebm);
-    check("ours webm", webm, "vp8", 1920, 1080, length);
+    pictures = check("ours webm", webm, "vp8", 1920, 1080, length) && pictures;
+    pictures = expected.check("ours webm", bench::fileFrames(webm)) && pictures;
     if (w.ok && floorWebm.ok && floorWebm.wall > 0)
         std::printf("webm ours/floor wall %.2f\n", w.wall / floorWebm.wall);
     if (w.ok && meltWebm.ok && meltWebm.cpu > 0)
@@ -323,5 +420,5 @@ int main(int argc, char** argv)
     const Timing gt = produce(timeline, g);
     print("ours gif", gt);
     check("ours gif", gif, "gif", 480, 270, length);
-    return ours.ok ? 0 : 1;
+    return ours.ok && pictures ? 0 : 1;
 }

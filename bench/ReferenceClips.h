@@ -13,6 +13,19 @@ class DissolvingClip : public TestVideo {
 public:
     using TestVideo::TestVideo;
     bool CanAcceptTransition() const override { return true; }
+    // The produce road renders a frozen copy: it must be of this kind too,
+    // or the copies find no neighbour and the dissolve dips to black.
+    ElementPtr Clone() const override
+    {
+        auto copy = std::make_shared<DissolvingClip>(GetParent(), GetDocument(), media_, typeCode_);
+        copy->begin_ = begin_;
+        copy->end_ = end_;
+        copy->sourceBegin_ = sourceBegin_;
+        copy->sourceEnd_ = sourceEnd_;
+        copy->rotation = rotation;
+        copy->GetController()->CopyFrom(*GetController());
+        return copy;
+    }
 };
 
 inline std::shared_ptr<DissolvingClip> addClip(StackDocument& d, int id, const QString& path, double begin, double end)

@@ -11,6 +11,7 @@
 // The clips meet in a 1-s dissolve, as melt mixes them over 30 frames
 // (VELMORA_BENCH_CUT=1: a plain cut).
 #include "BenchClock.h"
+#include "FrameCheck.h"
 #include "ReferenceClips.h"
 #include "composition/RenderProduceFrame.h"
 #include "composition/CD2DTransition.h"
@@ -26,9 +27,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,7 +56,25 @@ struct Run {
 
 // The engine's thread gives our pictures; this side composes them and
 // drains the sound the way playback does.
-Run runOurs(const QString& a, const QString& b, const QString& logo, double length, double cut)
+// A composed picture as rgb24 bytes.
+QByteArray rgbBytes(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray out;
+    out.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        out.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+    return out;
+}
+
+// Composed frames kept to be checked, by frame number.
+struct Kept {
+    std::mutex mutex;
+    std::map<int, QByteArray> frames;
+};
+
+Run runOurs(const QString& a, const QString& b, const QString& logo, double length, double cut, Kept& kept,
+            const bench::TimelinePictures& expected)
 {
     CTDocument::SetProjectCanvasValues(ProjectCanvasValues{1920, 1080, 1.0f});
     StackDocument d(2);
@@ -83,15 +105,21 @@ Run runOurs(const QString& a, const QString& b, const QString& logo, double leng
                [&](const CTElement& e) { return &e == still.get() ? logoPicture : pimage::CDIBRef(); });
     context->renderer = std::make_shared<CMoLayerRenderer>();
     context->frames = frames;
-    // VELMORA_BENCH_KEEP names a folder for two composed frames, to look at.
-    if (const char* keep = std::getenv("VELMORA_BENCH_KEEP")) {
-        const QString folder = QString::fromLocal8Bit(keep);
-        context->composed = [folder, cut](double t, const gfx::BitmapPtr& frame) {
-            const int n = int(std::lround(t * 30));
-            if (n == 15 || n == int(cut * 30) - 8 || n == int(cut * 30) + 8 || n == int(cut * 30) + 15)
-                frame->image().mirrored().save(QStringLiteral("%1/frame-%2.png").arg(folder).arg(n));
-        };
-    }
+    // The frames checked against ffmpeg's are kept; VELMORA_BENCH_KEEP
+    // names a folder for four composed frames, to look at.
+    const char* keep = std::getenv("VELMORA_BENCH_KEEP");
+    const QString folder = keep ? QString::fromLocal8Bit(keep) : QString();
+    context->composed = [folder, cut, &kept, &expected](double t, const gfx::BitmapPtr& frame) {
+        const int n = int(std::lround(t * 30));
+        if (n == expected.frameA || n == expected.frameB || n == expected.middle) {
+            QByteArray bytes = rgbBytes(frame->image().mirrored());
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            kept.frames[n] = std::move(bytes);
+        }
+        if (!folder.isEmpty()
+            && (n == 15 || n == int(cut * 30) - 8 || n == int(cut * 30) + 8 || n == int(cut * 30) + 15))
+            frame->image().mirrored().save(QStringLiteral("%1/frame-%2.png").arg(folder).arg(n));
+    };
     auto* hold = new std::shared_ptr<ProduceFrameContext>(context);
 
     IKerboVideoEngine* engine = GetKerboVedioEngine(EngineModel::Preview);
@@ -236,7 +264,9 @@ int main()
                 length, cut, std::getenv("VELMORA_BENCH_CUT") ? "a plain cut" : "a 1-s dissolve",
                 std::thread::hardware_concurrency(), bench::loadAverage());
     CVolumeManager::GetInstance();
-    const Run ours = runOurs(a, b, logo, length, cut);
+    const bench::TimelinePictures expected(a, b, logo, length, cut, !std::getenv("VELMORA_BENCH_CUT"));
+    Kept composed;
+    const Run ours = runOurs(a, b, logo, length, cut, composed, expected);
     // VELMORA_BENCH_NO_MELT=1 leaves melt out (for profiling ours).
     const Run melt = std::getenv("VELMORA_BENCH_NO_MELT") ? Run() : runMelt(a, b, logo, length, cut);
     ours.print("ours");
@@ -246,5 +276,11 @@ int main()
                     "%.1f\n",
                     (ours.frames / ours.wall) / (melt.frames / melt.wall),
                     (ours.cpu / ours.frames) / (melt.cpu / melt.frames), bench::loadAverage());
-    return 0;
+    // The composed pictures against ffmpeg's of the same inputs.
+    const bool pictures = expected.check("ours", [&composed](int n) {
+        std::lock_guard<std::mutex> lock(composed.mutex);
+        const auto it = composed.frames.find(n);
+        return it == composed.frames.end() ? QByteArray() : it->second;
+    });
+    return pictures ? 0 : 1;
 }

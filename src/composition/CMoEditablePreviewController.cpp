@@ -51,6 +51,7 @@ public:
     double GetClockTime() const;
 
     int presentFrame(int immediate, int source);
+    void noteDrop(int cause, double frameTime, double clock, std::size_t queued);
     void applyFrame(const PreviewFrame& frame);
     int fetchFrame();
     void serveRequest(const PreviewRequest& request);
@@ -98,6 +99,8 @@ public:
     PreviewPlayRange range_;
     mutable std::mutex dropMutex_; // guards drops_
     PreviewDropCounts drops_;
+    // Set by a present step whose next frame is due as well.
+    std::atomic<bool> dueAgain_{false};
     std::mutex lifeMutex_; // guards the thread handles below against two Close calls
 
     PreviewLockedQueue<PreviewRequest> requests_;
@@ -260,14 +263,29 @@ void PreviewControllerCore::Tick()
         presentFrame(0, 1);
 }
 
+void PreviewControllerCore::noteDrop(int cause, double frameTime, double clock, std::size_t queued)
+{
+    std::lock_guard<std::mutex> drops(dropMutex_);
+    ++(cause == PreviewDropCause::Late ? drops_.late : drops_.empty);
+    if (drops_.first.size() < PreviewDropCounts::kKept)
+        drops_.first.push_back(PreviewDrop{cause, frameTime, clock, queued});
+}
+
 void PreviewControllerCore::clockLoop()
 {
     auto next = std::chrono::steady_clock::now();
     while (!quit_.load()) {
+        dueAgain_.store(false);
         Tick();
         // The present step's own time comes off the period.
         next += kTick;
         const auto now = std::chrono::steady_clock::now();
+        // A tick that came late (the machine was busy) finds the next frame
+        // due already: it is shown a quarter period later rather than a
+        // whole one, so that the lag does not stay until frames have to be
+        // left out.
+        if (dueAgain_.load())
+            next = std::min(next, now + kTick / 4);
         if (next < now)
             next = now;
         else
@@ -290,24 +308,23 @@ int PreviewControllerCore::presentFrame(int immediate, int source)
                 t = range_.end;
                 reachedEnd = 1;
             } else {
-                std::lock_guard<std::mutex> drops(dropMutex_);
-                ++drops_.empty;
+                noteDrop(PreviewDropCause::Empty, lastPresented_, GetClockTime(), 0);
                 return 0;
             }
         }
         if (!reachedEnd && !immediate) {
             const double clock = GetClockTime();
-            // A frame is also left out when the one after it is due as
-            // well: one frame per tick would otherwise keep a backlog
-            // behind the sound for the rest of the play.
-            while (frames_.size() > 3
-                   && (clock - frames_.front().time > kLate || frames_[1].time <= clock)) {
+            // Only a frame more than kLate behind the clock is left out, and
+            // only while more than three are queued: one that is merely due
+            // with its successor is shown, and the clock thread comes back
+            // early for the next (see clockLoop).
+            while (frames_.size() > 3 && clock - frames_.front().time > kLate) {
+                noteDrop(PreviewDropCause::Late, frames_.front().time, clock, frames_.size());
                 frames_.pop_front();
-                std::lock_guard<std::mutex> drops(dropMutex_);
-                ++drops_.late;
             }
             if (clock < frames_.front().time)
                 return 1;
+            dueAgain_.store(frames_.size() > 1 && frames_[1].time <= clock);
         }
         if (!reachedEnd) {
             PreviewFrame head = std::move(frames_.front());

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <vector>
 #include <future>
 #include <list>
 #include <memory>
@@ -50,10 +51,25 @@ struct PreviewControllerServices {
     std::chrono::milliseconds joinBound{5000};
 };
 
+namespace PreviewDropCause {
+enum : int { Late = 0, Empty = 1 };
+}
+
+// One frame left out, or one tick that had none: when and why.
+struct PreviewDrop {
+    int cause = PreviewDropCause::Late;
+    double frameTime = 0; // the frame's time (the last one shown for an empty tick)
+    double clock = 0;     // the playback clock then
+    std::size_t queued = 0;
+};
+
 // Frames left out while playing, by cause.
 struct PreviewDropCounts {
     long late = 0;  // more than 0.1 s behind the clock while more than 3 were queued
     long empty = 0; // a tick found no frame to show
+    // The first of them, in order (at most kKept).
+    static constexpr std::size_t kKept = 64;
+    std::vector<PreviewDrop> first;
 };
 
 class PreviewControllerCore;

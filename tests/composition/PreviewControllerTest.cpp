@@ -293,6 +293,26 @@ TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
         EXPECT_EQ(p.controller->DropCounts().empty, 0);
     }
     {
+        SCOPED_TRACE("a tick a frame late");
+        Preview p;
+        p.controller->SetPlayRange(PreviewPlayRange{0, 100, 0});
+        p.controller->Play(0, true);
+        // From the tenth tick on the clock is a frame ahead: each tick finds
+        // two frames due, neither more than 0.1 s behind, so every frame
+        // is still shown, in order.
+        for (int k = 0; k < 25; ++k) {
+            p.now = double(k + (k >= 10 ? 1 : 0)) / 30.0;
+            p.controller->Tick();
+        }
+        EXPECT_EQ(p.controller->DropCounts().late, 0);
+        EXPECT_EQ(p.controller->DropCounts().empty, 0);
+        // One frame a tick (the first was shown as the play started).
+        const auto positions = p.recorder.Read([&] { return p.recorder.positions; });
+        ASSERT_GE(positions.size(), 24u);
+        for (std::size_t i = 1; i < positions.size(); ++i)
+            EXPECT_NEAR(positions[i].t - positions[i - 1].t, 1.0 / 30.0, 1e-9) << i;
+    }
+    {
         SCOPED_TRACE("falling behind");
         Preview p;
         p.player->end = 2.0;
@@ -304,8 +324,17 @@ TEST(PreviewController, FramesAreDroppedByCauseOnlyWhenThePlayerFallsBehind)
             p.now = double(3 * k) / 30.0;
             p.controller->Tick();
         }
-        EXPECT_GT(p.controller->DropCounts().late, 0);
-        EXPECT_GT(p.controller->DropCounts().empty, 0);
+        const PreviewDropCounts drops = p.controller->DropCounts();
+        EXPECT_GT(drops.late, 0);
+        EXPECT_GT(drops.empty, 0);
+        // Each late one was more than 0.1 s behind the clock, with more
+        // than three queued.
+        ASSERT_FALSE(drops.first.empty());
+        for (const PreviewDrop& d : drops.first)
+            if (d.cause == PreviewDropCause::Late) {
+                EXPECT_GT(d.clock - d.frameTime, 0.1);
+                EXPECT_GT(d.queued, 3u);
+            }
     }
 }
 

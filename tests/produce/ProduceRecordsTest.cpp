@@ -6,6 +6,12 @@
 #include "produce/CProduceOptions.h"
 #include "produce/ProduceJobBuild.h"
 #include "produce/ProduceRecords.h"
+#include "composition/CD2DTransition.h"
+#include "model/controllers/CTransitionPropertyController.h"
+#include "model/elements/CTImage.h"
+#include "model/elements/CTText.h"
+#include "model/elements/CTVideo.h"
+#include "model/properties/CTransitionProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +178,52 @@ TEST(ProduceRecords, TheFrozenCopyIsNotTheLiveTree)
     const PreparedProduce prepared = d.doc->PrepareProduce(s);
     EXPECT_DOUBLE_EQ(prepared.option->GetStart(), 0.5);
     EXPECT_DOUBLE_EQ(prepared.option->GetLength(), 2.5);
+}
+
+// Produce renders the frozen copy: a dissolve between two elements that
+// take transitions must still find its other half there, or it dips to
+// black.
+TEST(ProduceRecords, TheFrozenCopyKeepsEveryConnectedTransition)
+{
+    StackDocument d(1);
+    const TrackPtr track = d.Track(1);
+    auto style = std::make_shared<CTextStyleData>();
+    style->content = QStringLiteral("T");
+    std::vector<ElementPtr> live{CTVideo::Create(track, d.doc, MakeVideoInfo(10, true)),
+                                 CTImage::Create(track, d.doc, MakeMedia(QStringLiteral("/m/p.png"), 5, MediaKind::Image)),
+                                 CTText::Create(track, d.doc, style),
+                                 CTVideo::Create(track, d.doc, MakeVideoInfo(10, false))};
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        live[i]->SetBeginTime(2.0 * double(i));
+        live[i]->SetEndTime(2.0 * double(i + 1));
+        live[i]->SetSourceEnd(2.0);
+        track->AddChild(live[i]);
+    }
+    // A connected fade at each of the three cuts.
+    for (std::size_t i = 0; i + 1 < live.size(); ++i)
+        for (const auto& [element, which] : {std::pair{live[i], 1}, std::pair{live[i + 1], 0}}) {
+            auto t = std::static_pointer_cast<CTransitionProperty>(CPropertyController::CreateProperty(
+                element->GetController(), PropertyTypeId::Transition, TransitionKind::Fade));
+            ASSERT_TRUE(t);
+            element->GetController()->GetTransitionController()->SetTransition(which, t);
+            t->SetDuration(0.5);
+            t->SetConnected(1);
+        }
+    const auto frozen = d.doc->CreateFrozenCopy();
+    const TrackPtr copies = frozen->GetTrack(1);
+    ASSERT_EQ(copies->GetChildCount(), int(live.size()));
+    for (int i = 0; i + 1 < copies->GetChildCount(); ++i) {
+        SCOPED_TRACE(i);
+        const ElementPtr out = copies->GetChild(i), in = copies->GetChild(i + 1);
+        ASSERT_EQ(out->GetTypeCode(), live[std::size_t(i)]->GetTypeCode());
+        const TransitionPtr leaving = CTransitionPropertyController::Of(out.get())->GetTransition(1);
+        const TransitionPtr coming = CTransitionPropertyController::Of(in.get())->GetTransition(0);
+        ASSERT_TRUE(leaving && coming);
+        EXPECT_EQ(leaving->GetConnectedElement(), in.get());
+        EXPECT_EQ(coming->GetConnectedElement(), out.get());
+        EXPECT_EQ(leaving->GetKind(), TransitionKind::Fade);
+        EXPECT_DOUBLE_EQ(coming->GetLength(), 0.5);
+    }
 }
 
 TEST(ProduceRecords, OutputSettingsAndJobsFromTheChosenLists)

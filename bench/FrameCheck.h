@@ -1,0 +1,129 @@
+#pragma once
+// What the benchmarks that make frames check them with: one frame as
+// ffmpeg gives it (rgb24, top row first) and the PSNR between two frames, so
+// a faster road that composes the wrong picture shows in the same run.
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace bench {
+
+// The first frame out of `graph` (a filter graph over the inputs, its
+// output unnamed), as rgb24 bytes of w x h; empty when ffmpeg fails.
+inline QByteArray ffmpegFrame(const QStringList& inputs, const QString& graph, int w, int h)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-nostdin"} + inputs
+                                          + QStringList{"-filter_complex", graph + QStringLiteral(",format=rgb24"),
+                                                        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    const QByteArray out = p.readAllStandardOutput();
+    return out.size() == qsizetype(w) * h * 3 ? out : QByteArray();
+}
+
+// Frame n of a video file, as ffmpeg decodes it.
+inline QByteArray decodedFrame(const QString& path, int n, int w, int h)
+{
+    return ffmpegFrame({"-i", path}, QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(n).arg(n + 1), w, h);
+}
+
+// Over all three channels; infinite for equal frames, 0 when they cannot be
+// compared.
+inline double psnr(const QByteArray& a, const QByteArray& b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const double d = double(std::uint8_t(a[i])) - double(std::uint8_t(b[i]));
+        sum += d * d;
+    }
+    if (sum == 0)
+        return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+// Prints the frame's PSNR against its reference; false below `least`.
+inline bool checkFrame(const char* what, const QByteArray& ours, const QByteArray& reference, double least = 35)
+{
+    const double db = psnr(ours, reference);
+    const bool ok = db >= least;
+    if (ours.isEmpty() || reference.isEmpty())
+        std::printf("%-34s WRONG    no frame to compare (%s)\n", what, ours.isEmpty() ? "ours" : "reference");
+    else
+        std::printf("%-34s %s  PSNR %6.2f dB (at least %.0f)\n", what, ok ? "checked" : "WRONG  ", db, least);
+    return ok;
+}
+
+// Frame n of a made file, decoded by ffmpeg.
+inline std::function<QByteArray(int)> fileFrames(const QString& path)
+{
+    return [path](int n) { return decodedFrame(path, n, 1920, 1080); };
+}
+
+// The pictures the benchmarks' reference timeline should give, from ffmpeg on the same inputs
+// with the logo laid over: a frame of each clip and the middle of the
+// dissolve.  The dissolve shows the outgoing clip's last frame held over
+// the incoming clip's first half and the incoming clip's first frame held
+// before it begins, so ffmpeg's inputs are padded the same way before its
+// cross-fade.
+struct TimelinePictures {
+    int frameA = 15, frameB = 0, middle = 0;
+    QByteArray a, b, dissolve;
+    bool dissolves_ = false;
+    TimelinePictures(const QString& clipA, const QString& clipB, const QString& logo, double length, double cut,
+                     bool dissolves)
+    {
+        const int c = int(std::lround(cut * 30));
+        frameB = std::min(c + 30, int(std::lround(length * 30)) - 1);
+        middle = c;
+        const QStringList inputs{"-i", clipA, "-i", clipB, "-i", logo};
+        const QString logoOver = QStringLiteral(",setpts=PTS-STARTPTS[v];[v][2:v]overlay=100:100");
+        a = ffmpegFrame(inputs,
+                               QStringLiteral("[0:v]trim=start_frame=%1:end_frame=%2").arg(frameA).arg(frameA + 1)
+                                   + logoOver,
+                               1920, 1080);
+        b = ffmpegFrame(inputs,
+                               QStringLiteral("[1:v]trim=start_frame=%1:end_frame=%2").arg(frameB - c).arg(frameB - c + 1)
+                                   + logoOver,
+                               1920, 1080);
+        dissolves_ = dissolves;
+        if (!dissolves)
+            return;
+        dissolve = ffmpegFrame(
+            inputs,
+            QStringLiteral("[0:v]trim=end_frame=%1,tpad=stop_mode=clone:stop_duration=1[x];"
+                           "[1:v]tpad=start_mode=clone:start_duration=0.5[y];"
+                           "[x][y]xfade=transition=fade:duration=1:offset=%2,trim=start_frame=%1:end_frame=%3")
+                    .arg(c)
+                    .arg(cut - 0.5)
+                    .arg(c + 1)
+                + logoOver,
+            1920, 1080);
+    }
+    // Prints each comparison; false when one is below 35 dB.
+    bool check(const char* who, const std::function<QByteArray(int)>& ours) const
+    {
+        const QString w = QString::fromLatin1(who);
+        bool ok = checkFrame(qPrintable(w + QStringLiteral(" clip A frame ") + QString::number(frameA)),
+                                    ours(frameA), a);
+        ok = checkFrame(qPrintable(w + QStringLiteral(" clip B frame ") + QString::number(frameB)),
+                               ours(frameB), b)
+            && ok;
+        if (dissolves_)
+            ok = checkFrame(qPrintable(w + QStringLiteral(" dissolve middle ") + QString::number(middle)),
+                                   ours(middle), dissolve)
+                && ok;
+        return ok;
+    }
+};
+
+} // namespace bench
