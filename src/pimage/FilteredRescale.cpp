@@ -234,12 +234,175 @@ int mulDiv(int a, int b, int c)
     return c == 0 ? -1 : int((p + (p >= 0 ? c / 2 : -c / 2)) / c);
 }
 
+// The weight lists of every index along one axis, end to end: list i is
+// taps[start[i]] .. taps[start[i + 1] - 1].
+struct TapTable {
+    std::vector<Contribution> taps;
+    std::vector<int> start;
+    int widest = 1; // the most source indices one list spans, first to last
+};
+
+bool buildTable(TapTable& table, int first, int end, int n, double scale, const ResampleKernel& kernel, int srcFirst,
+                int count, bool parallel, const char* axis)
+{
+    const int lists = end - first;
+    std::vector<ContributionList> each;
+    try {
+        each.resize(std::size_t(lists));
+        table.start.assign(std::size_t(lists) + 1, 0);
+    } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: contributions of %1 %2").arg(lists).arg(axis));
+        return false;
+    }
+    std::atomic<int> failed{0};
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int i = 0; i < lists; ++i) {
+        try {
+            each[std::size_t(i)] = buildContributions(first + i, n, scale, kernel, srcFirst, count);
+        } catch (...) {
+            platform::traceException(QStringLiteral("filtered rescale: the contributions of %1 %2").arg(axis).arg(first + i));
+            failed.store(1, std::memory_order_relaxed);
+        }
+    }
+    if (failed.load())
+        return false;
+    std::size_t total = 0;
+    for (int i = 0; i < lists; ++i) {
+        const ContributionList& list = each[std::size_t(i)];
+        total += list.size();
+        table.start[std::size_t(i) + 1] = int(total);
+        const auto [lo, hi] = std::minmax_element(list.begin(), list.end(),
+                                                  [](const Contribution& a, const Contribution& b) { return a.pixel < b.pixel; });
+        table.widest = std::max(table.widest, hi->pixel - lo->pixel + 1);
+    }
+    try {
+        table.taps.reserve(total);
+    } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: %1 taps of the %2").arg(total).arg(axis));
+        return false;
+    }
+    for (const ContributionList& list : each)
+        table.taps.insert(table.taps.end(), list.begin(), list.end());
+    return true;
+}
+
+// The horizontal pass of one source row of byte pixels held as they are
+// (8-bit grey, 24-bit, 32-bit), the same sums as combine() without going
+// through a fetch per tap.
+template <int C>
+void rowOfBytes(const std::uint8_t* __restrict row, const TapTable& columns, int width, std::uint8_t* __restrict out)
+{
+    const Contribution* taps = columns.taps.data();
+    const int* start = columns.start.data();
+    for (int x = 0; x < width; ++x, out += C) {
+        const Contribution* t = taps + start[x];
+        const int n = start[x + 1] - start[x];
+        const std::uint8_t* f = row + std::size_t(t[0].pixel) * C;
+        std::int32_t sum[C];
+        for (int c = 0; c < C; ++c)
+            sum[c] = t[0].weight * std::int32_t(f[c]);
+        unsigned differ = 0;
+        for (int k = 1; k < n; ++k) {
+            const std::uint8_t* p = row + std::size_t(t[k].pixel) * C;
+            const std::int32_t w = t[k].weight;
+            for (int c = 0; c < C; ++c) {
+                sum[c] += w * std::int32_t(p[c]);
+                differ |= unsigned(p[c] ^ f[c]);
+            }
+        }
+        if (!differ) {
+            for (int c = 0; c < C; ++c)
+                out[c] = f[c];
+            continue;
+        }
+        constexpr int colour = C == 4 ? 3 : C;
+        for (int c = 0; c < colour; ++c)
+            out[c] = clampByte(sum[c]);
+        if constexpr (C == 4)
+            out[3] = std::uint8_t(std::clamp(int(std::lround(float(sum[3]) * (1.0f / 65535.0f))), 0, 255));
+    }
+}
+
+// The vertical pass of one destination row of bytes: the weighted sum of
+// whole buffered rows, a block of samples at a time, with a note of which
+// samples differ from the first tap's, so that a pixel whose taps are all
+// alike keeps its value as combine() does.
+constexpr int kBlock = 512;
+
+__attribute__((target_clones("avx2", "default"))) void sumRowsOfBytes(const std::uint8_t* const* rows,
+                                                                      const std::int32_t* weights, int n, int count,
+                                                                      std::int32_t* __restrict sum,
+                                                                      std::uint8_t* __restrict differ)
+{
+    const std::uint8_t* first = rows[0];
+    const std::int32_t w0 = weights[0];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        sum[i] = w0 * std::int32_t(first[i]);
+        differ[i] = 0;
+    }
+    for (int k = 1; k < n; ++k) {
+        const std::uint8_t* __restrict r = rows[k];
+        const std::int32_t w = weights[k];
+#pragma omp simd
+        for (int i = 0; i < count; ++i) {
+            sum[i] += w * std::int32_t(r[i]);
+            differ[i] |= std::uint8_t(r[i] ^ first[i]);
+        }
+    }
+}
+
+template <int C>
+void columnOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int width,
+                   std::uint8_t* __restrict out)
+{
+    constexpr int block = kBlock / C * C;
+    alignas(32) std::int32_t sum[block];
+    alignas(32) std::uint8_t differ[block];
+    const std::uint8_t* blockRows[64];
+    std::vector<const std::uint8_t*> manyRows;
+    const std::uint8_t** at = blockRows;
+    if (n > 64) {
+        manyRows.resize(std::size_t(n));
+        at = manyRows.data();
+    }
+    const int total = width * C;
+    for (int i0 = 0; i0 < total; i0 += block) {
+        const int count = std::min(block, total - i0);
+        for (int k = 0; k < n; ++k)
+            at[k] = rows[k] + i0;
+        sumRowsOfBytes(at, weights, n, count, sum, differ);
+        const std::uint8_t* first = rows[0] + i0;
+        std::uint8_t* o = out + i0;
+        for (int i = 0; i < count; i += C) {
+            unsigned d = 0;
+            for (int c = 0; c < C; ++c)
+                d |= differ[i + c];
+            if (!d) {
+                for (int c = 0; c < C; ++c)
+                    o[i + c] = first[i + c];
+                continue;
+            }
+            constexpr int colour = C == 4 ? 3 : C;
+            for (int c = 0; c < colour; ++c)
+                o[i + c] = clampByte(sum[i + c]);
+            if constexpr (C == 4)
+                o[i + 3] = std::uint8_t(std::clamp(int(std::lround(float(sum[i + 3]) * (1.0f / 65535.0f))), 0, 255));
+        }
+    }
+}
+
 // The rescale for one layout; fetch(row, x, channels) reads source pixels.
-template <int C, Sums S, typename SourceFetch>
+// With `direct`, source rows hold C bytes a pixel and are read as they are.
+// Rows, not columns: every worker writes an even share of whole
+// destination rows, each a weighted sum of whole rows of the horizontal
+// pass, which it keeps in a ring of the few most recent source rows.
+template <int C, Sums S, bool direct = false, typename SourceFetch>
 bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Band& band, const Progress& progress,
              const SourceFetch& sourceFetch)
 {
     using L = Layout<C, S>;
+    using Buffer = typename L::Buffer;
     const int srcW = src.GetWidth(), srcH = src.GetHeight();
     const int dstW = dst.GetWidth(), dstH = dst.GetHeight();
     const double sx = double(dstW) / srcW, sy = double(dstH) / srcH;
@@ -247,74 +410,97 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     const int outRows = band.dstBottom - band.dstTop;
     // Small images are not worth waking a team for.
     const bool parallel = std::int64_t(dstW) * (srcH + dstH) > kParallelWork;
-    std::atomic<int> failed{0};
-    std::vector<ContributionList> rowLists;
-    try {
-        rowLists.resize(std::size_t(outRows));
-    } catch (...) {
-        platform::traceException(QStringLiteral("filtered rescale: contributions of %1 rows").arg(outRows));
-        return false;
-    }
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int y = 0; y < outRows; ++y) {
-        try {
-            rowLists[std::size_t(y)] = buildContributions(band.dstTop + y, srcH, sy, kernel, band.srcFirst, bandRows);
-        } catch (...) {
-            platform::traceException(QStringLiteral("filtered rescale: the contributions of row %1").arg(band.dstTop + y));
-            failed.store(1, std::memory_order_relaxed);
-        }
-    }
-    if (failed.load())
+    TapTable rowTable, columnTable;
+    if (!buildTable(rowTable, band.dstTop, band.dstBottom, srcH, sy, kernel, band.srcFirst, bandRows, parallel, "rows")
+        || !buildTable(columnTable, 0, dstW, srcW, sx, kernel, 0, srcW, parallel, "columns"))
         return false;
 
+    std::atomic<int> failed{0};
     std::atomic<int> done{0};
-    const int workers = std::max(1, omp_get_max_threads());
+    const int workers = parallel ? std::max(1, std::min(omp_get_max_threads(), outRows)) : 1;
+    const int ring = rowTable.widest;
+    const std::size_t rowValues = std::size_t(dstW) * C;
 #pragma omp parallel num_threads(workers) if (parallel)
     {
-        std::vector<typename L::Buffer> column;
+        const int worker = omp_get_thread_num(), team = omp_get_num_threads();
+        std::vector<Buffer> rows;
+        std::vector<int> held;
+        std::vector<const Buffer*> taps;
+        std::vector<std::int32_t> weights;
         try {
-            column.resize(std::size_t(bandRows) * C);
+            rows.resize(rowValues * std::size_t(ring));
+            held.assign(std::size_t(ring), -1);
         } catch (...) {
-            platform::traceException(QStringLiteral("filtered rescale: a column of %1 rows").arg(bandRows));
+            platform::traceException(QStringLiteral("filtered rescale: %1 rows of %2 values").arg(ring).arg(rowValues));
             failed.store(1, std::memory_order_relaxed);
         }
-        const bool reporter = omp_get_thread_num() == 0 && progress.callback;
-#pragma omp for schedule(static)
-        for (int x = 0; x < dstW; ++x) {
+        const bool reporter = worker == 0 && progress.callback;
+        // The horizontal pass of band row r into its place in the ring.
+        auto filtered = [&](int r) -> const Buffer* {
+            const std::size_t slot = std::size_t(r % ring);
+            Buffer* out = rows.data() + slot * rowValues;
+            if (held[slot] == r)
+                return out;
+            const std::uint8_t* row = src.GetRow(band.srcFirst + r);
+            if constexpr (direct && S == Sums::Byte) {
+                rowOfBytes<C>(row, columnTable, dstW, out);
+            } else {
+                for (int x = 0; x < dstW; ++x) {
+                    const int k0 = columnTable.start[std::size_t(x)];
+                    std::int32_t v[C];
+                    combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
+                                  [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
+                    for (int c = 0; c < C; ++c)
+                        out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
+                }
+            }
+            held[slot] = r;
+            return out;
+        };
+        // An even share of the rows for every worker, in one run so that
+        // neighbours share their source rows.
+        const int y0 = int(std::int64_t(outRows) * worker / team), y1 = int(std::int64_t(outRows) * (worker + 1) / team);
+        for (int y = y0; y < y1; ++y) {
             if (failed.load(std::memory_order_relaxed))
-                continue;
+                break;
             try {
-                {
-                    const ContributionList taps = buildContributions(x, srcW, sx, kernel, 0, srcW);
-                    for (int r = 0; r < bandRows; ++r) {
-                        const std::uint8_t* row = src.GetRow(band.srcFirst + r);
+                const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
+                const Contribution* list = rowTable.taps.data() + k0;
+                taps.resize(std::size_t(n));
+                weights.resize(std::size_t(n));
+                for (int k = 0; k < n; ++k) {
+                    taps[std::size_t(k)] = filtered(list[k].pixel);
+                    weights[std::size_t(k)] = list[k].weight;
+                }
+                auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
+                if constexpr (S == Sums::Byte) {
+                    columnOfBytes<C>(taps.data(), weights.data(), n, dstW, out);
+                } else {
+                    // The same tap list read through the buffered rows in order.
+                    std::vector<Contribution> order(list, list + n);
+                    for (int k = 0; k < n; ++k)
+                        order[std::size_t(k)].pixel = k;
+                    for (int x = 0; x < dstW; ++x) {
                         std::int32_t v[C];
-                        combine<C, S>(taps.data(), taps.size(),
-                                      [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
+                        combine<C, S>(order.data(), order.size(),
+                                      [&](int k, std::int32_t* ch) {
+                                          const Buffer* b = taps[std::size_t(k)] + std::size_t(x) * C;
+                                          for (int c = 0; c < C; ++c)
+                                              ch[c] = std::int32_t(b[c]);
+                                      },
+                                      v);
                         for (int c = 0; c < C; ++c)
-                            column[std::size_t(r) * C + std::size_t(c)] = typename L::Buffer(v[c]);
+                            out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
                     }
                 }
-                auto fromColumn = [&](int r, std::int32_t* ch) {
-                    for (int c = 0; c < C; ++c)
-                        ch[c] = std::int32_t(column[std::size_t(r) * C + std::size_t(c)]);
-                };
-                for (int y = 0; y < outRows; ++y) {
-                    const ContributionList& taps = rowLists[std::size_t(y)];
-                    std::int32_t v[C];
-                    combine<C, S>(taps.data(), taps.size(), fromColumn, v);
-                    auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y)) + std::size_t(x) * C;
-                    for (int c = 0; c < C; ++c)
-                        out[c] = typename L::Pixel(v[c]);
-                }
             } catch (...) {
-                platform::traceException(QStringLiteral("filtered rescale: column %1").arg(x));
+                platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
                 failed.store(1, std::memory_order_relaxed);
-                continue;
+                break;
             }
             const int d = done.fetch_add(1) + 1;
-            if (reporter && mulDiv(d, 100, dstW) != mulDiv(d - 1, 100, dstW)) {
-                const int value = progress.startPercent + mulDiv(d, progress.span, dstW);
+            if (reporter && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
+                const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
                 if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
                     failed.store(1, std::memory_order_relaxed);
             }
@@ -398,7 +584,7 @@ bool FilteredRescale(int method, const CDIB& source, CDIB& destination, const CF
 
     if (grey) {
         if (dstBits == 8 && srcBits == 8)
-            return rescale<1, Sums::Byte>(source, destination, kernel, band, progress,
+            return rescale<1, Sums::Byte, true>(source, destination, kernel, band, progress,
                                           [](const std::uint8_t* row, int x, std::int32_t* v) { v[0] = row[x]; });
         if (dstBits == 8 && srcBits == 4)
             return rescale<1, Sums::Byte>(source, destination, kernel, band, progress,
@@ -457,13 +643,13 @@ bool FilteredRescale(int method, const CDIB& source, CDIB& destination, const CF
                                           v[0] = (p & 31) * 8, v[1] = (p >> 2) & 0xF8, v[2] = (p >> 7) & 0xF8;
                                       });
     case 24:
-        return rescale<3, Sums::Byte>(source, destination, kernel, band, progress,
+        return rescale<3, Sums::Byte, true>(source, destination, kernel, band, progress,
                                       [](const std::uint8_t* row, int x, std::int32_t* v) {
                                           const std::uint8_t* p = row + 3 * std::size_t(x);
                                           v[0] = p[0], v[1] = p[1], v[2] = p[2];
                                       });
     case 32:
-        return rescale<4, Sums::Byte>(source, destination, kernel, band, progress,
+        return rescale<4, Sums::Byte, true>(source, destination, kernel, band, progress,
                                       [](const std::uint8_t* row, int x, std::int32_t* v) {
                                           const std::uint8_t* p = row + 4 * std::size_t(x);
                                           v[0] = p[0], v[1] = p[1], v[2] = p[2], v[3] = p[3];
