@@ -13,7 +13,8 @@
 // centres ((i + 0.5) / s - 0.5, edges held) and the same kernel: the
 // resampler centres a reduction on i / s, half a source pixel off.
 // Arguments: "scale" or "blur" runs that one alone; a second, "ours", times
-// ours alone (for a profiler).
+// ours alone (for a profiler).  VELMORA_BENCH_THREADS sets the thread count
+// of the second column (default all processors).
 #include "BenchClock.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CDirect2DManager.h"
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int kW = 3840, kH = 2160, kOutW = 1920, kOutH = 1080;
 constexpr int kRounds = 5;
-constexpr int kFewFrames = 2, kManyFrames = 8;
+constexpr int kFewFrames = 4, kManyFrames = 20;
 
 std::string shellRun(const std::string& command)
 {
@@ -178,7 +179,8 @@ int main(int argc, char** argv)
     CreateDirect2DManager();
     const std::string only = argc > 1 ? argv[1] : "";
     const bool oursOnly = argc > 2 && std::strcmp(argv[2], "ours") == 0;
-    const int all = int(std::max(1u, std::thread::hardware_concurrency()));
+    const char* many = std::getenv("VELMORA_BENCH_THREADS");
+    const int all = many && std::atoi(many) > 0 ? std::atoi(many) : int(std::max(1u, std::thread::hardware_concurrency()));
     char dir[] = "/tmp/velmora-scale-blur-XXXXXX";
     if (!mkdtemp(dir)) {
         std::fprintf(stderr, "no temporary folder\n");

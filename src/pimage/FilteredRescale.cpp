@@ -2,8 +2,12 @@
 #include "platform/Trace.h"
 
 #include "pimage/CDIB.h"
+#include "pimage/Transpose8x8.h"
 
 #include <omp.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -323,16 +327,150 @@ void rowOfBytes(const std::uint8_t* __restrict row, const TapTable& columns, int
     }
 }
 
+#if defined(__x86_64__)
+// The horizontal pass of eight source rows at once, turned so that sample
+// q of row i is turned[q * 8 + i]: one vector holds a tap's sample of all
+// eight rows, so every weight is applied to eight rows in one step.  The
+// results, turned alike, go to out.  The sums are those of rowOfBytes,
+// lane by lane.
+template <int C>
+__attribute__((target("avx2"))) void eightRowsOfBytes(const std::uint8_t* __restrict turned, const TapTable& columns,
+                                                      int width, std::uint8_t* __restrict out)
+{
+    const Contribution* taps = columns.taps.data();
+    const int* start = columns.start.data();
+    constexpr int colour = C == 4 ? 3 : C;
+    for (int x = 0; x < width; ++x, out += C * 8) {
+        const Contribution* t = taps + start[x];
+        const int n = start[x + 1] - start[x];
+        __m256i sum[C];
+        std::uint64_t first[C];
+        std::uint64_t differ = 0;
+        const std::uint8_t* p = turned + std::size_t(t[0].pixel) * C * 8;
+        __m256i w = _mm256_set1_epi32(t[0].weight);
+        for (int c = 0; c < C; ++c) {
+            std::memcpy(&first[c], p + c * 8, 8);
+            sum[c] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(first[c]))), w);
+        }
+        for (int k = 1; k < n; ++k) {
+            p = turned + std::size_t(t[k].pixel) * C * 8;
+            w = _mm256_set1_epi32(t[k].weight);
+            for (int c = 0; c < C; ++c) {
+                std::uint64_t v;
+                std::memcpy(&v, p + c * 8, 8);
+                differ |= v ^ first[c];
+                sum[c] = _mm256_add_epi32(
+                    sum[c], _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(v))), w));
+            }
+        }
+        // Rows whose taps all agree keep the first tap's value.
+        const __m128i same = _mm_cmpeq_epi8(_mm_cvtsi64_si128(std::int64_t(differ)), _mm_setzero_si128());
+        for (int c = 0; c < colour; ++c) {
+            const __m256i v = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum[c], 16), _mm256_setzero_si256()),
+                                               _mm256_set1_epi32(255));
+            const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+            const __m128i bytes = _mm_blendv_epi8(_mm_packus_epi16(words, words),
+                                                  _mm_cvtsi64_si128(std::int64_t(first[c])), same);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c * 8), bytes);
+        }
+        if constexpr (C == 4) {
+            alignas(32) std::int32_t alpha[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(alpha), sum[3]);
+            for (int i = 0; i < 8; ++i)
+                out[24 + i] = (differ >> (8 * i)) & 0xFF
+                                  ? std::uint8_t(std::clamp(int(std::lround(float(alpha[i]) * (1.0f / 65535.0f))), 0, 255))
+                                  : std::uint8_t(first[3] >> (8 * i));
+        }
+    }
+}
+#endif
+
+// Rows of `samples` bytes, turned as eightRowsOfBytes takes them and back.
+void turnRows(const std::uint8_t* const* rows, int samples, std::uint8_t* turned)
+{
+    const int blocks = samples / 8 * 8;
+    for (int q = 0; q < blocks; q += 8) {
+        const std::uint8_t* from[8];
+        std::uint8_t* to[8];
+        for (int i = 0; i < 8; ++i) {
+            from[i] = rows[i] + q;
+            to[i] = turned + std::size_t(q + i) * 8;
+        }
+        transpose8x8(from, to);
+    }
+    for (int q = blocks; q < samples; ++q)
+        for (int i = 0; i < 8; ++i)
+            turned[std::size_t(q) * 8 + std::size_t(i)] = rows[i][q];
+}
+
+void turnBack(const std::uint8_t* turned, int samples, std::uint8_t* const* rows)
+{
+    const int blocks = samples / 8 * 8;
+    for (int q = 0; q < blocks; q += 8) {
+        const std::uint8_t* from[8];
+        std::uint8_t* to[8];
+        for (int i = 0; i < 8; ++i) {
+            from[i] = turned + std::size_t(q + i) * 8;
+            to[i] = rows[i] + q;
+        }
+        transpose8x8(from, to);
+    }
+    for (int q = blocks; q < samples; ++q)
+        for (int i = 0; i < 8; ++i)
+            rows[i][q] = turned[std::size_t(q) * 8 + std::size_t(i)];
+}
+
+bool haveAvx2()
+{
+#if defined(__x86_64__)
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
 // The vertical pass of one destination row of bytes: the weighted sum of
 // whole buffered rows, a block of samples at a time, with a note of which
 // samples differ from the first tap's, so that a pixel whose taps are all
 // alike keeps its value as combine() does.
 constexpr int kBlock = 512;
 
-__attribute__((target_clones("avx2", "default"))) void sumRowsOfBytes(const std::uint8_t* const* rows,
-                                                                      const std::int32_t* weights, int n, int count,
-                                                                      std::int32_t* __restrict sum,
-                                                                      std::uint8_t* __restrict differ)
+#if defined(__x86_64__)
+// The same in vectors: 32 samples at a time, their sums held in registers
+// over all the taps.
+__attribute__((target("avx2"))) int sumRowsOfBytesAvx2(const std::uint8_t* const* rows, const std::int32_t* weights,
+                                                       int n, int count, std::int32_t* __restrict sum,
+                                                       std::uint8_t* __restrict differ)
+{
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const std::uint8_t* r = rows[0] + i;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+        __m256i w = _mm256_set1_epi32(weights[0]);
+        __m256i d = _mm256_setzero_si256();
+        __m256i s[4];
+        for (int j = 0; j < 4; ++j)
+            s[j] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 8 * j))), w);
+        for (int k = 1; k < n; ++k) {
+            r = rows[k] + i;
+            w = _mm256_set1_epi32(weights[k]);
+            d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), first));
+            for (int j = 0; j < 4; ++j)
+                s[j] = _mm256_add_epi32(
+                    s[j], _mm256_mullo_epi32(
+                              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 8 * j))), w));
+        }
+        for (int j = 0; j < 4; ++j)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + i + 8 * j), s[j]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(differ + i), d);
+    }
+    return i;
+}
+#endif
+
+void sumRowsPlain(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int count,
+                  std::int32_t* __restrict sum, std::uint8_t* __restrict differ)
 {
     const std::uint8_t* first = rows[0];
     const std::int32_t w0 = weights[0];
@@ -352,11 +490,35 @@ __attribute__((target_clones("avx2", "default"))) void sumRowsOfBytes(const std:
     }
 }
 
+void sumRowsOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int count,
+                    std::int32_t* __restrict sum, std::uint8_t* __restrict differ)
+{
+#if defined(__x86_64__)
+    if (haveAvx2()) {
+        const int done = sumRowsOfBytesAvx2(rows, weights, n, count, sum, differ);
+        if (done == count)
+            return;
+        const std::uint8_t* rest[64] = {};
+        std::vector<const std::uint8_t*> many;
+        const std::uint8_t** at = rest;
+        if (n > 64) {
+            many.resize(std::size_t(n));
+            at = many.data();
+        }
+        for (int k = 0; k < n; ++k)
+            at[k] = rows[k] + done;
+        sumRowsPlain(at, weights, n, count - done, sum + done, differ + done);
+        return;
+    }
+#endif
+    sumRowsPlain(rows, weights, n, count, sum, differ);
+}
+
 template <int C>
 void columnOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int width,
                    std::uint8_t* __restrict out)
 {
-    constexpr int block = kBlock / C * C;
+    constexpr int block = C == 3 ? kBlock / 96 * 96 : kBlock; // whole vectors of whole pixels
     alignas(32) std::int32_t sum[block];
     alignas(32) std::uint8_t differ[block];
     const std::uint8_t* blockRows[64];
@@ -394,9 +556,9 @@ void columnOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights,
 
 // The rescale for one layout; fetch(row, x, channels) reads source pixels.
 // With `direct`, source rows hold C bytes a pixel and are read as they are.
-// Rows, not columns: every worker writes an even share of whole
-// destination rows, each a weighted sum of whole rows of the horizontal
-// pass, which it keeps in a ring of the few most recent source rows.
+// Rows, not columns: workers write runs of whole destination rows, each a
+// weighted sum of whole rows of the horizontal pass, which a worker keeps
+// in a ring of the few most recent source rows.
 template <int C, Sums S, bool direct = false, typename SourceFetch>
 bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Band& band, const Progress& progress,
              const SourceFetch& sourceFetch)
@@ -418,23 +580,33 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     std::atomic<int> failed{0};
     std::atomic<int> done{0};
     const int workers = parallel ? std::max(1, std::min(omp_get_max_threads(), outRows)) : 1;
-    const int ring = rowTable.widest;
+    // Eight source rows at a time where the processor has the vectors for
+    // it: the ring then holds whole groups of eight, room for every group
+    // that one row list reaches.
+    const bool eight = direct && S == Sums::Byte && haveAvx2();
+    const int ring = eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
     const std::size_t rowValues = std::size_t(dstW) * C;
 #pragma omp parallel num_threads(workers) if (parallel)
     {
-        const int worker = omp_get_thread_num(), team = omp_get_num_threads();
+        const int team = omp_get_num_threads();
         std::vector<Buffer> rows;
         std::vector<int> held;
+        std::vector<std::uint8_t> turned, turnedOut, spare;
         std::vector<const Buffer*> taps;
         std::vector<std::int32_t> weights;
         try {
             rows.resize(rowValues * std::size_t(ring));
             held.assign(std::size_t(ring), -1);
+            if (eight) {
+                turned.resize(std::size_t(srcW) * C * 8);
+                turnedOut.resize(rowValues * 8);
+                spare.resize(rowValues);
+            }
         } catch (...) {
             platform::traceException(QStringLiteral("filtered rescale: %1 rows of %2 values").arg(ring).arg(rowValues));
             failed.store(1, std::memory_order_relaxed);
         }
-        const bool reporter = worker == 0 && progress.callback;
+        const bool reporter = omp_get_thread_num() == 0 && progress.callback;
         // The horizontal pass of band row r into its place in the ring.
         auto filtered = [&](int r) -> const Buffer* {
             const std::size_t slot = std::size_t(r % ring);
@@ -443,6 +615,25 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
                 return out;
             const std::uint8_t* row = src.GetRow(band.srcFirst + r);
             if constexpr (direct && S == Sums::Byte) {
+#if defined(__x86_64__)
+                if (eight) {
+                    // The group of eight that holds r; a short last group
+                    // repeats its last row into lanes that are not kept.
+                    const int g = r / 8 * 8, count = std::min(8, bandRows - g);
+                    const std::uint8_t* in[8];
+                    std::uint8_t* to[8];
+                    for (int i = 0; i < 8; ++i) {
+                        in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
+                        to[i] = i < count ? rows.data() + std::size_t((g + i) % ring) * rowValues : spare.data();
+                    }
+                    turnRows(in, srcW * C, turned.data());
+                    eightRowsOfBytes<C>(turned.data(), columnTable, dstW, turnedOut.data());
+                    turnBack(turnedOut.data(), int(rowValues), to);
+                    for (int i = 0; i < count; ++i)
+                        held[std::size_t((g + i) % ring)] = g + i;
+                    return out;
+                }
+#endif
                 rowOfBytes<C>(row, columnTable, dstW, out);
             } else {
                 for (int x = 0; x < dstW; ++x) {
@@ -457,52 +648,58 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
             held[slot] = r;
             return out;
         };
-        // An even share of the rows for every worker, in one run so that
-        // neighbours share their source rows.
-        const int y0 = int(std::int64_t(outRows) * worker / team), y1 = int(std::int64_t(outRows) * (worker + 1) / team);
-        for (int y = y0; y < y1; ++y) {
-            if (failed.load(std::memory_order_relaxed))
-                break;
-            try {
-                const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
-                const Contribution* list = rowTable.taps.data() + k0;
-                taps.resize(std::size_t(n));
-                weights.resize(std::size_t(n));
-                for (int k = 0; k < n; ++k) {
-                    taps[std::size_t(k)] = filtered(list[k].pixel);
-                    weights[std::size_t(k)] = list[k].weight;
-                }
-                auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
-                if constexpr (S == Sums::Byte) {
-                    columnOfBytes<C>(taps.data(), weights.data(), n, dstW, out);
-                } else {
-                    // The same tap list read through the buffered rows in order.
-                    std::vector<Contribution> order(list, list + n);
-                    for (int k = 0; k < n; ++k)
-                        order[std::size_t(k)].pixel = k;
-                    for (int x = 0; x < dstW; ++x) {
-                        std::int32_t v[C];
-                        combine<C, S>(order.data(), order.size(),
-                                      [&](int k, std::int32_t* ch) {
-                                          const Buffer* b = taps[std::size_t(k)] + std::size_t(x) * C;
-                                          for (int c = 0; c < C; ++c)
-                                              ch[c] = std::int32_t(b[c]);
-                                      },
-                                      v);
-                        for (int c = 0; c < C; ++c)
-                            out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
+        // Runs of rows, a few for every worker, handed out as workers come
+        // free, so that one held up on a busy machine does not keep the
+        // rest waiting; the source rows a run shares with its neighbour are
+        // filtered twice.
+        const int runs = team == 1 ? 1 : std::min(outRows, 3 * team);
+#pragma omp for schedule(dynamic, 1)
+        for (int run = 0; run < runs; ++run) {
+            const int y0 = int(std::int64_t(outRows) * run / runs), y1 = int(std::int64_t(outRows) * (run + 1) / runs);
+            for (int y = y0; y < y1; ++y) {
+                if (failed.load(std::memory_order_relaxed))
+                    break;
+                try {
+                    const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
+                    const Contribution* list = rowTable.taps.data() + k0;
+                    taps.resize(std::size_t(n));
+                    weights.resize(std::size_t(n));
+                    for (int k = 0; k < n; ++k) {
+                        taps[std::size_t(k)] = filtered(list[k].pixel);
+                        weights[std::size_t(k)] = list[k].weight;
                     }
-                }
-            } catch (...) {
-                platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
-                failed.store(1, std::memory_order_relaxed);
-                break;
-            }
-            const int d = done.fetch_add(1) + 1;
-            if (reporter && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
-                const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
-                if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
+                    auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
+                    if constexpr (S == Sums::Byte) {
+                        columnOfBytes<C>(taps.data(), weights.data(), n, dstW, out);
+                    } else {
+                        // The same tap list read through the buffered rows in order.
+                        std::vector<Contribution> order(list, list + n);
+                        for (int k = 0; k < n; ++k)
+                            order[std::size_t(k)].pixel = k;
+                        for (int x = 0; x < dstW; ++x) {
+                            std::int32_t v[C];
+                            combine<C, S>(order.data(), order.size(),
+                                          [&](int k, std::int32_t* ch) {
+                                              const Buffer* b = taps[std::size_t(k)] + std::size_t(x) * C;
+                                              for (int c = 0; c < C; ++c)
+                                                  ch[c] = std::int32_t(b[c]);
+                                          },
+                                          v);
+                            for (int c = 0; c < C; ++c)
+                                out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
+                        }
+                    }
+                } catch (...) {
+                    platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
                     failed.store(1, std::memory_order_relaxed);
+                    break;
+                }
+                const int d = done.fetch_add(1) + 1;
+                if (reporter && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
+                    const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
+                    if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
+                        failed.store(1, std::memory_order_relaxed);
+                }
             }
         }
     }
