@@ -2,6 +2,7 @@
 #include "platform/PopulatePages.h"
 #include "platform/Trace.h"
 
+#include "pimage/CDIBFactory.h"
 #include "pimage/ClassicFilterParams.h"
 #include "pimage/Transpose8x8.h"
 #include "gfx/Parallel.h"
@@ -485,7 +486,74 @@ int rowTables(CDIB& target, const CDIB& source, const CGaussianBlurParams& param
     return tentBlur<std::uint8_t, 3, Integer>(target, source, params, tent, false);
 }
 
+// Colour times alpha, rounded, into `to`; and back, rounded and held to
+// the top, a clear pixel becoming clear black.
+template <typename Sample>
+bool premultiply(CDIB& to, const CDIB& from)
+{
+    constexpr std::uint32_t top = sizeof(Sample) == 1 ? 255 : 65535;
+    const int W = from.GetWidth(), H = from.GetHeight();
+    for (int y = 0; y < H; ++y) {
+        const auto* s = reinterpret_cast<const Sample*>(from.GetRow(y));
+        auto* o = reinterpret_cast<Sample*>(to.GetRow(y));
+        if (!s || !o)
+            return false;
+        for (int x = 0; x < W; ++x, s += 4, o += 4) {
+            const std::uint32_t a = s[3];
+            for (int c = 0; c < 3; ++c)
+                o[c] = Sample((std::uint32_t(s[c]) * a + top / 2) / top);
+            o[3] = s[3];
+        }
+    }
+    return true;
+}
+
+template <typename Sample>
+void unpremultiply(CDIB& image)
+{
+    constexpr std::uint32_t top = sizeof(Sample) == 1 ? 255 : 65535;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        auto* p = reinterpret_cast<Sample*>(image.GetRow(y));
+        for (int x = 0; x < image.GetWidth(); ++x, p += 4) {
+            const std::uint32_t a = p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = a == 0 ? 0 : Sample(std::min<std::uint64_t>(top, (std::uint64_t(p[c]) * top + a / 2) / a));
+        }
+    }
+}
+
+template <typename Sample>
+int alphaTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    Tent tent;
+    const bool integer = params.alternateKernel != 0;
+    if (!(integer ? integerTent(params.radius, &tent) : floatTent(params.radius, &tent)))
+        return 0;
+    CDIBFactoryHandle factory = GetDIBFactoryHandle();
+    CDIBRef premultiplied =
+        factory ? factory->GetDIB(source.GetWidth(), source.GetHeight(), source.GetBitCount()) : CDIBRef();
+    if (premultiplied.IsEmpty() || !premultiply<Sample>(*premultiplied, source))
+        return 0;
+    const int done = integer ? tentBlur<Sample, 4, true>(target, *premultiplied, params, tent, false)
+                             : tentBlur<Sample, 4, false>(target, *premultiplied, params, tent, true);
+    if (done)
+        unpremultiply<Sample>(target);
+    return done;
+}
+
 } // namespace
+
+int AlphaTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    if (target.GetBitCount() != source.GetBitCount() || target.GetWidth() != source.GetWidth()
+        || target.GetHeight() != source.GetHeight())
+        return 0;
+    switch (source.GetBitCount()) {
+    case 32: return alphaTentBlur<std::uint8_t>(target, source, params);
+    case 64: return alphaTentBlur<std::uint16_t>(target, source, params);
+    default: return 0;
+    }
+}
 
 int FloatTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
 {
