@@ -57,15 +57,21 @@ struct Tent {
     std::int64_t Nint;
 };
 
-// One step of the float tent down `count` columns away from both ends,
-// each sum taken in the order of the scalar road, so that every output is
-// the same; the AVX clone takes eight columns at a time where the processor
-// has it (no fused multiply-add, which would round differently).
-template <typename Sample>
+// One step of the float tent down `count` columns, each sum taken in the
+// order of the scalar road, so that every output is the same; the AVX
+// clones take eight columns at a time where the processor has it (no fused
+// multiply-add, which would round differently).  Away from both ends the
+// value is the sum over the weight N; near an end (Ends) the renormalised
+// value takes a0 * first and a1 * last off the sum and divides by what is
+// left of the weight, a0 and a1 below 2^24 so that every product is rounded
+// once as in the scalar road.
+template <bool Ends, typename Sample>
 [[gnu::always_inline]] inline void floatTentStep(float* __restrict S, float* __restrict D,
                                                  const Sample* __restrict ahead, const Sample* __restrict behind,
                                                  const Sample* __restrict centre, const Sample* __restrict back,
-                                                 Sample* __restrict o, int count, float L, float N, float half)
+                                                 const float* __restrict first, const float* __restrict last,
+                                                 Sample* __restrict o, int count, float L, float a0, float a1,
+                                                 float weight, float half)
 {
     constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 #pragma omp simd
@@ -74,7 +80,12 @@ template <typename Sample>
         const float s = S[j] + (D[j] + L * (a - float(behind[j])));
         S[j] = s;
         D[j] = D[j] + ((a - 2.0f * float(centre[j])) + float(back[j]));
-        o[j] = Sample(std::clamp(s / N + half, 0.0f, top));
+        float v;
+        if constexpr (Ends)
+            v = ((s - a0 * first[j]) - a1 * last[j]) / weight;
+        else
+            v = s / weight;
+        o[j] = Sample(std::clamp(v + half, 0.0f, top));
     }
 }
 
@@ -84,7 +95,7 @@ __attribute__((target_clones("avx2", "default"))) void floatTentStep8(float* S, 
                                                                       const std::uint8_t* back, std::uint8_t* o,
                                                                       int count, float L, float N, float half)
 {
-    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+    floatTentStep<false>(S, D, ahead, behind, centre, back, nullptr, nullptr, o, count, L, 0.0f, 0.0f, N, half);
 }
 
 __attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S, float* D, const std::uint16_t* ahead,
@@ -93,31 +104,7 @@ __attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S,
                                                                        const std::uint16_t* back, std::uint16_t* o,
                                                                        int count, float L, float N, float half)
 {
-    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
-}
-
-// The same step on a row near either end of the lines, where the
-// renormalised value takes a0 * first and a1 * last off the sum and
-// divides by what is left of the weight; a0 and a1 below 2^24, so that
-// every product is rounded once as in the scalar road.
-template <typename Sample>
-[[gnu::always_inline]] inline void floatTentEdgeStep(float* __restrict S, float* __restrict D,
-                                                     const Sample* __restrict ahead, const Sample* __restrict behind,
-                                                     const Sample* __restrict centre, const Sample* __restrict back,
-                                                     const float* __restrict first, const float* __restrict last,
-                                                     Sample* __restrict o, int count, float L, float a0, float a1,
-                                                     float weight, float half)
-{
-    constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-#pragma omp simd
-    for (int j = 0; j < count; ++j) {
-        const float a = float(ahead[j]);
-        const float s = S[j] + (D[j] + L * (a - float(behind[j])));
-        S[j] = s;
-        D[j] = D[j] + ((a - 2.0f * float(centre[j])) + float(back[j]));
-        const float v = ((s - a0 * first[j]) - a1 * last[j]) / weight;
-        o[j] = Sample(std::clamp(v + half, 0.0f, top));
-    }
+    floatTentStep<false>(S, D, ahead, behind, centre, back, nullptr, nullptr, o, count, L, 0.0f, 0.0f, N, half);
 }
 
 __attribute__((target_clones("avx2", "default"))) void floatTentEdge8(
@@ -125,7 +112,7 @@ __attribute__((target_clones("avx2", "default"))) void floatTentEdge8(
     const std::uint8_t* back, const float* first, const float* last, std::uint8_t* o, int count, float L, float a0,
     float a1, float weight, float half)
 {
-    floatTentEdgeStep(S, D, ahead, behind, centre, back, first, last, o, count, L, a0, a1, weight, half);
+    floatTentStep<true>(S, D, ahead, behind, centre, back, first, last, o, count, L, a0, a1, weight, half);
 }
 
 __attribute__((target_clones("avx2", "default"))) void floatTentEdge16(
@@ -133,7 +120,7 @@ __attribute__((target_clones("avx2", "default"))) void floatTentEdge16(
     const std::uint16_t* back, const float* first, const float* last, std::uint16_t* o, int count, float L, float a0,
     float a1, float weight, float half)
 {
-    floatTentEdgeStep(S, D, ahead, behind, centre, back, first, last, o, count, L, a0, a1, weight, half);
+    floatTentStep<true>(S, D, ahead, behind, centre, back, first, last, o, count, L, a0, a1, weight, half);
 }
 
 template <typename Sample, int C, bool Integer>
