@@ -1,8 +1,9 @@
 // Every transition and adjustment kernel at 1920 x 1080 premultiplied BGRA
 // 8-bit, as the compositor uses it, in frames per second on one thread and
-// on all cores, each beside ffmpeg's nearest filter run in the same process
-// on the same raw frames with the same thread count.  Prints a table of
-// kinds with both rates and their ratio.  VELMORA_BENCH_KINDS=a,b limits the
+// on all cores, each beside ffmpeg's nearest filter on the same raw frames
+// with the same thread count, ffmpeg's time a frame taken as the slope
+// between runs of N and 2N frames (its start-up does not count).  Prints a
+// table of kinds with both rates and their ratio.  VELMORA_BENCH_KINDS=a,b limits the
 // kinds (by name); VELMORA_BENCH_FRAMES sets the frame count (default 10).
 // Each rate is the best of three runs, ours and ffmpeg's taken in turn.
 #include "BenchClock.h"
@@ -143,6 +144,17 @@ double ffmpegSeconds(const Kind& k, bool oneThread, int frames, const QString& d
     return seconds(start);
 }
 
+// ffmpeg's seconds a frame: the slope between runs of `frames` and twice
+// as many frames, so that its start-up and the reading of its inputs'
+// first frames do not count; -1 when a run fails or the slope is lost in
+// the noise.
+double ffmpegPerFrame(const Kind& k, bool oneThread, int frames, const QString& dir)
+{
+    const double few = ffmpegSeconds(k, oneThread, frames, dir);
+    const double many = ffmpegSeconds(k, oneThread, 2 * frames, dir);
+    return few > 0 && many > few ? (many - few) / frames : -1;
+}
+
 template <typename T>
 std::function<EffectPtr()> maker()
 {
@@ -262,8 +274,9 @@ int main()
             }
     const BitmapPtr lut = Bitmap::Create(SizeU{289, 17}, DxgiFormat::R32G32B32A32_Float, AlphaMode::Ignore, 0,
                                          texels.data(), 289 * 16);
-    std::printf("1920x1080 BGRA, %d frames per run, best of 3; fps and ratio (render layer / ffmpeg); load %.1f\n",
-                frames, bench::loadAverage());
+    std::printf("1920x1080 BGRA, %d frames per run (ffmpeg: slope from %d to twice as many), best of 3; fps and ratio "
+                "(render layer / ffmpeg); load %.1f\n",
+                frames, frames, bench::loadAverage());
     std::printf("%-18s %-9s %-12s %10s %10s %7s   %10s %10s %7s  %s\n", "kind", "setting", "", "1 thr", "ffmpeg", "ratio",
                 "all cores", "ffmpeg", "ratio", "ffmpeg filter");
     for (const Kind& k : kinds()) {
@@ -277,13 +290,13 @@ int main()
                 double reference = -1;
                 const double own = bench::best([&] {
                     const double t = oursSeconds(k, i == 0 ? 1 : 0, frames, mid, a, b, lut);
-                    const double f = withFfmpeg ? ffmpegSeconds(k, i == 0, frames, dir.path()) : -1;
+                    const double f = withFfmpeg ? ffmpegPerFrame(k, i == 0, frames, dir.path()) : -1;
                     if (f > 0 && (reference < 0 || f < reference))
                         reference = f;
                     return t;
                 });
                 ours[i] = own > 0 ? frames / own : 0;
-                theirs[i] = reference > 0 ? frames / reference : 0;
+                theirs[i] = reference > 0 ? 1.0 / reference : 0;
             }
             auto ratio = [](double o, double t) { return t > 0 ? o / t : 0.0; };
             std::printf("%-18s %-9s %-12s %10.1f %10.1f %7.2f   %10.1f %10.1f %7.2f  %s%s\n", k.name.c_str(),

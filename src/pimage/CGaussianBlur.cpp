@@ -63,12 +63,17 @@ CDIBRef CGaussianBlur::Run(const CDIBRef& source, const CFilterParams* params)
     if (!(p->radius >= 0.0f))
         return CDIBRef();
     const int format = source->GetPixelFormat();
-    if (format == PF_BGRA32 || format == PF_RGBA64) {
+    const bool alpha = format == PF_BGRA32 || format == PF_RGBA64;
+    if (alpha) {
         const float radius = p->radius;
-        return RunD2DEffectOnDIB(this, source, source->GetWidth(), source->GetHeight(),
-                                 [radius](const CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& input) {
-                                     return makeGaussianBlurEffect(wrapper, input, radius);
-                                 });
+        CDIBRef out = RunD2DEffectOnDIB(this, source, source->GetWidth(), source->GetHeight(),
+                                        [radius](const CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& input) {
+                                            return makeGaussianBlurEffect(wrapper, input, radius);
+                                        });
+        // Without the render layer (outside its manager's life, or when it
+        // fails) the CPU blurs these depths too rather than give nothing.
+        if (!out.IsEmpty())
+            return out;
     }
     const bool grey16 = source->GetHeader()->biCompression == kCompressionGrey16;
     CDIBFactoryHandle factory = GetDIBFactoryHandle();
@@ -80,7 +85,9 @@ CDIBRef CGaussianBlur::Run(const CDIBRef& source, const CFilterParams* params)
     if (!target.IsEmpty()) {
         const bool strips = source->IsStriped() || target->IsStriped();
         const bool integer = p->alternateKernel != 0;
-        if (strips)
+        if (alpha)
+            done = AlphaTentBlur(*target, *source, *p);
+        else if (strips)
             done = source->GetBitCount() == 24
                        ? (integer ? IntegerTentBlurRows(*target, *source, *p) : FloatTentBlurRows(*target, *source, *p))
                        : 0;

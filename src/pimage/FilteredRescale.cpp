@@ -2,8 +2,12 @@
 #include "platform/Trace.h"
 
 #include "pimage/CDIB.h"
+#include "pimage/Transpose8x8.h"
 
 #include <omp.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -234,12 +238,333 @@ int mulDiv(int a, int b, int c)
     return c == 0 ? -1 : int((p + (p >= 0 ? c / 2 : -c / 2)) / c);
 }
 
+// The weight lists of every index along one axis, end to end: list i is
+// taps[start[i]] .. taps[start[i + 1] - 1].
+struct TapTable {
+    std::vector<Contribution> taps;
+    std::vector<int> start;
+    int widest = 1; // the most source indices one list spans, first to last
+};
+
+bool buildTable(TapTable& table, int first, int end, int n, double scale, const ResampleKernel& kernel, int srcFirst,
+                int count, bool parallel, const char* axis)
+{
+    const int lists = end - first;
+    std::vector<ContributionList> each;
+    try {
+        each.resize(std::size_t(lists));
+        table.start.assign(std::size_t(lists) + 1, 0);
+    } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: contributions of %1 %2").arg(lists).arg(axis));
+        return false;
+    }
+    std::atomic<int> failed{0};
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int i = 0; i < lists; ++i) {
+        try {
+            each[std::size_t(i)] = buildContributions(first + i, n, scale, kernel, srcFirst, count);
+        } catch (...) {
+            platform::traceException(QStringLiteral("filtered rescale: the contributions of %1 %2").arg(axis).arg(first + i));
+            failed.store(1, std::memory_order_relaxed);
+        }
+    }
+    if (failed.load())
+        return false;
+    std::size_t total = 0;
+    for (int i = 0; i < lists; ++i) {
+        const ContributionList& list = each[std::size_t(i)];
+        total += list.size();
+        table.start[std::size_t(i) + 1] = int(total);
+        const auto [lo, hi] = std::minmax_element(list.begin(), list.end(),
+                                                  [](const Contribution& a, const Contribution& b) { return a.pixel < b.pixel; });
+        table.widest = std::max(table.widest, hi->pixel - lo->pixel + 1);
+    }
+    try {
+        table.taps.reserve(total);
+    } catch (...) {
+        platform::traceException(QStringLiteral("filtered rescale: %1 taps of the %2").arg(total).arg(axis));
+        return false;
+    }
+    for (const ContributionList& list : each)
+        table.taps.insert(table.taps.end(), list.begin(), list.end());
+    return true;
+}
+
+// The horizontal pass of one source row of byte pixels held as they are
+// (8-bit grey, 24-bit, 32-bit), the same sums as combine() without going
+// through a fetch per tap.
+template <int C>
+void rowOfBytes(const std::uint8_t* __restrict row, const TapTable& columns, int width, std::uint8_t* __restrict out)
+{
+    const Contribution* taps = columns.taps.data();
+    const int* start = columns.start.data();
+    for (int x = 0; x < width; ++x, out += C) {
+        const Contribution* t = taps + start[x];
+        const int n = start[x + 1] - start[x];
+        const std::uint8_t* f = row + std::size_t(t[0].pixel) * C;
+        std::int32_t sum[C];
+        for (int c = 0; c < C; ++c)
+            sum[c] = t[0].weight * std::int32_t(f[c]);
+        unsigned differ = 0;
+        for (int k = 1; k < n; ++k) {
+            const std::uint8_t* p = row + std::size_t(t[k].pixel) * C;
+            const std::int32_t w = t[k].weight;
+            for (int c = 0; c < C; ++c) {
+                sum[c] += w * std::int32_t(p[c]);
+                differ |= unsigned(p[c] ^ f[c]);
+            }
+        }
+        if (!differ) {
+            for (int c = 0; c < C; ++c)
+                out[c] = f[c];
+            continue;
+        }
+        constexpr int colour = C == 4 ? 3 : C;
+        for (int c = 0; c < colour; ++c)
+            out[c] = clampByte(sum[c]);
+        if constexpr (C == 4)
+            out[3] = std::uint8_t(std::clamp(int(std::lround(float(sum[3]) * (1.0f / 65535.0f))), 0, 255));
+    }
+}
+
+#if defined(__x86_64__)
+// The horizontal pass of eight source rows at once, turned so that sample
+// q of row i is turned[q * 8 + i]: one vector holds a tap's sample of all
+// eight rows, so every weight is applied to eight rows in one step.  The
+// results, turned alike, go to out.  The sums are those of rowOfBytes,
+// lane by lane.
+template <int C>
+__attribute__((target("avx2"))) void eightRowsOfBytes(const std::uint8_t* __restrict turned, const TapTable& columns,
+                                                      int width, std::uint8_t* __restrict out)
+{
+    const Contribution* taps = columns.taps.data();
+    const int* start = columns.start.data();
+    constexpr int colour = C == 4 ? 3 : C;
+    for (int x = 0; x < width; ++x, out += C * 8) {
+        const Contribution* t = taps + start[x];
+        const int n = start[x + 1] - start[x];
+        __m256i sum[C];
+        std::uint64_t first[C];
+        std::uint64_t differ = 0;
+        const std::uint8_t* p = turned + std::size_t(t[0].pixel) * C * 8;
+        __m256i w = _mm256_set1_epi32(t[0].weight);
+        for (int c = 0; c < C; ++c) {
+            std::memcpy(&first[c], p + c * 8, 8);
+            sum[c] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(first[c]))), w);
+        }
+        for (int k = 1; k < n; ++k) {
+            p = turned + std::size_t(t[k].pixel) * C * 8;
+            w = _mm256_set1_epi32(t[k].weight);
+            for (int c = 0; c < C; ++c) {
+                std::uint64_t v;
+                std::memcpy(&v, p + c * 8, 8);
+                differ |= v ^ first[c];
+                sum[c] = _mm256_add_epi32(
+                    sum[c], _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(v))), w));
+            }
+        }
+        // Rows whose taps all agree keep the first tap's value.
+        const __m128i same = _mm_cmpeq_epi8(_mm_cvtsi64_si128(std::int64_t(differ)), _mm_setzero_si128());
+        for (int c = 0; c < colour; ++c) {
+            const __m256i v = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum[c], 16), _mm256_setzero_si256()),
+                                               _mm256_set1_epi32(255));
+            const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+            const __m128i bytes = _mm_blendv_epi8(_mm_packus_epi16(words, words),
+                                                  _mm_cvtsi64_si128(std::int64_t(first[c])), same);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c * 8), bytes);
+        }
+        if constexpr (C == 4) {
+            alignas(32) std::int32_t alpha[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(alpha), sum[3]);
+            for (int i = 0; i < 8; ++i)
+                out[24 + i] = (differ >> (8 * i)) & 0xFF
+                                  ? std::uint8_t(std::clamp(int(std::lround(float(alpha[i]) * (1.0f / 65535.0f))), 0, 255))
+                                  : std::uint8_t(first[3] >> (8 * i));
+        }
+    }
+}
+#endif
+
+// Rows of `samples` bytes, turned as eightRowsOfBytes takes them and back.
+void turnRows(const std::uint8_t* const* rows, int samples, std::uint8_t* turned)
+{
+    const int blocks = samples / 8 * 8;
+    for (int q = 0; q < blocks; q += 8) {
+        const std::uint8_t* from[8];
+        std::uint8_t* to[8];
+        for (int i = 0; i < 8; ++i) {
+            from[i] = rows[i] + q;
+            to[i] = turned + std::size_t(q + i) * 8;
+        }
+        transpose8x8(from, to);
+    }
+    for (int q = blocks; q < samples; ++q)
+        for (int i = 0; i < 8; ++i)
+            turned[std::size_t(q) * 8 + std::size_t(i)] = rows[i][q];
+}
+
+void turnBack(const std::uint8_t* turned, int samples, std::uint8_t* const* rows)
+{
+    const int blocks = samples / 8 * 8;
+    for (int q = 0; q < blocks; q += 8) {
+        const std::uint8_t* from[8];
+        std::uint8_t* to[8];
+        for (int i = 0; i < 8; ++i) {
+            from[i] = turned + std::size_t(q + i) * 8;
+            to[i] = rows[i] + q;
+        }
+        transpose8x8(from, to);
+    }
+    for (int q = blocks; q < samples; ++q)
+        for (int i = 0; i < 8; ++i)
+            rows[i][q] = turned[std::size_t(q) * 8 + std::size_t(i)];
+}
+
+bool haveAvx2()
+{
+#if defined(__x86_64__)
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
+// The vertical pass of one destination row of bytes: the weighted sum of
+// whole buffered rows, a block of samples at a time, with a note of which
+// samples differ from the first tap's, so that a pixel whose taps are all
+// alike keeps its value as combine() does.
+constexpr int kBlock = 512;
+
+#if defined(__x86_64__)
+// The same in vectors: 32 samples at a time, their sums held in registers
+// over all the taps.
+__attribute__((target("avx2"))) int sumRowsOfBytesAvx2(const std::uint8_t* const* rows, const std::int32_t* weights,
+                                                       int n, int count, std::int32_t* __restrict sum,
+                                                       std::uint8_t* __restrict differ)
+{
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const std::uint8_t* r = rows[0] + i;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+        __m256i w = _mm256_set1_epi32(weights[0]);
+        __m256i d = _mm256_setzero_si256();
+        __m256i s[4];
+        for (int j = 0; j < 4; ++j)
+            s[j] = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 8 * j))), w);
+        for (int k = 1; k < n; ++k) {
+            r = rows[k] + i;
+            w = _mm256_set1_epi32(weights[k]);
+            d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), first));
+            for (int j = 0; j < 4; ++j)
+                s[j] = _mm256_add_epi32(
+                    s[j], _mm256_mullo_epi32(
+                              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 8 * j))), w));
+        }
+        for (int j = 0; j < 4; ++j)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + i + 8 * j), s[j]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(differ + i), d);
+    }
+    return i;
+}
+#endif
+
+void sumRowsPlain(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int count,
+                  std::int32_t* __restrict sum, std::uint8_t* __restrict differ)
+{
+    const std::uint8_t* first = rows[0];
+    const std::int32_t w0 = weights[0];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        sum[i] = w0 * std::int32_t(first[i]);
+        differ[i] = 0;
+    }
+    for (int k = 1; k < n; ++k) {
+        const std::uint8_t* __restrict r = rows[k];
+        const std::int32_t w = weights[k];
+#pragma omp simd
+        for (int i = 0; i < count; ++i) {
+            sum[i] += w * std::int32_t(r[i]);
+            differ[i] |= std::uint8_t(r[i] ^ first[i]);
+        }
+    }
+}
+
+void sumRowsOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int count,
+                    std::int32_t* __restrict sum, std::uint8_t* __restrict differ)
+{
+#if defined(__x86_64__)
+    if (haveAvx2()) {
+        const int done = sumRowsOfBytesAvx2(rows, weights, n, count, sum, differ);
+        if (done == count)
+            return;
+        const std::uint8_t* rest[64] = {};
+        std::vector<const std::uint8_t*> many;
+        const std::uint8_t** at = rest;
+        if (n > 64) {
+            many.resize(std::size_t(n));
+            at = many.data();
+        }
+        for (int k = 0; k < n; ++k)
+            at[k] = rows[k] + done;
+        sumRowsPlain(at, weights, n, count - done, sum + done, differ + done);
+        return;
+    }
+#endif
+    sumRowsPlain(rows, weights, n, count, sum, differ);
+}
+
+template <int C>
+void columnOfBytes(const std::uint8_t* const* rows, const std::int32_t* weights, int n, int width,
+                   std::uint8_t* __restrict out)
+{
+    constexpr int block = C == 3 ? kBlock / 96 * 96 : kBlock; // whole vectors of whole pixels
+    alignas(32) std::int32_t sum[block];
+    alignas(32) std::uint8_t differ[block];
+    const std::uint8_t* blockRows[64];
+    std::vector<const std::uint8_t*> manyRows;
+    const std::uint8_t** at = blockRows;
+    if (n > 64) {
+        manyRows.resize(std::size_t(n));
+        at = manyRows.data();
+    }
+    const int total = width * C;
+    for (int i0 = 0; i0 < total; i0 += block) {
+        const int count = std::min(block, total - i0);
+        for (int k = 0; k < n; ++k)
+            at[k] = rows[k] + i0;
+        sumRowsOfBytes(at, weights, n, count, sum, differ);
+        const std::uint8_t* first = rows[0] + i0;
+        std::uint8_t* o = out + i0;
+        for (int i = 0; i < count; i += C) {
+            unsigned d = 0;
+            for (int c = 0; c < C; ++c)
+                d |= differ[i + c];
+            if (!d) {
+                for (int c = 0; c < C; ++c)
+                    o[i + c] = first[i + c];
+                continue;
+            }
+            constexpr int colour = C == 4 ? 3 : C;
+            for (int c = 0; c < colour; ++c)
+                o[i + c] = clampByte(sum[i + c]);
+            if constexpr (C == 4)
+                o[i + 3] = std::uint8_t(std::clamp(int(std::lround(float(sum[i + 3]) * (1.0f / 65535.0f))), 0, 255));
+        }
+    }
+}
+
 // The rescale for one layout; fetch(row, x, channels) reads source pixels.
-template <int C, Sums S, typename SourceFetch>
+// With `direct`, source rows hold C bytes a pixel and are read as they are.
+// Rows, not columns: workers write runs of whole destination rows, each a
+// weighted sum of whole rows of the horizontal pass, which a worker keeps
+// in a ring of the few most recent source rows.
+template <int C, Sums S, bool direct = false, typename SourceFetch>
 bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Band& band, const Progress& progress,
              const SourceFetch& sourceFetch)
 {
     using L = Layout<C, S>;
+    using Buffer = typename L::Buffer;
     const int srcW = src.GetWidth(), srcH = src.GetHeight();
     const int dstW = dst.GetWidth(), dstH = dst.GetHeight();
     const double sx = double(dstW) / srcW, sy = double(dstH) / srcH;
@@ -247,76 +572,134 @@ bool rescale(const CDIB& src, CDIB& dst, const ResampleKernel& kernel, const Ban
     const int outRows = band.dstBottom - band.dstTop;
     // Small images are not worth waking a team for.
     const bool parallel = std::int64_t(dstW) * (srcH + dstH) > kParallelWork;
-    std::atomic<int> failed{0};
-    std::vector<ContributionList> rowLists;
-    try {
-        rowLists.resize(std::size_t(outRows));
-    } catch (...) {
-        platform::traceException(QStringLiteral("filtered rescale: contributions of %1 rows").arg(outRows));
-        return false;
-    }
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int y = 0; y < outRows; ++y) {
-        try {
-            rowLists[std::size_t(y)] = buildContributions(band.dstTop + y, srcH, sy, kernel, band.srcFirst, bandRows);
-        } catch (...) {
-            platform::traceException(QStringLiteral("filtered rescale: the contributions of row %1").arg(band.dstTop + y));
-            failed.store(1, std::memory_order_relaxed);
-        }
-    }
-    if (failed.load())
+    TapTable rowTable, columnTable;
+    if (!buildTable(rowTable, band.dstTop, band.dstBottom, srcH, sy, kernel, band.srcFirst, bandRows, parallel, "rows")
+        || !buildTable(columnTable, 0, dstW, srcW, sx, kernel, 0, srcW, parallel, "columns"))
         return false;
 
+    std::atomic<int> failed{0};
     std::atomic<int> done{0};
-    const int workers = std::max(1, omp_get_max_threads());
+    const int workers = parallel ? std::max(1, std::min(omp_get_max_threads(), outRows)) : 1;
+    // Eight source rows at a time where the processor has the vectors for
+    // it: the ring then holds whole groups of eight, room for every group
+    // that one row list reaches.
+    const bool eight = direct && S == Sums::Byte && haveAvx2();
+    const int ring = eight ? (rowTable.widest + 16 + 7) / 8 * 8 : rowTable.widest;
+    const std::size_t rowValues = std::size_t(dstW) * C;
 #pragma omp parallel num_threads(workers) if (parallel)
     {
-        std::vector<typename L::Buffer> column;
+        const int team = omp_get_num_threads();
+        std::vector<Buffer> rows;
+        std::vector<int> held;
+        std::vector<std::uint8_t> turned, turnedOut, spare;
+        std::vector<const Buffer*> taps;
+        std::vector<std::int32_t> weights;
         try {
-            column.resize(std::size_t(bandRows) * C);
+            rows.resize(rowValues * std::size_t(ring));
+            held.assign(std::size_t(ring), -1);
+            if (eight) {
+                turned.resize(std::size_t(srcW) * C * 8);
+                turnedOut.resize(rowValues * 8);
+                spare.resize(rowValues);
+            }
         } catch (...) {
-            platform::traceException(QStringLiteral("filtered rescale: a column of %1 rows").arg(bandRows));
+            platform::traceException(QStringLiteral("filtered rescale: %1 rows of %2 values").arg(ring).arg(rowValues));
             failed.store(1, std::memory_order_relaxed);
         }
         const bool reporter = omp_get_thread_num() == 0 && progress.callback;
-#pragma omp for schedule(static)
-        for (int x = 0; x < dstW; ++x) {
-            if (failed.load(std::memory_order_relaxed))
-                continue;
-            try {
-                {
-                    const ContributionList taps = buildContributions(x, srcW, sx, kernel, 0, srcW);
-                    for (int r = 0; r < bandRows; ++r) {
-                        const std::uint8_t* row = src.GetRow(band.srcFirst + r);
-                        std::int32_t v[C];
-                        combine<C, S>(taps.data(), taps.size(),
-                                      [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
-                        for (int c = 0; c < C; ++c)
-                            column[std::size_t(r) * C + std::size_t(c)] = typename L::Buffer(v[c]);
+        // The horizontal pass of band row r into its place in the ring.
+        auto filtered = [&](int r) -> const Buffer* {
+            const std::size_t slot = std::size_t(r % ring);
+            Buffer* out = rows.data() + slot * rowValues;
+            if (held[slot] == r)
+                return out;
+            const std::uint8_t* row = src.GetRow(band.srcFirst + r);
+            if constexpr (direct && S == Sums::Byte) {
+#if defined(__x86_64__)
+                if (eight) {
+                    // The group of eight that holds r; a short last group
+                    // repeats its last row into lanes that are not kept.
+                    const int g = r / 8 * 8, count = std::min(8, bandRows - g);
+                    const std::uint8_t* in[8];
+                    std::uint8_t* to[8];
+                    for (int i = 0; i < 8; ++i) {
+                        in[i] = src.GetRow(band.srcFirst + g + std::min(i, count - 1));
+                        to[i] = i < count ? rows.data() + std::size_t((g + i) % ring) * rowValues : spare.data();
                     }
+                    turnRows(in, srcW * C, turned.data());
+                    eightRowsOfBytes<C>(turned.data(), columnTable, dstW, turnedOut.data());
+                    turnBack(turnedOut.data(), int(rowValues), to);
+                    for (int i = 0; i < count; ++i)
+                        held[std::size_t((g + i) % ring)] = g + i;
+                    return out;
                 }
-                auto fromColumn = [&](int r, std::int32_t* ch) {
-                    for (int c = 0; c < C; ++c)
-                        ch[c] = std::int32_t(column[std::size_t(r) * C + std::size_t(c)]);
-                };
-                for (int y = 0; y < outRows; ++y) {
-                    const ContributionList& taps = rowLists[std::size_t(y)];
+#endif
+                rowOfBytes<C>(row, columnTable, dstW, out);
+            } else {
+                for (int x = 0; x < dstW; ++x) {
+                    const int k0 = columnTable.start[std::size_t(x)];
                     std::int32_t v[C];
-                    combine<C, S>(taps.data(), taps.size(), fromColumn, v);
-                    auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y)) + std::size_t(x) * C;
+                    combine<C, S>(columnTable.taps.data() + k0, std::size_t(columnTable.start[std::size_t(x) + 1] - k0),
+                                  [&](int px, std::int32_t* ch) { sourceFetch(row, px, ch); }, v);
                     for (int c = 0; c < C; ++c)
-                        out[c] = typename L::Pixel(v[c]);
+                        out[std::size_t(x) * C + std::size_t(c)] = Buffer(v[c]);
                 }
-            } catch (...) {
-                platform::traceException(QStringLiteral("filtered rescale: column %1").arg(x));
-                failed.store(1, std::memory_order_relaxed);
-                continue;
             }
-            const int d = done.fetch_add(1) + 1;
-            if (reporter && mulDiv(d, 100, dstW) != mulDiv(d - 1, 100, dstW)) {
-                const int value = progress.startPercent + mulDiv(d, progress.span, dstW);
-                if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
+            held[slot] = r;
+            return out;
+        };
+        // Runs of rows, a few for every worker, handed out as workers come
+        // free, so that one held up on a busy machine does not keep the
+        // rest waiting; the source rows a run shares with its neighbour are
+        // filtered twice.
+        const int runs = team == 1 ? 1 : std::min(outRows, 3 * team);
+#pragma omp for schedule(dynamic, 1)
+        for (int run = 0; run < runs; ++run) {
+            const int y0 = int(std::int64_t(outRows) * run / runs), y1 = int(std::int64_t(outRows) * (run + 1) / runs);
+            for (int y = y0; y < y1; ++y) {
+                if (failed.load(std::memory_order_relaxed))
+                    break;
+                try {
+                    const int k0 = rowTable.start[std::size_t(y)], n = rowTable.start[std::size_t(y) + 1] - k0;
+                    const Contribution* list = rowTable.taps.data() + k0;
+                    taps.resize(std::size_t(n));
+                    weights.resize(std::size_t(n));
+                    for (int k = 0; k < n; ++k) {
+                        taps[std::size_t(k)] = filtered(list[k].pixel);
+                        weights[std::size_t(k)] = list[k].weight;
+                    }
+                    auto* out = reinterpret_cast<typename L::Pixel*>(dst.GetRow(band.dstTop + y));
+                    if constexpr (S == Sums::Byte) {
+                        columnOfBytes<C>(taps.data(), weights.data(), n, dstW, out);
+                    } else {
+                        // The same tap list read through the buffered rows in order.
+                        std::vector<Contribution> order(list, list + n);
+                        for (int k = 0; k < n; ++k)
+                            order[std::size_t(k)].pixel = k;
+                        for (int x = 0; x < dstW; ++x) {
+                            std::int32_t v[C];
+                            combine<C, S>(order.data(), order.size(),
+                                          [&](int k, std::int32_t* ch) {
+                                              const Buffer* b = taps[std::size_t(k)] + std::size_t(x) * C;
+                                              for (int c = 0; c < C; ++c)
+                                                  ch[c] = std::int32_t(b[c]);
+                                          },
+                                          v);
+                            for (int c = 0; c < C; ++c)
+                                out[std::size_t(x) * C + std::size_t(c)] = typename L::Pixel(v[c]);
+                        }
+                    }
+                } catch (...) {
+                    platform::traceException(QStringLiteral("filtered rescale: row %1").arg(band.dstTop + y));
                     failed.store(1, std::memory_order_relaxed);
+                    break;
+                }
+                const int d = done.fetch_add(1) + 1;
+                if (reporter && mulDiv(d, 100, outRows) != mulDiv(d - 1, 100, outRows)) {
+                    const int value = progress.startPercent + mulDiv(d, progress.span, outRows);
+                    if (!progress.callback(progress.context, std::uint32_t(std::max(0, value)), 100))
+                        failed.store(1, std::memory_order_relaxed);
+                }
             }
         }
     }
@@ -398,7 +781,7 @@ bool FilteredRescale(int method, const CDIB& source, CDIB& destination, const CF
 
     if (grey) {
         if (dstBits == 8 && srcBits == 8)
-            return rescale<1, Sums::Byte>(source, destination, kernel, band, progress,
+            return rescale<1, Sums::Byte, true>(source, destination, kernel, band, progress,
                                           [](const std::uint8_t* row, int x, std::int32_t* v) { v[0] = row[x]; });
         if (dstBits == 8 && srcBits == 4)
             return rescale<1, Sums::Byte>(source, destination, kernel, band, progress,
@@ -457,13 +840,13 @@ bool FilteredRescale(int method, const CDIB& source, CDIB& destination, const CF
                                           v[0] = (p & 31) * 8, v[1] = (p >> 2) & 0xF8, v[2] = (p >> 7) & 0xF8;
                                       });
     case 24:
-        return rescale<3, Sums::Byte>(source, destination, kernel, band, progress,
+        return rescale<3, Sums::Byte, true>(source, destination, kernel, band, progress,
                                       [](const std::uint8_t* row, int x, std::int32_t* v) {
                                           const std::uint8_t* p = row + 3 * std::size_t(x);
                                           v[0] = p[0], v[1] = p[1], v[2] = p[2];
                                       });
     case 32:
-        return rescale<4, Sums::Byte>(source, destination, kernel, band, progress,
+        return rescale<4, Sums::Byte, true>(source, destination, kernel, band, progress,
                                       [](const std::uint8_t* row, int x, std::int32_t* v) {
                                           const std::uint8_t* p = row + 4 * std::size_t(x);
                                           v[0] = p[0], v[1] = p[1], v[2] = p[2], v[3] = p[3];

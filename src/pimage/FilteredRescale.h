@@ -27,7 +27,8 @@ struct ResampleKernel {
 ResampleKernel ResampleKernelFor(int method);
 
 // Separable rescale of the source into the destination with the method's
-// kernel, in 1/65536 fixed-point weights, column by column.  With
+// kernel, in 1/65536 fixed-point weights: along the rows first, then down
+// the columns, each destination row a weighted sum of whole rows.  With
 // params->destination set, only its rows bandFirstRow .. bandEndRow - 1 are
 // written.  Progress goes to the callback as percentages of [start, end];
 // false on a refused layout, a failed allocation or a cancel.

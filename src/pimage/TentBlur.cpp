@@ -2,13 +2,12 @@
 #include "platform/PopulatePages.h"
 #include "platform/Trace.h"
 
+#include "pimage/CDIBFactory.h"
 #include "pimage/ClassicFilterParams.h"
+#include "pimage/Transpose8x8.h"
 #include "gfx/Parallel.h"
 
 #include <omp.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -58,15 +57,21 @@ struct Tent {
     std::int64_t Nint;
 };
 
-// One step of the float tent down `count` columns away from both ends,
-// each sum taken in the order of the scalar road, so that every output is
-// the same; the AVX clone takes eight columns at a time where the processor
-// has it (no fused multiply-add, which would round differently).
-template <typename Sample>
+// One step of the float tent down `count` columns, each sum taken in the
+// order of the scalar road, so that every output is the same; the AVX
+// clones take eight columns at a time where the processor has it (no fused
+// multiply-add, which would round differently).  Away from both ends the
+// value is the sum over the weight N; near an end (Ends) the renormalised
+// value takes a0 * first and a1 * last off the sum and divides by what is
+// left of the weight, a0 and a1 below 2^24 so that every product is rounded
+// once as in the scalar road.
+template <bool Ends, typename Sample>
 [[gnu::always_inline]] inline void floatTentStep(float* __restrict S, float* __restrict D,
                                                  const Sample* __restrict ahead, const Sample* __restrict behind,
                                                  const Sample* __restrict centre, const Sample* __restrict back,
-                                                 Sample* __restrict o, int count, float L, float N, float half)
+                                                 const float* __restrict first, const float* __restrict last,
+                                                 Sample* __restrict o, int count, float L, float a0, float a1,
+                                                 float weight, float half)
 {
     constexpr float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 #pragma omp simd
@@ -75,7 +80,12 @@ template <typename Sample>
         const float s = S[j] + (D[j] + L * (a - float(behind[j])));
         S[j] = s;
         D[j] = D[j] + ((a - 2.0f * float(centre[j])) + float(back[j]));
-        o[j] = Sample(std::clamp(s / N + half, 0.0f, top));
+        float v;
+        if constexpr (Ends)
+            v = ((s - a0 * first[j]) - a1 * last[j]) / weight;
+        else
+            v = s / weight;
+        o[j] = Sample(std::clamp(v + half, 0.0f, top));
     }
 }
 
@@ -85,7 +95,7 @@ __attribute__((target_clones("avx2", "default"))) void floatTentStep8(float* S, 
                                                                       const std::uint8_t* back, std::uint8_t* o,
                                                                       int count, float L, float N, float half)
 {
-    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+    floatTentStep<false>(S, D, ahead, behind, centre, back, nullptr, nullptr, o, count, L, 0.0f, 0.0f, N, half);
 }
 
 __attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S, float* D, const std::uint16_t* ahead,
@@ -94,65 +104,23 @@ __attribute__((target_clones("avx2", "default"))) void floatTentStep16(float* S,
                                                                        const std::uint16_t* back, std::uint16_t* o,
                                                                        int count, float L, float N, float half)
 {
-    floatTentStep(S, D, ahead, behind, centre, back, o, count, L, N, half);
+    floatTentStep<false>(S, D, ahead, behind, centre, back, nullptr, nullptr, o, count, L, 0.0f, 0.0f, N, half);
 }
 
-// Eight rows of eight bytes (from[i]) into eight columns (to[c] gets byte c
-// of every row, in row order).
-inline void transpose8x8(const std::uint8_t* const* from, std::uint8_t* const* to)
+__attribute__((target_clones("avx2", "default"))) void floatTentEdge8(
+    float* S, float* D, const std::uint8_t* ahead, const std::uint8_t* behind, const std::uint8_t* centre,
+    const std::uint8_t* back, const float* first, const float* last, std::uint8_t* o, int count, float L, float a0,
+    float a1, float weight, float half)
 {
-#if defined(__SSE2__)
-    __m128i a[8];
-    for (int i = 0; i < 8; ++i)
-        a[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from[i]));
-    // Byte pairs of rows 0-1, 2-3, 4-5, 6-7; then quads of rows 0-3 and 4-7
-    // (columns 0-3 low, 4-7 high); then each column's eight rows.
-    const __m128i t0 = _mm_unpacklo_epi8(a[0], a[1]), t1 = _mm_unpacklo_epi8(a[2], a[3]);
-    const __m128i t2 = _mm_unpacklo_epi8(a[4], a[5]), t3 = _mm_unpacklo_epi8(a[6], a[7]);
-    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
-                          _mm_unpackhi_epi32(u1, u3)};
-    for (int c = 0; c < 4; ++c) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c]), v[c]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_srli_si128(v[c], 8));
-    }
-#else
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 8; ++c)
-            to[c][i] = from[i][c];
-#endif
+    floatTentStep<true>(S, D, ahead, behind, centre, back, first, last, o, count, L, a0, a1, weight, half);
 }
 
-// The same for 16-bit samples (rows of eight words).
-inline void transpose8x8(const std::uint16_t* const* from, std::uint16_t* const* to)
+__attribute__((target_clones("avx2", "default"))) void floatTentEdge16(
+    float* S, float* D, const std::uint16_t* ahead, const std::uint16_t* behind, const std::uint16_t* centre,
+    const std::uint16_t* back, const float* first, const float* last, std::uint16_t* o, int count, float L, float a0,
+    float a1, float weight, float half)
 {
-#if defined(__SSE2__)
-    __m128i a[8];
-    for (int i = 0; i < 8; ++i)
-        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i]));
-    __m128i t[8], u[8];
-    for (int i = 0; i < 4; ++i) {
-        t[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
-        t[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
-    }
-    // u[0..3]: columns 0-1, 2-3, 4-5, 6-7 of rows 0-3; u[4..7] of rows 4-7.
-    for (int half = 0; half < 2; ++half) {
-        const __m128i* q = t + 4 * half;
-        u[4 * half] = _mm_unpacklo_epi32(q[0], q[2]);
-        u[4 * half + 1] = _mm_unpackhi_epi32(q[0], q[2]);
-        u[4 * half + 2] = _mm_unpacklo_epi32(q[1], q[3]);
-        u[4 * half + 3] = _mm_unpackhi_epi32(q[1], q[3]);
-    }
-    for (int c = 0; c < 4; ++c) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2 * c]), _mm_unpacklo_epi64(u[c], u[c + 4]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2 * c + 1]), _mm_unpackhi_epi64(u[c], u[c + 4]));
-    }
-#else
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 8; ++c)
-            to[c][i] = from[i][c];
-#endif
+    floatTentStep<true>(S, D, ahead, behind, centre, back, first, last, o, count, L, a0, a1, weight, half);
 }
 
 template <typename Sample, int C, bool Integer>
@@ -215,6 +183,13 @@ struct LineFilter {
         for (int j = 0; j < count; ++j)
             out[0][j0 + j] = value(S[j], 0, n, first[j], last[j]);
         for (int c = 1; c < n; ++c) {
+            // The row that comes in a few steps on lies far from this one
+            // in the image: asked for early, it is there when needed.
+            if (c + f + 6 < n) {
+                const char* next = reinterpret_cast<const char*>(row(c + f + 6) + j0);
+                for (std::size_t b = 0; b < std::size_t(count) * sizeof(Sample); b += 64)
+                    __builtin_prefetch(next + b);
+            }
             const Sample* ahead = row(c + f) + j0;
             const Sample* behind = row(c - f - 1) + j0;
             const Sample* centre = row(c) + j0;
@@ -230,6 +205,23 @@ struct LineFilter {
                         floatTentStep8(S, D, ahead, behind, centre, back, o, count, L, tent.N, half);
                     else
                         floatTentStep16(S, D, ahead, behind, centre, back, o, count, L, tent.N, half);
+                    continue;
+                }
+                // Near the ends: what value() takes off, worked out once
+                // for the row.
+                const double m = double(f) - double(c), e = double(c) + double(f) - double(n);
+                const double tl = tent.L;
+                const std::int64_t A0 = m > 0 ? std::int64_t(m * (m - 1) / 2 + m * tl) : 0;
+                const std::int64_t A1 = e >= 0 ? std::int64_t(e * (e + 1) / 2 + (e + 1) * tl) : 0;
+                if (A0 < (1 << 24) && A1 < (1 << 24)) {
+                    const float half = roundHalf ? 0.5f : 0.0f;
+                    const float weight = tent.N - float(A0) - float(A1);
+                    if constexpr (sizeof(Sample) == 1)
+                        floatTentEdge8(S, D, ahead, behind, centre, back, first, last, o, count, L, float(A0),
+                                       float(A1), weight, half);
+                    else
+                        floatTentEdge16(S, D, ahead, behind, centre, back, first, last, o, count, L, float(A0),
+                                        float(A1), weight, half);
                     continue;
                 }
             }
@@ -345,7 +337,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
     populateRows(out, H, std::size_t(W) * C * sizeof(Sample), T);
     // Pass 1: down the columns, source into target, a block of pixel
     // columns at a time; blocks narrow enough for every worker to get a few.
-    const int block = std::clamp(W / std::max(1, 4 * T), 32, 256);
+    const int block = std::clamp(W / std::max(1, 4 * T), 32, 1024);
     const int blocks = (W + block - 1) / block;
     gfx::runRowChunks(blocks, T, 1, [&](int b, int worker) {
         thread_local std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
@@ -367,8 +359,12 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
     // Pass 2: along the rows of the target, in place.  A strip of rows is
     // turned into the columns of a small buffer and run down as in pass 1,
     // whose steps per column are those of one line along a row: the same
-    // bytes, many lines a step.
-    const int stripRows = std::max(1, 64 / C);
+    // bytes, many lines a step.  The lanes of one position along the rows
+    // are its channels, each over the strip's rows (lane ch * rows + k), so
+    // that going across is the plain turn of the strip's samples, done in
+    // blocks of 8 x 8.  Strips of 64 samples a position (96 for three
+    // channels) fill whole vectors of the step, which takes 32 at a time.
+    const int stripRows = C == 1 ? 64 : C == 3 ? 32 : 16;
     const int strips = (H + stripRows - 1) / stripRows;
     gfx::runRowChunks(strips, T, 1, [&](int strip, int worker) {
         thread_local std::vector<Sample> across, along;
@@ -376,6 +372,7 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
         thread_local std::vector<Sample*> alongRows;
         thread_local std::vector<typename LineFilter<Sample, C, Integer>::Sum> state;
         const int y0 = strip * stripRows, rows = std::min(stripRows, H - y0), lanes = rows * C;
+        const int samples = W * C;
         try {
             across.resize(std::size_t(W) * lanes);
             along.resize(std::size_t(W) * lanes);
@@ -391,26 +388,22 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             acrossRows[std::size_t(x)] = across.data() + std::size_t(x) * lanes;
             alongRows[std::size_t(x)] = along.data() + std::size_t(x) * lanes;
         }
-        // Samples of one channel go across and back in blocks of 8 x 8; the
-        // rest a sample at a time.
-        const bool blocks = C == 1;
-        const int blockRows = blocks ? rows / 8 * 8 : 0, blockColumns = blocks ? W / 8 * 8 : 0;
+        // Sample q of the strip's row k goes to across[q * rows + k].
+        const int blockRows = rows / 8 * 8, blockSamples = samples / 8 * 8;
         for (int k = 0; k < blockRows; k += 8)
-            for (int x = 0; x < blockColumns; x += 8) {
+            for (int q = 0; q < blockSamples; q += 8) {
                 const Sample* from[8];
                 Sample* to[8];
                 for (int i = 0; i < 8; ++i) {
-                    from[i] = out[std::size_t(y0 + k + i)] + x;
-                    to[i] = across.data() + std::size_t(x + i) * lanes + k;
+                    from[i] = out[std::size_t(y0 + k + i)] + q;
+                    to[i] = across.data() + std::size_t(q + i) * rows + k;
                 }
                 transpose8x8(from, to);
             }
         for (int k = 0; k < rows; ++k) {
             const Sample* row = out[std::size_t(y0 + k)];
-            Sample* to = across.data() + std::size_t(k) * C;
-            for (int x = k < blockRows ? blockColumns : 0; x < W; ++x)
-                for (int ch = 0; ch < C; ++ch)
-                    to[std::size_t(x) * lanes + ch] = row[std::size_t(x) * C + ch];
+            for (int q = k < blockRows ? blockSamples : 0; q < samples; ++q)
+                across[std::size_t(q) * rows + k] = row[q];
         }
         try {
             filter.runColumns(acrossRows.data(), alongRows.data(), W, 0, lanes, state);
@@ -421,21 +414,19 @@ int tentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params
             return false;
         }
         for (int k = 0; k < blockRows; k += 8)
-            for (int x = 0; x < blockColumns; x += 8) {
+            for (int q = 0; q < blockSamples; q += 8) {
                 const Sample* from[8];
                 Sample* to[8];
                 for (int i = 0; i < 8; ++i) {
-                    from[i] = along.data() + std::size_t(x + i) * lanes + k;
-                    to[i] = out[std::size_t(y0 + k + i)] + x;
+                    from[i] = along.data() + std::size_t(q + i) * rows + k;
+                    to[i] = out[std::size_t(y0 + k + i)] + q;
                 }
                 transpose8x8(from, to);
             }
         for (int k = 0; k < rows; ++k) {
             Sample* row = out[std::size_t(y0 + k)];
-            const Sample* from = along.data() + std::size_t(k) * C;
-            for (int x = k < blockRows ? blockColumns : 0; x < W; ++x)
-                for (int ch = 0; ch < C; ++ch)
-                    row[std::size_t(x) * C + ch] = from[std::size_t(x) * lanes + ch];
+            for (int q = k < blockRows ? blockSamples : 0; q < samples; ++q)
+                row[q] = along[std::size_t(q) * rows + k];
             count(worker);
         }
         return shared.goOn.load(std::memory_order_relaxed) != 0;
@@ -482,7 +473,74 @@ int rowTables(CDIB& target, const CDIB& source, const CGaussianBlurParams& param
     return tentBlur<std::uint8_t, 3, Integer>(target, source, params, tent, false);
 }
 
+// Colour times alpha, rounded, into `to`; and back, rounded and held to
+// the top, a clear pixel becoming clear black.
+template <typename Sample>
+bool premultiply(CDIB& to, const CDIB& from)
+{
+    constexpr std::uint32_t top = sizeof(Sample) == 1 ? 255 : 65535;
+    const int W = from.GetWidth(), H = from.GetHeight();
+    for (int y = 0; y < H; ++y) {
+        const auto* s = reinterpret_cast<const Sample*>(from.GetRow(y));
+        auto* o = reinterpret_cast<Sample*>(to.GetRow(y));
+        if (!s || !o)
+            return false;
+        for (int x = 0; x < W; ++x, s += 4, o += 4) {
+            const std::uint32_t a = s[3];
+            for (int c = 0; c < 3; ++c)
+                o[c] = Sample((std::uint32_t(s[c]) * a + top / 2) / top);
+            o[3] = s[3];
+        }
+    }
+    return true;
+}
+
+template <typename Sample>
+void unpremultiply(CDIB& image)
+{
+    constexpr std::uint32_t top = sizeof(Sample) == 1 ? 255 : 65535;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        auto* p = reinterpret_cast<Sample*>(image.GetRow(y));
+        for (int x = 0; x < image.GetWidth(); ++x, p += 4) {
+            const std::uint32_t a = p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = a == 0 ? 0 : Sample(std::min<std::uint64_t>(top, (std::uint64_t(p[c]) * top + a / 2) / a));
+        }
+    }
+}
+
+template <typename Sample>
+int alphaTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    Tent tent;
+    const bool integer = params.alternateKernel != 0;
+    if (!(integer ? integerTent(params.radius, &tent) : floatTent(params.radius, &tent)))
+        return 0;
+    CDIBFactoryHandle factory = GetDIBFactoryHandle();
+    CDIBRef premultiplied =
+        factory ? factory->GetDIB(source.GetWidth(), source.GetHeight(), source.GetBitCount()) : CDIBRef();
+    if (premultiplied.IsEmpty() || !premultiply<Sample>(*premultiplied, source))
+        return 0;
+    const int done = integer ? tentBlur<Sample, 4, true>(target, *premultiplied, params, tent, false)
+                             : tentBlur<Sample, 4, false>(target, *premultiplied, params, tent, true);
+    if (done)
+        unpremultiply<Sample>(target);
+    return done;
+}
+
 } // namespace
+
+int AlphaTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
+{
+    if (target.GetBitCount() != source.GetBitCount() || target.GetWidth() != source.GetWidth()
+        || target.GetHeight() != source.GetHeight())
+        return 0;
+    switch (source.GetBitCount()) {
+    case 32: return alphaTentBlur<std::uint8_t>(target, source, params);
+    case 64: return alphaTentBlur<std::uint16_t>(target, source, params);
+    default: return 0;
+    }
+}
 
 int FloatTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params)
 {

@@ -20,6 +20,12 @@ int FloatTentBlurRows(CDIB& target, const CDIB& source, const CGaussianBlurParam
 int IntegerTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params);
 int IntegerTentBlurRows(CDIB& target, const CDIB& source, const CGaussianBlurParams& params);
 
+// 32-bit and 64-bit images when the render layer is not there: the four
+// channels premultiplied, blurred with the tent of the parameters' family
+// and divided back, as the render layer blurs them.  The target has the
+// source's size and depth; 1 when done, 0 as above.
+int AlphaTentBlur(CDIB& target, const CDIB& source, const CGaussianBlurParams& params);
+
 // The tent's shape for a radius.
 struct FloatTent {
     int f;   // whole half-width

@@ -156,6 +156,47 @@ TEST_F(GaussianBlurTest, AlphaImagesGoToTheRenderLayer)
     EXPECT_EQ(wide->GetPixelFormat(), PF_RGBA64);
 }
 
+TEST_F(GaussianBlurTest, AlphaImagesBlurOnTheCpuWithoutTheRenderLayer)
+{
+    // Opaque red on the left, clear green on the right: blurred with its
+    // alpha, no green reaches a pixel that can be seen, and the alpha falls
+    // across the edge.
+    DestroyDirect2DManager();
+    for (int bpp : {32, 64})
+        for (int integer : {0, 1}) {
+            const int w = 40, h = 12, bytes = bpp / 32;
+            CDIBRef image = make(w, h, bpp);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::uint8_t* p = image->GetRow(y) + std::size_t(x) * 4 * bytes;
+                    const bool left = x < w / 2;
+                    const int px[4] = {0, left ? 0 : 255, left ? 255 : 0, left ? 255 : 0};
+                    for (int c = 0; c < 4; ++c)
+                        std::memset(p + c * bytes, px[c], std::size_t(bytes));
+                }
+            CDIBRef out = blur(image, 6.0f, integer);
+            ASSERT_FALSE(out.IsEmpty()) << bpp << " bits, integer " << integer;
+            EXPECT_EQ(out->GetPixelFormat(), image->GetPixelFormat());
+            auto at = [&](int x, int c) {
+                const std::uint8_t* p = out->GetRow(h / 2) + (std::size_t(x) * 4 + std::size_t(c)) * bytes;
+                return bytes == 1 ? int(*p) : int(*reinterpret_cast<const std::uint16_t*>(p)) >> 8;
+            };
+            EXPECT_EQ(at(0, 3), 255);
+            EXPECT_EQ(at(w - 1, 3), 0);
+            EXPECT_GT(at(w / 2 - 1, 3), at(w / 2 + 1, 3));
+            EXPECT_GT(at(w / 2 + 1, 3), 0) << "the edge is blurred";
+            for (int x = 0; x < w; ++x)
+                if (at(x, 3) > 0) {
+                    EXPECT_EQ(at(x, 1), 0) << bpp << " bits, column " << x << ": green of clear pixels bled in";
+                    EXPECT_GE(at(x, 2), 254) << bpp << " bits, column " << x;
+                }
+            // Half alpha: the way through premultiplied values may lose one.
+            CDIBRef flat = fill64(make(9, 7, bpp));
+            EXPECT_LE(maxDifference(blur(flat, 3.0f, integer), flat), 1) << bpp << " bits: a flat image stays flat";
+        }
+    CreateDirect2DManager();
+}
+
 TEST_F(GaussianBlurTest, RowFormsTruncateWhereTheBlockFormRounds)
 {
     // The forms for images in strips reach their rows through tables; they
