@@ -396,6 +396,43 @@ private:
     std::uint32_t mode_ = 0;
 };
 
+// C1 in0 in1 + C2 in0 + C3 in1 + C4 on every premultiplied channel, alpha
+// included.  The output is kept in floats, unclamped unless asked: graphs
+// carry signed detail through it (a band around 0.5 whose colour may pass
+// its alpha).
+class ArithmeticCompositeEffect : public Effect {
+public:
+    ArithmeticCompositeEffect() : Effect(2)
+    {
+        addProperty(Property{16,
+                             [this](const void* d) {
+                                 std::memcpy(c_, d, 16);
+                                 return S_OK;
+                             },
+                             [this](void* d) { std::memcpy(d, c_, 16); }});
+        addUInt(&clamp_, 0, 1);
+    }
+
+protected:
+    Surface Render(const std::vector<Surface>& in) override
+    {
+        const BitmapPtr out = takeOutput(in[0].bitmap->GetPixelSize(), DxgiFormat::R32G32B32A32_Float);
+        const float c1 = c_[0], c2 = c_[1], c3 = c_[2], c4 = c_[3];
+        const bool clamp = clamp_ != 0;
+        return twoInputs(in, out, nullptr, [=](const F4& a, const F4& b, int, int) {
+            auto one = [&](float p, float q) {
+                const float v = c1 * p * q + c2 * p + c3 * q + c4;
+                return clamp ? std::clamp(v, 0.0f, 1.0f) : v;
+            };
+            return F4{one(a.r, b.r), one(a.g, b.g), one(a.b, b.b), one(a.a, b.a)};
+        });
+    }
+
+private:
+    float c_[4] = {1, 0, 0, 0};
+    std::uint32_t clamp_ = 0;
+};
+
 class BlendEffect : public Effect {
 public:
     BlendEffect() : Effect(2) { addUInt(&mode_, 0, BLEND_MODE_DIVISION); }
@@ -915,6 +952,7 @@ private:
 EffectPtr CreateAffineTransformEffect() { return std::make_shared<AffineTransformEffect>(); }
 EffectPtr CreateCompositeEffect() { return std::make_shared<CompositeEffect>(); }
 EffectPtr CreateBlendEffect() { return std::make_shared<BlendEffect>(); }
+EffectPtr CreateArithmeticCompositeEffect() { return std::make_shared<ArithmeticCompositeEffect>(); }
 EffectPtr CreatePremultiplyEffect() { return std::make_shared<PremultiplyEffect>(); }
 EffectPtr CreateScaleEffect() { return std::make_shared<ScaleEffect>(); }
 EffectPtr CreateGaussianBlurEffect() { return std::make_shared<GaussianBlurEffect>(); }

@@ -109,6 +109,7 @@ F4 BlendPixel(std::uint32_t mode, const F4& destination, const F4& source, int x
 // Built-in effects.  Property indexes are fixed: callers set them by number.
 EffectPtr CreateCompositeEffect();                 // input 0 under input 1; 0: mode (source-over)
 EffectPtr CreateBlendEffect();                     // 0: mode (uint32)
+EffectPtr CreateArithmeticCompositeEffect();       // 0: coefficients C1..C4 (four floats), 1: clamp output
 EffectPtr CreatePremultiplyEffect();               // straight input made premultiplied
 EffectPtr CreateScaleEffect();                     // 0: scale (vector2), 2: interpolation (uint32)
 EffectPtr CreateGaussianBlurEffect();              // 0: deviation, 1: optimisation, 2: border (0 soft, 1 hard)
@@ -125,6 +126,8 @@ constexpr std::uint32_t BORDER_MODE_HARD = 1;
 constexpr std::uint32_t SCALE_PROP_SCALE = 0;
 constexpr std::uint32_t SCALE_PROP_INTERPOLATION_MODE = 2;
 constexpr std::uint32_t BLEND_PROP_MODE = 0;
+constexpr std::uint32_t ARITHMETICCOMPOSITE_PROP_COEFFICIENTS = 0;
+constexpr std::uint32_t SCALE_PROP_BORDER_MODE = 3;
 // Composite modes (property 0): input 1 (source) over, inside or atop input 0.
 constexpr std::uint32_t COMPOSITE_PROP_MODE = 0;
 constexpr std::uint32_t COMPOSITE_MODE_SOURCE_OVER = 0;

@@ -11,10 +11,15 @@ public:
     bool IsEqual(const CFilterParams* other) const override;
     CFilterParams* Clone() const override;
 
+    // The level table is the develop settings' one, whose thresholds and
+    // ranges are meant to be scaled down by these factors: at 1.0 the finest
+    // luma detail is cored up to 200 levels and the coarse chroma averaged
+    // almost without regard to edges, which blurs more than any noise costs.
+    // These defaults core about a noise's worth and keep colour edges.
     double imageScale = 1.0;
-    double lumaNoiseFactor = 1.0;
-    double chromaNoiseFactor = 1.0;
-    double lumaAmountFactor = 1.0;
+    double lumaNoiseFactor = 0.1;
+    double chromaNoiseFactor = 0.05;
+    double lumaAmountFactor = 0.5;
     CPyramidLevelSettings lumaLevels[4];
     CPyramidLevelSettings chromaLevels[4];
 };

@@ -2,7 +2,11 @@
 
 #include "develop/filters/CPyramidNLMDenoise.h"
 #include "develop/filters/ColorDenoise.h"
+#include "develop/filters/DenoiseEffects.h"
 #include "develop/filters/PyramidNLMGrey.h"
+#include "gfx/DeviceContext.h"
+#include "pimage/CDirect2DManager.h"
+#include "pimage/RunD2DEffectOnDIB.h"
 
 #include <algorithm>
 #include <cmath>
@@ -682,16 +686,43 @@ TEST_F(DenoiseTest, DamagedSettingsAndTinyPicturesGiveDefinedResults)
             }
 }
 
-// No GPU effect exists: the flag takes the CPU road and gives its picture.
-TEST_F(DenoiseTest, GpuFlagTakesTheCpuRoad)
+// With the render-layer flag the filter gives the denoise effect's output,
+// the amounts handed over unmapped, whatever the detail and debug settings
+// say; 64-bit pictures come back at 16 bits a channel.
+TEST_F(DenoiseTest, GpuFlagGivesTheEffectsOutput)
 {
-    const CDIBRef input = noisy(clean(48, 40, 32), 10.0 / 255.0, 6);
-    CPyramidNLMDenoise cpu, gpu;
-    CPyramidNLMDenoiseParams p = params(1.0f, 1.0f);
-    const CDIBRef a = cpu.Apply(input, &p);
-    p.useDirect2D = 1;
-    const CDIBRef b = gpu.Apply(input, &p);
-    EXPECT_TRUE(sameImage(a, b));
-    EXPECT_EQ(gpu.GetFilterType(), 51);
-    EXPECT_EQ(gpu.GetNameStringID(), 8159);
+    pimage::CreateDirect2DManager();
+    for (int bpp : {32, 64}) {
+        SCOPED_TRACE(bpp);
+        const CDIBRef cleanImage = clean(48, 40, bpp);
+        const CDIBRef input = noisy(cleanImage, 10.0 / 255.0, 6);
+        CPyramidNLMDenoise cpu, gpu;
+        CPyramidNLMDenoiseParams p = params(0.6f, 0.6f);
+        const CDIBRef a = cpu.Apply(input, &p);
+        p.useDirect2D = 1;
+        p.preserveDetail = 0.5f;
+        p.engineOption1 = 1;
+        const CDIBRef b = gpu.Apply(input, &p);
+        ASSERT_FALSE(b.IsEmpty());
+        EXPECT_EQ(b->GetBitCount(), bpp);
+        const CDIBRef direct = pimage::RunD2DEffectOnDIB(
+            nullptr, input, 48, 40, [](const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& in) {
+                gfx::EffectPtr e;
+                develop::CD2DEffectDenoise::Register(*wrapper->GetFactory());
+                wrapper->GetDeviceContext()->CreateEffect(develop::CD2DEffectDenoise::kClassId, &e);
+                const float size[2] = {48.0f, 40.0f};
+                e->SetValue(0, 0.6f);
+                e->SetValue(1, 0.6f);
+                e->SetValue(2, size, 8);
+                e->SetValue(3, 1.0f);
+                e->SetInput(0, in, true);
+                return e;
+            });
+        EXPECT_TRUE(sameImage(b, direct));
+        EXPECT_FALSE(sameImage(a, b));
+        EXPECT_LT(rms(b, cleanImage), rms(input, cleanImage));
+        EXPECT_EQ(gpu.GetFilterType(), 51);
+        EXPECT_EQ(gpu.GetNameStringID(), 8159);
+    }
+    pimage::DestroyDirect2DManager();
 }

@@ -2,6 +2,9 @@
 #include "pimage/CPyramidNoiseRemoval.h"
 #include "pimage/PyramidDenoisePasses.h"
 
+#include <QProcess>
+#include <cmath>
+#include <cstdio>
 #include <random>
 
 using namespace pimage;
@@ -23,6 +26,71 @@ protected:
         return d;
     }
 };
+
+double psnr(const CDIBRef& a, const CDIBRef& b)
+{
+    double s = 0;
+    long n = 0;
+    for (int y = 0; y < a->GetHeight(); ++y)
+        for (int i = 0; i < 3 * a->GetWidth(); ++i, ++n)
+            s += std::pow(double(a->GetRow(y)[i]) - b->GetRow(y)[i], 2);
+    return 10 * std::log10(255.0 * 255.0 / (s / double(n)));
+}
+
+// ffmpeg's nlmeans with its strength at the noise's deviation (its default
+// strength 1 leaves this noise alone), for comparison; empty when ffmpeg
+// gives nothing.
+CDIBRef ffmpegNlmeans(const CDIBRef& image, double sigma)
+{
+    const int w = image->GetWidth(), h = image->GetHeight();
+    QByteArray raw;
+    for (int y = h - 1; y >= 0; --y)
+        raw.append(reinterpret_cast<const char*>(image->GetRow(y)), qsizetype(w) * 3);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", QStringLiteral("%1x%2").arg(w).arg(h),
+                  "-i", "-", "-vf", QStringLiteral("nlmeans=s=%1").arg(sigma), "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+    ffmpeg.write(raw);
+    ffmpeg.closeWriteChannel();
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return CDIBRef();
+    const QByteArray out = ffmpeg.readAllStandardOutput();
+    if (out.size() != raw.size())
+        return CDIBRef();
+    CDIBRef d = GetDIBFactoryHandle()->GetDIB(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(d->GetRow(h - 1 - y), out.constData() + qsizetype(y) * w * 3, std::size_t(w) * 3);
+    return d;
+}
+
+// At its defaults the filter brings a noisy detailed picture closer to the
+// clean one, at two noise levels.  ffmpeg's nlmeans on the same picture is
+// printed beside it.
+TEST_F(PyramidTest, DefaultsBringANoisyTestPictureCloser)
+{
+    const int w = 320, h = 240;
+    const CDIBRef clean = LavfiPicture("testsrc2", w, h);
+    if (clean.IsEmpty())
+        GTEST_SKIP() << "ffmpeg gave no picture";
+    for (double sigma : {8.0, 10.0}) {
+        CDIBRef noisy = factory->CopyDIB(clean);
+        std::mt19937 gen(5);
+        std::normal_distribution<double> n(0.0, sigma);
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < 3 * w; ++i)
+                noisy->GetRow(y)[i] = std::uint8_t(std::clamp(std::lround(noisy->GetRow(y)[i] + n(gen)), 0L, 255L));
+        CPyramidNoiseRemoval filter;
+        CPyramidNoiseRemovalParams p;
+        const CDIBRef out = filter.Apply(noisy, &p);
+        ASSERT_FALSE(out.IsEmpty());
+        const CDIBRef theirs = ffmpegNlmeans(noisy, sigma);
+        std::printf("sigma %.0f: noisy %.2f dB, ours %.2f dB, ffmpeg nlmeans %.2f dB\n", sigma, psnr(noisy, clean),
+                    psnr(out, clean), theirs.IsEmpty() ? 0.0 : psnr(theirs, clean));
+        EXPECT_GT(psnr(out, clean), psnr(noisy, clean) + 0.2) << "sigma " << sigma;
+        // The clean picture itself comes through nearly untouched.
+        EXPECT_GT(psnr(filter.Apply(clean, &p), clean), 40.0);
+    }
+}
 
 TEST_F(PyramidTest, CoringNumbers)
 {

@@ -1,6 +1,7 @@
 #include "develop/filters/CPyramidNLMDenoise.h"
 
 #include "develop/filters/ColorDenoise.h"
+#include "develop/filters/DenoiseEffects.h"
 #include "develop/filters/PyramidNLMGrey.h"
 #include "pimage/CDIBFactory.h"
 #include "pimage/CGaussianBlur.h"
@@ -8,6 +9,7 @@
 #include "pimage/FilterClassTable.h"
 #include "pimage/MaskedBlend.h"
 #include "pimage/PixelFormatConversion.h"
+#include "pimage/RunD2DEffectOnDIB.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,9 +123,34 @@ CDIBRef CPyramidNLMDenoise::Run(const CDIBRef& source, const pimage::CFilterPara
         if (unfiltered.IsEmpty())
             return CDIBRef();
     }
-    // Without a GPU effect the flag takes the CPU road, the effect's own
-    // fallback.
+    if (p->useDirect2D)
+        return denoiseOnRenderLayer(source, *p);
     return applyPreserveDetail(unfiltered, denoise(source, *p, true), *p);
+}
+
+// The amounts go to the effect as they are, neither squared nor scaled as
+// on the CPU road; its own defaults stand for the quality.
+CDIBRef CPyramidNLMDenoise::denoiseOnRenderLayer(const CDIBRef& source, const CPyramidNLMDenoiseParams& p)
+{
+    const int w = source->GetWidth(), h = source->GetHeight();
+    const float luma = p.luma, color = p.color, scale = p.imageScale;
+    return pimage::RunD2DEffectOnDIB(
+        this, source, w, h, [=](const pimage::CDirect2DContextWrapperPtr& wrapper, const gfx::BitmapPtr& input) {
+            const std::shared_ptr<gfx::Factory> factory = wrapper ? wrapper->GetFactory() : nullptr;
+            if (!factory || !input || !gfx::Succeeded(CD2DEffectDenoise::Register(*factory)))
+                return gfx::EffectPtr();
+            const std::shared_ptr<gfx::DeviceContext> dc = wrapper->GetDeviceContext();
+            gfx::EffectPtr effect;
+            if (!dc || !gfx::Succeeded(dc->CreateEffect(CD2DEffectDenoise::kClassId, &effect)) || !effect)
+                return gfx::EffectPtr();
+            const float size[2] = {float(w), float(h)};
+            effect->SetValue(CD2DEffectDenoise::kPropLumaAmount, luma);
+            effect->SetValue(CD2DEffectDenoise::kPropColorAmount, color);
+            effect->SetValue(CD2DEffectDenoise::kPropImageSize, size, 8);
+            effect->SetValue(CD2DEffectDenoise::kPropScale, scale);
+            effect->SetInput(0, input, true);
+            return effect;
+        });
 }
 
 CDIBRef CPyramidNLMDenoise::denoise(const CDIBRef& source, const CPyramidNLMDenoiseParams& p, bool)

@@ -45,7 +45,8 @@ protected:
 // The noise reduction of the develop pipeline: luma and colour
 // patch-similarity denoise over image pyramids, then optionally a lightly
 // denoised copy blended back along edges.  The debug views show the removed
-// noise or the edge mask instead.  A set Direct2D flag takes the CPU road.
+// noise or the edge mask instead.  With the Direct2D flag set the render
+// layer's denoise effect does the work instead, and nothing else applies.
 class CPyramidNLMDenoise : public pimage::CImageFilter {
 public:
     CPyramidNLMDenoise();
@@ -74,6 +75,7 @@ protected:
 
 private:
     pimage::CDIBRef denoise(const pimage::CDIBRef& source, const pimage::CPyramidNLMDenoiseParams& p, bool topLevel);
+    pimage::CDIBRef denoiseOnRenderLayer(const pimage::CDIBRef& source, const pimage::CPyramidNLMDenoiseParams& p);
     pimage::CDIBRef applyPreserveDetail(const pimage::CDIBRef& unfiltered, pimage::CDIBRef denoised,
                                         const pimage::CPyramidNLMDenoiseParams& p);
     pimage::CDIBRef preserveDetailMask(const pimage::CDIBRef& unfiltered, const pimage::CPyramidNLMDenoiseParams& p);
