@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 QString QtPathChooser::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
@@ -60,6 +63,24 @@ QString RangeTipText(int low, int high)
     return FormatIntRangeText(LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_INT_INT"),
                                              QStringLiteral("Please enter a number between %d and %d")),
                               low, high);
+}
+
+int COptionPage::NeededWidth() const
+{
+    int needed = 0;
+    for (const QWidget* control : findChildren<QWidget*>()) {
+        if (control->isHidden())
+            continue;
+        if (const int own = ::NeededWidth(control); own > 0)
+            needed = std::max(needed, control->mapTo(this, QPoint(0, 0)).x() + own);
+    }
+    return needed;
+}
+
+void COptionPage::LayOutNow()
+{
+    QResizeEvent event(size(), size());
+    resizeEvent(&event);
 }
 
 QString NearestExistingFolder(const QString& typed)
