@@ -11,7 +11,7 @@
 namespace {
 
 template <typename Property>
-std::shared_ptr<Property> copyAs(PropertyTypeId type, CPropertyController* controller, const Property& value)
+std::shared_ptr<Property> copyAs(int type, CPropertyController* controller, const Property& value)
 {
     auto copy = std::static_pointer_cast<Property>(CPropertyController::CreateProperty(controller, type));
     copy->CopyFrom(value);

@@ -3,11 +3,13 @@
 #include "core/CCanvasOptions.h"
 #include "core/CDpiHelper.h"
 #include "core/CMultiLanguage.h"
+#include "dialogs/CMoSpinButton.h"
 #include "dialogs/OptionPageControls.h"
 #include "platform/Colorref.h"
 #include "uicontrols/CCheckButton.h"
 #include "uicontrols/CMoGroupBox.h"
 #include "uicontrols/CMoGroupComboBox.h"
+#include "uicontrols/CMoNumberEdit.h"
 #include "uicontrols/CMoStatic.h"
 
 #include <QCheckBox>

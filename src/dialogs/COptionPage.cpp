@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -69,7 +70,8 @@ int COptionPage::NeededWidth() const
 {
     int needed = 0;
     for (const QWidget* control : findChildren<QWidget*>()) {
-        if (control->isHidden())
+        // An edit scrolls its text: a folder or file name may be of any length.
+        if (control->isHidden() || qobject_cast<const QLineEdit*>(control))
             continue;
         if (const int own = ::NeededWidth(control); own > 0)
             needed = std::max(needed, control->mapTo(this, QPoint(0, 0)).x() + own);

@@ -284,6 +284,7 @@ TEST_F(MainWindow, TheTextBoxesGetEveryKeyTheyAreTyped)
         // A caption's text keeps its closing line end.
         {"caption", captionBox, [&] { return caption->GetContent()->GetText().chopped(2); }},
     };
+    const int stoppedBefore = controller->IsStopped();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.box->setFocus(Qt::OtherFocusReason);
@@ -314,7 +315,7 @@ TEST_F(MainWindow, TheTextBoxesGetEveryKeyTheyAreTyped)
         QTest::keyClick(c.box, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(dialogs().saveCalls.size(), saves + 1) << "Ctrl+S reached the frame's Save";
         EXPECT_EQ(c.content(), QStringLiteral("Hi there, Mum sS"));
-        EXPECT_FALSE(controller->IsStopped() == 0) << "nothing typed started playback";
+        EXPECT_EQ(controller->IsStopped(), stoppedBefore) << "nothing typed started playback";
     }
 }
 

@@ -165,8 +165,10 @@ TEST_F(OptionsDialog, EveryTextOnEveryPageShowsInFullInsideItsPage)
         EXPECT_EQ(page->geometry(), dialog.pageRect());
         int measured = 0;
         for (const QWidget* w : page->findChildren<QWidget*>()) {
+            // Edits scroll their texts (a folder may be of any length); the
+            // durations are checked above.
             const int needed = NeededWidth(w);
-            if (!w->isVisibleTo(page) || needed == 0)
+            if (!w->isVisibleTo(page) || needed == 0 || qobject_cast<const QLineEdit*>(w))
                 continue;
             ++measured;
             const QString what = describe(w);
