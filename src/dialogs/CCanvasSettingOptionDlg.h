@@ -5,11 +5,7 @@
 
 #include <vector>
 
-class CCheckButton;
 class CMoGroupBox;
-class CMoGroupComboBox;
-class CMoNumberEdit;
-class CMoSpinButton;
 class CMoStatic;
 class QCheckBox;
 

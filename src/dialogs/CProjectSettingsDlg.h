@@ -8,11 +8,7 @@
 #include <memory>
 #include <vector>
 
-class CCheckButton;
 class CMoColorPickerButton;
-class CMoGroupComboBox;
-class CMoNumberEdit;
-class CMoSpinButton;
 class CMoStatic;
 class CProject;
 class CTipWindow;
