@@ -361,8 +361,9 @@ public:
     // frame's accelerators (edit controls and buttons).
     static bool TakesOwnKeys(const QWidget* focus);
     // Widgets with this property set, and every other widget that takes
-    // text through the input method, are text editors: they get every key
-    // they are typed, and only Ctrl+Z and Ctrl+Y reach the frame.
+    // text through the input method, are text editors: they get the keys a
+    // text box types and edits with (TextBoxUsesKey); the program's other
+    // shortcuts reach the frame.
     static constexpr const char* kTextEditorProperty = "velmoraTextEditor";
     static bool IsTextEditor(const QWidget* focus);
 

@@ -8,6 +8,7 @@
 #include "document/DocumentQueries.h"
 #include "model/elements/CTElement.h"
 #include "model/elements/CTimelineMarkerItem.h"
+#include "uicontrols/TextBoxKeys.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -65,12 +66,14 @@ bool CMontaroFrame::eventFilter(QObject* watched, QEvent* event)
         // The rules are current when a shortcut fires.
         UpdateCommandStates();
         if (IsTextEditor(widget)) {
-            // The caption and text editors: only undo and redo reach the frame.
-            const bool undoRedo = mods == Qt::ControlModifier && (key->key() == Qt::Key_Z || key->key() == Qt::Key_Y);
-            if (undoRedo)
-                return true; // kept from the editor's own undo: the frame's shortcut fires
-            key->accept();
-            return false;
+            // The caption and text editors keep the keys they type and edit
+            // with; the others (save, undo, produce...) are the frame's, also
+            // where the editor would take them for itself.
+            if (TextBoxUsesKey(*key)) {
+                key->accept();
+                return false;
+            }
+            return true;
         }
         if (TakesOwnKeys(widget)) {
             // The control takes the key: no accelerator fires.

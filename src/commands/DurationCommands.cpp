@@ -3,6 +3,7 @@
 #include "commands/CommandRunHelpers.h"
 #include "document/DocumentNotifications.h"
 #include "model/TimeCompare.h"
+#include "model/elements/CTMedia.h"
 #include "model/elements/CTTrack.h"
 
 #include <algorithm>
@@ -22,6 +23,18 @@ void sortTracks(CTDocument& doc)
             track->SortChildren();
 }
 
+// A new end for a duration; a clip's source end follows it inside its file,
+// so that the clip plays as long as it shows (and no longer than the file
+// lasts).  The end the element takes.
+double setEnd(CTElement& element, double end)
+{
+    if (auto* media = dynamic_cast<CTMedia*>(&element); media && !media->HasFreeDuration())
+        media->TrimTo(0, end);
+    else
+        element.SetEndTime(end);
+    return element.GetEndTime();
+}
+
 } // namespace
 
 CCommandAdjustDuration::CCommandAdjustDuration(const DocumentPtr& document, ElementList elements, double duration,
@@ -29,8 +42,13 @@ CCommandAdjustDuration::CCommandAdjustDuration(const DocumentPtr& document, Elem
     : CDocumentCommand(document), elements_(std::move(elements)), duration_(duration), ripple_(ripple)
 {
     elements_.erase(std::remove(elements_.begin(), elements_.end(), nullptr), elements_.end());
-    if (document)
+    if (document) {
         saved_ = TakeElementTimes(*document);
+        ElementList all;
+        document->CollectElements(all);
+        for (const ElementPtr& e : all)
+            savedSourceEnds_[e->GetId()] = e->GetSourceEnd();
+    }
 }
 
 bool CCommandAdjustDuration::Execute()
@@ -43,9 +61,9 @@ bool CCommandAdjustDuration::Execute()
             const double b = e->GetBeginTime();
             ElementPtr next = e->GetNextSibling();
             if (next && IsStrictlyAfter(duration_, next->GetBeginTime() - b))
-                e->SetEndTime(next->GetBeginTime());
+                setEnd(*e, next->GetBeginTime());
             else
-                e->SetEndTime(b + duration_);
+                setEnd(*e, b + duration_);
             changed_.insert(e->GetId());
         }
         finish(*doc);
@@ -75,7 +93,7 @@ bool CCommandAdjustDuration::Execute()
     for (const auto& [leader, e] : stacked) {
         PutBack(e);
         e->MoveTo(leader->GetBeginTime());
-        e->SetEndTime(leader->GetEndTime());
+        setEnd(*e, leader->GetEndTime());
         changed_.insert(e->GetId());
     }
     finish(*doc);
@@ -86,9 +104,10 @@ void CCommandAdjustDuration::adjustOne(CTDocument& doc, const ElementPtr& elemen
 {
     const double b = element->GetBeginTime();
     const double t = element->GetEndTime();
-    const double change = duration_ - (t - b);
     const std::vector<ElementList> later = CollectTrackElementsAfter(doc, t, true, element.get());
-    element->SetEndTime(b + duration_);
+    // A clip that reaches the end of its file grows only so far: what
+    // follows moves by what it really grew.
+    const double change = setEnd(*element, b + duration_) - t;
     changed_.insert(element->GetId());
     double shift = change;
     if (change <= -kModelTimeEpsilon) {
@@ -118,6 +137,12 @@ void CCommandAdjustDuration::Undo()
     if (!doc)
         return;
     RestoreElementTimes(*doc, changed_, saved_, true);
+    ElementList all;
+    doc->CollectElements(all);
+    for (const ElementPtr& e : all)
+        if (changed_.count(e->GetId()))
+            if (auto it = savedSourceEnds_.find(e->GetId()); it != savedSourceEnds_.end())
+                e->SetSourceEnd(it->second);
     finish(*doc);
 }
 

@@ -32,6 +32,7 @@ private:
     bool ripple_;
     std::set<std::int32_t> changed_;
     CommandSupport::ElementTimes saved_;
+    std::map<std::int32_t, double> savedSourceEnds_;
 };
 
 // Opens the selection range at its left edge on every track: what contains

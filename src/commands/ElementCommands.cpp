@@ -21,6 +21,23 @@ void announceElementsChanged(CTDocument& doc)
     MarkProjectModified();
 }
 
+// A removal's elements off and the pieces left of them on, then what
+// follows moved back by `shift`; undo moves them first and swaps back.
+void swapRemoval(const ElementList& removed, const ElementList& pieces, const ElementList& following, double shift,
+                 bool undo)
+{
+    if (undo)
+        for (const ElementPtr& e : following)
+            e->MoveTo(e->GetBeginTime() + shift);
+    for (const ElementPtr& e : undo ? pieces : removed)
+        TakeOut(e);
+    for (const ElementPtr& e : undo ? removed : pieces)
+        PutBack(e);
+    if (!undo)
+        for (const ElementPtr& e : following)
+            e->MoveTo(e->GetBeginTime() - shift);
+}
+
 void putOn(const TrackPtr& track, const ElementPtr& element)
 {
     if (track && element && track->IndexOfChild(element.get()) < 0)
@@ -106,10 +123,7 @@ bool CCommandRemoveMediaElement::Execute()
     DocumentPtr doc = Document();
     if (!doc || (removed_.empty() && pieces_.empty()))
         return false;
-    for (const ElementPtr& e : removed_)
-        TakeOut(e);
-    for (const ElementPtr& p : pieces_)
-        PutBack(p);
+    swapRemoval(removed_, pieces_, {}, 0, false);
     doc->CollapseSelectionToPlayhead(nullptr, false, 0);
     announceElementsChanged(*doc);
     return true;
@@ -120,10 +134,7 @@ void CCommandRemoveMediaElement::Undo()
     DocumentPtr doc = Document();
     if (!doc)
         return;
-    for (const ElementPtr& p : pieces_)
-        TakeOut(p);
-    for (const ElementPtr& e : removed_)
-        PutBack(e);
+    swapRemoval(removed_, pieces_, {}, 0, true);
     RestoreMarkerTimes(*doc, markers_);
     announceElementsChanged(*doc);
 }
@@ -144,13 +155,7 @@ bool CCommandRippleRemoveMediaElementWithSelection::Execute()
     DocumentPtr doc = Document();
     if (!doc)
         return false;
-    const double d = markers_.right - markers_.left;
-    for (const ElementPtr& e : removed_)
-        TakeOut(e);
-    for (const ElementPtr& p : pieces_)
-        PutBack(p);
-    for (const ElementPtr& s : shifted_)
-        s->MoveTo(s->GetBeginTime() - d);
+    swapRemoval(removed_, pieces_, shifted_, markers_.right - markers_.left, false);
     doc->CollapseSelectionToPlayhead(nullptr, true, markers_.left);
     announceElementsChanged(*doc);
     return true;
@@ -161,13 +166,7 @@ void CCommandRippleRemoveMediaElementWithSelection::Undo()
     DocumentPtr doc = Document();
     if (!doc)
         return;
-    const double d = markers_.right - markers_.left;
-    for (const ElementPtr& s : shifted_)
-        s->MoveTo(s->GetBeginTime() + d);
-    for (const ElementPtr& p : pieces_)
-        TakeOut(p);
-    for (const ElementPtr& e : removed_)
-        PutBack(e);
+    swapRemoval(removed_, pieces_, shifted_, markers_.right - markers_.left, true);
     RestoreMarkerTimes(*doc, markers_);
     announceElementsChanged(*doc);
 }
@@ -507,13 +506,7 @@ bool CCommandCutElement::Execute()
     DocumentPtr doc = Document();
     if (!doc || cut_.empty())
         return false;
-    const double d = right_ - left_;
-    for (const ElementPtr& e : cut_)
-        TakeOut(e);
-    for (const ElementPtr& p : pieces_)
-        PutBack(p);
-    for (const ElementPtr& e : later_)
-        e->MoveTo(e->GetBeginTime() - d);
+    swapRemoval(cut_, pieces_, later_, right_ - left_, false);
     // In both modes the playhead goes to the range begin and the range
     // collapses there.
     doc->CollapseSelectionToPlayhead(nullptr, true, left_);
@@ -528,13 +521,7 @@ void CCommandCutElement::Undo()
     DocumentPtr doc = Document();
     if (!doc)
         return;
-    const double d = right_ - left_;
-    for (const ElementPtr& e : later_)
-        e->MoveTo(e->GetBeginTime() + d);
-    for (const ElementPtr& p : pieces_)
-        TakeOut(p);
-    for (const ElementPtr& e : cut_)
-        PutBack(e);
+    swapRemoval(cut_, pieces_, later_, right_ - left_, true);
     RestoreMarkerTimes(*doc, {left_, right_, playhead_});
     UpdateDuration(*doc);
     NotifyElementsCut(*doc);

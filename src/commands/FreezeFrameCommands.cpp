@@ -173,6 +173,62 @@ bool holds(const CFreezeFramePropertyController& frames, const FreezeFramePtr& f
     return std::find(list.begin(), list.end(), f) != list.end();
 }
 
+// What every freeze-frame edit ends with, when made and at each undo and
+// redo: the timeline's length, the one notification, the project marked.
+template <typename Notify>
+void finishEdit(CTDocument& doc, const std::vector<FreezeFrameEdit>& done, Notify notify)
+{
+    CommandSupport::UpdateDuration(doc);
+    notify(doc, elementsOf(done));
+    MarkProjectModified();
+}
+
+// Records one removal: the element's envelope around the controller's own
+// rework, which `rework` runs.
+template <typename Rework>
+FreezeFrameEdit recordRemoval(const ElementPtr& element, std::vector<FreezeFramePtr> frames, CPropertyController& c,
+                              Rework rework)
+{
+    FreezeFrameEdit e;
+    e.element = element;
+    e.frames = std::move(frames);
+    e.envelopeBefore = envelopeOf(c);
+    rework(e);
+    e.envelopeAfter = envelopeOf(c);
+    return e;
+}
+
+// Undoes or redoes removals, the latest first on undo: the frames go back
+// on their videos or off again, the controller replays its rework
+// (`reapply`), and rows, animations and the envelope return as recorded.
+template <typename Reapply>
+void replayRemovals(CTDocument& doc, std::vector<FreezeFrameEdit>& done, bool undo, Reapply reapply)
+{
+    auto step = [&](FreezeFrameEdit& e) {
+        CPropertyController* c = e.element->GetController();
+        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
+        if (!frames)
+            return;
+        for (const FreezeFramePtr& f : e.frames) {
+            if (undo)
+                frames->AddFreezeFrame(f);
+            else
+                frames->RemoveFreezeFrame(f);
+        }
+        reapply(*c, e);
+        // The envelope's own points with their levels and times come back:
+        // working the still range in again would level its edges from the
+        // envelope as it stands now, not as it was.
+        swapRowsAndAnimations(*c, e, undo);
+        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
+    };
+    if (undo)
+        std::for_each(done.rbegin(), done.rend(), step);
+    else
+        std::for_each(done.begin(), done.end(), step);
+    finishEdit(doc, done, undo ? NotifyFreezeFrameAdded : NotifyFreezeFrameRemoved);
+}
+
 } // namespace
 
 CCommandRemoveFreezeFrameProperty::CCommandRemoveFreezeFrameProperty(
@@ -191,54 +247,23 @@ bool CCommandRemoveFreezeFrameProperty::Execute()
         CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
         if (!frames || !r.frame || !frames->RemoveFreezeFrame(r.frame))
             continue;
-        FreezeFrameEdit e;
-        e.element = r.element;
-        e.frames = {r.frame};
-        e.envelopeBefore = envelopeOf(*c);
-        c->RemoveFreezeFrame(*r.frame, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
-                             e.durations);
-        e.envelopeAfter = envelopeOf(*c);
-        done_.push_back(std::move(e));
+        done_.push_back(recordRemoval(r.element, {r.frame}, *c, [&](FreezeFrameEdit& e) {
+            c->RemoveFreezeFrame(*r.frame, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
+                                 e.durations);
+        }));
     }
     if (done_.empty())
         return false;
-    CommandSupport::UpdateDuration(*doc);
-    NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
-    MarkProjectModified();
+    finishEdit(*doc, done_, NotifyFreezeFrameRemoved);
     return true;
 }
 
 void CCommandRemoveFreezeFrameProperty::replay(bool undo)
 {
-    DocumentPtr doc = Document();
-    if (!doc)
-        return;
-    auto step = [&](FreezeFrameEdit& e) {
-        CPropertyController* c = e.element->GetController();
-        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
-        if (!frames)
-            return;
-        if (undo)
-            frames->AddFreezeFrame(e.frames.front());
-        else
-            frames->RemoveFreezeFrame(e.frames.front());
-        c->ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
-        // The envelope's own points with their levels and times come back:
-        // working the still range in again would level its edges from the
-        // envelope as it stands now, not as it was.
-        swapRowsAndAnimations(*c, e, undo);
-        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
-    };
-    if (undo)
-        std::for_each(done_.rbegin(), done_.rend(), step);
-    else
-        std::for_each(done_.begin(), done_.end(), step);
-    CommandSupport::UpdateDuration(*doc);
-    if (undo)
-        NotifyFreezeFrameAdded(*doc, elementsOf(done_));
-    else
-        NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
-    MarkProjectModified();
+    if (DocumentPtr doc = Document())
+        replayRemovals(*doc, done_, undo, [undo](CPropertyController& c, FreezeFrameEdit& e) {
+            c.ReapplyFreezeFrameRemove(*e.frames.front(), e.durations, undo);
+        });
 }
 
 CCommandRemoveAllFreezeFrameProperties::CCommandRemoveAllFreezeFrameProperties(const DocumentPtr& document,
@@ -257,51 +282,26 @@ bool CCommandRemoveAllFreezeFrameProperties::Execute()
         CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
         if (!frames || frames->GetFreezeFrames().empty())
             continue;
-        FreezeFrameEdit e;
-        e.element = element;
-        e.frames = frames->GetFreezeFrames();
-        for (const FreezeFramePtr& f : e.frames)
+        const std::vector<FreezeFramePtr> all = frames->GetFreezeFrames();
+        for (const FreezeFramePtr& f : all)
             frames->RemoveFreezeFrame(f);
-        e.envelopeBefore = envelopeOf(*c);
-        c->RemoveAllFreezeFrames(e.frames, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
-                                 e.durations);
-        e.envelopeAfter = envelopeOf(*c);
-        done_.push_back(std::move(e));
+        done_.push_back(recordRemoval(element, all, *c, [&](FreezeFrameEdit& e) {
+            c->RemoveAllFreezeFrames(e.frames, e.removedRows, e.addedRows, e.removedAnimations, e.addedAnimations,
+                                     e.durations);
+        }));
     }
     if (done_.empty())
         return false;
-    CommandSupport::UpdateDuration(*doc);
-    NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
-    MarkProjectModified();
+    finishEdit(*doc, done_, NotifyFreezeFrameRemoved);
     return true;
 }
 
 void CCommandRemoveAllFreezeFrameProperties::replay(bool undo)
 {
-    DocumentPtr doc = Document();
-    if (!doc)
-        return;
-    for (FreezeFrameEdit& e : done_) {
-        CPropertyController* c = e.element->GetController();
-        CFreezeFramePropertyController* frames = c ? c->GetFreezeFrameController() : nullptr;
-        if (!frames)
-            continue;
-        for (const FreezeFramePtr& f : e.frames) {
-            if (undo)
-                frames->AddFreezeFrame(f);
-            else
-                frames->RemoveFreezeFrame(f);
-        }
-        c->ReapplyRemoveAllFreezeFrames(e.frames, e.durations, undo);
-        swapRowsAndAnimations(*c, e, undo);
-        restoreEnvelope(*c, *e.element, undo ? e.envelopeBefore : e.envelopeAfter);
-    }
-    CommandSupport::UpdateDuration(*doc);
-    if (undo)
-        NotifyFreezeFrameAdded(*doc, elementsOf(done_));
-    else
-        NotifyFreezeFrameRemoved(*doc, elementsOf(done_));
-    MarkProjectModified();
+    if (DocumentPtr doc = Document())
+        replayRemovals(*doc, done_, undo, [undo](CPropertyController& c, FreezeFrameEdit& e) {
+            c.ReapplyRemoveAllFreezeFrames(e.frames, e.durations, undo);
+        });
 }
 
 CCommandAdjustFreezeFramePropertiesDuration::CCommandAdjustFreezeFramePropertiesDuration(
@@ -333,9 +333,7 @@ bool CCommandAdjustFreezeFramePropertiesDuration::Execute()
     }
     if (done_.empty())
         return false;
-    CommandSupport::UpdateDuration(*doc);
-    NotifyFreezeFrameDurationChanged(*doc, elementsOf(done_));
-    MarkProjectModified();
+    finishEdit(*doc, done_, NotifyFreezeFrameDurationChanged);
     return true;
 }
 
@@ -357,9 +355,7 @@ void CCommandAdjustFreezeFramePropertiesDuration::replay(bool undo)
         c->ReapplyFreezeFrameAdjust(*f, leaving, e.durations);
         swapRowsAndAnimations(*c, e, undo);
     }
-    CommandSupport::UpdateDuration(*doc);
-    NotifyFreezeFrameDurationChanged(*doc, elementsOf(done_));
-    MarkProjectModified();
+    finishEdit(*doc, done_, NotifyFreezeFrameDurationChanged);
 }
 
 CCommandAnimationChangeEasingFunc::CCommandAnimationChangeEasingFunc(const DocumentPtr& document,

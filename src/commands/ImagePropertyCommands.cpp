@@ -10,19 +10,49 @@
 
 namespace {
 
-ImagePropertyPtr copyFor(CPropertyController* controller, const CImageProperty& value)
+template <typename Property>
+std::shared_ptr<Property> copyAs(int type, CPropertyController* controller, const Property& value)
 {
-    auto copy = std::static_pointer_cast<CImageProperty>(
-        CPropertyController::CreateProperty(controller, PropertyTypeId::Image));
+    auto copy = std::static_pointer_cast<Property>(CPropertyController::CreateProperty(controller, type));
     copy->CopyFrom(value);
     return copy;
 }
 
+ImagePropertyPtr copyFor(CPropertyController* controller, const CImageProperty& value)
+{
+    return copyAs(PropertyTypeId::Image, controller, value);
+}
+
 TextPropertyPtr textCopyFor(CPropertyController* controller, const CTextProperty& value)
 {
-    auto copy = std::static_pointer_cast<CTextProperty>(CPropertyController::CreateProperty(controller, PropertyTypeId::Text));
-    copy->CopyFrom(value);
-    return copy;
+    return copyAs(PropertyTypeId::Text, controller, value);
+}
+
+// An edit that is already on screen only marks the project when made.
+bool markEdit(const ElementPtr& element)
+{
+    if (!element || !element->GetController())
+        return false;
+    MarkProjectModified();
+    return true;
+}
+
+// A newer edit takes the older one's place in the history only when it is
+// a step of the same rotation spin button on the same element at the same
+// time; the older one then keeps the newer value.
+template <typename Property>
+bool mergeRotationStep(const ElementPtr& element, double time, const CCommandUpdateImageProperty::RotationFlags& flags,
+                       Property* after, const ElementPtr& newerElement, double newerTime,
+                       const CCommandUpdateImageProperty::RotationFlags& newerFlags, const Property* newerAfter)
+{
+    if (newerElement != element || !TimesEqual(newerTime, time) || !after || !newerAfter)
+        return false;
+    for (size_t axis = 0; axis < flags.size(); ++axis)
+        if (flags[axis] && newerFlags[axis]) {
+            after->CopyFrom(*newerAfter);
+            return true;
+        }
+    return false;
 }
 
 QSize currentCanvas()
@@ -58,22 +88,13 @@ CCommandUpdateImageProperty::CCommandUpdateImageProperty(ElementPtr element, dou
 
 bool CCommandUpdateImageProperty::Execute()
 {
-    if (!element_ || !element_->GetController())
-        return false;
-    MarkProjectModified();
-    return true;
+    return markEdit(element_);
 }
 
 bool CCommandUpdateImageProperty::Merge(const CCommandUpdateImageProperty& newer)
 {
-    if (newer.element_ != element_ || !TimesEqual(newer.time_, time_))
-        return false;
-    for (size_t axis = 0; axis < flags_.size(); ++axis)
-        if (flags_[axis] && newer.flags_[axis]) {
-            after_->CopyFrom(*newer.after_);
-            return true;
-        }
-    return false;
+    return mergeRotationStep(element_, time_, flags_, after_.get(), newer.element_, newer.time_, newer.flags_,
+                             newer.after_.get());
 }
 
 ImagePropertyPtr CCommandUpdateImageProperty::FitToProject(const CTElement& element, const ImagePropertyPtr& value)
@@ -158,10 +179,7 @@ CCommandUpdateTextProperty::CCommandUpdateTextProperty(ElementPtr element, doubl
 
 bool CCommandUpdateTextProperty::Execute()
 {
-    if (!element_ || !element_->GetController())
-        return false;
-    MarkProjectModified();
-    return true;
+    return markEdit(element_);
 }
 
 TextPropertyPtr CCommandUpdateTextProperty::FitToProject(const TextPropertyPtr& value)
@@ -182,14 +200,8 @@ TextPropertyPtr CCommandUpdateTextProperty::FitToProject(const TextPropertyPtr& 
 
 bool CCommandUpdateTextProperty::Merge(const CCommandUpdateTextProperty& newer)
 {
-    if (newer.element_ != element_ || !TimesEqual(newer.time_, time_) || !after_ || !newer.after_)
-        return false;
-    for (size_t axis = 0; axis < flags_.size(); ++axis)
-        if (flags_[axis] && newer.flags_[axis]) {
-            after_->CopyFrom(*newer.after_);
-            return true;
-        }
-    return false;
+    return mergeRotationStep(element_, time_, flags_, after_.get(), newer.element_, newer.time_, newer.flags_,
+                             newer.after_.get());
 }
 
 void CCommandUpdateTextProperty::store(const TextPropertyPtr& value)

@@ -1,5 +1,7 @@
 #include "core/CCanvasOptions.h"
 
+#include "platform/Trace.h"
+
 namespace {
 
 struct Field {
@@ -26,6 +28,19 @@ void CCanvasOptions::Load()
     for (const Field& f : kFields)
         this->*f.field = int(key.QueryDword(QString::fromLatin1(f.name), std::uint32_t(f.defaultValue)));
     key.Close();
+    // A size of 0 (or one too large) would reach every new project.
+    for (const Field& f : {kFields[0], kFields[1]}) {
+        int& value = this->*f.field;
+        if (value < kSizeMin || value > kSizeMax) {
+            platform::trace(QStringLiteral("canvas options: stored %1 %2 is outside %3..%4; %5 is used")
+                                .arg(QString::fromLatin1(f.name))
+                                .arg(value)
+                                .arg(kSizeMin)
+                                .arg(kSizeMax)
+                                .arg(f.defaultValue));
+            value = f.defaultValue;
+        }
+    }
 }
 
 bool CCanvasOptions::Save()

@@ -101,30 +101,6 @@ void COptions::ResetAllToDefaults()
     }
 }
 
-COptionsSnapshot COptions::Snapshot()
-{
-    COptionsSnapshot snapshot;
-    for (int i = 0; i < kOptionGroupCount; ++i) {
-        OptionsHolderRef holder = GetGroup(OptionGroup(i));
-        if (!holder)
-            continue;
-        std::lock_guard<std::recursive_mutex> lock(holder->mutex());
-        snapshot.groups_.emplace_back(OptionGroup(i), holder->group()->Clone());
-    }
-    return snapshot;
-}
-
-void COptions::Restore(const COptionsSnapshot& snapshot)
-{
-    for (const auto& [group, values] : snapshot.groups_) {
-        OptionsHolderRef holder = existing(group);
-        if (!holder || !values)
-            continue;
-        std::lock_guard<std::recursive_mutex> lock(holder->mutex());
-        holder->group()->Assign(*values);
-    }
-}
-
 COptions* COptions::Instance()
 {
     return g_instance.load();

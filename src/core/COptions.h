@@ -125,16 +125,6 @@ private:
     bool locked_ = false;
 };
 
-// Values of every group at one moment, for a dialog's Cancel.
-class COptionsSnapshot {
-public:
-    bool empty() const { return groups_.empty(); }
-
-private:
-    friend class COptions;
-    std::vector<std::pair<OptionGroup, std::unique_ptr<COptionsTemplate>>> groups_;
-};
-
 // The one store of option groups: creates each on its first request (once,
 // also when threads ask at the same time), loads it at once, and hands it
 // out in its holder.
@@ -182,9 +172,6 @@ public:
     bool SaveAll();
     // Every known group back to its defaults in memory; nothing is saved.
     void ResetAllToDefaults();
-    // Every known group's values (created as needed), and putting them back.
-    COptionsSnapshot Snapshot();
-    void Restore(const COptionsSnapshot& snapshot);
 
     QString SubKey() const { return subkey_; }
 

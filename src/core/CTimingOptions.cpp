@@ -99,3 +99,14 @@ double TimingDuration(double CTimingOptions::*field, double fallback)
     CTimingOptions* timing = lock.Get();
     return timing ? timing->*field : fallback;
 }
+
+double DefaultElementLength(double CTimingOptions::*field, double fallback, double fps)
+{
+    double d = TimingDuration(field, fallback);
+    SnapTimeToFrame(d, fps);
+    if (!(fps > 0))
+        return d;
+    const double c = std::trunc(d * fps + 0.01) / fps;
+    const double later = c + 1 / fps;
+    return later - d <= d - c ? later : c;
+}

@@ -27,6 +27,10 @@ public:
 // One default duration of the options in force, or the fallback when the
 // options are not there (tests, tools).
 double TimingDuration(double CTimingOptions::*field, double fallback);
+// The length a new element of a kind takes: that default duration snapped
+// to the frame grid at fps, ending on the frame nearest to it (the later on
+// a tie).  The duration itself when there is no frame rate.
+double DefaultElementLength(double CTimingOptions::*field, double fallback, double fps);
 
 // A duration as stored: whole microseconds in 32 bits, clamped rather than
 // wrapped for durations beyond the range.

@@ -92,6 +92,12 @@ void CAdvancedOptionDlg::Layout()
     for (QWidget* w : {static_cast<QWidget*>(hardwareCheck_), static_cast<QWidget*>(autoSaveCheck_)})
         WidenToContent(w, inside);
     WidenToContent(zoomCheck_, width());
+    // A label that needs more room than its place pushes its box along.
+    WidenToContent(qualityLabel_, inside);
+    const int comboLeft = qualityLabel_->geometry().right() + 1 + CDpiHelper::ScaleX(4);
+    if (comboLeft > qualityCombo_->x())
+        qualityCombo_->move(comboLeft, qualityCombo_->y());
+    WidenToContent(qualityCombo_, inside);
 }
 
 void CAdvancedOptionDlg::resizeEvent(QResizeEvent*)

@@ -43,14 +43,14 @@ std::vector<TreeViewerGroup> editorTree()
 
 COptionDlg::COptionDlg(const OptionPageServices& services, QWidget* owner) : CCustomBaseDlg(owner), services_(services)
 {
-    // Taken before any page reads its group: the timing page already snaps
-    // the stored durations when it opens, and Cancel must undo that too.
-    if (services_.options)
-        opened_ = services_.options->Snapshot();
     setWindowTitle(lang("OptionDlg", "IDS_OPTION_TITLE", "Options"));
     ok_ = MakeOptionButton(this, lang("Common", "IDS_APP_OK", "OK"));
     cancel_ = MakeOptionButton(this, lang("Common", "IDS_APP_CANCEL", "Cancel"));
     reset_ = MakeOptionButton(this, lang("OptionDlg", "IDS_OPTION_RESET", "Reset to Default"));
+    // The reset is not a page edit that Cancel drops: say so before it is made.
+    reset_->setToolTip(lang("OptionDlg", "IDS_OPTION_RESET_TOOLTIP",
+                            "Restores every option to its default at once. Cancel does not undo this; "
+                            "the defaults are saved with OK or when the program ends."));
     for (QPushButton* button : {ok_, cancel_, reset_}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -72,6 +72,26 @@ COptionDlg::COptionDlg(const OptionPageServices& services, QWidget* owner) : CCu
     ShowPage(Duration);
     resize(CDpiHelper::ScaleX(575), CDpiHelper::ScaleY(430));
     LayoutControls();
+    FitPagesToTheirTexts();
+}
+
+void COptionDlg::FitPagesToTheirTexts()
+{
+    // The pages' layouts are measured for another font and for wider pages
+    // than the dialog's: it grows until every text shows in full.  A page
+    // that widens its controls with the page needs a second look.
+    for (int pass = 0; pass < 3; ++pass) {
+        int needed = 0;
+        for (int id = 0; id < PageCount; ++id) {
+            page(id)->LayOutNow();
+            needed = std::max(needed, page(id)->NeededWidth());
+        }
+        const int missing = needed - pageRect().width();
+        if (missing <= 0)
+            return;
+        resize(width() + missing, height());
+        LayoutControls();
+    }
 }
 
 COptionDlg::~COptionDlg() = default;
@@ -177,15 +197,6 @@ void COptionDlg::OnResetToDefault()
     services_.options->ResetAllToDefaults();
     for (int id : {int(Advanced), int(ProjectSettings), int(Duration), int(Watermark), int(Snapshots)})
         page(id)->ReloadFromOptions();
-}
-
-void COptionDlg::done(int result)
-{
-    // Every way out but OK leaves the groups as the dialog found them.
-    if (!ended_ && result != dialogresult::IDOK && services_.options && !opened_.empty())
-        services_.options->Restore(opened_);
-    ended_ = true;
-    CCustomBaseDlg::done(result);
 }
 
 void COptionDlg::keyPressEvent(QKeyEvent* event)

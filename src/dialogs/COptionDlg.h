@@ -18,8 +18,9 @@ class QTimer;
 
 // The editor's options dialog: a page tree, five pages in one rectangle,
 // and "Reset to Default", OK and Cancel.  OK writes every page into its
-// option group; Cancel, Escape and the close button put back every group as
-// it was when the dialog opened, a reset included.
+// option group; Cancel, Escape and the close button write no page.  A reset
+// changes every group at once and stays when the dialog is cancelled: the
+// caller saves it after OK, the program at its exit.
 class COptionDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
@@ -51,7 +52,6 @@ public:
 public slots:
     void OnOK();
     void OnResetToDefault();
-    void done(int result) override;
 
 protected:
     bool OnInitDialog() override;
@@ -60,9 +60,9 @@ protected:
 
 private:
     void LayoutControls();
+    void FitPagesToTheirTexts();
 
     OptionPageServices services_;
-    COptionsSnapshot opened_;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* reset_ = nullptr;
@@ -73,7 +73,6 @@ private:
     CWatermarkOptionDlg* watermark_ = nullptr;
     CSnapshotOptionDlg* snapshot_ = nullptr;
     std::vector<int> appliedOrder_;
-    bool ended_ = false;
 };
 
 // What the frame's Options command needs: the store, the pages' services,

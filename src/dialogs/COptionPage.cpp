@@ -12,7 +12,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 QString QtPathChooser::ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
@@ -60,6 +64,25 @@ QString RangeTipText(int low, int high)
     return FormatIntRangeText(LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_COMMON_EDIT_WARNING_TOOLTIP_INT_INT"),
                                              QStringLiteral("Please enter a number between %d and %d")),
                               low, high);
+}
+
+int COptionPage::NeededWidth() const
+{
+    int needed = 0;
+    for (const QWidget* control : findChildren<QWidget*>()) {
+        // An edit scrolls its text: a folder or file name may be of any length.
+        if (control->isHidden() || qobject_cast<const QLineEdit*>(control))
+            continue;
+        if (const int own = ::NeededWidth(control); own > 0)
+            needed = std::max(needed, control->mapTo(this, QPoint(0, 0)).x() + own);
+    }
+    return needed;
+}
+
+void COptionPage::LayOutNow()
+{
+    QResizeEvent event(size(), size());
+    resizeEvent(&event);
 }
 
 QString NearestExistingFolder(const QString& typed)

@@ -69,6 +69,12 @@ public:
     virtual void ReloadFromOptions() = 0;
 
     const OptionPageServices& services() const { return services_; }
+    // The page width at which every label, box and button on it shows its
+    // text in full where the page places it.
+    int NeededWidth() const;
+    // Lays the controls out for the page's size now, also while the page is
+    // hidden (a hidden widget gets its resize event only when shown).
+    void LayOutNow();
     // The pages' drop-down lists: kept in their own order, picked from only.
     static void SetUpPageCombo(CMoGroupComboBox* combo);
 

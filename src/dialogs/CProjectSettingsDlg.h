@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/CanvasSizeEdits.h"
+#include "dialogs/CanvasSizeControls.h"
 #include "uicontrols/CCustomBaseDlg.h"
 
 #include <cstdint>
@@ -8,11 +8,7 @@
 #include <memory>
 #include <vector>
 
-class CCheckButton;
 class CMoColorPickerButton;
-class CMoGroupComboBox;
-class CMoNumberEdit;
-class CMoSpinButton;
 class CMoStatic;
 class CProject;
 class CTipWindow;
@@ -33,9 +29,9 @@ constexpr unsigned FrameRateChanged = 1127;   // the document is re-timed
 class CProjectSettingsDlg : public CCustomBaseDlg {
     Q_OBJECT
 public:
-    static constexpr int kSizeMin = CanvasSizeEdits::kSizeMin;
-    static constexpr int kSizeMax = CanvasSizeEdits::kSizeMax;
-    static constexpr int kCustomPreset = 8;
+    static constexpr int kSizeMin = CanvasSizeControls::kSizeMin;
+    static constexpr int kSizeMax = CanvasSizeControls::kSizeMax;
+    static constexpr int kCustomPreset = CanvasSizeControls::kCustomPreset;
 
     struct Services {
         std::shared_ptr<CProject> project;
@@ -43,42 +39,30 @@ public:
         // Posts one message to the main window; by default the application's.
         std::function<void(unsigned id, std::intptr_t wParam)> post;
     };
-    struct Preset {
-        int type = 0;
-        QString text;
-        int width = 0, height = 0;
-    };
-    struct Rate {
-        int flag = 0;
-        double fps = 0;
-    };
+    using Preset = CanvasSizeControls::Preset;
+    using Rate = CanvasSizeControls::Rate;
 
     explicit CProjectSettingsDlg(Services services, QWidget* parent = nullptr);
 
     // The steps of the controls, as their notifications give them.
-    void SelectPreset(int type);
+    void SelectPreset(int type) { size_->SelectPreset(type); }
     void SelectRate(int flag);
-    void StepWidth(int delta) { stepSize(true, delta); }
-    void StepHeight(int delta) { stepSize(false, delta); }
-    void ClickLock();
+    void StepWidth(int delta) { size_->StepWidth(delta); }
+    void StepHeight(int delta) { size_->StepHeight(delta); }
+    void ClickLock() { size_->ClickLock(); }
     void PickColor(std::uint32_t colorref);
     void OnApply();
     void OnCancel();
 
-    int selectedPresetType() const;
-    int dialogWidth() const { return size_.width; }
-    int dialogHeight() const { return size_.height; }
-    double ratio() const { return size_.ratio; }
-    const std::vector<Preset>& presets() const { return presets_; }
-    const std::vector<Rate>& rates() const { return rates_; }
+    int selectedPresetType() const { return size_->selectedPresetId(); }
+    int dialogWidth() const { return size_->size().width; }
+    int dialogHeight() const { return size_->size().height; }
+    double ratio() const { return size_->size().ratio; }
+    const std::vector<Preset>& presets() const { return size_->presets(); }
+    const std::vector<Rate>& rates() const { return size_->rates(); }
 
-    CMoGroupComboBox* presetCombo() const { return presetCombo_; }
-    CMoGroupComboBox* rateCombo() const { return rateCombo_; }
-    CMoNumberEdit* widthEdit() const { return widthEdit_; }
-    CMoNumberEdit* heightEdit() const { return heightEdit_; }
-    CMoSpinButton* widthSpin() const { return widthSpin_; }
-    CMoSpinButton* heightSpin() const { return heightSpin_; }
-    CCheckButton* lockButton() const { return lock_; }
+    // The size, lock and frame-rate controls.
+    CanvasSizeControls* sizeControls() const { return size_; }
     CMoColorPickerButton* colorButton() const { return color_; }
     QPushButton* applyButton() const { return apply_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -89,46 +73,27 @@ public slots:
 protected:
     bool OnInitDialog() override;
     void OnSize(int width, int height) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void fillLists();
     void showOpeningValues();
-    void setCustomControls(bool custom);
-    void onPresetChanged();
+    void onSizeChanged();
     void onRateChanged();
-    void onSizeTyped(bool widthEdit);
-    void onSizeLeft(bool widthEdit);
-    void stepSize(bool width, int delta);
-    void showSizes();
-    bool lockApplies() const;
     void applyCanvasSize();
-    void updateRangeTip(QWidget* edit, bool outOfRange);
     void post(unsigned id, std::intptr_t wParam = 0);
 
     Services services_;
     CMoStatic* sizeLabel_ = nullptr;
-    CMoGroupComboBox* presetCombo_ = nullptr;
     CMoStatic* widthLabel_ = nullptr;
-    CMoNumberEdit* widthEdit_ = nullptr;
-    CMoSpinButton* widthSpin_ = nullptr;
     CMoStatic* heightLabel_ = nullptr;
-    CMoNumberEdit* heightEdit_ = nullptr;
-    CMoSpinButton* heightSpin_ = nullptr;
-    CCheckButton* lock_ = nullptr;
     CMoStatic* colorLabel_ = nullptr;
     CMoColorPickerButton* color_ = nullptr;
     CMoStatic* rateLabel_ = nullptr;
-    CMoGroupComboBox* rateCombo_ = nullptr;
+    CanvasSizeControls* size_ = nullptr;
     QPushButton* apply_ = nullptr;
     QPushButton* cancel_ = nullptr;
 
-    std::vector<Preset> presets_;
-    std::vector<Rate> rates_;
-    CanvasSizeEdits size_;
-    bool editReaction_ = true;
     bool ended_ = false;
     struct Opening {
         int width = 0, height = 0, presetType = kCustomPreset, lockRatio = 0;

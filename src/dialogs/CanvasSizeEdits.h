@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/CCanvasOptions.h"
+
 // The width and height of a canvas as its two edits and spin buttons set
 // them, with the optional locked ratio. The pages show the values and say
 // what changed; this keeps the rules in one place.
 class CanvasSizeEdits {
 public:
-    static constexpr int kSizeMin = 52;
-    static constexpr int kSizeMax = 4096;
+    static constexpr int kSizeMin = CCanvasOptions::kSizeMin;
+    static constexpr int kSizeMax = CCanvasOptions::kSizeMax;
     static bool InRange(int value) { return value >= kSizeMin && value <= kSizeMax; }
     static int Clamp(int value);
     // Width over height, 1.0 for a height that gives no ratio.

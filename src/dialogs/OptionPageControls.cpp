@@ -2,10 +2,12 @@
 
 #include "platform/Colorref.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoComboBox.h"
 #include "uicontrols/CMoGroupBox.h"
 #include "uicontrols/CMoStatic.h"
 #include "uicontrols/CSkinResources.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -107,19 +109,25 @@ bool FilterNumberEditEvent(QEvent* event, const std::function<void()>& commit)
     return false;
 }
 
-void WidenToContent(QWidget* control, int rightLimit)
+int NeededWidth(const QWidget* control)
 {
-    int needed = control->sizeHint().width();
-    if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        // The longest entry and the drop-down arrow beside it.
-        for (int i = 0; i < combo->count(); ++i)
-            needed = std::max(needed, combo->fontMetrics().horizontalAdvance(combo->itemText(i)) +
-                                          combo->height() + 8);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    if (const auto* combo = qobject_cast<const CMoComboBox*>(control))
+        return combo->WidthForItems();
+    if (const auto* label = qobject_cast<const CMoStatic*>(control))
+        return label->GetText().isEmpty() ? 0 : label->TextSize().width();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
         const QMargins m = edit->textMargins();
         // The text, the frame and the edit's own side margins.
-        needed = edit->fontMetrics().horizontalAdvance(edit->text()) + m.left() + m.right() + 10;
+        return edit->fontMetrics().horizontalAdvance(edit->text()) + m.left() + m.right() + 10;
     }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text().isEmpty() ? 0 : button->sizeHint().width();
+    return 0;
+}
+
+void WidenToContent(QWidget* control, int rightLimit)
+{
+    const int needed = NeededWidth(control);
     const QRect g = control->geometry();
     const int width = std::min(std::max(g.width(), needed), std::max(rightLimit - g.x(), g.width()));
     if (width != g.width())

@@ -17,6 +17,9 @@ QCheckBox* MakeOptionCheck(QWidget* parent, const QString& text);
 QPushButton* MakeOptionButton(QWidget* parent, const QString& text);
 CMoStatic* MakeOptionLabel(QWidget* parent, const QString& text);
 CMoGroupBox* MakeOptionGroup(QWidget* parent, const QString& title);
+// The width a label, check box, button, combo box or edit needs to show
+// its text (a combo box: its longest item) in full; 0 for other widgets.
+int NeededWidth(const QWidget* control);
 // Makes a check box, combo box or edit at least as wide as its text needs,
 // its right edge at most at rightLimit (the page's own coordinates): the
 // fixed layouts are measured for another font.

@@ -119,8 +119,9 @@ void CProject::InitFromOptions(COptions& options, bool applyFrameRate)
     {
         COptionsGroupLock<CCanvasOptions> canvas(options.GetCanvasOptions());
         if (CCanvasOptions* c = canvas.Get()) {
-            canvasWidth = c->width;
-            canvasHeight = c->height;
+            // The group can be changed in memory past what its load lets in.
+            canvasWidth = CCanvasOptions::ClampSize(c->width);
+            canvasHeight = CCanvasOptions::ClampSize(c->height);
             lockRatio = c->lockRatio ? 1 : 0;
             frameRateFlag = c->frameRate;
         }

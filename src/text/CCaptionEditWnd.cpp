@@ -11,6 +11,7 @@
 #include "uicontrols/CColorScheme.h"
 #include "uicontrols/CGlobalMemoryDCManager.h"
 #include "uicontrols/CMoScrollControl.h"
+#include "uicontrols/TextBoxKeys.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -390,6 +391,16 @@ void CCaptionEditWnd::onScroll(int code, int position)
 }
 
 // Keys --------------------------------------------------------------------------------
+
+bool CCaptionEditWnd::event(QEvent* event)
+{
+    // The box's keys come before the main window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && caption_ && TextBoxUsesKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 void CCaptionEditWnd::keyPressEvent(QKeyEvent* event)
 {

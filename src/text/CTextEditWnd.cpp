@@ -10,6 +10,7 @@
 #include "platform/MessageEvent.h"
 #include "text/TextEditMessages.h"
 #include "text/TextWordBounds.h"
+#include "uicontrols/TextBoxKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -778,12 +779,7 @@ bool CTextEditWnd::event(QEvent* event)
 {
     // The box's keys come before the main window's shortcuts.
     if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-        const int k = key->key();
-        const bool undoRedo = mods == Qt::ControlModifier && (k == Qt::Key_Z || k == Qt::Key_Y);
-        if (!undoRedo && (mods != Qt::NoModifier || !key->text().isEmpty() || k == Qt::Key_Delete
-                          || k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_Insert)) {
+        if (TextBoxUsesKey(*static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -148,6 +149,28 @@ void CMoComboBox::SetArrowImage(const SkinPicture* picture)
     SetArrowImage(picture->bitmap, picture->GetSize(), picture->frameCount, picture->framesHorizontal);
 }
 
+QRect CMoComboBox::textRect() const
+{
+    const int left = data_.HasIcons() ? CDpiHelper::ScaleX(24) : CDpiHelper::ScaleX(4);
+    const int right = width() - arrowFrameWidth() - 2 * CDpiHelper::ScaleX(4) + CDpiHelper::ScaleX(1);
+    return QRect(QPoint(left, 0), QPoint(right - 1, height() - 1));
+}
+
+int CMoComboBox::WidthForText(const QString& text) const
+{
+    // The text area's margins do not depend on the width.
+    const int margins = width() - textRect().width();
+    return QFontMetrics(font()).horizontalAdvance(text) + margins;
+}
+
+int CMoComboBox::WidthForItems() const
+{
+    int widest = WidthForText(placeholderText());
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, WidthForText(itemText(i)));
+    return widest;
+}
+
 int CMoComboBox::arrowFrameWidth() const
 {
     if (arrow_.isNull())
@@ -273,10 +296,7 @@ void CMoComboBox::paintEvent(QPaintEvent*)
         if (!text.isEmpty()) {
             p.setFont(font());
             p.setPen(colorFromColorref(!isEnabled() || prompt ? kPromptColor : kTextColor));
-            const int left = icons ? CDpiHelper::ScaleX(24) : CDpiHelper::ScaleX(4);
-            const int right = width() - fw - 2 * CDpiHelper::ScaleX(4) + CDpiHelper::ScaleX(1);
-            p.drawText(QRect(QPoint(left, 0), QPoint(right - 1, height() - 1)),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         }
         p.setPen(colorFromColorref(hover_ ? kHoverBorderColor : kBorderColor));
         p.setBrush(Qt::NoBrush);

@@ -78,6 +78,10 @@ public:
     // In the combo or, while it is open, in its list (screen coordinates).
     bool ContainsPoint(QPoint globalPoint) const;
 
+    // The width at which the box shows the text in full beside its arrow,
+    // and that for its longest item (or prompt).
+    int WidthForText(const QString& text) const;
+    int WidthForItems() const;
     // The width the list opens with; also applies it.
     int UpdateDroppedWidth();
     int itemHeight() const { return itemHeight_; }
@@ -107,6 +111,8 @@ protected:
 
 private:
     bool IsArrowHit(QPoint point) const;
+    // Where the current item's text is drawn.
+    QRect textRect() const;
     int arrowFrameWidth() const;
     int arrowFrameHeight() const;
 

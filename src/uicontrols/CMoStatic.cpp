@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -112,6 +113,13 @@ void CMoStatic::paintEvent(QPaintEvent*)
         option.rect = QRect(QPoint(2, 2), QPoint(W - 3, H - 3));
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
     }
+}
+
+QSize CMoStatic::TextSize() const
+{
+    const QFont font = font_ != nullptr ? *font_ : CSkinResources::MakeFont(CSkinResources::ArialFace(), CDpiHelper::ScaleX(14));
+    const QFontMetrics metrics(font);
+    return QSize(metrics.horizontalAdvance(text_), metrics.height());
 }
 
 void CMoStatic::DrawCaption(QPainter& painter, const QString& text, const QRect& rect, bool dimmed)

@@ -42,6 +42,9 @@ public:
     COLORREF secondTextColor() const { return secondColour_; }
     // The DrawText format the text is drawn with now.
     unsigned textFormat() const;
+    // The text's size on one line in the font it is drawn with: a label
+    // narrower than this wraps or cuts it.
+    QSize TextSize() const;
 
 protected:
     virtual void DrawCaption(QPainter& painter, const QString& text, const QRect& rect, bool dimmed);

@@ -115,6 +115,20 @@ void CCustomTooltipWndEx::paintEvent(QPaintEvent*)
 
 CTooltipManager::CTooltipManager() = default;
 
+namespace {
+
+// The balloons still up when the application ends go while it still
+// stands: the start of its destruction runs the post routines, before the
+// windows' native parts and the platform are torn down.  Later (the
+// application's destroyed signal, or this instance's static destruction)
+// deleting a widget ends the process.
+void dropBalloonsAtExit()
+{
+    CTooltipManager::GetInstance().ReleaseWindows();
+}
+
+} // namespace
+
 CTooltipManager& CTooltipManager::GetInstance()
 {
     static CTooltipManager instance;
@@ -147,15 +161,19 @@ void CTooltipManager::ShowAll(const std::vector<TooltipItem>& items, QWidget* ow
         timer_ = std::make_unique<QTimer>();
         timer_->setSingleShot(true);
         QObject::connect(timer_.get(), &QTimer::timeout, [this] { HideAll(owner_); });
-        // The instance outlives the application: let its windows go first.
-        QObject::connect(qApp, &QObject::destroyed, [this] {
-            windows_.clear();
-            timer_.reset();
-            visible_ = false;
-        });
+        // The instance outlives the application: its windows and its timer
+        // go while the application still stands.
+        qAddPostRoutine(dropBalloonsAtExit);
     }
     timer_->start(2500);
     visible_ = true;
+}
+
+void CTooltipManager::ReleaseWindows()
+{
+    HideAll(nullptr);
+    QObject::disconnect(ownerGone_);
+    timer_.reset();
 }
 
 void CTooltipManager::HideAll(QWidget* owner)

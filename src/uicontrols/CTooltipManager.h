@@ -73,6 +73,9 @@ public:
     void ShowAll(const std::vector<TooltipItem>& items, QWidget* owner);
     void HideAll(QWidget* owner);
     bool IsVisible() const { return visible_; }
+    // Hides and deletes the balloons and the timer; the application's end
+    // calls it while widgets can still be deleted.
+    void ReleaseWindows();
 
     const std::vector<std::shared_ptr<CCustomTooltipWndEx>>& windows() const { return windows_; }
     bool useMouseHook = true;

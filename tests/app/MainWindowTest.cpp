@@ -284,6 +284,7 @@ TEST_F(MainWindow, TheTextBoxesGetEveryKeyTheyAreTyped)
         // A caption's text keeps its closing line end.
         {"caption", captionBox, [&] { return caption->GetContent()->GetText().chopped(2); }},
     };
+    const int stoppedBefore = controller->IsStopped();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.box->setFocus(Qt::OtherFocusReason);
@@ -299,6 +300,22 @@ TEST_F(MainWindow, TheTextBoxesGetEveryKeyTheyAreTyped)
         // Every key reached the box: a Space the frame took for playback, or
         // a letter the library took for a tab, would be missing.
         EXPECT_EQ(c.content(), QStringLiteral("Hi there, Mum"));
+
+        // Through the window's shortcuts as well: "s" is a library tab's key
+        // and Shift+S the snapshot's, Ctrl+S saves.
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        c.box->setFocus(Qt::OtherFocusReason);
+        const size_t saves = dialogs().saveCalls.size();
+        QTest::keyClick(c.box, ' ');
+        QTest::keyClick(c.box, 's');
+        QTest::keyClick(c.box, 'S', Qt::ShiftModifier);
+        EXPECT_EQ(c.content(), QStringLiteral("Hi there, Mum sS"));
+        EXPECT_EQ(dialogs().saveCalls.size(), saves);
+        QTest::keyClick(c.box, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(dialogs().saveCalls.size(), saves + 1) << "Ctrl+S reached the frame's Save";
+        EXPECT_EQ(c.content(), QStringLiteral("Hi there, Mum sS"));
+        EXPECT_EQ(controller->IsStopped(), stoppedBefore) << "nothing typed started playback";
     }
 }
 

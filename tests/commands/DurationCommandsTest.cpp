@@ -235,3 +235,46 @@ TEST_F(TimeLayoutCommands, AWholeCutMovesThePlayheadToTheRangeBegin)
     EXPECT_NEAR(doc->GetPlayheadItem()->time, 7, 1e-9);
     EXPECT_EQ(doc->GetTrack(1)->Children(), ElementList{placed[0]});
 }
+
+TEST_F(TimeLayoutCommands, ANewDurationTakesAClipsSourceEndAlongWithinItsFile)
+{
+    struct Case {
+        const char* what;
+        double duration;
+        bool ripple;
+        double end, sourceEnd; // the clip's, after the command
+        double follower;       // the picture after it: its begin
+    };
+    // A 60 s file played from 2 s, the clip at 0..10; a picture at 10..15.
+    const Case cases[] = {
+        {"longer, ripple", 20, true, 20, 22, 20},
+        {"shorter, ripple", 4, true, 4, 6, 4},
+        {"past the file's end, ripple", 70, true, 58, 60, 58},
+        {"shorter, no ripple", 5, false, 5, 7, 10},
+        {"up to the next element, no ripple", 20, false, 10, 12, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearLayout();
+        auto video = PlaceVideo(doc, doc->GetTrack(1), 0, 10);
+        video->SetSourceBegin(2);
+        video->SetSourceEnd(12);
+        ElementPtr picture = PlaceImage(doc, doc->GetTrack(1), 10, 15);
+        auto expect = [&](bool done, const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_NEAR(video->GetBeginTime(), 0, 1e-9);
+            EXPECT_NEAR(video->GetEndTime(), done ? c.end : 10, 1e-9);
+            EXPECT_NEAR(video->GetSourceBegin(), 2, 1e-9);
+            EXPECT_NEAR(video->GetSourceEnd(), done ? c.sourceEnd : 12, 1e-9);
+            EXPECT_NEAR(picture->GetBeginTime(), done ? c.follower : 10, 1e-9);
+        };
+        ASSERT_TRUE(RunAdjustDurationCommand(doc, {video}, c.duration, c.ripple));
+        expect(true, "done");
+        for (int i = 0; i < 2; ++i) {
+            history.Undo();
+            expect(false, "undone");
+            history.Redo();
+            expect(true, "redone");
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "common/TempDir.h"
 #include "core/CDpiHelper.h"
 #include "core/CGenericOptions.h"
+#include "core/CCanvasOptions.h"
 #include "core/COptions.h"
 #include "core/CTimingOptions.h"
 #include "core/CWatermarkOptions.h"
@@ -134,6 +135,31 @@ TEST_F(OptionsFixture, GroupsRoundTripThroughTheStore)
     EXPECT_EQ(snapshot->showMessage, 0);
 }
 
+TEST_F(OptionsFixture, StoredCanvasSizesOutsideTheLimitsAreRefused)
+{
+    struct Case {
+        std::uint32_t width, height;
+        int loadedWidth, loadedHeight;
+    };
+    const Case cases[] = {
+        {0, 1080, 1920, 1080},         {1280, 0, 1280, 1080},       {0, 0, 1920, 1080},
+        {51, 4097, 1920, 1080},        {52, 4096, 52, 4096},        {0xFFFFFFFFu, 720, 1920, 720},
+    };
+    for (const Case& c : cases) {
+        {
+            DualRegistryKey key;
+            openProductKey(key);
+            key.SetDword("Width", c.width);
+            key.SetDword("Height", c.height);
+            key.Close();
+        }
+        COptions options;
+        COptionsGroupLock<CCanvasOptions> canvas(options.GetCanvasOptions());
+        EXPECT_EQ(canvas->width, c.loadedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(canvas->height, c.loadedHeight) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(OptionsFixture, SameHolderAndOneLoadEvenUnderConcurrentFirstRequests)
 {
     CountingOptions::constructed = 0;
@@ -170,7 +196,7 @@ TEST_F(OptionsFixture, SaveAllWritesOnlyRequestedGroups)
     EXPECT_FALSE(options.IsCreated(OptionGroup::Generic));
 }
 
-TEST_F(OptionsFixture, ResetThenCancelKeepsTheUsersSettings)
+TEST_F(OptionsFixture, AResetStaysInMemoryAndIsWrittenAtExit)
 {
     COptions options;
     {
@@ -181,22 +207,29 @@ TEST_F(OptionsFixture, ResetThenCancelKeepsTheUsersSettings)
         COptionsGroupLock<CGenericOptions> generic(options.GetGenericOptions());
         generic->applicationVolume = 20;
     }
-    const COptionsSnapshot before = options.Snapshot(); // the dialog opens
-    options.ResetAllToDefaults();                      // "Reset to Default"
+    EXPECT_TRUE(options.SaveAll());
+    options.ResetAllToDefaults(); // "Reset to Default", then Cancel
     {
         COptionsGroupLock<CTimingOptions> timing(options.GetTimingOptions());
         EXPECT_EQ(timing->transitionDuration, 2.0);
         COptionsGroupLock<CGenericOptions> generic(options.GetGenericOptions());
         EXPECT_EQ(generic->applicationVolume, 20); // the generic group has no reset
     }
-    options.Restore(before);                           // Cancel
-    EXPECT_TRUE(options.SaveAll());                     // exit
+    {
+        // Nothing is written by the reset itself.
+        COptions before;
+        COptionsGroupLock<CTimingOptions> timing(before.GetTimingOptions());
+        EXPECT_EQ(timing->transitionDuration, 3.5);
+    }
+    EXPECT_TRUE(options.SaveAll()); // exit
 
     COptions later;
     COptionsGroupLock<CTimingOptions> timing(later.GetTimingOptions());
-    EXPECT_EQ(timing->transitionDuration, 3.5);
+    EXPECT_EQ(timing->transitionDuration, 2.0);
     COptionsGroupLock<CWatermarkOptions> watermark(later.GetWatermarkOptions());
-    EXPECT_EQ(watermark->opacity, 40);
+    EXPECT_NE(watermark->opacity, 40);
+    COptionsGroupLock<CGenericOptions> generic(later.GetGenericOptions());
+    EXPECT_EQ(generic->applicationVolume, 20);
 }
 
 TEST_F(OptionsFixture, AHolderOutlivesTheStore)

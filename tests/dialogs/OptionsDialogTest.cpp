@@ -9,12 +9,15 @@
 #include "dialogs/COptionDlg.h"
 #include "dialogs/CSnapshotOptionDlg.h"
 #include "dialogs/CTimingOptionDlg.h"
+#include "dialogs/OptionPageControls.h"
 #include "uicontrols/CMoDurationEdit.h"
 #include "uicontrols/CMoGroupComboBox.h"
 #include "uicontrols/CMoButton.h"
 #include "uicontrols/CMoNumberEdit.h"
+#include "uicontrols/CMoStatic.h"
 #include "uicontrols/CTreeViewerExplorer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,9 +137,56 @@ TEST_F(OptionsDialog, TheHardwareCheckAndTheDurationsAreNotCut)
     // lets it.
     auto* canvas = qobject_cast<CCanvasSettingOptionDlg*>(dialog.page(COptionDlg::ProjectSettings));
     ASSERT_TRUE(canvas);
-    QComboBox* presets = canvas->presetCombo();
+    QComboBox* presets = canvas->sizeControls()->presetCombo();
     EXPECT_GT(presets->width(), CDpiHelper::ScaleX(120));
     saveArtifact(dialog, QStringLiteral("options-dialog-texts"));
+}
+
+TEST_F(OptionsDialog, EveryTextOnEveryPageShowsInFullInsideItsPage)
+{
+    COptionDlg dialog(services());
+    dialog.show();
+    auto describe = [](const QWidget* w) {
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+            return b->text();
+        if (const auto* l = qobject_cast<const CMoStatic*>(w))
+            return l->GetText();
+        if (const auto* c = qobject_cast<const QComboBox*>(w))
+            return c->currentText();
+        if (const auto* e = qobject_cast<const QLineEdit*>(w))
+            return e->text();
+        return QString::fromLatin1(w->metaObject()->className());
+    };
+    for (int id = 0; id < COptionDlg::PageCount; ++id) {
+        dialog.ShowPage(id);
+        QApplication::processEvents();
+        COptionPage* page = dialog.page(id);
+        SCOPED_TRACE(id);
+        EXPECT_EQ(page->geometry(), dialog.pageRect());
+        int measured = 0;
+        for (const QWidget* w : page->findChildren<QWidget*>()) {
+            // Edits scroll their texts (a folder may be of any length); the
+            // durations are checked above.
+            const int needed = NeededWidth(w);
+            if (!w->isVisibleTo(page) || needed == 0 || qobject_cast<const QLineEdit*>(w))
+                continue;
+            ++measured;
+            const QString what = describe(w);
+            EXPECT_GE(w->width(), needed) << what.toStdString();
+            const QRect inPage(w->mapTo(page, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(page->rect().contains(inPage)) << what.toStdString();
+        }
+        EXPECT_GT(measured, 0);
+        saveArtifact(dialog, QStringLiteral("options-dialog-fit-%1").arg(id));
+    }
+
+    // The preset box shows each of its names in full, the longest included.
+    CMoGroupComboBox* presets = dialog.canvasPage()->sizeControls()->presetCombo();
+    ASSERT_GT(presets->count(), 0);
+    EXPECT_GE(presets->findText(QStringLiteral("1080p HD (1920x1080)")), 0);
+    for (int i = 0; i < presets->count(); ++i)
+        EXPECT_GE(presets->width(), presets->WidthForText(presets->itemText(i))) << presets->itemText(i).toStdString();
+    EXPECT_TRUE(dialog.pageRect().width() >= dialog.canvasPage()->NeededWidth());
 }
 
 TEST_F(OptionsDialog, OkAppliesThePagesInOrderAndTheSnapshotValuesReachTheGroup)
@@ -151,16 +201,22 @@ TEST_F(OptionsDialog, OkAppliesThePagesInOrderAndTheSnapshotValuesReachTheGroup)
     EXPECT_EQ(stored<CSnapshotOptions>().folder, home.file("shots"));
 }
 
-TEST_F(OptionsDialog, EveryCancelAfterAResetPutsTheGroupsBack)
+TEST_F(OptionsDialog, EveryCancelAfterAResetKeepsTheResetValuesForTheExit)
 {
     options.RegisterGroup(OptionGroup::Produce, [](const QString& s) { return std::make_unique<MarkerGroup>(s); });
     enum class Way { CancelButton, Escape, CloseButton };
     for (Way way : {Way::CancelButton, Way::Escape, Way::CloseButton}) {
-        edit<CAdvancedOptions>([](CAdvancedOptions& a) { a.autoSaveInterval = 9; });
+        edit<CAdvancedOptions>([](CAdvancedOptions& a) {
+            a.autoSaveInterval = 9;
+            a.Save();
+        });
         edit<CTimingOptions>([](CTimingOptions& t) { t.transitionDuration = 2.01; });
+        edit<MarkerGroup>([](MarkerGroup& m) { m.value = 7; });
         COptionDlg dialog(services());
         dialog.show();
         EXPECT_NEAR(stored<CTimingOptions>().transitionDuration, 2.0, 1e-9); // snapped on opening
+        // The button says that the reset is not undone by Cancel.
+        EXPECT_TRUE(dialog.resetButton()->toolTip().contains(QStringLiteral("Cancel does not undo")));
         dialog.OnResetToDefault();
         EXPECT_EQ(stored<CAdvancedOptions>().autoSaveInterval, 2);
         EXPECT_EQ(stored<MarkerGroup>().value, 0); // a group without a page
@@ -171,10 +227,13 @@ TEST_F(OptionsDialog, EveryCancelAfterAResetPutsTheGroupsBack)
         else
             dialog.closeButton()->clicked(CCustomBaseDlg::kCloseButtonId);
         EXPECT_EQ(dialog.result(), IDCANCEL);
-        EXPECT_EQ(stored<CAdvancedOptions>().autoSaveInterval, 9);
-        EXPECT_DOUBLE_EQ(stored<CTimingOptions>().transitionDuration, 2.01);
-        EXPECT_EQ(stored<MarkerGroup>().value, 7);
-        EXPECT_EQ(reloaded().autoSaveInterval, 2) << "nothing was written";
+        EXPECT_EQ(stored<CAdvancedOptions>().autoSaveInterval, 2);
+        EXPECT_DOUBLE_EQ(stored<CTimingOptions>().transitionDuration, 2.0);
+        EXPECT_EQ(stored<MarkerGroup>().value, 0);
+        EXPECT_EQ(reloaded().autoSaveInterval, 9) << "nothing is written at Cancel";
+        // The exit writes what the reset left.
+        EXPECT_TRUE(options.SaveAll());
+        EXPECT_EQ(reloaded().autoSaveInterval, 2);
     }
 }
 
@@ -212,10 +271,10 @@ TEST_F(OptionsDialog, EnterInsideThePagesDoesNotCloseTheDialog)
     pressKey(dialog.advancedPage()->intervalEdit(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     dialog.ShowPage(COptionDlg::ProjectSettings);
-    pressKey(dialog.canvasPage()->widthEdit(), Qt::Key_Return);
+    pressKey(dialog.canvasPage()->sizeControls()->widthEdit(), Qt::Key_Return);
     pressKey(dialog.canvasPage()->showMatchCheck(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
-    pressKey(dialog.canvasPage()->widthEdit(), Qt::Key_Escape);
+    pressKey(dialog.canvasPage()->sizeControls()->widthEdit(), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), IDCANCEL);
 }

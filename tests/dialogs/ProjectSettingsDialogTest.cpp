@@ -61,16 +61,16 @@ TEST_F(ProjectSettings, OpensOnThePresetOfTheProjectsSizeOrCustom)
     for (const Case& k : cases) {
         auto d = open(k.width, k.height);
         EXPECT_EQ(d->selectedPresetType(), k.preset) << k.width;
-        EXPECT_EQ(d->widthEdit()->isEnabled(), k.editable) << k.width;
-        EXPECT_EQ(d->lockButton()->isVisible(), k.editable) << k.width;
-        EXPECT_EQ(d->widthEdit()->text(), QString::number(k.width));
+        EXPECT_EQ(d->sizeControls()->widthEdit()->isEnabled(), k.editable) << k.width;
+        EXPECT_EQ(d->sizeControls()->lockButton()->isVisible(), k.editable) << k.width;
+        EXPECT_EQ(d->sizeControls()->widthEdit()->text(), QString::number(k.width));
     }
     auto d = open(1280, 720);
     EXPECT_EQ(d->windowTitle(), "Project Settings");
-    EXPECT_EQ(d->presetCombo()->currentText(), "720p HD (1280x720)");
-    EXPECT_EQ(d->presetCombo()->itemText(7), "Custom");
-    EXPECT_EQ(d->rateCombo()->currentText(), "30 fps");
-    EXPECT_EQ(d->rateCombo()->count(), 7);
+    EXPECT_EQ(d->sizeControls()->presetCombo()->currentText(), "720p HD (1280x720)");
+    EXPECT_EQ(d->sizeControls()->presetCombo()->itemText(7), "Custom");
+    EXPECT_EQ(d->sizeControls()->rateCombo()->currentText(), "30 fps");
+    EXPECT_EQ(d->sizeControls()->rateCombo()->count(), 7);
     saveArtifact(*d, "project-settings-720p");
     EXPECT_TRUE(posts.empty()) << "opening changes nothing";
 }
@@ -79,9 +79,9 @@ TEST_F(ProjectSettings, APresetResizesTheCanvasAtOnce)
 {
     auto d = open(1000, 1000);
     d->SelectPreset(2);
-    EXPECT_EQ(d->widthEdit()->text(), "1920");
-    EXPECT_EQ(d->heightEdit()->text(), "1080");
-    EXPECT_FALSE(d->widthEdit()->isEnabled());
+    EXPECT_EQ(d->sizeControls()->widthEdit()->text(), "1920");
+    EXPECT_EQ(d->sizeControls()->heightEdit()->text(), "1080");
+    EXPECT_FALSE(d->sizeControls()->widthEdit()->isEnabled());
     EXPECT_EQ(project->canvasWidth, 1920);
     EXPECT_EQ(project->canvasHeight, 1080);
     EXPECT_EQ(count(ProjectSettingsMessage::CanvasSizeChanged), 1);
@@ -93,31 +93,31 @@ TEST_F(ProjectSettings, TypingWithTheRatioLockedKeepsBothSidesInRange)
     // falls back to 1920 x 1080, 96 gives 96 x 54, 960 gives 960 x 540.
     auto d = open(1920, 1080, 1);
     d->SelectPreset(8);
-    d->widthEdit()->selectAll();
+    d->sizeControls()->widthEdit()->selectAll();
     const struct {
         const char* key;
         int width, height;
     } steps[] = {{"9", 1920, 1080}, {"6", 96, 54}, {"0", 960, 540}};
     for (const auto& s : steps) {
-        typeText(d->widthEdit(), QString::fromLatin1(s.key));
+        typeText(d->sizeControls()->widthEdit(), QString::fromLatin1(s.key));
         EXPECT_EQ(project->canvasWidth, s.width) << s.key;
         EXPECT_EQ(project->canvasHeight, s.height) << s.key;
     }
-    EXPECT_EQ(d->heightEdit()->text(), "540");
+    EXPECT_EQ(d->sizeControls()->heightEdit()->text(), "540");
 
     // 90 would need a height of 51.
     auto e = open(1920, 1080, 1);
     e->SelectPreset(8);
-    e->widthEdit()->selectAll();
-    typeText(e->widthEdit(), QStringLiteral("90"));
+    e->sizeControls()->widthEdit()->selectAll();
+    typeText(e->sizeControls()->widthEdit(), QStringLiteral("90"));
     EXPECT_EQ(project->canvasWidth, 1920);
     EXPECT_EQ(project->canvasHeight, 1080);
 
     // Letters are dropped.
     auto f = open(1000, 1000);
-    f->widthEdit()->selectAll();
-    typeText(f->widthEdit(), QStringLiteral("a7b00"));
-    EXPECT_EQ(f->widthEdit()->text(), "700");
+    f->sizeControls()->widthEdit()->selectAll();
+    typeText(f->sizeControls()->widthEdit(), QStringLiteral("a7b00"));
+    EXPECT_EQ(f->sizeControls()->widthEdit()->text(), "700");
     EXPECT_EQ(project->canvasWidth, 700);
 }
 
@@ -195,8 +195,8 @@ TEST_F(ProjectSettings, ApplyMarksModifiedOnlyWhenSomethingChanged)
 TEST_F(ProjectSettings, CancelWritesTheOpeningValuesBack)
 {
     auto d = open(1000, 1000, 0);
-    d->widthEdit()->selectAll();
-    typeText(d->widthEdit(), QStringLiteral("800"));
+    d->sizeControls()->widthEdit()->selectAll();
+    typeText(d->sizeControls()->widthEdit(), QStringLiteral("800"));
     d->PickColor(0x00FF0000);
     d->SelectRate(256);
     ASSERT_EQ(CFrameRateTable::Instance().GetCurrent().flag, 256);

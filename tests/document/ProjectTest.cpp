@@ -124,6 +124,19 @@ TEST_F(ProjectFixture, InitFromOptionsAndTables)
     p.InitFromOptions(*options);
     EXPECT_EQ(GetProjectFrameRateId(), 512);
 
+    // A size past the canvas limits never reaches a new project.
+    for (const auto& [stored, used] : {std::pair{0, 52}, std::pair{-5, 52}, std::pair{9000, 4096}}) {
+        {
+            COptionsGroupLock<CCanvasOptions> canvas(options->GetCanvasOptions());
+            canvas->width = stored;
+            canvas->height = stored;
+        }
+        CProject fresh;
+        fresh.InitFromOptions(*options, false);
+        EXPECT_EQ(fresh.canvasWidth, used) << stored;
+        EXPECT_EQ(fresh.canvasHeight, used) << stored;
+    }
+
     EXPECT_EQ(FindProxyChoice(4).factor, 0.125f);
     EXPECT_EQ(FindProxyChoice(77).id, 0);
     EXPECT_EQ(FindProxyChoice(77).factor, 1.0f);

@@ -6,6 +6,7 @@
 #include "model/TimelineInvariants.h"
 #include "model/TimelineSkin.h"
 #include "model/elements/CTCaption.h"
+#include "model/elements/CTImage.h"
 #include "model/elements/CTText.h"
 #include "model/elements/CTimelineMarkerItem.h"
 #include "model/properties/CFilterProperty.h"
@@ -71,6 +72,37 @@ int countBright(const QImage& image, const QRect& r)
 }
 
 } // namespace
+
+TEST(TextElement, TextCaptionAndPictureEndOnTheFrameNearestTheirDefault)
+{
+    TempHome home;
+    COptions options;
+    COptions::SetInstance(&options);
+    struct Case {
+        double fps, stored, frames; // the nearest whole frame count, at least one
+    };
+    const Case cases[] = {
+        {30, 5.0, 150}, {29.97, 5.0, 150}, {23.97, 2.0, 48}, {59.94, 0.004, 1}, {25, 3.0, 75},
+    };
+    for (const Case& c : cases) {
+        {
+            COptionsGroupLock<CTimingOptions> timing(options.GetTimingOptions());
+            timing->textDuration = timing->imageDuration = timing->captionDuration = c.stored;
+        }
+        DocumentFixture f;
+        f.viewer.fps = c.fps;
+        auto text = addText(f, QStringLiteral("Hi"), 0, 10);
+        auto caption = addCaption(f, QStringLiteral("Hi"), 0, 10);
+        auto picture = CTImage::Create(f.track, f.doc, MakeMedia("/m/a.png", 0, MediaKind::Image));
+        for (const ElementPtr& e : {ElementPtr(text), ElementPtr(caption), ElementPtr(picture)}) {
+            e->ApplyDefaultDuration();
+            EXPECT_DOUBLE_EQ(e->GetBeginTime(), 0);
+            EXPECT_NEAR(e->GetEndTime(), c.frames / c.fps, 1e-9) << e->GetTypeCode() << " " << c.stored << " at " << c.fps;
+        }
+        EXPECT_DOUBLE_EQ(text->GetEndTime(), picture->GetEndTime());
+    }
+    COptions::SetInstance(nullptr);
+}
 
 TEST(TextElement, EditModeCapabilitiesAndDefaultLength)
 {

@@ -12,8 +12,10 @@
 #include "uicontrols/CTooltipManager.h"
 #include "uicontrols/PopupMouseHook.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -427,4 +429,33 @@ TEST(TooltipManager, BalloonsGoWithTheWindowTheySpeakFor)
     EXPECT_TRUE(manager.windows().empty());
     EXPECT_FALSE(manager.IsVisible());
     EXPECT_FALSE(popupHookState().installed) << "nor a mouse hook for it";
+}
+
+// Run by the test below in a process of its own: balloons still up when the
+// program ends, as a window leaves them that is gone at its exit.
+TEST(BalloonsAtExit, LeftUpByTheProgram)
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_BALLOONS_AT_EXIT"))
+        GTEST_SKIP() << "run by BalloonsAtExit.DoNotEndTheProcessBadly";
+    TooltipItem item;
+    item.anchor = QPoint(200, 200);
+    item.bodySize = QSize(120, 24);
+    item.text = QStringLiteral("Drag here");
+    CTooltipManager::GetInstance().ShowAll({item, item}, nullptr);
+    ASSERT_TRUE(CTooltipManager::GetInstance().IsVisible());
+    QCoreApplication::processEvents();
+}
+
+TEST(BalloonsAtExit, DoNotEndTheProcessBadly)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_BALLOONS_AT_EXIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BalloonsAtExit.LeftUpByTheProgram")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }

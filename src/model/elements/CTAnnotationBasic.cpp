@@ -56,11 +56,8 @@ QString CTAnnotationBasic::GetTypeDisplayName() const
 
 void CTAnnotationBasic::ApplyDefaultDuration()
 {
-    const double fps = GetFrameRate();
-    double d = TimingDuration(&CTimingOptions::annotationDuration, 5.0);
-    SnapTimeToFrame(d, fps);
     SetBeginTime(0);
-    SetEndTime(int(d * fps + 0.01) / fps);
+    SetEndTime(DefaultElementLength(&CTimingOptions::annotationDuration, 5.0, GetFrameRate()));
     sourceBegin_ = sourceEnd_ = 0;
 }
 

@@ -103,11 +103,8 @@ void CTCaption::SetCaptionVisibility(int visible, double firstVisibleTime)
 
 void CTCaption::ApplyDefaultDuration()
 {
-    const double fps = GetFrameRate();
-    double d = TimingDuration(&CTimingOptions::captionDuration, 4.0);
-    SnapTimeToFrame(d, fps);
     begin_ = 0;
-    end_ = fps > 0 ? std::trunc(d * fps + 0.01) / fps : d;
+    end_ = DefaultElementLength(&CTimingOptions::captionDuration, 4.0, GetFrameRate());
     sourceBegin_ = sourceEnd_ = 0;
 }
 

@@ -57,14 +57,9 @@ void CTImage::Layout(const TRect& row)
 
 void CTImage::ApplyDefaultDuration()
 {
-    const double fps = GetFrameRate();
-    double d = TimingDuration(&CTimingOptions::imageDuration, 5.0);
-    SnapTimeToFrame(d, fps);
     begin_ = 0;
-    const double c = std::trunc(d * fps + 0.01) / fps;
-    const double later = c + 1 / fps;
     SetBeginTime(0);
-    SetEndTime(later - d <= d - c ? later : c);
+    SetEndTime(DefaultElementLength(&CTimingOptions::imageDuration, 5.0, GetFrameRate()));
     sourceBegin_ = sourceEnd_ = 0;
 }
 

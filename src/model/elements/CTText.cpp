@@ -185,11 +185,8 @@ void CTText::Layout(const TRect& row)
 
 void CTText::ApplyDefaultDuration()
 {
-    const double fps = GetFrameRate();
-    double d = TimingDuration(&CTimingOptions::textDuration, 5.0);
-    SnapTimeToFrame(d, fps);
     SetBeginTime(0);
-    SetEndTime(fps > 0 ? std::trunc(d * fps + 0.01) / fps : d);
+    SetEndTime(DefaultElementLength(&CTimingOptions::textDuration, 5.0, GetFrameRate()));
     sourceBegin_ = sourceEnd_ = 0;
 }
 
