@@ -11,6 +11,7 @@
 #include "library/CMoCategorySelectWnd.h"
 #include "library/OpenFileLocation.h"
 #include "media/CMediaBinManager.h"
+#include "media/MediaDetailsDialogs.h"
 #include "media/MediaMessages.h"
 #include "model/CTDocument.h"
 #include "platform/MessageEvent.h"
@@ -420,28 +421,58 @@ void CMediaBinWnd::OpenPreview(CMediaBinSubWnd* view, const std::shared_ptr<CMed
     }
 }
 
+void CMediaBinWnd::OnDetails(CMediaBinSubWnd* view)
+{
+    if (!view || !view->Manager())
+        return;
+    std::vector<MediaItemPtr> selected;
+    view->Manager()->GetSelectedItems(&selected);
+    if (selected.size() != 1 || selected.front()->GetState() != MediaState::Decoded)
+        return;
+    const MediaItemPtr item = selected.front(); // held while the dialog runs
+    std::unique_ptr<CMediaDetailsDialog> dialog;
+    switch (item->kind) {
+    case MediaKind::Video: dialog = std::make_unique<CVideoDetailsDialog>(this); break;
+    case MediaKind::Audio: dialog = std::make_unique<CAudioDetailsDialog>(this); break;
+    case MediaKind::Image: dialog = std::make_unique<CImageDetailsDialog>(this); break;
+    default: return;
+    }
+    dialog->SetItem(item.get());
+    dialog->DoModal();
+}
+
+void CMediaBinWnd::OnRemoveMediaNotOnTimeline(CMediaBinSubWnd* view)
+{
+    if (!view || view->IsLibrary() || !bin_)
+        return;
+    // All items are candidates; the bin keeps those an element uses.
+    bin_->RemoveMedia(false, nullptr);
+}
+
 void CMediaBinWnd::OnOpenFileLocation(CMediaBinSubWnd* view)
 {
     if (!view || view->IsLibrary() || !view->Manager())
         return;
     std::vector<MediaItemPtr> selected;
     view->Manager()->GetSelectedItems(&selected);
-    if (selected.size() == 1)
+    if (selected.empty())
+        return;
+    const int state = selected.front()->GetState();
+    if (state != MediaState::Missing && state != MediaState::Invalid)
         OpenFileLocation(selected.front()->fullPath);
 }
 
-void CMediaBinWnd::OnSort(int key, bool descending)
+void CMediaBinWnd::OnSort(CMediaBinSubWnd* view, int key, bool descending)
 {
-    bool changed = false;
-    for (const auto& manager : {bin_, library_})
-        if (manager)
-            changed = manager->Sort(key, descending, true) || changed;
-    if (!changed)
+    const std::shared_ptr<CMediaBinManager> manager = view ? view->Manager() : nullptr;
+    if (!manager)
         return;
-    relayoutViews(false);
-    relayoutViews(true);
-    if (current_)
-        current_->update();
+    // The pair is shared by both bins, so the other one follows a change.
+    if (manager->Sort(key, descending, false))
+        for (const auto& other : {bin_, library_})
+            if (other && other != manager)
+                other->Sort(key, descending, true);
+    platform::sendMessage(this, media::msg::WM_MEDIA_SORTED, manager->Serial(), 0);
 }
 
 void CMediaBinWnd::OnLibraryCategoryChanged(int category)
@@ -498,6 +529,12 @@ bool CMediaBinWnd::event(QEvent* e)
             tabBar_->SetCurrentId(0);
             OnMyMediaTab();
         }
+        break;
+    case media::msg::WM_MEDIA_SORTED:
+        relayoutViews(false);
+        relayoutViews(true);
+        if (current_)
+            current_->repaint();
         break;
     case media::msg::WM_LIBRARY_ITEMS_ADDED:
         if (fromLibrary) {

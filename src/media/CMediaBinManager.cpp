@@ -429,6 +429,17 @@ bool CMediaBinManager::CurrentSortDescending()
     return sortDescending.load();
 }
 
+std::pair<int, bool> CMediaBinManager::StoredSortPair()
+{
+    if (COptions* options = COptions::Instance()) {
+        COptionsGroupLock<CGenericOptions> generic(options->GetGenericOptions());
+        if (const CGenericOptions* g = generic.Get())
+            // The option holds 1 for ascending, 0 for descending.
+            return {g->mediaSortType, g->mediaSortDirection == 0};
+    }
+    return {sortKey.load(), sortDescending.load()};
+}
+
 int CMediaBinManager::CompareItems(const CMediaItem* a, const CMediaItem* b, int key, bool descending)
 {
     if (!a || !b)

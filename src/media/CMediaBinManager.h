@@ -97,6 +97,9 @@ public:
     bool Sort(int key, bool descending, bool force);
     static int CurrentSortKey();
     static bool CurrentSortDescending();
+    // The sort pair {key, descending} as the generic options hold it (the
+    // current pair when there are no options).
+    static std::pair<int, bool> StoredSortPair();
     // <0 puts a first; a strict weak order (missing items equal, last).
     static int CompareItems(const CMediaItem* a, const CMediaItem* b, int key, bool descending);
     bool OnDeviceChange(bool removed);
