@@ -41,11 +41,11 @@ QString mediaText(const char* key, const char* english)
     return LoadLangString(QStringLiteral("LibrarayMedia"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-QString patterns(std::initializer_list<const char*> extensions)
+QString patterns(const QStringList& extensions)
 {
     QStringList list;
-    for (const char* e : extensions)
-        list << QStringLiteral("*.") + QString::fromLatin1(e);
+    for (const QString& e : extensions)
+        list << QStringLiteral("*.") + e;
     return list.join(QLatin1Char(' '));
 }
 
@@ -53,21 +53,19 @@ QString patterns(std::initializer_list<const char*> extensions)
 
 QString CMediaBinWnd::ImportFilters()
 {
-    auto entry = [](const char* key, const char* label, std::initializer_list<const char*> extensions) {
+    auto entry = [](const char* key, const char* label, const QStringList& extensions) {
         return QStringLiteral("%1 (%2)")
             .arg(LoadLangString(QStringLiteral("CommonDialog"), QString::fromLatin1(key), QString::fromUtf8(label)),
                  patterns(extensions));
     };
+    const QStringList video{"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v"};
+    const QStringList audio{"wma", "mp3", "wav", "aac", "ac3", "ogg", "m4a"};
+    const QStringList pictures = CMediaBinManager::PictureExtensions();
     return QStringList{
-        entry("IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", "All Supported Formats",
-              {"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v", "wma", "mp3",
-               "wav", "aac", "ac3", "ogg", "m4a", "jpg", "jpeg", "png", "bmp", "gif", "heic"}),
-        entry("IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", "Supported Video Formats",
-              {"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v"}),
-        entry("IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", "Supported Audio Formats",
-              {"wma", "mp3", "wav", "aac", "ac3", "ogg", "m4a"}),
-        entry("IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", "Supported Image Formats",
-              {"jpg", "jpeg", "png", "bmp", "gif", "heic"}),
+        entry("IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", "All Supported Formats", video + audio + pictures),
+        entry("IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", "Supported Video Formats", video),
+        entry("IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", "Supported Audio Formats", audio),
+        entry("IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", "Supported Image Formats", pictures),
     }
         .join(QStringLiteral(";;"));
 }

@@ -63,6 +63,9 @@ public:
 
     // Media kind by extension; WebM only in the library.
     int GetMediaKind(const QString& path) const;
+    // The extensions (lower case) the bin takes as pictures; GIF among them,
+    // though it is played as a video.
+    static QStringList PictureExtensions();
     MediaItemPtr CreateMediaItem(const QString& path);
     // New checked items with ids; failed paths are those whose check fails
     // and those of kinds the bin does not take.  The report (optional) gets

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "plugins/RawFixtures.h"
 #include "common/RunEventsUntil.h"
 
 #include "commands/CCommandHistory.h"
@@ -684,3 +685,41 @@ TEST_F(MediaBinTest, PreviewOpensOneWindowOfEachKindForOneDecodedItem)
     EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Audio));
 }
 
+// A camera raw photo is a picture of the bin: the import dialog offers the
+// raw kinds and TIFF, and the bin's thumbnail is the developed photo (its
+// red half left of its blue half), not the sensor's mosaic.
+TEST_F(MediaBinTest, ARawPhotoComesInAsAPictureWithADevelopedThumbnail)
+{
+    StartPictureReaders();
+    const QString filters = CMediaBinWnd::ImportFilters();
+    for (const char* pattern : {"*.dng", "*.nef", "*.cr2", "*.arw", "*.tif", "*.tiff"})
+        EXPECT_TRUE(filters.contains(QLatin1String(pattern))) << pattern;
+    const QString images = filters.split(QStringLiteral(";;")).last();
+    EXPECT_TRUE(images.startsWith(QStringLiteral("Supported Image Formats")) && images.contains(QStringLiteral("*.dng")))
+        << images.toStdString();
+
+    DngFixture f;
+    f.width = 160;
+    f.height = 120;
+    FillMosaic(&f, [](int, int x, int colour) {
+        const int red[3] = {6000, 1500, 700}, blue[3] = {600, 1800, 7000};
+        return x < 80 ? red[colour] : blue[colour];
+    });
+    const QString photo = Fixtures().dir + QStringLiteral("/photo.dng");
+    ASSERT_TRUE(WriteDng(photo, f));
+    ImportDecoded({photo});
+    const MediaItemPtr item = bin->GetItem(0);
+    EXPECT_EQ(item->kind, MediaKind::Image);
+    EXPECT_EQ(item->Facts()->width, 160);
+    EXPECT_EQ(item->Facts()->height, 120);
+    const pimage::CDIBRef thumbnail = item->GetThumbnail();
+    ASSERT_FALSE(thumbnail.IsEmpty());
+    const QImage shown = SavePicture(*pane->CurrentView(), QStringLiteral("MediaBinRawPhoto"));
+    const QRect r = pane->CurrentView()->ClientRect(*item);
+    ASSERT_FALSE(r.isEmpty());
+    const QColor left = shown.pixelColor(r.left() + r.width() / 4, r.center().y());
+    const QColor right = shown.pixelColor(r.left() + 3 * r.width() / 4, r.center().y());
+    EXPECT_GT(left.red(), left.green() + 40) << left.name().toStdString();
+    EXPECT_GT(left.red(), left.blue() + 40) << left.name().toStdString();
+    EXPECT_GT(right.blue(), right.red() + 40) << right.name().toStdString();
+}
