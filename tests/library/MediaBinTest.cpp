@@ -400,23 +400,17 @@ TEST_F(MediaBinTest, ContextMenuEntriesFollowTheSelectionAndTheView)
 
 TEST_F(MediaBinTest, ContextMenuTextsComeFromTheLanguageFile)
 {
-    TempHome home;
-    const auto before = CMultiLanguage::Instance();
-    auto language = std::make_shared<CMultiLanguage>();
-    ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
-    language->FinishStartup(QStringLiteral("videoeditor.ini"));
-    CMultiLanguage::SetInstance(language);
-    ASSERT_TRUE(writeTestFile(language->filePath(),
-                              "[MediaBinMenu]\n"
-                              "IDS_MEDIA_BIN_MENU_IMPORT=Importieren\n"
-                              "IDS_MEDIA_BIN_MENU_REMOVE_NOT_ON_TIMELINE=Ungenutzte entfernen\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY=Sortieren\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY_FILENAME=Dateiname\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY_FILESIZE=Dateigroesse\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY_FILETYPE=Medientyp\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY_MODIFICATION_TIME=Geaendert\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY_ASCEND=Aufsteigend\n"
-                              "IDS_MEDIA_BIN_MENU_SORTBY_DESCEND=Absteigend\n"));
+    auto language = std::make_unique<ScopedLanguageFile>("[MediaBinMenu]\n"
+                                                         "IDS_MEDIA_BIN_MENU_IMPORT=Importieren\n"
+                                                         "IDS_MEDIA_BIN_MENU_REMOVE_NOT_ON_TIMELINE=Ungenutzte entfernen\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY=Sortieren\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_FILENAME=Dateiname\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_FILESIZE=Dateigroesse\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_FILETYPE=Medientyp\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_MODIFICATION_TIME=Geaendert\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_ASCEND=Aufsteigend\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_DESCEND=Absteigend\n");
+    ASSERT_TRUE(language->ok());
     std::unique_ptr<QMenu> menu(pane->CurrentView()->PrepareContextMenu());
     QStringList texts, sortTexts;
     for (QAction* a : menu->actions())
@@ -425,7 +419,7 @@ TEST_F(MediaBinTest, ContextMenuTextsComeFromTheLanguageFile)
     for (QAction* a : sortMenuOf(*menu)->actions())
         if (!a->isSeparator())
             sortTexts << a->text();
-    CMultiLanguage::SetInstance(before);
+    language.reset();
     EXPECT_EQ(texts, (QStringList{"Importieren", "Ungenutzte entfernen", "Sortieren"}));
     EXPECT_EQ(sortTexts, (QStringList{"Dateiname", "Dateigroesse", "Medientyp", "Geaendert", "Aufsteigend",
                                       "Absteigend"}));

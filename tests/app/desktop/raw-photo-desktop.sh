@@ -55,19 +55,6 @@ grab() {
   ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
     "$work/$1.raw"
 }
-wait_no_window() {
-  for _ in $(seq 1 600); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-type_into_dialog() {
-  focus "$1"
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 15 "$2"
-  xdotool key Return
-}
 
 # Counts the reddish and the bluish pixels of an area of a grab and where
 # they lie: "red blue red_x blue_x" (mean columns).
