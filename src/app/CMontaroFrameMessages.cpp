@@ -397,7 +397,7 @@ void CMontaroFrame::OnImportMedia()
         };
         const QString media = QStringLiteral("*.avi *.mp4 *.mpg *.mpeg *.wmv *.flv *.mov *.ts *.mts *.m2ts *.asf *.m4v");
         const QString audio = QStringLiteral("*.wma *.mp3 *.wav *.aac *.ac3 *.ogg *.m4a");
-        const QString image = QStringLiteral("*.jpg *.jpeg *.png *.bmp *.gif *.heic");
+        const QString image = QStringLiteral("*.") + CMediaBinManager::PictureExtensions().join(QStringLiteral(" *."));
         const QStringList filters = {
             QStringLiteral("%1 (%2 %3 %4)").arg(text("IDS_COMMON_DLG_SUPPORT_MEDIA_FORMATS", "All Supported Formats"),
                                                media, audio, image),

@@ -1,10 +1,13 @@
 #include "core/CCommandLineManager.h"
 
+#include "core/RawExtensions.h"
+
 #include <QFileInfo>
+#include <cstring>
 
 namespace {
 
-const char* const kPictureList = "JPG;JPEG;PNG;BMP;GIF;HEIC";
+const char* const kPictureList = "JPG;JPEG;PNG;BMP;GIF;HEIC;TIF;TIFF";
 const char* const kAudioList = "WMA;MP3;WAV;AAC;AC3;OGG;M4A";
 const char* const kVideoList = "AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;WEBM;ASF;M4V";
 
@@ -35,6 +38,9 @@ bool IsSupportedMediaExtension(const QString& extension)
     QString video = QString::fromLatin1(kVideoList);
     // WebM stands in the video list but is not taken from the command line.
     video.remove(QStringLiteral("WEBM;"));
+    for (const char* raw = kCameraRawExtensions; *raw; raw += std::strlen(raw) + 1)
+        if (extension.compare(QLatin1String(raw), Qt::CaseInsensitive) == 0)
+            return true;
     return listHas(QString::fromLatin1(kPictureList), extension) || listHas(QString::fromLatin1(kAudioList), extension)
         || listHas(video, extension);
 }

@@ -364,6 +364,18 @@ void CMediaBinSubWnd::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case Qt::Key_T:
+        if (event->modifiers() == Qt::AltModifier) {
+            pane_->OnDetails(this);
+            return;
+        }
+        break;
+    case Qt::Key_O:
+        if (event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {
+            pane_->OnOpenFileLocation(this);
+            return;
+        }
+        break;
     default: break;
     }
     QWidget::keyPressEvent(event);
@@ -387,47 +399,90 @@ QMenu* CMediaBinSubWnd::PrepareContextMenu()
     std::vector<MediaItemPtr> selected;
     if (manager_)
         manager_->GetSelectedItems(&selected);
-    const int count = int(selected.size());
+    const size_t count = selected.size();
+    bool allDecoded = true;
+    for (const MediaItemPtr& item : selected)
+        allDecoded = allDecoded && item->GetState() == MediaState::Decoded;
+    const bool missing = count == 1 && selected.front()->GetState() == MediaState::Missing;
+
+    // Which entries the selection and the view's restrictions leave.
+    const bool canRemove = !library_, canImport = !library_, canLocate = !library_;
+    const bool import = count == 0 && canImport;
+    const bool add = count > 0 && allDecoded;
+    const bool single = count == 1 && allDecoded;
+    const bool remove = count > 0 && canRemove;
+    const bool removeUnused = canRemove;
+    const bool locate = count == 1 && !missing && canLocate;
+
     auto* menu = new QMenu(this);
-    auto add = [menu](const QString& text, bool enabled, auto handler) {
+    auto add_ = [menu](bool keep, int command, const char* key, const char* english, const char* shortcutKey,
+                       const char* shortcut, auto handler) {
+        if (!keep)
+            return;
+        QString text = menuText(key, english);
+        if (shortcutKey)
+            text += QStringLiteral("\t") + menuText(shortcutKey, shortcut);
         QAction* action = menu->addAction(text);
-        action->setEnabled(enabled);
+        action->setData(command);
+        action->setObjectName(QString::fromLatin1(key));
         QObject::connect(action, &QAction::triggered, handler);
-        return action;
     };
-    add(menuText("IDS_MEDIABIN_MENU_ADD_TO_TIMELINE", "Add to Timeline at Playhead"), count > 0,
-        [this] { pane_->OnAddToTimeline(this); });
-    add(menuText("IDS_MEDIABIN_MENU_PREVIEW", "Preview"), count == 1, [this] { pane_->OnPreview(this); });
-    if (!library_) {
-        menu->addSeparator();
-        add(menuText("IDS_MEDIABIN_MENU_REMOVE", "Remove from My Media"), count > 0,
-            [this] { pane_->OnRemoveMedia(); });
-        add(menuText("IDS_MEDIABIN_MENU_IMPORT", "Import Media..."), true, [this] { pane_->OnImportMedia(); });
-        add(menuText("IDS_MEDIABIN_MENU_OPEN_LOCATION", "Open File Location"), count == 1,
-            [this] { pane_->OnOpenFileLocation(this); });
-    }
+    add_(import, MediaBinCommand::Import, "IDS_MEDIA_BIN_MENU_IMPORT", "Import Media...", nullptr, nullptr,
+         [this] { pane_->OnImportMedia(); });
+    add_(add, MediaBinCommand::AddToTimeline, "IDS_MEDIA_BIN_MENU_ADD_TO_TIMELINE", "Add to Timeline at Playhead",
+         "IDS_MEDIA_BIN_MENU_ADD_TO_TIMELINE_SHORTCUT", "Alt+A", [this] { pane_->OnAddToTimeline(this); });
+    add_(single, MediaBinCommand::Preview, "IDS_MEDIA_BIN_MENU_PREVIEW", "Preview...",
+         "IDS_MEDIA_BIN_MENU_PREVIEW_SHORTCUT", "Alt+P", [this] { pane_->OnPreview(this); });
+    add_(single, MediaBinCommand::Details, "IDS_MEDIA_BIN_MENU_DETAILS", "Details...",
+         "IDS_MEDIA_BIN_MENU_DETAILS_SHORTCUT", "Alt+T", [this] { pane_->OnDetails(this); });
     menu->addSeparator();
-    QMenu* sort = menu->addMenu(menuText("IDS_MEDIABIN_MENU_SORT_BY", "Sort By"));
-    const char* keys[][2] = {{"IDS_MEDIABIN_MENU_SORT_TYPE", "Type"},
-                             {"IDS_MEDIABIN_MENU_SORT_SIZE", "Size"},
-                             {"IDS_MEDIABIN_MENU_SORT_NAME", "Name"},
-                             {"IDS_MEDIABIN_MENU_SORT_DATE", "Date Modified"}};
-    const int key = CMediaBinManager::CurrentSortKey();
-    const bool descending = CMediaBinManager::CurrentSortDescending();
-    for (int k = 0; k < 4; ++k) {
-        QAction* a = sort->addAction(menuText(keys[k][0], keys[k][1]));
+    add_(remove, MediaBinCommand::Remove, "IDS_MEDIA_BIN_MENU_REMOVE_FROM_MEDIABIN", "Remove from My Media",
+         "IDS_MEDIA_BIN_MENU_REMOVE_FROM_MEDIABIN_SHORTCUT", "Del", [this] { pane_->OnRemoveMedia(); });
+    add_(removeUnused, MediaBinCommand::RemoveNotOnTimeline, "IDS_MEDIA_BIN_MENU_REMOVE_NOT_ON_TIMELINE",
+         "Remove Media not on Timeline", nullptr, nullptr, [this] { pane_->OnRemoveMediaNotOnTimeline(this); });
+    menu->addSeparator();
+    add_(locate, MediaBinCommand::OpenLocation, "IDS_MEDIA_BIN_MENU_LOCATION", "Open File Location...",
+         "IDS_MEDIA_BIN_MENU_LOCATION_SHORTCUT", "Ctrl+Alt+O", [this] { pane_->OnOpenFileLocation(this); });
+
+    QMenu* sort = menu->addMenu(menuText("IDS_MEDIA_BIN_MENU_SORTBY", "Sort By"));
+    sort->menuAction()->setObjectName(QStringLiteral("IDS_MEDIA_BIN_MENU_SORTBY"));
+    const auto [key, descending] = CMediaBinManager::StoredSortPair();
+    struct SortEntry {
+        int command, sortKey;
+        const char* key;
+        const char* english;
+    };
+    const SortEntry keys[] = {
+        {MediaBinCommand::SortByName, MediaSortKey::Name, "IDS_MEDIA_BIN_MENU_SORTBY_FILENAME", "File Name"},
+        {MediaBinCommand::SortBySize, MediaSortKey::Size, "IDS_MEDIA_BIN_MENU_SORTBY_FILESIZE", "File Size"},
+        {MediaBinCommand::SortByType, MediaSortKey::Type, "IDS_MEDIA_BIN_MENU_SORTBY_FILETYPE", "Media Type"},
+        {MediaBinCommand::SortByTime, MediaSortKey::ModificationDate, "IDS_MEDIA_BIN_MENU_SORTBY_MODIFICATION_TIME",
+         "Modified Time"},
+    };
+    for (const SortEntry& e : keys) {
+        QAction* a = sort->addAction(menuText(e.key, e.english));
+        a->setData(e.command);
+        a->setObjectName(QString::fromLatin1(e.key));
         a->setCheckable(true);
-        a->setChecked(k == key);
-        connect(a, &QAction::triggered, this, [this, k] { pane_->OnSort(k, CMediaBinManager::CurrentSortDescending()); });
+        a->setChecked(e.sortKey == key);
+        const int k = e.sortKey;
+        connect(a, &QAction::triggered, this,
+                [this, k] { pane_->OnSort(this, k, CMediaBinManager::StoredSortPair().second); });
     }
     sort->addSeparator();
-    const char* dirs[][2] = {{"IDS_MEDIABIN_MENU_SORT_ASCENDING", "Ascending"},
-                             {"IDS_MEDIABIN_MENU_SORT_DESCENDING", "Descending"}};
-    for (int d = 0; d < 2; ++d) {
-        QAction* a = sort->addAction(menuText(dirs[d][0], dirs[d][1]));
+    const SortEntry dirs[] = {
+        {MediaBinCommand::SortAscending, 0, "IDS_MEDIA_BIN_MENU_SORTBY_ASCEND", "Ascending"},
+        {MediaBinCommand::SortDescending, 1, "IDS_MEDIA_BIN_MENU_SORTBY_DESCEND", "Descending"},
+    };
+    for (const SortEntry& e : dirs) {
+        QAction* a = sort->addAction(menuText(e.key, e.english));
+        a->setData(e.command);
+        a->setObjectName(QString::fromLatin1(e.key));
         a->setCheckable(true);
-        a->setChecked((d == 1) == descending);
-        connect(a, &QAction::triggered, this, [this, d] { pane_->OnSort(CMediaBinManager::CurrentSortKey(), d == 1); });
+        a->setChecked((e.sortKey == 1) == descending);
+        const bool down = e.sortKey == 1;
+        connect(a, &QAction::triggered, this,
+                [this, down] { pane_->OnSort(this, CMediaBinManager::StoredSortPair().first, down); });
     }
     return menu;
 }

@@ -7,6 +7,26 @@
 #include <memory>
 
 class CMediaBinWnd;
+
+// The commands of the bin's context menu and keys, as the menu's actions
+// carry them (QAction::data).
+namespace MediaBinCommand {
+enum : int {
+    AddToTimeline = 2066,
+    Preview = 2067,
+    Details = 2068,
+    Remove = 2069,
+    RemoveNotOnTimeline = 2070,
+    OpenLocation = 2071,
+    Import = 2072,
+    SortByType = 2073,
+    SortBySize = 2074,
+    SortByName = 2075,
+    SortByTime = 2076,
+    SortAscending = 2077,
+    SortDescending = 2078,
+};
+}
 class CMoScrollControl;
 class QMenu;
 

@@ -11,6 +11,7 @@
 #include "library/CMoCategorySelectWnd.h"
 #include "library/OpenFileLocation.h"
 #include "media/CMediaBinManager.h"
+#include "media/MediaDetailsDialogs.h"
 #include "media/MediaMessages.h"
 #include "model/CTDocument.h"
 #include "platform/MessageEvent.h"
@@ -40,11 +41,11 @@ QString mediaText(const char* key, const char* english)
     return LoadLangString(QStringLiteral("LibrarayMedia"), QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-QString patterns(std::initializer_list<const char*> extensions)
+QString patterns(const QStringList& extensions)
 {
     QStringList list;
-    for (const char* e : extensions)
-        list << QStringLiteral("*.") + QString::fromLatin1(e);
+    for (const QString& e : extensions)
+        list << QStringLiteral("*.") + e;
     return list.join(QLatin1Char(' '));
 }
 
@@ -52,21 +53,19 @@ QString patterns(std::initializer_list<const char*> extensions)
 
 QString CMediaBinWnd::ImportFilters()
 {
-    auto entry = [](const char* key, const char* label, std::initializer_list<const char*> extensions) {
+    auto entry = [](const char* key, const char* label, const QStringList& extensions) {
         return QStringLiteral("%1 (%2)")
             .arg(LoadLangString(QStringLiteral("CommonDialog"), QString::fromLatin1(key), QString::fromUtf8(label)),
                  patterns(extensions));
     };
+    const QStringList video{"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v"};
+    const QStringList audio{"wma", "mp3", "wav", "aac", "ac3", "ogg", "m4a"};
+    const QStringList pictures = CMediaBinManager::PictureExtensions();
     return QStringList{
-        entry("IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", "All Supported Formats",
-              {"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v", "wma", "mp3",
-               "wav", "aac", "ac3", "ogg", "m4a", "jpg", "jpeg", "png", "bmp", "gif", "heic"}),
-        entry("IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", "Supported Video Formats",
-              {"avi", "mp4", "mpg", "mpeg", "wmv", "flv", "mov", "ts", "mts", "m2ts", "asf", "m4v"}),
-        entry("IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", "Supported Audio Formats",
-              {"wma", "mp3", "wav", "aac", "ac3", "ogg", "m4a"}),
-        entry("IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", "Supported Image Formats",
-              {"jpg", "jpeg", "png", "bmp", "gif", "heic"}),
+        entry("IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", "All Supported Formats", video + audio + pictures),
+        entry("IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", "Supported Video Formats", video),
+        entry("IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", "Supported Audio Formats", audio),
+        entry("IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", "Supported Image Formats", pictures),
     }
         .join(QStringLiteral(";;"));
 }
@@ -420,28 +419,58 @@ void CMediaBinWnd::OpenPreview(CMediaBinSubWnd* view, const std::shared_ptr<CMed
     }
 }
 
+void CMediaBinWnd::OnDetails(CMediaBinSubWnd* view)
+{
+    if (!view || !view->Manager())
+        return;
+    std::vector<MediaItemPtr> selected;
+    view->Manager()->GetSelectedItems(&selected);
+    if (selected.size() != 1 || selected.front()->GetState() != MediaState::Decoded)
+        return;
+    const MediaItemPtr item = selected.front(); // held while the dialog runs
+    std::unique_ptr<CMediaDetailsDialog> dialog;
+    switch (item->kind) {
+    case MediaKind::Video: dialog = std::make_unique<CVideoDetailsDialog>(this); break;
+    case MediaKind::Audio: dialog = std::make_unique<CAudioDetailsDialog>(this); break;
+    case MediaKind::Image: dialog = std::make_unique<CImageDetailsDialog>(this); break;
+    default: return;
+    }
+    dialog->SetItem(item.get());
+    dialog->DoModal();
+}
+
+void CMediaBinWnd::OnRemoveMediaNotOnTimeline(CMediaBinSubWnd* view)
+{
+    if (!view || view->IsLibrary() || !bin_)
+        return;
+    // All items are candidates; the bin keeps those an element uses.
+    bin_->RemoveMedia(false, nullptr);
+}
+
 void CMediaBinWnd::OnOpenFileLocation(CMediaBinSubWnd* view)
 {
     if (!view || view->IsLibrary() || !view->Manager())
         return;
     std::vector<MediaItemPtr> selected;
     view->Manager()->GetSelectedItems(&selected);
-    if (selected.size() == 1)
+    if (selected.empty())
+        return;
+    const int state = selected.front()->GetState();
+    if (state != MediaState::Missing && state != MediaState::Invalid)
         OpenFileLocation(selected.front()->fullPath);
 }
 
-void CMediaBinWnd::OnSort(int key, bool descending)
+void CMediaBinWnd::OnSort(CMediaBinSubWnd* view, int key, bool descending)
 {
-    bool changed = false;
-    for (const auto& manager : {bin_, library_})
-        if (manager)
-            changed = manager->Sort(key, descending, true) || changed;
-    if (!changed)
+    const std::shared_ptr<CMediaBinManager> manager = view ? view->Manager() : nullptr;
+    if (!manager)
         return;
-    relayoutViews(false);
-    relayoutViews(true);
-    if (current_)
-        current_->update();
+    // The pair is shared by both bins, so the other one follows a change.
+    if (manager->Sort(key, descending, false))
+        for (const auto& other : {bin_, library_})
+            if (other && other != manager)
+                other->Sort(key, descending, true);
+    platform::sendMessage(this, media::msg::WM_MEDIA_SORTED, manager->Serial(), 0);
 }
 
 void CMediaBinWnd::OnLibraryCategoryChanged(int category)
@@ -498,6 +527,12 @@ bool CMediaBinWnd::event(QEvent* e)
             tabBar_->SetCurrentId(0);
             OnMyMediaTab();
         }
+        break;
+    case media::msg::WM_MEDIA_SORTED:
+        relayoutViews(false);
+        relayoutViews(true);
+        if (current_)
+            current_->repaint();
         break;
     case media::msg::WM_LIBRARY_ITEMS_ADDED:
         if (fromLibrary) {

@@ -55,8 +55,14 @@ public:
     void OpenPreview(CMediaBinSubWnd* view, const std::shared_ptr<CMediaInfo>& item);
     // The view's open preview of a kind (1 video, 2 sound, 3 picture), or null.
     QWidget* PreviewOf(CMediaBinSubWnd* view, int kind) const;
+    // The modal details dialog of one decoded item's kind.
+    void OnDetails(CMediaBinSubWnd* view);
+    // Every My Media item no timeline element uses goes, as one undoable
+    // step, without a question.
+    void OnRemoveMediaNotOnTimeline(CMediaBinSubWnd* view);
     void OnOpenFileLocation(CMediaBinSubWnd* view);
-    void OnSort(int key, bool descending);
+    // Sorts the view's manager and, changed or not, lays all views out again.
+    void OnSort(CMediaBinSubWnd* view, int key, bool descending);
     // Files from the desktop or the import dialog: those that exist and
     // neither bin holds go to My Media.  False when none was taken.
     bool ImportFiles(const QStringList& files);

@@ -3,6 +3,7 @@
 #include "commands/CCommandHistory.h"
 #include "core/CGenericOptions.h"
 #include "core/COptions.h"
+#include "core/RawExtensions.h"
 #include "media/CAudioMediaItem.h"
 #include "media/CCommandMediaInfo.h"
 #include "media/CImageMediaItem.h"
@@ -14,6 +15,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -147,7 +149,12 @@ int CMediaBinManager::GetMediaKind(const QString& path) const
     const QString ext = dot < 0 ? QString() : path.mid(dot + 1).toUpper();
     if (ext.isEmpty() || ext.contains(u'/'))
         return MediaKind::Other;
-    static const QStringList images = {"JPG", "JPEG", "PNG", "BMP", "GIF", "HEIC"};
+    static const QStringList images = [] {
+        QStringList upper;
+        for (const QString& e : PictureExtensions())
+            upper << e.toUpper();
+        return upper;
+    }();
     static const QStringList audio = {"WMA", "MP3", "WAV", "AAC", "AC3", "OGG", "M4A"};
     static const QStringList videos = {"AVI", "MP4", "MPG", "MPEG", "WMV", "FLV", "MOV",
                                        "TS",  "MTS", "M2TS", "ASF", "M4V"};
@@ -161,6 +168,15 @@ int CMediaBinManager::GetMediaKind(const QString& path) const
     if (videos.contains(ext) || (library_ && ext == QLatin1String("WEBM")))
         return MediaKind::Video;
     return MediaKind::Other;
+}
+
+QStringList CMediaBinManager::PictureExtensions()
+{
+    QStringList list{"jpg", "jpeg", "png", "bmp", "gif", "heic", "tif", "tiff"};
+    // Camera raw photos reach the develop engine through the raw decoder.
+    for (const char* e = kCameraRawExtensions; *e; e += std::strlen(e) + 1)
+        list << QString::fromLatin1(e);
+    return list;
 }
 
 MediaItemPtr CMediaBinManager::CreateMediaItem(const QString& path)
@@ -427,6 +443,17 @@ int CMediaBinManager::CurrentSortKey()
 bool CMediaBinManager::CurrentSortDescending()
 {
     return sortDescending.load();
+}
+
+std::pair<int, bool> CMediaBinManager::StoredSortPair()
+{
+    if (COptions* options = COptions::Instance()) {
+        COptionsGroupLock<CGenericOptions> generic(options->GetGenericOptions());
+        if (const CGenericOptions* g = generic.Get())
+            // The option holds 1 for ascending, 0 for descending.
+            return {g->mediaSortType, g->mediaSortDirection == 0};
+    }
+    return {sortKey.load(), sortDescending.load()};
 }
 
 int CMediaBinManager::CompareItems(const CMediaItem* a, const CMediaItem* b, int key, bool descending)

@@ -63,6 +63,9 @@ public:
 
     // Media kind by extension; WebM only in the library.
     int GetMediaKind(const QString& path) const;
+    // The extensions (lower case) the bin takes as pictures; GIF among them,
+    // though it is played as a video.
+    static QStringList PictureExtensions();
     MediaItemPtr CreateMediaItem(const QString& path);
     // New checked items with ids; failed paths are those whose check fails
     // and those of kinds the bin does not take.  The report (optional) gets
@@ -97,6 +100,9 @@ public:
     bool Sort(int key, bool descending, bool force);
     static int CurrentSortKey();
     static bool CurrentSortDescending();
+    // The sort pair {key, descending} as the generic options hold it (the
+    // current pair when there are no options).
+    static std::pair<int, bool> StoredSortPair();
     // <0 puts a first; a strict weak order (missing items equal, last).
     static int CompareItems(const CMediaItem* a, const CMediaItem* b, int key, bool descending);
     bool OnDeviceChange(bool removed);

@@ -8,6 +8,7 @@ namespace media::msg {
 constexpr unsigned WM_MEDIA_DECODED = 1233;        // wParam manager serial, lParam media id
 constexpr unsigned WM_MEDIA_ITEMS_REMOVED = 1234;  // wParam manager serial
 constexpr unsigned WM_MEDIA_ITEMS_ADDED = 1236;    // wParam manager serial
+constexpr unsigned WM_MEDIA_SORTED = 1248;         // wParam manager serial
 constexpr unsigned WM_WAVEFORM_PROGRESS = 1261;    // lParam element id
 constexpr unsigned WM_MEDIA_FILES_IMPORTED = 1268; // wParam manager serial
 constexpr unsigned WM_THUMBNAIL_READY = 1269;      // wParam element id

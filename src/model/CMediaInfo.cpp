@@ -1,7 +1,10 @@
 #include "model/CMediaInfo.h"
 #include "model/ProjectFileKeys.h"
 
+#include "core/RawExtensions.h"
+
 #include <QFileInfo>
+#include <cstring>
 #include <json/value.h>
 #include <mutex>
 
@@ -77,7 +80,12 @@ int CMediaInfoManager::GetMediaKind(const QString& path)
 {
     static const QStringList video = {"mp4", "mov", "avi", "mkv", "webm", "wmv", "m4v", "mpg", "mpeg", "flv", "3gp", "ts", "mts", "gif"};
     static const QStringList audio = {"mp3", "wav", "m4a", "aac", "ogg", "flac", "wma", "opus"};
-    static const QStringList image = {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "heic", "dng", "cr2", "nef"};
+    static const QStringList image = [] {
+        QStringList list{"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "heic"};
+        for (const char* raw = kCameraRawExtensions; *raw; raw += std::strlen(raw) + 1)
+            list << QString::fromLatin1(raw);
+        return list;
+    }();
     const QString ext = QFileInfo(path).suffix().toLower();
     if (video.contains(ext))
         return MediaKind::Video;

@@ -3,7 +3,9 @@
 #include "plugins/CPlugInManager.h"
 #include "plugins/ID_PlugIn.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 IImage::Page::~Page()
 {
@@ -274,6 +276,11 @@ DecodeParams IImage::buildParams(const DecodeRequest& r, std::uint32_t flags)
     p.reserved84 = r.reserved84;
     p.requestFlag8 = r.requestFlag8;
     p.rawDecoder = IsRawDecoder() ? 1 : 0;
+    // The request outlives the decode that reads the text.
+    if (!r.developSettings.isEmpty()) {
+        p.settingsText = reinterpret_cast<const char16_t*>(r.developSettings.utf16());
+        p.settingsLength = int(std::min<qsizetype>(r.developSettings.size(), std::numeric_limits<int>::max()));
+    }
     return p;
 }
 

@@ -38,6 +38,9 @@ struct DecodeRequest {
     int reserved84 = 0;
     int requestFlag8 = 0;
     int reserved92 = 0;
+    // The caller's develop settings document for the page (a raw photo's
+    // or an ordinary picture's); empty: the defaults.
+    QString developSettings;
 };
 
 // Fits a size into a box without enlarging it; 0 in the box means "as is".

@@ -67,8 +67,8 @@ TEST_F(CommandLineFixture, EmptyCommandLineChangesNothing)
 
 TEST(CommandLine, MediaExtensions)
 {
-    for (const char* yes : {"jpg", "JPEG", "Png", "heic", "wav", "M4A", "mp4", "m2ts", "MOV"})
+    for (const char* yes : {"jpg", "JPEG", "Png", "heic", "wav", "M4A", "mp4", "m2ts", "MOV", "dng", "NEF", "tif", "TIFF"})
         EXPECT_TRUE(IsSupportedMediaExtension(QString::fromLatin1(yes))) << yes;
-    for (const char* no : {"", "webm", "WEBM", "txt", "mp", "vmpx"})
+    for (const char* no : {"", "webm", "WEBM", "txt", "mp", "vmpx", "dn"})
         EXPECT_FALSE(IsSupportedMediaExtension(QString::fromLatin1(no))) << no;
 }

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "core/CDpiHelper.h"
+#include "core/CMultiLanguage.h"
 #include "plugins/CPlugInManager.h"
 #include "plugins/ImagePlugInStartup.h"
 #include "uicontrols/CColorScheme.h"
@@ -44,4 +45,19 @@ QImage SavePicture(QWidget& widget, const QString& name)
     QDir().mkpath(folder);
     image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
+}
+
+ScopedLanguageFile::ScopedLanguageFile(const QByteArray& text) : before_(CMultiLanguage::Instance())
+{
+    auto language = std::make_shared<CMultiLanguage>();
+    if (!language->InitLanguageFolder(home_.file(QStringLiteral("program/velmora-editor"))))
+        return;
+    language->FinishStartup(QStringLiteral("videoeditor.ini"));
+    CMultiLanguage::SetInstance(language);
+    ok_ = writeTestFile(language->filePath(), text);
+}
+
+ScopedLanguageFile::~ScopedLanguageFile()
+{
+    CMultiLanguage::SetInstance(before_);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <vector>
 #include <QWidget>
 
@@ -48,6 +49,23 @@ public:
 
 // The picture readers the editor starts with, started once per program.
 void StartPictureReaders();
+
+class CMultiLanguage;
+// A language file of the given text in use while this lives; the language
+// before it is put back after.
+class ScopedLanguageFile {
+public:
+    explicit ScopedLanguageFile(const QByteArray& text);
+    ~ScopedLanguageFile();
+    ScopedLanguageFile(const ScopedLanguageFile&) = delete;
+    ScopedLanguageFile& operator=(const ScopedLanguageFile&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    TempHome home_;
+    std::shared_ptr<CMultiLanguage> before_;
+    bool ok_ = false;
+};
 
 // The widget as painted, written under the module's test artifacts.
 QImage SavePicture(QWidget& widget, const QString& name);

@@ -1,7 +1,12 @@
 #include "LibraryTestSupport.h"
+#include "plugins/RawFixtures.h"
 #include "common/RunEventsUntil.h"
 
 #include "commands/CCommandHistory.h"
+#include "commands/DocumentOperations.h"
+#include "core/CMultiLanguage.h"
+#include "document/CElementFactory.h"
+#include "media/MediaDetailsDialogs.h"
 #include "composition/CPreviewImageDialog.h"
 #include "core/CAdvancedOptions.h"
 #include "library/CMediaBinSubWnd.h"
@@ -26,6 +31,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -309,24 +315,123 @@ TEST_F(MediaBinTest, DecodedMessageIsAnsweredAndRepaintsTheCell)
     EXPECT_EQ(platform::sendMessage(pane.get(), media::msg::WM_MEDIA_DECODED, -5, 123456), 1);
 }
 
+namespace {
+
+// The menu as command ids in order: 0 a separator, -1 the Sort By submenu.
+std::vector<int> commandsOf(QMenu& menu)
+{
+    std::vector<int> out;
+    for (QAction* a : menu.actions())
+        out.push_back(a->isSeparator() ? 0 : a->menu() ? -1 : a->data().toInt());
+    return out;
+}
+
+QMenu* sortMenuOf(QMenu& menu)
+{
+    for (QAction* a : menu.actions())
+        if (a->menu())
+            return a->menu();
+    return nullptr;
+}
+
+// Picks the action of a command from the menu or its sort submenu.
+void triggerCommand(CMediaBinSubWnd* view, int command)
+{
+    std::unique_ptr<QMenu> menu(view->PrepareContextMenu());
+    QMenu* sort = sortMenuOf(*menu);
+    ASSERT_TRUE(sort);
+    for (QMenu* m : {menu.get(), sort})
+        for (QAction* a : m->actions())
+            if (!a->isSeparator() && !a->menu() && a->data().toInt() == command)
+                return a->trigger();
+    FAIL() << "no command " << command;
+}
+
+} // namespace
+
+TEST_F(MediaBinTest, ContextMenuEntriesFollowTheSelectionAndTheView)
+{
+    namespace C = MediaBinCommand;
+    ImportDecoded({Fixtures().toneUpper, Fixtures().beep});
+    CMediaBinSubWnd* library = pane->View(CMediaBinWnd::Library, CMediaBinWnd::ThumbnailMode);
+    CMediaBinSubWnd* mine = pane->CurrentView();
+    const MediaItemPtr first = bin->GetItem(0);
+    struct Case {
+        const char* name;
+        int selected;         // how many of the two items
+        bool firstMissing;
+        bool inLibrary;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"nothing selected", 0, false, false, {C::Import, 0, C::RemoveNotOnTimeline, 0, -1}},
+        {"one decoded", 1, false, false,
+         {C::AddToTimeline, C::Preview, C::Details, 0, C::Remove, C::RemoveNotOnTimeline, 0, C::OpenLocation, -1}},
+        {"one missing", 1, true, false, {0, C::Remove, C::RemoveNotOnTimeline, 0, -1}},
+        {"two decoded", 2, false, false, {C::AddToTimeline, 0, C::Remove, C::RemoveNotOnTimeline, 0, -1}},
+        {"two, one missing", 2, true, false, {0, C::Remove, C::RemoveNotOnTimeline, 0, -1}},
+        {"library, nothing selected", 0, false, true, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        int n = 0;
+        for (const MediaItemPtr& item : bin->GetItems())
+            item->selected = n++ < c.selected;
+        first->SetState(c.firstMissing ? MediaState::Missing : MediaState::Decoded);
+        std::unique_ptr<QMenu> menu((c.inLibrary ? library : mine)->PrepareContextMenu());
+        EXPECT_EQ(commandsOf(*menu), c.expected) << c.name;
+    }
+    first->SetState(MediaState::Decoded);
+
+    // Labels with their shortcut text, and the sort submenu in its order.
+    bin->SetAllSelected(false);
+    first->selected = true;
+    std::unique_ptr<QMenu> menu(mine->PrepareContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Add to Timeline at Playhead\tAlt+A", "Preview...\tAlt+P", "Details...\tAlt+T",
+                                  "Remove from My Media\tDel", "Remove Media not on Timeline",
+                                  "Open File Location...\tCtrl+Alt+O", "Sort By"}));
+    EXPECT_EQ(commandsOf(*sortMenuOf(*menu)), (std::vector<int>{C::SortByName, C::SortBySize, C::SortByType,
+                                                                C::SortByTime, 0, C::SortAscending,
+                                                                C::SortDescending}));
+}
+
+TEST_F(MediaBinTest, ContextMenuTextsComeFromTheLanguageFile)
+{
+    auto language = std::make_unique<ScopedLanguageFile>("[MediaBinMenu]\n"
+                                                         "IDS_MEDIA_BIN_MENU_IMPORT=Importieren\n"
+                                                         "IDS_MEDIA_BIN_MENU_REMOVE_NOT_ON_TIMELINE=Ungenutzte entfernen\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY=Sortieren\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_FILENAME=Dateiname\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_FILESIZE=Dateigroesse\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_FILETYPE=Medientyp\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_MODIFICATION_TIME=Geaendert\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_ASCEND=Aufsteigend\n"
+                                                         "IDS_MEDIA_BIN_MENU_SORTBY_DESCEND=Absteigend\n");
+    ASSERT_TRUE(language->ok());
+    std::unique_ptr<QMenu> menu(pane->CurrentView()->PrepareContextMenu());
+    QStringList texts, sortTexts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    for (QAction* a : sortMenuOf(*menu)->actions())
+        if (!a->isSeparator())
+            sortTexts << a->text();
+    language.reset();
+    EXPECT_EQ(texts, (QStringList{"Importieren", "Ungenutzte entfernen", "Sortieren"}));
+    EXPECT_EQ(sortTexts, (QStringList{"Dateiname", "Dateigroesse", "Medientyp", "Geaendert", "Aufsteigend",
+                                      "Absteigend"}));
+}
+
 TEST_F(MediaBinTest, TheSortMenuSortsTheBinAndStoresTheChoice)
 {
+    namespace C = MediaBinCommand;
     LibraryFixture settings;
     ImportDecoded({Fixtures().toneUpper, Fixtures().beep, Fixtures().toneLower});
-    const int keyBefore = CMediaBinManager::CurrentSortKey();
-    const bool descendingBefore = CMediaBinManager::CurrentSortDescending();
-    auto trigger = [&](const QString& text) {
-        std::unique_ptr<QMenu> menu(pane->CurrentView()->PrepareContextMenu());
-        QMenu* sortBy = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->menu() && a->text() == QStringLiteral("Sort By"))
-                sortBy = a->menu();
-        ASSERT_TRUE(sortBy);
-        for (QAction* a : sortBy->actions())
-            if (a->text() == text)
-                return a->trigger();
-        FAIL() << text.toStdString();
-    };
+    const auto before = CMediaBinManager::StoredSortPair();
+    CMediaBinSubWnd* view = pane->CurrentView();
     auto names = [&] {
         QStringList list;
         for (const MediaItemPtr& item : bin->GetItems())
@@ -338,25 +443,136 @@ TEST_F(MediaBinTest, TheSortMenuSortsTheBinAndStoresTheChoice)
         return std::pair<int, int>(g.Get()->mediaSortType, g.Get()->mediaSortDirection);
     };
 
-    trigger(QStringLiteral("Size"));
-    trigger(QStringLiteral("Ascending"));
+    triggerCommand(view, C::SortByName);
+    triggerCommand(view, C::SortAscending);
+    triggerCommand(view, C::SortBySize);
     EXPECT_EQ(CMediaBinManager::CurrentSortKey(), MediaSortKey::Size);
     EXPECT_EQ(stored(), (std::pair<int, int>(MediaSortKey::Size, 1)));
     EXPECT_EQ(names().front(), QStringLiteral("beep.wav")) << names().join(u' ').toStdString();
-    trigger(QStringLiteral("Descending"));
+    triggerCommand(view, C::SortDescending);
     EXPECT_TRUE(CMediaBinManager::CurrentSortDescending());
     EXPECT_EQ(stored(), (std::pair<int, int>(MediaSortKey::Size, 0)));
     EXPECT_EQ(names().back(), QStringLiteral("beep.wav")) << names().join(u' ').toStdString();
+    // A new key keeps the direction; a direction keeps the key.
+    triggerCommand(view, C::SortByType);
+    EXPECT_EQ(stored(), (std::pair<int, int>(MediaSortKey::Type, 0)));
+    triggerCommand(view, C::SortAscending);
+    EXPECT_EQ(stored(), (std::pair<int, int>(MediaSortKey::Type, 1)));
+    triggerCommand(view, C::SortBySize);
+    triggerCommand(view, C::SortDescending);
     // The next menu shows the choice checked.
-    std::unique_ptr<QMenu> menu(pane->CurrentView()->PrepareContextMenu());
+    std::unique_ptr<QMenu> menu(view->PrepareContextMenu());
     QStringList checked;
-    for (QAction* a : menu->actions())
-        if (a->menu())
-            for (QAction* item : a->menu()->actions())
-                if (item->isChecked())
-                    checked << item->text();
-    EXPECT_EQ(checked, (QStringList{"Size", "Descending"}));
-    pane->OnSort(keyBefore, descendingBefore);
+    for (QAction* item : sortMenuOf(*menu)->actions())
+        if (item->isChecked())
+            checked << item->text();
+    EXPECT_EQ(checked, (QStringList{"File Size", "Descending"}));
+
+    // The checked entry again changes nothing but lays the views out anew.
+    const QStringList order = names();
+    for (CMediaBinSubWnd* v : {pane->View(CMediaBinWnd::MyMedia, CMediaBinWnd::ListMode), view})
+        v->Relayout();
+    const MediaItemPtr item = bin->GetItem(0);
+    const QRect cell = item->cellRect, row = item->rowRect;
+    ASSERT_FALSE(cell.isEmpty());
+    item->cellRect = item->rowRect = QRect();
+    triggerCommand(view, C::SortBySize);
+    EXPECT_EQ(names(), order);
+    EXPECT_EQ(item->cellRect, cell);
+    EXPECT_EQ(item->rowRect, row);
+    item->cellRect = QRect();
+    triggerCommand(view, C::SortDescending);
+    EXPECT_EQ(item->cellRect, cell);
+    pane->OnSort(view, before.first, before.second);
+}
+
+TEST_F(MediaBinTest, DetailsOpensTheDialogOfTheItemsKind)
+{
+    StartPictureReaders();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = Fixtures().dir + QStringLiteral("/details.png");
+    ASSERT_TRUE(picture.save(png));
+    ImportDecoded({Fixtures().clip, Fixtures().beep, png});
+    CMediaBinSubWnd* view = pane->CurrentView();
+    // The dialog is modal: whatever opens is looked at and closed from the
+    // event loop it runs.
+    auto opened = [&](int command) {
+        QString shown;
+        bool filled = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<CMediaDetailsDialog*>(QApplication::activeModalWidget())) {
+                shown = QString::fromLatin1(d->metaObject()->className());
+                filled = !d->groups().empty();
+                d->reject();
+            }
+        });
+        if (command)
+            triggerCommand(view, command);
+        else
+            QTest::keyClick(view, Qt::Key_T, Qt::AltModifier);
+        QApplication::processEvents();
+        return std::pair<QString, bool>(shown, filled);
+    };
+    const std::pair<QString, const char*> kinds[] = {
+        {Fixtures().clip, "CVideoDetailsDialog"}, {Fixtures().beep, "CAudioDetailsDialog"}, {png, "CImageDetailsDialog"}};
+    for (const auto& [path, dialog] : kinds) {
+        for (const MediaItemPtr& item : bin->GetItems())
+            item->selected = item->fullPath == path;
+        EXPECT_EQ(opened(MediaBinCommand::Details), std::pair(QString::fromLatin1(dialog), true)) << dialog;
+        EXPECT_EQ(opened(0), std::pair(QString::fromLatin1(dialog), true)) << dialog << " by Alt+T";
+    }
+    // Two items, or one not decoded: no dialog.
+    bin->SetAllSelected(true);
+    EXPECT_EQ(opened(0).first, QString());
+    bin->SetAllSelected(false);
+    bin->GetItem(0)->selected = true;
+    bin->GetItem(0)->SetState(MediaState::Missing);
+    EXPECT_EQ(opened(0).first, QString());
+    bin->GetItem(0)->SetState(MediaState::Decoded);
+}
+
+TEST_F(MediaBinTest, RemoveMediaNotOnTimelineTakesExactlyTheUnusedItemsInOneStep)
+{
+    ImportDecoded({Fixtures().toneUpper, Fixtures().toneLower, Fixtures().beep, Fixtures().clip});
+    while (doc->GetChildCount() < 1)
+        ASSERT_TRUE(DocumentOperations::InsertTrack(*doc, doc->GetChildCount(), 0));
+    // Two files on the timeline, two not.
+    double at = 0;
+    for (const QString& path : {Fixtures().toneLower, Fixtures().clip}) {
+        TrackPtr track = doc->GetTrack(0);
+        auto element = CElementFactory::CreateMediaElement(doc, track, bin->FindItemByPath(path));
+        ASSERT_TRUE(element) << path.toStdString();
+        element->SetBeginTime(at);
+        element->SetEndTime(at + 0.3);
+        element->SetSourceBegin(0);
+        element->SetSourceEnd(0.3);
+        ASSERT_TRUE(DocumentOperations::AddMediaElements(*doc, track, {element}));
+        at += 0.5;
+    }
+    const int steps = CCommandHistory::GetInstance().UndoCount();
+    // Selection plays no part.
+    bin->SetAllSelected(false);
+    triggerCommand(pane->CurrentView(), MediaBinCommand::RemoveNotOnTimeline);
+    QApplication::processEvents();
+    QStringList left;
+    for (const MediaItemPtr& item : bin->GetItems())
+        left << item->fullPath;
+    left.sort();
+    QStringList used{Fixtures().toneLower, Fixtures().clip};
+    used.sort();
+    EXPECT_EQ(left, used);
+    EXPECT_TRUE(warnings.isEmpty()) << "no message";
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    // Everything left is in use: nothing to do, no step.
+    triggerCommand(pane->CurrentView(), MediaBinCommand::RemoveNotOnTimeline);
+    EXPECT_EQ(bin->Count(), 2);
+    EXPECT_EQ(CCommandHistory::GetInstance().UndoCount(), steps + 1);
+    CCommandHistory::GetInstance().Undo();
+    EXPECT_EQ(bin->Count(), 4);
+    // The Library view never removes.
+    pane->OnRemoveMediaNotOnTimeline(pane->View(CMediaBinWnd::Library, CMediaBinWnd::ListMode));
+    EXPECT_EQ(bin->Count(), 4);
 }
 
 TEST(OpenFileLocationTest, FallsBackToOpeningTheFolder)
@@ -461,4 +677,43 @@ TEST_F(MediaBinTest, PreviewOpensOneWindowOfEachKindForOneDecodedItem)
     EXPECT_TRUE(video.isNull());
     EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Video));
     EXPECT_TRUE(pane->PreviewOf(view, MediaKind::Audio));
+}
+
+// A camera raw photo is a picture of the bin: the import dialog offers the
+// raw kinds and TIFF, and the bin's thumbnail is the developed photo (its
+// red half left of its blue half), not the sensor's mosaic.
+TEST_F(MediaBinTest, ARawPhotoComesInAsAPictureWithADevelopedThumbnail)
+{
+    StartPictureReaders();
+    const QString filters = CMediaBinWnd::ImportFilters();
+    for (const char* pattern : {"*.dng", "*.nef", "*.cr2", "*.arw", "*.tif", "*.tiff"})
+        EXPECT_TRUE(filters.contains(QLatin1String(pattern))) << pattern;
+    const QString images = filters.split(QStringLiteral(";;")).last();
+    EXPECT_TRUE(images.startsWith(QStringLiteral("Supported Image Formats")) && images.contains(QStringLiteral("*.dng")))
+        << images.toStdString();
+
+    DngFixture f;
+    f.width = 160;
+    f.height = 120;
+    FillMosaic(&f, [](int, int x, int colour) {
+        const int red[3] = {6000, 1500, 700}, blue[3] = {600, 1800, 7000};
+        return x < 80 ? red[colour] : blue[colour];
+    });
+    const QString photo = Fixtures().dir + QStringLiteral("/photo.dng");
+    ASSERT_TRUE(WriteDng(photo, f));
+    ImportDecoded({photo});
+    const MediaItemPtr item = bin->GetItem(0);
+    EXPECT_EQ(item->kind, MediaKind::Image);
+    EXPECT_EQ(item->Facts()->width, 160);
+    EXPECT_EQ(item->Facts()->height, 120);
+    const pimage::CDIBRef thumbnail = item->GetThumbnail();
+    ASSERT_FALSE(thumbnail.IsEmpty());
+    const QImage shown = SavePicture(*pane->CurrentView(), QStringLiteral("MediaBinRawPhoto"));
+    const QRect r = pane->CurrentView()->ClientRect(*item);
+    ASSERT_FALSE(r.isEmpty());
+    const QColor left = shown.pixelColor(r.left() + r.width() / 4, r.center().y());
+    const QColor right = shown.pixelColor(r.left() + 3 * r.width() / 4, r.center().y());
+    EXPECT_GT(left.red(), left.green() + 40) << left.name().toStdString();
+    EXPECT_GT(left.red(), left.blue() + 40) << left.name().toStdString();
+    EXPECT_GT(right.blue(), right.red() + 40) << right.name().toStdString();
 }

@@ -160,18 +160,13 @@ TEST(AudioEffectLibrary, FadesDragByIndexAndFitWithoutScrolling)
 
 TEST(PresetPanes, ItemNamesComeFromTheLanguageFileAndOthersKeepTheirEnglish)
 {
-    TempHome home;
-    const auto before = CMultiLanguage::Instance();
-    auto language = std::make_shared<CMultiLanguage>();
-    ASSERT_TRUE(language->InitLanguageFolder(home.file(QStringLiteral("program/velmora-editor"))));
-    language->FinishStartup(QStringLiteral("videoeditor.ini"));
-    CMultiLanguage::SetInstance(language);
-    ASSERT_TRUE(writeTestFile(language->filePath(),
-                              "[LibraryAnimation]\nIDS_LIBRARY_ANIMATION_RESTORE=Wiederherstellen\n"
-                              "[LibraryAdvance]\nIDS_ADVANCE_CLIP_SPEED=Tempo\n"
-                              "[LibraryAnnotation]\nIDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC=Mosaik\n"
-                              "[LibraryFilter]\nIDS_FILTER_RGB=RVB\n"
-                              "[LibraryAudioEffect]\nIDS_LIBRARY_AUDIO_EFFECT_FADE_IN=Einblenden\n"));
+    auto language = std::make_unique<ScopedLanguageFile>(
+        "[LibraryAnimation]\nIDS_LIBRARY_ANIMATION_RESTORE=Wiederherstellen\n"
+        "[LibraryAdvance]\nIDS_ADVANCE_CLIP_SPEED=Tempo\n"
+        "[LibraryAnnotation]\nIDS_ANNOTATION_BLUR_HIGHLIGHT_MOSAIC=Mosaik\n"
+        "[LibraryFilter]\nIDS_FILTER_RGB=RVB\n"
+        "[LibraryAudioEffect]\nIDS_LIBRARY_AUDIO_EFFECT_FADE_IN=Einblenden\n");
+    ASSERT_TRUE(language->ok());
     struct Case {
         const char* pane;
         std::vector<QString> names;
@@ -188,7 +183,7 @@ TEST(PresetPanes, ItemNamesComeFromTheLanguageFileAndOthersKeepTheirEnglish)
         {"filter", PaneFixture<CImageFilterLibraryWnd>().names(), 0, "Black & White"},
         {"audio effect", PaneFixture<CAudioEffectLibraryWnd>().names(), 0, "Einblenden"},
     };
-    CMultiLanguage::SetInstance(before);
+    language.reset();
     for (const Case& c : cases) {
         ASSERT_LT(c.position, c.names.size()) << c.pane;
         EXPECT_EQ(c.names[c.position], QString::fromUtf8(c.expected)) << c.pane;

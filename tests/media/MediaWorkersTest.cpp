@@ -252,7 +252,12 @@ TEST(MediaBin, KindsSortingLayoutSelectionAndDrag)
     };
     const KindCase kinds[] = {{"/a/b.GIF", MediaKind::Video}, {"/a/b.heic", MediaKind::Image},
                               {"/a/b.webm", MediaKind::Other}, {"/a/b.Mp3", MediaKind::Audio},
-                              {"/a/b.txt", MediaKind::Other},  {"/a.b/c", MediaKind::Other}};
+                              {"/a/b.txt", MediaKind::Other},  {"/a.b/c", MediaKind::Other},
+                              // Camera raw photos and TIFF are pictures.
+                              {"/a/b.dng", MediaKind::Image},  {"/a/b.NEF", MediaKind::Image},
+                              {"/a/b.cr3", MediaKind::Image},  {"/a/b.Arw", MediaKind::Image},
+                              {"/a/b.tif", MediaKind::Image},  {"/a/b.TIFF", MediaKind::Image},
+                              {"/a/b.rawx", MediaKind::Other}};
     for (const KindCase& c : kinds)
         EXPECT_EQ(bin->GetMediaKind(c.path), c.kind) << c.path;
     EXPECT_EQ(library->GetMediaKind("/a/b.webm"), MediaKind::Video);

@@ -62,3 +62,20 @@ wait_exit() {
 focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
 }
+
+# Polls for up to a minute until no visible window's title matches.
+wait_no_window() {
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Types a text into the name field of a file dialog and accepts it.
+type_into_dialog() {
+  focus "$1"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 15 "$2"
+  xdotool key Return
+}

@@ -42,29 +42,12 @@ shot() {
     true
 }
 
-wait_no_window() {
-  for _ in $(seq 1 600); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 wait_file() {
   for _ in $(seq 1 600); do
     [ -s "$1" ] && return 0
     sleep 0.1
   done
   return 1
-}
-
-# Types a path into the focused file dialog's name field and accepts it.
-type_into_dialog() {
-  local dialog=$1 text=$2
-  focus "$dialog"
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 15 "$text"
-  xdotool key Return
 }
 
 start_editor() {

@@ -63,21 +63,8 @@ wait_window() {
   done
   return 1
 }
-wait_no_window() {
-  for _ in $(seq 1 600); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-}
-type_into_dialog() {
-  focus "$1"
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 15 "$2"
-  xdotool key Return
 }
 
 # A drag as a hand makes it: pressed, ten steps, a rest, released.

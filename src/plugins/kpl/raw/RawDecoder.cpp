@@ -3,6 +3,7 @@
 // black subtracted) with the raw information the develop engine needs.
 // LibRaw's own demosaic, colour and output stages are not used.
 #include "develop/dng/DngTags.h"
+#include "core/RawExtensions.h"
 #include "outside/PlainTrace.h"
 #include "plugins/RawInfoBlock.h"
 #include "plugins/kpl/common/KplSupport.h"
@@ -37,11 +38,8 @@ HandleTable<RawImage>& images()
     return table;
 }
 
-// Every extension here is one LibRaw opens.
-const char kExtensions[] = "cr2\0cr3\0crw\0nef\0nrw\0arw\0srf\0sr2\0dng\0raf\0orf\0rw2\0rwl\0pef\0ptx\0srw\0"
-                           "x3f\0erf\0kdc\0dcr\0mrw\0mos\0mef\0iiq\0" "3fr\0fff\0raw\0\0";
 const FileFormatEntry kFormats[] = {
-    {kFormatReadable, FourCC("CR2"), "Camera raw photo", "RAW", kExtensions, "", 0, 0, nullptr},
+    {kFormatReadable, FourCC("CR2"), "Camera raw photo", "RAW", kCameraRawExtensions, "", 0, 0, nullptr},
 };
 const PlugInInfo kInfo = {1, 0, "Velmora RAW Plug-in", 0, 1, kFormats};
 
