@@ -93,9 +93,9 @@ void CMediaInfoManager::WriteJson(Json::Value& root, bool) const
         // The file's key for the source, as the media bin writes it.
         entry["src"] = item->fullPath.toStdString();
         entry["type"] = item->kind;
-        bin.append(entry);
+        bin.append(std::move(entry));
     }
-    root["mediabin"] = bin;
+    root["mediabin"] = std::move(bin);
 }
 
 std::shared_ptr<CMediaInfoManager> CMediaInfoManager::Instance()

@@ -568,8 +568,8 @@ void CTDocument::WriteJson(Json::Value& root, bool flag) const
     timeline["trackcount"] = int(children_.size());
     Json::Value tracks(Json::arrayValue);
     CTContainer::WriteJson(tracks, flag);
-    timeline["tracks"] = tracks;
-    root["timeline"] = timeline;
+    timeline["tracks"] = std::move(tracks);
+    root["timeline"] = std::move(timeline);
 }
 
 void CTDocument::readTimeline(const Json::Value& root, int version)

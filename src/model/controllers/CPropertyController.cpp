@@ -337,9 +337,9 @@ void CPropertyController::WriteJson(Json::Value& object) const
         Json::Value entry(Json::objectValue);
         entry["index"] = int(i);
         layers_[i]->WriteJson(entry);
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object["attributesLayers"] = list;
+    object["attributesLayers"] = std::move(list);
 }
 
 namespace {

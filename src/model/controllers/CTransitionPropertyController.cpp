@@ -71,9 +71,9 @@ void CTransitionPropertyController::WriteJson(Json::Value& object) const
         if (t) {
             Json::Value item(Json::objectValue);
             t->WriteJson(item);
-            array.append(item);
+            array.append(std::move(item));
         }
-    object["attributesTransitions"] = array;
+    object["attributesTransitions"] = std::move(array);
 }
 
 void CTransitionPropertyController::ReadJson(const Json::Value& object)

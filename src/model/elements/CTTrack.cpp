@@ -282,7 +282,7 @@ void CTTrack::WriteJson(Json::Value& object, bool flag) const
     object["height"] = CDpiHelper::UnscaleYStep(height_);
     Json::Value list(Json::arrayValue);
     CTContainer::WriteJson(list, flag);
-    object["telements"] = list;
+    object["telements"] = std::move(list);
 }
 
 QString CTTrack::ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder)

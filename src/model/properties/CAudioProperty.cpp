@@ -341,9 +341,9 @@ void CAudioProperty::WriteJson(Json::Value& object) const
         entry["percent"] = p->percent;
         entry["timestamp"] = p->timestamp;
         entry["default"] = p->isDefault ? 1 : 0;
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object["attributesAudioControlPoints"] = list;
+    object["attributesAudioControlPoints"] = std::move(list);
 }
 
 void CAudioProperty::readPoints(const Json::Value& object, int version)

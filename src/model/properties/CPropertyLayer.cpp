@@ -152,9 +152,9 @@ void CPropertyLayer::WriteJson(Json::Value& object) const
     for (const LayerPropertyPtr& p : properties_) {
         Json::Value entry(Json::objectValue);
         p->WriteJson(entry);
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object["layerproperties"] = list;
+    object["layerproperties"] = std::move(list);
 }
 
 void CPropertyLayer::readEntries(const Json::Value& object, int version)

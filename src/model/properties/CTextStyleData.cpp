@@ -82,7 +82,7 @@ Json::Value rangesJson(const TextRangeList& list)
         Json::Value o(Json::objectValue);
         o["startIndex"] = r.startIndex;
         o["endIndex"] = r.endIndex;
-        a.append(o);
+        a.append(std::move(o));
     }
     return a;
 }
