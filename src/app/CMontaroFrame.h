@@ -118,7 +118,7 @@ public:
     // Loads the parsed file and installs it once the user accepts the
     // result; true when installed.  `displayPath` (a converted file's own
     // path) names the project when not empty.
-    bool LoadProject(const Json::Value& root, const QString& path, const QString& displayPath);
+    bool LoadProject(Json::Value root, const QString& path, const QString& displayPath);
     bool ConfirmLoadResult(const ProjectLoadResult& result);
     // Writes the project and makes the path its name; false (the project as
     // it was, the user told why) when the file could not be written.

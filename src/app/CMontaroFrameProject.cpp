@@ -269,7 +269,7 @@ bool CMontaroFrame::OpenProjectPath(const QString& path, bool atStartup)
         const QString converted = conversion.convertedPath;
         if (!CheckProjectFile(converted, &root, true) || !askSave())
             return false;
-        LoadProject(root, converted, path);
+        LoadProject(std::move(root), converted, path);
         return true;
     }
     const bool older = ext == QLatin1String(ProjectPaths::kOlderProjectExtension);
@@ -278,7 +278,7 @@ bool CMontaroFrame::OpenProjectPath(const QString& path, bool atStartup)
         return false;
     if (!CheckProjectFile(path, &root, false) || !askSave())
         return false;
-    const bool loaded = LoadProject(root, path, older ? path : QString());
+    const bool loaded = LoadProject(std::move(root), path, older ? path : QString());
     const auto p = project();
     const bool recovered = atStartup && loaded && p && p->openedFromAutoSave;
     if (ext == QLatin1String(ProjectPaths::kProjectExtension) && !recovered) {
@@ -304,11 +304,11 @@ void CMontaroFrame::OnOpenRecentProject(int index)
     Json::Value root;
     if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
         return;
-    LoadProject(root, path, QString());
+    LoadProject(std::move(root), path, QString());
     setFolderOption(&CAdvancedOptions::openFolder, ProjectPaths::FolderOf(path));
 }
 
-bool CMontaroFrame::LoadProject(const Json::Value& root, const QString& path, const QString& displayPath)
+bool CMontaroFrame::LoadProject(Json::Value root, const QString& path, const QString& displayPath)
 {
     if (loading_ || loader_.IsRunning())
         return false;
@@ -326,7 +326,7 @@ bool CMontaroFrame::LoadProject(const Json::Value& root, const QString& path, co
     job.captions = std::make_shared<CCaptionOptions>();
     job.captions->fontName.clear();
     job.captions->installedFonts = captions_.installedFonts;
-    job.root = root;
+    job.root = std::move(root);
     job.libraries = libraries_;
     job.isPackInstalled = isPackInstalled_;
     job.paced = pacedLoads_;
@@ -581,7 +581,7 @@ bool CMontaroFrame::OpenImportedProject(const QString& zipPath, const QString& f
     if (!CheckProjectFile(path, &root, false) || !QuerySaveProject())
         return false;
     loadingUnpackedZip_ = true;
-    const bool loaded = LoadProject(root, path, converted ? path : QString());
+    const bool loaded = LoadProject(std::move(root), path, converted ? path : QString());
     loadingUnpackedZip_ = false;
     if (!converted) {
         addRecentProject(path);

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -99,8 +101,15 @@ public:
     int IsHitTestable() const { return hitTestable_; }
     void SetSelected(int selected) { selected_ = selected; }
     int IsSelected() const { return selected_; }
-    virtual void SetName(const QString& name) { name_ = name; }
+    virtual void SetName(const QString& name)
+    {
+        name_ = name;
+        nameChanges_.fetch_add(1, std::memory_order_relaxed);
+    }
     virtual QString GetName() const { return name_; }
+    // How many names were given to layers so far: lets a layer stack keep
+    // what it learnt from its layers' names until one is renamed.
+    static std::uint64_t NameChanges() { return nameChanges_.load(std::memory_order_relaxed); }
 
     virtual int IsCaptionLayer() const { return 0; }
     virtual int IsOverlayLayer() const { return 0; }
@@ -137,6 +146,7 @@ public:
     virtual pimage::CDIBRef GetMaskDIB() const;
 
 private:
+    static inline std::atomic<std::uint64_t> nameChanges_{0};
     mutable std::mutex imageLock_; // guards image_
     mutable std::mutex maskLock_;  // guards mask_
     gfx::BitmapPtr image_;

@@ -414,6 +414,7 @@ void CMoMultiLayerManager::Clear()
     std::vector<LayerContainerPtr> dropped;
     Guard lock(lock_);
     dropped.swap(tracks_);
+    largestLayerNumber_ = -1;
 }
 
 void CMoMultiLayerManager::TakeTracksFrom(CMoMultiLayerManager& other)
@@ -424,10 +425,12 @@ void CMoMultiLayerManager::TakeTracksFrom(CMoMultiLayerManager& other)
     {
         Guard lock(other.lock_);
         taken.swap(other.tracks_);
+        other.largestLayerNumber_ = -1;
     }
     Guard lock(lock_);
     old.swap(tracks_);
     tracks_ = std::move(taken);
+    largestLayerNumber_ = -1;
 }
 
 MoLayerPtr CMoMultiLayerManager::makeLayer(int kind) const
@@ -457,28 +460,36 @@ MoLayerPtr CMoMultiLayerManager::makeLayer(int kind) const
     }
 }
 
-QString CMoMultiLayerManager::nextLayerName() const
+namespace {
+// The number a layer's name holds: "Layer" is 1, "Layer N" is N; any other
+// name holds none (0). Only the plain decimal form counts ("+3" and "03"
+// do not).
+int layerNumberOf(const QString& name)
 {
-    int largest = 0;
-    for (const auto& track : tracks_)
-        for (const auto& layer : track->layers) {
-            if (!layer)
-                continue;
-            const QString name = layer->GetName();
-            if (name == kLayerNameBase) {
-                largest = std::max(largest, 1);
-                continue;
-            }
-            if (!name.startsWith(kLayerNameBase))
-                continue;
-            const QString rest = name.mid(kLayerNameBase.size()).trimmed();
-            bool ok = false;
-            const int n = rest.toInt(&ok);
-            // Only the plain decimal form counts ("+3" and "03" do not).
-            if (ok && n > 0 && rest == QString::number(n))
-                largest = std::max(largest, n);
-        }
-    return kLayerNameBase + QLatin1Char(' ') + QString::number(largest + 1);
+    if (name == kLayerNameBase)
+        return 1;
+    if (!name.startsWith(kLayerNameBase))
+        return 0;
+    const QString rest = name.mid(kLayerNameBase.size()).trimmed();
+    bool ok = false;
+    const int n = rest.toInt(&ok);
+    return ok && n > 0 && rest == QString::number(n) ? n : 0;
+}
+} // namespace
+
+QString CMoMultiLayerManager::nextLayerName()
+{
+    // Kept between additions: a timeline of thousands of clips adds its
+    // layers one by one, and a scan for each would be quadratic.
+    if (largestLayerNumber_ < 0 || countedAtNameChange_ != CMoLayer::NameChanges()) {
+        countedAtNameChange_ = CMoLayer::NameChanges();
+        largestLayerNumber_ = 0;
+        for (const auto& track : tracks_)
+            for (const auto& layer : track->layers)
+                if (layer)
+                    largestLayerNumber_ = std::max(largestLayerNumber_, layerNumberOf(layer->GetName()));
+    }
+    return kLayerNameBase + QLatin1Char(' ') + QString::number(largestLayerNumber_ + 1);
 }
 
 int CMoMultiLayerManager::AddLayer(const LayerSource& info, int track, int pending)
@@ -501,7 +512,14 @@ int CMoMultiLayerManager::AddLayer(const LayerSource& info, int track, int pendi
     }
     if (info.element)
         layer->SetTimeRange(info.element->GetBeginTime(), info.element->GetEndTime() - info.element->GetBeginTime());
-    layer->SetName(nextLayerName());
+    const QString name = nextLayerName();
+    const std::uint64_t before = CMoLayer::NameChanges();
+    layer->SetName(name);
+    largestLayerNumber_ = std::max(largestLayerNumber_, layerNumberOf(layer->GetName()));
+    // The count stays good through the name given here (none, for the
+    // kinds whose names are fixed), not through a rename elsewhere.
+    if (const std::uint64_t after = CMoLayer::NameChanges(); countedAtNameChange_ == before && after - before <= 1)
+        countedAtNameChange_ = after;
     tracks_[std::size_t(track)]->layers.push_back(layer);
     return track;
 }

@@ -156,7 +156,7 @@ public:
 private:
     MoLayerPtr layerAt(LayerKey key) const; // call under lock_
     MoLayerPtr makeLayer(int kind) const;
-    QString nextLayerName() const;
+    QString nextLayerName(); // call under lock_
     void applyBasePlacement(CMoLayer& layer, const LayerSource& info, QSize size);
     void setImages(pimage::CDIBRef image, pimage::CDIBRef mask, int track, double time, bool movingOnly,
                    const KerboVE::SourceFrame* source = nullptr);
@@ -169,6 +169,10 @@ private:
     const LayerManagerServices services_;
     mutable std::recursive_mutex lock_; // guards tracks_, every container and every call into a layer made here
     std::vector<LayerContainerPtr> tracks_;
+    // The largest number in a layer's name (-1 until counted) and the
+    // layers' rename count it was counted at; under lock_.
+    int largestLayerNumber_ = -1;
+    std::uint64_t countedAtNameChange_ = 0;
     std::atomic<int> colorPickMode_{0};
 };
 using LayerManagerPtr = std::shared_ptr<CMoMultiLayerManager>;

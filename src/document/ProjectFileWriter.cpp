@@ -91,7 +91,7 @@ void writeUsedPacks(Json::Value& root, const ProjectContentPacks::UsedPacks& use
         Json::Value list(Json::arrayValue);
         for (int id : contents)
             list.append(id);
-        entry[K::kUsedContents] = list;
+        entry[K::kUsedContents] = std::move(list);
         packs[std::to_string(pack)] = entry;
     }
     root[K::kUsedPacks] = packs;
@@ -123,7 +123,7 @@ Json::Value BuildProjectJson(const CTDocument& document, const CProject& project
     caption[K::kPosition] = captions.position;
     caption[K::kBackgroundColor] = colourObject(captions.backgroundColor);
     caption[K::kForegroundColor] = colourObject(captions.textColor);
-    root[K::kCaptionAttributes] = caption;
+    root[K::kCaptionAttributes] = std::move(caption);
 
     document.WriteJson(root, isZip);
     // A document without a media bin still has an (empty) one in the file:
@@ -141,15 +141,20 @@ QByteArray SerializeProjectJson(const Json::Value& root)
     QByteArray bytes;
     bytes.reserve(qsizetype(text.size() + text.size() / 16));
     for (size_t i = 0; i < text.size(); ++i) {
+        // Plain characters go over in runs: a big project is megabytes.
+        const size_t run = text.find_first_of("\n\\", i);
+        const size_t end = run == std::string::npos ? text.size() : run;
+        if (end > i) {
+            bytes.append(text.data() + i, qsizetype(end - i));
+            i = end;
+            if (i == text.size())
+                break;
+        }
         const char c = text[i];
         // Line breaks only stand between tokens (a break inside a string is
         // escaped), so each one becomes CR LF.
         if (c == '\n') {
             bytes.append("\r\n");
-            continue;
-        }
-        if (c != '\\') {
-            bytes.append(c);
             continue;
         }
         // The writer escapes every character beyond ASCII; the file holds

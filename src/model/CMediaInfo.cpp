@@ -104,9 +104,9 @@ void CMediaInfoManager::WriteJson(Json::Value& root, bool) const
         // The file's key for the source, as the media bin writes it.
         entry[K::kMediaSource] = item->fullPath.toStdString();
         entry[K::kType] = item->kind;
-        bin.append(entry);
+        bin.append(std::move(entry));
     }
-    root[K::kMediaBin] = bin;
+    root[K::kMediaBin] = std::move(bin);
 }
 
 std::shared_ptr<CMediaInfoManager> CMediaInfoManager::Instance()

@@ -571,8 +571,8 @@ void CTDocument::WriteJson(Json::Value& root, bool flag) const
     timeline[K::kTrackCount] = int(children_.size());
     Json::Value tracks(Json::arrayValue);
     CTContainer::WriteJson(tracks, flag);
-    timeline[K::kTracks] = tracks;
-    root[K::kTimeline] = timeline;
+    timeline[K::kTracks] = std::move(tracks);
+    root[K::kTimeline] = std::move(timeline);
 }
 
 void CTDocument::readTimeline(const Json::Value& root, int version)

@@ -340,9 +340,9 @@ void CPropertyController::WriteJson(Json::Value& object) const
         Json::Value entry(Json::objectValue);
         entry[K::kIndex] = int(i);
         layers_[i]->WriteJson(entry);
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object[K::kLayers] = list;
+    object[K::kLayers] = std::move(list);
 }
 
 namespace {

@@ -74,9 +74,9 @@ void CTransitionPropertyController::WriteJson(Json::Value& object) const
         if (t) {
             Json::Value item(Json::objectValue);
             t->WriteJson(item);
-            array.append(item);
+            array.append(std::move(item));
         }
-    object[K::kTransitions] = array;
+    object[K::kTransitions] = std::move(array);
 }
 
 void CTransitionPropertyController::ReadJson(const Json::Value& object)

@@ -170,7 +170,7 @@ void CTContainer::WriteJson(Json::Value& array, bool flag) const
     for (const ElementPtr& c : children_) {
         Json::Value object(Json::objectValue);
         c->WriteJson(object, flag);
-        array.append(object);
+        array.append(std::move(object));
     }
 }
 

@@ -285,7 +285,7 @@ void CTTrack::WriteJson(Json::Value& object, bool flag) const
     object[K::kHeight] = CDpiHelper::UnscaleYStep(height_);
     Json::Value list(Json::arrayValue);
     CTContainer::WriteJson(list, flag);
-    object[K::kElements] = list;
+    object[K::kElements] = std::move(list);
 }
 
 QString CTTrack::ResolveMediaPath(const QString& fileName, bool zipped, const QString& projectFolder)

@@ -669,9 +669,9 @@ void CAnimationPropertyController::WriteJson(Json::Value& object) const
     for (const AnimationPtr& a : animations_) {
         Json::Value entry(Json::objectValue);
         a->WriteJson(entry);
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object[K::kAnimations] = list;
+    object[K::kAnimations] = std::move(list);
 }
 
 void CAnimationPropertyController::read(const Json::Value& object, int version)

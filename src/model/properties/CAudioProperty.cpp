@@ -344,9 +344,9 @@ void CAudioProperty::WriteJson(Json::Value& object) const
         entry[K::kPercent] = p->percent;
         entry[K::kTimestamp] = p->timestamp;
         entry[K::kDefault] = p->isDefault ? 1 : 0;
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object[K::kAudioControlPoints] = list;
+    object[K::kAudioControlPoints] = std::move(list);
 }
 
 void CAudioProperty::readPoints(const Json::Value& object, int version)

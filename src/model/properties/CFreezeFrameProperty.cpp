@@ -186,9 +186,9 @@ void CFreezeFramePropertyController::WriteJson(Json::Value& object) const
     for (const FreezeFramePtr& f : frames_) {
         Json::Value entry(Json::objectValue);
         f->WriteJson(entry);
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object[K::kFreezeFrames] = list;
+    object[K::kFreezeFrames] = std::move(list);
 }
 
 void CFreezeFramePropertyController::read(const Json::Value& object, int version)

@@ -155,9 +155,9 @@ void CPropertyLayer::WriteJson(Json::Value& object) const
     for (const LayerPropertyPtr& p : properties_) {
         Json::Value entry(Json::objectValue);
         p->WriteJson(entry);
-        list.append(entry);
+        list.append(std::move(entry));
     }
-    object[K::kLayerProperties] = list;
+    object[K::kLayerProperties] = std::move(list);
 }
 
 void CPropertyLayer::readEntries(const Json::Value& object, int version)

@@ -85,7 +85,7 @@ Json::Value rangesJson(const TextRangeList& list)
         Json::Value o(Json::objectValue);
         o[K::kStartIndex] = r.startIndex;
         o[K::kEndIndex] = r.endIndex;
-        a.append(o);
+        a.append(std::move(o));
     }
     return a;
 }
