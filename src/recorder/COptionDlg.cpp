@@ -177,7 +177,14 @@ void COptionDlg::OnOK()
         return;
     context_.app->UpdateHotkeys();
     // Written now, not only at a normal exit: a logout or a crash keeps them.
-    context_.app->GetOptions()->SaveAll();
+    // The changes apply for this run whatever happens; the user is told
+    // when they will not be there the next time (the log has the reason).
+    if (!context_.app->GetOptions()->SaveAll())
+        context_.choosers->ShowMessage(this,
+                                       Text(kOptions, "IDS_MESSAGE_OPTIONS_SAVE_FAILED",
+                                            "The settings could not be saved. They apply until the recorder is "
+                                            "closed."),
+                                       CMyMessageBox::OkOnly, CMyMessageBox::WarningIcon);
     done(dialogresult::IDOK);
 }
 

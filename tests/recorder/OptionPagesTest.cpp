@@ -17,6 +17,8 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -178,6 +180,26 @@ TEST_F(OptionPages, CancelPutsEveryGroupBack)
         EXPECT_EQ(COptionsGroupLock<CHotkeyOptions>(app->GetOptions()->GetHotkeyOptions())->GetHotkeySaveKey(),
                   QStringLiteral("F10"));
     }
+}
+
+TEST_F(OptionPages, SettingsThatCannotBeSavedAtOkAreSaidSoAndStillApply)
+{
+    makeApp();
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Kerbo Systems");
+    COptionDlg dialog(context());
+    dialog.show();
+    static_cast<CInputDlg*>(dialog.page(COptionDlg::Input))->frameRates()->setCurrentIndex(5);
+    // A plain file where the settings folder goes: root can write anywhere else.
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(writeTestFile(folder, "not a folder"));
+    dialog.okButton()->click();
+    QFile::remove(folder);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), dialogresult::IDOK);
+    ASSERT_EQ(choosers.messages.size(), 1);
+    EXPECT_EQ(choosers.messages[0],
+              QStringLiteral("The settings could not be saved. They apply until the recorder is closed."));
+    EXPECT_EQ(COptionsGroupLock<CInputOptions>(app->GetOptions()->GetInputOptions())->GetVideoFrameRateSel(), 5);
 }
 
 TEST_F(OptionPages, HotkeyWithoutAKeyFailsWithItsConflictText)
