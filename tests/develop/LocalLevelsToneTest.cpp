@@ -263,9 +263,17 @@ TEST_F(LocalLevelsToneTest, BadInputAndStops)
     EXPECT_FALSE(run(make(8, 300, 1), make(8, 300, 1)));
     const auto stop = [](void*, std::uint32_t, std::uint32_t) { return 0; };
     EXPECT_FALSE(ApplyLocalLevels(make(8, 300, 24), src, black, white, tone, nullptr, stop, nullptr, 0, 1));
-    const auto go = [](void*, std::uint32_t, std::uint32_t) { return 1; };
+    // Reports come from the first finished row on, one in 30 ms at most:
+    // 300 short rows (chunks of 100 a worker) take far less than 50 spans.
+    static std::atomic<int> reports{0};
+    const auto go = [](void*, std::uint32_t, std::uint32_t) {
+        ++reports;
+        return 1;
+    };
     v2[0] = 3.0; // everything clips
     EXPECT_TRUE(ApplyLocalLevels(make(8, 300, 24), src, black, white, tone, nullptr, go, nullptr, 0, 1));
+    EXPECT_GE(reports.load(), 1);
+    EXPECT_LT(reports.load(), 50);
     // Damaged curves give defined pixels: NaN is neutral, huge values clip.
     const CDIBRef one = make(1, 1, 64), out = make(1, 1, 64);
     const std::uint16_t p[4] = {30000, 20000, 10000, 9};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__)
@@ -155,6 +156,12 @@ bool hasAvx2()
 }
 #endif
 
+std::int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRef& black, const CDIBRef& white,
@@ -256,6 +263,8 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
     // With a dynamic schedule thread 0 may get no rows at all: the worker
     // that finishes the first row reports for the whole loop.
     std::atomic<int> reporter{-1};
+    // The first finished row reports, then one report in 30 ms at most.
+    std::int64_t lastReport = -1;
 #pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
     for (int y = 0; y < height; ++y) {
         if (stop.load(std::memory_order_relaxed))
@@ -419,7 +428,10 @@ bool ApplyLocalLevels(const CDIBRef& output, const CDIBRef& source, const CDIBRe
         const int rows = done.fetch_add(1, std::memory_order_relaxed) + 1;
         int expected = -1;
         const int me = omp_get_thread_num();
-        if (callback && (reporter.compare_exchange_strong(expected, me) || expected == me)) {
+        if (callback && (reporter.compare_exchange_strong(expected, me) || expected == me)
+            && (lastReport < 0 || steadyMilliseconds() - lastReport > 30)) {
+            // Only the reporting worker reads and writes the time.
+            lastReport = steadyMilliseconds();
             const float value = std::round((float(rows) / float(height) * (end - start) + start) * 100.0f);
             if (callback(context, std::uint32_t(std::max(0.0f, value)), 100) == 0)
                 stop.store(true, std::memory_order_relaxed);
