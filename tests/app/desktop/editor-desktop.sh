@@ -96,11 +96,7 @@ grep -q "drop accepted" "$work/drag.log" || fail "the timeline refused the dropp
 wait_no_window '^velmora-drag-source$' || true
 # The clip is smaller than the project: once it is placed the editor asks
 # whether the project should take the media's size. Keep the project's.
-for _ in $(seq 1 200); do
-  question=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
-  [ -n "$question" ] && break
-  sleep 0.1
-done
+question=$(wait_window '^Velmora$' 200 || true)
 if [ -n "$question" ]; then
   focus "$question"
   xdotool key Escape

@@ -121,12 +121,8 @@ xdotool mousemove $bin_item click 1
 sleep 0.3
 xdotool key --clearmodifiers alt+a
 # The photo's size is not the project's: keep the project's.
-for _ in $(seq 1 30); do
-  question=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
-  [ -n "$question" ] && break
-  sleep 0.1
-done
-if [ -n "${question:-}" ]; then
+question=$(wait_window '^Velmora$' 30 || true)
+if [ -n "$question" ]; then
   focus "$question"
   xdotool key Escape
   wait_no_window '^Velmora$' || fail "the match question stayed open"
