@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # a linker that links the big test programs in seconds
+  mold
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # the window toolkit's own texts in the six languages of the program

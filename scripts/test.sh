@@ -9,24 +9,32 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 
 jobs=$(nproc)
+# Each pass says when it starts, so a slow run shows where its time went.
+pass() { echo "== $1 (at ${SECONDS} s)"; }
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 # Tests run side by side: OpenMP teams that spin while they wait would take
 # the cores from the other tests.
 export OMP_WAIT_POLICY=PASSIVE
 
+pass "normal build"
 "$top/scripts/build.sh" "$top/build" RelWithDebInfo -DVELMORA_WERROR=ON
+pass "normal tests"
 ctest --test-dir "$top/build" --parallel "$jobs" --timeout 300
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
+pass "AddressSanitizer build"
 "$top/scripts/build.sh" "$top/build-asan" Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
+pass "AddressSanitizer tests"
 ctest --test-dir "$top/build-asan" --parallel "$jobs" --timeout 600
 
 # The fuzz targets: building them with clang is the check (the warnings and
-# the sanitizer runtime of another compiler).
-CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$top/scripts/build.sh" "$top/build-fuzz" RelWithDebInfo \
+# the sanitizer runtime of another compiler); unoptimised, since here they
+# are built, not run.
+pass "fuzz build"
+CC=clang CXX=clang++ VELMORA_BUILD_TARGETS=fuzz_targets "$top/scripts/build.sh" "$top/build-fuzz" Debug \
   -DVELMORA_WERROR=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
 
 # ThreadSanitizer over the modules with threads: the engine, media, the
@@ -38,6 +46,7 @@ tsan_modules=(engine media composition capture recorder document plugins)
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 # The programs the build runs to make artwork are instrumented too; what
 # they report is not under test, so they report nothing.
+pass "ThreadSanitizer build"
 TSAN_OPTIONS=report_bugs=0 VELMORA_BUILD_TARGETS="${tsan_modules[*]/#/test_}" \
   "$top/scripts/build.sh" "$top/build-tsan" RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
 export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$top/tests/tsan.supp"
@@ -52,4 +61,6 @@ labels=$(IFS='|'; echo "^(${tsan_modules[*]})\$")
 #    pictures are refused; the sanitizer's shadow memory multiplies it.
 tsan_excluded=(RawDevelop Roads/PatternRecording HostilePictures)
 excluded=$(IFS='|'; echo "^(${tsan_excluded[*]})\.")
+pass "ThreadSanitizer tests"
 OMP_NUM_THREADS=1 ctest --test-dir "$top/build-tsan" --parallel "$jobs" --timeout 900 -L "$labels" -E "$excluded"
+pass "done"
