@@ -125,7 +125,6 @@ int RenderProduceFrame(KerboVE::EngineModel::Enum, KerboVE::KerboVEMediaSample**
 {
     if (!out || !input || !context)
         return -1;
-    *out = nullptr;
     auto* holder = static_cast<std::shared_ptr<ProduceFrameContext>*>(context);
     if (!*holder)
         return -1;

@@ -192,7 +192,7 @@ CDlgProduceDetailedSetting::CDlgProduceDetailedSetting(const ProduceFormatLists&
     a->addWidget(combos_[AudioCodec], 0, 1);
     a->addWidget(label(text("IDS_STATIC_SAMPLERATE", "Sample rate:"), audio_), 0, 2);
     a->addWidget(combos_[SampleRate], 0, 3);
-    a->addWidget(label(text("IDS_STATIC_CHANNELS", "Channels:"), audio_), 1, 0);
+    a->addWidget(label(text("IDS_STATIC_CHANNEL", "Channel:"), audio_), 1, 0);
     a->addWidget(combos_[Channels], 1, 1);
     a->addWidget(label(text("IDS_STATIC_AUDIO_BITRATE", "Bitrate:"), audio_), 1, 2);
     a->addWidget(combos_[AudioBitrate], 1, 3);

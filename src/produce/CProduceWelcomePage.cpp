@@ -254,6 +254,9 @@ void CProduceWelcomePage::applySavedChoices()
                                       QStringLiteral("Custom")));
         // The project's size when the profile offers it, else a custom size.
         size.currentIndex = size.defaultIndex = found >= 0 ? found : -1;
+    } else {
+        // Says that the profile has no frame size, rather than showing blank.
+        size_->addItem(notAvailable());
     }
     filling_ = false;
 }
@@ -348,7 +351,7 @@ void CProduceWelcomePage::OnFormatChanged(int index)
 void CProduceWelcomePage::OnDetailedSettings()
 {
     // The GIF dialog is the same window with the loops in place of the sound.
-    CDlgProduceDetailedSetting dialog(lists_, setup_.options, setup_.dialogs, CustomSize(), this, setup_.tipWindow);
+    CDlgProduceDetailedSetting dialog(lists_, setup_.options, setup_.dialogs, setup_.canvas, this, setup_.tipWindow);
     const int result = setup_.runDialog ? setup_.runDialog(dialog) : dialog.DoModal();
     if (result != dialogresult::IDOK)
         return;

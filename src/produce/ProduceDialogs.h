@@ -1,7 +1,11 @@
 #pragma once
 
+#include "uicontrols/CCustomBaseDlg.h"
+
 #include <QString>
 
+class CMoStatic;
+class QPushButton;
 class QWidget;
 
 // The questions and pickers the produce pages put to the user; the tests
@@ -25,4 +29,26 @@ public:
     bool AskYesNo(QWidget* owner, const QString& text) override;
     QString PickFolder(QWidget* owner, const QString& start) override;
     bool ConfirmDimensions(QWidget* owner, const QString& canvas, const QString& chosen) override;
+};
+
+// Says that the picture will be scaled to a frame size other than the one in
+// force; Continue ends it with IDOK, Cancel, Escape and the close button with
+// IDCANCEL.
+class CDlgProduceDimensionWarning : public CCustomBaseDlg {
+    Q_OBJECT
+public:
+    explicit CDlgProduceDimensionWarning(QWidget* parent = nullptr);
+
+    static QString MessageText();
+    QPushButton* ContinueButton() const { return continue_; }
+    QPushButton* CancelButton() const { return cancel_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnSize(int width, int height) override;
+
+private:
+    QPushButton* continue_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    CMoStatic* message_ = nullptr;
 };

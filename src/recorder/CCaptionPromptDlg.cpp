@@ -171,7 +171,7 @@ CCaptionPromptOptionDlg::CCaptionPromptOptionDlg(RecorderPageContext context, QW
         }
     });
     connect(back_, &CThemedButton::clicked, this, [this] {
-        if (const auto chosen = context_.choosers->ChooseColour(this, backColour_)) {
+        if (const auto chosen = context_.choosers->ChooseColour(this, 0)) {
             backColour_ = *chosen;
             preview_->SetBackColor(backColour_);
         }

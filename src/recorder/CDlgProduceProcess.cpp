@@ -50,7 +50,7 @@ void CDlgProduceProcess::OnInitDialog()
     setWindowTitle(Text("About", "IDS_ABOUT_PRODUCT_NAME", "Pixalto Velmora Video Recorder"));
     failed_->SetMarked(false);
     // A recording is saved, not produced: its own words.
-    failed_->SetText(Text("ProduceDlg", "IDS_SAVE_FAILED", "Saving Failed!"));
+    failed_->SetText(Text("ProduceDlg", "IDS_PRODUCE_FAILED", "Producing Failed!"));
     failed_->SetTextFormat(kFailureFormat);
     failed_->SetBackColor(0x2B251E);
     failed_->SetTextColors(0xB5B0AA, 0xFFFFFF);
@@ -105,7 +105,7 @@ void CDlgProduceProcess::SetProgress(int percent)
 void CDlgProduceProcess::ShowFailed(const QString& details)
 {
     EnsureInitialised();
-    failureShown_ = Text("ProduceDlg", "IDS_SAVE_FAILED", "Saving Failed!");
+    failureShown_ = Text("ProduceDlg", "IDS_PRODUCE_FAILED", "Producing Failed!");
     if (!details.isEmpty())
         failureShown_ += QStringLiteral("\n") + breakablePaths(details);
     failed_->SetText(failureShown_);

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -70,7 +71,8 @@ CTextOverlayPage::CTextOverlayPage(RecorderPageContext context, QWidget* parent,
         }
     });
     connect(backButton_, &CThemedButton::clicked, this, [this] {
-        if (const auto chosen = context_.choosers->ChooseColour(this, back_)) {
+        // The colour dialog starts at black, not at the colour in use.
+        if (const auto chosen = context_.choosers->ChooseColour(this, 0)) {
             back_ = *chosen;
             preview_->SetBackColor(back_);
         }
@@ -262,8 +264,11 @@ CWatermarkDlg::CWatermarkDlg(RecorderPageContext context, QWidget* parent) : COp
         opacityPreview_->SetOpacity(value);
     });
     connect(browse_, &CThemedButton::clicked, this, [this, s] {
-        if (const auto chosen = context_.choosers->ChoosePicture(
-                this, Text(s, "IDS_STATIC_WATERMARK_OPTION_FILE_DIALOG_TITLE", "Choose Watermark File"), path_->text())) {
+        const auto chosen = context_.choosers->ChoosePicture(
+            this, Text(s, "IDS_STATIC_WATERMARK_OPTION_FILE_DIALOG_TITLE", "Choose Watermark File"), path_->text(),
+            Text(s, "IDS_STATIC_WATERMARK_OPTION_FORMATS", "Supported Watermark Formats"));
+        // A desktop shortcut only points at a picture: choosing one changes nothing.
+        if (chosen && QFileInfo(*chosen).suffix().compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0) {
             path_->setText(*chosen);
             setPicture(*chosen);
         }

@@ -20,10 +20,11 @@ std::optional<QString> NativeRecorderChoosers::ChooseFolder(QWidget* parent, con
     return folder;
 }
 
-std::optional<QString> NativeRecorderChoosers::ChoosePicture(QWidget* parent, const QString& title, const QString& start)
+std::optional<QString> NativeRecorderChoosers::ChoosePicture(QWidget* parent, const QString& title, const QString& start,
+                                                            const QString& formatsName)
 {
-    const QString file = QFileDialog::getOpenFileName(parent, title, start,
-                                                      QStringLiteral("Pictures (*.png *.bmp *.gif)"));
+    const QString file =
+        QFileDialog::getOpenFileName(parent, title, start, formatsName + QStringLiteral(" (*.png *.bmp *.gif)"));
     if (file.isEmpty())
         return std::nullopt;
     return file;

@@ -25,7 +25,9 @@ public:
     virtual ~IRecorderChoosers() = default;
     virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
     // PNG, BMP and GIF pictures.
-    virtual std::optional<QString> ChoosePicture(QWidget* parent, const QString& title, const QString& start) = 0;
+    // formatsName names the filter of the picture files offered.
+    virtual std::optional<QString> ChoosePicture(QWidget* parent, const QString& title, const QString& start,
+                                                 const QString& formatsName) = 0;
     virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& current) = 0;
     virtual std::optional<unsigned> ChooseColour(QWidget* parent, unsigned colour) = 0;
     // The recorder's message box; its result code.
@@ -38,7 +40,8 @@ class NativeRecorderChoosers : public IRecorderChoosers {
 public:
     explicit NativeRecorderChoosers(CPixaltoCaptureApp* app) : app_(app) {}
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
-    std::optional<QString> ChoosePicture(QWidget* parent, const QString& title, const QString& start) override;
+    std::optional<QString> ChoosePicture(QWidget* parent, const QString& title, const QString& start,
+                                         const QString& formatsName) override;
     std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& current) override;
     std::optional<unsigned> ChooseColour(QWidget* parent, unsigned colour) override;
     int ShowMessage(QWidget* parent, const QString& text, int buttonSet, int iconKind, QSize size) override;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -127,6 +128,38 @@ TEST(ProduceFrames, SamplesAreReusedOnlyOnceTheEngineLetsGo)
     second = {};
     if (callback.release)
         callback.release(callback.context);
+}
+
+// A frame that cannot be composed leaves the engine's output slot as it was.
+TEST(ProduceFrames, AFailedFrameLeavesTheOutputSlotAlone)
+{
+    struct Case {
+        const char* what;
+        bool renderer;
+        bool manager;
+        int width;
+    };
+    const Case cases[] = {
+        {"no renderer", false, true, 64},
+        {"no layer manager", true, false, 64},
+        {"no width", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto context = std::make_shared<ProduceFrameContext>();
+        if (c.manager)
+            context->manager = std::make_shared<CMoMultiLayerManager>();
+        if (c.renderer)
+            context->renderer = std::make_shared<CMoLayerRenderer>();
+        KerboVE::KerboVEFrameCallback callback = MakeProduceFrameCallback(context);
+        KerboVE::KerboVEFrameInput input;
+        auto* const sentinel = reinterpret_cast<KerboVE::KerboVEMediaSample*>(std::uintptr_t(0x10));
+        KerboVE::KerboVEMediaSample* slot = sentinel;
+        EXPECT_EQ(callback.function(KerboVE::EngineModel::Application, &slot, &input, c.width, 36, callback.context),
+                  -1);
+        EXPECT_EQ(slot, sentinel);
+        callback.release(callback.context);
+    }
 }
 
 namespace {

@@ -3,11 +3,13 @@
 
 #include "produce/CDlgProduceDetailedSetting.h"
 #include "produce/CProduceOptions.h"
+#include "produce/ProduceDialogs.h"
 #include "uicontrols/CTipWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -173,4 +175,36 @@ TEST_F(DetailFixture, ASideOutOfRangeShowsItsRangeInTheTipWindowUntilBounded)
     EXPECT_EQ(width->text(), QStringLiteral("4096"));
     EXPECT_FALSE(tip.isPending());
     EXPECT_EQ(RangeWarningText(1, 60), QStringLiteral("Please enter a number between 1 and 60"));
+}
+
+// The size warning says why in four sentences and ends by the button Enter
+// is pressed on.
+TEST(DimensionWarning, TheMessageAndTheFocusedButtonDecide)
+{
+    const QStringList lines = CDlgProduceDimensionWarning::MessageText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].contains(QLatin1String("scaled down")));
+    EXPECT_TRUE(lines[1].isEmpty());
+    EXPECT_TRUE(lines[2].contains(QLatin1String("upscaled")));
+    EXPECT_TRUE(lines[3].startsWith(QLatin1String("Please note")));
+    EXPECT_TRUE(lines[4].isEmpty());
+    EXPECT_TRUE(lines[5].startsWith(QLatin1String("Click \"Continue\"")));
+
+    struct Case {
+        bool onContinue;
+        int result;
+    };
+    for (const Case c : {Case{true, dialogresult::IDOK}, Case{false, dialogresult::IDCANCEL}}) {
+        CDlgProduceDimensionWarning dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Warning"));
+        EXPECT_EQ(dialog.ContinueButton()->text(), QStringLiteral("Continue"));
+        QTest::keyClick(c.onContinue ? dialog.ContinueButton() : dialog.CancelButton(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), c.result) << c.onContinue;
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    CDlgProduceDimensionWarning dialog;
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), dialogresult::IDCANCEL);
 }

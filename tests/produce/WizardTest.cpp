@@ -113,6 +113,9 @@ TEST_F(WelcomeFixture, TheFrameSizeFollowsTheProjectOrIsCustom)
         EXPECT_EQ(page.FormatLists().size.currentIndex, c.current);
         EXPECT_EQ(page.CustomSizeShown(), c.customShown);
         EXPECT_EQ(page.SizeCombo()->isEnabled(), c.sizeEnabled);
+        if (!c.sizeEnabled) {
+            EXPECT_EQ(page.SizeCombo()->currentText(), QStringLiteral("N/A"));
+        }
         EXPECT_EQ(page.SummaryValues(), c.summary);
         if (c.customShown) {
             // The custom size starts as the project's: Next raises no warning.
@@ -267,6 +270,9 @@ TEST_F(WelcomeFixture, TheDetailButtonOpensTheSettingsOfTheFormat)
     setup.runDialog = [&](QDialog& d) {
         auto& detailed = dynamic_cast<CDlgProduceDetailedSetting&>(d);
         gifs.push_back(detailed.IsGif());
+        // Its custom size starts as the project's, whatever the page's edits hold.
+        EXPECT_EQ(detailed.WidthEdit()->text(), QStringLiteral("480"));
+        EXPECT_EQ(detailed.HeightEdit()->text(), QStringLiteral("270"));
         if (detailed.IsGif()) {
             detailed.LoopForever()->setChecked(false);
             detailed.Loops()->setValue(3);
@@ -275,6 +281,7 @@ TEST_F(WelcomeFixture, TheDetailButtonOpensTheSettingsOfTheFormat)
     };
     CProduceWizard wizard(setup);
     CProduceWelcomePage& page = *wizard.WelcomePage();
+    page.WidthEdit()->setText(QStringLiteral("900"));
     page.OnDetailedSettings();
     EXPECT_EQ(page.FormatLists().loopCount, 3);
     page.FormatCombo()->setCurrentIndex(1); // MP4

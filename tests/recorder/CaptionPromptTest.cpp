@@ -22,7 +22,10 @@ namespace {
 class FontAndColour : public IRecorderChoosers {
 public:
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice& c) override
     {
         FontChoice out = c;

@@ -206,17 +206,16 @@ TEST_F(RecorderDialogs, ProgressCancelAsksTheOwnerAndFinishCloses)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.failureText()->isVisible());
 
-    // A recording is saved, not produced; what the owner says happened is
-    // shown whole, the dialog growing for it.
+    // What the owner says happened is shown whole below the failure line,
+    // the dialog growing for it.
     const QString details = QStringLiteral(
         "The recording could not be saved as /home/somebody/Videos/Kerbo Systems/Pixalto Velmora/Capture-3.mp4. "
         "Its files are kept:\n/home/somebody/.cache/Kerbo Systems/Pixalto Velmora Video Recorder/~temp-1.mp4\n"
         "Details are in /home/somebody/.local/state/Kerbo Systems/Pixalto Velmora/Logs/velmora-recorder.log.");
     dialog.ShowFailed(details);
     EXPECT_TRUE(dialog.failureText()->isVisible());
-    EXPECT_TRUE(dialog.failureText()->GetText().startsWith(QStringLiteral("Saving Failed!\n")));
-    EXPECT_FALSE(dialog.failureText()->GetText().contains(QStringLiteral("Producing")));
-    EXPECT_EQ(dialog.failureText()->GetText().remove(QChar(0x200B)), QStringLiteral("Saving Failed!\n") + details);
+    EXPECT_TRUE(dialog.failureText()->GetText().startsWith(QStringLiteral("Producing Failed!\n")));
+    EXPECT_EQ(dialog.failureText()->GetText().remove(QChar(0x200B)), QStringLiteral("Producing Failed!\n") + details);
     EXPECT_FALSE(dialog.progress()->isVisible());
     const QRect text = dialog.failureText()->geometry();
     EXPECT_GT(text.height(), 3 * QFontMetrics(dialog.failureText()->font()).height());

@@ -53,7 +53,10 @@ namespace {
 class AnsweringChoosers : public IRecorderChoosers {
 public:
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice&) override { return {}; }
     std::optional<unsigned> ChooseColour(QWidget*, unsigned) override { return {}; }
     int ShowMessage(QWidget*, const QString& text, int buttonSet, int, QSize) override

@@ -45,9 +45,19 @@ public:
     std::vector<int> buttonSets;
 
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return folder; }
-    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&) override { return picture; }
+    QString pictureFormats;
+    std::optional<QString> ChoosePicture(QWidget*, const QString&, const QString&, const QString& formats) override
+    {
+        pictureFormats = formats;
+        return picture;
+    }
     std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice&) override { return font; }
-    std::optional<unsigned> ChooseColour(QWidget*, unsigned) override { return colour; }
+    std::vector<unsigned> colourStarts;
+    std::optional<unsigned> ChooseColour(QWidget*, unsigned start) override
+    {
+        colourStarts.push_back(start);
+        return colour;
+    }
     int ShowMessage(QWidget*, const QString& text, int set, int, QSize) override
     {
         messages << text;
@@ -283,6 +293,15 @@ TEST_F(OptionPages, OverlayPagesShowAndStoreTheirValues)
     EXPECT_EQ(watermark.opacity()->value(), 100);
     EXPECT_EQ(watermark.opacityText()->GetText(), QStringLiteral("100%"));
     EXPECT_EQ(COptionsGroupLock<CAnnotationOptions>(app->GetOptions()->GetAnnotationOptions())->GetWatermarkOpacity(), 100);
+    // The chooser offers the supported formats; a shortcut changes nothing.
+    const QString shownPath = watermark.path()->text();
+    choosers.picture = QStringLiteral("/pictures/logo.LNK");
+    watermark.browseButton()->click();
+    EXPECT_EQ(choosers.pictureFormats, QStringLiteral("Supported Watermark Formats"));
+    EXPECT_EQ(watermark.path()->text(), shownPath);
+    choosers.picture = QStringLiteral("/pictures/logo.png");
+    watermark.browseButton()->click();
+    EXPECT_EQ(watermark.path()->text(), QStringLiteral("/pictures/logo.png"));
     watermark.opacity()->setValue(50);
     EXPECT_EQ(watermark.opacityText()->GetText(), QStringLiteral("50%"));
     EXPECT_EQ(watermark.opacityPreview()->opacity(), 50);
@@ -319,6 +338,11 @@ TEST_F(OptionPages, OverlayPagesShowAndStoreTheirValues)
     choosers.font = FontChoice{chosen, 0x0000FF};
     stamp.fontButton()->click();
     EXPECT_EQ(stamp.preview()->textColor(), 0x0000FFu);
+    // The background colour dialog starts at black each time.
+    choosers.colour = 0x00FF00u;
+    stamp.backButton()->click();
+    stamp.backButton()->click();
+    EXPECT_EQ(choosers.colourStarts, (std::vector<unsigned>{0u, 0u}));
     stamp.transparent()->setChecked(true);
     EXPECT_TRUE(stamp.preview()->transparent());
     stamp.ApplyToOptions();
@@ -326,6 +350,7 @@ TEST_F(OptionPages, OverlayPagesShowAndStoreTheirValues)
         COptionsGroupLock<CAnnotationOptions> a(app->GetOptions()->GetAnnotationOptions());
         EXPECT_EQ(a->GetTimeStampFontColor(), 0x0000FF);
         EXPECT_EQ(a->GetTimeStampBkTransparent(), 1);
+        EXPECT_EQ(a->GetTimeStampBkColor(), 0x00FF00);
         EXPECT_EQ(a->timeStampFont().style, 2);
     }
 
