@@ -369,7 +369,9 @@ bool CCommandAnimationChangeEasingFunc::Execute()
 {
     if (!Document())
         return false;
+    before_.clear();
     for (const AnimationPtr& a : animations_) {
+        before_.push_back(a->GetEasingId());
         a->previousEasingId = a->GetEasingId();
         a->SetEasingId(easingId_);
     }
@@ -382,8 +384,10 @@ void CCommandAnimationChangeEasingFunc::Undo()
 {
     if (!Document())
         return;
-    for (const AnimationPtr& a : animations_)
-        a->SetEasingId(a->previousEasingId);
+    for (size_t i = 0; i < animations_.size() && i < before_.size(); ++i) {
+        animations_[i]->previousEasingId = animations_[i]->GetEasingId();
+        animations_[i]->SetEasingId(before_[i]);
+    }
     notify();
     MarkProjectModified();
 }

@@ -106,7 +106,9 @@ private:
     std::vector<double> lengths_; // per edit, the length before
 };
 
-// A new easing for animations; each keeps its easing before for undo.
+// A new easing for animations.  The command keeps each animation's easing
+// before its own change: the one kept on the animation is overwritten by any
+// later easing change, so a chain of them could not be undone step by step.
 class CCommandAnimationChangeEasingFunc : public CDocumentCommand {
 public:
     CCommandAnimationChangeEasingFunc(const DocumentPtr& document, std::vector<AnimationPtr> animations, int easingId);
@@ -120,4 +122,5 @@ private:
 
     std::vector<AnimationPtr> animations_;
     int easingId_;
+    std::vector<int> before_;
 };

@@ -5,26 +5,42 @@
 #include "dialogs/OptionPageControls.h"
 #include "platform/Colorref.h"
 #include "uicontrols/CColorScheme.h"
+#include "uicontrols/CMoStatic.h"
+#include "uicontrols/CSkinResources.h"
 
 #include <QListWidget>
 #include <QPushButton>
 
+namespace {
+QString text(const char* key, const char* english)
+{
+    return LoadLangString(QStringLiteral("InstalledPacks"), QString::fromLatin1(key), QString::fromLatin1(english));
+}
+} // namespace
+
 CInstalledPacksDlg::CInstalledPacksDlg(QWidget* owner, QStringList packNames) : CCustomBaseDlg(owner)
 {
+    label_ = new CMoStatic(this);
+    label_->SetBackColor(CColorScheme::DialogBack());
+    label_->SetTextColors(CColorScheme::DialogText(), CColorScheme::DialogText());
+    if (CSkinResources::FontTahoma14)
+        label_->SetFont(CSkinResources::FontTahoma14);
+    label_->SetText(text("IDS_INSTALLED_PACKS_DETAILS", "Content Packs imported on this device:"));
     list_ = new QListWidget(this);
+    // Sorted as the rows come in, whatever order the caller hands them.
+    list_->setSortingEnabled(true);
     list_->addItems(packNames);
     list_->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: white; border: 1px solid #495a69; }")
                              .arg(platform::colorFromColorref(CColorScheme::DialogFrameBack()).name()));
-    ok_ = MakeOptionButton(this, LoadLangString(QStringLiteral("Common"), QStringLiteral("IDS_APP_OK"), QStringLiteral("OK")));
+    ok_ = MakeOptionButton(this, text("IDS_DLG_OK", "OK"));
     connect(ok_, &QPushButton::clicked, this, [this] { done(dialogresult::IDOK); });
-    resize(CDpiHelper::ScaleX(420), CDpiHelper::ScaleY(320));
+    resize(CDpiHelper::ScaleXStep(425), CDpiHelper::ScaleYStep(300));
 }
 
 bool CInstalledPacksDlg::OnInitDialog()
 {
     CCustomBaseDlg::OnInitDialog();
-    setWindowTitle(LoadLangString(QStringLiteral("AboutDlg"), QStringLiteral("IDS_ABOUT_INSTALLED_PACKS"),
-                                  QStringLiteral("Imported Content Packs")));
+    setWindowTitle(text("IDS_INSTALLED_PACKS_DLG_TITLE", "Imported Content Packs"));
     return true;
 }
 
@@ -33,9 +49,9 @@ void CInstalledPacksDlg::OnSize(int width, int height)
     CCustomBaseDlg::OnSize(width, height);
     if (!ok_)
         return;
-    const int margin = CDpiHelper::ScaleX(15);
-    const int buttonH = CDpiHelper::ScaleY(23);
-    ok_->setGeometry(width - margin - CDpiHelper::ScaleX(75), height - margin - buttonH, CDpiHelper::ScaleX(75), buttonH);
-    list_->setGeometry(margin, CDpiHelper::ScaleYStep(30) + margin, width - 2 * margin,
-                       ok_->y() - margin - CDpiHelper::ScaleYStep(30) - margin);
+    auto X = [](int v) { return CDpiHelper::ScaleXStep(v); };
+    auto Y = [](int v) { return CDpiHelper::ScaleYStep(v); };
+    label_->setGeometry(X(5), Y(30) + Y(8), width - X(10), Y(18));
+    list_->setGeometry(X(5), label_->geometry().bottom() + 1 + Y(5), width - X(10), Y(200));
+    ok_->setGeometry(width - X(5) - X(68), list_->geometry().bottom() + 1 + Y(10), X(68), Y(22));
 }

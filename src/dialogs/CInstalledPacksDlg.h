@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+class CMoStatic;
 class QListWidget;
 class QPushButton;
 
@@ -15,12 +16,14 @@ public:
     explicit CInstalledPacksDlg(QWidget* owner = nullptr, QStringList packNames = {});
 
     QListWidget* list() const { return list_; }
+    CMoStatic* label() const { return label_; }
 
 protected:
     bool OnInitDialog() override;
     void OnSize(int width, int height) override;
 
 private:
+    CMoStatic* label_ = nullptr;
     QListWidget* list_ = nullptr;
     QPushButton* ok_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/CMultiLanguage.h"
 #include "core/FileHelpers.h"
+#include "core/LogicalOrder.h"
 #include "platform/Folders.h"
 
 #include <QDir>
@@ -144,7 +145,7 @@ void COverlayItemManager::LoadPackFile(const QString& path, std::int32_t packId)
 void COverlayItemManager::sortAndShow()
 {
     std::stable_sort(items_.begin(), items_.end(), [](const OverlayItemPtr& a, const OverlayItemPtr& b) {
-        return QString::compare(a->caption, b->caption, Qt::CaseInsensitive) < 0;
+        return CompareLogically(a->caption, b->caption) < 0;
     });
     shown_.clear();
     for (const OverlayItemPtr& item : items_)

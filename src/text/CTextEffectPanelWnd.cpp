@@ -222,9 +222,18 @@ void CTextEffectPanelWnd::changed(int row, float value)
     rows_[std::size_t(row)].set(*working_, value);
     enabledOf(effect_, *working_) = 1;
     Apply();
-    for (const auto& target : targets_)
-        if (const auto doc = target ? target->GetDocument() : nullptr)
-            NotifyTextEffectChangedFor(*doc, target);
+    // One notification names every target, so observers redraw once.
+    std::shared_ptr<CTDocument> doc;
+    ElementList changed;
+    for (const auto& target : targets_) {
+        if (!target)
+            continue;
+        if (!doc)
+            doc = target->GetDocument();
+        changed.push_back(target);
+    }
+    if (doc)
+        NotifyTextEffectChanged(*doc, changed);
     if (parentWidget())
         platform::sendMessage(parentWidget(), hostMessage_, 0, 0);
 }

@@ -117,6 +117,21 @@ TEST_F(FreezeFrameCommands, EasingOfTheSelectedBarsOfSelectedImagesAndVideos)
     EXPECT_EQ(chosen->GetEasingId(), EasingId::Bounce);
 }
 
+TEST_F(FreezeFrameCommands, EasingChangesInARowAreUndoneOneByOne)
+{
+    AnimationPtr bar = animation(1, 2);
+    ASSERT_TRUE(RunNewCommand<CCommandAnimationChangeEasingFunc>(doc, std::vector<AnimationPtr>{bar}, EasingId::Bounce));
+    ASSERT_TRUE(RunNewCommand<CCommandAnimationChangeEasingFunc>(doc, std::vector<AnimationPtr>{bar}, EasingId::Linear));
+    history.Undo();
+    EXPECT_EQ(bar->GetEasingId(), EasingId::Bounce);
+    history.Undo();
+    EXPECT_EQ(bar->GetEasingId(), 0);
+    history.Redo();
+    EXPECT_EQ(bar->GetEasingId(), EasingId::Bounce);
+    history.Redo();
+    EXPECT_EQ(bar->GetEasingId(), EasingId::Linear);
+}
+
 namespace {
 using Entries = std::vector<CCommandAddFreezeFrameProperty::Entry>;
 }

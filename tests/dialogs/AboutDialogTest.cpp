@@ -105,3 +105,15 @@ TEST_F(AboutDialog, ThePacksLinkOpensThePacksDialog)
     clickOn(dialog.packsLink());
     EXPECT_TRUE(seen);
 }
+
+TEST_F(AboutDialog, ThePacksDialogSaysWhatItListsAndSortsTheRows)
+{
+    CInstalledPacksDlg packs(nullptr, {QStringLiteral("Beach Pack - v1.2"), QStringLiteral("Autumn Pack - v2.0")});
+    packs.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(packs.label()->GetText(), "Content Packs imported on this device:");
+    ASSERT_EQ(packs.list()->count(), 2);
+    EXPECT_EQ(packs.list()->item(0)->text(), "Autumn Pack - v2.0");
+    EXPECT_EQ(packs.list()->item(1)->text(), "Beach Pack - v1.2");
+    EXPECT_LT(packs.label()->geometry().bottom(), packs.list()->geometry().top()) << "the label stands above the list";
+}

@@ -87,3 +87,19 @@ TEST(OverlayLibrary, CategoriesFilterTheGridAndMissingVideosAreNotDragged)
     CContentPackManager::Instance().Reset();
     COverlayItemManager::Instance().LoadFolder(QString());
 }
+
+TEST(OverlayLibrary, CaptionsSortInLogicalOrder)
+{
+    TempHome home;
+    const QString folder = home.file(QStringLiteral("Overlay"));
+    ASSERT_TRUE(writeTestFile(folder + "/a.json", Overlay(1, 6, "Snow 10", "a.mp4")));
+    ASSERT_TRUE(writeTestFile(folder + "/b.json", Overlay(2, 6, "snow 2", "b.mp4")));
+    ASSERT_TRUE(writeTestFile(folder + "/c.json", Overlay(3, 2, "Film", "c.mp4")));
+    COverlayItemManager& m = COverlayItemManager::Instance();
+    m.LoadFolder(folder);
+    QStringList captions;
+    for (const OverlayItemPtr& item : m.AllItems())
+        captions << item->caption;
+    EXPECT_EQ(captions, (QStringList{"Film", "snow 2", "Snow 10"})) << "digit runs by their value";
+    m.LoadFolder(QString());
+}

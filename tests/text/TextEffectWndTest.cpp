@@ -142,6 +142,27 @@ TEST_F(TextEffects, EyedroppersOfThePanelsReachTheCanvas)
     dialog.reject();
 }
 
+TEST_F(TextEffects, OneChangeOnSeveralTextsIsOneNotificationNamingThemAll)
+{
+    auto second = std::dynamic_pointer_cast<CTText>(
+        CElementFactory::CreateTextElement(doc, f.track, std::make_shared<CTextStyleData>(style())));
+    ASSERT_TRUE(second);
+    second->SetBeginTime(20);
+    second->SetEndTime(30);
+    f.track->AddChild(second);
+    auto working = std::make_shared<CTextStyleData>();
+    CTextEffectShadowWnd panel;
+    panel.SetStyle(working);
+    panel.SetTargets({text, second});
+    Reset();
+    panel.SetRowValue(3, 60); // distance
+    EXPECT_EQ(Announced(), 1);
+    const CObserverNotificationData* record = recorder.Find(Notification::TextEffectChanged);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->elements.size(), 2u);
+    EXPECT_EQ(second->GetController()->GetTextProperty()->GetStyle()->shadow.distance, 60);
+}
+
 TEST_F(TextEffects, EnterOnCancelCancels)
 {
     CTextEffectWnd dialog(text);

@@ -2,6 +2,7 @@
 #include "model/ProjectFileKeys.h"
 
 #include "core/AppPaths.h"
+#include "core/LogicalOrder.h"
 #include "core/CMultiLanguage.h"
 #include "core/JsonReader.h"
 #include "platform/AtomicFile.h"
@@ -31,39 +32,6 @@ void skipped(const QString& path, const QString& why)
     platform::trace(QStringLiteral("Skipped the text style preset %1: %2").arg(path, why));
 }
 
-// The shell's logical order: runs of digits by their value, the rest
-// without regard to case.
-int compareLogically(const QString& a, const QString& b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype i2 = i, j2 = j;
-            while (i2 < a.size() && a[i2] == u'0')
-                ++i2;
-            while (j2 < b.size() && b[j2] == u'0')
-                ++j2;
-            qsizetype ie = i2, je = j2;
-            while (ie < a.size() && a[ie].isDigit())
-                ++ie;
-            while (je < b.size() && b[je].isDigit())
-                ++je;
-            if (ie - i2 != je - j2)
-                return ie - i2 < je - j2 ? -1 : 1;
-            if (const int c = QStringView(a).mid(i2, ie - i2).compare(QStringView(b).mid(j2, je - j2)))
-                return c;
-            i = ie;
-            j = je;
-            continue;
-        }
-        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
-        if (x != y)
-            return x < y ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    return (i < a.size()) - (j < b.size());
-}
 
 } // namespace
 
@@ -244,7 +212,7 @@ void CTextStylePresetManager::Clear()
 void CTextStylePresetManager::sortShown()
 {
     std::stable_sort(shown_.begin(), shown_.end(), [](const TextItemPtr& a, const TextItemPtr& b) {
-        return compareLogically(a->GetDisplayName(), b->GetDisplayName()) < 0;
+        return CompareLogically(a->GetDisplayName(), b->GetDisplayName()) < 0;
     });
 }
 
