@@ -370,15 +370,28 @@ void CPixcapDlg::buildControls()
     makeLabel(MainControl::SizeLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_SIZE"), QStringLiteral("Size")));
     sizeList_ = MakeRecorderCombo(client_, app_);
     place(sizeList_, MainControl::SizeList);
-    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_FULL_SCREEN"), QStringLiteral("Full Screen")),
-                       int(FullScreenSize));
-    for (int kind = Size1440x900; kind <= Size640x480; ++kind) {
-        const QSize preset = PresetSize(kind);
-        sizeList_->addItem(QStringLiteral("%1 x %2").arg(preset.width()).arg(preset.height()), kind);
+    {
+        const QString wide = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_WIDE_SCREEN"),
+                                  QStringLiteral("Wide Screen"));
+        const QString standard = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_STANDARD_SCREEN"),
+                                      QStringLiteral("Standard Screen"));
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        for (const int kind : SizeListKinds(primary ? primary->geometry().size() : ScreensArea().size())) {
+            QString line;
+            if (kind == FullScreenSize)
+                line = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_FULL_SCREEN"),
+                            QStringLiteral("Full Screen"));
+            else if (kind == CustomSize)
+                line = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_CUSTOM"),
+                            QStringLiteral("Custom Dimension"));
+            else
+                line = QStringLiteral("%1X%2 - %3")
+                           .arg(PresetSize(kind).width())
+                           .arg(PresetSize(kind).height())
+                           .arg(kind <= Size854x480 ? wide : standard);
+            sizeList_->addItem(line, kind);
+        }
     }
-    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_CUSTOM_DIMENSION"),
-                            QStringLiteral("Custom Dimension")),
-                       int(CustomSize));
     makeLabel(MainControl::WidthLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_WIDTH"), QStringLiteral("W")));
     makeLabel(MainControl::HeightLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_HEIGHT"), QStringLiteral("H")));
     widthEdit_ = new QSpinBox(client_);

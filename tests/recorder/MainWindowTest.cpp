@@ -403,6 +403,19 @@ TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
     EXPECT_EQ(w.SizeKind(), CustomSize);
     EXPECT_TRUE(w.widthEdit()->isEnabled());
     EXPECT_TRUE(w.lockButton()->isVisibleTo(&w));
+    // Full screen and the size of one's own come first, then the presets.
+    QComboBox* list = w.sizeList();
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Full Screen"));
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Custom Dimension"));
+    for (int i = 2; i < list->count(); ++i) {
+        const QSize preset = PresetSize(list->itemData(i).toInt());
+        EXPECT_EQ(list->itemText(i), QStringLiteral("%1X%2 - %3")
+                                         .arg(preset.width())
+                                         .arg(preset.height())
+                                         .arg(preset.width() * 3 == preset.height() * 4 ? QStringLiteral("Standard Screen")
+                                                                                         : QStringLiteral("Wide Screen")));
+    }
     w.ChooseSize(Size640x480);
     EXPECT_EQ(w.RegionRect(), QRect(10, 20, 640, 480));
     EXPECT_EQ(w.widthEdit()->value(), 640);
