@@ -32,6 +32,7 @@
 #include <QCheckBox>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -53,6 +54,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -708,6 +710,17 @@ void CPixcapDlg::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Enter: e->accept(); return;
     default: QDialog::keyPressEvent(e);
     }
+}
+
+void CPixcapDlg::moveEvent(QMoveEvent* e)
+{
+    QDialog::moveEvent(e);
+    if (std::exchange(firstMove_, false) || !regionWnd_ || !app_)
+        return;
+    const bool linked = regionWnd_->geometry().intersects(frameGeometry().adjusted(-1, -1, 1, 1));
+    OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+    COptionsGroupLock<CRecordOptions> r(holder);
+    r->SetWndLinkedRegionWnd(linked ? 1 : 0);
 }
 
 void CPixcapDlg::changeEvent(QEvent* e)

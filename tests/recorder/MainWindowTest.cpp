@@ -749,6 +749,29 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     w.hide();
 }
 
+// A window the user keeps against the region frame is moved off the region
+// when a recording starts; one kept apart stays where it is.
+TEST_F(MainWindow, MovingAgainstTheRegionFrameLinksTheWindowToIt)
+{
+    CPixcapDlg& w = make();
+    w.SetRegionRect(QRect(0, 0, 100, 100));
+    w.show();
+    auto linked = [&] {
+        COptionsGroupLock<CRecordOptions> r(app->GetOptions()->GetRecordOptions());
+        return r->GetWndLinkedRegionWnd();
+    };
+    const struct {
+        QPoint at;
+        int linked;
+    } moves[] = {{{50, 50}, 1}, {{300, 300}, 0}, {{100, 0}, 1}, {{102, 0}, 0}};
+    for (const auto& m : moves) {
+        w.move(m.at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(linked(), m.linked) << m.at.x() << "," << m.at.y() << " frame " << w.frameGeometry().x();
+    }
+    w.hide();
+}
+
 TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
 {
     CPixcapDlg& w = make();
@@ -757,6 +780,10 @@ TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
     w.move(0, 0);
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
+    // The start moved the window, kept against the region, below it; put
+    // back over the region, it is moved off again when restored.
+    EXPECT_EQ(w.frameGeometry().top(), w.RegionRect().bottom() + 1);
+    w.move(0, 0);
     w.setWindowState(Qt::WindowMinimized);
     w.setWindowState(Qt::WindowNoState);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
