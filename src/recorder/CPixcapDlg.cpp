@@ -533,7 +533,7 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
     if (on) {
         RefreshMicrophones();
         if (microphones_.empty()) {
-            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MICROPHONE"),
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MIRCROPHONE"),
                                   QStringLiteral("No microphone detected")));
             const QSignalBlocker block(micSwitch_);
             micSwitch_->setChecked(false);

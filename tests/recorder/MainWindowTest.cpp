@@ -376,6 +376,22 @@ TEST_F(MainWindow, MicrophoneSwitchWithoutAnInputTurnsBackOff)
     EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 1);
 }
 
+// The language file names the size choices and the missing microphone under
+// the recorder's own keys, misspellings included.
+TEST_F(MainWindow, SizeAndMicrophoneTextsComeFromTheLanguageFile)
+{
+    writeTestFile(home.file(QStringLiteral("program/Languages/videorecorder.ini")),
+                  QByteArray("[PixaltoCapture]\n"
+                             "IDS_TYPE_FULL_SCREEN=Ganzer Bildschirm\n"
+                             "IDS_TYPE_CUSTOM=Eigene Größe\n"
+                             "IDS_NO_MIRCROPHONE=Kein Mikrofon gefunden\n"));
+    CPixcapDlg& w = make();
+    EXPECT_EQ(w.sizeList()->itemText(0), QStringLiteral("Ganzer Bildschirm"));
+    EXPECT_EQ(w.sizeList()->itemText(1), QStringLiteral("Eigene Größe"));
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("Kein Mikrofon gefunden"));
+}
+
 TEST_F(MainWindow, DeleteReturnsToIdleOnlyWhenConfirmed)
 {
     CPixcapDlg& w = make();
