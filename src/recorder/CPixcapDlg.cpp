@@ -200,6 +200,8 @@ CPixcapDlg::~CPixcapDlg()
     watcher_.stop();
     meter_.close();
     UnregisterHotkeys();
+    // Not owned by the window: a countdown still running goes with it.
+    delete countdown_.data();
     // The controller stops and joins without a question.
     controller_.reset();
 }
@@ -913,7 +915,9 @@ void CPixcapDlg::OnRecord()
         startAfterCountdown();
         return;
     }
-    auto* count = new CTimeDlg(this);
+    // A window of its own: window managers take an owned dialog along when
+    // its owner is minimized.
+    auto* count = new CTimeDlg(nullptr);
     count->setAttribute(Qt::WA_DeleteOnClose);
     count->SetRegion(region_);
     count->SetBackground(Picture(MainPicture::TimeCount).bitmap);
@@ -929,6 +933,9 @@ void CPixcapDlg::OnRecord()
         if (result == CTimeDlg::kFinished)
             startAfterCountdown();
     });
+    // Out of the recording until the user restores it; restored while
+    // recording, it moves off the region.
+    showMinimized();
     count->open();
 }
 

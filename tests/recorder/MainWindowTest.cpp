@@ -15,6 +15,7 @@
 #include "recorder/CGeneralSettingDlg.h"
 #include "recorder/CMoTextPosWnd.h"
 #include "recorder/COptionDlg.h"
+#include "recorder/CTimeDlg.h"
 #include "recorder/MainWindowLayout.h"
 #include "recorder/RecorderOptionGroups.h"
 #include "recorder/StatusLine.h"
@@ -390,6 +391,28 @@ TEST_F(MainWindow, SizeAndMicrophoneTextsComeFromTheLanguageFile)
     EXPECT_EQ(w.sizeList()->itemText(1), QStringLiteral("Eigene Größe"));
     w.microphoneSwitch()->setChecked(true);
     EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("Kein Mikrofon gefunden"));
+}
+
+// The window leaves the screen for the countdown and stays minimized while
+// the recording runs; the countdown itself stays on screen.
+TEST_F(MainWindow, TheCountdownMinimizesTheWindowUntilTheUserRestoresIt)
+{
+    CPixcapDlg& w = make("complete", [](MainWindowServices& s) { s.countdown = true; });
+    w.show();
+    w.OnRecord();
+    EXPECT_TRUE(w.isMinimized());
+    CTimeDlg* count = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CTimeDlg*>(top); c && c->isVisible())
+            count = c;
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(w.State(), Idle);
+    count->done(CTimeDlg::kFinished);
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_TRUE(w.isMinimized());
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
+    w.hide();
 }
 
 TEST_F(MainWindow, DeleteReturnsToIdleOnlyWhenConfirmed)
