@@ -32,6 +32,7 @@
 #include <QCheckBox>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -53,6 +54,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -198,6 +200,8 @@ CPixcapDlg::~CPixcapDlg()
     watcher_.stop();
     meter_.close();
     UnregisterHotkeys();
+    // Not owned by the window: a countdown still running goes with it.
+    delete countdown_.data();
     // The controller stops and joins without a question.
     controller_.reset();
 }
@@ -370,15 +374,28 @@ void CPixcapDlg::buildControls()
     makeLabel(MainControl::SizeLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_SIZE"), QStringLiteral("Size")));
     sizeList_ = MakeRecorderCombo(client_, app_);
     place(sizeList_, MainControl::SizeList);
-    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_FULL_SCREEN"), QStringLiteral("Full Screen")),
-                       int(FullScreenSize));
-    for (int kind = Size1440x900; kind <= Size640x480; ++kind) {
-        const QSize preset = PresetSize(kind);
-        sizeList_->addItem(QStringLiteral("%1 x %2").arg(preset.width()).arg(preset.height()), kind);
+    {
+        const QString wide = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_WIDE_SCREEN"),
+                                  QStringLiteral("Wide Screen"));
+        const QString standard = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_STANDARD_SCREEN"),
+                                      QStringLiteral("Standard Screen"));
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        for (const int kind : SizeListKinds(primary ? primary->geometry().size() : ScreensArea().size())) {
+            QString line;
+            if (kind == FullScreenSize)
+                line = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_FULL_SCREEN"),
+                            QStringLiteral("Full Screen"));
+            else if (kind == CustomSize)
+                line = text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_TYPE_CUSTOM"),
+                            QStringLiteral("Custom Dimension"));
+            else
+                line = QStringLiteral("%1X%2 - %3")
+                           .arg(PresetSize(kind).width())
+                           .arg(PresetSize(kind).height())
+                           .arg(kind <= Size854x480 ? wide : standard);
+            sizeList_->addItem(line, kind);
+        }
     }
-    sizeList_->addItem(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_CUSTOM_DIMENSION"),
-                            QStringLiteral("Custom Dimension")),
-                       int(CustomSize));
     makeLabel(MainControl::WidthLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_WIDTH"), QStringLiteral("W")));
     makeLabel(MainControl::HeightLabel, text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_STATIC_HEIGHT"), QStringLiteral("H")));
     widthEdit_ = new QSpinBox(client_);
@@ -518,7 +535,7 @@ void CPixcapDlg::onMicrophoneSwitch(bool on)
     if (on) {
         RefreshMicrophones();
         if (microphones_.empty()) {
-            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MICROPHONE"),
+            status_->setText(text(QStringLiteral("PixaltoCapture"), QStringLiteral("IDS_NO_MIRCROPHONE"),
                                   QStringLiteral("No microphone detected")));
             const QSignalBlocker block(micSwitch_);
             micSwitch_->setChecked(false);
@@ -695,6 +712,17 @@ void CPixcapDlg::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Enter: e->accept(); return;
     default: QDialog::keyPressEvent(e);
     }
+}
+
+void CPixcapDlg::moveEvent(QMoveEvent* e)
+{
+    QDialog::moveEvent(e);
+    if (std::exchange(firstMove_, false) || !regionWnd_ || !app_)
+        return;
+    const bool linked = regionWnd_->geometry().intersects(frameGeometry().adjusted(-1, -1, 1, 1));
+    OptionsHolderRef holder = app_->GetOptions()->GetRecordOptions();
+    COptionsGroupLock<CRecordOptions> r(holder);
+    r->SetWndLinkedRegionWnd(linked ? 1 : 0);
 }
 
 void CPixcapDlg::changeEvent(QEvent* e)
@@ -887,7 +915,9 @@ void CPixcapDlg::OnRecord()
         startAfterCountdown();
         return;
     }
-    auto* count = new CTimeDlg(this);
+    // A window of its own: window managers take an owned dialog along when
+    // its owner is minimized.
+    auto* count = new CTimeDlg(nullptr);
     count->setAttribute(Qt::WA_DeleteOnClose);
     count->SetRegion(region_);
     count->SetBackground(Picture(MainPicture::TimeCount).bitmap);
@@ -903,6 +933,9 @@ void CPixcapDlg::OnRecord()
         if (result == CTimeDlg::kFinished)
             startAfterCountdown();
     });
+    // Out of the recording until the user restores it; restored while
+    // recording, it moves off the region.
+    showMinimized();
     count->open();
 }
 

@@ -221,6 +221,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     // Restored during a recording, the window moves off the recorded region.
     void changeEvent(QEvent* e) override;
+    // Whether the user keeps the window against the region frame decides
+    // whether a recording start moves it off the region.
+    void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -274,6 +277,7 @@ private:
     int sizeKind_ = FullScreenSize;
     QSize previous_;
     bool placing_ = false; // the window is being placed by a choice, not by the user
+    bool firstMove_ = true; // the move of the first showing is not the user's
     QComboBox* sizeList_ = nullptr;
     QSpinBox *widthEdit_ = nullptr, *heightEdit_ = nullptr;
     CRoundButton* lock_ = nullptr;

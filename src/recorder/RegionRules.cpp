@@ -169,6 +169,15 @@ int FindSizeKind(QSize size, QSize monitor)
     return CustomSize;
 }
 
+std::vector<int> SizeListKinds(QSize screen)
+{
+    std::vector<int> kinds{FullScreenSize, CustomSize};
+    for (int kind = Size1440x900; kind <= Size640x480; ++kind)
+        if (screen.width() >= PresetSize(kind).width() && screen.height() >= PresetSize(kind).height())
+            kinds.push_back(kind);
+    return kinds;
+}
+
 QSize ApplyEditedSize(const EditedSize& e)
 {
     const int min = e.minimum;

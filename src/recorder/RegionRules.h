@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <vector>
 
 namespace recorder {
 
@@ -54,6 +55,9 @@ QSize PresetSize(int kind);
 // The kind of a size: full screen for the monitor's size, a preset's kind,
 // else custom.
 int FindSizeKind(QSize size, QSize monitor);
+// The lines of the size list for a screen, in their order: full screen, a
+// size of one's own, then each preset the screen can hold.
+std::vector<int> SizeListKinds(QSize screen);
 
 // A width or height typed into the size edits.
 struct EditedSize {

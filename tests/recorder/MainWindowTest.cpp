@@ -15,6 +15,7 @@
 #include "recorder/CGeneralSettingDlg.h"
 #include "recorder/CMoTextPosWnd.h"
 #include "recorder/COptionDlg.h"
+#include "recorder/CTimeDlg.h"
 #include "recorder/MainWindowLayout.h"
 #include "recorder/RecorderOptionGroups.h"
 #include "recorder/StatusLine.h"
@@ -379,6 +380,44 @@ TEST_F(MainWindow, MicrophoneSwitchWithoutAnInputTurnsBackOff)
     EXPECT_EQ(w.Controller()->Record().Audio->Microphone, 1);
 }
 
+// The language file names the size choices and the missing microphone under
+// the recorder's own keys, misspellings included.
+TEST_F(MainWindow, SizeAndMicrophoneTextsComeFromTheLanguageFile)
+{
+    writeTestFile(home.file(QStringLiteral("program/Languages/videorecorder.ini")),
+                  QByteArray("[PixaltoCapture]\n"
+                             "IDS_TYPE_FULL_SCREEN=Ganzer Bildschirm\n"
+                             "IDS_TYPE_CUSTOM=Eigene Größe\n"
+                             "IDS_NO_MIRCROPHONE=Kein Mikrofon gefunden\n"));
+    CPixcapDlg& w = make();
+    EXPECT_EQ(w.sizeList()->itemText(0), QStringLiteral("Ganzer Bildschirm"));
+    EXPECT_EQ(w.sizeList()->itemText(1), QStringLiteral("Eigene Größe"));
+    w.microphoneSwitch()->setChecked(true);
+    EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("Kein Mikrofon gefunden"));
+}
+
+// The window leaves the screen for the countdown and stays minimized while
+// the recording runs; the countdown itself stays on screen.
+TEST_F(MainWindow, TheCountdownMinimizesTheWindowUntilTheUserRestoresIt)
+{
+    CPixcapDlg& w = make("complete", [](MainWindowServices& s) { s.countdown = true; });
+    w.show();
+    w.OnRecord();
+    EXPECT_TRUE(w.isMinimized());
+    CTimeDlg* count = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CTimeDlg*>(top); c && c->isVisible())
+            count = c;
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(w.State(), Idle);
+    count->done(CTimeDlg::kFinished);
+    ASSERT_EQ(w.State(), Recording);
+    EXPECT_TRUE(w.isMinimized());
+    ui->confirmAnswer = true;
+    w.OnDeleteRecording();
+    w.hide();
+}
+
 TEST_F(MainWindow, DeleteReturnsToIdleOnlyWhenConfirmed)
 {
     CPixcapDlg& w = make();
@@ -406,6 +445,19 @@ TEST_F(MainWindow, SizeChoicesPlaceTheRegionFrame)
     EXPECT_EQ(w.SizeKind(), CustomSize);
     EXPECT_TRUE(w.widthEdit()->isEnabled());
     EXPECT_TRUE(w.lockButton()->isVisibleTo(&w));
+    // Full screen and the size of one's own come first, then the presets.
+    QComboBox* list = w.sizeList();
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Full Screen"));
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Custom Dimension"));
+    for (int i = 2; i < list->count(); ++i) {
+        const QSize preset = PresetSize(list->itemData(i).toInt());
+        EXPECT_EQ(list->itemText(i), QStringLiteral("%1X%2 - %3")
+                                         .arg(preset.width())
+                                         .arg(preset.height())
+                                         .arg(preset.width() * 3 == preset.height() * 4 ? QStringLiteral("Standard Screen")
+                                                                                         : QStringLiteral("Wide Screen")));
+    }
     w.ChooseSize(Size640x480);
     EXPECT_EQ(w.RegionRect(), QRect(10, 20, 640, 480));
     EXPECT_EQ(w.widthEdit()->value(), 640);
@@ -739,6 +791,29 @@ TEST_F(MainWindow, KeysRecordStopOpenHelpAndNeverCloseTheWindow)
     w.hide();
 }
 
+// A window the user keeps against the region frame is moved off the region
+// when a recording starts; one kept apart stays where it is.
+TEST_F(MainWindow, MovingAgainstTheRegionFrameLinksTheWindowToIt)
+{
+    CPixcapDlg& w = make();
+    w.SetRegionRect(QRect(0, 0, 100, 100));
+    w.show();
+    auto linked = [&] {
+        COptionsGroupLock<CRecordOptions> r(app->GetOptions()->GetRecordOptions());
+        return r->GetWndLinkedRegionWnd();
+    };
+    const struct {
+        QPoint at;
+        int linked;
+    } moves[] = {{{50, 50}, 1}, {{300, 300}, 0}, {{100, 0}, 1}, {{102, 0}, 0}};
+    for (const auto& m : moves) {
+        w.move(m.at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(linked(), m.linked) << m.at.x() << "," << m.at.y() << " frame " << w.frameGeometry().x();
+    }
+    w.hide();
+}
+
 TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
 {
     CPixcapDlg& w = make();
@@ -747,6 +822,10 @@ TEST_F(MainWindow, RestoredDuringARecordingItMovesOffTheRegion)
     w.move(0, 0);
     w.OnRecord();
     ASSERT_EQ(w.State(), Recording);
+    // The start moved the window, kept against the region, below it; put
+    // back over the region, it is moved off again when restored.
+    EXPECT_EQ(w.frameGeometry().top(), w.RegionRect().bottom() + 1);
+    w.move(0, 0);
     w.setWindowState(Qt::WindowMinimized);
     w.setWindowState(Qt::WindowNoState);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -144,6 +144,22 @@ TEST(SizeControls, EditedSizes)
     EXPECT_EQ(ApplyEditedSize(locked), QSize(123, 450));
 }
 
+TEST(SizeControls, TheListHoldsOnlyThePresetsTheScreenCanHold)
+{
+    const struct {
+        QSize screen;
+        std::vector<int> kinds;
+    } cases[] = {
+        {{1920, 1080}, {FullScreenSize, CustomSize, Size1440x900, Size1280x720, Size854x480, Size1024x768, Size640x480}},
+        {{1366, 768}, {FullScreenSize, CustomSize, Size1280x720, Size854x480, Size1024x768, Size640x480}},
+        {{1024, 600}, {FullScreenSize, CustomSize, Size854x480, Size640x480}},
+        {{640, 480}, {FullScreenSize, CustomSize, Size640x480}},
+        {{639, 480}, {FullScreenSize, CustomSize}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SizeListKinds(c.screen), c.kinds) << c.screen.width() << "x" << c.screen.height();
+}
+
 TEST(SizeControls, KindsAndPlacement)
 {
     const QSize monitor(1920, 1080);
